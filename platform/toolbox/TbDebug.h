@@ -1,0 +1,9 @@
+// The toolbox layer's debug-message operation: a Pascal string (length byte
+// first) shown to the developer. By default it goes to standard error; a hook
+// can take it instead (tests capture the messages this way).
+#pragma once
+
+using TbDebugHook = void (*)(const unsigned char* message, void* context);
+
+void TbDebugString(const unsigned char* message);
+void TbSetDebugHook(TbDebugHook hook, void* context);

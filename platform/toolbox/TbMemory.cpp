@@ -1,0 +1,453 @@
+// Relocatable and fixed blocks over the C library's heap.
+//
+// Every handle points at the first field of a block record, which holds the
+// address of the bytes (the master pointer). Records of live handles are
+// chained so that purgeable blocks can be found when memory is short. The
+// bytes of an empty block are a one-byte allocation, so that an empty block
+// (non-null master pointer) stays distinct from a purged one (null).
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint32_t kBlockMagic = 0x4B514842;   // "KQHB"
+constexpr uint32_t kPtrMagic = 0x4B515042;     // "KQPB"
+constexpr int kMaxShortageRounds = 16;
+
+struct BlockRecord {
+    char* data;                 // must stay first: a Handle is &record->data
+    uint32_t size;
+    uint32_t capacity;
+    uint8_t state;
+    uint32_t magic;
+    BlockRecord* prev;
+    BlockRecord* next;
+};
+
+struct PtrHeader {
+    uint32_t magic;
+    uint32_t size;
+    uint64_t pad;               // keeps the bytes 16-byte aligned
+};
+
+OSErr sMemError = kTbNoErr;
+TbShortageHandler sShortageHandler = nullptr;
+bool sInShortageHandler = false;
+size_t sHeapLimit = 0;
+size_t sHeapUsed = 0;
+BlockRecord* sFirstBlock = nullptr;
+
+BlockRecord* RecordOf(Handle h)
+{
+    return reinterpret_cast<BlockRecord*>(h);
+}
+
+bool FitsLimit(size_t size)
+{
+    return sHeapLimit == 0 || (sHeapUsed + size <= sHeapLimit && sHeapUsed + size >= sHeapUsed);
+}
+
+void* RawAllocate(size_t size)
+{
+    if (!FitsLimit(size))
+        return nullptr;
+    void* p = std::malloc(size);
+    if (p != nullptr)
+        sHeapUsed += size;
+    return p;
+}
+
+void RawFree(void* p, size_t size)
+{
+    if (p == nullptr)
+        return;
+    std::free(p);
+    sHeapUsed -= size;
+}
+
+// Frees the bytes of unlocked purgeable blocks; answers the bytes freed.
+size_t PurgeBlocks(size_t wanted)
+{
+    size_t freed = 0;
+    for (BlockRecord* r = sFirstBlock; r != nullptr && freed < wanted; r = r->next) {
+        if ((r->state & kTbHandlePurgeable) && !(r->state & kTbHandleLocked) && r->data != nullptr) {
+            RawFree(r->data, r->capacity);
+            freed += r->capacity;
+            r->data = nullptr;
+            r->size = 0;
+            r->capacity = 0;
+        }
+    }
+    return freed;
+}
+
+// Allocates size bytes, purging and asking the shortage handler as needed.
+void* AllocateWithRetry(size_t size)
+{
+    void* p = RawAllocate(size);
+    for (int round = 0; p == nullptr && round < kMaxShortageRounds; ++round) {
+        size_t freed = PurgeBlocks(size);
+        if (freed == 0) {
+            if (sShortageHandler == nullptr || sInShortageHandler)
+                break;
+            sInShortageHandler = true;
+            int32_t needed = size > INT32_MAX ? INT32_MAX : int32_t(size);
+            int32_t handled = sShortageHandler(needed);
+            sInShortageHandler = false;
+            if (handled <= 0) {
+                p = RawAllocate(size);
+                break;
+            }
+        }
+        p = RawAllocate(size);
+    }
+    return p;
+}
+
+void Link(BlockRecord* r)
+{
+    r->prev = nullptr;
+    r->next = sFirstBlock;
+    if (sFirstBlock != nullptr)
+        sFirstBlock->prev = r;
+    sFirstBlock = r;
+}
+
+void Unlink(BlockRecord* r)
+{
+    if (r->prev != nullptr)
+        r->prev->next = r->next;
+    else
+        sFirstBlock = r->next;
+    if (r->next != nullptr)
+        r->next->prev = r->prev;
+}
+
+Handle NewHandleOfSize(int32_t size, bool clear)
+{
+    if (size < 0) {
+        sMemError = kTbMemFullErr;
+        return nullptr;
+    }
+    auto* record = static_cast<BlockRecord*>(AllocateWithRetry(sizeof(BlockRecord)));
+    if (record == nullptr) {
+        sMemError = kTbMemFullErr;
+        return nullptr;
+    }
+    size_t capacity = size == 0 ? 1 : size_t(size);
+    char* data = static_cast<char*>(AllocateWithRetry(capacity));
+    if (data == nullptr) {
+        RawFree(record, sizeof(BlockRecord));
+        sMemError = kTbMemFullErr;
+        return nullptr;
+    }
+    if (clear)
+        std::memset(data, 0, capacity);
+    *record = BlockRecord{data, uint32_t(size), uint32_t(capacity), 0, kBlockMagic, nullptr, nullptr};
+    Link(record);
+    sMemError = kTbNoErr;
+    return &record->data;
+}
+
+PtrHeader* HeaderOf(Ptr p)
+{
+    return reinterpret_cast<PtrHeader*>(p) - 1;
+}
+
+Ptr NewPtrOfSize(int32_t size, bool clear)
+{
+    if (size < 0) {
+        sMemError = kTbMemFullErr;
+        return nullptr;
+    }
+    size_t total = sizeof(PtrHeader) + size_t(size);
+    auto* header = static_cast<PtrHeader*>(AllocateWithRetry(total));
+    if (header == nullptr) {
+        sMemError = kTbMemFullErr;
+        return nullptr;
+    }
+    header->magic = kPtrMagic;
+    header->size = uint32_t(size);
+    Ptr p = reinterpret_cast<Ptr>(header + 1);
+    if (clear)
+        std::memset(p, 0, size_t(size));
+    sMemError = kTbNoErr;
+    return p;
+}
+
+} // namespace
+
+// --- relocatable blocks ---
+
+Handle TbNewHandle(int32_t size)
+{
+    return NewHandleOfSize(size, /*clear=*/false);
+}
+
+Handle TbNewHandleClear(int32_t size)
+{
+    return NewHandleOfSize(size, /*clear=*/true);
+}
+
+bool TbIsHandleValid(Handle h)
+{
+    return h != nullptr && RecordOf(h)->magic == kBlockMagic;
+}
+
+void TbDisposeHandle(Handle h)
+{
+    if (!TbIsHandleValid(h)) {
+        sMemError = kTbNilHandleErr;
+        return;
+    }
+    BlockRecord* r = RecordOf(h);
+    Unlink(r);
+    RawFree(r->data, r->capacity);
+    r->magic = 0;
+    RawFree(r, sizeof(BlockRecord));
+    sMemError = kTbNoErr;
+}
+
+int32_t TbGetHandleSize(Handle h)
+{
+    if (!TbIsHandleValid(h)) {
+        sMemError = kTbNilHandleErr;
+        return 0;
+    }
+    sMemError = kTbNoErr;
+    return int32_t(RecordOf(h)->size);
+}
+
+void TbSetHandleSize(Handle h, int32_t size)
+{
+    if (!TbIsHandleValid(h)) {
+        sMemError = kTbNilHandleErr;
+        return;
+    }
+    BlockRecord* r = RecordOf(h);
+    if (size < 0) {
+        sMemError = kTbMemFullErr;
+        return;
+    }
+    if (r->data == nullptr) {
+        sMemError = kTbMemPurgedErr;
+        return;
+    }
+    bool locked = (r->state & kTbHandleLocked) != 0;
+    size_t wanted = size == 0 ? 1 : size_t(size);
+    if (wanted <= r->capacity && (locked || wanted * 2 >= r->capacity)) {
+        // Fits where it is; a locked block shrinks in place.
+        r->size = uint32_t(size);
+        sMemError = kTbNoErr;
+        return;
+    }
+    if (locked) {
+        // Growing would move the bytes, which a lock forbids.
+        sMemError = kTbMemFullErr;
+        return;
+    }
+    bool shrinking = wanted <= r->capacity;
+    char* data = static_cast<char*>(shrinking ? RawAllocate(wanted) : AllocateWithRetry(wanted));
+    if (data == nullptr) {
+        if (shrinking) {
+            // Giving back the spare room failed; shrink where it is.
+            r->size = uint32_t(size);
+            sMemError = kTbNoErr;
+        } else {
+            sMemError = kTbMemFullErr;
+        }
+        return;
+    }
+    std::memcpy(data, r->data, r->size < wanted ? r->size : wanted);
+    RawFree(r->data, r->capacity);
+    r->data = data;
+    r->capacity = uint32_t(wanted);
+    r->size = uint32_t(size);
+    sMemError = kTbNoErr;
+}
+
+void TbLockHandle(Handle h)
+{
+    if (!TbIsHandleValid(h)) {
+        sMemError = kTbNilHandleErr;
+        return;
+    }
+    RecordOf(h)->state |= kTbHandleLocked;
+    sMemError = kTbNoErr;
+}
+
+void TbUnlockHandle(Handle h)
+{
+    if (!TbIsHandleValid(h)) {
+        sMemError = kTbNilHandleErr;
+        return;
+    }
+    RecordOf(h)->state &= uint8_t(~kTbHandleLocked);
+    sMemError = kTbNoErr;
+}
+
+int8_t TbGetHandleState(Handle h)
+{
+    if (!TbIsHandleValid(h)) {
+        sMemError = kTbNilHandleErr;
+        return 0;
+    }
+    sMemError = kTbNoErr;
+    return int8_t(RecordOf(h)->state);
+}
+
+void TbSetHandleState(Handle h, int8_t state)
+{
+    if (!TbIsHandleValid(h)) {
+        sMemError = kTbNilHandleErr;
+        return;
+    }
+    RecordOf(h)->state = uint8_t(state) & (kTbHandleLocked | kTbHandlePurgeable | kTbHandleResource);
+    sMemError = kTbNoErr;
+}
+
+void TbHandlePurgeable(Handle h)
+{
+    if (!TbIsHandleValid(h)) {
+        sMemError = kTbNilHandleErr;
+        return;
+    }
+    RecordOf(h)->state |= kTbHandlePurgeable;
+    sMemError = kTbNoErr;
+}
+
+void TbHandleNotPurgeable(Handle h)
+{
+    if (!TbIsHandleValid(h)) {
+        sMemError = kTbNilHandleErr;
+        return;
+    }
+    RecordOf(h)->state &= uint8_t(~kTbHandlePurgeable);
+    sMemError = kTbNoErr;
+}
+
+void TbEmptyHandle(Handle h)
+{
+    if (!TbIsHandleValid(h)) {
+        sMemError = kTbNilHandleErr;
+        return;
+    }
+    BlockRecord* r = RecordOf(h);
+    if (r->state & kTbHandleLocked) {
+        sMemError = kTbMemLockedErr;
+        return;
+    }
+    RawFree(r->data, r->capacity);
+    r->data = nullptr;
+    r->size = 0;
+    r->capacity = 0;
+    sMemError = kTbNoErr;
+}
+
+OSErr TbHandToHand(Handle* h)
+{
+    if (h == nullptr || !TbIsHandleValid(*h)) {
+        sMemError = kTbNilHandleErr;
+        return sMemError;
+    }
+    BlockRecord* source = RecordOf(*h);
+    if (source->data == nullptr) {
+        sMemError = kTbMemPurgedErr;
+        return sMemError;
+    }
+    Handle copy = TbNewHandle(int32_t(source->size));
+    if (copy == nullptr)
+        return sMemError;
+    std::memcpy(*copy, source->data, source->size);
+    *h = copy;
+    sMemError = kTbNoErr;
+    return sMemError;
+}
+
+OSErr TbPtrToHand(const void* source, Handle* out, int32_t size)
+{
+    if (out == nullptr) {
+        sMemError = kTbNilHandleErr;
+        return sMemError;
+    }
+    Handle h = TbNewHandle(size);
+    *out = h;
+    if (h == nullptr)
+        return sMemError;
+    if (size > 0)
+        std::memcpy(*h, source, size_t(size));
+    return kTbNoErr;
+}
+
+// --- fixed blocks ---
+
+Ptr TbNewPtr(int32_t size)
+{
+    return NewPtrOfSize(size, /*clear=*/false);
+}
+
+Ptr TbNewPtrClear(int32_t size)
+{
+    return NewPtrOfSize(size, /*clear=*/true);
+}
+
+void TbDisposePtr(Ptr p)
+{
+    if (p == nullptr || HeaderOf(p)->magic != kPtrMagic) {
+        sMemError = kTbNilHandleErr;
+        return;
+    }
+    PtrHeader* header = HeaderOf(p);
+    header->magic = 0;
+    RawFree(header, sizeof(PtrHeader) + header->size);
+    sMemError = kTbNoErr;
+}
+
+int32_t TbGetPtrSize(Ptr p)
+{
+    if (p == nullptr || HeaderOf(p)->magic != kPtrMagic) {
+        sMemError = kTbNilHandleErr;
+        return 0;
+    }
+    sMemError = kTbNoErr;
+    return int32_t(HeaderOf(p)->size);
+}
+
+void TbMoveBytes(const void* source, void* destination, int32_t count)
+{
+    if (count > 0)
+        std::memmove(destination, source, size_t(count));
+}
+
+// --- state ---
+
+OSErr TbMemError()
+{
+    return sMemError;
+}
+
+int32_t TbFreeMem()
+{
+    if (sHeapLimit == 0)
+        return INT32_MAX;
+    size_t room = sHeapLimit > sHeapUsed ? sHeapLimit - sHeapUsed : 0;
+    return room > INT32_MAX ? INT32_MAX : int32_t(room);
+}
+
+void TbSetShortageHandler(TbShortageHandler handler)
+{
+    sShortageHandler = handler;
+}
+
+void TbSetHeapLimit(size_t bytes)
+{
+    sHeapLimit = bytes;
+}
+
+size_t TbHeapUsed()
+{
+    return sHeapUsed;
+}

@@ -1,0 +1,195 @@
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/HandleLockGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// Restores an uncapped heap without a shortage handler after each test.
+class TbMemoryTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        TbSetHeapLimit(0);
+        TbSetShortageHandler(nullptr);
+    }
+};
+
+TEST_F(TbMemoryTest, NewHandleHoldsItsSizeAndIsUnlocked)
+{
+    Handle h = TbNewHandleClear(10);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(TbMemError(), kTbNoErr);
+    EXPECT_EQ(TbGetHandleSize(h), 10);
+    EXPECT_EQ(TbGetHandleState(h) & kTbHandleLocked, 0);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ((*h)[i], 0) << "byte " << i;
+    TbDisposeHandle(h);
+}
+
+TEST_F(TbMemoryTest, EmptyHandleIsNotPurged)
+{
+    Handle h = TbNewHandle(0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(*h, nullptr);
+    EXPECT_EQ(TbGetHandleSize(h), 0);
+    TbDisposeHandle(h);
+}
+
+TEST_F(TbMemoryTest, NegativeSizeFails)
+{
+    EXPECT_EQ(TbNewHandle(-1), nullptr);
+    EXPECT_EQ(TbMemError(), kTbMemFullErr);
+}
+
+TEST_F(TbMemoryTest, LocksDoNotNest)
+{
+    Handle h = TbNewHandle(4);
+    TbLockHandle(h);
+    TbLockHandle(h);
+    TbUnlockHandle(h);
+    EXPECT_EQ(TbGetHandleState(h) & kTbHandleLocked, 0);
+    TbDisposeHandle(h);
+}
+
+TEST_F(TbMemoryTest, ResizeKeepsContents)
+{
+    Handle h = TbNewHandle(4);
+    std::memcpy(*h, "abcd", 4);
+    TbSetHandleSize(h, 5000);
+    ASSERT_EQ(TbMemError(), kTbNoErr);
+    EXPECT_EQ(TbGetHandleSize(h), 5000);
+    EXPECT_EQ(std::memcmp(*h, "abcd", 4), 0);
+    TbSetHandleSize(h, 2);
+    EXPECT_EQ(TbGetHandleSize(h), 2);
+    EXPECT_EQ(std::memcmp(*h, "ab", 2), 0);
+    TbDisposeHandle(h);
+}
+
+TEST_F(TbMemoryTest, LockedBlockDoesNotMoveAndFailedGrowLeavesItAsItWas)
+{
+    Handle h = TbNewHandle(8);
+    std::memcpy(*h, "12345678", 8);
+    TbLockHandle(h);
+    char* before = *h;
+    TbSetHandleSize(h, 1 << 20);
+    EXPECT_EQ(TbMemError(), kTbMemFullErr);
+    EXPECT_EQ(*h, before);
+    EXPECT_EQ(TbGetHandleSize(h), 8);
+    EXPECT_EQ(std::memcmp(*h, "12345678", 8), 0);
+    // Shrinking a locked block happens in place.
+    TbSetHandleSize(h, 4);
+    EXPECT_EQ(TbMemError(), kTbNoErr);
+    EXPECT_EQ(*h, before);
+    TbDisposeHandle(h);
+}
+
+TEST_F(TbMemoryTest, FailedResizeUnderHeapLimitLeavesBlockAsItWas)
+{
+    Handle h = TbNewHandle(16);
+    std::memcpy(*h, "0123456789ABCDEF", 16);
+    TbSetHeapLimit(TbHeapUsed() + 100);
+    TbSetHandleSize(h, 4096);
+    EXPECT_EQ(TbMemError(), kTbMemFullErr);
+    EXPECT_EQ(TbGetHandleSize(h), 16);
+    EXPECT_EQ(std::memcmp(*h, "0123456789ABCDEF", 16), 0);
+    TbSetHeapLimit(0);
+    TbDisposeHandle(h);
+}
+
+TEST_F(TbMemoryTest, HandleLockGuardRestoresPreviousState)
+{
+    Handle h = TbNewHandle(4);
+    {
+        HandleLockGuard guard(h);
+        EXPECT_NE(TbGetHandleState(h) & kTbHandleLocked, 0);
+    }
+    EXPECT_EQ(TbGetHandleState(h) & kTbHandleLocked, 0);
+    TbLockHandle(h);
+    {
+        HandleLockGuard guard(h);
+    }
+    EXPECT_NE(TbGetHandleState(h) & kTbHandleLocked, 0) << "a locked block stays locked";
+    TbDisposeHandle(h);
+    HandleLockGuard nullGuard(nullptr);
+    EXPECT_EQ(nullGuard.Data(), nullptr);
+}
+
+TEST_F(TbMemoryTest, ShortagePurgesUnlockedPurgeableBlocksFirst)
+{
+    Handle purgeable = TbNewHandle(4000);
+    Handle lockedPurgeable = TbNewHandle(4000);
+    TbHandlePurgeable(purgeable);
+    TbHandlePurgeable(lockedPurgeable);
+    TbLockHandle(lockedPurgeable);
+    TbSetHeapLimit(TbHeapUsed() + 1000);
+    Handle h = TbNewHandle(3000);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(*purgeable, nullptr) << "purged";
+    EXPECT_EQ(TbGetHandleSize(purgeable), 0);
+    EXPECT_NE(*lockedPurgeable, nullptr) << "a locked block is never purged";
+    TbSetHeapLimit(0);
+    TbDisposeHandle(h);
+    TbDisposeHandle(purgeable);
+    TbDisposeHandle(lockedPurgeable);
+}
+
+Handle sReserve = nullptr;
+int sHandlerCalls = 0;
+
+int32_t FreeReserve(int32_t)
+{
+    ++sHandlerCalls;
+    if (sReserve == nullptr)
+        return 0;
+    int32_t size = TbGetHandleSize(sReserve);
+    TbDisposeHandle(sReserve);
+    sReserve = nullptr;
+    return size;
+}
+
+TEST_F(TbMemoryTest, ShortageHandlerIsAskedAndAllocationRetried)
+{
+    sReserve = TbNewHandle(8000);
+    sHandlerCalls = 0;
+    TbSetShortageHandler(FreeReserve);
+    TbSetHeapLimit(TbHeapUsed() + 1000);
+    Handle h = TbNewHandle(5000);
+    ASSERT_NE(h, nullptr) << "the retry after the handler freed the reserve succeeds";
+    EXPECT_EQ(sHandlerCalls, 1);
+    EXPECT_EQ(sReserve, nullptr);
+    // Nothing left to free: the handler answers 0 and the allocation fails.
+    Handle tooBig = TbNewHandle(50000);
+    EXPECT_EQ(tooBig, nullptr);
+    EXPECT_EQ(TbMemError(), kTbMemFullErr);
+    EXPECT_EQ(sHandlerCalls, 2);
+    TbSetHeapLimit(0);
+    TbDisposeHandle(h);
+}
+
+TEST_F(TbMemoryTest, HandToHandCopies)
+{
+    Handle h = TbNewHandle(3);
+    std::memcpy(*h, "xyz", 3);
+    Handle copy = h;
+    ASSERT_EQ(TbHandToHand(&copy), kTbNoErr);
+    EXPECT_NE(copy, h);
+    EXPECT_EQ(TbGetHandleSize(copy), 3);
+    EXPECT_EQ(std::memcmp(*copy, "xyz", 3), 0);
+    TbDisposeHandle(h);
+    TbDisposeHandle(copy);
+}
+
+TEST_F(TbMemoryTest, PointersKeepTheirSize)
+{
+    Ptr p = TbNewPtrClear(12);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(TbGetPtrSize(p), 12);
+    EXPECT_EQ(p[11], 0);
+    TbDisposePtr(p);
+    EXPECT_EQ(TbMemError(), kTbNoErr);
+}
+
+} // namespace
