@@ -39,6 +39,7 @@ bool sInShortageHandler = false;
 size_t sHeapLimit = 0;
 size_t sHeapUsed = 0;
 BlockRecord* sFirstBlock = nullptr;
+void (*sResourceDisposeHook)(Handle) = nullptr;
 
 BlockRecord* RecordOf(Handle h)
 {
@@ -204,6 +205,8 @@ void TbDisposeHandle(Handle h)
         return;
     }
     BlockRecord* r = RecordOf(h);
+    if ((r->state & kTbHandleResource) && sResourceDisposeHook != nullptr)
+        sResourceDisposeHook(h);
     Unlink(r);
     RawFree(r->data, r->capacity);
     r->magic = 0;
@@ -347,6 +350,34 @@ void TbEmptyHandle(Handle h)
     sMemError = kTbNoErr;
 }
 
+void TbReallocateHandle(Handle h, int32_t size)
+{
+    if (!TbIsHandleValid(h)) {
+        sMemError = kTbNilHandleErr;
+        return;
+    }
+    BlockRecord* r = RecordOf(h);
+    if (r->state & kTbHandleLocked) {
+        sMemError = kTbMemLockedErr;
+        return;
+    }
+    if (size < 0) {
+        sMemError = kTbMemFullErr;
+        return;
+    }
+    size_t capacity = size == 0 ? 1 : size_t(size);
+    char* data = static_cast<char*>(AllocateWithRetry(capacity));
+    if (data == nullptr) {
+        sMemError = kTbMemFullErr;
+        return;
+    }
+    RawFree(r->data, r->capacity);
+    r->data = data;
+    r->size = uint32_t(size);
+    r->capacity = uint32_t(capacity);
+    sMemError = kTbNoErr;
+}
+
 OSErr TbHandToHand(Handle* h)
 {
     if (h == nullptr || !TbIsHandleValid(*h)) {
@@ -450,4 +481,9 @@ void TbSetHeapLimit(size_t bytes)
 size_t TbHeapUsed()
 {
     return sHeapUsed;
+}
+
+void TbSetResourceDisposeHook(void (*hook)(Handle h))
+{
+    sResourceDisposeHook = hook;
 }

@@ -26,6 +26,9 @@ void TbSetHandleState(Handle h, int8_t state);
 void TbHandlePurgeable(Handle h);
 void TbHandleNotPurgeable(Handle h);
 void TbEmptyHandle(Handle h);          // purges the block's bytes now
+// Gives a purged (or any unlocked) block fresh bytes of the size; the old
+// contents are gone.
+void TbReallocateHandle(Handle h, int32_t size);
 OSErr TbHandToHand(Handle* h);         // replaces *h by a new copy of its bytes
 OSErr TbPtrToHand(const void* source, Handle* out, int32_t size);
 bool TbIsHandleValid(Handle h);        // a live handle made by this layer
@@ -45,3 +48,7 @@ void TbSetShortageHandler(TbShortageHandler handler);
 // cap; tests use one to exercise shortage handling.
 void TbSetHeapLimit(size_t bytes);
 size_t TbHeapUsed();
+
+// Within the layer: the resource files learn that a resource's handle was
+// disposed directly, so that they never keep a dangling handle.
+void TbSetResourceDisposeHook(void (*hook)(Handle h));

@@ -1,0 +1,966 @@
+// Mac-style resource files.
+//
+// File layout (all numbers big-endian):
+//   header (16 bytes, padded to 256): data offset, map offset, data length,
+//     map length;
+//   data area: per resource a 32-bit length and the bytes;
+//   map: a copy of the header (16), next-map handle (4), file reference (2),
+//     file attributes (2), type list offset (2), name list offset (2), both
+//     from the map's start; the type list: count - 1 (2), then per type the
+//     type (4), its resource count - 1 (2) and the offset of its reference
+//     list from the type list's start (2); reference entries of 12 bytes: id
+//     (2), name offset from the name list or -1 (2), attributes (1), data
+//     offset from the data area (3), reserved (4); the name list holds Pascal
+//     strings.
+//
+// Open files are kept whole in memory: every resource's stored bytes, its
+// attributes and name, and its handle when loaded. Reading a resource copies
+// its stored bytes into a handle and hands them to the file's converter
+// (direction in). TbWriteResource and TbUpdateResFile take a changed handle's
+// bytes back through the converter (direction out); TbUpdateResFile and
+// TbCloseResFile write the file to a temporary file beside it and rename that
+// into place. 'STR#' counts are kept in host order in memory, as every
+// program-side reader expects.
+#include "platform/toolbox/TbResources.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 256;
+constexpr uint32_t kMapHeaderSize = 28;
+constexpr uint32_t kTypeEntrySize = 8;
+constexpr uint32_t kRefEntrySize = 12;
+constexpr uint32_t kStrListType = FourCC("STR#");
+constexpr int16_t kFirstUniqueID = 128;
+
+struct ResEntry {
+    uint32_t type = 0;
+    int16_t id = 0;
+    bool hasName = false;
+    std::string name;                 // at most 255 bytes
+    uint8_t attrs = 0;
+    std::vector<uint8_t> stored;      // the bytes as the file holds them
+    Handle handle = nullptr;          // the loaded data, owned by the file
+    int16_t fileRef = 0;
+};
+
+struct ResFile {
+    int16_t refNum = 0;
+    std::string path;
+    uint16_t fileAttrs = 0;
+    bool dirty = false;
+    TbResConverter converter = nullptr;
+    std::vector<std::unique_ptr<ResEntry>> entries;
+};
+
+std::vector<std::unique_ptr<ResFile>> sFiles;     // in opening order
+std::unordered_map<Handle, ResEntry*> sByHandle;
+int16_t sCurrent = -1;
+int16_t sNextRefNum = 1;
+OSErr sResError = kTbNoErr;
+bool sResLoad = true;
+bool sHookInstalled = false;
+
+// --- big-endian fields ---
+
+uint16_t Get16(const uint8_t* p)
+{
+    return uint16_t((p[0] << 8) | p[1]);
+}
+
+uint32_t Get24(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+uint32_t Get32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+void Put16(std::vector<uint8_t>& out, uint16_t v)
+{
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    Put16(out, uint16_t(v >> 16));
+    Put16(out, uint16_t(v));
+}
+
+void Set32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    out[at] = uint8_t(v >> 24);
+    out[at + 1] = uint8_t(v >> 16);
+    out[at + 2] = uint8_t(v >> 8);
+    out[at + 3] = uint8_t(v);
+}
+
+// --- string lists: counts in host order in memory ---
+
+void SwapStrListCount(uint32_t type, std::vector<uint8_t>& bytes)
+{
+    if (type == kStrListType && bytes.size() >= 2)
+        std::swap(bytes[0], bytes[1]);
+}
+
+bool HostIsLittleEndian()
+{
+    const uint16_t probe = 1;
+    return *reinterpret_cast<const uint8_t*>(&probe) == 1;
+}
+
+// --- open files ---
+
+void OnResourceHandleDisposed(Handle h);
+
+void InstallHook()
+{
+    if (!sHookInstalled) {
+        TbSetResourceDisposeHook(OnResourceHandleDisposed);
+        sHookInstalled = true;
+    }
+}
+
+ResFile* FindFile(int16_t refNum)
+{
+    for (auto& f : sFiles)
+        if (f->refNum == refNum)
+            return f.get();
+    return nullptr;
+}
+
+int IndexOfFile(int16_t refNum)
+{
+    for (size_t i = 0; i < sFiles.size(); ++i)
+        if (sFiles[i]->refNum == refNum)
+            return int(i);
+    return -1;
+}
+
+// The chain searched by the whole-chain calls: the current file, then every
+// file opened before it.
+std::vector<ResFile*> Chain()
+{
+    std::vector<ResFile*> chain;
+    int start = IndexOfFile(sCurrent);
+    for (int i = start; i >= 0; --i)
+        chain.push_back(sFiles[size_t(i)].get());
+    return chain;
+}
+
+std::vector<ResFile*> CurrentOnly()
+{
+    std::vector<ResFile*> only;
+    if (ResFile* f = FindFile(sCurrent))
+        only.push_back(f);
+    return only;
+}
+
+// Parses a file image; false when any offset or count leaves the image.
+bool ParseImage(const std::vector<uint8_t>& image, ResFile& file)
+{
+    const size_t size = image.size();
+    if (size < 16)
+        return false;
+    const uint8_t* p = image.data();
+    uint32_t dataOffset = Get32(p), mapOffset = Get32(p + 4);
+    uint32_t dataLength = Get32(p + 8), mapLength = Get32(p + 12);
+    if (uint64_t(dataOffset) + dataLength > size || uint64_t(mapOffset) + mapLength > size)
+        return false;
+    if (mapLength < kMapHeaderSize + 2)
+        return false;
+    const uint8_t* map = p + mapOffset;
+    uint32_t typeListOffset = Get16(map + 24);
+    uint32_t nameListOffset = Get16(map + 26);
+    if (typeListOffset + 2 > mapLength || nameListOffset > mapLength)
+        return false;
+    file.fileAttrs = Get16(map + 22);
+    const uint8_t* typeList = map + typeListOffset;
+    uint32_t typeCount = uint32_t(uint16_t(Get16(typeList) + 1));
+    if (typeListOffset + 2 + uint64_t(typeCount) * kTypeEntrySize > mapLength)
+        return false;
+    for (uint32_t t = 0; t < typeCount; ++t) {
+        const uint8_t* typeEntry = typeList + 2 + t * kTypeEntrySize;
+        uint32_t type = Get32(typeEntry);
+        uint32_t count = uint32_t(Get16(typeEntry + 4)) + 1;
+        uint32_t refListOffset = Get16(typeEntry + 6);
+        if (typeListOffset + uint64_t(refListOffset) + uint64_t(count) * kRefEntrySize > mapLength)
+            return false;
+        for (uint32_t r = 0; r < count; ++r) {
+            const uint8_t* ref = typeList + refListOffset + r * kRefEntrySize;
+            auto entry = std::make_unique<ResEntry>();
+            entry->type = type;
+            entry->id = int16_t(Get16(ref));
+            int16_t nameOffset = int16_t(Get16(ref + 2));
+            entry->attrs = ref[4] & uint8_t(~kTbResChanged);
+            uint32_t dataAt = Get24(ref + 5);
+            if (nameOffset != -1) {
+                uint64_t at = uint64_t(nameListOffset) + uint16_t(nameOffset);
+                if (at + 1 > mapLength || at + 1 + map[at] > mapLength)
+                    return false;
+                entry->hasName = true;
+                entry->name.assign(reinterpret_cast<const char*>(map + at + 1), map[at]);
+            }
+            if (uint64_t(dataAt) + 4 > dataLength)
+                return false;
+            uint32_t length = Get32(p + dataOffset + dataAt);
+            if (uint64_t(dataAt) + 4 + length > dataLength)
+                return false;
+            const uint8_t* bytes = p + dataOffset + dataAt + 4;
+            entry->stored.assign(bytes, bytes + length);
+            entry->fileRef = file.refNum;
+            file.entries.push_back(std::move(entry));
+        }
+    }
+    return true;
+}
+
+std::vector<uint32_t> TypesOf(const ResFile& file)
+{
+    std::vector<uint32_t> types;
+    for (const auto& e : file.entries)
+        if (std::find(types.begin(), types.end(), e->type) == types.end())
+            types.push_back(e->type);
+    return types;
+}
+
+// Takes a changed, loaded resource's bytes back into its stored form.
+void StoreHandle(ResFile& file, ResEntry& entry)
+{
+    if (entry.handle == nullptr || *entry.handle == nullptr)
+        return;
+    int32_t size = TbGetHandleSize(entry.handle);
+    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(*entry.handle),
+        reinterpret_cast<uint8_t*>(*entry.handle) + size);
+    if (file.converter != nullptr && !bytes.empty())
+        file.converter(0, entry.type, uint32_t(bytes.size()), bytes.data());
+    if (HostIsLittleEndian())
+        SwapStrListCount(entry.type, bytes);
+    entry.stored = std::move(bytes);
+    entry.attrs &= uint8_t(~kTbResChanged);
+    file.dirty = true;
+}
+
+std::vector<uint8_t> BuildImage(const ResFile& file)
+{
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> dataOffsets;
+    for (const auto& e : file.entries) {
+        dataOffsets.push_back(uint32_t(data.size()));
+        Put32(data, uint32_t(e->stored.size()));
+        data.insert(data.end(), e->stored.begin(), e->stored.end());
+    }
+
+    std::vector<uint32_t> types = TypesOf(file);
+    std::vector<uint8_t> names;
+    std::vector<uint8_t> map(kMapHeaderSize, 0);
+    Put16(map, uint16_t(types.size() - 1));
+    size_t refListStart = 2 + types.size() * kTypeEntrySize;
+    std::vector<uint8_t> typeEntries, refEntries;
+    for (uint32_t type : types) {
+        uint16_t count = 0;
+        uint16_t refOffset = uint16_t(refListStart + refEntries.size());
+        for (size_t i = 0; i < file.entries.size(); ++i) {
+            const ResEntry& e = *file.entries[i];
+            if (e.type != type)
+                continue;
+            ++count;
+            Put16(refEntries, uint16_t(e.id));
+            if (e.hasName) {
+                Put16(refEntries, uint16_t(names.size()));
+                names.push_back(uint8_t(e.name.size()));
+                names.insert(names.end(), e.name.begin(), e.name.end());
+            } else {
+                Put16(refEntries, 0xFFFF);
+            }
+            refEntries.push_back(e.attrs & uint8_t(~kTbResChanged));
+            refEntries.push_back(uint8_t(dataOffsets[i] >> 16));
+            refEntries.push_back(uint8_t(dataOffsets[i] >> 8));
+            refEntries.push_back(uint8_t(dataOffsets[i]));
+            Put32(refEntries, 0);
+        }
+        Put32(typeEntries, type);
+        Put16(typeEntries, uint16_t(count - 1));
+        Put16(typeEntries, refOffset);
+    }
+    map.insert(map.end(), typeEntries.begin(), typeEntries.end());
+    map.insert(map.end(), refEntries.begin(), refEntries.end());
+    uint16_t nameListOffset = uint16_t(map.size());
+    map.insert(map.end(), names.begin(), names.end());
+
+    uint32_t dataOffset = kHeaderSize;
+    uint32_t mapOffset = dataOffset + uint32_t(data.size());
+    std::vector<uint8_t> image(kHeaderSize, 0);
+    Set32(image, 0, dataOffset);
+    Set32(image, 4, mapOffset);
+    Set32(image, 8, uint32_t(data.size()));
+    Set32(image, 12, uint32_t(map.size()));
+    std::copy(image.begin(), image.begin() + 16, map.begin());
+    map[22] = uint8_t(file.fileAttrs >> 8);
+    map[23] = uint8_t(file.fileAttrs);
+    map[24] = 0;
+    map[25] = uint8_t(kMapHeaderSize);
+    map[26] = uint8_t(nameListOffset >> 8);
+    map[27] = uint8_t(nameListOffset);
+    image.insert(image.end(), data.begin(), data.end());
+    image.insert(image.end(), map.begin(), map.end());
+    return image;
+}
+
+// Writes the whole image to a temporary file and renames it into place.
+OSErr WriteImage(const std::string& path, const std::vector<uint8_t>& image)
+{
+    std::string temp = path + ".kqtmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (f == nullptr)
+        return kTbIOErr;
+    bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return kTbIOErr;
+    }
+    return kTbNoErr;
+}
+
+OSErr Flush(ResFile& file)
+{
+    for (auto& e : file.entries)
+        if (e->attrs & kTbResChanged)
+            StoreHandle(file, *e);
+    if (!file.dirty)
+        return kTbNoErr;
+    OSErr err = WriteImage(file.path, BuildImage(file));
+    if (err == kTbNoErr)
+        file.dirty = false;
+    return err;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, OSErr& err)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        err = kTbFnfErr;
+        return false;
+    }
+    out.clear();
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.insert(out.end(), buffer, buffer + n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        err = kTbIOErr;
+        return false;
+    }
+    return true;
+}
+
+// --- loading ---
+
+bool LoadInto(ResFile& file, ResEntry& entry)
+{
+    if (entry.handle == nullptr) {
+        entry.handle = TbNewHandle(int32_t(entry.stored.size()));
+        if (entry.handle == nullptr) {
+            sResError = kTbMemFullErr;
+            return false;
+        }
+        TbSetHandleState(entry.handle, int8_t(kTbHandleResource));
+        sByHandle[entry.handle] = &entry;
+    } else if (*entry.handle == nullptr) {
+        TbReallocateHandle(entry.handle, int32_t(entry.stored.size()));
+        if (TbMemError() != kTbNoErr) {
+            sResError = kTbMemFullErr;
+            return false;
+        }
+    } else {
+        return true;
+    }
+    if (!entry.stored.empty())
+        std::memcpy(*entry.handle, entry.stored.data(), entry.stored.size());
+    if (HostIsLittleEndian() && entry.type == kStrListType && entry.stored.size() >= 2)
+        std::swap((*entry.handle)[0], (*entry.handle)[1]);
+    if (file.converter != nullptr && !entry.stored.empty())
+        file.converter(1, entry.type, uint32_t(entry.stored.size()), *entry.handle);
+    if (entry.attrs & kTbResPurgeable)
+        TbHandlePurgeable(entry.handle);
+    return true;
+}
+
+// Answers the resource's handle, loaded unless loading is switched off (then
+// an empty handle that TbLoadResource fills later).
+Handle HandleOf(ResFile& file, ResEntry& entry)
+{
+    sResError = kTbNoErr;
+    if (sResLoad)
+        return LoadInto(file, entry) ? entry.handle : nullptr;
+    if (entry.handle == nullptr) {
+        entry.handle = TbNewHandle(0);
+        if (entry.handle == nullptr) {
+            sResError = kTbMemFullErr;
+            return nullptr;
+        }
+        TbEmptyHandle(entry.handle);
+        TbSetHandleState(entry.handle, int8_t(kTbHandleResource));
+        sByHandle[entry.handle] = &entry;
+    }
+    return entry.handle;
+}
+
+template <typename Match>
+Handle Lookup(const std::vector<ResFile*>& files, Match match)
+{
+    for (ResFile* f : files)
+        for (auto& e : f->entries)
+            if (match(*e))
+                return HandleOf(*f, *e);
+    sResError = kTbResNotFound;
+    return nullptr;
+}
+
+Handle ByIndex(const std::vector<ResFile*>& files, uint32_t type, int16_t index)
+{
+    int16_t seen = 0;
+    if (index >= 1) {
+        for (ResFile* f : files)
+            for (auto& e : f->entries)
+                if (e->type == type && ++seen == index)
+                    return HandleOf(*f, *e);
+    }
+    sResError = kTbResNotFound;
+    return nullptr;
+}
+
+int16_t Count(const std::vector<ResFile*>& files, uint32_t type)
+{
+    int32_t n = 0;
+    for (ResFile* f : files)
+        for (auto& e : f->entries)
+            n += e->type == type;
+    sResError = kTbNoErr;
+    return int16_t(std::min<int32_t>(n, INT16_MAX));
+}
+
+std::vector<uint32_t> TypesIn(const std::vector<ResFile*>& files)
+{
+    std::vector<uint32_t> types;
+    for (ResFile* f : files)
+        for (uint32_t t : TypesOf(*f))
+            if (std::find(types.begin(), types.end(), t) == types.end())
+                types.push_back(t);
+    return types;
+}
+
+bool SameName(const ResEntry& e, const unsigned char* name)
+{
+    return name != nullptr && e.hasName && e.name.size() == name[0]
+        && std::memcmp(e.name.data(), name + 1, name[0]) == 0;
+}
+
+int16_t Unique(const std::vector<ResFile*>& files, uint32_t type)
+{
+    for (int32_t id = kFirstUniqueID; id <= INT16_MAX; ++id) {
+        bool used = false;
+        for (ResFile* f : files)
+            for (auto& e : f->entries)
+                used = used || (e->type == type && e->id == id);
+        if (!used)
+            return int16_t(id);
+    }
+    return -1;
+}
+
+ResEntry* EntryOf(Handle h)
+{
+    auto it = sByHandle.find(h);
+    if (it == sByHandle.end()) {
+        sResError = kTbResNotFound;
+        return nullptr;
+    }
+    return it->second;
+}
+
+void ForgetHandle(ResEntry& entry)
+{
+    if (entry.handle != nullptr) {
+        sByHandle.erase(entry.handle);
+        int8_t state = TbGetHandleState(entry.handle);
+        TbSetHandleState(entry.handle, int8_t(state & ~kTbHandleResource));
+        entry.handle = nullptr;
+    }
+}
+
+void OnResourceHandleDisposed(Handle h)
+{
+    auto it = sByHandle.find(h);
+    if (it != sByHandle.end()) {
+        it->second->handle = nullptr;
+        sByHandle.erase(it);
+    }
+}
+
+// Removes an entry from its file; its handle (if any) becomes ordinary.
+bool RemoveEntry(ResEntry* entry)
+{
+    ResFile* file = FindFile(entry->fileRef);
+    if (file == nullptr)
+        return false;
+    ForgetHandle(*entry);
+    auto& v = file->entries;
+    v.erase(std::remove_if(v.begin(), v.end(), [entry](const auto& e) { return e.get() == entry; }), v.end());
+    file->dirty = true;
+    return true;
+}
+
+} // namespace
+
+// --- files ---
+
+int16_t TbOpenResFile(const char* path)
+{
+    InstallHook();
+    if (path == nullptr || *path == 0) {
+        sResError = kTbParamErr;
+        return -1;
+    }
+    for (auto& f : sFiles) {
+        if (f->path == path) {
+            sCurrent = f->refNum;
+            sResError = kTbNoErr;
+            return f->refNum;
+        }
+    }
+    std::vector<uint8_t> image;
+    OSErr err = kTbNoErr;
+    if (!ReadWholeFile(path, image, err)) {
+        sResError = err;
+        return -1;
+    }
+    auto file = std::make_unique<ResFile>();
+    file->refNum = sNextRefNum;
+    file->path = path;
+    if (!ParseImage(image, *file)) {
+        sResError = kTbMapReadErr;
+        return -1;
+    }
+    sNextRefNum = sNextRefNum == INT16_MAX ? 1 : int16_t(sNextRefNum + 1);
+    int16_t refNum = file->refNum;
+    sFiles.push_back(std::move(file));
+    sCurrent = refNum;
+    sResError = kTbNoErr;
+    return refNum;
+}
+
+int16_t TbOpenResFileP(const unsigned char* path)
+{
+    if (path == nullptr) {
+        sResError = kTbParamErr;
+        return -1;
+    }
+    std::string p(reinterpret_cast<const char*>(path + 1), path[0]);
+    return TbOpenResFile(p.c_str());
+}
+
+void TbCreateResFile(const char* path)
+{
+    if (path == nullptr || *path == 0) {
+        sResError = kTbParamErr;
+        return;
+    }
+    if (std::FILE* existing = std::fopen(path, "rb")) {
+        std::fclose(existing);
+        sResError = kTbDupFNErr;
+        return;
+    }
+    ResFile empty;
+    sResError = WriteImage(path, BuildImage(empty));
+}
+
+void TbCloseResFile(int16_t refNum)
+{
+    int index = IndexOfFile(refNum);
+    if (index < 0) {
+        sResError = kTbResFNotFound;
+        return;
+    }
+    ResFile& file = *sFiles[size_t(index)];
+    sResError = Flush(file);
+    for (auto& e : file.entries) {
+        if (e->handle != nullptr) {
+            Handle h = e->handle;
+            ForgetHandle(*e);
+            TbDisposeHandle(h);
+        }
+    }
+    sFiles.erase(sFiles.begin() + index);
+    if (sCurrent == refNum)
+        sCurrent = sFiles.empty() ? -1 : sFiles.back()->refNum;
+}
+
+void TbUpdateResFile(int16_t refNum)
+{
+    ResFile* file = FindFile(refNum);
+    sResError = file == nullptr ? kTbResFNotFound : Flush(*file);
+}
+
+int16_t TbCurResFile()
+{
+    return sCurrent;
+}
+
+void TbUseResFile(int16_t refNum)
+{
+    if (FindFile(refNum) == nullptr) {
+        sResError = kTbResFNotFound;
+        return;
+    }
+    sCurrent = refNum;
+    sResError = kTbNoErr;
+}
+
+OSErr TbResError()
+{
+    return sResError;
+}
+
+void TbSetResLoad(bool load)
+{
+    sResLoad = load;
+}
+
+void TbSetResFileCallback(int16_t refNum, TbResConverter converter)
+{
+    ResFile* file = FindFile(refNum);
+    if (file == nullptr) {
+        sResError = kTbResFNotFound;
+        return;
+    }
+    file->converter = converter;
+    sResError = kTbNoErr;
+}
+
+int16_t TbHomeResFile(Handle resource)
+{
+    ResEntry* e = EntryOf(resource);
+    if (e == nullptr)
+        return -1;
+    sResError = kTbNoErr;
+    return e->fileRef;
+}
+
+// --- lookups ---
+
+Handle TbGetResource(uint32_t type, int16_t id)
+{
+    return Lookup(Chain(), [&](const ResEntry& e) { return e.type == type && e.id == id; });
+}
+
+Handle TbGet1Resource(uint32_t type, int16_t id)
+{
+    return Lookup(CurrentOnly(), [&](const ResEntry& e) { return e.type == type && e.id == id; });
+}
+
+Handle TbGetNamedResource(uint32_t type, const unsigned char* name)
+{
+    return Lookup(Chain(), [&](const ResEntry& e) { return e.type == type && SameName(e, name); });
+}
+
+Handle TbGet1NamedResource(uint32_t type, const unsigned char* name)
+{
+    return Lookup(CurrentOnly(), [&](const ResEntry& e) { return e.type == type && SameName(e, name); });
+}
+
+Handle TbGetIndexedResource(uint32_t type, int16_t index)
+{
+    return ByIndex(Chain(), type, index);
+}
+
+Handle TbGet1IndexedResource(uint32_t type, int16_t index)
+{
+    return ByIndex(CurrentOnly(), type, index);
+}
+
+int16_t TbCountResources(uint32_t type)
+{
+    return Count(Chain(), type);
+}
+
+int16_t TbCount1Resources(uint32_t type)
+{
+    return Count(CurrentOnly(), type);
+}
+
+int16_t TbCountTypes()
+{
+    sResError = kTbNoErr;
+    return int16_t(TypesIn(Chain()).size());
+}
+
+int16_t TbCount1Types()
+{
+    sResError = kTbNoErr;
+    return int16_t(TypesIn(CurrentOnly()).size());
+}
+
+uint32_t TbGetIndexedType(int16_t index)
+{
+    std::vector<uint32_t> types = TypesIn(Chain());
+    if (index < 1 || size_t(index) > types.size()) {
+        sResError = kTbResNotFound;
+        return 0;
+    }
+    sResError = kTbNoErr;
+    return types[size_t(index - 1)];
+}
+
+uint32_t TbGet1IndexedType(int16_t index)
+{
+    std::vector<uint32_t> types = TypesIn(CurrentOnly());
+    if (index < 1 || size_t(index) > types.size()) {
+        sResError = kTbResNotFound;
+        return 0;
+    }
+    sResError = kTbNoErr;
+    return types[size_t(index - 1)];
+}
+
+int16_t TbUniqueID(uint32_t type)
+{
+    sResError = kTbNoErr;
+    return Unique(Chain(), type);
+}
+
+int16_t TbUnique1ID(uint32_t type)
+{
+    sResError = kTbNoErr;
+    return Unique(CurrentOnly(), type);
+}
+
+// --- information ---
+
+void TbGetResInfo(Handle resource, int16_t* id, uint32_t* type, unsigned char* name)
+{
+    ResEntry* e = EntryOf(resource);
+    if (e == nullptr)
+        return;
+    if (id != nullptr)
+        *id = e->id;
+    if (type != nullptr)
+        *type = e->type;
+    if (name != nullptr) {
+        name[0] = uint8_t(e->name.size());
+        std::memcpy(name + 1, e->name.data(), e->name.size());
+    }
+    sResError = kTbNoErr;
+}
+
+void TbSetResInfo(Handle resource, int16_t id, const unsigned char* name)
+{
+    ResEntry* e = EntryOf(resource);
+    if (e == nullptr)
+        return;
+    if (e->attrs & kTbResProtected) {
+        sResError = kTbResAttrErr;
+        return;
+    }
+    e->id = id;
+    if (name != nullptr) {
+        e->hasName = true;
+        e->name.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    }
+    if (ResFile* f = FindFile(e->fileRef))
+        f->dirty = true;
+    sResError = kTbNoErr;
+}
+
+int16_t TbGetResAttrs(Handle resource)
+{
+    ResEntry* e = EntryOf(resource);
+    if (e == nullptr)
+        return 0;
+    sResError = kTbNoErr;
+    return e->attrs;
+}
+
+void TbSetResAttrs(Handle resource, int16_t attrs)
+{
+    ResEntry* e = EntryOf(resource);
+    if (e == nullptr)
+        return;
+    e->attrs = uint8_t(attrs);
+    if (ResFile* f = FindFile(e->fileRef))
+        f->dirty = true;
+    sResError = kTbNoErr;
+}
+
+int32_t TbGetResourceSizeOnDisk(Handle resource)
+{
+    ResEntry* e = EntryOf(resource);
+    if (e == nullptr)
+        return -1;
+    sResError = kTbNoErr;
+    return int32_t(e->stored.size());
+}
+
+// --- changes ---
+
+void TbLoadResource(Handle resource)
+{
+    ResEntry* e = EntryOf(resource);
+    if (e == nullptr)
+        return;
+    ResFile* f = FindFile(e->fileRef);
+    sResError = kTbNoErr;
+    if (f != nullptr)
+        LoadInto(*f, *e);
+}
+
+void TbReleaseResource(Handle resource)
+{
+    ResEntry* e = EntryOf(resource);
+    if (e == nullptr)
+        return;
+    Handle h = e->handle;
+    ForgetHandle(*e);
+    e->attrs &= uint8_t(~kTbResChanged);
+    TbDisposeHandle(h);
+    sResError = kTbNoErr;
+}
+
+void TbDetachResource(Handle resource)
+{
+    ResEntry* e = EntryOf(resource);
+    if (e == nullptr)
+        return;
+    ForgetHandle(*e);
+    sResError = kTbNoErr;
+}
+
+void TbAddResource(Handle data, uint32_t type, int16_t id, const unsigned char* name)
+{
+    ResFile* file = FindFile(sCurrent);
+    if (file == nullptr) {
+        sResError = kTbResFNotFound;
+        return;
+    }
+    if (!TbIsHandleValid(data) || sByHandle.count(data) != 0) {
+        sResError = kTbAddResFailed;
+        return;
+    }
+    auto entry = std::make_unique<ResEntry>();
+    entry->type = type;
+    entry->id = id;
+    if (name != nullptr && name[0] > 0) {
+        entry->hasName = true;
+        entry->name.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    }
+    entry->attrs = kTbResChanged;
+    entry->handle = data;
+    entry->fileRef = file->refNum;
+    TbSetHandleState(data, int8_t(TbGetHandleState(data) | kTbHandleResource));
+    sByHandle[data] = entry.get();
+    file->entries.push_back(std::move(entry));
+    file->dirty = true;
+    sResError = kTbNoErr;
+}
+
+void TbChangedResource(Handle resource)
+{
+    ResEntry* e = EntryOf(resource);
+    if (e == nullptr)
+        return;
+    if (e->attrs & kTbResProtected) {
+        sResError = kTbResAttrErr;
+        return;
+    }
+    e->attrs |= kTbResChanged;
+    if (ResFile* f = FindFile(e->fileRef))
+        f->dirty = true;
+    sResError = kTbNoErr;
+}
+
+void TbWriteResource(Handle resource)
+{
+    ResEntry* e = EntryOf(resource);
+    if (e == nullptr)
+        return;
+    ResFile* f = FindFile(e->fileRef);
+    if (f != nullptr && (e->attrs & kTbResChanged))
+        StoreHandle(*f, *e);
+    sResError = kTbNoErr;
+}
+
+void TbDeleteResource(Handle resource)
+{
+    ResEntry* e = EntryOf(resource);
+    if (e == nullptr) {
+        sResError = kTbRmvResFailed;
+        return;
+    }
+    if (e->attrs & kTbResProtected) {
+        sResError = kTbRmvResFailed;
+        return;
+    }
+    Handle h = e->handle;
+    RemoveEntry(e);
+    TbDisposeHandle(h);
+    sResError = kTbNoErr;
+}
+
+void TbRemoveResource(Handle resource)
+{
+    ResEntry* e = EntryOf(resource);
+    if (e == nullptr || (e->attrs & kTbResProtected)) {
+        sResError = kTbRmvResFailed;
+        return;
+    }
+    RemoveEntry(e);
+    sResError = kTbNoErr;
+}
+
+// --- string lists ---
+
+void TbGetIndString(unsigned char* out, int16_t id, int16_t index)
+{
+    out[0] = 0;
+    bool load = sResLoad;
+    sResLoad = true;
+    Handle list = TbGetResource(kStrListType, id);
+    sResLoad = load;
+    if (list == nullptr || *list == nullptr)
+        return;
+    int32_t size = TbGetHandleSize(list);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*list);
+    if (size < 2 || index < 1)
+        return;
+    int16_t count;
+    std::memcpy(&count, bytes, 2);
+    if (index > count)
+        return;
+    int32_t at = 2;
+    for (int16_t i = 1; i < index; ++i) {
+        if (at >= size)
+            return;
+        at += 1 + bytes[at];
+    }
+    if (at >= size || at + 1 + bytes[at] > size)
+        return;
+    std::memcpy(out, bytes + at, size_t(bytes[at]) + 1);
+}

@@ -1,0 +1,286 @@
+#include "platform/toolbox/TbResources.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kTypeText = FourCC("TEXT");
+constexpr uint32_t kTypeData = FourCC("DATA");
+
+std::string TempPath(const char* name)
+{
+    return testing::TempDir() + "kq_res_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Handle HandleOf(const std::string& text)
+{
+    Handle h = TbNewHandle(int32_t(text.size()));
+    std::memcpy(*h, text.data(), text.size());
+    return h;
+}
+
+std::string Text(Handle h)
+{
+    return std::string(*h, size_t(TbGetHandleSize(h)));
+}
+
+const unsigned char kNameHello[] = "\x05Hello";
+
+// Writes a small file: two TEXT resources (one named) and one DATA.
+std::string MakeSampleFile(const char* name)
+{
+    std::string path = TempPath(name);
+    std::remove(path.c_str());
+    TbCreateResFile(path.c_str());
+    EXPECT_EQ(TbResError(), kTbNoErr);
+    int16_t ref = TbOpenResFile(path.c_str());
+    EXPECT_GT(ref, 0);
+    TbAddResource(HandleOf("first"), kTypeText, 128, kNameHello);
+    TbAddResource(HandleOf("second"), kTypeText, 129, nullptr);
+    TbAddResource(HandleOf("xyz"), kTypeData, -5, nullptr);
+    TbCloseResFile(ref);
+    EXPECT_EQ(TbResError(), kTbNoErr);
+    return path;
+}
+
+TEST(TbResourcesTest, WrittenFileReadsBackIdentically)
+{
+    std::string path = MakeSampleFile("roundtrip");
+    std::vector<uint8_t> firstImage = ReadFile(path);
+    int16_t ref = TbOpenResFile(path.c_str());
+    ASSERT_GT(ref, 0);
+    EXPECT_EQ(TbCount1Types(), 2);
+    EXPECT_EQ(TbCount1Resources(kTypeText), 2);
+    Handle h = TbGet1Resource(kTypeText, 129);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Text(h), "second");
+    Handle named = TbGet1NamedResource(kTypeText, kNameHello);
+    ASSERT_NE(named, nullptr);
+    int16_t id;
+    uint32_t type;
+    unsigned char name[256];
+    TbGetResInfo(named, &id, &type, name);
+    EXPECT_EQ(id, 128);
+    EXPECT_EQ(type, kTypeText);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Hello");
+    EXPECT_EQ(Text(TbGet1Resource(kTypeData, -5)), "xyz");
+    // Nothing changed: writing it again gives the same bytes.
+    TbChangedResource(h);
+    TbUpdateResFile(ref);
+    TbCloseResFile(ref);
+    EXPECT_EQ(ReadFile(path), firstImage);
+    std::remove(path.c_str());
+}
+
+TEST(TbResourcesTest, ChangesSurviveAClose)
+{
+    std::string path = MakeSampleFile("changes");
+    int16_t ref = TbOpenResFile(path.c_str());
+    Handle h = TbGet1Resource(kTypeText, 128);
+    TbSetHandleSize(h, 4);
+    std::memcpy(*h, "abcd", 4);
+    TbChangedResource(h);
+    Handle gone = TbGet1Resource(kTypeData, -5);
+    TbDeleteResource(gone);
+    EXPECT_EQ(TbResError(), kTbNoErr);
+    TbCloseResFile(ref);
+    ref = TbOpenResFile(path.c_str());
+    EXPECT_EQ(Text(TbGet1Resource(kTypeText, 128)), "abcd");
+    EXPECT_EQ(TbGet1Resource(kTypeData, -5), nullptr);
+    EXPECT_EQ(TbResError(), kTbResNotFound);
+    EXPECT_EQ(TbCount1Types(), 1);
+    TbCloseResFile(ref);
+    std::remove(path.c_str());
+}
+
+TEST(TbResourcesTest, ChainSearchesFromCurrentFileTowardsOlderOnes)
+{
+    std::string older = MakeSampleFile("older");
+    std::string newer = TempPath("newer");
+    std::remove(newer.c_str());
+    TbCreateResFile(newer.c_str());
+    int16_t refOld = TbOpenResFile(older.c_str());
+    int16_t refNew = TbOpenResFile(newer.c_str());
+    TbAddResource(HandleOf("override"), kTypeText, 129, nullptr);
+    EXPECT_EQ(TbCurResFile(), refNew);
+    EXPECT_EQ(Text(TbGetResource(kTypeText, 129)), "override");
+    EXPECT_EQ(Text(TbGetResource(kTypeText, 128)), "first") << "found further down the chain";
+    EXPECT_EQ(TbGet1Resource(kTypeText, 128), nullptr) << "the current file alone lacks it";
+    EXPECT_EQ(TbCountResources(kTypeText), 3);
+    TbUseResFile(refOld);
+    EXPECT_EQ(Text(TbGetResource(kTypeText, 129)), "second") << "a newer file is not in the chain";
+    int16_t fresh = TbUniqueID(kTypeText);
+    EXPECT_NE(fresh, 128);
+    EXPECT_NE(fresh, 129);
+    EXPECT_GE(fresh, 128);
+    TbCloseResFile(refNew);
+    TbCloseResFile(refOld);
+    std::remove(older.c_str());
+    std::remove(newer.c_str());
+}
+
+TEST(TbResourcesTest, LoadSwitchOffGivesAnEmptyHandleToLoadLater)
+{
+    std::string path = MakeSampleFile("resload");
+    int16_t ref = TbOpenResFile(path.c_str());
+    TbSetResLoad(false);
+    Handle h = TbGet1Resource(kTypeText, 129);
+    TbSetResLoad(true);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(*h, nullptr);
+    EXPECT_EQ(TbGetResourceSizeOnDisk(h), 6);
+    TbLoadResource(h);
+    ASSERT_NE(*h, nullptr);
+    EXPECT_EQ(Text(h), "second");
+    TbCloseResFile(ref);
+    std::remove(path.c_str());
+}
+
+bool sConverterSawIn = false;
+
+// Reverses the bytes of a DATA resource: in on reading, out on writing.
+bool ReverseData(int32_t direction, uint32_t type, uint32_t size, void* data)
+{
+    if (type != kTypeData)
+        return false;
+    if (direction != 0)
+        sConverterSawIn = true;
+    std::reverse(static_cast<char*>(data), static_cast<char*>(data) + size);
+    return true;
+}
+
+TEST(TbResourcesTest, ConverterRunsBothWays)
+{
+    std::string path = MakeSampleFile("converter");
+    int16_t ref = TbOpenResFile(path.c_str());
+    TbSetResFileCallback(ref, ReverseData);
+    Handle h = TbGet1Resource(kTypeData, -5);
+    EXPECT_TRUE(sConverterSawIn);
+    EXPECT_EQ(Text(h), "zyx");
+    TbChangedResource(h);
+    TbCloseResFile(ref);
+    ref = TbOpenResFile(path.c_str());
+    EXPECT_EQ(Text(TbGet1Resource(kTypeData, -5)), "xyz") << "stored form kept";
+    TbCloseResFile(ref);
+    std::remove(path.c_str());
+}
+
+TEST(TbResourcesTest, StringListItemsInHostOrder)
+{
+    std::string path = TempPath("strlist");
+    std::remove(path.c_str());
+    TbCreateResFile(path.c_str());
+    int16_t ref = TbOpenResFile(path.c_str());
+    const uint8_t list[] = {0, 0, 3, 'o', 'n', 'e', 3, 't', 'w', 'o'};
+    Handle h = TbNewHandle(sizeof list);
+    std::memcpy(*h, list, sizeof list);
+    int16_t count = 2;
+    std::memcpy(*h, &count, 2);
+    TbAddResource(h, FourCC("STR#"), 300, nullptr);
+    TbCloseResFile(ref);
+    std::vector<uint8_t> image = ReadFile(path);
+    ASSERT_GE(image.size(), 262u);
+    EXPECT_EQ(image[260], 0);
+    EXPECT_EQ(image[261], 2) << "the count is stored big-endian";
+    ref = TbOpenResFile(path.c_str());
+    unsigned char item[256];
+    TbGetIndString(item, 300, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(item + 1), item[0]), "two");
+    TbGetIndString(item, 300, 3);
+    EXPECT_EQ(item[0], 0);
+    TbGetIndString(item, 301, 1);
+    EXPECT_EQ(item[0], 0);
+    TbCloseResFile(ref);
+    std::remove(path.c_str());
+}
+
+TEST(TbResourcesTest, DisposingAResourceHandleDirectlyLeavesNoDanglingHandle)
+{
+    std::string path = MakeSampleFile("dispose");
+    int16_t ref = TbOpenResFile(path.c_str());
+    Handle h = TbGet1Resource(kTypeText, 128);
+    TbDisposeHandle(h);
+    Handle again = TbGet1Resource(kTypeText, 128);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Text(again), "first");
+    TbCloseResFile(ref);
+    std::remove(path.c_str());
+}
+
+// Damaged files: each is refused with the map error and never read past its end.
+TEST(TbResourcesTest, DamagedFilesAreRefused)
+{
+    std::string good = MakeSampleFile("damage_source");
+    std::vector<uint8_t> image = ReadFile(good);
+    std::remove(good.c_str());
+    ASSERT_GT(image.size(), 300u);
+    uint32_t mapOffset = (uint32_t(image[4]) << 24) | (uint32_t(image[5]) << 16) | (uint32_t(image[6]) << 8) | image[7];
+
+    struct Damage {
+        const char* name;
+        void (*apply)(std::vector<uint8_t>&, uint32_t mapOffset);
+    };
+    const Damage damages[] = {
+        {"truncated-header", [](std::vector<uint8_t>& b, uint32_t) { b.resize(10); }},
+        {"truncated-map", [](std::vector<uint8_t>& b, uint32_t) { b.resize(b.size() - 5); }},
+        {"map-offset-out-of-range", [](std::vector<uint8_t>& b, uint32_t) { b[4] = 0x7F; }},
+        {"data-length-out-of-range", [](std::vector<uint8_t>& b, uint32_t) { b[8] = 0x10; }},
+        {"type-list-offset-out-of-range", [](std::vector<uint8_t>& b, uint32_t m) { b[m + 24] = 0x7F; }},
+        {"type-count-too-large", [](std::vector<uint8_t>& b, uint32_t m) { b[m + 28] = 0x40; }},
+        {"resource-count-too-large", [](std::vector<uint8_t>& b, uint32_t m) { b[m + 28 + 2 + 4] = 0x40; }},
+        {"ref-list-offset-out-of-range", [](std::vector<uint8_t>& b, uint32_t m) { b[m + 28 + 2 + 6] = 0x7F; }},
+        {"data-offset-out-of-range", [](std::vector<uint8_t>& b, uint32_t m) { b[m + 28 + 18 + 5] = 0x7F; }},
+        {"resource-length-out-of-range", [](std::vector<uint8_t>& b, uint32_t) { b[256] = 0x7F; }},
+        {"name-offset-out-of-range", [](std::vector<uint8_t>& b, uint32_t m) { b[m + 28 + 18 + 2] = 0x7F; }},
+    };
+    for (const Damage& d : damages) {
+        std::vector<uint8_t> bad = image;
+        d.apply(bad, mapOffset);
+        std::string path = TempPath(d.name);
+        WriteFile(path, bad);
+        EXPECT_EQ(TbOpenResFile(path.c_str()), -1) << d.name;
+        EXPECT_EQ(TbResError(), kTbMapReadErr) << d.name;
+        std::remove(path.c_str());
+    }
+}
+
+TEST(TbResourcesTest, MissingFileAndDuplicateCreate)
+{
+    std::string path = TempPath("missing");
+    std::remove(path.c_str());
+    EXPECT_EQ(TbOpenResFile(path.c_str()), -1);
+    EXPECT_EQ(TbResError(), kTbFnfErr);
+    TbCreateResFile(path.c_str());
+    EXPECT_EQ(TbResError(), kTbNoErr);
+    TbCreateResFile(path.c_str());
+    EXPECT_EQ(TbResError(), kTbDupFNErr);
+    int16_t ref = TbOpenResFile(path.c_str());
+    EXPECT_GT(ref, 0);
+    EXPECT_EQ(TbCount1Types(), 0);
+    TbCloseResFile(ref);
+    std::remove(path.c_str());
+}
+
+} // namespace
