@@ -1,0 +1,23 @@
+// The registered release routines and the shell's state that the
+// memory-shortage handler shares with the application shell.
+#include "framework/util/MemoryShortageHooks.h"
+
+namespace {
+MemoryShortageHooks sHooks{};
+}
+
+int32_t gFrameworkStartedMarker = 0;
+Handle gEmergencyReserve = nullptr;
+bool gMemoryWasShort = false;
+int32_t gMemoryShortageMinimum = kDefaultMemoryShortageMinimum;
+uint32_t gLastMemoryShortageTicks = 0;
+
+void SetMemoryShortageHooks(const MemoryShortageHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+const MemoryShortageHooks& CurrentMemoryShortageHooks()
+{
+    return sHooks;
+}

@@ -1,0 +1,22 @@
+// Decimal text of numbers, written without the C library's locale.
+#include "platform/toolbox/TbNumbers.h"
+
+void TbNumToString(int32_t value, unsigned char* pstr)
+{
+    if (pstr == nullptr)
+        return;
+    // Work on the magnitude as unsigned so that -2147483648 has one too.
+    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    unsigned char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<unsigned char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    int length = 0;
+    if (value < 0)
+        pstr[++length] = '-';
+    while (count > 0)
+        pstr[++length] = digits[--count];
+    pstr[0] = static_cast<unsigned char>(length);
+}

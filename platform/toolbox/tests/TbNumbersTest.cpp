@@ -1,0 +1,37 @@
+// Decimal text of 32-bit numbers, the extremes included.
+#include "platform/toolbox/TbNumbers.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+TEST(TbNumbersTest, NumToStringWritesPlainSignedDecimal)
+{
+    struct Case {
+        int32_t value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {9, "9"},
+        {10, "10"},
+        {-7, "-7"},
+        {1000000, "1000000"},
+        {2147483647, "2147483647"},
+        {-2147483647, "-2147483647"},
+        {INT32_MIN, "-2147483648"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::array<unsigned char, 16> out;
+        out.fill(0xEE);
+        TbNumToString(c.value, out.data());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()) + 1, out[0]), c.expected);
+        EXPECT_EQ(out[12], 0xEE);       // 12 bytes are enough for every value
+    }
+}
+
+} // namespace
