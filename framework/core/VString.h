@@ -1,11 +1,224 @@
-// The abstract string value: one interface over three character sets (Mac
-// Roman, ANSI, UTF-16) and three storage forms. Every string carries its
-// international manager, through which conversions and comparisons go.
+// The abstract string value (kind 8): one interface over three character sets
+// (Mac Roman, ANSI, UTF-16) and three ways of holding the characters (a
+// buffer owned elsewhere, a buffer inside the object, a memory handle).
+// Every string carries a counted reference to its international manager
+// (null = the default one), through which conversions and comparisons go.
 #pragma once
 
 #include "framework/core/VValue.h"
 
+// One UTF-16 code unit.
+using UniChar = uint16_t;
+
+// Character sets of strings and of the character arguments of conversions.
+constexpr int32_t kCharSetOwn = -1;      // the string's own set
+constexpr int32_t kCharSetMacRoman = 0;
+constexpr int32_t kCharSetAnsi = 1;
+constexpr int32_t kCharSetUnicode = 2;
+constexpr int32_t kCharSetUTF8 = 3;      // external bytes only
+
+// Values of the source-is-ANSI argument of AppendPString, AppendCString,
+// AppendChar and the assigning forms built on them (true and false work too).
+constexpr int32_t kSourceMacRoman = 0;
+constexpr int32_t kSourceAnsi = 1;
+constexpr int32_t kSourceOwn = -1;       // byte strings: no conversion; UTF-16 strings: ANSI
+
+// String class codes (GetStringClass), written on streams before the text.
+constexpr int32_t kStringClassUniBuffer = 1;    // VStrInMem, VStr<N>
+constexpr int32_t kStringClassUniText = 2;      // VText, VTextPath
+constexpr int32_t kStringClassMacBuffer = 3;    // VMacStrInMem, VMacStr<N>
+constexpr int32_t kStringClassMacText = 4;      // VMacText
+constexpr int32_t kStringClassAnsiBuffer = 5;   // VAnsiStrInMem, VAnsiStr<N>
+constexpr int32_t kStringClassAnsiText = 6;     // VAnsiText
+
+// Capacity of the handle forms.
+constexpr int32_t kStringUnbounded = 2147483647;
+// Most characters a byte buffer form (a Pascal string) can hold.
+constexpr int32_t kByteStringMaxCapacity = 255;
+
+// Answers of ReadFromStream besides the stream's own error word.
+constexpr int16_t kStringErrStoredEmpty = -3;   // stored length 0 or less; the string was emptied
+constexpr int16_t kStringErrTooLong = 100;      // the stored text does not fit; it was skipped
+constexpr int16_t kStringErrBadCharSet = -4;    // the stored character set is unknown
+
 class VString : public VValueSingle {
 public:
-    VString() = default;
+    ~VString() override;
+
+    // --- value operations ---
+    bool IsTypedValue() const override;
+    bool IsArray() const override;
+    bool IsNumeric() const override;
+    void SetNull(bool null, int32_t index = -1) override;
+    void Clear() override;
+    int32_t GetValueKind() const override;
+    bool GetBoolean(int32_t index = -1) const override;
+    int16_t GetWord(int32_t index = -1) const override;
+    int32_t GetLong(int32_t index = -1) const override;
+    int64_t GetLong8(int32_t index = -1) const override;
+    int32_t GetTime(int32_t index = -1) const override;
+    double GetReal(int32_t index = -1) const override;
+    void CopyTo(VValue& target, int32_t index = -1) const override;
+    VDateRecord GetDate(int32_t index = -1) const override;
+    void GetText(VString& out, const VValueSingle* format = nullptr, int32_t index = -1) const override;
+    void CopyToSingle(VValueSingle& target, int32_t index = -1) const override;
+    void SetBoolean(bool value, int32_t index = -1) override;
+    void SetWord(int16_t value, int32_t index = -1) override;
+    void SetLong(int32_t value, int32_t index = -1) override;
+    void SetLong8(int64_t value, int32_t index = -1) override;
+    void SetTime(int32_t seconds, int32_t index = -1) override;
+    void SetReal(double value, int32_t index = -1) override;
+    void FromValueSingle(const VValueSingle& source, int32_t index = -1) override;
+    void SetDate(const VDateRecord* date, int32_t index = -1) override;
+    void FromVString(const VString& source, int32_t index = -1) override;
+    void FromValue(const VValue& source, int32_t index = -1) override;
+    int32_t CompareTo(const VValueSingle& other, int32_t options = 0, int32_t index = -1) const override;
+    int16_t ReadFromStream(VStream& stream, int32_t tag) override;
+    int16_t WriteToStream(VStream& stream, int32_t tag) const override;
+    const void* LoadFromPtr(const void* p, int32_t index = -1) override;
+    void* SaveToPtr(void* p, int32_t index = -1) const override;
+    int32_t GetSaveSize() const override;
+
+    // --- string operations: character set and storage ---
+    virtual bool IsUnicode() const = 0;
+    virtual bool IsAnsi() const = 0;
+    virtual bool IsMacRoman() const = 0;
+    virtual bool UsesHandle() const = 0;
+    virtual int32_t GetCharSet() const = 0;
+    virtual int16_t GetCharSize() const = 0;
+    virtual int32_t GetStringClass() const = 0;
+    // Length 0 and a zero character at the start; with shrink the handle
+    // forms also cut their handle to its empty size.
+    virtual void ClearChars(bool shrink) = 0;
+    virtual int32_t GetLength() const = 0;
+    virtual void TerminateChars() = 0;
+    // The first character (units or bytes by GetCharSize). Handle forms lock
+    // their handle until UnlockChars; the lock does not count, so never keep
+    // the address across a call that may lock and unlock the same string.
+    virtual void* LockChars() const = 0;
+    virtual void UnlockChars() const = 0;
+    virtual bool ReservedStringTrait() const;
+    // Replaces the text by count units from units + offset (mgr null = default).
+    virtual void FromUniChars(const UniChar* units, int32_t offset, int32_t count,
+        VIntlMgr* mgr = nullptr) = 0;
+    // Replaces the text by count bytes of charSet from bytes + offset.
+    virtual void FromChars(const void* bytes, int32_t offset, int32_t count, int32_t charSet,
+        VIntlMgr* mgr = nullptr) = 0;
+
+    // --- string operations: appending, editing, searching (1-based positions) ---
+    virtual void AppendUniCString(const UniChar* text) = 0;
+    // A count unit followed by that many units.
+    virtual void AppendUniPString(const UniChar* text) = 0;
+    virtual void AppendPString(const unsigned char* text, int32_t sourceIsAnsi) = 0;
+    virtual void AppendCString(const char* text, int32_t sourceIsAnsi) = 0;
+    virtual void AppendChar(char c, int32_t sourceIsAnsi) = 0;
+    virtual void AppendUniChar(UniChar unit) = 0;
+    virtual void KeepRange(int32_t start, int32_t count) = 0;
+    virtual void Insert(const VString& other, int32_t position) = 0;
+    virtual void InsertUniChar(UniChar unit, int32_t position) = 0;
+    virtual void Replace(const VString& other, int32_t start, int32_t count) = 0;
+    virtual void Remove(int32_t start, int32_t count) = 0;
+    // Options 0 compares case folded, any other value exactly; 0 = not found.
+    virtual int32_t Find(const VString& pattern, int32_t start, int32_t options) const = 0;
+    virtual bool BeginsWith(const VString& pattern, int32_t options) const = 0;
+    virtual bool EndsWith(const VString& pattern, int32_t options) const = 0;
+    virtual int32_t FindUniChar(UniChar unit, int32_t start, bool backwards) const = 0;
+    // 0 outside 1..length.
+    virtual UniChar GetUniChar(int32_t position) const = 0;
+    // Nothing outside 1..length.
+    virtual void SetUniChar(int32_t position, UniChar unit) = 0;
+    // False when length exceeds the capacity or the handle cannot be resized;
+    // the text is then unchanged.
+    virtual bool SetLength(int32_t length) = 0;
+
+    // --- assigning (each empties first and marks the value not null) ---
+    void FromChar(char c, int32_t sourceIsAnsi);
+    void FromUniChar(UniChar unit);
+    void FromUniPString(const UniChar* text);
+    void FromUniCString(const UniChar* text);
+    void FromCString(const char* text, int32_t sourceIsAnsi);
+    void FromPString(const unsigned char* text, int32_t sourceIsAnsi);
+    void FromMacPString(const unsigned char* text);
+    // Leaves the null flag as it was.
+    void FromMacCString(const char* text);
+    void FromAnsiPString(const unsigned char* text);
+    void FromAnsiCString(const char* text);
+    // Copies the other's null flag and, when it is not null, its text.
+    void FromString(const VString& other);
+    // Appends the other's text (up to its first zero character) in its set.
+    void CopyChars(const VString& other);
+
+    // --- copying out ---
+    // At most max bytes (max - 1 when converted) of charSet 0 or 1 (-1 = own).
+    void ToPString(unsigned char* out, int32_t max, int32_t charSet) const;
+    // At most size - 1 bytes of charSet 0 or 1 (-1 = own) and a zero.
+    void ToCString(char* out, int32_t size, int32_t charSet, VIntlMgr* mgr = nullptr) const;
+    // At most size - 1 units and a zero unit.
+    void ToUniCString(UniChar* out, int32_t size) const;
+    // UTF-16 strings copy min(length, max) units to out + offset; byte
+    // strings convert into out (offset not applied), at most max - 1 units.
+    int32_t ToUniChars(UniChar* out, int32_t offset, int32_t max, VIntlMgr* mgr = nullptr) const;
+
+    // --- comparing ---
+    // -1, 0 or 1; options 0 case folded, any other value exactly. A null
+    // string orders before every other, two null strings are equal.
+    int32_t CompareText(const VString& other, int32_t options) const;
+
+    // --- international manager ---
+    // Takes the manager of the dialect (counted); null means the default one.
+    void SetDialect(int32_t dialect);
+    VIntlMgr* IntlMgr() const { return fIntlMgr; }
+    int32_t Capacity() const { return fCapacity; }
+
+protected:
+    explicit VString(int32_t capacity);
+    // Same capacity and manager; the text is the subclass's to copy.
+    VString(const VString& other);
+    VString& operator=(const VString&) = delete;
+
+    void SetCapacity(int32_t capacity) { fCapacity = capacity; }
+    // Marks the value not null without calling OnChange.
+    void MarkNotNull() { SetNullFlag(false); }
+
+    // Replaces removeCount characters at the 0-based index at by count
+    // characters of the string's own size. When the result would exceed the
+    // capacity, characters at the end of the old text go first, then the
+    // end of the new ones. Nothing changes when the length cannot be set.
+    void SpliceChars(int32_t at, int32_t removeCount, const void* chars, int32_t count);
+    // The shared search: UTF-16 copies of both texts as needed, positions
+    // from start compared by CompareText's rules.
+    int32_t FindText(const VString& pattern, int32_t start, int32_t options) const;
+    bool EndsWithText(const VString& pattern, int32_t options) const;
+    // True when the two strings hold their characters in the same storage
+    // (a buffer form and its clone, or the same object).
+    bool SharesCharsWith(const VString& other) const;
+
+private:
+    int32_t fCapacity;
+    VIntlMgr* fIntlMgr = nullptr;
 };
+
+// Holds a string's characters locked for the scope.
+class VStringCharsLock {
+public:
+    explicit VStringCharsLock(const VString& string)
+        : fString(string)
+        , fChars(string.LockChars())
+    {
+    }
+    ~VStringCharsLock() { fString.UnlockChars(); }
+    VStringCharsLock(const VStringCharsLock&) = delete;
+    VStringCharsLock& operator=(const VStringCharsLock&) = delete;
+
+    UniChar* Units() const { return static_cast<UniChar*>(fChars); }
+    unsigned char* Bytes() const { return static_cast<unsigned char*>(fChars); }
+
+private:
+    const VString& fString;
+    void* fChars;
+};
+
+// A new empty string of a class code (1 VStr<255>, 2 VText, 3 VMacStr<255>,
+// 4 VMacText, 5 VAnsiStr<255>, 6 VAnsiText); null for any other code. The
+// caller owns it.
+VString* NewStringOfClass(int32_t classCode);

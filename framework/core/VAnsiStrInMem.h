@@ -1,0 +1,35 @@
+// A Ansi byte string in a Pascal-string buffer owned elsewhere: a length
+// byte, up to capacity bytes (at most 255), then one zero byte. The string
+// never frees the buffer; a clone points at the same buffer.
+#pragma once
+
+#include "framework/core/VAnsiString.h"
+
+class VAnsiStrInMem : public VAnsiString {
+public:
+    // With clear set, empties the buffer and marks the value not null. The
+    // capacity is cut to 255.
+    VAnsiStrInMem(unsigned char* buffer, int32_t capacity, bool clear);
+    // Points at the same buffer, not null.
+    VAnsiStrInMem(const VAnsiStrInMem& other);
+    // Assign texts with FromVString (sharing or copying would be ambiguous).
+    VAnsiStrInMem& operator=(const VAnsiStrInMem&) = delete;
+
+    VValue* Clone() const override;
+    bool UsesHandle() const override;
+    int32_t GetStringClass() const override;
+    void ClearChars(bool shrink) override;
+    int32_t GetLength() const override;
+    void TerminateChars() override;
+    void* LockChars() const override;
+    void UnlockChars() const override;
+    bool SetLength(int32_t length) override;
+
+    unsigned char* Buffer() const { return fBuffer; }
+
+protected:
+    void SetBuffer(unsigned char* buffer) { fBuffer = buffer; }
+
+private:
+    unsigned char* fBuffer;
+};

@@ -1,0 +1,49 @@
+// Strings whose characters are UTF-16 code units (character set 2). Holds
+// every text operation of the UTF-16 classes; the storage forms below it
+// (VStrInMem, VStr<N>, VText) only say where the units live. Bytes of other
+// sets are converted through the string's own manager (or the default).
+#pragma once
+
+#include "framework/core/VString.h"
+
+class VUniString : public VString {
+public:
+    bool IsUnicode() const override;
+    bool IsAnsi() const override;
+    bool IsMacRoman() const override;
+    int32_t GetCharSet() const override;
+    int16_t GetCharSize() const override;
+
+    void FromUniChars(const UniChar* units, int32_t offset, int32_t count,
+        VIntlMgr* mgr = nullptr) override;
+    void FromChars(const void* bytes, int32_t offset, int32_t count, int32_t charSet,
+        VIntlMgr* mgr = nullptr) override;
+    void AppendUniCString(const UniChar* text) override;
+    void AppendUniPString(const UniChar* text) override;
+    void AppendPString(const unsigned char* text, int32_t sourceIsAnsi) override;
+    void AppendCString(const char* text, int32_t sourceIsAnsi) override;
+    void AppendChar(char c, int32_t sourceIsAnsi) override;
+    void AppendUniChar(UniChar unit) override;
+    void KeepRange(int32_t start, int32_t count) override;
+    void Insert(const VString& other, int32_t position) override;
+    void InsertUniChar(UniChar unit, int32_t position) override;
+    void Replace(const VString& other, int32_t start, int32_t count) override;
+    void Remove(int32_t start, int32_t count) override;
+    int32_t Find(const VString& pattern, int32_t start, int32_t options) const override;
+    bool BeginsWith(const VString& pattern, int32_t options) const override;
+    bool EndsWith(const VString& pattern, int32_t options) const override;
+    int32_t FindUniChar(UniChar unit, int32_t start, bool backwards) const override;
+    UniChar GetUniChar(int32_t position) const override;
+    void SetUniChar(int32_t position, UniChar unit) override;
+
+    // Appends count units as they are, cut at the capacity.
+    void AppendUnits(const UniChar* units, int32_t count);
+
+protected:
+    explicit VUniString(int32_t capacity);
+    VUniString(const VUniString& other);
+
+private:
+    // Appends count bytes of a byte set, converted with mgr (null = default).
+    void AppendConverted(const unsigned char* bytes, int32_t count, int32_t charSet, VIntlMgr* mgr);
+};
