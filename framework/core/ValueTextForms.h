@@ -1,0 +1,42 @@
+// The one place where the scalar values meet the text forms and system
+// services that are not in place yet: reals to text, the texts of dates and
+// times, the display formats, the local date and time, and text to time.
+// The scalar classes call only these functions, so the localised forms,
+// the number formats and the engine bridge replace them here.
+#pragma once
+
+#include "framework/core/VValue.h"
+
+// The local date and time as the system gives it: eight 16-bit fields.
+struct VLocalDateTime {
+    int16_t year;
+    int16_t month;
+    int16_t day;
+    int16_t dayOfWeek;     // 0 Sunday .. 6 Saturday
+    int16_t hour;
+    int16_t minute;
+    int16_t second;
+    int16_t milliseconds;
+};
+
+// Plain decimal text of a real ("." separator, shortest exact form),
+// assigned as Mac Roman text.
+void RealToValueText(double value, VString& out);
+// The time's and the date's text in a format number.
+void TimeToValueText(int32_t seconds, int32_t format, VString& out);
+void DateToValueText(const VDateRecord& date, int32_t format, VString& out);
+// The format number a format value stands for: its GetLong, 0 without one.
+int32_t FormatNumberOf(const VValueSingle* format);
+// Lay a value's text into a display format (numbers, texts); nothing
+// happens without a format.
+void ApplyNumberDisplayFormat(VString& text, const VValueSingle* format);
+void ApplyTextDisplayFormat(VString& text, const VValueSingle* format);
+
+VLocalDateTime GetLocalDateTimeNow();
+// Weekday (0 Sunday .. 6 Saturday) of a date at 00:00:00 local time without
+// daylight-saving time; 0 when the date lies outside the 32-bit calendar
+// time (before 1970 or after January 2038).
+int32_t LocalDayOfWeek(const VDateRecord& date);
+// Seconds of a time text "h", "h:mm" or "h:mm:ss" (a leading "-" negates);
+// 0 for a text that is not a time.
+int32_t TextToTimeSeconds(const VString& text);
