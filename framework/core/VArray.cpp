@@ -1,0 +1,376 @@
+#include "framework/core/VArray.h"
+
+#include "framework/util/BlockRoutines.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <climits>
+#include <vector>
+
+VArray::VArray(int16_t elementSize, int16_t growStep, int16_t flags)
+    : fCount(0)
+    , fCapacity(0)
+    , fHandle(TbNewHandle(0))
+    , fGrowStep(growStep < 1 ? int16_t(1) : growStep)
+    , fElementSize(elementSize < 1 ? int16_t(1) : elementSize)
+    , fLockCount(0)
+    , fFlags(flags)
+{
+}
+
+VArray::~VArray()
+{
+    if (fHandle != nullptr)
+        TbDisposeHandle(fHandle);
+}
+
+// --- storage ---
+
+char* VArray::ElementAddress(int32_t index) const
+{
+    return *fHandle + int64_t(index) * fElementSize;
+}
+
+void* VArray::GetDataPtr() const
+{
+    return fHandle != nullptr ? *fHandle : nullptr;
+}
+
+bool VArray::PointsInside(const void* p) const
+{
+    if (fHandle == nullptr || *fHandle == nullptr)
+        return false;
+    const char* c = static_cast<const char*>(p);
+    return c >= *fHandle && c < *fHandle + TbGetHandleSize(fHandle);
+}
+
+bool VArray::ResizeStorage(int32_t capacity)
+{
+    int64_t bytes = int64_t(capacity) * fElementSize;
+    if (capacity < 0 || bytes > INT32_MAX)
+        return false;
+    if (fHandle == nullptr) {
+        fHandle = TbNewHandle(int32_t(bytes));
+        if (fHandle == nullptr)
+            return false;
+    } else {
+        TbSetHandleSize(fHandle, int32_t(bytes));
+        if (TbMemError() != kTbNoErr)
+            return false;
+    }
+    fCapacity = capacity;
+    return true;
+}
+
+bool VArray::GrowForOne()
+{
+    if (fCount < fCapacity)
+        return true;
+    if (int64_t(fCapacity) + fGrowStep > INT32_MAX)
+        return false;
+    ResizeStorage(fCapacity + fGrowStep);
+    return fCount < fCapacity;
+}
+
+int32_t VArray::Reserve(int32_t n, bool withStep)
+{
+    if (n <= 0 || int64_t(fCount) + n <= fCapacity)
+        return fCount;
+    int64_t wanted = int64_t(fCount) + n + (withStep ? fGrowStep : 0);
+    if (wanted > INT32_MAX || !ResizeStorage(int32_t(wanted))) {
+        OSErr err = TbMemError();
+        return err != kTbNoErr ? err : kTbMemFullErr;
+    }
+    return fCapacity;
+}
+
+// --- adding ---
+
+int32_t VArray::Append(const void* element)
+{
+    return InsertAt(element, fCount) ? fCount - 1 : -1;
+}
+
+int32_t VArray::Add(const void* element)
+{
+    if (!IsSorted())
+        return Append(element);
+    int32_t index = 0;
+    BinarySearch(element, &index);
+    return InsertAt(element, index) ? index : -1;
+}
+
+int32_t VArray::AppendSpace(int32_t n, bool zeroFill)
+{
+    if (n < 0 || Reserve(n, false) < 0)
+        return -1;
+    int32_t first = fCount;
+    if (n > 0 && zeroFill)
+        ZeroFill(ElementAddress(first), n * fElementSize);
+    fCount += n;
+    return first;
+}
+
+bool VArray::InsertAt(const void* element, int32_t index)
+{
+    if (index < 0)
+        index = 0;
+    if (index > fCount)
+        index = fCount;
+    // An element that lies in this array would move with a growth.
+    std::vector<char> copy;
+    if (PointsInside(element)) {
+        copy.assign(static_cast<const char*>(element), static_cast<const char*>(element) + fElementSize);
+        element = copy.data();
+    }
+    if (!GrowForOne())
+        return false;
+    char* at = ElementAddress(index);
+    if (index < fCount)
+        BlockMoveBytes(at, at + fElementSize, (fCount - index) * fElementSize);
+    BlockMoveBytes(element, at, fElementSize);
+    ++fCount;
+    return true;
+}
+
+int32_t VArray::CopyFrom(const VArray& other)
+{
+    if (&other == this)
+        return 1;
+    RemoveAll();
+    int64_t bytes = int64_t(other.fCount) * other.fElementSize;
+    int32_t n = int32_t(bytes / fElementSize);
+    if (Reserve(n, false) < 0)
+        return 0;
+    if (n > 0)
+        BlockMoveBytes(*other.fHandle, *fHandle, n * fElementSize);
+    fCount = n;
+    return 1;
+}
+
+// --- reading and deleting ---
+
+void VArray::GetAt(int32_t index, void* destination) const
+{
+    if (index < 0 || index >= fCount)
+        return;
+    BlockMoveBytes(ElementAddress(index), destination, fElementSize);
+}
+
+void VArray::DeleteAt(int32_t index)
+{
+    DeleteRange(index, 1);
+}
+
+void VArray::DeleteRange(int32_t first, int32_t n)
+{
+    if (first < 0 || first >= fCount || n <= 0)
+        return;
+    if (n > fCount - first)
+        n = fCount - first;
+    int32_t tail = fCount - first - n;
+    if (tail > 0)
+        BlockMoveBytes(ElementAddress(first + n), ElementAddress(first), tail * fElementSize);
+    fCount -= n;
+}
+
+void VArray::DeleteLast()
+{
+    DeleteRange(fCount - 1, 1);
+}
+
+void VArray::RemoveAll()
+{
+    if (fHandle != nullptr) {
+        if (fLockCount > 0)
+            TbUnlockHandle(fHandle);
+        TbSetHandleSize(fHandle, 0);
+    }
+    fCount = 0;
+    fCapacity = 0;
+    fLockCount = 0;
+}
+
+int32_t VArray::GetCount() const
+{
+    return fCount;
+}
+
+int32_t VArray::GetDataSize() const
+{
+    return fHandle != nullptr ? TbGetHandleSize(fHandle) : 0;
+}
+
+// --- handles ---
+
+Handle VArray::DetachHandle()
+{
+    Handle h = fHandle;
+    if (h != nullptr) {
+        if (fLockCount > 0)
+            TbUnlockHandle(h);
+        TbSetHandleSize(h, fCount * fElementSize);
+    }
+    fHandle = TbNewHandle(0);
+    fCount = 0;
+    fCapacity = 0;
+    fLockCount = 0;
+    return h;
+}
+
+void VArray::AttachHandle(Handle h)
+{
+    if (fHandle != nullptr && fHandle != h)
+        TbDisposeHandle(fHandle);
+    fHandle = h;
+    fLockCount = 0;
+    fCount = h != nullptr ? TbGetHandleSize(h) / fElementSize : 0;
+    fCapacity = fCount;
+}
+
+// --- locking ---
+
+void VArray::Lock()
+{
+    if (fLockCount++ == 0 && fHandle != nullptr)
+        TbLockHandle(fHandle);
+}
+
+void VArray::Unlock()
+{
+    if (fLockCount <= 0)
+        return;
+    if (--fLockCount == 0 && fHandle != nullptr)
+        TbUnlockHandle(fHandle);
+}
+
+// --- searching ---
+
+int32_t VArray::CompareElements(const void* a, const void* b) const
+{
+    uintptr_t x = reinterpret_cast<uintptr_t>(a);
+    uintptr_t y = reinterpret_cast<uintptr_t>(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+bool VArray::BinarySearch(const void* element, int32_t* index)
+{
+    Lock();
+    int32_t low = 0;
+    int32_t high = fCount;
+    bool found = false;
+    while (low < high) {
+        int32_t middle = int32_t((uint32_t(low) + uint32_t(high)) >> 1);
+        int32_t order = CompareElements(element, ElementAddress(middle));
+        if (order < 0) {
+            high = middle;
+        } else if (order > 0) {
+            low = middle + 1;
+        } else {
+            low = middle;
+            found = true;
+            break;
+        }
+    }
+    Unlock();
+    *index = low;
+    return found;
+}
+
+int32_t VArray::IndexOf(const void* element)
+{
+    if (IsSorted()) {
+        int32_t index = 0;
+        return BinarySearch(element, &index) ? index : -1;
+    }
+    Lock();
+    int32_t found = -1;
+    for (int32_t i = 0; i < fCount; ++i) {
+        if (CompareElements(ElementAddress(i), element) == 0) {
+            found = i;
+            break;
+        }
+    }
+    Unlock();
+    return found;
+}
+
+// --- sorting ---
+
+void VArray::Sort(bool ascending)
+{
+    Lock();
+    if (ascending)
+        SortRangeAscending(0, fCount);
+    else
+        SortRangeDescending(0, fCount);
+    Unlock();
+}
+
+void VArray::SwapElements(int32_t a, int32_t b)
+{
+    char* x = ElementAddress(a);
+    char* y = ElementAddress(b);
+    for (int16_t i = 0; i < fElementSize; ++i) {
+        char t = x[i];
+        x[i] = y[i];
+        y[i] = t;
+    }
+}
+
+// The pivot is the range's first element; j runs up over elements not
+// after it, i runs down over elements not before it, out-of-place pairs are
+// swapped; the pivot then goes between the parts. The smaller part recurses,
+// the larger one continues the loop.
+void VArray::SortRangeAscending(int32_t first, int32_t end)
+{
+    while (end - first > 1) {
+        const char* pivot = ElementAddress(first);
+        int32_t j = first + 1;
+        int32_t i = end - 1;
+        for (;;) {
+            while (j < end && CompareElements(ElementAddress(j), pivot) <= 0)
+                ++j;
+            while (i > first && CompareElements(ElementAddress(i), pivot) >= 0)
+                --i;
+            if (j >= i)
+                break;
+            SwapElements(j, i);
+        }
+        if (i != first)
+            SwapElements(first, i);
+        if (i - first >= end - (i + 1)) {
+            SortRangeAscending(i + 1, end);
+            end = i;
+        } else {
+            SortRangeAscending(first, i);
+            first = i + 1;
+        }
+    }
+}
+
+void VArray::SortRangeDescending(int32_t first, int32_t end)
+{
+    while (end - first > 1) {
+        const char* pivot = ElementAddress(first);
+        int32_t j = first + 1;
+        int32_t i = end - 1;
+        for (;;) {
+            while (j < end && CompareElements(ElementAddress(j), pivot) >= 0)
+                ++j;
+            while (i > first && CompareElements(ElementAddress(i), pivot) <= 0)
+                --i;
+            if (j >= i)
+                break;
+            SwapElements(j, i);
+        }
+        if (i != first)
+            SwapElements(first, i);
+        if (i - first >= end - (i + 1)) {
+            SortRangeDescending(i + 1, end);
+            end = i;
+        } else {
+            SortRangeDescending(first, i);
+            first = i + 1;
+        }
+    }
+}

@@ -1,0 +1,54 @@
+#include "framework/util/ToolboxGlue.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ToolboxGlueTest, PictureKindsAndFileTypes)
+{
+    struct Kind {
+        const char type[5];
+        int16_t kind;
+    };
+    const Kind kinds[] = {{"PICT", 1}, {"EMF ", 2}, {"WMF ", 3}, {"DXF ", 4}, {"EPSF", 5}, {"BMP ", 100},
+        {"GIF ", 101}, {"PCX ", 102}, {"JPEG", 103}, {"TIFF", 104}, {"QTIM", 105}, {"PNGf", 0}};
+    for (const Kind& k : kinds)
+        EXPECT_EQ(PictureKindOfType(FourCC(k.type)), k.kind) << k.type;
+
+    const Kind files[] = {{"PICT", 1}, {"BMPf", 100}, {"GIFf", 101}, {"JPEG", 103}, {"TIFF", 104},
+        {"PNGf", 107}, {"8BPS", 108}};
+    for (const Kind& f : files)
+        EXPECT_EQ(FileTypeOfPictureKind(f.kind), FourCC(f.type)) << f.kind;
+    EXPECT_EQ(FileTypeOfPictureKind(2), 0u);
+}
+
+TEST(ToolboxGlueTest, DrawingPortsAndPatterns)
+{
+    GrafPtr saved = TbGetPort();
+    GrafPtr port = nullptr;
+    ASSERT_EQ(NewDrawingPort(&port), port);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(TbGetPort(), port);
+    DisposeDrawingPort(&port);
+    EXPECT_EQ(port, nullptr);
+    TbSetPort(saved);
+
+    EXPECT_EQ(GetBlackPattern()->pat[0], 0xFF);
+    EXPECT_EQ(GetWhitePattern()->pat[0], 0x00);
+    EXPECT_NE(GetGrayPattern(), GetLtGrayPattern());
+    EXPECT_NE(GetDkGrayPattern(), nullptr);
+}
+
+TEST(ToolboxGlueTest, TextComparisonsAndDisposal)
+{
+    EXPECT_EQ(CompareTextRuns("ab", "ab", 2, 2), 0);
+    EXPECT_NE(CompareTextRuns("ab", "AB", 2, 2), 0);
+    EXPECT_LT(ToolboxCompareText("ab", "AC", 2, 2), 0);
+    EXPECT_EQ(DisposeHandleGetErr(TbNewHandle(4)), kTbNoErr);
+    EXPECT_EQ(DisposeHandleGetErr(nullptr), kTbNilHandleErr);
+    ToolboxNoOp();
+}
+
+} // namespace

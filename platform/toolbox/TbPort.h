@@ -1,0 +1,103 @@
+// The toolbox layer's drawing ports as far as their state goes: the current
+// port, each port's clip region and text settings (font number, size, face),
+// regions as sets of pixels, and the standard patterns. Drawing itself comes
+// with the drawing layer. A region is a list of non-overlapping rectangles;
+// operations on regions and ports never fail on a null argument (they do
+// nothing, or answer the empty value).
+#pragma once
+
+#include <cstdint>
+
+// QuickDraw-style rectangle (a pixel lies inside when top <= v < bottom and
+// left <= h < right) and point.
+struct Rect {
+    int16_t top;
+    int16_t left;
+    int16_t bottom;
+    int16_t right;
+};
+
+struct Point {
+    int16_t v;
+    int16_t h;
+};
+
+// The rectangle of a wide-open clip region.
+constexpr Rect kTbWideOpenRect = {-32767, -32767, 32767, 32767};
+
+// --- regions ---
+
+struct TbRegion;
+using RgnHandle = TbRegion*;
+
+// A new empty region; null when memory is short.
+RgnHandle TbNewRegion();
+void TbDisposeRegion(RgnHandle region);
+// The region becomes the rectangle (empty for an empty rectangle).
+void TbRectRegion(RgnHandle region, const Rect& rect);
+void TbSetEmptyRegion(RgnHandle region);
+void TbCopyRegion(RgnHandle source, RgnHandle destination);
+// destination = a intersected with b; destination may be a or b.
+void TbSectRegion(RgnHandle a, RgnHandle b, RgnHandle destination);
+bool TbIsEmptyRegion(RgnHandle region);
+// Same set of pixels, whatever the rectangles they were built from.
+bool TbEqualRegion(RgnHandle a, RgnHandle b);
+// The smallest rectangle holding the region; all zero for an empty region.
+Rect TbRegionBounds(RgnHandle region);
+
+// --- ports ---
+
+// A port record. Open it with TbOpenPort before use (a zero-filled record is
+// a valid closed port) and close it with TbClosePort before freeing it.
+struct TbPortRecord {
+    Rect portRect;
+    RgnHandle clipRgn;
+    int16_t txFont;
+    uint8_t txFace;
+    int16_t txSize;
+};
+using GrafPtr = TbPortRecord*;
+
+// Text face bits of txFace.
+constexpr uint8_t kTbFaceBold = 0x01;
+constexpr uint8_t kTbFaceItalic = 0x02;
+constexpr uint8_t kTbFaceUnderline = 0x04;
+
+// Initialises the record (empty port rectangle, wide-open clip, font 0, size
+// 0, plain face) and makes it the current port.
+void TbOpenPort(GrafPtr port);
+// Disposes the port's regions; the current port becomes null when it was this one.
+void TbClosePort(GrafPtr port);
+
+GrafPtr TbGetPort();
+void TbSetPort(GrafPtr port);
+
+// Clip of the current port: set from a copy of region, or copied into region.
+void TbSetClip(RgnHandle region);
+void TbGetClip(RgnHandle region);
+void TbClipRect(const Rect& rect);
+
+// Text settings of the current port.
+void TbTextFont(int16_t font);
+void TbTextSize(int16_t size);
+void TbTextFace(uint8_t face);
+
+// --- standard patterns ---
+
+struct Pattern {
+    uint8_t pat[8];
+};
+
+// The drawing globals the program registers at start-up; the layer's own
+// standard set is in effect until then.
+struct TbDrawingGlobals {
+    Pattern black;
+    Pattern white;
+    Pattern gray;
+    Pattern ltGray;
+    Pattern dkGray;
+};
+
+const TbDrawingGlobals& TbGetDrawingGlobals();
+// Null puts the layer's standard set back. The globals must outlive their use.
+void TbSetDrawingGlobals(const TbDrawingGlobals* globals);
