@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/core/VObject.h"
+#include "framework/files/VFileErrorStack.h"
 
 // Error words of the streams.
 constexpr int16_t kStreamNoErr = 0;
@@ -54,6 +55,9 @@ public:
     int16_t GetError() const { return fError; }
     // True when numbers are reversed on their way through.
     bool NeedsSwap() const { return fStreamOrder != fHostOrder; }
+    // Operating-system errors gathered while writing (file streams fill it).
+    VFileErrorStack& ErrorStack() { return fErrorStack; }
+    const VFileErrorStack& ErrorStack() const { return fErrorStack; }
 
     // --- typed operations ---
     uint8_t ReadByte();
@@ -114,4 +118,5 @@ private:
     int16_t fStreamOrder = 2;
     int16_t fHostOrder = 2;
     int16_t fError = kStreamErrNotOpen;
+    VFileErrorStack fErrorStack;
 };

@@ -1,0 +1,42 @@
+#include "framework/files/ClientFolder.h"
+
+#include "framework/files/VFolder.h"
+#include "platform/toolbox/TbFiles.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+VClientFolderHook sHook = nullptr;
+void* sContext = nullptr;
+
+VFolder* ExtensionsBesideProgram()
+{
+    char path[kNativePathSize];
+    if (TbNativeProgramPath(path, sizeof path) != 0)
+        return nullptr;
+    char* slash = std::strrchr(path, '/');
+    if (slash == nullptr)
+        return nullptr;
+    size_t folderLength = size_t(slash - path) + 1;
+    if (folderLength + std::strlen(kExtensionsFolderName) + 1 >= sizeof path)
+        return nullptr;
+    std::strcpy(path + folderLength, kExtensionsFolderName);
+    return new (std::nothrow) VFolder(path, kCharSetUTF8);
+}
+
+} // namespace
+
+void SetClientFolderHook(VClientFolderHook hook, void* context)
+{
+    sHook = hook;
+    sContext = context;
+}
+
+VFolder* GetClientFolder(int32_t number, bool create)
+{
+    if (sHook != nullptr)
+        return sHook(number, create, sContext);
+    return number == kClientFolderExtensions ? ExtensionsBesideProgram() : nullptr;
+}

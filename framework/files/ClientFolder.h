@@ -1,0 +1,22 @@
+// The client's local folders, which the connection layer knows: it
+// registers a hook at start-up. Until then the extensions folder is the one
+// beside the program ("kq extensions" in the program's folder) and no other
+// folder is known.
+#pragma once
+
+#include <cstdint>
+
+class VFolder;
+
+constexpr int32_t kClientFolderPreferences = 5;   // holds the preferences resource file
+constexpr int32_t kClientFolderExtensions = 6;    // ByteSwap.txt, KeyboardMapping.xml
+
+// The name of the extensions folder beside the program.
+constexpr const char* kExtensionsFolderName = "kq extensions";
+
+// Answers a new folder (the caller owns it) or null.
+using VClientFolderHook = VFolder* (*)(int32_t number, bool create, void* context);
+void SetClientFolderHook(VClientFolderHook hook, void* context);
+
+// One of the client's local folders, new (the caller owns it), or null.
+VFolder* GetClientFolder(int32_t number, bool create);
