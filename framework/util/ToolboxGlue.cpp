@@ -1,7 +1,11 @@
 #include "framework/util/ToolboxGlue.h"
 
+#include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTextCompare.h"
+
+#include <string>
 
 // --- patterns ---
 
@@ -111,4 +115,28 @@ uint32_t FileTypeOfPictureKind(int16_t kind)
             return entry.type;
     }
     return 0;
+}
+
+// --- resource files by specification ---
+
+int16_t OpenResFileByPath(const TbFSSpec* spec, int8_t)
+{
+    if (spec == nullptr)
+        return -1;
+    char path[4096];
+    if (TbFSSpecToNativePath(spec, path, sizeof path) != kTbNoErr)
+        return -1;
+    int16_t refNum = TbOpenResFile(path);
+    if (refNum >= 0)
+        return refNum;
+    std::string name(path);
+    size_t slash = name.rfind('/');
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot >= nameStart && name.size() - dot <= 4)
+        name.resize(dot);
+    if (name.size() - nameStart + 4 > 255)
+        return -1;
+    name += ".RSR";
+    return TbOpenResFile(name.c_str());
 }

@@ -37,3 +37,12 @@ int16_t PictureKindOfType(uint32_t type);
 // File types of picture kinds: 1 'PICT', 100 'BMPf', 101 'GIFf', 103 'JPEG',
 // 104 'TIFF', 107 'PNGf', 108 '8BPS'; anything else 0.
 uint32_t FileTypeOfPictureKind(int16_t kind);
+
+struct TbFSSpec;
+
+// Opens the resource file of a file specification; when that fails, tries
+// once more with the name's extension (a '.' among its last four characters)
+// replaced by ".RSR", when the name then has room. Answers the toolbox
+// reference number or -1 (TbResError tells why). The permission is accepted
+// for the callers' sake: the toolbox layer opens resource files read/write.
+int16_t OpenResFileByPath(const TbFSSpec* spec, int8_t permission);

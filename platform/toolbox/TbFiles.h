@@ -13,26 +13,7 @@
 #include "platform/toolbox/TbTypes.h"
 
 // --- Mac file codes ---
-constexpr OSErr kTbDirFullErr = -33;
-constexpr OSErr kTbDiskFullErr = -34;
-constexpr OSErr kTbNoVolumeErr = -35;
 // kTbIOErr (-36) is in TbTypes.h.
-constexpr OSErr kTbBadNameErr = -37;
-constexpr OSErr kTbFileNotOpenErr = -38;
-constexpr OSErr kTbEofErr = -39;
-constexpr OSErr kTbPosErr = -40;
-constexpr OSErr kTbTooManyFilesErr = -42;
-constexpr OSErr kTbFileNotFoundErr = -43;
-constexpr OSErr kTbVolumeLockedErr = -44;
-constexpr OSErr kTbFileBusyErr = -47;
-constexpr OSErr kTbDuplicateNameErr = -48;
-constexpr OSErr kTbOpenForWriteErr = -49;    // another party holds the file open for writing
-constexpr OSErr kTbParamErr = -50;
-constexpr OSErr kTbRefNumErr = -51;          // no open file has this reference number
-constexpr OSErr kTbPermErr = -54;            // permission refused by the system
-constexpr OSErr kTbWritePermErr = -61;       // the file is not open for writing
-constexpr OSErr kTbDirNotFoundErr = -120;
-constexpr OSErr kTbNotAFileErr = -1302;      // the specification names a folder
 
 // Permissions of TbOpenDataFork and TbOpenFileByPath.
 constexpr int8_t kTbPermCurrent = 0;         // read and write when allowed, else read

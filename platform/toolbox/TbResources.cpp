@@ -355,7 +355,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, OSErr& er
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
-        err = kTbFnfErr;
+        err = kTbFileNotFoundErr;
         return false;
     }
     out.clear();
@@ -586,7 +586,7 @@ void TbCreateResFile(const char* path)
     }
     if (std::FILE* existing = std::fopen(path, "rb")) {
         std::fclose(existing);
-        sResError = kTbDupFNErr;
+        sResError = kTbDuplicateNameErr;
         return;
     }
     ResFile empty;

@@ -9,10 +9,6 @@
 
 #include "platform/toolbox/TbTypes.h"
 
-constexpr OSErr kTbEofErr = -39;
-constexpr OSErr kTbFnfErr = -43;           // file not found
-constexpr OSErr kTbDupFNErr = -48;         // file already exists
-constexpr OSErr kTbParamErr = -50;
 constexpr OSErr kTbResNotFound = -192;
 constexpr OSErr kTbResFNotFound = -193;    // no such open resource file
 constexpr OSErr kTbAddResFailed = -194;
@@ -39,7 +35,7 @@ using TbResConverter = bool (*)(int32_t direction, uint32_t type, uint32_t size,
 int16_t TbOpenResFile(const char* path);
 // The same with the path as a Pascal string.
 int16_t TbOpenResFileP(const unsigned char* path);
-// Creates an empty resource file; kTbDupFNErr when one exists already.
+// Creates an empty resource file; kTbDuplicateNameErr when one exists already.
 void TbCreateResFile(const char* path);
 void TbCloseResFile(int16_t refNum);
 void TbUpdateResFile(int16_t refNum);

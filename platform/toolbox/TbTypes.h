@@ -24,6 +24,27 @@ constexpr OSErr kTbNilHandleErr = -109;    // the handle was null
 constexpr OSErr kTbMemPurgedErr = -112;    // the block was purged
 constexpr OSErr kTbMemLockedErr = -117;    // the block is locked and cannot move
 
+// File-system results shared by the file and resource layers.
+constexpr OSErr kTbDirFullErr = -33;
+constexpr OSErr kTbDiskFullErr = -34;
+constexpr OSErr kTbNoVolumeErr = -35;
+constexpr OSErr kTbBadNameErr = -37;
+constexpr OSErr kTbFileNotOpenErr = -38;
+constexpr OSErr kTbEofErr = -39;
+constexpr OSErr kTbPosErr = -40;
+constexpr OSErr kTbTooManyFilesErr = -42;
+constexpr OSErr kTbFileNotFoundErr = -43;
+constexpr OSErr kTbVolumeLockedErr = -44;
+constexpr OSErr kTbFileBusyErr = -47;
+constexpr OSErr kTbDuplicateNameErr = -48;
+constexpr OSErr kTbOpenForWriteErr = -49;    // another party holds the file open for writing
+constexpr OSErr kTbParamErr = -50;
+constexpr OSErr kTbRefNumErr = -51;          // no open file has this reference number
+constexpr OSErr kTbPermErr = -54;            // permission refused by the system
+constexpr OSErr kTbWritePermErr = -61;       // the file is not open for writing
+constexpr OSErr kTbDirNotFoundErr = -120;
+constexpr OSErr kTbNotAFileErr = -1302;      // the specification names a folder
+
 // Handle state bits as answered by TbGetHandleState.
 constexpr uint8_t kTbHandleLocked = 0x80;
 constexpr uint8_t kTbHandlePurgeable = 0x40;

@@ -52,3 +52,36 @@ TEST(ToolboxGlueTest, TextComparisonsAndDisposal)
 }
 
 } // namespace
+
+#include "platform/toolbox/TbFiles.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+TEST(OpenResFileByPathTest, FallsBackToTheRsrFileOfTheSameName)
+{
+    const std::string folder = testing::TempDir();
+    const std::string base = folder + "kq_glue_report_" + std::to_string(getpid());
+    const std::string rsr = base + ".RSR";
+    std::remove(rsr.c_str());
+    TbCreateResFile(rsr.c_str());
+    ASSERT_EQ(TbResError(), kTbNoErr);
+
+    TbFSSpec spec{};
+    const std::string missing = base + ".dat";
+    TbNativePathToFSSpec(missing.c_str(), &spec);
+    int16_t ref = OpenResFileByPath(&spec, 0);
+    EXPECT_GT(ref, 0) << "report.dat is missing, report.RSR opens";
+    if (ref > 0)
+        TbCloseResFile(ref);
+
+    const std::string other = folder + "kq_glue_nothing_" + std::to_string(getpid()) + ".dat";
+    TbNativePathToFSSpec(other.c_str(), &spec);
+    EXPECT_EQ(OpenResFileByPath(&spec, 0), -1);
+    std::remove(rsr.c_str());
+}
+
+} // namespace

@@ -271,11 +271,11 @@ TEST(TbResourcesTest, MissingFileAndDuplicateCreate)
     std::string path = TempPath("missing");
     std::remove(path.c_str());
     EXPECT_EQ(TbOpenResFile(path.c_str()), -1);
-    EXPECT_EQ(TbResError(), kTbFnfErr);
+    EXPECT_EQ(TbResError(), kTbFileNotFoundErr);
     TbCreateResFile(path.c_str());
     EXPECT_EQ(TbResError(), kTbNoErr);
     TbCreateResFile(path.c_str());
-    EXPECT_EQ(TbResError(), kTbDupFNErr);
+    EXPECT_EQ(TbResError(), kTbDuplicateNameErr);
     int16_t ref = TbOpenResFile(path.c_str());
     EXPECT_GT(ref, 0);
     EXPECT_EQ(TbCount1Types(), 0);
