@@ -9,6 +9,7 @@
 #include "framework/core/VArrayReal.h"
 #include "framework/core/VArrayString.h"
 #include "framework/core/VArrayWord.h"
+#include "framework/core/VBigLong.h"
 #include "framework/core/VBoolean.h"
 #include "framework/core/VDate.h"
 #include "framework/core/VHour.h"
@@ -23,6 +24,7 @@ VValue* NewValueOfKind(int32_t kind)
     case kValueBoolean: return new VBoolean(false);
     case kValueWord: return new VWord(0);
     case kValueLong: return new VLong(0);
+    case kValueBigLong: return new VBigLong(16, 0);
     case kValueReal: return new VReal(0.0);
     case kValueTime: return new VHour(-1);
     case kValueDate: return new VDate();

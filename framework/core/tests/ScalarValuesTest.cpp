@@ -183,13 +183,13 @@ TEST(ScalarValuesTest, NewValuesByKind)
     const Case cases[] = {
         {0, true, 0, 0, false},   {1, false, 0, 1, false}, {2, false, 0, 2, true},
         {3, false, 0, 4, true},   {5, false, 0, 8, true},  {6, false, -1, 4, false},
-        {7, false, 0, 6, false},  {4, true, 0, 0, false},  {9, true, 0, 0, false},
+        {7, false, 0, 6, false},  {4, false, 0, 16, true},  {9, true, 0, 0, false},
         {103, true, 0, 0, false}, {12, true, 0, 0, false}, {-1, true, 0, 0, false},
     };
     for (const Case& c : cases) {
         std::unique_ptr<VValue> v(NewValueOfKind(c.kind));
         ASSERT_NE(v, nullptr) << "kind " << c.kind;
-        bool made = c.kind <= 7 && c.kind >= 0 && c.kind != 4;
+        bool made = c.kind <= 7 && c.kind >= 0;
         EXPECT_EQ(v->GetValueKind(), made ? c.kind : 0) << "kind " << c.kind;
         EXPECT_EQ(v->IsNull(), c.null) << "kind " << c.kind;
         EXPECT_EQ(v->GetLong(), c.longValue) << "kind " << c.kind;
