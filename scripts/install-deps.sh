@@ -14,6 +14,7 @@ packages=(
     libgmock-dev
     libbenchmark-dev
     libicu-dev
+    libxerces-c-dev
 )
 
 missing=()

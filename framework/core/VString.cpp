@@ -9,7 +9,10 @@
 #include "framework/core/VMacText.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VStr.h"
+#include "framework/core/VStringCompare.h"
+#include "framework/core/VStringPrimitives.h"
 #include "framework/core/VText.h"
+#include "framework/core/ValueTextForms.h"
 #include "framework/files/VStream.h"
 #include "framework/intl/VIntlMgr.h"
 
@@ -25,15 +28,6 @@ namespace {
 
 // Pascal-string copies of at most 255 characters are what the flat form holds.
 constexpr int32_t kFlatMaxChars = 255;
-
-int32_t UniCStringLength(const UniChar* text)
-{
-    int32_t n = 0;
-    if (text != nullptr)
-        while (text[n] != 0)
-            ++n;
-    return n;
-}
 
 int32_t SetOfSourceFlag(int32_t sourceIsAnsi, int32_t ownSet)
 {
@@ -110,32 +104,32 @@ int32_t VString::GetValueKind() const
 
 bool VString::GetBoolean(int32_t) const
 {
-    return ParseBooleanText(*this);
+    return TextToBooleanValue(*this);
 }
 
 int16_t VString::GetWord(int32_t) const
 {
-    return int16_t(ParseDecimalInteger(*this));
+    return int16_t(TextToLongValue(*this));
 }
 
 int32_t VString::GetLong(int32_t) const
 {
-    return int32_t(ParseDecimalInteger(*this));
+    return TextToLongValue(*this);
 }
 
 int64_t VString::GetLong8(int32_t) const
 {
-    return ParseDecimalInteger(*this);
+    return TextToLong8Value(*this);
 }
 
 int32_t VString::GetTime(int32_t) const
 {
-    return ParseTimeText(*this);
+    return TextToTimeValue(*this);
 }
 
 double VString::GetReal(int32_t) const
 {
-    return ParseDecimalReal(*this);
+    return TextToRealValue(*this);
 }
 
 void VString::CopyTo(VValue& target, int32_t) const
@@ -145,14 +139,14 @@ void VString::CopyTo(VValue& target, int32_t) const
 
 VDateRecord VString::GetDate(int32_t) const
 {
-    return ParseDateText(*this);
+    return TextToDateValue(*this);
 }
 
-void VString::GetText(VString& out, const VValueSingle*, int32_t) const
+void VString::GetText(VString& out, const VValueSingle* format, int32_t) const
 {
-    // TODO: apply the text display format when one is given; the display
-    // formats arrive with the utility layer's number and text formats.
     out.FromString(*this);
+    if (format != nullptr && &out != this)
+        ApplyTextDisplayFormat(out, format);
 }
 
 void VString::CopyToSingle(VValueSingle& target, int32_t) const
@@ -162,38 +156,33 @@ void VString::CopyToSingle(VValueSingle& target, int32_t) const
 
 void VString::SetBoolean(bool value, int32_t)
 {
-    FormatBooleanText(value, *this);
+    BooleanValueText(value, *this);
     SetNull(false, -1);
 }
 
 void VString::SetWord(int16_t value, int32_t)
 {
-    FormatDecimalInteger(value, *this);
-    SetNull(false, -1);
+    FromLong(value, 0);
 }
 
 void VString::SetLong(int32_t value, int32_t)
 {
-    FormatDecimalInteger(value, *this);
-    SetNull(false, -1);
+    FromLong(value, 0);
 }
 
 void VString::SetLong8(int64_t value, int32_t)
 {
-    FormatDecimalInteger(value, *this);
-    SetNull(false, -1);
+    FromLong8(value, 0);
 }
 
 void VString::SetTime(int32_t seconds, int32_t)
 {
-    FormatTimeText(seconds, *this);
-    SetNull(false, -1);
+    FromTime(seconds, 0);
 }
 
 void VString::SetReal(double value, int32_t)
 {
-    FormatDecimalReal(value, *this);
-    SetNull(false, -1);
+    FromReal(value, 3);
 }
 
 void VString::FromValueSingle(const VValueSingle& source, int32_t)
@@ -207,8 +196,7 @@ void VString::FromValueSingle(const VValueSingle& source, int32_t)
 
 void VString::SetDate(const VDateRecord* date, int32_t)
 {
-    FormatDateText(date, *this);
-    SetNull(false, -1);
+    FromDate(date != nullptr ? *date : VDateRecord{0, 0, 0}, 0);
 }
 
 void VString::FromVString(const VString& source, int32_t)
@@ -582,8 +570,6 @@ int32_t VString::ToUniChars(UniChar* out, int32_t offset, int32_t max, VIntlMgr*
 
 // --- comparing ---
 
-// Units compared in order (case folded unless exact); a text that ends
-// first orders first.
 int32_t VString::CompareText(const VString& other, int32_t options) const
 {
     bool thisNull = IsNull(-1);
@@ -592,20 +578,7 @@ int32_t VString::CompareText(const VString& other, int32_t options) const
         return thisNull == otherNull ? 0 : (thisNull ? -1 : 1);
     UniTextView a(*this, /*copy=*/false);
     UniTextView b(other, /*copy=*/false);
-    int32_t n = a.Length() < b.Length() ? a.Length() : b.Length();
-    for (int32_t i = 0; i < n; ++i) {
-        UniChar x = a.Units()[i];
-        UniChar y = b.Units()[i];
-        if (options == 0) {
-            x = FoldCaseUnit(x);
-            y = FoldCaseUnit(y);
-        }
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    if (a.Length() == b.Length())
-        return 0;
-    return a.Length() < b.Length() ? -1 : 1;
+    return CompareUnits(a.Units(), a.Length(), b.Units(), b.Length(), options);
 }
 
 // --- shared editing and search ---
@@ -663,20 +636,16 @@ int32_t VString::FindText(const VString& pattern, int32_t start, int32_t options
     UniTextView what(pattern, /*copy=*/false);
     int32_t n = what.Length();
     length = text.Length();
+    if (n > length - start + 1)
+        return 0;
+    // Each candidate is compared as CompareText compares two texts.
+    UnitScratch candidate(n + 1);
+    if (candidate.Data() == nullptr)
+        return 0;
     for (int32_t p = start; p <= length - n + 1; ++p) {
-        const UniChar* candidate = text.Units() + p - 1;
-        int32_t i = 0;
-        for (; i < n; ++i) {
-            UniChar x = candidate[i];
-            UniChar y = what.Units()[i];
-            if (options == 0) {
-                x = FoldCaseUnit(x);
-                y = FoldCaseUnit(y);
-            }
-            if (x != y)
-                break;
-        }
-        if (i == n)
+        MoveBlock(text.Units() + p - 1, candidate.Data(), n * 2);
+        candidate.Data()[n] = 0;
+        if (CompareUnits(candidate.Data(), n, what.Units(), n, options) == 0)
             return p;
     }
     return 0;

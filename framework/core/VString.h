@@ -7,6 +7,9 @@
 
 #include "framework/core/VValue.h"
 
+class VResourceFile;
+struct VFormatArg;
+
 // One UTF-16 code unit.
 using UniChar = uint16_t;
 
@@ -159,10 +162,89 @@ public:
     // strings convert into out (offset not applied), at most max - 1 units.
     int32_t ToUniChars(UniChar* out, int32_t offset, int32_t max, VIntlMgr* mgr = nullptr) const;
 
+    // UTF-16 Pascal string: a count unit, then at most max units.
+    void ToUniPString(UniChar* out, int32_t max) const;
+    // Writes the text into the handle as a zero-terminated string of the set
+    // (0, 1 or 2; -1 = own), then sizes the handle to the text's bytes, plus
+    // the terminator's when asked. Nothing when the handle cannot grow.
+    void ToHandle(Handle h, int32_t charSet, bool terminator) const;
+    // A new handle from the memory manager holding the text (see ToHandle);
+    // null when memory is short. The caller owns it.
+    Handle NewHandleWithText(int32_t charSet, bool terminator) const;
+
+    // --- resources ---
+    // Item index of 'STR#' id (or of the list named name, when given) of the
+    // file; the string is emptied and marked not null first.
+    void LoadFromSTRList(VResourceFile* file, int16_t id, int16_t index, const unsigned char* name);
+    // The bytes of 'TEXT' id (or of the one named name) as Mac Roman text.
+    void LoadFromTEXT(VResourceFile* file, int16_t id, const unsigned char* name);
+
+    // --- case, search helpers ---
+    // The default manager's case mapping (variant as its variant flag); an
+    // empty text is left alone.
+    void ToUpperCase(bool variant);
+    void ToLowerCase(bool variant);
+    // True when the text ends with a backslash; else, with add, appends one.
+    bool EnsureTrailingBackslash(bool add);
+    // The characters equal (exactly) to the ANSI character.
+    int32_t CountChar(char c) const;
+    // Whether the zero-terminated ANSI text occurs, characters compared case
+    // folded; a mismatch restarts the pattern without looking at the same
+    // character again. An empty pattern is always found.
+    bool ContainsCString(const char* text) const;
+
     // --- comparing ---
-    // -1, 0 or 1; options 0 case folded, any other value exactly. A null
+    // -1, 0 or 1 by the default international manager; options 0 case
+    // folded with its wildcard honoured, any other value exactly. A null
     // string orders before every other, two null strings are equal.
     int32_t CompareText(const VString& other, int32_t options) const;
+    // The same with the manager's wildcard switched off for the call.
+    int32_t CompareTextPlain(const VString& other, int32_t options) const;
+    // A zero-terminated text of the set (0 Mac Roman, any other ANSI; -1 own).
+    int32_t CompareTextToCString(const char* text, int32_t charSet, int32_t options) const;
+    // -1 when the zero-terminated ANSI text is shorter, 1 when longer, else
+    // the first difference of the characters (the text's against this
+    // string's, case folded), or 0.
+    int32_t CompareLengthFirst(const char* text) const;
+
+    // --- templates ---
+    // Replaces, from start on, "%S" by a string argument, "%d" by the
+    // decimal text of an integer argument and "%s" by a zero-terminated Mac
+    // Roman argument; "%%" stays as it is; any other "%x" consumes an
+    // argument and stays. Arguments run out: the directive stays.
+    template <typename... Args>
+    void FormatArgs(int32_t start, const Args&... args);
+    void FormatArgList(int32_t start, const VFormatArg* args, int32_t count);
+
+    // --- text forms of numbers, dates, times ---
+    // Integer formats: 0 decimal; 1, 2, 3 the value as a real; 16 a
+    // four-character code; 17 hexadecimal; 18, 19, 20, 21 hexadecimal of
+    // exactly 2, 4, 8, 16 digits.
+    void FromLong(int32_t value, int32_t format);
+    void AppendLong(int32_t value, int32_t format);
+    void FromULong(uint32_t value, int32_t format);
+    void AppendULong(uint32_t value, int32_t format);
+    void FromLong8(int64_t value, int32_t format);
+    void AppendLong8(int64_t value, int32_t format);
+    // Formats above 3: the truncated value as an integer; else the engine's
+    // real-to-text conversion.
+    void AppendReal(double value, int32_t format);
+    void FromReal(double value, int32_t format);
+    // Date and time formats of the utility layer's FormatDate and FormatTime.
+    void AppendDate(const VDateRecord& date, int32_t format);
+    void FromDate(const VDateRecord& date, int32_t format);
+    void AppendTime(const VValueSingle& time, int32_t format);
+    void FromTime(int32_t seconds, int32_t format);
+    void AppendDateValue(const VValueSingle& date, int32_t format);
+    void FromDateValue(const VValueSingle& date);
+    void FromFourCharCode(uint32_t code);
+    // The first four characters as ANSI bytes, first byte highest (missing
+    // characters count as 0).
+    uint32_t GetFourCharCode() const;
+    // Lay the text into a display format (a string value); nothing with an
+    // empty format.
+    void FormatAsNumber(const VString& format);
+    void FormatAsText(const VString& format);
 
     // --- international manager ---
     // Takes the manager of the dialect (counted); null means the default one.
@@ -197,6 +279,43 @@ private:
     int32_t fCapacity;
     VIntlMgr* fIntlMgr = nullptr;
 };
+
+// One argument of FormatArgs: a string, an integer or a zero-terminated Mac
+// Roman text.
+struct VFormatArg {
+    VFormatArg(const VString& text)
+        : string(&text)
+    {
+    }
+    VFormatArg(int32_t value)
+        : integer(value)
+        , kind(kInteger)
+    {
+    }
+    VFormatArg(const char* text)
+        : cString(text)
+        , kind(kCString)
+    {
+    }
+    static constexpr int32_t kString = 0;
+    static constexpr int32_t kInteger = 1;
+    static constexpr int32_t kCString = 2;
+    const VString* string = nullptr;
+    int32_t integer = 0;
+    const char* cString = nullptr;
+    int32_t kind = kString;
+};
+
+template <typename... Args>
+void VString::FormatArgs(int32_t start, const Args&... args)
+{
+    if constexpr (sizeof...(Args) == 0) {
+        FormatArgList(start, nullptr, 0);
+    } else {
+        const VFormatArg list[] = {VFormatArg(args)...};
+        FormatArgList(start, list, int32_t(sizeof...(Args)));
+    }
+}
 
 // Holds a string's characters locked for the scope.
 class VStringCharsLock {

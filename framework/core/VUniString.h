@@ -39,6 +39,20 @@ public:
     // Appends count units as they are, cut at the capacity.
     void AppendUnits(const UniChar* units, int32_t count);
 
+    // Appends size bytes of a set (0, 1, 2 or 3 = UTF-8; -1 = 2) without
+    // emptying first, and marks the value not null.
+    void FromBytes(const void* bytes, int32_t size, int32_t charSet);
+    // The text as bytes of a set (-1 own = UTF-16 units, 0, 1 or 3 = UTF-8),
+    // at most max bytes, no terminator; answers the bytes written.
+    int32_t ToChars(void* out, int32_t ignored, int32_t max, int32_t charSet) const;
+    // Replaces up to maxCount occurrences of find (compared as Find with
+    // options 0) from start on; a replacement is never searched again.
+    void ReplaceAll(const VString& find, const VString& replace, int32_t start, uint32_t maxCount);
+    // Comparisons (-1, 0, 1) with a Pascal string of a set (0 Mac Roman, any
+    // other ANSI; -1 own) and with a zero-terminated UTF-16 text.
+    int32_t CompareToPString(const unsigned char* text, int32_t charSet, int32_t options) const;
+    int32_t CompareToUniCString(const UniChar* text, int32_t options) const;
+
 protected:
     explicit VUniString(int32_t capacity);
     VUniString(const VUniString& other);

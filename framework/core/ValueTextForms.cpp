@@ -1,36 +1,28 @@
 #include "framework/core/ValueTextForms.h"
 
+#include "framework/core/StringTextForms.h"
 #include "framework/core/VString.h"
+#include "framework/util/NumberFormats.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 
 void RealToValueText(double value, VString& out)
 {
-    // TODO: the utility layer's real-to-text conversion (system decimal
-    // separator, default number of decimals) replaces this plain form when
-    // the number formats arrive.
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text - 1, value);
-    *result.ptr = '\0';
-    out.FromCString(text, kSourceMacRoman);
+    unsigned char text[256];
+    RealToText(value, text, 0);
+    out.FromMacPString(text);
 }
 
 void TimeToValueText(int32_t seconds, int32_t format, VString& out)
 {
-    // TODO: the text forms of times take the format number when they arrive;
-    // the string's own time text stands for every format until then.
-    (void)format;
-    out.SetTime(seconds);
+    out.FromTime(seconds, format);
 }
 
 void DateToValueText(const VDateRecord& date, int32_t format, VString& out)
 {
-    // TODO: as for times, the format number is honoured by the text forms.
-    (void)format;
-    out.SetDate(&date);
+    out.FromDate(date, format);
 }
 
 int32_t FormatNumberOf(const VValueSingle* format)
@@ -38,15 +30,16 @@ int32_t FormatNumberOf(const VValueSingle* format)
     return format != nullptr ? format->GetLong() : 0;
 }
 
-void ApplyNumberDisplayFormat(VString&, const VValueSingle*)
+void ApplyNumberDisplayFormat(VString& text, const VValueSingle* format)
 {
-    // TODO: display formats are laid in by the number formats of the utility
-    // layer; until they exist a value's text stays as it is.
+    if (const auto* pattern = dynamic_cast<const VString*>(format))
+        text.FormatAsNumber(*pattern);
 }
 
-void ApplyTextDisplayFormat(VString&, const VValueSingle*)
+void ApplyTextDisplayFormat(VString& text, const VValueSingle* format)
 {
-    // TODO: as ApplyNumberDisplayFormat, with the text form of the formats.
+    if (const auto* pattern = dynamic_cast<const VString*>(format))
+        text.FormatAsText(*pattern);
 }
 
 VLocalDateTime GetLocalDateTimeNow()
@@ -89,36 +82,5 @@ int32_t LocalDayOfWeek(const VDateRecord& date)
 
 int32_t TextToTimeSeconds(const VString& text)
 {
-    // TODO: the engine bridge's text-to-time conversion replaces this parser
-    // of "h:mm:ss" when the database client layer is in place.
-    int32_t length = text.GetLength();
-    int32_t position = 1;
-    bool negative = false;
-    if (length > 0 && text.GetUniChar(1) == '-') {
-        negative = true;
-        ++position;
-    }
-    int64_t fields[3] = {0, 0, 0};
-    int field = 0;
-    bool digits = false;
-    for (; position <= length; ++position) {
-        UniChar c = text.GetUniChar(position);
-        if (c >= '0' && c <= '9') {
-            fields[field] = fields[field] * 10 + (c - '0');
-            if (fields[field] > INT32_MAX)
-                return 0;
-            digits = true;
-        } else if (c == ':' && field < 2 && digits) {
-            ++field;
-            digits = false;
-        } else {
-            return 0;
-        }
-    }
-    if (!digits || fields[1] > 59 || fields[2] > 59)
-        return 0;
-    int64_t seconds = fields[0] * 3600 + fields[1] * 60 + fields[2];
-    if (seconds > INT32_MAX)
-        return 0;
-    return int32_t(negative ? -seconds : seconds);
+    return EngineTextToTime(text);
 }

@@ -1,8 +1,7 @@
 // The one place where the scalar values meet the text forms and system
-// services that are not in place yet: reals to text, the texts of dates and
-// times, the display formats, the local date and time, and text to time.
-// The scalar classes call only these functions, so the localised forms,
-// the number formats and the engine bridge replace them here.
+// services: reals to text, the texts of dates and times by format number,
+// the display formats, the local date and time, and text to time. The
+// scalar classes call only these functions.
 #pragma once
 
 #include "framework/core/VValue.h"
@@ -19,8 +18,8 @@ struct VLocalDateTime {
     int16_t milliseconds;
 };
 
-// Plain decimal text of a real ("." separator, shortest exact form),
-// assigned as Mac Roman text.
+// The utility layer's text of a real (the system's decimal separator, the
+// noise of binary fractions removed), assigned as Mac Roman text.
 void RealToValueText(double value, VString& out);
 // The time's and the date's text in a format number.
 void TimeToValueText(int32_t seconds, int32_t format, VString& out);
@@ -28,7 +27,7 @@ void DateToValueText(const VDateRecord& date, int32_t format, VString& out);
 // The format number a format value stands for: its GetLong, 0 without one.
 int32_t FormatNumberOf(const VValueSingle* format);
 // Lay a value's text into a display format (numbers, texts); nothing
-// happens without a format.
+// happens without a format or with a format that is not a string.
 void ApplyNumberDisplayFormat(VString& text, const VValueSingle* format);
 void ApplyTextDisplayFormat(VString& text, const VValueSingle* format);
 
@@ -37,6 +36,7 @@ VLocalDateTime GetLocalDateTimeNow();
 // daylight-saving time; 0 when the date lies outside the 32-bit calendar
 // time (before 1970 or after January 2038).
 int32_t LocalDayOfWeek(const VDateRecord& date);
-// Seconds of a time text "h", "h:mm" or "h:mm:ss" (a leading "-" negates);
-// 0 for a text that is not a time.
+// Seconds of a time text by the engine bridge's text-to-time conversion
+// (the utility layer's TextToTime until the bridge registers); 0 for a text
+// that is not a time.
 int32_t TextToTimeSeconds(const VString& text);

@@ -1,6 +1,6 @@
 // The client's local folders, which the connection layer knows: it
 // registers a hook at start-up. Until then the extensions folder is the one
-// beside the program ("kq extensions" in the program's folder) and no other
+// beside the program ("KQ Extensions" in the program's folder) and no other
 // folder is known.
 #pragma once
 
@@ -12,7 +12,7 @@ constexpr int32_t kClientFolderPreferences = 5;   // holds the preferences resou
 constexpr int32_t kClientFolderExtensions = 6;    // ByteSwap.txt, KeyboardMapping.xml
 
 // The name of the extensions folder beside the program.
-constexpr const char* kExtensionsFolderName = "kq extensions";
+constexpr const char* kExtensionsFolderName = "KQ Extensions";
 
 // Answers a new folder (the caller owns it) or null.
 using VClientFolderHook = VFolder* (*)(int32_t number, bool create, void* context);

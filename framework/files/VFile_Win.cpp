@@ -146,6 +146,19 @@ void VFile_Win::WriteMacInfo(const char* path)
     TbNativeWriteMacInfo(path, record, kTbMacInfoSize);
 }
 
+void VFile_Win::ReadTypeFromExtension(uint32_t* type, uint32_t* creator) const
+{
+    *type = 0;
+    *creator = 0;
+    if (fOwner == nullptr)
+        return;
+    VText full;
+    fOwner->GetFullPathText(full);
+    uint32_t extension = FileExtensionCodeOfName(full);
+    if (extension != 0)
+        *type = FileTypeForExtension(extension);
+}
+
 int16_t VFile_Win::OpenToolboxFile(int8_t permission)
 {
     if (fHandle >= 0)

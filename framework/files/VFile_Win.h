@@ -47,6 +47,9 @@ public:
     int64_t GetCreationTime(VValue* date, VValue* time);
     int64_t GetModificationTime(VValue* date, VValue* time);
     int16_t GetFreeSpace(int64_t* freeBytes, int64_t* totalBytes);
+    // The type the file-type table registers for the extension of the
+    // owner's full path (0 when none) and creator 0.
+    void ReadTypeFromExtension(uint32_t* type, uint32_t* creator) const;
     // Opens through the toolbox layer's files by reference number.
     int16_t OpenToolboxFile(int8_t permission);
     // Forgets the open file without closing it.

@@ -10,7 +10,7 @@
 #include <string>
 
 // The name of the program's resource file beside its executable.
-constexpr const char* kProgramResourceFileName = "KQClient.RSR";
+constexpr const char* kProgramResourceFileName = "ResKQ.RSR";
 
 // The path of the program's resource file: the one set with
 // SetProgramResourceFile, else kProgramResourceFileName in the program's

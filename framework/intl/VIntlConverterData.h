@@ -26,7 +26,7 @@ constexpr uint32_t kConverterResWinToUnicode = FourCC("winu");
 constexpr uint32_t kConverterResUnicodeToWin = FourCC("uwin");
 
 // The folder of converter files below the program's folder.
-constexpr const char* kConverterFolderName = "kq extensions/Language Support/";
+constexpr const char* kConverterFolderName = "KQ Extensions/Language Support/";
 
 // What a converter hands to code outside (the plug-in interface's converter
 // descriptor): the from-file flag and the four tables.

@@ -39,6 +39,8 @@ bool sInShortageHandler = false;
 size_t sHeapLimit = 0;
 size_t sHeapUsed = 0;
 BlockRecord* sFirstBlock = nullptr;
+// The block being resized: a shortage during its own resize must not purge it.
+BlockRecord* sResizing = nullptr;
 void (*sResourceDisposeHook)(Handle) = nullptr;
 
 BlockRecord* RecordOf(Handle h)
@@ -74,7 +76,7 @@ size_t PurgeBlocks(size_t wanted)
 {
     size_t freed = 0;
     for (BlockRecord* r = sFirstBlock; r != nullptr && freed < wanted; r = r->next) {
-        if ((r->state & kTbHandlePurgeable) && !(r->state & kTbHandleLocked) && r->data != nullptr) {
+        if (r != sResizing && (r->state & kTbHandlePurgeable) && !(r->state & kTbHandleLocked) && r->data != nullptr) {
             RawFree(r->data, r->capacity);
             freed += r->capacity;
             r->data = nullptr;
@@ -253,7 +255,9 @@ void TbSetHandleSize(Handle h, int32_t size)
         return;
     }
     bool shrinking = wanted <= r->capacity;
+    sResizing = r;
     char* data = static_cast<char*>(shrinking ? RawAllocate(wanted) : AllocateWithRetry(wanted));
+    sResizing = nullptr;
     if (data == nullptr) {
         if (shrinking) {
             // Giving back the spare room failed; shrink where it is.

@@ -301,7 +301,7 @@ TEST(ScalarValuesTest, FromVStringReadsTheText)
     int32_t cell = 0;
     VHourInMem inMem(&cell, /*clear=*/true);
     inMem.FromVString(text);
-    EXPECT_EQ(cell, 1) << "a time in memory reads the text's real, truncated";
+    EXPECT_EQ(cell, 10005) << "a time in memory reads the text's real (other characters skipped), truncated";
 
     text.FromAnsiCString("-12.9");
     struct Case {

@@ -168,9 +168,9 @@ const ElementRow kElementRows[] = {
     {105, "SetWord", [](VArrayValue& a) { a.SetWord(-2, 2); }, true, -2, -2, -2, -2.0},
     {105, "SetReal", [](VArrayValue& a) { a.SetReal(9.9, 2); }, true, 9, 9, 9, 9.0},
     {106, "SetLong ignored", [](VArrayValue& a) { a.SetLong(5, 2); }, false, 0, 0, 0, 0.0},
-    {107, "SetLong", [](VArrayValue& a) { a.SetLong(-42, 2); }, -1, -42, -42, -42, -42.0},
-    {107, "SetReal", [](VArrayValue& a) { a.SetReal(2.5, 2); }, -1, 2, 2, 2, 2.5},
-    {107, "SetBoolean", [](VArrayValue& a) { a.SetBoolean(true, 2); }, true, 0, 0, 0, 0.0},
+    {107, "SetLong", [](VArrayValue& a) { a.SetLong(-42, 2); }, -1, -42, -42, INT32_MIN, -42.0},
+    {107, "SetReal", [](VArrayValue& a) { a.SetReal(2.5, 2); }, -1, 2, 2, INT32_MIN, 2.5},
+    {107, "SetBoolean", [](VArrayValue& a) { a.SetBoolean(true, 2); }, true, 0, 0, INT32_MIN, 0.0},
 };
 
 TEST(VArrayValueTest, ElementSettersAndGettersByKind)

@@ -303,13 +303,16 @@ TEST(VStringTest, NumbersReadAndWritePlainDecimalText)
     s.SetLong8(-9000000000LL);
     EXPECT_EQ(s.GetLong8(), -9000000000LL);
     VText text;
-    for (double value : {0.1, -2.5, 1e20, 123456.789, 5e-324, -1.7976931348623157e308}) {
+    for (double value : {0.1, -2.5, 123456.789, 1e15, -1e-15}) {
         text.SetReal(value);
         EXPECT_EQ(text.GetReal(), value) << "the text reads back to the same real";
         EXPECT_EQ(text.FindUniChar('e', 1, false), 0) << "plain decimal, no exponent";
     }
     text.SetReal(0.25);
     EXPECT_EQ(Units(text), u"0.25");
+    text.SetReal(1e20);
+    EXPECT_EQ(Units(text), u"1.00000e+20") << "exponents beyond 15 are written as such";
+    EXPECT_EQ(text.GetReal(), 1e20);
     s.SetBoolean(true);
     EXPECT_EQ(Units(s), u"True");
     EXPECT_TRUE(s.GetBoolean());

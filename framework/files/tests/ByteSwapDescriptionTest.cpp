@@ -299,7 +299,7 @@ TEST(ByteSwapDefaultFolderTest, ExtensionsFolderIsBesideTheProgram)
     char path[4096];
     ASSERT_TRUE(GetByteSwapFilePath(path, sizeof path));
     std::string text(path);
-    EXPECT_NE(text.find("/kq extensions/ByteSwap.txt"), std::string::npos) << text;
+    EXPECT_NE(text.find("/KQ Extensions/ByteSwap.txt"), std::string::npos) << text;
 }
 
 } // namespace

@@ -179,8 +179,9 @@ TEST_F(VHandleStreamVITTest, ShortReadsAnswerEndOfDataAndStoreNothing)
         EXPECT_EQ(word, 7) << c.what;
         EXPECT_EQ(value, 7) << c.what;
         EXPECT_EQ(s[0], 9) << c.what;
-        if (c.which == 3)
+        if (c.which == 3) {
             EXPECT_EQ(out, nullptr) << c.what;
+        }
     }
 }
 

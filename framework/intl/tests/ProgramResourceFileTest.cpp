@@ -127,7 +127,7 @@ TEST(ProgramResourceFilePath, DefaultsToTheFileBesideTheProgram)
 
 TEST(ProgramResourceFilePath, MissingFileDoesNotOpen)
 {
-    SetProgramResourceFile("/nonexistent-kq-folder/KQClient.RSR");
+    SetProgramResourceFile("/nonexistent-kq-folder/ResKQ.RSR");
     EXPECT_EQ(OpenProgramResourceFile(), -1);
     SetProgramResourceFile(nullptr);
 }

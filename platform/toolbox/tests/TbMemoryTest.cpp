@@ -136,6 +136,21 @@ TEST_F(TbMemoryTest, ShortagePurgesUnlockedPurgeableBlocksFirst)
     TbDisposeHandle(lockedPurgeable);
 }
 
+TEST_F(TbMemoryTest, ABlockIsNeverPurgedToMakeRoomForItsOwnGrowth)
+{
+    Handle h = TbNewHandle(4000);
+    std::memset(*h, 'k', 4000);
+    TbHandlePurgeable(h);
+    TbSetHeapLimit(TbHeapUsed() + 1000);
+    TbSetHandleSize(h, 8000);
+    EXPECT_EQ(TbMemError(), kTbMemFullErr);
+    ASSERT_NE(*h, nullptr) << "the block itself was not purged";
+    EXPECT_EQ(TbGetHandleSize(h), 4000);
+    EXPECT_EQ((*h)[3999], 'k');
+    TbSetHeapLimit(0);
+    TbDisposeHandle(h);
+}
+
 Handle sReserve = nullptr;
 int sHandlerCalls = 0;
 

@@ -1,0 +1,39 @@
+// The pseudo resource layer's hooks into the subsystems above it, as
+// registered; unset hooks do nothing.
+#include "framework/files/PseudoResHooks.h"
+
+namespace {
+
+PseudoResHooks sHooks = {};
+
+} // namespace
+
+void SetPseudoResHooks(const PseudoResHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+const PseudoResHooks& CurrentPseudoResHooks()
+{
+    return sHooks;
+}
+
+void NotifyResListeners(uint32_t type, int16_t id, int16_t kind)
+{
+    if (sHooks.notifyResListeners != nullptr)
+        sHooks.notifyResListeners(type, id, kind, sHooks.context);
+}
+
+void PseudoYieldNow()
+{
+    if (sHooks.yieldNow != nullptr)
+        sHooks.yieldNow(sHooks.context);
+}
+
+void PseudoDelayCurrentProcess(int32_t ticks)
+{
+    if (sHooks.delayProcess == nullptr)
+        return;
+    int16_t process = sHooks.currentProcessNumber != nullptr ? sHooks.currentProcessNumber(sHooks.context) : 0;
+    sHooks.delayProcess(process, ticks, sHooks.context);
+}

@@ -1,0 +1,112 @@
+// The request channel as the foundation sees it: numbered requests to the
+// database server and their replies, the peer's byte order, the last error of
+// an exchange, the keep-alive state and the server's resource change notices.
+// The channel's transport (framing, links, masking) belongs to the connection
+// layer, which installs it here; with no transport installed every request
+// fails with kRequestErrNotConnected and gives no reply.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+// --- request codes ---
+constexpr int16_t req_getres = 24;
+constexpr int16_t req_addres = 25;
+constexpr int16_t req_writeres = 26;
+constexpr int16_t req_rmveres = 29;
+constexpr int16_t req_getindres = 30;
+constexpr int16_t req_getresmap = 32;
+constexpr int16_t req_uniqid = 33;
+constexpr int16_t req_getresfilenum = 34;
+constexpr int16_t req_hello = 41;
+constexpr int16_t req_getreslock = 42;
+constexpr int16_t req_unloadres = 43;
+constexpr int16_t req_wholockedres = 45;
+constexpr int16_t req_currenttime = 127;
+constexpr int16_t req_xgetresid = 168;
+constexpr int16_t req_xsetresname = 170;
+constexpr int16_t req_ListPseudoResFiles = 194;
+constexpr int16_t req_getallindres = 201;
+
+// --- errors of an exchange besides the toolbox's and the server's own ---
+constexpr int16_t kRequestErrNotConnected = -20001;   // no transport is installed
+constexpr int16_t kRequestErrBadReply = -20002;       // the reply is shorter than its layout
+// The server's answer to a lock request when another client holds the lock.
+constexpr int16_t kRequestErrLockedByOther = -4444;
+
+// --- the peer ---
+
+// -1 when the server uses this machine's byte order; otherwise payloads,
+// replies and resources are converted (this is the swap flag handed to the
+// converters).
+extern int16_t ConnectionByteOrder;
+constexpr int16_t kConnectionSameOrder = -1;
+constexpr int16_t kConnectionOtherOrder = 0;
+// The bounds of the session's version check (low, high) and this client's
+// version number.
+extern int16_t AcceptedVersionRange[2];
+extern int16_t ClientVersion;
+constexpr int16_t kDefaultClientVersion = 1;
+
+// --- keep-alive state ---
+
+// Tick count of the channel's last request. The pseudo resource layer
+// compares it with its keep-alive interval (gPseudoKeepAliveInterval).
+extern uint32_t gLastRequestTick;
+
+// --- the transport ---
+
+// A change of one resource on the server made by another client.
+struct ResourceChangeNotice {
+    uint32_t type;
+    int16_t id;
+    int32_t serverFileRef;
+    int16_t kind;          // kResourceNoticeChanged, ...Added, ...Removed
+};
+constexpr int16_t kResourceNoticeChanged = 1;
+constexpr int16_t kResourceNoticeAdded = 2;
+constexpr int16_t kResourceNoticeRemoved = 3;
+
+// What the connection layer installs. Every function gets the context.
+struct RequestTransport {
+    // Sends one request (the payload already in the peer's order, null when
+    // length is 0) and waits for its reply. Answers the exchange's error (0,
+    // a toolbox code or the server's code) and in *reply a new handle that
+    // the caller owns, or null; an answer may carry both an error and a reply.
+    int16_t (*exchange)(void* context, int16_t code, const void* payload, int32_t length,
+        Handle* reply);
+    // Receives exactly length more bytes that follow the last reply.
+    int16_t (*receive)(void* context, void* buffer, int32_t length);
+    // The next change notice waiting for this client: true with *notice
+    // filled, false when there is none. May be null.
+    bool (*nextNotice)(void* context, ResourceChangeNotice* notice);
+    void* context;
+};
+
+// Installs a transport (copied); null removes it.
+void SetRequestTransport(const RequestTransport* transport);
+bool HasRequestTransport();
+
+// What lets other processes run while a request waits for its reply. The
+// application shell installs the scheduler's; unset, nothing happens.
+using RequestYieldHook = void (*)(void* context);
+void SetRequestYieldHook(RequestYieldHook hook, void* context);
+
+// --- requests ---
+
+// Sends request code with length bytes of payload (payload may be null when
+// length is 0). The payload is converted into the peer's order by the send
+// description for the exchange and left as it was; a reply is converted into
+// host order by the reply description. Answers the reply (owned by the
+// caller) or null; the exchange's error is then GetClientError(). Yields once
+// while the reply is awaited, then hands every waiting change notice to
+// PseudoApplyServerNotice. Records the tick of the request in
+// gLastRequestTick.
+Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
+    int16_t replyDescription);
+// The error of the last exchange: 0, a toolbox code or a server code.
+int16_t GetClientError();
+// Receives exactly length more bytes that follow the last reply into buffer.
+int16_t ReceiveFromServer(void* buffer, int32_t length);
+// Hands every waiting change notice to PseudoApplyServerNotice; answers how
+// many.
+int32_t ReceiveServerNotices();

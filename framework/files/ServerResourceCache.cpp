@@ -1,0 +1,1247 @@
+// The server mode of the pseudo resource files: the map from the server
+// (request 32), data fetched by request and kept in memory and in the local
+// cache file with the server's stamp, writes and removals sent at once, the
+// server's locks, names and change notices, and the session's file list.
+// Every reply is read against its length; a fetch marks its entry with the
+// fetching size so that other processes wait instead of asking again, and
+// every path resets that mark. Entries are looked up again after each
+// request, because the map may change while a request waits.
+#include "framework/files/ServerResourceCache.h"
+
+#include "framework/core/VArrayKinds.h"
+#include "framework/files/ByteSwap.h"
+#include "framework/files/CPseudoCustResFile.h"
+#include "framework/files/CPseudoResFile.h"
+#include "framework/files/PseudoResHooks.h"
+#include "framework/files/PseudoResManager.h"
+#include "framework/files/RequestChannel.h"
+#include "framework/files/StructureResourceConversion.h"
+#include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbTime.h"
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+uint32_t gPseudoCacheCreator = kPseudoDefaultCreator;
+int32_t gServerStructureFileRef = 0;
+int32_t gServerCompanionFileRef = 0;
+
+namespace {
+
+// --- session state ---
+
+// The next file reference of a server-backed file.
+int16_t sNextServerFileRef = kPseudoFirstServerFileRef;
+// The structure file, by its reference number (0: none), so that a closed
+// file is never reached through a stale pointer.
+int16_t sStructureFileRefNum = 0;
+// Tick of the last keep-alive request that carried its payload.
+uint32_t sLastHelloWithPayloadTick = 0;
+
+// Ticks after which a keep-alive carries its payload.
+constexpr uint32_t kHelloWithPayloadTicks = 3600;
+// The extra bytes of a map reply are received in pieces of at most this size.
+constexpr int32_t kMapReceiveChunk = 10240;
+// The value request 34 carries.
+constexpr int32_t kFileNumberMarker = -4444;
+
+// Layout descriptions of the request payloads (ByteSwap.txt).
+constexpr int16_t kSwapDescriptionShort = 39;       // one s16
+constexpr int16_t kSwapDescriptionLong = 66;        // one i32
+constexpr int16_t kSwapDescriptionKey = 95;         // {i32, u32, s16}
+constexpr int16_t kSwapDescriptionNameRecord = 138; // {u32, s16, 32-byte name}
+
+// The error of request 33 without a reply.
+constexpr int16_t kUniqueIDNoReply = -1;
+
+// The 12-byte key and the 38-byte name record.
+constexpr int32_t kKeySize = 12;
+constexpr int32_t kPutHeaderSize = 10;
+constexpr int32_t kNameRecordSize = 38;
+constexpr int32_t kNameRecordIDOffset = 4;
+constexpr int32_t kNameRecordNameOffset = 6;
+
+// Attribute rules of a fetch: what survives, and the fresh use counter.
+constexpr uint16_t kFetchKeptAttributes = 0x5C00;
+constexpr uint16_t kFetchFreshCounter = 0x00FE;
+
+// --- wire helpers ---
+
+bool ConnectionSwaps()
+{
+    return ConnectionByteOrder != kConnectionSameOrder;
+}
+
+// Reads a reply field by field in the connection's order; a field that does
+// not fit fails.
+class ReplyReader {
+public:
+    ReplyReader(const char* data, int32_t length)
+        : fData(reinterpret_cast<const uint8_t*>(data)), fLength(data != nullptr ? length : 0)
+    {
+    }
+
+    bool GetS16(int16_t* out)
+    {
+        uint16_t value;
+        if (!GetBytes(&value, 2))
+            return false;
+        *out = int16_t(ConnectionSwaps() ? SwapBytes16(value) : value);
+        return true;
+    }
+    bool GetU32(uint32_t* out)
+    {
+        uint32_t value;
+        if (!GetBytes(&value, 4))
+            return false;
+        *out = ConnectionSwaps() ? SwapBytes32(value) : value;
+        return true;
+    }
+    bool GetS32(int32_t* out)
+    {
+        uint32_t value;
+        if (!GetU32(&value))
+            return false;
+        *out = int32_t(value);
+        return true;
+    }
+    bool GetU8(uint8_t* out) { return GetBytes(out, 1); }
+    bool GetBytes(void* out, int32_t count)
+    {
+        if (count < 0 || count > Remaining())
+            return false;
+        if (count > 0)
+            std::memcpy(out, fData + fPosition, size_t(count));
+        fPosition += count;
+        return true;
+    }
+    bool Skip(int32_t count)
+    {
+        if (count < 0 || count > Remaining())
+            return false;
+        fPosition += count;
+        return true;
+    }
+    int32_t Position() const { return fPosition; }
+    int32_t Remaining() const { return fLength - fPosition; }
+
+private:
+    const uint8_t* fData;
+    int32_t fLength;
+    int32_t fPosition = 0;
+};
+
+template <typename T>
+void PutHost(uint8_t* out, T value)
+{
+    std::memcpy(out, &value, sizeof(T));
+}
+
+void BuildKey(uint8_t key[kKeySize], int32_t serverRef, uint32_t type, int16_t id)
+{
+    std::memset(key, 0, kKeySize);
+    PutHost(key, serverRef);
+    PutHost(key + 4, type);
+    PutHost(key + 8, id);
+}
+
+void DisposeReply(Handle reply)
+{
+    if (reply != nullptr)
+        TbDisposeHandle(reply);
+}
+
+// Converts resource data between host order and the server's.
+void ConvertData(uint32_t type, void* data, int32_t size, bool in)
+{
+    if (!ConnectionSwaps() || data == nullptr || size <= 0)
+        return;
+    if (in)
+        SwapStructureResourceIn(true, type, size, data);
+    else
+        SwapStructureResourceOut(true, type, size, data);
+}
+
+void ConvertHandleIn(uint32_t type, Handle data)
+{
+    if (data == nullptr || *data == nullptr)
+        return;
+    HandleLockGuard lock(data);
+    ConvertData(type, lock.Data(), TbGetHandleSize(data), true);
+}
+
+// --- keep-alive ---
+
+void SendHello(bool withPayload)
+{
+    int16_t payload = 1;
+    Handle reply = withPayload
+        ? sendxrequest(req_hello, &payload, 2, kSwapDescriptionShort, 0)
+        : sendxrequest(req_hello, nullptr, 0, 0, 0);
+    DisposeReply(reply);
+}
+
+// Before a get: a keep-alive with its payload once a minute (when asked),
+// else a plain one after the keep-alive interval of silence.
+void KeepAlive(bool minutePayload)
+{
+    uint32_t now = TbTickCount();
+    if (minutePayload && now - sLastHelloWithPayloadTick > kHelloWithPayloadTicks) {
+        SendHello(true);
+        sLastHelloWithPayloadTick = now;
+        return;
+    }
+    int32_t interval = gPseudoKeepAliveInterval;
+    if (interval >= 0 && now - gLastRequestTick > uint32_t(interval))
+        SendHello(false);
+}
+
+// --- entries ---
+
+PseudoResEntry* FindEntryNow(CPseudoResFile* file, uint32_t type, int16_t id,
+    bool includeScrambled)
+{
+    int16_t typeIndex;
+    int16_t entryIndex;
+    if (!file->FindEntry(type, id, &typeIndex, &entryIndex, includeScrambled))
+        return nullptr;
+    return file->EntryAt(typeIndex, entryIndex);
+}
+
+// Gives the entry the fetched data (which the call takes over): copied into
+// the handle the entry already has, so that holders of that handle see the
+// new data, or adopted as its handle. On a memory error the entry is left
+// as it was and the data are released.
+int16_t PutIntoEntry(PseudoResEntry* entry, Handle data)
+{
+    if (entry->data == nullptr || entry->data == data) {
+        entry->data = data;
+        return 0;
+    }
+    int32_t size = TbGetHandleSize(data);
+    if (*entry->data == nullptr)
+        TbReallocateHandle(entry->data, size);
+    else
+        TbSetHandleSize(entry->data, size);
+    OSErr memErr = TbMemError();
+    if (memErr == 0 && size > 0 && *entry->data == nullptr)
+        memErr = kTbMemFullErr;
+    if (memErr == 0 && size > 0)
+        std::memcpy(*entry->data, *data, size_t(size));
+    TbDisposeHandle(data);
+    return memErr;
+}
+
+// What to do with the cache file's copy after a fetch.
+enum class CacheAction { kWrite, kDrop };
+
+// Puts fetched data (converted here) into the entry of (type, id): into the
+// content of the handle it already has, so that holders of that handle see
+// the new data, or as its new handle. No data: the entry keeps what it had
+// and, when that is a handle, stays stale so that the next get asks again.
+// Resets the fetching size in every case. Answers the entry's handle or null.
+Handle StoreFetched(CPseudoResFile* file, uint32_t type, int16_t id, bool includeScrambled,
+    Handle data, bool withStamp, uint32_t stamp, CacheAction cacheAction, int16_t* err)
+{
+    PseudoResEntry* entry = FindEntryNow(file, type, id, includeScrambled);
+    if (entry == nullptr) {
+        // Removed while the request waited.
+        DisposeReply(data);
+        return nullptr;
+    }
+    entry->size = 0;
+    if (data == nullptr) {
+        if (entry->data != nullptr)
+            entry->attributes |= kPseudoAttrChanged;
+        return nullptr;
+    }
+    ConvertHandleIn(type, data);
+    int16_t putErr = PutIntoEntry(entry, data);
+    if (putErr != 0) {
+        entry->attributes |= kPseudoAttrChanged;
+        if (*err == 0)
+            *err = putErr;
+        return nullptr;
+    }
+    if (withStamp)
+        entry->stamp = int32_t(stamp);
+    entry->attributes = uint16_t((entry->attributes & kFetchKeptAttributes) | kFetchFreshCounter);
+    Handle result = entry->data;
+    int32_t entryStamp = entry->stamp;
+
+    CPseudoResFile* cache = file->CacheFile();
+    if (cache != nullptr) {
+        int16_t saved = PseudoResError;
+        if (cacheAction == CacheAction::kWrite)
+            cache->WriteResourceWithStamp(result, type, id, entryStamp);
+        else
+            cache->DropEntry(type, id);
+        SetPseudoResError(saved);
+    }
+    return result;
+}
+
+// The 38-byte name record {u32 type, s16 id, 32-byte Pascal name}.
+void BuildNameRecord(uint8_t record[kNameRecordSize], uint32_t type, int16_t id,
+    const unsigned char* name)
+{
+    std::memset(record, 0, kNameRecordSize);
+    PutHost(record, type);
+    PutHost(record + kNameRecordIDOffset, id);
+    if (name != nullptr) {
+        uint8_t length = name[0] > kPseudoNameSize - 1 ? uint8_t(kPseudoNameSize - 1) : name[0];
+        record[kNameRecordNameOffset] = length;
+        std::memcpy(record + kNameRecordNameOffset + 1, name + 1, length);
+    }
+}
+
+// A constructed file whose open failed.
+void DeleteUnopened(CPseudoResFile* file)
+{
+    if (gPseudoResManager != nullptr && gPseudoResManager->IsInChain(file))
+        gPseudoResManager->RemoveFile(file);
+    delete file;
+}
+
+} // namespace
+
+bool PseudoCachedStampIsFresh(uint32_t serverStamp, uint32_t cachedStamp)
+{
+    int64_t difference = int64_t(serverStamp) - int64_t(cachedStamp);
+    return difference >= 0 && difference <= kPseudoCacheFreshSeconds;
+}
+
+// --- the server-mode slots of CPseudoResFile ---
+
+namespace {
+
+// Sends a request whose payload is the 12-byte key; answers the reply.
+Handle SendKeyRequest(int16_t code, int32_t serverRef, uint32_t type, int16_t id,
+    int16_t replyDescription)
+{
+    uint8_t key[kKeySize];
+    BuildKey(key, serverRef, type, id);
+    return sendxrequest(code, key, kKeySize, kSwapDescriptionKey, replyDescription);
+}
+
+// The reply's first s16 (already converted by its description).
+bool ReplyShort(Handle reply, int16_t* out)
+{
+    if (reply == nullptr || *reply == nullptr || TbGetHandleSize(reply) < 2)
+        return false;
+    std::memcpy(out, *reply, 2);
+    return true;
+}
+
+// Finds the entry, waiting (yielding) while another process fetches it.
+PseudoResEntry* FindSettledEntry(CPseudoResFile* file, uint32_t type, int16_t id,
+    bool includeScrambled)
+{
+    for (;;) {
+        int16_t typeIndex;
+        int16_t entryIndex;
+        if (!file->FindEntry(type, id, &typeIndex, &entryIndex, includeScrambled))
+            return nullptr;
+        PseudoResEntry* entry = file->EntryAt(typeIndex, entryIndex);
+        if (entry == nullptr)
+            return nullptr;
+        if (entry->size != kPseudoSizeFetching)
+            return entry;
+        PseudoYieldNow();
+    }
+}
+
+bool IsStale(const PseudoResEntry* entry)
+{
+    return (entry->attributes & kPseudoAttrChanged) != 0;
+}
+
+// Whether the entry holds data that can be used: a handle whose bytes were
+// not purged, and not stale.
+bool HasFreshData(const PseudoResEntry* entry)
+{
+    return entry->data != nullptr && *entry->data != nullptr && !IsStale(entry);
+}
+
+// Sends request 24 or 42 and takes the reply apart: the data (a new handle
+// the caller owns, null when none came) and the stamp of its last 4 bytes.
+int16_t RequestResource(int16_t code, int32_t serverRef, uint32_t type, int16_t id,
+    Handle* data, uint32_t* stamp)
+{
+    *data = nullptr;
+    Handle reply = SendKeyRequest(code, serverRef, type, id, 0);
+    int16_t err = GetClientError();
+    if (reply == nullptr)
+        return err;
+    int32_t size = TbGetHandleSize(reply);
+    if (size < 4 || *reply == nullptr) {
+        // Too short to hold its stamp: nothing of it can be trusted.
+        TbDisposeHandle(reply);
+        return err != 0 && err != kRequestErrLockedByOther ? err : kRequestErrBadReply;
+    }
+    uint32_t value;
+    std::memcpy(&value, *reply + size - 4, 4);
+    *stamp = ConnectionSwaps() ? SwapBytes32(value) : value;
+    TbSetHandleSize(reply, size - 4);
+    *data = reply;
+    return err;
+}
+
+// Takes the cache file's copy of (type, id) out of the cache, or null.
+// Secret types are never taken from a cache.
+Handle TakeFromCache(CPseudoResFile* file, uint32_t type, int16_t id, bool includeScrambled)
+{
+    CPseudoResFile* cache = file->CacheFile();
+    if (cache == nullptr || IsSecretResourceType(type))
+        return nullptr;
+    int16_t typeIndex;
+    int16_t entryIndex;
+    if (!cache->FindEntry(type, id, &typeIndex, &entryIndex, includeScrambled))
+        return nullptr;
+    Handle data = cache->GetResource(type, id, includeScrambled);
+    if (data == nullptr)
+        return nullptr;
+    cache->DetachEntry(data);
+    return data;
+}
+
+// The block {server file reference, type, id, data} of requests 25 and 26,
+// its data in the peer's order when asked. Null when memory is short.
+Handle BuildPutBlock(int32_t serverRef, uint32_t type, int16_t id, Handle data, bool convert)
+{
+    int32_t size = data != nullptr && *data != nullptr ? TbGetHandleSize(data) : 0;
+    if (size > INT32_MAX - kPutHeaderSize)
+        return nullptr;
+    Handle block = TbNewHandle(kPutHeaderSize + size);
+    if (block == nullptr)
+        return nullptr;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(*block);
+    PutHost(bytes, serverRef);
+    PutHost(bytes + 4, type);
+    PutHost(bytes + 8, id);
+    if (size > 0) {
+        std::memcpy(bytes + kPutHeaderSize, *data, size_t(size));
+        if (convert)
+            ConvertData(type, bytes + kPutHeaderSize, size, false);
+    }
+    return block;
+}
+
+int16_t SendPutBlock(int16_t code, Handle block)
+{
+    Handle reply;
+    {
+        HandleLockGuard lock(block);
+        reply = sendxrequest(code, lock.Data(), TbGetHandleSize(block), kSwapDescriptionKey, 0);
+    }
+    DisposeReply(reply);
+    return GetClientError();
+}
+
+void DropFromCache(CPseudoResFile* file, uint32_t type, int16_t id)
+{
+    CPseudoResFile* cache = file->CacheFile();
+    if (cache == nullptr)
+        return;
+    int16_t saved = PseudoResError;
+    cache->DropEntry(type, id);
+    SetPseudoResError(saved);
+}
+
+// Closes a cache file that is not kept; it must not stay in the chain.
+void DiscardCacheFile(CPseudoResFile* cache)
+{
+    if (cache == nullptr)
+        return;
+    if (gPseudoResManager != nullptr && gPseudoResManager->IsInChain(cache))
+        gPseudoResManager->RemoveFile(cache);
+    cache->Close(false);
+}
+
+// Whether the cache file's 'pver' lies in the session's accepted range.
+bool CacheVersionAccepted(CPseudoResFile* cache)
+{
+    int32_t stamp;
+    Handle version = cache->GetResourceCopy(kPseudoVersionType, kPseudoVersionID, &stamp);
+    if (version == nullptr)
+        return false;
+    bool accepted = false;
+    if (TbGetHandleSize(version) >= 4 && *version != nullptr) {
+        int32_t value;
+        std::memcpy(&value, *version, 4);
+        int16_t written = int16_t(value & 0xFFFF);
+        accepted = written >= AcceptedVersionRange[0] && written <= AcceptedVersionRange[1];
+    }
+    TbDisposeHandle(version);
+    return accepted;
+}
+
+} // namespace
+
+// --- opening on the server ---
+
+bool CPseudoResFile::OpenOnServer(int32_t serverFileRef)
+{
+    // The clock offset: client seconds minus server seconds.
+    uint32_t clientSeconds = PseudoClockSeconds();
+    int16_t one = 1;
+    Handle reply = sendxrequest(req_currenttime, &one, 2, kSwapDescriptionShort,
+        kSwapDescriptionLong);
+    if (reply != nullptr && *reply != nullptr && TbGetHandleSize(reply) >= 4) {
+        int32_t serverSeconds;
+        std::memcpy(&serverSeconds, *reply, 4);
+        gPseudoServerClockOffset = int32_t(clientSeconds - uint32_t(serverSeconds));
+    }
+    DisposeReply(reply);
+
+    fFileRef = sNextServerFileRef++;
+    fServerFileRef = serverFileRef;
+    ReleaseMap();
+    fLocal = false;
+    fHostOrder = true;
+
+    if (!LoadServerMap())
+        return false;
+
+    // The cache file: kept when it opens cleanly and was written by an
+    // accepted client version.
+    CPseudoResFile* cache = new CPseudoResFile(fSpec, false);
+    bool kept = cache->Open(false);
+    if (!kept) {
+        DeleteUnopened(cache);
+        cache = nullptr;
+    } else if (!CacheVersionAccepted(cache)) {
+        DiscardCacheFile(cache);
+        cache = nullptr;
+        kept = false;
+    }
+
+    if (cache == nullptr) {
+        TbFSDelete(&fSpec);
+        cache = new CPseudoResFile(fSpec, false);
+        if (!cache->Create(gPseudoCacheCreator, FileKind())) {
+            DeleteUnopened(cache);
+            cache = nullptr;
+        } else {
+            Handle version = TbNewHandle(4);
+            if (version != nullptr) {
+                int32_t value = ClientVersion;
+                std::memcpy(*version, &value, 4);
+                cache->WriteResourceWithStamp(version, kPseudoVersionType, kPseudoVersionID, 0);
+                TbDisposeHandle(version);
+            }
+        }
+    }
+
+    if (cache != nullptr) {
+        cache->SetIsCacheFile(true);
+        if (kept) {
+            // A copy stands for the server's only when it is at most 30
+            // seconds older; secrets never stay in a cache.
+            for (int16_t typeIndex = 1; typeIndex <= fTypeCount; ++typeIndex) {
+                uint32_t type = TypeAt(typeIndex);
+                int16_t count = CountEntriesAt(typeIndex);
+                for (int16_t entryIndex = 1; entryIndex <= count; ++entryIndex) {
+                    const PseudoResEntry* entry = EntryAt(typeIndex, entryIndex);
+                    if (entry == nullptr)
+                        break;
+                    int16_t cacheType;
+                    int16_t cacheEntry;
+                    if (!cache->FindEntry(type, entry->id, &cacheType, &cacheEntry, true))
+                        continue;
+                    const PseudoResEntry* cached = cache->EntryAt(cacheType, cacheEntry);
+                    if (cached == nullptr)
+                        continue;
+                    if (IsSecretResourceType(type)
+                        || !PseudoCachedStampIsFresh(uint32_t(entry->stamp),
+                            uint32_t(cached->stamp)))
+                        cache->DropEntry(type, entry->id);
+                }
+            }
+        }
+        if (gPseudoResManager != nullptr)
+            gPseudoResManager->RemoveFile(cache);
+    }
+    fCacheFile = cache;
+
+    if (gPseudoResManager != nullptr)
+        gPseudoResManager->PushFile(this);
+    uint8_t key[kKeySize];
+    BuildKey(key, kFileNumberMarker, 0, 0);
+    DisposeReply(sendxrequest(req_getresfilenum, key, kKeySize, kSwapDescriptionKey, 0));
+    SetPseudoResError(0);
+    return true;
+}
+
+bool CPseudoResFile::LoadServerMap()
+{
+    if (fLocal) {
+        SetPseudoResError(kPseudoErrMap);
+        return false;
+    }
+    uint8_t payload[kKeySize];
+    BuildKey(payload, fServerFileRef, 0, 0);
+    Handle reply = sendxrequest(req_getresmap, payload, kKeySize, kSwapDescriptionKey, 0);
+    int16_t err = GetClientError();
+    if (reply == nullptr) {
+        ReleaseMap();
+        SetPseudoResError(err != 0 ? err : kPseudoErrMap);
+        return false;
+    }
+
+    // The extra bytes follow the reply on the connection.
+    int32_t size = TbGetHandleSize(reply);
+    uint32_t extra = 0;
+    if (err == 0 && (size < 4 || *reply == nullptr))
+        err = kPseudoErrMap;
+    if (err == 0) {
+        std::memcpy(&extra, *reply, 4);
+        if (ConnectionSwaps())
+            extra = SwapBytes32(extra);
+        if (extra > uint32_t(INT32_MAX - size))
+            err = kPseudoErrMap;
+    }
+    if (err == 0 && extra > 0) {
+        TbSetHandleSize(reply, size + int32_t(extra));
+        err = TbMemError();
+        if (err == 0 && *reply == nullptr)
+            err = kTbMemFullErr;
+        int32_t received = 0;
+        while (err == 0 && received < int32_t(extra)) {
+            int32_t chunk = int32_t(extra) - received;
+            if (chunk > kMapReceiveChunk)
+                chunk = kMapReceiveChunk;
+            HandleLockGuard lock(reply);
+            err = ReceiveFromServer(lock.Data() + size + received, chunk);
+            received += chunk;
+        }
+        size += int32_t(extra);
+    }
+
+    ReleaseMap();
+    if (err == 0 && !NewEmptyMap())
+        err = kPseudoErrMemory;
+    if (err == 0) {
+        HandleLockGuard lock(reply);
+        ReplyReader reader(lock.Data(), size);
+        int16_t typeCount = 0;
+        if (!reader.Skip(4) || !reader.GetS16(&typeCount) || typeCount < 0)
+            err = kPseudoErrMap;
+        for (int16_t t = 0; err == 0 && t < typeCount; ++t) {
+            int16_t count;
+            uint32_t type;
+            if (!reader.GetS16(&count) || !reader.GetU32(&type) || count < 0
+                || reader.Remaining() < int32_t(count) * 6) {
+                err = kPseudoErrMap;
+                break;
+            }
+            ReplyReader ids = reader;
+            reader.Skip(int32_t(count) * 2);
+            for (int16_t i = 0; i < count; ++i) {
+                int16_t id;
+                uint32_t stamp;
+                ids.GetS16(&id);
+                reader.GetU32(&stamp);
+                PseudoResEntry entry = {};
+                entry.id = id;
+                entry.stamp = int32_t(stamp);
+                int16_t typeIndex;
+                if (AppendEntry(type, entry, &typeIndex) == 0) {
+                    err = kPseudoErrMemory;
+                    break;
+                }
+            }
+        }
+    }
+    TbDisposeHandle(reply);
+    if (err != 0) {
+        ReleaseMap();
+        SetPseudoResError(err);
+        return false;
+    }
+    SetPseudoResError(0);
+    return true;
+}
+
+// --- reading ---
+
+Handle CPseudoResFile::ServerGetResource(uint32_t type, int16_t id, bool includeScrambled)
+{
+    KeepAlive(true);
+    PseudoResEntry* entry = FindSettledEntry(this, type, id, includeScrambled);
+    if (entry == nullptr) {
+        SetPseudoResError(kPseudoErrNoResource);
+        return nullptr;
+    }
+    int16_t err = 0;
+    if (!HasFreshData(entry) && !IsStale(entry)) {
+        Handle cached = TakeFromCache(this, type, id, includeScrambled);
+        entry = FindEntryNow(this, type, id, includeScrambled);
+        if (entry == nullptr) {
+            DisposeReply(cached);
+            SetPseudoResError(kPseudoErrNoResource);
+            return nullptr;
+        }
+        if (cached != nullptr && PutIntoEntry(entry, cached) == 0)
+            entry->attributes =
+                uint16_t((entry->attributes & kFetchKeptAttributes) | kFetchFreshCounter);
+    }
+    if (!HasFreshData(entry)) {
+        entry->size = kPseudoSizeFetching;
+        Handle data;
+        uint32_t stamp = 0;
+        err = RequestResource(req_getres, fServerFileRef, type, id, &data, &stamp);
+        StoreFetched(this, type, id, includeScrambled, data, true, stamp, CacheAction::kWrite,
+            &err);
+        entry = FindEntryNow(this, type, id, includeScrambled);
+    }
+    Handle result = nullptr;
+    if (entry != nullptr && HasFreshData(entry)) {
+        NoteGet(entry);
+        result = entry->data;
+    }
+    if (result == nullptr && err == 0)
+        err = kPseudoErrNoResource;
+    SetPseudoResError(result != nullptr ? 0 : err);
+    return result;
+}
+
+Handle CPseudoResFile::FetchResourceLocked(uint32_t type, int16_t id, bool* lockedByAnother,
+    bool includeScrambled)
+{
+    if (lockedByAnother != nullptr)
+        *lockedByAnother = false;
+    if (fLocal)
+        return GetResource(type, id, includeScrambled);
+    PseudoResEntry* entry = FindSettledEntry(this, type, id, includeScrambled);
+    if (entry == nullptr) {
+        SetPseudoResError(kPseudoErrNoResource);
+        return nullptr;
+    }
+    entry->size = kPseudoSizeFetching;
+    Handle data;
+    uint32_t stamp = 0;
+    int16_t err = RequestResource(req_getreslock, fServerFileRef, type, id, &data, &stamp);
+    if (err == kRequestErrLockedByOther) {
+        if (lockedByAnother != nullptr)
+            *lockedByAnother = true;
+        err = 0;
+    }
+    Handle result = StoreFetched(this, type, id, includeScrambled, data, true, stamp,
+        CacheAction::kWrite, &err);
+    if (result != nullptr) {
+        entry = FindEntryNow(this, type, id, includeScrambled);
+        if (entry != nullptr) {
+            // The purgeable bit moves to "was purgeable"; the counter stays.
+            uint16_t attributes = entry->attributes;
+            bool purgeable = (attributes & kPseudoAttrPurgeable) != 0;
+            attributes &= uint16_t(~(kPseudoAttrPurgeable | kPseudoAttrWasPurgeable));
+            if (purgeable)
+                attributes |= kPseudoAttrWasPurgeable;
+            entry->attributes = attributes;
+        }
+    }
+    if (result == nullptr && err == 0)
+        err = kPseudoErrNoResource;
+    SetPseudoResError(result != nullptr ? 0 : err);
+    return result;
+}
+
+bool CPseudoResFile::RefreshResource(Handle data)
+{
+    int16_t typeIndex;
+    int16_t entryIndex;
+    if (!FindEntryOfHandle(data, &typeIndex, &entryIndex)) {
+        SetPseudoResError(kPseudoErrNoHandle);
+        return false;
+    }
+    if (fLocal) {
+        SetPseudoResError(0);
+        return true;
+    }
+    KeepAlive(false);
+    if (!FindEntryOfHandle(data, &typeIndex, &entryIndex)) {
+        SetPseudoResError(kPseudoErrNoHandle);
+        return false;
+    }
+    PseudoResEntry* entry = EntryAt(typeIndex, entryIndex);
+    if (entry == nullptr || !IsStale(entry)) {
+        SetPseudoResError(0);
+        return true;
+    }
+    uint32_t type = TypeAt(typeIndex);
+    int16_t id = entry->id;
+    entry->size = kPseudoSizeFetching;
+    entry->attributes &= uint16_t(~kPseudoAttrChanged);
+    Handle fetched;
+    uint32_t stamp = 0;
+    int16_t err = RequestResource(req_getres, fServerFileRef, type, id, &fetched, &stamp);
+    Handle result = StoreFetched(this, type, id, true, fetched, true, stamp, CacheAction::kWrite,
+        &err);
+    if (result == nullptr && err == 0)
+        err = kPseudoErrNoResource;
+    SetPseudoResError(result != nullptr ? 0 : err);
+    return result != nullptr;
+}
+
+Handle CPseudoResFile::ServerGetIndResource(uint32_t type, int16_t index)
+{
+    KeepAlive(false);
+    int16_t typeIndex = TypeIndex(type);
+    PseudoResEntry* entry = typeIndex > 0 ? EntryAt(typeIndex, index) : nullptr;
+    if (entry == nullptr) {
+        SetPseudoResError(kPseudoErrNoResource);
+        return nullptr;
+    }
+    int16_t id = entry->id;
+    entry = FindSettledEntry(this, type, id, true);
+    int16_t err = 0;
+    if (entry != nullptr && !HasFreshData(entry)) {
+        entry->size = kPseudoSizeFetching;
+        Handle reply = SendKeyRequest(req_getindres, fServerFileRef, type, index, 0);
+        err = GetClientError();
+        StoreFetched(this, type, id, true, reply, false, 0, CacheAction::kDrop, &err);
+        entry = FindEntryNow(this, type, id, true);
+    }
+    Handle result = nullptr;
+    if (entry != nullptr && HasFreshData(entry)) {
+        NoteGet(entry);
+        result = entry->data;
+    }
+    if (result == nullptr && err == 0)
+        err = kPseudoErrNoResource;
+    SetPseudoResError(result != nullptr ? 0 : err);
+    return result;
+}
+
+// --- writing ---
+
+bool CPseudoResFile::ServerAddResource(Handle data, uint32_t type, int16_t id,
+    bool convertForServer)
+{
+    int16_t typeIndex;
+    int16_t entryIndex;
+    int32_t now = StampNow();
+    if (FindEntry(type, id, &typeIndex, &entryIndex, true)) {
+        PseudoResEntry* entry = EntryAt(typeIndex, entryIndex);
+        if (data == nullptr) {
+            entry->attributes |= kPseudoAttrChanged;
+        } else {
+            if (entry->data != nullptr && entry->data != data)
+                TbDisposeHandle(entry->data);
+            entry->data = data;
+            entry->stamp = now;
+            entry->size = 0;
+            entry->attributes |= kPseudoAttrChanged;
+        }
+    } else {
+        PseudoResEntry entry = {};
+        entry.data = data;
+        entry.id = id;
+        entry.stamp = now;
+        entry.attributes = data != nullptr ? kPseudoAttrChanged : 0;
+        if (AppendEntry(type, entry, &typeIndex) == 0) {
+            SetPseudoResError(kPseudoErrMemory);
+            return false;
+        }
+    }
+    Notify(type, id, kResNoticeAdded);
+    if (data == nullptr) {
+        SetPseudoResError(0);
+        return true;
+    }
+    Handle block = BuildPutBlock(fServerFileRef, type, id, data, convertForServer);
+    if (block == nullptr) {
+        SetPseudoResError(kPseudoErrMemory);
+        return false;
+    }
+    DropFromCache(this, type, id);
+    int16_t err = SendPutBlock(req_addres, block);
+    TbDisposeHandle(block);
+    SetPseudoResError(err);
+    return err == 0;
+}
+
+bool CPseudoResFile::ServerChangedResource(Handle data, int16_t typeIndex, int16_t entryIndex)
+{
+    PseudoResEntry* entry = EntryAt(typeIndex, entryIndex);
+    if (entry == nullptr || entry->data != data) {
+        SetPseudoResError(kPseudoErrNoHandle);
+        return false;
+    }
+    uint32_t type = TypeAt(typeIndex);
+    int16_t id = entry->id;
+    entry->stamp = StampNow();
+    CountResourceWrite(type, id);
+    Notify(type, id, kResNoticeChanged);
+    Handle block = BuildPutBlock(fServerFileRef, type, id, data, true);
+    if (block == nullptr) {
+        SetPseudoResError(kPseudoErrMemory);
+        return false;
+    }
+    DropFromCache(this, type, id);
+    int16_t err = SendPutBlock(req_writeres, block);
+    TbDisposeHandle(block);
+    SetPseudoResError(err);
+    return err == 0;
+}
+
+bool CPseudoResFile::ServerRemoveResource(uint32_t type, int16_t id)
+{
+    DisposeReply(SendKeyRequest(req_rmveres, fServerFileRef, type, id, 0));
+    int16_t err = GetClientError();
+    if (err == 0)
+        DropFromCache(this, type, id);
+    SetPseudoResError(err);
+    return err == 0;
+}
+
+int16_t CPseudoResFile::ServerUniqueID(uint32_t type)
+{
+    Handle reply = SendKeyRequest(req_uniqid, fServerFileRef, type, 0, kSwapDescriptionShort);
+    int16_t err = GetClientError();
+    int16_t id = 0;
+    if (!ReplyShort(reply, &id)) {
+        id = 0;
+        if (err == 0)
+            err = reply != nullptr ? kRequestErrBadReply : kUniqueIDNoReply;
+    }
+    DisposeReply(reply);
+    SetPseudoResError(err);
+    return id;
+}
+
+// --- locks ---
+
+bool CPseudoResFile::ReleaseOnServer(uint32_t type, int16_t id)
+{
+    int16_t typeIndex;
+    int16_t entryIndex;
+    if (fLocal || !FindEntry(type, id, &typeIndex, &entryIndex, true)) {
+        SetPseudoResError(kPseudoErrNoResource);
+        return false;
+    }
+    DisposeReply(SendKeyRequest(req_unloadres, fServerFileRef, type, id, 0));
+    int16_t err = GetClientError();
+    SetPseudoResError(err);
+    return err == 0;
+}
+
+int16_t CPseudoResFile::WhoLocked(uint32_t type, int16_t id)
+{
+    int16_t typeIndex;
+    int16_t entryIndex;
+    if (fLocal || !FindEntry(type, id, &typeIndex, &entryIndex, true))
+        return 0;
+    Handle reply = SendKeyRequest(req_wholockedres, fServerFileRef, type, id,
+        kSwapDescriptionShort);
+    int16_t err = GetClientError();
+    int16_t holder = 0;
+    if (!ReplyShort(reply, &holder)) {
+        holder = 0;
+        if (err == 0 && reply != nullptr)
+            err = kRequestErrBadReply;
+    }
+    DisposeReply(reply);
+    SetPseudoResError(err);
+    return holder;
+}
+
+// --- change notices ---
+
+void CPseudoResFile::ApplyServerNotice(uint32_t type, int16_t id, int16_t kind)
+{
+    if (fLocal)
+        return;
+    switch (kind) {
+    case kResourceNoticeChanged: {
+        PseudoResEntry* entry = FindEntryNow(this, type, id, true);
+        if (entry != nullptr)
+            entry->attributes |= kPseudoAttrChanged;
+        if (fCacheFile != nullptr) {
+            DropFromCache(this, type, id);
+            Notify(type, id, kResNoticeChanged);
+        }
+        break;
+    }
+    case kResourceNoticeAdded:
+        AddResource(nullptr, type, id, false);
+        DropFromCache(this, type, id);
+        break;
+    case kResourceNoticeRemoved:
+        if (fCacheFile != nullptr) {
+            DropFromCache(this, type, id);
+            Notify(type, id, kResNoticeRemoved);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool CPseudoResFile::AcceptsNotices()
+{
+    return false;
+}
+
+
+
+// --- the server halves of the mixed operations without a slot of their own ---
+
+int16_t PseudoServerGetAllOfType(CPseudoResFile* file, uint32_t type, int16_t count,
+    VHandleArray* handles, VWordArray* ids, VPtrArray* names)
+{
+    if (count <= 0) {
+        SetPseudoResError(0);
+        return 0;
+    }
+    KeepAlive(false);
+    uint8_t payload[kKeySize];
+    BuildKey(payload, file->ServerFileRef(), type, count);
+    payload[10] = ids != nullptr ? 1 : 0;
+    payload[11] = names != nullptr ? 1 : 0;
+    Handle reply = sendxrequest(req_getallindres, payload, kKeySize, kSwapDescriptionKey, 0);
+    int16_t err = GetClientError();
+    if (reply == nullptr) {
+        SetPseudoResError(err != 0 ? err : kPseudoErrNoResource);
+        return 0;
+    }
+
+    // Every record is checked before any is used.
+    struct Record {
+        int32_t offset;
+        int32_t length;
+        int16_t id;
+        int32_t nameOffset;
+        int16_t nameLength;
+    };
+    std::vector<Record> records;
+    {
+        HandleLockGuard lock(reply);
+        ReplyReader reader(lock.Data(), TbGetHandleSize(reply));
+        while (int32_t(records.size()) < count && reader.Remaining() > 0) {
+            Record record = {};
+            if (!reader.GetS32(&record.length) || record.length < 0) {
+                err = kRequestErrBadReply;
+                break;
+            }
+            record.offset = reader.Position();
+            if (!reader.Skip(record.length)
+                || (ids != nullptr && !reader.GetS16(&record.id))) {
+                err = kRequestErrBadReply;
+                break;
+            }
+            if (names != nullptr) {
+                if (!reader.GetS16(&record.nameLength) || record.nameLength < 0) {
+                    err = kRequestErrBadReply;
+                    break;
+                }
+                record.nameOffset = reader.Position();
+                if (!reader.Skip(record.nameLength)) {
+                    err = kRequestErrBadReply;
+                    break;
+                }
+            }
+            records.push_back(record);
+        }
+    }
+    if (err != 0) {
+        TbDisposeHandle(reply);
+        SetPseudoResError(err);
+        return 0;
+    }
+
+    int16_t typeIndex = file->TypeIndex(type);
+    int16_t got = 0;
+    for (const Record& record : records) {
+        PseudoResEntry* entry =
+            typeIndex > 0 ? file->EntryAt(typeIndex, int16_t(got + 1)) : nullptr;
+        if (entry == nullptr)
+            break;
+        int16_t id = ids != nullptr ? record.id : entry->id;
+        Handle data = nullptr;
+        if (record.length > 0) {
+            Handle fresh = TbNewHandle(record.length);
+            if (fresh == nullptr) {
+                err = kTbMemFullErr;
+                break;
+            }
+            std::memcpy(*fresh, *reply + record.offset, size_t(record.length));
+            data = StoreFetched(file, type, entry->id, true, fresh, false, 0, CacheAction::kWrite,
+                &err);
+            typeIndex = file->TypeIndex(type);
+        }
+        if (handles != nullptr)
+            handles->Append(&data);
+        if (ids != nullptr)
+            ids->Append(&id);
+        if (names != nullptr) {
+            Ptr text = TbNewPtr(record.nameLength + 1);
+            if (text != nullptr) {
+                std::memcpy(text, *reply + record.nameOffset, size_t(record.nameLength));
+                text[record.nameLength] = 0;
+            }
+            names->AddPtr(text);
+        }
+        ++got;
+    }
+    TbDisposeHandle(reply);
+    SetPseudoResError(err);
+    return got;
+}
+
+int16_t PseudoServerGetResourceIDByName(CPseudoResFile* file, uint32_t type,
+    const unsigned char* name)
+{
+    if (file == nullptr || name == nullptr) {
+        SetPseudoResError(kPseudoErrNoResource);
+        return 0;
+    }
+    uint8_t record[kNameRecordSize];
+    BuildNameRecord(record, type, 0, name);
+    Handle reply = sendxrequest(req_xgetresid, record, kNameRecordSize,
+        kSwapDescriptionNameRecord, kSwapDescriptionNameRecord);
+    int16_t err = GetClientError();
+    int16_t id = 0;
+    if (reply != nullptr && *reply != nullptr
+        && TbGetHandleSize(reply) >= kNameRecordIDOffset + 2)
+        std::memcpy(&id, *reply + kNameRecordIDOffset, 2);
+    else if (reply != nullptr && err == 0)
+        err = kRequestErrBadReply;
+    DisposeReply(reply);
+    SetPseudoResError(err);
+    return id;
+}
+
+bool PseudoServerSetResourceName(CPseudoResFile* file, uint32_t type, int16_t id,
+    const unsigned char* name)
+{
+    if (file == nullptr || name == nullptr) {
+        SetPseudoResError(kPseudoErrNoResource);
+        return false;
+    }
+    uint8_t record[kNameRecordSize];
+    BuildNameRecord(record, type, id, name);
+    DisposeReply(sendxrequest(req_xsetresname, record, kNameRecordSize,
+        kSwapDescriptionNameRecord, 0));
+    int16_t err = GetClientError();
+    SetPseudoResError(err);
+    return err == 0;
+}
+
+// --- the session ---
+
+int16_t OpenServerStructureFile(const TbFSSpec& cacheSpec)
+{
+    Handle reply = sendxrequest(req_ListPseudoResFiles, nullptr, 0, 0, 0);
+    int16_t err = GetClientError();
+    if (reply == nullptr) {
+        SetPseudoResError(err != 0 ? err : kPseudoErrNoFile);
+        return 0;
+    }
+    int32_t structureRef = 0;
+    int32_t companionRef = 0;
+    {
+        HandleLockGuard lock(reply);
+        ReplyReader reader(lock.Data(), TbGetHandleSize(reply));
+        int16_t count = 0;
+        if (err == 0 && (!reader.GetS16(&count) || count < 0))
+            err = kRequestErrBadReply;
+        for (int16_t i = 0; err == 0 && i < count; ++i) {
+            int32_t ref;
+            uint32_t kind;
+            int16_t flags;
+            uint8_t nameLength;
+            if (!reader.GetS32(&ref) || !reader.GetU32(&kind) || !reader.GetS16(&flags)
+                || !reader.GetU8(&nameLength) || !reader.Skip(nameLength)) {
+                err = kRequestErrBadReply;
+                break;
+            }
+            if (kind == kPseudoKindStructure)
+                structureRef = ref;
+            else if (kind == kPseudoKindCompanion)
+                companionRef = ref;
+        }
+    }
+    TbDisposeHandle(reply);
+    if (err != 0) {
+        SetPseudoResError(err);
+        return 0;
+    }
+    gServerStructureFileRef = structureRef;
+    gServerCompanionFileRef = companionRef;
+    sNextServerFileRef = kPseudoFirstServerFileRef;
+    if (structureRef == 0) {
+        SetPseudoResError(kPseudoErrNoFile);
+        return 0;
+    }
+
+    CPseudoResFile* file = new CPseudoResFile(cacheSpec, false);
+    if (!file->OpenOnServer(structureRef)) {
+        int16_t openErr = PseudoResError != 0 ? PseudoResError : kPseudoErrBadFile;
+        DeleteUnopened(file);
+        SetPseudoResError(openErr);
+        return 0;
+    }
+    return file->RefNum();
+}
+
+void PseudoSetStructureFile(CPseudoResFile* file)
+{
+    if (file == nullptr) {
+        sStructureFileRefNum = 0;
+        return;
+    }
+    sStructureFileRefNum = file->RefNum();
+    file->SetKind(kPseudoKindStructure);
+}
+
+CPseudoResFile* PseudoStructureFile()
+{
+    if (sStructureFileRefNum == 0)
+        return nullptr;
+    int16_t saved = PseudoResError;
+    int16_t savedMirror = PseudoResErrorMirror;
+    CPseudoResFile* file = PseudoFindResFile(sStructureFileRefNum);
+    PseudoResError = saved;
+    PseudoResErrorMirror = savedMirror;
+    if (file == nullptr)
+        sStructureFileRefNum = 0;
+    return file;
+}
+
+CPseudoCustResFile* GetCompanionFile(CPseudoResFile* owner, uint32_t creator)
+{
+    if (owner == nullptr)
+        return nullptr;
+    if (owner->Companion() != nullptr)
+        return static_cast<CPseudoCustResFile*>(owner->Companion());
+    TbFSSpec spec = owner->FileSpec();
+    CPseudoCustResFile::CompanionName(owner->FileSpec().name, spec.name);
+    CPseudoCustResFile* companion = new CPseudoCustResFile(spec, false, creator);
+    if (!owner->IsLocal() && gServerCompanionFileRef != 0)
+        companion->OpenOnServer(gServerCompanionFileRef);
+    companion->SetKind(kPseudoKindCompanion);
+    owner->SetCompanion(companion);
+    return companion;
+}
+
+void PseudoApplyServerNotice(uint32_t type, int16_t id, int32_t serverFileRef, int16_t kind)
+{
+    if (serverFileRef == 0)
+        return;
+    int16_t saved = PseudoResError;
+    int16_t savedMirror = PseudoResErrorMirror;
+    VPtrArray* files = AllPseudoResFiles();
+    for (int32_t i = files != nullptr ? files->GetCount() - 1 : -1; i >= 0; --i) {
+        CPseudoResFile* file = static_cast<CPseudoResFile*>(files->PtrAt(i));
+        if (file != nullptr && !file->IsLocal() && file->ServerFileRef() == serverFileRef) {
+            file->ApplyServerNotice(type, id, kind);
+            break;
+        }
+    }
+    PseudoResError = saved;
+    PseudoResErrorMirror = savedMirror;
+}

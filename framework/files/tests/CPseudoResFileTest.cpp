@@ -1,0 +1,752 @@
+#include "framework/files/CPseudoResFile.h"
+
+#include "FileTestSupport.h"
+#include "framework/files/ByteSwap.h"
+#include "framework/files/PseudoResHooks.h"
+#include "framework/files/PseudoResManager.h"
+#include "framework/util/AlertHooks.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kText = FourCC("TEXT");
+constexpr uint32_t kLong = FourCC("pver");     // converted as its first 32-bit item
+
+uint32_t Get32(const std::string& bytes, size_t at)
+{
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
+uint16_t Get16(const std::string& bytes, size_t at)
+{
+    uint16_t v;
+    std::memcpy(&v, bytes.data() + at, 2);
+    return v;
+}
+
+void Put32(std::string& bytes, size_t at, uint32_t v)
+{
+    std::memcpy(&bytes[at], &v, 4);
+}
+
+void Put16(std::string& bytes, size_t at, uint16_t v)
+{
+    std::memcpy(&bytes[at], &v, 2);
+}
+
+void Swap32At(std::string& bytes, size_t at)
+{
+    Put32(bytes, at, SwapBytes32(Get32(bytes, at)));
+}
+
+void Swap16At(std::string& bytes, size_t at)
+{
+    Put16(bytes, at, SwapBytes16(Get16(bytes, at)));
+}
+
+Handle HandleOf(const std::string& text)
+{
+    Handle h = TbNewHandle(int32_t(text.size()));
+    if (!text.empty())
+        std::memcpy(*h, text.data(), text.size());
+    return h;
+}
+
+std::string TextOf(Handle h)
+{
+    if (h == nullptr)
+        return "<null>";
+    return std::string(*h, size_t(TbGetHandleSize(h)));
+}
+
+// One entry of a file's map as written on disk (host order).
+struct DiskEntry {
+    uint32_t type;
+    size_t at;          // file offset of the 20-byte entry
+    int32_t offset;
+    int32_t size;
+    int16_t id;
+};
+
+std::vector<DiskEntry> DiskEntries(const std::string& bytes)
+{
+    std::vector<DiskEntry> entries;
+    size_t map = Get32(bytes, 8);
+    int16_t types = int16_t(Get16(bytes, map));
+    size_t pos = map + 2;
+    for (int16_t t = 0; t < types; ++t) {
+        int16_t count = int16_t(Get16(bytes, pos));
+        uint32_t type = Get32(bytes, pos + 2);
+        pos += 6;
+        for (int16_t e = 0; e < count; ++e, pos += 20)
+            entries.push_back({type, pos, int32_t(Get32(bytes, pos + 4)), int32_t(Get32(bytes, pos + 8)),
+                int16_t(Get16(bytes, pos + 14))});
+    }
+    return entries;
+}
+
+bool BitSet(const std::string& bytes, int32_t block)
+{
+    size_t bitmap = Get32(bytes, Get32(bytes, 12));
+    return (uint8_t(bytes[bitmap + size_t(block / 8)]) >> (block % 8)) & 1;
+}
+
+class CPseudoResFileTest : public ScratchFolderTest {
+protected:
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        CreatePseudoResManager();
+    }
+    void TearDown() override
+    {
+        DisposePseudoResManager();
+        SetPseudoResHooks({});
+        SetAlertHooks({});
+        ScratchFolderTest::TearDown();
+    }
+
+    TbFSSpec SpecOf(const std::string& name) const
+    {
+        TbFSSpec spec{};
+        TbNativePathToFSSpec(PathOf(name).c_str(), &spec);
+        return spec;
+    }
+
+    CPseudoResFile* NewFile(const std::string& name = "res")
+    {
+        auto* file = new CPseudoResFile(SpecOf(name), false);
+        EXPECT_TRUE(file->Create(FourCC("6+QK"), FourCC("LOCK"))) << PseudoResError;
+        return file;
+    }
+
+    // Opens the file; null (the object deleted) when the open fails.
+    CPseudoResFile* OpenFile(const std::string& name = "res", bool acceptUnclosed = false, bool readOnly = false)
+    {
+        auto* file = new CPseudoResFile(SpecOf(name), readOnly);
+        if (!file->Open(acceptUnclosed)) {
+            delete file;
+            return nullptr;
+        }
+        return file;
+    }
+
+    static void Add(CPseudoResFile* file, uint32_t type, int16_t id, const std::string& data)
+    {
+        ASSERT_TRUE(file->AddResource(HandleOf(data), type, id, false)) << PseudoResError;
+    }
+
+    static int32_t OffsetOf(CPseudoResFile* file, uint32_t type, int16_t id)
+    {
+        int16_t t = 0, e = 0;
+        if (!file->FindEntry(type, id, &t, &e, true))
+            return -1;
+        return file->EntryAt(t, e)->offset;
+    }
+};
+
+TEST_F(CPseudoResFileTest, NewFileLayout)
+{
+    CPseudoResFile* file = NewFile();
+    EXPECT_EQ(file->MapSize(), 2);
+    file->Close(true);
+    std::string bytes = ReadFile("res");
+    ASSERT_EQ(bytes.size(), 5696u);
+    EXPECT_EQ(Get32(bytes, 0), FourCC("DDUX"));
+    EXPECT_EQ(Get32(bytes, 4), 5696u);
+    EXPECT_EQ(Get32(bytes, 8), 4672u);
+    EXPECT_EQ(Get32(bytes, 12), 64u);
+    EXPECT_EQ(Get32(bytes, 16), 2u);
+    EXPECT_EQ(Get32(bytes, 20), 0u) << "closed cleanly";
+    EXPECT_EQ(Get32(bytes, 24), FourCC("Mgic"));
+    EXPECT_EQ(Get32(bytes, 64), 4160u);
+    int used = 0;
+    for (int32_t block = 0; block < 4096; ++block)
+        used += BitSet(bytes, block);
+    EXPECT_EQ(used, 89);
+    EXPECT_TRUE(BitSet(bytes, 88));
+    EXPECT_EQ(Get16(bytes, 4672), 0);
+}
+
+TEST_F(CPseudoResFileTest, ResourcesSurviveCloseAndReopen)
+{
+    const std::vector<std::pair<int16_t, std::string>> resources = {
+        {0, ""}, {1, "x"}, {-7, std::string(100, 'a')}, {300, std::string(5000, 'b')}};
+    CPseudoResFile* file = NewFile();
+    for (const auto& [id, data] : resources)
+        Add(file, kText, id, data);
+    Add(file, kLong, 0, std::string("\x01\x02\x03\x04", 4));
+    file->Close(true);
+
+    file = OpenFile();
+    ASSERT_NE(file, nullptr) << PseudoResError;
+    EXPECT_EQ(file->CountTypes(), 2);
+    EXPECT_EQ(file->CountResources(kText, false), int16_t(resources.size()));
+    for (const auto& [id, data] : resources) {
+        EXPECT_EQ(TextOf(file->GetResource(kText, id, false)), data) << "id " << id;
+        EXPECT_EQ(file->GetResourceSize(kText, id), int32_t(data.size())) << "id " << id;
+    }
+    EXPECT_EQ(file->GetIndType(1), kText);
+    EXPECT_EQ(file->GetIndType(3), kPseudoUnknownType);
+    EXPECT_EQ(file->GetResource(kText, 99, false), nullptr);
+    EXPECT_EQ(PseudoResError, kPseudoErrNoResource);
+    file->Close(false);
+}
+
+TEST_F(CPseudoResFileTest, EmptyResourceTakesOneBlock)
+{
+    CPseudoResFile* file = NewFile();
+    Add(file, kText, 1, "");
+    Add(file, kText, 2, "");
+    int32_t first = OffsetOf(file, kText, 1);
+    EXPECT_EQ(first, 5696);
+    EXPECT_EQ(OffsetOf(file, kText, 2), first + 64);
+    file->Close(true);
+}
+
+TEST_F(CPseudoResFileTest, FreedSpaceIsReused)
+{
+    CPseudoResFile* file = NewFile();
+    Add(file, kText, 1, std::string(100, 'a'));
+    Add(file, kText, 2, std::string(100, 'b'));
+    int32_t freed = OffsetOf(file, kText, 1);
+    ASSERT_TRUE(file->UpdateFile());
+    ASSERT_TRUE(file->RemoveResourceID(kText, 1, true));
+    Add(file, kText, 3, std::string(120, 'c'));
+    EXPECT_EQ(OffsetOf(file, kText, 3), freed);
+    file->Close(true);
+    file = OpenFile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(TextOf(file->GetResource(kText, 3, false)), std::string(120, 'c'));
+    EXPECT_EQ(TextOf(file->GetResource(kText, 2, false)), std::string(100, 'b'));
+    file->Close(false);
+}
+
+TEST_F(CPseudoResFileTest, ReplacementOfSameBlockCountKeepsItsOffset)
+{
+    CPseudoResFile* file = NewFile();
+    Add(file, kText, 1, std::string(100, 'a'));     // 108 bytes: 2 blocks
+    Add(file, kText, 2, "after");
+    ASSERT_TRUE(file->UpdateFile());
+    int32_t offset = OffsetOf(file, kText, 1);
+    Handle h = file->GetResource(kText, 1, false);
+    struct Row {
+        int32_t size;
+        bool moves;
+    };
+    for (Row row : {Row{120, false}, Row{60, false}, Row{200, true}}) {
+        TbSetHandleSize(h, row.size);
+        std::memset(*h, 'z', size_t(row.size));
+        int16_t t = 0, e = 0;
+        ASSERT_TRUE(file->FindEntryOfHandle(h, &t, &e));
+        ASSERT_TRUE(file->ChangedResource(h, t, e));
+        EXPECT_EQ(OffsetOf(file, kText, 1) != offset, row.moves) << row.size;
+        offset = OffsetOf(file, kText, 1);
+    }
+    file->Close(true);
+    file = OpenFile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(TextOf(file->GetResource(kText, 1, false)), std::string(200, 'z'));
+    EXPECT_EQ(TextOf(file->GetResource(kText, 2, false)), "after");
+    file->Close(false);
+}
+
+TEST_F(CPseudoResFileTest, HandleResizedWithoutChangedResourceGetsNewSpace)
+{
+    CPseudoResFile* file = NewFile();
+    Add(file, kText, 1, "short");
+    Add(file, kText, 2, "neighbour");
+    ASSERT_TRUE(file->UpdateFile());
+    Handle h = file->GetResource(kText, 1, false);
+    TbSetHandleSize(h, 500);
+    std::memset(*h, 'L', 500);
+    ASSERT_TRUE(file->SetEntryState(h, kPseudoStateNotScrambled));     // marks it changed
+    file->Close(true);
+    file = OpenFile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(TextOf(file->GetResource(kText, 1, false)), std::string(500, 'L'));
+    EXPECT_EQ(TextOf(file->GetResource(kText, 2, false)), "neighbour");
+    file->Close(false);
+}
+
+TEST_F(CPseudoResFileTest, MapGrowingPastItsAreaMovesAndFreesTheOldArea)
+{
+    CPseudoResFile* file = NewFile();
+    for (uint32_t t = 0; t < 40; ++t)
+        Add(file, FourCC("T000") + t, 1, "x");
+    ASSERT_TRUE(file->UpdateFile());
+    EXPECT_EQ(file->MapSize(), 2 + 40 * 26);
+    EXPECT_NE(file->MapOffset(), 4672);
+    file->Close(true);
+    std::string bytes = ReadFile("res");
+    for (int32_t block = 4672 / 64; block < 5696 / 64; ++block)
+        EXPECT_FALSE(BitSet(bytes, block)) << "old map block " << block;
+    for (int32_t block = Get32(bytes, 8) / 64; block < (int32_t(Get32(bytes, 8)) + 2048) / 64; ++block)
+        EXPECT_TRUE(BitSet(bytes, block)) << "new map block " << block;
+    file = OpenFile();
+    ASSERT_NE(file, nullptr) << PseudoResError;
+    EXPECT_EQ(file->CountTypes(), 40);
+    file->Close(false);
+}
+
+TEST_F(CPseudoResFileTest, UnclosedFileIsRefusedUnlessAccepted)
+{
+    struct Row {
+        uint32_t signature;
+        int16_t error;
+    };
+    for (Row row : {Row{FourCC("DDUX"), kPseudoErrBadFile}, Row{FourCC("DDUU"), kPseudoErrUnclosedOld}}) {
+        CPseudoResFile* file = NewFile();
+        ASSERT_TRUE(file->SetFileSignature(row.signature));
+        Add(file, kText, 5, "kept");
+        ASSERT_TRUE(file->UpdateFile());
+        delete file;        // the program ends without closing the file
+
+        EXPECT_EQ(OpenFile("res", /*acceptUnclosed=*/false), nullptr);
+        EXPECT_EQ(PseudoResError, row.error) << std::hex << row.signature;
+        file = OpenFile("res", /*acceptUnclosed=*/true);
+        ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(file->WasFoundOpen());
+        EXPECT_EQ(TextOf(file->GetResource(kText, 5, false)), "kept");
+        file->Close(true);
+        file = OpenFile("res", /*acceptUnclosed=*/false);
+        ASSERT_NE(file, nullptr) << "closed properly now";
+        file->Close(false);
+        std::remove(PathOf("res").c_str());
+    }
+}
+
+// Converts a file written in host order into the other order, structure
+// by structure, as a machine of the other order would have written it.
+std::string OtherOrder(const std::string& host)
+{
+    std::string bytes = host;
+    for (size_t at = 0; at < 36; at += 4)
+        Swap32At(bytes, at);
+    uint32_t dataSize = Get32(host, 4);
+    size_t units = (dataSize + 262143) / 262144;
+    size_t table = Get32(host, 12);
+    for (size_t u = 0; u < units; ++u)
+        Swap32At(bytes, table + 4 * u);
+    size_t map = Get32(host, 8);
+    int16_t types = int16_t(Get16(host, map));
+    Swap16At(bytes, map);
+    size_t pos = map + 2;
+    for (int16_t t = 0; t < types; ++t) {
+        int16_t count = int16_t(Get16(host, pos));
+        uint32_t type = Get32(host, pos + 2);
+        Swap16At(bytes, pos);
+        Swap32At(bytes, pos + 2);
+        pos += 6;
+        for (int16_t e = 0; e < count; ++e, pos += 20) {
+            for (size_t f : {0, 4, 8, 16})
+                Swap32At(bytes, pos + f);
+            Swap16At(bytes, pos + 12);
+            Swap16At(bytes, pos + 14);
+            size_t block = Get32(host, pos + 4);
+            int32_t size = int32_t(Get32(host, pos + 8));
+            if (size < 8)
+                continue;
+            Swap16At(bytes, block);
+            Swap32At(bytes, block + 2);
+            Swap16At(bytes, block + 6);
+            if (type == kLong)
+                Swap32At(bytes, block + 8);
+        }
+    }
+    return bytes;
+}
+
+TEST_F(CPseudoResFileTest, FileOfTheOtherOrderIsConvertedBothWays)
+{
+    CPseudoResFile* file = NewFile();
+    Add(file, kLong, 1, std::string("\x11\x22\x33\x44", 4));
+    Add(file, kText, 2, "plain");
+    file->Close(true);
+    WriteFile("res", OtherOrder(ReadFile("res")));
+    EXPECT_EQ(ReadFile("res").substr(0, 4), "DDUX");
+
+    file = OpenFile();
+    ASSERT_NE(file, nullptr) << PseudoResError;
+    EXPECT_FALSE(file->IsHostOrder());
+    EXPECT_EQ(TextOf(file->GetResource(kLong, 1, false)), std::string("\x11\x22\x33\x44", 4));
+    EXPECT_EQ(TextOf(file->GetResource(kText, 2, false)), "plain");
+    Add(file, kLong, 3, std::string("\x55\x66\x77\x08", 4));
+    ASSERT_TRUE(file->WriteResourceData("\x01\x02\x03\x04", 4, kLong, 4, 1234));
+    file->Close(true);
+
+    std::string bytes = ReadFile("res");
+    EXPECT_EQ(bytes.substr(0, 4), "DDUX") << "still in its own order";
+    file = OpenFile();
+    ASSERT_NE(file, nullptr) << PseudoResError;
+    EXPECT_EQ(TextOf(file->GetResource(kLong, 3, false)), std::string("\x55\x66\x77\x08", 4));
+    EXPECT_EQ(TextOf(file->GetResource(kLong, 4, false)), std::string("\x01\x02\x03\x04", 4));
+    EXPECT_EQ(file->GetResourceStamp(kLong, 4, true), 1234);
+    file->Close(false);
+}
+
+TEST_F(CPseudoResFileTest, DamagedFilesAreRefused)
+{
+    CPseudoResFile* file = NewFile();
+    Add(file, kText, 1, std::string(100, 'a'));
+    Add(file, kText, 2, std::string(100, 'b'));
+    Add(file, kText, 3, std::string(100, 'c'));
+    const uint32_t freeOffset = uint32_t(OffsetOf(file, kText, 2));
+    ASSERT_TRUE(file->RemoveResourceID(kText, 2, true));
+    file->Close(true);
+    const std::string good = ReadFile("res");
+    const size_t map = Get32(good, 8);
+    const std::vector<DiskEntry> entries = DiskEntries(good);
+    ASSERT_EQ(entries.size(), 2u);
+
+    struct Row {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        int16_t error;
+    };
+    const Row rows[] = {
+        {"shorter than a header", [](std::string& b) { b.resize(20); }, kPseudoErrBadFile},
+        {"empty", [](std::string& b) { b.clear(); }, kPseudoErrBadFile},
+        {"bad signature", [](std::string& b) { Put32(b, 0, FourCC("DDUZ")); }, kPseudoErrBadFile},
+        {"data size below a block", [](std::string& b) { Put32(b, 4, 12); }, kPseudoErrMap},
+        {"data size huge", [](std::string& b) { Put32(b, 4, 0x7FFFFFC0); }, kPseudoErrMap},
+        {"map beyond the end", [](std::string& b) { Put32(b, 8, uint32_t(b.size())); }, kPseudoErrMap},
+        {"map offset negative", [](std::string& b) { Put32(b, 8, 0xFFFFFF00u); }, kPseudoErrMap},
+        {"map size huge", [](std::string& b) { Put32(b, 16, 0x40000000); }, kPseudoErrMap},
+        {"map size too small", [](std::string& b) { Put32(b, 16, 1); }, kPseudoErrMap},
+        {"unit table beyond the end", [](std::string& b) { Put32(b, 12, uint32_t(b.size()) - 2); }, kPseudoErrMap},
+        {"bitmap beyond the end", [](std::string& b) { Put32(b, 64, uint32_t(b.size()) - 100); }, kPseudoErrMap},
+        {"bitmap offset negative", [](std::string& b) { Put32(b, 64, 0x80000000u); }, kPseudoErrMap},
+        {"type count negative", [map](std::string& b) { Put16(b, map, 0x8000); }, kPseudoErrMap},
+        {"type count past the map", [map](std::string& b) { Put16(b, map, 200); }, kPseudoErrMap},
+        {"entry count past the map", [map](std::string& b) { Put16(b, map + 2, 30000); }, kPseudoErrMap},
+        {"entry count negative", [map](std::string& b) { Put16(b, map + 2, 0xFFFF); }, kPseudoErrMap},
+        {"entry offset beyond the end", [&](std::string& b) { Put32(b, entries[0].at + 4, uint32_t(b.size())); },
+            kPseudoErrMap},
+        {"entry offset in the header", [&](std::string& b) { Put32(b, entries[0].at + 4, 8); }, kPseudoErrMap},
+        {"entry size negative", [&](std::string& b) { Put32(b, entries[0].at + 8, 0xFFFFFFF0u); }, kPseudoErrMap},
+        {"entry size past the end", [&](std::string& b) { Put32(b, entries[1].at + 8, 0x10000000); },
+            kPseudoErrMap},
+        {"entry size below its header", [&](std::string& b) { Put32(b, entries[0].at + 8, 4); }, kPseudoErrMap},
+        {"entry in free space", [&](std::string& b) { Put32(b, entries[0].at + 4, freeOffset); },
+            kPseudoErrBadFile},
+        {"two entries on one block", [&](std::string& b) { Put32(b, entries[1].at + 4, uint32_t(entries[0].offset)); },
+            kPseudoErrBadFile},
+    };
+    for (const Row& row : rows) {
+        std::string bytes = good;
+        row.damage(bytes);
+        WriteFile("res", bytes);
+        PseudoResError = 0;
+        CPseudoResFile* damaged = OpenFile("res", /*acceptUnclosed=*/true);
+        EXPECT_EQ(damaged, nullptr) << row.name;
+        EXPECT_EQ(PseudoResError, row.error) << row.name;
+        if (damaged != nullptr)
+            damaged->Close(false);
+    }
+    WriteFile("res", good);
+    file = OpenFile();
+    ASSERT_NE(file, nullptr) << "the undamaged file opens";
+    file->Close(false);
+}
+
+TEST_F(CPseudoResFileTest, StampOfMinusOneIsTheTimeOfOpening)
+{
+    CPseudoResFile* file = NewFile();
+    ASSERT_TRUE(file->WriteResourceData("abc", 3, kText, 1, 77));
+    file->Close(true);
+    std::string bytes = ReadFile("res");
+    std::vector<DiskEntry> entries = DiskEntries(bytes);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(int32_t(Get32(bytes, entries[0].at + 16)), 77);
+    Put32(bytes, entries[0].at + 16, 0xFFFFFFFFu);
+    WriteFile("res", bytes);
+    uint32_t before = PseudoClockSeconds();
+    file = OpenFile();
+    ASSERT_NE(file, nullptr);
+    uint32_t stamp = uint32_t(file->GetResourceStamp(kText, 1, true));
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, PseudoClockSeconds());
+    file->Close(false);
+}
+
+uint32_t FixedKey(void*, int16_t id)
+{
+    return id == 9 ? 0x01020304u : 0;
+}
+
+TEST_F(CPseudoResFileTest, ScrambledResourcesAreStoredScrambledAndReadPlain)
+{
+    const std::string secret = "a resource that is stored scrambled, 40+ bytes long";
+    struct Row {
+        const char* name;
+        int16_t operation;
+        bool withProvider;
+    };
+    for (Row row : {Row{"stamp key", kPseudoStateScramblePlain, false},
+             Row{"multiplied key", kPseudoStateScrambleMultiplied, false},
+             Row{"module key", kPseudoStateScramblePlain, true}}) {
+        CPseudoResFile* file = NewFile();
+        if (row.withProvider)
+            file->SetKeyProvider(FixedKey, nullptr);
+        Add(file, kText, 9, secret);
+        Handle h = file->GetResource(kText, 9, true);
+        ASSERT_TRUE(file->SetEntryState(h, row.operation));
+        file->Close(true);
+        std::string bytes = ReadFile("res");
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << row.name;
+
+        file = OpenFile();
+        ASSERT_NE(file, nullptr);
+        if (row.withProvider)
+            file->SetKeyProvider(FixedKey, nullptr);
+        EXPECT_EQ(file->GetResource(kText, 9, false), nullptr) << row.name << ": hidden unless asked";
+        EXPECT_EQ(file->CountResources(kText, false), 0) << row.name;
+        EXPECT_EQ(TextOf(file->GetResource(kText, 9, true)), secret) << row.name;
+        file->Close(false);
+        std::remove(PathOf("res").c_str());
+    }
+}
+
+TEST_F(CPseudoResFileTest, CacheFileNeverStoresSecrets)
+{
+    CPseudoResFile* file = NewFile();
+    Add(file, FourCC("PAKQ"), 0, "old password table");
+    Add(file, kText, 1, "ordinary");
+    ASSERT_TRUE(file->UpdateFile());
+    file->SetIsCacheFile(true);
+    EXPECT_FALSE(file->FindEntry(FourCC("PAKQ"), 0, nullptr, nullptr, true));
+    EXPECT_TRUE(file->AddResource(HandleOf("new passwords"), FourCC("PAKQ"), 1, false));
+    EXPECT_TRUE(file->WriteResourceData("private key", 11, FourCC("PKEY"), 485, 5));
+    EXPECT_FALSE(file->FindEntry(FourCC("PAKQ"), 1, nullptr, nullptr, true));
+    EXPECT_FALSE(file->FindEntry(FourCC("PKEY"), 485, nullptr, nullptr, true));
+    Add(file, kText, 2, "also ordinary");
+    file->Close(true);
+    std::string bytes = ReadFile("res");
+    for (const char* text : {"old password table", "new passwords", "private key"})
+        EXPECT_EQ(bytes.find(text), std::string::npos) << text;
+    EXPECT_NE(bytes.find("also ordinary"), std::string::npos);
+}
+
+TEST_F(CPseudoResFileTest, ReadOnlyQuestionForAFileThatCannotBeWritten)
+{
+    CPseudoResFile* file = NewFile();
+    ASSERT_TRUE(file->WriteResourceData("\0", 1, FourCC("RWDB"), -2, 0));
+    Add(file, kText, 1, "content");
+    file->Close(true);
+    const std::string before = ReadFile("res");
+
+    // Unset, the question lets the file open read-only.
+    EXPECT_EQ(RunUnprivileged([&] {
+        CPseudoResFile* opened = OpenFile();
+        if (opened == nullptr)
+            return 1;
+        bool ok = opened->IsReadOnly() && TextOf(opened->GetResource(kText, 1, false)) == "content";
+        opened->Close(true);
+        return ok ? 0 : 2;
+    }),
+        0);
+    EXPECT_EQ(RunUnprivileged([&] {
+        AlertHooks hooks{};
+        hooks.askOkCancel = [](void*, const unsigned char*, void*) { return false; };
+        SetAlertHooks(hooks);
+        CPseudoResFile* opened = OpenFile();
+        return opened == nullptr && PseudoResError == kPseudoErrRefused ? 0 : 1;
+    }),
+        0);
+    EXPECT_EQ(ReadFile("res"), before) << "nothing written to the file";
+}
+
+TEST_F(CPseudoResFileTest, CheckFileReportsProgressAndStops)
+{
+    CPseudoResFile* file = NewFile();
+    Add(file, kText, 1, "a");
+    Add(file, kLong, 1, "bbbb");
+    std::vector<std::pair<int32_t, int32_t>> calls;
+    auto record = [](int32_t current, int32_t total, void* user) -> int16_t {
+        static_cast<std::vector<std::pair<int32_t, int32_t>>*>(user)->push_back({current, total});
+        return 0;
+    };
+    EXPECT_TRUE(file->CheckFile(record, &calls));
+    EXPECT_EQ(calls, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {1, 2}, {2, 2}, {2, 2}}));
+    auto stop = [](int32_t, int32_t, void*) -> int16_t { return 1; };
+    EXPECT_FALSE(file->CheckFile(stop, nullptr));
+    EXPECT_EQ(PseudoResError, kPseudoErrRefused);
+    file->Close(true);
+}
+
+TEST_F(CPseudoResFileTest, DuplicateIDsAreListed)
+{
+    CPseudoResFile* file = NewFile();
+    Add(file, kText, 1, "one");
+    Add(file, kText, 2, "two");
+    file->Close(true);
+    std::string bytes = ReadFile("res");
+    std::vector<DiskEntry> entries = DiskEntries(bytes);
+    Put16(bytes, entries[1].at + 14, 1);
+    WriteFile("res", bytes);
+    file = OpenFile();
+    ASSERT_NE(file, nullptr);
+    Handle duplicates = file->FindDuplicateIDs(nullptr, nullptr);
+    ASSERT_NE(duplicates, nullptr);
+    ASSERT_EQ(TbGetHandleSize(duplicates), kPseudoListRecordSize);
+    uint32_t type;
+    int16_t id;
+    int32_t offset;
+    std::memcpy(&type, *duplicates + kPseudoListTypeOffset, 4);
+    std::memcpy(&id, *duplicates + kPseudoListIDOffset, 2);
+    std::memcpy(&offset, *duplicates + kPseudoListOffsetOffset, 4);
+    EXPECT_EQ(type, kText);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(offset, entries[1].offset);
+    TbDisposeHandle(duplicates);
+
+    Handle list = file->ListResources();
+    EXPECT_EQ(TbGetHandleSize(list), 2 * kPseudoListRecordSize);
+    int32_t size;
+    std::memcpy(&size, *list + kPseudoListSizeOffset, 4);
+    EXPECT_EQ(size, 3);
+    TbDisposeHandle(list);
+    file->Close(false);
+}
+
+TEST_F(CPseudoResFileTest, NamesAreKeptAndRemovedWithTheirResources)
+{
+    CPseudoResFile* file = NewFile();
+    Add(file, kText, 1, "one");
+    Add(file, kText, 2, "two");
+    const unsigned char first[] = "\x05" "First";
+    const unsigned char second[] = "\x06" "Second";
+    ASSERT_TRUE(file->SetResourceName(kText, 1, first));
+    ASSERT_TRUE(file->SetResourceName(kText, 2, second));
+    EXPECT_FALSE(file->SetResourceName(kText, 3, first));
+    file->Close(true);
+
+    file = OpenFile();
+    ASSERT_NE(file, nullptr);
+    unsigned char name[64];
+    ASSERT_TRUE(file->GetResourceName(kText, 2, name));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Second");
+    EXPECT_EQ(file->GetResourceIDByName(kText, first), 1);
+    Handle names = file->GetResourceNames(kText);
+    ASSERT_EQ(TbGetHandleSize(names), 2 * kPseudoNameSize);
+    EXPECT_EQ(std::string(*names + 1, 5), "First");
+    TbDisposeHandle(names);
+    ASSERT_TRUE(file->RemoveResourceID(kText, 1, true));
+    EXPECT_FALSE(file->GetResourceName(kText, 1, name));
+    EXPECT_TRUE(file->GetResourceName(kText, 2, name));
+    EXPECT_EQ(file->GetResourceIDByName(kText, first), 0);
+    file->Close(false);
+}
+
+TEST_F(CPseudoResFileTest, UniqueIDIsUnused)
+{
+    CPseudoResFile* file = NewFile();
+    TbSetRandomSeed(42);
+    int16_t first = file->UniqueID(kText);
+    EXPECT_GT(first, 0);
+    Add(file, kText, first, "taken");
+    TbSetRandomSeed(42);
+    int16_t second = file->UniqueID(kText);
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    file->Close(false);
+}
+
+TEST_F(CPseudoResFileTest, WrittenDataAndCopies)
+{
+    CPseudoResFile* file = NewFile();
+    Handle h = HandleOf("with stamp");
+    ASSERT_TRUE(file->WriteResourceWithStamp(h, kText, 4, 99));
+    TbDisposeHandle(h);
+    int32_t stamp = 0;
+    Handle copy = file->GetResourceCopy(kText, 4, &stamp);
+    EXPECT_EQ(TextOf(copy), "with stamp");
+    EXPECT_EQ(stamp, 99);
+    TbDisposeHandle(copy);
+    EXPECT_EQ(file->GetLoadedHandle(kText, 4), nullptr) << "a copy loads nothing";
+    file->Close(true);
+}
+
+TEST_F(CPseudoResFileTest, ListenersHearAdditionsChangesAndRemovals)
+{
+    std::vector<int16_t> kinds;
+    PseudoResHooks hooks{};
+    hooks.notifyResListeners = [](uint32_t, int16_t, int16_t kind, void* context) {
+        static_cast<std::vector<int16_t>*>(context)->push_back(kind);
+    };
+    hooks.context = &kinds;
+    SetPseudoResHooks(hooks);
+    CPseudoResFile* file = NewFile();
+    Add(file, kText, 1, "x");
+    Handle h = file->GetResource(kText, 1, false);
+    int16_t t = 0, e = 0;
+    ASSERT_TRUE(file->FindEntryOfHandle(h, &t, &e));
+    ASSERT_TRUE(file->ChangedResource(h, t, e));
+    ASSERT_TRUE(file->RemoveResource(h));
+    EXPECT_EQ(kinds, (std::vector<int16_t>{kResNoticeAdded, kResNoticeChanged, kResNoticeRemoved}));
+    file->Close(true);
+}
+
+TEST_F(CPseudoResFileTest, ReadOnlyFileRefusesToWrite)
+{
+    NewFile()->Close(true);
+    CPseudoResFile* file = OpenFile("res", false, /*readOnly=*/true);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->WriteResourceData("x", 1, kText, 1, 0));
+    Add(file, kText, 2, "in memory only");
+    EXPECT_FALSE(file->UpdateFile());
+    file->Close(true);
+    EXPECT_EQ(ReadFile("res").size(), 5696u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CPseudoResFileTest, LargeResourceAddsAUnitWithItsBitmap)
+{
+    CPseudoResFile* file = NewFile();
+    std::string big(300000, 'B');
+    for (size_t i = 0; i < big.size(); i += 997)
+        big[i] = char('a' + i % 26);
+    Add(file, kText, 1, big);
+    Add(file, kText, 2, "small");
+    file->Close(true);
+    std::string bytes = ReadFile("res");
+    uint32_t dataSize = Get32(bytes, 4);
+    EXPECT_GT(dataSize, 262144u);
+    EXPECT_EQ(dataSize % 64, 0u);
+    uint32_t secondBitmap = Get32(bytes, 68);
+    EXPECT_EQ(secondBitmap % 512, 0u);
+    EXPECT_GE(bytes.size(), secondBitmap + 512);
+    uint32_t bit = (secondBitmap / 64) % 4096;
+    EXPECT_TRUE((uint8_t(bytes[secondBitmap + bit / 8]) >> (bit % 8)) & 1) << "the bitmap marks itself";
+
+    file = OpenFile();
+    ASSERT_NE(file, nullptr) << PseudoResError;
+    EXPECT_TRUE(file->CheckFile(nullptr, nullptr));
+    EXPECT_EQ(TextOf(file->GetResource(kText, 1, false)), big);
+    EXPECT_EQ(TextOf(file->GetResource(kText, 2, false)), "small");
+    ASSERT_TRUE(file->RemoveResourceID(kText, 1, true));
+    Add(file, kText, 3, std::string(1000, 'c'));
+    EXPECT_EQ(OffsetOf(file, kText, 3), 5696) << "the freed run is used again";
+    file->Close(true);
+    file = OpenFile();
+    ASSERT_NE(file, nullptr) << PseudoResError;
+    EXPECT_EQ(TextOf(file->GetResource(kText, 3, false)), std::string(1000, 'c'));
+    file->Close(false);
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include "framework/intl/VKeyboardManager.h"
+
+#include "framework/intl/KeyboardMapping.h"
+#include "framework/intl/KeyboardMappingHandle.h"
+#include "framework/intl/KeyboardMappingHooks.h"
+#include "framework/intl/VIntlManagerRoot.h"
+#include "framework/intl/VIntlMgr.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int32_t kDialectJapanese = 1041;
+
+VKeyboardManager* gKeyboardManager = nullptr;
+
+} // namespace
+
+VKeyboardManager::VKeyboardManager()
+    : fSavedLayout(KeyboardActiveLayout())
+{
+}
+
+VKeyboardManager::~VKeyboardManager()
+{
+    delete fSettings;
+}
+
+bool VKeyboardManager::SwitchKeyboard(int32_t dialect, int32_t ignored)
+{
+    int32_t effective = dialect;
+    if (dialect == kDialectStartup || dialect == kDialectUserDefault) {
+        VIntlMgr* defaultManager = GetDefaultIntlMgr();
+        effective = defaultManager != nullptr ? defaultManager->Dialect() : kDialectEnglishUS;
+    }
+    if (dialect == fLastDialect)
+        return true;
+
+    // The layout name is the language id in eight hexadecimal digits.
+    char name[16];
+    std::snprintf(name, sizeof name, "%08X", uint32_t(effective));
+    const uint32_t layout = KeyboardLoadLayout(
+        name, kKeyboardLayoutActivate | kKeyboardLayoutSubstituteOk | kKeyboardLayoutReplaceLanguage);
+    if (layout != 0) {
+        KeyboardSetInputMethod(kInputMethodNative | kInputMethodFullShape, /*sentence=*/0,
+            /*open=*/true, /*setOpen=*/effective == kDialectJapanese);
+    }
+    fLastDialect = dialect;
+    return true;
+}
+
+void VKeyboardManager::RestoreKeyboardLayout()
+{
+    KeyboardActivateLayout(fSavedLayout);
+}
+
+void VKeyboardManager::LoadKeyboardSettings()
+{
+    delete fSettings;
+    fSettings = new VKeyboardSettingsV2();
+
+    Handle mapping = nullptr;
+    const int16_t result = HostReadKeyboardMappingHandle(&mapping);
+    if (result != 0) {
+        if (mapping != nullptr)
+            HostDisposeKeyboardMappingHandle(mapping);
+        if (VKeyboardSettings* hostSettings = HostReadKeyboardSettingsObject()) {
+            fSettings->LoadFromSettings(*hostSettings);
+            if (fSettings->Entries().IsEmpty())
+                HostSaveKeyboardSettings(*fSettings);
+            delete hostSettings;
+        }
+        return;
+    }
+    if (mapping == nullptr)
+        return;
+    fSettings->LoadFromHandle(mapping);
+    VKeyboardMappingHeader header;
+    if (ReadKeyboardMappingHeader(mapping, &header) && header.version == kKeyboardMappingNoFile)
+        HostSaveKeyboardSettings(*fSettings);
+    fKeyboardSync = fSettings->KeyboardSync();
+    HostDisposeKeyboardMappingHandle(mapping);
+}
+
+void VKeyboardManager::SaveKeyboardSettings(bool save)
+{
+    if (fSettings == nullptr)
+        fSettings = new VKeyboardSettingsV2();
+    if (save)
+        HostSaveKeyboardSettings(*fSettings);
+}
+
+bool VKeyboardManager::NoOpEvent(const void* record)
+{
+    return false;
+}
+
+bool VKeyboardManager::NoOpEvent2(const void* record, const void* other)
+{
+    return false;
+}
+
+int32_t VKeyboardManager::PluginValue(int32_t index) const
+{
+    return index >= 0 && index < 4 ? fPluginValues[index] : 0;
+}
+
+// --- the program's manager ---
+
+void InstallKeyboardManager()
+{
+    if (gKeyboardManager != nullptr)
+        return;
+    gKeyboardManager = new VKeyboardManager();
+    VIntlKeyboardHooks hooks;
+    hooks.switchLayout = [](int32_t dialect, void* context) {
+        return static_cast<VKeyboardManager*>(context)->SwitchKeyboard(dialect, 0);
+    };
+    hooks.loadSettings = [](void* context) {
+        static_cast<VKeyboardManager*>(context)->LoadKeyboardSettings();
+    };
+    hooks.context = gKeyboardManager;
+    SetIntlKeyboardHooks(hooks);
+}
+
+void RemoveKeyboardManager()
+{
+    if (gKeyboardManager == nullptr)
+        return;
+    SetIntlKeyboardHooks(VIntlKeyboardHooks());
+    delete gKeyboardManager;
+    gKeyboardManager = nullptr;
+}
+
+VKeyboardManager* GetKeyboardManager()
+{
+    return gKeyboardManager;
+}

@@ -1,0 +1,21 @@
+// The alerts and message boxes the runtime utility layer needs before the
+// dialog subsystem exists: a table of routines the dialog layer registers at
+// start-up. Unset, a question answers "OK": the only caller so far asks
+// whether to go on with a file that cannot be written, and going on opens it
+// read-only, which changes nothing on disk (refusing would leave the data
+// unusable without making it any safer).
+#pragma once
+
+#include <cstdint>
+
+struct AlertHooks {
+    // The yes/no alert (form "daccord"); true when accepted.
+    bool (*askOkCancel)(void* alertContext, const unsigned char* message, void* context);
+    void* context;
+};
+
+void SetAlertHooks(const AlertHooks& hooks);
+const AlertHooks& CurrentAlertHooks();
+
+// Shows message (a Pascal string) with OK and Cancel; true when accepted.
+bool AskOkCancel(void* alertContext, const unsigned char* message);

@@ -1,0 +1,79 @@
+#include "framework/util/XmlEscape.h"
+
+#include "framework/core/VLong.h"
+#include "framework/core/VStr.h"
+#include "framework/util/ByteBuffer.h"
+#include "platform/toolbox/TbScript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Escaped(const std::string& text)
+{
+    ByteBuffer buffer;
+    BufferInit(&buffer, false, false);
+    BufferAppendXmlEscaped(&buffer, text.data(), int32_t(text.size()));
+    std::string out(*buffer.handle, size_t(buffer.used));
+    BufferDispose(&buffer);
+    return out;
+}
+
+TEST(XmlEscapeTest, EscapesMarkupDropsControlsKeepsTheRest)
+{
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"<&\"'>", "&lt;&amp;&quot;&apos;&gt;"},
+        {"\t", "&#009;"},
+        {"a\x07" "b", "ab"},
+        {std::string("x\0y", 3), "xy"},
+        {"line\nnext\r", "line\nnext\r"},
+        {"\x0B\x0C\x0E\x1F", ""},
+        {"plain text", "plain text"},
+        {"\x7F\xE9\xFF", "\x7F\xE9\xFF"},
+        {"if a<b && c>d", "if a&lt;b &amp;&amp; c&gt;d"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Escaped(c.text), c.expected) << c.text;
+}
+
+TEST(XmlEscapeTest, DoubleByteCharactersPassWhole)
+{
+    // A script whose characters from 0x81 up take two bytes.
+    TbSetCharByteTypeHook(
+        [](const unsigned char* text, int16_t offset, int16_t, void*) -> int16_t {
+            int16_t type = kTbSingleByte;
+            for (int16_t i = 0; i <= offset; ++i)
+                type = type == kTbFirstByte ? kTbSecondByte : (text[i] >= 0x81 ? kTbFirstByte : kTbSingleByte);
+            return type;
+        },
+        nullptr);
+    EXPECT_EQ(Escaped("\x81<a<"), "\x81<a&lt;") << "the '<' is the second byte of a character";
+    EXPECT_EQ(Escaped("\x81\x81\t"), "\x81\x81&#009;");
+    EXPECT_EQ(Escaped("\x81\x81\x81\t"), "\x81\x81\x81\t") << "the tab is a second byte";
+    TbSetCharByteTypeHook(nullptr, nullptr);
+}
+
+TEST(XmlEscapeTest, ValueTextIsEscapedUnlessRaw)
+{
+    VStr<255> text;
+    text.FromCString("a<b", kSourceMacRoman);
+    VLong number(42);
+    ByteBuffer buffer;
+    BufferInit(&buffer, false, false);
+    BufferAppendValueText(&buffer, text, /*raw=*/true);
+    BufferAppendValueText(&buffer, text, /*raw=*/false);
+    BufferAppendValueText(&buffer, number, /*raw=*/false);
+    BufferAppendCStringXmlEscaped(&buffer, "&");
+    BufferAppendCStringXmlEscaped(&buffer, nullptr);
+    EXPECT_EQ(std::string(*buffer.handle, size_t(buffer.used)), "a<ba&lt;b42&amp;");
+    BufferDispose(&buffer);
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+# Texts of the utility layer's alerts.
+
+# Messages about a record that could not be loaded for writing.
+# Item 1: shown when the table's record context already says the record is
+# in use; item 2: the description above the name of the user who holds it;
+# item 3: shown when the server cannot tell who holds it.
+resource 'STR#' 176 "Record in use"
+    "The record is in use and cannot be modified now."
+    "This record is being modified by:"
+    "The record is locked and could not be loaded for writing."
+end
+
+# Names of users in alerts.
+# Item 1: the name shown for user number 0 (and for user 1 when the client
+# knows no users).
+resource 'STR#' 301 "User names"
+    "Designer"
+end
+
+# Messages about the structure.
+# Item 1 is not used yet; item 2: the structure's header is locked by
+# another user.
+resource 'STR#' 302 "Structure messages"
+    ""
+    "The structure is being modified by another user. Try again later."
+end

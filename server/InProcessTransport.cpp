@@ -1,0 +1,96 @@
+// The in-process wire between the request channel and the dispatcher.
+#include "server/InProcessTransport.h"
+
+#include "server/PseudoStateSaver.h"
+#include "server/RequestDispatcher.h"
+
+#include "framework/files/ByteSwap.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstring>
+
+InProcessTransport::InProcessTransport(RequestDispatcher& dispatcher)
+    : fDispatcher(dispatcher), fClient(dispatcher.ConnectClient())
+{
+}
+
+InProcessTransport::~InProcessTransport()
+{
+    Uninstall();
+    fDispatcher.DisconnectClient(fClient);
+}
+
+void InProcessTransport::Install()
+{
+    RequestTransport transport;
+    transport.exchange = &Exchange;
+    transport.receive = &Receive;
+    transport.nextNotice = &NextNotice;
+    transport.context = this;
+    SetRequestTransport(&transport);
+    ConnectionByteOrder = fDispatcher.WireOrder() == HostByteOrder() ? kConnectionSameOrder
+                                                                      : kConnectionOtherOrder;
+    fInstalled = true;
+}
+
+void InProcessTransport::Uninstall()
+{
+    if (!fInstalled)
+        return;
+    SetRequestTransport(nullptr);
+    ConnectionByteOrder = kConnectionSameOrder;
+    fInstalled = false;
+}
+
+void InProcessTransport::SetReplyFilter(ReplyFilter filter, void* context)
+{
+    fFilter = filter;
+    fFilterContext = context;
+}
+
+int16_t InProcessTransport::Exchange(void* context, int16_t code, const void* payload,
+    int32_t length, Handle* reply)
+{
+    InProcessTransport* self = static_cast<InProcessTransport*>(context);
+    *reply = nullptr;
+    DispatchResult result;
+    {
+        PseudoStateSaver saver;
+        self->fDispatcher.Dispatch(self->fClient, code, static_cast<const uint8_t*>(payload),
+            length, &result);
+    }
+    if (self->fFilter != nullptr)
+        self->fFilter(code, result.reply, result.trailing, self->fFilterContext);
+    // What followed an earlier reply and was not taken is gone with the
+    // next exchange, as on a connection that reads every frame.
+    self->fPending = std::move(result.trailing);
+    self->fPendingPosition = 0;
+    if (result.hasReply) {
+        Handle h = TbNewHandle(int32_t(result.reply.size()));
+        if (h == nullptr)
+            return kTbMemFullErr;
+        if (!result.reply.empty())
+            std::memcpy(*h, result.reply.data(), result.reply.size());
+        *reply = h;
+    }
+    return result.error;
+}
+
+int16_t InProcessTransport::Receive(void* context, void* buffer, int32_t length)
+{
+    InProcessTransport* self = static_cast<InProcessTransport*>(context);
+    if (length < 0)
+        return kTbParamErr;
+    size_t available = self->fPending.size() - self->fPendingPosition;
+    if (size_t(length) > available)
+        return kRequestErrBadReply;
+    std::memcpy(buffer, self->fPending.data() + self->fPendingPosition, size_t(length));
+    self->fPendingPosition += size_t(length);
+    return 0;
+}
+
+bool InProcessTransport::NextNotice(void* context, ResourceChangeNotice* notice)
+{
+    InProcessTransport* self = static_cast<InProcessTransport*>(context);
+    return self->fDispatcher.NextNotice(self->fClient, notice);
+}

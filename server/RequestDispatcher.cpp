@@ -1,0 +1,545 @@
+// The server side of the pseudo resource layer's requests: each payload is
+// parsed against its length, the store is asked, and the reply is written in
+// the wire order. Locks and change notices are kept per client.
+#include "server/RequestDispatcher.h"
+
+#include "server/ServerResourceStore.h"
+#include "server/WireBuffer.h"
+
+#include "framework/files/ByteSwap.h"
+#include "framework/files/PseudoResManager.h"
+
+namespace {
+
+// The map reply's limit before the rest goes out as extra bytes.
+constexpr int32_t kDefaultMapReplyLimit = 32000;
+
+// The fixed layout of requests 168 and 170: type, id, 32-byte Pascal name.
+constexpr int32_t kNameRecordSize = 38;
+constexpr int32_t kNameFieldSize = 32;
+
+// The 12-byte key {ref, type, id or index, 2 zero bytes}; the zero bytes are
+// not required.
+bool ReadKey(WireReader& reader, int32_t* ref, uint32_t* type, int16_t* id)
+{
+    return reader.GetS32(ref) && reader.GetU32(type) && reader.GetS16(id);
+}
+
+} // namespace
+
+RequestDispatcher::RequestDispatcher(ServerResourceStore& store)
+    : fStore(store), fWireOrder(HostByteOrder()), fMapReplyLimit(kDefaultMapReplyLimit)
+{
+}
+
+void RequestDispatcher::SetWireOrder(int16_t order)
+{
+    if (order == kByteOrderBig || order == kByteOrderLittle)
+        fWireOrder = order;
+}
+
+bool RequestDispatcher::Swaps() const
+{
+    return fWireOrder != HostByteOrder();
+}
+
+void RequestDispatcher::SetClock(ServerClock clock, void* context)
+{
+    fClock = clock;
+    fClockContext = context;
+}
+
+uint32_t RequestDispatcher::Now() const
+{
+    return fClock != nullptr ? fClock(fClockContext) : PseudoClockSeconds();
+}
+
+void RequestDispatcher::SetMapReplyLimit(int32_t bytes)
+{
+    fMapReplyLimit = bytes > 0 ? bytes : kDefaultMapReplyLimit;
+}
+
+// --- clients ---
+
+int16_t RequestDispatcher::ConnectClient()
+{
+    while (fNextClient <= 0 || fClients.count(fNextClient) != 0)
+        fNextClient = int16_t(fNextClient <= 0 ? 1 : fNextClient + 1);
+    int16_t client = fNextClient++;
+    fClients[client];
+    return client;
+}
+
+void RequestDispatcher::DisconnectClient(int16_t client)
+{
+    fClients.erase(client);
+    for (auto it = fLocks.begin(); it != fLocks.end();) {
+        if (it->second == client)
+            it = fLocks.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool RequestDispatcher::IsConnected(int16_t client) const
+{
+    return fClients.count(client) != 0;
+}
+
+bool RequestDispatcher::NextNotice(int16_t client, ResourceChangeNotice* notice)
+{
+    auto it = fClients.find(client);
+    if (it == fClients.end() || it->second.empty())
+        return false;
+    *notice = it->second.front();
+    it->second.pop_front();
+    return true;
+}
+
+int32_t RequestDispatcher::CountNotices(int16_t client) const
+{
+    auto it = fClients.find(client);
+    return it == fClients.end() ? 0 : int32_t(it->second.size());
+}
+
+void RequestDispatcher::Notify(int16_t fromClient, int32_t ref, uint32_t type, int16_t id,
+    int16_t kind)
+{
+    for (auto& [client, queue] : fClients) {
+        if (client != fromClient)
+            queue.push_back(ResourceChangeNotice { type, id, ref, kind });
+    }
+}
+
+int16_t RequestDispatcher::LockHolder(int32_t ref, uint32_t type, int16_t id) const
+{
+    auto it = fLocks.find(ResourceKey(ref, type, id));
+    return it == fLocks.end() ? 0 : it->second;
+}
+
+bool RequestDispatcher::LockedByOther(int16_t client, int32_t ref, uint32_t type,
+    int16_t id) const
+{
+    int16_t holder = LockHolder(ref, type, id);
+    return holder != 0 && holder != client;
+}
+
+// --- counts ---
+
+int32_t RequestDispatcher::RequestCount(int16_t code) const
+{
+    auto it = fCounts.find(code);
+    return it == fCounts.end() ? 0 : it->second;
+}
+
+void RequestDispatcher::ResetRequestCounts()
+{
+    fCounts.clear();
+    fTotalRequests = 0;
+}
+
+// --- dispatch ---
+
+void RequestDispatcher::Dispatch(int16_t client, int16_t code, const uint8_t* payload,
+    int32_t length, DispatchResult* result)
+{
+    *result = DispatchResult();
+    if (payload == nullptr || length < 0)
+        length = 0;
+    ++fCounts[code];
+    ++fTotalRequests;
+    if (!IsConnected(client)) {
+        result->error = kServerErrNoClient;
+        return;
+    }
+
+    switch (code) {
+    case req_getres:
+        GetResource(client, payload, length, false, result);
+        break;
+    case req_getreslock:
+        GetResource(client, payload, length, true, result);
+        break;
+    case req_addres:
+        PutResource(client, payload, length, result);
+        break;
+    case req_writeres:
+        PutResource(client, payload, length, result);
+        break;
+    case req_rmveres:
+        RemoveResource(client, payload, length, result);
+        break;
+    case req_getindres:
+        GetIndexedResource(payload, length, result);
+        break;
+    case req_getresmap:
+        GetResourceMap(payload, length, result);
+        break;
+    case req_uniqid:
+        UniqueID(payload, length, result);
+        break;
+    case req_getresfilenum:
+    case req_hello:
+        // Nothing to answer: the first opens the session's file numbering,
+        // which this server does not keep; the second keeps the link alive.
+        break;
+    case req_unloadres:
+        Unlock(client, payload, length, result);
+        break;
+    case req_wholockedres:
+        WhoLocked(payload, length, result);
+        break;
+    case req_currenttime:
+        CurrentTime(result);
+        break;
+    case req_xgetresid:
+        GetIDByName(payload, length, result);
+        break;
+    case req_xsetresname:
+        SetName(payload, length, result);
+        break;
+    case req_ListPseudoResFiles:
+        ListFiles(result);
+        break;
+    case req_getallindres:
+        GetAllOfType(payload, length, result);
+        break;
+    default:
+        result->error = kServerErrUnknownRequest;
+        break;
+    }
+}
+
+// 24 and 42: the data followed by the stamp. A lock held by another client
+// still gives the data, with the error that tells the client so.
+void RequestDispatcher::GetResource(int16_t client, const uint8_t* payload, int32_t length,
+    bool lock, DispatchResult* result)
+{
+    WireReader reader(payload, length, Swaps());
+    int32_t ref;
+    uint32_t type;
+    int16_t id;
+    if (!ReadKey(reader, &ref, &type, &id)) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    std::vector<uint8_t> data;
+    uint32_t stamp = 0;
+    int16_t err = fStore.Get(ref, type, id, &data, &stamp);
+    if (err != 0) {
+        result->error = err;
+        return;
+    }
+    if (lock) {
+        if (LockedByOther(client, ref, type, id))
+            result->error = kRequestErrLockedByOther;
+        else
+            fLocks[ResourceKey(ref, type, id)] = client;
+    }
+    WireWriter writer(Swaps());
+    writer.PutBytes(data.data(), int32_t(data.size()));
+    writer.PutU32(stamp);
+    result->reply = std::move(writer.Bytes());
+    result->hasReply = true;
+}
+
+// 25 and 26: {ref, type, id} then the data. Either adds a missing resource
+// or replaces an existing one; the other clients hear which.
+void RequestDispatcher::PutResource(int16_t client, const uint8_t* payload, int32_t length,
+    DispatchResult* result)
+{
+    WireReader reader(payload, length, Swaps());
+    int32_t ref;
+    uint32_t type;
+    int16_t id;
+    if (!ReadKey(reader, &ref, &type, &id)) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    if (!fStore.HasFile(ref)) {
+        result->error = kServerErrNoFile;
+        return;
+    }
+    if (LockedByOther(client, ref, type, id)) {
+        result->error = kRequestErrLockedByOther;
+        return;
+    }
+    bool existed = fStore.Exists(ref, type, id);
+    int16_t err = fStore.Put(ref, type, id, reader.Position(), reader.Remaining(), Now());
+    if (err != 0) {
+        result->error = err;
+        return;
+    }
+    Notify(client, ref, type, id, existed ? kResourceNoticeChanged : kResourceNoticeAdded);
+}
+
+// 29.
+void RequestDispatcher::RemoveResource(int16_t client, const uint8_t* payload, int32_t length,
+    DispatchResult* result)
+{
+    WireReader reader(payload, length, Swaps());
+    int32_t ref;
+    uint32_t type;
+    int16_t id;
+    if (!ReadKey(reader, &ref, &type, &id)) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    if (LockedByOther(client, ref, type, id)) {
+        result->error = kRequestErrLockedByOther;
+        return;
+    }
+    int16_t err = fStore.Remove(ref, type, id, Now());
+    if (err != 0) {
+        result->error = err;
+        return;
+    }
+    fLocks.erase(ResourceKey(ref, type, id));
+    Notify(client, ref, type, id, kResourceNoticeRemoved);
+}
+
+// 30: the data of the index-th resource, without a stamp.
+void RequestDispatcher::GetIndexedResource(const uint8_t* payload, int32_t length,
+    DispatchResult* result)
+{
+    WireReader reader(payload, length, Swaps());
+    int32_t ref;
+    uint32_t type;
+    int16_t index;
+    if (!ReadKey(reader, &ref, &type, &index)) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    std::vector<uint8_t> data;
+    int16_t id;
+    uint32_t stamp;
+    int16_t err = fStore.GetIndexed(ref, type, index, &data, &id, &stamp);
+    if (err != 0) {
+        result->error = err;
+        return;
+    }
+    result->reply = std::move(data);
+    result->hasReply = true;
+}
+
+// 32: {u32 E, s16 type count, per type {s16 n, u32 type, n ids, n stamps}};
+// past the limit, the last E bytes follow the reply.
+void RequestDispatcher::GetResourceMap(const uint8_t* payload, int32_t length,
+    DispatchResult* result)
+{
+    WireReader reader(payload, length, Swaps());
+    int32_t ref;
+    if (!reader.GetS32(&ref)) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    std::vector<ServerTypeMap> map;
+    int16_t err = fStore.Map(ref, &map);
+    if (err != 0) {
+        result->error = err;
+        return;
+    }
+    WireWriter writer(Swaps());
+    writer.PutU32(0);
+    writer.PutS16(int16_t(map.size()));
+    for (const ServerTypeMap& typeMap : map) {
+        writer.PutS16(int16_t(typeMap.ids.size()));
+        writer.PutU32(typeMap.type);
+        for (int16_t id : typeMap.ids)
+            writer.PutS16(id);
+        for (uint32_t stamp : typeMap.stamps)
+            writer.PutU32(stamp);
+    }
+    std::vector<uint8_t>& bytes = writer.Bytes();
+    if (writer.Size() > fMapReplyLimit) {
+        uint32_t extra = uint32_t(writer.Size() - fMapReplyLimit);
+        writer.PatchU32(0, extra);
+        result->trailing.assign(bytes.begin() + fMapReplyLimit, bytes.end());
+        bytes.resize(size_t(fMapReplyLimit));
+    }
+    result->reply = std::move(bytes);
+    result->hasReply = true;
+}
+
+// 33: {ref, type, ...} -> s16 id.
+void RequestDispatcher::UniqueID(const uint8_t* payload, int32_t length, DispatchResult* result)
+{
+    WireReader reader(payload, length, Swaps());
+    int32_t ref;
+    uint32_t type;
+    if (!reader.GetS32(&ref) || !reader.GetU32(&type)) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    int16_t id = 0;
+    int16_t err = fStore.UniqueID(ref, type, &id);
+    if (err != 0) {
+        result->error = err;
+        return;
+    }
+    WireWriter writer(Swaps());
+    writer.PutS16(id);
+    result->reply = std::move(writer.Bytes());
+    result->hasReply = true;
+}
+
+// 43: the client gives up its lock; another client's lock stays.
+void RequestDispatcher::Unlock(int16_t client, const uint8_t* payload, int32_t length,
+    DispatchResult* result)
+{
+    WireReader reader(payload, length, Swaps());
+    int32_t ref;
+    uint32_t type;
+    int16_t id;
+    if (!ReadKey(reader, &ref, &type, &id)) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    auto it = fLocks.find(ResourceKey(ref, type, id));
+    if (it != fLocks.end() && it->second == client)
+        fLocks.erase(it);
+}
+
+// 45: s16 the client holding the lock, 0 when none.
+void RequestDispatcher::WhoLocked(const uint8_t* payload, int32_t length, DispatchResult* result)
+{
+    WireReader reader(payload, length, Swaps());
+    int32_t ref;
+    uint32_t type;
+    int16_t id;
+    if (!ReadKey(reader, &ref, &type, &id)) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    WireWriter writer(Swaps());
+    writer.PutS16(LockHolder(ref, type, id));
+    result->reply = std::move(writer.Bytes());
+    result->hasReply = true;
+}
+
+// 127: i32 server seconds.
+void RequestDispatcher::CurrentTime(DispatchResult* result)
+{
+    WireWriter writer(Swaps());
+    writer.PutU32(Now());
+    result->reply = std::move(writer.Bytes());
+    result->hasReply = true;
+}
+
+// 168: {u32 type, s16, 32-byte Pascal name} -> the same with the id at 4.
+// Names live in the structure file.
+void RequestDispatcher::GetIDByName(const uint8_t* payload, int32_t length,
+    DispatchResult* result)
+{
+    WireReader reader(payload, length, Swaps());
+    uint32_t type;
+    int16_t unused;
+    unsigned char name[kNameFieldSize];
+    if (!reader.GetU32(&type) || !reader.GetS16(&unused)
+        || !reader.GetBytes(name, kNameFieldSize)) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    if (name[0] > kNameFieldSize - 1)
+        name[0] = kNameFieldSize - 1;
+    int32_t ref = fStore.FileOfKind(FourCC("BAS5"));
+    if (ref == 0 && fStore.CountFiles() > 0)
+        ref = fStore.FileAt(0).ref;
+    int16_t id = 0;
+    int16_t err = fStore.IDByName(ref, type, name, &id);
+    if (err != 0) {
+        result->error = err;
+        return;
+    }
+    WireWriter writer(Swaps());
+    writer.PutU32(type);
+    writer.PutS16(id);
+    writer.PutBytes(name, kNameFieldSize);
+    result->reply = std::move(writer.Bytes());
+    result->hasReply = true;
+}
+
+// 170: {u32 type, s16 id, 32-byte Pascal name}.
+void RequestDispatcher::SetName(const uint8_t* payload, int32_t length, DispatchResult* result)
+{
+    WireReader reader(payload, length, Swaps());
+    uint32_t type;
+    int16_t id;
+    unsigned char name[kNameFieldSize];
+    if (!reader.GetU32(&type) || !reader.GetS16(&id) || !reader.GetBytes(name, kNameFieldSize)) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    if (name[0] > kNameFieldSize - 1)
+        name[0] = kNameFieldSize - 1;
+    int32_t ref = fStore.FileOfKind(FourCC("BAS5"));
+    if (ref == 0 && fStore.CountFiles() > 0)
+        ref = fStore.FileAt(0).ref;
+    result->error = fStore.SetName(ref, type, id, name, Now());
+}
+
+// 194: {s16 count, count x {i32 ref, u32 kind, s16 0, u8 length, name}}.
+void RequestDispatcher::ListFiles(DispatchResult* result)
+{
+    WireWriter writer(Swaps());
+    writer.PutS16(int16_t(fStore.CountFiles()));
+    for (int32_t i = 0; i < fStore.CountFiles(); ++i) {
+        const ServerFileInfo& info = fStore.FileAt(i);
+        size_t nameLength = info.name.size() > 255 ? 255 : info.name.size();
+        writer.PutS32(info.ref);
+        writer.PutU32(info.kind);
+        writer.PutS16(0);
+        writer.PutU8(uint8_t(nameLength));
+        writer.PutBytes(info.name.data(), int32_t(nameLength));
+    }
+    result->reply = std::move(writer.Bytes());
+    result->hasReply = true;
+}
+
+// 201: {ref, type, s16 count, u8 ids wanted, u8 names wanted} -> up to count
+// records {i32 L, L bytes, [s16 id], [s16 m, m name bytes]}.
+void RequestDispatcher::GetAllOfType(const uint8_t* payload, int32_t length,
+    DispatchResult* result)
+{
+    WireReader reader(payload, length, Swaps());
+    int32_t ref;
+    uint32_t type;
+    int16_t count;
+    uint8_t idsWanted;
+    uint8_t namesWanted;
+    if (!reader.GetS32(&ref) || !reader.GetU32(&type) || !reader.GetS16(&count)
+        || !reader.GetU8(&idsWanted) || !reader.GetU8(&namesWanted)) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    if (!fStore.HasFile(ref)) {
+        result->error = kServerErrNoFile;
+        return;
+    }
+    int16_t available = fStore.CountOfType(ref, type);
+    if (count > available)
+        count = available;
+    WireWriter writer(Swaps());
+    for (int16_t index = 1; index <= count; ++index) {
+        std::vector<uint8_t> data;
+        int16_t id = 0;
+        uint32_t stamp = 0;
+        int16_t err = fStore.GetIndexed(ref, type, index, &data, &id, &stamp);
+        if (err != 0) {
+            result->error = err;
+            return;
+        }
+        writer.PutS32(int32_t(data.size()));
+        writer.PutBytes(data.data(), int32_t(data.size()));
+        if (idsWanted != 0)
+            writer.PutS16(id);
+        if (namesWanted != 0) {
+            unsigned char name[256] = { 0 };
+            fStore.NameOf(ref, type, id, name);
+            writer.PutS16(name[0]);
+            writer.PutBytes(name + 1, name[0]);
+        }
+    }
+    result->reply = std::move(writer.Bytes());
+    result->hasReply = true;
+}

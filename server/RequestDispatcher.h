@@ -1,0 +1,110 @@
+// The development server's request dispatcher: one request (code and
+// payload, from an identified client) in, its reply out, with the payload
+// and reply layouts the client's pseudo resource layer uses, numbers in the
+// server's wire order. It keeps the resource locks per client and queues
+// the change notices of one client's changes for every other client.
+// Every payload is read field by field against its length: a short or
+// malformed payload gets kServerErrBadPayload, never a read past its end.
+#pragma once
+
+#include "framework/files/RequestChannel.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <tuple>
+#include <vector>
+
+class ServerResourceStore;
+
+// What the server answers to one request.
+struct DispatchResult {
+    int16_t error = 0;
+    bool hasReply = false;
+    std::vector<uint8_t> reply;
+    // Bytes that follow the reply on the connection, for the client to take
+    // with ReceiveFromServer (the extra bytes of a large resource map).
+    std::vector<uint8_t> trailing;
+};
+
+// An unknown request code.
+constexpr int16_t kServerErrUnknownRequest = -20010;
+// A request from a client id that is not connected.
+constexpr int16_t kServerErrNoClient = -20011;
+
+// The server's clock: seconds on the scale of the resource stamps (from
+// 1904, as PseudoClockSeconds).
+using ServerClock = uint32_t (*)(void* context);
+
+class RequestDispatcher {
+public:
+    explicit RequestDispatcher(ServerResourceStore& store);
+    RequestDispatcher(const RequestDispatcher&) = delete;
+    RequestDispatcher& operator=(const RequestDispatcher&) = delete;
+
+    // The order of numbers on the wire: kByteOrderBig or kByteOrderLittle
+    // (ByteSwap.h); this machine's order at first.
+    void SetWireOrder(int16_t order);
+    int16_t WireOrder() const { return fWireOrder; }
+    // Replaces the clock (null restores the system clock).
+    void SetClock(ServerClock clock, void* context);
+    uint32_t Now() const;
+    // A resource map reply longer than this many bytes sends the rest as
+    // extra bytes after the reply.
+    void SetMapReplyLimit(int32_t bytes);
+
+    // Clients: ids from 1; a disconnected client's locks and notices go.
+    int16_t ConnectClient();
+    void DisconnectClient(int16_t client);
+    bool IsConnected(int16_t client) const;
+
+    // Handles one request of a client. result is filled anew.
+    void Dispatch(int16_t client, int16_t code, const uint8_t* payload, int32_t length,
+        DispatchResult* result);
+    // The oldest change notice waiting for the client.
+    bool NextNotice(int16_t client, ResourceChangeNotice* notice);
+    int32_t CountNotices(int16_t client) const;
+
+    // The client that holds the lock of a resource, 0 when none.
+    int16_t LockHolder(int32_t ref, uint32_t type, int16_t id) const;
+
+    // What the dispatcher has seen since the last reset.
+    int32_t RequestCount(int16_t code) const;
+    int32_t TotalRequests() const { return fTotalRequests; }
+    void ResetRequestCounts();
+
+private:
+    using ResourceKey = std::tuple<int32_t, uint32_t, int16_t>;
+
+    bool Swaps() const;
+    void Notify(int16_t fromClient, int32_t ref, uint32_t type, int16_t id, int16_t kind);
+    bool LockedByOther(int16_t client, int32_t ref, uint32_t type, int16_t id) const;
+
+    void GetResource(int16_t client, const uint8_t* payload, int32_t length, bool lock,
+        DispatchResult* result);
+    void PutResource(int16_t client, const uint8_t* payload, int32_t length,
+        DispatchResult* result);
+    void RemoveResource(int16_t client, const uint8_t* payload, int32_t length,
+        DispatchResult* result);
+    void GetIndexedResource(const uint8_t* payload, int32_t length, DispatchResult* result);
+    void GetResourceMap(const uint8_t* payload, int32_t length, DispatchResult* result);
+    void UniqueID(const uint8_t* payload, int32_t length, DispatchResult* result);
+    void Unlock(int16_t client, const uint8_t* payload, int32_t length, DispatchResult* result);
+    void WhoLocked(const uint8_t* payload, int32_t length, DispatchResult* result);
+    void CurrentTime(DispatchResult* result);
+    void GetIDByName(const uint8_t* payload, int32_t length, DispatchResult* result);
+    void SetName(const uint8_t* payload, int32_t length, DispatchResult* result);
+    void ListFiles(DispatchResult* result);
+    void GetAllOfType(const uint8_t* payload, int32_t length, DispatchResult* result);
+
+    ServerResourceStore& fStore;
+    int16_t fWireOrder;
+    ServerClock fClock = nullptr;
+    void* fClockContext = nullptr;
+    int32_t fMapReplyLimit;
+    int16_t fNextClient = 1;
+    std::map<int16_t, std::deque<ResourceChangeNotice>> fClients;
+    std::map<ResourceKey, int16_t> fLocks;
+    std::map<int16_t, int32_t> fCounts;
+    int32_t fTotalRequests = 0;
+};

@@ -1,0 +1,26 @@
+// The XML library's start-up and the passage of text between the framework's
+// strings and the library's UTF-16 strings. XmlLibraryInitialize may be
+// called any number of times; the library stays up for the program's life.
+#pragma once
+
+#include "framework/core/VString.h"
+
+#include <xercesc/util/XercesDefs.hpp>
+
+#include <string>
+
+// Brings the XML library up with its default locale; false when it could not
+// start (every later call then fails cleanly).
+bool XmlLibraryInitialize();
+
+// The string's characters as the library's zero-terminated UTF-16 text.
+std::u16string ToXmlText(const VString& text);
+// A zero-terminated ANSI text as the library's text (null gives empty).
+std::u16string AnsiToXmlText(const char* text);
+// Replaces out by the library's text (null gives the empty text, not null).
+void FromXmlText(const XMLCh* text, VString& out);
+// The library's text as the characters it holds, for comparisons.
+inline const XMLCh* XmlChars(const std::u16string& text)
+{
+    return reinterpret_cast<const XMLCh*>(text.c_str());
+}
