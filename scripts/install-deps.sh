@@ -15,6 +15,9 @@ packages=(
     libbenchmark-dev
     libicu-dev
     libxerces-c-dev
+    clang
+    libclang-rt-14-dev
+    llvm
 )
 
 missing=()

@@ -1,10 +1,10 @@
 #include "framework/core/VAnsiStrInMem.h"
 
 VAnsiStrInMem::VAnsiStrInMem(unsigned char* buffer, int32_t capacity, bool clear)
-    : VAnsiString(capacity < 0 ? 0 : (capacity > kByteStringMaxCapacity ? kByteStringMaxCapacity : capacity))
+    : VAnsiString(ByteBufferStorage::ClampCapacity(capacity))
     , fBuffer(buffer)
 {
-    if (clear && fBuffer != nullptr) {
+    if (clear && buffer != nullptr) {
         ClearChars(/*shrink=*/false);
         MarkNotNull();
     }
@@ -34,28 +34,22 @@ int32_t VAnsiStrInMem::GetStringClass() const
 
 void VAnsiStrInMem::ClearChars(bool)
 {
-    BufferClear(fBuffer);
+    fBuffer.Clear();
 }
 
 int32_t VAnsiStrInMem::GetLength() const
 {
-    return fBuffer != nullptr ? fBuffer[0] : 0;
+    return fBuffer.Length();
 }
 
 void VAnsiStrInMem::TerminateChars()
 {
-    if (fBuffer != nullptr)
-        fBuffer[1 + fBuffer[0]] = 0;
+    fBuffer.Terminate();
 }
 
 void* VAnsiStrInMem::LockChars() const
 {
-    static unsigned char sNoChars[1] = {0};
-    if (fBuffer == nullptr) {
-        sNoChars[0] = 0;
-        return sNoChars;
-    }
-    return fBuffer + 1;
+    return fBuffer.Chars();
 }
 
 void VAnsiStrInMem::UnlockChars() const
@@ -64,5 +58,5 @@ void VAnsiStrInMem::UnlockChars() const
 
 bool VAnsiStrInMem::SetLength(int32_t length)
 {
-    return BufferSetLength(fBuffer, Capacity(), length);
+    return fBuffer.SetLength(Capacity(), length);
 }

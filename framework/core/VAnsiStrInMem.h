@@ -1,8 +1,10 @@
-// A Ansi byte string in a Pascal-string buffer owned elsewhere: a length
+// An ANSI byte string in a Pascal-string buffer owned elsewhere: a length
 // byte, up to capacity bytes (at most 255), then one zero byte. The string
-// never frees the buffer; a clone points at the same buffer.
+// never frees the buffer; a clone points at the same buffer (see
+// ByteBufferStorage).
 #pragma once
 
+#include "framework/core/ByteBufferStorage.h"
 #include "framework/core/VAnsiString.h"
 
 class VAnsiStrInMem : public VAnsiString {
@@ -25,11 +27,11 @@ public:
     void UnlockChars() const override;
     bool SetLength(int32_t length) override;
 
-    unsigned char* Buffer() const { return fBuffer; }
+    unsigned char* Buffer() const { return fBuffer.Buffer(); }
 
 protected:
-    void SetBuffer(unsigned char* buffer) { fBuffer = buffer; }
+    void SetBuffer(unsigned char* buffer) { fBuffer.SetBuffer(buffer); }
 
 private:
-    unsigned char* fBuffer;
+    ByteBufferStorage fBuffer;
 };

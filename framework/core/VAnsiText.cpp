@@ -1,7 +1,5 @@
 #include "framework/core/VAnsiText.h"
 
-#include "framework/core/VMemoryMgr.h"
-
 namespace {
 
 // Bytes of a new text's handle and of an emptied one's.
@@ -12,19 +10,15 @@ constexpr uint32_t kEmptiedTextBytes = 1;
 
 VAnsiText::VAnsiText()
     : VAnsiString(kStringUnbounded)
+    , fText(kNewTextBytes, kEmptiedTextBytes)
 {
-    if (gMemoryMgr != nullptr)
-        fText = gMemoryMgr->NewHandleClear(kNewTextBytes, 0);
     MarkNotNull();
 }
 
 VAnsiText::VAnsiText(const VAnsiText& other)
     : VAnsiString(other)
-    , fLength(other.fLength)
+    , fText(other.fText)
 {
-    fText = other.fText != nullptr ? gMemoryMgr->CloneHandle(other.fText) : nullptr;
-    if (fText == nullptr)
-        fLength = 0;
     SetNullFlag(other.IsNull(-1));
 }
 
@@ -34,24 +28,13 @@ VAnsiText::VAnsiText(const VString& other)
     FromVString(other);
 }
 
-VAnsiText::~VAnsiText()
-{
-    if (fText != nullptr)
-        gMemoryMgr->DisposeHandle(fText);
-}
+VAnsiText::~VAnsiText() = default;
 
 VAnsiText& VAnsiText::operator=(const VAnsiText& other)
 {
-    if (this == &other)
-        return *this;
-    Handle copy = other.fText != nullptr ? gMemoryMgr->CloneHandle(other.fText) : nullptr;
-    if (other.fText != nullptr && copy == nullptr)
-        return *this;   // no memory: the text stays as it was
-    if (fText != nullptr)
-        gMemoryMgr->DisposeHandle(fText);
-    fText = copy;
-    fLength = copy != nullptr ? other.fLength : 0;
-    SetNullFlag(other.IsNull(-1));
+    // No memory for the copy: the text stays as it was.
+    if (this != &other && fText.CopyFrom(other.fText))
+        SetNullFlag(other.IsNull(-1));
     return *this;
 }
 
@@ -81,33 +64,32 @@ int32_t VAnsiText::GetStringClass() const
 
 void VAnsiText::ClearChars(bool shrink)
 {
-    TextClear(&fText, &fLength, shrink, kEmptiedTextBytes);
+    fText.Clear(shrink);
 }
 
 int32_t VAnsiText::GetLength() const
 {
-    return fLength;
+    return fText.Length();
 }
 
 void VAnsiText::TerminateChars()
 {
-    if (fText != nullptr && gMemoryMgr->GetHandleSize(fText) >= uint32_t(fLength) + 1)
-        (*fText)[fLength] = 0;
+    fText.Terminate();
 }
 
 void* VAnsiText::LockChars() const
 {
-    return TextLock(fText);
+    return fText.Lock();
 }
 
 void VAnsiText::UnlockChars() const
 {
-    TextUnlock(fText);
+    fText.Unlock();
 }
 
 bool VAnsiText::SetLength(int32_t length)
 {
     if (length > Capacity())
         return false;
-    return TextSetLength(&fText, &fLength, length);
+    return fText.SetLength(length);
 }

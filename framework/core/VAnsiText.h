@@ -1,8 +1,9 @@
-// A Ansi byte string of any length in a memory handle (through the memory
+// An ANSI byte string of any length in a memory handle (through the memory
 // manager): the bytes followed by one zero byte. The string owns its handle
-// from construction to destruction.
+// from construction to destruction (see ByteTextStorage).
 #pragma once
 
+#include "framework/core/ByteTextStorage.h"
 #include "framework/core/VAnsiString.h"
 
 class VAnsiText : public VAnsiString {
@@ -27,9 +28,8 @@ public:
     void UnlockChars() const override;
     bool SetLength(int32_t length) override;
 
-    Handle TextHandle() const { return fText; }
+    Handle TextHandle() const { return fText.TextHandle(); }
 
 private:
-    int32_t fLength = 0;
-    Handle fText = nullptr;
+    ByteTextStorage fText;
 };

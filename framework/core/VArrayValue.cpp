@@ -1,8 +1,10 @@
 #include "framework/core/VArrayValue.h"
 
+#include "framework/core/VArrayString.h"
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VString.h"
+#include "framework/files/VResourceFile.h"
 #include "framework/files/VStream.h"
 
 #include <cstring>
@@ -820,6 +822,22 @@ void VArrayValue::SynchronizeWith(VArrayValue* other)
     }
     fGroup = other->fGroup;
     fGroup->AddTail(this);
+}
+
+// --- resources ---
+
+void VArrayValue::LoadFromResource(VResourceFile* file, int16_t id)
+{
+    Clear();
+    AppendFromResource(file, id);
+}
+
+void VArrayValue::AppendFromResource(VResourceFile* file, int16_t id)
+{
+    auto* strings = dynamic_cast<VArrayString*>(this);
+    if (file == nullptr || strings == nullptr)
+        return;
+    file->AppendStringList(id, strings);
 }
 
 // --- streams ---

@@ -13,6 +13,7 @@
 
 template <typename T>
 class VChainListOf;
+class VResourceFile;
 
 class VArrayValue : public VValueMultiple {
 public:
@@ -110,6 +111,13 @@ public:
     // (made when it has none).
     void SynchronizeWith(VArrayValue* other);
     VChainListOf<VArrayValue*>* GetGroup() const { return fGroup; }
+
+    // Empties the array, then appends every item of the file's 'STR#'
+    // resource id as a string element; AppendFromResource appends without
+    // emptying. Only string arrays take the items; nothing is appended when
+    // the file or the list is missing.
+    void LoadFromResource(VResourceFile* file, int16_t id);
+    void AppendFromResource(VResourceFile* file, int16_t id);
 
 protected:
     // An empty block, then count zero elements; elementSize 0 means bits.

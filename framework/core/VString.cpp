@@ -36,6 +36,65 @@ int32_t SetOfSourceFlag(int32_t sourceIsAnsi, int32_t ownSet)
     return sourceIsAnsi != 0 ? kCharSetAnsi : kCharSetMacRoman;
 }
 
+uint8_t sNoBytes[1] = {0};
+
+// The text of another string in a byte set, for reading: the string's own
+// bytes (locked) when it is of that set and no copy is asked for, else a
+// converted copy. Ok() is false when the copy could not be made.
+class OwnSetBytes {
+public:
+    OwnSetBytes(const VString& other, int32_t ownSet, bool copy)
+    {
+        int32_t length = other.GetLength();
+        if (length <= 0)
+            return;
+        if (other.GetCharSet() == ownSet && !copy) {
+            fLocked = &other;
+            fBytes = static_cast<const uint8_t*>(other.LockChars());
+            fLength = length;
+            return;
+        }
+        int64_t room = int64_t(length) * 2 + 20;
+        auto* buffer = static_cast<uint8_t*>(StringScratchAllocate(room));
+        if (buffer == nullptr) {
+            fOk = false;
+            return;
+        }
+        fHeap = buffer;
+        fBytes = buffer;
+        VStringCharsLock chars(other);
+        if (other.GetCharSet() == ownSet) {
+            MoveBlock(chars.Bytes(), buffer, length);
+            fLength = length;
+        } else if (other.IsUnicode()) {
+            fOk = ConvertUnitsToBytes(chars.Units(), length, ownSet, nullptr, buffer, int32_t(room),
+                &fLength);
+        } else {
+            fOk = ConvertByteSets(chars.Bytes(), length, other.GetCharSet(), buffer, int32_t(room),
+                &fLength);
+        }
+    }
+    ~OwnSetBytes()
+    {
+        if (fLocked != nullptr)
+            fLocked->UnlockChars();
+        StringScratchFree(fHeap);
+    }
+    OwnSetBytes(const OwnSetBytes&) = delete;
+    OwnSetBytes& operator=(const OwnSetBytes&) = delete;
+
+    bool Ok() const { return fOk; }
+    const uint8_t* Bytes() const { return fBytes; }
+    int32_t Length() const { return fLength; }
+
+private:
+    const VString* fLocked = nullptr;
+    uint8_t* fHeap = nullptr;
+    const uint8_t* fBytes = sNoBytes;
+    int32_t fLength = 0;
+    bool fOk = true;
+};
+
 } // namespace
 
 // --- construction ---
@@ -581,7 +640,7 @@ int32_t VString::CompareText(const VString& other, int32_t options) const
     return CompareUnits(a.Units(), a.Length(), b.Units(), b.Length(), options);
 }
 
-// --- shared editing and search ---
+// --- editing helpers ---
 
 bool VString::SharesCharsWith(const VString& other) const
 {
@@ -625,7 +684,95 @@ void VString::SpliceChars(int32_t at, int32_t removeCount, const void* chars, in
         SetLength(newLength);
 }
 
-int32_t VString::FindText(const VString& pattern, int32_t start, int32_t options) const
+void VString::SpliceText(int32_t at, int32_t removeCount, const VString& other)
+{
+    bool copy = SharesCharsWith(other);
+    if (IsUnicode()) {
+        UniTextView text(other, copy);
+        SpliceChars(at, removeCount, text.Units(), text.Length());
+        return;
+    }
+    OwnSetBytes text(other, GetCharSet(), copy);
+    if (text.Ok())
+        SpliceChars(at, removeCount, text.Bytes(), text.Length());
+}
+
+void VString::AppendOwnChars(const void* chars, int32_t count)
+{
+    if (chars == nullptr || count <= 0)
+        return;
+    int32_t length = GetLength();
+    int64_t room = int64_t(Capacity()) - length;
+    if (count > room)
+        count = int32_t(room);
+    if (count <= 0 || !SetLength(length + count))
+        return;
+    int32_t size = GetCharSize();
+    VStringCharsLock lock(*this);
+    MoveBlock(chars, lock.Bytes() + length * size, count * size);
+}
+
+void VString::ReplaceByOwnChars(const void* chars, int32_t count)
+{
+    MarkNotNull();
+    ClearChars(/*shrink=*/false);
+    AppendOwnChars(chars, count);
+}
+
+// --- editing ---
+
+void VString::KeepRange(int32_t start, int32_t count)
+{
+    int32_t length = GetLength();
+    if (start > length) {
+        Clear();
+        return;
+    }
+    if (start < 1)
+        start = 1;
+    if (count > length - start + 1)
+        count = length - start + 1;
+    if (count < 0)
+        count = 0;
+    {
+        int32_t size = GetCharSize();
+        VStringCharsLock chars(*this);
+        MoveBlock(chars.Bytes() + (start - 1) * size, chars.Bytes(), count * size);
+    }
+    SetLength(count);
+}
+
+void VString::Insert(const VString& other, int32_t position)
+{
+    int32_t length = GetLength();
+    if (position < 1)
+        position = 1;
+    if (position > length + 1)
+        position = length + 1;
+    SpliceText(position - 1, 0, other);
+}
+
+void VString::Replace(const VString& other, int32_t start, int32_t count)
+{
+    int32_t length = GetLength();
+    if (start > length || start < 1)
+        return;
+    if (count < 0)
+        count = 0;
+    SpliceText(start - 1, count, other);
+}
+
+void VString::Remove(int32_t start, int32_t count)
+{
+    int32_t length = GetLength();
+    if (start > length || start < 1 || count <= 0)
+        return;
+    SpliceChars(start - 1, count, nullptr, 0);
+}
+
+// --- searching ---
+
+int32_t VString::Find(const VString& pattern, int32_t start, int32_t options) const
 {
     if (start < 1)
         start = 1;
@@ -651,7 +798,12 @@ int32_t VString::FindText(const VString& pattern, int32_t start, int32_t options
     return 0;
 }
 
-bool VString::EndsWithText(const VString& pattern, int32_t options) const
+bool VString::BeginsWith(const VString& pattern, int32_t options) const
+{
+    return Find(pattern, 1, options) == 1;
+}
+
+bool VString::EndsWith(const VString& pattern, int32_t options) const
 {
     int32_t n = pattern.GetLength();
     if (n == 0)
@@ -659,7 +811,22 @@ bool VString::EndsWithText(const VString& pattern, int32_t options) const
     int32_t position = GetLength() - n + 1;
     if (position < 1)
         return false;
-    return FindText(pattern, position, options) == position;
+    return Find(pattern, position, options) == position;
+}
+
+int32_t VString::FindUniChar(UniChar unit, int32_t start, bool backwards) const
+{
+    int32_t length = GetLength();
+    if (backwards) {
+        for (int32_t p = start > length ? length : start; p >= 1; --p)
+            if (GetUniChar(p) == unit)
+                return p;
+        return 0;
+    }
+    for (int32_t p = start < 1 ? 1 : start; p <= length; ++p)
+        if (GetUniChar(p) == unit)
+            return p;
+    return 0;
 }
 
 // --- the string of a class code ---

@@ -109,6 +109,8 @@ public:
         VIntlMgr* mgr = nullptr) = 0;
 
     // --- string operations: appending, editing, searching (1-based positions) ---
+    // The editing and searching that do not depend on the character size
+    // are done here, through GetLength, SetLength, LockChars and GetUniChar.
     virtual void AppendUniCString(const UniChar* text) = 0;
     // A count unit followed by that many units.
     virtual void AppendUniPString(const UniChar* text) = 0;
@@ -116,16 +118,24 @@ public:
     virtual void AppendCString(const char* text, int32_t sourceIsAnsi) = 0;
     virtual void AppendChar(char c, int32_t sourceIsAnsi) = 0;
     virtual void AppendUniChar(UniChar unit) = 0;
-    virtual void KeepRange(int32_t start, int32_t count) = 0;
-    virtual void Insert(const VString& other, int32_t position) = 0;
+    // Keeps count characters from start; empties the text when start lies
+    // past its end.
+    virtual void KeepRange(int32_t start, int32_t count);
+    // The other's text (converted to the own set) at the position, clamped
+    // to 1..length + 1; the end is cut at the capacity (see SpliceChars).
+    virtual void Insert(const VString& other, int32_t position);
     virtual void InsertUniChar(UniChar unit, int32_t position) = 0;
-    virtual void Replace(const VString& other, int32_t start, int32_t count) = 0;
-    virtual void Remove(int32_t start, int32_t count) = 0;
-    // Options 0 compares case folded, any other value exactly; 0 = not found.
-    virtual int32_t Find(const VString& pattern, int32_t start, int32_t options) const = 0;
-    virtual bool BeginsWith(const VString& pattern, int32_t options) const = 0;
-    virtual bool EndsWith(const VString& pattern, int32_t options) const = 0;
-    virtual int32_t FindUniChar(UniChar unit, int32_t start, bool backwards) const = 0;
+    // Replaces count characters from start (in 1..length) by the other's text.
+    virtual void Replace(const VString& other, int32_t start, int32_t count);
+    virtual void Remove(int32_t start, int32_t count);
+    // Options 0 compares case folded, any other value exactly (each candidate
+    // as CompareText compares two texts, over UTF-16 copies); 0 = not found.
+    virtual int32_t Find(const VString& pattern, int32_t start, int32_t options) const;
+    virtual bool BeginsWith(const VString& pattern, int32_t options) const;
+    virtual bool EndsWith(const VString& pattern, int32_t options) const;
+    // Compares the unit with each character as GetUniChar reads it, so that
+    // the answer is a position in the string's own characters.
+    virtual int32_t FindUniChar(UniChar unit, int32_t start, bool backwards) const;
     // 0 outside 1..length.
     virtual UniChar GetUniChar(int32_t position) const = 0;
     // Nothing outside 1..length.
@@ -267,15 +277,21 @@ protected:
     // capacity, characters at the end of the old text go first, then the
     // end of the new ones. Nothing changes when the length cannot be set.
     void SpliceChars(int32_t at, int32_t removeCount, const void* chars, int32_t count);
-    // The shared search: UTF-16 copies of both texts as needed, positions
-    // from start compared by CompareText's rules.
-    int32_t FindText(const VString& pattern, int32_t start, int32_t options) const;
-    bool EndsWithText(const VString& pattern, int32_t options) const;
+    // Appends count characters of the string's own size, cut at the capacity.
+    void AppendOwnChars(const void* chars, int32_t count);
+    // Marks the value not null, empties it and appends the characters.
+    void ReplaceByOwnChars(const void* chars, int32_t count);
     // True when the two strings hold their characters in the same storage
     // (a buffer form and its clone, or the same object).
     bool SharesCharsWith(const VString& other) const;
 
 private:
+    // SpliceChars with the other's text converted to the own set (through
+    // a copy when the two share their characters). A byte string changes
+    // nothing when the conversion fails; a UTF-16 string splices what its
+    // view of the text holds (nothing when the copy failed).
+    void SpliceText(int32_t at, int32_t removeCount, const VString& other);
+
     int32_t fCapacity;
     VIntlMgr* fIntlMgr = nullptr;
 };

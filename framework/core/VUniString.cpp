@@ -2,19 +2,11 @@
 
 #include "framework/core/RawMemory.h"
 #include "framework/core/StringConversions.h"
+#include "framework/core/VStringPrimitives.h"
 
 #include <cstring>
 
 namespace {
-
-int32_t UnitCount(const UniChar* text)
-{
-    int32_t n = 0;
-    if (text != nullptr)
-        while (text[n] != 0)
-            ++n;
-    return n;
-}
 
 // The byte set named by a source-is-ANSI argument; -1 is ANSI for UTF-16
 // strings.
@@ -85,14 +77,10 @@ void VUniString::FromUniChars(const UniChar* units, int32_t offset, int32_t coun
         if (copy.Data() == nullptr)
             return;
         MoveBlock(source, copy.Data(), count * 2);
-        MarkNotNull();
-        ClearChars(/*shrink=*/false);
-        AppendUnits(copy.Data(), count);
+        ReplaceByOwnChars(copy.Data(), count);
         return;
     }
-    MarkNotNull();
-    ClearChars(/*shrink=*/false);
-    AppendUnits(source, count);
+    ReplaceByOwnChars(source, count);
 }
 
 void VUniString::FromChars(const void* bytes, int32_t offset, int32_t count, int32_t charSet,
@@ -113,25 +101,14 @@ void VUniString::FromChars(const void* bytes, int32_t offset, int32_t count, int
     int32_t produced = 0;
     if (!ConvertBytesToUnits(source, count, charSet, mgr, units.Data(), units.Count(), &produced))
         return;
-    MarkNotNull();
-    ClearChars(/*shrink=*/false);
-    AppendUnits(units.Data(), produced);
+    ReplaceByOwnChars(units.Data(), produced);
 }
 
 // --- appending ---
 
 void VUniString::AppendUnits(const UniChar* units, int32_t count)
 {
-    if (units == nullptr || count <= 0)
-        return;
-    int32_t length = GetLength();
-    int64_t room = int64_t(Capacity()) - length;
-    if (count > room)
-        count = int32_t(room);
-    if (count <= 0 || !SetLength(length + count))
-        return;
-    VStringCharsLock chars(*this);
-    MoveBlock(units, chars.Units() + length, count * 2);
+    AppendOwnChars(units, count);
 }
 
 void VUniString::AppendConverted(const unsigned char* bytes, int32_t count, int32_t charSet,
@@ -149,7 +126,7 @@ void VUniString::AppendConverted(const unsigned char* bytes, int32_t count, int3
 
 void VUniString::AppendUniCString(const UniChar* text)
 {
-    AppendUnits(text, UnitCount(text));
+    AppendUnits(text, UniCStringLength(text));
 }
 
 void VUniString::AppendUniPString(const UniChar* text)
@@ -186,37 +163,6 @@ void VUniString::AppendUniChar(UniChar unit)
 
 // --- editing ---
 
-void VUniString::KeepRange(int32_t start, int32_t count)
-{
-    int32_t length = GetLength();
-    if (start > length) {
-        Clear();
-        return;
-    }
-    if (start < 1)
-        start = 1;
-    if (count > length - start + 1)
-        count = length - start + 1;
-    if (count < 0)
-        count = 0;
-    {
-        VStringCharsLock chars(*this);
-        MoveBlock(chars.Units() + start - 1, chars.Units(), count * 2);
-    }
-    SetLength(count);
-}
-
-void VUniString::Insert(const VString& other, int32_t position)
-{
-    int32_t length = GetLength();
-    if (position < 1)
-        position = 1;
-    if (position > length + 1)
-        position = length + 1;
-    UniTextView text(other, /*copy=*/SharesCharsWith(other));
-    SpliceChars(position - 1, 0, text.Units(), text.Length());
-}
-
 void VUniString::InsertUniChar(UniChar unit, int32_t position)
 {
     int32_t length = GetLength();
@@ -230,58 +176,7 @@ void VUniString::InsertUniChar(UniChar unit, int32_t position)
     units[position - 1] = unit;
 }
 
-void VUniString::Replace(const VString& other, int32_t start, int32_t count)
-{
-    int32_t length = GetLength();
-    if (start > length || start < 1)
-        return;
-    if (count < 0)
-        count = 0;
-    UniTextView text(other, /*copy=*/SharesCharsWith(other));
-    SpliceChars(start - 1, count, text.Units(), text.Length());
-}
-
-void VUniString::Remove(int32_t start, int32_t count)
-{
-    int32_t length = GetLength();
-    if (start > length || start < 1 || count <= 0)
-        return;
-    SpliceChars(start - 1, count, nullptr, 0);
-}
-
-// --- searching ---
-
-int32_t VUniString::Find(const VString& pattern, int32_t start, int32_t options) const
-{
-    return FindText(pattern, start, options);
-}
-
-bool VUniString::BeginsWith(const VString& pattern, int32_t options) const
-{
-    return FindText(pattern, 1, options) == 1;
-}
-
-bool VUniString::EndsWith(const VString& pattern, int32_t options) const
-{
-    return EndsWithText(pattern, options);
-}
-
-int32_t VUniString::FindUniChar(UniChar unit, int32_t start, bool backwards) const
-{
-    int32_t length = GetLength();
-    VStringCharsLock chars(*this);
-    const UniChar* units = chars.Units();
-    if (backwards) {
-        for (int32_t p = start > length ? length : start; p >= 1; --p)
-            if (units[p - 1] == unit)
-                return p;
-        return 0;
-    }
-    for (int32_t p = start < 1 ? 1 : start; p <= length; ++p)
-        if (units[p - 1] == unit)
-            return p;
-    return 0;
-}
+// --- characters ---
 
 UniChar VUniString::GetUniChar(int32_t position) const
 {

@@ -1,7 +1,8 @@
 // Strings whose characters are UTF-16 code units (character set 2). Holds
-// every text operation of the UTF-16 classes; the storage forms below it
-// (VStrInMem, VStr<N>, VText) only say where the units live. Bytes of other
-// sets are converted through the string's own manager (or the default).
+// the text operations of the UTF-16 classes that depend on the character
+// size (the others live in VString); the storage forms below it (VStrInMem,
+// VStr<N>, VText) only say where the units live. Bytes of other sets are
+// converted through the string's own manager (or the default).
 #pragma once
 
 #include "framework/core/VString.h"
@@ -24,15 +25,7 @@ public:
     void AppendCString(const char* text, int32_t sourceIsAnsi) override;
     void AppendChar(char c, int32_t sourceIsAnsi) override;
     void AppendUniChar(UniChar unit) override;
-    void KeepRange(int32_t start, int32_t count) override;
-    void Insert(const VString& other, int32_t position) override;
     void InsertUniChar(UniChar unit, int32_t position) override;
-    void Replace(const VString& other, int32_t start, int32_t count) override;
-    void Remove(int32_t start, int32_t count) override;
-    int32_t Find(const VString& pattern, int32_t start, int32_t options) const override;
-    bool BeginsWith(const VString& pattern, int32_t options) const override;
-    bool EndsWith(const VString& pattern, int32_t options) const override;
-    int32_t FindUniChar(UniChar unit, int32_t start, bool backwards) const override;
     UniChar GetUniChar(int32_t position) const override;
     void SetUniChar(int32_t position, UniChar unit) override;
 

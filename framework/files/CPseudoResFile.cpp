@@ -1201,7 +1201,8 @@ int32_t CPseudoResFile::PurgeLoadedData(int32_t counterLimit, int32_t wanted)
         for (int16_t e = 1; e <= CountEntriesAt(t) && freed <= wanted; ++e) {
             PseudoResEntry* entry = EntryAt(t, e);
             uint16_t a = entry->attributes;
-            if (entry->data == nullptr || (a & kPseudoAttrCounterMask) > counterLimit
+            if (entry->data == nullptr || entry->data == TbHandleBeingResized()
+                || (a & kPseudoAttrCounterMask) > counterLimit
                 || (a & kPseudoAttrPurgeable) == 0 || (a & kPseudoAttrLocked) != 0
                 || (TbGetHandleState(entry->data) & kTbHandleLocked) != 0
                 || (fLocal && (a & kPseudoAttrChanged) != 0))

@@ -297,6 +297,34 @@ bool CPseudoResFile::CheckFile(PseudoProgressProc progress, void* userValue)
         result = kPseudoErrRefused;
     }
     auto* bits = reinterpret_cast<uint8_t*>(*copy);
+    // Takes the blocks of one area out of the copy: false when one of them
+    // is not marked in use, or was already taken by another area.
+    auto claim = [&](int64_t offset, int64_t size) {
+        int64_t first = offset / kPseudoBlockSize;
+        int64_t last = (offset + size - 1) / kPseudoBlockSize;
+        for (int64_t block = first; block <= last; ++block) {
+            uint8_t mask = uint8_t(1u << (block % 8));
+            if (block >= int64_t(fUnitCount) * kPseudoBlocksPerUnit || (bits[block / 8] & mask) == 0)
+                return false;
+            bits[block / 8] = uint8_t(bits[block / 8] & ~mask);
+        }
+        return true;
+    };
+    // 2. The file's own areas are in use (rule 1 of the space): space that
+    // claims to be free there would be handed out and written over them.
+    if (consistent) {
+        bool owned = claim(0, kPseudoBlockSize) && claim(fUnitTableOffset, int64_t(4) * fUnitCount)
+            && claim(fMapOffset, fMapSize);
+        for (int32_t unit = 0; unit < fUnitCount && owned; ++unit) {
+            int32_t offset = UnitTable(fUnitTable)[unit];
+            if (offset >= kPseudoBlockSize)
+                owned = claim(offset, kPseudoBitmapSize);
+        }
+        if (!owned) {
+            consistent = false;
+            result = kPseudoErrAllocation;
+        }
+    }
     for (int16_t t = 1; t <= fTypeCount && consistent; ++t) {
         if (progress != nullptr && progress(t, total, userValue) != 0) {
             consistent = false;
@@ -308,21 +336,10 @@ bool CPseudoResFile::CheckFile(PseudoProgressProc progress, void* userValue)
             const PseudoResEntry* entry = EntryAt(t, e);
             if (entry->size <= 0)
                 continue;
-            if (entry->offset < 0 || entry->offset > fDataSize) {
+            if (entry->offset < 0 || entry->offset > fDataSize || !claim(entry->offset, entry->size)) {
                 consistent = false;
                 result = kPseudoErrAllocation;
                 break;
-            }
-            int64_t first = entry->offset / kPseudoBlockSize;
-            int64_t last = (int64_t(entry->offset) + entry->size - 1) / kPseudoBlockSize;
-            for (int64_t block = first; block <= last; ++block) {
-                uint8_t mask = uint8_t(1u << (block % 8));
-                if (block >= int64_t(fUnitCount) * kPseudoBlocksPerUnit || (bits[block / 8] & mask) == 0) {
-                    consistent = false;
-                    result = kPseudoErrAllocation;
-                    break;
-                }
-                bits[block / 8] = uint8_t(bits[block / 8] & ~mask);
             }
         }
     }

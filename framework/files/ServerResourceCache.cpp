@@ -604,17 +604,21 @@ bool CPseudoResFile::LoadServerMap()
             err = kPseudoErrMap;
     }
     if (err == 0 && extra > 0) {
-        TbSetHandleSize(reply, size + int32_t(extra));
-        err = TbMemError();
-        if (err == 0 && *reply == nullptr)
-            err = kTbMemFullErr;
+        // The reply grows with what arrives: a count the server does not
+        // honour costs no more memory than the bytes it really sent.
         int32_t received = 0;
         while (err == 0 && received < int32_t(extra)) {
             int32_t chunk = int32_t(extra) - received;
             if (chunk > kMapReceiveChunk)
                 chunk = kMapReceiveChunk;
-            HandleLockGuard lock(reply);
-            err = ReceiveFromServer(lock.Data() + size + received, chunk);
+            TbSetHandleSize(reply, size + received + chunk);
+            err = TbMemError();
+            if (err == 0 && *reply == nullptr)
+                err = kTbMemFullErr;
+            if (err == 0) {
+                HandleLockGuard lock(reply);
+                err = ReceiveFromServer(lock.Data() + size + received, chunk);
+            }
             received += chunk;
         }
         size += int32_t(extra);

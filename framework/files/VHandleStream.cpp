@@ -1,7 +1,7 @@
 #include "framework/files/VHandleStream.h"
 
 #include "framework/core/VMemoryMgr.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/files/MemoryStreamReading.h"
 
 #include <cstring>
 
@@ -144,21 +144,9 @@ int16_t VHandleStream::DoGetData(void* buffer, uint32_t* count)
         *count = 0;
         return kStreamErrNotOpen;
     }
-    if (fPos > fSize) {
-        *count = 0;
-        SetError(kStreamErrEnd);
-        return kStreamErrEnd;
-    }
-    int16_t err = kStreamNoErr;
-    uint32_t remaining = fSize - fPos;
-    if (*count > remaining) {
-        *count = remaining;
-        err = kStreamErrEnd;
+    int16_t err = ReadBytesAt(fData, fSize, &fPos, buffer, count);
+    if (err != kStreamNoErr)
         SetError(err);
-    }
-    if (*count > 0)
-        std::memcpy(buffer, fData + fPos, *count);
-    fPos += *count;
     return err;
 }
 
@@ -169,9 +157,7 @@ uint32_t VHandleStream::GetSize()
 
 int32_t VHandleStream::GetPos()
 {
-    if (!fOpen || GetError() > kStreamErrEnd)
-        return -1;
-    return int32_t(fPos);
+    return ReportedStreamPos(fOpen, GetError(), fPos);
 }
 
 int16_t VHandleStream::SetSize(uint32_t size)
@@ -206,15 +192,12 @@ int16_t VHandleStream::SetPos(uint32_t pos)
 
 int16_t VHandleStream::SetPosByOffset(int32_t delta)
 {
-    int64_t pos = int64_t(fPos) + delta;
-    return SetPos(pos < 0 ? 0 : uint32_t(pos));
+    return SetPos(OffsetStreamPos(fPos, delta));
 }
 
 uint32_t VHandleStream::Find(const void* pattern, uint32_t length)
 {
-    if (GetError() != 0 || !fOpen)
-        return 0;
-    return FindPatternInBytes(fData, fPos, fSize, pattern, length);
+    return FindInStreamBytes(fOpen, GetError(), fData, fPos, fSize, pattern, length);
 }
 
 uint32_t VHandleStream::FindByte(uint8_t value)

@@ -21,12 +21,13 @@
 namespace {
 
 // Makes a file current for the scope; the previous current file returns at
-// the end.
+// the end. A file that is not open is never selected.
 class CurrentResFileScope {
 public:
-    explicit CurrentResFileScope(int16_t refNum)
+    explicit CurrentResFileScope(const VMacResFile& file)
         : fSaved(TbCurResFile())
     {
+        int16_t refNum = file.IsOpen() ? file.RefNum() : -1;
         if (refNum != -1)
             TbUseResFile(refNum);
         fSelected = refNum != -1 && TbCurResFile() == refNum;
@@ -173,14 +174,25 @@ Handle VMacResFile::LookupIndexed(uint32_t type, int16_t index)
     return fWholeChain ? TbGetIndexedResource(type, index) : TbGet1IndexedResource(type, index);
 }
 
+Handle VMacResFile::LookupQuietly(uint32_t type, int16_t id)
+{
+    QuietLoadScope quiet;
+    return Lookup(type, id);
+}
+
+int16_t VMacResFile::CountOfType(uint32_t type)
+{
+    return fWholeChain ? TbCountResources(type) : TbCount1Resources(type);
+}
+
 // --- adding and removing ---
 
 int16_t VMacResFile::AddResource(uint32_t type, int16_t id, const VString* name, const void* data,
     uint32_t size)
 {
-    if (!IsOpen() || size > uint32_t(INT32_MAX))
+    if (size > uint32_t(INT32_MAX))
         return -1;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return -1;
     if (id == -1) {
@@ -188,11 +200,7 @@ int16_t VMacResFile::AddResource(uint32_t type, int16_t id, const VString* name,
         if (id == -1)
             return -1;
     } else {
-        Handle existing;
-        {
-            QuietLoadScope quiet;
-            existing = Lookup(type, id);
-        }
+        Handle existing = LookupQuietly(type, id);
         if (existing != nullptr) {
             ForgetCachedListIf(existing);
             TbDeleteResource(existing);
@@ -217,9 +225,9 @@ int16_t VMacResFile::AddResource(uint32_t type, int16_t id, const VString* name,
 
 bool VMacResFile::RemoveResourceHandle(Handle resource)
 {
-    if (!IsOpen() || resource == nullptr)
+    if (resource == nullptr)
         return false;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return false;
     ForgetCachedListIf(resource);
@@ -229,16 +237,10 @@ bool VMacResFile::RemoveResourceHandle(Handle resource)
 
 bool VMacResFile::RemoveResource(uint32_t type, int16_t id)
 {
-    if (!IsOpen())
-        return false;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return false;
-    Handle h;
-    {
-        QuietLoadScope quiet;
-        h = Lookup(type, id);
-    }
+    Handle h = LookupQuietly(type, id);
     if (h == nullptr)
         return false;
     ForgetCachedListIf(h);
@@ -252,9 +254,7 @@ Handle VMacResFile::GetResource(uint32_t type, int16_t id, bool* wasLoaded)
 {
     if (wasLoaded != nullptr)
         *wasLoaded = false;
-    if (!IsOpen())
-        return nullptr;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return nullptr;
     // Pictures are plain resources until the picture layer exists.
@@ -263,17 +263,13 @@ Handle VMacResFile::GetResource(uint32_t type, int16_t id, bool* wasLoaded)
 
 int16_t VMacResFile::GetResourceID(Handle resource)
 {
-    if (!IsOpen())
-        return -1;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     return scope.Selected() ? IdOf(resource) : -1;
 }
 
 int16_t VMacResFile::GetIndResourceID(uint32_t type, int16_t index)
 {
-    if (!IsOpen())
-        return -1;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return -1;
     QuietLoadScope quiet;
@@ -282,9 +278,9 @@ int16_t VMacResFile::GetIndResourceID(uint32_t type, int16_t index)
 
 int16_t VMacResFile::GetIDByPName(uint32_t type, const unsigned char* name)
 {
-    if (!IsOpen() || name == nullptr)
+    if (name == nullptr)
         return -1;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return -1;
     QuietLoadScope quiet;
@@ -294,9 +290,7 @@ int16_t VMacResFile::GetIDByPName(uint32_t type, const unsigned char* name)
 
 VArrayLong* VMacResFile::GetTypes()
 {
-    if (!IsOpen())
-        return nullptr;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return nullptr;
     int16_t count = fWholeChain ? TbCountTypes() : TbCount1Types();
@@ -310,21 +304,17 @@ VArrayLong* VMacResFile::GetTypes()
 
 int16_t VMacResFile::UniqueID(uint32_t type)
 {
-    if (!IsOpen())
-        return -1;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     return scope.Selected() ? TbUniqueID(type) : -1;
 }
 
 VArrayString* VMacResFile::GetResourceNames(uint32_t type)
 {
-    if (!IsOpen())
-        return nullptr;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return nullptr;
     QuietLoadScope quiet;
-    int16_t count = fWholeChain ? TbCountResources(type) : TbCount1Resources(type);
+    int16_t count = CountOfType(type);
     auto* names = new VArrayString();
     for (int16_t i = 1; i <= count; ++i) {
         unsigned char name[256] = {0};
@@ -340,13 +330,11 @@ VArrayString* VMacResFile::GetResourceNames(uint32_t type)
 
 VArrayWord* VMacResFile::GetResourceIDs(uint32_t type)
 {
-    if (!IsOpen())
-        return nullptr;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return nullptr;
     QuietLoadScope quiet;
-    int16_t count = fWholeChain ? TbCountResources(type) : TbCount1Resources(type);
+    int16_t count = CountOfType(type);
     auto* ids = new VArrayWord();
     for (int16_t i = 1; i <= count; ++i)
         ids->AppendWord(IdOf(LookupIndexed(type, i)), /*synchronized=*/false);
@@ -357,16 +345,10 @@ VArrayWord* VMacResFile::GetResourceIDs(uint32_t type)
 
 void VMacResFile::ReleaseResourceByID(uint32_t type, int16_t id)
 {
-    if (!IsOpen())
-        return;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return;
-    Handle h;
-    {
-        QuietLoadScope quiet;
-        h = Lookup(type, id);
-    }
+    Handle h = LookupQuietly(type, id);
     if (h != nullptr) {
         ForgetCachedListIf(h);
         TbReleaseResource(h);
@@ -375,9 +357,9 @@ void VMacResFile::ReleaseResourceByID(uint32_t type, int16_t id)
 
 void VMacResFile::ReleaseResource(Handle resource)
 {
-    if (!IsOpen() || resource == nullptr)
+    if (resource == nullptr)
         return;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return;
     // A changed resource keeps its data until it is written.
@@ -399,9 +381,7 @@ Handle VMacResFile::GetIndResource(uint32_t type, int16_t index, bool* wasLoaded
 {
     if (wasLoaded != nullptr)
         *wasLoaded = false;
-    if (!IsOpen())
-        return nullptr;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     return scope.Selected() ? LookupIndexed(type, index) : nullptr;
 }
 
@@ -410,13 +390,10 @@ void VMacResFile::GetResourceNameByID(VString* out, uint32_t type, int16_t id)
     if (out == nullptr)
         return;
     out->Clear();
-    if (!IsOpen())
-        return;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return;
-    QuietLoadScope quiet;
-    Handle h = Lookup(type, id);
+    Handle h = LookupQuietly(type, id);
     if (h == nullptr)
         return;
     unsigned char name[256] = {0};
@@ -429,9 +406,9 @@ void VMacResFile::GetResourceNameOfHandle(VString* out, Handle resource)
     if (out == nullptr)
         return;
     out->Clear();
-    if (!IsOpen() || resource == nullptr)
+    if (resource == nullptr)
         return;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return;
     unsigned char name[256] = {0};
@@ -447,19 +424,17 @@ bool VMacResFile::IsOpen() const
 
 int16_t VMacResFile::CountResources(uint32_t type)
 {
-    if (!IsOpen())
-        return 0;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return 0;
-    return fWholeChain ? TbCountResources(type) : TbCount1Resources(type);
+    return CountOfType(type);
 }
 
 void* VMacResFile::LockResource(Handle resource)
 {
-    if (!IsOpen() || resource == nullptr)
+    if (resource == nullptr)
         return nullptr;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return nullptr;
     if (*resource == nullptr)
@@ -486,9 +461,9 @@ uint32_t VMacResFile::GetResourceSize(Handle resource)
 
 bool VMacResFile::SetResourceSize(Handle resource, uint32_t size)
 {
-    if (!IsOpen() || resource == nullptr || size > uint32_t(INT32_MAX))
+    if (resource == nullptr || size > uint32_t(INT32_MAX))
         return false;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return false;
     TbSetHandleSize(resource, int32_t(size));
@@ -498,9 +473,9 @@ bool VMacResFile::SetResourceSize(Handle resource, uint32_t size)
 
 Handle VMacResFile::DetachResource(Handle resource)
 {
-    if (!IsOpen() || resource == nullptr)
+    if (resource == nullptr)
         return nullptr;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return nullptr;
     ForgetCachedListIf(resource);
@@ -511,9 +486,9 @@ Handle VMacResFile::DetachResource(Handle resource)
 
 void VMacResFile::WriteResource(Handle resource)
 {
-    if (!IsOpen() || resource == nullptr)
+    if (resource == nullptr)
         return;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return;
     TbChangedResource(resource);
@@ -523,13 +498,10 @@ void VMacResFile::WriteResource(Handle resource)
 
 uint32_t VMacResFile::GetResourceSizeByID(uint32_t type, int16_t id)
 {
-    if (!IsOpen())
-        return 0;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return 0;
-    QuietLoadScope quiet;
-    Handle h = Lookup(type, id);
+    Handle h = LookupQuietly(type, id);
     if (h == nullptr)
         return 0;
     int32_t size = TbGetResourceSizeOnDisk(h);
@@ -538,15 +510,13 @@ uint32_t VMacResFile::GetResourceSizeByID(uint32_t type, int16_t id)
 
 bool VMacResFile::RemoveAllOfType(uint32_t type)
 {
-    if (!IsOpen())
-        return false;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return false;
     QuietLoadScope quiet;
     // One more round than there are resources: each round removes one or
     // stops, so the loop ends even if a removal did not take.
-    int32_t rounds = int32_t(fWholeChain ? TbCountResources(type) : TbCount1Resources(type)) + 1;
+    int32_t rounds = int32_t(CountOfType(type)) + 1;
     for (int32_t round = 0; round < rounds; ++round) {
         Handle h = LookupIndexed(type, 1);
         if (h == nullptr)
@@ -561,9 +531,7 @@ bool VMacResFile::RemoveAllOfType(uint32_t type)
 
 void VMacResFile::SetResourceName(uint32_t type, int16_t id, const VString* name)
 {
-    if (!IsOpen())
-        return;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return;
     Handle h;
@@ -580,13 +548,10 @@ void VMacResFile::SetResourceName(uint32_t type, int16_t id, const VString* name
 
 bool VMacResFile::ResourceExists(uint32_t type, int16_t id)
 {
-    if (!IsOpen())
-        return false;
-    CurrentResFileScope scope(fRefNum);
+    CurrentResFileScope scope(*this);
     if (!scope.Selected())
         return false;
-    QuietLoadScope quiet;
-    return Lookup(type, id) != nullptr;
+    return LookupQuietly(type, id) != nullptr;
 }
 
 void VMacResFile::BeginUse()

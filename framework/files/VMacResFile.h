@@ -70,6 +70,9 @@ private:
     // Lookups by the whole-chain flag, with the current file already set.
     Handle Lookup(uint32_t type, int16_t id);
     Handle LookupIndexed(uint32_t type, int16_t index);
+    // Lookup handing out an empty handle instead of loading the data.
+    Handle LookupQuietly(uint32_t type, int16_t id);
+    int16_t CountOfType(uint32_t type);
 
     uint8_t fWholeChain = 0;
     int16_t fRefNum = -1;

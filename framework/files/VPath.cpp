@@ -2,6 +2,7 @@
 
 #include "framework/core/StringConversions.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/files/FileSecurity.h"
 #include "framework/files/FileTypeTable.h"
 #include "framework/files/PathText.h"
 #include "framework/files/VFile.h"
@@ -120,6 +121,24 @@ bool VPath::KeepsNameExtension() const
 uint32_t VPath::ExtensionType() const
 {
     return 0;
+}
+
+// --- access ---
+
+int16_t VPath::GrantAccess()
+{
+    char path[kNativePathSize];
+    if (!GetNativePath(path, sizeof path, kCharSetUTF8))
+        return -1;
+    return GrantOwnerAccess(path);
+}
+
+bool VPath::CanWrite()
+{
+    if (!Exists())
+        return false;
+    char path[kNativePathSize];
+    return GetNativePath(path, sizeof path, kCharSetUTF8) && CanWriteNativePath(path);
 }
 
 // --- path text ---

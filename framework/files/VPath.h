@@ -108,6 +108,15 @@ public:
     // Forgets the cached state; the next question asks the file system.
     void ResetState() { fState = kPathUnresolved; }
 
+    // --- access ---
+    // Gives the owner of the file or folder read and write access (search
+    // access too for a folder); what others may do is left as it is. 0, or
+    // -1 when the path is missing or the running user does not own it.
+    int16_t GrantAccess();
+    // True when the path exists and the running user may write it (for a
+    // folder: make and remove entries in it).
+    bool CanWrite();
+
     // --- times (UTC; date and time values may be null) ---
     void GetDateTime(VValue* date, VValue* time, int32_t kind);
     void GetModificationDate(VValue* date, VValue* time) { GetDateTime(date, time, kPathTimeModified); }

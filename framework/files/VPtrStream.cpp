@@ -1,18 +1,6 @@
 #include "framework/files/VPtrStream.h"
 
-#include <cstring>
-
-uint32_t FindPatternInBytes(const char* data, uint32_t pos, uint32_t size, const void* pattern,
-    uint32_t length)
-{
-    if (data == nullptr || pos > size || size - pos < length)
-        return 0;
-    for (uint32_t offset = pos; offset + length <= size; ++offset) {
-        if (std::memcmp(data + offset, pattern, length) == 0)
-            return offset + 1;
-    }
-    return 0;
-}
+#include "framework/files/MemoryStreamReading.h"
 
 VPtrStream::VPtrStream(const char* data, uint32_t size)
     : fData(data)
@@ -67,21 +55,9 @@ int16_t VPtrStream::DoGetData(void* buffer, uint32_t* count)
         *count = 0;
         return GetError();
     }
-    if (fData == nullptr || fPos > fSize) {
-        *count = 0;
-        SetError(kStreamErrEnd);
-        return kStreamErrEnd;
-    }
-    int16_t err = kStreamNoErr;
-    uint32_t remaining = fSize - fPos;
-    if (*count > remaining) {
-        *count = remaining;
-        err = kStreamErrEnd;
+    int16_t err = ReadBytesAt(fData, fSize, &fPos, buffer, count);
+    if (err != kStreamNoErr)
         SetError(err);
-    }
-    if (*count > 0)
-        std::memcpy(buffer, fData + fPos, *count);
-    fPos += *count;
     return err;
 }
 
@@ -92,9 +68,7 @@ uint32_t VPtrStream::GetSize()
 
 int32_t VPtrStream::GetPos()
 {
-    if (!fOpen || GetError() > kStreamErrEnd)
-        return -1;
-    return int32_t(fPos);
+    return ReportedStreamPos(fOpen, GetError(), fPos);
 }
 
 int16_t VPtrStream::SetSize(uint32_t)
@@ -113,15 +87,12 @@ int16_t VPtrStream::SetPos(uint32_t pos)
 
 int16_t VPtrStream::SetPosByOffset(int32_t delta)
 {
-    int64_t pos = int64_t(fPos) + delta;
-    return SetPos(pos < 0 ? 0 : uint32_t(pos));
+    return SetPos(OffsetStreamPos(fPos, delta));
 }
 
 uint32_t VPtrStream::Find(const void* pattern, uint32_t length)
 {
-    if (GetError() != 0 || !fOpen)
-        return 0;
-    return FindPatternInBytes(fData, fPos, fSize, pattern, length);
+    return FindInStreamBytes(fOpen, GetError(), fData, fPos, fSize, pattern, length);
 }
 
 uint32_t VPtrStream::FindByte(uint8_t value)

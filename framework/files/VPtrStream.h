@@ -31,8 +31,3 @@ private:
     uint32_t fPos = 0;
     uint32_t fSize;
 };
-
-// Searches data[pos, size) for pattern; answers the offset of the first
-// match plus 1, or 0. Shared by the memory streams.
-uint32_t FindPatternInBytes(const char* data, uint32_t pos, uint32_t size, const void* pattern,
-    uint32_t length);

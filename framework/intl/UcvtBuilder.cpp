@@ -4,6 +4,7 @@
 #include "framework/intl/UcvtFormat.h"
 #include "platform/native/NativeCodePages.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -187,21 +188,30 @@ bool BuildUcvtTables(const UcvtBuildOptions& options, UcvtSideTables& tables,
     return true;
 }
 
+void UcvtFileHeader(int32_t converterId, const uint32_t tableSizes[4], uint8_t* header)
+{
+    std::fill(header, header + kUcvtHeaderSize, uint8_t(0));
+    UcvtWrite32(header, kUcvtMagic);
+    UcvtWrite32(header + kUcvtConverterIdOffset, static_cast<uint32_t>(converterId));
+    const int32_t offsetFields[4] = {kUcvtMacToUnicodeOffset, kUcvtUnicodeToMacOffset,
+        kUcvtWinToUnicodeOffset, kUcvtUnicodeToWinOffset};
+    uint32_t offset = kUcvtHeaderSize;
+    for (int32_t i = 0; i < 4; ++i) {
+        UcvtWrite32(header + offsetFields[i], offset);
+        offset += tableSizes[i];
+    }
+}
+
 std::vector<uint8_t> UcvtFileImage(int32_t converterId, const UcvtSideTables& mac,
     const UcvtSideTables& windows)
 {
     const std::vector<uint8_t>* tables[4] = {
         &mac.toUnicode, &mac.fromUnicode, &windows.toUnicode, &windows.fromUnicode};
+    uint32_t sizes[4];
+    for (int32_t i = 0; i < 4; ++i)
+        sizes[i] = static_cast<uint32_t>(tables[i]->size());
     std::vector<uint8_t> image(kUcvtHeaderSize, 0);
-    UcvtWrite32(image.data(), kUcvtMagic);
-    UcvtWrite32(image.data() + kUcvtConverterIdOffset, static_cast<uint32_t>(converterId));
-    const int32_t offsetFields[4] = {kUcvtMacToUnicodeOffset, kUcvtUnicodeToMacOffset,
-        kUcvtWinToUnicodeOffset, kUcvtUnicodeToWinOffset};
-    uint32_t offset = kUcvtHeaderSize;
-    for (int32_t i = 0; i < 4; ++i) {
-        UcvtWrite32(image.data() + offsetFields[i], offset);
-        offset += static_cast<uint32_t>(tables[i]->size());
-    }
+    UcvtFileHeader(converterId, sizes, image.data());
     for (const std::vector<uint8_t>* table : tables)
         image.insert(image.end(), table->begin(), table->end());
     return image;

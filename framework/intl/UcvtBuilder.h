@@ -28,6 +28,11 @@ struct UcvtSideTables {
 bool BuildUcvtTables(const UcvtBuildOptions& options, UcvtSideTables& tables,
     std::string* diagnostics);
 
+// The 44-byte header of a converter file whose four tables (Mac-to-Unicode,
+// Unicode-to-Mac, Windows-to-Unicode, Unicode-to-Windows) have the given
+// sizes and follow the header in that order.
+void UcvtFileHeader(int32_t converterId, const uint32_t tableSizes[4], uint8_t* header);
+
 // The converter file of a script: header, then the Mac-to-Unicode,
 // Unicode-to-Mac, Windows-to-Unicode and Unicode-to-Windows tables.
 std::vector<uint8_t> UcvtFileImage(int32_t converterId, const UcvtSideTables& mac,

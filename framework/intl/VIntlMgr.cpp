@@ -76,6 +76,35 @@ int32_t DefaultSublanguage(int32_t dialect)
 
 } // namespace
 
+// Holds a table's bytes locked for a scope. A nested operation finds the
+// pointer set and reuses the outer lock.
+class VIntlMgr::SlotReadScope {
+public:
+    explicit SlotReadScope(TableSlotData& table)
+        : fTable(table)
+        , fNested(table.locked != nullptr)
+    {
+        if (!fNested) {
+            fGuard = std::make_unique<HandleLockGuard>(table.handle);
+            table.locked = reinterpret_cast<const uint8_t*>(fGuard->Data());
+        }
+    }
+    ~SlotReadScope()
+    {
+        if (!fNested)
+            fTable.locked = nullptr;
+    }
+    SlotReadScope(const SlotReadScope&) = delete;
+    SlotReadScope& operator=(const SlotReadScope&) = delete;
+
+    const uint8_t* Bytes() const { return fTable.locked; }
+
+private:
+    TableSlotData& fTable;
+    bool fNested;
+    std::unique_ptr<HandleLockGuard> fGuard;
+};
+
 // --- life ---
 
 VIntlMgr::VIntlMgr()
@@ -298,19 +327,35 @@ bool VIntlMgr::DecodeCStr(const VIntlTable& table, const uint8_t** source, uint1
 {
     // The zero byte bounds the source, so a lead byte before it never takes
     // the zero as its trail.
-    const uint8_t* end = *source + std::strlen(reinterpret_cast<const char*>(*source));
-    while (*source < end) {
-        if (*destination >= limit)
-            return false;
-        if (!fDecoder(table, source, end, destination, limit))
-            return false;
-    }
-    return true;
+    const size_t length = std::strlen(reinterpret_cast<const char*>(*source));
+    return Decode(table, source, destination, limit, static_cast<int32_t>(length));
+}
+
+bool VIntlMgr::DecodeChar(const VIntlTable& table, bool ansi, const uint8_t** source,
+    uint16_t** destination, const uint16_t* limit)
+{
+    // One character: up to two bytes for a double-byte code.
+    const int32_t length = (IsDoubleByte() && fConverter->IsLeadByte(*source, ansi)) ? 2 : 1;
+    const uint8_t* end = *source + length;
+    if (*destination >= limit)
+        return false;
+    return fDecoder(table, source, end, destination, limit);
+}
+
+uint16_t VIntlMgr::DecodeCharValue(const VIntlTable& table, uint8_t c)
+{
+    const uint8_t* source = &c;
+    uint16_t unit = 0;
+    uint16_t* destination = &unit;
+    Decode(table, &source, &destination, &unit + 1, 1);
+    return unit;
 }
 
 bool VIntlMgr::EncodeOne(const VIntlTable& table, const uint16_t** source, uint8_t** destination,
     const uint8_t* limit, bool ansi)
 {
+    if (*destination >= limit)
+        return false;
     const uint16_t u = **source;
     if (u == kLineSeparator || u == kParagraphSeparator) {
         const int32_t count = ansi ? 2 : 1;
@@ -329,8 +374,6 @@ bool VIntlMgr::Encode(const VIntlTable& table, const uint16_t** source, uint8_t*
     const uint8_t* limit, int32_t sourceCount, bool ansi)
 {
     for (int32_t i = 0; i < sourceCount; ++i) {
-        if (*destination >= limit)
-            return false;
         if (!EncodeOne(table, source, destination, limit, ansi))
             return false;
     }
@@ -341,8 +384,6 @@ bool VIntlMgr::EncodeCStr(const VIntlTable& table, const uint16_t** source, uint
     const uint8_t* limit, bool ansi)
 {
     while (**source != 0) {
-        if (*destination >= limit)
-            return false;
         if (!EncodeOne(table, source, destination, limit, ansi))
             return false;
     }
@@ -366,12 +407,7 @@ bool VIntlMgr::MacCStrToUnicode(const uint8_t** source, uint16_t** destination,
 bool VIntlMgr::MacCharToUnicode(const uint8_t** source, uint16_t** destination,
     const uint16_t* limit)
 {
-    // One character: up to two bytes for a double-byte code.
-    const int32_t length = (IsDoubleByte() && fConverter->IsLeadByte(*source, false)) ? 2 : 1;
-    const uint8_t* end = *source + length;
-    if (*destination >= limit)
-        return false;
-    return fDecoder(MacToUnicodeTable(), source, end, destination, limit);
+    return DecodeChar(MacToUnicodeTable(), /*ansi=*/false, source, destination, limit);
 }
 
 bool VIntlMgr::UnicodeToMac(const uint16_t** source, uint8_t** destination, const uint8_t* limit,
@@ -407,11 +443,7 @@ bool VIntlMgr::AnsiCStrToUnicode(const uint8_t** source, uint16_t** destination,
 bool VIntlMgr::AnsiCharToUnicode(const uint8_t** source, uint16_t** destination,
     const uint16_t* limit)
 {
-    const int32_t length = (IsDoubleByte() && fConverter->IsLeadByte(*source, true)) ? 2 : 1;
-    const uint8_t* end = *source + length;
-    if (*destination >= limit)
-        return false;
-    return fDecoder(AnsiToUnicodeTable(), source, end, destination, limit);
+    return DecodeChar(AnsiToUnicodeTable(), /*ansi=*/true, source, destination, limit);
 }
 
 bool VIntlMgr::UnicodeToAnsi(const uint16_t** source, uint8_t** destination, const uint8_t* limit,
@@ -434,20 +466,12 @@ bool VIntlMgr::UnicodeCharToAnsi(const uint16_t** source, uint8_t** destination,
 
 uint16_t VIntlMgr::MacCharValueToUnicode(uint8_t c)
 {
-    const uint8_t* source = &c;
-    uint16_t unit = 0;
-    uint16_t* destination = &unit;
-    Decode(MacToUnicodeTable(), &source, &destination, &unit + 1, 1);
-    return unit;
+    return DecodeCharValue(MacToUnicodeTable(), c);
 }
 
 uint16_t VIntlMgr::AnsiCharValueToUnicode(uint8_t c)
 {
-    const uint8_t* source = &c;
-    uint16_t unit = 0;
-    uint16_t* destination = &unit;
-    Decode(AnsiToUnicodeTable(), &source, &destination, &unit + 1, 1);
-    return unit;
+    return DecodeCharValue(AnsiToUnicodeTable(), c);
 }
 
 uint8_t VIntlMgr::UnicodeCharValueToMac(uint16_t c)
@@ -518,14 +542,8 @@ void VIntlMgr::MapCase(TableSlot slot, uint16_t* chars, int32_t count)
     TableSlotData& table = fTables[slot];
     if (table.handle == nullptr || chars == nullptr || count <= 0)
         return;
-    // A nested operation finds the pointer set and reuses the lock.
-    const bool locked = table.locked != nullptr;
-    std::unique_ptr<HandleLockGuard> guard;
-    if (!locked) {
-        guard = std::make_unique<HandleLockGuard>(table.handle);
-        table.locked = reinterpret_cast<const uint8_t*>(guard->Data());
-    }
-    const uint8_t* bytes = table.locked;
+    SlotReadScope scope(table);
+    const uint8_t* bytes = scope.Bytes();
     const int32_t size = table.size;
     if (bytes != nullptr && size >= 2) {
         const int32_t rangeCount = static_cast<int16_t>(Native16(bytes));
@@ -546,8 +564,6 @@ void VIntlMgr::MapCase(TableSlot slot, uint16_t* chars, int32_t count)
             }
         }
     }
-    if (!locked)
-        table.locked = nullptr;
 }
 
 bool VIntlMgr::InSet(TableSlot slot, uint16_t c)
@@ -555,32 +571,22 @@ bool VIntlMgr::InSet(TableSlot slot, uint16_t c)
     TableSlotData& table = fTables[slot];
     if (table.handle == nullptr)
         return false;
-    const bool locked = table.locked != nullptr;
-    std::unique_ptr<HandleLockGuard> guard;
-    if (!locked) {
-        guard = std::make_unique<HandleLockGuard>(table.handle);
-        table.locked = reinterpret_cast<const uint8_t*>(guard->Data());
+    SlotReadScope scope(table);
+    const uint8_t* bytes = scope.Bytes();
+    if (bytes == nullptr || table.size < 2)
+        return false;
+    int32_t pairCount = static_cast<int16_t>(Native16(bytes));
+    if (pairCount > (table.size - 2) / 4)
+        pairCount = (table.size - 2) / 4;
+    for (int32_t i = 0; i < pairCount; ++i) {
+        const uint16_t first = Native16(bytes + 2 + i * 4);
+        const uint16_t last = Native16(bytes + 4 + i * 4);
+        if (c < first)
+            return false;
+        if (c <= last)
+            return true;
     }
-    const uint8_t* bytes = table.locked;
-    bool found = false;
-    if (bytes != nullptr && table.size >= 2) {
-        int32_t pairCount = static_cast<int16_t>(Native16(bytes));
-        if (pairCount > (table.size - 2) / 4)
-            pairCount = (table.size - 2) / 4;
-        for (int32_t i = 0; i < pairCount; ++i) {
-            const uint16_t first = Native16(bytes + 2 + i * 4);
-            const uint16_t last = Native16(bytes + 4 + i * 4);
-            if (c < first)
-                break;
-            if (c <= last) {
-                found = true;
-                break;
-            }
-        }
-    }
-    if (!locked)
-        table.locked = nullptr;
-    return found;
+    return false;
 }
 
 void VIntlMgr::ToUpperChars(uint16_t* chars, int32_t count, bool variant)

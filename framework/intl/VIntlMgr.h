@@ -144,15 +144,22 @@ private:
         const uint8_t* locked = nullptr;
         int32_t size = 0;
     };
+    class SlotReadScope;
 
     bool Decode(const VIntlTable& table, const uint8_t** source, uint16_t** destination,
         const uint16_t* limit, int32_t sourceLength);
     bool DecodeCStr(const VIntlTable& table, const uint8_t** source, uint16_t** destination,
         const uint16_t* limit);
+    // One character of a byte set (two bytes for a double-byte lead byte).
+    bool DecodeChar(const VIntlTable& table, bool ansi, const uint8_t** source,
+        uint16_t** destination, const uint16_t* limit);
+    // The unit of a one-byte character (0 when it has none).
+    uint16_t DecodeCharValue(const VIntlTable& table, uint8_t c);
     bool Encode(const VIntlTable& table, const uint16_t** source, uint8_t** destination,
         const uint8_t* limit, int32_t sourceCount, bool ansi);
     bool EncodeCStr(const VIntlTable& table, const uint16_t** source, uint8_t** destination,
         const uint8_t* limit, bool ansi);
+    // One character; false when the destination is full or it cannot be encoded.
     bool EncodeOne(const VIntlTable& table, const uint16_t** source, uint8_t** destination,
         const uint8_t* limit, bool ansi);
     const VIntlTable& MacToUnicodeTable() const;

@@ -48,6 +48,39 @@ BlockRecord* RecordOf(Handle h)
     return reinterpret_cast<BlockRecord*>(h);
 }
 
+// The record of a live handle made here; for any other, null and the
+// nil-handle error.
+BlockRecord* ValidRecord(Handle h)
+{
+    if (!TbIsHandleValid(h)) {
+        sMemError = kTbNilHandleErr;
+        return nullptr;
+    }
+    return RecordOf(h);
+}
+
+// The record of a live handle whose bytes may be replaced: for a locked
+// block, null and the locked error.
+BlockRecord* UnlockedRecord(Handle h)
+{
+    BlockRecord* r = ValidRecord(h);
+    if (r != nullptr && (r->state & kTbHandleLocked)) {
+        sMemError = kTbMemLockedErr;
+        return nullptr;
+    }
+    return r;
+}
+
+// Sets and clears state bits of a live handle.
+void ChangeState(Handle h, uint8_t set, uint8_t clear)
+{
+    BlockRecord* r = ValidRecord(h);
+    if (r == nullptr)
+        return;
+    r->state = uint8_t((r->state & ~clear) | set);
+    sMemError = kTbNoErr;
+}
+
 bool FitsLimit(size_t size)
 {
     return sHeapLimit == 0 || (sHeapUsed + size <= sHeapLimit && sHeapUsed + size >= sHeapUsed);
@@ -71,17 +104,23 @@ void RawFree(void* p, size_t size)
     sHeapUsed -= size;
 }
 
+// Gives the block new bytes (null: purged), freeing the old ones.
+void ReplaceBytes(BlockRecord* r, char* data, uint32_t size, uint32_t capacity)
+{
+    RawFree(r->data, r->capacity);
+    r->data = data;
+    r->size = size;
+    r->capacity = capacity;
+}
+
 // Frees the bytes of unlocked purgeable blocks; answers the bytes freed.
 size_t PurgeBlocks(size_t wanted)
 {
     size_t freed = 0;
     for (BlockRecord* r = sFirstBlock; r != nullptr && freed < wanted; r = r->next) {
         if (r != sResizing && (r->state & kTbHandlePurgeable) && !(r->state & kTbHandleLocked) && r->data != nullptr) {
-            RawFree(r->data, r->capacity);
             freed += r->capacity;
-            r->data = nullptr;
-            r->size = 0;
-            r->capacity = 0;
+            ReplaceBytes(r, nullptr, 0, 0);
         }
     }
     return freed;
@@ -160,6 +199,17 @@ PtrHeader* HeaderOf(Ptr p)
     return reinterpret_cast<PtrHeader*>(p) - 1;
 }
 
+// The header of a live pointer made here; for any other, null and the
+// nil-handle error.
+PtrHeader* ValidHeader(Ptr p)
+{
+    if (p == nullptr || HeaderOf(p)->magic != kPtrMagic) {
+        sMemError = kTbNilHandleErr;
+        return nullptr;
+    }
+    return HeaderOf(p);
+}
+
 Ptr NewPtrOfSize(int32_t size, bool clear)
 {
     if (size < 0) {
@@ -202,11 +252,9 @@ bool TbIsHandleValid(Handle h)
 
 void TbDisposeHandle(Handle h)
 {
-    if (!TbIsHandleValid(h)) {
-        sMemError = kTbNilHandleErr;
+    BlockRecord* r = ValidRecord(h);
+    if (r == nullptr)
         return;
-    }
-    BlockRecord* r = RecordOf(h);
     if ((r->state & kTbHandleResource) && sResourceDisposeHook != nullptr)
         sResourceDisposeHook(h);
     Unlink(r);
@@ -218,21 +266,18 @@ void TbDisposeHandle(Handle h)
 
 int32_t TbGetHandleSize(Handle h)
 {
-    if (!TbIsHandleValid(h)) {
-        sMemError = kTbNilHandleErr;
+    BlockRecord* r = ValidRecord(h);
+    if (r == nullptr)
         return 0;
-    }
     sMemError = kTbNoErr;
-    return int32_t(RecordOf(h)->size);
+    return int32_t(r->size);
 }
 
 void TbSetHandleSize(Handle h, int32_t size)
 {
-    if (!TbIsHandleValid(h)) {
-        sMemError = kTbNilHandleErr;
+    BlockRecord* r = ValidRecord(h);
+    if (r == nullptr)
         return;
-    }
-    BlockRecord* r = RecordOf(h);
     if (size < 0) {
         sMemError = kTbMemFullErr;
         return;
@@ -269,102 +314,59 @@ void TbSetHandleSize(Handle h, int32_t size)
         return;
     }
     std::memcpy(data, r->data, r->size < wanted ? r->size : wanted);
-    RawFree(r->data, r->capacity);
-    r->data = data;
-    r->capacity = uint32_t(wanted);
-    r->size = uint32_t(size);
+    ReplaceBytes(r, data, uint32_t(size), uint32_t(wanted));
     sMemError = kTbNoErr;
 }
 
 void TbLockHandle(Handle h)
 {
-    if (!TbIsHandleValid(h)) {
-        sMemError = kTbNilHandleErr;
-        return;
-    }
-    RecordOf(h)->state |= kTbHandleLocked;
-    sMemError = kTbNoErr;
+    ChangeState(h, kTbHandleLocked, 0);
 }
 
 void TbUnlockHandle(Handle h)
 {
-    if (!TbIsHandleValid(h)) {
-        sMemError = kTbNilHandleErr;
-        return;
-    }
-    RecordOf(h)->state &= uint8_t(~kTbHandleLocked);
-    sMemError = kTbNoErr;
+    ChangeState(h, 0, kTbHandleLocked);
 }
 
 int8_t TbGetHandleState(Handle h)
 {
-    if (!TbIsHandleValid(h)) {
-        sMemError = kTbNilHandleErr;
+    BlockRecord* r = ValidRecord(h);
+    if (r == nullptr)
         return 0;
-    }
     sMemError = kTbNoErr;
-    return int8_t(RecordOf(h)->state);
+    return int8_t(r->state);
 }
 
 void TbSetHandleState(Handle h, int8_t state)
 {
-    if (!TbIsHandleValid(h)) {
-        sMemError = kTbNilHandleErr;
-        return;
-    }
-    RecordOf(h)->state = uint8_t(state) & (kTbHandleLocked | kTbHandlePurgeable | kTbHandleResource);
-    sMemError = kTbNoErr;
+    ChangeState(h, uint8_t(state) & (kTbHandleLocked | kTbHandlePurgeable | kTbHandleResource),
+        /*clear=*/0xFF);
 }
 
 void TbHandlePurgeable(Handle h)
 {
-    if (!TbIsHandleValid(h)) {
-        sMemError = kTbNilHandleErr;
-        return;
-    }
-    RecordOf(h)->state |= kTbHandlePurgeable;
-    sMemError = kTbNoErr;
+    ChangeState(h, kTbHandlePurgeable, 0);
 }
 
 void TbHandleNotPurgeable(Handle h)
 {
-    if (!TbIsHandleValid(h)) {
-        sMemError = kTbNilHandleErr;
-        return;
-    }
-    RecordOf(h)->state &= uint8_t(~kTbHandlePurgeable);
-    sMemError = kTbNoErr;
+    ChangeState(h, 0, kTbHandlePurgeable);
 }
 
 void TbEmptyHandle(Handle h)
 {
-    if (!TbIsHandleValid(h)) {
-        sMemError = kTbNilHandleErr;
+    BlockRecord* r = UnlockedRecord(h);
+    if (r == nullptr)
         return;
-    }
-    BlockRecord* r = RecordOf(h);
-    if (r->state & kTbHandleLocked) {
-        sMemError = kTbMemLockedErr;
-        return;
-    }
-    RawFree(r->data, r->capacity);
-    r->data = nullptr;
-    r->size = 0;
-    r->capacity = 0;
+    ReplaceBytes(r, nullptr, 0, 0);
     sMemError = kTbNoErr;
 }
 
 void TbReallocateHandle(Handle h, int32_t size)
 {
-    if (!TbIsHandleValid(h)) {
-        sMemError = kTbNilHandleErr;
+    BlockRecord* r = UnlockedRecord(h);
+    if (r == nullptr)
         return;
-    }
-    BlockRecord* r = RecordOf(h);
-    if (r->state & kTbHandleLocked) {
-        sMemError = kTbMemLockedErr;
-        return;
-    }
     if (size < 0) {
         sMemError = kTbMemFullErr;
         return;
@@ -375,10 +377,7 @@ void TbReallocateHandle(Handle h, int32_t size)
         sMemError = kTbMemFullErr;
         return;
     }
-    RawFree(r->data, r->capacity);
-    r->data = data;
-    r->size = uint32_t(size);
-    r->capacity = uint32_t(capacity);
+    ReplaceBytes(r, data, uint32_t(size), uint32_t(capacity));
     sMemError = kTbNoErr;
 }
 
@@ -431,11 +430,9 @@ Ptr TbNewPtrClear(int32_t size)
 
 void TbDisposePtr(Ptr p)
 {
-    if (p == nullptr || HeaderOf(p)->magic != kPtrMagic) {
-        sMemError = kTbNilHandleErr;
+    PtrHeader* header = ValidHeader(p);
+    if (header == nullptr)
         return;
-    }
-    PtrHeader* header = HeaderOf(p);
     header->magic = 0;
     RawFree(header, sizeof(PtrHeader) + header->size);
     sMemError = kTbNoErr;
@@ -443,12 +440,11 @@ void TbDisposePtr(Ptr p)
 
 int32_t TbGetPtrSize(Ptr p)
 {
-    if (p == nullptr || HeaderOf(p)->magic != kPtrMagic) {
-        sMemError = kTbNilHandleErr;
+    PtrHeader* header = ValidHeader(p);
+    if (header == nullptr)
         return 0;
-    }
     sMemError = kTbNoErr;
-    return int32_t(HeaderOf(p)->size);
+    return int32_t(header->size);
 }
 
 void TbMoveBytes(const void* source, void* destination, int32_t count)
@@ -490,4 +486,9 @@ size_t TbHeapUsed()
 void TbSetResourceDisposeHook(void (*hook)(Handle h))
 {
     sResourceDisposeHook = hook;
+}
+
+Handle TbHandleBeingResized()
+{
+    return sResizing != nullptr ? &sResizing->data : nullptr;
 }

@@ -47,6 +47,9 @@ void TbSetShortageHandler(TbShortageHandler handler);
 // Caps the bytes held by all blocks (0: no cap). The program runs without a
 // cap; tests use one to exercise shortage handling.
 void TbSetHeapLimit(size_t bytes);
+// The block whose resize is asking for memory right now (null when none):
+// a shortage handler must not free it.
+Handle TbHandleBeingResized();
 size_t TbHeapUsed();
 
 // Within the layer: the resource files learn that a resource's handle was

@@ -15,6 +15,7 @@
 #include "framework/core/VStrInMem.h"
 #include "framework/core/VText.h"
 #include "framework/files/VHandleStream.h"
+#include "framework/files/VMemResFile.h"
 #include "framework/files/VPtrStream.h"
 
 #include <gtest/gtest.h>
@@ -783,6 +784,43 @@ TEST(VArrayValueTest, TruncatedOrDamagedStreamsGiveTheEndError)
     stream.SetByteOrder(1, 2);
     VArrayString strings(0);
     EXPECT_EQ(stream.GetObject(strings), kStreamErrEnd);
+}
+
+// --- string lists from resource files ---
+
+TEST(VArrayValueResourceTest, StringListsLoadAndAppend)
+{
+    Handle image = gMemoryMgr->NewHandle(0, 0);
+    {
+        VMemResFile file(image, /*create=*/true);
+        const char list[] = "\x02\x00\x05" "Alpha" "\x04" "Beta";
+        ASSERT_EQ(file.AddResource(FourCC("STR#"), 128, nullptr, list, sizeof list - 1), 128);
+
+        VArrayString strings(0);
+        FillStrings(strings, {"Zero"});
+        strings.AppendFromResource(&file, 128);
+        ASSERT_EQ(strings.GetCount(), 3);
+        EXPECT_EQ(ElementText(strings, 1), "Zero");
+        EXPECT_EQ(ElementText(strings, 2), "Alpha");
+        EXPECT_EQ(ElementText(strings, 3), "Beta");
+
+        strings.LoadFromResource(&file, 128);
+        ASSERT_EQ(strings.GetCount(), 2);
+        EXPECT_EQ(ElementText(strings, 1), "Alpha");
+
+        strings.AppendFromResource(&file, 999);
+        EXPECT_EQ(strings.GetCount(), 2) << "a missing list appends nothing";
+        strings.AppendFromResource(nullptr, 128);
+        EXPECT_EQ(strings.GetCount(), 2);
+        strings.LoadFromResource(&file, 999);
+        EXPECT_EQ(strings.GetCount(), 0) << "loading a missing list leaves the array empty";
+
+        VArrayLong numbers(0);
+        numbers.AppendLong(7, false);
+        numbers.LoadFromResource(&file, 128);
+        EXPECT_EQ(numbers.GetCount(), 0) << "only string arrays take the items";
+    }
+    gMemoryMgr->DisposeHandle(image);
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -750,3 +752,35 @@ TEST_F(CPseudoResFileTest, LargeResourceAddsAUnitWithItsBitmap)
 }
 
 } // namespace
+
+// A file whose allocation bitmap marks its own areas free (the header
+// block, the unit table, the bitmap, the map) would have new resources
+// written over them: it is refused, and left as it is.
+TEST_F(CPseudoResFileTest, FileWhoseBitmapFreesItsOwnAreasIsRefused)
+{
+    CPseudoResFile* file = NewFile();
+    file->Close(true);
+    const std::string made = ReadFile("res");
+    const size_t bitmap = 4160;
+    struct Row {
+        const char* area;
+        int32_t block;
+    } rows[] = {{"header block", 0}, {"unit table", 1}, {"bitmap", 65}, {"map", 73}};
+    for (const Row& row : rows) {
+        std::string bytes = made;
+        bytes[bitmap + size_t(row.block / 8)] = char(bytes[bitmap + size_t(row.block / 8)] & ~(1 << (row.block % 8)));
+        WriteFile("res", bytes);
+        EXPECT_EQ(OpenFile("res", /*acceptUnclosed=*/true), nullptr) << row.area;
+        EXPECT_EQ(ReadFile("res"), bytes) << row.area << ": nothing written";
+    }
+
+    // Found by fuzzing: an unclosed file whose bitmap is all clear took a
+    // new resource over its header, and the file never opened again.
+    std::ifstream in(KQ_TEST_DATA_DIR "/pseudo-bitmap-frees-own-areas.res", std::ios::binary);
+    const std::string found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(found.size(), 11280u);
+    WriteFile("found", found);
+    TbFSSpec spec = SpecOf("found");
+    EXPECT_EQ(PseudoOpenResFile(&spec, /*readOnly=*/false), 0);
+    EXPECT_EQ(ReadFile("found"), found);
+}

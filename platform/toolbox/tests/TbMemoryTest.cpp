@@ -151,6 +151,26 @@ TEST_F(TbMemoryTest, ABlockIsNeverPurgedToMakeRoomForItsOwnGrowth)
     TbDisposeHandle(h);
 }
 
+Handle sSeenBeingResized = nullptr;
+
+int32_t NoteResizedBlock(int32_t)
+{
+    sSeenBeingResized = TbHandleBeingResized();
+    return 0;
+}
+
+TEST_F(TbMemoryTest, ShortageHandlerIsToldWhichBlockIsBeingResized)
+{
+    Handle h = TbNewHandle(16);
+    TbSetShortageHandler(NoteResizedBlock);
+    TbSetHeapLimit(TbHeapUsed() + 100);
+    TbSetHandleSize(h, 4096);
+    EXPECT_EQ(sSeenBeingResized, h);
+    EXPECT_EQ(TbHandleBeingResized(), nullptr) << "only while the resize runs";
+    TbSetHeapLimit(0);
+    TbDisposeHandle(h);
+}
+
 Handle sReserve = nullptr;
 int sHandlerCalls = 0;
 

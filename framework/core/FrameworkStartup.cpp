@@ -1,0 +1,263 @@
+#include "framework/core/FrameworkStartup.h"
+
+#include "framework/core/BlockHeap.h"
+#include "framework/core/StringTextForms.h"
+#include "framework/core/VClipScrap.h"
+#include "framework/core/VCursor.h"
+#include "framework/core/VEngine.h"
+#include "framework/core/VMemoryMgr.h"
+#include "framework/core/VSystem.h"
+#include "framework/core/VTip.h"
+#include "framework/files/FileTypeTable.h"
+#include "framework/files/VMacResFile.h"
+#include "framework/intl/ProgramResourceFile.h"
+#include "framework/intl/VIntlManagerRoot.h"
+#include "framework/intl/VIntlMgr.h"
+#include "framework/util/MemoryShortageHooks.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <new>
+
+namespace {
+
+VFrameworkLayerHooks sLayers;
+bool sStarted = false;
+// What the start-up made itself and the shutdown therefore undoes.
+bool sOwnsMemoryMgr = false;
+int16_t sProgramResFile = -1;
+
+// One step of the start-up or the shutdown: a failure (memory refused)
+// leaves the step undone and the sequence goes on.
+template <typename Step>
+void RunStep(Step step)
+{
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void CallLayer(void (*hook)(void*))
+{
+    if (hook != nullptr)
+        hook(sLayers.context);
+}
+
+// --- the hooks the foundation's lower units read ---
+
+void BooleanTextHook(bool value, VString& out, void*)
+{
+    if (gSystem != nullptr)
+        gSystem->GetBooleanText(out, value);
+    else
+        out.FromAnsiCString(value ? "True" : "False");
+}
+
+int32_t TextToTimeHook(const VValueSingle& text, void*)
+{
+    return gEngine != nullptr ? gEngine->TextToTime(text) : 0;
+}
+
+void RealToTextHook(double value, const VValueSingle& format, VValueSingle& out, void*)
+{
+    if (gEngine != nullptr)
+        gEngine->RealToText(value, format, out);
+}
+
+void DateWindowHook(int32_t* pivot, int32_t* baseCentury, void*)
+{
+    if (gEngine != nullptr) {
+        gEngine->GetDateWindow(pivot, baseCentury);
+    } else {
+        *pivot = 0;
+        *baseCentury = 0;
+    }
+}
+
+uint32_t ExtensionForTypeHook(uint32_t type, void*)
+{
+    return gSystem != nullptr ? gSystem->GetExtensionForType(type) : 0;
+}
+
+uint32_t TypeForExtensionHook(uint32_t extension, void*)
+{
+    return gSystem != nullptr ? gSystem->GetTypeForExtension(extension) : 0;
+}
+
+uint32_t AliasForTypeHook(uint32_t type, void*)
+{
+    return gSystem != nullptr ? gSystem->GetAliasForType(type) : 0;
+}
+
+bool TypeFlagHook(uint32_t type, void*)
+{
+    return gSystem != nullptr && gSystem->GetTypeFlag(type);
+}
+
+uint32_t ExtensionCodeOfNameHook(const VString& name, void*)
+{
+    return VSystem::ExtensionCodeOfName(name);
+}
+
+// The system object's answers for the file layer, its locale and boolean
+// texts for the text forms, and the engine's conversions when an engine
+// answers them.
+void RegisterServiceHooks()
+{
+    if (gSystem != nullptr) {
+        VFileTypeHooks fileTypes{};
+        fileTypes.extensionForType = ExtensionForTypeHook;
+        fileTypes.typeForExtension = TypeForExtensionHook;
+        fileTypes.aliasForType = AliasForTypeHook;
+        fileTypes.typeFlag = TypeFlagHook;
+        fileTypes.extensionCodeOfName = ExtensionCodeOfNameHook;
+        SetFileTypeHooks(&fileTypes);
+
+        VSystemTextLocale locale;
+        gSystem->GetTextLocale(&locale);
+        SetSystemTextLocale(&locale);
+    }
+    VTextFormHooks textForms{};
+    if (gSystem != nullptr)
+        textForms.booleanText = BooleanTextHook;
+    if (gEngine != nullptr && gEngine->HostEntryPoint() != nullptr) {
+        textForms.textToTime = TextToTimeHook;
+        textForms.realToText = RealToTextHook;
+        textForms.dateWindow = DateWindowHook;
+    }
+    SetTextFormHooks(textForms);
+}
+
+void UnregisterServiceHooks()
+{
+    SetTextFormHooks(VTextFormHooks{});
+    SetSystemTextLocale(nullptr);
+    SetFileTypeHooks(nullptr);
+}
+
+} // namespace
+
+void SetFrameworkLayerHooks(const VFrameworkLayerHooks& hooks)
+{
+    sLayers = hooks;
+}
+
+bool IsFrameworkStarted()
+{
+    return sStarted;
+}
+
+void FrameworkStartup(VHostEntryPoint hostEntryPoint, int32_t startupDialect)
+{
+    if (sStarted)
+        return;
+    sStarted = true;
+
+    // 1. The block heap, with its first chunk.
+    RunStep([] {
+        gBlockHeap = new VBlockHeap();
+        gBlockHeap->Init();
+    });
+    // 2. The memory manager (the one already made is kept, not replaced).
+    RunStep([] {
+        if (gMemoryMgr == nullptr) {
+            gMemoryMgr = new VMemoryMgr_Mac();
+            sOwnsMemoryMgr = true;
+        }
+    });
+    // 3. The host entry point; the program's resource file, whose tables
+    // the international managers read, opened with the framework's
+    // converter attached.
+    gHostEntryPoint = hostEntryPoint;
+    sProgramResFile = OpenProgramResourceFile();
+    // 4. The international managers.
+    RunStep([startupDialect] { InitIntlManager(startupDialect); });
+    // 5. The engine bridge, which takes the framework's current resource file.
+    RunStep([hostEntryPoint] { gEngine = new VEngine(hostEntryPoint); });
+    // 6. The system object.
+    RunStep([] { gSystem = new VSystem(); });
+    // 7. The file-type table.
+    RunStep([] {
+        if (gSystem != nullptr)
+            gSystem->LoadFileTypes(FrameworkResourceFile());
+    });
+    // 8. The keyboard settings; dialect 0 becomes current.
+    RunStep([] {
+        if (gIntlManagerRoot != nullptr)
+            gIntlManagerRoot->StartKeyboard();
+    });
+    // 9. The font lists.
+    RunStep([] {
+        if (gSystem != nullptr)
+            gSystem->FillFontLists();
+    });
+    // 10. Cursor, tip and clipboard.
+    RunStep([] { gCursor = new VCursor(); });
+    RunStep([] { gTip = new VTip(); });
+    RunStep([] { gClipScrap = new VClipScrap(); });
+    RunStep(RegisterServiceHooks);
+    // 11 to 16. The layers above: drawing, menus, text editing, movies.
+    RunStep([] { CallLayer(sLayers.initDrawingLayer); });
+    RunStep([] { CallLayer(sLayers.createMenuObjectArray); });
+    RunStep([] { CallLayer(sLayers.installMainWindowProc); });
+    RunStep([] { CallLayer(sLayers.initOleAndRichEdit); });
+    RunStep([] {
+        gQuickTimeVersion = sLayers.initQuickTime != nullptr ? sLayers.initQuickTime(sLayers.context) : 0;
+    });
+    RunStep([] { CallLayer(sLayers.createSharedFrameTextEdit); });
+
+    gFrameworkStartedMarker = kFrameworkStartedMarker;
+}
+
+void FrameworkShutdown()
+{
+    if (!sStarted)
+        return;
+    gFrameworkStartedMarker = 0;
+
+    // 1 to 7. The layers above.
+    RunStep([] { CallLayer(sLayers.releaseQuickTime); });
+    gQuickTimeVersion = 0;
+    RunStep([] { CallLayer(sLayers.freeTextEditorOffscreen); });
+    RunStep([] { CallLayer(sLayers.unloadRichEdit); });
+    RunStep([] { CallLayer(sLayers.restoreMainWindowProc); });
+    RunStep([] { CallLayer(sLayers.deleteMenuObjects); });
+    RunStep([] { CallLayer(sLayers.releaseLooks); });
+    RunStep([] { CallLayer(sLayers.deleteSharedFrameTextEdit); });
+
+    // 8. Clipboard, tip, cursor, the engine bridge, the system object.
+    UnregisterServiceHooks();
+    delete gClipScrap;
+    gClipScrap = nullptr;
+    delete gTip;
+    gTip = nullptr;
+    delete gCursor;
+    gCursor = nullptr;
+    delete gEngine;
+    gEngine = nullptr;
+    delete gSystem;
+    gSystem = nullptr;
+
+    // 9. The international managers; then the program's resource file
+    // that the start-up opened.
+    ShutdownIntlManager();
+    if (sProgramResFile != -1)
+        TbCloseResFile(sProgramResFile);
+    sProgramResFile = -1;
+    gHostEntryPoint = nullptr;
+
+    // 10. The memory manager.
+    if (sOwnsMemoryMgr) {
+        delete gMemoryMgr;
+        gMemoryMgr = nullptr;
+        sOwnsMemoryMgr = false;
+    }
+
+    // 11. The block heap, last.
+    if (gBlockHeap != nullptr) {
+        gBlockHeap->ReleaseAll();
+        delete gBlockHeap;
+        gBlockHeap = nullptr;
+    }
+    sStarted = false;
+}

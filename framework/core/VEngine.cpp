@@ -1,0 +1,209 @@
+#include "framework/core/VEngine.h"
+
+#include "framework/core/VChainListOf.h"
+#include "framework/core/VStr.h"
+#include "framework/files/HostRepeatHook.h"
+#include "framework/files/VMacResFile.h"
+#include "framework/intl/ProgramResourceFile.h"
+
+#include <cstring>
+
+VHostEntryPoint gHostEntryPoint = nullptr;
+VEngine* gEngine = nullptr;
+
+namespace {
+
+// The longest text the conversion selectors read from shortText.
+constexpr int32_t kShortTextChars = 80;
+
+HostParamBlock ClearedBlock()
+{
+    HostParamBlock block;
+    std::memset(&block, 0, sizeof block);
+    return block;
+}
+
+// The text of a value as a Mac Roman Pascal string of at most max characters.
+void ValueToPString(const VValueSingle& value, unsigned char* out, int32_t max)
+{
+    VStr<255> text;
+    value.GetText(text, nullptr, -1);
+    // ToPString keeps one byte back when it converts.
+    text.ToPString(out, max + 1, kCharSetMacRoman);
+}
+
+// The file layer's repeated host call, while an engine with an entry point exists.
+void RepeatThroughEngine(int32_t count, void* context)
+{
+    static_cast<const VEngine*>(context)->CallHostRepeated(count);
+}
+
+} // namespace
+
+VMacResFile* FrameworkResourceFile()
+{
+    return gEngine != nullptr ? gEngine->GetResourceFile() : nullptr;
+}
+
+// --- life ---
+
+VEngine::VEngine(VHostEntryPoint entryPoint)
+    : fEntryPoint(entryPoint)
+{
+    gHostEntryPoint = entryPoint;
+    fObjects = new VChainListOf<VObject*>();
+    RefreshEngineInfo();
+    if (fEntryPoint != nullptr)
+        SetHostRepeatHook(RepeatThroughEngine, this);
+}
+
+VEngine::~VEngine()
+{
+    if (fEntryPoint != nullptr)
+        SetHostRepeatHook(nullptr, nullptr);
+    delete fObjects;
+    fObjects = nullptr;
+    delete fResourceFile;
+    fResourceFile = nullptr;
+    if (gEngine == this)
+        gEngine = nullptr;
+}
+
+int32_t VEngine::CallHost(int16_t selector, HostParamBlock& block) const
+{
+    if (fEntryPoint == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return 0;
+    }
+    return fEntryPoint(selector, &block);
+}
+
+void VEngine::RefreshEngineInfo()
+{
+    HostParamBlock block = ClearedBlock();
+    CallHost(kHostSelectorEngineInfo, block);
+    int16_t refNum = -1;
+    if (block.error == 0 && int16_t(block.longValue & 0xFFFF) > 0)
+        refNum = int16_t(block.longValue & 0xFFFF);
+    else
+        refNum = OpenProgramResourceFile();
+    delete fResourceFile;
+    fResourceFile = refNum != -1 ? new VMacResFile(refNum) : nullptr;
+    if (fObjects != nullptr)
+        fObjects->RemoveAll(/*keep=*/true);
+}
+
+// --- conversions ---
+
+int32_t VEngine::TextToTime(const VValueSingle& text) const
+{
+    HostParamBlock block = ClearedBlock();
+    block.param1 = kHostRequestTime;
+    ValueToPString(text, block.shortText, kShortTextChars);
+    CallHost(kHostSelectorTextToValue, block);
+    return block.error == 0 ? block.longValue : 0;
+}
+
+void VEngine::RealToText(double value, const VValueSingle& format, VValueSingle& out) const
+{
+    HostParamBlock block = ClearedBlock();
+    block.param1 = kHostRequestReal;
+    block.realValue = value;
+    ValueToPString(format, block.shortText, kShortTextChars);
+    CallHost(kHostSelectorFormatValue, block);
+    if (block.error != 0)
+        return;
+    if (block.shortText[0] > kShortTextChars)
+        block.shortText[0] = kShortTextChars;
+    VStr<255> text;
+    text.FromMacPString(block.shortText);
+    out.FromVString(text);
+}
+
+void VEngine::GetDateWindow(int32_t* pivot, int32_t* baseCentury) const
+{
+    HostParamBlock block = ClearedBlock();
+    CallHost(kHostSelectorCenturySettings, block);
+    const bool ok = block.error == 0;
+    if (pivot != nullptr)
+        *pivot = ok ? block.param1 : 0;
+    if (baseCentury != nullptr)
+        *baseCentury = ok ? block.param2 : 0;
+}
+
+void* VEngine::QueryValue(int32_t value) const
+{
+    return nullptr;
+}
+
+// --- processes ---
+
+int32_t VEngine::GetCurrentProcess() const
+{
+    HostParamBlock block = ClearedBlock();
+    CallHost(kHostSelectorCurrentProcess, block);
+    return block.error == 0 ? block.param1 : 0;
+}
+
+void VEngine::PauseProcess(int32_t process) const
+{
+    HostParamBlock block = ClearedBlock();
+    block.param1 = process;
+    CallHost(kHostSelectorPauseProcess, block);
+}
+
+void VEngine::ResumeProcess(int32_t process) const
+{
+    HostParamBlock block = ClearedBlock();
+    block.param1 = process != 0 ? process : GetCurrentProcess();
+    CallHost(kHostSelectorResumeProcess, block);
+}
+
+void VEngine::DelayProcess(int32_t ticks, int32_t process) const
+{
+    HostParamBlock block = ClearedBlock();
+    block.param1 = process != 0 ? process : GetCurrentProcess();
+    block.param2 = ticks;
+    CallHost(kHostSelectorDelayProcess, block);
+}
+
+void VEngine::SetWindowProcess(void* window, int32_t process) const
+{
+    HostParamBlock block = ClearedBlock();
+    block.pointer = window;
+    block.param1 = process;
+    CallHost(kHostSelectorSetWindowProcess, block);
+}
+
+int32_t VEngine::NewProcess(VProcessProcedure procedure, const VString& name, int32_t stackSize,
+    bool hidden) const
+{
+    if (procedure == nullptr)
+        return 0;
+    HostParamBlock block = ClearedBlock();
+    block.pointer = reinterpret_cast<void*>(procedure);
+    block.param3 = -stackSize;
+    // The whole name (up to 255 characters) goes in the block's name field:
+    // the 82-byte short text cannot hold it without running into the
+    // fields behind it.
+    VStr<256> processName;
+    if (hidden)
+        processName.AppendUniChar('$');
+    processName.CopyChars(name);
+    processName.ToPString(block.name, 256, kCharSetMacRoman);
+    CallHost(kHostSelectorNewProcess, block);
+    return block.error == 0 ? block.param1 : 0;
+}
+
+void VEngine::CallHostRepeated(int32_t count) const
+{
+    if (count < 1) {
+        HostParamBlock block = ClearedBlock();
+        CallHost(kHostSelectorYieldNow, block);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        HostParamBlock block = ClearedBlock();
+        CallHost(kHostSelectorCheckTimeSlice, block);
+    }
+}

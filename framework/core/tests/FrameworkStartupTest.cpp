@@ -1,0 +1,254 @@
+// The framework's start-up and shutdown: every global service made in
+// order and released again, the layers above called at their steps, the
+// program's resource file feeding the boolean texts and the file types, and
+// the engine's conversions reached through the host entry point.
+#include "framework/core/FrameworkStartup.h"
+
+#include "SystemTestSupport.h"
+#include "framework/core/BlockHeap.h"
+#include "framework/core/StringTextForms.h"
+#include "framework/core/VClipScrap.h"
+#include "framework/core/VCursor.h"
+#include "framework/core/VEngine.h"
+#include "framework/core/VMemoryMgr.h"
+#include "framework/core/VSystem.h"
+#include "framework/core/VText.h"
+#include "framework/core/VTip.h"
+#include "framework/files/FileTypeTable.h"
+#include "framework/files/HostRepeatHook.h"
+#include "framework/files/VMacResFile.h"
+#include "framework/intl/ProgramResourceFile.h"
+#include "framework/intl/VIntlManagerRoot.h"
+#include "framework/intl/VIntlMgr.h"
+#include "framework/util/MemoryShortageHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace systemtest;
+
+namespace {
+
+std::string Ansi(const VString& text)
+{
+    char bytes[256];
+    text.ToCString(bytes, sizeof bytes, kCharSetAnsi);
+    return bytes;
+}
+
+// The steps of the layers above, in the order they ran, and what each saw.
+std::vector<std::string> sSteps;
+
+void Record(const char* step)
+{
+    std::string entry = step;
+    if (gClipScrap == nullptr)
+        entry += " (no clipboard)";
+    sSteps.push_back(entry);
+}
+
+VFrameworkLayerHooks RecordingLayers()
+{
+    VFrameworkLayerHooks hooks;
+    hooks.initDrawingLayer = [](void*) { Record("drawing"); };
+    hooks.createMenuObjectArray = [](void*) { Record("menu objects"); };
+    hooks.installMainWindowProc = [](void*) { Record("window procedure"); };
+    hooks.initOleAndRichEdit = [](void*) { Record("rich text"); };
+    hooks.initQuickTime = [](void*) {
+        Record("movies");
+        return int32_t(0);
+    };
+    hooks.createSharedFrameTextEdit = [](void*) { Record("text editor"); };
+    hooks.releaseQuickTime = [](void*) { Record("release movies"); };
+    hooks.freeTextEditorOffscreen = [](void*) { Record("free offscreen"); };
+    hooks.unloadRichEdit = [](void*) { Record("unload rich text"); };
+    hooks.restoreMainWindowProc = [](void*) { Record("restore window procedure"); };
+    hooks.deleteMenuObjects = [](void*) { Record("delete menu objects"); };
+    hooks.releaseLooks = [](void*) { Record("release looks"); };
+    hooks.deleteSharedFrameTextEdit = [](void*) { Record("delete text editor"); };
+    return hooks;
+}
+
+// The program's resource file of the tests: the boolean texts and one
+// file type, stored as the resource compiler stores them (big-endian).
+class FrameworkStartupTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        sSteps.clear();
+        BigEndian map;
+        map.Word(1).Long(FourCC("TEXT")).Long(FourCC("ttxt")).Long(FourCC("txt ")).Word(0x8000);
+        WriteResourceFile(fFolder.PathOf("ResKQ.RSR"),
+            {{FourCC("STR#"), 9003, "", StringList({"Faux", "Vrai"})},
+                {FourCC("FMAP"), 128, "", map.Bytes()}});
+        SetProgramResourceFile(fFolder.PathOf("ResKQ.RSR").c_str());
+        fMemoryMgr = gMemoryMgr;
+    }
+    void TearDown() override
+    {
+        FrameworkShutdown();
+        SetFrameworkLayerHooks(VFrameworkLayerHooks());
+        SetProgramResourceFile(nullptr);
+        gMemoryMgr = fMemoryMgr;
+    }
+
+    ScratchFolder fFolder;
+    VMemoryMgr* fMemoryMgr = nullptr;
+};
+
+TEST_F(FrameworkStartupTest, ShutdownWithoutStartupDoesNothing)
+{
+    FrameworkShutdown();
+    EXPECT_FALSE(IsFrameworkStarted());
+    EXPECT_EQ(gMemoryMgr, fMemoryMgr);
+    EXPECT_EQ(gBlockHeap, nullptr);
+}
+
+TEST_F(FrameworkStartupTest, StartupMakesEveryServiceAndShutdownReleasesThem)
+{
+    SetFrameworkLayerHooks(RecordingLayers());
+    FrameworkStartup(nullptr, -2);
+    ASSERT_TRUE(IsFrameworkStarted());
+    EXPECT_NE(gBlockHeap, nullptr);
+    EXPECT_EQ(gMemoryMgr, fMemoryMgr) << "the manager that exists is kept";
+    EXPECT_NE(gIntlManagerRoot, nullptr);
+    ASSERT_NE(gEngine, nullptr);
+    ASSERT_NE(gSystem, nullptr);
+    EXPECT_NE(gCursor, nullptr);
+    ASSERT_NE(gTip, nullptr);
+    EXPECT_FALSE(gTip->IsShowing());
+    ASSERT_NE(gClipScrap, nullptr);
+    EXPECT_TRUE(gClipScrap->IsKindRegistered(kClipKindPicture));
+    EXPECT_EQ(gFrameworkStartedMarker, kFrameworkStartedMarker);
+    EXPECT_FALSE(gSystem->IsQuickTimeAvailable());
+    const std::vector<std::string> started = {"drawing", "menu objects", "window procedure",
+        "rich text", "movies", "text editor"};
+    EXPECT_EQ(sSteps, started);
+
+    // The keyboard start made dialect 0 current.
+    VIntlMgr* current = GetCurrentIntlMgrGlobal();
+    EXPECT_NE(current, nullptr);
+    if (current != nullptr)
+        current->Release();
+
+    // The program's resource file is the framework's current resource file,
+    // and its resources reach the text forms and the file layer.
+    ASSERT_NE(FrameworkResourceFile(), nullptr);
+    EXPECT_TRUE(FrameworkResourceFile()->IsOpen());
+    VText text;
+    BooleanValueText(true, text);
+    EXPECT_EQ(Ansi(text), "Vrai");
+    BooleanValueText(false, text);
+    EXPECT_EQ(Ansi(text), "Faux");
+    EXPECT_EQ(FileExtensionForType(FourCC("TEXT")), FourCC("TXT\0"));
+    EXPECT_EQ(FileTypeForExtension(FourCC("TXT\0")), FourCC("TEXT"));
+    EXPECT_EQ(FileAliasForType(FourCC("TEXT")), FourCC("ttxt"));
+    EXPECT_TRUE(FileTypeFlag(FourCC("TEXT")));
+    EXPECT_EQ(gSystem->CountFileTypes(), 2);
+
+    VSystem* system = gSystem;
+    FrameworkStartup(nullptr, -2);
+    EXPECT_EQ(gSystem, system) << "a second start-up does nothing";
+
+    sSteps.clear();
+    FrameworkShutdown();
+    const std::vector<std::string> stopped = {"release movies", "free offscreen", "unload rich text",
+        "restore window procedure", "delete menu objects", "release looks", "delete text editor"};
+    EXPECT_EQ(sSteps, stopped) << "the layers go while the framework's objects still exist";
+    EXPECT_FALSE(IsFrameworkStarted());
+    EXPECT_EQ(gBlockHeap, nullptr);
+    EXPECT_EQ(gMemoryMgr, fMemoryMgr) << "a manager the start-up did not make stays";
+    EXPECT_EQ(gIntlManagerRoot, nullptr);
+    EXPECT_EQ(gEngine, nullptr);
+    EXPECT_EQ(gSystem, nullptr);
+    EXPECT_EQ(gCursor, nullptr);
+    EXPECT_EQ(gTip, nullptr);
+    EXPECT_EQ(gClipScrap, nullptr);
+    EXPECT_EQ(gFrameworkStartedMarker, 0);
+    BooleanValueText(true, text);
+    EXPECT_EQ(Ansi(text), "True") << "the text forms' own answers are back";
+    EXPECT_EQ(FileExtensionForType(FourCC("TEXT")), 0u);
+}
+
+TEST_F(FrameworkStartupTest, AMemoryManagerIsMadeWhenNoneExists)
+{
+    gMemoryMgr = nullptr;
+    FrameworkStartup(nullptr, -2);
+    ASSERT_NE(gMemoryMgr, nullptr);
+    EXPECT_NE(gMemoryMgr, fMemoryMgr);
+    FrameworkShutdown();
+    EXPECT_EQ(gMemoryMgr, nullptr);
+}
+
+TEST_F(FrameworkStartupTest, MoviesCountWhenTheirLayerGivesAVersion)
+{
+    VFrameworkLayerHooks hooks;
+    hooks.initQuickTime = [](void*) { return int32_t(7); };
+    SetFrameworkLayerHooks(hooks);
+    FrameworkStartup(nullptr, -2);
+    ASSERT_NE(gSystem, nullptr);
+    EXPECT_TRUE(gSystem->IsQuickTimeAvailable());
+    FrameworkShutdown();
+    EXPECT_EQ(gQuickTimeVersion, 0);
+}
+
+// A host that answers the conversions and counts its turns.
+int32_t sYields = 0;
+int32_t sSliceChecks = 0;
+
+int32_t ConvertingHost(int16_t selector, HostParamBlock* block)
+{
+    block->error = 0;
+    switch (selector) {
+    case kHostSelectorTextToValue:
+        block->longValue = 3723;
+        break;
+    case kHostSelectorFormatValue:
+        std::memcpy(block->shortText, "\x03" "1,5", 4);
+        break;
+    case kHostSelectorCenturySettings:
+        block->param1 = 50;
+        block->param2 = 19;
+        break;
+    case kHostSelectorYieldNow:
+        ++sYields;
+        break;
+    case kHostSelectorCheckTimeSlice:
+        ++sSliceChecks;
+        break;
+    default:
+        block->error = kHostErrUnknownSelector;
+        break;
+    }
+    return 0;
+}
+
+TEST_F(FrameworkStartupTest, TheEngineAnswersTheTextFormsThroughTheHost)
+{
+    sYields = 0;
+    sSliceChecks = 0;
+    FrameworkStartup(ConvertingHost, -2);
+    EXPECT_EQ(gHostEntryPoint, ConvertingHost);
+    ASSERT_NE(FrameworkResourceFile(), nullptr) << "the host names no file: the program's own";
+
+    VText text;
+    text.FromAnsiCString("1:02:03");
+    EXPECT_EQ(EngineTextToTime(text), 3723);
+    VText real;
+    AppendRealText(real, 1.5);
+    EXPECT_EQ(Ansi(real), "1,5");
+    CallHostRepeated(2);
+    CallHostRepeated(0);
+    EXPECT_EQ(sSliceChecks, 2);
+    EXPECT_EQ(sYields, 1);
+
+    FrameworkShutdown();
+    EXPECT_EQ(gHostEntryPoint, nullptr);
+    CallHostRepeated(2);
+    EXPECT_EQ(sSliceChecks, 2) << "the file layer's turn is gone with the engine";
+}
+
+} // namespace

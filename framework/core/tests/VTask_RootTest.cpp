@@ -1,0 +1,341 @@
+// Tasks and their messages: the lists of windows and messages, idling at
+// the caret's pace, and the engine bridge's task, whose process operations
+// go to the host.
+#include "framework/core/VTask_Root.h"
+
+#include "framework/core/VEngine.h"
+#include "framework/core/VMessage.h"
+#include "framework/core/VTask.h"
+#include "framework/core/VText.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace {
+
+// A task of the root class alone, counting its idle passes.
+class PlainTask : public VTask_Root {
+public:
+    using VTask_Root::VTask_Root;
+
+    void Delay(int32_t) override {}
+    void Resume() override {}
+    bool Run() override { return false; }
+    void Pause() override {}
+    bool AfterIdle() override
+    {
+        ++fAfterIdle;
+        return false;
+    }
+
+    int32_t fAfterIdle = 0;
+};
+
+// The window layer as the tests see it: visible windows and idle calls.
+std::set<VObject*> sVisible;
+std::map<VObject*, int32_t> sIdled;
+std::map<VObject*, bool> sShown;
+VTask_Root* sRemoveOnIdle = nullptr;
+
+VTaskWindowHooks TestWindowHooks()
+{
+    VTaskWindowHooks hooks;
+    hooks.isVisible = [](VObject* window, void*) { return sVisible.count(window) != 0; };
+    hooks.idle = [](VObject* window, int32_t argument, void*) {
+        EXPECT_EQ(argument, 0);
+        ++sIdled[window];
+        if (sRemoveOnIdle != nullptr)
+            sRemoveOnIdle->RemoveWindow(window);
+    };
+    hooks.show = [](VObject* window, bool show, void*) { sShown[window] = show; };
+    hooks.toolboxWindow = [](VObject* window, void*) -> void* { return window; };
+    return hooks;
+}
+
+class VTaskRootTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        sVisible.clear();
+        sIdled.clear();
+        sShown.clear();
+        sRemoveOnIdle = nullptr;
+        SetTaskWindowHooks(TestWindowHooks());
+    }
+    void TearDown() override { SetTaskWindowHooks(VTaskWindowHooks()); }
+};
+
+TEST_F(VTaskRootTest, ConstructionSetsStateStackAndFlag)
+{
+    PlainTask standard;
+    EXPECT_EQ(standard.GetState(), kTaskStateDefault);
+    EXPECT_EQ(standard.GetStackSize(), 0);
+    EXPECT_EQ(standard.GetFlag(), 1);
+    EXPECT_EQ(standard.GetOwner(), nullptr);
+
+    VObject owner;
+    PlainTask task(&owner, 32000, 0);
+    EXPECT_EQ(task.GetState(), kTaskStateCreated);
+    EXPECT_EQ(task.GetStackSize(), 32000);
+    EXPECT_EQ(task.GetOwner(), &owner);
+    EXPECT_EQ(task.GetProcess(), 0);
+    EXPECT_EQ(task.HandleMessage(nullptr), 0);
+    EXPECT_FALSE(task.CallHook14(nullptr, 1, 2));
+    task.Quit();
+    EXPECT_EQ(task.GetState(), kTaskStateQuit);
+}
+
+TEST_F(VTaskRootTest, MessagesComeBackInTheOrderTheyWerePosted)
+{
+    PlainTask task;
+    EXPECT_EQ(task.PopMessage(), nullptr);
+    VMessage first(1, 10, 100, 0);
+    VMessage second(2, 20, 200, 1);
+    task.PostMessage(&first);
+    task.PostMessage(&second);
+    EXPECT_EQ(task.CountMessages(), 2);
+    EXPECT_EQ(task.PopMessage(), &first);
+    EXPECT_EQ(task.PopMessage(), &second);
+    EXPECT_EQ(task.PopMessage(), nullptr);
+}
+
+TEST(VMessageTest, TheAnswerIsSetOnce)
+{
+    VMessage message(7, 1001, -5, 1);
+    int32_t sender = 0;
+    int32_t code = 0;
+    int32_t parameter = 0;
+    message.GetAll(&sender, &code, &parameter);
+    EXPECT_EQ(sender, 7);
+    EXPECT_EQ(code, 1001);
+    EXPECT_EQ(parameter, -5);
+    EXPECT_EQ(message.GetFlag(), 1);
+    EXPECT_FALSE(message.IsAnswered());
+    EXPECT_EQ(message.GetAnswer(), 0);
+    message.SetAnswer(1);
+    EXPECT_TRUE(message.IsAnswered());
+    EXPECT_EQ(message.GetAnswer(), 1);
+}
+
+TEST_F(VTaskRootTest, IdleTickIdlesTheVisibleWindowsOncePerInterval)
+{
+    PlainTask task;
+    VObject shown;
+    VObject hidden;
+    task.AddWindow(&shown);
+    task.AddWindow(&hidden);
+    sVisible.insert(&shown);
+    EXPECT_TRUE(task.IdleTick());
+    EXPECT_FALSE(task.IdleTick()) << "within the idle interval";
+    EXPECT_EQ(sIdled[&shown], 1);
+    EXPECT_EQ(sIdled[&hidden], 0);
+    EXPECT_EQ(task.fAfterIdle, 1);
+}
+
+TEST_F(VTaskRootTest, WindowsLeaveTheTaskWithoutBeingDeleted)
+{
+    PlainTask task;
+    VObject a;
+    VObject b;
+    task.AddWindow(&a);
+    task.AddWindow(&b);
+    task.RemoveWindow(&a);
+    EXPECT_EQ(task.CountWindows(), 1);
+    EXPECT_FALSE(task.HasWindow(&a));
+    // A window that leaves the task during its idle call.
+    sVisible = {&b};
+    sRemoveOnIdle = &task;
+    task.Idle();
+    EXPECT_EQ(sIdled[&b], 1);
+    EXPECT_EQ(task.CountWindows(), 0);
+    task.ShowWindows(true);
+    EXPECT_TRUE(sShown.empty()) << "the root class shows nothing";
+}
+
+// --- the engine bridge's task ---
+
+struct HostState {
+    int32_t currentProcess = 4;
+    std::vector<int16_t> selectors;
+    std::vector<HostParamBlock> blocks;
+    VProcessProcedure pending = nullptr;
+    bool runAtOnce = true;
+    int32_t yieldsBeforeEnd = -1;
+    VTask_Root* endingTask = nullptr;
+};
+HostState sHost;
+
+// Clears a task's process the way its process's end does.
+class TestTask : public VTask {
+public:
+    TestTask(const VString* name, int32_t stackSize)
+        : VTask(nullptr, name, stackSize, /*hidden=*/false)
+    {
+    }
+    void Body() override { fProcessInBody = GetProcess(); }
+    void AtEnd() override { ++fEnded; }
+    void SetProcessForTest(int32_t process) { SetProcess(process); }
+
+    int32_t fProcessInBody = -1;
+    int32_t fEnded = 0;
+};
+
+int32_t TaskHost(int16_t selector, HostParamBlock* block)
+{
+    sHost.selectors.push_back(selector);
+    sHost.blocks.push_back(*block);
+    block->error = 0;
+    switch (selector) {
+    case kHostSelectorCurrentProcess:
+        block->param1 = sHost.currentProcess;
+        break;
+    case kHostSelectorNewProcess:
+        block->param1 = 9;
+        if (sHost.runAtOnce) {
+            const int32_t caller = sHost.currentProcess;
+            sHost.currentProcess = 9;
+            reinterpret_cast<VProcessProcedure>(block->pointer)();
+            sHost.currentProcess = caller;
+        } else {
+            sHost.pending = reinterpret_cast<VProcessProcedure>(block->pointer);
+        }
+        break;
+    case kHostSelectorYieldNow:
+        if (sHost.pending != nullptr) {
+            VProcessProcedure procedure = sHost.pending;
+            sHost.pending = nullptr;
+            const int32_t caller = sHost.currentProcess;
+            sHost.currentProcess = 9;
+            procedure();
+            sHost.currentProcess = caller;
+        }
+        if (sHost.yieldsBeforeEnd > 0 && --sHost.yieldsBeforeEnd == 0)
+            static_cast<TestTask*>(sHost.endingTask)->SetProcessForTest(0);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+class VTaskTest : public VTaskRootTest {
+protected:
+    void SetUp() override
+    {
+        VTaskRootTest::SetUp();
+        sHost = HostState();
+        gEngine = new VEngine(TaskHost);
+        sHost.selectors.clear();
+        sHost.blocks.clear();
+    }
+    void TearDown() override
+    {
+        delete gEngine;
+        gEngine = nullptr;
+        gHostEntryPoint = nullptr;
+        VTaskRootTest::TearDown();
+    }
+
+    int32_t Count(int16_t selector) const
+    {
+        int32_t n = 0;
+        for (int16_t s : sHost.selectors)
+            n += s == selector ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(VTaskTest, ConstructionTakesTheDefaultStackAndTheCreator)
+{
+    VText name;
+    name.FromAnsiCString("Runtime Explorer");
+    TestTask task(&name, 0);
+    EXPECT_EQ(task.GetStackSize(), kDefaultTaskStackSize);
+    EXPECT_EQ(task.GetFlag(), 1);
+    EXPECT_EQ(task.GetCreatorProcess(), 4);
+    EXPECT_EQ(task.GetState(), kTaskStateCreated);
+    char text[40];
+    task.GetName().ToCString(text, sizeof text, kCharSetAnsi);
+    EXPECT_STREQ(text, "Runtime Explorer");
+}
+
+TEST_F(VTaskTest, RunStartsAProcessThatRunsTheBody)
+{
+    TestTask task(nullptr, 20000);
+    EXPECT_TRUE(task.Run());
+    EXPECT_EQ(task.fProcessInBody, 9);
+    EXPECT_EQ(task.fEnded, 1);
+    EXPECT_EQ(task.GetProcess(), 0) << "cleared when the process ends";
+    ASSERT_EQ(Count(kHostSelectorNewProcess), 1);
+}
+
+TEST_F(VTaskTest, RunWaitsUntilALaterProcessPicksTheTaskUp)
+{
+    sHost.runAtOnce = false;
+    TestTask task(nullptr, 0);
+    EXPECT_TRUE(task.Run());
+    EXPECT_EQ(task.fProcessInBody, 9);
+    EXPECT_GE(Count(kHostSelectorYieldNow), 1);
+}
+
+TEST_F(VTaskTest, ProcessOperationsNameTheTasksProcess)
+{
+    TestTask task(nullptr, 0);
+    task.SetProcessForTest(9);
+    sHost.selectors.clear();
+    sHost.blocks.clear();
+    task.Delay(1000);
+    task.Pause();
+    task.Resume();
+    ASSERT_EQ(sHost.selectors.size(), 3u);
+    EXPECT_EQ(sHost.selectors[0], kHostSelectorDelayProcess);
+    EXPECT_EQ(sHost.blocks[0].param1, 9);
+    EXPECT_EQ(sHost.blocks[0].param2, 60) << "milliseconds as ticks";
+    EXPECT_EQ(sHost.selectors[1], kHostSelectorPauseProcess);
+    EXPECT_EQ(sHost.selectors[2], kHostSelectorResumeProcess);
+    EXPECT_EQ(sHost.blocks[2].param1, 9);
+
+    VObject window;
+    sHost.selectors.clear();
+    sHost.blocks.clear();
+    task.AddWindow(&window);
+    ASSERT_EQ(sHost.selectors.size(), 1u);
+    EXPECT_EQ(sHost.selectors[0], kHostSelectorSetWindowProcess);
+    EXPECT_EQ(sHost.blocks[0].pointer, &window);
+    EXPECT_EQ(sHost.blocks[0].param1, 9);
+
+    VObject hidden;
+    task.AddWindow(&hidden);
+    sVisible = {&window};
+    task.ShowWindows(false);
+    EXPECT_EQ(sShown.size(), 1u);
+    EXPECT_FALSE(sShown[&window]);
+}
+
+TEST_F(VTaskTest, QuitResumesTheProcessAndYieldsUntilItEnds)
+{
+    TestTask task(nullptr, 0);
+    task.SetProcessForTest(9);
+    sHost.yieldsBeforeEnd = 3;
+    sHost.endingTask = &task;
+    task.Quit();
+    EXPECT_EQ(task.GetState(), kTaskStateQuit);
+    EXPECT_EQ(task.GetProcess(), 0);
+    EXPECT_EQ(Count(kHostSelectorResumeProcess), 1);
+    EXPECT_EQ(Count(kHostSelectorYieldNow), 3);
+}
+
+TEST_F(VTaskTest, QuitFromTheTasksOwnProcessOnlySetsTheState)
+{
+    TestTask task(nullptr, 0);
+    task.SetProcessForTest(4);   // the current process
+    task.Quit();
+    EXPECT_EQ(task.GetState(), kTaskStateQuit);
+    EXPECT_EQ(Count(kHostSelectorResumeProcess), 0);
+    EXPECT_EQ(Count(kHostSelectorYieldNow), 0);
+}
+
+} // namespace

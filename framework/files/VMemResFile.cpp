@@ -1,0 +1,894 @@
+// Memory resource files. The image is read once into records held in two
+// unbalanced binary search trees (types by unsigned code, ids by signed
+// value) and written anew, in host order, by Update. Reading refuses any
+// image whose header, entries or data run past its end, and the image stays
+// as it was; every later copy out of the image checks the range again, since
+// the handle belongs to the caller.
+#include "framework/files/VMemResFile.h"
+
+#include "framework/core/VArrayLong.h"
+#include "framework/core/VArrayString.h"
+#include "framework/core/VArrayWord.h"
+#include "framework/core/VChainListOf.h"
+#include "framework/core/VMemoryMgr.h"
+#include "framework/core/VStr.h"
+#include "framework/core/VSystem.h"
+#include "framework/files/ByteOrderConversion.h"
+#include "framework/files/ByteSwap.h"
+#include "platform/toolbox/HandleLockGuard.h"
+
+#include <cstring>
+#include <vector>
+
+// --- records and tree nodes ---
+
+// Flags of a record.
+constexpr uint8_t kRecordChanged = 0x80;     // the handle holds data to write; kept on release
+constexpr uint8_t kRecordConverted = 0x40;   // the data was converted from the other order
+constexpr uint8_t kRecordMustCopy = 0x20;    // the handle still waits for its data
+
+struct MemResRecord {
+    uint32_t type = 0;
+    unsigned char name[kMemResNameMax + 1] = {0};
+    uint32_t size = 0;
+    int16_t id = 0;
+    int16_t reserved = 0;
+    int32_t offset = -1;          // of the data in the image; -1 when added since
+    Handle data = nullptr;
+    int16_t useCount = 0;
+    uint8_t flags = 0;
+    bool inLoadedList = false;
+};
+
+struct MemResIdNode {
+    MemResIdNode* left = nullptr;
+    MemResIdNode* right = nullptr;
+    MemResRecord* record = nullptr;
+};
+
+struct MemResTypeNode {
+    MemResTypeNode* left = nullptr;
+    MemResTypeNode* right = nullptr;
+    MemResIdNode* ids = nullptr;
+    int32_t count = 0;
+    uint32_t type = 0;
+};
+
+namespace {
+
+uint32_t ReadU32(const char* p, bool swap)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return swap ? SwapBytes32(v) : v;
+}
+
+void WriteU32(char* p, uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+
+uint32_t PaddedSize(uint32_t size)
+{
+    return (size + 3u) & ~3u;
+}
+
+// The name as a Mac Roman Pascal string of at most 31 characters.
+void StoreName(const VString* name, unsigned char* out)
+{
+    unsigned char text[256];
+    ResourceNameToPString(name, text);
+    uint8_t length = text[0] > kMemResNameMax ? uint8_t(kMemResNameMax) : text[0];
+    std::memset(out, 0, kMemResNameMax + 1);
+    out[0] = length;
+    std::memcpy(out + 1, text + 1, length);
+}
+
+// The link that holds id (or where it would go).
+MemResIdNode** IdLink(MemResTypeNode* type, int16_t id)
+{
+    MemResIdNode** link = &type->ids;
+    while (*link != nullptr && (*link)->record->id != id)
+        link = id < (*link)->record->id ? &(*link)->left : &(*link)->right;
+    return link;
+}
+
+MemResTypeNode** TypeLink(MemResTypeNode** root, uint32_t type)
+{
+    MemResTypeNode** link = root;
+    while (*link != nullptr && (*link)->type != type)
+        link = type < (*link)->type ? &(*link)->left : &(*link)->right;
+    return link;
+}
+
+// Takes the node at link out of its tree (its successor takes its place)
+// and deletes it.
+template <typename Node>
+void Splice(Node** link)
+{
+    Node* node = *link;
+    if (node->left == nullptr) {
+        *link = node->right;
+    } else if (node->right == nullptr) {
+        *link = node->left;
+    } else {
+        Node** successorLink = &node->right;
+        while ((*successorLink)->left != nullptr)
+            successorLink = &(*successorLink)->left;
+        Node* successor = *successorLink;
+        *successorLink = successor->right;
+        successor->left = node->left;
+        successor->right = node->right;
+        *link = successor;
+    }
+    delete node;
+}
+
+// Visits the nodes in ascending (or descending) order until visit answers
+// false. Iterative: an unbalanced tree may be as deep as it has nodes.
+template <typename Node, typename Visit>
+void InOrder(Node* root, bool descending, Visit visit)
+{
+    std::vector<Node*> stack;
+    Node* node = root;
+    while (node != nullptr || !stack.empty()) {
+        while (node != nullptr) {
+            stack.push_back(node);
+            node = descending ? node->right : node->left;
+        }
+        node = stack.back();
+        stack.pop_back();
+        if (!visit(node))
+            return;
+        node = descending ? node->left : node->right;
+    }
+}
+
+// Deletes every node of the tree, and with each node what dispose frees.
+template <typename Node, typename Dispose>
+void DeleteTree(Node* root, Dispose dispose)
+{
+    std::vector<Node*> stack;
+    if (root != nullptr)
+        stack.push_back(root);
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        if (node->left != nullptr)
+            stack.push_back(node->left);
+        if (node->right != nullptr)
+            stack.push_back(node->right);
+        dispose(node);
+        delete node;
+    }
+}
+
+} // namespace
+
+// --- construction ---
+
+VMemResFile::VMemResFile(Handle image, bool create)
+    : fImage(image)
+    , fLoaded(new VChainListOf<MemResRecord*>())
+{
+    if (!create) {
+        ReadImage();
+        return;
+    }
+    if (fImage == nullptr) {
+        fImageError = kMemResErrNotOpen;
+        return;
+    }
+    fOpen = 1;
+    fChanged = 1;
+    fSignature = kMemResSignature;
+    fVersion = kMemResVersion;
+}
+
+VMemResFile::~VMemResFile()
+{
+    if (fOpen && fChanged)
+        Update();
+    FreeAll();
+    delete fLoaded;
+}
+
+void VMemResFile::FreeAll()
+{
+    ForgetCachedList();
+    fLoaded->RemoveAll(/*keep=*/true);
+    DeleteTree(fTypeRoot, [](MemResTypeNode* type) {
+        DeleteTree(type->ids, [](MemResIdNode* node) {
+            if (node->record->data != nullptr)
+                gMemoryMgr->DisposeHandle(node->record->data);
+            delete node->record;
+        });
+    });
+    fTypeRoot = nullptr;
+    fTypeCount = 0;
+}
+
+void VMemResFile::ReadImage()
+{
+    fChanged = 0;
+    fOpen = 0;
+    fOtherOrder = 0;
+    fTypeCount = 0;
+    fImageError = kMemResErrNotOpen;
+    if (fImage == nullptr)
+        return;
+    HandleLockGuard lock(fImage);
+    const char* bytes = lock.Data();
+    int64_t size = gMemoryMgr->GetHandleSize(fImage);
+    if (bytes == nullptr || size < 4)
+        return;
+    uint32_t signature = ReadU32(bytes, false);
+    bool swap = false;
+    if (signature == SwapBytes32(kMemResSignature)) {
+        swap = true;
+        signature = kMemResSignature;
+    }
+    if (signature != kMemResSignature)
+        return;
+    // Offsets are kept in 32 bits: larger images cannot be described.
+    if (size < kMemResHeaderSize || size > int64_t(INT32_MAX)) {
+        fImageError = kMemResErrDamaged;
+        return;
+    }
+    fSignature = signature;
+    fVersion = ReadU32(bytes + 4, swap);
+    fCount = ReadU32(bytes + 8, swap);
+    fOtherOrder = swap ? 1 : 0;
+    fOpen = 1;
+    fImageError = 0;
+
+    int64_t at = kMemResHeaderSize;
+    for (uint32_t n = 0; n < fCount && at < size; ++n) {
+        if (size - at < 4) {
+            fImageError = kMemResErrDamaged;
+            break;
+        }
+        if (ReadU32(bytes + at, swap) != kMemResEntryMark) {
+            at += 4;
+            continue;
+        }
+        if (size - at < kMemResEntryHeaderSize) {
+            fImageError = kMemResErrDamaged;
+            break;
+        }
+        const char* entry = bytes + at;
+        uint32_t dataSize = ReadU32(entry + 40, swap);
+        int64_t dataAt = at + kMemResEntryHeaderSize;
+        if (int64_t(dataSize) > size - dataAt) {
+            fImageError = kMemResErrDamaged;
+            break;
+        }
+        auto* record = new MemResRecord();
+        record->type = ReadU32(entry + 4, swap);
+        std::memcpy(record->name, entry + 8, kMemResNameMax + 1);
+        if (record->name[0] > kMemResNameMax)
+            record->name[0] = kMemResNameMax;
+        record->size = dataSize;
+        uint16_t id;
+        std::memcpy(&id, entry + 44, 2);
+        record->id = int16_t(swap ? SwapBytes16(id) : id);
+        std::memcpy(&record->reserved, entry + 46, 2);
+        record->offset = int32_t(dataAt);
+        if (!Insert(record))
+            delete record;
+        at = dataAt + int64_t(PaddedSize(dataSize));
+    }
+    if (fImageError != 0) {
+        // A damaged image is left as it is: nothing read from it is kept,
+        // and nothing will be written over it.
+        FreeAll();
+        fOpen = 0;
+        fChanged = 0;
+        fOtherOrder = 0;
+    }
+}
+
+// --- trees ---
+
+bool VMemResFile::Insert(MemResRecord* record)
+{
+    MemResTypeNode** typeLink = TypeLink(&fTypeRoot, record->type);
+    if (*typeLink == nullptr) {
+        auto* type = new MemResTypeNode();
+        type->type = record->type;
+        type->ids = new MemResIdNode();
+        type->ids->record = record;
+        type->count = 1;
+        *typeLink = type;
+        ++fTypeCount;
+        fChanged = 1;
+        return true;
+    }
+    MemResIdNode** idLink = IdLink(*typeLink, record->id);
+    if (*idLink != nullptr)
+        return false;
+    *idLink = new MemResIdNode();
+    (*idLink)->record = record;
+    ++(*typeLink)->count;
+    fChanged = 1;
+    return true;
+}
+
+MemResTypeNode* VMemResFile::FindType(uint32_t type) const
+{
+    MemResTypeNode* root = fTypeRoot;
+    return *TypeLink(&root, type);
+}
+
+MemResRecord* VMemResFile::Find(uint32_t type, int16_t id) const
+{
+    MemResTypeNode* node = FindType(type);
+    if (node == nullptr)
+        return nullptr;
+    MemResIdNode* idNode = *IdLink(node, id);
+    return idNode != nullptr ? idNode->record : nullptr;
+}
+
+MemResRecord* VMemResFile::FindByHandle(Handle resource) const
+{
+    if (resource == nullptr)
+        return nullptr;
+    VChainIteratorOf<MemResRecord*> it(fLoaded);
+    for (MemResRecord* record = it.First(); record != nullptr; record = it.Next())
+        if (record->data == resource)
+            return record;
+    return nullptr;
+}
+
+void VMemResFile::RemoveRecord(MemResRecord* record)
+{
+    RemoveFromLoaded(record);
+    if (record->data != nullptr) {
+        ForgetCachedListIf(record->data);
+        gMemoryMgr->DisposeHandle(record->data);
+    }
+    MemResTypeNode** typeLink = TypeLink(&fTypeRoot, record->type);
+    if (*typeLink != nullptr) {
+        MemResIdNode** idLink = IdLink(*typeLink, record->id);
+        if (*idLink != nullptr) {
+            Splice(idLink);
+            --(*typeLink)->count;
+        }
+        if ((*typeLink)->ids == nullptr) {
+            Splice(typeLink);
+            --fTypeCount;
+        }
+    }
+    delete record;
+    fChanged = 1;
+}
+
+void VMemResFile::AddToLoaded(MemResRecord* record)
+{
+    if (record->inLoadedList)
+        return;
+    fLoaded->AddTail(record);
+    record->inLoadedList = true;
+}
+
+void VMemResFile::RemoveFromLoaded(MemResRecord* record)
+{
+    if (!record->inLoadedList)
+        return;
+    fLoaded->Remove(record, /*keep=*/true);
+    record->inLoadedList = false;
+}
+
+// --- data ---
+
+void VMemResFile::ConvertIn(uint32_t type, uint32_t size, void* data) const
+{
+    ConvertCallback routine = ConvertRoutine();
+    if (routine != nullptr && routine(kSwapDirectionIn, type, size, data))
+        return;
+    SwapFrameworkResource(kSwapDirectionIn, type, int32_t(size), data);
+}
+
+bool VMemResFile::LoadFromImage(MemResRecord* record)
+{
+    if (fImage == nullptr || record->offset < 0)
+        return false;
+    // The image is the caller's: it may have shrunk since it was read.
+    int64_t imageSize = gMemoryMgr->GetHandleSize(fImage);
+    if (int64_t(record->offset) + int64_t(record->size) > imageSize)
+        return false;
+    if (!gMemoryMgr->SetHandleSize(record->data, record->size))
+        return false;
+    if (record->size > 0) {
+        HandleLockGuard imageLock(fImage);
+        HandleLockGuard dataLock(record->data);
+        std::memcpy(dataLock.Data(), imageLock.Data() + record->offset, record->size);
+        if (fOtherOrder) {
+            ConvertIn(record->type, record->size, dataLock.Data());
+            record->flags |= kRecordConverted;
+        }
+    }
+    record->flags &= uint8_t(~(kRecordMustCopy | kRecordChanged));
+    return true;
+}
+
+void VMemResFile::DropUse(MemResRecord* record, bool dispose)
+{
+    if (record->useCount > 0)
+        --record->useCount;
+    if (record->useCount > 0)
+        return;
+    RemoveFromLoaded(record);
+    if (dispose && !(record->flags & kRecordChanged) && record->data != nullptr) {
+        ForgetCachedListIf(record->data);
+        gMemoryMgr->DisposeHandle(record->data);
+        record->data = nullptr;
+        record->flags &= uint8_t(~(kRecordMustCopy | kRecordConverted));
+    }
+}
+
+// --- adding and removing ---
+
+int16_t VMemResFile::AddResource(uint32_t type, int16_t id, const VString* name, const void* data,
+    uint32_t size)
+{
+    if (!fOpen || size > uint32_t(INT32_MAX))
+        return -1;
+    if (id == -1 || Find(type, id) != nullptr) {
+        id = UniqueID(type);
+        if (id == -1)
+            return -1;
+    }
+    Handle h = data != nullptr ? gMemoryMgr->NewHandleFromData(data, size)
+                               : gMemoryMgr->NewHandleClear(size, 0);
+    if (h == nullptr)
+        return -1;
+    auto* record = new MemResRecord();
+    record->type = type;
+    record->id = id;
+    StoreName(name, record->name);
+    record->size = size;
+    record->offset = -1;
+    record->data = h;
+    record->flags = kRecordChanged;
+    Insert(record);
+    AddToLoaded(record);
+    fChanged = 1;
+    return id;
+}
+
+bool VMemResFile::RemoveResourceHandle(Handle resource)
+{
+    if (!fOpen)
+        return false;
+    MemResRecord* record = FindByHandle(resource);
+    if (record == nullptr)
+        return false;
+    RemoveRecord(record);
+    return true;
+}
+
+bool VMemResFile::RemoveResource(uint32_t type, int16_t id)
+{
+    if (!fOpen)
+        return false;
+    MemResRecord* record = Find(type, id);
+    if (record == nullptr)
+        return false;
+    RemoveRecord(record);
+    return true;
+}
+
+bool VMemResFile::RemoveAllOfType(uint32_t type)
+{
+    if (!fOpen)
+        return false;
+    VArrayWord* ids = GetResourceIDs(type);
+    bool all = true;
+    for (int32_t i = ids->GetCount(); i >= 1 && all; --i)
+        all = RemoveResource(type, ids->GetWord(i));
+    delete ids;
+    return all;
+}
+
+// --- lookups ---
+
+Handle VMemResFile::GetResource(uint32_t type, int16_t id, bool* wasLoaded)
+{
+    if (wasLoaded != nullptr)
+        *wasLoaded = false;
+    if (!fOpen)
+        return nullptr;
+    MemResRecord* record = Find(type, id);
+    if (record == nullptr)
+        return nullptr;
+    bool madeHandle = false;
+    if (record->data == nullptr) {
+        record->data = gMemoryMgr->NewEmptyHandle();
+        if (record->data == nullptr)
+            return nullptr;
+        record->flags |= kRecordMustCopy;
+        madeHandle = true;
+    }
+    if ((record->flags & kRecordMustCopy) && !LoadFromImage(record)) {
+        if (madeHandle) {
+            gMemoryMgr->DisposeHandle(record->data);
+            record->data = nullptr;
+            record->flags &= uint8_t(~kRecordMustCopy);
+        }
+        return nullptr;
+    }
+    if (record->useCount == 0)
+        AddToLoaded(record);
+    ++record->useCount;
+    return record->data;
+}
+
+int16_t VMemResFile::GetResourceID(Handle resource)
+{
+    MemResRecord* record = fOpen ? FindByHandle(resource) : nullptr;
+    return record != nullptr ? record->id : -1;
+}
+
+MemResRecord* VMemResFile::RecordAt(uint32_t type, int16_t index) const
+{
+    MemResTypeNode* node = fOpen ? FindType(type) : nullptr;
+    if (node == nullptr || index < 1 || index > node->count)
+        return nullptr;
+    MemResRecord* found = nullptr;
+    int32_t seen = 0;
+    InOrder(node->ids, /*descending=*/false, [&](MemResIdNode* idNode) {
+        if (++seen < index)
+            return true;
+        found = idNode->record;
+        return false;
+    });
+    return found;
+}
+
+int16_t VMemResFile::GetIndResourceID(uint32_t type, int16_t index)
+{
+    MemResRecord* record = RecordAt(type, index);
+    return record != nullptr ? record->id : -1;
+}
+
+int16_t VMemResFile::GetIDByPName(uint32_t type, const unsigned char* name)
+{
+    if (name == nullptr)
+        return -1;
+    VStr<255> text;
+    text.FromMacPString(name);
+    return GetIDByName(type, &text);
+}
+
+int16_t VMemResFile::GetIDByName(uint32_t type, const VString* name)
+{
+    // An empty name names nothing (it would match every unnamed resource).
+    bool named = name != nullptr && name->GetLength() > 0;
+    MemResTypeNode* node = fOpen && named ? FindType(type) : nullptr;
+    if (node == nullptr)
+        return -1;
+    // Names are stored in the Mac character set and compared as such.
+    int16_t found = -1;
+    VStr<kMemResNameMax> stored;
+    InOrder(node->ids, /*descending=*/false, [&](MemResIdNode* idNode) {
+        stored.FromMacPString(idNode->record->name);
+        if (stored.CompareText(*name, 0) != 0)
+            return true;
+        found = idNode->record->id;
+        return false;
+    });
+    return found;
+}
+
+VArrayLong* VMemResFile::GetTypes()
+{
+    if (!fOpen || fTypeRoot == nullptr)
+        return nullptr;
+    auto* types = new VArrayLong(0);
+    InOrder(fTypeRoot, /*descending=*/false, [&](MemResTypeNode* node) {
+        types->AppendLong(int32_t(node->type), /*synchronized=*/false);
+        return true;
+    });
+    return types;
+}
+
+int16_t VMemResFile::UniqueID(uint32_t type)
+{
+    if (!fOpen)
+        return -1;
+    if (fTypeRoot == nullptr)
+        return 1;
+    MemResTypeNode* node = FindType(type);
+    if (node == nullptr)
+        return int16_t(VSystem::RandomInRange(1, 32000));
+    // Random draws, as the ids of other files of this kind are made; a type
+    // that is nearly full is searched in order instead of drawing forever.
+    for (int32_t draw = 0; draw < 4096; ++draw) {
+        int16_t id = int16_t(VSystem::RandomInRange(1, 32000));
+        if (*IdLink(node, id) == nullptr)
+            return id;
+    }
+    for (int16_t id = 1; id < 32000; ++id)
+        if (*IdLink(node, id) == nullptr)
+            return id;
+    return -1;
+}
+
+VArrayString* VMemResFile::GetResourceNames(uint32_t type)
+{
+    if (!fOpen)
+        return nullptr;
+    auto* names = new VArrayString(0);
+    if (MemResTypeNode* node = FindType(type)) {
+        InOrder(node->ids, /*descending=*/false, [&](MemResIdNode* idNode) {
+            auto* text = new VStr<63>();
+            text->FromMacPString(idNode->record->name);
+            names->AppendStringElement(text, /*synchronized=*/false);
+            return true;
+        });
+    }
+    return names;
+}
+
+VArrayWord* VMemResFile::GetResourceIDs(uint32_t type)
+{
+    if (!fOpen)
+        return nullptr;
+    auto* ids = new VArrayWord(0);
+    if (MemResTypeNode* node = FindType(type)) {
+        InOrder(node->ids, /*descending=*/false, [&](MemResIdNode* idNode) {
+            ids->AppendWord(idNode->record->id, /*synchronized=*/false);
+            return true;
+        });
+    }
+    return ids;
+}
+
+// --- resource handles ---
+
+void VMemResFile::ReleaseResourceByID(uint32_t type, int16_t id)
+{
+    MemResRecord* record = fOpen ? Find(type, id) : nullptr;
+    if (record != nullptr && (record->useCount > 0 || record->inLoadedList))
+        DropUse(record, /*dispose=*/true);
+}
+
+void VMemResFile::ReleaseResource(Handle resource)
+{
+    MemResRecord* record = fOpen ? FindByHandle(resource) : nullptr;
+    if (record != nullptr)
+        DropUse(record, /*dispose=*/true);
+}
+
+Handle VMemResFile::DetachResource(Handle resource)
+{
+    MemResRecord* record = fOpen ? FindByHandle(resource) : nullptr;
+    if (record == nullptr)
+        return nullptr;
+    // The handle leaves with the caller, so the drop in use never frees it.
+    DropUse(record, /*dispose=*/false);
+    if (record->flags & kRecordChanged)
+        return gMemoryMgr->CloneHandle(record->data);
+    ForgetCachedListIf(record->data);
+    Handle detached = record->data;
+    record->data = nullptr;
+    record->flags &= uint8_t(~(kRecordMustCopy | kRecordConverted));
+    return detached;
+}
+
+void VMemResFile::WriteResource(Handle resource)
+{
+    MemResRecord* record = fOpen ? FindByHandle(resource) : nullptr;
+    if (record == nullptr)
+        return;
+    record->flags |= kRecordChanged;
+    record->size = gMemoryMgr->GetHandleSize(resource);
+    fChanged = 1;
+}
+
+int16_t VMemResFile::Update()
+{
+    if (!fOpen)
+        return kMemResErrNotOpen;
+    if (!fChanged)
+        return 0;
+
+    // Every record from the highest type down, within it the highest id down.
+    std::vector<MemResRecord*> order;
+    InOrder(fTypeRoot, /*descending=*/true, [&](MemResTypeNode* type) {
+        InOrder(type->ids, /*descending=*/true, [&](MemResIdNode* node) {
+            order.push_back(node->record);
+            return true;
+        });
+        return true;
+    });
+
+    // The size of each record's data: its handle's when it holds the data,
+    // else the size read from the image (whose range is checked again).
+    int64_t oldSize = fImage != nullptr ? gMemoryMgr->GetHandleSize(fImage) : 0;
+    std::vector<uint32_t> sizes(order.size());
+    int64_t total = kMemResHeaderSize;
+    for (size_t i = 0; i < order.size(); ++i) {
+        MemResRecord* record = order[i];
+        bool fromHandle = record->data != nullptr && !(record->flags & kRecordMustCopy);
+        if (fromHandle) {
+            sizes[i] = gMemoryMgr->GetHandleSize(record->data);
+        } else {
+            if (record->offset < 0 || int64_t(record->offset) + int64_t(record->size) > oldSize)
+                return kMemResErrDamaged;
+            sizes[i] = record->size;
+        }
+        total += kMemResEntryHeaderSize + int64_t(PaddedSize(sizes[i]));
+        if (total > int64_t(INT32_MAX))
+            return kMemResErrMemory;
+    }
+
+    Handle fresh = gMemoryMgr->NewHandleClear(uint32_t(total), 0);
+    if (fresh == nullptr)
+        return kMemResErrMemory;
+    std::vector<int32_t> offsets(order.size());
+    {
+        HandleLockGuard freshLock(fresh);
+        HandleLockGuard imageLock(fImage);
+        char* out = freshLock.Data();
+        WriteU32(out, kMemResSignature);
+        WriteU32(out + 4, kMemResVersion);
+        WriteU32(out + 8, uint32_t(order.size()));
+        int64_t at = kMemResHeaderSize;
+        for (size_t i = 0; i < order.size(); ++i) {
+            MemResRecord* record = order[i];
+            char* entry = out + at;
+            WriteU32(entry, kMemResEntryMark);
+            WriteU32(entry + 4, record->type);
+            std::memcpy(entry + 8, record->name, kMemResNameMax + 1);
+            WriteU32(entry + 40, sizes[i]);
+            std::memcpy(entry + 44, &record->id, 2);
+            int16_t reserved = 0;
+            std::memcpy(entry + 46, &reserved, 2);
+            char* data = entry + kMemResEntryHeaderSize;
+            if (sizes[i] > 0) {
+                if (record->data != nullptr && !(record->flags & kRecordMustCopy)) {
+                    HandleLockGuard dataLock(record->data);
+                    std::memcpy(data, dataLock.Data(), sizes[i]);
+                } else {
+                    // The copy is converted; the old image stays untouched
+                    // until the new one replaces it.
+                    std::memcpy(data, imageLock.Data() + record->offset, sizes[i]);
+                    if (fOtherOrder)
+                        ConvertIn(record->type, sizes[i], data);
+                }
+            }
+            offsets[i] = int32_t(at + kMemResEntryHeaderSize);
+            at += kMemResEntryHeaderSize + int64_t(PaddedSize(sizes[i]));
+        }
+    }
+
+    if (fImage == nullptr || !gMemoryMgr->SetHandleSize(fImage, uint32_t(total))) {
+        gMemoryMgr->DisposeHandle(fresh);
+        return kMemResErrMemory;
+    }
+    {
+        HandleLockGuard freshLock(fresh);
+        HandleLockGuard imageLock(fImage);
+        std::memcpy(imageLock.Data(), freshLock.Data(), size_t(total));
+    }
+    gMemoryMgr->DisposeHandle(fresh);
+
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i]->offset = offsets[i];
+        order[i]->size = sizes[i];
+    }
+    fSignature = kMemResSignature;
+    fVersion = kMemResVersion;
+    fCount = uint32_t(order.size());
+    fOtherOrder = 0;
+    fChanged = 0;
+    return 0;
+}
+
+Handle VMemResFile::GetIndResource(uint32_t type, int16_t index, bool* wasLoaded)
+{
+    if (wasLoaded != nullptr)
+        *wasLoaded = false;
+    MemResRecord* record = RecordAt(type, index);
+    return record != nullptr ? GetResource(type, record->id, wasLoaded) : nullptr;
+}
+
+void VMemResFile::GetResourceNameByID(VString* out, uint32_t type, int16_t id)
+{
+    if (out == nullptr)
+        return;
+    out->Clear();
+    MemResRecord* record = fOpen ? Find(type, id) : nullptr;
+    if (record != nullptr)
+        out->FromMacPString(record->name);
+}
+
+void VMemResFile::GetResourceNameOfHandle(VString* out, Handle resource)
+{
+    if (out == nullptr)
+        return;
+    out->Clear();
+    MemResRecord* record = fOpen ? FindByHandle(resource) : nullptr;
+    if (record != nullptr)
+        out->FromMacPString(record->name);
+}
+
+bool VMemResFile::IsOpen() const
+{
+    return fOpen != 0;
+}
+
+int16_t VMemResFile::CountResources(uint32_t type)
+{
+    MemResTypeNode* node = fOpen ? FindType(type) : nullptr;
+    if (node == nullptr)
+        return 0;
+    return node->count > INT16_MAX ? INT16_MAX : int16_t(node->count);
+}
+
+void* VMemResFile::LockResource(Handle resource)
+{
+    if (!fOpen || FindByHandle(resource) == nullptr)
+        return nullptr;
+    return gMemoryMgr->LockHandle(resource);
+}
+
+void VMemResFile::UnlockResource(Handle resource)
+{
+    if (fOpen && FindByHandle(resource) != nullptr)
+        gMemoryMgr->UnlockHandle(resource);
+}
+
+uint32_t VMemResFile::GetResourceSize(Handle resource)
+{
+    if (!fOpen || FindByHandle(resource) == nullptr)
+        return 0;
+    return gMemoryMgr->GetHandleSize(resource);
+}
+
+bool VMemResFile::SetResourceSize(Handle resource, uint32_t size)
+{
+    MemResRecord* record = fOpen ? FindByHandle(resource) : nullptr;
+    if (record == nullptr || size > uint32_t(INT32_MAX))
+        return false;
+    if (!gMemoryMgr->SetHandleSize(resource, size))
+        return false;
+    record->size = size;
+    record->flags |= kRecordChanged;
+    return true;
+}
+
+uint32_t VMemResFile::GetResourceSizeByID(uint32_t type, int16_t id)
+{
+    MemResRecord* record = fOpen ? Find(type, id) : nullptr;
+    return record != nullptr ? record->size : 0;
+}
+
+void VMemResFile::SetResourceName(uint32_t type, int16_t id, const VString* name)
+{
+    MemResRecord* record = fOpen ? Find(type, id) : nullptr;
+    if (record == nullptr)
+        return;
+    StoreName(name, record->name);
+    fChanged = 1;
+}
+
+bool VMemResFile::ResourceExists(uint32_t type, int16_t id)
+{
+    return fOpen && Find(type, id) != nullptr;
+}
+
+void VMemResFile::BeginUse()
+{
+}
+
+void VMemResFile::EndUse()
+{
+}
+
+int16_t VMemResFile::GetCharSet() const
+{
+    return kCharSetMacRoman;
+}

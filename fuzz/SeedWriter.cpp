@@ -1,0 +1,637 @@
+// Writes the seed corpus of the fuzz targets with the program's own writers:
+// resource files, pseudo resource files, converter files, byte-order
+// descriptions with data, chunk files, preference files, tagged value
+// streams, typed texts and a recorded session with the development server.
+// Usage: kq_fuzz_seeds <corpus folder>; writes <folder>/<target>/<seed>.
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/ServerScript.h"
+
+#include "framework/core/SharedUniString.h"
+#include "framework/core/VMemoryMgr.h"
+#include "framework/core/VArrayBoolean.h"
+#include "framework/core/VArrayDate.h"
+#include "framework/core/VArrayHour.h"
+#include "framework/core/VArrayListOf.h"
+#include "framework/core/VArrayLong.h"
+#include "framework/core/VArrayReal.h"
+#include "framework/core/VArrayString.h"
+#include "framework/core/VArrayWord.h"
+#include "framework/core/VBigLong.h"
+#include "framework/core/VBoolean.h"
+#include "framework/core/VDate.h"
+#include "framework/core/VHour.h"
+#include "framework/core/VLong.h"
+#include "framework/core/VMacText.h"
+#include "framework/core/VAnsiText.h"
+#include "framework/core/VReal.h"
+#include "framework/core/VStr.h"
+#include "framework/core/VText.h"
+#include "framework/core/VWord.h"
+#include "framework/files/ByteSwap.h"
+#include "framework/files/ByteSwapDescription.h"
+#include "framework/files/CIFF_File.h"
+#include "framework/files/CPseudoResFile.h"
+#include "framework/files/PseudoResManager.h"
+#include "framework/files/RequestChannel.h"
+#include "framework/files/VFile.h"
+#include "framework/files/VHandleStream.h"
+#if KQ_FUZZ_HAS_MEMRESFILE
+#include "framework/files/VMemResFile.h"
+#endif
+#include "framework/intl/IntlTables.h"
+#include "framework/intl/UcvtBuilder.h"
+#include "framework/util/Dates.h"
+#include "framework/util/NumberFormats.h"
+#include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/TbFiles.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+#include "server/PseudoStateSaver.h"
+#include "server/RequestDispatcher.h"
+#include "server/ServerResourceStore.h"
+#include "xml/VXmlComplexNode.h"
+#include "xml/VXmlPrefsFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string gCorpus;
+int gFailures = 0;
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Seed(const char* target, const char* name, const std::string& bytes)
+{
+    std::filesystem::create_directories(gCorpus + "/" + target);
+    std::string path = gCorpus + "/" + target + "/" + name;
+    if (!FuzzWriteFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        ++gFailures;
+    }
+}
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "seed writer: %s failed\n", what);
+        ++gFailures;
+    }
+}
+
+std::string HandleBytes(Handle h)
+{
+    if (h == nullptr || *h == nullptr)
+        return "";
+    return std::string(*h, size_t(TbGetHandleSize(h)));
+}
+
+Handle HandleOf(const std::string& bytes)
+{
+    Handle h = nullptr;
+    TbPtrToHand(bytes.data(), &h, int32_t(bytes.size()));
+    return h;
+}
+
+void PString(unsigned char* out, const char* text)
+{
+    out[0] = uint8_t(std::strlen(text));
+    std::memcpy(out + 1, text, out[0]);
+}
+
+// --- resource files ---
+
+void ResourceFileSeeds()
+{
+    struct Resource {
+        uint32_t type;
+        int16_t id;
+        const char* name;
+        std::string data;
+    };
+    std::string list;
+    int16_t count = 2;
+    list.append(reinterpret_cast<const char*>(&count), 2);
+    list += std::string("\x05Hello", 6) + std::string("\x05World", 6);
+    const std::vector<std::vector<Resource>> files = {
+        {},
+        { { FourCC("STR#"), 128, "greetings", list },
+          { FourCC("TEXT"), 1, "", "plain text" },
+          { FourCC("TEXT"), 2, "second", std::string(300, 'x') },
+          { FourCC("DATA"), -5, "negative id", std::string("\0\1\2\3", 4) } },
+    };
+    const char* names[] = { "empty.rsrc", "several.rsrc" };
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string path = FuzzScratchPath(names[i]);
+        std::remove(path.c_str());
+        TbCreateResFile(path.c_str());
+        int16_t ref = TbOpenResFile(path.c_str());
+        Check(ref != -1, "TbOpenResFile");
+        for (const Resource& r : files[i]) {
+            unsigned char name[256];
+            PString(name, r.name);
+            TbAddResource(HandleOf(r.data), r.type, r.id, name);
+            Check(TbResError() == kTbNoErr, "TbAddResource");
+        }
+        TbCloseResFile(ref);
+        Seed("resfile", names[i], ReadWhole(path));
+    }
+}
+
+// --- pseudo resource files ---
+
+void PseudoFileSeeds()
+{
+    CreatePseudoResManager();
+    const char* names[] = { "new.res", "several.res", "unclosed.res" };
+    for (int i = 0; i < 3; ++i) {
+        std::string path = FuzzScratchPath(names[i]);
+        std::remove(path.c_str());
+        TbFSSpec spec{};
+        TbNativePathToFSSpec(path.c_str(), &spec);
+        int16_t ref = PseudoCreateResFile(&spec, FourCC("6+QK"), FourCC("LOCK"));
+        Check(ref != 0, "PseudoCreateResFile");
+        CPseudoResFile* file = PseudoFindResFile(ref);
+        if (i > 0) {
+            static const char kShort[] = "short";
+            file->WriteResourceData(kShort, sizeof kShort, FourCC("TEXT"), 128, 0);
+            std::string big(5000, 'b');
+            file->WriteResourceData(big.data(), int32_t(big.size()), FourCC("TEXT"), 129, 0);
+            file->WriteResourceData("\1\2\3\4", 4, FourCC("LONG"), -1, 0);
+            unsigned char name[256];
+            PString(name, "named one");
+            file->SetResourceName(FourCC("TEXT"), 128, name);
+            file->UpdateFile();
+        }
+        if (i == 2) {
+            // Copied while open: the open bit is set, as after a crash.
+            file->UpdateFile();
+            Seed("pseudores", names[i], ReadWhole(path));
+            PseudoCloseResFile(ref, /*update=*/false);
+        } else {
+            PseudoCloseResFile(ref, /*update=*/true);
+            Seed("pseudores", names[i], ReadWhole(path));
+        }
+    }
+    DisposePseudoResManager();
+}
+
+// --- converter files ---
+
+void ConverterSeeds()
+{
+    // Made as the build's converter generator makes them: a single-byte
+    // script (0, Roman) and a double-byte one (1, Japanese).
+    for (int32_t script : { 0, 1 }) {
+        const VScriptInfo* info = ScriptInfoAt(script);
+        const int32_t macCodePage = info->macCodePage != 0 ? info->macCodePage : info->windowsCodePage;
+        UcvtBuildOptions macOptions;
+        macOptions.codePage = macCodePage;
+        macOptions.entryMacCodePage = info->macCodePage;
+        macOptions.macTables = true;
+        UcvtBuildOptions winOptions;
+        winOptions.codePage = info->windowsCodePage;
+        winOptions.entryMacCodePage = info->macCodePage;
+        UcvtSideTables mac, windows;
+        Check(BuildUcvtTables(macOptions, mac, nullptr) && BuildUcvtTables(winOptions, windows, nullptr),
+            "BuildUcvtTables");
+        std::vector<uint8_t> image = UcvtFileImage(script, mac, windows);
+        Seed("ucvt", (std::string(info->name) + ".uni").c_str(), std::string(image.begin(), image.end()));
+    }
+}
+
+// --- byte-order descriptions ---
+
+void ByteSwapSeeds()
+{
+    std::string data;
+    for (int i = 0; i < 96; ++i)
+        data += char(i % 7 == 0 ? 2 : i);
+    std::string program = ReadWhole(KQ_BYTESWAP_PATH);
+    Check(LoadByteSwapDescriptionsFromText(program.data(), int32_t(program.size())) == 0,
+        "the program's ByteSwap.txt");
+    Seed("byteswap", "program.txt", program + '\0' + data);
+    const std::string forms =
+        "Pt 1\nWords [2]\nEndStructure\n"
+        "Shape 2\nWords count\nLongs id\nFixedArray 3 Pt\nCountedArray count Pt\n"
+        "Inner 0\nLongs\nBytes [3]\nAlignEven\nEndStructure\nEndStructure\n"
+        "Choice 3\nWords kind\nSwitch kind\nCase 1\nLongs\nEndCase\n"
+        "Case 2\nWords [2]\nPascalString\nAlignFour\nEndCase\nEndSwitch\nTens\nSkip 3\nEndStructure\n";
+    Check(LoadByteSwapDescriptionsFromText(forms.data(), int32_t(forms.size())) == 0,
+        "the forms text");
+    Seed("byteswap", "forms.txt", forms + '\0' + data);
+    UnloadByteSwapDescriptions();
+}
+
+// --- chunk files ---
+
+std::string WriteChunkFile(bool nested)
+{
+    Handle h = nullptr;
+    std::string bytes;
+    {
+        VHandleStream stream(&h);
+        stream.OpenWriting();
+        CIFF_File file(&stream);
+        file.OpenWrite();
+        if (nested) {
+            file.StartWriteGroup(kIffList, kIffSizeUnknown, int32_t(FourCC("TEST")));
+            file.StartWriteGroup(kIffProp, kIffSizeUnknown, int32_t(FourCC("TEST")));
+            file.PutChunk(int32_t(FourCC("NAME")), 5, "shape");
+            file.EndWriteGroup();
+        }
+        for (int form = 0; form < (nested ? 2 : 1); ++form) {
+            file.StartWriteGroup(kIffForm, kIffSizeUnknown, int32_t(FourCC("TEST")));
+            file.PushChunk(int32_t(FourCC("STRS")), kIffSizeUnknown);
+            VText unicode;
+            unicode.FromChars("h\xC3\xA9llo", 0, 6, kCharSetUTF8);
+            VMacText mac;
+            mac.FromCString("caf\x8E", 0);
+            VAnsiText ansi;
+            ansi.FromCString("ansi", 0);
+            file.WriteString(unicode);
+            file.WriteString(mac);
+            file.WriteString(ansi);
+            file.WriteString(VText());
+            const UniChar uni[] = { 'u', 'n', 'i', 0 };
+            file.WriteUniText(SharedUniString(uni));
+            file.PopChunk();
+            file.PushChunk(int32_t(FourCC("NUMS")), kIffSizeUnknown);
+            file.WriteLong(-7);
+            file.WriteWord(300);
+            file.WriteByte(9);
+            file.WriteLong(0x01020304);
+            file.PopChunk();
+            file.PutChunk(int32_t(FourCC("ODD ")), 3, "abc");
+            file.EndWriteGroup();
+        }
+        if (nested)
+            file.EndWriteGroup();
+        Check(file.CloseWriteGroup() == kIffOkay, "CIFF_File::CloseWriteGroup");
+        stream.CloseWriting(true);
+    }
+    bytes = HandleBytes(h);
+    TbDisposeHandle(h);
+    return bytes;
+}
+
+void ChunkFileSeeds()
+{
+    Seed("iff", "form.iff", WriteChunkFile(false));
+    Seed("iff", "list.iff", WriteChunkFile(true));
+    // The standard big-endian form, as other programs write it.
+    auto be32 = [](uint32_t v) {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            s[size_t(i)] = char(v >> (24 - 8 * i));
+        return s;
+    };
+    std::string chunk = "TEXT" + be32(5) + "hello" + std::string(1, '\0');
+    std::string pstr = "PSTR" + be32(6) + std::string("\x05world", 6);
+    std::string form = "FORM" + be32(uint32_t(4 + chunk.size() + pstr.size())) + "TEST" + chunk + pstr;
+    std::string cat = "CAT " + be32(uint32_t(4 + form.size())) + "TEST" + form;
+    Seed("iff", "standard.iff", cat);
+}
+
+// --- preference files ---
+
+class SeedRecord : public VXmlComplexNode {
+public:
+    SeedRecord(const char* name, const char* value) : VXmlComplexNode("Entry", 2)
+    {
+        fName = name;
+        fValue = value;
+    }
+    VXmlComplexNode* NewInstance() const override { return new SeedRecord("", ""); }
+    bool GetFieldName(int32_t index, VString& name) const override
+    {
+        if (index < 1 || index > 2)
+            return false;
+        name.FromAnsiCString(index == 1 ? "Name" : "Value");
+        return true;
+    }
+    bool GetFieldValue(int32_t index, VString& value) const override
+    {
+        if (index < 1 || index > 2)
+            return false;
+        value.FromAnsiCString(index == 1 ? fName.c_str() : fValue.c_str());
+        return true;
+    }
+    bool SetFieldValue(int32_t, const VString&) override { return true; }
+
+private:
+    std::string fName;
+    std::string fValue;
+};
+
+void PreferenceSeeds()
+{
+    std::string path = FuzzScratchPath("prefs.xml");
+    std::remove(path.c_str());
+    VFile file(path.c_str(), kCharSetUTF8);
+    {
+        VXmlPrefsFile prefs(&file, "http://namespace/reserved/2004/clientlocal");
+        Check(prefs.Load(), "VXmlPrefsFile::Load");
+        prefs.SetTextAt("/ClientLocal/ServerName", "main server");
+        prefs.SetLongAt("/ClientLocal/RequestClientLog", 1);
+        prefs.SetBooleanAt("/ClientLocal/Window/Maximised", true);
+        VDateRecord day = { 5, 1, 2004 };
+        prefs.SetDateAt("/ClientLocal/LastConnection", VDate(day));
+        prefs.SetTimeAt("/ClientLocal/LastTime", VHour(3723));
+        VArrayString strings(0);
+        VText item;
+        item.FromAnsiCString("first");
+        strings.AppendString(item, false);
+        item.FromAnsiCString("second");
+        strings.AppendString(item, false);
+        prefs.SetStringArrayAt("/ClientLocal/Recent", strings);
+        VArrayLong longs(0);
+        longs.AppendLong(7, false);
+        longs.AppendLong(-8, false);
+        prefs.SetLongArrayAt("/ClientLocal/Sizes", longs);
+        VArrayListPtrOf<VXmlComplexNode*> list;
+        list.AddTail(new SeedRecord("a", "1"));
+        list.AddTail(new SeedRecord("b", "2"));
+        prefs.WriteNodeList("/ClientLocal/Files", list);
+        list.RemoveAll(/*keep=*/false);
+        prefs.SetComment("/ClientLocal", "client preferences");
+        Check(prefs.Save() == kXmlPrefsNoErr, "VXmlPrefsFile::Save");
+    }
+    Seed("xmlprefs", "clientlocal.xml", ReadWhole(path));
+    VXmlPrefs small;
+    small.ParseText("<R><Item>1</Item><Item>2</Item><ItemsCount>2</ItemsCount><Item1>x</Item1></R>");
+    small.SetTextAt("/R/Item[3]", "three");
+    if (small.Serialize(false, nullptr)) {
+        HandleLockGuard lock(small.SerializedBytes());
+        Seed("xmlprefs", "indexed.xml",
+            std::string(lock.Data(), size_t(TbGetHandleSize(small.SerializedBytes()))));
+    }
+}
+
+// --- value streams ---
+
+void ValueStreamSeeds()
+{
+    for (int16_t order : { int16_t(1), int16_t(2) }) {
+        Handle h = nullptr;
+        {
+            VHandleStream stream(&h);
+            stream.OpenWriting();
+            stream.SetByteOrder(order, kStreamOrderHost);
+            VDateRecord day = { 29, 2, 2004 };
+            stream.PutObject(VBoolean(true), true);
+            stream.PutObject(VWord(-300), true);
+            stream.PutObject(VLong(123456789), true);
+            stream.PutObject(VBigLong(16, 42), true);
+            stream.PutObject(VReal(3.25), true);
+            stream.PutObject(VHour(3723), true);
+            stream.PutObject(VDate(day), true);
+            VText text;
+            text.FromChars("h\xC3\xA9llo", 0, 6, kCharSetUTF8);
+            stream.PutObject(text, true);
+            VMacText mac;
+            mac.FromCString("mac text", 0);
+            stream.PutObject(mac, true);
+            VStr<255> buffer;
+            buffer.FromAnsiCString("buffer");
+            stream.PutObject(buffer, true);
+            VArrayLong longs(0);
+            longs.AppendLong(1, false);
+            longs.AppendLong(-2, false);
+            stream.PutObject(longs, true);
+            VArrayString strings(0);
+            strings.AppendString(text, false);
+            strings.AppendString(mac, false);
+            stream.PutObject(strings, true);
+            VArrayReal reals(0);
+            reals.AppendReal(0.5, false);
+            stream.PutObject(reals, true);
+            VArrayDate dates(0);
+            dates.AppendDate(day, false);
+            stream.PutObject(dates, true);
+            VArrayHour hours(0);
+            hours.AppendTime(59, false);
+            stream.PutObject(hours, true);
+            VArrayBoolean booleans(0);
+            booleans.AppendBoolean(true, false);
+            stream.PutObject(booleans, true);
+            VArrayWord words(0);
+            words.AppendWord(12, false);
+            stream.PutObject(words, true);
+            Check(stream.GetError() == kStreamNoErr, "writing tagged values");
+            stream.CloseWriting(true);
+        }
+        std::string bytes = std::string(1, char(order == 1 ? 1 : 0)) + HandleBytes(h);
+        TbDisposeHandle(h);
+        Seed("valuestream", order == 1 ? "big.values" : "little.values", bytes);
+    }
+}
+
+// --- typed texts ---
+
+std::string PascalText(const unsigned char* p)
+{
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+void TextSeeds()
+{
+    VDateRecord day = { 5, 1, 2004 };
+    unsigned char text[256];
+    int n = 0;
+    auto seed = [&](uint8_t charSet, const std::string& t) {
+        char name[32];
+        std::snprintf(name, sizeof name, "text%02d", n++);
+        Seed("textparse", name, std::string(1, char(charSet)) + t);
+    };
+    for (int16_t kind : { kDateShort, kDateLong, kDateShortFullYear, kDateISO }) {
+        FormatDate(day, text, kind);
+        seed(0, PascalText(text));
+    }
+    for (int16_t kind : { kTimeHMS, kTimeWordsHMS, kTimeAmPm, kTimeISO }) {
+        FormatTime(45296, text, kind);
+        seed(1, PascalText(text));
+    }
+    FormatISODateTime(day, text, 45296);
+    seed(2, PascalText(text));
+    RealToText(-1234.5678, text, 1);
+    seed(0, PascalText(text));
+    seed(0, "###,##0.00;-###,##0.00;\"zero\"");
+    seed(1, "&$ 0.000e+00");
+    seed(2, "(###) ###-####");
+    static const char kUnits[] = "1\0" "2\0" ".\0" "5\0";
+    seed(3, std::string(kUnits, sizeof kUnits - 1));
+}
+
+// --- memory resource files ---
+
+#if KQ_FUZZ_HAS_MEMRESFILE
+void MemoryResourceFileSeeds()
+{
+    for (bool several : { false, true }) {
+        Handle image = gMemoryMgr->NewHandle(0, 0);
+        {
+            VMemResFile file(image, /*create=*/true);
+            if (several) {
+                std::string list;
+                int16_t count = 2;
+                list.append(reinterpret_cast<const char*>(&count), 2);
+                list += std::string("\x05Hello", 6) + std::string("\x05World", 6);
+                VText name;
+                name.FromAnsiCString("greetings");
+                file.AddResource(FourCC("STR#"), 128, &name, list.data(), uint32_t(list.size()));
+                file.AddResource(FourCC("TEXT"), 1, nullptr, "plain text", 10);
+                std::string big(300, 'x');
+                file.AddResource(FourCC("TEXT"), 2, nullptr, big.data(), uint32_t(big.size()));
+                file.AddResource(FourCC("DATA"), -5, nullptr, "\0\1\2", 3);
+            }
+            Check(file.Update() == 0, "VMemResFile::Update");
+        }
+        Seed("memresfile", several ? "several.vres" : "empty.vres",
+            std::string(*image, gMemoryMgr->GetHandleSize(image)));
+        gMemoryMgr->DisposeHandle(image);
+    }
+}
+#endif
+
+// --- a recorded session with the development server ---
+
+struct Recorder {
+    RequestDispatcher* dispatcher;
+    int16_t client;
+    std::string script;
+    std::vector<uint8_t> pending;
+    size_t pendingPosition = 0;
+
+    void Record(uint8_t control, const uint8_t* bytes, size_t length)
+    {
+        script += char(control);
+        for (int i = 0; i < 4; ++i)
+            script += char(uint32_t(length) >> (24 - 8 * i));
+        script.append(reinterpret_cast<const char*>(bytes), length);
+    }
+};
+
+int16_t RecordExchange(void* context, int16_t code, const void* payload, int32_t length, Handle* reply)
+{
+    auto* r = static_cast<Recorder*>(context);
+    *reply = nullptr;
+    DispatchResult result;
+    {
+        PseudoStateSaver saver;
+        r->dispatcher->Dispatch(r->client, code, static_cast<const uint8_t*>(payload), length, &result);
+    }
+    r->Record(ScriptControlOf(result.hasReply, result.error), result.reply.data(), result.reply.size());
+    r->pending = result.trailing;
+    r->pendingPosition = 0;
+    if (result.hasReply) {
+        *reply = TbNewHandle(int32_t(result.reply.size()));
+        if (!result.reply.empty())
+            std::memcpy(**reply, result.reply.data(), result.reply.size());
+    }
+    return result.error;
+}
+
+int16_t RecordReceive(void* context, void* buffer, int32_t length)
+{
+    auto* r = static_cast<Recorder*>(context);
+    if (length < 0 || size_t(length) > r->pending.size() - r->pendingPosition)
+        return kRequestErrBadReply;
+    std::memcpy(buffer, r->pending.data() + r->pendingPosition, size_t(length));
+    r->Record(ScriptControlOf(false, 0), r->pending.data() + r->pendingPosition, size_t(length));
+    r->pendingPosition += size_t(length);
+    return 0;
+}
+
+void ServerSessionSeeds()
+{
+    std::string program = ReadWhole(KQ_BYTESWAP_PATH);
+    LoadByteSwapDescriptionsFromText(program.data(), int32_t(program.size()));
+    struct Session {
+        const char* name;
+        int16_t wireOrder;
+        int32_t mapReplyLimit;
+    } sessions[] = {
+        { "same-order.session", HostByteOrder(), 0 },
+        { "other-order.session", int16_t(HostByteOrder() == kByteOrderBig ? kByteOrderLittle : kByteOrderBig), 0 },
+        { "map-in-parts.session", HostByteOrder(), 40 },
+    };
+    for (const Session& s : sessions) {
+        CreatePseudoResManager();
+        std::string folder = FuzzScratchPath(s.name) + "/";
+        std::filesystem::create_directories(folder);
+        ServerResourceStore store;
+        int32_t structureRef = 0, companionRef = 0;
+        Check(store.AddFile((folder + "Structure").c_str(), FourCC("BAS5"), &structureRef) == 0, "AddFile");
+        Check(store.AddFile((folder + "StructureData").c_str(), FourCC("AlDB"), &companionRef) == 0, "AddFile");
+        const uint32_t stamp = PseudoClockSeconds();
+        for (int16_t id = 1; id <= 3; ++id) {
+            std::string data = "text resource " + std::to_string(id);
+            store.Put(structureRef, FourCC("TEXT"), id, reinterpret_cast<const uint8_t*>(data.data()),
+                int32_t(data.size()), stamp);
+        }
+        store.Put(structureRef, FourCC("DATA"), 200, reinterpret_cast<const uint8_t*>("\0\1\2\3"), 4, stamp);
+        store.Put(structureRef, FourCC("DATA"), 201, nullptr, 0, stamp);
+        unsigned char name[256];
+        PString(name, "first text");
+        store.SetName(structureRef, FourCC("TEXT"), 1, name, stamp);
+        RequestDispatcher dispatcher(store);
+        dispatcher.SetWireOrder(s.wireOrder);
+        if (s.mapReplyLimit > 0)
+            dispatcher.SetMapReplyLimit(s.mapReplyLimit);
+        Recorder recorder{ &dispatcher, dispatcher.ConnectClient(), std::string(), {}, 0 };
+        RequestTransport transport{};
+        transport.exchange = &RecordExchange;
+        transport.receive = &RecordReceive;
+        transport.context = &recorder;
+        SetRequestTransport(&transport);
+        bool otherOrder = s.wireOrder != HostByteOrder();
+        ConnectionByteOrder = otherOrder ? kConnectionOtherOrder : kConnectionSameOrder;
+        int32_t got = RunClientSession(folder + "cache.res");
+        Check(got > 0, "the recorded session");
+        SetRequestTransport(nullptr);
+        ConnectionByteOrder = kConnectionSameOrder;
+        Seed("servercache", s.name, std::string(1, char(otherOrder ? 1 : 0)) + recorder.script);
+        DisposePseudoResManager();
+    }
+    UnloadByteSwapDescriptions();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    gCorpus = argv[1];
+    FuzzInitFramework();
+    ResourceFileSeeds();
+    PseudoFileSeeds();
+    ConverterSeeds();
+    ByteSwapSeeds();
+    ChunkFileSeeds();
+    PreferenceSeeds();
+    ValueStreamSeeds();
+    TextSeeds();
+    ServerSessionSeeds();
+#if KQ_FUZZ_HAS_MEMRESFILE
+    MemoryResourceFileSeeds();
+#endif
+    if (gFailures != 0)
+        std::fprintf(stderr, "%d seeds failed\n", gFailures);
+    return gFailures == 0 ? 0 : 1;
+}
