@@ -9,6 +9,7 @@
 #include "framework/core/VSystem.h"
 #include "framework/core/VTip.h"
 #include "framework/files/FileTypeTable.h"
+#include "framework/files/SharedSegment.h"
 #include "framework/files/VMacResFile.h"
 #include "framework/intl/ProgramResourceFile.h"
 #include "framework/intl/VIntlManagerRoot.h"
@@ -104,6 +105,8 @@ uint32_t ExtensionCodeOfNameHook(const VString& name, void*)
 // answers them.
 void RegisterServiceHooks()
 {
+    // The memory manager reads named shared memory segments through it.
+    InstallSharedSegmentLoader();
     if (gSystem != nullptr) {
         VFileTypeHooks fileTypes{};
         fileTypes.extensionForType = ExtensionForTypeHook;
