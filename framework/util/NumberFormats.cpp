@@ -79,7 +79,7 @@ Text AddOneToDigits(Text digits)
     return "1" + digits;
 }
 
-// Step 6 of RealToText: the noise of binary fractions.
+// RealToText removes the noise of binary fractions in one of its last steps.
 Text RemoveNoise(Text text, char decimal)
 {
     size_t point = text.find(decimal);
