@@ -312,9 +312,12 @@ bool CPseudoResFile::CheckFile(PseudoProgressProc progress, void* userValue)
     };
     // 2. The file's own areas are in use (rule 1 of the space): space that
     // claims to be free there would be handed out and written over them.
+    // The unit table and the map own the whole areas reserved for them,
+    // which are freed whole when they move.
     if (consistent) {
-        bool owned = claim(0, kPseudoBlockSize) && claim(fUnitTableOffset, int64_t(4) * fUnitCount)
-            && claim(fMapOffset, fMapSize);
+        int32_t tableArea = fUnitTableOffset == kUnitTableFirstOffset ? kUnitTableFirstArea : kUnitTableMovedArea;
+        bool owned = claim(0, kPseudoBlockSize) && claim(fUnitTableOffset, tableArea)
+            && claim(fMapOffset, RoundUp(fMapSize, kMapAreaUnit));
         for (int32_t unit = 0; unit < fUnitCount && owned; ++unit) {
             int32_t offset = UnitTable(fUnitTable)[unit];
             if (offset >= kPseudoBlockSize)

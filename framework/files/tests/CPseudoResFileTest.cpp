@@ -754,8 +754,9 @@ TEST_F(CPseudoResFileTest, LargeResourceAddsAUnitWithItsBitmap)
 } // namespace
 
 // A file whose allocation bitmap marks its own areas free (the header
-// block, the unit table, the bitmap, the map) would have new resources
-// written over them: it is refused, and left as it is.
+// block, the unit table's area, the bitmap, the map's area) would have new
+// resources written over them, or lose the blocks of other resources when
+// such an area is freed whole: it is refused, and left as it is.
 TEST_F(CPseudoResFileTest, FileWhoseBitmapFreesItsOwnAreasIsRefused)
 {
     CPseudoResFile* file = NewFile();
@@ -765,22 +766,28 @@ TEST_F(CPseudoResFileTest, FileWhoseBitmapFreesItsOwnAreasIsRefused)
     struct Row {
         const char* area;
         int32_t block;
-    } rows[] = {{"header block", 0}, {"unit table", 1}, {"bitmap", 65}, {"map", 73}};
+    } rows[] = {{"header block", 0}, {"unit table", 1}, {"end of the unit table's area", 64},
+        {"bitmap", 65}, {"map", 73}, {"end of the map's area", 88}};
     for (const Row& row : rows) {
         std::string bytes = made;
         bytes[bitmap + size_t(row.block / 8)] = char(bytes[bitmap + size_t(row.block / 8)] & ~(1 << (row.block % 8)));
         WriteFile("res", bytes);
         EXPECT_EQ(OpenFile("res", /*acceptUnclosed=*/true), nullptr) << row.area;
-        EXPECT_EQ(ReadFile("res"), bytes) << row.area << ": nothing written";
+        EXPECT_TRUE(ReadFile("res") == bytes) << row.area << ": nothing written";
     }
 
     // Found by fuzzing: an unclosed file whose bitmap is all clear took a
-    // new resource over its header, and the file never opened again.
-    std::ifstream in(KQ_TEST_DATA_DIR "/pseudo-bitmap-frees-own-areas.res", std::ios::binary);
-    const std::string found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(found.size(), 11280u);
-    WriteFile("found", found);
-    TbFSSpec spec = SpecOf("found");
-    EXPECT_EQ(PseudoOpenResFile(&spec, /*readOnly=*/false), 0);
-    EXPECT_EQ(ReadFile("found"), found);
+    // new resource over its header; a file whose bitmap marked only the
+    // bytes of its map, not the map's area, lost the block of a new
+    // resource when its map moved. Neither opened again.
+    const char* found[] = {"pseudo-bitmap-frees-own-areas.res", "pseudo-map-area-partly-free.res"};
+    for (const char* name : found) {
+        std::ifstream in(std::string(KQ_TEST_DATA_DIR "/") + name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << name;
+        WriteFile("found", bytes);
+        TbFSSpec spec = SpecOf("found");
+        EXPECT_EQ(PseudoOpenResFile(&spec, /*readOnly=*/false), 0) << name;
+        EXPECT_TRUE(ReadFile("found") == bytes) << name << ": nothing written";
+    }
 }
