@@ -1,7 +1,8 @@
 // Writes the seed corpus of the fuzz targets with the program's own writers:
 // resource files, pseudo resource files, converter files, byte-order
 // descriptions with data, chunk files, preference files, tagged value
-// streams, typed texts and a recorded session with the development server.
+// streams, typed texts, a recorded session with the development server and
+// memory resource images.
 // Usage: kq_fuzz_seeds <corpus folder>; writes <folder>/<target>/<seed>.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ServerScript.h"
@@ -35,9 +36,7 @@
 #include "framework/files/RequestChannel.h"
 #include "framework/files/VFile.h"
 #include "framework/files/VHandleStream.h"
-#if KQ_FUZZ_HAS_MEMRESFILE
 #include "framework/files/VMemResFile.h"
-#endif
 #include "framework/intl/IntlTables.h"
 #include "framework/intl/UcvtBuilder.h"
 #include "framework/util/Dates.h"
@@ -477,7 +476,6 @@ void TextSeeds()
 
 // --- memory resource files ---
 
-#if KQ_FUZZ_HAS_MEMRESFILE
 void MemoryResourceFileSeeds()
 {
     for (bool several : { false, true }) {
@@ -504,7 +502,6 @@ void MemoryResourceFileSeeds()
         gMemoryMgr->DisposeHandle(image);
     }
 }
-#endif
 
 // --- a recorded session with the development server ---
 
@@ -628,9 +625,7 @@ int main(int argc, char** argv)
     ValueStreamSeeds();
     TextSeeds();
     ServerSessionSeeds();
-#if KQ_FUZZ_HAS_MEMRESFILE
     MemoryResourceFileSeeds();
-#endif
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

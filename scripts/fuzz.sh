@@ -34,6 +34,7 @@ run_one() {
     local work="$build/corpus/$name"
     local findings="$build/findings/$name"
     local log="$build/logs/$name.log"
+    rm -rf "$findings"
     mkdir -p "$work" "$findings" "$build/logs" "$seeds"
     local status=0
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
