@@ -49,7 +49,7 @@ VFile_Win::~VFile_Win()
 
 // --- errors ---
 
-int16_t VFile_Win::ReportError(int32_t osError)
+int16_t VFile_Win::ReportLastError(int32_t osError)
 {
     if (osError == 0)
         return kFileNoErr;
@@ -78,7 +78,7 @@ bool VFile_Win::NativePath(char* buffer, int32_t size, int16_t* error)
 {
     if (fOwner != nullptr && fOwner->GetNativePath(buffer, size, kCharSetUTF8))
         return true;
-    *error = ReportError(TbNativeNameTooLongError());
+    *error = ReportLastError(TbNativeNameTooLongError());
     return false;
 }
 
@@ -97,7 +97,7 @@ int16_t VFile_Win::Open(int16_t mode)
     int32_t file = kTbNoFile;
     int32_t osError = TbNativeOpen(path, mode, &file);
     if (osError != 0) {
-        err = ReportError(osError);
+        err = ReportLastError(osError);
         return err != kFileNoErr ? err : kFileErrSystem;
     }
     fHandle = file;
@@ -116,7 +116,7 @@ int16_t VFile_Win::CreateNew()
     int32_t file = kTbNoFile;
     int32_t osError = TbNativeCreateNew(path, &file);
     if (osError != 0)
-        return ReportError(osError);
+        return ReportLastError(osError);
     fHandle = file;
     fToolbox = false;
     WriteMacInfo(path);
@@ -198,7 +198,7 @@ int16_t VFile_Win::Read(void* buffer, int32_t* count)
     }
     int32_t osError = TbNativeRead(fHandle, buffer, count);
     if (osError != 0)
-        return ReportError(osError);
+        return ReportLastError(osError);
     return *count < wanted ? kFileErrEnd : kFileNoErr;
 }
 
@@ -211,7 +211,7 @@ int16_t VFile_Win::Write(const void* data, int32_t count)
         return err == kTbNoErr ? kFileNoErr : (err == kTbDiskFullErr ? kFileErrDiskFull : kFileErrSystem);
     }
     int32_t written = 0;
-    return ReportError(TbNativeWrite(fHandle, data, count, &written));
+    return ReportLastError(TbNativeWrite(fHandle, data, count, &written));
 }
 
 int16_t VFile_Win::Seek(int32_t position, bool fromStart)
@@ -243,7 +243,7 @@ int16_t VFile_Win::SetSize(int32_t size)
         return kFileErrNotOpen;
     if (fToolbox)
         return TbSetEOF(int16_t(fHandle), size) == kTbNoErr ? kFileNoErr : kFileErrSystem;
-    return ReportError(TbNativeSetSize(fHandle, size));
+    return ReportLastError(TbNativeSetSize(fHandle, size));
 }
 
 int32_t VFile_Win::GetSize(int16_t fork)
@@ -273,7 +273,7 @@ int16_t VFile_Win::Flush()
 {
     if (fHandle < 0 || fToolbox)
         return kFileNoErr;
-    return ReportError(TbNativeFlush(fHandle));
+    return ReportLastError(TbNativeFlush(fHandle));
 }
 
 int16_t VFile_Win::Close()
@@ -285,7 +285,7 @@ int16_t VFile_Win::Close()
     Detach();
     if (toolbox)
         return TbFSClose(int16_t(handle)) == kTbNoErr ? kFileNoErr : kFileErrSystem;
-    return ReportError(TbNativeClose(handle));
+    return ReportLastError(TbNativeClose(handle));
 }
 
 // --- names ---
@@ -296,7 +296,7 @@ int16_t VFile_Win::Delete()
     int16_t err = kFileNoErr;
     if (!NativePath(path, sizeof path, &err))
         return err;
-    err = ReportError(TbNativeDelete(path));
+    err = ReportLastError(TbNativeDelete(path));
     return err;
 }
 
@@ -314,8 +314,8 @@ int16_t VFile_Win::Rename(const VString& newName, VString& outPath)
     target += PathUnitsOf(newName);
     char to[kNativePathSize];
     if (!NativePathOfUnits(target, to, sizeof to))
-        return ReportError(TbNativeNameTooLongError());
-    err = ReportError(TbNativeRename(from, to));
+        return ReportLastError(TbNativeNameTooLongError());
+    err = ReportLastError(TbNativeRename(from, to));
     if (err == kFileNoErr)
         AssignPathUnits(outPath, target);
     return err;
@@ -372,7 +372,7 @@ int16_t VFile_Win::GetFreeSpace(int64_t* freeBytes, int64_t* totalBytes)
         char native[kNativePathSize];
         const char* asked = path.empty() ? "." : native;
         if (!path.empty() && !NativePathOfUnits(path, native, sizeof native))
-            return ReportError(TbNativeNameTooLongError());
+            return ReportLastError(TbNativeNameTooLongError());
         uint64_t available = 0;
         uint64_t total = 0;
         osError = TbNativeGetFreeSpace(asked, &available, &total);
@@ -386,5 +386,5 @@ int16_t VFile_Win::GetFreeSpace(int64_t* freeBytes, int64_t* totalBytes)
         size_t slash = path.rfind(u'/', path.size() > 1 ? path.size() - 2 : 0);
         path.erase(slash == std::u16string::npos ? 0 : (slash == 0 ? 1 : slash));
     }
-    return ReportError(osError);
+    return ReportLastError(osError);
 }

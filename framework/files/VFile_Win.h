@@ -62,7 +62,7 @@ public:
 
     // Turns an operating-system error into a framework code (200, 203 or
     // -1) and records it when the system has a text for it; 0 stays 0.
-    int16_t ReportError(int32_t osError);
+    int16_t ReportLastError(int32_t osError);
 
 private:
     int64_t FileTime(bool creation, VValue* date, VValue* time);
