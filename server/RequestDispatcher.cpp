@@ -20,9 +20,52 @@ constexpr int32_t kNameFieldSize = 32;
 
 // The 12-byte key {ref, type, id or index, 2 zero bytes}; the zero bytes are
 // not required.
-bool ReadKey(WireReader& reader, int32_t* ref, uint32_t* type, int16_t* id)
+// A payload too short for it is answered with the bad-payload error.
+bool ReadKey(WireReader& reader, int32_t* ref, uint32_t* type, int16_t* id,
+    DispatchResult* result)
 {
-    return reader.GetS32(ref) && reader.GetU32(type) && reader.GetS16(id);
+    if (reader.GetS32(ref) && reader.GetU32(type) && reader.GetS16(id))
+        return true;
+    result->error = kServerErrBadPayload;
+    return false;
+}
+
+// The record {u32 type, s16 id, 32-byte Pascal name} of the name requests;
+// a name longer than its field is cut to it.
+bool ReadNameRecord(WireReader& reader, uint32_t* type, int16_t* id,
+    unsigned char name[kNameFieldSize], DispatchResult* result)
+{
+    if (!reader.GetU32(type) || !reader.GetS16(id) || !reader.GetBytes(name, kNameFieldSize)) {
+        result->error = kServerErrBadPayload;
+        return false;
+    }
+    if (name[0] > kNameFieldSize - 1)
+        name[0] = kNameFieldSize - 1;
+    return true;
+}
+
+// A store error becomes the request's error; true when there was one.
+bool Failed(int16_t err, DispatchResult* result)
+{
+    if (err == 0)
+        return false;
+    result->error = err;
+    return true;
+}
+
+void SetReply(DispatchResult* result, std::vector<uint8_t>&& bytes)
+{
+    result->reply = std::move(bytes);
+    result->hasReply = true;
+}
+
+// Names live in the structure file, else in the first file served.
+int32_t NameFileRef(const ServerResourceStore& store)
+{
+    int32_t ref = store.FileOfKind(FourCC("BAS5"));
+    if (ref == 0 && store.CountFiles() > 0)
+        ref = store.FileAt(0).ref;
+    return ref;
 }
 
 } // namespace
@@ -219,17 +262,12 @@ void RequestDispatcher::GetResource(int16_t client, const uint8_t* payload, int3
     int32_t ref;
     uint32_t type;
     int16_t id;
-    if (!ReadKey(reader, &ref, &type, &id)) {
-        result->error = kServerErrBadPayload;
+    if (!ReadKey(reader, &ref, &type, &id, result))
         return;
-    }
     std::vector<uint8_t> data;
     uint32_t stamp = 0;
-    int16_t err = fStore.Get(ref, type, id, &data, &stamp);
-    if (err != 0) {
-        result->error = err;
+    if (Failed(fStore.Get(ref, type, id, &data, &stamp), result))
         return;
-    }
     if (lock) {
         if (LockedByOther(client, ref, type, id))
             result->error = kRequestErrLockedByOther;
@@ -239,8 +277,7 @@ void RequestDispatcher::GetResource(int16_t client, const uint8_t* payload, int3
     WireWriter writer(Swaps());
     writer.PutBytes(data.data(), int32_t(data.size()));
     writer.PutU32(stamp);
-    result->reply = std::move(writer.Bytes());
-    result->hasReply = true;
+    SetReply(result, std::move(writer.Bytes()));
 }
 
 // 25 and 26: {ref, type, id} then the data. Either adds a missing resource
@@ -252,10 +289,8 @@ void RequestDispatcher::PutResource(int16_t client, const uint8_t* payload, int3
     int32_t ref;
     uint32_t type;
     int16_t id;
-    if (!ReadKey(reader, &ref, &type, &id)) {
-        result->error = kServerErrBadPayload;
+    if (!ReadKey(reader, &ref, &type, &id, result))
         return;
-    }
     if (!fStore.HasFile(ref)) {
         result->error = kServerErrNoFile;
         return;
@@ -265,11 +300,8 @@ void RequestDispatcher::PutResource(int16_t client, const uint8_t* payload, int3
         return;
     }
     bool existed = fStore.Exists(ref, type, id);
-    int16_t err = fStore.Put(ref, type, id, reader.Position(), reader.Remaining(), Now());
-    if (err != 0) {
-        result->error = err;
+    if (Failed(fStore.Put(ref, type, id, reader.Position(), reader.Remaining(), Now()), result))
         return;
-    }
     Notify(client, ref, type, id, existed ? kResourceNoticeChanged : kResourceNoticeAdded);
 }
 
@@ -281,19 +313,14 @@ void RequestDispatcher::RemoveResource(int16_t client, const uint8_t* payload, i
     int32_t ref;
     uint32_t type;
     int16_t id;
-    if (!ReadKey(reader, &ref, &type, &id)) {
-        result->error = kServerErrBadPayload;
+    if (!ReadKey(reader, &ref, &type, &id, result))
         return;
-    }
     if (LockedByOther(client, ref, type, id)) {
         result->error = kRequestErrLockedByOther;
         return;
     }
-    int16_t err = fStore.Remove(ref, type, id, Now());
-    if (err != 0) {
-        result->error = err;
+    if (Failed(fStore.Remove(ref, type, id, Now()), result))
         return;
-    }
     fLocks.erase(ResourceKey(ref, type, id));
     Notify(client, ref, type, id, kResourceNoticeRemoved);
 }
@@ -306,20 +333,14 @@ void RequestDispatcher::GetIndexedResource(const uint8_t* payload, int32_t lengt
     int32_t ref;
     uint32_t type;
     int16_t index;
-    if (!ReadKey(reader, &ref, &type, &index)) {
-        result->error = kServerErrBadPayload;
+    if (!ReadKey(reader, &ref, &type, &index, result))
         return;
-    }
     std::vector<uint8_t> data;
     int16_t id;
     uint32_t stamp;
-    int16_t err = fStore.GetIndexed(ref, type, index, &data, &id, &stamp);
-    if (err != 0) {
-        result->error = err;
+    if (Failed(fStore.GetIndexed(ref, type, index, &data, &id, &stamp), result))
         return;
-    }
-    result->reply = std::move(data);
-    result->hasReply = true;
+    SetReply(result, std::move(data));
 }
 
 // 32: {u32 E, s16 type count, per type {s16 n, u32 type, n ids, n stamps}};
@@ -334,11 +355,8 @@ void RequestDispatcher::GetResourceMap(const uint8_t* payload, int32_t length,
         return;
     }
     std::vector<ServerTypeMap> map;
-    int16_t err = fStore.Map(ref, &map);
-    if (err != 0) {
-        result->error = err;
+    if (Failed(fStore.Map(ref, &map), result))
         return;
-    }
     WireWriter writer(Swaps());
     writer.PutU32(0);
     writer.PutS16(int16_t(map.size()));
@@ -357,8 +375,7 @@ void RequestDispatcher::GetResourceMap(const uint8_t* payload, int32_t length,
         result->trailing.assign(bytes.begin() + fMapReplyLimit, bytes.end());
         bytes.resize(size_t(fMapReplyLimit));
     }
-    result->reply = std::move(bytes);
-    result->hasReply = true;
+    SetReply(result, std::move(bytes));
 }
 
 // 33: {ref, type, ...} -> s16 id.
@@ -372,15 +389,11 @@ void RequestDispatcher::UniqueID(const uint8_t* payload, int32_t length, Dispatc
         return;
     }
     int16_t id = 0;
-    int16_t err = fStore.UniqueID(ref, type, &id);
-    if (err != 0) {
-        result->error = err;
+    if (Failed(fStore.UniqueID(ref, type, &id), result))
         return;
-    }
     WireWriter writer(Swaps());
     writer.PutS16(id);
-    result->reply = std::move(writer.Bytes());
-    result->hasReply = true;
+    SetReply(result, std::move(writer.Bytes()));
 }
 
 // 43: the client gives up its lock; another client's lock stays.
@@ -391,10 +404,8 @@ void RequestDispatcher::Unlock(int16_t client, const uint8_t* payload, int32_t l
     int32_t ref;
     uint32_t type;
     int16_t id;
-    if (!ReadKey(reader, &ref, &type, &id)) {
-        result->error = kServerErrBadPayload;
+    if (!ReadKey(reader, &ref, &type, &id, result))
         return;
-    }
     auto it = fLocks.find(ResourceKey(ref, type, id));
     if (it != fLocks.end() && it->second == client)
         fLocks.erase(it);
@@ -407,14 +418,11 @@ void RequestDispatcher::WhoLocked(const uint8_t* payload, int32_t length, Dispat
     int32_t ref;
     uint32_t type;
     int16_t id;
-    if (!ReadKey(reader, &ref, &type, &id)) {
-        result->error = kServerErrBadPayload;
+    if (!ReadKey(reader, &ref, &type, &id, result))
         return;
-    }
     WireWriter writer(Swaps());
     writer.PutS16(LockHolder(ref, type, id));
-    result->reply = std::move(writer.Bytes());
-    result->hasReply = true;
+    SetReply(result, std::move(writer.Bytes()));
 }
 
 // 127: i32 server seconds.
@@ -422,8 +430,7 @@ void RequestDispatcher::CurrentTime(DispatchResult* result)
 {
     WireWriter writer(Swaps());
     writer.PutU32(Now());
-    result->reply = std::move(writer.Bytes());
-    result->hasReply = true;
+    SetReply(result, std::move(writer.Bytes()));
 }
 
 // 168: {u32 type, s16, 32-byte Pascal name} -> the same with the id at 4.
@@ -435,28 +442,17 @@ void RequestDispatcher::GetIDByName(const uint8_t* payload, int32_t length,
     uint32_t type;
     int16_t unused;
     unsigned char name[kNameFieldSize];
-    if (!reader.GetU32(&type) || !reader.GetS16(&unused)
-        || !reader.GetBytes(name, kNameFieldSize)) {
-        result->error = kServerErrBadPayload;
+    if (!ReadNameRecord(reader, &type, &unused, name, result))
         return;
-    }
-    if (name[0] > kNameFieldSize - 1)
-        name[0] = kNameFieldSize - 1;
-    int32_t ref = fStore.FileOfKind(FourCC("BAS5"));
-    if (ref == 0 && fStore.CountFiles() > 0)
-        ref = fStore.FileAt(0).ref;
+    int32_t ref = NameFileRef(fStore);
     int16_t id = 0;
-    int16_t err = fStore.IDByName(ref, type, name, &id);
-    if (err != 0) {
-        result->error = err;
+    if (Failed(fStore.IDByName(ref, type, name, &id), result))
         return;
-    }
     WireWriter writer(Swaps());
     writer.PutU32(type);
     writer.PutS16(id);
     writer.PutBytes(name, kNameFieldSize);
-    result->reply = std::move(writer.Bytes());
-    result->hasReply = true;
+    SetReply(result, std::move(writer.Bytes()));
 }
 
 // 170: {u32 type, s16 id, 32-byte Pascal name}.
@@ -466,16 +462,9 @@ void RequestDispatcher::SetName(const uint8_t* payload, int32_t length, Dispatch
     uint32_t type;
     int16_t id;
     unsigned char name[kNameFieldSize];
-    if (!reader.GetU32(&type) || !reader.GetS16(&id) || !reader.GetBytes(name, kNameFieldSize)) {
-        result->error = kServerErrBadPayload;
+    if (!ReadNameRecord(reader, &type, &id, name, result))
         return;
-    }
-    if (name[0] > kNameFieldSize - 1)
-        name[0] = kNameFieldSize - 1;
-    int32_t ref = fStore.FileOfKind(FourCC("BAS5"));
-    if (ref == 0 && fStore.CountFiles() > 0)
-        ref = fStore.FileAt(0).ref;
-    result->error = fStore.SetName(ref, type, id, name, Now());
+    result->error = fStore.SetName(NameFileRef(fStore), type, id, name, Now());
 }
 
 // 194: {s16 count, count x {i32 ref, u32 kind, s16 0, u8 length, name}}.
@@ -492,8 +481,7 @@ void RequestDispatcher::ListFiles(DispatchResult* result)
         writer.PutU8(uint8_t(nameLength));
         writer.PutBytes(info.name.data(), int32_t(nameLength));
     }
-    result->reply = std::move(writer.Bytes());
-    result->hasReply = true;
+    SetReply(result, std::move(writer.Bytes()));
 }
 
 // 201: {ref, type, s16 count, u8 ids wanted, u8 names wanted} -> up to count
@@ -524,11 +512,8 @@ void RequestDispatcher::GetAllOfType(const uint8_t* payload, int32_t length,
         std::vector<uint8_t> data;
         int16_t id = 0;
         uint32_t stamp = 0;
-        int16_t err = fStore.GetIndexed(ref, type, index, &data, &id, &stamp);
-        if (err != 0) {
-            result->error = err;
+        if (Failed(fStore.GetIndexed(ref, type, index, &data, &id, &stamp), result))
             return;
-        }
         writer.PutS32(int32_t(data.size()));
         writer.PutBytes(data.data(), int32_t(data.size()));
         if (idsWanted != 0)
@@ -540,6 +525,5 @@ void RequestDispatcher::GetAllOfType(const uint8_t* payload, int32_t length,
             writer.PutBytes(name + 1, name[0]);
         }
     }
-    result->reply = std::move(writer.Bytes());
-    result->hasReply = true;
+    SetReply(result, std::move(writer.Bytes()));
 }
