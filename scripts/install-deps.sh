@@ -15,6 +15,7 @@ packages=(
     libbenchmark-dev
     libicu-dev
     libxerces-c-dev
+    libpixman-1-dev
     clang
     libclang-rt-14-dev
     llvm

@@ -1,0 +1,6 @@
+#include "framework/graphics/VOval.h"
+
+VOval::VOval(int32_t x, int32_t y, int32_t width, int32_t height)
+    : VShape(x, y, width, height)
+{
+}
