@@ -1,8 +1,8 @@
 // Writes the seed corpus of the fuzz targets with the program's own writers:
 // resource files, pseudo resource files, converter files, byte-order
 // descriptions with data, chunk files, preference files, tagged value
-// streams, typed texts, a recorded session with the development server and
-// memory resource images.
+// streams, typed texts, a recorded session with the development server,
+// memory resource images and pictures.
 // Usage: kq_fuzz_seeds <corpus folder>; writes <folder>/<target>/<seed>.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ServerScript.h"
@@ -37,10 +37,12 @@
 #include "framework/files/VFile.h"
 #include "framework/files/VHandleStream.h"
 #include "framework/files/VMemResFile.h"
+#include "framework/graphics/VPictData.h"
 #include "framework/intl/IntlTables.h"
 #include "framework/intl/UcvtBuilder.h"
 #include "framework/util/Dates.h"
 #include "framework/util/NumberFormats.h"
+#include "platform/native/NativeMetafile.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
@@ -606,6 +608,70 @@ void ServerSessionSeeds()
     UnloadByteSwapDescriptions();
 }
 
+// --- pictures ---
+
+// A Windows metafile of a header and the end record: the smallest the
+// metafile layer accepts.
+std::string MinimalWinMetafile()
+{
+    std::string b;
+    auto put16 = [&b](uint16_t v) { b += char(v & 0xFF); b += char(v >> 8); };
+    auto put32 = [&put16](uint32_t v) { put16(uint16_t(v)); put16(uint16_t(v >> 16)); };
+    put16(1);       // in memory
+    put16(9);       // header words
+    put16(0x0300);  // version
+    put32(12);      // size in words: header and end record
+    put16(0);       // objects
+    put32(3);       // largest record in words
+    put16(0);
+    put32(3);       // the end record
+    put16(0);
+    return b;
+}
+
+void PictureSeeds()
+{
+    // QuickDraw pictures as the tests keep them: scans and opcode walks.
+    for (const char* name : { "minimal.pict", "kq05-marker-comment.pict", "quicktime-uncompressed.pict",
+             "every-opcode-kind.pict", "direct-bits-rect-and-region.pict" }) {
+        std::string bytes = ReadWhole(std::string(KQ_PICTURE_FIXTURES) + "/" + name);
+        Check(!bytes.empty(), name);
+        Seed("picture", name, std::string(1, char(0)) + bytes);
+    }
+    // The picture value written tagged, in both byte orders.
+    std::string minimal = ReadWhole(std::string(KQ_PICTURE_FIXTURES) + "/kq05-marker-comment.pict");
+    for (int16_t order : { int16_t(1), int16_t(2) }) {
+        VPictData picture(minimal.data(), int32_t(minimal.size()));
+        Handle h = nullptr;
+        {
+            VHandleStream stream(&h);
+            stream.OpenWriting();
+            bool swapped = order != HostByteOrder();
+            stream.SetByteOrder(order, kStreamOrderHost);
+            Check(picture.WriteToStream(stream, kTagValue) == 0, "writing a picture value");
+            stream.CloseWriting(true);
+            Seed("picture", order == 1 ? "big.value" : "little.value",
+                std::string(1, char(swapped ? 2 : 1)) + HandleBytes(h));
+        }
+        TbDisposeHandle(h);
+    }
+    // Metafiles: the smallest Windows metafile, and the enhanced metafile
+    // the layer makes of it, and the Windows metafile made back from that.
+    std::string wmf = MinimalWinMetafile();
+    Seed("picture", "minimal.wmf", std::string(1, char(3)) + wmf);
+    NativeMetafileRef emf = NativeMetafileCreateFromWinMetafileBits(wmf.data(), uint32_t(wmf.size()), 8, 100, 50);
+    Check(emf != nullptr, "an enhanced metafile from a Windows metafile");
+    if (emf != nullptr) {
+        std::string bytes(NativeMetafileGetBytes(emf, nullptr, 0), '\0');
+        NativeMetafileGetBytes(emf, bytes.data(), uint32_t(bytes.size()));
+        Seed("picture", "embedded.emf", std::string(1, char(3)) + bytes);
+        std::string back(NativeMetafileGetWinMetafileBits(emf, 8, nullptr, 0), '\0');
+        NativeMetafileGetWinMetafileBits(emf, 8, back.data(), uint32_t(back.size()));
+        Seed("picture", "converted.wmf", std::string(1, char(3)) + back);
+        NativeMetafileDelete(emf);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -626,6 +692,7 @@ int main(int argc, char** argv)
     TextSeeds();
     ServerSessionSeeds();
     MemoryResourceFileSeeds();
+    PictureSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -1,7 +1,8 @@
 // The framework's seventeen standard colours (greys from white to black,
-// then blue, green, red, cyan, a magenta and yellow) and the questions to the
+// then red, green, blue, yellow, a magenta and cyan) and the questions to the
 // current look object for a colour or a user-interface font; the split of a
-// 24-bit colour into its bytes. Colours are 24-bit values 0xRRGGBB.
+// 24-bit colour into its bytes. Colours are Windows colour values, 0x00BBGGRR,
+// as the painter takes them.
 #pragma once
 
 #include "framework/core/Forward.h"

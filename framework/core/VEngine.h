@@ -15,6 +15,8 @@ template <typename T>
 class VChainListOf;
 class VMacResFile;
 class VValueSingle;
+struct NativeMetafile;
+struct NativeWinMetafile;
 
 // Selectors of the host entry point used by the bridge.
 constexpr int16_t kHostSelectorFormatValue = -47;
@@ -90,6 +92,18 @@ public:
     // count >= 1: that many time-slice checks (selector -93); below 1: one
     // immediate yield (selector -122). Each call has a block of its own.
     void CallHostRepeated(int32_t count) const;
+
+    // --- picture conversions (VEngineConversions.h) ---
+    // The host's conversion of a QuickDraw picture (toolbox handle, header
+    // words in machine order) to an enhanced metafile or a Windows
+    // metafile; null when the host makes none. The caller owns the result.
+    NativeMetafile* ConvertPictToEmf(Handle picture) const;
+    NativeWinMetafile* ConvertPictToWmf(Handle picture) const;
+    // A new QuickDraw picture handle made of picture data of a data kind (1:
+    // the toolbox picture handle; 2: the enhanced metafile), followed by six
+    // zero bytes counted in its size word; null for any other kind, without
+    // data, or when the conversion cannot be made.
+    Handle ConvertPictureData(int32_t dataKind, void* data) const;
 
 private:
     VHostEntryPoint fEntryPoint;

@@ -1,0 +1,27 @@
+#include "framework/graphics/PictureHeader.h"
+
+#include "framework/files/ByteSwap.h"
+
+#include <algorithm>
+#include <cstring>
+
+void SwapPictHeader(void* bytes, uint32_t size)
+{
+    if (bytes == nullptr || HostByteOrder() == kByteOrderBig)
+        return;
+    SwapBytes16Array(bytes, int32_t(std::min<uint32_t>(size / 2, kPictHeaderWords)));
+}
+
+bool ReadPictFrame(const void* bytes, uint32_t size, bool bigEndian, PictFrame* frame)
+{
+    if (bytes == nullptr || size < kPictHeaderSize || frame == nullptr)
+        return false;
+    uint8_t header[kPictHeaderSize];
+    std::memcpy(header, bytes, kPictHeaderSize);
+    if (bigEndian)
+        SwapPictHeader(header, kPictHeaderSize);
+    int16_t words[kPictHeaderWords];
+    std::memcpy(words, header, sizeof words);
+    *frame = {words[1], words[2], words[3], words[4]};
+    return true;
+}

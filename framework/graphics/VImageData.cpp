@@ -1,0 +1,184 @@
+#include "framework/graphics/VImageData.h"
+
+#include "framework/graphics/PictureFormats.h"
+#include "framework/graphics/VEmfData.h"
+#include "framework/graphics/VImageParser.h"
+#include "framework/graphics/VPictData.h"
+#include "framework/graphics/VPixelData.h"
+#include "framework/graphics/VQTimeData.h"
+
+#include "framework/core/VMemoryMgr.h"
+#include "framework/core/VStr.h"
+#include "framework/files/FileTypeTable.h"
+#include "framework/files/VFile.h"
+#include "framework/files/VFileStream.h"
+#include "platform/toolbox/HandleLockGuard.h"
+
+#include <memory>
+
+namespace {
+
+VPictureImportHooks sImportHooks;
+
+// The file's four-character type: its own, else the one recorded with it,
+// else the type of its name's extension (files of this system carry no
+// type of their own).
+uint32_t FileTypeOf(VFile& file)
+{
+    uint32_t type = file.GetType();
+    if (type != 0 && type != kAnyFileType)
+        return type;
+    uint32_t stored = 0, creator = 0;
+    if (file.GetStoredTypeAndCreator(&stored, &creator) == 0 && stored != 0 && stored != kAnyFileType)
+        return stored;
+    VStr<255> name;
+    file.GetFullName(name);
+    return FileTypeForExtension(FileExtensionCodeOfName(name));
+}
+
+} // namespace
+
+void SetPictureImportHooks(const VPictureImportHooks* hooks)
+{
+    sImportHooks = hooks != nullptr ? *hooks : VPictureImportHooks {};
+}
+
+// --- value slots ---
+
+bool VImageData::IsTypedValue() const
+{
+    return false;
+}
+
+int32_t VImageData::GetValueKind() const
+{
+    return kValuePicture;
+}
+
+int32_t VImageData::CompareTo(const VValueSingle&, int32_t, int32_t) const
+{
+    return kCompareUnordered;
+}
+
+void VImageData::SetError(int32_t code)
+{
+    if (fFirstError == 0)
+        fFirstError = code;
+    if (code != 0)
+        fLastError = code;
+}
+
+// --- streams ---
+
+void VImageData::WriteKinds(VStream& stream, int32_t tag) const
+{
+    if (tag != kTagValue)
+        return;
+    stream.PutLong(kValuePicture);
+    stream.PutLong(GetDataKind());
+}
+
+bool VImageData::StreamHolds(VStream& stream, uint32_t size)
+{
+    int32_t pos = stream.GetPos();
+    int64_t left = pos < 0 ? 0 : int64_t(stream.GetSize()) - pos;
+    if (left >= 0 && size <= left)
+        return true;
+    if (pos >= 0)
+        stream.SetPos(stream.GetSize());
+    stream.ReadByte();
+    return false;
+}
+
+int16_t VImageData::WriteToStream(VStream& stream, int32_t tag) const
+{
+    WriteKinds(stream, tag);
+    auto h = static_cast<Handle>(GetHandle());
+    uint32_t size = h != nullptr && gMemoryMgr != nullptr ? gMemoryMgr->GetHandleSize(h) : 0;
+    stream.PutLong(int32_t(size));
+    if (size > 0) {
+        HandleLockGuard lock(h);
+        stream.PutData(lock.Data(), size);
+    }
+    return stream.GetError();
+}
+
+int16_t VImageData::ReadFromStream(VStream& stream, int32_t)
+{
+    uint32_t size = 0;
+    if (stream.GetULong(&size) != kStreamNoErr || size == 0)
+        return stream.GetError();
+    if (!StreamHolds(stream, size))
+        return stream.GetError() != kStreamNoErr ? stream.GetError() : kStreamErrEnd;
+    Ptr block = gMemoryMgr != nullptr ? gMemoryMgr->NewPtr(size) : nullptr;
+    if (block == nullptr) {
+        stream.SetPosByOffset(int32_t(size));
+        return stream.GetError();
+    }
+    uint32_t count = size;
+    if (stream.GetData(block, &count) == kStreamNoErr)
+        SetFromBytes(block, int32_t(size));
+    gMemoryMgr->DisposePtr(block);
+    return stream.GetError();
+}
+
+VImageData* VImageData::ReadTagged(VStream& stream, int16_t* error)
+{
+    int32_t valueKind = 0, dataKind = 0;
+    int16_t err = stream.GetLong(&valueKind);
+    if (err == kStreamNoErr)
+        err = stream.GetLong(&dataKind);
+    VImageData* data = nullptr;
+    if (err == kStreamNoErr) {
+        data = valueKind == kValuePicture ? CreateOfKind(dataKind) : nullptr;
+        err = data != nullptr ? data->ReadFromStream(stream, 0) : kPictErrImport;
+    }
+    if (err != kStreamNoErr) {
+        delete data;
+        data = nullptr;
+    }
+    if (error != nullptr)
+        *error = err;
+    return data;
+}
+
+// --- kinds and files ---
+
+VImageData* VImageData::CreateOfKind(int32_t kind)
+{
+    switch (kind) {
+    case kPictureFormatPict: return new VPictData();
+    case kPictureFormatEmf: return new VEmfData();
+    case kPictureFormatQuickTime: return new VQTimeData();
+    case kPictureFormatPixels: return new VPixelData();
+    default: return nullptr;
+    }
+}
+
+Handle VImageData::ImportPicture(VFile& file)
+{
+    if (sImportHooks.importPictureFile == nullptr)
+        return nullptr;
+    int16_t error = 0;
+    Handle picture = sImportHooks.importPictureFile(sImportHooks.context, file, &error);
+    SetError(error);
+    return picture;
+}
+
+VImageData* VImageData::ParseFile(VFile& file) const
+{
+    int32_t format = PictureFormatFromFileType(FileTypeOf(file));
+    if (format == kPictureFormatNone)
+        return nullptr;
+    VFileStream stream(&file);
+    std::unique_ptr<VImageParser> parser(VImageParser::CreateForFormat(format, &stream, /*fileFlag=*/true));
+    if (parser == nullptr || parser->Open() != 0)
+        return nullptr;
+    VImageData* data = nullptr;
+    if (GetDataKind() == kPictureFormatEmf)
+        data = parser->ReadMetafile();
+    else
+        data = parser->ReadPicture();
+    parser->Close();
+    return data;
+}

@@ -1,0 +1,114 @@
+// Picture data: a value of kind 10 holding a picture in one of the data
+// kinds (VPictData 1, VEmfData 2, VWmfData 3, VQTimeData 105, VPixelData
+// 106; the codes of PictureFormats.h). Pictures do not compare (-1000) and
+// are not typed values. Each kind holds its data with an owned flag: data
+// the value owns is freed when it is released, borrowed data never is.
+// Operations on a value without data answer 0 and do nothing; conversions
+// that cannot be made leave the value without data.
+//
+// Stream form (after the value kind 10 and the data kind as 32-bit numbers
+// when the tag 'VVAL' is given): a 32-bit byte count, then the bytes. Reading
+// never takes the tag or the kinds (the value reader does) and refuses a
+// count that the stream's remaining bytes cannot hold (200) before it
+// allocates anything.
+#pragma once
+
+#include "framework/core/VValue.h"
+
+class VFile;
+
+// Picture errors.
+constexpr int16_t kPictErrMemory = 100;
+constexpr int16_t kPictErrImport = 600;
+
+// The picture bridge's import of a picture file, registered when the
+// bridge starts. Unset, the import is skipped.
+struct VPictureImportHooks {
+    // The file as a QuickDraw picture in a new toolbox handle (header words
+    // in the machine's order, owned by the caller); null with *error set to
+    // 100 when memory ran out, 600 for any other failure.
+    Handle (*importPictureFile)(void* context, VFile& file, int16_t* error) = nullptr;
+    void* context = nullptr;
+};
+
+// Copies the table; null restores the unset hook.
+void SetPictureImportHooks(const VPictureImportHooks* hooks);
+
+class VImageData : public VValueSingle {
+public:
+    VImageData(const VImageData&) = delete;
+    VImageData& operator=(const VImageData&) = delete;
+
+    bool IsTypedValue() const override;
+    int32_t GetValueKind() const override;
+    int32_t CompareTo(const VValueSingle& other, int32_t options = 0, int32_t index = -1) const override;
+    // The base form, used by the kinds that keep no stream form of their
+    // own: GetHandle's block (a toolbox handle) is written; read bytes go to
+    // SetFromBytes (skipped when no temporary block can be had).
+    int16_t ReadFromStream(VStream& stream, int32_t tag) override;
+    int16_t WriteToStream(VStream& stream, int32_t tag) const override;
+
+    // --- the picture operations ---
+    virtual int32_t GetDataKind() const = 0;
+    virtual bool HasData() const = 0;
+    virtual int32_t GetWidth() const = 0;
+    virtual int32_t GetHeight() const = 0;
+    virtual void GetSize(int32_t* width, int32_t* height) const = 0;
+    // The kind's data (a toolbox handle, a metafile, a QuickTime handle or
+    // an opaque value); null without data.
+    virtual void* GetHandle() const = 0;
+    // The data, which the value then no longer holds (nothing is freed;
+    // owned becomes false).
+    virtual void* DetachHandle() = 0;
+    // Releases the current data, then holds the given data as it is.
+    virtual void SetHandle(void* data, bool owned) = 0;
+    // Releases the current data, then holds new owned data of the kind made
+    // from a copy of the bytes.
+    virtual void SetFromBytes(const void* bytes, int32_t length) = 0;
+    // Releases the current data, then holds owned data converted from the
+    // other picture data (nothing when the other holds none or when no
+    // conversion exists).
+    virtual void SetFromPicture(const VImageData* other) = 0;
+    // Releases the current data, then imports the file.
+    virtual void LoadFromFile(VFile& file) = 0;
+    // The data's bytes as text, two upper-case hexadecimal digits a byte.
+    virtual int16_t WriteHex(VStream& stream) const = 0;
+    // Pairs of hexadecimal digits (carriage returns and line feeds skipped)
+    // up to the terminator, found where a pair would start, become the new
+    // data; swap: the text holds the header words big-endian.
+    virtual int16_t ReadHex(VStream& stream, char terminator, bool swap) = 0;
+    virtual int32_t GetDataSize() const = 0;
+    // Records an error code: the first one stays the first error; any
+    // non-zero one becomes the last error.
+    virtual void SetError(int32_t code);
+
+    // New empty data of kind 1, 2, 105 or 106 (the caller's); null for any
+    // other kind.
+    static VImageData* CreateOfKind(int32_t kind);
+    // Reads a tagged picture value: the value kind (10), the data kind and
+    // the data. New data the caller owns, or null with *error set (the
+    // stream's error, 600 for another value kind or a data kind without a
+    // class, or the data's own reading error).
+    static VImageData* ReadTagged(VStream& stream, int16_t* error);
+
+    int32_t GetFirstError() const { return fFirstError; }
+    int32_t GetLastError() const { return fLastError; }
+
+protected:
+    VImageData() = default;
+
+    // The value kind and data kind, when the tag asks for them.
+    void WriteKinds(VStream& stream, int32_t tag) const;
+    // True when the stream's remaining bytes hold size bytes; otherwise the
+    // stream is taken to its end so that it reports it, and false.
+    static bool StreamHolds(VStream& stream, uint32_t size);
+    // The first steps of LoadFromFile for kinds 1 and 2: the bridge's import
+    // (kind 1 only; its error recorded), then the parser of the file's
+    // format. New data of any kind (the caller's), or null.
+    Handle ImportPicture(VFile& file);
+    VImageData* ParseFile(VFile& file) const;
+
+private:
+    int32_t fFirstError = 0;
+    int32_t fLastError = 0;
+};

@@ -1,0 +1,492 @@
+// Shape drawing: frame, fill, erase, fill-and-frame and invert for
+// rectangles, rounded rectangles, ovals, polygons and regions, lines and
+// polylines, and flood fill. Each operation maps its coordinates with the
+// transform and brackets one device-context call with the Begin/End calls
+// that select the cached pen, brush or back brush, leaving the device
+// context's selections as they were.
+//
+// Lines (DrawRawLine, device pixels): the device context leaves out a
+// line's last point. When the pen size is above 1.0, or on the Windows 3.x
+// and 95 families, the end is moved one pixel further from the start so
+// that it is drawn: a vertical line (or a point) by 1 in y, a horizontal
+// one by 1 in x, others by 1 in y when |dy| >= |dx| / 2 and by 1 in x when
+// |dx| >= |dy| / 2 (integer halves). A dotted pen (the Windows 3.x and 95
+// families with a patterned line) plots the line's points one by one.
+#include "framework/graphics/VPainter.h"
+
+#include "framework/core/VSystem.h"
+#include "framework/graphics/GeometryArithmetic.h"
+#include "framework/graphics/VLine.h"
+#include "framework/graphics/VPolygon.h"
+#include "framework/graphics/VRegion.h"
+#include "framework/graphics/VRoundRect.h"
+#include "platform/toolbox/HandleLockGuard.h"
+
+#include <vector>
+
+namespace {
+
+enum ShapeKind : int32_t {
+    kShapeFrame,
+    kShapeFill,
+    kShapeErase,
+    kShapeFillFrame,
+    kShapeInvert,
+};
+
+int32_t PlusOne(int32_t value)
+{
+    return Wrap32(int64_t(value) + 1);
+}
+
+int32_t Step(int64_t delta)
+{
+    return delta < 0 ? -1 : 1;
+}
+
+struct RegionOwner {
+    explicit RegionOwner(NativeRegionRef region)
+        : fRegion(region)
+    {
+    }
+    ~RegionOwner() { NativeRegionDelete(fRegion); }
+    RegionOwner(const RegionOwner&) = delete;
+    RegionOwner& operator=(const RegionOwner&) = delete;
+    NativeRegionRef get() const { return fRegion; }
+    NativeRegionRef fRegion;
+};
+
+void PlotDotted(int32_t x, int32_t y, void* context)
+{
+    static_cast<VPainter*>(context)->PlotDottedPoint(x, y);
+}
+
+uint32_t PatternWord(const uint8_t* rows)
+{
+    return uint32_t(rows[0]) | (uint32_t(rows[1]) << 8) | (uint32_t(rows[2]) << 16) | (uint32_t(rows[3]) << 24);
+}
+
+} // namespace
+
+// --- rectangles ---
+
+void VPainter::DrawRectShape(int32_t x, int32_t y, int32_t width, int32_t height, int32_t kind)
+{
+    NativeDCRef dc = fCurrentDC;
+    if (dc == nullptr)
+        return;
+    int32_t left, top, right, bottom;
+    MapRect(x, y, width, height, &left, &top, &right, &bottom);
+    switch (kind) {
+    case kShapeFrame:
+        BeginLine(true);
+        NativeDCRectangle(dc, left, top, right, bottom);
+        EndLine(true);
+        break;
+    case kShapeFill:
+        BeginFill(true);
+        NativeDCRectangle(dc, left, top, PlusOne(right), PlusOne(bottom));
+        EndFill(true);
+        break;
+    case kShapeErase:
+        BeginErase();
+        NativeDCRectangle(dc, left, top, PlusOne(right), PlusOne(bottom));
+        EndErase();
+        break;
+    case kShapeFillFrame:
+        BeginFill(false);
+        BeginLine(false);
+        NativeDCRectangle(dc, left, top, right, bottom);
+        EndLine(false);
+        EndFill(false);
+        break;
+    }
+}
+
+void VPainter::FrameRect(const VShape& rect) { DrawRectShape(rect.X(), rect.Y(), rect.Width(), rect.Height(), kShapeFrame); }
+void VPainter::FrameRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawRectShape(x, y, width, height, kShapeFrame); }
+void VPainter::FillRect(const VShape& rect) { DrawRectShape(rect.X(), rect.Y(), rect.Width(), rect.Height(), kShapeFill); }
+void VPainter::FillRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawRectShape(x, y, width, height, kShapeFill); }
+void VPainter::EraseRect(const VShape& rect) { DrawRectShape(rect.X(), rect.Y(), rect.Width(), rect.Height(), kShapeErase); }
+void VPainter::EraseRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawRectShape(x, y, width, height, kShapeErase); }
+void VPainter::FillFrameRect(const VShape& rect) { DrawRectShape(rect.X(), rect.Y(), rect.Width(), rect.Height(), kShapeFillFrame); }
+void VPainter::FillFrameRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawRectShape(x, y, width, height, kShapeFillFrame); }
+
+void VPainter::InvertRect(const VShape& rect)
+{
+    InvertRectXYWH(rect.X(), rect.Y(), rect.Width(), rect.Height());
+}
+
+void VPainter::InvertRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    const int32_t left = Wrap32(int64_t(x) + fOriginX);
+    const int32_t top = Wrap32(int64_t(y) + fOriginY);
+    NativeDCInvertRect(fCurrentDC, left, top, Wrap32(int64_t(left) + width), Wrap32(int64_t(top) + height));
+}
+
+// --- rounded rectangles ---
+
+namespace {
+
+struct RoundCall {
+    NativeDCRef dc;
+    int32_t left, top, right, bottom, cornerWidth, cornerHeight;
+    bool Draw(bool grow) const
+    {
+        return NativeDCRoundRect(dc, left, top, grow ? PlusOne(right) : right, grow ? PlusOne(bottom) : bottom,
+            cornerWidth, cornerHeight);
+    }
+};
+
+} // namespace
+
+void VPainter::FrameRoundRect(const VRoundRect& rect)
+{
+    if (fCurrentDC == nullptr)
+        return;
+    RoundCall call{fCurrentDC, 0, 0, 0, 0, ScaleWidth(rect.CornerWidth()), ScaleHeight(rect.CornerHeight())};
+    MapRect(rect.X(), rect.Y(), rect.Width(), rect.Height(), &call.left, &call.top, &call.right, &call.bottom);
+    BeginLine(true);
+    call.Draw(false);
+    EndLine(true);
+}
+
+void VPainter::FillRoundRect(const VRoundRect& rect)
+{
+    if (fCurrentDC == nullptr)
+        return;
+    RoundCall call{fCurrentDC, 0, 0, 0, 0, ScaleWidth(rect.CornerWidth()), ScaleHeight(rect.CornerHeight())};
+    MapRect(rect.X(), rect.Y(), rect.Width(), rect.Height(), &call.left, &call.top, &call.right, &call.bottom);
+    BeginFill(true);
+    call.Draw(true);
+    EndFill(true);
+}
+
+void VPainter::EraseRoundRect(const VRoundRect& rect)
+{
+    if (fCurrentDC == nullptr)
+        return;
+    RoundCall call{fCurrentDC, 0, 0, 0, 0, ScaleWidth(rect.CornerWidth()), ScaleHeight(rect.CornerHeight())};
+    MapRect(rect.X(), rect.Y(), rect.Width(), rect.Height(), &call.left, &call.top, &call.right, &call.bottom);
+    BeginErase();
+    call.Draw(true);
+    EndErase();
+}
+
+void VPainter::FillFrameRoundRect(const VRoundRect& rect)
+{
+    if (fCurrentDC == nullptr)
+        return;
+    RoundCall call{fCurrentDC, 0, 0, 0, 0, ScaleWidth(rect.CornerWidth()), ScaleHeight(rect.CornerHeight())};
+    MapRect(rect.X(), rect.Y(), rect.Width(), rect.Height(), &call.left, &call.top, &call.right, &call.bottom);
+    BeginFill(false);
+    BeginLine(false);
+    call.Draw(false);
+    EndLine(false);
+    EndFill(false);
+}
+
+// --- ovals: as rectangles, without growing the filled box ---
+
+void VPainter::DrawOvalShape(int32_t x, int32_t y, int32_t width, int32_t height, int32_t kind)
+{
+    NativeDCRef dc = fCurrentDC;
+    if (dc == nullptr)
+        return;
+    int32_t left, top, right, bottom;
+    MapRect(x, y, width, height, &left, &top, &right, &bottom);
+    switch (kind) {
+    case kShapeFrame:
+        BeginLine(true);
+        NativeDCEllipse(dc, left, top, right, bottom);
+        EndLine(true);
+        break;
+    case kShapeFill:
+        BeginFill(true);
+        NativeDCEllipse(dc, left, top, right, bottom);
+        EndFill(true);
+        break;
+    case kShapeErase:
+        BeginErase();
+        NativeDCEllipse(dc, left, top, right, bottom);
+        EndErase();
+        break;
+    case kShapeFillFrame:
+        BeginFill(false);
+        BeginLine(false);
+        NativeDCEllipse(dc, left, top, right, bottom);
+        EndLine(false);
+        EndFill(false);
+        break;
+    }
+}
+
+void VPainter::FrameOval(const VShape& oval) { DrawOvalShape(oval.X(), oval.Y(), oval.Width(), oval.Height(), kShapeFrame); }
+void VPainter::FrameOvalXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawOvalShape(x, y, width, height, kShapeFrame); }
+void VPainter::FillOval(const VShape& oval) { DrawOvalShape(oval.X(), oval.Y(), oval.Width(), oval.Height(), kShapeFill); }
+void VPainter::FillOvalXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawOvalShape(x, y, width, height, kShapeFill); }
+void VPainter::EraseOval(const VShape& oval) { DrawOvalShape(oval.X(), oval.Y(), oval.Width(), oval.Height(), kShapeErase); }
+void VPainter::FillFrameOval(const VShape& oval) { DrawOvalShape(oval.X(), oval.Y(), oval.Width(), oval.Height(), kShapeFillFrame); }
+
+// --- polygons: the vertices are read, mapped and drawn; the polygon itself
+// is not changed ---
+
+void VPainter::DrawPolygonShape(const VPolygon& polygon, int32_t kind)
+{
+    NativeDCRef dc = fCurrentDC;
+    const int32_t count = polygon.CountVertices();
+    Handle block = polygon.VertexBlock();
+    if (dc == nullptr || count < 3 || block == nullptr)
+        return;
+    std::vector<NativeRegionPoint> points(static_cast<size_t>(count));
+    {
+        HandleLockGuard lock(block);
+        const auto* vertices = reinterpret_cast<const int32_t*>(lock.Data());
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t x = vertices[2 * i];
+            const int32_t y = vertices[2 * i + 1];
+            points[size_t(i)] = {MapX(x), MapY(y)};
+        }
+    }
+    switch (kind) {
+    case kShapeFrame:
+        BeginLine(true);
+        NativeDCPolygon(dc, points.data(), count);
+        EndLine(true);
+        break;
+    case kShapeFill:
+        BeginFill(true);
+        NativeDCPolygon(dc, points.data(), count);
+        EndFill(true);
+        break;
+    case kShapeErase:
+        BeginErase();
+        NativeDCPolygon(dc, points.data(), count);
+        EndErase();
+        break;
+    case kShapeFillFrame:
+        BeginFill(false);
+        BeginLine(false);
+        NativeDCPolygon(dc, points.data(), count);
+        EndLine(false);
+        EndFill(false);
+        break;
+    case kShapeInvert: {
+        RegionOwner region(NativeRegionCreatePolygon(points.data(), count, NativeRegionFill::kAlternate));
+        NativeDCInvertRegion(dc, region.get());
+        break;
+    }
+    }
+}
+
+void VPainter::FramePolygon(const VPolygon& polygon) { DrawPolygonShape(polygon, kShapeFrame); }
+void VPainter::FillPolygon(const VPolygon& polygon) { DrawPolygonShape(polygon, kShapeFill); }
+void VPainter::ErasePolygon(const VPolygon& polygon) { DrawPolygonShape(polygon, kShapeErase); }
+void VPainter::FillFramePolygon(const VPolygon& polygon) { DrawPolygonShape(polygon, kShapeFillFrame); }
+void VPainter::InvertPolygon(const VPolygon& polygon) { DrawPolygonShape(polygon, kShapeInvert); }
+
+// --- regions ---
+
+void VPainter::FillRegion(const VRegion& region)
+{
+    if (fCurrentDC == nullptr)
+        return;
+    RegionOwner mapped(MapRegion(region, true));
+    if (mapped.get() == nullptr)
+        return;
+    BeginFill(true);
+    NativeDCPaintRegion(fCurrentDC, mapped.get());
+    EndFill(true);
+}
+
+void VPainter::EraseRegion(const VRegion& region)
+{
+    if (fCurrentDC == nullptr)
+        return;
+    RegionOwner mapped(MapRegion(region, false));
+    if (mapped.get() == nullptr)
+        return;
+    BeginErase();
+    NativeDCPaintRegion(fCurrentDC, mapped.get());
+    EndErase();
+}
+
+void VPainter::FrameRegion(const VRegion& region)
+{
+    if (fCurrentDC == nullptr || IsScaling())
+        return;
+    const uint32_t key[3] = {PatternWord(fLinePattern), PatternWord(fLinePattern + 4), fPenColor};
+    if (fFrameBrush == nullptr || key[0] != fFrameBrushKey[0] || key[1] != fFrameBrushKey[1]
+        || key[2] != fFrameBrushKey[2]) {
+        NativeBrushRef brush = MakeBrush(fLinePattern, fPenColor);
+        DisposeBrush(fFrameBrush);
+        fFrameBrush = brush;
+        fFrameBrushKey[0] = key[0];
+        fFrameBrushKey[1] = key[1];
+        fFrameBrushKey[2] = key[2];
+    }
+    RegionOwner mapped(MapRegion(region, false));
+    if (mapped.get() == nullptr)
+        return;
+    ApplyMode(kGdiModeLine);
+    const int32_t size = TruncTo32(fPenSize);
+    NativeDCFrameRegion(fCurrentDC, mapped.get(), fFrameBrush, size, size);
+}
+
+void VPainter::InvertRegion(const VRegion& region)
+{
+    RegionOwner mapped(MapRegion(region, false));
+    NativeDCInvertRegion(fCurrentDC, mapped.get());
+}
+
+void VPainter::XorFrameRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    const int16_t previous = SetTransferMode(kTransferXor);
+    FrameRectXYWH(x, y, width, height);
+    SetTransferMode(previous);
+}
+
+void VPainter::XorFrameRegion(const VRegion& region)
+{
+    const int16_t previous = SetTransferMode(kTransferXor);
+    FrameRegion(region);
+    SetTransferMode(previous);
+}
+
+// --- lines ---
+
+void VPainter::DrawRawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    NativeDCRef dc = fCurrentDC;
+    if (dc == nullptr)
+        return;
+    const int32_t os = VSystem::GetOSVersionCode();
+    if (fPenSize > 1.0 || os == kOSVersionWindows3 || os == kOSVersionWindows9x) {
+        const int64_t dx = int64_t(x2) - x1;
+        const int64_t dy = int64_t(y2) - y1;
+        if (dx == 0) {
+            y2 = Wrap32(int64_t(y2) + Step(dy));
+        } else if (dy == 0) {
+            x2 = Wrap32(int64_t(x2) + Step(dx));
+        } else {
+            const int64_t adx = dx < 0 ? -dx : dx;
+            const int64_t ady = dy < 0 ? -dy : dy;
+            const bool growY = ady >= adx / 2;
+            const bool growX = adx >= ady / 2;
+            if (growY)
+                y2 = Wrap32(int64_t(y2) + Step(dy));
+            if (growX)
+                x2 = Wrap32(int64_t(x2) + Step(dx));
+        }
+    }
+    if (fPenDotted != 0) {
+        NativeDCLinePoints(dc, x1, y1, x2, y2, PlotDotted, this);
+        return;
+    }
+    NativeDCMoveTo(dc, x1, y1, nullptr, nullptr);
+    NativeDCLineTo(dc, x2, y2);
+}
+
+void VPainter::PlotDottedPoint(int32_t x, int32_t y)
+{
+    const bool set = ((fLinePattern[y & 7] >> (x & 7)) & 1) != 0;
+    switch (fTransferMode) {
+    case kTransferCopy:
+        NativeDCSetPixel(fCurrentDC, x, y, set ? fPenColor : fBackColor);
+        break;
+    case kTransferOr:
+    case kTransferXor:
+    case kTransferOr2:
+        if (set)
+            NativeDCSetPixel(fCurrentDC, x, y, fPenColor);
+        break;
+    default:
+        break;
+    }
+}
+
+void VPainter::DrawMappedRawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    DrawRawLine(MapX(x1), MapY(y1), MapX(x2), MapY(y2));
+}
+
+void VPainter::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    BeginLine(false);
+    DrawMappedRawLine(x1, y1, x2, y2);
+    EndLine(false);
+}
+
+void VPainter::DrawLineRelative(int32_t x, int32_t y, int32_t dx, int32_t dy)
+{
+    BeginLine(false);
+    DrawMappedRawLine(x, y, Wrap32(int64_t(x) + dx), Wrap32(int64_t(y) + dy));
+    EndLine(false);
+}
+
+void VPainter::DrawLineShape(const VLine& line)
+{
+    // The line's box is its left end with the distances to the right end.
+    const int32_t x2 = Wrap32(int64_t(line.X()) + line.Width());
+    const int32_t y2 = line.Rises() ? Wrap32(int64_t(line.Y()) - line.Height())
+                                    : Wrap32(int64_t(line.Y()) + line.Height());
+    BeginLine(false);
+    DrawMappedRawLine(line.X(), line.Y(), x2, y2);
+    EndLine(false);
+}
+
+void VPainter::DrawTwoSegments(int32_t x, int32_t y, int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2)
+{
+    const int32_t x2 = Wrap32(int64_t(x) + dx1);
+    const int32_t y2 = Wrap32(int64_t(y) + dy1);
+    BeginLine(false);
+    DrawMappedRawLine(x, y, x2, y2);
+    DrawMappedRawLine(x2, y2, Wrap32(int64_t(x2) + dx2), Wrap32(int64_t(y2) + dy2));
+    EndLine(false);
+}
+
+void VPainter::DrawTwoLines(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3)
+{
+    BeginLine(false);
+    DrawMappedRawLine(x1, y1, x2, y2);
+    DrawMappedRawLine(x2, y2, x3, y3);
+    EndLine(false);
+}
+
+void VPainter::DrawRelativeLineList(int32_t x, int32_t y, const int32_t* steps, int32_t count)
+{
+    if (steps == nullptr)
+        return;
+    BeginLine(false);
+    for (int32_t i = 0; i + 1 < count; i += 2) {
+        const int32_t dx = steps[i];
+        const int32_t dy = steps[i + 1];
+        if (dx == 0 && dy == 0)
+            break;
+        const int32_t nx = Wrap32(int64_t(x) + dx);
+        const int32_t ny = Wrap32(int64_t(y) + dy);
+        DrawMappedRawLine(x, y, nx, ny);
+        x = nx;
+        y = ny;
+    }
+    EndLine(false);
+}
+
+// --- flood fill ---
+
+void VPainter::FloodFill(int32_t x, int32_t y, uint32_t colour)
+{
+    NativeDCRef dc = fCurrentDC;
+    if (dc == nullptr)
+        return;
+    const int32_t deviceX = MapX(x);
+    const int32_t deviceY = MapY(y);
+    const NativeColor found = NativeDCGetPixel(dc, deviceX, deviceY);
+    const uint32_t savedFill = fFillColor;
+    SetFillColor(colour);
+    BeginFill(true);
+    NativeDCFloodFill(dc, deviceX, deviceY, (found & 0xFFFFFF) | kPaletteRelativeFlag, NativeFloodFill::kSurface);
+    EndFill(true);
+    fFillColor = savedFill;
+    fBrushDirty = 1;
+}

@@ -1,0 +1,38 @@
+// Picture data of kind 106: an opaque value kept for its owner and never
+// freed. It has no size, no bytes and no stream form (-2).
+#pragma once
+
+#include "framework/graphics/VImageData.h"
+
+class VPixelData : public VImageData {
+public:
+    VPixelData();
+    VPixelData(void* value, bool owned);
+    VPixelData(const VPixelData&) = delete;
+
+    // A new value holding nothing, owned.
+    VValue* Clone() const override;
+    int16_t ReadFromStream(VStream& stream, int32_t tag) override;
+    int16_t WriteToStream(VStream& stream, int32_t tag) const override;
+
+    int32_t GetDataKind() const override;
+    bool HasData() const override;
+    int32_t GetWidth() const override;
+    int32_t GetHeight() const override;
+    void GetSize(int32_t* width, int32_t* height) const override;
+    void* GetHandle() const override;
+    void* DetachHandle() override;
+    void SetHandle(void* data, bool owned) override;
+    void SetFromBytes(const void* bytes, int32_t length) override;
+    void SetFromPicture(const VImageData* other) override;
+    void LoadFromFile(VFile& file) override;
+    int16_t WriteHex(VStream& stream) const override;
+    int16_t ReadHex(VStream& stream, char terminator, bool swap) override;
+    int32_t GetDataSize() const override;
+
+    bool IsOwner() const { return fOwned; }
+
+private:
+    void* fData = nullptr;
+    bool fOwned = false;
+};

@@ -1,0 +1,131 @@
+// Shared pieces of the picture tests: the fixture pictures of tests/data
+// (big-endian, as on streams and in files), small valid metafiles, and an
+// engine bridge whose host answers the picture conversion call.
+#pragma once
+
+#include "framework/core/VEngine.h"
+#include "framework/core/VEngineConversions.h"
+#include "framework/core/VMemoryMgr.h"
+#include "framework/graphics/PictureHeader.h"
+#include "platform/native/NativeMetafile.h"
+#include "platform/toolbox/HandleLockGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace picturetest {
+
+inline std::string FixturePath(const std::string& name)
+{
+    return std::string(KQ_TEST_DATA_DIR) + "/" + name;
+}
+
+inline std::string Fixture(const std::string& name)
+{
+    std::ifstream in(FixturePath(name), std::ios::binary);
+    EXPECT_TRUE(in.good()) << "missing fixture " << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A toolbox handle holding the picture with its header in machine order.
+inline Handle PictHandle(const std::string& bigEndian)
+{
+    Handle h = gMemoryMgr->NewHandleFromData(bigEndian.data(), uint32_t(bigEndian.size()));
+    HandleLockGuard lock(h);
+    SwapPictHeader(lock.Data(), uint32_t(bigEndian.size()));
+    return h;
+}
+
+inline std::string HandleBytes(Handle h)
+{
+    if (h == nullptr)
+        return {};
+    HandleLockGuard lock(h);
+    return std::string(lock.Data(), gMemoryMgr->GetHandleSize(h));
+}
+
+inline void Put32(std::string& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b += char(uint8_t(v >> (8 * i)));
+}
+
+// A valid EMF: an 88-byte header with the frame, then the end record.
+inline std::string EmfBytes(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    std::string b;
+    Put32(b, kEmfRecordHeader);
+    Put32(b, 88);
+    for (int32_t v : {0, 0, 10, 10, left, top, right, bottom})
+        Put32(b, uint32_t(v));
+    Put32(b, kEmfSignature);
+    Put32(b, 0x10000);
+    Put32(b, 108);
+    Put32(b, 2);
+    Put32(b, 1);
+    b.resize(88, '\0');
+    for (uint32_t v : {kEmfRecordEof, 20u, 0u, 16u, 20u})
+        Put32(b, v);
+    return b;
+}
+
+// A valid standard WMF holding only its end record.
+inline std::string WmfBytes()
+{
+    static const unsigned char kBytes[] = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0,
+        3, 0, 0, 0, 0, 0};
+    return std::string(reinterpret_cast<const char*>(kBytes), sizeof kBytes);
+}
+
+// An engine bridge whose host converts any picture to a fixed EMF (frame
+// 0, 0, 2540, 1270) or to the WMF above, and counts the conversions.
+class FakeEngine {
+public:
+    FakeEngine()
+    {
+        sConversions = 0;
+        sRefuse = false;
+        gEngine = new VEngine(Host);
+    }
+    ~FakeEngine()
+    {
+        delete gEngine;
+        gEngine = nullptr;
+    }
+    FakeEngine(const FakeEngine&) = delete;
+    FakeEngine& operator=(const FakeEngine&) = delete;
+
+    static int Conversions() { return sConversions; }
+    // The host answers the conversion with an error.
+    static void Refuse() { sRefuse = true; }
+
+private:
+    static int32_t Host(int16_t selector, HostParamBlock* block)
+    {
+        block->error = kHostErrUnknownSelector;
+        if (selector != kHostSelectorConvertPicture || block->dataHandle == nullptr)
+            return 0;
+        ++sConversions;
+        if (sRefuse)
+            return 0;
+        block->error = 0;
+        if (block->param2 == kHostConvertToEmf) {
+            std::string emf = EmfBytes(0, 0, 2540, 1270);
+            block->pointer = NativeMetafileCreateFromBytes(emf.data(), uint32_t(emf.size()));
+        } else if (block->param2 == kHostConvertToWmf) {
+            std::string wmf = WmfBytes();
+            block->pointer = NativeWinMetafileCreateFromBytes(wmf.data(), uint32_t(wmf.size()));
+        }
+        return 0;
+    }
+
+    static inline int sConversions = 0;
+    static inline bool sRefuse = false;
+};
+
+} // namespace picturetest

@@ -1,0 +1,55 @@
+// The shell's process answers through its registered table, and the
+// one-process answers without it: process 1 and its queue, created on first
+// use and emptied at the program's exit.
+#include "framework/ui/ShellProcessHooks.h"
+
+#include "framework/ui/VKQEventQueue.h"
+
+namespace {
+
+VShellProcessHooks sHooks;
+
+VKQEventQueue& DefaultQueue()
+{
+    static VKQEventQueue sQueue;
+    return sQueue;
+}
+
+} // namespace
+
+void SetShellProcessHooks(const VShellProcessHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+int16_t CurrentProcessNumber()
+{
+    if (sHooks.currentProcessNumber != nullptr)
+        return sHooks.currentProcessNumber(sHooks.context);
+    return kDefaultProcessNumber;
+}
+
+VKQEventQueue* GetProcessEventQueue(int16_t process)
+{
+    if (sHooks.processEventQueue != nullptr)
+        return sHooks.processEventQueue(process, sHooks.context);
+    return process == kDefaultProcessNumber ? &DefaultQueue() : nullptr;
+}
+
+VKQEventQueue* GetCurrentProcessEventQueue()
+{
+    return GetProcessEventQueue(CurrentProcessNumber());
+}
+
+bool PostEventToProcess(VKQEvent* event, int16_t process)
+{
+    if (event == nullptr)
+        return false;
+    if (sHooks.postEvent != nullptr)
+        return sHooks.postEvent(event, process, sHooks.context);
+    VKQEventQueue* queue = GetProcessEventQueue(process);
+    if (queue == nullptr)
+        return false;
+    queue->Append(event);
+    return true;
+}

@@ -1,0 +1,37 @@
+// What the window framework needs of the application shell's processes: the
+// number of the running process, each process's event queue and the posting
+// of an event to a process. The shell registers its answers at start-up.
+// Until then the program is one process, number 1, with one event queue that
+// this unit owns; other process numbers have no queue, and posting to them
+// does nothing.
+#pragma once
+
+#include <cstdint>
+
+class VKQEvent;
+class VKQEventQueue;
+
+// The process of a program without the shell's process table.
+constexpr int16_t kDefaultProcessNumber = 1;
+
+struct VShellProcessHooks {
+    int16_t (*currentProcessNumber)(void* context) = nullptr;
+    // The queue of a process; null for a free process slot.
+    VKQEventQueue* (*processEventQueue)(int16_t process, void* context) = nullptr;
+    // Queues the event for the process (the queue takes its own reference);
+    // false when the process has no queue. Unset, the event is appended to
+    // the process's queue.
+    bool (*postEvent)(VKQEvent* event, int16_t process, void* context) = nullptr;
+    void* context = nullptr;
+};
+// An empty table restores the one-process answers.
+void SetShellProcessHooks(const VShellProcessHooks& hooks);
+
+int16_t CurrentProcessNumber();
+// Null for a process without a queue.
+VKQEventQueue* GetProcessEventQueue(int16_t process);
+VKQEventQueue* GetCurrentProcessEventQueue();
+// Queues the event for the process, which takes its own reference (the
+// caller keeps and releases its own). False, with nothing queued, for a null
+// event or a process without a queue.
+bool PostEventToProcess(VKQEvent* event, int16_t process);

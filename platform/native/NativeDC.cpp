@@ -1,0 +1,574 @@
+// Device contexts: their state, selections, clip, single pixels and copies,
+// and the pixel painting every drawing operation ends in (paint colour at a
+// pixel, mix mode, visible region).
+#include "platform/native/NativeDCInternal.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace nativedc {
+
+namespace {
+
+int32_t Wrap(int64_t value)
+{
+    return int32_t(uint32_t(uint64_t(value)));
+}
+
+bool ValidRop(NativeRop2 rop)
+{
+    return int32_t(rop) >= 1 && int32_t(rop) <= 16;
+}
+
+uint32_t Mix(uint32_t pen, uint32_t destination, NativeRop2 rop)
+{
+    uint32_t p = pen & 0xFFFFFF;
+    uint32_t d = destination & 0xFFFFFF;
+    uint32_t r = d;
+    switch (rop) {
+    case NativeRop2::kBlack: r = 0; break;
+    case NativeRop2::kNotMergePen: r = ~(p | d); break;
+    case NativeRop2::kMaskNotPen: r = ~p & d; break;
+    case NativeRop2::kNotCopyPen: r = ~p; break;
+    case NativeRop2::kMaskPenNot: r = p & ~d; break;
+    case NativeRop2::kNot: r = ~d; break;
+    case NativeRop2::kXorPen: r = p ^ d; break;
+    case NativeRop2::kNotMaskPen: r = ~(p & d); break;
+    case NativeRop2::kMaskPen: r = p & d; break;
+    case NativeRop2::kNotXorPen: r = ~(p ^ d); break;
+    case NativeRop2::kNop: r = d; break;
+    case NativeRop2::kMergeNotPen: r = ~p | d; break;
+    case NativeRop2::kCopyPen: r = p; break;
+    case NativeRop2::kMergePenNot: r = p | ~d; break;
+    case NativeRop2::kMergePen: r = p | d; break;
+    case NativeRop2::kWhite: r = 0xFFFFFF; break;
+    }
+    return 0xFF000000u | (r & 0xFFFFFF);
+}
+
+std::vector<NativeRegionRect> RectsOf(NativeRegionRef region)
+{
+    std::vector<NativeRegionRect> rects;
+    int32_t count = NativeRegionGetRects(region, nullptr, 0);
+    if (count <= 0)
+        return rects;
+    try {
+        rects.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        return rects;
+    }
+    NativeRegionGetRects(region, rects.data(), count);
+    return rects;
+}
+
+} // namespace
+
+int32_t DeviceX(NativeDCRef dc, int32_t x)
+{
+    return Wrap(int64_t(x) + dc->originX);
+}
+
+int32_t DeviceY(NativeDCRef dc, int32_t y)
+{
+    return Wrap(int64_t(y) + dc->originY);
+}
+
+RegionPtr VisibleRegion(NativeDCRef dc)
+{
+    if (dc == nullptr || dc->bitmap == nullptr)
+        return nullptr;
+    RegionPtr visible(NativeRegionCreateRect(0, 0, dc->bitmap->width, dc->bitmap->height));
+    if (visible == nullptr)
+        return nullptr;
+    if (dc->clip != nullptr && !NativeRegionCombine(visible.get(), visible.get(), dc->clip, NativeRegionMode::kAnd))
+        return nullptr;
+    return visible;
+}
+
+bool IsVisiblePixel(NativeDCRef dc, int32_t deviceX, int32_t deviceY)
+{
+    if (dc == nullptr || dc->bitmap == nullptr)
+        return false;
+    if (deviceX < 0 || deviceY < 0 || deviceX >= dc->bitmap->width || deviceY >= dc->bitmap->height)
+        return false;
+    return dc->clip == nullptr || NativeRegionContainsPoint(dc->clip, deviceX, deviceY);
+}
+
+bool PaintPixelValue(NativeDCRef dc, const NativePaint& paint, int32_t deviceX, int32_t deviceY,
+    uint32_t* pixel)
+{
+    switch (paint.kind) {
+    case NativePaintKind::kNone:
+        return false;
+    case NativePaintKind::kSolid:
+        *pixel = NativeColorToPixel(paint.colour);
+        return true;
+    case NativePaintKind::kHatch:
+    case NativePaintKind::kPattern: {
+        const bool bit = ((paint.rows[deviceY & 7] >> (7 - (deviceX & 7))) & 1) != 0;
+        if (paint.kind == NativePaintKind::kHatch) {
+            if (bit)
+                *pixel = NativeColorToPixel(paint.colour);
+            else if (dc->backMode == NativeBackMode::kOpaque)
+                *pixel = NativeColorToPixel(dc->backColor);
+            else
+                return false;
+            return true;
+        }
+        *pixel = NativeColorToPixel(bit ? dc->backColor : dc->textColor);
+        return true;
+    }
+    }
+    return false;
+}
+
+void MixPixel(NativeDCRef dc, int32_t deviceX, int32_t deviceY, uint32_t pixel, NativeRop2 rop)
+{
+    uint32_t& target = dc->bitmap->pixels[size_t(deviceY) * size_t(dc->bitmap->width) + size_t(deviceX)];
+    target = Mix(pixel, target, rop);
+}
+
+bool PaintDeviceRegion(NativeDCRef dc, NativeRegionRef region, const NativePaint& paint, NativeRop2 rop)
+{
+    if (dc == nullptr || region == nullptr)
+        return false;
+    RegionPtr area = VisibleRegion(dc);
+    if (area == nullptr || !NativeRegionCombine(area.get(), area.get(), region, NativeRegionMode::kAnd))
+        return false;
+    if (paint.kind == NativePaintKind::kNone)
+        return true;
+    NativeBitmap* bitmap = dc->bitmap;
+    for (const NativeRegionRect& rect : RectsOf(area.get())) {
+        if (paint.kind == NativePaintKind::kSolid && rop == NativeRop2::kCopyPen) {
+            pixman_fill(bitmap->pixels.data(), bitmap->width, 32, rect.left, rect.top,
+                rect.right - rect.left, rect.bottom - rect.top, NativeColorToPixel(paint.colour));
+            continue;
+        }
+        for (int32_t y = rect.top; y < rect.bottom; ++y) {
+            for (int32_t x = rect.left; x < rect.right; ++x) {
+                uint32_t pixel = 0;
+                if (PaintPixelValue(dc, paint, x, y, &pixel))
+                    MixPixel(dc, x, y, pixel, rop);
+            }
+        }
+    }
+    return true;
+}
+
+bool PaintLogicalRegion(NativeDCRef dc, NativeRegionRef region, const NativePaint& paint, NativeRop2 rop)
+{
+    if (dc == nullptr || region == nullptr)
+        return false;
+    if (dc->originX == 0 && dc->originY == 0)
+        return PaintDeviceRegion(dc, region, paint, rop);
+    RegionPtr moved(NativeRegionCreateCopy(region));
+    if (moved == nullptr || !NativeRegionOffset(moved.get(), dc->originX, dc->originY))
+        return false;
+    return PaintDeviceRegion(dc, moved.get(), paint, rop);
+}
+
+RegionPtr ErodeRegion(NativeRegionRef region, int32_t armX, int32_t armY)
+{
+    RegionPtr result(NativeRegionCreateCopy(region));
+    if (result == nullptr)
+        return nullptr;
+    const NativeRegionRect bounds = NativeRegionBounds(region);
+    // Arms as long as the region is wide (or tall) leave nothing.
+    armX = std::clamp(armX, 0, bounds.right - bounds.left);
+    armY = std::clamp(armY, 0, bounds.bottom - bounds.top);
+    RegionPtr shifted(NativeRegionCreateEmpty());
+    if (shifted == nullptr)
+        return nullptr;
+    auto intersectShifted = [&](int32_t dx, int32_t dy) {
+        return NativeRegionCombine(shifted.get(), region, nullptr, NativeRegionMode::kCopy)
+            && NativeRegionOffset(shifted.get(), dx, dy)
+            && NativeRegionCombine(result.get(), result.get(), shifted.get(), NativeRegionMode::kAnd);
+    };
+    for (int32_t k = 1; k <= armX; ++k) {
+        if (!intersectShifted(k, 0) || !intersectShifted(-k, 0))
+            return nullptr;
+    }
+    for (int32_t k = 1; k <= armY; ++k) {
+        if (!intersectShifted(0, k) || !intersectShifted(0, -k))
+            return nullptr;
+    }
+    return result;
+}
+
+RegionPtr FrameOfRegion(NativeRegionRef region, int32_t armX, int32_t armY)
+{
+    RegionPtr inner = ErodeRegion(region, armX, armY);
+    RegionPtr frame(NativeRegionCreateEmpty());
+    if (inner == nullptr || frame == nullptr
+        || !NativeRegionCombine(frame.get(), region, inner.get(), NativeRegionMode::kDiff))
+        return nullptr;
+    return frame;
+}
+
+} // namespace nativedc
+
+using namespace nativedc;
+
+// --- life ---
+
+NativeDCRef NativeDCCreateForBitmap(NativeBitmapRef bitmap)
+{
+    if (bitmap == nullptr)
+        return nullptr;
+    NativeDCRef dc = NativeDCCreateMemory();
+    if (dc != nullptr)
+        NativeDCSelectBitmap(dc, bitmap);
+    return dc;
+}
+
+NativeDCRef NativeDCCreateMemory()
+{
+    auto* dc = new (std::nothrow) NativeDeviceContext;
+    if (dc == nullptr)
+        return nullptr;
+    dc->pen = NativeStockPen(NativeStockPenKind::kBlack);
+    dc->brush = NativeStockBrush(NativeStockBrushKind::kWhite);
+    return dc;
+}
+
+void NativeDCDelete(NativeDCRef dc)
+{
+    if (dc == nullptr)
+        return;
+    ReleaseBitmap(dc->bitmap);
+    ReleasePen(dc->pen);
+    ReleaseBrush(dc->brush);
+    NativeRegionDelete(dc->clip);
+    delete dc;
+}
+
+// --- selections: an object whose last reference was the DC's is freed on
+// deselection and answered as null, never as a dangling pointer ---
+
+NativeBitmapRef NativeDCSelectBitmap(NativeDCRef dc, NativeBitmapRef bitmap)
+{
+    if (dc == nullptr || bitmap == nullptr)
+        return nullptr;
+    NativeBitmapRef previous = dc->bitmap;
+    RetainBitmap(bitmap);
+    dc->bitmap = bitmap;
+    if (previous != nullptr && previous->refs == 1) {
+        ReleaseBitmap(previous);
+        return nullptr;
+    }
+    ReleaseBitmap(previous);
+    return previous;
+}
+
+NativePenRef NativeDCSelectPen(NativeDCRef dc, NativePenRef pen)
+{
+    if (dc == nullptr || pen == nullptr)
+        return nullptr;
+    NativePenRef previous = dc->pen;
+    RetainPen(pen);
+    dc->pen = pen;
+    if (previous != nullptr && !previous->stock && previous->refs == 1) {
+        ReleasePen(previous);
+        return nullptr;
+    }
+    ReleasePen(previous);
+    return previous;
+}
+
+NativeBrushRef NativeDCSelectBrush(NativeDCRef dc, NativeBrushRef brush)
+{
+    if (dc == nullptr || brush == nullptr)
+        return nullptr;
+    NativeBrushRef previous = dc->brush;
+    RetainBrush(brush);
+    dc->brush = brush;
+    if (previous != nullptr && !previous->stock && previous->refs == 1) {
+        ReleaseBrush(previous);
+        return nullptr;
+    }
+    ReleaseBrush(previous);
+    return previous;
+}
+
+NativeBitmapRef NativeDCGetBitmap(NativeDCRef dc)
+{
+    return dc != nullptr ? dc->bitmap : nullptr;
+}
+
+NativePenRef NativeDCGetPen(NativeDCRef dc)
+{
+    return dc != nullptr ? dc->pen : nullptr;
+}
+
+NativeBrushRef NativeDCGetBrush(NativeDCRef dc)
+{
+    return dc != nullptr ? dc->brush : nullptr;
+}
+
+// --- state ---
+
+NativeRop2 NativeDCSetRop2(NativeDCRef dc, NativeRop2 rop)
+{
+    if (dc == nullptr)
+        return NativeRop2::kCopyPen;
+    NativeRop2 previous = dc->rop;
+    if (ValidRop(rop))
+        dc->rop = rop;
+    return previous;
+}
+
+NativeRop2 NativeDCGetRop2(NativeDCRef dc)
+{
+    return dc != nullptr ? dc->rop : NativeRop2::kCopyPen;
+}
+
+NativeBackMode NativeDCSetBackMode(NativeDCRef dc, NativeBackMode mode)
+{
+    if (dc == nullptr)
+        return NativeBackMode::kOpaque;
+    NativeBackMode previous = dc->backMode;
+    if (mode == NativeBackMode::kOpaque || mode == NativeBackMode::kTransparent)
+        dc->backMode = mode;
+    return previous;
+}
+
+NativeBackMode NativeDCGetBackMode(NativeDCRef dc)
+{
+    return dc != nullptr ? dc->backMode : NativeBackMode::kOpaque;
+}
+
+NativeColor NativeDCSetBackColor(NativeDCRef dc, NativeColor colour)
+{
+    if (dc == nullptr)
+        return kNativeInvalidColor;
+    NativeColor previous = dc->backColor;
+    dc->backColor = colour & 0xFFFFFF;
+    return previous;
+}
+
+NativeColor NativeDCGetBackColor(NativeDCRef dc)
+{
+    return dc != nullptr ? dc->backColor : kNativeInvalidColor;
+}
+
+NativeColor NativeDCSetTextColor(NativeDCRef dc, NativeColor colour)
+{
+    if (dc == nullptr)
+        return kNativeInvalidColor;
+    NativeColor previous = dc->textColor;
+    dc->textColor = colour & 0xFFFFFF;
+    return previous;
+}
+
+NativeColor NativeDCGetTextColor(NativeDCRef dc)
+{
+    return dc != nullptr ? dc->textColor : kNativeInvalidColor;
+}
+
+NativeRegionFill NativeDCSetPolyFillMode(NativeDCRef dc, NativeRegionFill mode)
+{
+    if (dc == nullptr)
+        return NativeRegionFill::kAlternate;
+    NativeRegionFill previous = dc->fillMode;
+    if (mode == NativeRegionFill::kAlternate || mode == NativeRegionFill::kWinding)
+        dc->fillMode = mode;
+    return previous;
+}
+
+uint32_t NativeDCSetTextAlign(NativeDCRef dc, uint32_t align)
+{
+    if (dc == nullptr)
+        return 0;
+    uint32_t previous = dc->textAlign;
+    dc->textAlign = align;
+    return previous;
+}
+
+uint32_t NativeDCGetTextAlign(NativeDCRef dc)
+{
+    return dc != nullptr ? dc->textAlign : 0;
+}
+
+void NativeDCSetViewportOrigin(NativeDCRef dc, int32_t x, int32_t y, int32_t* oldX, int32_t* oldY)
+{
+    if (dc == nullptr)
+        return;
+    if (oldX != nullptr)
+        *oldX = dc->originX;
+    if (oldY != nullptr)
+        *oldY = dc->originY;
+    dc->originX = x;
+    dc->originY = y;
+}
+
+void NativeDCGetViewportOrigin(NativeDCRef dc, int32_t* x, int32_t* y)
+{
+    if (x != nullptr)
+        *x = dc != nullptr ? dc->originX : 0;
+    if (y != nullptr)
+        *y = dc != nullptr ? dc->originY : 0;
+}
+
+NativeRegionRect NativeDCSurfaceRect(NativeDCRef dc)
+{
+    if (dc == nullptr || dc->bitmap == nullptr)
+        return NativeRegionRect{0, 0, 0, 0};
+    return NativeRegionRect{0, 0, dc->bitmap->width, dc->bitmap->height};
+}
+
+// --- clip ---
+
+bool NativeDCSelectClipRegion(NativeDCRef dc, NativeRegionRef region)
+{
+    if (dc == nullptr)
+        return false;
+    if (region == nullptr) {
+        NativeRegionDelete(dc->clip);
+        dc->clip = nullptr;
+        return true;
+    }
+    NativeRegionRef copy = NativeRegionCreateCopy(region);
+    if (copy == nullptr)
+        return false;
+    NativeRegionDelete(dc->clip);
+    dc->clip = copy;
+    return true;
+}
+
+bool NativeDCCombineClipRegion(NativeDCRef dc, NativeRegionRef region, NativeRegionMode mode)
+{
+    if (dc == nullptr)
+        return false;
+    if (mode == NativeRegionMode::kCopy)
+        return NativeDCSelectClipRegion(dc, region);
+    if (region == nullptr)
+        return false;
+    RegionPtr result;
+    if (dc->clip != nullptr) {
+        result.reset(NativeRegionCreateCopy(dc->clip));
+    } else {
+        const NativeRegionRect surface = NativeDCSurfaceRect(dc);
+        result.reset(NativeRegionCreateRect(surface.left, surface.top, surface.right, surface.bottom));
+    }
+    if (result == nullptr || !NativeRegionCombine(result.get(), result.get(), region, mode))
+        return false;
+    NativeRegionDelete(dc->clip);
+    dc->clip = result.release();
+    return true;
+}
+
+int32_t NativeDCGetClipRegion(NativeDCRef dc, NativeRegionRef out)
+{
+    if (dc == nullptr || out == nullptr)
+        return -1;
+    if (dc->clip == nullptr)
+        return 0;
+    return NativeRegionCombine(out, dc->clip, nullptr, NativeRegionMode::kCopy) ? 1 : -1;
+}
+
+namespace {
+
+bool CombineClipWithLogicalRect(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+    NativeRegionMode mode)
+{
+    if (dc == nullptr)
+        return false;
+    RegionPtr rect(NativeRegionCreateRect(DeviceX(dc, left), DeviceY(dc, top), DeviceX(dc, right),
+        DeviceY(dc, bottom)));
+    return rect != nullptr && NativeDCCombineClipRegion(dc, rect.get(), mode);
+}
+
+} // namespace
+
+bool NativeDCExcludeClipRect(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return CombineClipWithLogicalRect(dc, left, top, right, bottom, NativeRegionMode::kDiff);
+}
+
+bool NativeDCIntersectClipRect(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return CombineClipWithLogicalRect(dc, left, top, right, bottom, NativeRegionMode::kAnd);
+}
+
+bool NativeDCRectVisible(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    RegionPtr visible = VisibleRegion(dc);
+    if (visible == nullptr)
+        return false;
+    NativeRegionRect rect{DeviceX(dc, left), DeviceY(dc, top), DeviceX(dc, right), DeviceY(dc, bottom)};
+    if (rect.left == rect.right || rect.top == rect.bottom)
+        return false;
+    return NativeRegionIntersectsRect(visible.get(), rect);
+}
+
+// --- pixels ---
+
+NativeColor NativeDCGetPixel(NativeDCRef dc, int32_t x, int32_t y)
+{
+    if (dc == nullptr)
+        return kNativeInvalidColor;
+    const int32_t dx = DeviceX(dc, x);
+    const int32_t dy = DeviceY(dc, y);
+    if (!IsVisiblePixel(dc, dx, dy))
+        return kNativeInvalidColor;
+    return NativePixelToColor(NativeBitmapGetPixel(dc->bitmap, dx, dy));
+}
+
+NativeColor NativeDCSetPixel(NativeDCRef dc, int32_t x, int32_t y, NativeColor colour)
+{
+    if (dc == nullptr)
+        return kNativeInvalidColor;
+    const int32_t dx = DeviceX(dc, x);
+    const int32_t dy = DeviceY(dc, y);
+    if (!IsVisiblePixel(dc, dx, dy))
+        return kNativeInvalidColor;
+    NativeBitmapSetPixel(dc->bitmap, dx, dy, NativeColorToPixel(colour));
+    return colour & 0xFFFFFF;
+}
+
+// --- copies ---
+
+bool NativeDCCopyBits(NativeDCRef destination, int32_t x, int32_t y, int32_t width, int32_t height,
+    NativeDCRef source, int32_t sourceX, int32_t sourceY)
+{
+    if (destination == nullptr || source == nullptr || source->bitmap == nullptr || width <= 0 || height <= 0)
+        return false;
+    const int32_t left = DeviceX(destination, x);
+    const int32_t top = DeviceY(destination, y);
+    const int64_t shiftX = int64_t(DeviceX(source, sourceX)) - left;
+    const int64_t shiftY = int64_t(DeviceY(source, sourceY)) - top;
+    RegionPtr area = VisibleRegion(destination);
+    RegionPtr rect(NativeRegionCreateRect(left, top, Wrap(int64_t(left) + width), Wrap(int64_t(top) + height)));
+    // The source bitmap's pixels, in destination coordinates.
+    RegionPtr sourceArea(NativeRegionCreateRect(0, 0, source->bitmap->width, source->bitmap->height));
+    if (area == nullptr || rect == nullptr || sourceArea == nullptr
+        || std::abs(shiftX) > kNativeRegionCoordinateLimit || std::abs(shiftY) > kNativeRegionCoordinateLimit
+        || !NativeRegionOffset(sourceArea.get(), int32_t(-shiftX), int32_t(-shiftY))
+        || !NativeRegionCombine(area.get(), area.get(), rect.get(), NativeRegionMode::kAnd)
+        || !NativeRegionCombine(area.get(), area.get(), sourceArea.get(), NativeRegionMode::kAnd))
+        return false;
+    const NativeBitmap* from = source->bitmap;
+    // Read every source pixel before writing, so that a copy within one
+    // bitmap sees the pixels as they were.
+    std::vector<NativeRegionRect> rects = RectsOf(area.get());
+    std::vector<uint32_t> pixels;
+    for (const NativeRegionRect& r : rects) {
+        for (int32_t row = r.top; row < r.bottom; ++row) {
+            const uint32_t* line = from->pixels.data() + size_t(row + shiftY) * size_t(from->width);
+            pixels.insert(pixels.end(), line + (r.left + shiftX), line + (r.right + shiftX));
+        }
+    }
+    size_t next = 0;
+    NativeBitmap* to = destination->bitmap;
+    for (const NativeRegionRect& r : rects) {
+        for (int32_t row = r.top; row < r.bottom; ++row) {
+            uint32_t* line = to->pixels.data() + size_t(row) * size_t(to->width);
+            std::copy(pixels.begin() + next, pixels.begin() + next + size_t(r.right - r.left), line + r.left);
+            next += size_t(r.right - r.left);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,39 @@
+// Client points to the screen: unchanged without the window layer's reader
+// and for windows it does not know, moved by the client origin otherwise.
+#include "platform/native/NativeMessage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(NativeMessageTest, ClientPointsMoveByTheRegisteredOrigin)
+{
+    int window = 0;
+    int32_t h = 5;
+    int32_t v = -6;
+    NativeClientToScreen(&window, &h, &v);
+    EXPECT_EQ(h, 5) << "no reader: the headless frame at the screen's origin";
+    EXPECT_EQ(v, -6);
+
+    NativeWindowOriginHooks hooks;
+    hooks.clientOrigin = [](void* w, int32_t* originH, int32_t* originV, void* context) {
+        if (w != context)
+            return false;
+        *originH = 200;
+        *originV = 100;
+        return true;
+    };
+    hooks.context = &window;
+    SetNativeWindowOriginHooks(hooks);
+    NativeClientToScreen(&window, &h, &v);
+    EXPECT_EQ(h, 205);
+    EXPECT_EQ(v, 94);
+    int other = 0;
+    NativeClientToScreen(&other, &h, &v);
+    EXPECT_EQ(h, 205) << "a window the reader does not know";
+    NativeClientToScreen(&window, nullptr, &v);
+    EXPECT_EQ(v, 94);
+    SetNativeWindowOriginHooks({});
+}
+
+} // namespace
