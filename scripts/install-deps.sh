@@ -16,6 +16,10 @@ packages=(
     libicu-dev
     libxerces-c-dev
     libpixman-1-dev
+    libfreetype-dev
+    libfontconfig-dev
+    fonts-dejavu-core
+    fonts-liberation2
     clang
     libclang-rt-14-dev
     llvm

@@ -22,30 +22,42 @@ uint32_t BigEndian32(const char* p)
     return (uint32_t(BigEndian16(p)) << 16) | BigEndian16(p + 2);
 }
 
+// The opcode walk over a picture in memory; IsOpen() is false for null
+// bytes and for a picture the parser refuses.
+class MemoryPictWalk {
+public:
+    MemoryPictWalk(const char* bytes, uint32_t size)
+        : fStream(bytes, size)
+        , fParser(&fStream, /*fileFlag=*/false)
+    {
+        if (bytes != nullptr)
+            fParser.Open();
+    }
+
+    bool IsOpen() const { return fParser.IsOpen(); }
+    VPictParser& Parser() { return fParser; }
+
+private:
+    VPtrStream fStream;
+    VPictParser fParser;
+};
+
 } // namespace
 
 bool PictHasQuickTimeData(const char* bytes, uint32_t size)
 {
-    if (bytes == nullptr)
-        return false;
-    VPtrStream stream(bytes, size);
-    VPictParser parser(&stream, /*fileFlag=*/false);
-    if (parser.Open() != 0)
-        return false;
+    MemoryPictWalk walk(bytes, size);
     static const uint16_t kQuickTimeOpcodes[] = {kPictOpCompressedQuickTime, kPictOpUncompressedQuickTime};
-    return parser.FindAnyOpcode(kQuickTimeOpcodes, 2);
+    return walk.IsOpen() && walk.Parser().FindAnyOpcode(kQuickTimeOpcodes, 2);
 }
 
 bool PictHasPictureMarker(const char* bytes, uint32_t size)
 {
-    if (bytes == nullptr)
-        return false;
-    VPtrStream stream(bytes, size);
-    VPictParser parser(&stream, /*fileFlag=*/false);
-    if (parser.Open() != 0)
+    MemoryPictWalk walk(bytes, size);
+    if (!walk.IsOpen())
         return false;
     // A long comment: opcode, kind and length (16 bits each), then its data.
-    for (int32_t at; (at = parser.FindOpcode(kPictOpLongComment)) >= 0;) {
+    for (int32_t at; (at = walk.Parser().FindOpcode(kPictOpLongComment)) >= 0;) {
         if (uint64_t(at) + 6 + 4 > size)
             continue;
         const char* comment = bytes + at;
@@ -67,11 +79,10 @@ bool ClampPictComponentSize(Handle picture)
         return false;
     bool changed = false;
     for (uint16_t opcode : {kPictOpDirectBitsRect, kPictOpDirectBitsRgn}) {
-        VPtrStream stream(bytes, size);
-        VPictParser parser(&stream, /*fileFlag=*/false);
-        if (parser.Open() != 0)
+        MemoryPictWalk walk(bytes, size);
+        if (!walk.IsOpen())
             break;
-        for (int32_t at; (at = parser.FindOpcode(opcode)) >= 0;) {
+        for (int32_t at; (at = walk.Parser().FindOpcode(opcode)) >= 0;) {
             // The whole 16-bit value must lie inside the picture.
             if (at <= 0 || uint64_t(at) + kPictComponentSizeOffset + 2 > size)
                 continue;

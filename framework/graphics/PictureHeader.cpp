@@ -25,3 +25,13 @@ bool ReadPictFrame(const void* bytes, uint32_t size, bool bigEndian, PictFrame* 
     *frame = {words[1], words[2], words[3], words[4]};
     return true;
 }
+
+void GetPictFrameSize(const void* bytes, uint32_t size, bool bigEndian, int32_t* width, int32_t* height)
+{
+    PictFrame frame {};
+    bool known = ReadPictFrame(bytes, size, bigEndian, &frame);
+    if (width != nullptr)
+        *width = known ? int32_t(frame.right) - frame.left : 0;
+    if (height != nullptr)
+        *height = known ? int32_t(frame.bottom) - frame.top : 0;
+}

@@ -26,3 +26,7 @@ void SwapPictHeader(void* bytes, uint32_t size);
 // The frame of a picture whose header is big-endian or in machine order;
 // false (and the frame untouched) when the block is shorter than the header.
 bool ReadPictFrame(const void* bytes, uint32_t size, bool bigEndian, PictFrame* frame);
+// The frame's width (right - left) and height (bottom - top) the same way;
+// 0 and 0 when the block is shorter than the header. Null outputs are
+// passed over.
+void GetPictFrameSize(const void* bytes, uint32_t size, bool bigEndian, int32_t* width, int32_t* height);

@@ -17,11 +17,7 @@ struct QTMemoryBlock {
 QTHandle QTNewHandle(uint32_t size)
 {
     auto* h = new (std::nothrow) QTMemoryBlock;
-    if (h == nullptr)
-        return nullptr;
-    try {
-        h->bytes.resize(size);
-    } catch (const std::bad_alloc&) {
+    if (h != nullptr && !QTSetHandleSize(h, size)) {
         delete h;
         return nullptr;
     }

@@ -17,6 +17,11 @@ int64_t CeilDiv(int64_t num, int64_t den)
     return (num % den != 0 && num > 0) ? q + 1 : q;
 }
 
+void FreeMetafile(void* data)
+{
+    NativeMetafileDelete(static_cast<NativeMetafile*>(data));
+}
+
 // A block of the memory manager holding the metafile's bytes (or its
 // Windows-metafile form); freed with the object.
 class MetafileBytes {
@@ -55,51 +60,53 @@ private:
     Ptr fBlock = nullptr;
 };
 
+// The metafile's bytes (or its Windows-metafile form) as hexadecimal text;
+// 100 when no block can be had for them.
+int16_t PutMetafileHex(VStream& stream, NativeMetafile* metafile, bool windowsForm)
+{
+    MetafileBytes bytes(metafile, windowsForm);
+    if (bytes.Size() > 0 && bytes.Data() == nullptr)
+        return kPictErrMemory;
+    if (bytes.Size() > 0)
+        stream.PutHex(bytes.Data(), bytes.Size());
+    return stream.GetError();
+}
+
 } // namespace
 
 // --- construction ---
 
-VEmfData::VEmfData() = default;
+VEmfData::VEmfData()
+    : VHandleImageData(FreeMetafile)
+{
+}
 
 VEmfData::VEmfData(NativeMetafile* metafile, bool owned)
-    : fData(metafile)
-    , fOwned(owned)
+    : VHandleImageData(FreeMetafile, metafile, owned)
 {
 }
 
 VEmfData::VEmfData(const void* bytes, int32_t length)
+    : VHandleImageData(FreeMetafile)
 {
     SetFromBytes(bytes, length);
 }
 
 VEmfData::VEmfData(const VImageData& other)
+    : VHandleImageData(FreeMetafile)
 {
     SetFromPicture(&other);
 }
 
 VEmfData::VEmfData(const VEmfData& other)
-    : VImageData()
-    , fData(NativeMetafileCopy(other.fData))
-    , fOwned(true)
+    : VHandleImageData(FreeMetafile, NativeMetafileCopy(other.GetMetafile()), /*owned=*/true)
 {
 }
 
 VEmfData::VEmfData(VFile& file)
+    : VHandleImageData(FreeMetafile)
 {
     LoadFromFile(file);
-}
-
-VEmfData::~VEmfData()
-{
-    Release();
-}
-
-void VEmfData::Release()
-{
-    if (fData != nullptr && fOwned)
-        NativeMetafileDelete(fData);
-    fData = nullptr;
-    fOwned = false;
 }
 
 VValue* VEmfData::Clone() const
@@ -111,37 +118,23 @@ VValue* VEmfData::Clone() const
 
 int16_t VEmfData::WriteToStream(VStream& stream, int32_t tag) const
 {
-    MetafileBytes bytes(fData, /*windowsForm=*/false);
+    MetafileBytes bytes(GetMetafile(), /*windowsForm=*/false);
     if (bytes.Size() > 0 && bytes.Data() == nullptr)
         return kPictErrMemory;
-    WriteKinds(stream, tag);
-    stream.PutLong(int32_t(bytes.Size()));
-    if (bytes.Size() > 0)
-        stream.PutData(bytes.Data(), bytes.Size());
-    return stream.GetError();
+    return WriteCounted(stream, tag, bytes.Data(), bytes.Size());
 }
 
 int16_t VEmfData::ReadFromStream(VStream& stream, int32_t)
 {
-    Release();
-    fOwned = true;
+    Release(/*ownedAfter=*/true);
+    Ptr block = nullptr;
     uint32_t size = 0;
-    if (stream.GetULong(&size) != kStreamNoErr || size == 0)
-        return stream.GetError();
-    if (!StreamHolds(stream, size))
-        return stream.GetError() != kStreamNoErr ? stream.GetError() : kStreamErrEnd;
-    Ptr block = gMemoryMgr->NewPtr(size);
+    int16_t err = ReadCountedBytes(stream, &block, &size);
     if (block == nullptr)
-        return kPictErrMemory;
-    uint32_t count = size;
-    int16_t err = stream.GetData(block, &count);
-    if (err == kStreamNoErr) {
-        fData = NativeMetafileCreateFromBytes(block, size);
-        if (fData == nullptr)
-            err = kPictErrImport;
-    }
+        return err;
+    Hold(NativeMetafileCreateFromBytes(block, size), /*owned=*/true);
     gMemoryMgr->DisposePtr(block);
-    return err;
+    return GetMetafile() != nullptr ? kStreamNoErr : kPictErrImport;
 }
 
 // --- picture operations ---
@@ -151,29 +144,10 @@ int32_t VEmfData::GetDataKind() const
     return kPictureFormatEmf;
 }
 
-bool VEmfData::HasData() const
-{
-    return fData != nullptr;
-}
-
-int32_t VEmfData::GetWidth() const
-{
-    int32_t width = 0, height = 0;
-    GetSize(&width, &height);
-    return width;
-}
-
-int32_t VEmfData::GetHeight() const
-{
-    int32_t width = 0, height = 0;
-    GetSize(&width, &height);
-    return height;
-}
-
 void VEmfData::GetSize(int32_t* width, int32_t* height) const
 {
     NativeMetafileRect frame {};
-    bool known = NativeMetafileGetFrame(fData, &frame);
+    bool known = NativeMetafileGetFrame(GetMetafile(), &frame);
     NativeDisplayMetrics screen = NativeGetDisplayMetrics();
     if (width != nullptr) {
         *width = known ? int32_t(CeilDiv((int64_t(frame.right) - frame.left) * screen.horzRes,
@@ -187,107 +161,67 @@ void VEmfData::GetSize(int32_t* width, int32_t* height) const
     }
 }
 
-void* VEmfData::GetHandle() const
-{
-    return fData;
-}
-
-void* VEmfData::DetachHandle()
-{
-    NativeMetafile* metafile = fData;
-    fData = nullptr;
-    fOwned = false;
-    return metafile;
-}
-
-void VEmfData::SetHandle(void* data, bool owned)
-{
-    auto* metafile = static_cast<NativeMetafile*>(data);
-    if (metafile != nullptr && metafile == fData) {
-        fOwned = owned;
-        return;
-    }
-    Release();
-    fData = metafile;
-    fOwned = owned;
-}
-
 void VEmfData::SetFromBytes(const void* bytes, int32_t length)
 {
-    Release();
-    fOwned = true;
+    Release(/*ownedAfter=*/true);
     if (length > 0)
-        fData = NativeMetafileCreateFromBytes(bytes, uint32_t(length));
+        Hold(NativeMetafileCreateFromBytes(bytes, uint32_t(length)), /*owned=*/true);
 }
 
 void VEmfData::SetFromPicture(const VImageData* other)
 {
     if (other == this)
         return;
-    Release();
-    fOwned = true;
+    Release(/*ownedAfter=*/true);
     if (other == nullptr || !other->HasData())
         return;
+    NativeMetafile* metafile = nullptr;
     switch (other->GetDataKind()) {
     case kPictureFormatEmf:
-        fData = NativeMetafileCopy(static_cast<NativeMetafile*>(other->GetHandle()));
+        metafile = NativeMetafileCopy(static_cast<NativeMetafile*>(other->GetHandle()));
         break;
     case kPictureFormatPict:
         if (gEngine != nullptr)
-            fData = gEngine->ConvertPictToEmf(static_cast<Handle>(other->GetHandle()));
+            metafile = gEngine->ConvertPictToEmf(static_cast<Handle>(other->GetHandle()));
         break;
     default:
         break;
     }
+    Hold(metafile, /*owned=*/true);
 }
 
 void VEmfData::LoadFromFile(VFile& file)
 {
-    Release();
-    fOwned = true;
+    Release(/*ownedAfter=*/true);
     VImageData* parsed = ParseFile(file);
     if (parsed != nullptr && parsed->GetDataKind() == kPictureFormatEmf)
-        fData = static_cast<NativeMetafile*>(parsed->DetachHandle());
+        Hold(parsed->DetachHandle(), /*owned=*/true);
     delete parsed;
 }
 
 int16_t VEmfData::WriteHex(VStream& stream) const
 {
-    MetafileBytes bytes(fData, /*windowsForm=*/false);
-    if (bytes.Size() > 0 && bytes.Data() == nullptr)
-        return kPictErrMemory;
-    if (bytes.Size() > 0)
-        stream.PutHex(bytes.Data(), bytes.Size());
-    return stream.GetError();
-}
-
-int16_t VEmfData::ReadHex(VStream&, char, bool)
-{
-    return kStreamNoErr;
+    return PutMetafileHex(stream, GetMetafile(), /*windowsForm=*/false);
 }
 
 int32_t VEmfData::GetDataSize() const
 {
-    return int32_t(NativeMetafileGetBytes(fData, nullptr, 0));
+    return int32_t(NativeMetafileGetBytes(GetMetafile(), nullptr, 0));
 }
 
 // --- Windows metafile bits ---
 
 void VEmfData::SetFromWinMetafileBits(const void* bytes, int32_t length, int32_t xExtent, int32_t yExtent)
 {
-    Release();
-    fOwned = true;
-    if (length > 0)
-        fData = NativeMetafileCreateFromWinMetafileBits(bytes, uint32_t(length), kNativeMapModeAnisotropic,
-            xExtent, yExtent);
+    Release(/*ownedAfter=*/true);
+    if (length > 0) {
+        Hold(NativeMetafileCreateFromWinMetafileBits(bytes, uint32_t(length), kNativeMapModeAnisotropic,
+                 xExtent, yExtent),
+            /*owned=*/true);
+    }
 }
 
 int16_t VEmfData::WriteWinMetafileHex(VStream& stream) const
 {
-    MetafileBytes bytes(fData, /*windowsForm=*/true);
-    if (bytes.Size() > 0 && bytes.Data() == nullptr)
-        return kPictErrMemory;
-    if (bytes.Size() > 0)
-        stream.PutHex(bytes.Data(), bytes.Size());
-    return stream.GetError();
+    return PutMetafileHex(stream, GetMetafile(), /*windowsForm=*/true);
 }

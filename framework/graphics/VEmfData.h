@@ -4,11 +4,11 @@
 // device capabilities, rounded up.
 #pragma once
 
-#include "framework/graphics/VImageData.h"
+#include "framework/graphics/VHandleImageData.h"
 
 struct NativeMetafile;
 
-class VEmfData : public VImageData {
+class VEmfData : public VHandleImageData {
 public:
     VEmfData();
     VEmfData(NativeMetafile* metafile, bool owned);
@@ -17,7 +17,6 @@ public:
     // A copy of the other's metafile.
     VEmfData(const VEmfData& other);
     explicit VEmfData(VFile& file);
-    ~VEmfData() override;
 
     VValue* Clone() const override;
     // A metafile that fails the layer's checks leaves the value without
@@ -26,21 +25,13 @@ public:
     int16_t WriteToStream(VStream& stream, int32_t tag) const override;
 
     int32_t GetDataKind() const override;
-    bool HasData() const override;
-    int32_t GetWidth() const override;
-    int32_t GetHeight() const override;
     void GetSize(int32_t* width, int32_t* height) const override;
-    void* GetHandle() const override;
-    void* DetachHandle() override;
-    void SetHandle(void* data, bool owned) override;
     void SetFromBytes(const void* bytes, int32_t length) override;
     // From kind 2 a copy; from kind 1 the engine bridge's conversion.
     void SetFromPicture(const VImageData* other) override;
     // The parser path only (no bridge import).
     void LoadFromFile(VFile& file) override;
     int16_t WriteHex(VStream& stream) const override;
-    // Not for this kind: nothing is read and 0 answered.
-    int16_t ReadHex(VStream& stream, char terminator, bool swap) override;
     int32_t GetDataSize() const override;
 
     // Releases the data, then an enhanced metafile made from Windows
@@ -50,12 +41,5 @@ public:
     // mode, written as hexadecimal text; nothing without data.
     int16_t WriteWinMetafileHex(VStream& stream) const;
 
-    NativeMetafile* GetMetafile() const { return fData; }
-    bool IsOwner() const { return fOwned; }
-
-private:
-    void Release();
-
-    NativeMetafile* fData = nullptr;
-    bool fOwned = false;
+    NativeMetafile* GetMetafile() const { return static_cast<NativeMetafile*>(Data()); }
 };

@@ -78,46 +78,77 @@ void VImageData::WriteKinds(VStream& stream, int32_t tag) const
     stream.PutLong(GetDataKind());
 }
 
-bool VImageData::StreamHolds(VStream& stream, uint32_t size)
-{
-    int32_t pos = stream.GetPos();
-    int64_t left = pos < 0 ? 0 : int64_t(stream.GetSize()) - pos;
-    if (left >= 0 && size <= left)
-        return true;
-    if (pos >= 0)
-        stream.SetPos(stream.GetSize());
-    stream.ReadByte();
-    return false;
-}
-
-int16_t VImageData::WriteToStream(VStream& stream, int32_t tag) const
+int16_t VImageData::WriteCounted(VStream& stream, int32_t tag, const void* bytes, uint32_t size) const
 {
     WriteKinds(stream, tag);
-    auto h = static_cast<Handle>(GetHandle());
-    uint32_t size = h != nullptr && gMemoryMgr != nullptr ? gMemoryMgr->GetHandleSize(h) : 0;
     stream.PutLong(int32_t(size));
-    if (size > 0) {
-        HandleLockGuard lock(h);
-        stream.PutData(lock.Data(), size);
+    if (size > 0)
+        stream.PutData(bytes, size);
+    return stream.GetError();
+}
+
+int16_t VImageData::ReadCount(VStream& stream, uint32_t* size)
+{
+    *size = 0;
+    uint32_t count = 0;
+    if (stream.GetULong(&count) != kStreamNoErr)
+        return stream.GetError();
+    // A count the remaining bytes cannot hold takes the stream to its end,
+    // so that it reports it, before anything is allocated.
+    int32_t pos = stream.GetPos();
+    int64_t left = pos < 0 ? 0 : int64_t(stream.GetSize()) - pos;
+    if (left < 0 || count > left) {
+        if (pos >= 0)
+            stream.SetPos(stream.GetSize());
+        stream.ReadByte();
+        return stream.GetError() != kStreamNoErr ? stream.GetError() : kStreamErrEnd;
+    }
+    *size = count;
+    return kStreamNoErr;
+}
+
+int16_t VImageData::ReadCountedBytes(VStream& stream, Ptr* block, uint32_t* size)
+{
+    *block = nullptr;
+    int16_t err = ReadCount(stream, size);
+    if (err != kStreamNoErr || *size == 0)
+        return err;
+    *block = gMemoryMgr != nullptr ? gMemoryMgr->NewPtr(*size) : nullptr;
+    if (*block == nullptr)
+        return kPictErrMemory;
+    uint32_t count = *size;
+    if (stream.GetData(*block, &count) != kStreamNoErr) {
+        gMemoryMgr->DisposePtr(*block);
+        *block = nullptr;
+        *size = 0;
     }
     return stream.GetError();
 }
 
+int16_t VImageData::WriteToStream(VStream& stream, int32_t tag) const
+{
+    auto h = static_cast<Handle>(GetHandle());
+    uint32_t size = h != nullptr && gMemoryMgr != nullptr ? gMemoryMgr->GetHandleSize(h) : 0;
+    if (size == 0)
+        return WriteCounted(stream, tag, nullptr, 0);
+    HandleLockGuard lock(h);
+    return WriteCounted(stream, tag, lock.Data(), size);
+}
+
 int16_t VImageData::ReadFromStream(VStream& stream, int32_t)
 {
+    Ptr block = nullptr;
     uint32_t size = 0;
-    if (stream.GetULong(&size) != kStreamNoErr || size == 0)
-        return stream.GetError();
-    if (!StreamHolds(stream, size))
-        return stream.GetError() != kStreamNoErr ? stream.GetError() : kStreamErrEnd;
-    Ptr block = gMemoryMgr != nullptr ? gMemoryMgr->NewPtr(size) : nullptr;
+    int16_t err = ReadCountedBytes(stream, &block, &size);
     if (block == nullptr) {
-        stream.SetPosByOffset(int32_t(size));
-        return stream.GetError();
+        // Without a temporary block the bytes are passed over.
+        if (size > 0) {
+            stream.SetPosByOffset(int32_t(size));
+            return stream.GetError();
+        }
+        return err;
     }
-    uint32_t count = size;
-    if (stream.GetData(block, &count) == kStreamNoErr)
-        SetFromBytes(block, int32_t(size));
+    SetFromBytes(block, int32_t(size));
     gMemoryMgr->DisposePtr(block);
     return stream.GetError();
 }

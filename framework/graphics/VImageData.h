@@ -99,9 +99,18 @@ protected:
 
     // The value kind and data kind, when the tag asks for them.
     void WriteKinds(VStream& stream, int32_t tag) const;
-    // True when the stream's remaining bytes hold size bytes; otherwise the
-    // stream is taken to its end so that it reports it, and false.
-    static bool StreamHolds(VStream& stream, uint32_t size);
+    // The stream form: the kinds (when the tag asks), the byte count, then
+    // the bytes; the stream's error.
+    int16_t WriteCounted(VStream& stream, int32_t tag, const void* bytes, uint32_t size) const;
+    // The stream form's byte count, once the stream's remaining bytes are
+    // known to hold that many; otherwise the stream's error (200 for a
+    // count that runs past its end).
+    static int16_t ReadCount(VStream& stream, uint32_t* size);
+    // The count and its bytes in a new block of the memory manager (the
+    // caller's, freed with DisposePtr); no block for a count of 0. When no
+    // block can be had, 100 with *size the count and the bytes left unread;
+    // when reading fails, the stream's error with *size 0.
+    static int16_t ReadCountedBytes(VStream& stream, Ptr* block, uint32_t* size);
     // The first steps of LoadFromFile for kinds 1 and 2: the bridge's import
     // (kind 1 only; its error recorded), then the parser of the file's
     // format. New data of any kind (the caller's), or null.

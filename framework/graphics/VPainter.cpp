@@ -4,7 +4,9 @@
 // record.
 #include "framework/graphics/VPainter.h"
 
+#include "framework/graphics/VFontBuffer.h"
 #include "framework/util/LookTable.h"
+#include "platform/native/NativeDCText.h"
 
 #include <algorithm>
 
@@ -16,6 +18,18 @@ int32_t gPainterSerial = 0;
 // The pattern rows that differ from any pattern set later: the word
 // 0x12345678 twice, in the machine's order.
 constexpr uint8_t kPatternSentinel[8] = {0x78, 0x56, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12};
+
+// Deletes the objects that free lets go and drops them from the list.
+template <typename Object, typename Free, typename Delete>
+void FreeObjects(std::vector<Object*>& objects, Free&& free, Delete&& destroy)
+{
+    std::erase_if(objects, [&](Object* object) {
+        if (!free(object))
+            return false;
+        destroy(object);
+        return true;
+    });
+}
 
 } // namespace
 
@@ -37,7 +51,11 @@ VPainter::VPainter()
 
 VPainter::~VPainter()
 {
+    delete fFontBuffer;
+    fFontBuffer = nullptr;
     Detach(true);
+    NativeFontDelete(fFont);
+    fFont = nullptr;
     ClearClipStack();
     NativeBrushDelete(fFrameBrush);
     NativeBrushDelete(fBackBrush);
@@ -87,22 +105,27 @@ void VPainter::Reset()
     fSpareRealStack.Clear();
     fPenLocationStack.Clear();
     fScaleStack.Clear();
+    ResetTransform();
+    FreeRetiredObjects(false);
+}
+
+void VPainter::ResetTransform()
+{
     fOriginX = 0;
     fOriginY = 0;
+    fScalingOn = 0;
     fScaleX = 1.0;
     fScaleY = 1.0;
+    fDeviceScalingOn = 0;
     fFactorX = 1.0;
     fFactorY = 1.0;
     fReferenceRatioX = 1.0;
     fReferenceRatioY = 1.0;
-    fScalingOn = 0;
-    fDeviceScalingOn = 0;
     fAdvanceRemainder = 0.0f;
     fPenXExtra = 0.0;
     fTextAngle = 0.0f;
     fSpareByte = 0;
     MarkAllDirty();
-    FreeRetiredObjects(false);
 }
 
 // --- device context ---
@@ -116,21 +139,10 @@ void VPainter::AttachDC(NativeDCRef dc)
     fBaseDC = dc;
     std::copy(kPatternSentinel, kPatternSentinel + 8, fLinePattern);
     std::copy(kPatternSentinel, kPatternSentinel + 8, fFillPattern);
+    ResetTransform();
     fPenX = 0.0;
-    fPenXExtra = 0.0;
     fPenY = 0.0;
-    fTextAngle = 0.0f;
-    MarkAllDirty();
-    fSpareByte = 0;
     fPenShape = 0;
-    fOriginX = 0;
-    fOriginY = 0;
-    fScalingOn = 0;
-    fScaleX = 1.0;
-    fScaleY = 1.0;
-    fDeviceScalingOn = 0;
-    fFactorX = 1.0;
-    fFactorY = 1.0;
     fTransferMode = 0;
     fTextMode = 0;
     fPenColor = kColorUnset;
@@ -141,19 +153,17 @@ void VPainter::AttachDC(NativeDCRef dc)
     fCopyForeColor = 0;
     fStyle = 0;
     fFontSize = -1.0;
-    fReferenceRatioX = 1.0;
-    fReferenceRatioY = 1.0;
     fPenDotted = 0;
     fFontIsTrueType = 0;
     fFontSizeAbsolute = 0;
     fGdiMode = kGdiModeNone;
-    fAdvanceRemainder = 0.0f;
     CacheSystemPalette(dc);
     if (fPrepareOnAttach == 0)
         return;
     fSavedTextAlign = NativeDCSetTextAlign(dc, kNativeTextAlignBaseline | kNativeTextAlignUpdateCP);
     fSavedBrush = NativeDCSelectBrush(dc, NativeStockBrush(NativeStockBrushKind::kBlack));
     fSavedPen = NativeDCSelectPen(dc, NativeStockPen(NativeStockPenKind::kBlack));
+    fSavedFont = NativeDCSelectFont(dc, NativeStockFont(NativeStockFontKind::kSystem));
     fSavedTextColor = NativeDCGetTextColor(dc);
     fSavedBackColor = NativeDCGetBackColor(dc);
     NativeDCGetViewportOrigin(dc, &fSavedViewportX, &fSavedViewportY);
@@ -166,6 +176,7 @@ void VPainter::AttachDC(NativeDCRef dc)
     SetLinePattern(kPatternSolid);
     SetLineSize(1.0);
     SetTransferMode(kTransferCopy);
+    UseStandardFont(5);
     SetTextMode(kTextTransparent);
 }
 
@@ -177,12 +188,19 @@ void VPainter::Detach(bool clear)
         NativeDCSetViewportOrigin(dc, fSavedViewportX, fSavedViewportY, nullptr, nullptr);
         NativeDCSelectBrush(dc, fSavedBrush);
         NativeDCSelectPen(dc, fSavedPen);
+        // The DC's own font goes back; the painter's font (still selected
+        // until now) is deleted.
+        NativeDCSelectFont(dc, fSavedFont);
+        NativeFontDelete(fFont);
+        fFont = nullptr;
+        fSavedFont = nullptr;
         NativeDCSetTextColor(dc, fSavedTextColor);
         NativeDCSetBackColor(dc, fSavedBackColor);
         fSavedBrush = nullptr;
         fSavedPen = nullptr;
         fDCPrepared = 0;
     }
+    ReleaseReferenceDevice();
     NativeDCDelete(fPixelMapDC);
     fPixelMapDC = nullptr;
     if (clear) {
@@ -252,9 +270,7 @@ bool VPainter::StacksHold(const void* handle) const
 
 void VPainter::DisposePen(NativePenRef pen)
 {
-    if (pen == nullptr)
-        return;
-    if (StacksHold(pen))
+    if (pen != nullptr && StacksHold(pen))
         fRetiredPens.push_back(pen);
     else
         NativePenDelete(pen);
@@ -262,9 +278,7 @@ void VPainter::DisposePen(NativePenRef pen)
 
 void VPainter::DisposeBrush(NativeBrushRef brush)
 {
-    if (brush == nullptr)
-        return;
-    if (StacksHold(brush))
+    if (brush != nullptr && StacksHold(brush))
         fRetiredBrushes.push_back(brush);
     else
         NativeBrushDelete(brush);
@@ -272,16 +286,7 @@ void VPainter::DisposeBrush(NativeBrushRef brush)
 
 void VPainter::FreeRetiredObjects(bool force)
 {
-    std::erase_if(fRetiredPens, [&](NativePenRef pen) {
-        if (!force && StacksHold(pen))
-            return false;
-        NativePenDelete(pen);
-        return true;
-    });
-    std::erase_if(fRetiredBrushes, [&](NativeBrushRef brush) {
-        if (!force && StacksHold(brush))
-            return false;
-        NativeBrushDelete(brush);
-        return true;
-    });
+    auto unheld = [&](const void* handle) { return force || !StacksHold(handle); };
+    FreeObjects(fRetiredPens, unheld, NativePenDelete);
+    FreeObjects(fRetiredBrushes, unheld, NativeBrushDelete);
 }

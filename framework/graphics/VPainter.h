@@ -37,6 +37,7 @@
 #include "platform/native/NativeDC.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class VFrame;
@@ -49,6 +50,8 @@ class VShape;
 class VFontBuffer;
 class VPrintSession;
 struct NativeFont;
+struct VFontRecord;
+class VString;
 
 // Transfer modes (lines and fills) and text modes.
 constexpr int16_t kTransferCopy = 0;
@@ -81,6 +84,15 @@ constexpr int16_t kFontDirtyBuffer = 1;
 constexpr int16_t kFontDirtyGdi = 2;
 constexpr int16_t kFontDirtyMetrics = 4;
 constexpr int16_t kFontDirtyAll = 7;
+
+// QuickDraw style bits of the font style byte.
+constexpr uint8_t kFontStyleBold = 0x01;
+constexpr uint8_t kFontStyleItalic = 0x02;
+constexpr uint8_t kFontStyleUnderline = 0x04;
+constexpr uint8_t kFontStyleOutline = 0x08;
+constexpr uint8_t kFontStyleShadow = 0x10;
+constexpr uint8_t kFontStyleCondense = 0x20;
+constexpr uint8_t kFontStyleExtend = 0x40;
 
 class VPainter : public VObject {
 public:
@@ -333,6 +345,98 @@ public:
     // pattern and the transfer mode.
     void PlotDottedPoint(int32_t x, int32_t y);
 
+    // --- fonts (VPainterFonts.cpp) ---
+    // Every setter marks the font dirty (buffer, native font and metrics),
+    // and only when the value changes. Only bold, italic and underline
+    // change the native font; the other style bits are kept and reported.
+    void SetFontName(const VString& name);
+    void GetFontName(VString& out) const;
+    // Points, or device pixels when absolute.
+    void SetFontSize(double size, bool absolute);
+    double GetFontSize() const { return fFontSize; }
+    bool IsFontSizeAbsolute() const { return fFontSizeAbsolute != 0; }
+    void SetFontStyle(uint8_t style);
+    uint8_t GetFontStyle() const { return fStyle; }
+    // Clears a non-zero style; answers whether there was one.
+    bool ClearStyle();
+    void SetBold(bool on);
+    void SetItalic(bool on);
+    void SetUnderline(bool on);
+    void SetOutline(bool on);
+    void SetShadow(bool on);
+    void SetCondense(bool on);
+    void SetExtend(bool on);
+    bool IsBold() const { return (fStyle & kFontStyleBold) != 0; }
+    bool IsItalic() const { return (fStyle & kFontStyleItalic) != 0; }
+    bool IsUnderline() const { return (fStyle & kFontStyleUnderline) != 0; }
+    bool IsOutline() const { return (fStyle & kFontStyleOutline) != 0; }
+    bool IsShadow() const { return (fStyle & kFontStyleShadow) != 0; }
+    bool IsCondense() const { return (fStyle & kFontStyleCondense) != 0; }
+    bool IsExtend() const { return (fStyle & kFontStyleExtend) != 0; }
+    // Degrees, counter-clockwise; 0 horizontal.
+    void SetTextAngle(float angle);
+    float GetTextAngle() const { return fTextAngle; }
+    bool HasTextAngle() const { return fTextAngle != 0.0f; }
+    bool IsTextUpright() const { return fTextAngle == 0.0f || fTextAngle == 180.0f; }
+    bool IsTextAngleMinus90() const { return fTextAngle == -90.0f; }
+    bool IsTextAngle90() const { return fTextAngle == 90.0f; }
+    bool IsTextAngle180() const { return fTextAngle == 180.0f; }
+    // Right-to-left reading order for DrawChars (the method editor's).
+    void SetRightToLeftText(bool on) { fRightToLeftText = on ? 1 : 0; }
+    bool IsRightToLeftText() const { return fRightToLeftText != 0; }
+    // From the last metrics read.
+    bool IsFontTrueType() const { return fFontIsTrueType != 0; }
+    // The look handler's interface font of the kind on the current DC, or
+    // "MS Sans Serif" 8 points plain when it has none.
+    void UseStandardFont(int16_t kind);
+    // Text is then laid out with the session's printer metrics (nothing
+    // while device scaling is on or for the current reference).
+    void SetReferenceDevice(VPrintSession* session);
+    void ReleaseReferenceDevice();
+    VPrintSession* GetReferenceDevice() const { return fReferenceDevice; }
+    double GetReferenceRatioX() const { return fReferenceRatioX; }
+    double GetReferenceRatioY() const { return fReferenceRatioY; }
+    // Realises what needs asks (kFontDirtyBuffer, kFontDirtyGdi,
+    // kFontDirtyMetrics; each implies those before it) at the zoom.
+    void UpdateFont(int16_t needs, double zoom);
+    // UpdateFont (kFontDirtyGdi, zoom) and the text colours.
+    void PrepareText(double zoom);
+    VFontBuffer* GetFontBuffer() const { return fFontBuffer; }
+    int16_t GetFontDirty() const { return fFontDirty; }
+    // The native font this painter made and selected, or null.
+    NativeFont* GetNativeFont() const { return fFont; }
+    // In unzoomed painter units.
+    int16_t GetFontAscent();
+    int16_t GetFontDescent();
+    // Minus the external leading.
+    int16_t GetFontLeading();
+    int16_t GetLineHeight();
+    int16_t GetFontHeight();
+    bool IsSymbolFont();
+
+    // --- text (VPainterText.cpp); character sets 0 Mac Roman, 1 ANSI, 2 UTF-16 ---
+    // 0 when count < 1.
+    double MeasureText(const void* chars, int32_t count, int32_t charSet, double zoom);
+    float GetTextWidth(const VString& text);
+    float GetCharWidth(uint8_t c, int32_t charSet);
+    double GetCachedCharWidth(uint16_t unit, double zoom);
+    // A UTF-16 text (length -1: zero-terminated); height, and without wrap
+    // width, out; with wrap width is the wrapping width.
+    void MeasureTextBlock(const uint16_t* text, int32_t length, int32_t* width, int32_t* height, bool wrap);
+    // At the pen location, which it advances.
+    void DrawChars(const void* chars, int32_t count, int32_t charSet, double zoom);
+    void DrawText(const VString& text);
+    // Horizontal 0 left, 2 right, other centred; vertical 0 top, 2 bottom,
+    // other centred; truncate: one line cut with an ellipsis, else wrapped.
+    void DrawTextInBox(const VString& text, int16_t horizontal, int16_t vertical, int32_t x, int32_t y,
+        int32_t width, int32_t height, bool truncate);
+    void DrawTextInRect(const VString& text, int16_t horizontal, int16_t vertical, const VShape& rect,
+        bool truncate);
+    // Horizontal 0 left, 1 centre, 2 right; vertical 0 top, 1 centre, 2
+    // bottom (length -1: zero-terminated).
+    void DrawTextInFrameRect(const uint16_t* text, int32_t length, int16_t horizontal, int16_t vertical, bool wrap,
+        const VShape& frameRect);
+
 protected:
     // The buffered frame's window origin, set by the kinds that buffer.
     int32_t fBufferOffsetX = 0;
@@ -341,6 +445,28 @@ protected:
     void MarkAllDirty();
 
 private:
+    // --- text helpers (VPainterFonts.cpp, VPainterText.cpp) ---
+    struct TextBox {
+        int32_t x = 0;          // device pixels, origin added
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t ascent = 0;
+        int32_t lineHeight = 0;
+        double textWidth = 0;
+    };
+    void SetStyleBit(uint8_t bit, bool on);
+    void ComputeReferenceRatios();
+    void MakeFontBuffer(double zoom);
+    NativeFont* CreateRecordFont(VFontRecord& record, int32_t height);
+    bool IsTextFontReady() const;
+    void DrawCharsOnReference(const uint16_t* units, int32_t count, double zoom, int32_t x, int32_t y);
+    void DrawBoxLine(const uint16_t* units, int32_t count, int32_t charSet, int16_t horizontal, int16_t vertical,
+        const TextBox& box);
+    void DrawBoxWrapped(const uint16_t* units, int32_t count, int16_t horizontal, int16_t vertical,
+        const TextBox& box);
+    void DrawTurnedLines(const uint16_t* text, int32_t count, int16_t horizontal, int16_t vertical, double angle,
+        int32_t left, int32_t top, int32_t right, int32_t bottom);
     uint32_t PaletteColor(uint32_t rgb) const;
     // A region copy mapped by the transform (offset by the origin, or sized
     // by the combined factor and moved to the mapped corner); null when
@@ -355,10 +481,21 @@ private:
     // Deletes the retired objects no stack holds any more (all with force).
     void FreeRetiredObjects(bool force);
     bool StacksHold(const void* handle) const;
-    void DrawRectShape(int32_t x, int32_t y, int32_t width, int32_t height, int32_t kind);
-    void DrawOvalShape(int32_t x, int32_t y, int32_t width, int32_t height, int32_t kind);
+    // Shapes by kind (frame, fill, erase, fill-and-frame, invert; see
+    // VPainterShapes.cpp); a box is drawn as a rectangle, an oval or a
+    // rounded rectangle with the corner size given.
+    void DrawBoxShape(int32_t x, int32_t y, int32_t width, int32_t height, int32_t kind, int32_t figure,
+        int32_t cornerWidth = 0, int32_t cornerHeight = 0);
+    void DrawRoundRectShape(const VRoundRect& rect, int32_t kind);
     void DrawPolygonShape(const VPolygon& polygon, int32_t kind);
+    void DrawRegionShape(const VRegion& region, int32_t kind);
+    // Lines through the points (x, y pairs) with the pen selected.
+    void DrawMappedLines(std::initializer_list<int32_t> points);
     void DrawMappedRawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // Origin, scales, device factors, text angle, the pen's carried
+    // fractions and the spare byte back to their first values, every cached
+    // object marked dirty.
+    void ResetTransform();
     void ClearClipStack();
 
     int32_t fUseCount = 0;
@@ -406,6 +543,10 @@ protected:
     VPrintSession* fReferenceDevice = nullptr;
     NativeDCRef fReferenceDC = nullptr;
     NativeFont* fReferenceFont = nullptr;
+    // The font this painter made and selected into the current DC, and the
+    // DC's font before a prepared attach.
+    NativeFont* fFont = nullptr;
+    NativeFont* fSavedFont = nullptr;
     double fReferenceRatioX = 1.0;
     double fReferenceRatioY = 1.0;
     VFontBuffer* fFontBuffer = nullptr;

@@ -12,20 +12,23 @@
 
 namespace {
 
-struct RegionOwner {
-    explicit RegionOwner(NativeRegionRef region)
-        : fRegion(region)
-    {
-    }
-    ~RegionOwner() { NativeRegionDelete(fRegion); }
-    RegionOwner(const RegionOwner&) = delete;
-    RegionOwner& operator=(const RegionOwner&) = delete;
-    NativeRegionRef get() const { return fRegion; }
-    NativeRegionRef fRegion;
-};
-
 constexpr int32_t kNoClipCorner = -32768;
 constexpr int32_t kNoClipSize = 65535;
+
+// The frame's corner in the device context (its place in its window less
+// the buffer offset) and its size; false when its place is unknown.
+bool FrameInDevice(const VPainter& painter, const VFrame& frame, int64_t* left, int64_t* top, int32_t* width,
+    int32_t* height)
+{
+    int32_t x = 0, y = 0;
+    if (!GetFrameWindowBounds(frame, &x, &y, width, height))
+        return false;
+    int32_t bufferX = 0, bufferY = 0;
+    painter.GetBufferOffset(&bufferX, &bufferY);
+    *left = int64_t(x) - bufferX;
+    *top = int64_t(y) - bufferY;
+    return true;
+}
 
 } // namespace
 
@@ -74,14 +77,14 @@ void VPainter::SaveClip(bool exclude)
     }
     if (exclude && copy != nullptr) {
         const NativeRegionRect box = NativeRegionBounds(copy);
-        RegionOwner rect(NativeRegionCreateRect(box.left, box.top, box.right, box.bottom));
+        NativeRegionPtr rect(NativeRegionCreateRect(box.left, box.top, box.right, box.bottom));
         NativeDCCombineClipRegion(fCurrentDC, rect.get(), NativeRegionMode::kDiff);
     }
 }
 
 void VPainter::RestoreClip()
 {
-    RegionOwner saved(fClipStack.PopHandle<NativeRegion>());
+    NativeRegionPtr saved(fClipStack.PopHandle<NativeRegion>());
     NativeDCSelectClipRegion(fCurrentDC, saved.get());
 }
 
@@ -99,7 +102,7 @@ void VPainter::ClipToNativeRegion(NativeRegionRef deviceRegion, bool intersect)
 
 void VPainter::ClipToDeviceEdges(int32_t left, int32_t top, int32_t right, int32_t bottom, bool intersect)
 {
-    RegionOwner rect(NativeRegionCreateRect(left, top, right, bottom));
+    NativeRegionPtr rect(NativeRegionCreateRect(left, top, right, bottom));
     ClipToNativeRegion(rect.get(), intersect);
 }
 
@@ -118,7 +121,7 @@ void VPainter::ClipToDeviceRect(const VShape& rect, bool intersect)
 
 void VPainter::ClipToScaledRegion(const VRegion& region, bool intersect)
 {
-    RegionOwner mapped(MapRegion(region, true));
+    NativeRegionPtr mapped(MapRegion(region, true));
     ClipToNativeRegion(mapped.get(), intersect);
 }
 
@@ -129,13 +132,10 @@ void VPainter::ClipToDeviceRegion(const VRegion& region, bool intersect)
 
 void VPainter::ClipToFrame(const VFrame& frame, const VShape* rect, bool intersect)
 {
-    int32_t x = 0, y = 0, width = 0, height = 0;
-    if (!GetFrameWindowBounds(frame, &x, &y, &width, &height))
+    int64_t left = 0, top = 0;
+    int32_t width = 0, height = 0;
+    if (!FrameInDevice(*this, frame, &left, &top, &width, &height))
         return;
-    int32_t bufferX = 0, bufferY = 0;
-    GetBufferOffset(&bufferX, &bufferY);
-    int64_t left = int64_t(x) - bufferX;
-    int64_t top = int64_t(y) - bufferY;
     int64_t right = left + width;
     int64_t bottom = top + height;
     if (rect != nullptr) {
@@ -154,14 +154,12 @@ void VPainter::ClipToFrame(const VFrame& frame, const VShape* rect, bool interse
 
 void VPainter::ClipToFrameRegion(const VFrame& frame, const VRegion& region, bool intersect)
 {
-    int32_t x = 0, y = 0, width = 0, height = 0;
-    if (!GetFrameWindowBounds(frame, &x, &y, &width, &height) || region.RegionHandle() == nullptr)
+    int64_t left = 0, top = 0;
+    int32_t width = 0, height = 0;
+    if (!FrameInDevice(*this, frame, &left, &top, &width, &height) || region.RegionHandle() == nullptr)
         return;
-    int32_t bufferX = 0, bufferY = 0;
-    GetBufferOffset(&bufferX, &bufferY);
-    RegionOwner moved(NativeRegionCreateCopy(region.RegionHandle()));
-    if (moved.get() == nullptr
-        || !NativeRegionOffset(moved.get(), Wrap32(int64_t(x) - bufferX), Wrap32(int64_t(y) - bufferY)))
+    NativeRegionPtr moved(NativeRegionCreateCopy(region.RegionHandle()));
+    if (moved == nullptr || !NativeRegionOffset(moved.get(), Wrap32(left), Wrap32(top)))
         return;
     ClipToNativeRegion(moved.get(), intersect);
 }
@@ -180,7 +178,7 @@ bool VPainter::ClipIntersects(const VRegion& region) const
 {
     if (fCurrentDC == nullptr || region.RegionHandle() == nullptr)
         return false;
-    RegionOwner clip(NativeRegionCreateEmpty());
+    NativeRegionPtr clip(NativeRegionCreateEmpty());
     const int32_t answer = NativeDCGetClipRegion(fCurrentDC, clip.get());
     if (answer == 0)
         return !NativeRegionIsEmpty(region.RegionHandle());
@@ -205,13 +203,12 @@ bool VPainter::IsDeviceRectVisible(const VShape& rect) const
 
 bool VPainter::IsFrameVisible(const VFrame& frame) const
 {
-    int32_t x = 0, y = 0, width = 0, height = 0;
-    if (!GetFrameWindowBounds(frame, &x, &y, &width, &height))
+    int64_t x = 0, y = 0;
+    int32_t width = 0, height = 0;
+    if (!FrameInDevice(*this, frame, &x, &y, &width, &height))
         return false;
-    int32_t bufferX = 0, bufferY = 0;
-    GetBufferOffset(&bufferX, &bufferY);
-    const int32_t left = Wrap32(int64_t(x) - bufferX);
-    const int32_t top = Wrap32(int64_t(y) - bufferY);
+    const int32_t left = Wrap32(x);
+    const int32_t top = Wrap32(y);
     return NativeDCRectVisible(fCurrentDC, left, top, Wrap32(int64_t(left) + width), Wrap32(int64_t(top) + height));
 }
 

@@ -7,6 +7,7 @@
 #include "framework/graphics/GeometryArithmetic.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -127,21 +128,23 @@ void VPainter::RebuildPen()
     const NativeLineCap cap = fPenSize >= 2.0 ? NativeLineCap::kFlat : NativeLineCap::kRound;
     NativePenRef pen = nullptr;
     fPenDotted = 0;
-    if (AllRows(fLinePattern, 0xFF)) {
-        pen = NativePenCreate(width, fPenColor, nullptr, cap, NativeLineJoin::kMiter);
-    } else if (AllRows(fLinePattern, 0x00)) {
+    if (AllRows(fLinePattern, 0x00)) {
         pen = NativeStockPen(NativeStockPenKind::kNull);
-    } else if (IsOldWindows()) {
-        // Lines are plotted point by point (DrawRawLine); other drawing
-        // uses the solid pen.
-        pen = NativePenCreate(width, fPenColor, nullptr, cap, NativeLineJoin::kMiter);
-        fPenDotted = 1;
     } else {
-        // The pattern as it stands: its set bits take the background colour.
-        pen = NativePenCreate(width, fPenColor, fLinePattern, cap, NativeLineJoin::kMiter);
+        const uint8_t* pattern = nullptr;
+        if (!AllRows(fLinePattern, 0xFF)) {
+            // On the old systems lines are plotted point by point
+            // (DrawRawLine) and other drawing uses the solid pen; elsewhere
+            // the pen paints the pattern as it stands, its set bits in the
+            // background colour.
+            if (IsOldWindows())
+                fPenDotted = 1;
+            else
+                pattern = fLinePattern;
+        }
+        pen = NativePenCreate(width, fPenColor, pattern, cap, NativeLineJoin::kMiter);
     }
-    DisposePen(fPen);
-    fPen = pen;
+    DisposePen(std::exchange(fPen, pen));
 }
 
 void VPainter::BeginLine(bool nullBrush)
@@ -178,9 +181,7 @@ void VPainter::BeginFill(bool nullPen)
     if (dc == nullptr)
         return;
     if (fBrushDirty != 0) {
-        NativeBrushRef brush = MakeBrush(fFillPattern, fFillColor);
-        DisposeBrush(fFillBrush);
-        fFillBrush = brush;
+        DisposeBrush(std::exchange(fFillBrush, MakeBrush(fFillPattern, fFillColor)));
         fBrushDirty = 0;
         if (fGdiMode == kGdiModeFill)
             NativeDCSetTextColor(dc, fFillColor);
@@ -208,9 +209,7 @@ void VPainter::BeginErase()
     if (dc == nullptr)
         return;
     if (fBackBrushDirty != 0) {
-        NativeBrushRef brush = NativeBrushCreateSolid(fBackColor);
-        DisposeBrush(fBackBrush);
-        fBackBrush = brush;
+        DisposeBrush(std::exchange(fBackBrush, NativeBrushCreateSolid(fBackColor)));
         fBackBrushDirty = 0;
     }
     ApplyMode(kGdiModeErase);

@@ -22,6 +22,8 @@
 #include "framework/graphics/VRoundRect.h"
 #include "platform/toolbox/HandleLockGuard.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +36,12 @@ enum ShapeKind : int32_t {
     kShapeInvert,
 };
 
+enum BoxFigure : int32_t {
+    kFigureRect,
+    kFigureOval,
+    kFigureRoundRect,
+};
+
 int32_t PlusOne(int32_t value)
 {
     return Wrap32(int64_t(value) + 1);
@@ -43,18 +51,6 @@ int32_t Step(int64_t delta)
 {
     return delta < 0 ? -1 : 1;
 }
-
-struct RegionOwner {
-    explicit RegionOwner(NativeRegionRef region)
-        : fRegion(region)
-    {
-    }
-    ~RegionOwner() { NativeRegionDelete(fRegion); }
-    RegionOwner(const RegionOwner&) = delete;
-    RegionOwner& operator=(const RegionOwner&) = delete;
-    NativeRegionRef get() const { return fRegion; }
-    NativeRegionRef fRegion;
-};
 
 void PlotDotted(int32_t x, int32_t y, void* context)
 {
@@ -66,51 +62,81 @@ uint32_t PatternWord(const uint8_t* rows)
     return uint32_t(rows[0]) | (uint32_t(rows[1]) << 8) | (uint32_t(rows[2]) << 16) | (uint32_t(rows[3]) << 24);
 }
 
-} // namespace
-
-// --- rectangles ---
-
-void VPainter::DrawRectShape(int32_t x, int32_t y, int32_t width, int32_t height, int32_t kind)
+// Runs draw(filled) between the Begin and End calls of the shape kind
+// (not the invert kind, which selects nothing); filled is true for the
+// kinds drawn without outline, fill and erase.
+template <typename Draw>
+void DrawAsKind(VPainter& painter, int32_t kind, Draw&& draw)
 {
-    NativeDCRef dc = fCurrentDC;
-    if (dc == nullptr)
-        return;
-    int32_t left, top, right, bottom;
-    MapRect(x, y, width, height, &left, &top, &right, &bottom);
     switch (kind) {
     case kShapeFrame:
-        BeginLine(true);
-        NativeDCRectangle(dc, left, top, right, bottom);
-        EndLine(true);
+        painter.BeginLine(true);
+        draw(false);
+        painter.EndLine(true);
         break;
     case kShapeFill:
-        BeginFill(true);
-        NativeDCRectangle(dc, left, top, PlusOne(right), PlusOne(bottom));
-        EndFill(true);
+        painter.BeginFill(true);
+        draw(true);
+        painter.EndFill(true);
         break;
     case kShapeErase:
-        BeginErase();
-        NativeDCRectangle(dc, left, top, PlusOne(right), PlusOne(bottom));
-        EndErase();
+        painter.BeginErase();
+        draw(true);
+        painter.EndErase();
         break;
     case kShapeFillFrame:
-        BeginFill(false);
-        BeginLine(false);
-        NativeDCRectangle(dc, left, top, right, bottom);
-        EndLine(false);
-        EndFill(false);
+        painter.BeginFill(false);
+        painter.BeginLine(false);
+        draw(false);
+        painter.EndLine(false);
+        painter.EndFill(false);
         break;
     }
 }
 
-void VPainter::FrameRect(const VShape& rect) { DrawRectShape(rect.X(), rect.Y(), rect.Width(), rect.Height(), kShapeFrame); }
-void VPainter::FrameRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawRectShape(x, y, width, height, kShapeFrame); }
-void VPainter::FillRect(const VShape& rect) { DrawRectShape(rect.X(), rect.Y(), rect.Width(), rect.Height(), kShapeFill); }
-void VPainter::FillRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawRectShape(x, y, width, height, kShapeFill); }
-void VPainter::EraseRect(const VShape& rect) { DrawRectShape(rect.X(), rect.Y(), rect.Width(), rect.Height(), kShapeErase); }
-void VPainter::EraseRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawRectShape(x, y, width, height, kShapeErase); }
-void VPainter::FillFrameRect(const VShape& rect) { DrawRectShape(rect.X(), rect.Y(), rect.Width(), rect.Height(), kShapeFillFrame); }
-void VPainter::FillFrameRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawRectShape(x, y, width, height, kShapeFillFrame); }
+} // namespace
+
+// --- rectangles, rounded rectangles and ovals ---
+
+// Filled rectangles, plain and rounded, grow by one pixel to the right and
+// bottom (the device context takes that pixel back for figures without
+// outline); filled ovals keep their box.
+void VPainter::DrawBoxShape(int32_t x, int32_t y, int32_t width, int32_t height, int32_t kind, int32_t figure,
+    int32_t cornerWidth, int32_t cornerHeight)
+{
+    NativeDCRef dc = fCurrentDC;
+    if (dc == nullptr)
+        return;
+    const int32_t deviceCornerWidth = ScaleWidth(cornerWidth);
+    const int32_t deviceCornerHeight = ScaleHeight(cornerHeight);
+    int32_t left, top, right, bottom;
+    MapRect(x, y, width, height, &left, &top, &right, &bottom);
+    DrawAsKind(*this, kind, [&](bool filled) {
+        const bool grow = filled && figure != kFigureOval;
+        const int32_t edgeRight = grow ? PlusOne(right) : right;
+        const int32_t edgeBottom = grow ? PlusOne(bottom) : bottom;
+        switch (figure) {
+        case kFigureRect:
+            NativeDCRectangle(dc, left, top, edgeRight, edgeBottom);
+            break;
+        case kFigureOval:
+            NativeDCEllipse(dc, left, top, edgeRight, edgeBottom);
+            break;
+        default:
+            NativeDCRoundRect(dc, left, top, edgeRight, edgeBottom, deviceCornerWidth, deviceCornerHeight);
+            break;
+        }
+    });
+}
+
+void VPainter::FrameRect(const VShape& rect) { FrameRectXYWH(rect.X(), rect.Y(), rect.Width(), rect.Height()); }
+void VPainter::FrameRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawBoxShape(x, y, width, height, kShapeFrame, kFigureRect); }
+void VPainter::FillRect(const VShape& rect) { FillRectXYWH(rect.X(), rect.Y(), rect.Width(), rect.Height()); }
+void VPainter::FillRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawBoxShape(x, y, width, height, kShapeFill, kFigureRect); }
+void VPainter::EraseRect(const VShape& rect) { EraseRectXYWH(rect.X(), rect.Y(), rect.Width(), rect.Height()); }
+void VPainter::EraseRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawBoxShape(x, y, width, height, kShapeErase, kFigureRect); }
+void VPainter::FillFrameRect(const VShape& rect) { FillFrameRectXYWH(rect.X(), rect.Y(), rect.Width(), rect.Height()); }
+void VPainter::FillFrameRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawBoxShape(x, y, width, height, kShapeFillFrame, kFigureRect); }
 
 void VPainter::InvertRect(const VShape& rect)
 {
@@ -124,109 +150,23 @@ void VPainter::InvertRectXYWH(int32_t x, int32_t y, int32_t width, int32_t heigh
     NativeDCInvertRect(fCurrentDC, left, top, Wrap32(int64_t(left) + width), Wrap32(int64_t(top) + height));
 }
 
-// --- rounded rectangles ---
-
-namespace {
-
-struct RoundCall {
-    NativeDCRef dc;
-    int32_t left, top, right, bottom, cornerWidth, cornerHeight;
-    bool Draw(bool grow) const
-    {
-        return NativeDCRoundRect(dc, left, top, grow ? PlusOne(right) : right, grow ? PlusOne(bottom) : bottom,
-            cornerWidth, cornerHeight);
-    }
-};
-
-} // namespace
-
-void VPainter::FrameRoundRect(const VRoundRect& rect)
+void VPainter::DrawRoundRectShape(const VRoundRect& rect, int32_t kind)
 {
-    if (fCurrentDC == nullptr)
-        return;
-    RoundCall call{fCurrentDC, 0, 0, 0, 0, ScaleWidth(rect.CornerWidth()), ScaleHeight(rect.CornerHeight())};
-    MapRect(rect.X(), rect.Y(), rect.Width(), rect.Height(), &call.left, &call.top, &call.right, &call.bottom);
-    BeginLine(true);
-    call.Draw(false);
-    EndLine(true);
+    DrawBoxShape(rect.X(), rect.Y(), rect.Width(), rect.Height(), kind, kFigureRoundRect, rect.CornerWidth(),
+        rect.CornerHeight());
 }
 
-void VPainter::FillRoundRect(const VRoundRect& rect)
-{
-    if (fCurrentDC == nullptr)
-        return;
-    RoundCall call{fCurrentDC, 0, 0, 0, 0, ScaleWidth(rect.CornerWidth()), ScaleHeight(rect.CornerHeight())};
-    MapRect(rect.X(), rect.Y(), rect.Width(), rect.Height(), &call.left, &call.top, &call.right, &call.bottom);
-    BeginFill(true);
-    call.Draw(true);
-    EndFill(true);
-}
+void VPainter::FrameRoundRect(const VRoundRect& rect) { DrawRoundRectShape(rect, kShapeFrame); }
+void VPainter::FillRoundRect(const VRoundRect& rect) { DrawRoundRectShape(rect, kShapeFill); }
+void VPainter::EraseRoundRect(const VRoundRect& rect) { DrawRoundRectShape(rect, kShapeErase); }
+void VPainter::FillFrameRoundRect(const VRoundRect& rect) { DrawRoundRectShape(rect, kShapeFillFrame); }
 
-void VPainter::EraseRoundRect(const VRoundRect& rect)
-{
-    if (fCurrentDC == nullptr)
-        return;
-    RoundCall call{fCurrentDC, 0, 0, 0, 0, ScaleWidth(rect.CornerWidth()), ScaleHeight(rect.CornerHeight())};
-    MapRect(rect.X(), rect.Y(), rect.Width(), rect.Height(), &call.left, &call.top, &call.right, &call.bottom);
-    BeginErase();
-    call.Draw(true);
-    EndErase();
-}
-
-void VPainter::FillFrameRoundRect(const VRoundRect& rect)
-{
-    if (fCurrentDC == nullptr)
-        return;
-    RoundCall call{fCurrentDC, 0, 0, 0, 0, ScaleWidth(rect.CornerWidth()), ScaleHeight(rect.CornerHeight())};
-    MapRect(rect.X(), rect.Y(), rect.Width(), rect.Height(), &call.left, &call.top, &call.right, &call.bottom);
-    BeginFill(false);
-    BeginLine(false);
-    call.Draw(false);
-    EndLine(false);
-    EndFill(false);
-}
-
-// --- ovals: as rectangles, without growing the filled box ---
-
-void VPainter::DrawOvalShape(int32_t x, int32_t y, int32_t width, int32_t height, int32_t kind)
-{
-    NativeDCRef dc = fCurrentDC;
-    if (dc == nullptr)
-        return;
-    int32_t left, top, right, bottom;
-    MapRect(x, y, width, height, &left, &top, &right, &bottom);
-    switch (kind) {
-    case kShapeFrame:
-        BeginLine(true);
-        NativeDCEllipse(dc, left, top, right, bottom);
-        EndLine(true);
-        break;
-    case kShapeFill:
-        BeginFill(true);
-        NativeDCEllipse(dc, left, top, right, bottom);
-        EndFill(true);
-        break;
-    case kShapeErase:
-        BeginErase();
-        NativeDCEllipse(dc, left, top, right, bottom);
-        EndErase();
-        break;
-    case kShapeFillFrame:
-        BeginFill(false);
-        BeginLine(false);
-        NativeDCEllipse(dc, left, top, right, bottom);
-        EndLine(false);
-        EndFill(false);
-        break;
-    }
-}
-
-void VPainter::FrameOval(const VShape& oval) { DrawOvalShape(oval.X(), oval.Y(), oval.Width(), oval.Height(), kShapeFrame); }
-void VPainter::FrameOvalXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawOvalShape(x, y, width, height, kShapeFrame); }
-void VPainter::FillOval(const VShape& oval) { DrawOvalShape(oval.X(), oval.Y(), oval.Width(), oval.Height(), kShapeFill); }
-void VPainter::FillOvalXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawOvalShape(x, y, width, height, kShapeFill); }
-void VPainter::EraseOval(const VShape& oval) { DrawOvalShape(oval.X(), oval.Y(), oval.Width(), oval.Height(), kShapeErase); }
-void VPainter::FillFrameOval(const VShape& oval) { DrawOvalShape(oval.X(), oval.Y(), oval.Width(), oval.Height(), kShapeFillFrame); }
+void VPainter::FrameOval(const VShape& oval) { FrameOvalXYWH(oval.X(), oval.Y(), oval.Width(), oval.Height()); }
+void VPainter::FrameOvalXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawBoxShape(x, y, width, height, kShapeFrame, kFigureOval); }
+void VPainter::FillOval(const VShape& oval) { FillOvalXYWH(oval.X(), oval.Y(), oval.Width(), oval.Height()); }
+void VPainter::FillOvalXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawBoxShape(x, y, width, height, kShapeFill, kFigureOval); }
+void VPainter::EraseOval(const VShape& oval) { DrawBoxShape(oval.X(), oval.Y(), oval.Width(), oval.Height(), kShapeErase, kFigureOval); }
+void VPainter::FillFrameOval(const VShape& oval) { DrawBoxShape(oval.X(), oval.Y(), oval.Width(), oval.Height(), kShapeFillFrame, kFigureOval); }
 
 // --- polygons: the vertices are read, mapped and drawn; the polygon itself
 // is not changed ---
@@ -248,35 +188,12 @@ void VPainter::DrawPolygonShape(const VPolygon& polygon, int32_t kind)
             points[size_t(i)] = {MapX(x), MapY(y)};
         }
     }
-    switch (kind) {
-    case kShapeFrame:
-        BeginLine(true);
-        NativeDCPolygon(dc, points.data(), count);
-        EndLine(true);
-        break;
-    case kShapeFill:
-        BeginFill(true);
-        NativeDCPolygon(dc, points.data(), count);
-        EndFill(true);
-        break;
-    case kShapeErase:
-        BeginErase();
-        NativeDCPolygon(dc, points.data(), count);
-        EndErase();
-        break;
-    case kShapeFillFrame:
-        BeginFill(false);
-        BeginLine(false);
-        NativeDCPolygon(dc, points.data(), count);
-        EndLine(false);
-        EndFill(false);
-        break;
-    case kShapeInvert: {
-        RegionOwner region(NativeRegionCreatePolygon(points.data(), count, NativeRegionFill::kAlternate));
+    if (kind == kShapeInvert) {
+        NativeRegionPtr region(NativeRegionCreatePolygon(points.data(), count, NativeRegionFill::kAlternate));
         NativeDCInvertRegion(dc, region.get());
-        break;
+        return;
     }
-    }
+    DrawAsKind(*this, kind, [&](bool) { NativeDCPolygon(dc, points.data(), count); });
 }
 
 void VPainter::FramePolygon(const VPolygon& polygon) { DrawPolygonShape(polygon, kShapeFrame); }
@@ -287,56 +204,41 @@ void VPainter::InvertPolygon(const VPolygon& polygon) { DrawPolygonShape(polygon
 
 // --- regions ---
 
-void VPainter::FillRegion(const VRegion& region)
+// Filled regions follow the scale; erased and inverted ones take the
+// origin only.
+void VPainter::DrawRegionShape(const VRegion& region, int32_t kind)
 {
-    if (fCurrentDC == nullptr)
+    NativeDCRef dc = fCurrentDC;
+    if (dc == nullptr)
         return;
-    RegionOwner mapped(MapRegion(region, true));
-    if (mapped.get() == nullptr)
+    NativeRegionPtr mapped(MapRegion(region, kind == kShapeFill));
+    if (mapped == nullptr)
         return;
-    BeginFill(true);
-    NativeDCPaintRegion(fCurrentDC, mapped.get());
-    EndFill(true);
+    if (kind == kShapeInvert)
+        NativeDCInvertRegion(dc, mapped.get());
+    else
+        DrawAsKind(*this, kind, [&](bool) { NativeDCPaintRegion(dc, mapped.get()); });
 }
 
-void VPainter::EraseRegion(const VRegion& region)
-{
-    if (fCurrentDC == nullptr)
-        return;
-    RegionOwner mapped(MapRegion(region, false));
-    if (mapped.get() == nullptr)
-        return;
-    BeginErase();
-    NativeDCPaintRegion(fCurrentDC, mapped.get());
-    EndErase();
-}
+void VPainter::FillRegion(const VRegion& region) { DrawRegionShape(region, kShapeFill); }
+void VPainter::EraseRegion(const VRegion& region) { DrawRegionShape(region, kShapeErase); }
+void VPainter::InvertRegion(const VRegion& region) { DrawRegionShape(region, kShapeInvert); }
 
 void VPainter::FrameRegion(const VRegion& region)
 {
     if (fCurrentDC == nullptr || IsScaling())
         return;
     const uint32_t key[3] = {PatternWord(fLinePattern), PatternWord(fLinePattern + 4), fPenColor};
-    if (fFrameBrush == nullptr || key[0] != fFrameBrushKey[0] || key[1] != fFrameBrushKey[1]
-        || key[2] != fFrameBrushKey[2]) {
-        NativeBrushRef brush = MakeBrush(fLinePattern, fPenColor);
-        DisposeBrush(fFrameBrush);
-        fFrameBrush = brush;
-        fFrameBrushKey[0] = key[0];
-        fFrameBrushKey[1] = key[1];
-        fFrameBrushKey[2] = key[2];
+    if (fFrameBrush == nullptr || !std::equal(key, key + 3, fFrameBrushKey)) {
+        DisposeBrush(std::exchange(fFrameBrush, MakeBrush(fLinePattern, fPenColor)));
+        std::copy(key, key + 3, fFrameBrushKey);
     }
-    RegionOwner mapped(MapRegion(region, false));
-    if (mapped.get() == nullptr)
+    NativeRegionPtr mapped(MapRegion(region, false));
+    if (mapped == nullptr)
         return;
     ApplyMode(kGdiModeLine);
     const int32_t size = TruncTo32(fPenSize);
     NativeDCFrameRegion(fCurrentDC, mapped.get(), fFrameBrush, size, size);
-}
-
-void VPainter::InvertRegion(const VRegion& region)
-{
-    RegionOwner mapped(MapRegion(region, false));
-    NativeDCInvertRegion(fCurrentDC, mapped.get());
 }
 
 void VPainter::XorFrameRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height)
@@ -410,18 +312,23 @@ void VPainter::DrawMappedRawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     DrawRawLine(MapX(x1), MapY(y1), MapX(x2), MapY(y2));
 }
 
+void VPainter::DrawMappedLines(std::initializer_list<int32_t> points)
+{
+    const int32_t* xy = points.begin();
+    BeginLine(false);
+    for (size_t i = 2; i + 1 < points.size(); i += 2)
+        DrawMappedRawLine(xy[i - 2], xy[i - 1], xy[i], xy[i + 1]);
+    EndLine(false);
+}
+
 void VPainter::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    BeginLine(false);
-    DrawMappedRawLine(x1, y1, x2, y2);
-    EndLine(false);
+    DrawMappedLines({x1, y1, x2, y2});
 }
 
 void VPainter::DrawLineRelative(int32_t x, int32_t y, int32_t dx, int32_t dy)
 {
-    BeginLine(false);
-    DrawMappedRawLine(x, y, Wrap32(int64_t(x) + dx), Wrap32(int64_t(y) + dy));
-    EndLine(false);
+    DrawMappedLines({x, y, Wrap32(int64_t(x) + dx), Wrap32(int64_t(y) + dy)});
 }
 
 void VPainter::DrawLineShape(const VLine& line)
@@ -430,27 +337,19 @@ void VPainter::DrawLineShape(const VLine& line)
     const int32_t x2 = Wrap32(int64_t(line.X()) + line.Width());
     const int32_t y2 = line.Rises() ? Wrap32(int64_t(line.Y()) - line.Height())
                                     : Wrap32(int64_t(line.Y()) + line.Height());
-    BeginLine(false);
-    DrawMappedRawLine(line.X(), line.Y(), x2, y2);
-    EndLine(false);
+    DrawMappedLines({line.X(), line.Y(), x2, y2});
 }
 
 void VPainter::DrawTwoSegments(int32_t x, int32_t y, int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2)
 {
     const int32_t x2 = Wrap32(int64_t(x) + dx1);
     const int32_t y2 = Wrap32(int64_t(y) + dy1);
-    BeginLine(false);
-    DrawMappedRawLine(x, y, x2, y2);
-    DrawMappedRawLine(x2, y2, Wrap32(int64_t(x2) + dx2), Wrap32(int64_t(y2) + dy2));
-    EndLine(false);
+    DrawMappedLines({x, y, x2, y2, Wrap32(int64_t(x2) + dx2), Wrap32(int64_t(y2) + dy2)});
 }
 
 void VPainter::DrawTwoLines(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3)
 {
-    BeginLine(false);
-    DrawMappedRawLine(x1, y1, x2, y2);
-    DrawMappedRawLine(x2, y2, x3, y3);
-    EndLine(false);
+    DrawMappedLines({x1, y1, x2, y2, x3, y3});
 }
 
 void VPainter::DrawRelativeLineList(int32_t x, int32_t y, const int32_t* steps, int32_t count)

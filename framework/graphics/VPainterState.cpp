@@ -38,6 +38,25 @@ void SplitColor(uint32_t colour, uint8_t* red, uint8_t* green, uint8_t* blue)
     SplitLong3Bytes(int32_t(colour & 0xFFFFFF), red, green, blue);
 }
 
+// The rows of a standard pattern; null for an index outside the table.
+const uint8_t* StandardRows(int16_t index)
+{
+    return index >= 0 && index <= kPatternLastIndex ? kStandardPatterns[index] : nullptr;
+}
+
+// Pushes both values or, when the stack cannot grow, neither.
+template <typename Stack, typename Value>
+bool PushPair(Stack& stack, Value first, Value second)
+{
+    if (!stack.Push(first))
+        return false;
+    if (!stack.Push(second)) {
+        stack.Pop();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // --- colours ---
@@ -126,23 +145,22 @@ void VPainter::GetFillColorParts(uint8_t* red, uint8_t* green, uint8_t* blue) co
 
 bool VPainter::GetStandardPattern(int16_t index, uint8_t rows[8])
 {
-    if (index < 0 || index > kPatternLastIndex)
+    const uint8_t* standard = StandardRows(index);
+    if (standard == nullptr)
         return false;
-    std::memcpy(rows, kStandardPatterns[index], 8);
+    std::memcpy(rows, standard, 8);
     return true;
 }
 
 void VPainter::SetLinePattern(int16_t index)
 {
-    uint8_t rows[8];
-    if (GetStandardPattern(index, rows))
+    if (const uint8_t* rows = StandardRows(index))
         SetLinePatternBits(rows);
 }
 
 void VPainter::SetFillPattern(int16_t index)
 {
-    uint8_t rows[8];
-    if (GetStandardPattern(index, rows))
+    if (const uint8_t* rows = StandardRows(index))
         SetFillPatternBits(rows);
 }
 
@@ -158,15 +176,8 @@ void VPainter::SetFillPatternBits(const uint8_t rows[8])
     fBrushDirty = 1;
 }
 
-void VPainter::GetLinePatternBits(uint8_t rows[8]) const
-{
-    std::memcpy(rows, fLinePattern, 8);
-}
-
-void VPainter::GetFillPatternBits(uint8_t rows[8]) const
-{
-    std::memcpy(rows, fFillPattern, 8);
-}
+void VPainter::GetLinePatternBits(uint8_t rows[8]) const { std::memcpy(rows, fLinePattern, 8); }
+void VPainter::GetFillPatternBits(uint8_t rows[8]) const { std::memcpy(rows, fFillPattern, 8); }
 
 void VPainter::SetLineSize(double size)
 {
@@ -215,12 +226,8 @@ void VPainter::PushOrigin(int32_t dx, int32_t dy)
         dx = TruncTo32(dx * (fScaleX * fFactorX));
         dy = TruncTo32(dy * (fScaleY * fFactorY));
     }
-    if (!fOriginStack.Push(dx))
+    if (!PushPair(fOriginStack, dx, dy))
         return;
-    if (!fOriginStack.Push(dy)) {
-        fOriginStack.Pop();
-        return;
-    }
     fOriginX = Wrap32(int64_t(fOriginX) + dx);
     fOriginY = Wrap32(int64_t(fOriginY) + dy);
 }
@@ -266,12 +273,8 @@ void VPainter::GetWindowOrigin(int32_t* x, int32_t* y) const
 
 void VPainter::PushScale(double x, double y)
 {
-    if (!fScaleStack.Push(x))
+    if (!PushPair(fScaleStack, x, y))
         return;
-    if (!fScaleStack.Push(y)) {
-        fScaleStack.Pop();
-        return;
-    }
     fScaleX *= x;
     fScaleY *= y;
     fOriginX = TruncTo32(fOriginX * x);

@@ -5,6 +5,7 @@
 #include "framework/graphics/PictureHeader.h"
 #include "framework/graphics/VEmfData.h"
 
+#include "framework/core/KeyCodes.h"
 #include "framework/core/VEngine.h"
 #include "framework/core/VEngineConversions.h"
 #include "framework/core/VMemoryMgr.h"
@@ -18,15 +19,21 @@
 
 namespace {
 
-int32_t HexDigit(uint8_t c)
+void FreePicture(void* data)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    if (gMemoryMgr != nullptr)
+        gMemoryMgr->DisposeHandle(static_cast<Handle>(data));
+}
+
+// What use answers for the picture's bytes, locked, and their count; for
+// null and 0 without a picture.
+template <typename Use>
+auto WithPictureBytes(Handle picture, Use use)
+{
+    if (picture == nullptr)
+        return use(static_cast<const char*>(nullptr), uint32_t(0));
+    HandleLockGuard lock(picture);
+    return use(static_cast<const char*>(lock.Data()), gMemoryMgr->GetHandleSize(picture));
 }
 
 // The next byte that is not a carriage return or line feed.
@@ -61,49 +68,48 @@ void PutPicture(Handle picture, Put put)
 
 // --- construction ---
 
-VPictData::VPictData() = default;
+VPictData::VPictData()
+    : VHandleImageData(FreePicture)
+{
+}
 
 VPictData::VPictData(const void* bytes, int32_t length)
+    : VHandleImageData(FreePicture)
 {
     SetFromBytes(bytes, length);
 }
 
 VPictData::VPictData(const VImageData& other)
+    : VHandleImageData(FreePicture)
 {
     SetFromPicture(&other);
 }
 
 VPictData::VPictData(const VPictData& other)
-    : VImageData()
+    : VHandleImageData(FreePicture)
 {
-    if (other.fData != nullptr && gMemoryMgr != nullptr) {
-        fData = gMemoryMgr->CloneHandle(other.fData);
-        fOwned = true;
-    }
+    if (other.GetPictHandle() != nullptr && gMemoryMgr != nullptr)
+        Hold(gMemoryMgr->CloneHandle(other.GetPictHandle()), /*owned=*/true);
 }
 
 VPictData::VPictData(VFile& file)
+    : VHandleImageData(FreePicture)
 {
     LoadFromFile(file);
 }
 
 VPictData::VPictData(Handle picture, bool owned)
-    : fData(picture)
-    , fOwned(owned)
+    : VHandleImageData(FreePicture, picture, owned)
 {
 }
 
 VPictData::~VPictData()
 {
-    Release();
+    SetCachedEmf(nullptr);
 }
 
-void VPictData::Release()
+void VPictData::DataDropped()
 {
-    if (fData != nullptr && fOwned && gMemoryMgr != nullptr)
-        gMemoryMgr->DisposeHandle(fData);
-    fData = nullptr;
-    fOwned = false;
     SetCachedEmf(nullptr);
 }
 
@@ -117,36 +123,36 @@ VValue* VPictData::Clone() const
 int16_t VPictData::WriteToStream(VStream& stream, int32_t tag) const
 {
     WriteKinds(stream, tag);
-    uint32_t size = fData != nullptr ? gMemoryMgr->GetHandleSize(fData) : 0;
+    Handle picture = GetPictHandle();
+    uint32_t size = picture != nullptr ? gMemoryMgr->GetHandleSize(picture) : 0;
     stream.PutLong(int32_t(size));
     if (size > 0)
-        PutPicture(fData, [&stream](const void* p, uint32_t n) { stream.PutData(p, n); });
+        PutPicture(picture, [&stream](const void* p, uint32_t n) { stream.PutData(p, n); });
     return stream.GetError();
 }
 
 int16_t VPictData::ReadFromStream(VStream& stream, int32_t)
 {
     uint32_t size = 0;
-    if (stream.GetULong(&size) != kStreamNoErr)
-        return stream.GetError();
-    if (!StreamHolds(stream, size))
-        return stream.GetError() != kStreamNoErr ? stream.GetError() : kStreamErrEnd;
+    int16_t err = ReadCount(stream, &size);
+    if (err != kStreamNoErr)
+        return err;
     // The picture changes: a borrowed handle is let go, and the cached
     // conversion no longer shows it.
     SetCachedEmf(nullptr);
-    if (fData != nullptr && !fOwned)
-        fData = nullptr;
-    fOwned = true;
-    if (fData != nullptr) {
-        if (!gMemoryMgr->SetHandleSize(fData, size))
+    Hold(IsOwner() ? Data() : nullptr, /*owned=*/true);
+    Handle picture = GetPictHandle();
+    if (picture != nullptr) {
+        if (!gMemoryMgr->SetHandleSize(picture, size))
             return kPictErrMemory;
     } else {
-        fData = gMemoryMgr->NewHandle(size, 0);
-        if (fData == nullptr)
+        picture = gMemoryMgr->NewHandle(size, 0);
+        if (picture == nullptr)
             return kPictErrMemory;
+        Hold(picture, /*owned=*/true);
     }
     if (size > 0) {
-        HandleLockGuard lock(fData);
+        HandleLockGuard lock(picture);
         uint32_t count = size;
         stream.GetData(lock.Data(), &count);
         SwapPictHeader(lock.Data(), size);
@@ -161,64 +167,11 @@ int32_t VPictData::GetDataKind() const
     return kPictureFormatPict;
 }
 
-bool VPictData::HasData() const
-{
-    return fData != nullptr;
-}
-
-int32_t VPictData::GetWidth() const
-{
-    int32_t width = 0, height = 0;
-    GetSize(&width, &height);
-    return width;
-}
-
-int32_t VPictData::GetHeight() const
-{
-    int32_t width = 0, height = 0;
-    GetSize(&width, &height);
-    return height;
-}
-
 void VPictData::GetSize(int32_t* width, int32_t* height) const
 {
-    PictFrame frame {};
-    bool known = false;
-    if (fData != nullptr) {
-        HandleLockGuard lock(fData);
-        known = ReadPictFrame(lock.Data(), gMemoryMgr->GetHandleSize(fData), /*bigEndian=*/false, &frame);
-    }
-    if (width != nullptr)
-        *width = known ? int32_t(frame.right) - frame.left : 0;
-    if (height != nullptr)
-        *height = known ? int32_t(frame.bottom) - frame.top : 0;
-}
-
-void* VPictData::GetHandle() const
-{
-    return fData;
-}
-
-void* VPictData::DetachHandle()
-{
-    Handle picture = fData;
-    fData = nullptr;
-    fOwned = false;
-    SetCachedEmf(nullptr);
-    return picture;
-}
-
-void VPictData::SetHandle(void* data, bool owned)
-{
-    auto picture = static_cast<Handle>(data);
-    // Handing the value its own handle must not free it.
-    if (picture != nullptr && picture == fData) {
-        fOwned = owned;
-        return;
-    }
-    Release();
-    fData = picture;
-    fOwned = owned;
+    WithPictureBytes(GetPictHandle(), [=](const char* bytes, uint32_t size) {
+        GetPictFrameSize(bytes, size, /*bigEndian=*/false, width, height);
+    });
 }
 
 void VPictData::SetFromBytes(const void* bytes, int32_t length)
@@ -226,8 +179,7 @@ void VPictData::SetFromBytes(const void* bytes, int32_t length)
     Release();
     if (length < 0 || (bytes == nullptr && length > 0) || gMemoryMgr == nullptr)
         return;
-    fData = gMemoryMgr->NewHandleFromData(bytes, uint32_t(length));
-    fOwned = true;
+    Hold(gMemoryMgr->NewHandleFromData(bytes, uint32_t(length)), /*owned=*/true);
 }
 
 void VPictData::SetFromPicture(const VImageData* other)
@@ -237,37 +189,38 @@ void VPictData::SetFromPicture(const VImageData* other)
     Release();
     if (other == nullptr || !other->HasData() || gMemoryMgr == nullptr)
         return;
+    Handle picture = nullptr;
     switch (other->GetDataKind()) {
     case kPictureFormatPict:
-        fData = gMemoryMgr->CloneHandle(static_cast<Handle>(other->GetHandle()));
+        picture = gMemoryMgr->CloneHandle(static_cast<Handle>(other->GetHandle()));
         break;
     case kPictureFormatEmf:
         if (gEngine != nullptr)
-            fData = gEngine->ConvertPictureData(kConvertDataEmf, other->GetHandle());
+            picture = gEngine->ConvertPictureData(kConvertDataEmf, other->GetHandle());
         break;
     default:
         break;
     }
-    fOwned = true;
+    Hold(picture, /*owned=*/true);
 }
 
 void VPictData::LoadFromFile(VFile& file)
 {
-    Release();
-    fOwned = true;
-    fData = ImportPicture(file);
-    if (fData != nullptr)
-        return;
-    VImageData* parsed = ParseFile(file);
-    if (parsed != nullptr && parsed->GetDataKind() == kPictureFormatPict)
-        fData = static_cast<Handle>(parsed->DetachHandle());
-    delete parsed;
+    Release(/*ownedAfter=*/true);
+    Handle picture = ImportPicture(file);
+    if (picture == nullptr) {
+        VImageData* parsed = ParseFile(file);
+        if (parsed != nullptr && parsed->GetDataKind() == kPictureFormatPict)
+            picture = static_cast<Handle>(parsed->DetachHandle());
+        delete parsed;
+    }
+    Hold(picture, /*owned=*/true);
 }
 
 int16_t VPictData::WriteHex(VStream& stream) const
 {
-    if (fData != nullptr)
-        PutPicture(fData, [&stream](const void* p, uint32_t n) { stream.PutHex(p, n); });
+    if (GetPictHandle() != nullptr)
+        PutPicture(GetPictHandle(), [&stream](const void* p, uint32_t n) { stream.PutHex(p, n); });
     return stream.GetError();
 }
 
@@ -283,8 +236,8 @@ int16_t VPictData::ReadHex(VStream& stream, char terminator, bool swap)
                 break;
             if (NextTextByte(stream, &low) != kStreamNoErr)
                 return stream.GetError();
-            int32_t h = HexDigit(high), l = HexDigit(low);
-            if (h < 0 || l < 0)
+            int16_t h = HexDigitValue(char(high)), l = HexDigitValue(char(low));
+            if (h < 0 || h > 15 || l < 0 || l > 15)
                 return kPictErrImport;
             bytes.push_back(uint8_t(h * 16 + l));
         }
@@ -299,14 +252,13 @@ int16_t VPictData::ReadHex(VStream& stream, char terminator, bool swap)
         SwapPictHeader(lock.Data(), uint32_t(bytes.size()));
     }
     Release();
-    fData = picture;
-    fOwned = true;
+    Hold(picture, /*owned=*/true);
     return kStreamNoErr;
 }
 
 int32_t VPictData::GetDataSize() const
 {
-    return fData != nullptr ? int32_t(gMemoryMgr->GetHandleSize(fData)) : 0;
+    return GetPictHandle() != nullptr ? int32_t(gMemoryMgr->GetHandleSize(GetPictHandle())) : 0;
 }
 
 // --- cached conversion and scans ---
@@ -321,16 +273,10 @@ void VPictData::SetCachedEmf(VEmfData* metafile)
 
 bool VPictData::HasQuickTimeData() const
 {
-    if (fData == nullptr)
-        return false;
-    HandleLockGuard lock(fData);
-    return PictHasQuickTimeData(lock.Data(), gMemoryMgr->GetHandleSize(fData));
+    return WithPictureBytes(GetPictHandle(), PictHasQuickTimeData);
 }
 
 bool VPictData::HasPictureMarker() const
 {
-    if (fData == nullptr)
-        return false;
-    HandleLockGuard lock(fData);
-    return PictHasPictureMarker(lock.Data(), gMemoryMgr->GetHandleSize(fData));
+    return WithPictureBytes(GetPictHandle(), PictHasPictureMarker);
 }

@@ -5,11 +5,11 @@
 // it; the conversion is owned and deleted whenever the picture data goes.
 #pragma once
 
-#include "framework/graphics/VImageData.h"
+#include "framework/graphics/VHandleImageData.h"
 
 class VEmfData;
 
-class VPictData : public VImageData {
+class VPictData : public VHandleImageData {
 public:
     VPictData();
     VPictData(const void* bytes, int32_t length);
@@ -27,15 +27,9 @@ public:
     int16_t WriteToStream(VStream& stream, int32_t tag) const override;
 
     int32_t GetDataKind() const override;
-    bool HasData() const override;
     // Frame right - left and bottom - top; 0 without data or when the
     // handle is too short to hold a header.
-    int32_t GetWidth() const override;
-    int32_t GetHeight() const override;
     void GetSize(int32_t* width, int32_t* height) const override;
-    void* GetHandle() const override;
-    void* DetachHandle() override;
-    void SetHandle(void* data, bool owned) override;
     void SetFromBytes(const void* bytes, int32_t length) override;
     // From kind 1 a duplicate; from kind 2 the engine bridge's conversion.
     void SetFromPicture(const VImageData* other) override;
@@ -54,14 +48,11 @@ public:
     bool HasQuickTimeData() const;
     bool HasPictureMarker() const;
 
-    Handle GetPictHandle() const { return fData; }
-    bool IsOwner() const { return fOwned; }
+    Handle GetPictHandle() const { return static_cast<Handle>(Data()); }
 
 private:
-    // Drops the data (freed when owned) and deletes the cached conversion.
-    void Release();
+    // The cached conversion goes with the picture it was made from.
+    void DataDropped() override;
 
-    Handle fData = nullptr;
-    bool fOwned = false;
     VEmfData* fCachedEmf = nullptr;
 };

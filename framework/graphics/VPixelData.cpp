@@ -2,13 +2,14 @@
 
 #include "framework/graphics/PictureFormats.h"
 
-#include "framework/files/VStream.h"
-
-VPixelData::VPixelData() = default;
+// The value belongs to its owner and is never freed here.
+VPixelData::VPixelData()
+    : VHandleImageData(nullptr)
+{
+}
 
 VPixelData::VPixelData(void* value, bool owned)
-    : fData(value)
-    , fOwned(owned)
+    : VHandleImageData(nullptr, value, owned)
 {
 }
 
@@ -32,46 +33,12 @@ int32_t VPixelData::GetDataKind() const
     return kPictureFormatPixels;
 }
 
-bool VPixelData::HasData() const
-{
-    return fData != nullptr;
-}
-
-int32_t VPixelData::GetWidth() const
-{
-    return 0;
-}
-
-int32_t VPixelData::GetHeight() const
-{
-    return 0;
-}
-
 void VPixelData::GetSize(int32_t* width, int32_t* height) const
 {
     if (width != nullptr)
         *width = 0;
     if (height != nullptr)
         *height = 0;
-}
-
-void* VPixelData::GetHandle() const
-{
-    return fData;
-}
-
-void* VPixelData::DetachHandle()
-{
-    void* value = fData;
-    fData = nullptr;
-    fOwned = false;
-    return value;
-}
-
-void VPixelData::SetHandle(void* data, bool owned)
-{
-    fData = data;
-    fOwned = owned;
 }
 
 void VPixelData::SetFromBytes(const void*, int32_t)
@@ -84,16 +51,6 @@ void VPixelData::SetFromPicture(const VImageData*)
 
 void VPixelData::LoadFromFile(VFile&)
 {
-}
-
-int16_t VPixelData::WriteHex(VStream& stream) const
-{
-    return stream.GetError();
-}
-
-int16_t VPixelData::ReadHex(VStream&, char, bool)
-{
-    return kStreamNoErr;
 }
 
 int32_t VPixelData::GetDataSize() const

@@ -2,9 +2,9 @@
 // freed. It has no size, no bytes and no stream form (-2).
 #pragma once
 
-#include "framework/graphics/VImageData.h"
+#include "framework/graphics/VHandleImageData.h"
 
-class VPixelData : public VImageData {
+class VPixelData : public VHandleImageData {
 public:
     VPixelData();
     VPixelData(void* value, bool owned);
@@ -16,23 +16,9 @@ public:
     int16_t WriteToStream(VStream& stream, int32_t tag) const override;
 
     int32_t GetDataKind() const override;
-    bool HasData() const override;
-    int32_t GetWidth() const override;
-    int32_t GetHeight() const override;
     void GetSize(int32_t* width, int32_t* height) const override;
-    void* GetHandle() const override;
-    void* DetachHandle() override;
-    void SetHandle(void* data, bool owned) override;
     void SetFromBytes(const void* bytes, int32_t length) override;
     void SetFromPicture(const VImageData* other) override;
     void LoadFromFile(VFile& file) override;
-    int16_t WriteHex(VStream& stream) const override;
-    int16_t ReadHex(VStream& stream, char terminator, bool swap) override;
     int32_t GetDataSize() const override;
-
-    bool IsOwner() const { return fOwned; }
-
-private:
-    void* fData = nullptr;
-    bool fOwned = false;
 };

@@ -13,66 +13,68 @@
 
 namespace {
 
-// Locks a QuickTime handle for a scope.
+void FreeQTHandle(void* data)
+{
+    QTDisposeHandle(static_cast<QTHandle>(data));
+}
+
+// Locks a QuickTime handle for a scope (a null handle is left alone).
 class QTLock {
 public:
     explicit QTLock(QTHandle h)
         : fHandle(h)
-        , fData(QTLockHandle(h))
+        , fData(reinterpret_cast<char*>(QTLockHandle(h)))
     {
     }
     ~QTLock() { QTUnlockHandle(fHandle); }
     QTLock(const QTLock&) = delete;
     QTLock& operator=(const QTLock&) = delete;
 
-    uint8_t* Data() const { return fData; }
-    const char* Chars() const { return reinterpret_cast<const char*>(fData); }
+    char* Data() const { return fData; }
 
 private:
     QTHandle fHandle;
-    uint8_t* fData;
+    char* fData;
 };
+
+// What use answers for the handle's bytes, locked, and their count (null
+// and 0 for a null handle).
+template <typename Use>
+auto WithQTBytes(QTHandle h, Use use)
+{
+    QTLock lock(h);
+    return use(static_cast<const char*>(lock.Data()), QTGetHandleSize(h));
+}
 
 } // namespace
 
 // --- construction ---
 
-VQTimeData::VQTimeData() = default;
+VQTimeData::VQTimeData()
+    : VHandleImageData(FreeQTHandle)
+{
+}
 
 VQTimeData::VQTimeData(QTHandle picture, bool owned)
-    : fData(picture)
-    , fOwned(owned)
+    : VHandleImageData(FreeQTHandle, picture, owned)
 {
 }
 
 VQTimeData::VQTimeData(const void* bytes, int32_t length)
+    : VHandleImageData(FreeQTHandle)
 {
     SetFromBytes(bytes, length);
 }
 
 VQTimeData::VQTimeData(const VImageData& other)
+    : VHandleImageData(FreeQTHandle)
 {
     SetFromPicture(&other);
 }
 
 VQTimeData::VQTimeData(const VQTimeData& other)
-    : VImageData()
-    , fData(QTDuplicateHandle(other.fData))
-    , fOwned(true)
+    : VHandleImageData(FreeQTHandle, QTDuplicateHandle(other.GetQTHandle()), /*owned=*/true)
 {
-}
-
-VQTimeData::~VQTimeData()
-{
-    Release();
-}
-
-void VQTimeData::Release()
-{
-    if (fData != nullptr && fOwned)
-        QTDisposeHandle(fData);
-    fData = nullptr;
-    fOwned = false;
 }
 
 VValue* VQTimeData::Clone() const
@@ -89,14 +91,8 @@ int16_t VQTimeData::ReadFromStream(VStream&, int32_t)
 
 int16_t VQTimeData::WriteToStream(VStream& stream, int32_t tag) const
 {
-    WriteKinds(stream, tag);
-    uint32_t size = QTGetHandleSize(fData);
-    stream.PutLong(int32_t(size));
-    if (size > 0) {
-        QTLock lock(fData);
-        stream.PutData(lock.Data(), size);
-    }
-    return stream.GetError();
+    return WithQTBytes(GetQTHandle(),
+        [&](const char* bytes, uint32_t size) { return WriteCounted(stream, tag, bytes, size); });
 }
 
 // --- picture operations ---
@@ -106,73 +102,22 @@ int32_t VQTimeData::GetDataKind() const
     return kPictureFormatQuickTime;
 }
 
-bool VQTimeData::HasData() const
-{
-    return fData != nullptr;
-}
-
-int32_t VQTimeData::GetWidth() const
-{
-    int32_t width = 0, height = 0;
-    GetSize(&width, &height);
-    return width;
-}
-
-int32_t VQTimeData::GetHeight() const
-{
-    int32_t width = 0, height = 0;
-    GetSize(&width, &height);
-    return height;
-}
-
 void VQTimeData::GetSize(int32_t* width, int32_t* height) const
 {
-    PictFrame frame {};
-    bool known = false;
-    if (fData != nullptr) {
-        QTLock lock(fData);
-        known = ReadPictFrame(lock.Data(), QTGetHandleSize(fData), /*bigEndian=*/true, &frame);
-    }
-    if (width != nullptr)
-        *width = known ? int32_t(frame.right) - frame.left : 0;
-    if (height != nullptr)
-        *height = known ? int32_t(frame.bottom) - frame.top : 0;
-}
-
-void* VQTimeData::GetHandle() const
-{
-    return fData;
-}
-
-void* VQTimeData::DetachHandle()
-{
-    QTHandle picture = fData;
-    fData = nullptr;
-    fOwned = false;
-    return picture;
-}
-
-void VQTimeData::SetHandle(void* data, bool owned)
-{
-    auto picture = static_cast<QTHandle>(data);
-    if (picture != nullptr && picture == fData) {
-        fOwned = owned;
-        return;
-    }
-    Release();
-    fData = picture;
-    fOwned = owned;
+    WithQTBytes(GetQTHandle(), [=](const char* bytes, uint32_t size) {
+        GetPictFrameSize(bytes, size, /*bigEndian=*/true, width, height);
+    });
 }
 
 void VQTimeData::SetFromBytes(const void* bytes, int32_t length)
 {
-    Release();
-    fOwned = true;
+    Release(/*ownedAfter=*/true);
     if (length < 0 || (bytes == nullptr && length > 0))
         return;
-    fData = QTNewHandle(uint32_t(length));
-    if (fData != nullptr && length > 0) {
-        QTLock lock(fData);
+    QTHandle picture = QTNewHandle(uint32_t(length));
+    Hold(picture, /*owned=*/true);
+    if (picture != nullptr && length > 0) {
+        QTLock lock(picture);
         std::memcpy(lock.Data(), bytes, size_t(length));
     }
 }
@@ -181,28 +126,29 @@ void VQTimeData::SetFromPicture(const VImageData* other)
 {
     if (other == this)
         return;
-    Release();
-    fOwned = true;
+    Release(/*ownedAfter=*/true);
     if (other == nullptr || !other->HasData())
         return;
+    QTHandle copy = nullptr;
     switch (other->GetDataKind()) {
     case kPictureFormatPict:
-        fData = CopyPictureToQuickTime(static_cast<Handle>(other->GetHandle()));
+        copy = CopyPictureToQuickTime(static_cast<Handle>(other->GetHandle()));
         break;
     case kPictureFormatEmf:
         if (gEngine != nullptr && gMemoryMgr != nullptr) {
             Handle picture = gEngine->ConvertPictureData(kConvertDataEmf, other->GetHandle());
-            fData = CopyPictureToQuickTime(picture);
+            copy = CopyPictureToQuickTime(picture);
             if (picture != nullptr)
                 gMemoryMgr->DisposeHandle(picture);
         }
         break;
     case kPictureFormatQuickTime:
-        fData = QTDuplicateHandle(static_cast<QTHandle>(other->GetHandle()));
+        copy = QTDuplicateHandle(static_cast<QTHandle>(other->GetHandle()));
         break;
     default:
         break;
     }
+    Hold(copy, /*owned=*/true);
 }
 
 void VQTimeData::LoadFromFile(VFile&)
@@ -210,35 +156,19 @@ void VQTimeData::LoadFromFile(VFile&)
     Release();
 }
 
-int16_t VQTimeData::WriteHex(VStream& stream) const
-{
-    return stream.GetError();
-}
-
-int16_t VQTimeData::ReadHex(VStream&, char, bool)
-{
-    return kStreamNoErr;
-}
-
 int32_t VQTimeData::GetDataSize() const
 {
-    return int32_t(QTGetHandleSize(fData));
+    return int32_t(QTGetHandleSize(GetQTHandle()));
 }
 
 // --- scans ---
 
 bool VQTimeData::HasQuickTimeData() const
 {
-    if (fData == nullptr)
-        return false;
-    QTLock lock(fData);
-    return PictHasQuickTimeData(lock.Chars(), QTGetHandleSize(fData));
+    return WithQTBytes(GetQTHandle(), PictHasQuickTimeData);
 }
 
 bool VQTimeData::HasPictureMarker() const
 {
-    if (fData == nullptr)
-        return false;
-    QTLock lock(fData);
-    return PictHasPictureMarker(lock.Chars(), QTGetHandleSize(fData));
+    return WithQTBytes(GetQTHandle(), PictHasPictureMarker);
 }

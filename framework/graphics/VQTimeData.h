@@ -4,9 +4,9 @@
 #pragma once
 
 #include "framework/graphics/QuickTimeMemory.h"
-#include "framework/graphics/VImageData.h"
+#include "framework/graphics/VHandleImageData.h"
 
-class VQTimeData : public VImageData {
+class VQTimeData : public VHandleImageData {
 public:
     VQTimeData();
     VQTimeData(QTHandle picture, bool owned);
@@ -14,7 +14,6 @@ public:
     explicit VQTimeData(const VImageData& other);
     // A duplicate of the other's QuickTime handle.
     VQTimeData(const VQTimeData& other);
-    ~VQTimeData() override;
 
     // A duplicate of the QuickTime handle.
     VValue* Clone() const override;
@@ -22,32 +21,17 @@ public:
     int16_t WriteToStream(VStream& stream, int32_t tag) const override;
 
     int32_t GetDataKind() const override;
-    bool HasData() const override;
-    int32_t GetWidth() const override;
-    int32_t GetHeight() const override;
     void GetSize(int32_t* width, int32_t* height) const override;
-    void* GetHandle() const override;
-    void* DetachHandle() override;
-    void SetHandle(void* data, bool owned) override;
     void SetFromBytes(const void* bytes, int32_t length) override;
     // From kind 1 a copy (header turned big-endian); from kind 2 the engine
     // bridge's picture copied the same way; from kind 105 a duplicate.
     void SetFromPicture(const VImageData* other) override;
     // Not for this kind: only releases the data.
     void LoadFromFile(VFile& file) override;
-    int16_t WriteHex(VStream& stream) const override;
-    int16_t ReadHex(VStream& stream, char terminator, bool swap) override;
     int32_t GetDataSize() const override;
 
     bool HasQuickTimeData() const;
     bool HasPictureMarker() const;
 
-    QTHandle GetQTHandle() const { return fData; }
-    bool IsOwner() const { return fOwned; }
-
-private:
-    void Release();
-
-    QTHandle fData = nullptr;
-    bool fOwned = false;
+    QTHandle GetQTHandle() const { return static_cast<QTHandle>(Data()); }
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace nativedc {
 
@@ -49,19 +50,34 @@ uint32_t Mix(uint32_t pen, uint32_t destination, NativeRop2 rop)
     return 0xFF000000u | (r & 0xFFFFFF);
 }
 
-std::vector<NativeRegionRect> RectsOf(NativeRegionRef region)
+// The 32-bit pixel the paint gives at a device pixel; false when it leaves
+// the pixel alone.
+bool PaintPixelValue(NativeDCRef dc, const NativePaint& paint, int32_t deviceX, int32_t deviceY,
+    uint32_t* pixel)
 {
-    std::vector<NativeRegionRect> rects;
-    int32_t count = NativeRegionGetRects(region, nullptr, 0);
-    if (count <= 0)
-        return rects;
-    try {
-        rects.resize(size_t(count));
-    } catch (const std::bad_alloc&) {
-        return rects;
+    switch (paint.kind) {
+    case NativePaintKind::kNone:
+        return false;
+    case NativePaintKind::kSolid:
+        *pixel = NativeColorToPixel(paint.colour);
+        return true;
+    case NativePaintKind::kHatch:
+    case NativePaintKind::kPattern: {
+        const bool bit = ((paint.rows[deviceY & 7] >> (7 - (deviceX & 7))) & 1) != 0;
+        if (paint.kind == NativePaintKind::kHatch) {
+            if (bit)
+                *pixel = NativeColorToPixel(paint.colour);
+            else if (dc->backMode == NativeBackMode::kOpaque)
+                *pixel = NativeColorToPixel(dc->backColor);
+            else
+                return false;
+            return true;
+        }
+        *pixel = NativeColorToPixel(bit ? dc->backColor : dc->textColor);
+        return true;
     }
-    NativeRegionGetRects(region, rects.data(), count);
-    return rects;
+    }
+    return false;
 }
 
 } // namespace
@@ -97,36 +113,60 @@ bool IsVisiblePixel(NativeDCRef dc, int32_t deviceX, int32_t deviceY)
     return dc->clip == nullptr || NativeRegionContainsPoint(dc->clip, deviceX, deviceY);
 }
 
-bool PaintPixelValue(NativeDCRef dc, const NativePaint& paint, int32_t deviceX, int32_t deviceY,
-    uint32_t* pixel)
+bool VisibleDevicePixel(NativeDCRef dc, int32_t x, int32_t y, int32_t* deviceX, int32_t* deviceY)
 {
-    switch (paint.kind) {
-    case NativePaintKind::kNone:
+    if (dc == nullptr)
         return false;
-    case NativePaintKind::kSolid:
-        *pixel = NativeColorToPixel(paint.colour);
-        return true;
-    case NativePaintKind::kHatch:
-    case NativePaintKind::kPattern: {
-        const bool bit = ((paint.rows[deviceY & 7] >> (7 - (deviceX & 7))) & 1) != 0;
-        if (paint.kind == NativePaintKind::kHatch) {
-            if (bit)
-                *pixel = NativeColorToPixel(paint.colour);
-            else if (dc->backMode == NativeBackMode::kOpaque)
-                *pixel = NativeColorToPixel(dc->backColor);
-            else
-                return false;
-            return true;
-        }
-        *pixel = NativeColorToPixel(bit ? dc->backColor : dc->textColor);
-        return true;
-    }
-    }
-    return false;
+    const int32_t dx = DeviceX(dc, x);
+    const int32_t dy = DeviceY(dc, y);
+    if (!IsVisiblePixel(dc, dx, dy))
+        return false;
+    *deviceX = dx;
+    *deviceY = dy;
+    return true;
 }
 
-void MixPixel(NativeDCRef dc, int32_t deviceX, int32_t deviceY, uint32_t pixel, NativeRop2 rop)
+std::vector<NativeRegionRect> RectsOf(NativeRegionRef region)
 {
+    std::vector<NativeRegionRect> rects;
+    int32_t count = NativeRegionGetRects(region, nullptr, 0);
+    if (count <= 0)
+        return rects;
+    try {
+        rects.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        return rects;
+    }
+    NativeRegionGetRects(region, rects.data(), count);
+    return rects;
+}
+
+void SetPointPair(NativeDCRef dc, PointField fieldX, PointField fieldY, int32_t x, int32_t y, int32_t* oldX,
+    int32_t* oldY)
+{
+    if (dc == nullptr)
+        return;
+    if (oldX != nullptr)
+        *oldX = dc->*fieldX;
+    if (oldY != nullptr)
+        *oldY = dc->*fieldY;
+    dc->*fieldX = x;
+    dc->*fieldY = y;
+}
+
+void GetPointPair(NativeDCRef dc, PointField fieldX, PointField fieldY, int32_t* x, int32_t* y)
+{
+    if (x != nullptr)
+        *x = dc != nullptr ? dc->*fieldX : 0;
+    if (y != nullptr)
+        *y = dc != nullptr ? dc->*fieldY : 0;
+}
+
+void PaintPixel(NativeDCRef dc, const NativePaint& paint, int32_t deviceX, int32_t deviceY, NativeRop2 rop)
+{
+    uint32_t pixel = 0;
+    if (!PaintPixelValue(dc, paint, deviceX, deviceY, &pixel))
+        return;
     uint32_t& target = dc->bitmap->pixels[size_t(deviceY) * size_t(dc->bitmap->width) + size_t(deviceX)];
     target = Mix(pixel, target, rop);
 }
@@ -148,11 +188,8 @@ bool PaintDeviceRegion(NativeDCRef dc, NativeRegionRef region, const NativePaint
             continue;
         }
         for (int32_t y = rect.top; y < rect.bottom; ++y) {
-            for (int32_t x = rect.left; x < rect.right; ++x) {
-                uint32_t pixel = 0;
-                if (PaintPixelValue(dc, paint, x, y, &pixel))
-                    MixPixel(dc, x, y, pixel, rop);
-            }
+            for (int32_t x = rect.left; x < rect.right; ++x)
+                PaintPixel(dc, paint, x, y, rop);
         }
     }
     return true;
@@ -198,13 +235,15 @@ RegionPtr ErodeRegion(NativeRegionRef region, int32_t armX, int32_t armY)
     return result;
 }
 
-RegionPtr FrameOfRegion(NativeRegionRef region, int32_t armX, int32_t armY)
+RegionPtr FrameOfRegion(NativeRegionRef region, int32_t armX, int32_t armY, RegionPtr* inner)
 {
-    RegionPtr inner = ErodeRegion(region, armX, armY);
+    RegionPtr eroded = ErodeRegion(region, armX, armY);
     RegionPtr frame(NativeRegionCreateEmpty());
-    if (inner == nullptr || frame == nullptr
-        || !NativeRegionCombine(frame.get(), region, inner.get(), NativeRegionMode::kDiff))
+    if (eroded == nullptr || frame == nullptr
+        || !NativeRegionCombine(frame.get(), region, eroded.get(), NativeRegionMode::kDiff))
         return nullptr;
+    if (inner != nullptr)
+        *inner = std::move(eroded);
     return frame;
 }
 
@@ -238,59 +277,49 @@ void NativeDCDelete(NativeDCRef dc)
 {
     if (dc == nullptr)
         return;
-    ReleaseBitmap(dc->bitmap);
-    ReleasePen(dc->pen);
-    ReleaseBrush(dc->brush);
+    Release(dc->bitmap);
+    Release(dc->pen);
+    Release(dc->brush);
     NativeRegionDelete(dc->clip);
+    NativeFontRelease(dc->font);
     delete dc;
 }
 
 // --- selections: an object whose last reference was the DC's is freed on
 // deselection and answered as null, never as a dangling pointer ---
 
-NativeBitmapRef NativeDCSelectBitmap(NativeDCRef dc, NativeBitmapRef bitmap)
+namespace {
+
+// Puts the object in the DC's slot and answers the one it replaces.
+template <typename Object>
+Object* SelectInto(Object*& slot, Object* object)
 {
-    if (dc == nullptr || bitmap == nullptr)
-        return nullptr;
-    NativeBitmapRef previous = dc->bitmap;
-    RetainBitmap(bitmap);
-    dc->bitmap = bitmap;
-    if (previous != nullptr && previous->refs == 1) {
-        ReleaseBitmap(previous);
+    Object* previous = slot;
+    Retain(object);
+    slot = object;
+    if (previous != nullptr && !previous->stock && previous->refs == 1) {
+        Release(previous);
         return nullptr;
     }
-    ReleaseBitmap(previous);
+    Release(previous);
     return previous;
+}
+
+} // namespace
+
+NativeBitmapRef NativeDCSelectBitmap(NativeDCRef dc, NativeBitmapRef bitmap)
+{
+    return dc != nullptr && bitmap != nullptr ? SelectInto(dc->bitmap, bitmap) : nullptr;
 }
 
 NativePenRef NativeDCSelectPen(NativeDCRef dc, NativePenRef pen)
 {
-    if (dc == nullptr || pen == nullptr)
-        return nullptr;
-    NativePenRef previous = dc->pen;
-    RetainPen(pen);
-    dc->pen = pen;
-    if (previous != nullptr && !previous->stock && previous->refs == 1) {
-        ReleasePen(previous);
-        return nullptr;
-    }
-    ReleasePen(previous);
-    return previous;
+    return dc != nullptr && pen != nullptr ? SelectInto(dc->pen, pen) : nullptr;
 }
 
 NativeBrushRef NativeDCSelectBrush(NativeDCRef dc, NativeBrushRef brush)
 {
-    if (dc == nullptr || brush == nullptr)
-        return nullptr;
-    NativeBrushRef previous = dc->brush;
-    RetainBrush(brush);
-    dc->brush = brush;
-    if (previous != nullptr && !previous->stock && previous->refs == 1) {
-        ReleaseBrush(previous);
-        return nullptr;
-    }
-    ReleaseBrush(previous);
-    return previous;
+    return dc != nullptr && brush != nullptr ? SelectInto(dc->brush, brush) : nullptr;
 }
 
 NativeBitmapRef NativeDCGetBitmap(NativeDCRef dc)
@@ -310,14 +339,26 @@ NativeBrushRef NativeDCGetBrush(NativeDCRef dc)
 
 // --- state ---
 
-NativeRop2 NativeDCSetRop2(NativeDCRef dc, NativeRop2 rop)
+namespace {
+
+// Sets the DC's field when the value is valid and answers the previous
+// value; without a DC answers absent.
+template <typename Value>
+Value Exchange(NativeDCRef dc, Value NativeDeviceContext::*field, Value value, bool valid, Value absent)
 {
     if (dc == nullptr)
-        return NativeRop2::kCopyPen;
-    NativeRop2 previous = dc->rop;
-    if (ValidRop(rop))
-        dc->rop = rop;
+        return absent;
+    const Value previous = dc->*field;
+    if (valid)
+        dc->*field = value;
     return previous;
+}
+
+} // namespace
+
+NativeRop2 NativeDCSetRop2(NativeDCRef dc, NativeRop2 rop)
+{
+    return Exchange(dc, &NativeDeviceContext::rop, rop, ValidRop(rop), NativeRop2::kCopyPen);
 }
 
 NativeRop2 NativeDCGetRop2(NativeDCRef dc)
@@ -327,12 +368,8 @@ NativeRop2 NativeDCGetRop2(NativeDCRef dc)
 
 NativeBackMode NativeDCSetBackMode(NativeDCRef dc, NativeBackMode mode)
 {
-    if (dc == nullptr)
-        return NativeBackMode::kOpaque;
-    NativeBackMode previous = dc->backMode;
-    if (mode == NativeBackMode::kOpaque || mode == NativeBackMode::kTransparent)
-        dc->backMode = mode;
-    return previous;
+    const bool valid = mode == NativeBackMode::kOpaque || mode == NativeBackMode::kTransparent;
+    return Exchange(dc, &NativeDeviceContext::backMode, mode, valid, NativeBackMode::kOpaque);
 }
 
 NativeBackMode NativeDCGetBackMode(NativeDCRef dc)
@@ -342,11 +379,7 @@ NativeBackMode NativeDCGetBackMode(NativeDCRef dc)
 
 NativeColor NativeDCSetBackColor(NativeDCRef dc, NativeColor colour)
 {
-    if (dc == nullptr)
-        return kNativeInvalidColor;
-    NativeColor previous = dc->backColor;
-    dc->backColor = colour & 0xFFFFFF;
-    return previous;
+    return Exchange(dc, &NativeDeviceContext::backColor, colour & 0xFFFFFF, true, kNativeInvalidColor);
 }
 
 NativeColor NativeDCGetBackColor(NativeDCRef dc)
@@ -356,11 +389,7 @@ NativeColor NativeDCGetBackColor(NativeDCRef dc)
 
 NativeColor NativeDCSetTextColor(NativeDCRef dc, NativeColor colour)
 {
-    if (dc == nullptr)
-        return kNativeInvalidColor;
-    NativeColor previous = dc->textColor;
-    dc->textColor = colour & 0xFFFFFF;
-    return previous;
+    return Exchange(dc, &NativeDeviceContext::textColor, colour & 0xFFFFFF, true, kNativeInvalidColor);
 }
 
 NativeColor NativeDCGetTextColor(NativeDCRef dc)
@@ -370,21 +399,13 @@ NativeColor NativeDCGetTextColor(NativeDCRef dc)
 
 NativeRegionFill NativeDCSetPolyFillMode(NativeDCRef dc, NativeRegionFill mode)
 {
-    if (dc == nullptr)
-        return NativeRegionFill::kAlternate;
-    NativeRegionFill previous = dc->fillMode;
-    if (mode == NativeRegionFill::kAlternate || mode == NativeRegionFill::kWinding)
-        dc->fillMode = mode;
-    return previous;
+    const bool valid = mode == NativeRegionFill::kAlternate || mode == NativeRegionFill::kWinding;
+    return Exchange(dc, &NativeDeviceContext::fillMode, mode, valid, NativeRegionFill::kAlternate);
 }
 
 uint32_t NativeDCSetTextAlign(NativeDCRef dc, uint32_t align)
 {
-    if (dc == nullptr)
-        return 0;
-    uint32_t previous = dc->textAlign;
-    dc->textAlign = align;
-    return previous;
+    return Exchange(dc, &NativeDeviceContext::textAlign, align, true, 0u);
 }
 
 uint32_t NativeDCGetTextAlign(NativeDCRef dc)
@@ -394,22 +415,12 @@ uint32_t NativeDCGetTextAlign(NativeDCRef dc)
 
 void NativeDCSetViewportOrigin(NativeDCRef dc, int32_t x, int32_t y, int32_t* oldX, int32_t* oldY)
 {
-    if (dc == nullptr)
-        return;
-    if (oldX != nullptr)
-        *oldX = dc->originX;
-    if (oldY != nullptr)
-        *oldY = dc->originY;
-    dc->originX = x;
-    dc->originY = y;
+    SetPointPair(dc, &NativeDeviceContext::originX, &NativeDeviceContext::originY, x, y, oldX, oldY);
 }
 
 void NativeDCGetViewportOrigin(NativeDCRef dc, int32_t* x, int32_t* y)
 {
-    if (x != nullptr)
-        *x = dc != nullptr ? dc->originX : 0;
-    if (y != nullptr)
-        *y = dc != nullptr ? dc->originY : 0;
+    GetPointPair(dc, &NativeDeviceContext::originX, &NativeDeviceContext::originY, x, y);
 }
 
 NativeRegionRect NativeDCSurfaceRect(NativeDCRef dc)
@@ -508,22 +519,16 @@ bool NativeDCRectVisible(NativeDCRef dc, int32_t left, int32_t top, int32_t righ
 
 NativeColor NativeDCGetPixel(NativeDCRef dc, int32_t x, int32_t y)
 {
-    if (dc == nullptr)
-        return kNativeInvalidColor;
-    const int32_t dx = DeviceX(dc, x);
-    const int32_t dy = DeviceY(dc, y);
-    if (!IsVisiblePixel(dc, dx, dy))
+    int32_t dx = 0, dy = 0;
+    if (!VisibleDevicePixel(dc, x, y, &dx, &dy))
         return kNativeInvalidColor;
     return NativePixelToColor(NativeBitmapGetPixel(dc->bitmap, dx, dy));
 }
 
 NativeColor NativeDCSetPixel(NativeDCRef dc, int32_t x, int32_t y, NativeColor colour)
 {
-    if (dc == nullptr)
-        return kNativeInvalidColor;
-    const int32_t dx = DeviceX(dc, x);
-    const int32_t dy = DeviceY(dc, y);
-    if (!IsVisiblePixel(dc, dx, dy))
+    int32_t dx = 0, dy = 0;
+    if (!VisibleDevicePixel(dc, x, y, &dx, &dy))
         return kNativeInvalidColor;
     NativeBitmapSetPixel(dc->bitmap, dx, dy, NativeColorToPixel(colour));
     return colour & 0xFFFFFF;

@@ -79,6 +79,7 @@
 #include "platform/native/NativeRegion.h"
 
 #include <cstdint>
+#include <memory>
 
 struct NativeBitmap;
 struct NativeDeviceContext;
@@ -88,6 +89,12 @@ using NativeBitmapRef = NativeBitmap*;
 using NativeDCRef = NativeDeviceContext*;
 using NativePenRef = NativePen*;
 using NativeBrushRef = NativeBrush*;
+
+// Owns a region and deletes it at the end of its scope.
+struct NativeRegionDeleter {
+    void operator()(NativeRegion* region) const { NativeRegionDelete(region); }
+};
+using NativeRegionPtr = std::unique_ptr<NativeRegion, NativeRegionDeleter>;
 
 // A Windows colour value 0x00BBGGRR.
 using NativeColor = uint32_t;

@@ -83,9 +83,8 @@ void PlotThinPath(NativeDCRef dc, const std::vector<PointD>& points, bool closed
         const PointD& a = points[i];
         const PointD& b = points[(i + 1) % count];
         WalkLine(int64_t(a.x), int64_t(a.y), int64_t(b.x), int64_t(b.y), surface, [&](int64_t x, int64_t y) {
-            uint32_t pixel = 0;
-            if (IsVisiblePixel(dc, int32_t(x), int32_t(y)) && PaintPixelValue(dc, paint, int32_t(x), int32_t(y), &pixel))
-                MixPixel(dc, int32_t(x), int32_t(y), pixel, dc->rop);
+            if (IsVisiblePixel(dc, int32_t(x), int32_t(y)))
+                PaintPixel(dc, paint, int32_t(x), int32_t(y), dc->rop);
         });
     }
 }
@@ -404,11 +403,9 @@ bool DrawFigureRegion(NativeDCRef dc, NativeRegionRef whole)
     const NativePaint& brush = dc->brush != nullptr ? dc->brush->paint : NativePaint();
     if (PenIsNull(dc))
         return PaintLogicalRegion(dc, figure.get(), brush, dc->rop);
-    const int32_t width = dc->pen->width;
-    RegionPtr inner = ErodeRegion(figure.get(), width, width);
-    RegionPtr frame(NativeRegionCreateEmpty());
-    if (inner == nullptr || frame == nullptr
-        || !NativeRegionCombine(frame.get(), figure.get(), inner.get(), NativeRegionMode::kDiff))
+    RegionPtr inner;
+    RegionPtr frame = FrameOfRegion(figure.get(), dc->pen->width, dc->pen->width, &inner);
+    if (frame == nullptr)
         return false;
     bool done = true;
     if (brush.kind != NativePaintKind::kNone)
@@ -416,15 +413,24 @@ bool DrawFigureRegion(NativeDCRef dc, NativeRegionRef whole)
     return PaintLogicalRegion(dc, frame.get(), dc->pen->paint, dc->rop) && done;
 }
 
+// Draws the figure that figureOf builds (a region) for the box.
+template <typename FigureOf>
+bool DrawBoxFigure(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom, FigureOf&& figureOf)
+{
+    Box box;
+    if (dc == nullptr || !FigureBox(dc, left, top, right, bottom, &box))
+        return false;
+    RegionPtr figure(figureOf(box));
+    return DrawFigureRegion(dc, figure.get());
+}
+
 // The pixels of the region whose centres pass the test (in doubled
 // coordinates: the centre of pixel (x, y) is (2x + 1, 2y + 1)).
 template <typename Test>
 RegionPtr FilterRegion(NativeRegionRef region, Test&& test)
 {
-    std::vector<NativeRegionRect> rects(size_t(std::max(0, NativeRegionGetRects(region, nullptr, 0))));
-    NativeRegionGetRects(region, rects.data(), int32_t(rects.size()));
     std::vector<NativeRegionRect> kept;
-    for (const NativeRegionRect& r : rects) {
+    for (const NativeRegionRect& r : RectsOf(region)) {
         for (int32_t y = r.top; y < r.bottom; ++y) {
             int32_t runStart = INT32_MIN;
             for (int32_t x = r.left; x <= r.right; ++x) {
@@ -532,22 +538,12 @@ bool DrawArcFigure(NativeDCRef dc, ArcKind kind, int32_t left, int32_t top, int3
 
 void NativeDCMoveTo(NativeDCRef dc, int32_t x, int32_t y, int32_t* oldX, int32_t* oldY)
 {
-    if (dc == nullptr)
-        return;
-    if (oldX != nullptr)
-        *oldX = dc->positionX;
-    if (oldY != nullptr)
-        *oldY = dc->positionY;
-    dc->positionX = x;
-    dc->positionY = y;
+    SetPointPair(dc, &NativeDeviceContext::positionX, &NativeDeviceContext::positionY, x, y, oldX, oldY);
 }
 
 void NativeDCGetCurrentPosition(NativeDCRef dc, int32_t* x, int32_t* y)
 {
-    if (x != nullptr)
-        *x = dc != nullptr ? dc->positionX : 0;
-    if (y != nullptr)
-        *y = dc != nullptr ? dc->positionY : 0;
+    GetPointPair(dc, &NativeDeviceContext::positionX, &NativeDeviceContext::positionY, x, y);
 }
 
 bool NativeDCLineTo(NativeDCRef dc, int32_t x, int32_t y)
@@ -583,30 +579,22 @@ void NativeDCLinePoints(NativeDCRef dc, int32_t x0, int32_t y0, int32_t x1, int3
 
 bool NativeDCRectangle(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    Box box;
-    if (dc == nullptr || !FigureBox(dc, left, top, right, bottom, &box))
-        return false;
-    RegionPtr figure(NativeRegionCreateRect(box.left, box.top, box.right, box.bottom));
-    return DrawFigureRegion(dc, figure.get());
+    return DrawBoxFigure(dc, left, top, right, bottom,
+        [](const Box& box) { return NativeRegionCreateRect(box.left, box.top, box.right, box.bottom); });
 }
 
 bool NativeDCEllipse(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    Box box;
-    if (dc == nullptr || !FigureBox(dc, left, top, right, bottom, &box))
-        return false;
-    RegionPtr figure(NativeRegionCreateEllipse(box.left, box.top, box.right, box.bottom));
-    return DrawFigureRegion(dc, figure.get());
+    return DrawBoxFigure(dc, left, top, right, bottom,
+        [](const Box& box) { return NativeRegionCreateEllipse(box.left, box.top, box.right, box.bottom); });
 }
 
 bool NativeDCRoundRect(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
     int32_t cornerWidth, int32_t cornerHeight)
 {
-    Box box;
-    if (dc == nullptr || !FigureBox(dc, left, top, right, bottom, &box))
-        return false;
-    RegionPtr figure(NativeRegionCreateRoundRect(box.left, box.top, box.right, box.bottom, cornerWidth, cornerHeight));
-    return DrawFigureRegion(dc, figure.get());
+    return DrawBoxFigure(dc, left, top, right, bottom, [&](const Box& box) {
+        return NativeRegionCreateRoundRect(box.left, box.top, box.right, box.bottom, cornerWidth, cornerHeight);
+    });
 }
 
 bool NativeDCPolygon(NativeDCRef dc, const NativeRegionPoint* points, int32_t count)
@@ -690,9 +678,8 @@ bool NativeDCFloodFill(NativeDCRef dc, int32_t x, int32_t y, NativeColor colour,
 {
     if (dc == nullptr || dc->brush == nullptr || (kind != NativeFloodFill::kBorder && kind != NativeFloodFill::kSurface))
         return false;
-    const int32_t startX = DeviceX(dc, x);
-    const int32_t startY = DeviceY(dc, y);
-    if (!IsVisiblePixel(dc, startX, startY))
+    int32_t startX = 0, startY = 0;
+    if (!VisibleDevicePixel(dc, x, y, &startX, &startY))
         return false;
     const NativeBitmap& bitmap = *dc->bitmap;
     const int32_t width = bitmap.width;
@@ -707,9 +694,7 @@ bool NativeDCFloodFill(NativeDCRef dc, int32_t x, int32_t y, NativeColor colour,
     RegionPtr visible = VisibleRegion(dc);
     if (visible == nullptr)
         return false;
-    std::vector<NativeRegionRect> visibleRects(size_t(NativeRegionGetRects(visible.get(), nullptr, 0)));
-    NativeRegionGetRects(visible.get(), visibleRects.data(), int32_t(visibleRects.size()));
-    for (const NativeRegionRect& r : visibleRects)
+    for (const NativeRegionRect& r : RectsOf(visible.get()))
         for (int32_t row = r.top; row < r.bottom; ++row)
             std::fill(open.begin() + size_t(row) * width + r.left, open.begin() + size_t(row) * width + r.right, 1);
     const uint32_t target = NativeColorToPixel(colour) & 0xFFFFFF;

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "platform/native/NativeDC.h"
+#include "platform/native/NativeFont.h"
 
-#include <memory>
 #include <vector>
 
 enum class NativePaintKind : int32_t {
@@ -22,22 +22,24 @@ struct NativePaint {
     uint8_t rows[8] = {};
 };
 
-struct NativeBitmap {
+// What every object shares: its reference count and whether it is a stock
+// object (never counted, never deleted; no bitmap is).
+struct NativeObject {
     int32_t refs = 1;
+    bool stock = false;
+};
+
+struct NativeBitmap : NativeObject {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint32_t> pixels;
 };
 
-struct NativeBrush {
-    int32_t refs = 1;
-    bool stock = false;
+struct NativeBrush : NativeObject {
     NativePaint paint;
 };
 
-struct NativePen {
-    int32_t refs = 1;
-    bool stock = false;
+struct NativePen : NativeObject {
     int32_t width = 1;
     NativePaint paint;
     NativeLineCap cap = NativeLineCap::kRound;
@@ -59,21 +61,30 @@ struct NativeDeviceContext {
     int32_t originY = 0;
     int32_t positionX = 0;
     int32_t positionY = 0;
+    NativeFontRef font = nullptr;     // retained; null: the stock system font
+    int32_t logPixelsX = 0;           // 0: the screen's
+    int32_t logPixelsY = 0;
 };
 
 namespace nativedc {
 
-struct RegionDeleter {
-    void operator()(NativeRegion* region) const { NativeRegionDelete(region); }
-};
-using RegionPtr = std::unique_ptr<NativeRegion, RegionDeleter>;
+using RegionPtr = NativeRegionPtr;
 
-void RetainBitmap(NativeBitmapRef bitmap);
-void ReleaseBitmap(NativeBitmapRef bitmap);
-void RetainPen(NativePenRef pen);
-void ReleasePen(NativePenRef pen);
-void RetainBrush(NativeBrushRef brush);
-void ReleaseBrush(NativeBrushRef brush);
+// Retain adds a reference; Release drops one and frees the object with the
+// last. Stock objects are not counted.
+template <typename Object>
+void Retain(Object* object)
+{
+    if (object != nullptr && !object->stock)
+        ++object->refs;
+}
+
+template <typename Object>
+void Release(Object* object)
+{
+    if (object != nullptr && !object->stock && --object->refs <= 0)
+        delete object;
+}
 
 // Device = logical + origin, kept within 32 bits.
 int32_t DeviceX(NativeDCRef dc, int32_t x);
@@ -83,13 +94,23 @@ int32_t DeviceY(NativeDCRef dc, int32_t y);
 // (device pixels); null when nothing can be drawn.
 RegionPtr VisibleRegion(NativeDCRef dc);
 bool IsVisiblePixel(NativeDCRef dc, int32_t deviceX, int32_t deviceY);
+// The device pixel of a logical point; false (outputs untouched) when it
+// is not visible or there is no DC.
+bool VisibleDevicePixel(NativeDCRef dc, int32_t x, int32_t y, int32_t* deviceX, int32_t* deviceY);
+// The region's rectangles; none when memory is short.
+std::vector<NativeRegionRect> RectsOf(NativeRegionRef region);
 
-// The 32-bit pixel the paint gives at a device pixel; false when it leaves
-// the pixel alone.
-bool PaintPixelValue(NativeDCRef dc, const NativePaint& paint, int32_t deviceX, int32_t deviceY,
-    uint32_t* pixel);
-// Mixes the pixel into the bitmap at a device pixel known to be visible.
-void MixPixel(NativeDCRef dc, int32_t deviceX, int32_t deviceY, uint32_t pixel, NativeRop2 rop);
+// A point pair of the DC (the viewport origin, the current position): the
+// setter puts the previous values to oldX, oldY when they are not null;
+// without a DC it does nothing and the reader answers (0, 0).
+using PointField = int32_t NativeDeviceContext::*;
+void SetPointPair(NativeDCRef dc, PointField fieldX, PointField fieldY, int32_t x, int32_t y, int32_t* oldX,
+    int32_t* oldY);
+void GetPointPair(NativeDCRef dc, PointField fieldX, PointField fieldY, int32_t* x, int32_t* y);
+
+// Paints the paint's pixel (when it gives one) at a device pixel known to
+// be visible, mixed with what is there.
+void PaintPixel(NativeDCRef dc, const NativePaint& paint, int32_t deviceX, int32_t deviceY, NativeRop2 rop);
 
 // Paints the region (device pixels) with the paint and the mix mode,
 // within the visible region.
@@ -97,8 +118,9 @@ bool PaintDeviceRegion(NativeDCRef dc, NativeRegionRef region, const NativePaint
 // The same for a region in logical coordinates (the region is not changed).
 bool PaintLogicalRegion(NativeDCRef dc, NativeRegionRef region, const NativePaint& paint, NativeRop2 rop);
 
-// The region less its erosion by a plus sign of arms armX and armY.
-RegionPtr FrameOfRegion(NativeRegionRef region, int32_t armX, int32_t armY);
+// The region less its erosion by a plus sign of arms armX and armY; the
+// erosion goes to inner when it is not null.
+RegionPtr FrameOfRegion(NativeRegionRef region, int32_t armX, int32_t armY, RegionPtr* inner = nullptr);
 // The erosion itself: the pixels whose arm neighbours all belong.
 RegionPtr ErodeRegion(NativeRegionRef region, int32_t armX, int32_t armY);
 

@@ -1,6 +1,6 @@
 // The objects of the native device contexts: bitmaps of ARGB pixels, pens,
-// brushes and the stock objects, with their reference counts. A bitmap's
-// pixels are allocated once and never move.
+// brushes and the stock objects (reference counted as NativeDCInternal.h
+// says). A bitmap's pixels are allocated once and never move.
 #include "platform/native/NativeDCInternal.h"
 
 #include <algorithm>
@@ -18,12 +18,19 @@ constexpr uint8_t kHatchRows[6][8] = {
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},   // diagonal cross
 };
 
-NativePaint SolidPaint(NativeColor colour)
+NativePaint MakePaint(NativePaintKind kind, NativeColor colour, const uint8_t* rows = nullptr)
 {
     NativePaint paint;
-    paint.kind = NativePaintKind::kSolid;
+    paint.kind = kind;
     paint.colour = colour & 0xFFFFFF;
+    if (rows != nullptr)
+        std::memcpy(paint.rows, rows, 8);
     return paint;
+}
+
+NativePaint SolidPaint(NativeColor colour)
+{
+    return MakePaint(NativePaintKind::kSolid, colour);
 }
 
 NativeBrush MakeStockBrush(NativePaint paint)
@@ -58,49 +65,27 @@ NativePen gStockPens[] = {
     MakeStockPen(NativePaint()),
 };
 
+// The stock object of a kind; null for a kind outside the table.
+template <typename Object, size_t Count>
+Object* StockObject(Object (&table)[Count], int32_t index)
+{
+    return index >= 0 && index < int32_t(Count) ? &table[index] : nullptr;
+}
+
+NativeBrushRef NewBrush(const NativePaint& paint)
+{
+    auto* brush = new (std::nothrow) NativeBrush;
+    if (brush != nullptr)
+        brush->paint = paint;
+    return brush;
+}
+
+bool InBitmap(NativeBitmapRef bitmap, int32_t x, int32_t y)
+{
+    return bitmap != nullptr && x >= 0 && y >= 0 && x < bitmap->width && y < bitmap->height;
+}
+
 } // namespace
-
-// --- reference counts ---
-
-namespace nativedc {
-
-void RetainBitmap(NativeBitmapRef bitmap)
-{
-    if (bitmap != nullptr)
-        ++bitmap->refs;
-}
-
-void ReleaseBitmap(NativeBitmapRef bitmap)
-{
-    if (bitmap != nullptr && --bitmap->refs <= 0)
-        delete bitmap;
-}
-
-void RetainPen(NativePenRef pen)
-{
-    if (pen != nullptr && !pen->stock)
-        ++pen->refs;
-}
-
-void ReleasePen(NativePenRef pen)
-{
-    if (pen != nullptr && !pen->stock && --pen->refs <= 0)
-        delete pen;
-}
-
-void RetainBrush(NativeBrushRef brush)
-{
-    if (brush != nullptr && !brush->stock)
-        ++brush->refs;
-}
-
-void ReleaseBrush(NativeBrushRef brush)
-{
-    if (brush != nullptr && !brush->stock && --brush->refs <= 0)
-        delete brush;
-}
-
-} // namespace nativedc
 
 // --- bitmaps ---
 
@@ -124,7 +109,7 @@ NativeBitmapRef NativeBitmapCreate(int32_t width, int32_t height)
 
 void NativeBitmapDelete(NativeBitmapRef bitmap)
 {
-    nativedc::ReleaseBitmap(bitmap);
+    nativedc::Release(bitmap);
 }
 
 int32_t NativeBitmapWidth(NativeBitmapRef bitmap)
@@ -144,16 +129,13 @@ uint32_t* NativeBitmapPixels(NativeBitmapRef bitmap)
 
 uint32_t NativeBitmapGetPixel(NativeBitmapRef bitmap, int32_t x, int32_t y)
 {
-    if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height)
-        return 0;
-    return bitmap->pixels[size_t(y) * size_t(bitmap->width) + size_t(x)];
+    return InBitmap(bitmap, x, y) ? bitmap->pixels[size_t(y) * size_t(bitmap->width) + size_t(x)] : 0;
 }
 
 void NativeBitmapSetPixel(NativeBitmapRef bitmap, int32_t x, int32_t y, uint32_t pixel)
 {
-    if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height)
-        return;
-    bitmap->pixels[size_t(y) * size_t(bitmap->width) + size_t(x)] = pixel;
+    if (InBitmap(bitmap, x, y))
+        bitmap->pixels[size_t(y) * size_t(bitmap->width) + size_t(x)] = pixel;
 }
 
 void NativeBitmapFill(NativeBitmapRef bitmap, uint32_t pixel)
@@ -166,59 +148,37 @@ void NativeBitmapFill(NativeBitmapRef bitmap, uint32_t pixel)
 
 NativeBrushRef NativeStockBrush(NativeStockBrushKind kind)
 {
-    int32_t index = int32_t(kind);
-    if (index < 0 || index >= int32_t(sizeof gStockBrushes / sizeof gStockBrushes[0]))
-        return nullptr;
-    return &gStockBrushes[index];
+    return StockObject(gStockBrushes, int32_t(kind));
 }
 
 NativePenRef NativeStockPen(NativeStockPenKind kind)
 {
-    int32_t index = int32_t(kind);
-    if (index < 0 || index >= int32_t(sizeof gStockPens / sizeof gStockPens[0]))
-        return nullptr;
-    return &gStockPens[index];
+    return StockObject(gStockPens, int32_t(kind));
 }
 
 // --- brushes ---
 
 NativeBrushRef NativeBrushCreateSolid(NativeColor colour)
 {
-    auto* brush = new (std::nothrow) NativeBrush;
-    if (brush != nullptr)
-        brush->paint = SolidPaint(colour);
-    return brush;
+    return NewBrush(SolidPaint(colour));
 }
 
 NativeBrushRef NativeBrushCreateHatch(NativeHatch kind, NativeColor colour)
 {
-    int32_t index = int32_t(kind);
+    const int32_t index = int32_t(kind);
     if (index < 0 || index > 5)
         return nullptr;
-    auto* brush = new (std::nothrow) NativeBrush;
-    if (brush == nullptr)
-        return nullptr;
-    brush->paint.kind = NativePaintKind::kHatch;
-    brush->paint.colour = colour & 0xFFFFFF;
-    std::memcpy(brush->paint.rows, kHatchRows[index], 8);
-    return brush;
+    return NewBrush(MakePaint(NativePaintKind::kHatch, colour, kHatchRows[index]));
 }
 
 NativeBrushRef NativeBrushCreatePattern(const uint8_t rows[8])
 {
-    if (rows == nullptr)
-        return nullptr;
-    auto* brush = new (std::nothrow) NativeBrush;
-    if (brush == nullptr)
-        return nullptr;
-    brush->paint.kind = NativePaintKind::kPattern;
-    std::memcpy(brush->paint.rows, rows, 8);
-    return brush;
+    return rows != nullptr ? NewBrush(MakePaint(NativePaintKind::kPattern, 0, rows)) : nullptr;
 }
 
 void NativeBrushDelete(NativeBrushRef brush)
 {
-    nativedc::ReleaseBrush(brush);
+    nativedc::Release(brush);
 }
 
 // --- pens ---
@@ -230,12 +190,7 @@ NativePenRef NativePenCreate(int32_t width, NativeColor colour, const uint8_t* p
     if (pen == nullptr)
         return nullptr;
     pen->width = width < 1 ? 1 : width;
-    if (patternRows != nullptr) {
-        pen->paint.kind = NativePaintKind::kPattern;
-        std::memcpy(pen->paint.rows, patternRows, 8);
-    } else {
-        pen->paint = SolidPaint(colour);
-    }
+    pen->paint = patternRows != nullptr ? MakePaint(NativePaintKind::kPattern, 0, patternRows) : SolidPaint(colour);
     pen->cap = cap;
     pen->join = join;
     return pen;
@@ -243,5 +198,5 @@ NativePenRef NativePenCreate(int32_t width, NativeColor colour, const uint8_t* p
 
 void NativePenDelete(NativePenRef pen)
 {
-    nativedc::ReleasePen(pen);
+    nativedc::Release(pen);
 }

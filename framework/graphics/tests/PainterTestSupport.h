@@ -4,83 +4,32 @@
 
 #include "framework/core/VSystem.h"
 #include "framework/graphics/VPainter.h"
-#include "platform/native/NativeDC.h"
-
-#include <gtest/gtest.h>
+#include "platform/native/tests/NativeDCTestSupport.h"
 
 #include <memory>
 #include <string>
 
 namespace paintertest {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kRed = 0x0000FF;
-constexpr uint32_t kBlue = 0xFF0000;
+using namespace nativedctest;
 
-inline std::string Lines(std::initializer_list<const char*> rows)
-{
-    std::string out;
-    for (const char* row : rows)
-        out += std::string(row) + "\n";
-    return out;
-}
-
-// '#' where the region holds the pixel, '.' elsewhere.
-inline std::string RegionPicture(NativeRegionRef region, int32_t width, int32_t height)
-{
-    std::string out;
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x)
-            out += NativeRegionContainsPoint(region, x, y) ? '#' : '.';
-        out += '\n';
-    }
-    return out;
-}
-
-class PainterTest : public testing::Test {
+class PainterTest : public BitmapDCTest {
 protected:
     void SetUp() override
     {
         fSavedOSCode = gOSVersionCode;
         gOSVersionCode = kOSVersionVistaOrLater;
-        fBitmap = NativeBitmapCreate(16, 12);
-        ASSERT_NE(fBitmap, nullptr);
-        Clear(kWhite);
-        fDC = NativeDCCreateForBitmap(fBitmap);
-        ASSERT_NE(fDC, nullptr);
+        BitmapDCTest::SetUp();
+        if (HasFatalFailure())
+            return;
         fPainter = std::make_unique<VPainter>(fDC, true);
     }
 
     void TearDown() override
     {
         fPainter.reset();
-        NativeDCDelete(fDC);
-        NativeBitmapDelete(fBitmap);
+        BitmapDCTest::TearDown();
         gOSVersionCode = fSavedOSCode;
-    }
-
-    void Clear(uint32_t colour) { NativeBitmapFill(fBitmap, NativeColorToPixel(colour)); }
-
-    uint32_t At(int32_t x, int32_t y) const { return NativePixelToColor(NativeBitmapGetPixel(fBitmap, x, y)); }
-
-    // '.' white, '#' black, 'r' red, 'b' blue, '?' any other colour.
-    std::string Picture(int32_t width = 16, int32_t height = 12) const
-    {
-        std::string out;
-        for (int32_t y = 0; y < height; ++y) {
-            for (int32_t x = 0; x < width; ++x) {
-                switch (At(x, y)) {
-                case kWhite: out += '.'; break;
-                case kBlack: out += '#'; break;
-                case kRed: out += 'r'; break;
-                case kBlue: out += 'b'; break;
-                default: out += '?'; break;
-                }
-            }
-            out += '\n';
-        }
-        return out;
     }
 
     // The picture with every non-white pixel as '#'.
@@ -102,8 +51,6 @@ protected:
     }
 
     int32_t fSavedOSCode = 0;
-    NativeBitmapRef fBitmap = nullptr;
-    NativeDCRef fDC = nullptr;
     std::unique_ptr<VPainter> fPainter;
 };
 

@@ -4,7 +4,7 @@
 // viewport origin, flood fill, copies and the lifetime of selected objects.
 #include "platform/native/NativeDC.h"
 
-#include <gtest/gtest.h>
+#include "platform/native/tests/NativeDCTestSupport.h"
 
 #include <memory>
 #include <string>
@@ -13,78 +13,18 @@
 
 namespace {
 
-constexpr NativeColor kWhite = 0xFFFFFF;
-constexpr NativeColor kBlack = 0x000000;
-constexpr NativeColor kRed = 0x0000FF;
-constexpr NativeColor kBlue = 0xFF0000;
+using namespace nativedctest;
 
-struct RegionDeleter {
-    void operator()(NativeRegion* region) const { NativeRegionDelete(region); }
-};
-using RegionPtr = std::unique_ptr<NativeRegion, RegionDeleter>;
-
-std::string Lines(std::initializer_list<const char*> rows)
-{
-    std::string out;
-    for (const char* row : rows)
-        out += std::string(row) + "\n";
-    return out;
-}
-
-// A 16 x 12 white bitmap with a DC on it.
-class NativeDCTest : public testing::Test {
+// The bitmap test with pens and brushes made for the test, deleted after it.
+class NativeDCTest : public BitmapDCTest {
 protected:
-    void SetUp() override
-    {
-        fBitmap = NativeBitmapCreate(16, 12);
-        ASSERT_NE(fBitmap, nullptr);
-        NativeBitmapFill(fBitmap, NativeColorToPixel(kWhite));
-        fDC = NativeDCCreateForBitmap(fBitmap);
-        ASSERT_NE(fDC, nullptr);
-    }
-
     void TearDown() override
     {
-        NativeDCDelete(fDC);
-        NativeBitmapDelete(fBitmap);
+        BitmapDCTest::TearDown();
         for (NativePenRef pen : fPens)
             NativePenDelete(pen);
         for (NativeBrushRef brush : fBrushes)
             NativeBrushDelete(brush);
-    }
-
-    NativeColor At(int32_t x, int32_t y) const { return NativePixelToColor(NativeBitmapGetPixel(fBitmap, x, y)); }
-
-    // '.' white, '#' black, 'r' red, 'b' blue, '?' anything else; the
-    // window [0, width) x [0, height).
-    std::string Picture(int32_t width = 16, int32_t height = 12) const
-    {
-        std::string out;
-        for (int32_t y = 0; y < height; ++y) {
-            for (int32_t x = 0; x < width; ++x) {
-                switch (At(x, y)) {
-                case kWhite: out += '.'; break;
-                case kBlack: out += '#'; break;
-                case kRed: out += 'r'; break;
-                case kBlue: out += 'b'; break;
-                default: out += '?'; break;
-                }
-            }
-            out += '\n';
-        }
-        return out;
-    }
-
-    // '#' where the region holds the pixel.
-    static std::string RegionPicture(NativeRegionRef region, int32_t width, int32_t height)
-    {
-        std::string out;
-        for (int32_t y = 0; y < height; ++y) {
-            for (int32_t x = 0; x < width; ++x)
-                out += NativeRegionContainsPoint(region, x, y) ? '#' : '.';
-            out += '\n';
-        }
-        return out;
     }
 
     NativePenRef Pen(int32_t width, NativeColor colour, NativeLineCap cap = NativeLineCap::kFlat)
@@ -104,8 +44,6 @@ protected:
     void NullPen() { UsePen(NativeStockPen(NativeStockPenKind::kNull)); }
     void NullBrush() { UseBrush(NativeStockBrush(NativeStockBrushKind::kNull)); }
 
-    NativeBitmapRef fBitmap = nullptr;
-    NativeDCRef fDC = nullptr;
     std::vector<NativePenRef> fPens;
     std::vector<NativeBrushRef> fBrushes;
 };
@@ -187,12 +125,12 @@ TEST_F(NativeDCTest, EllipsesFollowTheRegionPixels)
     NullPen();
     UseBrush(Solid(kBlack));
     EXPECT_TRUE(NativeDCEllipse(fDC, 0, 0, 11, 9));
-    RegionPtr smaller(NativeRegionCreateEllipse(0, 0, 10, 8));
+    NativeRegionPtr smaller(NativeRegionCreateEllipse(0, 0, 10, 8));
     std::string expected = RegionPicture(smaller.get(), 16, 12);
     EXPECT_EQ(Picture(), expected);
 
     // With a pen: the outline is the region's edge, inside the region.
-    NativeBitmapFill(fBitmap, NativeColorToPixel(kWhite));
+    Clear(kWhite);
     UsePen(Pen(1, kBlack));
     NullBrush();
     EXPECT_TRUE(NativeDCEllipse(fDC, 0, 0, 10, 8));
@@ -239,13 +177,13 @@ TEST_F(NativeDCTest, PolygonFillsItsRegionAndOutlinesThroughTheVertices)
     NullPen();
     UseBrush(Solid(kBlue));
     EXPECT_TRUE(NativeDCPolygon(fDC, triangle, 3));
-    RegionPtr region(NativeRegionCreatePolygon(triangle, 3, NativeRegionFill::kAlternate));
+    NativeRegionPtr region(NativeRegionCreatePolygon(triangle, 3, NativeRegionFill::kAlternate));
     std::string fill = Picture(9, 9);
     for (char& c : fill)
         c = c == 'b' ? '#' : c;
     EXPECT_EQ(fill, RegionPicture(region.get(), 9, 9));
 
-    NativeBitmapFill(fBitmap, NativeColorToPixel(kWhite));
+    Clear(kWhite);
     UsePen(Pen(1, kBlack));
     NullBrush();
     EXPECT_TRUE(NativeDCPolygon(fDC, triangle, 3));
@@ -282,7 +220,7 @@ TEST_F(NativeDCTest, ArcsPiesAndChordsTakeTheirSector)
     NullPen();
     UseBrush(Solid(kBlack));
     EXPECT_TRUE(NativeDCPie(fDC, 0, 0, 11, 11, 10, 5, 5, 0));
-    RegionPtr circle(NativeRegionCreateEllipse(0, 0, 10, 10));
+    NativeRegionPtr circle(NativeRegionCreateEllipse(0, 0, 10, 10));
     for (int32_t y = 0; y < 10; ++y) {
         for (int32_t x = 0; x < 10; ++x) {
             const bool quarter = NativeRegionContainsPoint(circle.get(), x, y) && x >= 5 && y < 5;
@@ -291,18 +229,18 @@ TEST_F(NativeDCTest, ArcsPiesAndChordsTakeTheirSector)
     }
 
     // The chord between the same ends keeps the corner side of the line.
-    NativeBitmapFill(fBitmap, NativeColorToPixel(kWhite));
+    Clear(kWhite);
     EXPECT_TRUE(NativeDCChord(fDC, 0, 0, 11, 11, 10, 5, 5, 0));
     EXPECT_EQ(At(8, 2), kBlack);
     EXPECT_EQ(At(6, 4), kWhite) << "inside the pie but across the chord";
 
     // Equal radials give the whole ellipse.
-    NativeBitmapFill(fBitmap, NativeColorToPixel(kWhite));
+    Clear(kWhite);
     EXPECT_TRUE(NativeDCPie(fDC, 0, 0, 11, 11, 10, 5, 10, 5));
     EXPECT_EQ(Picture(10, 10), RegionPicture(circle.get(), 10, 10));
 
     // An arc is the part of the outline in the sector, and needs a pen.
-    NativeBitmapFill(fBitmap, NativeColorToPixel(kWhite));
+    Clear(kWhite);
     EXPECT_TRUE(NativeDCArc(fDC, 0, 0, 10, 10, 10, 5, 5, 0));
     EXPECT_EQ(Picture().find('#'), std::string::npos);
     UsePen(Pen(1, kBlack));
@@ -420,12 +358,12 @@ TEST_F(NativeDCTest, RoundCapsAddADiscAtEachEnd)
     EXPECT_EQ(At(12, 5), kWhite);
     EXPECT_EQ(At(1, 3), kWhite);
     // A point with round caps is a disc, with flat caps nothing.
-    NativeBitmapFill(fBitmap, NativeColorToPixel(kWhite));
+    Clear(kWhite);
     NativeDCMoveTo(fDC, 5, 5, nullptr, nullptr);
     NativeDCLineTo(fDC, 5, 5);
     EXPECT_EQ(At(5, 5), kBlack);
     UsePen(Pen(4, kBlack, NativeLineCap::kFlat));
-    NativeBitmapFill(fBitmap, NativeColorToPixel(kWhite));
+    Clear(kWhite);
     NativeDCLineTo(fDC, 5, 5);
     EXPECT_EQ(At(5, 5), kWhite);
 }
@@ -474,7 +412,7 @@ TEST_F(NativeDCTest, MixModesCombinePenAndPixel)
         {NativeRop2::kWhite, 0x000000, 0x3355AA, 0xFFFFFF},
     };
     for (const Case& c : cases) {
-        NativeBitmapFill(fBitmap, NativeColorToPixel(c.below));
+        Clear(c.below);
         NativeDCSetRop2(fDC, c.rop);
         NativeDCSetPixel(fDC, 0, 0, 0);   // setting a pixel does not mix
         EXPECT_EQ(At(0, 0), 0u) << "rop " << int32_t(c.rop);
@@ -501,7 +439,7 @@ TEST_F(NativeDCTest, PatternBrushesTakeTextAndBackColoursAtTheDevicePhase)
         "rbrrrrrrrbr",
     }));
     // The phase follows the device, not the figure nor the viewport origin.
-    NativeBitmapFill(fBitmap, NativeColorToPixel(kWhite));
+    Clear(kWhite);
     NativeDCSetViewportOrigin(fDC, 1, 0, nullptr, nullptr);
     NativeDCRectangle(fDC, 0, 0, 5, 2);
     EXPECT_EQ(Picture(5, 1), Lines({".rrrr"}));
@@ -515,7 +453,7 @@ TEST_F(NativeDCTest, HatchGapsFollowTheBackgroundMode)
     NativeDCSetBackColor(fDC, kRed);
     NativeDCRectangle(fDC, 0, 0, 10, 2);
     EXPECT_EQ(Picture(9, 1), Lines({"rrrr#rrrr"}));
-    NativeBitmapFill(fBitmap, NativeColorToPixel(kWhite));
+    Clear(kWhite);
     NativeDCSetBackMode(fDC, NativeBackMode::kTransparent);
     NativeDCRectangle(fDC, 0, 0, 10, 2);
     EXPECT_EQ(Picture(9, 1), Lines({"....#...."}));
@@ -538,9 +476,9 @@ TEST_F(NativeDCTest, PatternPensPaintTheirLinesWithThePattern)
 
 TEST_F(NativeDCTest, ClipRegionsLimitEveryDrawing)
 {
-    RegionPtr none(NativeRegionCreateEmpty());
+    NativeRegionPtr none(NativeRegionCreateEmpty());
     EXPECT_EQ(NativeDCGetClipRegion(fDC, none.get()), 0);
-    RegionPtr clip(NativeRegionCreateRect(2, 1, 6, 4));
+    NativeRegionPtr clip(NativeRegionCreateRect(2, 1, 6, 4));
     EXPECT_TRUE(NativeDCSelectClipRegion(fDC, clip.get()));
     EXPECT_TRUE(NativeDCExcludeClipRect(fDC, 3, 2, 4, 3));
     NullPen();
@@ -556,7 +494,7 @@ TEST_F(NativeDCTest, ClipRegionsLimitEveryDrawing)
         "..####..",
         "........",
     }));
-    RegionPtr copy(NativeRegionCreateEmpty());
+    NativeRegionPtr copy(NativeRegionCreateEmpty());
     EXPECT_EQ(NativeDCGetClipRegion(fDC, copy.get()), 1);
     EXPECT_EQ(RegionPicture(copy.get(), 8, 5), Lines({
         "........",
@@ -573,9 +511,9 @@ TEST_F(NativeDCTest, ClipRegionsLimitEveryDrawing)
 
 TEST_F(NativeDCTest, CombiningWithoutClipStartsFromTheBitmap)
 {
-    RegionPtr rect(NativeRegionCreateRect(-5, -5, 3, 2));
+    NativeRegionPtr rect(NativeRegionCreateRect(-5, -5, 3, 2));
     EXPECT_TRUE(NativeDCCombineClipRegion(fDC, rect.get(), NativeRegionMode::kAnd));
-    RegionPtr clip(NativeRegionCreateEmpty());
+    NativeRegionPtr clip(NativeRegionCreateEmpty());
     ASSERT_EQ(NativeDCGetClipRegion(fDC, clip.get()), 1);
     const NativeRegionRect bounds = NativeRegionBounds(clip.get());
     EXPECT_EQ(bounds.left, 0);
@@ -590,7 +528,7 @@ TEST_F(NativeDCTest, TheViewportOriginMovesDrawingButNotTheClip)
     NativeDCSetViewportOrigin(fDC, 3, 2, &oldX, &oldY);
     EXPECT_EQ(oldX, 0);
     EXPECT_EQ(oldY, 0);
-    RegionPtr clip(NativeRegionCreateRect(0, 0, 5, 4));
+    NativeRegionPtr clip(NativeRegionCreateRect(0, 0, 5, 4));
     NativeDCSelectClipRegion(fDC, clip.get());
     NullPen();
     UseBrush(Solid(kBlack));
@@ -610,8 +548,8 @@ TEST_F(NativeDCTest, TheViewportOriginMovesDrawingButNotTheClip)
 
 TEST_F(NativeDCTest, RegionsArePaintedFilledFramedAndInverted)
 {
-    RegionPtr region(NativeRegionCreateRect(1, 1, 6, 5));
-    RegionPtr other(NativeRegionCreateRect(4, 3, 9, 7));
+    NativeRegionPtr region(NativeRegionCreateRect(1, 1, 6, 5));
+    NativeRegionPtr other(NativeRegionCreateRect(4, 3, 9, 7));
     NativeRegionCombine(region.get(), region.get(), other.get(), NativeRegionMode::kOr);
 
     UseBrush(Solid(kBlue));
@@ -634,7 +572,7 @@ TEST_F(NativeDCTest, RegionsArePaintedFilledFramedAndInverted)
     EXPECT_TRUE(NativeDCInvertRect(fDC, 9, 7, 4, 3));
     EXPECT_EQ(At(8, 3), kBlack) << "inverting twice restores";
 
-    NativeBitmapFill(fBitmap, NativeColorToPixel(kWhite));
+    Clear(kWhite);
     EXPECT_TRUE(NativeDCFillRegion(fDC, other.get(), Solid(kRed)));
     EXPECT_TRUE(NativeDCFrameRegion(fDC, other.get(), Solid(kBlack), 2, 1));
     EXPECT_EQ(Picture(10, 8), Lines({

@@ -1,0 +1,62 @@
+// The installed families as font records: the face name, an outline
+// precision for scalable families (so that they count as scalable), the
+// pitch, the symbol character set for symbol families, and the full name
+// and style after the logical font, as the system's enumeration gives them.
+#include "framework/graphics/NativeFontService.h"
+
+#include "framework/core/VSystem.h"
+#include "platform/native/NativeFont.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kRecordCharSetOffset = 23;
+constexpr int32_t kRecordPitchOffset = 27;
+constexpr int32_t kRecordFullNameOffset = 60;
+constexpr int32_t kRecordFullNameSize = 64;
+constexpr int32_t kRecordStyleOffset = 124;
+constexpr uint8_t kOutputStrokePrecision = 3;
+constexpr uint8_t kOutputRasterPrecision = 1;
+constexpr uint8_t kFixedPitch = 1;
+constexpr uint8_t kVariablePitch = 2;
+constexpr uint8_t kSymbolCharSet = 2;
+
+struct Visit {
+    VFontFamilyVisitor visit;
+    void* context;
+};
+
+void VisitFamily(const NativeFontFamilyInfo& family, void* context)
+{
+    auto* visit = static_cast<Visit*>(context);
+    VFontRecord record;
+    std::memset(record.bytes, 0, sizeof record.bytes);
+    record.SetFaceName(family.faceName);
+    record.bytes[kFontRecordOutPrecisionOffset] =
+        family.scalable != 0 ? kOutputStrokePrecision : kOutputRasterPrecision;
+    record.bytes[kRecordPitchOffset] = family.fixedPitch != 0 ? kFixedPitch : kVariablePitch;
+    record.bytes[kRecordCharSetOffset] = family.symbol != 0 ? kSymbolCharSet : 0;
+    std::strncpy(reinterpret_cast<char*>(record.bytes + kRecordFullNameOffset), family.faceName,
+        kRecordFullNameSize - 1);
+    std::strcpy(reinterpret_cast<char*>(record.bytes + kRecordStyleOffset), "Regular");
+    visit->visit(record, visit->context);
+}
+
+bool EnumerateFamilies(bool printer, VFontFamilyVisitor visit, void* visitorContext, void* context)
+{
+    if (visit == nullptr)
+        return false;
+    Visit state = {visit, visitorContext};
+    NativeFontEnumerateFamilies(VisitFamily, &state);
+    return true;
+}
+
+} // namespace
+
+void InstallNativeFontService()
+{
+    VFontServiceHooks hooks;
+    hooks.enumerateFamilies = EnumerateFamilies;
+    SetFontServiceHooks(hooks);
+}

@@ -1,0 +1,45 @@
+// What the look handlers draw through others: the labels of elements (the
+// text drawing registers the label hook; unset, labels are not drawn) and
+// colour-icon pictures (the painter's icon drawing may register the picture
+// hook; unset, the icon's own pixel map is plotted pixel by pixel through
+// the painter, so pictures show before the bitmap transfers exist).
+#pragma once
+
+#include <cstdint>
+
+class VIcon;
+class VLookHandler;
+class VPainter;
+class VString;
+
+struct VLookLabelHooks {
+    // Draws text in the box (painter units), centred vertically and left-
+    // aligned or centred (kLookLabelLeft, kLookLabelCentre), in colour
+    // (0x00BBGGRR), in the handler's interface font of fontKind
+    // (VLookHandler::GetFont), or the painter's current font for
+    // kLookLabelCurrentFont.
+    void (*drawLabel)(void* context, VPainter& painter, const VLookHandler& handler, const VString& text,
+        int32_t x, int32_t y, int32_t width, int32_t height, int32_t alignment, int32_t fontKind,
+        uint32_t colour) = nullptr;
+    void* context = nullptr;
+};
+
+struct VLookPictureHooks {
+    // Draws the icon with its top-left corner at (x, y): its colours, or,
+    // greyed, its shape in greyColour. True when anything was drawn.
+    bool (*drawIcon)(void* context, VPainter& painter, VIcon& icon, int32_t x, int32_t y, bool greyed,
+        uint32_t greyColour) = nullptr;
+    void* context = nullptr;
+};
+
+void SetLookLabelHooks(const VLookLabelHooks& hooks);
+const VLookLabelHooks& CurrentLookLabelHooks();
+void SetLookPictureHooks(const VLookPictureHooks& hooks);
+
+// Draws the icon through the picture hook, or plots it when none is set.
+bool DrawLookPicture(VPainter& painter, VIcon& icon, int32_t x, int32_t y, bool greyed, uint32_t greyColour);
+// The plotting: every pixel under the icon's mask in its colour (indexed
+// pixel maps of 1, 2, 4 or 8 bits; other pixel maps show their one-bit
+// image in black), or, greyed, every set pixel of the one-bit image in
+// greyColour. False for an icon without data or with damaged data.
+bool PlotIconPixels(VPainter& painter, const VIcon& icon, int32_t x, int32_t y, bool greyed, uint32_t greyColour);

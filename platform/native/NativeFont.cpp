@@ -1,0 +1,650 @@
+// Fonts over fontconfig and FreeType: a description is resolved to an
+// installed scalable font file (faces are opened once and shared; each font
+// has its own size object on the shared face), measured by the Windows
+// TrueType rules and rendered as 8-bit coverage. Bold and italic that the
+// matched file lacks are simulated (outline widened by whole pixels,
+// slanted by 12 degrees).
+#include "platform/native/NativeFont.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
+#include FT_SIZES_H
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kMaxPixelSize = 2000;
+constexpr int32_t kDefaultCellHeight = 16;
+constexpr size_t kGlyphCacheLimit = 2048;
+// tan(12 degrees) in 16.16: the slant of simulated italics.
+constexpr FT_Fixed kItalicShear = 0x366A;
+
+struct CachedGlyph {
+    int32_t left;
+    int32_t top;
+    int32_t width;
+    int32_t height;
+    std::vector<uint8_t> coverage;
+};
+
+} // namespace
+
+struct NativeFont {
+    int32_t refs = 1;
+    bool stock = false;
+    NativeFontDescription description;
+    FT_Face face = nullptr;
+    FT_Size size = nullptr;
+    FT_CharMap symbolMap = nullptr;
+    std::string family;
+    std::string path;
+    int32_t pixelSize = 0;
+    int32_t emboldenPixels = 0;
+    bool shear = false;
+    bool rotated = false;
+    FT_Matrix rotation = {0x10000, 0, 0, 0x10000};
+    NativeTextMetrics metrics = {};
+    int32_t underlineOffset = 0;
+    int32_t underlineThickness = 1;
+    int32_t strikeOffset = 0;
+    int32_t strikeThickness = 1;
+    std::unordered_map<uint32_t, int32_t> advances;
+    std::unordered_map<uint32_t, CachedGlyph> glyphs;
+};
+
+namespace {
+
+FT_Library gLibrary = nullptr;
+bool gLibraryFailed = false;
+bool gFontconfigReady = false;
+// Faces by file and index, opened once for the program's life.
+std::map<std::pair<std::string, int32_t>, FT_Face>* gFaces = nullptr;
+// The coverage answered by the last rendering.
+std::vector<uint8_t>* gRenderBuffer = nullptr;
+
+FT_Library Library()
+{
+    if (gLibrary == nullptr && !gLibraryFailed) {
+        if (FT_Init_FreeType(&gLibrary) != 0) {
+            gLibrary = nullptr;
+            gLibraryFailed = true;
+        }
+    }
+    return gLibrary;
+}
+
+bool FontconfigReady()
+{
+    if (!gFontconfigReady) {
+        gFontconfigReady = FcInit() == FcTrue;
+        // Fontconfig keeps its configuration until told otherwise; giving
+        // it back at exit keeps leak checks meaningful.
+        if (gFontconfigReady)
+            std::atexit(FcFini);
+    }
+    return gFontconfigReady;
+}
+
+FT_Face OpenFace(const std::string& path, int32_t index)
+{
+    if (gFaces == nullptr)
+        gFaces = new std::map<std::pair<std::string, int32_t>, FT_Face>();
+    auto key = std::make_pair(path, index);
+    auto found = gFaces->find(key);
+    if (found != gFaces->end())
+        return found->second;
+    FT_Library library = Library();
+    if (library == nullptr)
+        return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, path.c_str(), index, &face) != 0)
+        return nullptr;
+    if (!FT_IS_SCALABLE(face)) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    (*gFaces)[key] = face;
+    return face;
+}
+
+struct Match {
+    std::string path;
+    int32_t index = 0;
+    std::string family;
+    int32_t weight = FC_WEIGHT_REGULAR;
+    int32_t slant = FC_SLANT_ROMAN;
+};
+
+bool MatchFamilies(const std::vector<std::string>& families, int32_t weight, bool italic, Match* out)
+{
+    if (!FontconfigReady())
+        return false;
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr)
+        return false;
+    for (const std::string& family : families)
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match == nullptr)
+        return false;
+    bool ok = false;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+        out->path = reinterpret_cast<const char*>(file);
+        int index = 0;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+            out->index = index;
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family != nullptr)
+            out->family = reinterpret_cast<const char*>(family);
+        int value = 0;
+        if (FcPatternGetInteger(match, FC_WEIGHT, 0, &value) == FcResultMatch)
+            out->weight = value;
+        if (FcPatternGetInteger(match, FC_SLANT, 0, &value) == FcResultMatch)
+            out->slant = value;
+        ok = true;
+    }
+    FcPatternDestroy(match);
+    return ok;
+}
+
+int32_t RoundScaled(double units, double scale)
+{
+    return int32_t(std::floor(units * scale + 0.5));
+}
+
+bool ActivateSize(NativeFont* font)
+{
+    return font != nullptr && font->face != nullptr && font->size != nullptr
+        && FT_Activate_Size(font->size) == 0;
+}
+
+// The glyph of a code point (0, the missing glyph, when the font lacks it).
+FT_UInt GlyphIndex(NativeFont* font, uint32_t codePoint)
+{
+    FT_Face face = font->face;
+    if (font->symbolMap != nullptr) {
+        FT_Set_Charmap(face, font->symbolMap);
+        FT_UInt index = 0;
+        if (codePoint < 0x100)
+            index = FT_Get_Char_Index(face, 0xF000 | codePoint);
+        if (index == 0)
+            index = FT_Get_Char_Index(face, codePoint);
+        return index;
+    }
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    return FT_Get_Char_Index(face, codePoint);
+}
+
+int32_t AdvanceOf(NativeFont* font, uint32_t codePoint)
+{
+    auto found = font->advances.find(codePoint);
+    if (found != font->advances.end())
+        return found->second;
+    int32_t width = 0;
+    if (ActivateSize(font)) {
+        FT_Fixed advance = 0;
+        if (FT_Get_Advance(font->face, GlyphIndex(font, codePoint), FT_LOAD_NO_HINTING, &advance) == 0)
+            width = int32_t((advance + 0x8000) >> 16) + font->emboldenPixels;
+    }
+    font->advances.emplace(codePoint, width);
+    return width;
+}
+
+void ComputeMetrics(NativeFont* font)
+{
+    FT_Face face = font->face;
+    const double upem = face->units_per_EM > 0 ? double(face->units_per_EM) : 1000.0;
+    const double scale = double(font->pixelSize) / upem;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    double ascentUnits = face->ascender;
+    double descentUnits = -double(face->descender);
+    if (os2 != nullptr && os2->version != 0xFFFF && (os2->usWinAscent + os2->usWinDescent) > 0) {
+        ascentUnits = os2->usWinAscent;
+        descentUnits = os2->usWinDescent;
+    }
+    NativeTextMetrics& m = font->metrics;
+    m.ascent = RoundScaled(ascentUnits, scale);
+    m.descent = RoundScaled(descentUnits, scale);
+    m.height = m.ascent + m.descent;
+    m.internalLeading = std::max(0, m.height - font->pixelSize);
+    m.externalLeading = 0;
+    if (hhea != nullptr) {
+        const double gap = double(hhea->Line_Gap)
+            - ((ascentUnits + descentUnits) - (double(hhea->Ascender) - double(hhea->Descender)));
+        m.externalLeading = std::max(0, RoundScaled(gap, scale));
+    }
+    if (os2 != nullptr && os2->version != 0xFFFF && os2->xAvgCharWidth > 0)
+        m.aveCharWidth = RoundScaled(os2->xAvgCharWidth, scale) + font->emboldenPixels;
+    else
+        m.aveCharWidth = AdvanceOf(font, 'x');
+    m.maxCharWidth = RoundScaled(face->max_advance_width, scale) + font->emboldenPixels;
+    m.weight = font->description.weight > 0 ? font->description.weight : kNativeFontWeightNormal;
+    m.overhang = 0;
+    m.italic = font->description.italic != 0 ? 1 : 0;
+    m.underlined = font->description.underline != 0 ? 1 : 0;
+    m.struckOut = font->description.strikeOut != 0 ? 1 : 0;
+    uint8_t pitch = kNativeTmpfVector;
+    if (!FT_IS_FIXED_WIDTH(face))
+        pitch |= kNativeTmpfFixedPitch;
+    if (FT_IS_SFNT(face))
+        pitch |= kNativeTmpfTrueType;
+    if (FT_IS_FIXED_WIDTH(face))
+        pitch |= kNativeFamilyModern;
+    m.pitchAndFamily = pitch;
+    m.charSet = font->symbolMap != nullptr ? kNativeCharSetSymbol : font->description.charSet;
+    if (m.charSet == kNativeCharSetDefault)
+        m.charSet = kNativeCharSetAnsi;
+    m.defaultChar = 0x1F;
+    m.breakChar = 0x20;
+
+    const int32_t thickness = std::max(1, RoundScaled(face->underline_thickness, scale));
+    font->underlineThickness = thickness;
+    double position = face->underline_position != 0 ? -double(face->underline_position) : upem / 10.0;
+    font->underlineOffset = std::max(1, RoundScaled(position, scale) - thickness / 2);
+    if (os2 != nullptr && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+        font->strikeThickness = std::max(1, RoundScaled(os2->yStrikeoutSize, scale));
+        font->strikeOffset = -RoundScaled(os2->yStrikeoutPosition, scale);
+    } else {
+        font->strikeThickness = thickness;
+        font->strikeOffset = -std::max(1, int32_t(font->pixelSize * 3 / 10));
+    }
+}
+
+NativeFontRef CreateFont(const NativeFontDescription& source)
+{
+    NativeFontDescription description = source;
+    description.faceName[kNativeFontFaceNameMax] = 0;
+    const int32_t weight = description.weight > 0 ? std::clamp(description.weight, 1, 1000)
+                                                  : kNativeFontWeightNormal;
+    const bool italic = description.italic != 0;
+
+    std::vector<std::string> families;
+    if (const char* const* mapped = NativeFontMapFaceName(description.faceName)) {
+        for (; *mapped != nullptr; ++mapped)
+            families.emplace_back(*mapped);
+    } else {
+        if (description.faceName[0] != 0)
+            families.emplace_back(description.faceName);
+        families.emplace_back("DejaVu Sans");
+        families.emplace_back("Liberation Sans");
+        families.emplace_back("sans-serif");
+    }
+    Match match;
+    FT_Face face = nullptr;
+    if (MatchFamilies(families, weight, italic, &match))
+        face = OpenFace(match.path, match.index);
+    if (face == nullptr) {
+        // The match was no scalable font: the installed sans-serif families.
+        match = Match();
+        if (MatchFamilies({"DejaVu Sans", "Liberation Sans"}, weight, italic, &match))
+            face = OpenFace(match.path, match.index);
+    }
+    if (face == nullptr)
+        return nullptr;
+
+    auto* font = new (std::nothrow) NativeFont();
+    if (font == nullptr)
+        return nullptr;
+    font->description = description;
+    font->face = face;
+    font->family = match.family;
+    font->path = match.path;
+    if (FT_New_Size(face, &font->size) != 0) {
+        delete font;
+        return nullptr;
+    }
+    for (int32_t i = 0; i < face->num_charmaps; ++i) {
+        if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) {
+            bool hasUnicode = false;
+            for (int32_t j = 0; j < face->num_charmaps; ++j)
+                hasUnicode = hasUnicode || face->charmaps[j]->encoding == FT_ENCODING_UNICODE;
+            if (description.charSet == kNativeCharSetSymbol || !hasUnicode)
+                font->symbolMap = face->charmaps[i];
+        }
+    }
+
+    // The em height: a negative height is the em itself, a positive one
+    // the cell (ascent + descent of the Windows metrics).
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    double cellUnits = double(face->ascender) - double(face->descender);
+    if (os2 != nullptr && os2->version != 0xFFFF && (os2->usWinAscent + os2->usWinDescent) > 0)
+        cellUnits = double(os2->usWinAscent) + double(os2->usWinDescent);
+    if (cellUnits <= 0)
+        cellUnits = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+    const double upem = face->units_per_EM > 0 ? double(face->units_per_EM) : 1000.0;
+    double em = 0;
+    if (description.height < 0)
+        em = -double(description.height);
+    else
+        em = double(description.height > 0 ? description.height : kDefaultCellHeight) * upem / cellUnits;
+    font->pixelSize = std::clamp(int32_t(std::floor(em + 0.5)), 1, kMaxPixelSize);
+    FT_Activate_Size(font->size);
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(font->pixelSize)) != 0) {
+        FT_Done_Size(font->size);
+        delete font;
+        return nullptr;
+    }
+
+    if (weight >= 600 && match.weight < FC_WEIGHT_DEMIBOLD)
+        font->emboldenPixels = std::max(1, (font->pixelSize + 12) / 24);
+    font->shear = italic && match.slant == FC_SLANT_ROMAN;
+    const int32_t tenths = description.escapement % 3600;
+    if (tenths != 0) {
+        const double radians = double(tenths) / 10.0 * M_PI / 180.0;
+        const double c = std::cos(radians);
+        const double s = std::sin(radians);
+        font->rotated = true;
+        font->rotation.xx = FT_Fixed(std::lround(c * 65536.0));
+        font->rotation.xy = FT_Fixed(std::lround(-s * 65536.0));
+        font->rotation.yx = FT_Fixed(std::lround(s * 65536.0));
+        font->rotation.yy = FT_Fixed(std::lround(c * 65536.0));
+    }
+    ComputeMetrics(font);
+    return font;
+}
+
+struct StockFonts {
+    NativeFont* fonts[3] = {};
+    bool tried[3] = {};
+};
+StockFonts gStock;
+
+} // namespace
+
+NativeFontRef NativeFontCreate(const NativeFontDescription& description)
+{
+    return CreateFont(description);
+}
+
+void NativeFontRetain(NativeFontRef font)
+{
+    if (font != nullptr && !font->stock)
+        ++font->refs;
+}
+
+void NativeFontRelease(NativeFontRef font)
+{
+    if (font == nullptr || font->stock)
+        return;
+    if (--font->refs > 0)
+        return;
+    if (font->size != nullptr)
+        FT_Done_Size(font->size);
+    delete font;
+}
+
+void NativeFontDelete(NativeFontRef font)
+{
+    NativeFontRelease(font);
+}
+
+NativeFontRef NativeStockFont(NativeStockFontKind kind)
+{
+    const int32_t index = int32_t(kind);
+    if (index < 0 || index > 2)
+        return nullptr;
+    if (!gStock.tried[index]) {
+        gStock.tried[index] = true;
+        NativeFontDescription description;
+        switch (kind) {
+        case NativeStockFontKind::kSystem:
+            description.height = kDefaultCellHeight;
+            description.weight = kNativeFontWeightBold;
+            std::strcpy(description.faceName, "System");
+            break;
+        case NativeStockFontKind::kDefaultGui:
+            description.height = -11;
+            std::strcpy(description.faceName, "MS Shell Dlg");
+            break;
+        case NativeStockFontKind::kAnsiFixed:
+            description.height = kDefaultCellHeight;
+            std::strcpy(description.faceName, "Courier");
+            break;
+        }
+        NativeFont* font = CreateFont(description);
+        if (font != nullptr)
+            font->stock = true;
+        gStock.fonts[index] = font;
+    }
+    return gStock.fonts[index];
+}
+
+bool NativeFontIsStock(NativeFontRef font)
+{
+    return font != nullptr && font->stock;
+}
+
+bool NativeFontGetDescription(NativeFontRef font, NativeFontDescription* out)
+{
+    if (font == nullptr || out == nullptr)
+        return false;
+    *out = font->description;
+    return true;
+}
+
+bool NativeFontGetMetrics(NativeFontRef font, NativeTextMetrics* out)
+{
+    if (font == nullptr || out == nullptr)
+        return false;
+    *out = font->metrics;
+    return true;
+}
+
+const char* NativeFontFamilyName(NativeFontRef font)
+{
+    return font != nullptr ? font->family.c_str() : "";
+}
+
+const char* NativeFontFilePath(NativeFontRef font)
+{
+    return font != nullptr ? font->path.c_str() : "";
+}
+
+int32_t NativeFontPixelSize(NativeFontRef font)
+{
+    return font != nullptr ? font->pixelSize : 0;
+}
+
+bool NativeFontHasGlyph(NativeFontRef font, uint32_t codePoint)
+{
+    return font != nullptr && GlyphIndex(font, codePoint) != 0;
+}
+
+bool NativeFontUnitWidths(NativeFontRef font, const uint16_t* text, int32_t count, int32_t* widths)
+{
+    if (font == nullptr || count < 0 || (count > 0 && (text == nullptr || widths == nullptr)))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint16_t unit = text[i];
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            const uint32_t codePoint = 0x10000 + ((uint32_t(unit) - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
+            widths[i] = AdvanceOf(font, codePoint);
+            widths[i + 1] = 0;
+            ++i;
+            continue;
+        }
+        widths[i] = AdvanceOf(font, unit);
+    }
+    return true;
+}
+
+int64_t NativeFontTextWidth(NativeFontRef font, const uint16_t* text, int32_t count)
+{
+    if (font == nullptr || text == nullptr || count <= 0)
+        return 0;
+    int64_t sum = 0;
+    int32_t widths[64];
+    for (int32_t start = 0; start < count;) {
+        int32_t n = std::min<int32_t>(64, count - start);
+        // Keep a surrogate pair within one chunk.
+        if (n < count - start && n > 1 && text[start + n - 1] >= 0xD800 && text[start + n - 1] < 0xDC00)
+            --n;
+        NativeFontUnitWidths(font, text + start, n, widths);
+        for (int32_t i = 0; i < n; ++i)
+            sum += widths[i];
+        start += n;
+    }
+    return sum;
+}
+
+bool NativeFontRenderGlyph(NativeFontRef font, uint32_t codePoint, int64_t penX64, int64_t penY64,
+    NativeGlyphCoverage* out)
+{
+    if (font == nullptr || out == nullptr || !ActivateSize(font))
+        return false;
+    const int64_t fracX = penX64 & 63;
+    const int64_t fracY = penY64 & 63;
+    const int64_t pixelX = (penX64 - fracX) / 64;
+    const int64_t pixelY = (penY64 - fracY) / 64;
+    const FT_UInt index = GlyphIndex(font, codePoint);
+    const bool cacheable = !font->rotated && fracX == 0 && fracY == 0;
+    if (cacheable) {
+        auto found = font->glyphs.find(index);
+        if (found != font->glyphs.end()) {
+            const CachedGlyph& glyph = found->second;
+            out->left = int32_t(pixelX + glyph.left);
+            out->top = int32_t(pixelY - glyph.top);
+            out->width = glyph.width;
+            out->height = glyph.height;
+            out->pitch = glyph.width;
+            out->coverage = glyph.coverage.data();
+            return true;
+        }
+    }
+    FT_Face face = font->face;
+    FT_Set_Transform(face, nullptr, nullptr);
+    const bool exact = font->rotated || font->shear;
+    const FT_Int32 flags = FT_LOAD_NO_BITMAP | (exact ? FT_LOAD_NO_HINTING : FT_LOAD_TARGET_LIGHT);
+    if (FT_Load_Glyph(face, index, flags) != 0)
+        return false;
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        return false;
+    FT_Outline* outline = &slot->outline;
+    if (font->emboldenPixels > 0)
+        FT_Outline_EmboldenXY(outline, font->emboldenPixels * 64, 0);
+    if (font->shear) {
+        FT_Matrix shear = {0x10000, kItalicShear, 0, 0x10000};
+        FT_Outline_Transform(outline, &shear);
+    }
+    if (font->rotated)
+        FT_Outline_Transform(outline, &font->rotation);
+    FT_Outline_Translate(outline, FT_Pos(fracX), -FT_Pos(fracY));
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        return false;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows > 0 && bitmap.width > 0)
+        return false;
+    if (gRenderBuffer == nullptr)
+        gRenderBuffer = new std::vector<uint8_t>();
+    const int32_t width = int32_t(bitmap.width);
+    const int32_t height = int32_t(bitmap.rows);
+    gRenderBuffer->assign(size_t(width) * size_t(height), 0);
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* source = bitmap.buffer + int64_t(row) * bitmap.pitch;
+        if (bitmap.pitch < 0)
+            source = bitmap.buffer + int64_t(height - 1 - row) * (-bitmap.pitch);
+        std::memcpy(gRenderBuffer->data() + size_t(row) * size_t(width), source, size_t(width));
+    }
+    if (cacheable) {
+        if (font->glyphs.size() >= kGlyphCacheLimit)
+            font->glyphs.clear();
+        CachedGlyph& glyph = font->glyphs[index];
+        glyph.left = slot->bitmap_left;
+        glyph.top = slot->bitmap_top;
+        glyph.width = width;
+        glyph.height = height;
+        glyph.coverage = *gRenderBuffer;
+    }
+    out->left = int32_t(pixelX + slot->bitmap_left);
+    out->top = int32_t(pixelY - slot->bitmap_top);
+    out->width = width;
+    out->height = height;
+    out->pitch = width;
+    out->coverage = gRenderBuffer->data();
+    return true;
+}
+
+void NativeFontDecorations(NativeFontRef font, int32_t* underlineOffset, int32_t* underlineThickness,
+    int32_t* strikeOffset, int32_t* strikeThickness)
+{
+    if (font == nullptr)
+        return;
+    if (underlineOffset != nullptr)
+        *underlineOffset = font->underlineOffset;
+    if (underlineThickness != nullptr)
+        *underlineThickness = font->underlineThickness;
+    if (strikeOffset != nullptr)
+        *strikeOffset = font->strikeOffset;
+    if (strikeThickness != nullptr)
+        *strikeThickness = font->strikeThickness;
+}
+
+int32_t NativeFontEnumerateFamilies(NativeFontFamilyVisitor visit, void* context)
+{
+    if (!FontconfigReady())
+        return 0;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SCALABLE, FC_SPACING, FC_SYMBOL, nullptr);
+    FcFontSet* set = (pattern != nullptr && objects != nullptr) ? FcFontList(nullptr, pattern, objects) : nullptr;
+    std::map<std::string, NativeFontFamilyInfo> families;
+    if (set != nullptr) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* family = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || family == nullptr)
+                continue;
+            std::string name(reinterpret_cast<const char*>(family));
+            if (name.empty() || name.size() > size_t(kNativeFontFaceNameMax))
+                continue;
+            std::string key;
+            for (char c : name)
+                key += char(std::tolower(static_cast<unsigned char>(c)));
+            NativeFontFamilyInfo& info = families[key];
+            if (info.faceName[0] == 0)
+                std::strcpy(info.faceName, name.c_str());
+            FcBool scalable = FcFalse;
+            if (FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable)
+                info.scalable = 1;
+            int spacing = 0;
+            if (FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing) == FcResultMatch
+                && spacing >= FC_MONO)
+                info.fixedPitch = 1;
+            FcBool symbol = FcFalse;
+            if (FcPatternGetBool(set->fonts[i], FC_SYMBOL, 0, &symbol) == FcResultMatch && symbol)
+                info.symbol = 1;
+        }
+        FcFontSetDestroy(set);
+    }
+    if (objects != nullptr)
+        FcObjectSetDestroy(objects);
+    if (pattern != nullptr)
+        FcPatternDestroy(pattern);
+    if (visit != nullptr) {
+        for (const auto& entry : families)
+            visit(entry.second, context);
+    }
+    return int32_t(families.size());
+}
