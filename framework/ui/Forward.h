@@ -7,3 +7,8 @@ class VKQEvent;
 class VKQEventIterator;
 class VKQEventQueue;
 class VNativeEvent;
+class VFrame;
+class VFrameIterator;
+class VKeySwitch;
+class VView;
+class VWindow;
