@@ -1,36 +1,19 @@
+// The program's tool-tip state and its request to the host.
 #include "framework/core/VTip.h"
 
-#include "framework/core/VText.h"
+#include "framework/core/VEngineTips.h"
 
 VTip* gTip = nullptr;
 
-VTip::VTip()
-    : fText(new VText())
-{
-}
+VTip::VTip() = default;
 
 VTip::~VTip()
 {
-    delete fText;
     if (gTip == this)
         gTip = nullptr;
 }
 
-void VTip::Show(const VString& text)
+void VTip::Show(const VString& text, const VFrame* frame, const VPoint* point)
 {
-    fText->FromString(text);
-    fShowing = true;
-}
-
-void VTip::Hide()
-{
-    if (!fShowing)
-        return;
-    fText->ClearChars(/*shrink=*/true);
-    fShowing = false;
-}
-
-const VString& VTip::GetText() const
-{
-    return *fText;
+    HostShowTip(text, frame, point);
 }

@@ -53,6 +53,24 @@ public:
     // 1-based; 0 when the frame is not a child.
     int32_t IndexOfChild(const VFrame* child) const;
 
+    // --- commands, each found by number with FindCommand; a missing
+    // command is left alone and answers a neutral value ---
+    void SetCommandLongValue(int32_t number, int32_t value, int16_t notify);
+    // 0 when missing.
+    int32_t GetCommandLong(int32_t number);
+    void SetCommandText(int32_t number, const VString& text, int16_t notify);
+    // The text is cleared first.
+    void GetCommandText(int32_t number, VString& out);
+    // Only when the state differs.
+    void SetCommandEnabled(int32_t number, bool enabled, int16_t notify);
+    // False when missing.
+    bool IsCommandEnabled(int32_t number);
+    void SetCommandName(int32_t number, const VString& name);
+    // The text is cleared when the command is missing.
+    void GetCommandName(int32_t number, VString& out);
+    // The command's own name string, or null.
+    const VString* GetCommandNameString(int32_t number);
+
 private:
     VChainListOf<VFrame*> fChildren;
 };
