@@ -9,7 +9,7 @@
 
 // --- focus manager ---
 constexpr int32_t kFrameMsgGetFocusManager = -2000;     // data: VFocusMgr** receiving it
-constexpr int32_t kFrameMsgMergeFocusManager = -1999;   // sender: the other manager
+constexpr int32_t kFrameMsgMergeFocusManager = -1999;   // data: the other focus manager
 constexpr int32_t kFrameMsgShareFocusManager = -1998;   // data: non-zero +1, 0 -1
 constexpr int32_t kFrameMsgGetFocusShareCount = -1997;  // data: int32_t* receiving it
 constexpr int32_t kFrameMsgSetActive = -1996;           // data: flag
