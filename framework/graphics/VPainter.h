@@ -443,6 +443,9 @@ protected:
     int32_t fBufferOffsetY = 0;
 
     void MarkAllDirty();
+    // Makes another device context current while the base one stays (the
+    // buffering kinds switch to their memory device context and back).
+    void SetCurrentDC(NativeDCRef dc) { fCurrentDC = dc; }
 
 private:
     // --- text helpers (VPainterFonts.cpp, VPainterText.cpp) ---

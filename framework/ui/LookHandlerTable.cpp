@@ -10,6 +10,7 @@
 #include "framework/ui/LookElementHooks.h"
 
 #include "framework/graphics/PainterTextHooks.h"
+#include "framework/graphics/PaintingLayer.h"
 #include "framework/graphics/VPainter.h"
 
 #include "framework/core/VStr.h"
@@ -152,6 +153,13 @@ VLookHandler* GetLookHandler(int32_t kind)
 VLookHandler* GetCurrentLookHandler()
 {
     return LookTable::Entry(GetPlatformLookNumber());
+}
+
+void RegisterLookTableWithPaintingLayer()
+{
+    VPaintingLayerHooks hooks;
+    hooks.createLookTable = [](void*) { LookTable::Create(); };
+    SetPaintingLayerHooks(hooks);
 }
 
 void ReleaseLookHandlers()

@@ -39,6 +39,9 @@ VLookHandler* GetCurrentLookHandler();
 // registry list) and removes the look-object hooks.
 void ReleaseLookHandlers();
 
+// Lets the painting layer's start-up (InitPaintingLayer) build the table.
+void RegisterLookTableWithPaintingLayer();
+
 // The look object as a handler (null for anything else): what the
 // painter's look element drawing calls.
 VLookHandler* LookHandlerOf(VObject* look);

@@ -10,6 +10,8 @@
 #include "framework/ui/VWinLookHandler.h"
 #include "framework/ui/VXPLookHandler.h"
 
+#include "framework/graphics/PaintingLayer.h"
+
 #include "framework/core/StandardColors.h"
 #include "framework/util/LookTable.h"
 
@@ -173,6 +175,20 @@ TEST_F(LookHandlerTableTest, ThePaintersColourIndexesAndLookElements)
     Clear();
     EXPECT_TRUE(DrawLookElementWith(painter.GetLookHandler(), painter, 0, 0, 2, 2, 4, 4, nullptr, nullptr));
     EXPECT_EQ(Hex(At(3, 3)), Hex(kFace));
+}
+
+TEST_F(LookHandlerTableTest, ThePaintingLayersStartUpBuildsTheTableOnceRegistered)
+{
+    ReleaseLookHandlers();
+    SetPaintingLayerHooks(VPaintingLayerHooks{});
+    InitPaintingLayer();
+    EXPECT_EQ(GetLookHandler(6), nullptr) << "nothing registered: no table";
+
+    RegisterLookTableWithPaintingLayer();
+    InitPaintingLayer();
+    for (int32_t kind = LookTable::kFirstKind; kind <= LookTable::kLastKind; ++kind)
+        EXPECT_NE(GetLookHandler(kind), nullptr) << "kind " << kind;
+    SetPaintingLayerHooks(VPaintingLayerHooks{});
 }
 
 TEST_F(LookHandlerTableTest, LabelsAreDrawnInTheHandlersFontOnceTheTableExists)

@@ -1,0 +1,238 @@
+// The painting layer's start-up and the port-level offscreen drawing. The blending library is held by a
+// NativeLibrary object handed to the look table's library record, whose
+// release routine (called by the shutdown) unloads and deletes it.
+#include "framework/graphics/PaintingLayer.h"
+
+#include "framework/core/VChainListOf.h"
+#include "framework/util/LookTable.h"
+#include "platform/native/NativeDisplayMetrics.h"
+#include "platform/native/NativeLibrary.h"
+
+namespace {
+
+VPaintingLayerHooks gHooks;
+int32_t gLogPixelsX = 96;
+int32_t gLogPixelsY = 96;
+
+void ReleaseBlendLibrary(void* module)
+{
+    delete static_cast<NativeLibrary*>(module);
+}
+
+void BindBlendLibrary()
+{
+    VLookLibrary record = {};
+    auto* library = new NativeLibrary();
+    const char* path = gHooks.blendLibraryPath != nullptr ? gHooks.blendLibraryPath : "msimg32.dll";
+    if (library->Load(path)) {
+        record.module = library;
+        record.release = ReleaseBlendLibrary;
+        record.routines[0] = library->Symbol("TransparentBlt");
+        record.routines[1] = library->Symbol("AlphaBlend");
+    } else {
+        delete library;
+    }
+    SetLookLibrary(record);
+}
+
+} // namespace
+
+void SetPaintingLayerHooks(const VPaintingLayerHooks& hooks)
+{
+    gHooks = hooks;
+}
+
+void InitPaintingLayer()
+{
+    if (gHooks.createLookTable != nullptr)
+        gHooks.createLookTable(gHooks.context);
+    SetRegistryList(new VChainListPtrOf<VObject*>());
+    const NativeDisplayMetrics metrics = NativeGetDisplayMetrics();
+    gLogPixelsX = metrics.logPixelsX;
+    gLogPixelsY = metrics.logPixelsY;
+    // A library bound earlier is released before the new binding replaces it.
+    const VLookLibrary& previous = LookLibrary();
+    if (previous.module != nullptr && previous.release != nullptr)
+        previous.release(previous.module);
+    SetLookLibrary(VLookLibrary{});
+    BindBlendLibrary();
+}
+
+int32_t ScreenLogPixelsX()
+{
+    return gLogPixelsX;
+}
+
+int32_t ScreenLogPixelsY()
+{
+    return gLogPixelsY;
+}
+
+void* PainterTransparentBltRoutine()
+{
+    return LookLibrary().routines[0];
+}
+
+void* PainterAlphaBlendRoutine()
+{
+    return LookLibrary().routines[1];
+}
+
+// --- port-level offscreen drawing ---
+
+namespace {
+
+constexpr int16_t kModeOff = -3;
+constexpr int16_t kModeKeep = -4;
+constexpr int16_t kModeKeepToo = -5;
+
+VOffscreenWorldHooks gWorldHooks;
+
+struct OffscreenState {
+    int32_t owner = 0;
+    int32_t nesting = 0;
+    int32_t active = 0;
+    int16_t mode = 0;
+    void* world = nullptr;
+    Rect worldRect = {};
+    GrafPtr port = nullptr;
+    Rect rect = {};
+};
+OffscreenState gOffscreen;
+
+bool Keeps(int16_t mode)
+{
+    return mode == kModeKeep || mode == kModeKeepToo;
+}
+
+int32_t CurrentProcess()
+{
+    return gWorldHooks.currentProcess != nullptr ? gWorldHooks.currentProcess(gWorldHooks.context) : 1;
+}
+
+void DisposeWorld()
+{
+    if (gOffscreen.world != nullptr && gWorldHooks.disposeWorld != nullptr)
+        gWorldHooks.disposeWorld(gWorldHooks.context, gOffscreen.world);
+    gOffscreen.world = nullptr;
+}
+
+void SetWorld()
+{
+    if (gWorldHooks.setWorld != nullptr)
+        gWorldHooks.setWorld(gWorldHooks.context, gOffscreen.world);
+}
+
+bool SameSize(const Rect& a, const Rect& b)
+{
+    return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
+}
+
+} // namespace
+
+void SetOffscreenWorldHooks(const VOffscreenWorldHooks& hooks)
+{
+    gWorldHooks = hooks;
+}
+
+void BeginOffscreenDrawing(const Rect& rect, GrafPtr port)
+{
+    const int32_t process = CurrentProcess();
+    if (gOffscreen.owner != 0 && gOffscreen.owner != process)
+        return;
+    if (gOffscreen.nesting == 0) {
+        const int16_t setting =
+            gWorldHooks.modeSetting != nullptr ? gWorldHooks.modeSetting(gWorldHooks.context) : 0;
+        if (!(gOffscreen.mode == kModeKeep && setting == kModeKeepToo)) {
+            if (gOffscreen.mode == kModeKeep && setting != kModeKeep)
+                DisposeWorld();
+            gOffscreen.mode = setting;
+        }
+    }
+    if (gOffscreen.mode == kModeOff) {
+        if (gOffscreen.owner != 0)
+            ++gOffscreen.nesting;
+        return;
+    }
+    ++gOffscreen.nesting;
+    gOffscreen.owner = process;
+    if (gOffscreen.nesting > 1 && port != gOffscreen.port)
+        return;
+    if (gOffscreen.active > 0) {
+        ++gOffscreen.active;
+        SetWorld();
+        return;
+    }
+    if (gOffscreen.world != nullptr && !(Keeps(gOffscreen.mode) && SameSize(gOffscreen.worldRect, rect)))
+        DisposeWorld();
+    if (gOffscreen.world == nullptr && gWorldHooks.newWorld != nullptr) {
+        gOffscreen.world = gWorldHooks.newWorld(gWorldHooks.context, rect);
+        gOffscreen.worldRect = rect;
+    }
+    if (gOffscreen.world == nullptr) {
+        if (--gOffscreen.nesting == 0)
+            gOffscreen.owner = 0;
+        return;
+    }
+    gOffscreen.active = 1;
+    gOffscreen.port = port;
+    gOffscreen.rect = rect;
+    SetWorld();
+}
+
+void BeginOffscreenWindowDrawing()
+{
+    Rect rect = {};
+    GrafPtr port = nullptr;
+    if (gWorldHooks.windowArea != nullptr && gWorldHooks.windowArea(gWorldHooks.context, &rect, &port))
+        BeginOffscreenDrawing(rect, port);
+}
+
+void BeginOffscreenPortDrawing(const Rect& rect)
+{
+    BeginOffscreenDrawing(rect, TbGetPort());
+}
+
+void RefreshOffscreenDrawing(const Rect& rect, GrafPtr port)
+{
+    if (gOffscreen.owner != CurrentProcess() || gOffscreen.active == 0 || gOffscreen.world == nullptr)
+        return;
+    if (gWorldHooks.copyToPort != nullptr)
+        gWorldHooks.copyToPort(gWorldHooks.context, gOffscreen.world, port, rect);
+    SetWorld();
+}
+
+void EndOffscreenDrawing()
+{
+    if (gOffscreen.owner == 0 || gOffscreen.owner != CurrentProcess() || gOffscreen.nesting == 0)
+        return;
+    if (--gOffscreen.nesting > 0)
+        return;
+    if (gOffscreen.active > 0)
+        CopyOffscreenToPort();
+    gOffscreen.active = 0;
+    gOffscreen.owner = 0;
+}
+
+void CopyOffscreenToPort()
+{
+    if (gOffscreen.world == nullptr)
+        return;
+    TbSetPort(gOffscreen.port);
+    if (gWorldHooks.copyToPort != nullptr)
+        gWorldHooks.copyToPort(gWorldHooks.context, gOffscreen.world, gOffscreen.port, gOffscreen.rect);
+    if (!Keeps(gOffscreen.mode))
+        DisposeWorld();
+    TbSetPort(gOffscreen.port);
+}
+
+VOffscreenDrawingState GetOffscreenDrawingState()
+{
+    return {gOffscreen.owner, gOffscreen.nesting, gOffscreen.active, gOffscreen.mode, gOffscreen.world};
+}
+
+void ResetOffscreenDrawing()
+{
+    DisposeWorld();
+    gOffscreen = OffscreenState{};
+}

@@ -1,0 +1,81 @@
+// The painting layer's start-up, run once by the framework start-up, and
+// the port-level offscreen drawing the forms use. The start-up builds the
+// look table (through a hook the window layer registers, since the look
+// handlers live above this library), the registry list, the screen's
+// logical resolution and the blending library's two routines. The
+// shutdown's counterpart is ReleaseLookHandlers of the window layer, which
+// deletes the handlers and frees the library.
+#pragma once
+
+#include "platform/toolbox/TbPort.h"
+
+#include <cstdint>
+
+struct VPaintingLayerHooks {
+    // Builds the table of the seven look handlers; unset, the table stays
+    // as it is (empty until someone fills it).
+    void (*createLookTable)(void* context) = nullptr;
+    void* context = nullptr;
+    // Where the blending library is; null means "msimg32.dll".
+    const char* blendLibraryPath = nullptr;
+};
+
+void SetPaintingLayerHooks(const VPaintingLayerHooks& hooks);
+
+// Creates the look table (hook), a new empty registry list (replacing any
+// earlier one), stores the screen's LOGPIXELSX and LOGPIXELSY, and binds
+// "TransparentBlt" and "AlphaBlend" of the blending library into the look
+// table's library record; both stay null when the library cannot be loaded.
+void InitPaintingLayer();
+
+// The screen resolution stored by InitPaintingLayer (96 before it runs).
+int32_t ScreenLogPixelsX();
+int32_t ScreenLogPixelsY();
+
+// The blending routines bound by InitPaintingLayer; null when unbound.
+void* PainterTransparentBltRoutine();
+void* PainterAlphaBlendRoutine();
+
+// --- port-level offscreen drawing ---
+// One offscreen world at a time, owned by one process, with a nesting
+// count and an active count. Mode (from the setting, read at each
+// outermost Begin): -3 no buffering (Begin and End only count nesting),
+// -4 and -5 the world is kept between drawings and reused, anything else a
+// world per outermost Begin, disposed by the copy at the end.
+struct VOffscreenWorldHooks {
+    // A new offscreen world covering the rectangle; null when none can be made.
+    void* (*newWorld)(void* context, const Rect& rect) = nullptr;
+    // Makes the world the current drawing port.
+    void (*setWorld)(void* context, void* world) = nullptr;
+    // Copies the rectangle of the world to the port (colours black on
+    // white, copy mode).
+    void (*copyToPort)(void* context, void* world, GrafPtr port, const Rect& rect) = nullptr;
+    void (*disposeWorld)(void* context, void* world) = nullptr;
+    // The current process (never 0) and the mode setting.
+    int32_t (*currentProcess)(void* context) = nullptr;
+    int16_t (*modeSetting)(void* context) = nullptr;
+    // The current process's window area and port; false without one.
+    bool (*windowArea)(void* context, Rect* rect, GrafPtr* port) = nullptr;
+    void* context = nullptr;
+};
+// Unset hooks: no world can be made, so nothing is buffered.
+void SetOffscreenWorldHooks(const VOffscreenWorldHooks& hooks);
+
+void BeginOffscreenDrawing(const Rect& rect, GrafPtr port);
+void BeginOffscreenWindowDrawing();
+void BeginOffscreenPortDrawing(const Rect& rect);
+void RefreshOffscreenDrawing(const Rect& rect, GrafPtr port);
+void EndOffscreenDrawing();
+void CopyOffscreenToPort();
+
+// The state, for the callers that need to know.
+struct VOffscreenDrawingState {
+    int32_t owner;
+    int32_t nesting;
+    int32_t active;
+    int16_t mode;
+    void* world;
+};
+VOffscreenDrawingState GetOffscreenDrawingState();
+// Disposes of any world and forgets the state (shutdown).
+void ResetOffscreenDrawing();

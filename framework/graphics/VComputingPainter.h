@@ -1,0 +1,17 @@
+// A painter that draws nowhere useful: a memory device context with a
+// 1 x 1 bitmap, for measuring text and laying out without output. It owns
+// its device context and bitmap and frees them when it goes.
+#pragma once
+
+#include "framework/graphics/VPainter.h"
+
+class VComputingPainter : public VPainter {
+public:
+    VComputingPainter();
+    ~VComputingPainter() override;
+
+private:
+    NativeDCRef fMemoryDC = nullptr;
+    NativeBitmapRef fBitmap = nullptr;
+    NativeBitmapRef fPreviousBitmap = nullptr;
+};
