@@ -5,24 +5,13 @@
 
 VComputingPainter::VComputingPainter()
 {
-    fMemoryDC = NativeDCCreateMemory();
-    if (fMemoryDC == nullptr)
+    if (!fSurface.Create(1, 1, /*white=*/false))
         return;
-    fBitmap = NativeBitmapCreate(1, 1);
-    if (fBitmap == nullptr)
-        return;
-    fPreviousBitmap = NativeDCSelectBitmap(fMemoryDC, fBitmap);
     // The surfaces are true colour: there is no palette to select.
-    AttachDC(fMemoryDC);
+    AttachDC(fSurface.DC());
 }
 
 VComputingPainter::~VComputingPainter()
 {
     Detach(true);
-    if (fMemoryDC != nullptr) {
-        if (fBitmap != nullptr)
-            NativeDCSelectBitmap(fMemoryDC, fPreviousBitmap);
-        NativeDCDelete(fMemoryDC);
-    }
-    NativeBitmapDelete(fBitmap);
 }

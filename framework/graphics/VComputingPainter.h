@@ -3,6 +3,7 @@
 // its device context and bitmap and frees them when it goes.
 #pragma once
 
+#include "framework/graphics/MemoryBitmapDC.h"
 #include "framework/graphics/VPainter.h"
 
 class VComputingPainter : public VPainter {
@@ -11,7 +12,5 @@ public:
     ~VComputingPainter() override;
 
 private:
-    NativeDCRef fMemoryDC = nullptr;
-    NativeBitmapRef fBitmap = nullptr;
-    NativeBitmapRef fPreviousBitmap = nullptr;
+    MemoryBitmapDC fSurface;
 };

@@ -148,28 +148,16 @@ VOffscreenPainter::VOffscreenPainter(int32_t width, int32_t height, int32_t dept
             fColorTable[size_t(i)] = uint32_t(entries[size_t(i)].red) | (uint32_t(entries[size_t(i)].green) << 8)
                 | (uint32_t(entries[size_t(i)].blue) << 16);
     }
-    fMemoryDC = NativeDCCreateMemory();
-    if (fMemoryDC == nullptr)
-        return;
-    fBitmap = NativeBitmapCreate(std::max(width, int32_t(8)), std::max(height, int32_t(1)));
-    if (fBitmap == nullptr)
-        return;
     // A new surface is white, as a new device-independent bitmap's table
     // entry 0 is for the 1-bit kind.
-    NativeBitmapFill(fBitmap, NativeColorToPixel(0xFFFFFF));
-    fPreviousBitmap = NativeDCSelectBitmap(fMemoryDC, fBitmap);
-    AttachDC(fMemoryDC);
+    if (!fSurface.Create(std::max(width, int32_t(8)), std::max(height, int32_t(1)), /*white=*/true))
+        return;
+    AttachDC(fSurface.DC());
 }
 
 VOffscreenPainter::~VOffscreenPainter()
 {
     Detach(true);
-    if (fMemoryDC != nullptr) {
-        if (fBitmap != nullptr)
-            NativeDCSelectBitmap(fMemoryDC, fPreviousBitmap);
-        NativeDCDelete(fMemoryDC);
-    }
-    NativeBitmapDelete(fBitmap);
 }
 
 int32_t VOffscreenPainter::GetBufferWidth() const
@@ -214,13 +202,13 @@ int32_t VOffscreenPainter::ColorIndexOf(uint32_t pixel) const
 
 VPictData* VOffscreenPainter::MakePictData() const
 {
-    if (fBitmap == nullptr)
+    if (fSurface.Bitmap() == nullptr)
         return nullptr;
-    const int32_t bitmapWidth = NativeBitmapWidth(fBitmap);
-    const int32_t bitmapHeight = NativeBitmapHeight(fBitmap);
+    const int32_t bitmapWidth = NativeBitmapWidth(fSurface.Bitmap());
+    const int32_t bitmapHeight = NativeBitmapHeight(fSurface.Bitmap());
     const int32_t width = std::clamp(fWidth, int32_t(0), bitmapWidth);
     const int32_t height = std::clamp(fHeight, int32_t(0), bitmapHeight);
-    const uint32_t* pixels = NativeBitmapPixels(fBitmap);
+    const uint32_t* pixels = NativeBitmapPixels(fSurface.Bitmap());
     if (pixels == nullptr)
         return nullptr;
 

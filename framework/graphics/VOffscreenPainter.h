@@ -7,6 +7,7 @@
 // the painter still answers the size it was asked for.
 #pragma once
 
+#include "framework/graphics/MemoryBitmapDC.h"
 #include "framework/graphics/VPainter.h"
 #include "platform/toolbox/TbTypes.h"
 
@@ -32,17 +33,15 @@ public:
     uint8_t GetBlendAlpha() const { return fBlendAlpha; }
 
     int32_t GetDepth() const { return fDepth; }
-    bool HasBitmap() const { return fBitmap != nullptr; }
-    NativeBitmapRef GetBitmap() const { return fBitmap; }
+    bool HasBitmap() const { return fSurface.Bitmap() != nullptr; }
+    NativeBitmapRef GetBitmap() const { return fSurface.Bitmap(); }
     // The colour table (Windows colour values), empty above 8 bits.
     const std::vector<uint32_t>& GetColorTable() const { return fColorTable; }
     // The index of the table colour nearest to the pixel's (0 without a table).
     int32_t ColorIndexOf(uint32_t pixel) const;
 
 private:
-    NativeDCRef fMemoryDC = nullptr;
-    NativeBitmapRef fBitmap = nullptr;
-    NativeBitmapRef fPreviousBitmap = nullptr;
+    MemoryBitmapDC fSurface;
     int32_t fWidth = 0;
     int32_t fHeight = 0;
     int32_t fDepth = 0;

@@ -63,37 +63,19 @@ VPictureRecorder::VPictureRecorder(NativeDCRef referenceDC, int32_t x, int32_t y
     fFrame.right = int32_t((int64_t(x) + width) * 100 * m.horzSize / m.horzRes);
     fFrame.bottom = int32_t((int64_t(y) + height) * 100 * m.vertSize / m.vertRes);
 
-    fMemoryDC = NativeDCCreateMemory();
-    if (fMemoryDC == nullptr)
-        return;
-    fBitmap = NativeBitmapCreate(width, height);
-    if (fBitmap == nullptr) {
-        NativeDCDelete(fMemoryDC);
-        fMemoryDC = nullptr;
-        return;
-    }
     // What is not drawn stays white, as on a fresh page.
-    NativeBitmapFill(fBitmap, NativeColorToPixel(0xFFFFFF));
-    NativeDCSelectBitmap(fMemoryDC, fBitmap);
-    AttachDC(fMemoryDC);
+    if (!fSurface.Create(width, height, /*white=*/true))
+        return;
+    AttachDC(fSurface.DC());
     // The area's corner (x, y) is the bitmap's (0, 0).
-    NativeDCSetViewportOrigin(fMemoryDC, -x, -y, nullptr, nullptr);
-    NativeDCIntersectClipRect(fMemoryDC, x, y, x + width, y + height);
+    NativeDCSetViewportOrigin(fSurface.DC(), -x, -y, nullptr, nullptr);
+    NativeDCIntersectClipRect(fSurface.DC(), x, y, x + width, y + height);
     fRecording = 1;
 }
 
 VPictureRecorder::~VPictureRecorder()
 {
     Detach(true);
-    ReleaseBitmap();
-}
-
-void VPictureRecorder::ReleaseBitmap()
-{
-    NativeDCDelete(fMemoryDC);
-    fMemoryDC = nullptr;
-    NativeBitmapDelete(fBitmap);
-    fBitmap = nullptr;
 }
 
 bool VPictureRecorder::IsRecordingPicture() const
@@ -108,7 +90,7 @@ NativeMetafileRef VPictureRecorder::EndRecording()
     Detach(true);
     NativeMetafileRef metafile = MakeMetafile();
     fRecording = 0;
-    ReleaseBitmap();
+    fSurface.Release();
     return metafile;
 }
 
@@ -126,7 +108,7 @@ VPicture* VPictureRecorder::MakePicture()
 
 NativeMetafileRef VPictureRecorder::MakeMetafile() const
 {
-    const uint32_t* pixels = NativeBitmapPixels(fBitmap);
+    const uint32_t* pixels = NativeBitmapPixels(fSurface.Bitmap());
     if (pixels == nullptr)
         return nullptr;
     const NativeDisplayMetrics m = NativeGetDisplayMetrics();

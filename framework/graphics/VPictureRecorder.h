@@ -7,6 +7,7 @@
 // the description "Korvana".
 #pragma once
 
+#include "framework/graphics/MemoryBitmapDC.h"
 #include "framework/graphics/VPainter.h"
 #include "platform/native/NativeMetafile.h"
 
@@ -43,11 +44,9 @@ public:
 
 private:
     NativeMetafileRef MakeMetafile() const;
-    void ReleaseBitmap();
 
     uint8_t fRecording = 0;
-    NativeDCRef fMemoryDC = nullptr;
-    NativeBitmapRef fBitmap = nullptr;
+    MemoryBitmapDC fSurface;
     int32_t fX = 0;
     int32_t fY = 0;
     int32_t fWidth = 0;

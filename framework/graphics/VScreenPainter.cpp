@@ -179,17 +179,24 @@ void VScreenPainter::Flush(FlushArea area, const VShape* rect, const VRegion* re
         NativeDCCopyBits(windowDC, left + x, top + y, right - left, bottom - top, memoryDC, left, top);
 
     if (!keep) {
-        NativeBitmapRef buffer = NativeDCGetBitmap(memoryDC);
-        if (previousBitmap != nullptr)
-            NativeDCSelectBitmap(memoryDC, previousBitmap);
-        NativeDCDelete(memoryDC);
-        NativeBitmapDelete(buffer);
-        PopOrigin();
-        fBufferOffsetX = 0;
-        fBufferOffsetY = 0;
+        FreeBuffer(memoryDC, previousBitmap);
     } else {
         SetCurrentDC(memoryDC);
     }
+}
+
+// Deletes the buffer's memory DC and bitmap (the DC's earlier bitmap
+// selected back first) and returns to the window's origin.
+void VScreenPainter::FreeBuffer(NativeDCRef memoryDC, NativeBitmapRef previousBitmap)
+{
+    NativeBitmapRef buffer = NativeDCGetBitmap(memoryDC);
+    if (previousBitmap != nullptr)
+        NativeDCSelectBitmap(memoryDC, previousBitmap);
+    NativeDCDelete(memoryDC);
+    NativeBitmapDelete(buffer);
+    PopOrigin();
+    fBufferOffsetX = 0;
+    fBufferOffsetY = 0;
 }
 
 void VScreenPainter::AbortOffscreen()
@@ -202,14 +209,7 @@ void VScreenPainter::AbortOffscreen()
     NativeBitmapRef previousBitmap = fObjectStack.PopHandle<NativeBitmap>();
     fObjectStack.PopHandle<void>();
     DeselectOwnObjects(memoryDC);
-    NativeBitmapRef buffer = NativeDCGetBitmap(memoryDC);
-    if (previousBitmap != nullptr)
-        NativeDCSelectBitmap(memoryDC, previousBitmap);
-    NativeDCDelete(memoryDC);
-    NativeBitmapDelete(buffer);
-    PopOrigin();
-    fBufferOffsetX = 0;
-    fBufferOffsetY = 0;
+    FreeBuffer(memoryDC, previousBitmap);
     SetCurrentDC(GetBaseDC());
     RestoreClip();
 }

@@ -38,4 +38,5 @@ private:
     // Takes the stock objects back into the memory device context, so that
     // none of the painter's own stays selected there.
     void DeselectOwnObjects(NativeDCRef memoryDC);
+    void FreeBuffer(NativeDCRef memoryDC, NativeBitmapRef previousBitmap);
 };
