@@ -9,7 +9,7 @@
 #include "framework/core/VText.h"
 #include "framework/files/CIFF_File.h"
 #include "framework/files/IffChunks.h"
-#include "framework/files/VHandleStream.h"
+#include "framework/core/VHandleStream.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>

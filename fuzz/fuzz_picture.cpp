@@ -7,8 +7,8 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "framework/core/VMemoryMgr.h"
-#include "framework/files/ByteSwap.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/core/ByteSwap.h"
+#include "framework/core/VPtrStream.h"
 #include "framework/graphics/PictScans.h"
 #include "framework/graphics/VImageData.h"
 #include "framework/graphics/VPictData.h"

@@ -10,7 +10,7 @@
 #include "framework/core/VString.h"
 #include "framework/core/VText.h"
 #include "framework/core/VValue.h"
-#include "framework/files/VHandleStream.h"
+#include "framework/core/VHandleStream.h"
 #include "platform/toolbox/TbMemory.h"
 
 namespace {

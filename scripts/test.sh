@@ -9,6 +9,8 @@ build=${KQ_BUILD_DIR:-$root/build/test}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 "$root/scripts/install-deps.sh"
+# The foundation's include edges stay within their ceilings.
+python3 "$root/scripts/check-layering.py" "$root"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_BUILD_TESTS=ON -DKQ_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 # A sanitizer finding fails its test: leaks included, with a stack.

@@ -4,7 +4,7 @@
 #include "server/PseudoStateSaver.h"
 #include "server/RequestDispatcher.h"
 
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "server/ServerResourceStore.h"
 #include "server/WireBuffer.h"
 
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 #include "framework/files/PseudoResManager.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // byte by byte, never through a cast of the buffer.
 #include "server/WireBuffer.h"
 
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 
 #include <cstring>
 

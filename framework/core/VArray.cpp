@@ -1,6 +1,6 @@
 #include "framework/core/VArray.h"
 
-#include "framework/util/BlockRoutines.h"
+#include "framework/base/BlockRoutines.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <climits>

@@ -5,7 +5,7 @@
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VString.h"
 #include "framework/files/VResourceFile.h"
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 
 #include <cstring>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "framework/core/VString.h"
 #include "framework/core/ValueTextForms.h"
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "framework/core/VIndList.h"
 
-#include "framework/util/BlockRoutines.h"
+#include "framework/base/BlockRoutines.h"
 #include "framework/util/ToolboxGlue.h"
 
 #include <cstring>

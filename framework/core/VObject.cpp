@@ -1,7 +1,7 @@
 #include "framework/core/VObject.h"
 
-#include "framework/files/VHandleStream.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/core/VHandleStream.h"
+#include "framework/core/VPtrStream.h"
 #include "platform/toolbox/TbDebug.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "framework/core/VObjectPtrArray.h"
 
-#include "framework/files/VStreamVIT.h"
+#include "framework/core/VStreamVIT.h"
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstring>

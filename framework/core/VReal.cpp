@@ -3,7 +3,7 @@
 #include "framework/core/VString.h"
 #include "framework/core/ValueConversions.h"
 #include "framework/core/ValueTextForms.h"
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 
 #include <cstring>
 

@@ -13,7 +13,7 @@
 #include "framework/core/VStringPrimitives.h"
 #include "framework/core/VText.h"
 #include "framework/core/ValueTextForms.h"
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 #include "framework/intl/VIntlMgr.h"
 
 #include <cstring>

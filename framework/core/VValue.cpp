@@ -1,7 +1,7 @@
 #include "framework/core/VValue.h"
 
 #include "framework/core/VString.h"
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 
 // --- VValue defaults ---
 

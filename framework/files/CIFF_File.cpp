@@ -8,7 +8,7 @@
 #include "framework/core/SharedUniString.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VString.h"
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 
 #include <new>
 

@@ -3,7 +3,7 @@
 // outside the class's own sources.
 #pragma once
 
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 #include "framework/files/CPseudoResFile.h"
 
 #include <cstring>

@@ -9,7 +9,7 @@
 //     with the channel.
 #include "framework/files/IffChunks.h"
 
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 #include "platform/toolbox/TbByteOrder.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"

@@ -3,7 +3,7 @@
 // resource written before unreadable.
 #include "framework/files/PseudoScrambler.h"
 
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 
 #include <cstring>
 

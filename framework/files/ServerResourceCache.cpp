@@ -9,7 +9,7 @@
 #include "framework/files/ServerResourceCache.h"
 
 #include "framework/core/VArrayKinds.h"
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 #include "framework/files/CPseudoCustResFile.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResHooks.h"

@@ -9,7 +9,7 @@
 #include "framework/files/StructureResourceConversion.h"
 
 #include "framework/files/ByteOrderConversion.h"
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstring>

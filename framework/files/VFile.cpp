@@ -8,7 +8,7 @@
 #include "framework/files/FileTypeTable.h"
 #include "framework/files/PathText.h"
 #include "framework/files/VFolder.h"
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 #include "platform/toolbox/TbFiles.h"
 
 #include <cstring>

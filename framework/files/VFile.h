@@ -6,7 +6,7 @@
 // closed file object on the same path, with no stream and no open file.
 #pragma once
 
-#include "framework/files/VFileErrorStack.h"
+#include "framework/core/VFileErrorStack.h"
 #include "framework/files/VFile_Win.h"
 #include "framework/files/VPath.h"
 

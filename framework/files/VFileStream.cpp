@@ -10,7 +10,7 @@
 
 #include "framework/core/VMemoryMgr.h"
 #include "framework/files/VFile.h"
-#include "framework/files/VFileError.h"
+#include "framework/core/VFileError.h"
 
 #include <cstdint>
 #include <cstring>

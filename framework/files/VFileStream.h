@@ -7,7 +7,7 @@
 // outlive the stream.
 #pragma once
 
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 
 class VFile;
 

@@ -3,8 +3,8 @@
 #include "framework/files/FileTypeTable.h"
 #include "framework/files/PathText.h"
 #include "framework/files/VFile.h"
-#include "framework/files/VFileError.h"
-#include "framework/files/VFileErrorStack.h"
+#include "framework/core/VFileError.h"
+#include "framework/core/VFileErrorStack.h"
 #include "platform/toolbox/TbFiles.h"
 
 #include <cstring>

@@ -14,7 +14,7 @@
 #include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
 #include "framework/files/ByteOrderConversion.h"
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 #include "platform/toolbox/HandleLockGuard.h"
 
 #include <cstring>

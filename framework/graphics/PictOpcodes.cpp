@@ -1,6 +1,6 @@
 #include "framework/graphics/PictOpcodes.h"
 
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "framework/graphics/VPictParser.h"
 
 #include "framework/core/VMemoryMgr.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/core/VPtrStream.h"
 #include "platform/toolbox/HandleLockGuard.h"
 
 #include <cstring>

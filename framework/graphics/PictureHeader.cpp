@@ -1,6 +1,6 @@
 #include "framework/graphics/PictureHeader.h"
 
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "framework/graphics/VHandleImageData.h"
 
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 
 VHandleImageData::VHandleImageData(FreeDataProc freeData, void* data, bool owned)
     : fFreeData(freeData)

@@ -8,7 +8,7 @@
 // blue planes.
 #include "framework/graphics/VOffscreenPainter.h"
 
-#include "framework/files/VHandleStream.h"
+#include "framework/core/VHandleStream.h"
 #include "framework/graphics/VPictData.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPalette.h"

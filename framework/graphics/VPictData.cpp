@@ -9,7 +9,7 @@
 #include "framework/core/VEngine.h"
 #include "framework/core/VEngineConversions.h"
 #include "framework/core/VMemoryMgr.h"
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 #include "platform/toolbox/HandleLockGuard.h"
 
 #include <algorithm>

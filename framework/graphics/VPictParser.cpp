@@ -3,8 +3,8 @@
 #include "framework/graphics/PictOpcodes.h"
 #include "framework/graphics/PictureHeader.h"
 
-#include "framework/files/ByteSwap.h"
-#include "framework/files/VStream.h"
+#include "framework/core/ByteSwap.h"
+#include "framework/core/VStream.h"
 
 VPictParser::VPictParser(VStream* stream, bool fileFlag)
     : VImageParser(stream, fileFlag)

@@ -3,7 +3,7 @@
 #include "framework/graphics/GeometryArithmetic.h"
 
 #include "framework/core/VMemoryMgr.h"
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include "framework/core/VEngine.h"
 #include "framework/core/VMemoryMgr.h"
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 #include "platform/native/NativeMetafile.h"
 
 VWmfData::VWmfData(const VImageData& other)

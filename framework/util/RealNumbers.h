@@ -5,7 +5,7 @@
 // helpers (LastToolboxError) and never read or write past a block's end.
 #pragma once
 
-#include "framework/util/ExtendedReal.h"
+#include "framework/core/ExtendedReal.h"
 #include "platform/toolbox/TbTypes.h"
 
 // --- comparison tolerance ---

@@ -8,7 +8,6 @@
 #include "framework/util/RuntimeServiceHooks.h"
 #include "framework/util/ValueCell.h"
 
-#include "framework/core/FrameworkStartup.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "platform/toolbox/TbMemory.h"
@@ -25,6 +24,8 @@ namespace {
 // What the method list was when last counted, to tell whether it changed.
 Handle sCountedMethodList = nullptr;
 int32_t sCountedMethodStamp = 0;
+
+FrameworkShutdownHooks sShutdownHooks = {};
 
 int32_t sToolkitValueA = 0;
 int32_t sToolkitValueB = 0;
@@ -123,9 +124,15 @@ void DisposeAllProcesses()
         hooks.schedulerFinalCleanup(context);
 }
 
+void SetFrameworkShutdownHooks(const FrameworkShutdownHooks& hooks)
+{
+    sShutdownHooks = hooks;
+}
+
 void ShutdownFrameworkAndQuit()
 {
-    FrameworkShutdown();
+    if (sShutdownHooks.shutdown != nullptr)
+        sShutdownHooks.shutdown();
     const RuntimeServiceHooks& hooks = Hooks();
     if (hooks.terminateApplication != nullptr)
         hooks.terminateApplication(hooks.context);

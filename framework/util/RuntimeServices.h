@@ -18,6 +18,14 @@ void DisposeAllProcesses();
 // The framework's shutdown, then the program's end; does not return.
 [[noreturn]] void ShutdownFrameworkAndQuit();
 
+// The framework's shutdown lives above this layer; its start-up registers it
+// here so that ShutdownFrameworkAndQuit can run it. Unset, nothing is shut
+// down (nothing was started).
+struct FrameworkShutdownHooks {
+    void (*shutdown)() = nullptr;
+};
+void SetFrameworkShutdownHooks(const FrameworkShutdownHooks& hooks);
+
 // Open modal sections of all processes. The code that opens a section
 // raises it; EndProcessModalSection lowers it.
 extern int16_t gModalSectionCount;

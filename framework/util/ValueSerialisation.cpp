@@ -13,7 +13,7 @@
 #include "framework/util/ValueSerialisation.h"
 
 #include "framework/util/ByteBuffer.h"
-#include "framework/util/ExtendedReal.h"
+#include "framework/core/ExtendedReal.h"
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbByteOrder.h"

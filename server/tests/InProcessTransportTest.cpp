@@ -6,7 +6,7 @@
 
 #include "server/tests/ServerTestSupport.h"
 
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 #include "framework/files/ByteSwapDescription.h"
 #include "framework/files/RequestChannel.h"
 #include "platform/toolbox/TbMemory.h"

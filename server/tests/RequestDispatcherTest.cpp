@@ -6,7 +6,7 @@
 #include "server/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 
 namespace {
 

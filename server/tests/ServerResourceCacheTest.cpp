@@ -8,7 +8,7 @@
 #include "server/tests/ServerTestSupport.h"
 
 #include "framework/core/VArrayKinds.h"
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 #include "framework/files/ByteSwapDescription.h"
 #include "framework/files/CPseudoCustResFile.h"
 #include "framework/files/CPseudoResFile.h"

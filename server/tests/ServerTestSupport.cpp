@@ -3,7 +3,7 @@
 
 #include "server/WireBuffer.h"
 
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 #include "framework/files/ByteSwapDescription.h"
 #include "framework/files/PseudoResHooks.h"
 #include "framework/files/PseudoResManager.h"

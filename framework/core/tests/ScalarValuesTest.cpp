@@ -7,8 +7,8 @@
 #include "framework/core/VReal.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VWord.h"
-#include "framework/files/VHandleStream.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/core/VHandleStream.h"
+#include "framework/core/VPtrStream.h"
 #include "platform/toolbox/TbDebug.h"
 
 #include <gtest/gtest.h>

@@ -14,9 +14,9 @@
 #include "framework/core/VStr.h"
 #include "framework/core/VStrInMem.h"
 #include "framework/core/VText.h"
-#include "framework/files/VHandleStream.h"
+#include "framework/core/VHandleStream.h"
 #include "framework/files/VMemResFile.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/core/VPtrStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "framework/core/VObjectPtrArray.h"
 
-#include "framework/files/VHandleStreamVIT.h"
+#include "framework/core/VHandleStreamVIT.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <gtest/gtest.h>

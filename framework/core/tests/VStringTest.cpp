@@ -8,7 +8,7 @@
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
 #include "framework/core/VTextPath.h"
-#include "framework/files/VHandleStream.h"
+#include "framework/core/VHandleStream.h"
 #include "framework/intl/VIntlMgr.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -1,6 +1,6 @@
 #include "framework/files/ByteOrderConversion.h"
 
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 #include "framework/files/ByteSwapDescription.h"
 #include "platform/toolbox/TbTypes.h"
 

@@ -7,8 +7,8 @@
 #include "framework/core/VText.h"
 #include "framework/files/VFile.h"
 #include "framework/files/VFileStream.h"
-#include "framework/files/VHandleStream.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/core/VHandleStream.h"
+#include "framework/core/VPtrStream.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <string>

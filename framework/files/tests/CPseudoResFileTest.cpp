@@ -1,7 +1,7 @@
 #include "framework/files/CPseudoResFile.h"
 
 #include "FileTestSupport.h"
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 #include "framework/files/PseudoResHooks.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/AlertHooks.h"

@@ -1,7 +1,7 @@
 #include "framework/files/StructureResourceConversion.h"
 
 #include "framework/files/ByteOrderConversion.h"
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 #include "framework/files/ByteSwapDescription.h"
 #include "platform/toolbox/TbTypes.h"
 

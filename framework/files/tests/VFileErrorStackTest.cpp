@@ -1,8 +1,8 @@
-#include "framework/files/VFileErrorStack.h"
+#include "framework/core/VFileErrorStack.h"
 
 #include "FileTestSupport.h"
-#include "framework/files/VFileError.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/core/VFileError.h"
+#include "framework/core/VPtrStream.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "FileTestSupport.h"
 #include "framework/files/VFile.h"
-#include "framework/files/VFileErrorStack.h"
+#include "framework/core/VFileErrorStack.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "framework/files/VFile.h"
 
 #include "FileTestSupport.h"
-#include "framework/files/VFileError.h"
+#include "framework/core/VFileError.h"
 #include "framework/files/VFolder.h"
 #include "platform/toolbox/TbFiles.h"
 

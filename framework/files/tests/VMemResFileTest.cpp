@@ -7,7 +7,7 @@
 #include "framework/core/VArrayWord.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VStr.h"
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,8 +3,8 @@
 // table and for data that runs past the end.
 #include "framework/graphics/PictOpcodes.h"
 
-#include "framework/files/ByteSwap.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/core/ByteSwap.h"
+#include "framework/core/VPtrStream.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "PictureTestSupport.h"
 #include "framework/graphics/VPictData.h"
 
-#include "framework/files/ByteSwap.h"
-#include "framework/files/VHandleStream.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/core/ByteSwap.h"
+#include "framework/core/VHandleStream.h"
+#include "framework/core/VPtrStream.h"
 #include "platform/native/NativeDisplayMetrics.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "PictureTestSupport.h"
 
-#include "framework/files/ByteSwap.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/core/ByteSwap.h"
+#include "framework/core/VPtrStream.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "framework/graphics/VQTimeData.h"
 
 #include "framework/core/VStr.h"
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 #include "framework/files/VFile.h"
-#include "framework/files/VHandleStream.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/core/VHandleStream.h"
+#include "framework/core/VPtrStream.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <gtest/gtest.h>

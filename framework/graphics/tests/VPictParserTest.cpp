@@ -11,7 +11,7 @@
 #include "framework/core/VString.h"
 #include "framework/files/VFile.h"
 #include "framework/files/VFileStream.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/core/VPtrStream.h"
 
 #include <gtest/gtest.h>
 

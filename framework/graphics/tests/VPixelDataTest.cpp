@@ -1,7 +1,7 @@
 // Pixel data: an opaque value that is kept, never freed and never streamed.
 #include "framework/graphics/VPixelData.h"
 
-#include "framework/files/VPtrStream.h"
+#include "framework/core/VPtrStream.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "framework/graphics/VPolygon.h"
 
 #include "framework/core/VMemoryMgr.h"
-#include "framework/files/VHandleStream.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/core/VHandleStream.h"
+#include "framework/core/VPtrStream.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "framework/graphics/VEmfData.h"
 #include "framework/graphics/VPictData.h"
 
-#include "framework/files/ByteSwap.h"
-#include "framework/files/VHandleStream.h"
+#include "framework/core/ByteSwap.h"
+#include "framework/core/VHandleStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/files/VStreamVIT.h"
+#include "framework/core/VStreamVIT.h"
 
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"

@@ -1,6 +1,6 @@
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 
-#include "framework/util/ExtendedReal.h"
+#include "framework/core/ExtendedReal.h"
 
 #include <bit>
 #include <cstring>

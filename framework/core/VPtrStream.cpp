@@ -1,6 +1,6 @@
-#include "framework/files/VPtrStream.h"
+#include "framework/core/VPtrStream.h"
 
-#include "framework/files/MemoryStreamReading.h"
+#include "framework/core/MemoryStreamReading.h"
 
 VPtrStream::VPtrStream(const char* data, uint32_t size)
     : fData(data)

@@ -1,4 +1,4 @@
-#include "framework/files/VFileError.h"
+#include "framework/core/VFileError.h"
 
 VFileError::VFileError(const VFileError& other)
     : VObject()

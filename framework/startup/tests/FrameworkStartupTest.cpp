@@ -2,9 +2,9 @@
 // order and released again, the layers above called at their steps, the
 // program's resource file feeding the boolean texts and the file types, and
 // the engine's conversions reached through the host entry point.
-#include "framework/core/FrameworkStartup.h"
+#include "framework/startup/FrameworkStartup.h"
 
-#include "SystemTestSupport.h"
+#include "framework/core/tests/SystemTestSupport.h"
 #include "framework/core/BlockHeap.h"
 #include "framework/core/StringTextForms.h"
 #include "framework/core/VClipScrap.h"

@@ -1,6 +1,6 @@
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 
 #include <cstring>
 #include <memory>

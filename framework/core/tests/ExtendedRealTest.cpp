@@ -3,7 +3,7 @@
 // NaN payloads), rounding of values a double cannot hold (ties to even,
 // carries, overflow, gradual underflow, unnormal encodings), and agreement
 // with the processor's own 80-bit type where the compiler has one.
-#include "framework/util/ExtendedReal.h"
+#include "framework/core/ExtendedReal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The reading rules the memory streams share: short reads at the end, reads
 // from past the end or without data, and the guards of the finds.
-#include "framework/files/MemoryStreamReading.h"
+#include "framework/core/MemoryStreamReading.h"
 
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "framework/core/VArrayKinds.h"
-#include "framework/files/VStreamVIT.h"
+#include "framework/core/VStreamVIT.h"
 
 class VHandleStreamVIT : public VStreamVIT {
 public:

@@ -1,4 +1,4 @@
-#include "framework/util/BlockRoutines.h"
+#include "framework/base/BlockRoutines.h"
 
 #include <gtest/gtest.h>
 

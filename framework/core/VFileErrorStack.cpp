@@ -1,6 +1,6 @@
-#include "framework/files/VFileErrorStack.h"
+#include "framework/core/VFileErrorStack.h"
 
-#include "framework/files/VFileError.h"
+#include "framework/core/VFileError.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "framework/files/MemoryStreamReading.h"
+#include "framework/core/MemoryStreamReading.h"
 
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "framework/core/FrameworkStartup.h"
+#include "framework/startup/FrameworkStartup.h"
 
 #include "framework/core/BlockHeap.h"
 #include "framework/core/StringTextForms.h"
@@ -15,6 +15,7 @@
 #include "framework/intl/VIntlManagerRoot.h"
 #include "framework/intl/VIntlMgr.h"
 #include "framework/util/MemoryShortageHooks.h"
+#include "framework/util/RuntimeServices.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <new>
@@ -155,6 +156,7 @@ void FrameworkStartup(VHostEntryPoint hostEntryPoint, int32_t startupDialect)
     if (sStarted)
         return;
     sStarted = true;
+    SetFrameworkShutdownHooks(FrameworkShutdownHooks { &FrameworkShutdown });
 
     // 1. The block heap, with its first chunk.
     RunStep([] {

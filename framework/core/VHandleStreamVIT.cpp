@@ -1,4 +1,4 @@
-#include "framework/files/VHandleStreamVIT.h"
+#include "framework/core/VHandleStreamVIT.h"
 
 #include "platform/toolbox/TbMemory.h"
 

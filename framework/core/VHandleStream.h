@@ -4,7 +4,7 @@
 // trims it to the written size.
 #pragma once
 
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 
 class VHandleStream : public VStream {
 public:

@@ -1,7 +1,7 @@
 // Conversion between doubles and the big-endian 80-bit extended form, done on
 // the bits so that it gives the same result on every processor: widening is
 // exact, narrowing rounds to nearest with ties to even.
-#include "framework/util/ExtendedReal.h"
+#include "framework/core/ExtendedReal.h"
 
 #include <bit>
 #include <cstring>

@@ -2,7 +2,7 @@
 // write operation answers 205.
 #pragma once
 
-#include "framework/files/VStream.h"
+#include "framework/core/VStream.h"
 
 class VPtrStream : public VStream {
 public:

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "framework/core/VObject.h"
-#include "framework/files/VFileErrorStack.h"
+#include "framework/core/VFileErrorStack.h"
 
 // Error words of the streams.
 constexpr int16_t kStreamNoErr = 0;

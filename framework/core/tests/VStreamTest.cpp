@@ -1,5 +1,5 @@
-#include "framework/files/VHandleStream.h"
-#include "framework/files/VPtrStream.h"
+#include "framework/core/VHandleStream.h"
+#include "framework/core/VPtrStream.h"
 
 #include "framework/core/VValue.h"
 #include "platform/toolbox/TbMemory.h"

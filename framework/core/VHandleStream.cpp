@@ -1,7 +1,7 @@
-#include "framework/files/VHandleStream.h"
+#include "framework/core/VHandleStream.h"
 
 #include "framework/core/VMemoryMgr.h"
-#include "framework/files/MemoryStreamReading.h"
+#include "framework/core/MemoryStreamReading.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "framework/files/ByteSwap.h"
+#include "framework/core/ByteSwap.h"
 
 #include "platform/toolbox/TbByteOrder.h"
 
