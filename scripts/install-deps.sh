@@ -14,6 +14,7 @@ packages=(
     libgtest-dev
     libgmock-dev
     libbenchmark-dev
+    libssl-dev
     libicu-dev
     libxerces-c-dev
     libpixman-1-dev

@@ -1,0 +1,208 @@
+// The program's arrays against the C++ library: appending strings to a text
+// array (VArrayString, the array value the language keeps texts in) and
+// sorting it in the program's own text order (the default international
+// manager's case-folded comparison), and sorting a long array (VArrayLong).
+//   BM_AppendStrings: the array's AppendString against std::vector holding
+//     the same string objects (each side copies the string the same way,
+//     so the difference is the container).
+//   BM_SortStrings, BM_SortStringsFewValues (20,000 strings drawn from 10
+//     values): the array's Sort against std::sort of UTF-16 copies ordered by
+//     ICU's u_strcasecmp.
+//   BM_SortLongs: the long array's Sort against std::sort.
+// Each sort starts from the same unsorted copy, made outside the timing.
+#include "benchmarks/BenchSupport.h"
+#include "framework/core/VArrayLong.h"
+#include "framework/core/VArrayString.h"
+#include "framework/core/VText.h"
+
+#include <benchmark/benchmark.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kWordSeed = 20240611;
+constexpr uint32_t kLongSeed = 7;
+
+std::unique_ptr<VText> TextOf(const std::u16string& word)
+{
+    auto text = std::make_unique<VText>();
+    text->FromUniChars(reinterpret_cast<const UniChar*>(word.data()), 0, int32_t(word.size()));
+    return text;
+}
+
+std::vector<std::unique_ptr<VText>> TextsOf(const std::vector<std::u16string>& words)
+{
+    std::vector<std::unique_ptr<VText>> texts;
+    texts.reserve(words.size());
+    for (const std::u16string& word : words)
+        texts.push_back(TextOf(word));
+    return texts;
+}
+
+// --- appending ---
+
+void BM_AppendStrings_Ours(benchmark::State& state)
+{
+    const int32_t count = int32_t(state.range(0));
+    std::vector<std::unique_ptr<VText>> texts = TextsOf(bench::RandomWords(count, kWordSeed));
+    for (auto _ : state) {
+        auto array = std::make_unique<VArrayString>();
+        for (int32_t i = 0; i < count; ++i)
+            array->AppendString(*texts[size_t(i)], /*synchronized=*/false);
+        if (array->GetCount() != count)
+            state.SkipWithError("the array did not take every string");
+        state.PauseTiming();
+        array.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
+void BM_AppendStrings_Peer(benchmark::State& state)
+{
+    const int32_t count = int32_t(state.range(0));
+    std::vector<std::unique_ptr<VText>> texts = TextsOf(bench::RandomWords(count, kWordSeed));
+    for (auto _ : state) {
+        auto vector = std::make_unique<std::vector<std::unique_ptr<VString>>>();
+        for (int32_t i = 0; i < count; ++i)
+            vector->emplace_back(NewOwnedStringCopy(*texts[size_t(i)]));
+        benchmark::DoNotOptimize(vector->data());
+        state.PauseTiming();
+        vector.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
+// --- sorting strings ---
+
+// The words as the array holds them, filled in place (not appended).
+std::unique_ptr<VArrayString> ArrayOf(const std::vector<std::u16string>& words)
+{
+    auto array = std::make_unique<VArrayString>();
+    array->SetCount(int32_t(words.size()), /*exact=*/true);
+    for (size_t i = 0; i < words.size(); ++i)
+        array->SetStringElement(TextOf(words[i]).release(), int32_t(i + 1));
+    return array;
+}
+
+void SortStringsOurs(benchmark::State& state, int32_t distinct)
+{
+    const int32_t count = int32_t(state.range(0));
+    std::unique_ptr<VArrayString> source = ArrayOf(bench::RandomWords(count, kWordSeed, distinct));
+    if (source->GetCount() != count) {
+        state.SkipWithError("the array could not be filled");
+        return;
+    }
+    VArrayString work;
+    for (auto _ : state) {
+        state.PauseTiming();
+        work.CopyFrom(*source);
+        state.ResumeTiming();
+        work.Sort(/*descending=*/false);
+    }
+    for (int32_t i = 1; i < count; ++i) {
+        if (work.CompareElements(i, i + 1) > 0) {
+            state.SkipWithError("the array is not in order after its sort");
+            break;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
+void SortStringsPeer(benchmark::State& state, int32_t distinct)
+{
+    const int32_t count = int32_t(state.range(0));
+    const std::vector<std::u16string> source = bench::RandomWords(count, kWordSeed, distinct);
+    std::vector<std::u16string> work;
+    auto less = [](const std::u16string& a, const std::u16string& b) {
+        return u_strcasecmp(reinterpret_cast<const UChar*>(a.c_str()), reinterpret_cast<const UChar*>(b.c_str()),
+                   U_FOLD_CASE_DEFAULT)
+            < 0;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = source;
+        state.ResumeTiming();
+        std::sort(work.begin(), work.end(), less);
+    }
+    if (!std::is_sorted(work.begin(), work.end(), less))
+        state.SkipWithError("std::sort left the strings out of order");
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
+void BM_SortStrings_Ours(benchmark::State& state) { SortStringsOurs(state, 0); }
+void BM_SortStrings_Peer(benchmark::State& state) { SortStringsPeer(state, 0); }
+void BM_SortStringsFewValues_Ours(benchmark::State& state) { SortStringsOurs(state, 10); }
+void BM_SortStringsFewValues_Peer(benchmark::State& state) { SortStringsPeer(state, 10); }
+
+// --- sorting longs ---
+
+std::vector<int32_t> RandomLongs(int32_t count)
+{
+    std::mt19937 random(kLongSeed);
+    std::vector<int32_t> longs(static_cast<size_t>(count));
+    for (int32_t& value : longs)
+        value = int32_t(random());
+    return longs;
+}
+
+void BM_SortLongs_Ours(benchmark::State& state)
+{
+    const int32_t count = int32_t(state.range(0));
+    const std::vector<int32_t> source = RandomLongs(count);
+    VArrayLong work;
+    for (auto _ : state) {
+        state.PauseTiming();
+        work.SetLongs(source.data(), count);
+        state.ResumeTiming();
+        work.Sort(/*descending=*/false);
+    }
+    for (int32_t i = 1; i < count; ++i) {
+        if (work.GetLong(i) > work.GetLong(i + 1)) {
+            state.SkipWithError("the array is not in order after its sort");
+            break;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
+void BM_SortLongs_Peer(benchmark::State& state)
+{
+    const int32_t count = int32_t(state.range(0));
+    const std::vector<int32_t> source = RandomLongs(count);
+    std::vector<int32_t> work;
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = source;
+        state.ResumeTiming();
+        std::sort(work.begin(), work.end());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
+void ScalingSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+// The array grows its block by one element per append, copying it each time:
+// a million appends take minutes, so that size runs once.
+BENCHMARK(BM_AppendStrings_Ours)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendStrings_Ours)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_AppendStrings_Peer)->Apply(ScalingSizes);
+BENCHMARK(BM_SortStrings_Ours)->Apply(ScalingSizes);
+BENCHMARK(BM_SortStrings_Peer)->Apply(ScalingSizes);
+BENCHMARK(BM_SortStringsFewValues_Ours)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortStringsFewValues_Peer)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortLongs_Ours)->Apply(ScalingSizes);
+BENCHMARK(BM_SortLongs_Peer)->Apply(ScalingSizes);

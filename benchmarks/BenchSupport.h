@@ -1,0 +1,30 @@
+// Helpers shared by the benchmarks: a scratch folder for the files they
+// write, and the texts they sort and convert, drawn from fixed seeds so that
+// every run measures the same input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A folder under the temporary folder, made on first use and removed with
+// everything in it when the program ends.
+const std::string& ScratchFolder();
+
+// count words of 4 to 16 letters: ASCII letters of both cases with now and
+// then a Latin-1 accented letter, all in Mac Roman and in CP1252 (so that
+// both the array's order and ICU's case-insensitive order see the same
+// text). With distinct > 0, the words are drawn from that many values.
+std::vector<std::u16string> RandomWords(int32_t count, uint32_t seed, int32_t distinct = 0);
+
+// size bytes of text in a single-byte code page: mostly ASCII letters,
+// spaces and punctuation, one byte in eight from 0x80..0xFF.
+std::vector<uint8_t> RandomSingleByteText(size_t size, uint32_t seed, bool macRoman);
+
+// About units UTF-16 units of text mixing Latin, Cyrillic, CJK and emoji
+// (surrogate pairs), never splitting a pair.
+std::u16string MixedScriptText(size_t units, uint32_t seed);
+
+} // namespace bench

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Prints the comparison table of a Google Benchmark JSON result.
+
+One line per comparison: the job, our figure, the peer's figure and the
+ratio ours/peer. Benchmarks are paired by name: BM_<Job>_Ours/<args> with
+BM_<Job>_Peer/<args>. A benchmark with neither suffix stands alone
+(BM_ResourceLookup_<Kind>/<count>): its figure is the time per lookup,
+compared with the goal below. With repetitions the medians are used, else
+the single runs (--quick). Figures are the process's CPU time (every
+benchmark runs on one thread): on a shared, loaded machine it varies far
+less than the wall-clock time.
+"""
+import json
+import re
+import sys
+
+# Goals of the benchmarks that have no outside peer: seconds per item.
+GOALS = {"ResourceLookup": 1e-6}
+
+JOBS = {
+    "ResourceLookup": "read every resource by type and id, {0} resources ({1} file, per lookup)",
+    "AppendStrings": "append {0} strings to a text array",
+    "SortStrings": "sort {0} strings (text array order)",
+    "SortStringsFewValues": "sort {0} strings drawn from 10 values",
+    "SortLongs": "sort {0} longs",
+    "MacRomanToUtf16": "Mac Roman to UTF-16, 10 MiB",
+    "Cp1252ToUtf16": "CP1252 to UTF-16, 10 MiB",
+    "Utf16ToUtf8": "UTF-16 to UTF-8, mixed scripts, 10 MiB",
+    "Utf8ToUtf16": "UTF-8 to UTF-16, mixed scripts, 10 MiB of UTF-16",
+    "Md5": "MD5 of 100 MB",
+    "FillRects": "fill 10,000 rectangles of 1 to 16 pixels",
+}
+
+UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def seconds(value):
+    """Three significant digits in the largest unit that keeps one before the point."""
+    for unit, scale in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6), ("ns", 1e-9)):
+        if value >= scale or unit == "ns":
+            return ("%#.3g" % (value / scale)).rstrip(".") + " " + unit
+
+
+def count_text(arg):
+    return "{:,}".format(int(arg)) if arg.isdigit() else arg
+
+
+def parse_name(name):
+    """(job, role, args) of a run name; role is Ours, Peer or a kind."""
+    parts = [p for p in name.split("/") if not re.match(r"^(real_time|iterations:\d+|repeats:\d+)$", p)]
+    stem = parts[0][3:] if parts[0].startswith("BM_") else parts[0]
+    job, _, role = stem.rpartition("_")
+    if not job:
+        job, role = stem, ""
+    return job, role, parts[1:]
+
+
+def figure(entry, job):
+    """(seconds, note) of an entry: per item for goal jobs, else per run."""
+    if entry.get("error_occurred"):
+        return None, "error: " + entry.get("error_message", "?")
+    if job in GOALS:
+        rate = entry.get("items_per_second")
+        return (1.0 / rate if rate else None), entry.get("label", "")
+    per_run = entry["cpu_time"] * UNIT_SECONDS[entry.get("time_unit", "ns")]
+    return per_run, entry.get("label", "")
+
+
+def main():
+    with open(sys.argv[1]) as f:
+        data = json.load(f)
+    entries = data.get("benchmarks", [])
+    # The median of a repeated benchmark, else its single run (a benchmark
+    # that runs once, a --quick run, or one that failed).
+    medians = {e["run_name"]: e for e in entries
+               if e.get("run_type") == "aggregate" and e.get("aggregate_name") == "median"}
+    chosen = []
+    for e in entries:
+        if e.get("run_type") == "aggregate":
+            if e.get("aggregate_name") == "median":
+                chosen.append(e)
+        elif e.get("run_name", e["name"]) not in medians or e.get("error_occurred"):
+            if not any(c.get("run_name") == e.get("run_name") for c in chosen):
+                chosen.append(e)
+    chosen.sort(key=lambda e: (e.get("family_index", 0), e.get("per_family_instance_index", 0)))
+
+    rows = {}
+    order = []
+    for e in chosen:
+        job, role, args = parse_name(e.get("run_name", e["name"]))
+        if job in GOALS:
+            key = (job, role, tuple(args))
+        else:
+            key = (job, "", tuple(args))
+        if key not in rows:
+            rows[key] = {}
+            order.append(key)
+        rows[key][role if role in ("Ours", "Peer") else "Ours"] = e
+
+    lines = [("job", "ours", "peer", "ours/peer", "note")]
+    for key in order:
+        job, kind, args = key
+        template = JOBS.get(job, job + " {0}")
+        text = template.format(count_text(args[0]) if args else "", kind.lower())
+        ours, ours_note = figure(rows[key]["Ours"], job) if "Ours" in rows[key] else (None, "")
+        if job in GOALS:
+            peer, peer_note = GOALS[job], ""
+            peer_text = "goal " + seconds(peer)
+        else:
+            peer, peer_note = figure(rows[key]["Peer"], job) if "Peer" in rows[key] else (None, "")
+            peer_text = seconds(peer) if peer else "-"
+        ratio = "%.2f" % (ours / peer) if ours and peer else "-"
+        note = "; ".join(n for n in (ours_note, peer_note) if n)
+        lines.append((text, seconds(ours) if ours else "-", peer_text, ratio, note))
+
+    widths = [max(len(line[i]) for line in lines) for i in range(4)]
+    for line in lines:
+        cells = [line[0].ljust(widths[0])] + [line[i].rjust(widths[i]) for i in range(1, 4)]
+        print("  ".join(cells + ([line[4]] if line[4] else [])).rstrip())
+
+
+if __name__ == "__main__":
+    main()
