@@ -23,6 +23,9 @@ packages=(
     clang
     libclang-rt-14-dev
     llvm
+    perl
+    python3
+    sox
 )
 
 missing=()
