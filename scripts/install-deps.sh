@@ -25,6 +25,9 @@ packages=(
     clang
     libclang-rt-14-dev
     llvm
+    perl
+    python3
+    sox
 )
 
 missing=()

@@ -48,6 +48,11 @@ public:
     // makes the result negative; every other character is skipped. No
     // digits give 0; overflow wraps.
     void FromVString(const VString& source, int32_t index = -1) override;
+    // Reads the source (big longs and money by their bytes, texts by the
+    // decimal parse, reals truncated, other kinds by their 64-bit integer),
+    // then takes its null flag. Money values and the kinds whose CopyTo
+    // hands over to the target reach a big long only through here, so
+    // CompareTo against them depends on it.
     void FromValue(const VValue& source, int32_t index = -1) override;
     // 0, 1 or -1 against the other value read as a 16-byte big long.
     int32_t CompareTo(const VValueSingle& other, int32_t options = 0, int32_t index = -1) const override;
@@ -59,6 +64,9 @@ public:
     // Copies the source's value, sign-extended or cut to this size; the
     // null flag is not touched.
     void CopyValue(const VBigLongInMem& source);
+    // Signed comparisons of the two whole values, each sign-extended from
+    // its own size: comparing over this value's size alone would read past
+    // a shorter operand and cut a wider one to its low bytes.
     bool Equals(const VBigLongInMem& other) const;
     bool IsGreater(const VBigLongInMem& other) const;
     bool IsLess(const VBigLongInMem& other) const;

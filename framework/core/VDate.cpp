@@ -19,6 +19,9 @@ namespace {
 constexpr int32_t kMonthOffset[13] = {0, 306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
 
 constexpr int64_t kSecondsPerDay = 86400;
+// The years the calendar holds.
+constexpr int32_t kFirstCalendarYear = 1;
+constexpr int32_t kLastCalendarYear = 9999;
 
 constexpr int64_t FloorDiv(int64_t a, int64_t b)
 {
@@ -328,7 +331,14 @@ void VDateInMem::AddToDate(int16_t years, int16_t months, int16_t days)
 
 int32_t VDateInMem::GetDayOfWeek() const
 {
-    return LocalDayOfWeek(Date());
+    // A calendar day is the same weekday in every time zone, so the answer
+    // comes from the day number alone: no clock, no zone, no 32-bit range.
+    const VDateRecord date = Normalized(Date());
+    if (date.year < kFirstCalendarYear || date.year > kLastCalendarYear)
+        return 0;
+    // Day number 2451544 (1 January 2000) was a Saturday; the day numbers
+    // of these years are all positive.
+    return static_cast<int32_t>((DayNumber(date.day, date.month, date.year) + 2) % 7);
 }
 
 bool VDateInMem::IsValid() const

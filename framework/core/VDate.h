@@ -45,7 +45,8 @@ public:
     void FromSeconds(int64_t seconds);
     void Normalize();
     void AddToDate(int16_t years, int16_t months, int16_t days);
-    // 0 Sunday .. 6 Saturday; 0 outside the 32-bit calendar time.
+    // 0 Sunday .. 6 Saturday, the same in every time zone; 0 for a date
+    // that normalises outside the years 1 to 9999.
     int32_t GetDayOfWeek() const;
     // Year > 0, month 1..12, day 1..the month's length.
     bool IsValid() const;

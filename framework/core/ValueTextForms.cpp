@@ -64,22 +64,6 @@ VLocalDateTime GetLocalDateTimeNow()
     return now;
 }
 
-int32_t LocalDayOfWeek(const VDateRecord& date)
-{
-    struct tm when {};
-    when.tm_year = date.year - 1900;
-    when.tm_mon = date.month - 1;
-    when.tm_mday = date.day;
-    when.tm_isdst = 0;
-    time_t t = mktime(&when);
-    if (t == time_t(-1) || t < 0 || t > time_t(INT32_MAX))
-        return 0;
-    struct tm back {};
-    if (localtime_r(&t, &back) == nullptr)
-        return 0;
-    return back.tm_wday;
-}
-
 int32_t TextToTimeSeconds(const VString& text)
 {
     return EngineTextToTime(text);

@@ -32,10 +32,6 @@ void ApplyNumberDisplayFormat(VString& text, const VValueSingle* format);
 void ApplyTextDisplayFormat(VString& text, const VValueSingle* format);
 
 VLocalDateTime GetLocalDateTimeNow();
-// Weekday (0 Sunday .. 6 Saturday) of a date at 00:00:00 local time without
-// daylight-saving time; 0 when the date lies outside the 32-bit calendar
-// time (before 1970 or after January 2038).
-int32_t LocalDayOfWeek(const VDateRecord& date);
 // Seconds of a time text by the engine bridge's text-to-time conversion
 // (the utility layer's TextToTime until the bridge registers); 0 for a text
 // that is not a time.

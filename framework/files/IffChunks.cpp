@@ -7,6 +7,9 @@
 //  4. A short read from the channel is -9 (the file ends inside its data),
 //     with the context moved by what was read, so that it stays in step
 //     with the channel.
+//  5. A group whose size is odd ends one byte later, at an even bound, only
+//     when its parent holds that byte; the byte is room for the last
+//     chunk's pad and nothing else, so no chunk's data may reach it.
 #include "framework/files/IffChunks.h"
 
 #include "framework/core/VStream.h"
@@ -484,6 +487,10 @@ int32_t IffGetChunkHeader(IffContext* context)
     }
     context->position += kHeaderSize;
     remaining -= kHeaderSize;
+    if (context->padOutside)
+        remaining -= 1;     // the pad byte beyond the group's own size
+    if (remaining < 0)
+        remaining = 0;
     context->ckSize = header[1];
     if (header[0] <= 0) {
         context->ckSize = int32_t(remaining);
@@ -560,6 +567,10 @@ int32_t IffInitSubContext(IffContext* parent, IffContext* context)
         return kIffClientError;
     InitContext(context, parent, parent->channel);
     int64_t bound = int64_t(parent->position) + ChunkMoreBytes(parent);
+    if (IsOdd(bound) && bound + 1 <= parent->bound) {
+        ++bound;
+        context->padOutside = 1;
+    }
     context->bound = int32_t(bound);
     if (bound > parent->bound || IsOdd(bound) || context->depth > kIffMaxGroupDepth)
         return kIffBadIff;

@@ -104,6 +104,7 @@ struct IffContext {
     int32_t bytesSoFar = 0;       // read or written in the current chunk
     uint8_t otherOrder = 0;       // headers stored in the other byte order
     int32_t depth = 0;            // groups above this one
+    uint8_t padOutside = 0;       // the group's size left out its final pad byte
 };
 
 // Skips a group: answers 0.
@@ -135,6 +136,10 @@ int32_t IffReadChunkReversed(IffContext* context, void* buffer, int32_t count);
 int32_t IffReadChunkSwapped(IffContext* context, void* buffer, int32_t count);
 // A Pascal string (out holds 256 bytes) stored with an even total size.
 int32_t IffReadPString(IffContext* context, unsigned char* out);
+// A context for the contents of the group whose header was just read in
+// parent. A group whose size is odd because it leaves out the pad byte of
+// its last chunk (as sox writes AIFF and AIFF-C files) is read up to that
+// pad byte when the parent holds it; the pad byte holds no chunk data.
 int32_t IffInitSubContext(IffContext* parent, IffContext* context);
 int32_t IffCloseReadGroup(IffContext* context);
 // Skips count bytes of the current chunk.

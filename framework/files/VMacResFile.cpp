@@ -75,6 +75,9 @@ int16_t IdOf(Handle resource)
 
 } // namespace
 
+// The longest name that still gets the four characters of ".RSR".
+constexpr size_t kMaxNameBeforeExtension = 251;
+
 void ResourceFilePathOf(const VString& name, VString& out)
 {
     std::u16string units = PathUnitsOf(name);
@@ -89,7 +92,10 @@ void ResourceFilePathOf(const VString& name, VString& out)
             break;
         }
     }
-    units += u".RSR";
+    // The extension is added only while the whole name stays within the
+    // 255 characters of a Pascal string.
+    if (units.size() <= kMaxNameBeforeExtension)
+        units += u".RSR";
     AssignPathUnits(out, units);
 }
 

@@ -82,5 +82,6 @@ private:
 
 // The path a resource file opened by name really has: an extension of up to
 // three characters (a '.' among the last four characters, not before the
-// last '/') is removed and ".RSR" appended.
+// last '/') is removed and ".RSR" appended when the name is then at most
+// 251 characters long (longer names are used as they are).
 void ResourceFilePathOf(const VString& name, VString& out);

@@ -56,6 +56,9 @@ struct MemResTypeNode {
 
 namespace {
 
+// New ids are drawn from 1 to this.
+constexpr int16_t kLastUniqueId = 32000;
+
 uint32_t ReadU32(const char* p, bool swap)
 {
     uint32_t v;
@@ -601,15 +604,15 @@ int16_t VMemResFile::UniqueID(uint32_t type)
         return 1;
     MemResTypeNode* node = FindType(type);
     if (node == nullptr)
-        return int16_t(VSystem::RandomInRange(1, 32000));
+        return int16_t(VSystem::RandomInRange(1, kLastUniqueId));
     // Random draws, as the ids of other files of this kind are made; a type
     // that is nearly full is searched in order instead of drawing forever.
     for (int32_t draw = 0; draw < 4096; ++draw) {
-        int16_t id = int16_t(VSystem::RandomInRange(1, 32000));
+        int16_t id = int16_t(VSystem::RandomInRange(1, kLastUniqueId));
         if (*IdLink(node, id) == nullptr)
             return id;
     }
-    for (int16_t id = 1; id < 32000; ++id)
+    for (int16_t id = 1; id <= kLastUniqueId; ++id)
         if (*IdLink(node, id) == nullptr)
             return id;
     return -1;

@@ -85,6 +85,8 @@ bool BuildUcvtTables(const UcvtBuildOptions& options, UcvtSideTables& tables,
     const bool macRoman = isMac && options.codePage == kMacRoman;
     uint16_t toCount = 0;
     uint16_t fromCount = 0;
+    // The codes whose to-Unicode entry a unit wrote.
+    std::vector<bool> decoded(kind == kUcvtKindSingleByte ? 0x100 : 0x10000, false);
 
     for (uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
         const uint16_t u = static_cast<uint16_t>(unit);
@@ -168,6 +170,7 @@ bool BuildUcvtTables(const UcvtBuildOptions& options, UcvtSideTables& tables,
             from[kUcvtEntriesOffset + u] = code.bytes[0];
             if (reversible) {
                 UcvtWrite16(to.data() + kUcvtEntriesOffset + 2 * code.bytes[0], u);
+                decoded[code.bytes[0]] = true;
                 ++toCount;
             }
         } else {
@@ -179,9 +182,42 @@ bool BuildUcvtTables(const UcvtBuildOptions& options, UcvtSideTables& tables,
             UcvtWrite16(from.data() + kUcvtEntriesOffset + 2 * u, static_cast<uint16_t>(code.Value()));
             if (reversible) {
                 UcvtWrite16(to.data() + kUcvtDoubleByteUnitsOffset + 2 * code.Value(), u);
+                decoded[code.Value()] = true;
                 ++toCount;
             }
         }
+    }
+
+    // Codes no unit converts to but that the code page decodes to one unit
+    // (a character with two codes, of which the code page writes the other:
+    // the NEC and IBM extensions of Shift-JIS, the duplicates of Big5) decode
+    // as the code page decodes them. The code the euro flag took for U+20AC
+    // keeps its entry.
+    const uint32_t euroPatchCode = options.patchEuro ? (options.macTables ? 0xDB : 0x80) : 0x10000;
+    const uint32_t codeCount = kind == kUcvtKindSingleByte ? 0x100 : 0x10000;
+    for (uint32_t value = 0; value < codeCount; ++value) {
+        if (decoded[value] || value == euroPatchCode)
+            continue;
+        Code code;
+        if (value <= 0xFF)
+            code.SetSingle(static_cast<uint8_t>(value));
+        else if (value >= 0x8000)
+            code.SetDouble(static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value));
+        else
+            continue;   // a byte below 0x80 never leads a two-byte character
+        uint16_t units[4];
+        if (converter.ToUnicode(code.bytes, code.length, units, 4) != 1)
+            continue;
+        if (kind == kUcvtKindSingleByte) {
+            UcvtWrite16(to.data() + kUcvtEntriesOffset + 2 * value, units[0]);
+        } else {
+            if (code.length == 2) {
+                to[kUcvtLeadFlagsOffset + code.bytes[0]] = 1;
+                to[kUcvtTrailFlagsOffset + code.bytes[1]] = 1;
+            }
+            UcvtWrite16(to.data() + kUcvtDoubleByteUnitsOffset + 2 * value, units[0]);
+        }
+        ++toCount;
     }
     UcvtWrite16(to.data() + kUcvtTableCountOffset, toCount);
     UcvtWrite16(from.data() + kUcvtTableCountOffset, fromCount);

@@ -23,8 +23,11 @@ struct UcvtSideTables {
     std::vector<uint8_t> fromUnicode;
 };
 
-// False when the code page cannot be opened (the tables stay empty). The
-// diagnostics, when given, receive the build's remarks, one per line.
+// Builds both tables of one side from every UTF-16 unit the code page
+// converts, then gives every code that no unit converts to but that the code
+// page decodes to one unit that unit in the to-Unicode table. False when the
+// code page cannot be opened (the tables stay empty). The diagnostics, when
+// given, receive the build's remarks, one per line.
 bool BuildUcvtTables(const UcvtBuildOptions& options, UcvtSideTables& tables,
     std::string* diagnostics);
 

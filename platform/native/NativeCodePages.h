@@ -1,11 +1,25 @@
 // Code pages by their Windows numbers, over ICU's converters: which converter
 // serves a code page, and conversion of code-page bytes to UTF-16 (the role
 // of the system's multi-byte conversion). ICU carries every Windows code page
-// the program names, but only some of the Mac ones; for the others a stand-in
-// converter that shares most of the code page's characters is named.
+// the program names, but only some of the Mac ones. The others are served by
+// mapping tables loaded from files (the build makes them from Perl's Encode);
+// until one is loaded, a stand-in converter that shares most of the code
+// page's characters is named. The Windows code pages keep the bytes 0x00 to
+// 0x7F as the units U+0000 to U+007F, as Windows maps them (ICU's Shift-JIS
+// moves three control codes).
 #pragma once
 
 #include <cstdint>
+
+// Loads a code page's mapping from a text file: "#" comment lines, then one
+// mapping a line in hexadecimal, "d <code> <unit>" (the byte or byte pair,
+// lead * 256 + trail, decodes to the unit) or "e <unit> <code>" (the unit
+// encodes to the code). From then on the table serves the code page in place
+// of any converter. False, with nothing loaded, when the file cannot be read,
+// holds a line of another form or no mapping at all.
+bool NativeCodePageLoadTable(int32_t codePage, const char* path);
+// True when a loaded table serves the code page.
+bool NativeCodePageHasTable(int32_t codePage);
 
 // ICU's converter for a code page, or null when ICU carries none for it.
 const char* NativeCodePageConverterName(int32_t codePage);
@@ -13,7 +27,8 @@ const char* NativeCodePageConverterName(int32_t codePage);
 // converter it carries (Mac Roman for the Latin Mac variants, the Windows or
 // ISO page of the same script otherwise); null for code pages never used.
 const char* NativeCodePageConverterOrStandIn(int32_t codePage);
-// True when the code page is served by a stand-in converter.
+// True when the code page is served by a stand-in converter (no converter
+// of its own and no loaded table).
 bool NativeCodePageIsStandIn(int32_t codePage);
 
 // Converts count bytes of a code page to UTF-16 into out (capacity units);
@@ -24,6 +39,7 @@ int32_t NativeCodePageToUtf16(int32_t codePage, const uint8_t* bytes, int32_t co
     uint16_t* out, int32_t capacity);
 
 struct UConverter;
+struct NativeCodePageTable;
 
 // One code page's converter for character-by-character work (the table
 // builders): exact mappings only, no best-fit substitutes.
@@ -35,7 +51,8 @@ public:
     NativeCodePageConverter(const NativeCodePageConverter&) = delete;
     NativeCodePageConverter& operator=(const NativeCodePageConverter&) = delete;
 
-    // Opens the code page's converter, or its stand-in; false when none.
+    // Opens the code page's loaded table, its converter or its stand-in;
+    // false when none.
     bool Open(int32_t codePage);
     // Most bytes of one character (1 or 2 for the program's code pages).
     int32_t MaxCharSize() const;
@@ -47,5 +64,9 @@ public:
     int32_t ToUnicode(const uint8_t* bytes, int32_t length, uint16_t* out, int32_t capacity);
 
 private:
+    void Close();
+
     UConverter* fConverter = nullptr;
+    const NativeCodePageTable* fTable = nullptr;   // owned by the loaded tables
+    bool fAsciiKept = false;                       // a Windows code page
 };

@@ -86,6 +86,35 @@ bool WriteConverterProject(const std::string& projectPath, std::string& error)
     return true;
 }
 
+bool LoadCodePageTables(const std::string& folder, std::string& error)
+{
+    std::error_code listError;
+    std::filesystem::directory_iterator entries(folder, listError);
+    if (listError) {
+        error = "cannot read " + folder + ": " + listError.message();
+        return false;
+    }
+    int32_t loaded = 0;
+    for (const auto& entry : entries) {
+        const std::filesystem::path& path = entry.path();
+        if (path.extension() != ".txt")
+            continue;
+        const std::string stem = path.stem().string();
+        if (stem.empty() || stem.find_first_not_of("0123456789") != std::string::npos || stem.size() > 6)
+            continue;
+        if (!NativeCodePageLoadTable(std::stoi(stem), path.c_str())) {
+            error = "cannot load the code page mapping " + path.string();
+            return false;
+        }
+        ++loaded;
+    }
+    if (loaded == 0) {
+        error = "no code page mapping in " + folder;
+        return false;
+    }
+    return true;
+}
+
 bool BuildConverterProject(const std::string& projectPath, const std::string& folder,
     std::vector<int32_t>& written, std::string* diagnostics, std::string& error)
 {
@@ -103,6 +132,20 @@ bool BuildConverterProject(const std::string& projectPath, const std::string& fo
     if (applied == 0) {
         error = "the project " + projectPath + " holds no setting";
         return false;
+    }
+
+    // The converter files carry a code page's own mapping, never a stand-in.
+    for (int32_t row = 0; row < tool.CountRows(); ++row) {
+        const DCMapEntry* entry = tool.EntryAt(row);
+        if (!tool.IsTicked(row) || entry == nullptr)
+            continue;
+        for (int32_t codePage : {entry->MacCodePage(), entry->WinCodePage()}) {
+            if (NativeCodePageIsStandIn(codePage)) {
+                error = "code page " + std::to_string(codePage) + " of dialect "
+                    + std::to_string(entry->DialectCode()) + " has no mapping loaded";
+                return false;
+            }
+        }
     }
 
     std::error_code createError;

@@ -6,7 +6,10 @@
 // exactly as the tool does for a project it has opened, built and saved.
 //
 //   ucvtgen project <unicode.xml>
-//   ucvtgen build <unicode.xml> <output folder> [--diagnostics]
+//   ucvtgen build <unicode.xml> <output folder> [--code-pages <folder>] [--diagnostics]
+//
+// --code-pages names the folder of the Mac code pages' mappings that ICU
+// lacks (tools/ucvtgen/codepages.pl writes them from Perl's Encode).
 #include "framework/core/VMemoryMgr.h"
 #include "framework/intl/IntlTables.h"
 #include "platform/native/NativeCodePages.h"
@@ -23,7 +26,7 @@ int Usage()
 {
     std::fprintf(stderr,
         "usage: ucvtgen project <unicode.xml>\n"
-        "       ucvtgen build <unicode.xml> <output folder> [--diagnostics]\n");
+        "       ucvtgen build <unicode.xml> <output folder> [--code-pages <folder>] [--diagnostics]\n");
     return 2;
 }
 
@@ -37,11 +40,15 @@ int Project(const char* path)
     return 0;
 }
 
-int Build(const char* project, const char* folder, bool verbose)
+int Build(const char* project, const char* folder, const char* codePages, bool verbose)
 {
     std::vector<int32_t> written;
     std::string diagnostics;
     std::string error;
+    if (codePages != nullptr && !LoadCodePageTables(codePages, error)) {
+        std::fprintf(stderr, "ucvtgen: %s\n", error.c_str());
+        return 1;
+    }
     const bool ok = BuildConverterProject(project, folder, written, verbose ? &diagnostics : nullptr, error);
     if (verbose) {
         for (int32_t script : written) {
@@ -59,6 +66,22 @@ int Build(const char* project, const char* folder, bool verbose)
     return 0;
 }
 
+// <unicode.xml> <output folder> and the options.
+int BuildWithOptions(int argc, char** argv)
+{
+    const char* codePages = nullptr;
+    bool verbose = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--diagnostics") == 0)
+            verbose = true;
+        else if (std::strcmp(argv[i], "--code-pages") == 0 && i + 1 < argc)
+            codePages = argv[++i];
+        else
+            return Usage();
+    }
+    return Build(argv[0], argv[1], codePages, verbose);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,8 +92,8 @@ int main(int argc, char** argv)
     int result;
     if (std::strcmp(argv[1], "project") == 0 && argc == 3)
         result = Project(argv[2]);
-    else if (std::strcmp(argv[1], "build") == 0 && (argc == 4 || argc == 5))
-        result = Build(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "--diagnostics") == 0);
+    else if (std::strcmp(argv[1], "build") == 0 && argc >= 4)
+        result = BuildWithOptions(argc - 2, argv + 2);
     else
         result = Usage();
     delete gMemoryMgr;

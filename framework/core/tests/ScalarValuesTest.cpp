@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <string>
@@ -712,11 +714,43 @@ TEST(ScalarValuesTest, DateSecondsValidityAndArithmetic)
     EXPECT_TRUE(SameDate(date.GetDate(), {28, 2, 2001})) << DateText(date.GetDate());
     EXPECT_EQ(date.CompareToDate({1, 3, 2001}), -1);
 
-    EXPECT_EQ(VDate(VDateRecord{1, 1, 2000}).GetDayOfWeek(), 6);
-    EXPECT_EQ(VDate(VDateRecord{4, 7, 2021}).GetDayOfWeek(), 0);
-    EXPECT_EQ(VDate(VDateRecord{5, 7, 2021}).GetDayOfWeek(), 1);
-    EXPECT_EQ(VDate(VDateRecord{6, 6, 1900}).GetDayOfWeek(), 0) << "outside the 32-bit calendar time";
-    EXPECT_EQ(VDate(VDateRecord{1, 1, 2100}).GetDayOfWeek(), 0);
+}
+
+// The weekday of every date the calendar holds, in any time zone. Expected
+// values from Python's datetime: date(y, m, d).isoweekday() % 7 (0 Sunday).
+TEST(ScalarValuesTest, DayOfWeekOfEveryCalendarYearInAnyZone)
+{
+    const struct {
+        VDateRecord date;
+        int32_t weekday;
+    } cases[] = {
+        {{1, 1, 1}, 1}, {{31, 12, 1}, 1}, {{28, 2, 100}, 0}, {{1, 3, 100}, 1}, {{29, 2, 400}, 2},
+        {{4, 10, 1582}, 1}, {{15, 10, 1582}, 5}, {{31, 12, 1899}, 0}, {{1, 1, 1900}, 1},
+        {{6, 6, 1900}, 3}, {{31, 12, 1969}, 3}, {{1, 1, 1970}, 4}, {{1, 1, 2000}, 6},
+        {{29, 2, 2000}, 2}, {{4, 7, 2021}, 0}, {{5, 7, 2021}, 1}, {{19, 1, 2038}, 2},
+        {{20, 1, 2038}, 3}, {{1, 1, 2100}, 5}, {{29, 2, 2400}, 2}, {{31, 12, 9999}, 5},
+        // Samoa skipped 30 December 2011; the calendar day is still a Friday.
+        {{29, 12, 2011}, 4}, {{30, 12, 2011}, 5}, {{31, 12, 2011}, 6},
+        // Dates that normalise first: 31 December 1999 and 2 March 2001.
+        {{0, 1, 2000}, 5}, {{30, 2, 2001}, 5},
+        // Outside the years 1 to 9999.
+        {{1, 1, 0}, 0}, {{32, 12, 9999}, 0}, {{0, 0, 0}, 0},
+    };
+    const char* const zones[] = {"UTC", "Pacific/Apia", "Pacific/Kiritimati", "America/Adak", "Asia/Kolkata"};
+    const char* saved = std::getenv("TZ");
+    const std::string savedZone = saved != nullptr ? saved : "";
+    for (const char* zone : zones) {
+        setenv("TZ", zone, 1);
+        tzset();
+        for (const auto& c : cases) {
+            EXPECT_EQ(VDate(c.date).GetDayOfWeek(), c.weekday) << DateText(c.date) << " in " << zone;
+        }
+    }
+    if (saved != nullptr)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST(ScalarValuesTest, DateXmlForms)

@@ -250,6 +250,10 @@ TEST(VBigLongTest, ComparisonsAreSignedAndExact)
         {"1", 4, "4294967296", 16, -1},
         {kMin12, 12, kMax16, 16, -1},
         {"0", 1, "-128", 1, 1},
+        // Whole values, never cut to the first operand's size: a wider other
+        // is not read by its low bytes, a narrower one not past its end.
+        {"4294967296", 16, "0", 4, 1},
+        {"-4294967296", 16, "0", 1, -1},
     };
     for (const Case& c : cases) {
         VBigLong a = Parse(c.a, c.aSize);

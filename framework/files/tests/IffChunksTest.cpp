@@ -5,6 +5,7 @@
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -310,6 +311,16 @@ TEST(IffChunksTest, DamagedFilesGiveStatusesNeverOverruns)
         {"groups nested too deep", tooDeep, kIffBadIff},
         {"groups nested deep but within the bound", Nested(kIffMaxGroupDepth - 2, big), kIffOkay},
         {"trailing bytes after the top group", Group("FORM", "TEST", "", big) + "abc", kIffOkay},
+        // A group size that leaves out the last chunk's pad byte is read
+        // when the pad byte is there; nothing else may lie beyond the size.
+        {"a group size without its last pad byte",
+            Header("FORM", 4 + 8 + 3, big) + Id("TEST", big) + Chunk("ABCD", "xyz", big), kIffOkay},
+        {"a group size without its last pad byte, the pad byte cut off",
+            Header("FORM", 4 + 8 + 3, big) + Id("TEST", big) + Header("ABCD", 3, big) + "xyz", kIffBadIff},
+        {"a group size one short of its last chunk's data",
+            Header("FORM", 4 + 8 + 1, big) + Id("TEST", big) + Chunk("ABCD", "xy", big), kIffBadIff},
+        {"a group size one short of its last chunk's data and pad",
+            Header("FORM", 4 + 8 + 2, big) + Id("TEST", big) + Chunk("ABCD", "xyz", big), kIffBadIff},
     };
     for (const Case& c : cases) {
         Walk walk = WalkBytes(c.bytes);
@@ -424,6 +435,48 @@ TEST(IffChunksTest, MemoryChannelsClampTheirSeeks)
 }
 
 using IffFileChannelTest = ScratchFolderTest;
+
+// sox writes AIFF and AIFF-C files whose FORM size leaves out the pad byte
+// after an odd-sized last chunk: three 8-bit mono samples (0.375 ms at
+// 8000 Hz) make an SSND chunk of 11 bytes. Such files are read whole; cut
+// short, they are not.
+TEST_F(IffFileChannelTest, SoxFilesWithAnUncountedPadByteAreRead)
+{
+    if (std::system("command -v sox > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox is not installed";
+    const struct {
+        const char* name;
+        const char* log;
+    } formats[] = {{"three.aiff", "FORM(AIFF){"}, {"three.aifc", "FORM(AIFC){"}};
+    for (const auto& format : formats) {
+        const std::string command =
+            "sox -n -r 8000 -b 8 -c 1 '" + PathOf(format.name) + "' synth 0.000375 sine 440 > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string bytes = ReadFile(format.name);
+        ASSERT_GE(bytes.size(), 12u) << format.name;
+        const uint32_t formSize = (uint32_t(uint8_t(bytes[4])) << 24) | (uint32_t(uint8_t(bytes[5])) << 16)
+            | (uint32_t(uint8_t(bytes[6])) << 8) | uint8_t(bytes[7]);
+        ASSERT_EQ(formSize % 2, 1u) << format.name << ": the fixture no longer shows the odd size";
+        ASSERT_EQ(bytes.size(), 8 + formSize + 1) << format.name << ": the pad byte follows the FORM";
+
+        const Walk walk = WalkBytes(bytes);
+        EXPECT_EQ(walk.status, kIffOkay) << format.name;
+        EXPECT_EQ(walk.log.substr(0, 11), format.log) << format.name;
+        EXPECT_NE(walk.log.find("COMM:"), std::string::npos) << format.name;
+        // The sound data chunk is the last one, of an odd size, read whole.
+        const size_t soundChunk = bytes.find("SSND");
+        ASSERT_NE(soundChunk, std::string::npos) << format.name;
+        const size_t soundSize = size_t(uint8_t(bytes[soundChunk + 7])) | size_t(uint8_t(bytes[soundChunk + 6])) << 8;
+        EXPECT_EQ(soundSize % 2, 1u) << format.name;
+        const size_t sound = walk.log.find("SSND:");
+        ASSERT_NE(sound, std::string::npos) << format.name;
+        EXPECT_EQ(walk.log.substr(sound + 5 + soundSize), ";}") << format.name << ": the sound data, then the end";
+
+        for (size_t cut : {size_t(1), size_t(2), size_t(5)})
+            EXPECT_EQ(WalkBytes(bytes.substr(0, bytes.size() - cut)).status, kIffBadIff)
+                << format.name << " cut by " << cut;
+    }
+}
 
 TEST_F(IffFileChannelTest, WritesAndReadsAToolboxFile)
 {

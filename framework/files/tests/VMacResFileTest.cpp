@@ -37,6 +37,27 @@ TEST(ResourceFilePathTest, ExtensionIsReplacedByRSR)
     }
 }
 
+TEST(ResourceFilePathTest, OnlyNamesOfAtMost251CharactersGetRSR)
+{
+    struct Case {
+        std::string name;
+        std::string expected;
+    };
+    const std::string folder = "/" + std::string(198, 'd') + "/";   // 200 characters
+    const Case cases[] = {
+        {folder + std::string(51, 'n'), folder + std::string(51, 'n') + ".RSR"},   // 251
+        {folder + std::string(52, 'n'), folder + std::string(52, 'n')},            // 252
+        {folder + std::string(51, 'n') + ".txt", folder + std::string(51, 'n') + ".RSR"},
+        {folder + std::string(52, 'n') + ".txt", folder + std::string(52, 'n')},
+        {folder + std::string(100, 'n'), folder + std::string(100, 'n')},
+    };
+    for (const Case& c : cases) {
+        VText out;
+        ResourceFilePathOf(Text(c.name.c_str()), out);
+        EXPECT_EQ(Utf8(out), c.expected) << c.name.size() << " characters";
+    }
+}
+
 // An outer resource file is current around each test, as the program's is.
 class VMacResFileTest : public ScratchFolderTest {
 protected:

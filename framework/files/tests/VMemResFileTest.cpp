@@ -391,6 +391,22 @@ TEST_F(VMemResFileTest, AddingNeverReplacesAnExistingResource)
     EXPECT_EQ(DataOf(kTips, fresh), std::string(4, '\0')) << "no data: zero bytes";
 }
 
+TEST_F(VMemResFileTest, UniqueIdsReachThe32000thIdAndThenRunOut)
+{
+    // Random draws never answer 32000 itself: with 1 to 31999 taken, only
+    // the search in order can find it.
+    // The ids go in scattered (7919 is prime to 31999), so that the id tree
+    // stays shallow.
+    VMemResFile& file = Create();
+    for (int32_t i = 0; i < 31999; ++i) {
+        const auto id = int16_t(i * 7919 % 31999 + 1);
+        ASSERT_EQ(file.AddResource(kData, id, nullptr, "x", 1), id);
+    }
+    EXPECT_EQ(file.UniqueID(kData), 32000);
+    EXPECT_EQ(file.AddResource(kData, -1, nullptr, "x", 1), 32000);
+    EXPECT_EQ(file.UniqueID(kData), -1) << "every id from 1 to 32000 is taken";
+}
+
 TEST_F(VMemResFileTest, FirstResourceOfAnEmptyFileGetsIdOne)
 {
     VMemResFile& file = Create();

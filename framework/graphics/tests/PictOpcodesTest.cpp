@@ -39,6 +39,16 @@ std::string Big32(uint32_t v)
     return Big16(uint16_t(v >> 16)) + Big16(uint16_t(v));
 }
 
+// A pixel pattern of type 1: its type, one-bit pattern, the pixel map of
+// the given row bytes and rows, an empty colour table (one entry), then the
+// pixel data as given.
+std::string PixelPattern(uint16_t rowBytes, int16_t rows, const std::string& pixels)
+{
+    return Big16(1) + Zeros(8) + Big16(uint16_t(0x8000 | rowBytes)) + Big16(0) + Big16(0)
+        + Big16(uint16_t(rows)) + Big16(16) + Big16(0) + Big16(0) + Zeros(32)
+        + Zeros(6) + Big16(0) + Zeros(8) + pixels;
+}
+
 TEST(PictOpcodesTest, FixedLengthsFollowTheTable)
 {
     struct Case {
@@ -81,6 +91,12 @@ TEST(PictOpcodesTest, LengthsReadFromTheData)
         {"QuickTime image", 0x8200, Big32(20) + Zeros(20), 20},
         {"reserved, 32-bit length", 0xFFFF, Big32(2) + Zeros(2), 2},
         {"RGB pixel pattern", 0x0012, Big16(2) + Zeros(14), 14},
+        // Opcode data of a version 2 picture keeps the next opcode on an
+        // even position: the pad byte after a pattern's pixels is counted.
+        {"packed pixel pattern ending even", 0x0012, PixelPattern(8, 2, char(2) + std::string("ab") + char(2) + "cd"), 0},
+        {"packed pixel pattern ending odd", 0x0013, PixelPattern(8, 2, char(2) + std::string("ab") + char(1) + "c") + Zeros(1), 1},
+        {"unpacked pixel pattern, even size", 0x0014, PixelPattern(2, 3, Zeros(6)), 6},
+        {"unpacked pixel pattern, odd size", 0x0014, PixelPattern(3, 1, Zeros(3) + Zeros(1)), 4},
         {"long text, even count", 0x0028, Zeros(4) + char(2) + "ab" + Zeros(1), 3},
         {"long text, odd count", 0x0028, Zeros(4) + char(3) + "abc", 3},
         {"horizontal text, odd count", 0x0029, Zeros(1) + char(3) + "abc" + Zeros(1), 4},

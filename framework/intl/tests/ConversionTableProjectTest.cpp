@@ -53,20 +53,21 @@ std::vector<uint8_t> BytesOfCode(uint32_t code)
     return {uint8_t(code)};
 }
 
-// Compares one side of a converter file with ICU: every unit's code, every
-// code's unit (only codes that convert back give one) and the lead-byte
-// flags. Units and codes in except are left to the Mac corrections.
-void ExpectSideMatchesIcu(const std::vector<uint8_t>& file, bool mac, int32_t codePage,
+// Compares one side of a converter file with the code page it was made
+// from: every unit's code, every code's unit (the one unit the code decodes
+// to) and the lead-byte flags (the leads of every two-byte code either way).
+// Units and codes in except are left to the Mac corrections.
+void ExpectSideMatchesCodePage(const std::vector<uint8_t>& file, bool mac, int32_t codePage,
     const std::set<uint32_t>& exceptUnits, const std::set<uint32_t>& exceptCodes)
 {
     const FileTable to = TableAt(file, mac ? kUcvtMacToUnicodeOffset : kUcvtWinToUnicodeOffset);
     const FileTable from = TableAt(file, mac ? kUcvtUnicodeToMacOffset : kUcvtUnicodeToWinOffset);
     ASSERT_EQ(UcvtRead16(from.data + kUcvtTableCodePageOffset), codePage);
-    IcuCodePage icu(codePage);
-    ASSERT_TRUE(icu.IsOpen()) << codePage;
+    SourceCodePage source(codePage);
+    ASSERT_TRUE(source.IsOpen()) << codePage;
     std::vector<uint8_t> leads(256, 0);
     for (uint32_t u = 0; u <= 0xFFFF; ++u) {
-        const std::vector<uint8_t> bytes = icu.FromUnicode(uint16_t(u));
+        const std::vector<uint8_t> bytes = source.FromUnicode(uint16_t(u));
         if (bytes.size() == 2)
             leads[bytes[0]] = 1;
         if (exceptUnits.count(u) != 0)
@@ -83,10 +84,14 @@ void ExpectSideMatchesIcu(const std::vector<uint8_t>& file, bool mac, int32_t co
     const uint32_t codes = to.kind == kUcvtKindSingleByte ? 256 : 65536;
     const uint8_t* units = to.data + (to.kind == kUcvtKindSingleByte ? kUcvtEntriesOffset : kUcvtDoubleByteUnitsOffset);
     for (uint32_t code = 0; code < codes; ++code) {
+        if (code > 0xFF && code < 0x8000)
+            continue;   // no lead byte below 0x80
+        const uint16_t decoded = source.DecodedUnit(BytesOfCode(code));
+        if (code > 0xFF && decoded != 0xFFFD)
+            leads[code >> 8] = 1;
         if (exceptCodes.count(code) != 0)
             continue;
-        const uint16_t roundTrip = icu.RoundTripUnit(BytesOfCode(code));
-        const uint16_t expected = roundTrip == 0xFFFD ? 0 : roundTrip;
+        const uint16_t expected = decoded == 0xFFFD ? 0 : decoded;
         ASSERT_EQ(UcvtRead16(units + 2 * code), expected) << codePage << " code 0x" << std::hex << code;
     }
     if (to.kind == kUcvtKindDoubleByte) {
@@ -113,7 +118,7 @@ TEST(ConversionTableProject, OneRowPerDialectUnticked)
     EXPECT_TRUE(tool.IsTicked(0));
 }
 
-TEST(ConversionTableProject, ConverterFilesAgreeWithIcu)
+TEST(ConversionTableProject, ConverterFilesAgreeWithTheirCodePages)
 {
     ConversionTableProject tool;
     Tick(tool, {kUsEnglish, kRussian, kJapanese});
@@ -126,18 +131,18 @@ TEST(ConversionTableProject, ConverterFilesAgreeWithIcu)
     const std::vector<uint8_t> roman = ReadBytes(folder.File("us-european.uni"));
     ASSERT_FALSE(roman.empty());
     EXPECT_EQ(UcvtRead32(roman.data() + kUcvtConverterIdOffset), 0u);
-    ExpectSideMatchesIcu(roman, false, 1252, {}, {});
+    ExpectSideMatchesCodePage(roman, false, 1252, {}, {});
 
     const std::vector<uint8_t> cyrillic = ReadBytes(folder.File("cyrillic.uni"));
     ASSERT_FALSE(cyrillic.empty());
-    ExpectSideMatchesIcu(cyrillic, false, 1251, {}, {});
+    ExpectSideMatchesCodePage(cyrillic, false, 1251, {}, {});
     // The Mac side: the euro sign goes to 0xFF, the apple logo is kept.
-    ExpectSideMatchesIcu(cyrillic, true, 10007, {0x20AC, 0x00A4, 0xF8FF}, {0xFF, 0xF0});
+    ExpectSideMatchesCodePage(cyrillic, true, 10007, {0x20AC, 0x00A4, 0xF8FF}, {0xFF, 0xF0});
 
     const std::vector<uint8_t> japanese = ReadBytes(folder.File("japanese.uni"));
     ASSERT_FALSE(japanese.empty());
     // Shift-JIS writes the yen sign as 0x818F.
-    ExpectSideMatchesIcu(japanese, false, 932, {0x00A5, 0xF8FF}, {0x818F, 0xF0});
+    ExpectSideMatchesCodePage(japanese, false, 932, {0x00A5, 0xF8FF}, {0x818F, 0xF0});
     EXPECT_EQ(UcvtRead16(TableAt(japanese, kUcvtUnicodeToWinOffset).data + kUcvtEntriesOffset + 2 * 0xA5), 0x818F);
 }
 

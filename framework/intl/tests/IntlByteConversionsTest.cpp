@@ -55,8 +55,8 @@ TEST_F(MacAnsiBytes, WesternDialectsUseTheFixedTable)
 TEST_F(MacAnsiBytes, FixedTableAgreesWithTheCodePages)
 {
     InitIntlManager(1033);
-    IcuCodePage mac(10000);
-    IcuCodePage windows(1252);
+    SourceCodePage mac(10000);
+    SourceCodePage windows(1252);
     for (int32_t b = 0x80; b < 256; ++b) {
         const std::vector<uint8_t> macByte = {static_cast<uint8_t>(b)};
         const std::vector<uint16_t> units = mac.ToUnicode(macByte);

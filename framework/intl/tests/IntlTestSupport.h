@@ -1,6 +1,6 @@
 // Helpers shared by the international tests: the generated converter files,
-// one language per script, ICU's own answers for a code page, and a small
-// resource file holding the manager's table resources.
+// one language per script, the answers of the code pages they are made from,
+// and a small resource file holding the manager's table resources.
 #pragma once
 
 #include "framework/intl/IntlTables.h"
@@ -8,8 +8,6 @@
 #include "platform/native/NativeCodePages.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
-
-#include <unicode/ucnv.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,8 +17,11 @@
 
 namespace intltest {
 
+inline void LoadBuildCodePages();
+
 inline void UseGeneratedConverters()
 {
+    LoadBuildCodePages();
     SetConverterFolder(KQ_CONVERTER_DIR);
 }
 
@@ -42,58 +43,60 @@ inline int32_t MacCodePageOf(int32_t script)
     return info->macCodePage != 0 ? info->macCodePage : info->windowsCodePage;
 }
 
-// ICU's converter of a code page (exact mappings only).
-class IcuCodePage {
+// Loads the code-page mappings the build took from Perl's Encode (the Mac
+// code pages ICU lacks), once, so that this process converts those code
+// pages as the build did.
+inline void LoadBuildCodePages()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(KQ_CODE_PAGE_DIR, error)) {
+        const std::string stem = entry.path().stem().string();
+        if (entry.path().extension() == ".txt" && !stem.empty()
+            && stem.find_first_not_of("0123456789") == std::string::npos)
+            NativeCodePageLoadTable(std::stoi(stem), entry.path().c_str());
+    }
+}
+
+// A code page as the converter files are made from it: ICU's converter, or
+// the mapping taken from Perl's Encode (exact mappings only).
+class SourceCodePage {
 public:
-    explicit IcuCodePage(int32_t codePage)
+    explicit SourceCodePage(int32_t codePage)
     {
-        UErrorCode status = U_ZERO_ERROR;
-        fConverter = ucnv_open(NativeCodePageConverterOrStandIn(codePage), &status);
-        if (U_FAILURE(status))
-            fConverter = nullptr;
-        if (fConverter != nullptr) {
-            ucnv_setFallback(fConverter, false);
-            ucnv_setFromUCallBack(fConverter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-            ucnv_setToUCallBack(fConverter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-        }
+        LoadBuildCodePages();
+        fOpen = fConverter.Open(codePage);
     }
-    ~IcuCodePage()
-    {
-        if (fConverter != nullptr)
-            ucnv_close(fConverter);
-    }
-    IcuCodePage(const IcuCodePage&) = delete;
-    IcuCodePage& operator=(const IcuCodePage&) = delete;
 
-    bool IsOpen() const { return fConverter != nullptr; }
+    bool IsOpen() const { return fOpen; }
 
-    // The units of the bytes; empty when ICU refuses them.
+    // The units of the bytes; empty when the code page refuses them.
     std::vector<uint16_t> ToUnicode(const std::vector<uint8_t>& bytes)
     {
-        ucnv_resetToUnicode(fConverter);
-        UChar out[8];
-        UChar* target = out;
-        const char* source = reinterpret_cast<const char*>(bytes.data());
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_toUnicode(fConverter, &target, out + 8, &source, source + bytes.size(), nullptr, true, &status);
-        if (U_FAILURE(status))
-            return {};
-        return std::vector<uint16_t>(out, target);
+        uint16_t out[8];
+        const int32_t count = fConverter.ToUnicode(bytes.data(), static_cast<int32_t>(bytes.size()), out, 8);
+        return std::vector<uint16_t>(out, out + count);
     }
 
     // The bytes of one unit; empty when the code page has none.
     std::vector<uint8_t> FromUnicode(uint16_t unit)
     {
-        ucnv_resetFromUnicode(fConverter);
-        char out[8];
-        char* target = out;
-        const UChar source = unit;
-        const UChar* in = &source;
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_fromUnicode(fConverter, &target, out + 8, &in, in + 1, nullptr, true, &status);
-        if (U_FAILURE(status))
+        uint8_t out[4];
+        int32_t length = 0;
+        if (!fConverter.FromUnicode(unit, out, &length))
             return {};
-        return std::vector<uint8_t>(out, target);
+        return std::vector<uint8_t>(out, out + length);
+    }
+
+    // The one unit the bytes decode to; 0xFFFD when they decode to none or
+    // to more than one.
+    uint16_t DecodedUnit(const std::vector<uint8_t>& bytes)
+    {
+        const std::vector<uint16_t> units = ToUnicode(bytes);
+        return units.size() == 1 ? units[0] : 0xFFFD;
     }
 
     // The unit that bytes map to and back from; 0xFFFD when there is none.
@@ -106,7 +109,8 @@ public:
     }
 
 private:
-    UConverter* fConverter = nullptr;
+    NativeCodePageConverter fConverter;
+    bool fOpen = false;
 };
 
 // A temporary folder removed with the object.

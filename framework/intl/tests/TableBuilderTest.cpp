@@ -139,7 +139,7 @@ TEST(TableBuilder, SingleByteResourceTablesAgreeWithIcu)
         const int32_t dialect = codePage == 1252 ? kUsEnglish : kRussian;
         ASSERT_TRUE(BuildResourceTables(dialect, &built.from, &built.to, kScriptCodePage, codePage, false, false,
             nullptr)) << codePage;
-        IcuCodePage icu(codePage);
+        SourceCodePage icu(codePage);
         ASSERT_TRUE(icu.IsOpen());
 
         const std::vector<uint8_t> to = built.To();
@@ -176,7 +176,7 @@ TEST(TableBuilder, DoubleByteResourceTablesAreSortedByBytes)
     const size_t count = Host16(to, 2);
     ASSERT_EQ(to.size(), 4 + count * 4);
 
-    IcuCodePage icu(932);
+    SourceCodePage icu(932);
     size_t mapped = 0;
     for (uint32_t u = 0; u <= 0xFFFF; ++u)
         mapped += icu.FromUnicode(uint16_t(u)).empty() ? 0 : 1;

@@ -1,6 +1,8 @@
-// The manager's conversions checked against ICU's own answers for every byte
-// and every UTF-16 unit of every code page the scripts name, its limits, its
-// comparisons and its case and character-set tables.
+// The manager's conversions checked against the code pages the converter
+// files are made from (ICU's converters and the mappings taken from Perl's
+// Encode) for every byte and every UTF-16 unit of every code page the
+// scripts name, its limits, its comparisons and its case and character-set
+// tables.
 #include "framework/intl/VIntlMgr.h"
 
 #include "framework/intl/IntlTables.h"
@@ -83,10 +85,10 @@ std::vector<uint8_t> IcuUtf8(const std::vector<uint16_t>& units)
 
 } // namespace
 
-// Every byte of every code page: decoded as ICU decodes it (a byte ICU
-// cannot map back becomes U+FFFD), then through UTF-8 and back to the
-// same byte.
-TEST_F(ManagerConversions, EveryByteMatchesIcuAndRoundTrips)
+// Every byte of every code page: decoded as its code page decodes it (a
+// byte without a character becomes U+FFFD), then through UTF-8 and back to
+// the same byte when the code page writes the character with that byte.
+TEST_F(ManagerConversions, EveryByteMatchesItsCodePageAndRoundTrips)
 {
     for (const ScriptSample& sample : kScriptSamples) {
         VIntlMgr manager;
@@ -96,18 +98,22 @@ TEST_F(ManagerConversions, EveryByteMatchesIcuAndRoundTrips)
         for (Side side : {Side::kMac, Side::kAnsi}) {
             const int32_t codePage = side == Side::kMac ? MacCodePageOf(sample.script)
                                                         : ScriptInfoAt(sample.script)->windowsCodePage;
-            IcuCodePage icu(codePage);
-            ASSERT_TRUE(icu.IsOpen()) << "code page " << codePage;
+            SourceCodePage source(codePage);
+            ASSERT_TRUE(source.IsOpen()) << "code page " << codePage;
             for (int32_t b = 0; b < 256; ++b) {
                 const std::vector<uint8_t> bytes = {static_cast<uint8_t>(b)};
-                uint16_t expected = icu.RoundTripUnit(bytes);
+                uint16_t expected = source.DecodedUnit(bytes);
+                bool writtenBack = source.RoundTripUnit(bytes) == expected;
                 const auto exception = kDecodeExceptions.find({codePage, static_cast<uint8_t>(b)});
-                if (exception != kDecodeExceptions.end())
+                if (exception != kDecodeExceptions.end()) {
                     expected = exception->second;
-                // The double-byte coders pass ASCII through, as the Windows
-                // code pages map it (ICU's Shift-JIS moves three controls).
-                if (manager.IsDoubleByte() && b < 0x80)
+                    writtenBack = true;
+                }
+                // The double-byte coders pass ASCII through.
+                if (manager.IsDoubleByte() && b < 0x80) {
                     expected = static_cast<uint16_t>(b);
+                    writtenBack = true;
+                }
                 SCOPED_TRACE(testing::Message() << SideName(side) << " code page " << codePage
                                                 << " byte 0x" << std::hex << b);
                 bool ok = false;
@@ -115,7 +121,7 @@ TEST_F(ManagerConversions, EveryByteMatchesIcuAndRoundTrips)
                 ASSERT_TRUE(ok);
                 ASSERT_EQ(units.size(), 1u);
                 EXPECT_EQ(units[0], expected);
-                if (expected == 0xFFFD)
+                if (expected == 0xFFFD || !writtenBack)
                     continue;
 
                 // UTF-16 -> UTF-8 -> UTF-16 -> the byte again.
@@ -136,9 +142,9 @@ TEST_F(ManagerConversions, EveryByteMatchesIcuAndRoundTrips)
     }
 }
 
-// Every UTF-16 unit of every code page: written as ICU writes it, '?' where
-// the code page has no character for it.
-TEST_F(ManagerConversions, EveryUnitMatchesIcu)
+// Every UTF-16 unit of every code page: written as its code page writes it,
+// '?' where the code page has no character for it.
+TEST_F(ManagerConversions, EveryUnitMatchesItsCodePage)
 {
     for (const ScriptSample& sample : kScriptSamples) {
         VIntlMgr manager;
@@ -146,13 +152,13 @@ TEST_F(ManagerConversions, EveryUnitMatchesIcu)
         for (Side side : {Side::kMac, Side::kAnsi}) {
             const int32_t codePage = side == Side::kMac ? MacCodePageOf(sample.script)
                                                         : ScriptInfoAt(sample.script)->windowsCodePage;
-            IcuCodePage icu(codePage);
+            SourceCodePage source(codePage);
             int32_t failures = 0;
             for (uint32_t unit = 0; unit <= 0xFFFF && failures < 10; ++unit) {
                 const uint16_t u = static_cast<uint16_t>(unit);
                 if (u == 0x2028 || u == 0x2029)
                     continue;   // separators become line ends, tested apart
-                std::vector<uint8_t> expected = icu.FromUnicode(u);
+                std::vector<uint8_t> expected = source.FromUnicode(u);
                 const auto exception = kEncodeExceptions.find({codePage, u});
                 if (exception != kEncodeExceptions.end())
                     expected = exception->second;
@@ -174,8 +180,10 @@ TEST_F(ManagerConversions, EveryUnitMatchesIcu)
 }
 
 // Every two-byte code of the double-byte code pages whose lead byte the
-// converter knows: decoded as ICU decodes it.
-TEST_F(ManagerConversions, EveryDoubleByteCodeMatchesIcu)
+// converter knows: decoded as its code page decodes it, also where the code
+// page writes the character with another code (the NEC and IBM extensions of
+// Shift-JIS, the duplicates of Big5).
+TEST_F(ManagerConversions, EveryDoubleByteCodeMatchesItsCodePage)
 {
     for (const ScriptSample& sample : kScriptSamples) {
         VIntlMgr manager;
@@ -185,7 +193,7 @@ TEST_F(ManagerConversions, EveryDoubleByteCodeMatchesIcu)
         for (Side side : {Side::kMac, Side::kAnsi}) {
             const int32_t codePage = side == Side::kMac ? MacCodePageOf(sample.script)
                                                         : ScriptInfoAt(sample.script)->windowsCodePage;
-            IcuCodePage icu(codePage);
+            SourceCodePage source(codePage);
             int32_t failures = 0;
             int32_t leads = 0;
             for (int32_t lead = 0x80; lead < 256 && failures < 10; ++lead) {
@@ -195,7 +203,7 @@ TEST_F(ManagerConversions, EveryDoubleByteCodeMatchesIcu)
                 ++leads;
                 for (int32_t trail = 0; trail < 256; ++trail) {
                     const std::vector<uint8_t> bytes = {leadByte, static_cast<uint8_t>(trail)};
-                    const uint16_t expected = icu.RoundTripUnit(bytes);
+                    const uint16_t expected = source.DecodedUnit(bytes);
                     bool ok = false;
                     const std::vector<uint16_t> units = Decode(manager, side, bytes, &ok);
                     if (!ok || units != std::vector<uint16_t>{expected}) {

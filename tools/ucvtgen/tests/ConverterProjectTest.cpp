@@ -90,6 +90,9 @@ std::vector<UnicodeProject> ReadProject(const std::string& path)
 
 TEST(ConverterProject, BuiltFilesEqualThePreviousGeneratorsForEveryScript)
 {
+    // The code pages the build took from Perl's Encode, as it loaded them.
+    std::string error;
+    ASSERT_TRUE(LoadCodePageTables(KQ_CODE_PAGE_DIR, error)) << error;
     std::set<std::string> expectedNames;
     for (int32_t script = 0; script < kScriptCount; ++script) {
         const VScriptInfo* info = ScriptInfoAt(script);
