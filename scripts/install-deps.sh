@@ -26,7 +26,6 @@ packages=(
     libclang-rt-14-dev
     llvm
     perl
-    python3
     sox
 )
 
