@@ -52,7 +52,7 @@ bool ReadFrameTipPlace(void*, const VFrame& frame, const VPoint* point, VTipPlac
 
 } // namespace
 
-void InitFrameLayer()
+void RegisterFrameLayerHooks()
 {
     VFrameGeometryHooks geometry;
     geometry.getBounds = ReadFrameBounds;
@@ -70,7 +70,6 @@ void InitFrameLayer()
 VFrame::VFrame(VView* parent, const VShape* bounds)
     : fParent(parent)
 {
-    InitFrameLayer();
     if (bounds != nullptr) {
         fX = bounds->X();
         fY = bounds->Y();

@@ -2,6 +2,7 @@
 #include "framework/ui/VMacLookHandler.h"
 
 #include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VRect.h"
 
 namespace {
@@ -98,7 +99,7 @@ void VMacLookHandler::DrawHatching(VPainter& painter, int32_t x, int32_t y, int3
 {
     if (width <= 0 || height <= 0)
         return;
-    painter.SaveClip(false);
+    VPainterClipSaver clip(painter);
     painter.ClipToRect(VRect(x, y, width, height), true);
     for (int32_t d = 0; d < width + height; d += kHatchStep) {
         for (int32_t k = 0; k < 2; ++k) {
@@ -112,7 +113,6 @@ void VMacLookHandler::DrawHatching(VPainter& painter, int32_t x, int32_t y, int3
             painter.DrawLine(x + first, y + diagonal - first, x + last + 1, y + diagonal - last - 1);
         }
     }
-    painter.RestoreClip();
 }
 
 bool VMacLookHandler::DrawElement(VPainter& painter, int32_t element, int32_t state, int32_t x, int32_t y,

@@ -38,8 +38,8 @@ protected:
     {
         FrameTest::SetUp();
         sTipCalls.clear();
-        // The frame layer registers its reader of a frame's tip place.
-        InitFrameLayer();
+        // The frame layer's start-up registered its reader of a frame's
+        // tip place; the tests below may clear it.
         fSavedEngine = gEngine;
         fEngine = new VEngine(TipHost);
         gEngine = fEngine;
@@ -49,7 +49,7 @@ protected:
         gEngine = fSavedEngine;
         delete fEngine;
         gHostEntryPoint = nullptr;
-        SetTipFrameHooks(nullptr);
+        RegisterFrameLayerHooks();
         FrameTest::TearDown();
     }
 
