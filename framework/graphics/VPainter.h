@@ -40,6 +40,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class VFrame;
@@ -400,7 +401,7 @@ public:
     void UpdateFont(int16_t needs, double zoom);
     // UpdateFont (kFontDirtyGdi, zoom) and the text colours.
     void PrepareText(double zoom);
-    VFontBuffer* GetFontBuffer() const { return fFontBuffer; }
+    VFontBuffer* GetFontBuffer() const { return fFontBuffer.get(); }
     int16_t GetFontDirty() const { return fFontDirty; }
     // The native font this painter made and selected, or null.
     NativeFont* GetNativeFont() const { return fFont; }
@@ -563,7 +564,7 @@ protected:
     NativeFont* fSavedFont = nullptr;
     double fReferenceRatioX = 1.0;
     double fReferenceRatioY = 1.0;
-    VFontBuffer* fFontBuffer = nullptr;
+    std::unique_ptr<VFontBuffer> fFontBuffer;
     int16_t fFontDirty = kFontDirtyAll;
     double fPenX = 0.0;
     double fPenXExtra = 0.0;

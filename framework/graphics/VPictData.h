@@ -7,6 +7,8 @@
 
 #include "framework/graphics/VHandleImageData.h"
 
+#include <memory>
+
 class VEmfData;
 
 class VPictData : public VHandleImageData {
@@ -43,7 +45,7 @@ public:
 
     // The painter's metafile conversion, owned by the picture; setting one
     // deletes the previous.
-    VEmfData* GetCachedEmf() const { return fCachedEmf; }
+    VEmfData* GetCachedEmf() const { return fCachedEmf.get(); }
     void SetCachedEmf(VEmfData* metafile);
     bool HasQuickTimeData() const;
     bool HasPictureMarker() const;
@@ -54,5 +56,5 @@ private:
     // The cached conversion goes with the picture it was made from.
     void DataDropped() override;
 
-    VEmfData* fCachedEmf = nullptr;
+    std::unique_ptr<VEmfData> fCachedEmf;
 };

@@ -17,6 +17,7 @@
 #include "framework/core/VObject.h"
 
 #include <cstdint>
+#include <memory>
 
 class VClic;
 class VCommand;
@@ -337,7 +338,7 @@ private:
     int16_t fLookKind = kLookKindInherit;
     int32_t fTag = 0;
     int32_t fCursorId = 0;
-    VString* fText = nullptr;
+    std::unique_ptr<VString> fText;
     VFrame* fKeyLink = nullptr;
 };
 
