@@ -25,8 +25,8 @@ public:
     ~VPictData() override;
 
     VValue* Clone() const override;
-    int16_t ReadFromStream(VStream& stream, int32_t tag) override;
-    int16_t WriteToStream(VStream& stream, int32_t tag) const override;
+    [[nodiscard]] int16_t ReadFromStream(VStream& stream, int32_t tag) override;
+    [[nodiscard]] int16_t WriteToStream(VStream& stream, int32_t tag) const override;
 
     int32_t GetDataKind() const override;
     // Frame right - left and bottom - top; 0 without data or when the
@@ -37,10 +37,10 @@ public:
     void SetFromPicture(const VImageData* other) override;
     void LoadFromFile(VFile& file) override;
     // The header words big-endian.
-    int16_t WriteHex(VStream& stream) const override;
+    [[nodiscard]] int16_t WriteHex(VStream& stream) const override;
     // The stream's error; 600 for a character that is no hexadecimal digit
     // and 100 when memory ran out, leaving the data as it was.
-    int16_t ReadHex(VStream& stream, char terminator, bool swap) override;
+    [[nodiscard]] int16_t ReadHex(VStream& stream, char terminator, bool swap) override;
     int32_t GetDataSize() const override;
 
     // The painter's metafile conversion, owned by the picture; setting one
