@@ -347,9 +347,10 @@ int16_t CompareFramesByPosition(const VFrame& a, const VFrame& b);
 
 // The frame layer's start-up: registers the frame readers of the lower
 // libraries (the painter's frame bounds, the shapes' frame geometry and the
-// engine's tip place). The program's start-up and the frame tests' set-up
-// call it once, before frames are drawn, measured or asked for tips;
-// calling it again changes nothing.
+// engine's tip place). Whatever starts the window layer calls it once,
+// before frames are drawn, measured or asked for tips (the frame tests'
+// environment does); frames no longer register anything themselves.
+// Calling it again changes nothing.
 void RegisterFrameLayerHooks();
 
 // A frame's painter for a scope: GetPainter in the constructor and, when a

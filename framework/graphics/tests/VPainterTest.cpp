@@ -87,7 +87,7 @@ TEST_F(PainterTest, UnpreparedPaintersLeaveTheDCAlone)
 TEST_F(PainterTest, BeginUseDrawsFromTheDeviceOriginAndEndUseRestores)
 {
     VPainter painter(fDC, false);
-    painter.PushOrigin(5, 4);
+    VPainterOriginGuard origin(painter, 5, 4);
     NativeDCSetTextAlign(fDC, 0);
     {
         VPainterUseGuard use(painter, nullptr);
@@ -229,13 +229,13 @@ TEST_F(PainterTest, TheTransformTruncatesEveryProductTowardZero)
     };
     for (const Case& c : cases) {
         VPainter painter(fDC, true);
-        painter.PushOrigin(c.originX, 0);
-        painter.PushScale(c.scale, c.scale);
+        VPainterOriginGuard origin(painter, c.originX, 0);
+        VPainterScaleGuard scale(painter, c.scale, c.scale);
         painter.SetDeviceScale(c.factor, c.factor);
         EXPECT_EQ(painter.MapX(c.x), c.mapped) << "scale " << c.scale << " factor " << c.factor << " x " << c.x;
     }
     // A rectangle maps its far corner as a point, not its size.
-    fPainter->PushScale(1.5, 1.5);
+    VPainterScaleGuard scale(*fPainter, 1.5, 1.5);
     int32_t left, top, right, bottom;
     fPainter->MapRect(1, 1, 1, 1, &left, &top, &right, &bottom);
     EXPECT_EQ(left, 1);
@@ -267,7 +267,7 @@ TEST_F(PainterTest, PushOriginAndPopOriginReturnExactly)
 
 TEST_F(PainterTest, ScalesMultiplyTheOriginAndPopKeepsIt)
 {
-    fPainter->PushOrigin(10, 5);
+    VPainterOriginGuard origin(*fPainter, 10, 5);
     {
         VPainterScaleGuard scale(*fPainter, 1.5, 2.0);
         EXPECT_TRUE(fPainter->IsScaling());
@@ -308,7 +308,7 @@ TEST_F(PainterTest, PenLocationKeepsFractionsAndScales)
     EXPECT_EQ(x, 8.0);
     EXPECT_NEAR(fPainter->GetAdvanceRemainder(), -0.4, 1e-6);
 
-    fPainter->PushScale(2.0, 2.0);
+    VPainterScaleGuard scale(*fPainter, 2.0, 2.0);
     fPainter->MovePenTo(3.0, 4.0, false);
     fPainter->MovePenBy(1.5, 0.0);
     fPainter->GetPenPosition(&x, &y);
@@ -435,7 +435,7 @@ TEST_F(PainterTest, PatternBrushesFollowTheDevicePhase)
     fPainter->SetFillPattern(10);
     fPainter->SetFillColor(kRed);
     fPainter->SetBackColor(kBlue);
-    fPainter->PushOrigin(3, 1);
+    VPainterOriginGuard origin(*fPainter, 3, 1);
     fPainter->FillRectXYWH(0, 0, 8, 8);
     uint8_t rows[8];
     ASSERT_TRUE(VPainter::GetStandardPattern(10, rows));
@@ -594,8 +594,8 @@ TEST_F(PainterTest, SaveClipCanExcludeTheSavedBox)
 
 TEST_F(PainterTest, ClippingFollowsTheTransformWhereAsked)
 {
-    fPainter->PushOrigin(2, 0);
-    fPainter->PushScale(2.0, 2.0);
+    VPainterOriginGuard origin(*fPainter, 2, 0);
+    VPainterScaleGuard scale(*fPainter, 2.0, 2.0);
     fPainter->ClipToRect(VRect(0, 0, 2, 1), false);   // device (2, 0) to (6, 2)
     VRegion clip;
     fPainter->GetClip(clip);
@@ -676,8 +676,8 @@ TEST_F(PainterTest, FramesClipThroughTheRegisteredReader)
 
 TEST_F(PainterTest, PixelsAddTheOriginOnly)
 {
-    fPainter->PushOrigin(2, 1);
-    fPainter->PushScale(3.0, 3.0);
+    VPainterOriginGuard origin(*fPainter, 2, 1);
+    VPainterScaleGuard scale(*fPainter, 3.0, 3.0);
     fPainter->SetPixel(1, 1, kRed);
     EXPECT_EQ(At(7, 4), kRed) << "origin (6, 3) after the scale, plus (1, 1)";
     EXPECT_EQ(fPainter->GetPixel(1, 1), kRed);
