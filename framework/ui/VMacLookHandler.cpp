@@ -1,6 +1,7 @@
 // The classic Mac look.
 #include "framework/ui/VMacLookHandler.h"
 
+#include "framework/graphics/VIcon.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VRect.h"
@@ -38,6 +39,8 @@ bool IsMixedState(int32_t state)
 const char* const VMacLookHandler::kArrowPictureNames[4] = {
     "ArrowLeftMac", "ArrowRightMac", "ArrowTopMac", "ArrowBottomMac",
 };
+
+VMacLookHandler::VMacLookHandler() = default;
 
 VMacLookHandler::~VMacLookHandler()
 {
