@@ -8,29 +8,32 @@
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/native/NativeLibrary.h"
 
+#include <memory>
+
 namespace {
 
 VPaintingLayerHooks gHooks;
 int32_t gLogPixelsX = 96;
 int32_t gLogPixelsY = 96;
 
+// Takes back the library that BindBlendLibrary handed to the look table.
 void ReleaseBlendLibrary(void* module)
 {
-    delete static_cast<NativeLibrary*>(module);
+    std::unique_ptr<NativeLibrary> library(static_cast<NativeLibrary*>(module));
 }
 
 void BindBlendLibrary()
 {
     VLookLibrary record = {};
-    auto* library = new NativeLibrary();
-    const char* path = gHooks.blendLibraryPath != nullptr ? gHooks.blendLibraryPath : "msimg32.dll";
-    if (library->Load(path)) {
-        record.module = library;
-        record.release = ReleaseBlendLibrary;
-        record.routines[0] = library->Symbol("TransparentBlt");
-        record.routines[1] = library->Symbol("AlphaBlend");
-    } else {
-        delete library;
+    {
+        auto library = std::make_unique<NativeLibrary>();
+        const char* path = gHooks.blendLibraryPath != nullptr ? gHooks.blendLibraryPath : "msimg32.dll";
+        if (library->Load(path)) {
+            record.release = ReleaseBlendLibrary;
+            record.routines[0] = library->Symbol("TransparentBlt");
+            record.routines[1] = library->Symbol("AlphaBlend");
+            record.module = library.release();
+        }
     }
     SetLookLibrary(record);
 }

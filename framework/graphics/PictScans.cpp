@@ -30,8 +30,9 @@ public:
         : fStream(bytes, size)
         , fParser(&fStream, /*fileFlag=*/false)
     {
+        // A refusal leaves the parser closed, which IsOpen() reports.
         if (bytes != nullptr)
-            fParser.Open();
+            (void)fParser.Open();
     }
 
     bool IsOpen() const { return fParser.IsOpen(); }

@@ -12,7 +12,7 @@ public:
     VImageData* ReadPixels() override;
     VPictData* ReadPicture() override;
     VEmfData* ReadMetafile() override;
-    int16_t Open() override;
+    [[nodiscard]] int16_t Open() override;
     void Close() override;
 };
 

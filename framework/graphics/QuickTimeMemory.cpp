@@ -6,6 +6,7 @@
 #include "platform/toolbox/HandleLockGuard.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -16,12 +17,10 @@ struct QTMemoryBlock {
 
 QTHandle QTNewHandle(uint32_t size)
 {
-    auto* h = new (std::nothrow) QTMemoryBlock;
-    if (h != nullptr && !QTSetHandleSize(h, size)) {
-        delete h;
+    std::unique_ptr<QTMemoryBlock> h(new (std::nothrow) QTMemoryBlock);
+    if (h != nullptr && !QTSetHandleSize(h.get(), size))
         return nullptr;
-    }
-    return h;
+    return h.release();
 }
 
 bool QTSetHandleSize(QTHandle h, uint32_t size)

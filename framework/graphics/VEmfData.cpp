@@ -8,6 +8,8 @@
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/native/NativeMetafile.h"
 
+#include <memory>
+
 namespace {
 
 // The ceiling of num / den for den > 0.
@@ -193,10 +195,9 @@ void VEmfData::SetFromPicture(const VImageData* other)
 void VEmfData::LoadFromFile(VFile& file)
 {
     Release(/*ownedAfter=*/true);
-    VImageData* parsed = ParseFile(file);
+    std::unique_ptr<VImageData> parsed(ParseFile(file));
     if (parsed != nullptr && parsed->GetDataKind() == kPictureFormatEmf)
         Hold(parsed->DetachHandle(), /*owned=*/true);
-    delete parsed;
 }
 
 int16_t VEmfData::WriteHex(VStream& stream) const

@@ -21,8 +21,8 @@ public:
     VValue* Clone() const override;
     // A metafile that fails the layer's checks leaves the value without
     // data and answers 600; a block that cannot be had, 100.
-    int16_t ReadFromStream(VStream& stream, int32_t tag) override;
-    int16_t WriteToStream(VStream& stream, int32_t tag) const override;
+    [[nodiscard]] int16_t ReadFromStream(VStream& stream, int32_t tag) override;
+    [[nodiscard]] int16_t WriteToStream(VStream& stream, int32_t tag) const override;
 
     int32_t GetDataKind() const override;
     void GetSize(int32_t* width, int32_t* height) const override;
@@ -31,7 +31,7 @@ public:
     void SetFromPicture(const VImageData* other) override;
     // The parser path only (no bridge import).
     void LoadFromFile(VFile& file) override;
-    int16_t WriteHex(VStream& stream) const override;
+    [[nodiscard]] int16_t WriteHex(VStream& stream) const override;
     int32_t GetDataSize() const override;
 
     // Releases the data, then an enhanced metafile made from Windows
@@ -39,7 +39,7 @@ public:
     void SetFromWinMetafileBits(const void* bytes, int32_t length, int32_t xExtent, int32_t yExtent);
     // The metafile as Windows metafile bytes in the anisotropic mapping
     // mode, written as hexadecimal text; nothing without data.
-    int16_t WriteWinMetafileHex(VStream& stream) const;
+    [[nodiscard]] int16_t WriteWinMetafileHex(VStream& stream) const;
 
     NativeMetafile* GetMetafile() const { return static_cast<NativeMetafile*>(Data()); }
 };

@@ -22,9 +22,9 @@ public:
     // the data is not freed under its holder.
     void SetHandle(void* data, bool owned) override;
     // Writes nothing (kinds 105 and 106): the stream's error.
-    int16_t WriteHex(VStream& stream) const override;
+    [[nodiscard]] int16_t WriteHex(VStream& stream) const override;
     // Reads nothing and answers 0: only kind 1 is read from text.
-    int16_t ReadHex(VStream& stream, char terminator, bool swap) override;
+    [[nodiscard]] int16_t ReadHex(VStream& stream, char terminator, bool swap) override;
 
     bool IsOwner() const { return fOwned; }
 

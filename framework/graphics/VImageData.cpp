@@ -159,18 +159,16 @@ VImageData* VImageData::ReadTagged(VStream& stream, int16_t* error)
     int16_t err = stream.GetLong(&valueKind);
     if (err == kStreamNoErr)
         err = stream.GetLong(&dataKind);
-    VImageData* data = nullptr;
+    std::unique_ptr<VImageData> data;
     if (err == kStreamNoErr) {
-        data = valueKind == kValuePicture ? CreateOfKind(dataKind) : nullptr;
+        data.reset(valueKind == kValuePicture ? CreateOfKind(dataKind) : nullptr);
         err = data != nullptr ? data->ReadFromStream(stream, 0) : kPictErrImport;
     }
-    if (err != kStreamNoErr) {
-        delete data;
-        data = nullptr;
-    }
+    if (err != kStreamNoErr)
+        data.reset();
     if (error != nullptr)
         *error = err;
-    return data;
+    return data.release();
 }
 
 // --- kinds and files ---

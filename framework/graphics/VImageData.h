@@ -45,8 +45,8 @@ public:
     // The base form, used by the kinds that keep no stream form of their
     // own: GetHandle's block (a toolbox handle) is written; read bytes go to
     // SetFromBytes (skipped when no temporary block can be had).
-    int16_t ReadFromStream(VStream& stream, int32_t tag) override;
-    int16_t WriteToStream(VStream& stream, int32_t tag) const override;
+    [[nodiscard]] int16_t ReadFromStream(VStream& stream, int32_t tag) override;
+    [[nodiscard]] int16_t WriteToStream(VStream& stream, int32_t tag) const override;
 
     // --- the picture operations ---
     virtual int32_t GetDataKind() const = 0;
@@ -72,11 +72,11 @@ public:
     // Releases the current data, then imports the file.
     virtual void LoadFromFile(VFile& file) = 0;
     // The data's bytes as text, two upper-case hexadecimal digits a byte.
-    virtual int16_t WriteHex(VStream& stream) const = 0;
+    [[nodiscard]] virtual int16_t WriteHex(VStream& stream) const = 0;
     // Pairs of hexadecimal digits (carriage returns and line feeds skipped)
     // up to the terminator, found where a pair would start, become the new
     // data; swap: the text holds the header words big-endian.
-    virtual int16_t ReadHex(VStream& stream, char terminator, bool swap) = 0;
+    [[nodiscard]] virtual int16_t ReadHex(VStream& stream, char terminator, bool swap) = 0;
     virtual int32_t GetDataSize() const = 0;
     // Records an error code: the first one stays the first error; any
     // non-zero one becomes the last error.
@@ -101,16 +101,16 @@ protected:
     void WriteKinds(VStream& stream, int32_t tag) const;
     // The stream form: the kinds (when the tag asks), the byte count, then
     // the bytes; the stream's error.
-    int16_t WriteCounted(VStream& stream, int32_t tag, const void* bytes, uint32_t size) const;
+    [[nodiscard]] int16_t WriteCounted(VStream& stream, int32_t tag, const void* bytes, uint32_t size) const;
     // The stream form's byte count, once the stream's remaining bytes are
     // known to hold that many; otherwise the stream's error (200 for a
     // count that runs past its end).
-    static int16_t ReadCount(VStream& stream, uint32_t* size);
+    [[nodiscard]] static int16_t ReadCount(VStream& stream, uint32_t* size);
     // The count and its bytes in a new block of the memory manager (the
     // caller's, freed with DisposePtr); no block for a count of 0. When no
     // block can be had, 100 with *size the count and the bytes left unread;
     // when reading fails, the stream's error with *size 0.
-    static int16_t ReadCountedBytes(VStream& stream, Ptr* block, uint32_t* size);
+    [[nodiscard]] static int16_t ReadCountedBytes(VStream& stream, Ptr* block, uint32_t* size);
     // The first steps of LoadFromFile for kinds 1 and 2: the bridge's import
     // (kind 1 only; its error recorded), then the parser of the file's
     // format. New data of any kind (the caller's), or null.

@@ -24,7 +24,7 @@ public:
     virtual VImageData* ReadPixels() = 0;
     virtual VPictData* ReadPicture() = 0;
     virtual VEmfData* ReadMetafile() = 0;
-    virtual int16_t Open() = 0;
+    [[nodiscard]] virtual int16_t Open() = 0;
     virtual void Close() = 0;
 
     // The parser of a format code (PictureFormats.h) over the stream; null

@@ -51,8 +51,7 @@ VPainter::VPainter()
 
 VPainter::~VPainter()
 {
-    delete fFontBuffer;
-    fFontBuffer = nullptr;
+    fFontBuffer.reset();
     Detach(true);
     NativeFontDelete(fFont);
     fFont = nullptr;

@@ -7,9 +7,11 @@
 // truncated toward zero (exact integer sums when nothing scales). Pens and
 // brushes are built lazily from the state and cached until a setter marks
 // them dirty; every Begin call that selects objects into the device context
-// is paired with its End call in reverse order. The painter owns the
-// objects it creates, never the device context it is given, which must
-// outlive its attachment.
+// is paired with its End call in reverse order, inside the painter. The
+// pairs open to callers (clip, origin, scale, use, pen location) have
+// scope guards in VPainterGuards.h. The painter owns the objects it
+// creates, never the device context it is given, which must outlive its
+// attachment.
 //
 // Colours are Windows colour values 0x00BBGGRR. Setters keep the low 24
 // bits and add the palette-relative flag 0x02000000 when the display has a
@@ -38,6 +40,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class VFrame;
@@ -106,6 +109,9 @@ public:
 
     VPainter(const VPainter&) = delete;
     VPainter& operator=(const VPainter&) = delete;
+
+    // Lets the painter tests nest the shape kinds' selections directly.
+    friend struct VPainterSelectionProbe;
 
     // --- the virtual slots; the kinds that buffer, print or record replace them ---
     virtual void BeginOffscreen(VFrame* frame);
@@ -274,12 +280,6 @@ public:
 
     // --- installing state into the DC ---
     void ApplyMode(int16_t mode);
-    void BeginLine(bool nullBrush);
-    void EndLine(bool nullBrush);
-    void BeginFill(bool nullPen);
-    void EndFill(bool nullPen);
-    void BeginErase();
-    void EndErase();
     // A new brush for the pattern and colour (a stock brush for some rows).
     NativeBrushRef MakeBrush(const uint8_t pattern[8], uint32_t colour) const;
 
@@ -401,7 +401,7 @@ public:
     void UpdateFont(int16_t needs, double zoom);
     // UpdateFont (kFontDirtyGdi, zoom) and the text colours.
     void PrepareText(double zoom);
-    VFontBuffer* GetFontBuffer() const { return fFontBuffer; }
+    VFontBuffer* GetFontBuffer() const { return fFontBuffer.get(); }
     int16_t GetFontDirty() const { return fFontDirty; }
     // The native font this painter made and selected, or null.
     NativeFont* GetNativeFont() const { return fFont; }
@@ -478,6 +478,18 @@ private:
     void ClipToNativeRegion(NativeRegionRef deviceRegion, bool intersect);
     void ClipToDeviceEdges(int32_t left, int32_t top, int32_t right, int32_t bottom, bool intersect);
     void RebuildPen();
+    // The selections of the shape kinds (see DrawAsKind in
+    // VPainterShapes.cpp, which makes each pair): each Begin selects the
+    // cached object (rebuilt when dirty) and the stock objects the kind
+    // needs, pushing what it replaced; its End selects those back.
+    void BeginLine(bool nullBrush);
+    void EndLine(bool nullBrush);
+    void BeginFill(bool nullPen);
+    void EndFill(bool nullPen);
+    void BeginErase();
+    void EndErase();
+    template <typename Draw>
+    void DrawAsKind(int32_t kind, Draw&& draw);
     // Deletes a cached object now, or later when the stacks may still hold it.
     void DisposePen(NativePenRef pen);
     void DisposeBrush(NativeBrushRef brush);
@@ -552,7 +564,7 @@ protected:
     NativeFont* fSavedFont = nullptr;
     double fReferenceRatioX = 1.0;
     double fReferenceRatioY = 1.0;
-    VFontBuffer* fFontBuffer = nullptr;
+    std::unique_ptr<VFontBuffer> fFontBuffer;
     int16_t fFontDirty = kFontDirtyAll;
     double fPenX = 0.0;
     double fPenXExtra = 0.0;

@@ -224,8 +224,9 @@ void VPainter::MakeFontBuffer(double zoom)
         NativeDCRef dc = fReferenceDC != nullptr ? fReferenceDC : fCurrentDC;
         pixels = double(ResolutionY(dc)) * fFontSize / 72.0 * zoom + 0.5;
     }
-    delete fFontBuffer;
-    fFontBuffer = new VFontBuffer(GetSerial(), record, ToInt16(pixels), int16_t(fStyle));
+    // The old buffer goes before the new one is made.
+    fFontBuffer.reset();
+    fFontBuffer = std::make_unique<VFontBuffer>(GetSerial(), record, ToInt16(pixels), int16_t(fStyle));
 }
 
 NativeFont* VPainter::CreateRecordFont(VFontRecord& record, int32_t height)

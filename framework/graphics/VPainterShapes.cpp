@@ -34,6 +34,8 @@ enum ShapeKind : int32_t {
     kShapeErase,
     kShapeFillFrame,
     kShapeInvert,
+    // Open lines: the pen only, the brush left as it is.
+    kShapeStroke,
 };
 
 enum BoxFigure : int32_t {
@@ -62,39 +64,46 @@ uint32_t PatternWord(const uint8_t* rows)
     return uint32_t(rows[0]) | (uint32_t(rows[1]) << 8) | (uint32_t(rows[2]) << 16) | (uint32_t(rows[3]) << 24);
 }
 
+} // namespace
+
+// --- the selections of each kind ---
+
 // Runs draw(filled) between the Begin and End calls of the shape kind
 // (not the invert kind, which selects nothing); filled is true for the
 // kinds drawn without outline, fill and erase.
 template <typename Draw>
-void DrawAsKind(VPainter& painter, int32_t kind, Draw&& draw)
+void VPainter::DrawAsKind(int32_t kind, Draw&& draw)
 {
     switch (kind) {
     case kShapeFrame:
-        painter.BeginLine(true);
+        BeginLine(true);
         draw(false);
-        painter.EndLine(true);
+        EndLine(true);
         break;
     case kShapeFill:
-        painter.BeginFill(true);
+        BeginFill(true);
         draw(true);
-        painter.EndFill(true);
+        EndFill(true);
         break;
     case kShapeErase:
-        painter.BeginErase();
+        BeginErase();
         draw(true);
-        painter.EndErase();
+        EndErase();
         break;
     case kShapeFillFrame:
-        painter.BeginFill(false);
-        painter.BeginLine(false);
+        BeginFill(false);
+        BeginLine(false);
         draw(false);
-        painter.EndLine(false);
-        painter.EndFill(false);
+        EndLine(false);
+        EndFill(false);
+        break;
+    case kShapeStroke:
+        BeginLine(false);
+        draw(false);
+        EndLine(false);
         break;
     }
 }
-
-} // namespace
 
 // --- rectangles, rounded rectangles and ovals ---
 
@@ -111,7 +120,7 @@ void VPainter::DrawBoxShape(int32_t x, int32_t y, int32_t width, int32_t height,
     const int32_t deviceCornerHeight = ScaleHeight(cornerHeight);
     int32_t left, top, right, bottom;
     MapRect(x, y, width, height, &left, &top, &right, &bottom);
-    DrawAsKind(*this, kind, [&](bool filled) {
+    DrawAsKind(kind, [&](bool filled) {
         const bool grow = filled && figure != kFigureOval;
         const int32_t edgeRight = grow ? PlusOne(right) : right;
         const int32_t edgeBottom = grow ? PlusOne(bottom) : bottom;
@@ -193,7 +202,7 @@ void VPainter::DrawPolygonShape(const VPolygon& polygon, int32_t kind)
         NativeDCInvertRegion(dc, region.get());
         return;
     }
-    DrawAsKind(*this, kind, [&](bool) { NativeDCPolygon(dc, points.data(), count); });
+    DrawAsKind(kind, [&](bool) { NativeDCPolygon(dc, points.data(), count); });
 }
 
 void VPainter::FramePolygon(const VPolygon& polygon) { DrawPolygonShape(polygon, kShapeFrame); }
@@ -217,7 +226,7 @@ void VPainter::DrawRegionShape(const VRegion& region, int32_t kind)
     if (kind == kShapeInvert)
         NativeDCInvertRegion(dc, mapped.get());
     else
-        DrawAsKind(*this, kind, [&](bool) { NativeDCPaintRegion(dc, mapped.get()); });
+        DrawAsKind(kind, [&](bool) { NativeDCPaintRegion(dc, mapped.get()); });
 }
 
 void VPainter::FillRegion(const VRegion& region) { DrawRegionShape(region, kShapeFill); }
@@ -315,10 +324,10 @@ void VPainter::DrawMappedRawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 void VPainter::DrawMappedLines(std::initializer_list<int32_t> points)
 {
     const int32_t* xy = points.begin();
-    BeginLine(false);
-    for (size_t i = 2; i + 1 < points.size(); i += 2)
-        DrawMappedRawLine(xy[i - 2], xy[i - 1], xy[i], xy[i + 1]);
-    EndLine(false);
+    DrawAsKind(kShapeStroke, [&](bool) {
+        for (size_t i = 2; i + 1 < points.size(); i += 2)
+            DrawMappedRawLine(xy[i - 2], xy[i - 1], xy[i], xy[i + 1]);
+    });
 }
 
 void VPainter::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -356,19 +365,19 @@ void VPainter::DrawRelativeLineList(int32_t x, int32_t y, const int32_t* steps, 
 {
     if (steps == nullptr)
         return;
-    BeginLine(false);
-    for (int32_t i = 0; i + 1 < count; i += 2) {
-        const int32_t dx = steps[i];
-        const int32_t dy = steps[i + 1];
-        if (dx == 0 && dy == 0)
-            break;
-        const int32_t nx = Wrap32(int64_t(x) + dx);
-        const int32_t ny = Wrap32(int64_t(y) + dy);
-        DrawMappedRawLine(x, y, nx, ny);
-        x = nx;
-        y = ny;
-    }
-    EndLine(false);
+    DrawAsKind(kShapeStroke, [&](bool) {
+        for (int32_t i = 0; i + 1 < count; i += 2) {
+            const int32_t dx = steps[i];
+            const int32_t dy = steps[i + 1];
+            if (dx == 0 && dy == 0)
+                break;
+            const int32_t nx = Wrap32(int64_t(x) + dx);
+            const int32_t ny = Wrap32(int64_t(y) + dy);
+            DrawMappedRawLine(x, y, nx, ny);
+            x = nx;
+            y = ny;
+        }
+    });
 }
 
 // --- flood fill ---
@@ -383,9 +392,9 @@ void VPainter::FloodFill(int32_t x, int32_t y, uint32_t colour)
     const NativeColor found = NativeDCGetPixel(dc, deviceX, deviceY);
     const uint32_t savedFill = fFillColor;
     SetFillColor(colour);
-    BeginFill(true);
-    NativeDCFloodFill(dc, deviceX, deviceY, (found & 0xFFFFFF) | kPaletteRelativeFlag, NativeFloodFill::kSurface);
-    EndFill(true);
+    DrawAsKind(kShapeFill, [&](bool) {
+        NativeDCFloodFill(dc, deviceX, deviceY, (found & 0xFFFFFF) | kPaletteRelativeFlag, NativeFloodFill::kSurface);
+    });
     fFillColor = savedFill;
     fBrushDirty = 1;
 }

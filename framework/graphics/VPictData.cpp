@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -209,10 +210,9 @@ void VPictData::LoadFromFile(VFile& file)
     Release(/*ownedAfter=*/true);
     Handle picture = ImportPicture(file);
     if (picture == nullptr) {
-        VImageData* parsed = ParseFile(file);
+        const std::unique_ptr<VImageData> parsed(ParseFile(file));
         if (parsed != nullptr && parsed->GetDataKind() == kPictureFormatPict)
             picture = static_cast<Handle>(parsed->DetachHandle());
-        delete parsed;
     }
     Hold(picture, /*owned=*/true);
 }
@@ -265,10 +265,11 @@ int32_t VPictData::GetDataSize() const
 
 void VPictData::SetCachedEmf(VEmfData* metafile)
 {
-    if (metafile == fCachedEmf)
+    if (metafile == fCachedEmf.get())
         return;
-    delete fCachedEmf;
-    fCachedEmf = metafile;
+    // The old conversion goes before the new one is held.
+    fCachedEmf.reset();
+    fCachedEmf.reset(metafile);
 }
 
 bool VPictData::HasQuickTimeData() const

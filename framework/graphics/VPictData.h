@@ -7,6 +7,8 @@
 
 #include "framework/graphics/VHandleImageData.h"
 
+#include <memory>
+
 class VEmfData;
 
 class VPictData : public VHandleImageData {
@@ -23,8 +25,8 @@ public:
     ~VPictData() override;
 
     VValue* Clone() const override;
-    int16_t ReadFromStream(VStream& stream, int32_t tag) override;
-    int16_t WriteToStream(VStream& stream, int32_t tag) const override;
+    [[nodiscard]] int16_t ReadFromStream(VStream& stream, int32_t tag) override;
+    [[nodiscard]] int16_t WriteToStream(VStream& stream, int32_t tag) const override;
 
     int32_t GetDataKind() const override;
     // Frame right - left and bottom - top; 0 without data or when the
@@ -35,15 +37,15 @@ public:
     void SetFromPicture(const VImageData* other) override;
     void LoadFromFile(VFile& file) override;
     // The header words big-endian.
-    int16_t WriteHex(VStream& stream) const override;
+    [[nodiscard]] int16_t WriteHex(VStream& stream) const override;
     // The stream's error; 600 for a character that is no hexadecimal digit
     // and 100 when memory ran out, leaving the data as it was.
-    int16_t ReadHex(VStream& stream, char terminator, bool swap) override;
+    [[nodiscard]] int16_t ReadHex(VStream& stream, char terminator, bool swap) override;
     int32_t GetDataSize() const override;
 
     // The painter's metafile conversion, owned by the picture; setting one
     // deletes the previous.
-    VEmfData* GetCachedEmf() const { return fCachedEmf; }
+    VEmfData* GetCachedEmf() const { return fCachedEmf.get(); }
     void SetCachedEmf(VEmfData* metafile);
     bool HasQuickTimeData() const;
     bool HasPictureMarker() const;
@@ -54,5 +56,5 @@ private:
     // The cached conversion goes with the picture it was made from.
     void DataDropped() override;
 
-    VEmfData* fCachedEmf = nullptr;
+    std::unique_ptr<VEmfData> fCachedEmf;
 };

@@ -20,7 +20,7 @@ public:
     // 202 when open; otherwise the stream's error on opening for reading, or
     // 0: the stream's size becomes the open state and its byte order
     // big-endian (the host order unchanged).
-    int16_t Open() override;
+    [[nodiscard]] int16_t Open() override;
     void Close() override;
 
     // The offset of the next occurrence of the opcode, -1 when the walk

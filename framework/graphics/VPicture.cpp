@@ -8,6 +8,8 @@
 #include "framework/files/VResourceFile.h"
 #include "platform/toolbox/HandleLockGuard.h"
 
+#include <utility>
+
 VPicture::VPicture(VImageData* data)
     : fData(data)
 {
@@ -29,12 +31,12 @@ VPicture::VPicture(VResourceFile* file, int16_t id, const VString* name)
     const void* bytes = file->LockResource(resource);
     uint32_t size = file->GetResourceSize(resource);
     if (bytes != nullptr) {
-        auto* picture = new VPictData(bytes, int32_t(size));
+        auto picture = std::make_unique<VPictData>(bytes, int32_t(size));
         if (Handle h = picture->GetPictHandle()) {
             HandleLockGuard lock(h);
             SwapPictHeader(lock.Data(), size);
         }
-        fData = picture;
+        fData = std::move(picture);
     }
     file->UnlockResource(resource);
     file->ReleaseResource(resource);
@@ -49,17 +51,13 @@ VPicture::VPicture(const void* bytes, int32_t length, int32_t kind)
     FitBoxToData();
 }
 
-VPicture::~VPicture()
-{
-    delete fData;
-}
+VPicture::~VPicture() = default;
 
 void VPicture::SetData(VImageData* data)
 {
-    if (data == fData)
+    if (data == fData.get())
         return;
-    delete fData;
-    fData = data;
+    fData.reset(data);
 }
 
 void VPicture::FitBoxToData()

@@ -6,6 +6,8 @@
 
 #include "framework/graphics/VShape.h"
 
+#include <memory>
+
 class VImageData;
 class VResourceFile;
 class VString;
@@ -36,7 +38,7 @@ public:
 
     // Deletes the current data and takes the given one; the box stays.
     void SetData(VImageData* data);
-    VImageData* GetData() const { return fData; }
+    VImageData* GetData() const { return fData.get(); }
 
     int16_t GetDisplayFormat() const { return fDisplayFormat; }
     void SetDisplayFormat(int16_t format) { fDisplayFormat = format; }
@@ -46,7 +48,7 @@ public:
 private:
     void FitBoxToData();
 
-    VImageData* fData = nullptr;
+    std::unique_ptr<VImageData> fData;
     int16_t fDisplayFormat = kPictureDisplayDefault;
     int16_t fDrawingMode = kPictureDrawCopy;
 };

@@ -12,8 +12,8 @@ public:
 
     // A new value holding nothing, owned.
     VValue* Clone() const override;
-    int16_t ReadFromStream(VStream& stream, int32_t tag) override;
-    int16_t WriteToStream(VStream& stream, int32_t tag) const override;
+    [[nodiscard]] int16_t ReadFromStream(VStream& stream, int32_t tag) override;
+    [[nodiscard]] int16_t WriteToStream(VStream& stream, int32_t tag) const override;
 
     int32_t GetDataKind() const override;
     void GetSize(int32_t* width, int32_t* height) const override;

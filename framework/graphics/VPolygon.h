@@ -29,8 +29,8 @@ public:
     // untouched and answers the stream's error. A count that runs past the
     // stream's end, or data that cannot be read, answers an error and also
     // leaves the polygon untouched; a count of 0 or less gives no vertices.
-    int16_t ReadFromStream(VStream& stream, int32_t tag) override;
-    int16_t WriteToStream(VStream& stream, int32_t tag) const override;
+    [[nodiscard]] int16_t ReadFromStream(VStream& stream, int32_t tag) override;
+    [[nodiscard]] int16_t WriteToStream(VStream& stream, int32_t tag) const override;
 
     // Moves every vertex, the extremes and the last vertex; nothing
     // without vertices or when (x, y) is the corner already.

@@ -124,7 +124,7 @@ public:
     Handle ToHandle() const;
     // Takes the area stored in the block (which stays the caller's). On any
     // error the region is unchanged.
-    int16_t FromHandle(Handle block);
+    [[nodiscard]] int16_t FromHandle(Handle block);
 
 private:
     // Combines a temporary region into this one and deletes the temporary.

@@ -33,8 +33,8 @@ public:
     void SetFromPicture(const VImageData* other) override;
     void LoadFromFile(VFile& file) override;
     // The metafile's bytes.
-    int16_t WriteHex(VStream& stream) const override;
-    int16_t ReadHex(VStream& stream, char terminator, bool swap) override;
+    [[nodiscard]] int16_t WriteHex(VStream& stream) const override;
+    [[nodiscard]] int16_t ReadHex(VStream& stream, char terminator, bool swap) override;
     int32_t GetDataSize() const override;
 
     NativeWinMetafile* GetMetafile() const { return fData; }

@@ -333,8 +333,9 @@ HRESULT CXPTheme::GetThemeSysInt(int32_t intId, int32_t* value)
 void CloseAllThemeClasses()
 {
     for (ThemeClassRow& row : ThemeClassTable) {
+        // The handle is forgotten whatever the close answers.
         if (row.handle != nullptr)
-            ::CloseThemeData(row.handle);
+            (void)::CloseThemeData(row.handle);
         row.handle = nullptr;
     }
 }

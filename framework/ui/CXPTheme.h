@@ -64,45 +64,45 @@ public:
     int32_t GetClassNumber() const { return fClassNumber; }
 
     // --- theme functions on the current handle ---
-    HRESULT DrawThemeBackground(HDC dc, int32_t part, int32_t state, const RECT* rect, const RECT* clip);
-    HRESULT DrawThemeBackgroundEx(HDC dc, int32_t part, int32_t state, const RECT* rect, const DTBGOPTS* options);
-    HRESULT DrawThemeText(HDC dc, int32_t part, int32_t state, LPCWSTR text, int32_t charCount, DWORD textFlags,
+    [[nodiscard]] HRESULT DrawThemeBackground(HDC dc, int32_t part, int32_t state, const RECT* rect, const RECT* clip);
+    [[nodiscard]] HRESULT DrawThemeBackgroundEx(HDC dc, int32_t part, int32_t state, const RECT* rect, const DTBGOPTS* options);
+    [[nodiscard]] HRESULT DrawThemeText(HDC dc, int32_t part, int32_t state, LPCWSTR text, int32_t charCount, DWORD textFlags,
         DWORD textFlags2, const RECT* rect);
-    HRESULT GetThemeBackgroundContentRect(HDC dc, int32_t part, int32_t state, const RECT* bounds, RECT* content);
-    HRESULT GetThemeBackgroundExtent(HDC dc, int32_t part, int32_t state, const RECT* content, RECT* extent);
-    HRESULT GetThemePartSize(HDC dc, int32_t part, int32_t state, const RECT* rect, THEMESIZE kind, SIZE* size);
-    HRESULT GetThemeTextExtent(HDC dc, int32_t part, int32_t state, LPCWSTR text, int32_t charCount,
+    [[nodiscard]] HRESULT GetThemeBackgroundContentRect(HDC dc, int32_t part, int32_t state, const RECT* bounds, RECT* content);
+    [[nodiscard]] HRESULT GetThemeBackgroundExtent(HDC dc, int32_t part, int32_t state, const RECT* content, RECT* extent);
+    [[nodiscard]] HRESULT GetThemePartSize(HDC dc, int32_t part, int32_t state, const RECT* rect, THEMESIZE kind, SIZE* size);
+    [[nodiscard]] HRESULT GetThemeTextExtent(HDC dc, int32_t part, int32_t state, LPCWSTR text, int32_t charCount,
         DWORD textFlags, const RECT* bounds, RECT* extent);
-    HRESULT GetThemeTextMetrics(HDC dc, int32_t part, int32_t state, TEXTMETRICW* metrics);
-    HRESULT GetThemeBackgroundRegion(HDC dc, int32_t part, int32_t state, const RECT* rect, HRGN* region);
-    HRESULT HitTestThemeBackground(HDC dc, int32_t part, int32_t state, DWORD options, const RECT* rect,
+    [[nodiscard]] HRESULT GetThemeTextMetrics(HDC dc, int32_t part, int32_t state, TEXTMETRICW* metrics);
+    [[nodiscard]] HRESULT GetThemeBackgroundRegion(HDC dc, int32_t part, int32_t state, const RECT* rect, HRGN* region);
+    [[nodiscard]] HRESULT HitTestThemeBackground(HDC dc, int32_t part, int32_t state, DWORD options, const RECT* rect,
         HRGN region, POINT point, WORD* hitCode);
-    HRESULT DrawThemeEdge(HDC dc, int32_t part, int32_t state, const RECT* rect, UINT edge, UINT flags,
+    [[nodiscard]] HRESULT DrawThemeEdge(HDC dc, int32_t part, int32_t state, const RECT* rect, UINT edge, UINT flags,
         RECT* content);
-    HRESULT DrawThemeIcon(HDC dc, int32_t part, int32_t state, const RECT* rect, HIMAGELIST images,
+    [[nodiscard]] HRESULT DrawThemeIcon(HDC dc, int32_t part, int32_t state, const RECT* rect, HIMAGELIST images,
         int32_t imageIndex);
     BOOL IsThemePartDefined(int32_t part, int32_t state);
     BOOL IsThemeBackgroundPartiallyTransparent(int32_t part, int32_t state);
-    HRESULT GetThemeColor(int32_t part, int32_t state, int32_t property, COLORREF* color);
-    HRESULT GetThemeMetric(HDC dc, int32_t part, int32_t state, int32_t property, int32_t* value);
-    HRESULT GetThemeString(int32_t part, int32_t state, int32_t property, LPWSTR buffer, int32_t bufferChars);
-    HRESULT GetThemeBool(int32_t part, int32_t state, int32_t property, BOOL* value);
-    HRESULT GetThemeInt(int32_t part, int32_t state, int32_t property, int32_t* value);
-    HRESULT GetThemeEnumValue(int32_t part, int32_t state, int32_t property, int32_t* value);
-    HRESULT GetThemePosition(int32_t part, int32_t state, int32_t property, POINT* point);
-    HRESULT GetThemeFont(HDC dc, int32_t part, int32_t state, int32_t property, LOGFONTW* font);
-    HRESULT GetThemeRect(int32_t part, int32_t state, int32_t property, RECT* rect);
-    HRESULT GetThemeMargins(HDC dc, int32_t part, int32_t state, int32_t property, RECT* rect, MARGINS* margins);
-    HRESULT GetThemeIntList(int32_t part, int32_t state, int32_t property, INTLIST* list);
-    HRESULT GetThemePropertyOrigin(int32_t part, int32_t state, int32_t property, PROPERTYORIGIN* origin);
-    HRESULT GetThemeFilename(int32_t part, int32_t state, int32_t property, LPWSTR buffer, int32_t bufferChars);
+    [[nodiscard]] HRESULT GetThemeColor(int32_t part, int32_t state, int32_t property, COLORREF* color);
+    [[nodiscard]] HRESULT GetThemeMetric(HDC dc, int32_t part, int32_t state, int32_t property, int32_t* value);
+    [[nodiscard]] HRESULT GetThemeString(int32_t part, int32_t state, int32_t property, LPWSTR buffer, int32_t bufferChars);
+    [[nodiscard]] HRESULT GetThemeBool(int32_t part, int32_t state, int32_t property, BOOL* value);
+    [[nodiscard]] HRESULT GetThemeInt(int32_t part, int32_t state, int32_t property, int32_t* value);
+    [[nodiscard]] HRESULT GetThemeEnumValue(int32_t part, int32_t state, int32_t property, int32_t* value);
+    [[nodiscard]] HRESULT GetThemePosition(int32_t part, int32_t state, int32_t property, POINT* point);
+    [[nodiscard]] HRESULT GetThemeFont(HDC dc, int32_t part, int32_t state, int32_t property, LOGFONTW* font);
+    [[nodiscard]] HRESULT GetThemeRect(int32_t part, int32_t state, int32_t property, RECT* rect);
+    [[nodiscard]] HRESULT GetThemeMargins(HDC dc, int32_t part, int32_t state, int32_t property, RECT* rect, MARGINS* margins);
+    [[nodiscard]] HRESULT GetThemeIntList(int32_t part, int32_t state, int32_t property, INTLIST* list);
+    [[nodiscard]] HRESULT GetThemePropertyOrigin(int32_t part, int32_t state, int32_t property, PROPERTYORIGIN* origin);
+    [[nodiscard]] HRESULT GetThemeFilename(int32_t part, int32_t state, int32_t property, LPWSTR buffer, int32_t bufferChars);
     COLORREF GetThemeSysColor(int32_t colorId);
     HBRUSH GetThemeSysColorBrush(int32_t colorId);
     BOOL GetThemeSysBool(int32_t boolId);
     int32_t GetThemeSysSize(int32_t sizeId);
-    HRESULT GetThemeSysFont(int32_t fontId, LOGFONTW* font);
-    HRESULT GetThemeSysString(int32_t stringId, LPWSTR buffer, int32_t bufferChars);
-    HRESULT GetThemeSysInt(int32_t intId, int32_t* value);
+    [[nodiscard]] HRESULT GetThemeSysFont(int32_t fontId, LOGFONTW* font);
+    [[nodiscard]] HRESULT GetThemeSysString(int32_t stringId, LPWSTR buffer, int32_t bufferChars);
+    [[nodiscard]] HRESULT GetThemeSysInt(int32_t intId, int32_t* value);
 
 private:
     void Register();

@@ -13,6 +13,7 @@
 #include "framework/files/VFile.h"
 #include "framework/files/VLibrary.h"
 
+#include <memory>
 #include <new>
 #include <string>
 
@@ -79,15 +80,13 @@ VLibrary* LoadThemeLibrary()
     if (name.empty() || name[0] != '/')
         return nullptr;
     VFile file(name.c_str(), kCharSetUTF8);
-    auto* library = new (std::nothrow) VLibrary();
+    std::unique_ptr<VLibrary> library(new (std::nothrow) VLibrary());
     if (library == nullptr)
         return nullptr;
     library->Load(file);
-    if (!library->IsLoaded()) {
-        delete library;
+    if (!library->IsLoaded())
         return nullptr;
-    }
-    return library;
+    return library.release();
 }
 
 } // namespace

@@ -34,79 +34,79 @@ bool HasDrawThemeBackgroundEx();
 // --- the bound theme functions; the fallback answer follows each ---
 
 HTHEME OpenThemeData(HWND window, LPCWSTR classList);                       // null
-HRESULT CloseThemeData(HTHEME theme);                                        // kThemeFail
-HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int32_t part, int32_t state, const RECT* rect,
+[[nodiscard]] HRESULT CloseThemeData(HTHEME theme);                                        // kThemeFail
+[[nodiscard]] HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int32_t part, int32_t state, const RECT* rect,
     const RECT* clip);                                                       // kThemeFail
 // kThemeFail; 1, without drawing, when the library lacks the entry.
-HRESULT DrawThemeBackgroundEx(HTHEME theme, HDC dc, int32_t part, int32_t state, const RECT* rect,
+[[nodiscard]] HRESULT DrawThemeBackgroundEx(HTHEME theme, HDC dc, int32_t part, int32_t state, const RECT* rect,
     const DTBGOPTS* options);
-HRESULT DrawThemeText(HTHEME theme, HDC dc, int32_t part, int32_t state, LPCWSTR text, int32_t charCount,
+[[nodiscard]] HRESULT DrawThemeText(HTHEME theme, HDC dc, int32_t part, int32_t state, LPCWSTR text, int32_t charCount,
     DWORD textFlags, DWORD textFlags2, const RECT* rect);                    // kThemeFail
-HRESULT GetThemeBackgroundContentRect(HTHEME theme, HDC dc, int32_t part, int32_t state,
+[[nodiscard]] HRESULT GetThemeBackgroundContentRect(HTHEME theme, HDC dc, int32_t part, int32_t state,
     const RECT* bounds, RECT* content);                                      // kThemeFail
-HRESULT GetThemeBackgroundExtent(HTHEME theme, HDC dc, int32_t part, int32_t state, const RECT* content,
+[[nodiscard]] HRESULT GetThemeBackgroundExtent(HTHEME theme, HDC dc, int32_t part, int32_t state, const RECT* content,
     RECT* extent);                                                           // kThemeFail
-HRESULT GetThemePartSize(HTHEME theme, HDC dc, int32_t part, int32_t state, const RECT* rect,
+[[nodiscard]] HRESULT GetThemePartSize(HTHEME theme, HDC dc, int32_t part, int32_t state, const RECT* rect,
     THEMESIZE kind, SIZE* size);                                             // kThemeFail
-HRESULT GetThemeTextExtent(HTHEME theme, HDC dc, int32_t part, int32_t state, LPCWSTR text,
+[[nodiscard]] HRESULT GetThemeTextExtent(HTHEME theme, HDC dc, int32_t part, int32_t state, LPCWSTR text,
     int32_t charCount, DWORD textFlags, const RECT* bounds, RECT* extent);   // kThemeFail
-HRESULT GetThemeTextMetrics(HTHEME theme, HDC dc, int32_t part, int32_t state,
+[[nodiscard]] HRESULT GetThemeTextMetrics(HTHEME theme, HDC dc, int32_t part, int32_t state,
     TEXTMETRICW* metrics);                                                   // kThemeFail
-HRESULT GetThemeBackgroundRegion(HTHEME theme, HDC dc, int32_t part, int32_t state, const RECT* rect,
+[[nodiscard]] HRESULT GetThemeBackgroundRegion(HTHEME theme, HDC dc, int32_t part, int32_t state, const RECT* rect,
     HRGN* region);                                                           // kThemeFail
-HRESULT HitTestThemeBackground(HTHEME theme, HDC dc, int32_t part, int32_t state, DWORD options,
+[[nodiscard]] HRESULT HitTestThemeBackground(HTHEME theme, HDC dc, int32_t part, int32_t state, DWORD options,
     const RECT* rect, HRGN region, POINT point, WORD* hitCode);              // kThemeFail
-HRESULT DrawThemeEdge(HTHEME theme, HDC dc, int32_t part, int32_t state, const RECT* rect, UINT edge,
+[[nodiscard]] HRESULT DrawThemeEdge(HTHEME theme, HDC dc, int32_t part, int32_t state, const RECT* rect, UINT edge,
     UINT flags, RECT* content);                                              // kThemeFail
-HRESULT DrawThemeIcon(HTHEME theme, HDC dc, int32_t part, int32_t state, const RECT* rect,
+[[nodiscard]] HRESULT DrawThemeIcon(HTHEME theme, HDC dc, int32_t part, int32_t state, const RECT* rect,
     HIMAGELIST images, int32_t imageIndex);                                  // kThemeFail
 BOOL IsThemePartDefined(HTHEME theme, int32_t part, int32_t state);         // false
 BOOL IsThemeBackgroundPartiallyTransparent(HTHEME theme, int32_t part, int32_t state);   // false
-HRESULT GetThemeColor(HTHEME theme, int32_t part, int32_t state, int32_t property,
+[[nodiscard]] HRESULT GetThemeColor(HTHEME theme, int32_t part, int32_t state, int32_t property,
     COLORREF* color);                                                        // kThemeFail
-HRESULT GetThemeMetric(HTHEME theme, HDC dc, int32_t part, int32_t state, int32_t property,
+[[nodiscard]] HRESULT GetThemeMetric(HTHEME theme, HDC dc, int32_t part, int32_t state, int32_t property,
     int32_t* value);                                                         // kThemeFail
-HRESULT GetThemeString(HTHEME theme, int32_t part, int32_t state, int32_t property, LPWSTR buffer,
+[[nodiscard]] HRESULT GetThemeString(HTHEME theme, int32_t part, int32_t state, int32_t property, LPWSTR buffer,
     int32_t bufferChars);                                                    // kThemeFail
-HRESULT GetThemeBool(HTHEME theme, int32_t part, int32_t state, int32_t property,
+[[nodiscard]] HRESULT GetThemeBool(HTHEME theme, int32_t part, int32_t state, int32_t property,
     BOOL* value);                                                            // kThemeFail
-HRESULT GetThemeInt(HTHEME theme, int32_t part, int32_t state, int32_t property,
+[[nodiscard]] HRESULT GetThemeInt(HTHEME theme, int32_t part, int32_t state, int32_t property,
     int32_t* value);                                                         // kThemeFail
-HRESULT GetThemeEnumValue(HTHEME theme, int32_t part, int32_t state, int32_t property,
+[[nodiscard]] HRESULT GetThemeEnumValue(HTHEME theme, int32_t part, int32_t state, int32_t property,
     int32_t* value);                                                         // kThemeFail
-HRESULT GetThemePosition(HTHEME theme, int32_t part, int32_t state, int32_t property,
+[[nodiscard]] HRESULT GetThemePosition(HTHEME theme, int32_t part, int32_t state, int32_t property,
     POINT* point);                                                           // kThemeFail
-HRESULT GetThemeFont(HTHEME theme, HDC dc, int32_t part, int32_t state, int32_t property,
+[[nodiscard]] HRESULT GetThemeFont(HTHEME theme, HDC dc, int32_t part, int32_t state, int32_t property,
     LOGFONTW* font);                                                         // kThemeFail
-HRESULT GetThemeRect(HTHEME theme, int32_t part, int32_t state, int32_t property,
+[[nodiscard]] HRESULT GetThemeRect(HTHEME theme, int32_t part, int32_t state, int32_t property,
     RECT* rect);                                                             // kThemeFail
-HRESULT GetThemeMargins(HTHEME theme, HDC dc, int32_t part, int32_t state, int32_t property,
+[[nodiscard]] HRESULT GetThemeMargins(HTHEME theme, HDC dc, int32_t part, int32_t state, int32_t property,
     RECT* rect, MARGINS* margins);                                           // kThemeFail
-HRESULT GetThemeIntList(HTHEME theme, int32_t part, int32_t state, int32_t property,
+[[nodiscard]] HRESULT GetThemeIntList(HTHEME theme, int32_t part, int32_t state, int32_t property,
     INTLIST* list);                                                          // kThemeFail
-HRESULT GetThemePropertyOrigin(HTHEME theme, int32_t part, int32_t state, int32_t property,
+[[nodiscard]] HRESULT GetThemePropertyOrigin(HTHEME theme, int32_t part, int32_t state, int32_t property,
     PROPERTYORIGIN* origin);                                                 // kThemeFail
-HRESULT SetWindowTheme(HWND window, LPCWSTR subAppName, LPCWSTR subIdList);  // kThemeFail
-HRESULT GetThemeFilename(HTHEME theme, int32_t part, int32_t state, int32_t property, LPWSTR buffer,
+[[nodiscard]] HRESULT SetWindowTheme(HWND window, LPCWSTR subAppName, LPCWSTR subIdList);  // kThemeFail
+[[nodiscard]] HRESULT GetThemeFilename(HTHEME theme, int32_t part, int32_t state, int32_t property, LPWSTR buffer,
     int32_t bufferChars);                                                    // kThemeFail
 COLORREF GetThemeSysColor(HTHEME theme, int32_t colorId);                    // 0xFFFFFF
 HBRUSH GetThemeSysColorBrush(HTHEME theme, int32_t colorId);                 // null
 BOOL GetThemeSysBool(HTHEME theme, int32_t boolId);                          // false
 int32_t GetThemeSysSize(HTHEME theme, int32_t sizeId);                       // 0
-HRESULT GetThemeSysFont(HTHEME theme, int32_t fontId, LOGFONTW* font);       // kThemeFail
-HRESULT GetThemeSysString(HTHEME theme, int32_t stringId, LPWSTR buffer,
+[[nodiscard]] HRESULT GetThemeSysFont(HTHEME theme, int32_t fontId, LOGFONTW* font);       // kThemeFail
+[[nodiscard]] HRESULT GetThemeSysString(HTHEME theme, int32_t stringId, LPWSTR buffer,
     int32_t bufferChars);                                                    // kThemeFail
-HRESULT GetThemeSysInt(HTHEME theme, int32_t intId, int32_t* value);         // kThemeFail
+[[nodiscard]] HRESULT GetThemeSysInt(HTHEME theme, int32_t intId, int32_t* value);         // kThemeFail
 BOOL IsThemeActive();                                                        // false
 BOOL IsAppThemed();                                                          // false
 HTHEME GetWindowTheme(HWND window);                                          // null
-HRESULT EnableThemeDialogTexture(HWND window, DWORD flags);                  // kThemeFail
+[[nodiscard]] HRESULT EnableThemeDialogTexture(HWND window, DWORD flags);                  // kThemeFail
 BOOL IsThemeDialogTextureEnabled(HWND window);                               // false
 DWORD GetThemeAppProperties();                                               // 0
 void SetThemeAppProperties(DWORD flags);                                     // nothing
-HRESULT GetCurrentThemeName(LPWSTR fileName, int32_t fileNameChars, LPWSTR colorName,
+[[nodiscard]] HRESULT GetCurrentThemeName(LPWSTR fileName, int32_t fileNameChars, LPWSTR colorName,
     int32_t colorNameChars, LPWSTR sizeName, int32_t sizeNameChars);         // kThemeFail
-HRESULT GetThemeDocumentationProperty(LPCWSTR themeName, LPCWSTR propertyName, LPWSTR buffer,
+[[nodiscard]] HRESULT GetThemeDocumentationProperty(LPCWSTR themeName, LPCWSTR propertyName, LPWSTR buffer,
     int32_t bufferChars);                                                    // kThemeFail
-HRESULT DrawThemeParentBackground(HWND window, HDC dc, const RECT* rect);    // kThemeFail
-HRESULT EnableTheming(BOOL enable);                                          // kThemeFail
+[[nodiscard]] HRESULT DrawThemeParentBackground(HWND window, HDC dc, const RECT* rect);    // kThemeFail
+[[nodiscard]] HRESULT EnableTheming(BOOL enable);                                          // kThemeFail

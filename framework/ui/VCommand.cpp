@@ -3,7 +3,9 @@
 #include "framework/core/VArrayValue.h"
 #include "framework/core/VLong.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -25,15 +27,16 @@ bool SameText(const VString& a, const VString& b)
     return a.GetLength() == b.GetLength() && UnitsOf(a) == UnitsOf(b);
 }
 
-VValueSingle* CloneSingle(const VValueSingle* value)
+std::unique_ptr<VValueSingle> CloneSingle(const VValueSingle* value)
 {
     if (value == nullptr)
         return nullptr;
-    VValue* copy = value->Clone();
-    auto* single = dynamic_cast<VValueSingle*>(copy);
+    std::unique_ptr<VValue> copy(value->Clone());
+    auto* single = dynamic_cast<VValueSingle*>(copy.get());
     if (single == nullptr)
-        delete copy;
-    return single;
+        return nullptr;
+    copy.release();
+    return std::unique_ptr<VValueSingle>(single);
 }
 
 } // namespace
@@ -77,7 +80,7 @@ VCommand::~VCommand()
         if (member != nullptr && member->fGroup == this)
             member->fGroup = nullptr;
     }
-    delete fValue;
+    fValue.reset();
     if (!fChoicesShared)
         delete fChoices;
 }
@@ -106,7 +109,7 @@ void VCommand::GetTextValue(VString& out) const
 int32_t VCommand::GetChoiceIndex(const VValueSingle* value) const
 {
     if (value == nullptr)
-        value = fValue;
+        value = fValue.get();
     if (fChoices == nullptr || value == nullptr)
         return 0;
     int32_t index = fChoices->FindValue(*value, 1, /*forward=*/true, 0);
@@ -115,12 +118,9 @@ int32_t VCommand::GetChoiceIndex(const VValueSingle* value) const
 
 // --- changing ---
 
-void VCommand::ReplaceValue(VValueSingle* value)
+void VCommand::ReplaceValue(std::unique_ptr<VValueSingle> value)
 {
-    if (value == fValue)
-        return;
-    delete fValue;
-    fValue = value;
+    fValue = std::move(value);
 }
 
 void VCommand::SetValue(VControl* sender, VValueSingle* value, bool adopt, int16_t notify)
@@ -135,7 +135,7 @@ void VCommand::SetValue(VControl* sender, VValueSingle* value, bool adopt, int16
             if (member == nullptr)
                 continue;
             if (member->fValue == nullptr || member->fValue->GetValueKind() != kValueLong)
-                member->ReplaceValue(new VLong(0));
+                member->ReplaceValue(std::make_unique<VLong>(0));
             int32_t state = asLong == kCommandGroupMixed ? kCommandMemberMixed
                 : member->fNumber == asLong                ? kCommandMemberOn
                                                            : kCommandMemberOff;
@@ -144,7 +144,7 @@ void VCommand::SetValue(VControl* sender, VValueSingle* value, bool adopt, int16
     } else if (fGroup != nullptr && asLong != 0) {
         // A member turned on stores 1, turns its siblings off and names
         // itself as the group's choice.
-        if (adopt && value != fValue)
+        if (adopt && value != fValue.get())
             delete value;
         value = &memberOn;
         adopt = false;
@@ -153,17 +153,17 @@ void VCommand::SetValue(VControl* sender, VValueSingle* value, bool adopt, int16
             if (other == nullptr || other == this)
                 continue;
             if (other->fValue == nullptr || other->fValue->GetValueKind() != kValueLong)
-                other->ReplaceValue(new VLong(0));
+                other->ReplaceValue(std::make_unique<VLong>(0));
             other->fValue->SetLong(kCommandMemberOff);
             other->Notify(nullptr, 1);
         }
         if (fGroup->fValue == nullptr || fGroup->fValue->GetValueKind() != kValueLong)
-            fGroup->ReplaceValue(new VLong(0));
+            fGroup->ReplaceValue(std::make_unique<VLong>(0));
         fGroup->fValue->SetLong(fNumber);
     }
-    if (value != fValue) {
+    if (value != fValue.get()) {
         if (adopt)
-            ReplaceValue(value);
+            ReplaceValue(std::unique_ptr<VValueSingle>(value));
         else
             ReplaceValue(CloneSingle(value));
         if (notify != 0)
@@ -188,14 +188,14 @@ void VCommand::SetLongValue(VControl* sender, int32_t value, int16_t notify)
         fValue->SetNull(false);
         fValue->SetLong(value);
     } else {
-        fValue = new VLong(value);
+        fValue = std::make_unique<VLong>(value);
     }
     Notify(sender, notify);
 }
 
 void VCommand::SetTextValue(VControl* sender, const VString& text, int16_t notify)
 {
-    auto* current = dynamic_cast<VString*>(fValue);
+    auto* current = dynamic_cast<VString*>(fValue.get());
     if (fValue != nullptr && (current == nullptr || current->Capacity() < text.GetLength())) {
         ReplaceValue(nullptr);
         current = nullptr;
@@ -217,12 +217,12 @@ void VCommand::SelectChoice(VControl* sender, int32_t index, int16_t notify)
     if (fValue != nullptr && fValue->GetValueKind() != kind)
         ReplaceValue(nullptr);
     if (fValue == nullptr) {
-        VValue* made = NewValueOfKind(kind);
-        fValue = dynamic_cast<VValueSingle*>(made);
-        if (fValue == nullptr) {
-            delete made;
+        std::unique_ptr<VValue> made(NewValueOfKind(kind));
+        auto* single = dynamic_cast<VValueSingle*>(made.get());
+        if (single == nullptr)
             return;
-        }
+        made.release();
+        fValue.reset(single);
     }
     fChoices->CopyToSingle(*fValue, index);
     Notify(sender, notify);
@@ -281,7 +281,7 @@ void VCommand::CopyFrom(const VCommand& other)
     fName.FromVString(other.fName);
     fEnabled = other.fEnabled;
     fIsGroup = other.fIsGroup;
-    ReplaceValue(CloneSingle(other.fValue));
+    ReplaceValue(CloneSingle(other.fValue.get()));
     VArrayValue* choices = other.fChoices;
     if (choices != nullptr && !other.fChoicesShared)
         choices = dynamic_cast<VArrayValue*>(choices->Clone());

@@ -9,6 +9,8 @@
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VStr.h"
 
+#include <memory>
+
 class VArrayValue;
 class VCommand;
 class VControl;
@@ -54,7 +56,7 @@ public:
 
     // --- reading ---
     int32_t GetNumber() const { return fNumber; }
-    VValueSingle* GetValue() const { return fValue; }
+    VValueSingle* GetValue() const { return fValue.get(); }
     // 0 without value.
     int32_t GetLongValue() const;
     // True without value.
@@ -108,7 +110,7 @@ public:
     void Notify(VControl* sender, int16_t flag);
 
 private:
-    void ReplaceValue(VValueSingle* value);
+    void ReplaceValue(std::unique_ptr<VValueSingle> value);
     void TellMenus();
 
     int32_t fNumber;
@@ -116,7 +118,7 @@ private:
     bool fEnabled = true;
     bool fIsGroup = false;
     bool fChoicesShared = false;
-    VValueSingle* fValue = nullptr;
+    std::unique_ptr<VValueSingle> fValue;
     VArrayValue* fChoices = nullptr;
     VChainListOf<VControl*> fControls;
     VChainListOf<VMenu*> fMenus;

@@ -1,6 +1,7 @@
 // The Platinum look.
 #include "framework/ui/VCopLookHandler.h"
 
+#include "framework/graphics/VIcon.h"
 #include "framework/graphics/VPainter.h"
 
 #include "platform/toolbox/TbHighlightColor.h"
@@ -64,6 +65,8 @@ const char* const VCopLookHandler::kRadioPictureNames[kLookStatePictureCount] = 
 };
 
 const char* const VCopLookHandler::kDropDownPictureName = "ArrowBottom";
+
+VCopLookHandler::VCopLookHandler() = default;
 
 VCopLookHandler::~VCopLookHandler()
 {

@@ -10,7 +10,7 @@
 
 class VCopLookHandler : public VLookHandler {
 public:
-    VCopLookHandler() = default;
+    VCopLookHandler();
     ~VCopLookHandler() override;
 
     bool DrawElement(VPainter& painter, int32_t element, int32_t state, int32_t x, int32_t y, int32_t width,
@@ -43,5 +43,5 @@ private:
 
     static constexpr int32_t kPictureSlots = 2 * kLookStatePictureCount + 1;
     // Slots 0-8 the check boxes, 9-17 the radio buttons, 18 the arrow.
-    VIcon* fPictures[kPictureSlots] = {};
+    std::unique_ptr<VIcon> fPictures[kPictureSlots];
 };

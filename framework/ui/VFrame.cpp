@@ -17,6 +17,8 @@
 #include "framework/core/VEngineTips.h"
 #include "framework/core/VStr.h"
 
+#include <memory>
+
 namespace {
 
 bool ReadFrameBounds(void*, const VFrame& frame, int32_t* x, int32_t* y, int32_t* width, int32_t* height)
@@ -52,7 +54,7 @@ bool ReadFrameTipPlace(void*, const VFrame& frame, const VPoint* point, VTipPlac
 
 } // namespace
 
-void InitFrameLayer()
+void RegisterFrameLayerHooks()
 {
     VFrameGeometryHooks geometry;
     geometry.getBounds = ReadFrameBounds;
@@ -70,7 +72,6 @@ void InitFrameLayer()
 VFrame::VFrame(VView* parent, const VShape* bounds)
     : fParent(parent)
 {
-    InitFrameLayer();
     if (bounds != nullptr) {
         fX = bounds->X();
         fY = bounds->Y();
@@ -98,8 +99,7 @@ VFrame::~VFrame()
 {
     SendMessage(this, kFrameMsgRemoving, 0);
     VFrame::Close();
-    delete fText;
-    fText = nullptr;
+    fText.reset();
     if (fParent != nullptr)
         fParent->RemoveChild(this);
 }
@@ -217,7 +217,7 @@ void VFrame::GetScrollPosition(int32_t* x, int32_t* y) const
 VString& VFrame::TextObject()
 {
     if (fText == nullptr)
-        fText = new VStr<255>();
+        fText = std::make_unique<VStr<255>>();
     return *fText;
 }
 
@@ -255,7 +255,7 @@ void VFrame::SetTextC(const char* text)
 
 VString* VFrame::GetText() const
 {
-    return fText;
+    return fText.get();
 }
 
 // --- state flags ---

@@ -17,6 +17,7 @@
 #include "framework/core/VObject.h"
 
 #include <cstdint>
+#include <memory>
 
 class VClic;
 class VCommand;
@@ -27,6 +28,7 @@ class VKeySwitch;
 class VLookHandler;
 class VPainter;
 class VPoint;
+class VRect;
 class VRegion;
 class VShape;
 class VShortcut;
@@ -73,6 +75,30 @@ public:
     VFrame(const VFrame&) = delete;
     VFrame& operator=(const VFrame&) = delete;
 
+    // --- the tree ---
+    // Message -999 up the chain, the old parent's list left (the old place
+    // invalidated), the new one's joined, the origin updated and the new
+    // place invalidated; nothing when the parent is the same.
+    virtual void SetParent(VView* parent);
+    // The list changes and the origin update of SetParent only.
+    virtual void SetParentQuiet(VView* parent);
+    // Forwarded; null at a root that is no window.
+    virtual VWindow* GetWindow() const;
+    virtual void* GetWindowRecord() const;
+    virtual void* GetNativeWindow() const;
+    virtual void Close();
+    virtual bool IsClosing() const;
+    // A new frame of the same class under the new parent, filled by CopyFrom.
+    virtual VFrame* Clone(VView* newParent, bool flag) const;
+    virtual void CopyFrom(VView* newParent, const VFrame& source, bool flag);
+
+    // --- kinds ---
+    virtual uint32_t GetKindCode() const;
+    virtual bool IsView() const;
+    virtual bool IsScroller() const;
+    virtual bool IsControl() const;
+    virtual bool IsWindow() const;
+
     // --- geometry ---
     // Nothing when unchanged; redraw is an invalidation mode (the old place
     // is invalidated with mode 1 when it is not 0, the new one with it).
@@ -83,22 +109,8 @@ public:
     virtual bool ContainsLocalPoint(const VPoint& point) const;
     // The point in parent coordinates: x <= px < x + width, same for y.
     virtual bool ContainsPoint(const VPoint& point) const;
-    virtual uint32_t GetKindCode() const;
-    virtual bool IsView() const;
-
-    // --- drawing and invalidation ---
-    // White filled, black framed rectangle of the frame (colour indexes 0
-    // and 10, line size 1).
-    virtual void DrawContent(VPainter& painter);
-    // The whole frame; mode 3 goes through RedrawFrameLater.
-    virtual void InvalidateAll(int16_t mode);
-    // A local rectangle: mode 0 nothing, 2 drawn at once when a painter can
-    // be had (else as 1), any other mode invalidated for the next repaint.
-    virtual void Invalidate(int32_t x, int32_t y, int32_t width, int32_t height, int16_t mode);
-    // The rectangle in window coordinates; forwarded, nothing at the root.
-    virtual void RedrawRectLater(const VShape& rect);
-    // Forwarded; the root invalidates the frame (mode 1).
-    virtual void RedrawFrameLater(VFrame* frame);
+    // The scroll position of a scroller's content; (0, 0) for other frames.
+    virtual void GetScrollPosition(int32_t* x, int32_t* y) const;
 
     // --- text: a fixed string of 255 units made on first use ---
     // Pascal string in the Mac character set; null sets the empty text.
@@ -109,130 +121,138 @@ public:
     // Null while no text was ever set.
     virtual VString* GetText() const;
 
-    // --- visibility ---
+    // --- visibility and state ---
+    // Nothing when unchanged; else SetHidden with the opposite flag, the
+    // flag stored and the frame invalidated (mode 1).
     virtual void SetVisible(bool visible);
+    virtual void SetHidden(bool hidden);
     // Visible and not hidden.
     virtual bool IsShown() const;
     virtual void SetTransparent(bool transparent);
+    virtual void SetEnabled(bool enabled);
+    virtual void SetLookKind(int16_t kind);
     virtual bool IsWindowHilited() const;
 
-    // --- input: each answers whether it handled the event ---
-    virtual bool OnMouseDown(VClic& click);
-    virtual bool OnRightMouseDown(VClic& click);
-    // A frame lower than 6 pixels ignores the wheel; others send -972,
-    // -988 (or -989 with Shift) with notches x -48 pixels, then -971.
-    virtual bool OnMouseWheel(VClic& click);
-    // kKeyNotHandled when the keystroke is not handled.
-    virtual int16_t DoKey(const VKeySwitch& key);
-    virtual void Idle();
-
-    // --- focus ---
-    virtual void LoseFocus(VFrame* newFocus);
-    virtual void GainFocus();
-    virtual void OnFocusChanged(VFrame* oldFocus, VFrame* newFocus);
-    virtual void ListenToFocusChanges(bool listen);
-    virtual bool CanLoseFocus() const;
-    virtual bool IsActiveAndShown() const;
-    virtual bool TakeFocus();
-
-    // Up the parent chain until a frame handles it; 0 at the root. data is
-    // one word: a flag, a number or an address (see FrameMessages.h).
-    virtual uint8_t SendMessage(VFrame* sender, int32_t code, intptr_t data);
-    virtual void OnSuspendResume(bool suspend);
-    virtual void OnActivate(bool active);
-
-    // --- cursor ---
-    virtual void MouseOver(VClic& click, bool entering);
-    virtual void AdjustCursor(VClic& click);
-    virtual void AdjustCursorOutside(VClic& click);
-    virtual void MouseLeave();
-    virtual int32_t GetCursorId(const VClic& click) const;
-    virtual int32_t GetStoredCursorId() const;
-    virtual void SetCursorId(int32_t id);
-
-    // --- hit testing and dragging; points in local coordinates ---
-    virtual VFrame* FindFrameAt(const VPoint& point);
-    virtual VFrame* FindDropTargetAt(VDragDropDragger* drag, const VPoint& point);
-    virtual void TrackDrag(VDragDropDragger* drag, const VPoint& point);
-    virtual bool AcceptsDrag(VDragDropDragger* drag, const VPoint& point);
-    virtual void Drop(VDragDropDragger* drag, const VPoint& point);
-    virtual bool WantsClicks() const;
-    virtual void OnClickAt(const VPoint& point);
-    virtual VFrame* FindFocusableAt(const VPoint& point, bool focusableOnly);
-
-    // --- window, focus manager and lifecycle ---
-    // Forwarded; null at a root that is no window.
-    virtual VWindow* GetWindow() const;
-    // Message -1996 when the flag changes, then stored.
-    virtual void SetActive(bool active);
-    virtual VFocusMgr* GetFocusManager();
-    virtual void MakeDefault();
-    virtual VFrame* GetDefaultFrame();
-    virtual VFrame* GetFocusedFrame();
-    virtual void Close();
-    virtual void SetFocusable(bool focusable);
-    virtual bool IsFocusable() const;
-    virtual void ActivateTree(bool active);
+    // --- drawing ---
+    // White filled, black framed rectangle of the frame (colour indexes 0
+    // and 10, line size 1).
+    virtual void DrawContent(VPainter& painter);
     // Nothing when not shown or outside the painter's clip; else the
     // content clipped to the frame in the frame's look.
     virtual void Draw(VPainter& painter);
-    virtual void SuspendTree(bool suspend);
-    // The click in local coordinates; a view passes it to the last shown,
-    // focusable child under it first.
-    virtual bool DispatchClick(VClic& click);
-    virtual bool DispatchWheel(VClic& click);
-    virtual VShortcut* FindShortcut(int32_t id);
-    virtual VCommand* FindCommand(int32_t number);
-    // A new frame of the same class under the new parent, filled by CopyFrom.
-    virtual VFrame* Clone(VView* newParent, bool flag) const;
-    virtual void CopyFrom(VView* newParent, const VFrame& source, bool flag);
-
-    // --- edit commands ---
-    virtual bool AcceptsScrapFlavor(uint32_t type) const;
-    virtual int32_t GetEditCommandFlags() const;
-    virtual bool HandlesEditCommands() const;
-    virtual void GetUndoTitle(VString& out) const;
-    virtual void GetRedoTitle(VString& out) const;
-
-    virtual bool OnMouseUp(VClic& click);
-    virtual bool OnRightMouseUp(VClic& click);
-    virtual void FocusedUpdate();
-    virtual void DispatchClickAt(const VPoint& point);
+    // The parent's painter with this frame's look selected and its position
+    // pushed as origin; null without parent or when the window has none to
+    // give. Each painter taken is handed back with ReleasePainter (a
+    // VFramePainterGuard makes the pair).
+    virtual VPainter* GetPainter();
+    virtual void ReleasePainter();
     // The part of the frame not covered by later siblings of it or of its
     // ancestors, in window coordinates.
     virtual void GetVisibleRegion(VRegion& region) const;
-    // The parent's painter with this frame's look selected and its position
-    // pushed as origin; null without parent or when the window has none to
-    // give. Each painter taken is handed back with ReleasePainter.
-    virtual VPainter* GetPainter();
-    virtual void* GetWindowRecord() const;
-    virtual void* GetNativeWindow() const;
-    virtual void SetLookKind(int16_t kind);
-    virtual void SetParent(VView* parent);
-    // The list changes and the origin update of SetParent only.
-    virtual void SetParentQuiet(VView* parent);
-    virtual void ReleasePainter();
     // The region to redraw, in local coordinates: the whole frame when the
     // shift is at least the frame's size or nothing could be scrolled.
     virtual void ScrollContent(int32_t dx, int32_t dy, VRegion& region);
     // Answers the chosen item, 0 when none or no menu could be shown.
     virtual int32_t PopUpTextMenu(void* menuData, int32_t extra, int32_t offsetX, int32_t offsetY,
         int32_t itemValue);
-    virtual void GetMouseLocal(int32_t* x, int32_t* y) const;
-    virtual void SetHidden(bool hidden);
-    virtual bool IsScroller() const;
-    virtual bool IsControl() const;
-    virtual bool IsWindow() const;
-    virtual bool IsClosing() const;
-    virtual VDragDropProperties* GetDragDropProperties() const;
-    virtual void SetEnabled(bool enabled);
+
+    // --- invalidation ---
+    // The whole frame; mode 3 goes through RedrawFrameLater.
+    virtual void InvalidateAll(int16_t mode);
+    // A local rectangle: mode 0 nothing, 2 drawn at once when a painter can
+    // be had (else as 1), any other mode invalidated for the next repaint.
+    virtual void Invalidate(int32_t x, int32_t y, int32_t width, int32_t height, int16_t mode);
+    // The rectangle in window coordinates; forwarded, nothing at the root.
+    virtual void RedrawRectLater(const VShape& rect);
+    // Forwarded; the root invalidates the frame (mode 1).
+    virtual void RedrawFrameLater(VFrame* frame);
     // The rectangle in window coordinates; forwarded, the root validates it
     // (validate set: it was just drawn) or invalidates it without erasing.
     virtual void InvalidateInWindow(void* nativeWindow, const VShape& rect, bool validate);
-    // The scroll position of a scroller's content; (0, 0) for other frames.
-    virtual void GetScrollPosition(int32_t* x, int32_t* y) const;
+
+    // --- mouse: each answers whether it handled the event ---
+    virtual bool OnMouseDown(VClic& click);
+    virtual bool OnMouseUp(VClic& click);
+    virtual bool OnRightMouseDown(VClic& click);
+    virtual bool OnRightMouseUp(VClic& click);
+    // A frame lower than 6 pixels ignores the wheel; others send -972,
+    // -988 (or -989 with Shift) with notches x -48 pixels, then -971.
+    virtual bool OnMouseWheel(VClic& click);
+    // The click in local coordinates; a view passes it to the last shown,
+    // focusable child under it first.
+    virtual bool DispatchClick(VClic& click);
+    virtual bool DispatchWheel(VClic& click);
+    virtual bool WantsClicks() const;
+    virtual void OnClickAt(const VPoint& point);
+    virtual void DispatchClickAt(const VPoint& point);
+    virtual void GetMouseLocal(int32_t* x, int32_t* y) const;
+
+    // --- keys ---
+    // kKeyNotHandled when the keystroke is not handled.
+    virtual int16_t DoKey(const VKeySwitch& key);
+    virtual VShortcut* FindShortcut(int32_t id);
+
+    // --- focus ---
+    virtual void GainFocus();
+    virtual void LoseFocus(VFrame* newFocus);
+    virtual void OnFocusChanged(VFrame* oldFocus, VFrame* newFocus);
+    virtual void ListenToFocusChanges(bool listen);
+    virtual bool CanLoseFocus() const;
+    virtual bool TakeFocus();
+    virtual void FocusedUpdate();
+    virtual void SetFocusable(bool focusable);
+    virtual bool IsFocusable() const;
+    virtual bool IsActiveAndShown() const;
+    virtual VFocusMgr* GetFocusManager();
+    virtual void MakeDefault();
+    virtual VFrame* GetDefaultFrame();
+    virtual VFrame* GetFocusedFrame();
+
+    // --- activation, suspension and idle time ---
+    // Message -1996 when the flag changes, then stored.
+    virtual void SetActive(bool active);
+    virtual void OnActivate(bool active);
+    virtual void ActivateTree(bool active);
+    virtual void OnSuspendResume(bool suspend);
+    virtual void SuspendTree(bool suspend);
+    virtual void Idle();
+
+    // --- messages ---
+    // Up the parent chain until a frame handles it; 0 at the root. data is
+    // one word: a flag, a number or an address (see FrameMessages.h).
+    virtual uint8_t SendMessage(VFrame* sender, int32_t code, intptr_t data);
+
+    // --- cursor ---
+    virtual void MouseOver(VClic& click, bool entering);
+    virtual void MouseLeave();
+    virtual void AdjustCursor(VClic& click);
+    virtual void AdjustCursorOutside(VClic& click);
+    virtual int32_t GetCursorId(const VClic& click) const;
+    virtual int32_t GetStoredCursorId() const;
+    virtual void SetCursorId(int32_t id);
+
+    // --- hit testing and dragging; points in local coordinates ---
+    virtual VFrame* FindFrameAt(const VPoint& point);
+    virtual VFrame* FindFocusableAt(const VPoint& point, bool focusableOnly);
+    virtual VFrame* FindDropTargetAt(VDragDropDragger* drag, const VPoint& point);
+    virtual void TrackDrag(VDragDropDragger* drag, const VPoint& point);
+    virtual bool AcceptsDrag(VDragDropDragger* drag, const VPoint& point);
+    virtual void Drop(VDragDropDragger* drag, const VPoint& point);
+    virtual VDragDropProperties* GetDragDropProperties() const;
+
+    // --- commands and editing ---
+    virtual VCommand* FindCommand(int32_t number);
+    virtual bool AcceptsScrapFlavor(uint32_t type) const;
+    virtual int32_t GetEditCommandFlags() const;
+    virtual bool HandlesEditCommands() const;
+    virtual void GetUndoTitle(VString& out) const;
+    virtual void GetRedoTitle(VString& out) const;
 
     // --- coordinates ---
+    // The frame's rectangle in its parent's coordinates (position and size).
+    VRect Frame() const;
+    // The frame's rectangle in its own coordinates: (0, 0) and the size.
+    VRect Bounds() const;
     void GetWindowOrigin(int32_t* x, int32_t* y) const;
     void GetWindowOriginAsPoint(VPoint& out) const;
     void GetPosition(int32_t* x, int32_t* y) const;
@@ -318,14 +338,46 @@ private:
     int16_t fLookKind = kLookKindInherit;
     int32_t fTag = 0;
     int32_t fCursorId = 0;
-    VString* fText = nullptr;
+    std::unique_ptr<VString> fText;
     VFrame* fKeyLink = nullptr;
 };
 
 // Sort order of two frames: smaller y first, then smaller x; -1, 0 or 1.
 int16_t CompareFramesByPosition(const VFrame& a, const VFrame& b);
 
-// Registers the frame readers of the drawing library (the painter's frame
-// bounds and the shapes' frame geometry). Every frame's constructor calls
-// it; calling it again changes nothing.
-void InitFrameLayer();
+// The frame layer's start-up: registers the frame readers of the lower
+// libraries (the painter's frame bounds, the shapes' frame geometry and the
+// engine's tip place). Whatever starts the window layer calls it once,
+// before frames are drawn, measured or asked for tips (the frame tests'
+// environment does); frames no longer register anything themselves.
+// Calling it again changes nothing.
+void RegisterFrameLayerHooks();
+
+// A frame's painter for a scope: GetPainter in the constructor and, when a
+// painter was had, ReleasePainter at the end of the scope, whatever the
+// way out. Test it before use: it holds null when no painter could be had.
+class VFramePainterGuard {
+public:
+    explicit VFramePainterGuard(VFrame& frame)
+        : fFrame(frame)
+        , fPainter(frame.GetPainter())
+    {
+    }
+    ~VFramePainterGuard()
+    {
+        if (fPainter != nullptr)
+            fFrame.ReleasePainter();
+    }
+
+    VFramePainterGuard(const VFramePainterGuard&) = delete;
+    VFramePainterGuard& operator=(const VFramePainterGuard&) = delete;
+
+    explicit operator bool() const { return fPainter != nullptr; }
+    VPainter* Get() const { return fPainter; }
+    VPainter& operator*() const { return *fPainter; }
+    VPainter* operator->() const { return fPainter; }
+
+private:
+    VFrame& fFrame;
+    VPainter* fPainter;
+};

@@ -13,8 +13,11 @@
 
 #include "framework/graphics/GeometryArithmetic.h"
 #include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VRect.h"
 #include "framework/graphics/VRegion.h"
+
+#include <optional>
 
 namespace {
 
@@ -37,11 +40,10 @@ void VFrame::Draw(VPainter& painter)
 {
     if (!IsShown() || !painter.IsFrameVisible(*this))
         return;
-    painter.SaveClip(false);
+    VPainterClipSaver clip(painter);
     painter.ClipToFrame(*this, nullptr, true);
     painter.SelectLook(fLookKind);
     DrawContent(painter);
-    painter.RestoreClip();
 }
 
 // --- invalidation ---
@@ -76,40 +78,36 @@ void VFrame::Invalidate(int32_t x, int32_t y, int32_t width, int32_t height, int
 
 bool VFrame::DrawNow(const VRegion& visible)
 {
-    VPainter* painter = GetPainter();
-    if (painter == nullptr)
+    VFramePainterGuard held(*this);
+    if (!held)
         return false;
-    painter->SaveClip(false);
-    painter->ClipToDeviceRegion(visible, false);
+    VPainter& painter = *held;
+    VPainterClipSaver clip(painter);
+    painter.ClipToDeviceRegion(visible, false);
     if (fTransparent && fParent != nullptr) {
         // The parent paints its background and this frame on top, from the
         // parent's own origin whatever origin the painter came with.
         int32_t originX = 0, originY = 0;
-        painter->GetWindowOrigin(&originX, &originY);
+        painter.GetWindowOrigin(&originX, &originY);
         int32_t parentX = 0, parentY = 0;
         fParent->GetWindowOrigin(&parentX, &parentY);
-        painter->PushOrigin(Wrap32(int64_t(parentX) - originX), Wrap32(int64_t(parentY) - originY));
-        painter->BeginOffscreen(fParent);
-        painter->ClipToFrame(*this, nullptr, true);
-        fParent->Draw(*painter);
-        const VRect own(fX, fY, fWidth, fHeight);
-        painter->FlushOffscreenRect(&own, false);
-        painter->PopOrigin();
+        VPainterOriginGuard origin(painter, Wrap32(int64_t(parentX) - originX), Wrap32(int64_t(parentY) - originY));
+        painter.BeginOffscreen(fParent);
+        painter.ClipToFrame(*this, nullptr, true);
+        fParent->Draw(painter);
+        const VRect own = Frame();
+        painter.FlushOffscreenRect(&own, false);
     } else {
-        const bool scroller = IsScroller();
-        if (scroller) {
+        std::optional<VPainterOriginGuard> scrolled;
+        if (IsScroller()) {
             int32_t scrollX = 0, scrollY = 0;
             GetScrollPosition(&scrollX, &scrollY);
-            painter->PushOrigin(scrollX, scrollY);
+            scrolled.emplace(painter, scrollX, scrollY);
         }
-        painter->BeginOffscreen(this);
-        Draw(*painter);
-        painter->FlushOffscreenAll(false);
-        if (scroller)
-            painter->PopOrigin();
+        painter.BeginOffscreen(this);
+        Draw(painter);
+        painter.FlushOffscreenAll(false);
     }
-    painter->RestoreClip();
-    ReleasePainter();
     return true;
 }
 
@@ -215,7 +213,7 @@ VLookHandler* VFrame::GetEffectiveLookHandler() const
 void VFrame::DrawLookElement(VPainter& painter, int32_t element, int32_t state, const VString* label,
     const VShape* rect, const void* extra)
 {
-    const VRect whole(0, 0, fWidth, fHeight);
+    const VRect whole = Bounds();
     const VShape& area = rect != nullptr ? *rect : whole;
     DrawLookElementWith(painter.GetLookHandler(), painter, element, state, area.X(), area.Y(), area.Width(),
         area.Height(), label, extra);
@@ -233,11 +231,13 @@ int32_t VFrame::PopUpTextMenu(void* menuData, int32_t extra, int32_t offsetX, in
     const VTextMenuHooks& hooks = GetTextMenuHooks();
     if (hooks.newTextMenu == nullptr || hooks.trackPopup == nullptr)
         return 0;
-    VPainter* painter = GetPainter();
-    if (painter == nullptr)
-        return 0;
-    void* menu = hooks.newTextMenu(hooks.context, *this, *painter, menuData, extra, painter->GetLookKind());
-    ReleasePainter();
+    void* menu = nullptr;
+    {
+        VFramePainterGuard painter(*this);
+        if (!painter)
+            return 0;
+        menu = hooks.newTextMenu(hooks.context, *this, *painter, menuData, extra, painter->GetLookKind());
+    }
     if (menu == nullptr)
         return 0;
     int32_t x = 0, y = 0;

@@ -70,12 +70,12 @@ bool VFrame::OnMouseDown(VClic&)
     return false;
 }
 
-bool VFrame::OnRightMouseDown(VClic&)
+bool VFrame::OnMouseUp(VClic&)
 {
     return false;
 }
 
-bool VFrame::OnMouseUp(VClic&)
+bool VFrame::OnRightMouseDown(VClic&)
 {
     return false;
 }
@@ -138,16 +138,16 @@ void VFrame::Idle() {}
 
 // --- focus and activation ---
 
-void VFrame::LoseFocus(VFrame* newFocus)
-{
-    fFocused = false;
-    SendMessage(this, kFrameMsgLostFocus, reinterpret_cast<intptr_t>(newFocus));
-}
-
 void VFrame::GainFocus()
 {
     fFocused = true;
     SendMessage(this, kFrameMsgGainedFocus, 0);
+}
+
+void VFrame::LoseFocus(VFrame* newFocus)
+{
+    fFocused = false;
+    SendMessage(this, kFrameMsgLostFocus, reinterpret_cast<intptr_t>(newFocus));
 }
 
 void VFrame::OnFocusChanged(VFrame*, VFrame*) {}
@@ -234,6 +234,8 @@ void VFrame::MouseOver(VClic& click, bool entering)
         AdjustCursorOutside(click);
 }
 
+void VFrame::MouseLeave() {}
+
 void VFrame::AdjustCursor(VClic& click)
 {
     if (gCursor != nullptr)
@@ -244,8 +246,6 @@ void VFrame::AdjustCursorOutside(VClic& click)
 {
     AdjustCursor(click);
 }
-
-void VFrame::MouseLeave() {}
 
 int32_t VFrame::GetCursorId(const VClic&) const
 {

@@ -6,16 +6,15 @@
 
 #include "framework/ui/VView.h"
 
+#include <memory>
+
 VFrameIterator::VFrameIterator(VView* view, bool recursive)
     : fView(view)
     , fRecursive(recursive)
 {
 }
 
-VFrameIterator::~VFrameIterator()
-{
-    delete fSub;
-}
+VFrameIterator::~VFrameIterator() = default;
 
 bool VFrameIterator::Accept(VFrame*)
 {
@@ -24,8 +23,7 @@ bool VFrameIterator::Accept(VFrame*)
 
 void VFrameIterator::Reset()
 {
-    delete fSub;
-    fSub = nullptr;
+    fSub.reset();
     fStarted = false;
     fPosition = 0;
 }
@@ -79,9 +77,9 @@ bool VFrameIterator::Descends(VFrame* frame) const
 
 VFrameIterator* VFrameIterator::OpenSub(VFrame* frame)
 {
-    delete fSub;
-    fSub = new VFrameIterator(static_cast<VView*>(frame), fRecursive);
-    return fSub;
+    fSub.reset();
+    fSub = std::make_unique<VFrameIterator>(static_cast<VView*>(frame), fRecursive);
+    return fSub.get();
 }
 
 VFrame* VFrameIterator::Step(bool forward)
@@ -100,8 +98,7 @@ VFrame* VFrameIterator::Step(bool forward)
                     return frame;
             }
         }
-        delete fSub;
-        fSub = nullptr;
+        fSub.reset();
         if (fPosition <= count)
             ++fPosition;
         return ChildAtPosition();
@@ -110,8 +107,7 @@ VFrame* VFrameIterator::Step(bool forward)
         if (VFrame* frame = fSub->Step(false))
             return frame;
         // The child itself comes before its own frames.
-        delete fSub;
-        fSub = nullptr;
+        fSub.reset();
         return ChildAtPosition();
     }
     if (!begun || fPosition > count)
@@ -124,8 +120,7 @@ VFrame* VFrameIterator::Step(bool forward)
     if (Descends(child)) {
         if (VFrame* frame = OpenSub(child)->Step(false))
             return frame;
-        delete fSub;
-        fSub = nullptr;
+        fSub.reset();
     }
     return child;
 }

@@ -8,6 +8,8 @@
 
 #include "framework/core/VObject.h"
 
+#include <memory>
+
 class VFrame;
 class VView;
 
@@ -44,5 +46,5 @@ private:
     // 0 before the first child, count + 1 after the last.
     int32_t fPosition = 0;
     // Open while the walk is inside the child at fPosition.
-    VFrameIterator* fSub = nullptr;
+    std::unique_ptr<VFrameIterator> fSub;
 };

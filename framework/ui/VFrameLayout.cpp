@@ -110,7 +110,17 @@ bool VFrame::TouchesGrowBox() const
     return dx >= -kGrowBoxReach && dx <= kGrowBoxReach && dy >= -kGrowBoxReach && dy <= kGrowBoxReach;
 }
 
-// --- origins ---
+// --- rectangles and origins ---
+
+VRect VFrame::Frame() const
+{
+    return VRect(fX, fY, fWidth, fHeight);
+}
+
+VRect VFrame::Bounds() const
+{
+    return VRect(0, 0, fWidth, fHeight);
+}
 
 void VFrame::GetWindowOrigin(int32_t* x, int32_t* y) const
 {

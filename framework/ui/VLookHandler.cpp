@@ -59,19 +59,17 @@ VIcon* VLookHandler::ElementPicture(VPainter&, int32_t, int32_t)
     return nullptr;
 }
 
-VIcon* VLookHandler::LoadPicture(VIcon*& slot, VPainter& painter, const char* name)
+VIcon* VLookHandler::LoadPicture(std::unique_ptr<VIcon>& slot, VPainter& painter, const char* name)
 {
     if (slot == nullptr)
-        slot = new VIcon(&painter, nullptr, name);
-    return slot;
+        slot = std::make_unique<VIcon>(&painter, nullptr, name);
+    return slot.get();
 }
 
-void VLookHandler::DeletePictures(VIcon** slots, int32_t count)
+void VLookHandler::DeletePictures(std::unique_ptr<VIcon>* slots, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        delete slots[i];
-        slots[i] = nullptr;
-    }
+    for (int32_t i = 0; i < count; ++i)
+        slots[i].reset();
 }
 
 int32_t VLookHandler::ExtraValue(const void* extra, int32_t index)

@@ -11,6 +11,7 @@
 #include "framework/core/VObject.h"
 
 #include <cstdint>
+#include <memory>
 
 class VIcon;
 class VPainter;
@@ -251,8 +252,9 @@ protected:
         int32_t height, int32_t shift, bool greyed) const;
     // The slot's picture, loaded by name from the application's resource
     // file on first use (an empty picture when it is missing).
-    static VIcon* LoadPicture(VIcon*& slot, VPainter& painter, const char* name);
-    static void DeletePictures(VIcon** slots, int32_t count);
+    static VIcon* LoadPicture(std::unique_ptr<VIcon>& slot, VPainter& painter, const char* name);
+    // Deletes the slots' pictures, first to last.
+    static void DeletePictures(std::unique_ptr<VIcon>* slots, int32_t count);
     // A 32-bit value of the extra data (0 when it is null).
     static int32_t ExtraValue(const void* extra, int32_t index);
 

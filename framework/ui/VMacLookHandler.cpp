@@ -1,7 +1,9 @@
 // The classic Mac look.
 #include "framework/ui/VMacLookHandler.h"
 
+#include "framework/graphics/VIcon.h"
 #include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VRect.h"
 
 namespace {
@@ -37,6 +39,8 @@ bool IsMixedState(int32_t state)
 const char* const VMacLookHandler::kArrowPictureNames[4] = {
     "ArrowLeftMac", "ArrowRightMac", "ArrowTopMac", "ArrowBottomMac",
 };
+
+VMacLookHandler::VMacLookHandler() = default;
 
 VMacLookHandler::~VMacLookHandler()
 {
@@ -98,7 +102,7 @@ void VMacLookHandler::DrawHatching(VPainter& painter, int32_t x, int32_t y, int3
 {
     if (width <= 0 || height <= 0)
         return;
-    painter.SaveClip(false);
+    VPainterClipSaver clip(painter);
     painter.ClipToRect(VRect(x, y, width, height), true);
     for (int32_t d = 0; d < width + height; d += kHatchStep) {
         for (int32_t k = 0; k < 2; ++k) {
@@ -112,7 +116,6 @@ void VMacLookHandler::DrawHatching(VPainter& painter, int32_t x, int32_t y, int3
             painter.DrawLine(x + first, y + diagonal - first, x + last + 1, y + diagonal - last - 1);
         }
     }
-    painter.RestoreClip();
 }
 
 bool VMacLookHandler::DrawElement(VPainter& painter, int32_t element, int32_t state, int32_t x, int32_t y,

@@ -9,7 +9,7 @@
 
 class VMacLookHandler : public VLookHandler {
 public:
-    VMacLookHandler() = default;
+    VMacLookHandler();
     ~VMacLookHandler() override;
 
     bool DrawElement(VPainter& painter, int32_t element, int32_t state, int32_t x, int32_t y, int32_t width,
@@ -31,5 +31,5 @@ private:
         const VString* label) const;
     void DrawHatching(VPainter& painter, int32_t x, int32_t y, int32_t width, int32_t height) const;
 
-    VIcon* fArrows[4] = {};
+    std::unique_ptr<VIcon> fArrows[4];
 };

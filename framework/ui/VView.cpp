@@ -6,6 +6,7 @@
 
 #include "framework/graphics/GeometryArithmetic.h"
 #include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VPoint.h"
 #include "framework/graphics/VRegion.h"
 
@@ -125,7 +126,7 @@ void VView::Draw(VPainter& painter)
 {
     if (!IsShown() || !painter.IsFrameVisible(*this))
         return;
-    painter.SaveClip(false);
+    VPainterClipSaver clip(painter);
     painter.ClipToFrame(*this, nullptr, true);
     const int16_t look = GetLookKind() == kLookKindInherit ? painter.GetLookKind() : GetLookKind();
     painter.SelectLook(look);
@@ -136,13 +137,11 @@ void VView::Draw(VPainter& painter)
             continue;
         int32_t x = 0, y = 0;
         child->GetPosition(&x, &y);
-        painter.PushOrigin(x, y);
+        VPainterOriginGuard origin(painter, x, y);
         painter.SelectLook(look);
         child->Draw(painter);
-        painter.PopOrigin();
     }
     painter.SelectLook(look);
-    painter.RestoreClip();
 }
 
 // --- the tree's states ---

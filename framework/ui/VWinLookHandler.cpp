@@ -1,6 +1,8 @@
 // The classic Windows look over the system's colours, metrics and fonts.
 #include "framework/ui/VWinLookHandler.h"
 
+#include "framework/graphics/VIcon.h"
+
 #include "framework/core/VString.h"
 #include "framework/core/VSystem.h"
 #include "platform/native/NativeDisplayMetrics.h"
@@ -98,6 +100,8 @@ const char* const VWinLookHandler::kRadioPictureNames[kLookStatePictureCount] = 
 };
 
 const char* const VWinLookHandler::kArrowPictureNames[4] = {"ArrowLeft", "ArrowRight", "ArrowTop", "ArrowBottom"};
+
+VWinLookHandler::VWinLookHandler() = default;
 
 VWinLookHandler::~VWinLookHandler()
 {

@@ -8,7 +8,7 @@
 
 class VWinLookHandler : public VLookHandler {
 public:
-    VWinLookHandler() = default;
+    VWinLookHandler();
     ~VWinLookHandler() override;
 
     bool DrawElement(VPainter& painter, int32_t element, int32_t state, int32_t x, int32_t y, int32_t width,
@@ -35,5 +35,5 @@ private:
     static constexpr int32_t kPictureSlots = kArrowSlots + 2 * kLookStatePictureCount;
 
     // Slots 0-3 the arrows, 4-12 the check boxes, 13-21 the radio buttons.
-    VIcon* fPictures[kPictureSlots] = {};
+    std::unique_ptr<VIcon> fPictures[kPictureSlots];
 };

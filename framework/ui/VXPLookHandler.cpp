@@ -296,7 +296,9 @@ bool VXPLookHandler::DrawThemed(VPainter& painter, int32_t element, int32_t stat
     default:
         break;
     }
-    fTheme.DrawThemeBackground(dc, part, themeState, &rect, nullptr);
+    // A failed theme drawing leaves the area as it was: the labels follow
+    // either way, as they do with the classic look.
+    (void)fTheme.DrawThemeBackground(dc, part, themeState, &rect, nullptr);
     fTheme.RestoreClass();
 
     switch (element) {
@@ -342,7 +344,8 @@ bool VXPLookHandler::DrawThemedScrollBar(NativeDeviceContext* dc, int32_t state,
                         : RECT{bounds.left + start, bounds.top, bounds.left + start + length, bounds.bottom};
     };
     auto draw = [&](int32_t part, int32_t themeState, const RECT& rect) {
-        fTheme.DrawThemeBackground(dc, part, themeState, &rect, nullptr);
+        // A piece the theme cannot draw stays undrawn; the others still go.
+        (void)fTheme.DrawThemeBackground(dc, part, themeState, &rect, nullptr);
     };
     const bool pressedDown = state == kLookStatePressed;
     const int32_t pressedPart = values[4];

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 using namespace picturetest;
@@ -148,12 +149,12 @@ TEST(VEmfDataTest, CopiesAndBytes)
     VEmfData data(emf.data(), int32_t(emf.size()));
     EXPECT_EQ(data.GetDataKind(), 2);
     EXPECT_EQ(data.GetDataSize(), int32_t(emf.size()));
-    VValue* clone = data.Clone();
-    auto* copy = dynamic_cast<VEmfData*>(clone);
+    std::unique_ptr<VValue> clone(data.Clone());
+    auto* copy = dynamic_cast<VEmfData*>(clone.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->GetMetafile(), data.GetMetafile());
     EXPECT_EQ(MetafileBytes(*copy), emf);
-    delete clone;
+    clone.reset();
 
     VEmfData fromPicture(static_cast<const VImageData&>(data));
     EXPECT_EQ(MetafileBytes(fromPicture), emf);

@@ -7,6 +7,7 @@
 
 #include "framework/graphics/VLine.h"
 #include "framework/graphics/VOval.h"
+#include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VPolygon.h"
 #include "framework/graphics/VRect.h"
 #include "framework/graphics/VRegion.h"
@@ -29,7 +30,7 @@ VPolygon Polygon(std::initializer_list<std::pair<int32_t, int32_t>> points)
 
 TEST_F(PainterTest, FillAndFrameRectanglesCoverTheirBox)
 {
-    fPainter->PushOrigin(3, 0);
+    VPainterOriginGuard origin(*fPainter, 3, 0);
     fPainter->FillRectXYWH(1, 1, 5, 4);
     VRegion expected(4, 1, 5, 4);
     EXPECT_EQ(Coverage(), RegionPicture(expected.RegionHandle(), 16, 12));
@@ -68,8 +69,8 @@ TEST_F(PainterTest, EraseAndFillFrameUseBackFillAndLineColours)
 
 TEST_F(PainterTest, InvertRectAddsTheOriginButDoesNotScale)
 {
-    fPainter->PushOrigin(1, 1);
-    fPainter->PushScale(2.0, 2.0);
+    VPainterOriginGuard origin(*fPainter, 1, 1);
+    VPainterScaleGuard scale(*fPainter, 2.0, 2.0);
     fPainter->InvertRectXYWH(0, 0, 3, 2);   // origin (2, 2) after the scale
     EXPECT_EQ(Picture(6, 5), Lines({
         "......",
@@ -210,8 +211,8 @@ TEST_F(PainterTest, PolygonsMatchTheirRegionAndOutline)
 TEST_F(PainterTest, PolygonsAreMappedVertexByVertexAndLeftUnchanged)
 {
     VPolygon square = Polygon({{0, 0}, {3, 0}, {3, 2}, {0, 2}});
-    fPainter->PushOrigin(1, 1);
-    fPainter->PushScale(2.0, 2.0);   // origin (2, 2), vertices doubled
+    VPainterOriginGuard origin(*fPainter, 1, 1);
+    VPainterScaleGuard scale(*fPainter, 2.0, 2.0);   // origin (2, 2), vertices doubled
     fPainter->FillPolygon(square);
     VRegion expected(2, 2, 6, 4);
     EXPECT_EQ(Coverage(), RegionPicture(expected.RegionHandle(), 16, 12));
@@ -243,7 +244,7 @@ VRegion LShape()
 TEST_F(PainterTest, RegionsAreFilledErasedAndInvertedAtTheOrigin)
 {
     VRegion region = LShape();
-    fPainter->PushOrigin(2, 1);
+    VPainterOriginGuard origin(*fPainter, 2, 1);
     fPainter->FillRegion(region);
     VRegion moved = LShape();
     moved.SetPosition(3, 2);
@@ -261,7 +262,7 @@ TEST_F(PainterTest, RegionsAreFilledErasedAndInvertedAtTheOrigin)
 
 TEST_F(PainterTest, ScaledRegionsGrowFromTheirMappedCorner)
 {
-    fPainter->PushScale(2.0, 1.0);
+    VPainterScaleGuard scale(*fPainter, 2.0, 1.0);
     fPainter->FillRegion(VRegion(1, 1, 2, 2));
     EXPECT_EQ(Coverage(8, 4), Lines({
         "........",
@@ -319,7 +320,7 @@ TEST_F(PainterTest, RegionsFramedWhileScalingDrawNothing)
     fPainter->FrameRegion(LShape());
     EXPECT_EQ(Picture().find('#'), std::string::npos);
     fPainter->SetDeviceScale(1.0, 1.0);
-    fPainter->PushScale(1.5, 1.5);
+    VPainterScaleGuard scale(*fPainter, 1.5, 1.5);
     fPainter->FrameRegion(LShape());
     EXPECT_EQ(Picture().find('#'), std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include "framework/graphics/VPainter.h"
 
 #include "framework/graphics/PainterFrameHooks.h"
+#include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VRect.h"
 #include "framework/graphics/VRegion.h"
 #include "framework/util/LookTable.h"
@@ -13,6 +14,13 @@
 #include "framework/graphics/tests/PainterTestSupport.h"
 
 #include <cstring>
+
+// The line selection is private to the painter (its shapes pair it); this
+// test nests it by hand to change the pen while the old one is selected.
+struct VPainterSelectionProbe {
+    static void BeginLine(VPainter& painter) { painter.BeginLine(/*nullBrush=*/true); }
+    static void EndLine(VPainter& painter) { painter.EndLine(/*nullBrush=*/true); }
+};
 
 namespace {
 
@@ -79,17 +87,19 @@ TEST_F(PainterTest, UnpreparedPaintersLeaveTheDCAlone)
 TEST_F(PainterTest, BeginUseDrawsFromTheDeviceOriginAndEndUseRestores)
 {
     VPainter painter(fDC, false);
-    painter.PushOrigin(5, 4);
+    VPainterOriginGuard origin(painter, 5, 4);
     NativeDCSetTextAlign(fDC, 0);
-    painter.BeginUse(nullptr);
-    EXPECT_EQ(painter.GetOriginX(), 0);
-    EXPECT_EQ(painter.GetOriginY(), 0);
-    EXPECT_EQ(NativeDCGetTextAlign(fDC), kNativeTextAlignBaseline | kNativeTextAlignUpdateCP);
-    painter.BeginUse(nullptr);   // nested: nothing new
-    painter.FillRectXYWH(0, 0, 1, 1);
-    painter.EndUse();
-    EXPECT_EQ(painter.GetUseCount(), 1);
-    painter.EndUse();
+    {
+        VPainterUseGuard use(painter, nullptr);
+        EXPECT_EQ(painter.GetOriginX(), 0);
+        EXPECT_EQ(painter.GetOriginY(), 0);
+        EXPECT_EQ(NativeDCGetTextAlign(fDC), kNativeTextAlignBaseline | kNativeTextAlignUpdateCP);
+        {
+            VPainterUseGuard nested(painter, nullptr);   // nothing new
+            painter.FillRectXYWH(0, 0, 1, 1);
+        }
+        EXPECT_EQ(painter.GetUseCount(), 1);
+    }
     EXPECT_EQ(painter.GetUseCount(), 0);
     EXPECT_EQ(painter.GetOriginX(), 5);
     EXPECT_EQ(painter.GetOriginY(), 4);
@@ -219,13 +229,13 @@ TEST_F(PainterTest, TheTransformTruncatesEveryProductTowardZero)
     };
     for (const Case& c : cases) {
         VPainter painter(fDC, true);
-        painter.PushOrigin(c.originX, 0);
-        painter.PushScale(c.scale, c.scale);
+        VPainterOriginGuard origin(painter, c.originX, 0);
+        VPainterScaleGuard scale(painter, c.scale, c.scale);
         painter.SetDeviceScale(c.factor, c.factor);
         EXPECT_EQ(painter.MapX(c.x), c.mapped) << "scale " << c.scale << " factor " << c.factor << " x " << c.x;
     }
     // A rectangle maps its far corner as a point, not its size.
-    fPainter->PushScale(1.5, 1.5);
+    VPainterScaleGuard scale(*fPainter, 1.5, 1.5);
     int32_t left, top, right, bottom;
     fPainter->MapRect(1, 1, 1, 1, &left, &top, &right, &bottom);
     EXPECT_EQ(left, 1);
@@ -241,12 +251,13 @@ TEST_F(PainterTest, PushOriginAndPopOriginReturnExactly)
         painter.PushScale(scale, scale);
         const int32_t x = painter.GetOriginX();
         const int32_t y = painter.GetOriginY();
-        painter.PushOrigin(3, 4);
-        if (scale == 1.5) {
-            EXPECT_EQ(painter.GetOriginX(), x + 4) << "trunc(3 x 1.5)";
-            EXPECT_EQ(painter.GetOriginY(), y + 6);
+        {
+            VPainterOriginGuard origin(painter, 3, 4);
+            if (scale == 1.5) {
+                EXPECT_EQ(painter.GetOriginX(), x + 4) << "trunc(3 x 1.5)";
+                EXPECT_EQ(painter.GetOriginY(), y + 6);
+            }
         }
-        painter.PopOrigin();
         EXPECT_EQ(painter.GetOriginX(), x) << "scale " << scale;
         EXPECT_EQ(painter.GetOriginY(), y) << "scale " << scale;
         painter.PopOrigin();
@@ -256,21 +267,22 @@ TEST_F(PainterTest, PushOriginAndPopOriginReturnExactly)
 
 TEST_F(PainterTest, ScalesMultiplyTheOriginAndPopKeepsIt)
 {
-    fPainter->PushOrigin(10, 5);
-    fPainter->PushScale(1.5, 2.0);
-    EXPECT_TRUE(fPainter->IsScaling());
-    EXPECT_EQ(fPainter->GetOriginX(), 15);
-    EXPECT_EQ(fPainter->GetOriginY(), 10);
-    int32_t wx = 0, wy = 0;
-    fPainter->GetWindowOrigin(&wx, &wy);
-    EXPECT_EQ(wx, 10);
-    EXPECT_EQ(wy, 5);
-    fPainter->SetDeviceScale(2.0, 1.0);
-    fPainter->GetWindowOrigin(&wx, &wy);
-    EXPECT_EQ(wx, 5) << "15 / (1.5 x 2)";
-    EXPECT_EQ(wy, 5);
-    fPainter->SetDeviceScale(1.0, 1.0);
-    fPainter->PopScale();
+    VPainterOriginGuard origin(*fPainter, 10, 5);
+    {
+        VPainterScaleGuard scale(*fPainter, 1.5, 2.0);
+        EXPECT_TRUE(fPainter->IsScaling());
+        EXPECT_EQ(fPainter->GetOriginX(), 15);
+        EXPECT_EQ(fPainter->GetOriginY(), 10);
+        int32_t wx = 0, wy = 0;
+        fPainter->GetWindowOrigin(&wx, &wy);
+        EXPECT_EQ(wx, 10);
+        EXPECT_EQ(wy, 5);
+        fPainter->SetDeviceScale(2.0, 1.0);
+        fPainter->GetWindowOrigin(&wx, &wy);
+        EXPECT_EQ(wx, 5) << "15 / (1.5 x 2)";
+        EXPECT_EQ(wy, 5);
+        fPainter->SetDeviceScale(1.0, 1.0);
+    }
     EXPECT_FALSE(fPainter->IsScaling());
     EXPECT_EQ(fPainter->GetScaleX(), 1.0);
     EXPECT_EQ(fPainter->GetOriginX(), 15) << "the origin keeps its value";
@@ -288,14 +300,15 @@ TEST_F(PainterTest, PenLocationKeepsFractionsAndScales)
     fPainter->GetPenPosition(&x, &y);
     EXPECT_EQ(x, 8.0) << "the carried 0.3 and 2.3 make 2.6, rounded to 3";
     EXPECT_EQ(y, 5.0);
-    fPainter->PushPenLocation();
-    fPainter->MovePenTo(0.0, 0.0, true);
-    fPainter->PopPenLocation();
+    {
+        VPainterPenLocationSaver saved(*fPainter);
+        fPainter->MovePenTo(0.0, 0.0, true);
+    }
     fPainter->GetPenPosition(&x, &y);
     EXPECT_EQ(x, 8.0);
     EXPECT_NEAR(fPainter->GetAdvanceRemainder(), -0.4, 1e-6);
 
-    fPainter->PushScale(2.0, 2.0);
+    VPainterScaleGuard scale(*fPainter, 2.0, 2.0);
     fPainter->MovePenTo(3.0, 4.0, false);
     fPainter->MovePenBy(1.5, 0.0);
     fPainter->GetPenPosition(&x, &y);
@@ -319,6 +332,40 @@ TEST_F(PainterTest, ResetEmptiesTheStacksAndReturnsToScaleOne)
     EXPECT_EQ(fPainter->GetClipStackDepth(), 0);
     fPainter->PopOrigin();   // nothing left to pop
     EXPECT_EQ(fPainter->GetOriginX(), 0);
+}
+
+TEST_F(PainterTest, GuardsUndoTheirStateOnEveryWayOut)
+{
+    // Each row leaves the scope at a different point; the state after it
+    // is always the state before it.
+    for (int leaveAt = 0; leaveAt < 4; ++leaveAt) {
+        fPainter->ClipToDeviceRect(VRect(0, 0, 8, 8), false);
+        [&] {
+            VPainterClipSaver clip(*fPainter);
+            fPainter->ClipToDeviceRect(VRect(0, 0, 2, 2), true);
+            if (leaveAt == 0)
+                return;
+            // The scale first: a scale popped keeps the origin it scaled.
+            VPainterScaleGuard scale(*fPainter, 2.0, 2.0);
+            if (leaveAt == 1)
+                return;
+            VPainterOriginGuard origin(*fPainter, 3, 2);
+            if (leaveAt == 2)
+                return;
+            VPainterPenLocationSaver pen(*fPainter);
+            fPainter->MovePenTo(5.0, 5.0, true);
+        }();
+        EXPECT_EQ(fPainter->GetOriginX(), 0) << "left at " << leaveAt;
+        EXPECT_EQ(fPainter->GetOriginY(), 0) << "left at " << leaveAt;
+        EXPECT_FALSE(fPainter->IsScaling()) << "left at " << leaveAt;
+        EXPECT_EQ(fPainter->GetClipStackDepth(), 0) << "left at " << leaveAt;
+        VRegion clip;
+        fPainter->GetClip(clip);
+        EXPECT_EQ(clip.Width(), 8) << "left at " << leaveAt;
+        double x = -1, y = -1;
+        fPainter->GetPenPosition(&x, &y);
+        EXPECT_EQ(x, 0.0) << "left at " << leaveAt;
+    }
 }
 
 // --- brushes ---
@@ -388,7 +435,7 @@ TEST_F(PainterTest, PatternBrushesFollowTheDevicePhase)
     fPainter->SetFillPattern(10);
     fPainter->SetFillColor(kRed);
     fPainter->SetBackColor(kBlue);
-    fPainter->PushOrigin(3, 1);
+    VPainterOriginGuard origin(*fPainter, 3, 1);
     fPainter->FillRectXYWH(0, 0, 8, 8);
     uint8_t rows[8];
     ASSERT_TRUE(VPainter::GetStandardPattern(10, rows));
@@ -442,21 +489,22 @@ TEST_F(PainterTest, LinePatternsMakeNullSolidDottedAndPatternPens)
 TEST_F(PainterTest, PenWidthFollowsSizeScaleAndDeviceFactors)
 {
     fPainter->SetLineSize(2.0);
-    fPainter->PushScale(1.5, 1.5);
-    fPainter->DrawLine(0, 2, 4, 2);   // (0, 3)-(6, 3), width 3, flat caps, end extended
-    EXPECT_EQ(Coverage(10, 6), Lines({
-        "..........",
-        "..........",
-        "#######...",
-        "#######...",
-        "#######...",
-        "..........",
-    }));
+    {
+        VPainterScaleGuard scale(*fPainter, 1.5, 1.5);
+        fPainter->DrawLine(0, 2, 4, 2);   // (0, 3)-(6, 3), width 3, flat caps, end extended
+        EXPECT_EQ(Coverage(10, 6), Lines({
+            "..........",
+            "..........",
+            "#######...",
+            "#######...",
+            "#######...",
+            "..........",
+        }));
+    }
     // Below size 2 the caps are round: the disc at the end reaches on.
     Clear(kWhite);
     fPainter->SetLineSize(1.5);
-    fPainter->PopScale();
-    fPainter->PushScale(2.0, 2.0);
+    VPainterScaleGuard scale(*fPainter, 2.0, 2.0);
     fPainter->DrawLine(0, 2, 3, 2);   // (0, 4)-(6, 4) extended to (7, 4), width 3
     EXPECT_EQ(Coverage(10, 7).substr(44, 11), "#########.\n");
 }
@@ -502,25 +550,27 @@ TEST_F(PainterTest, GetClipWithoutClipAnswersTheLargeRectangle)
 
 TEST_F(PainterTest, TheClipStackSavesAndRestores)
 {
-    fPainter->SaveClip(false);   // no clip: a null entry
-    fPainter->ClipToRect(VRect(2, 2, 4, 3), false);
-    fPainter->SaveClip(false);
-    fPainter->ClipToRect(VRect(0, 0, 3, 12), true);   // intersect: columns 2 only
-    fPainter->FillRectXYWH(0, 0, 16, 12);
-    EXPECT_EQ(Picture(7, 6), Lines({
-        ".......",
-        ".......",
-        "..#....",
-        "..#....",
-        "..#....",
-        ".......",
-    }));
-    fPainter->RestoreClip();
     VRegion clip;
-    fPainter->GetClip(clip);
-    EXPECT_EQ(clip.X(), 2);
-    EXPECT_EQ(clip.Width(), 4);
-    fPainter->RestoreClip();
+    {
+        VPainterClipSaver outer(*fPainter);   // no clip: a null entry
+        fPainter->ClipToRect(VRect(2, 2, 4, 3), false);
+        {
+            VPainterClipSaver inner(*fPainter);
+            fPainter->ClipToRect(VRect(0, 0, 3, 12), true);   // intersect: columns 2 only
+            fPainter->FillRectXYWH(0, 0, 16, 12);
+            EXPECT_EQ(Picture(7, 6), Lines({
+                ".......",
+                ".......",
+                "..#....",
+                "..#....",
+                "..#....",
+                ".......",
+            }));
+        }
+        fPainter->GetClip(clip);
+        EXPECT_EQ(clip.X(), 2);
+        EXPECT_EQ(clip.Width(), 4);
+    }
     fPainter->GetClip(clip);
     EXPECT_EQ(clip.Width(), 65535) << "back to no clip";
     fPainter->RestoreClip();   // empty stack: no clip
@@ -531,10 +581,11 @@ TEST_F(PainterTest, TheClipStackSavesAndRestores)
 TEST_F(PainterTest, SaveClipCanExcludeTheSavedBox)
 {
     fPainter->ClipToDeviceRect(VRect(0, 0, 6, 6), false);
-    fPainter->SaveClip(true);
-    fPainter->FillRectXYWH(0, 0, 16, 12);
-    EXPECT_EQ(At(0, 0), kWhite) << "the saved box is excluded";
-    fPainter->RestoreClip();
+    {
+        VPainterClipSaver saver(*fPainter, /*exclude=*/true);
+        fPainter->FillRectXYWH(0, 0, 16, 12);
+        EXPECT_EQ(At(0, 0), kWhite) << "the saved box is excluded";
+    }
     fPainter->FillRectXYWH(0, 0, 16, 12);
     EXPECT_EQ(At(0, 0), kBlack);
     EXPECT_EQ(At(6, 0), kWhite);
@@ -543,8 +594,8 @@ TEST_F(PainterTest, SaveClipCanExcludeTheSavedBox)
 
 TEST_F(PainterTest, ClippingFollowsTheTransformWhereAsked)
 {
-    fPainter->PushOrigin(2, 0);
-    fPainter->PushScale(2.0, 2.0);
+    VPainterOriginGuard origin(*fPainter, 2, 0);
+    VPainterScaleGuard scale(*fPainter, 2.0, 2.0);
     fPainter->ClipToRect(VRect(0, 0, 2, 1), false);   // device (2, 0) to (6, 2)
     VRegion clip;
     fPainter->GetClip(clip);
@@ -625,8 +676,8 @@ TEST_F(PainterTest, FramesClipThroughTheRegisteredReader)
 
 TEST_F(PainterTest, PixelsAddTheOriginOnly)
 {
-    fPainter->PushOrigin(2, 1);
-    fPainter->PushScale(3.0, 3.0);
+    VPainterOriginGuard origin(*fPainter, 2, 1);
+    VPainterScaleGuard scale(*fPainter, 3.0, 3.0);
     fPainter->SetPixel(1, 1, kRed);
     EXPECT_EQ(At(7, 4), kRed) << "origin (6, 3) after the scale, plus (1, 1)";
     EXPECT_EQ(fPainter->GetPixel(1, 1), kRed);
@@ -637,13 +688,13 @@ TEST_F(PainterTest, PixelsAddTheOriginOnly)
 
 TEST_F(PainterTest, NestedBeginCallsSurviveAPenRebuild)
 {
-    fPainter->BeginLine(true);
+    VPainterSelectionProbe::BeginLine(*fPainter);
     fPainter->SetLineColor(kRed);
     fPainter->SetLineSize(3.0);
-    fPainter->BeginLine(true);
+    VPainterSelectionProbe::BeginLine(*fPainter);
     fPainter->DrawRawLine(0, 5, 6, 5);
-    fPainter->EndLine(true);
-    fPainter->EndLine(true);
+    VPainterSelectionProbe::EndLine(*fPainter);
+    VPainterSelectionProbe::EndLine(*fPainter);
     ExpectPreparedSelections();
     EXPECT_EQ(At(2, 5), kRed);
     fPainter->DrawLine(0, 9, 6, 9);   // the rebuilt pen is still good

@@ -10,6 +10,7 @@
 #include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
 #include "framework/graphics/PainterTextHooks.h"
+#include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VFontBuffer.h"
 #include "framework/graphics/VRect.h"
 #include "framework/util/LookTable.h"
@@ -473,14 +474,13 @@ TEST_F(PainterTextTest, DrawingAdvancesThePenByTheTextWidth)
 
     // The origin moves the drawing, not the pen.
     Clear();
-    fPainter->PushOrigin(100, 30);
+    VPainterOriginGuard origin(*fPainter, 100, 30);
     fPainter->MovePenTo(0, 50, true);
     fPainter->DrawText(Text("x"));
     fPainter->GetPenPosition(&x, &y);
     EXPECT_EQ(x, Width("x"));
     EXPECT_GE(InkOf().left, 100);
     EXPECT_GE(InkOf().top, 60);
-    fPainter->PopOrigin();
 }
 
 TEST_F(PainterTextTest, TurnedTextRunsAlongItsAngle)

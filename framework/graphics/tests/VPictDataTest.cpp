@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 using namespace picturetest;
@@ -121,11 +122,10 @@ TEST_F(VPictDataTest, TaggedStreamRoundTripInBothByteOrders)
 
         ReadStream again(stream, order);
         int16_t error = -1;
-        VImageData* tagged = VImageData::ReadTagged(again.stream, &error);
+        const std::unique_ptr<VImageData> tagged(VImageData::ReadTagged(again.stream, &error));
         ASSERT_NE(tagged, nullptr);
         EXPECT_EQ(error, 0);
         EXPECT_EQ(HandleBytes(static_cast<Handle>(tagged->GetHandle())), before);
-        delete tagged;
     }
 }
 
@@ -380,13 +380,13 @@ TEST_F(VPictDataTest, ScansReadThePictureInItsHandle)
 TEST_F(VPictDataTest, CloneDuplicatesTheHandle)
 {
     VPictData data(PictHandle(fPicture), false);
-    VValue* clone = data.Clone();
-    auto* picture = dynamic_cast<VPictData*>(clone);
+    std::unique_ptr<VValue> clone(data.Clone());
+    auto* picture = dynamic_cast<VPictData*>(clone.get());
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(picture->IsOwner());
     EXPECT_NE(picture->GetPictHandle(), data.GetPictHandle());
     EXPECT_EQ(HandleBytes(picture->GetPictHandle()), HandleBytes(data.GetPictHandle()));
-    delete clone;
+    clone.reset();
     gMemoryMgr->DisposeHandle(data.GetPictHandle());
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 TEST(VPixelDataTest, KeepsTheValueAndNothingElse)
@@ -28,12 +30,12 @@ TEST(VPixelDataTest, CloneHoldsNothingAndStreamsAreNotSupported)
 {
     int token = 0;
     VPixelData data(&token, true);
-    VValue* clone = data.Clone();
-    auto* pixels = dynamic_cast<VPixelData*>(clone);
+    std::unique_ptr<VValue> clone(data.Clone());
+    auto* pixels = dynamic_cast<VPixelData*>(clone.get());
     ASSERT_NE(pixels, nullptr);
     EXPECT_FALSE(pixels->HasData());
     EXPECT_TRUE(pixels->IsOwner());
-    delete clone;
+    clone.reset();
     VPtrStream stream("\0\0\0\0", 4);
     stream.OpenReading();
     EXPECT_EQ(data.ReadFromStream(stream, 0), -2);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 using namespace picturetest;
@@ -51,9 +52,8 @@ TEST(VQTimeDataTest, CopiesDuplicatesAndConversions)
     VQTimeData duplicate(data);
     EXPECT_NE(duplicate.GetQTHandle(), data.GetQTHandle());
     EXPECT_EQ(QTBytes(duplicate.GetQTHandle()), big);
-    VValue* clone = data.Clone();
-    EXPECT_EQ(QTBytes(static_cast<VQTimeData*>(clone)->GetQTHandle()), big);
-    delete clone;
+    const std::unique_ptr<VValue> clone(data.Clone());
+    EXPECT_EQ(QTBytes(static_cast<VQTimeData*>(clone.get())->GetQTHandle()), big);
 
     std::string emf = EmfBytes(0, 0, 100, 100);
     VEmfData metafile(emf.data(), int32_t(emf.size()));

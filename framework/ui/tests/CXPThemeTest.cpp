@@ -8,6 +8,7 @@
 #include "framework/ui/UxThemeBinding.h"
 
 #include <climits>
+#include <memory>
 #include <string>
 
 namespace {
@@ -304,11 +305,11 @@ TEST_F(ThemeLibraryTest, TheObjectListLivesWithTheObjects)
     EXPECT_EQ(ThemeObjectList(), nullptr);
     {
         CXPTheme first;
-        auto* second = new CXPTheme(FakeHandle<HTHEME>(0x99));
+        auto second = std::make_unique<CXPTheme>(FakeHandle<HTHEME>(0x99));
         ASSERT_EQ(CountThemeObjects(), 2);
         EXPECT_EQ(ThemeObjectList()->GetAt(1), &first);
-        EXPECT_EQ(ThemeObjectList()->GetAt(2), second);
-        delete second;
+        EXPECT_EQ(ThemeObjectList()->GetAt(2), second.get());
+        second.reset();
         EXPECT_EQ(CountThemeObjects(), 1);
         EXPECT_EQ(ThemeObjectList()->GetAt(1), &first);
     }

@@ -134,7 +134,7 @@ struct SentMessage {
 class TestRoot : public Recording<VView> {
 public:
     TestRoot(int32_t width, int32_t height, Log* log, uint32_t colour = kNoColour)
-        : Recording<VView>(nullptr, Bounds(VRect(0, 0, width, height)), "root", log, colour)
+        : Recording<VView>(nullptr, frametest::Bounds(VRect(0, 0, width, height)), "root", log, colour)
     {
     }
 

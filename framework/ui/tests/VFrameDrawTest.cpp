@@ -82,19 +82,29 @@ TEST_F(VFrameDrawTest, APainterComesWithTheFramesOriginAndLook)
     frame.SetLookKind(4);
     root.fPainter = fPainter.get();
 
-    VPainter* painter = frame.GetPainter();
-    ASSERT_EQ(painter, fPainter.get());
-    EXPECT_EQ(painter->GetOriginX(), 7);
-    EXPECT_EQ(painter->GetOriginY(), 3);
-    EXPECT_EQ(painter->GetLookKind(), 4);
-    EXPECT_EQ(view.GetPainter(), nullptr) << "one painter out at a time";
-    frame.ReleasePainter();
+    {
+        VFramePainterGuard painter(frame);
+        ASSERT_EQ(painter.Get(), fPainter.get());
+        EXPECT_EQ(painter->GetOriginX(), 7);
+        EXPECT_EQ(painter->GetOriginY(), 3);
+        EXPECT_EQ(painter->GetLookKind(), 4);
+        {
+            VFramePainterGuard second(view);
+            EXPECT_FALSE(second) << "one painter out at a time";
+        }
+        EXPECT_TRUE(root.fPainterOut) << "a refused guard releases nothing";
+    }
     EXPECT_FALSE(root.fPainterOut) << "the release reaches the window";
-    EXPECT_NE(view.GetPainter(), nullptr);
-    view.ReleasePainter();
+    {
+        VFramePainterGuard painter(view);
+        EXPECT_TRUE(painter);
+        EXPECT_TRUE(root.fPainterOut);
+    }
+    EXPECT_FALSE(root.fPainterOut);
 
     VFrame lone(nullptr, nullptr);
-    EXPECT_EQ(lone.GetPainter(), nullptr) << "no parent, no painter";
+    VFramePainterGuard none(lone);
+    EXPECT_EQ(none.Get(), nullptr) << "no parent, no painter";
 }
 
 TEST_F(VFrameDrawTest, InvalidationModesTable)

@@ -94,6 +94,25 @@ TEST_F(VFrameLayoutTest, AMovedRootLiesAtTheWindowsOrigin)
     EXPECT_EQ(OriginOf(lone), std::make_pair(0, 0)) << "without parent the origin stays";
 }
 
+TEST_F(VFrameLayoutTest, FrameIsInTheParentAndBoundsAtTheFramesOwnCorner)
+{
+    TestRoot root(16, 12, &fLog);
+    VView view(&root, Bounds(VRect(3, 2, 10, 8)));
+    VFrame frame(&view, Bounds(VRect(4, 1, 5, 2)));
+    frame.MoveTo(6, 3, kInvalidateNone);
+    frame.Resize(4, 7, kInvalidateNone);
+    const VRect place = frame.Frame();
+    EXPECT_EQ(place.X(), 6) << "the position in the parent, not in the window";
+    EXPECT_EQ(place.Y(), 3);
+    EXPECT_EQ(place.Width(), 4);
+    EXPECT_EQ(place.Height(), 7);
+    const VRect own = frame.Bounds();
+    EXPECT_EQ(own.X(), 0);
+    EXPECT_EQ(own.Y(), 0);
+    EXPECT_EQ(own.Width(), 4);
+    EXPECT_EQ(own.Height(), 7);
+}
+
 TEST_F(VFrameLayoutTest, ChildrenOfAScrollerLieAtTheirPositionLessTheScroll)
 {
     TestRoot root(16, 12, &fLog);

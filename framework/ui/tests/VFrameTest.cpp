@@ -395,7 +395,7 @@ TEST_F(VFrameTreeTest, ShapesReadTheFramesGeometry)
     VView view(&root, Bounds(VRect(3, 2, 10, 8)));
     VFrame frame(&view, Bounds(VRect(1, 4, 5, 2)));
     SetFrameGeometryHooks({});
-    InitFrameLayer();
+    RegisterFrameLayerHooks();
     const VRect rect(frame);
     EXPECT_EQ(rect.X(), 1) << "the position in the parent";
     EXPECT_EQ(rect.Y(), 4);

@@ -10,6 +10,7 @@
 #include "framework/graphics/VPoint.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,22 +39,22 @@ protected:
     {
         FrameTest::SetUp();
         sTipCalls.clear();
-        // The frame layer registers its reader of a frame's tip place.
-        InitFrameLayer();
+        // The frame layer's start-up registered its reader of a frame's
+        // tip place; the tests below may clear it.
         fSavedEngine = gEngine;
-        fEngine = new VEngine(TipHost);
-        gEngine = fEngine;
+        fEngine = std::make_unique<VEngine>(TipHost);
+        gEngine = fEngine.get();
     }
     void TearDown() override
     {
         gEngine = fSavedEngine;
-        delete fEngine;
+        fEngine.reset();
         gHostEntryPoint = nullptr;
-        SetTipFrameHooks(nullptr);
+        RegisterFrameLayerHooks();
         FrameTest::TearDown();
     }
 
-    VEngine* fEngine = nullptr;
+    std::unique_ptr<VEngine> fEngine;
     VEngine* fSavedEngine = nullptr;
 };
 
