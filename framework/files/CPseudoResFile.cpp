@@ -12,6 +12,17 @@
 //     object is deleted.
 // A file found with its open bit set was not closed properly: it opens only
 // when the caller accepts that, and only when its map and space agree.
+// A resource that needs other blocks is given its new space before its old
+// space is freed, so that the data a map on disk names is never overwritten
+// by a later version; an update writes the data, then the map, then the
+// bitmaps, so a writer killed in between leaves either the old map with its
+// data whole or a map naming space not yet marked, which the check refuses.
+// Data replaced within the same blocks is written in place.
+// The map's type and entry counts are signed 16 bits, and every loop over
+// them counts in 16 bits: a map holds at most 32,766 types and 32,766
+// entries of a type. An entry that would pass that is refused with
+// kPseudoErrMapFull before anything is written; a map read with more is
+// refused as damaged.
 #include "framework/files/CPseudoResFile.h"
 
 #include "framework/files/CPseudoResFileInternal.h"
@@ -53,6 +64,16 @@ int16_t TakeRefNum()
 bool InSignatureRange(uint32_t signature)
 {
     return signature >= kPseudoSignatureFirst && signature <= kPseudoSignatureLast;
+}
+
+// Whether the map's counts (types, and entries of a type) leave room for
+// one more entry of the type.
+bool RoomForEntry(CPseudoResFile& file, uint32_t type)
+{
+    int16_t typeIndex = file.TypeIndex(type);
+    if (typeIndex == 0)
+        return file.CountTypes() < kMaxMapCount;
+    return file.CountEntriesAt(typeIndex) < kMaxMapCount;
 }
 
 } // namespace
@@ -514,13 +535,16 @@ bool CPseudoResFile::AddResource(Handle data, uint32_t type, int16_t id, bool co
         entry->stamp = StampNow();
         if (entry->data != nullptr && entry->data != data)
             TbDisposeHandle(entry->data);
-        if (entry->size > 0)
-            FreeSpace(entry->offset, entry->size);
+        // The old space is freed only once the new space is taken, so that
+        // the new data never lands on blocks the map on disk still names.
+        const int32_t oldOffset = entry->offset, oldSize = entry->size;
         entry->data = data;
         entry->size = 0;
         entry->offset = 0;
         if (data != nullptr) {
             int32_t offset = AllocateSpace(size);
+            if (oldSize > 0)
+                FreeSpace(oldOffset, oldSize);
             entry = EntryAt(typeIndex, entryIndex);
             if (offset < 0) {
                 entry->data = nullptr;
@@ -531,9 +555,16 @@ bool CPseudoResFile::AddResource(Handle data, uint32_t type, int16_t id, bool co
             }
             entry->offset = offset;
             entry->size = size;
+        } else if (oldSize > 0) {
+            FreeSpace(oldOffset, oldSize);
         }
         entry->attributes |= kPseudoAttrChanged;
     } else {
+        if (!RoomForEntry(*this, type)) {
+            if (data != nullptr)
+                TbDisposeHandle(data);
+            return SetPseudoResError(kPseudoErrMapFull);
+        }
         PseudoResEntry entry{data, 0, 0, 0, id, StampNow()};
         if (data != nullptr) {
             int32_t offset = AllocateSpace(size);
@@ -581,17 +612,20 @@ bool CPseudoResFile::WriteResourceData(const void* data, int32_t size, uint32_t 
 
     int16_t typeIndex = 0, entryIndex = 0;
     uint16_t oldAttributes = 0;
+    int32_t oldOffset = 0, oldSize = 0;       // freed once the new space is taken
     if (FindEntry(type, id, &typeIndex, &entryIndex, true)) {
         PseudoResEntry* entry = EntryAt(typeIndex, entryIndex);
         oldAttributes = entry->attributes;
-        if (entry->size > 0)
-            FreeSpace(entry->offset, entry->size);
+        oldOffset = entry->offset;
+        oldSize = entry->size;
         if (entry->data != nullptr)
             TbDisposeHandle(entry->data);
         entry->data = nullptr;
         entry->size = 0;
         entry->offset = 0;
     } else {
+        if (!RoomForEntry(*this, type))
+            return SetPseudoResError(kPseudoErrMapFull);
         PseudoResEntry entry{nullptr, 0, 0, 0, id, stamp};
         entryIndex = AppendEntry(type, entry, &typeIndex);
         if (entryIndex == 0)
@@ -599,6 +633,8 @@ bool CPseudoResFile::WriteResourceData(const void* data, int32_t size, uint32_t 
     }
     fMapChanged = true;
     int32_t offset = AllocateSpace(size + kPseudoDataHeaderSize);
+    if (oldSize > 0)
+        FreeSpace(oldOffset, oldSize);
     PseudoResEntry* entry = EntryAt(typeIndex, entryIndex);
     entry->stamp = stamp;
     entry->attributes = uint16_t((oldAttributes & 0x3C00) | kPseudoAttrChanged);
@@ -653,10 +689,13 @@ bool CPseudoResFile::ChangedResource(Handle data, int16_t typeIndex, int16_t ent
         return SetPseudoResError(kPseudoErrNoHandle);
     int32_t size = TbGetHandleSize(data) + kPseudoDataHeaderSize;
     if (entry->size <= 0 || BlocksOf(size) != BlocksOf(entry->size)) {
-        if (entry->size > 0)
-            FreeSpace(entry->offset, entry->size);
+        // Free the old space only after taking the new: the new data must
+        // not overwrite blocks that the map on disk still names.
+        const int32_t oldOffset = entry->offset, oldSize = entry->size;
         entry->size = 0;
         int32_t offset = AllocateSpace(size);
+        if (oldSize > 0)
+            FreeSpace(oldOffset, oldSize);
         entry = EntryAt(typeIndex, entryIndex);
         if (offset < 0)
             return false;

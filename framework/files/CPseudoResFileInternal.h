@@ -6,6 +6,7 @@
 #include "framework/core/ByteSwap.h"
 #include "framework/files/CPseudoResFile.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace pseudo {
@@ -30,6 +31,9 @@ constexpr int32_t kUnitTableFirstOffset = 64;
 constexpr int32_t kUnitTableFirstArea = 4096;
 constexpr int32_t kUnitTableMoveAbove = 1022;
 constexpr int32_t kUnitTableMovedArea = 32768;
+// The most types, and entries of one type, a map holds: the counts are signed
+// 16 bits, and an index loop over them must still pass the count by one.
+constexpr int16_t kMaxMapCount = INT16_MAX - 1;
 // The largest data size this layer lets a file reach: offsets are 32-bit.
 constexpr int32_t kMaxDataSize = 0x7F000000;
 

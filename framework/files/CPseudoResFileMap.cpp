@@ -94,7 +94,7 @@ bool CPseudoResFile::NewEmptyMap()
 
 int16_t CPseudoResFile::AppendTypeBlock(uint32_t type)
 {
-    if (fMap == nullptr || fTypeCount >= INT16_MAX)
+    if (fMap == nullptr || fTypeCount >= kMaxMapCount)
         return 0;
     Handle block = TbNewHandleClear(kTypeBlockHeaderSize);
     if (block == nullptr)
@@ -120,7 +120,7 @@ int16_t CPseudoResFile::AppendEntry(uint32_t type, const PseudoResEntry& entry, 
         return 0;
     Handle block = Slots(fMap)[typeIndex - 1];
     int16_t count = HeaderOf(block)->count;
-    if (count >= INT16_MAX)
+    if (count >= kMaxMapCount)
         return 0;
     TbSetHandleSize(block, kTypeBlockHeaderSize + int32_t(sizeof(PseudoResEntry)) * (count + 1));
     if (TbMemError() != kTbNoErr) {
@@ -230,7 +230,7 @@ bool CPseudoResFile::ReadMap(int32_t openTime)
     int16_t result = kPseudoErrNone;
     int64_t pos = 2;
     int16_t typeCount = int16_t(Get16(*bytes, fHostOrder));
-    if (typeCount < 0)
+    if (typeCount < 0 || typeCount > kMaxMapCount)
         result = kPseudoErrMap;
     for (int16_t t = 0; t < typeCount && result == kPseudoErrNone; ++t) {
         if (pos + kPseudoTypeHeaderSize > fMapSize) {
@@ -240,7 +240,7 @@ bool CPseudoResFile::ReadMap(int32_t openTime)
         int16_t count = int16_t(Get16(*bytes + pos, fHostOrder));
         uint32_t type = Get32(*bytes + pos + 2, fHostOrder);
         pos += kPseudoTypeHeaderSize;
-        if (count < 0 || pos + int64_t(count) * kPseudoEntrySize > fMapSize) {
+        if (count < 0 || count > kMaxMapCount || pos + int64_t(count) * kPseudoEntrySize > fMapSize) {
             result = kPseudoErrMap;
             break;
         }

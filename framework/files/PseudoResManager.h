@@ -29,6 +29,7 @@ constexpr int16_t kPseudoErrExists = -48;         // create of a file that exist
 constexpr int16_t kPseudoErrMemory = -108;
 constexpr int16_t kPseudoErrRefused = -128;       // user refused, or a progress routine stopped
 constexpr int16_t kPseudoErrUnclosedOld = 4;      // a 'DDUU' file found unclosed
+constexpr int16_t kPseudoErrMapFull = -194;       // a new type or entry would pass the map's 16-bit counts
 
 // The two error words, set together by every operation of the layer.
 extern int16_t PseudoResError;

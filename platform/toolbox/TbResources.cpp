@@ -23,9 +23,11 @@
 // program-side reader expects.
 #include "platform/toolbox/TbResources.h"
 
+#include "platform/toolbox/TbFileReplace.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -42,6 +44,10 @@ constexpr uint32_t kTypeEntrySize = 8;
 constexpr uint32_t kRefEntrySize = 12;
 constexpr uint32_t kStrListType = FourCC("STR#");
 constexpr int16_t kFirstUniqueID = 128;
+constexpr uint64_t kMaxDataOffset = 0xFFFFFF;    // 24-bit data offsets
+constexpr uint64_t kMaxListOffset = 0xFFFF;      // 16-bit list offsets in the map
+constexpr uint64_t kMaxNameOffset = 0xFFFE;      // 0xFFFF marks a resource without a name
+constexpr uint64_t kMaxFileSize = INT32_MAX;     // the file layer's signed 32-bit positions
 
 struct ResEntry {
     uint32_t type = 0;
@@ -254,6 +260,66 @@ void StoreHandle(ResFile& file, ResEntry& entry)
     file.dirty = true;
 }
 
+// --- format limits ---
+
+// The size of an entry's data as the next write will store it: a changed,
+// loaded resource is taken from its handle (the converter keeps the size).
+uint64_t PendingSize(const ResEntry& e)
+{
+    if ((e.attrs & kTbResChanged) && e.handle != nullptr && *e.handle != nullptr)
+        return uint64_t(TbGetHandleSize(e.handle));
+    return e.stored.size();
+}
+
+// Whether the file, as BuildImage would lay it out now, fits every field of
+// the format: each resource's data offset in 24 bits, the name-list offset
+// (and so every reference-list offset and count before it) in 16 bits, each
+// name's offset in 16 bits short of the no-name mark, the file in 32 bits.
+bool FitsFormat(const ResFile& file)
+{
+    // One pass in file order: data offsets, and per type (in order of first
+    // appearance, as BuildImage lists them) its name bytes and the length of
+    // its last name.
+    struct TypeNames {
+        uint32_t type;
+        uint64_t bytes;
+        uint64_t lastLength;
+        bool any;
+    };
+    std::vector<TypeNames> types;
+    uint64_t dataAt = 0;
+    for (const auto& entry : file.entries) {
+        const ResEntry& e = *entry;
+        if (dataAt > kMaxDataOffset)
+            return false;
+        dataAt += 4 + PendingSize(e);
+        size_t t = 0;
+        while (t < types.size() && types[t].type != e.type)
+            ++t;
+        if (t == types.size())
+            types.push_back({e.type, 0, 0, false});
+        if (e.hasName) {
+            types[t].bytes += 1 + e.name.size();
+            types[t].lastLength = 1 + e.name.size();
+            types[t].any = true;
+        }
+    }
+    uint64_t nameListOffset = kMapHeaderSize + 2 + types.size() * uint64_t(kTypeEntrySize)
+        + file.entries.size() * uint64_t(kRefEntrySize);
+    if (nameListOffset > kMaxListOffset)
+        return false;
+    // The last name laid out is the last name of the last type that has one.
+    uint64_t nameBytes = 0, lastNameAt = 0;
+    for (const TypeNames& t : types) {
+        if (t.any)
+            lastNameAt = nameBytes + t.bytes - t.lastLength;
+        nameBytes += t.bytes;
+    }
+    if (lastNameAt > kMaxNameOffset)
+        return false;
+    return kHeaderSize + dataAt + nameListOffset + nameBytes <= kMaxFileSize;
+}
+
 std::vector<uint8_t> BuildImage(const ResFile& file)
 {
     std::vector<uint8_t> data;
@@ -320,26 +386,23 @@ std::vector<uint8_t> BuildImage(const ResFile& file)
     return image;
 }
 
-// Writes the whole image to a temporary file and renames it into place.
+// Writes the whole image to a temporary file, brings it to the disk and
+// renames it into place, so that the file is the old one or the new one even
+// when the process dies while writing.
 OSErr WriteImage(const std::string& path, const std::vector<uint8_t>& image)
 {
-    std::string temp = path + ".kqtmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr)
-        return kTbIOErr;
-    bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return kTbIOErr;
-    }
-    return kTbNoErr;
+    if (image.size() > kMaxFileSize)
+        return kTbResFileFullErr;
+    return TbNativeReplaceFile(path.c_str(), image.data(), int32_t(image.size())) == 0 ? kTbNoErr : kTbIOErr;
 }
 
 OSErr Flush(ResFile& file)
 {
+    bool pending = file.dirty;
+    for (const auto& e : file.entries)
+        pending = pending || (e->attrs & kTbResChanged) != 0;
+    if (pending && !FitsFormat(file))
+        return kTbResFileFullErr;
     for (auto& e : file.entries)
         if (e->attrs & kTbResChanged)
             StoreHandle(file, *e);
@@ -780,12 +843,21 @@ void TbSetResInfo(Handle resource, int16_t id, const unsigned char* name)
         sResError = kTbResAttrErr;
         return;
     }
-    e->id = id;
+    ResFile* f = FindFile(e->fileRef);
     if (name != nullptr) {
+        bool hadName = e->hasName;
+        std::string oldName = e->name;
         e->hasName = true;
         e->name.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+        if (f != nullptr && !FitsFormat(*f)) {
+            e->hasName = hadName;
+            e->name = oldName;
+            sResError = kTbResFileFullErr;
+            return;
+        }
     }
-    if (ResFile* f = FindFile(e->fileRef))
+    e->id = id;
+    if (f != nullptr)
         f->dirty = true;
     sResError = kTbNoErr;
 }
@@ -874,6 +946,14 @@ void TbAddResource(Handle data, uint32_t type, int16_t id, const unsigned char* 
     entry->attrs = kTbResChanged;
     entry->handle = data;
     entry->fileRef = file->refNum;
+    file->entries.push_back(std::move(entry));
+    bool fits = FitsFormat(*file);
+    entry = std::move(file->entries.back());
+    file->entries.pop_back();
+    if (!fits) {
+        sResError = kTbResFileFullErr;
+        return;
+    }
     TbSetHandleState(data, int8_t(TbGetHandleState(data) | kTbHandleResource));
     sByHandle[data] = entry.get();
     file->entries.push_back(std::move(entry));
@@ -890,8 +970,15 @@ void TbChangedResource(Handle resource)
         sResError = kTbResAttrErr;
         return;
     }
+    ResFile* f = FindFile(e->fileRef);
+    uint8_t oldAttrs = e->attrs;
     e->attrs |= kTbResChanged;
-    if (ResFile* f = FindFile(e->fileRef))
+    if (f != nullptr && !FitsFormat(*f)) {
+        e->attrs = oldAttrs;
+        sResError = kTbResFileFullErr;
+        return;
+    }
+    if (f != nullptr)
         f->dirty = true;
     sResError = kTbNoErr;
 }
@@ -902,8 +989,13 @@ void TbWriteResource(Handle resource)
     if (e == nullptr)
         return;
     ResFile* f = FindFile(e->fileRef);
-    if (f != nullptr && (e->attrs & kTbResChanged))
+    if (f != nullptr && (e->attrs & kTbResChanged)) {
+        if (!FitsFormat(*f)) {
+            sResError = kTbResFileFullErr;
+            return;
+        }
         StoreHandle(*f, *e);
+    }
     sResError = kTbNoErr;
 }
 

@@ -4,7 +4,9 @@
 // the older ones. Resource data is read on demand and written back by
 // TbUpdateResFile or at close, through a temporary file renamed into place so
 // that a failed write never damages the file on disk. A damaged file (offsets
-// or counts outside the file) is refused with kTbMapReadErr.
+// or counts outside the file) is refused with kTbMapReadErr. An add, change,
+// rename or update that would not fit the format's offset fields is refused
+// with kTbResFileFullErr and leaves the file (in memory and on disk) as it was.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
@@ -15,6 +17,10 @@ constexpr OSErr kTbAddResFailed = -194;
 constexpr OSErr kTbRmvResFailed = -196;
 constexpr OSErr kTbResAttrErr = -198;
 constexpr OSErr kTbMapReadErr = -199;
+// A change would pass a field of the file's format: a data offset beyond 24
+// bits, or a name-list or reference-list offset beyond 16 bits. The change is
+// refused before anything is written (the toolbox's add-failed code).
+constexpr OSErr kTbResFileFullErr = kTbAddResFailed;
 
 // Resource attribute bits (TbGetResAttrs).
 constexpr int16_t kTbResSysHeap = 0x40;

@@ -10,12 +10,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -749,6 +756,180 @@ TEST_F(CPseudoResFileTest, LargeResourceAddsAUnitWithItsBitmap)
     ASSERT_NE(file, nullptr) << PseudoResError;
     EXPECT_EQ(TextOf(file->GetResource(kText, 3, false)), std::string(1000, 'c'));
     file->Close(false);
+}
+
+// --- the map's 16-bit counts ---
+
+// Replaces a closed file's map by one of the given types, each with count
+// entries without data (ids 1 to count), placed at mapAt: space that a
+// removed resource left free and that the new map's blocks are marked in.
+void PutCraftedMap(std::string& bytes, uint32_t mapAt, const std::vector<std::pair<uint32_t, int16_t>>& types)
+{
+    std::string map(2, '\0');
+    Put16(map, 0, uint16_t(types.size()));
+    for (const auto& [type, count] : types) {
+        std::string block(6 + 20 * size_t(count), '\0');
+        Put16(block, 0, uint16_t(count));
+        Put32(block, 2, type);
+        for (int16_t i = 0; i < count; ++i)
+            Put16(block, 6 + 20 * size_t(i) + 14, uint16_t(i + 1));
+        map += block;
+    }
+    const uint32_t area = (uint32_t(map.size()) + 1023) / 1024 * 1024;
+    ASSERT_GE(bytes.size(), mapAt + area);
+    bytes.replace(mapAt, map.size(), map);
+    Put32(bytes, 8, mapAt);
+    Put32(bytes, 16, uint32_t(map.size()));
+    for (uint32_t block = mapAt / 64; block < (mapAt + area) / 64; ++block) {
+        size_t bitmap = Get32(bytes, 64 + 4 * (block / 4096));
+        bytes[bitmap + (block % 4096) / 8] = char(uint8_t(bytes[bitmap + (block % 4096) / 8]) | (1u << (block % 8)));
+    }
+}
+
+// Type and entry counts are signed 16 bits, walked by 16-bit index loops:
+// 32,766 fit and write back, one more is refused before anything is
+// written, and a map holding 32,767 is refused as damaged on opening.
+TEST_F(CPseudoResFileTest, MapCountsStopAt32766)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::pair<uint32_t, int16_t>> types;    // the full map
+        uint32_t refusedType;                               // a new entry of this type must not fit
+    };
+    std::vector<std::pair<uint32_t, int16_t>> tooManyTypes;
+    for (uint32_t t = 0; t < 32767; ++t)
+        tooManyTypes.push_back({FourCC("T\0\0\0") + t, 1});
+    // A map of 32,766 types takes minutes to build here (every type is its
+    // own block); the type count shares the entry count's check.
+    const Row rows[] = {
+        {"entries of one type", {{kText, 32766}}, kText},
+    };
+    const std::pair<const char*, std::vector<std::pair<uint32_t, int16_t>>> damaged[] = {
+        {"32767 entries of one type", {{kText, 32767}}},
+        {"32767 types", tooManyTypes},
+    };
+    auto craft = [&](const std::vector<std::pair<uint32_t, int16_t>>& types) {
+        CPseudoResFile* file = NewFile();
+        Add(file, kLong, 1, std::string(1000000, 'x'));      // leaves a large free run
+        const uint32_t mapAt = uint32_t(OffsetOf(file, kLong, 1));
+        ASSERT_TRUE(file->RemoveResourceID(kLong, 1, true));
+        file->Close(true);
+        std::string bytes = ReadFile("res");
+        PutCraftedMap(bytes, mapAt, types);
+        WriteFile("res", bytes);
+    };
+    for (const auto& [name, types] : damaged) {
+        craft(types);
+        EXPECT_EQ(OpenFile(), nullptr) << name;
+        EXPECT_EQ(PseudoResError, kPseudoErrMap) << name;
+        std::remove(PathOf("res").c_str());
+    }
+    for (const Row& row : rows) {
+        craft(row.types);
+        CPseudoResFile* file = OpenFile();
+        ASSERT_NE(file, nullptr) << row.name << ": " << PseudoResError;
+        const uint32_t fullType = row.types.back().first;
+        EXPECT_EQ(file->CountTypes(), int16_t(row.types.size())) << row.name;
+        EXPECT_EQ(file->CountResources(fullType, true), row.types.back().second) << row.name;
+        EXPECT_FALSE(file->AddResource(HandleOf("new"), row.refusedType, -7, false)) << row.name;
+        EXPECT_EQ(PseudoResError, kPseudoErrMapFull) << row.name;
+        EXPECT_FALSE(file->WriteResourceData("new", 3, row.refusedType, -7, 0)) << row.name;
+        EXPECT_EQ(PseudoResError, kPseudoErrMapFull) << row.name;
+        EXPECT_EQ(file->GetResource(row.refusedType, -7, true), nullptr) << row.name;
+        // Replacing an entry still works, and the full map writes and reads back.
+        Add(file, fullType, 1, "replaced");
+        file->Close(true);
+        file = OpenFile();
+        ASSERT_NE(file, nullptr) << row.name << ": " << PseudoResError;
+        EXPECT_EQ(file->CountTypes(), int16_t(row.types.size())) << row.name;
+        EXPECT_EQ(file->CountResources(fullType, true), row.types.back().second) << row.name;
+        EXPECT_EQ(TextOf(file->GetResource(fullType, 1, false)), "replaced") << row.name;
+        file->Close(false);
+        std::remove(PathOf("res").c_str());
+    }
+}
+
+// --- a writer killed at random points ---
+
+// A child process changes one resource in a loop, between two sizes of
+// different block counts, updating the file each time; it is killed at
+// seeded random moments. Once the child has opened it, the file it leaves
+// was not closed: opening it without accepting that fails; accepting it, it
+// either opens whole with one of the two versions, or its check finds map
+// and space disagree.
+TEST_F(CPseudoResFileTest, KilledWriterIsDetectedAndLeavesWholeData)
+{
+    const std::string versions[] = {std::string(1000, 'a'), std::string(3000, 'b')};
+    const unsigned seed = std::random_device{}();
+    std::printf("crash test seed %u\n", seed);
+    std::mt19937 random(seed);
+    int untouched = 0, opened = 0, detected = 0;
+    bool fresh = true;
+    for (int round = 0; round < 20; ++round) {
+        if (fresh) {
+            std::remove(PathOf("res").c_str());
+            CPseudoResFile* file = NewFile();
+            Add(file, kText, 1, versions[0]);
+            Add(file, kText, 2, "neighbour");
+            file->Close(true);
+            fresh = false;
+        }
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CPseudoResFile* file = OpenFile("res", /*acceptUnclosed=*/true);
+            if (file == nullptr)
+                _exit(2);
+            const char signal = 1;
+            if (write(ready[1], &signal, 1) != 1)
+                _exit(4);
+            for (int n = 1;; ++n) {
+                Handle h = file->GetResource(kText, 1, false);
+                const std::string& next = versions[n % 2];
+                TbSetHandleSize(h, int32_t(next.size()));
+                std::memcpy(*h, next.data(), next.size());
+                int16_t t = 0, e = 0;
+                if (!file->FindEntryOfHandle(h, &t, &e) || !file->ChangedResource(h, t, e) || !file->UpdateFile())
+                    _exit(3);
+            }
+        }
+        close(ready[1]);
+        char signal = 0;
+        const bool childOpened = read(ready[0], &signal, 1) == 1;      // the kills fall among the writes
+        close(ready[0]);
+        if (childOpened)
+            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 5000)(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string where = "round " + std::to_string(round) + ", seed " + std::to_string(seed);
+        ASSERT_TRUE(WIFSIGNALED(status)) << where;
+
+        CPseudoResFile* file = OpenFile("res", /*acceptUnclosed=*/false);
+        if (file != nullptr) {          // killed before it opened the file
+            ++untouched;
+            EXPECT_EQ(TextOf(file->GetResource(kText, 1, false)), versions[0]) << where;
+            file->Close(false);
+            continue;
+        }
+        EXPECT_EQ(PseudoResError, kPseudoErrBadFile) << where << ": the open bit is still set";
+        file = OpenFile("res", /*acceptUnclosed=*/true);
+        if (file == nullptr) {
+            EXPECT_EQ(PseudoResError, kPseudoErrBadFile) << where;
+            ++detected;
+            fresh = true;
+            continue;
+        }
+        ++opened;
+        EXPECT_TRUE(file->WasFoundOpen()) << where;
+        std::string text = TextOf(file->GetResource(kText, 1, false));
+        EXPECT_TRUE(text == versions[0] || text == versions[1]) << where;
+        EXPECT_EQ(TextOf(file->GetResource(kText, 2, false)), "neighbour") << where;
+        file->Close(true);
+    }
+    std::printf("%d untouched, %d opened whole, %d refused by the check\n", untouched, opened, detected);
 }
 
 } // namespace

@@ -6,14 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -91,4 +97,35 @@ TEST_F(ReplaceFolder, FailuresLeaveEverythingAsItWas)
     EXPECT_EQ(TbNativeReplaceFile(File("a").c_str(), nullptr, 4), EINVAL);
     EXPECT_EQ(TbNativeReplaceFile(File("a").c_str(), "x", -1), EINVAL);
     EXPECT_EQ(Entries(), 0);
+}
+
+// A child replaces the file in a loop with two versions of different sizes
+// and is killed at seeded random moments: the file is always one version whole.
+TEST_F(ReplaceFolder, KilledWriterLeavesOldOrNewContents)
+{
+    const std::string versions[] = {std::string(300000, 'a'), std::string(500001, 'b')};
+    const std::string path = File("prefs.xml");
+    ASSERT_EQ(TbNativeReplaceFile(path.c_str(), versions[0].data(), int32_t(versions[0].size())), 0);
+    const unsigned seed = std::random_device{}();
+    std::printf("crash test seed %u\n", seed);
+    std::mt19937 random(seed);
+    for (int round = 0; round < 25; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int n = 1;; ++n) {
+                const std::string& next = versions[n % 2];
+                if (TbNativeReplaceFile(path.c_str(), next.data(), int32_t(next.size())) != 0)
+                    _exit(2);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ", seed " << seed;
+        const std::string now = Read(path);
+        EXPECT_TRUE(now == versions[0] || now == versions[1])
+            << "round " << round << ", seed " << seed << ": " << now.size() << " bytes";
+    }
 }

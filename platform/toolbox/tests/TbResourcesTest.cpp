@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -281,6 +288,216 @@ TEST(TbResourcesTest, MissingFileAndDuplicateCreate)
     EXPECT_EQ(TbCount1Types(), 0);
     TbCloseResFile(ref);
     std::remove(path.c_str());
+}
+
+// --- format limits ---
+
+// A Pascal name of the given length, its characters naming it by number.
+std::vector<unsigned char> LongName(size_t length, int number)
+{
+    std::vector<unsigned char> name(length + 1, 'a' + number % 26);
+    name[0] = uint8_t(length);
+    std::string digits = std::to_string(number);
+    std::memcpy(name.data() + 1, digits.data(), std::min(digits.size(), length));
+    return name;
+}
+
+// What tells a file's contents apart without reading them: a rewrite
+// renames a new file (another inode) into place.
+std::vector<int64_t> FileIdentity(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return {};
+    return {int64_t(info.st_ino), int64_t(info.st_size), int64_t(info.st_mtim.tv_sec), int64_t(info.st_mtim.tv_nsec)};
+}
+
+std::string NewEmptyFile(const char* name)
+{
+    std::string path = TempPath(name);
+    std::remove(path.c_str());
+    TbCreateResFile(path.c_str());
+    EXPECT_EQ(TbResError(), kTbNoErr);
+    return path;
+}
+
+// Data offsets are 24 bits: a resource may start at 0xFFFFFF, not one byte later.
+TEST(TbResourcesTest, DataOffsetsStopAt24Bits)
+{
+    std::string path = NewEmptyFile("limit_data");
+    int16_t ref = TbOpenResFile(path.c_str());
+    const int32_t firstSize = 0xFFFFFF - 4;    // the second resource starts at 0xFFFFFF
+    Handle first = TbNewHandleClear(firstSize);
+    ASSERT_NE(first, nullptr);
+    TbAddResource(first, kTypeData, 1, nullptr);
+    ASSERT_EQ(TbResError(), kTbNoErr);
+    TbAddResource(HandleOf("last"), kTypeData, 2, nullptr);
+    ASSERT_EQ(TbResError(), kTbNoErr);
+    TbUpdateResFile(ref);
+    ASSERT_EQ(TbResError(), kTbNoErr);
+    const std::vector<int64_t> written = FileIdentity(path);
+
+    Handle third = HandleOf("x");
+    TbAddResource(third, kTypeData, 3, nullptr);
+    EXPECT_EQ(TbResError(), kTbResFileFullErr) << "it would start at 0xFFFFFF + 8";
+    EXPECT_EQ(TbCount1Resources(kTypeData), 2);
+    TbDisposeHandle(third);
+
+    TbSetHandleSize(first, firstSize + 1);
+    TbChangedResource(first);
+    EXPECT_EQ(TbResError(), kTbResFileFullErr) << "growing the first moves the second past 24 bits";
+    TbSetHandleSize(first, firstSize);
+    TbChangedResource(first);
+    EXPECT_EQ(TbResError(), kTbNoErr);
+    TbSetHandleSize(first, firstSize + 1);       // grown after it was marked
+    TbWriteResource(first);
+    EXPECT_EQ(TbResError(), kTbResFileFullErr);
+    TbUpdateResFile(ref);
+    EXPECT_EQ(TbResError(), kTbResFileFullErr);
+    TbCloseResFile(ref);
+    EXPECT_EQ(TbResError(), kTbResFileFullErr);
+    EXPECT_EQ(FileIdentity(path), written) << "refused writes leave the file as it was";
+
+    ref = TbOpenResFile(path.c_str());
+    ASSERT_GT(ref, 0);
+    EXPECT_EQ(Text(TbGet1Resource(kTypeData, 2)), "last");
+    EXPECT_EQ(TbGetResourceSizeOnDisk(TbGet1Resource(kTypeData, 1)), firstSize);
+    TbCloseResFile(ref);
+    std::remove(path.c_str());
+}
+
+// Name offsets are 16 bits with 0xFFFF meaning "no name": the last name may start at 0xFFFE.
+TEST(TbResourcesTest, NameOffsetsStopAt16Bits)
+{
+    std::string path = NewEmptyFile("limit_names");
+    int16_t ref = TbOpenResFile(path.c_str());
+    int16_t id = 1;
+    for (; id <= 255; ++id)                       // 255 names of 256 bytes: the next at 65,280
+        TbAddResource(HandleOf("n"), kTypeText, id, LongName(255, id).data());
+    TbAddResource(HandleOf("n"), kTypeText, id++, LongName(253, 256).data());    // the next at 65,534
+    ASSERT_EQ(TbResError(), kTbNoErr);
+    std::vector<unsigned char> lastName = LongName(255, 999);
+    TbAddResource(HandleOf("last"), kTypeText, id++, lastName.data());
+    ASSERT_EQ(TbResError(), kTbNoErr) << "a name may start at 0xFFFE";
+    TbCloseResFile(ref);
+    ASSERT_EQ(TbResError(), kTbNoErr);
+    const std::vector<uint8_t> written = ReadFile(path);
+
+    ref = TbOpenResFile(path.c_str());
+    ASSERT_GT(ref, 0);
+    EXPECT_EQ(Text(TbGet1NamedResource(kTypeText, lastName.data())), "last");
+    for (int16_t i = 1; i <= 255; ++i) {
+        Handle h = TbGet1NamedResource(kTypeText, LongName(255, i).data());
+        int16_t foundID = 0;
+        TbGetResInfo(h, &foundID, nullptr, nullptr);
+        ASSERT_EQ(foundID, i) << "every name belongs to its own resource";
+    }
+
+    Handle more = HandleOf("more");
+    TbAddResource(more, kTypeText, id, LongName(1, 1).data());
+    EXPECT_EQ(TbResError(), kTbResFileFullErr) << "it would start at 0xFFFE + 256";
+    TbAddResource(more, kTypeText, id, nullptr);
+    EXPECT_EQ(TbResError(), kTbNoErr) << "a resource without a name still fits";
+    TbSetResInfo(more, id, LongName(1, 1).data());
+    EXPECT_EQ(TbResError(), kTbResFileFullErr);
+    Handle first = TbGet1Resource(kTypeText, 1);
+    TbSetResInfo(first, 1, LongName(1, 1).data());
+    EXPECT_EQ(TbResError(), kTbNoErr) << "a shorter name fits";
+    TbSetResInfo(first, 1, LongName(255, 1).data());
+    EXPECT_EQ(TbResError(), kTbNoErr);
+    unsigned char name[256];
+    TbGetResInfo(more, nullptr, nullptr, name);
+    EXPECT_EQ(name[0], 0) << "a refused rename keeps the old name";
+    TbRemoveResource(more);
+    TbDisposeHandle(more);
+    TbCloseResFile(ref);
+    EXPECT_EQ(TbResError(), kTbNoErr);
+    EXPECT_EQ(ReadFile(path), written);
+    std::remove(path.c_str());
+}
+
+// The name-list offset, which follows every reference list, is 16 bits:
+// with two types, 5,457 references (map offset 65,530) fit and 5,458 do not.
+TEST(TbResourcesTest, ReferenceListsStopAt16Bits)
+{
+    std::string path = NewEmptyFile("limit_refs");
+    int16_t ref = TbOpenResFile(path.c_str());
+    const int kFitting = 5457;
+    TbAddResource(HandleOf("t"), kTypeText, 0, nullptr);
+    for (int i = 1; i < kFitting; ++i) {
+        TbAddResource(TbNewHandle(0), kTypeData, int16_t(i), nullptr);
+        ASSERT_EQ(TbResError(), kTbNoErr) << i;
+        if (i % 1000 == 0)
+            TbUpdateResFile(ref);       // keeps the run of changed handles short
+    }
+    Handle extra = TbNewHandle(0);
+    TbAddResource(extra, kTypeText, 1, nullptr);
+    EXPECT_EQ(TbResError(), kTbResFileFullErr);
+    TbDisposeHandle(extra);
+    TbCloseResFile(ref);
+    ASSERT_EQ(TbResError(), kTbNoErr);
+    ref = TbOpenResFile(path.c_str());
+    ASSERT_GT(ref, 0) << "the written file opens";
+    EXPECT_EQ(TbCount1Resources(kTypeData), kFitting - 1);
+    EXPECT_EQ(Text(TbGet1Resource(kTypeText, 0)), "t");
+    TbCloseResFile(ref);
+    std::remove(path.c_str());
+}
+
+// --- a writer killed at random points ---
+
+// A child rewrites the file in a loop, alternating two versions of different
+// sizes; it is killed at seeded random moments, and the file left behind must
+// open and hold one whole version.
+TEST(TbResourcesTest, KilledWriterLeavesOldOrNewFile)
+{
+    const std::string versions[] = {std::string(200000, 'a'), std::string(300001, 'b')};
+    std::string path = NewEmptyFile("killed");
+    int16_t ref = TbOpenResFile(path.c_str());
+    TbAddResource(HandleOf(versions[0]), kTypeData, 1, kNameHello);
+    TbCloseResFile(ref);
+    ASSERT_EQ(TbResError(), kTbNoErr);
+
+    const unsigned seed = std::random_device{}();
+    std::printf("crash test seed %u\n", seed);
+    std::mt19937 random(seed);
+    for (int round = 0; round < 25; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int n = 0;; ++n) {
+                int16_t r = TbOpenResFile(path.c_str());
+                Handle h = TbGet1Resource(kTypeData, 1);
+                if (h == nullptr)
+                    _exit(2);
+                const std::string& next = versions[n % 2];
+                TbSetHandleSize(h, int32_t(next.size()));
+                std::memcpy(*h, next.data(), next.size());
+                TbChangedResource(h);
+                TbCloseResFile(r);
+                if (TbResError() != kTbNoErr)
+                    _exit(3);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ", seed " << seed;
+        ref = TbOpenResFile(path.c_str());
+        ASSERT_GT(ref, 0) << "round " << round << ", seed " << seed;
+        Handle h = TbGet1NamedResource(kTypeData, kNameHello);
+        ASSERT_NE(h, nullptr) << "round " << round << ", seed " << seed;
+        std::string text = Text(h);
+        EXPECT_TRUE(text == versions[0] || text == versions[1]) << "round " << round << ", seed " << seed;
+        TbCloseResFile(ref);
+    }
+    std::remove(path.c_str());
+    // A killed writer may leave its temporary file beside the target.
+    const std::filesystem::path target(path);
+    for (const auto& item : std::filesystem::directory_iterator(target.parent_path()))
+        if (item.path().filename().string().rfind(target.filename().string() + ".", 0) == 0)
+            std::filesystem::remove(item.path());
 }
 
 } // namespace
