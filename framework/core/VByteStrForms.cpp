@@ -116,11 +116,11 @@ auto VByteText<Self, Base, StringClass, NewBytes, EmptiedBytes>::operator=(const
 }
 
 template <typename Self, typename Base, int32_t StringClass, uint32_t NewBytes, uint32_t EmptiedBytes>
-auto VByteText<Self, Base, StringClass, NewBytes, EmptiedBytes>::operator=(const VString& other) -> VByteText&
+Self& VByteText<Self, Base, StringClass, NewBytes, EmptiedBytes>::operator=(const VString& other)
 {
     if (this != &other)
         this->FromVString(other);
-    return *this;
+    return static_cast<Self&>(*this);
 }
 
 template <typename Self, typename Base, int32_t StringClass, uint32_t NewBytes, uint32_t EmptiedBytes>

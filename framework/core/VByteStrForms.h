@@ -57,7 +57,7 @@ public:
     ~VByteText() override;
     // When memory for the copy is short the text stays as it was.
     VByteText& operator=(const VByteText& other);
-    VByteText& operator=(const VString& other);
+    Self& operator=(const VString& other);
 
     VValue* Clone() const override;
     bool UsesHandle() const override;

@@ -35,11 +35,11 @@ public:
             this->FromVString(other);
         return *this;
     }
-    VFixedStr& operator=(const VString& other)
+    Self& operator=(const VString& other)
     {
         if (this != &other)
             this->FromVString(other);
-        return *this;
+        return static_cast<Self&>(*this);
     }
 
     VValue* Clone() const override

@@ -12,6 +12,7 @@
 #include "framework/core/VWord.h"
 #include "framework/core/ValueTextForms.h"
 
+#include <cstddef>
 #include <cstring>
 
 // Each kind's traits say what the template cannot: the owning class, the kind
@@ -191,7 +192,7 @@ struct VDateTraits {
 
 // The flat form copies the datum's bytes: a date is its three fields in
 // order (day, month, year) with nothing between them.
-static_assert(sizeof(VDateRecord) == 6);
+static_assert(sizeof(VDateRecord) == 6 && offsetof(VDateRecord, month) == 2 && offsetof(VDateRecord, year) == 4);
 
 // --- VScalarValue ---
 
