@@ -26,7 +26,7 @@ public:
     void* Chars() const;
     // False, and the text unchanged, when length lies outside 0..capacity
     // (or above 255) or there is no buffer.
-    bool SetLength(int32_t capacity, int32_t length);
+    [[nodiscard]] bool SetLength(int32_t capacity, int32_t length);
 
     unsigned char* Buffer() const { return fBuffer; }
     void SetBuffer(unsigned char* buffer) { fBuffer = buffer; }

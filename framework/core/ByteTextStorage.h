@@ -18,7 +18,7 @@ public:
     ~ByteTextStorage();
     // Replaces the text by a copy of the other's. False, and nothing
     // changed, when memory is short.
-    bool CopyFrom(const ByteTextStorage& other);
+    [[nodiscard]] bool CopyFrom(const ByteTextStorage& other);
     ByteTextStorage& operator=(const ByteTextStorage&) = delete;
 
     // Length 0 and a zero first byte; with shrink the handle is cut to the
@@ -32,7 +32,7 @@ public:
     void Unlock() const;
     // Resizes the handle to length bytes and a zero byte; false, and the
     // text unchanged, when it cannot.
-    bool SetLength(int32_t length);
+    [[nodiscard]] bool SetLength(int32_t length);
 
     Handle TextHandle() const { return fText; }
 

@@ -1,37 +1,13 @@
 // An ANSI byte string in a Pascal-string buffer owned elsewhere: a length
 // byte, up to capacity bytes (at most 255), then one zero byte. The string
 // never frees the buffer; a clone points at the same buffer (see
-// ByteBufferStorage).
+// ByteBufferStorage and VByteStrInMem).
 #pragma once
 
-#include "framework/core/ByteBufferStorage.h"
 #include "framework/core/VAnsiString.h"
+#include "framework/core/VByteStrForms.h"
 
-class VAnsiStrInMem : public VAnsiString {
+class VAnsiStrInMem : public VByteStrInMem<VAnsiStrInMem, VAnsiString, kStringClassAnsiBuffer> {
 public:
-    // With clear set, empties the buffer and marks the value not null. The
-    // capacity is cut to 255.
-    VAnsiStrInMem(unsigned char* buffer, int32_t capacity, bool clear);
-    // Points at the same buffer, not null.
-    VAnsiStrInMem(const VAnsiStrInMem& other);
-    // Assign texts with FromVString (sharing or copying would be ambiguous).
-    VAnsiStrInMem& operator=(const VAnsiStrInMem&) = delete;
-
-    VValue* Clone() const override;
-    bool UsesHandle() const override;
-    int32_t GetStringClass() const override;
-    void ClearChars(bool shrink) override;
-    int32_t GetLength() const override;
-    void TerminateChars() override;
-    void* LockChars() const override;
-    void UnlockChars() const override;
-    bool SetLength(int32_t length) override;
-
-    unsigned char* Buffer() const { return fBuffer.Buffer(); }
-
-protected:
-    void SetBuffer(unsigned char* buffer) { fBuffer.SetBuffer(buffer); }
-
-private:
-    ByteBufferStorage fBuffer;
+    using VByteStrInMem::VByteStrInMem;
 };

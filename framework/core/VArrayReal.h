@@ -1,42 +1,19 @@
 // Arrays of reals (value kind 104). Reads as integers truncate toward
-// zero; a kept-sorted array re-sorts after every store.
+// zero; a kept-sorted array re-sorts after every store. A pair without
+// order (a NaN) compares as equal.
+// Defined with the other number arrays in VArrayNumber.cpp.
 #pragma once
 
-#include "framework/core/VArrayValue.h"
+#include "framework/core/VArrayNumber.h"
 
-class VArrayReal : public VArrayValue {
+struct VArrayRealTraits;
+
+class VArrayReal : public VArrayNumber<double, VArrayRealTraits> {
 public:
     explicit VArrayReal(int32_t count = 0);
 
     VValue* Clone() const override;
-    bool IsTypedValue() const override;
-    bool IsNumeric() const override;
-    int32_t GetElementKind() const override;
-    int32_t FindValue(const VValueSingle& value, int32_t start, bool forward, int32_t mode) const override;
-    int32_t CompareElements(int32_t a, int32_t b) const override;
-    int32_t CompareTo(const VValueSingle& other, int32_t options = 0, int32_t index = -1) const override;
-    bool GetBoolean(int32_t index = -1) const override;
-    int16_t GetWord(int32_t index = -1) const override;
-    int32_t GetLong(int32_t index = -1) const override;
-    int64_t GetLong8(int32_t index = -1) const override;
-    int32_t GetTime(int32_t index = -1) const override;
-    double GetReal(int32_t index = -1) const override;
-    void SetBoolean(bool value, int32_t index = -1) override;
-    void SetWord(int16_t value, int32_t index = -1) override;
-    void SetLong(int32_t value, int32_t index = -1) override;
-    void SetLong8(int64_t value, int32_t index = -1) override;
-    void SetTime(int32_t seconds, int32_t index = -1) override;
-    void SetReal(double value, int32_t index = -1) override;
-    void FromValueSingle(const VValueSingle& source, int32_t index = -1) override;
-    void FromVString(const VString& source, int32_t index = -1) override;
-    void FromValue(const VValue& source, int32_t index = -1) override;
-    void CopyTo(VValue& target, int32_t index = -1) const override;
-    void CopyToSingle(VValueSingle& target, int32_t index = -1) const override;
-    void GetText(VString& out, const VValueSingle* format = nullptr, int32_t index = -1) const override;
 
 private:
     VArrayReal(const VArrayReal& source);
-
-    // The element at a resolved index, or 0.
-    double Element(int32_t index) const;
 };

@@ -4,9 +4,11 @@
 #include "framework/core/VText.h"
 #include "framework/core/ValueTextForms.h"
 
-VString* NewOwnedStringCopy(const VString& source)
+#include <memory>
+
+std::unique_ptr<VString> NewOwnedStringCopy(const VString& source)
 {
-    auto* copy = static_cast<VString*>(source.Clone());
+    std::unique_ptr<VString> copy(static_cast<VString*>(source.Clone()));
     if (copy == nullptr || source.UsesHandle())
         return copy;
     const void* mine = source.LockChars();
@@ -16,11 +18,11 @@ VString* NewOwnedStringCopy(const VString& source)
     if (mine != theirs)
         return copy;
     // A buffer form's clone shares the buffer: make a string that owns it.
-    delete copy;
+    copy.reset();
     int32_t code = source.GetStringClass();
     if (source.GetLength() > 255)
         ++code;   // the handle form of the same character set
-    copy = NewStringOfClass(code);
+    copy.reset(NewStringOfClass(code));
     if (copy != nullptr)
         copy->FromVString(source);
     return copy;
@@ -86,7 +88,7 @@ void VArrayString::DuplicateElements()
     for (int32_t i = 1; i <= count; ++i) {
         auto* element = static_cast<VString*>(PointerAt(i));
         if (element != nullptr)
-            SetPointerAt(i, NewOwnedStringCopy(*element));
+            SetPointerAt(i, NewOwnedStringCopy(*element).release());
     }
 }
 
@@ -248,7 +250,7 @@ void VArrayString::FromVString(const VString& source, int32_t index)
         return;
     auto* element = static_cast<VString*>(PointerAt(index));
     if (element == nullptr || element->Capacity() < source.GetLength())
-        SetStringElement(NewOwnedStringCopy(source), index);
+        SetStringElement(NewOwnedStringCopy(source).release(), index);
     else
         element->FromVString(source, -1);
     SortIfKept();

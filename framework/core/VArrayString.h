@@ -8,6 +8,8 @@
 
 #include "framework/core/VArrayValue.h"
 
+#include <memory>
+
 class VArrayString : public VArrayValue {
 public:
     explicit VArrayString(int32_t count = 0);
@@ -59,5 +61,6 @@ private:
 
 // A new string holding a copy of the text, owning its characters (a clone,
 // except that strings pointing into a buffer owned elsewhere become a
-// string of their own of the same character set). The caller owns it.
-VString* NewOwnedStringCopy(const VString& source);
+// string of their own of the same character set), or null when none could
+// be made.
+std::unique_ptr<VString> NewOwnedStringCopy(const VString& source);

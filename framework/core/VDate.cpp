@@ -3,10 +3,8 @@
 #include "framework/core/VStr.h"
 #include "framework/core/ValueConversions.h"
 #include "framework/core/ValueTextForms.h"
-#include "framework/core/VStream.h"
 
 #include <cstdio>
-#include <cstring>
 
 // Day numbers count days continuously (1 January 2000 is 2451544). Every
 // division below is an exact integer floor division: the equivalent
@@ -150,59 +148,25 @@ int32_t VDateInMem::CompareDates(const VDateRecord& a, const VDateRecord& b)
 
 // --- value ---
 
-VDateInMem::VDateInMem(VDateRecord* datum, bool clear)
-    : fDatum(datum)
-{
-    if (clear)
-        Clear();
-}
-
-VValue* VDateInMem::Clone() const
-{
-    return new VDate(Date());
-}
-
-bool VDateInMem::IsTypedValue() const
-{
-    return true;
-}
-
-void VDateInMem::Clear()
-{
-    Put(VDateRecord{0, 0, 0});
-    SetNull(false);
-}
-
-int32_t VDateInMem::GetValueKind() const
-{
-    return kValueDate;
-}
-
-void VDateInMem::Put(const VDateRecord& date)
-{
-    if (fDatum != nullptr)
-        *fDatum = date;
-}
-
 VDateRecord VDateInMem::GetDate(int32_t) const
 {
-    return Date();
+    return Value();
 }
 
 void VDateInMem::GetText(VString& out, const VValueSingle* format, int32_t) const
 {
-    DateToValueText(Date(), FormatNumberOf(format), out);
+    DateToValueText(Value(), FormatNumberOf(format), out);
 }
 
 void VDateInMem::CopyToSingle(VValueSingle& target, int32_t) const
 {
-    VDateRecord date = Date();
+    VDateRecord date = Value();
     target.SetDate(&date, -1);
 }
 
 void VDateInMem::SetDate(const VDateRecord* date, int32_t)
 {
-    if (date == nullptr || fDatum == nullptr)
+    if (date == nullptr || Datum() == nullptr)
         return;
     Put(Normalized(*date));
     SetNull(false);
@@ -211,7 +175,7 @@ void VDateInMem::SetDate(const VDateRecord* date, int32_t)
 void VDateInMem::FromVString(const VString& source, int32_t)
 {
     SetNull(source.IsNull(-1));
-    if (source.IsNull(-1) || fDatum == nullptr)
+    if (source.IsNull(-1) || Datum() == nullptr)
         return;
     Put(Normalized(source.GetDate(-1)));
     SetNull(false);
@@ -221,66 +185,11 @@ void VDateInMem::FromValue(const VValue& source, int32_t index)
 {
     bool null = source.IsNull(index);
     VDateRecord date = source.GetDate(index);
-    if (fDatum != nullptr) {
+    if (Datum() != nullptr) {
         Put(null ? date : Normalized(date));
         SetNull(false);
     }
     SetNull(null);
-}
-
-int32_t VDateInMem::CompareTo(const VValueSingle& other, int32_t, int32_t) const
-{
-    return CompareDates(Date(), other.GetDate(-1));
-}
-
-// --- streams and flattening ---
-
-int16_t VDateInMem::ReadFromStream(VStream& stream, int32_t)
-{
-    int16_t year = 0;
-    int16_t month = 0;
-    int16_t day = 0;
-    if (stream.GetWord(&year) == 0 && stream.GetWord(&month) == 0 && stream.GetWord(&day) == 0)
-        Put(VDateRecord{day, month, year});
-    return stream.GetError();
-}
-
-int16_t VDateInMem::WriteToStream(VStream& stream, int32_t tag) const
-{
-    VDateRecord date = Date();
-    if (tag == kTagValue)
-        stream.PutLong(kValueDate);
-    stream.PutWord(date.year);
-    stream.PutWord(date.month);
-    stream.PutWord(date.day);
-    return stream.GetError();
-}
-
-const void* VDateInMem::LoadFromPtr(const void* p, int32_t)
-{
-    const auto* bytes = static_cast<const char*>(p);
-    VDateRecord date;
-    std::memcpy(&date.day, bytes, 2);
-    std::memcpy(&date.month, bytes + 2, 2);
-    std::memcpy(&date.year, bytes + 4, 2);
-    Put(date);
-    SetNull(false);
-    return bytes + 6;
-}
-
-void* VDateInMem::SaveToPtr(void* p, int32_t) const
-{
-    VDateRecord date = Date();
-    auto* bytes = static_cast<char*>(p);
-    std::memcpy(bytes, &date.day, 2);
-    std::memcpy(bytes + 2, &date.month, 2);
-    std::memcpy(bytes + 4, &date.year, 2);
-    return bytes + 6;
-}
-
-int32_t VDateInMem::GetSaveSize() const
-{
-    return 6;
 }
 
 // --- calendar operations ---
@@ -289,7 +198,7 @@ void VDateInMem::SetToCurrentDate()
 {
     VLocalDateTime now = GetLocalDateTimeNow();
     VDateRecord today{now.day, now.month, now.year};
-    if (fDatum == nullptr)
+    if (Datum() == nullptr)
         return;
     Put(today);
     SetNull(false);
@@ -297,7 +206,7 @@ void VDateInMem::SetToCurrentDate()
 
 int32_t VDateInMem::ToDayNumber() const
 {
-    return DayNumberOf(Date());
+    return DayNumberOf(Value());
 }
 
 void VDateInMem::FromDayNumber(int32_t dayNumber)
@@ -307,7 +216,7 @@ void VDateInMem::FromDayNumber(int32_t dayNumber)
 
 int64_t VDateInMem::ToSeconds() const
 {
-    return SecondsOf(Date());
+    return SecondsOf(Value());
 }
 
 void VDateInMem::FromSeconds(int64_t seconds)
@@ -317,12 +226,12 @@ void VDateInMem::FromSeconds(int64_t seconds)
 
 void VDateInMem::Normalize()
 {
-    Put(Normalized(Date()));
+    Put(Normalized(Value()));
 }
 
 void VDateInMem::AddToDate(int16_t years, int16_t months, int16_t days)
 {
-    VDateRecord date = Date();
+    VDateRecord date = Value();
     date.year = LowWord(int32_t(date.year) + years);
     date.month = LowWord(int32_t(date.month) + months);
     date.day = LowWord(int32_t(date.day) + days);
@@ -333,7 +242,7 @@ int32_t VDateInMem::GetDayOfWeek() const
 {
     // A calendar day is the same weekday in every time zone, so the answer
     // comes from the day number alone: no clock, no zone, no 32-bit range.
-    const VDateRecord date = Normalized(Date());
+    const VDateRecord date = Normalized(Value());
     if (date.year < kFirstCalendarYear || date.year > kLastCalendarYear)
         return 0;
     // Day number 2451544 (1 January 2000) was a Saturday; the day numbers
@@ -343,43 +252,23 @@ int32_t VDateInMem::GetDayOfWeek() const
 
 bool VDateInMem::IsValid() const
 {
-    return IsValidDate(Date());
+    return IsValidDate(Value());
 }
 
 int32_t VDateInMem::CompareToDate(const VDateRecord& date) const
 {
-    return CompareDates(Date(), date);
+    return CompareDates(Value(), date);
 }
 
 void VDateInMem::ToXMLDateTime(VString& out) const
 {
-    VDateRecord date = Date();
+    VDateRecord date = Value();
     char text[40];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT00:00:00", int(date.year), int(date.month), int(date.day));
     out.FromCString(text, kSourceAnsi);
 }
 
 // --- owning form ---
-
-VDate::VDate()
-    : VDateInMem(&fStorage, /*clear=*/false)
-{
-    SetNullFlag(false);
-}
-
-VDate::VDate(const VDateRecord& date)
-    : VDateInMem(&fStorage, /*clear=*/false)
-    , fStorage(date)
-{
-    SetNullFlag(false);
-}
-
-VDate::VDate(const VDate& other)
-    : VDateInMem(other)
-    , fStorage(other.GetDate(-1))
-{
-    SetDatumPointer(&fStorage);
-}
 
 void VDate::FromXMLText(const VString& text, int32_t)
 {

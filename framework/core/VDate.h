@@ -4,33 +4,24 @@
 // normalised (days past the month's end and months past 12 carry over) by
 // exact day-number arithmetic. Dates read no number and write none. A value
 // without a datum pointer answers the empty date, ignores setters and
-// streams as 0/0/0.
+// streams as 0/0/0. The datum, stream and flat forms are the scalars'
+// common ones (VScalarValue.cpp); the conversions and calendar are here.
 #pragma once
 
-#include "framework/core/VValue.h"
+#include "framework/core/VScalarValue.h"
 
-class VDateInMem : public VValueSingle {
+struct VDateTraits;
+
+class VDateInMem : public VScalarValue<VDateRecord, VDateTraits> {
 public:
-    // With clear, the date becomes 0/0/0 and the value not null; without
-    // it neither the date nor the null flag is touched.
-    VDateInMem(VDateRecord* datum, bool clear);
+    using VScalarValue::VScalarValue;
 
-    VValue* Clone() const override;
-    bool IsTypedValue() const override;
-    void Clear() override;
-    int32_t GetValueKind() const override;
     VDateRecord GetDate(int32_t index = -1) const override;
     void GetText(VString& out, const VValueSingle* format = nullptr, int32_t index = -1) const override;
     void CopyToSingle(VValueSingle& target, int32_t index = -1) const override;
     void SetDate(const VDateRecord* date, int32_t index = -1) override;
     void FromVString(const VString& source, int32_t index = -1) override;
     void FromValue(const VValue& source, int32_t index = -1) override;
-    int32_t CompareTo(const VValueSingle& other, int32_t options = 0, int32_t index = -1) const override;
-    int16_t ReadFromStream(VStream& stream, int32_t tag) override;
-    int16_t WriteToStream(VStream& stream, int32_t tag) const override;
-    const void* LoadFromPtr(const void* p, int32_t index = -1) override;
-    void* SaveToPtr(void* p, int32_t index = -1) const override;
-    int32_t GetSaveSize() const override;
 
     // --- calendar ---
     // The local date, stored.
@@ -55,8 +46,6 @@ public:
     // "yyyy-mm-ddT00:00:00", assigned as ANSI text.
     void ToXMLDateTime(VString& out) const;
 
-    VDateRecord* Datum() const { return fDatum; }
-
     // The calendar arithmetic on plain records.
     static int32_t DayNumberOf(const VDateRecord& date);
     static VDateRecord DateOfDayNumber(int32_t dayNumber);
@@ -64,29 +53,18 @@ public:
     static VDateRecord DateOfSeconds(int64_t seconds);
     static bool IsValidDate(const VDateRecord& date);
     static int32_t CompareDates(const VDateRecord& a, const VDateRecord& b);
-
-protected:
-    void SetDatumPointer(VDateRecord* datum) { fDatum = datum; }
-    // Writes the date as it is, leaving the null flag.
-    void Put(const VDateRecord& date);
-
-private:
-    VDateRecord Date() const { return fDatum != nullptr ? *fDatum : VDateRecord{0, 0, 0}; }
-
-    VDateRecord* fDatum;
 };
 
-class VDate : public VDateInMem {
+class VDate : public VScalarOwner<VDateInMem, VDateRecord> {
 public:
     // The empty date, not null.
-    VDate();
-    explicit VDate(const VDateRecord& date);
-    VDate(const VDate& other);
+    VDate()
+        : VScalarOwner(VDateRecord{0, 0, 0})
+    {
+    }
+    using VScalarOwner::VScalarOwner;
 
     // Copies the null flag; when not null, reads characters 1-4 as the year,
     // 6-7 as the month and 9-10 as the day; an invalid date becomes 0/0/0.
     void FromXMLText(const VString& text, int32_t index = -1);
-
-private:
-    VDateRecord fStorage = {0, 0, 0};
 };

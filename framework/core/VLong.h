@@ -2,65 +2,20 @@
 // 32-bit integer owned elsewhere and never owns it; VLong holds it itself.
 // 64-bit integers are stored by their low 32 bits, reals truncated toward
 // zero. A value without a datum pointer answers zero values, ignores
-// setters and streams as 0.
+// setters and streams as 0. Defined with the other scalars in
+// VScalarValue.cpp.
 #pragma once
 
-#include "framework/core/VValue.h"
+#include "framework/core/VScalarValue.h"
 
-class VLongInMem : public VValueSingle {
+struct VLongTraits;
+
+class VLongInMem : public VScalarNumber<int32_t, VLongTraits> {
 public:
-    // With clear, the datum becomes 0 and the value not null; without it
-    // neither the datum nor the null flag is touched.
-    VLongInMem(int32_t* datum, bool clear);
-
-    VValue* Clone() const override;
-    bool IsTypedValue() const override;
-    bool IsNumeric() const override;
-    void Clear() override;
-    int32_t GetValueKind() const override;
-    bool GetBoolean(int32_t index = -1) const override;
-    int16_t GetWord(int32_t index = -1) const override;
-    int32_t GetLong(int32_t index = -1) const override;
-    int64_t GetLong8(int32_t index = -1) const override;
-    int32_t GetTime(int32_t index = -1) const override;
-    double GetReal(int32_t index = -1) const override;
-    void CopyTo(VValue& target, int32_t index = -1) const override;
-    void GetText(VString& out, const VValueSingle* format = nullptr, int32_t index = -1) const override;
-    void CopyToSingle(VValueSingle& target, int32_t index = -1) const override;
-    void SetBoolean(bool value, int32_t index = -1) override;
-    void SetWord(int16_t value, int32_t index = -1) override;
-    void SetLong(int32_t value, int32_t index = -1) override;
-    void SetLong8(int64_t value, int32_t index = -1) override;
-    void SetTime(int32_t seconds, int32_t index = -1) override;
-    void SetReal(double value, int32_t index = -1) override;
-    void FromValueSingle(const VValueSingle& source, int32_t index = -1) override;
-    void FromVString(const VString& source, int32_t index = -1) override;
-    void FromValue(const VValue& source, int32_t index = -1) override;
-    int32_t CompareTo(const VValueSingle& other, int32_t options = 0, int32_t index = -1) const override;
-    int16_t ReadFromStream(VStream& stream, int32_t tag) override;
-    int16_t WriteToStream(VStream& stream, int32_t tag) const override;
-    const void* LoadFromPtr(const void* p, int32_t index = -1) override;
-    void* SaveToPtr(void* p, int32_t index = -1) const override;
-    int32_t GetSaveSize() const override;
-
-    int32_t* Datum() const { return fDatum; }
-
-protected:
-    void SetDatumPointer(int32_t* datum) { fDatum = datum; }
-
-private:
-    int32_t Datum_() const { return fDatum != nullptr ? *fDatum : 0; }
-    // Writes the datum and marks the value not null.
-    void Store(int32_t value);
-
-    int32_t* fDatum;
+    using VScalarNumber::VScalarNumber;
 };
 
-class VLong : public VLongInMem {
+class VLong : public VScalarOwner<VLongInMem, int32_t> {
 public:
-    explicit VLong(int32_t value);
-    VLong(const VLong& other);
-
-private:
-    int32_t fStorage = 0;
+    using VScalarOwner::VScalarOwner;
 };

@@ -2,65 +2,20 @@
 // elsewhere and never owns it; VReal holds it itself. Reals convert to
 // integers by truncation toward zero; they compare exactly, and a pair
 // without order (a NaN) answers -1. A value without a datum pointer answers
-// zero values, ignores setters and streams as 0.0.
+// zero values, ignores setters and streams as 0.0. Defined with the other
+// scalars in VScalarValue.cpp.
 #pragma once
 
-#include "framework/core/VValue.h"
+#include "framework/core/VScalarValue.h"
 
-class VRealInMem : public VValueSingle {
+struct VRealTraits;
+
+class VRealInMem : public VScalarNumber<double, VRealTraits> {
 public:
-    // With clear, the datum becomes 0 and the value not null; without it
-    // neither the datum nor the null flag is touched.
-    VRealInMem(double* datum, bool clear);
-
-    VValue* Clone() const override;
-    bool IsTypedValue() const override;
-    bool IsNumeric() const override;
-    void Clear() override;
-    int32_t GetValueKind() const override;
-    bool GetBoolean(int32_t index = -1) const override;
-    int16_t GetWord(int32_t index = -1) const override;
-    int32_t GetLong(int32_t index = -1) const override;
-    int64_t GetLong8(int32_t index = -1) const override;
-    int32_t GetTime(int32_t index = -1) const override;
-    double GetReal(int32_t index = -1) const override;
-    void CopyTo(VValue& target, int32_t index = -1) const override;
-    void GetText(VString& out, const VValueSingle* format = nullptr, int32_t index = -1) const override;
-    void CopyToSingle(VValueSingle& target, int32_t index = -1) const override;
-    void SetBoolean(bool value, int32_t index = -1) override;
-    void SetWord(int16_t value, int32_t index = -1) override;
-    void SetLong(int32_t value, int32_t index = -1) override;
-    void SetLong8(int64_t value, int32_t index = -1) override;
-    void SetTime(int32_t seconds, int32_t index = -1) override;
-    void SetReal(double value, int32_t index = -1) override;
-    void FromValueSingle(const VValueSingle& source, int32_t index = -1) override;
-    void FromVString(const VString& source, int32_t index = -1) override;
-    void FromValue(const VValue& source, int32_t index = -1) override;
-    int32_t CompareTo(const VValueSingle& other, int32_t options = 0, int32_t index = -1) const override;
-    int16_t ReadFromStream(VStream& stream, int32_t tag) override;
-    int16_t WriteToStream(VStream& stream, int32_t tag) const override;
-    const void* LoadFromPtr(const void* p, int32_t index = -1) override;
-    void* SaveToPtr(void* p, int32_t index = -1) const override;
-    int32_t GetSaveSize() const override;
-
-    double* Datum() const { return fDatum; }
-
-protected:
-    void SetDatumPointer(double* datum) { fDatum = datum; }
-
-private:
-    double Datum_() const { return fDatum != nullptr ? *fDatum : 0; }
-    // Writes the datum and marks the value not null.
-    void Store(double value);
-
-    double* fDatum;
+    using VScalarNumber::VScalarNumber;
 };
 
-class VReal : public VRealInMem {
+class VReal : public VScalarOwner<VRealInMem, double> {
 public:
-    explicit VReal(double value);
-    VReal(const VReal& other);
-
-private:
-    double fStorage = 0;
+    using VScalarOwner::VScalarOwner;
 };
