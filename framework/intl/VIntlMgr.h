@@ -57,7 +57,7 @@ public:
 
     // 0, or kIntlErrTableMissing when one of the table resources is missing
     // (the converter and the flags are set up all the same).
-    int16_t Init(int32_t dialect);
+    [[nodiscard]] int16_t Init(int32_t dialect);
     // Turns the stored dialect into a real language identifier and stores it.
     int32_t ResolveDialect();
 

@@ -62,7 +62,7 @@ void InitFrameLayer()
     SetPainterFrameHooks(painter);
     VTipFrameHooks tips;
     tips.getTipPlace = ReadFrameTipPlace;
-    SetTipFrameHooks(&tips);
+    SetTipFrameHooks(tips);
 }
 
 // --- construction and destruction ---

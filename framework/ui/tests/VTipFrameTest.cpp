@@ -49,7 +49,7 @@ protected:
         gEngine = fSavedEngine;
         delete fEngine;
         gHostEntryPoint = nullptr;
-        SetTipFrameHooks(nullptr);
+        SetTipFrameHooks({});
         FrameTest::TearDown();
     }
 
@@ -90,7 +90,7 @@ TEST_F(VTipFrameTest, WithoutAPlaceReaderNothingIsAsked)
 {
     TestRoot root(50, 50, &fLog);
     VFrame frame(&root, Bounds(VRect(1, 1, 10, 10)));
-    SetTipFrameHooks(nullptr);
+    SetTipFrameHooks({});
     VText text;
     text.FromAnsiCString("tip");
     EXPECT_EQ(HostShowTip(text, &frame, nullptr), kHostErrUnknownSelector);
