@@ -6,7 +6,6 @@
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
-#include "framework/files/HostRepeatHook.h"
 #include "framework/files/VMacResFile.h"
 #include "framework/intl/ProgramResourceFile.h"
 
