@@ -591,16 +591,16 @@ void ServerSessionSeeds()
         if (s.mapReplyLimit > 0)
             dispatcher.SetMapReplyLimit(s.mapReplyLimit);
         Recorder recorder{ &dispatcher, dispatcher.ConnectClient(), std::string(), {}, 0 };
-        RequestTransport transport{};
+        RequestTransportHooks transport{};
         transport.exchange = &RecordExchange;
         transport.receive = &RecordReceive;
         transport.context = &recorder;
-        SetRequestTransport(&transport);
+        SetRequestTransportHooks(transport);
         bool otherOrder = s.wireOrder != HostByteOrder();
         ConnectionByteOrder = otherOrder ? kConnectionOtherOrder : kConnectionSameOrder;
         int32_t got = RunClientSession(folder + "cache.res");
         Check(got > 0, "the recorded session");
-        SetRequestTransport(nullptr);
+        SetRequestTransportHooks({});
         ConnectionByteOrder = kConnectionSameOrder;
         Seed("servercache", s.name, std::string(1, char(otherOrder ? 1 : 0)) + recorder.script);
         DisposePseudoResManager();

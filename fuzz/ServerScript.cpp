@@ -35,18 +35,18 @@ uint8_t ScriptControlOf(bool hasReply, int16_t error)
 
 ScriptedServer::ScriptedServer(const uint8_t* data, size_t size) : fData(data), fSize(size)
 {
-    RequestTransport transport{};
+    RequestTransportHooks transport{};
     transport.exchange = &Exchange;
     transport.receive = &Receive;
     transport.nextNotice = nullptr;
     transport.context = this;
-    SetRequestTransport(&transport);
+    SetRequestTransportHooks(transport);
     ConnectionByteOrder = size > 0 && (data[0] & 1) != 0 ? kConnectionOtherOrder : kConnectionSameOrder;
 }
 
 ScriptedServer::~ScriptedServer()
 {
-    SetRequestTransport(nullptr);
+    SetRequestTransportHooks({});
     ConnectionByteOrder = kConnectionSameOrder;
 }
 

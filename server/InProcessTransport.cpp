@@ -22,12 +22,12 @@ InProcessTransport::~InProcessTransport()
 
 void InProcessTransport::Install()
 {
-    RequestTransport transport;
+    RequestTransportHooks transport;
     transport.exchange = &Exchange;
     transport.receive = &Receive;
     transport.nextNotice = &NextNotice;
     transport.context = this;
-    SetRequestTransport(&transport);
+    SetRequestTransportHooks(transport);
     ConnectionByteOrder = fDispatcher.WireOrder() == HostByteOrder() ? kConnectionSameOrder
                                                                       : kConnectionOtherOrder;
     fInstalled = true;
@@ -37,7 +37,7 @@ void InProcessTransport::Uninstall()
 {
     if (!fInstalled)
         return;
-    SetRequestTransport(nullptr);
+    SetRequestTransportHooks({});
     ConnectionByteOrder = kConnectionSameOrder;
     fInstalled = false;
 }

@@ -5,6 +5,7 @@
 
 #include "framework/core/VListOf.h"
 #include "framework/files/VResourceFile.h"
+#include "platform/toolbox/HookRegistry.h"
 
 #include <cstring>
 
@@ -20,6 +21,11 @@ void SetShortcutHooks(const VShortcutHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVShortcutHooksRegistration("VShortcutHooks",
+    [] { return AnyHookSet(sHooks.newShortcut, sHooks.deleteShortcut); });
+} // namespace
 
 uint8_t ShortcutOptionBits(uint8_t flags)
 {

@@ -6,6 +6,7 @@
 #include "framework/core/ValueTextForms.h"
 #include "framework/util/Dates.h"
 #include "framework/util/NumberFormats.h"
+#include "platform/toolbox/HookRegistry.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -64,6 +65,11 @@ void SetTextFormHooks(const VTextFormHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVTextFormHooksRegistration("VTextFormHooks",
+    [] { return AnyHookSet(sHooks.booleanText, sHooks.textToTime, sHooks.realToText, sHooks.dateWindow); });
+} // namespace
 
 // --- numbers ---
 

@@ -1,6 +1,7 @@
 #include "framework/core/VClic.h"
 
 #include "framework/core/VSystem.h"
+#include "platform/toolbox/HookRegistry.h"
 
 namespace {
 
@@ -12,6 +13,11 @@ void SetClicWindowHooks(const VClicWindowHooks& hooks)
 {
     gClicWindowHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVClicWindowHooksRegistration("VClicWindowHooks",
+    [] { return AnyHookSet(gClicWindowHooks.globalToLocal); });
+} // namespace
 
 VClic::VClic()
 {

@@ -2,7 +2,6 @@
 
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VStr.h"
-#include "framework/files/HostRepeatHook.h"
 #include "framework/files/VMacResFile.h"
 #include "framework/intl/ProgramResourceFile.h"
 
@@ -32,12 +31,6 @@ void ValueToPString(const VValueSingle& value, unsigned char* out, int32_t max)
     text.ToPString(out, max + 1, kCharSetMacRoman);
 }
 
-// The file layer's repeated host call, while an engine with an entry point exists.
-void RepeatThroughEngine(int32_t count, void* context)
-{
-    static_cast<const VEngine*>(context)->CallHostRepeated(count);
-}
-
 } // namespace
 
 VMacResFile* FrameworkResourceFile()
@@ -53,14 +46,10 @@ VEngine::VEngine(VHostEntryPoint entryPoint)
     gHostEntryPoint = entryPoint;
     fObjects = new VChainListOf<VObject*>();
     RefreshEngineInfo();
-    if (fEntryPoint != nullptr)
-        SetHostRepeatHook(RepeatThroughEngine, this);
 }
 
 VEngine::~VEngine()
 {
-    if (fEntryPoint != nullptr)
-        SetHostRepeatHook(nullptr, nullptr);
     delete fObjects;
     fObjects = nullptr;
     delete fResourceFile;

@@ -6,6 +6,7 @@
 #include "framework/core/VEngine.h"
 #include "framework/core/VMemoryMgr.h"
 #include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/HookRegistry.h"
 
 #include <cstring>
 
@@ -37,10 +38,15 @@ bool AppendSpareBytes(Handle picture)
 
 } // namespace
 
-void SetPictureConversionHooks(const VPictureConversionHooks* hooks)
+void SetPictureConversionHooks(const VPictureConversionHooks& hooks)
 {
-    sHooks = hooks != nullptr ? *hooks : VPictureConversionHooks {};
+    sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVPictureConversionHooksRegistration("VPictureConversionHooks",
+    [] { return AnyHookSet(sHooks.metafileToPicture); });
+} // namespace
 
 NativeMetafile* VEngine::ConvertPictToEmf(Handle picture) const
 {

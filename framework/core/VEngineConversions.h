@@ -36,5 +36,5 @@ struct VPictureConversionHooks {
     void* context = nullptr;
 };
 
-// Copies the table; null restores the unset hook.
-void SetPictureConversionHooks(const VPictureConversionHooks* hooks);
+// Copies the table; the empty table restores the unset hook.
+void SetPictureConversionHooks(const VPictureConversionHooks& hooks);

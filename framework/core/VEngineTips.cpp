@@ -4,6 +4,7 @@
 
 #include "framework/core/VEngine.h"
 #include "framework/core/VString.h"
+#include "platform/toolbox/HookRegistry.h"
 
 #include <cstring>
 
@@ -22,10 +23,15 @@ int16_t Clamp16(int64_t value)
 
 } // namespace
 
-void SetTipFrameHooks(const VTipFrameHooks* hooks)
+void SetTipFrameHooks(const VTipFrameHooks& hooks)
 {
-    sHooks = hooks != nullptr ? *hooks : VTipFrameHooks {};
+    sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVTipFrameHooksRegistration("VTipFrameHooks",
+    [] { return AnyHookSet(sHooks.getTipPlace); });
+} // namespace
 
 void MakeHostTipRequest(const VString& text, const VTipPlace& place, HostTipRequest* out)
 {

@@ -45,8 +45,8 @@ struct VTipFrameHooks {
     void* context = nullptr;
 };
 
-// Copies the table; null restores the unset hook.
-void SetTipFrameHooks(const VTipFrameHooks* hooks);
+// Copies the table; the empty table restores the unset hook.
+void SetTipFrameHooks(const VTipFrameHooks& hooks);
 
 // Fills the request of a place and text: coordinates beyond 16 bits are held
 // at the 16-bit limits, the text is cut to 255 characters.

@@ -1,12 +1,13 @@
 #include "framework/core/VMemoryMgr.h"
 
 #include "framework/core/RawMemory.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
 VMemoryMgr* gMemoryMgr = nullptr;
 
 namespace {
-VSegmentLoader sSegmentLoader = nullptr;
+VSegmentLoaderHooks sSegmentLoader;
 
 int32_t ToToolboxSize(uint32_t size)
 {
@@ -15,19 +16,24 @@ int32_t ToToolboxSize(uint32_t size)
 }
 } // namespace
 
-void SetSegmentLoader(VSegmentLoader loader)
+void SetSegmentLoaderHooks(const VSegmentLoaderHooks& hooks)
 {
-    sSegmentLoader = loader;
+    sSegmentLoader = hooks;
 }
+
+namespace {
+const HookTableRegistration kVSegmentLoaderHooksRegistration("VSegmentLoaderHooks",
+    [] { return AnyHookSet(sSegmentLoader.loadSegment); });
+} // namespace
 
 // --- base class ---
 
 Handle VMemoryMgr::LoadHandleFromSegment(const char* name)
 {
     SetLastError(kMemErrNoSegment);
-    if (sSegmentLoader == nullptr || name == nullptr)
+    if (sSegmentLoader.loadSegment == nullptr || name == nullptr)
         return nullptr;
-    Handle h = sSegmentLoader(*this, name);
+    Handle h = sSegmentLoader.loadSegment(*this, name);
     if (h != nullptr)
         SetLastError(0);
     return h;

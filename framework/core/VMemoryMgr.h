@@ -90,4 +90,7 @@ extern VMemoryMgr* gMemoryMgr;
 // bytes, or null when there is no such segment. The shared-memory layer
 // registers it; until then no segment exists.
 using VSegmentLoader = Handle (*)(VMemoryMgr& manager, const char* name);
-void SetSegmentLoader(VSegmentLoader loader);
+struct VSegmentLoaderHooks {
+    VSegmentLoader loadSegment = nullptr;
+};
+void SetSegmentLoaderHooks(const VSegmentLoaderHooks& hooks);

@@ -155,7 +155,7 @@ void VString::FormatAsNumber(const VString& format)
         return;
     // The scientific display reads the number behind the text.
     double number = 0.0;
-    TextToReal(value, &number, false);
+    (void)TextToReal(value, &number, false);   // always 0
     std::memcpy(value + 1 + value[0], &number, sizeof number);
     ApplyNumberFormat(value, pattern);
     FromMacPString(value);

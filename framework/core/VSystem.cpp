@@ -14,6 +14,7 @@
 #include "framework/intl/VIntlManagerRoot.h"
 #include "platform/native/NativeSerialPorts.h"
 #include "platform/native/NativeSystem.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbFontNames.h"
@@ -125,10 +126,28 @@ void SetSystemDisplayHooks(const VSystemDisplayHooks& hooks)
     sDisplay = hooks;
 }
 
+namespace {
+const HookTableRegistration kVSystemDisplayHooksRegistration("VSystemDisplayHooks",
+    [] {
+        return AnyHookSet(
+            sDisplay.screenSize, sDisplay.menuBarHeight, sDisplay.mainWindowRecord,
+            sDisplay.foregroundTopWindow, sDisplay.clientRect, sDisplay.dockedBarExtents);
+    });
+} // namespace
+
 void SetSystemDialogHooks(const VSystemDialogHooks& hooks)
 {
     sDialogs = hooks;
 }
+
+namespace {
+const HookTableRegistration kVSystemDialogHooksRegistration("VSystemDialogHooks",
+    [] {
+        return AnyHookSet(
+            sDialogs.chooseColor, sDialogs.saveFile, sDialogs.openFile, sDialogs.selectFolder,
+            sDialogs.putFileWithFilter, sDialogs.getFileWithFilter);
+    });
+} // namespace
 
 void VFontRecord::SetFaceName(const char* name)
 {

@@ -7,6 +7,7 @@
 #include "framework/core/VArrayListOf.h"
 #include "framework/core/VArrayString.h"
 #include "platform/native/NativeLocale.h"
+#include "platform/toolbox/HookRegistry.h"
 
 #include <cstring>
 #include <utility>
@@ -71,6 +72,11 @@ void SetFontServiceHooks(const VFontServiceHooks& hooks)
 {
     sFontService = hooks;
 }
+
+namespace {
+const HookTableRegistration kVFontServiceHooksRegistration("VFontServiceHooks",
+    [] { return AnyHookSet(sFontService.enumerateFamilies); });
+} // namespace
 
 void VSystem::VisitFontFamily(const VFontRecord& record, void* visitorContext)
 {

@@ -3,6 +3,7 @@
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VMessage.h"
 #include "framework/core/VSystem.h"
+#include "platform/toolbox/HookRegistry.h"
 
 #include <vector>
 
@@ -22,6 +23,14 @@ void SetTaskWindowHooks(const VTaskWindowHooks& hooks)
 {
     sWindowHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVTaskWindowHooksRegistration("VTaskWindowHooks",
+    [] {
+        return AnyHookSet(
+            sWindowHooks.isVisible, sWindowHooks.idle, sWindowHooks.show, sWindowHooks.toolboxWindow);
+    });
+} // namespace
 
 const VTaskWindowHooks& TaskWindowHooks()
 {

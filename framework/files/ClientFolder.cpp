@@ -1,6 +1,7 @@
 #include "framework/files/ClientFolder.h"
 
 #include "framework/files/VFolder.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbFiles.h"
 
 #include <cstring>
@@ -8,8 +9,7 @@
 
 namespace {
 
-VClientFolderHook sHook = nullptr;
-void* sContext = nullptr;
+VClientFolderHooks sHooks;
 
 VFolder* ExtensionsBesideProgram()
 {
@@ -28,15 +28,19 @@ VFolder* ExtensionsBesideProgram()
 
 } // namespace
 
-void SetClientFolderHook(VClientFolderHook hook, void* context)
+void SetClientFolderHooks(const VClientFolderHooks& hooks)
 {
-    sHook = hook;
-    sContext = context;
+    sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVClientFolderHooksRegistration("VClientFolderHooks",
+    [] { return AnyHookSet(sHooks.clientFolder); });
+} // namespace
 
 VFolder* GetClientFolder(int32_t number, bool create)
 {
-    if (sHook != nullptr)
-        return sHook(number, create, sContext);
+    if (sHooks.clientFolder != nullptr)
+        return sHooks.clientFolder(number, create, sHooks.context);
     return number == kClientFolderExtensions ? ExtensionsBesideProgram() : nullptr;
 }

@@ -16,7 +16,11 @@ constexpr const char* kExtensionsFolderName = "KQ Extensions";
 
 // Answers a new folder (the caller owns it) or null.
 using VClientFolderHook = VFolder* (*)(int32_t number, bool create, void* context);
-void SetClientFolderHook(VClientFolderHook hook, void* context);
+struct VClientFolderHooks {
+    VClientFolderHook clientFolder = nullptr;
+    void* context = nullptr;
+};
+void SetClientFolderHooks(const VClientFolderHooks& hooks);
 
 // One of the client's local folders, new (the caller owns it), or null.
 VFolder* GetClientFolder(int32_t number, bool create);

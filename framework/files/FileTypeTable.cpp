@@ -1,5 +1,7 @@
 #include "framework/files/FileTypeTable.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 namespace {
 
 VFileTypeHooks sHooks = {};
@@ -11,10 +13,19 @@ uint32_t PassAny(uint32_t code)
 
 } // namespace
 
-void SetFileTypeHooks(const VFileTypeHooks* hooks)
+void SetFileTypeHooks(const VFileTypeHooks& hooks)
 {
-    sHooks = hooks != nullptr ? *hooks : VFileTypeHooks {};
+    sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVFileTypeHooksRegistration("VFileTypeHooks",
+    [] {
+        return AnyHookSet(
+            sHooks.extensionForType, sHooks.typeForExtension, sHooks.aliasForType, sHooks.typeFlag,
+            sHooks.extensionCodeOfName);
+    });
+} // namespace
 
 uint32_t FileExtensionForType(uint32_t type)
 {

@@ -22,8 +22,9 @@ struct VFileTypeHooks {
     void* context;
 };
 
-// Copies the table; null (or a null entry) restores the built-in answers.
-void SetFileTypeHooks(const VFileTypeHooks* hooks);
+// Copies the table; the empty table (or a null entry) restores the built-in
+// answers.
+void SetFileTypeHooks(const VFileTypeHooks& hooks);
 
 uint32_t FileExtensionForType(uint32_t type);
 uint32_t FileTypeForExtension(uint32_t extension);

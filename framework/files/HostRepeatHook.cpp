@@ -2,19 +2,24 @@
 // registers it.
 #include "framework/files/HostRepeatHook.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 namespace {
-VHostRepeatHook sHook = nullptr;
-void* sContext = nullptr;
+VHostRepeatHooks sHooks;
 } // namespace
 
-void SetHostRepeatHook(VHostRepeatHook hook, void* context)
+void SetHostRepeatHooks(const VHostRepeatHooks& hooks)
 {
-    sHook = hook;
-    sContext = context;
+    sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVHostRepeatHooksRegistration("VHostRepeatHooks",
+    [] { return AnyHookSet(sHooks.repeat); });
+} // namespace
 
 void CallHostRepeated(int32_t count)
 {
-    if (sHook != nullptr)
-        sHook(count, sContext);
+    if (sHooks.repeat != nullptr)
+        sHooks.repeat(count, sHooks.context);
 }

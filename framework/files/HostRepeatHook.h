@@ -9,7 +9,11 @@
 
 // count >= 1: that many time-slice checks; below 1: one immediate yield.
 using VHostRepeatHook = void (*)(int32_t count, void* context);
-void SetHostRepeatHook(VHostRepeatHook hook, void* context);
+struct VHostRepeatHooks {
+    VHostRepeatHook repeat = nullptr;
+    void* context = nullptr;
+};
+void SetHostRepeatHooks(const VHostRepeatHooks& hooks);
 
 // Calls the registered routine once with count; nothing when none is set.
 void CallHostRepeated(int32_t count);

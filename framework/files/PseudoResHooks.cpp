@@ -2,6 +2,8 @@
 // registered; unset hooks do nothing.
 #include "framework/files/PseudoResHooks.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 namespace {
 
 PseudoResHooks sHooks = {};
@@ -12,6 +14,15 @@ void SetPseudoResHooks(const PseudoResHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kPseudoResHooksRegistration("PseudoResHooks",
+    [] {
+        return AnyHookSet(
+            sHooks.notifyResListeners, sHooks.yieldNow, sHooks.delayProcess,
+            sHooks.currentProcessNumber);
+    });
+} // namespace
 
 const PseudoResHooks& CurrentPseudoResHooks()
 {

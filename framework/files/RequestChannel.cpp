@@ -6,6 +6,7 @@
 
 #include "framework/files/ByteOrderConversion.h"
 #include "framework/files/ServerResourceCache.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTime.h"
 
@@ -20,10 +21,9 @@ uint32_t gLastRequestTick = 0;
 
 namespace {
 
-RequestTransport sTransport = {};
+RequestTransportHooks sTransport = {};
 bool sHasTransport = false;
-RequestYieldHook sYieldHook = nullptr;
-void* sYieldContext = nullptr;
+RequestYieldHooks sYieldHooks;
 int16_t sClientError = 0;
 // Set while notices are being handed on, so that a request made by a notice's
 // handler does not start a second, nested delivery.
@@ -31,27 +31,36 @@ bool sDeliveringNotices = false;
 
 } // namespace
 
-void SetRequestTransport(const RequestTransport* transport)
+void SetRequestTransportHooks(const RequestTransportHooks& hooks)
 {
-    if (transport == nullptr || transport->exchange == nullptr) {
+    if (hooks.exchange == nullptr) {
         sTransport = {};
         sHasTransport = false;
         return;
     }
-    sTransport = *transport;
+    sTransport = hooks;
     sHasTransport = true;
 }
+
+namespace {
+const HookTableRegistration kRequestTransportHooksRegistration("RequestTransportHooks",
+    [] { return AnyHookSet(sTransport.exchange, sTransport.receive, sTransport.nextNotice); });
+} // namespace
 
 bool HasRequestTransport()
 {
     return sHasTransport;
 }
 
-void SetRequestYieldHook(RequestYieldHook hook, void* context)
+void SetRequestYieldHooks(const RequestYieldHooks& hooks)
 {
-    sYieldHook = hook;
-    sYieldContext = context;
+    sYieldHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kRequestYieldHooksRegistration("RequestYieldHooks",
+    [] { return AnyHookSet(sYieldHooks.yield); });
+} // namespace
 
 Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
     int16_t replyDescription)
@@ -79,8 +88,8 @@ Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t s
     Handle reply = nullptr;
     int16_t err = sTransport.exchange(sTransport.context, code, length > 0 ? wire : nullptr,
         length, &reply);
-    if (sYieldHook != nullptr)
-        sYieldHook(sYieldContext);
+    if (sYieldHooks.yield != nullptr)
+        sYieldHooks.yield(sYieldHooks.context);
     gLastRequestTick = TbTickCount();
 
     if (reply != nullptr && replyDescription != 0 && ConnectionByteOrder != kConnectionSameOrder) {

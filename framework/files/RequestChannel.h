@@ -67,7 +67,7 @@ constexpr int16_t kResourceNoticeAdded = 2;
 constexpr int16_t kResourceNoticeRemoved = 3;
 
 // What the connection layer installs. Every function gets the context.
-struct RequestTransport {
+struct RequestTransportHooks {
     // Sends one request (the payload already in the peer's order, null when
     // length is 0) and waits for its reply. Answers the exchange's error (0,
     // a toolbox code or the server's code) and in *reply a new handle that
@@ -82,14 +82,19 @@ struct RequestTransport {
     void* context;
 };
 
-// Installs a transport (copied); null removes it.
-void SetRequestTransport(const RequestTransport* transport);
+// Installs a transport (copied); a table without an exchange routine (the
+// empty table) removes it.
+void SetRequestTransportHooks(const RequestTransportHooks& hooks);
 bool HasRequestTransport();
 
 // What lets other processes run while a request waits for its reply. The
 // application shell installs the scheduler's; unset, nothing happens.
 using RequestYieldHook = void (*)(void* context);
-void SetRequestYieldHook(RequestYieldHook hook, void* context);
+struct RequestYieldHooks {
+    RequestYieldHook yield = nullptr;
+    void* context = nullptr;
+};
+void SetRequestYieldHooks(const RequestYieldHooks& hooks);
 
 // --- requests ---
 

@@ -306,5 +306,5 @@ void UnregisterSharedSegment(const VString& name)
 
 void InstallSharedSegmentLoader()
 {
-    SetSegmentLoader(LoadSegmentIntoHandle);
+    SetSegmentLoaderHooks({&LoadSegmentIntoHandle});
 }

@@ -10,6 +10,7 @@
 
 #include "framework/files/ByteOrderConversion.h"
 #include "framework/core/ByteSwap.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstring>
@@ -842,6 +843,11 @@ void SetStructureConversionHooks(const StructureConversionHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kStructureConversionHooksRegistration("StructureConversionHooks",
+    [] { return AnyHookSet(sHooks.swapShellResource, sHooks.getPasswordKey); });
+} // namespace
 
 void ScrambleWithKeyString(void* buffer, int32_t length, const unsigned char* key)
 {

@@ -14,14 +14,14 @@
 #include "framework/core/VStr.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
 
 namespace {
 
-DesignResWorkerRoutine sWorkers = nullptr;
-void* sWorkersContext = nullptr;
+DesignResWorkerHooks sWorkers;
 
 // Names handed to the host as Pascal strings of at most 79 characters.
 constexpr uint8_t kHostNameMax = 79;
@@ -39,11 +39,11 @@ void CallHost(int16_t selector, HostParamBlock& block)
 void RunWorker(DesignResWorker worker, HostParamBlock& block, bool flag)
 {
     block.error = 0;
-    if (sWorkers == nullptr) {
+    if (sWorkers.runWorker == nullptr) {
         block.error = kHostErrUnknownSelector;
         return;
     }
-    sWorkers(worker, &block, flag, sWorkersContext);
+    sWorkers.runWorker(worker, &block, flag, sWorkers.context);
 }
 
 Handle HandleOf(const HostParamBlock& block)
@@ -67,11 +67,15 @@ int32_t ItemCount(Handle list, int32_t itemSize)
 
 } // namespace
 
-void SetDesignResWorkers(DesignResWorkerRoutine routine, void* context)
+void SetDesignResWorkerHooks(const DesignResWorkerHooks& hooks)
 {
-    sWorkers = routine;
-    sWorkersContext = context;
+    sWorkers = hooks;
 }
+
+namespace {
+const HookTableRegistration kDesignResWorkerHooksRegistration("DesignResWorkerHooks",
+    [] { return AnyHookSet(sWorkers.runWorker); });
+} // namespace
 
 // --- construction ---
 

@@ -51,7 +51,11 @@ using DesignResWorkerRoutine = void (*)(DesignResWorker worker, HostParamBlock* 
 // Registers the host's workers (null: every worker answers
 // kHostErrUnknownSelector in the block and changes nothing else). The
 // selectors go to the host entry point the framework start-up stored.
-void SetDesignResWorkers(DesignResWorkerRoutine routine, void* context);
+struct DesignResWorkerHooks {
+    DesignResWorkerRoutine runWorker = nullptr;
+    void* context = nullptr;
+};
+void SetDesignResWorkerHooks(const DesignResWorkerHooks& hooks);
 
 class VDesignResFile : public VResourceFile {
 public:

@@ -9,6 +9,7 @@
 #include "framework/files/PathText.h"
 #include "framework/files/VFolder.h"
 #include "framework/core/VStream.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbFiles.h"
 
 #include <cstring>
@@ -16,7 +17,7 @@
 
 namespace {
 
-VFileStreamFlushHook sFlushHook = nullptr;
+VFileStreamFlushHooks sFlushHooks;
 
 constexpr int32_t kCopyBlock = 32768;
 
@@ -41,10 +42,15 @@ void PutBig16(uint8_t* p, uint16_t v)
 
 } // namespace
 
-void SetFileStreamFlushHook(VFileStreamFlushHook hook)
+void SetFileStreamFlushHooks(const VFileStreamFlushHooks& hooks)
 {
-    sFlushHook = hook;
+    sFlushHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVFileStreamFlushHooksRegistration("VFileStreamFlushHooks",
+    [] { return AnyHookSet(sFlushHooks.flush); });
+} // namespace
 
 // --- construction ---
 
@@ -222,8 +228,8 @@ int16_t VFile::Close(bool strict)
         return strict ? kFileErrNotOpen : kFileNoErr;
     bool writing = state >= kPathOpenWrite;
     if (writing) {
-        if (fStream != nullptr && sFlushHook != nullptr)
-            sFlushHook(fStream);
+        if (fStream != nullptr && sFlushHooks.flush != nullptr)
+            sFlushHooks.flush(fStream);
         fWin.Flush();
     }
     int16_t err = fWin.Close() == kFileNoErr ? kFileNoErr : kFileErrCloseFailed;
@@ -320,8 +326,8 @@ int16_t VFile::ReadData(void* buffer, int32_t* count)
         *count = 0;
         return kFileErrNotOpen;
     }
-    if (fStream != nullptr && sFlushHook != nullptr)
-        sFlushHook(fStream);
+    if (fStream != nullptr && sFlushHooks.flush != nullptr)
+        sFlushHooks.flush(fStream);
     return fWin.Read(buffer, count);
 }
 

@@ -37,7 +37,10 @@ constexpr int16_t kFileOpenShared = 4;          // others may read and write
 // The file stream attached to a file flushes its buffer through this hook
 // before the file is read directly; the stream layer registers it.
 using VFileStreamFlushHook = int16_t (*)(VStream* stream);
-void SetFileStreamFlushHook(VFileStreamFlushHook hook);
+struct VFileStreamFlushHooks {
+    VFileStreamFlushHook flush = nullptr;
+};
+void SetFileStreamFlushHooks(const VFileStreamFlushHooks& hooks);
 
 class VFile : public VPath {
 public:

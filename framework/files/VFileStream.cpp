@@ -31,6 +31,14 @@ int16_t FlushAttachedStream(VStream* stream)
     return fileStream != nullptr ? fileStream->FlushBuffer() : kStreamNoErr;
 }
 
+// A file has a writing stream attached only when this unit is part of the
+// program, so the file layer's flush hook is registered once, here, while the
+// program loads.
+struct FlushHookRegistration {
+    FlushHookRegistration() { SetFileStreamFlushHooks({&FlushAttachedStream}); }
+};
+const FlushHookRegistration kFlushHookRegistration;
+
 int32_t ClampCount(uint32_t count)
 {
     return count > kLargestPosition ? INT32_MAX : int32_t(count);
@@ -42,7 +50,6 @@ VFileStream::VFileStream(VFile* file, uint8_t openOption)
     : fOpenOption(openOption)
     , fFile(file)
 {
-    SetFileStreamFlushHook(&FlushAttachedStream);
 }
 
 VFileStream::~VFileStream()

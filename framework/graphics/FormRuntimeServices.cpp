@@ -3,6 +3,7 @@
 #include "framework/graphics/FormRuntimeServices.h"
 
 #include "framework/core/VSystem.h"
+#include "platform/toolbox/HookRegistry.h"
 
 namespace {
 
@@ -14,6 +15,11 @@ void SetFormRuntimeHooks(const VFormRuntimeHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVFormRuntimeHooksRegistration("VFormRuntimeHooks",
+    [] { return AnyHookSet(sHooks.isWindowsNT); });
+} // namespace
 
 bool IsWindowsNT()
 {

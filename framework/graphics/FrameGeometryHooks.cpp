@@ -1,5 +1,7 @@
 #include "framework/graphics/FrameGeometryHooks.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 namespace {
 
 VFrameGeometryHooks sHooks;
@@ -10,6 +12,11 @@ void SetFrameGeometryHooks(const VFrameGeometryHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVFrameGeometryHooksRegistration("VFrameGeometryHooks",
+    [] { return AnyHookSet(sHooks.getBounds); });
+} // namespace
 
 bool GetFrameBounds(const VFrame& frame, int32_t* x, int32_t* y, int32_t* width, int32_t* height)
 {

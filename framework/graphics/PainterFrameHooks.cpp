@@ -1,5 +1,7 @@
 #include "framework/graphics/PainterFrameHooks.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 namespace {
 
 VPainterFrameHooks sHooks;
@@ -10,6 +12,11 @@ void SetPainterFrameHooks(const VPainterFrameHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVPainterFrameHooksRegistration("VPainterFrameHooks",
+    [] { return AnyHookSet(sHooks.getWindowBounds); });
+} // namespace
 
 bool GetFrameWindowBounds(const VFrame& frame, int32_t* x, int32_t* y, int32_t* width, int32_t* height)
 {

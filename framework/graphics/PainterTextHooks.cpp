@@ -2,6 +2,8 @@
 // nothing registered answers "no font", "no printer DC" and "no change".
 #include "framework/graphics/PainterTextHooks.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 namespace {
 
 VPainterLookFontHooks sLookFontHooks;
@@ -13,6 +15,11 @@ void SetPainterLookFontHooks(const VPainterLookFontHooks& hooks)
 {
     sLookFontHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVPainterLookFontHooksRegistration("VPainterLookFontHooks",
+    [] { return AnyHookSet(sLookFontHooks.getFont); });
+} // namespace
 
 bool GetLookHandlerFont(VObject* lookHandler, NativeDCRef dc, int16_t kind, VString* name, int16_t* size,
     uint8_t* bold, uint8_t* italic)
@@ -26,6 +33,11 @@ void SetPrintSessionTextHooks(const VPrintSessionTextHooks& hooks)
 {
     sPrintSessionHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVPrintSessionTextHooksRegistration("VPrintSessionTextHooks",
+    [] { return AnyHookSet(sPrintSessionHooks.getPrinterDC, sPrintSessionHooks.setClientPainter); });
+} // namespace
 
 NativeDCRef GetPrintSessionDC(VPrintSession* session)
 {

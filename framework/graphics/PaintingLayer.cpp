@@ -7,6 +7,7 @@
 #include "framework/util/LookTable.h"
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/native/NativeLibrary.h"
+#include "platform/toolbox/HookRegistry.h"
 
 #include <memory>
 
@@ -44,6 +45,11 @@ void SetPaintingLayerHooks(const VPaintingLayerHooks& hooks)
 {
     gHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVPaintingLayerHooksRegistration("VPaintingLayerHooks",
+    [] { return AnyHookSet(gHooks.createLookTable); });
+} // namespace
 
 void InitPaintingLayer()
 {
@@ -137,6 +143,16 @@ void SetOffscreenWorldHooks(const VOffscreenWorldHooks& hooks)
 {
     gWorldHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVOffscreenWorldHooksRegistration("VOffscreenWorldHooks",
+    [] {
+        return AnyHookSet(
+            gWorldHooks.newWorld, gWorldHooks.setWorld, gWorldHooks.copyToPort,
+            gWorldHooks.disposeWorld, gWorldHooks.currentProcess, gWorldHooks.modeSetting,
+            gWorldHooks.windowArea);
+    });
+} // namespace
 
 void BeginOffscreenDrawing(const Rect& rect, GrafPtr port)
 {

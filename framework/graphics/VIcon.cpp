@@ -6,6 +6,7 @@
 #include "framework/core/VMemoryMgr.h"
 #include "framework/files/VResourceFile.h"
 #include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/HookRegistry.h"
 
 #include <initializer_list>
 
@@ -19,6 +20,15 @@ void SetIconHooks(const VIconHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVIconHooksRegistration("VIconHooks",
+    [] {
+        return AnyHookSet(
+            sHooks.makeMaskBitmap, sHooks.makeBitmapFromPixMap, sHooks.deleteBitmap,
+            sHooks.recordPicture);
+    });
+} // namespace
 
 // --- construction ---
 

@@ -13,6 +13,7 @@
 #include "framework/files/VFile.h"
 #include "framework/files/VFileStream.h"
 #include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/HookRegistry.h"
 
 #include <memory>
 
@@ -38,10 +39,15 @@ uint32_t FileTypeOf(VFile& file)
 
 } // namespace
 
-void SetPictureImportHooks(const VPictureImportHooks* hooks)
+void SetPictureImportHooks(const VPictureImportHooks& hooks)
 {
-    sImportHooks = hooks != nullptr ? *hooks : VPictureImportHooks {};
+    sImportHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVPictureImportHooksRegistration("VPictureImportHooks",
+    [] { return AnyHookSet(sImportHooks.importPictureFile); });
+} // namespace
 
 // --- value slots ---
 

@@ -31,8 +31,8 @@ struct VPictureImportHooks {
     void* context = nullptr;
 };
 
-// Copies the table; null restores the unset hook.
-void SetPictureImportHooks(const VPictureImportHooks* hooks);
+// Copies the table; the empty table restores the unset hook.
+void SetPictureImportHooks(const VPictureImportHooks& hooks);
 
 class VImageData : public VValueSingle {
 public:

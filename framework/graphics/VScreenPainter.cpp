@@ -8,6 +8,7 @@
 #include "framework/graphics/PainterFrameHooks.h"
 #include "framework/graphics/VRegion.h"
 #include "framework/graphics/VShape.h"
+#include "platform/toolbox/HookRegistry.h"
 
 namespace {
 
@@ -33,6 +34,11 @@ void SetScreenPainterScrollHooks(const VScreenPainterScrollHooks& hooks)
 {
     gScrollHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVScreenPainterScrollHooksRegistration("VScreenPainterScrollHooks",
+    [] { return AnyHookSet(gScrollHooks.getScrollOffsets); });
+} // namespace
 
 VScreenPainter::VScreenPainter(NativeDCRef windowDC)
     : VPainter(windowDC, true)

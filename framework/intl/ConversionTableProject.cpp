@@ -86,15 +86,11 @@ ConversionTableProject::ConversionTableProject()
     for (int32_t i = 0; i < count; ++i) {
         VText name;
         name.FromAnsiCString(table[i].name);
-        fRows.push_back(Row{table[i].languageId, new DCMapEntry(table[i].languageId, name), false});
+        fRows.push_back(Row{table[i].languageId, std::make_unique<DCMapEntry>(table[i].languageId, name), false});
     }
 }
 
-ConversionTableProject::~ConversionTableProject()
-{
-    for (Row& row : fRows)
-        delete row.entry;
-}
+ConversionTableProject::~ConversionTableProject() = default;
 
 // --- rows ---
 
@@ -109,7 +105,7 @@ int32_t ConversionTableProject::RowOf(int32_t dialect) const
 
 DCMapEntry* ConversionTableProject::EntryAt(int32_t row) const
 {
-    return row >= 0 && row < CountRows() ? fRows[size_t(row)].entry : nullptr;
+    return row >= 0 && row < CountRows() ? fRows[size_t(row)].entry.get() : nullptr;
 }
 
 DCMapEntry* ConversionTableProject::EntryOf(int32_t dialect) const
@@ -160,7 +156,7 @@ void ConversionTableProject::ApplyProject(const UnicodeProject& project)
     }
     Row& target = fRows[size_t(row)];
     if (target.entry == nullptr)
-        target.entry = new DCMapEntry(project.DialectCode(), project.DialectName());
+        target.entry = std::make_unique<DCMapEntry>(project.DialectCode(), project.DialectName());
     target.entry->FromProject(project);
     target.ticked = true;
 }
@@ -197,7 +193,7 @@ int32_t ConversionTableProject::WriteConverterFiles(const char* folder, std::vec
         return 0;
     std::vector<int32_t> done;
     for (Row& row : fRows) {
-        DCMapEntry* entry = row.entry;
+        DCMapEntry* entry = row.entry.get();
         if (!row.ticked || entry == nullptr || entry->ScriptIndex() < 0)
             continue;
         if (std::find(done.begin(), done.end(), entry->ScriptIndex()) != done.end())
@@ -285,7 +281,7 @@ int16_t ConversionTableProject::WriteTableResourceFile(const char* path)
     {
         VMacResFile file(refNum);
         for (Row& row : fRows) {
-            DCMapEntry* entry = row.entry;
+            DCMapEntry* entry = row.entry.get();
             if (!row.ticked || entry == nullptr || entry->ScriptIndex() < 0)
                 continue;
             entry->RebuildChanged();

@@ -9,6 +9,7 @@
 
 #include "framework/core/VText.h"
 
+#include <memory>
 #include <vector>
 
 class DCMapEntry;
@@ -59,9 +60,9 @@ public:
     void ApplyProject(const UnicodeProject& project);
     // Applies every setting of the file; a file that cannot be read or does
     // not parse changes nothing. applied (may be null) gets the count.
-    int16_t ReadProjectFile(VFile& file, int32_t* applied);
+    [[nodiscard]] int16_t ReadProjectFile(VFile& file, int32_t* applied);
     // One setting per ticked row, in row order, as the whole file.
-    int16_t WriteProjectFile(VFile& file) const;
+    [[nodiscard]] int16_t WriteProjectFile(VFile& file) const;
 
     // --- converter files ---
     // For each ticked row whose script has not been written in this pass:
@@ -75,15 +76,15 @@ public:
     // --- table resource files (native paths) ---
     // Every 'MACU' resource's id is a script: its four tables go to each
     // row of that script. loaded (may be null) counts the rows loaded.
-    int16_t ReadTableResourceFile(const char* path, int32_t* loaded);
+    [[nodiscard]] int16_t ReadTableResourceFile(const char* path, int32_t* loaded);
     // A new resource file with the four file-form tables of each ticked row
     // (changed sides rebuilt first), id = script index.
-    int16_t WriteTableResourceFile(const char* path);
+    [[nodiscard]] int16_t WriteTableResourceFile(const char* path);
 
 private:
     struct Row {
         int32_t dialect;
-        DCMapEntry* entry;
+        std::unique_ptr<DCMapEntry> entry;
         bool ticked;
     };
 

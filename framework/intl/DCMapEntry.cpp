@@ -10,6 +10,7 @@
 #include "platform/toolbox/HandleLockGuard.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -187,14 +188,10 @@ void DCMapEntry::FreeTables()
         Dispose(table);
     for (Handle& table : fFileTables)
         Dispose(table);
-    delete fMacAnalyser;
-    delete fWinAnalyser;
-    delete fMacFromAnalyser;
-    delete fWinFromAnalyser;
-    fMacAnalyser = nullptr;
-    fWinAnalyser = nullptr;
-    fMacFromAnalyser = nullptr;
-    fWinFromAnalyser = nullptr;
+    fMacAnalyser.reset();
+    fWinAnalyser.reset();
+    fMacFromAnalyser.reset();
+    fWinFromAnalyser.reset();
 }
 
 void DCMapEntry::FromProject(const UnicodeProject& project)
@@ -296,8 +293,8 @@ void DCMapEntry::BuildAnalysers(bool fileForm)
 {
     Handle* tables = fileForm ? fFileTables : fResourceTables;
     struct Side {
-        XU** to;
-        UX** from;
+        std::unique_ptr<XU>* to;
+        std::unique_ptr<UX>* from;
         const VText* setAside;
         DCTable toTable;
         DCTable fromTable;
@@ -307,13 +304,11 @@ void DCMapEntry::BuildAnalysers(bool fileForm)
         {&fWinAnalyser, &fWinFromAnalyser, &fWinSetAside, DCTable::WinToUnicode, DCTable::WinFromUnicode},
     };
     for (const Side& side : sides) {
-        delete *side.to;
-        delete *side.from;
-        *side.to = nullptr;
-        *side.from = nullptr;
+        side.to->reset();
+        side.from->reset();
         if (Handle table = tables[int32_t(side.toTable)]) {
             HandleLockGuard lock(table);
-            *side.to = new XU(*side.setAside);
+            *side.to = std::make_unique<XU>(*side.setAside);
             if (fileForm)
                 (*side.to)->LoadFileTable(Bytes(lock), SizeOf(table));
             else
@@ -321,7 +316,7 @@ void DCMapEntry::BuildAnalysers(bool fileForm)
         }
         if (Handle table = tables[int32_t(side.fromTable)]) {
             HandleLockGuard lock(table);
-            *side.from = new UX();
+            *side.from = std::make_unique<UX>();
             if (fileForm)
                 (*side.from)->LoadFileTable(Bytes(lock), SizeOf(table));
             else
@@ -356,9 +351,8 @@ void DCMapEntry::RebuildSide(bool mac)
         RewriteFileToUnicode(file, analyser);
     (mac ? fMacChanged : fWinChanged) = 0;
 
-    UX*& fromAnalyser = mac ? fMacFromAnalyser : fWinFromAnalyser;
-    delete fromAnalyser;
-    fromAnalyser = new UX();
+    std::unique_ptr<UX>& fromAnalyser = mac ? fMacFromAnalyser : fWinFromAnalyser;
+    fromAnalyser = std::make_unique<UX>();
     HandleLockGuard lock(from);
     fromAnalyser->LoadResourceTable(Bytes(lock), SizeOf(from));
 }

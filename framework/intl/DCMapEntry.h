@@ -9,6 +9,7 @@
 #include "framework/core/VText.h"
 #include "platform/toolbox/TbTypes.h"
 
+#include <memory>
 #include <vector>
 
 class UnicodeProject;
@@ -72,10 +73,10 @@ public:
     Handle ResourceTable(DCTable table) const { return fResourceTables[int32_t(table)]; }
     // True when all four file-form tables exist.
     bool HasFileTables() const;
-    XU* MacAnalyser() const { return fMacAnalyser; }
-    XU* WinAnalyser() const { return fWinAnalyser; }
-    UX* MacFromAnalyser() const { return fMacFromAnalyser; }
-    UX* WinFromAnalyser() const { return fWinFromAnalyser; }
+    XU* MacAnalyser() const { return fMacAnalyser.get(); }
+    XU* WinAnalyser() const { return fWinAnalyser.get(); }
+    UX* MacFromAnalyser() const { return fMacFromAnalyser.get(); }
+    UX* WinFromAnalyser() const { return fWinFromAnalyser.get(); }
 
     // --- settings ---
     int16_t Kind() const { return fKind; }
@@ -102,12 +103,12 @@ private:
     void RebuildSide(bool mac);
     bool CodeOf(DCTable table, uint16_t unicode, uint8_t code[3]) const;
     bool UnicodeOf(DCTable table, const uint8_t* code, int32_t length, uint16_t* unicode) const;
-    XU*& AnalyserOf(bool mac) { return mac ? fMacAnalyser : fWinAnalyser; }
+    XU* AnalyserOf(bool mac) const { return mac ? fMacAnalyser.get() : fWinAnalyser.get(); }
 
-    XU* fMacAnalyser = nullptr;
-    XU* fWinAnalyser = nullptr;
-    UX* fMacFromAnalyser = nullptr;
-    UX* fWinFromAnalyser = nullptr;
+    std::unique_ptr<XU> fMacAnalyser;
+    std::unique_ptr<XU> fWinAnalyser;
+    std::unique_ptr<UX> fMacFromAnalyser;
+    std::unique_ptr<UX> fWinFromAnalyser;
     Handle fResourceTables[4] = {};
     Handle fFileTables[4] = {};
     VText fMacSetAside;

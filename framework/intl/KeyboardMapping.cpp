@@ -4,6 +4,7 @@
 #include "framework/intl/KeyboardMappingHandle.h"
 
 #include <cstdio>
+#include <memory>
 
 // --- entries ---
 
@@ -68,12 +69,10 @@ void VKeyboardSettingsV2::LoadFromHandle(Handle mapping)
     fSwitchingEnabled = header.switchingEnabled;
     fKeyboardSync = header.keyboardSync;
     for (int32_t i = 0; i < header.entryCount; ++i) {
-        auto* entry = new VKeyboardInfo();
-        if (!ReadKeyboardMappingEntry(mapping, i, *entry)) {
-            delete entry;
+        auto entry = std::make_unique<VKeyboardInfo>();
+        if (!ReadKeyboardMappingEntry(mapping, i, *entry))
             break;
-        }
-        fEntries.AddTail(entry);
+        fEntries.AddTail(entry.release());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/intl/KeyboardMapping.h"
 #include "framework/intl/KeyboardMappingHandle.h"
+#include "platform/toolbox/HookRegistry.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -44,11 +45,20 @@ void SetKeyboardHostHooks(const VKeyboardHostHooks& hooks)
     gHostHooks = hooks;
 }
 
-VKeyboardSettings* HostReadKeyboardSettingsObject()
+namespace {
+const HookTableRegistration kVKeyboardHostHooksRegistration("VKeyboardHostHooks",
+    [] {
+        return AnyHookSet(
+            gHostHooks.readSettingsObject, gHostHooks.saveSettings, gHostHooks.readMappingHandle,
+            gHostHooks.disposeMappingHandle, gHostHooks.readForceDialect);
+    });
+} // namespace
+
+std::unique_ptr<VKeyboardSettings> HostReadKeyboardSettingsObject()
 {
     if (gHostHooks.readSettingsObject == nullptr)
         return nullptr;
-    return gHostHooks.readSettingsObject(gHostHooks.context);
+    return std::unique_ptr<VKeyboardSettings>(gHostHooks.readSettingsObject(gHostHooks.context));
 }
 
 void HostSaveKeyboardSettings(const VKeyboardSettingsV2& settings)
@@ -88,6 +98,15 @@ void SetKeyboardLayoutHooks(const VKeyboardLayoutHooks& hooks)
 {
     gLayoutHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVKeyboardLayoutHooksRegistration("VKeyboardLayoutHooks",
+    [] {
+        return AnyHookSet(
+            gLayoutHooks.loadLayout, gLayoutHooks.activateLayout, gLayoutHooks.activeLayout,
+            gLayoutHooks.setInputMethod);
+    });
+} // namespace
 
 uint32_t KeyboardLoadLayout(const char* name, uint32_t flags)
 {

@@ -12,6 +12,8 @@
 
 #include "platform/toolbox/TbTypes.h"
 
+#include <memory>
+
 class VKeyboardSettings;
 class VKeyboardSettingsV2;
 
@@ -35,12 +37,12 @@ void SetKeyboardHostHooks(const VKeyboardHostHooks& hooks);
 // The answer of HostReadKeyboardMappingHandle when no host handles it.
 constexpr int16_t kKeyboardHostUnhandled = -1;
 
-// Unset: null.
-VKeyboardSettings* HostReadKeyboardSettingsObject();
+// A new settings object read from the host's file; unset: null.
+std::unique_ptr<VKeyboardSettings> HostReadKeyboardSettingsObject();
 // Unset: nothing is written.
 void HostSaveKeyboardSettings(const VKeyboardSettingsV2& settings);
 // Unset: kKeyboardHostUnhandled, *mapping null.
-int16_t HostReadKeyboardMappingHandle(Handle* mapping);
+[[nodiscard]] int16_t HostReadKeyboardMappingHandle(Handle* mapping);
 // Unset: the record and its entries are freed here.
 void HostDisposeKeyboardMappingHandle(Handle mapping);
 // The start-up dialect the keyboard-mapping file forces, or -2 (unset: -2).

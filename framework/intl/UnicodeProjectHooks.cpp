@@ -1,5 +1,7 @@
 #include "framework/intl/UnicodeProjectHooks.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 namespace {
 
 VUnicodeProjectHooks gHooks;
@@ -10,6 +12,11 @@ void SetUnicodeProjectHooks(const VUnicodeProjectHooks& hooks)
 {
     gHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVUnicodeProjectHooksRegistration("VUnicodeProjectHooks",
+    [] { return AnyHookSet(gHooks.readProject, gHooks.writeProject); });
+} // namespace
 
 int16_t HostReadUnicodeProject(VFile& file, UnicodeProjectVisitor visit, void* visitContext)
 {

@@ -29,5 +29,5 @@ struct VUnicodeProjectHooks {
 };
 void SetUnicodeProjectHooks(const VUnicodeProjectHooks& hooks);
 
-int16_t HostReadUnicodeProject(VFile& file, UnicodeProjectVisitor visit, void* visitContext);
-int16_t HostWriteUnicodeProject(VFile& file, const UnicodeProject* const* projects, int32_t count);
+[[nodiscard]] int16_t HostReadUnicodeProject(VFile& file, UnicodeProjectVisitor visit, void* visitContext);
+[[nodiscard]] int16_t HostWriteUnicodeProject(VFile& file, const UnicodeProject* const* projects, int32_t count);

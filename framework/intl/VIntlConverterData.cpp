@@ -62,18 +62,20 @@ bool TableAt(const uint8_t* file, size_t fileSize, int32_t field, int32_t size, 
     return true;
 }
 
-// A heap copy of a table resource; null when the resource is absent.
-VIntlTable CopyResource(uint32_t type, int16_t id)
+// A copy of a table resource into copy, and the table over it; a null table
+// when the resource is absent or empty.
+VIntlTable CopyResource(uint32_t type, int16_t id, std::vector<uint8_t>& copy)
 {
     VIntlTable table;
+    copy.clear();
     Handle h = TbGetResource(type, id);
     if (h == nullptr)
         return table;
     const int32_t size = TbGetHandleSize(h);
     if (size > 0 && *h != nullptr) {
-        uint8_t* copy = new uint8_t[static_cast<size_t>(size)];
-        std::memcpy(copy, *h, static_cast<size_t>(size));
-        table.data = copy;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(*h);
+        copy.assign(bytes, bytes + size);
+        table.data = copy.data();
         table.size = size;
     }
     TbReleaseResource(h);
@@ -191,10 +193,8 @@ void VIntlConverterData::ClearTables()
 void VIntlConverterData::FreeCopies()
 {
     if (fOwnsCopies != 0) {
-        delete[] fMacToUnicode.data;
-        delete[] fUnicodeToMac.data;
-        delete[] fUnicodeToWin.data;
-        delete[] fWinToUnicode.data;
+        for (std::vector<uint8_t>& copy : fCopies)
+            std::vector<uint8_t>().swap(copy);
         fOwnsCopies = 0;
     }
     ClearTables();
@@ -258,10 +258,10 @@ bool VIntlConverterData::LoadTablesFromResources()
 {
     FreeCopies();
     const int16_t id = static_cast<int16_t>(fConverterId);
-    fMacToUnicode = CopyResource(kConverterResMacToUnicode, id);
-    fUnicodeToMac = CopyResource(kConverterResUnicodeToMac, id);
-    fWinToUnicode = CopyResource(kConverterResWinToUnicode, id);
-    fUnicodeToWin = CopyResource(kConverterResUnicodeToWin, id);
+    fMacToUnicode = CopyResource(kConverterResMacToUnicode, id, fCopies[0]);
+    fUnicodeToMac = CopyResource(kConverterResUnicodeToMac, id, fCopies[1]);
+    fWinToUnicode = CopyResource(kConverterResWinToUnicode, id, fCopies[2]);
+    fUnicodeToWin = CopyResource(kConverterResUnicodeToWin, id, fCopies[3]);
     fOwnsCopies = 1;
     fKind = GetKind();
     return fMacToUnicode.data != nullptr && fUnicodeToMac.data != nullptr

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class NativeMappedFile;
 
@@ -61,7 +62,7 @@ public:
     bool LoadTablesFromFile();
     // Maps one converter file and takes its tables: 0, or a kConverterErr
     // code with the converter left without file tables.
-    int16_t MapConverterFile(const char* path);
+    [[nodiscard]] int16_t MapConverterFile(const char* path);
     // True when all four table resources were found and copied.
     bool LoadTablesFromResources();
 
@@ -97,6 +98,9 @@ private:
     VIntlTable fUnicodeToMac;
     VIntlTable fUnicodeToWin;
     VIntlTable fWinToUnicode;
+    // The copies the four tables point into when they were read from
+    // resources (fOwnsCopies set).
+    std::vector<uint8_t> fCopies[4];
     const uint8_t* fMacLeadFlags = nullptr;
     const uint8_t* fMacTrailFlags = nullptr;
     const uint8_t* fWinLeadFlags = nullptr;

@@ -2,10 +2,16 @@
 
 #include "framework/intl/VIntlConverterData.h"
 #include "framework/intl/VIntlMgr.h"
+#include "platform/toolbox/HookRegistry.h"
+
+#include <memory>
 
 VIntlManagerRoot* gIntlManagerRoot = nullptr;
 
 namespace {
+
+// The root InitIntlManager made; its constructor sets gIntlManagerRoot.
+std::unique_ptr<VIntlManagerRoot> sProgramRoot;
 
 // A counted reference to the manager of dialect 0, for code without a string.
 VIntlMgr* gDefaultIntlMgr = nullptr;
@@ -24,6 +30,11 @@ void SetIntlKeyboardHooks(const VIntlKeyboardHooks& hooks)
     gKeyboardHooks = hooks;
 }
 
+namespace {
+const HookTableRegistration kVIntlKeyboardHooksRegistration("VIntlKeyboardHooks",
+    [] { return AnyHookSet(gKeyboardHooks.switchLayout, gKeyboardHooks.loadSettings); });
+} // namespace
+
 // --- life ---
 
 VIntlManagerRoot::VIntlManagerRoot(int32_t startupDialect)
@@ -33,7 +44,7 @@ VIntlManagerRoot::VIntlManagerRoot(int32_t startupDialect)
     fSystemScriptMultiByte = 0;
     fDefault = new VIntlMgr();
     if (fDefault->Init(startupDialect) == kIntlErrTableMissing)
-        fDefault->Init(kDialectEnglishUS);
+        (void)fDefault->Init(kDialectEnglishUS);   // set up all the same, tables or not
     fDefault->Retain();
     fManagers[0] = fDefault;
 }
@@ -68,7 +79,7 @@ VIntlMgr* VIntlManagerRoot::GetIntlMgr(int32_t dialect)
     if (slot == nullptr) {
         VIntlMgr* manager = new VIntlMgr();
         if (manager->Init(MapKey(dialect)) == kIntlErrTableMissing && fDefault != nullptr)
-            manager->Init(fDefault->Dialect());
+            (void)manager->Init(fDefault->Dialect());   // set up all the same, tables or not
         slot = manager;
     }
     slot->Retain();
@@ -188,7 +199,7 @@ void InitIntlManager(int32_t startupDialect)
 {
     if (gIntlManagerRoot != nullptr)
         return;
-    new VIntlManagerRoot(startupDialect);
+    sProgramRoot = std::make_unique<VIntlManagerRoot>(startupDialect);
     gDefaultIntlMgr = gIntlManagerRoot->GetIntlMgr(kDialectStartup);
 }
 
@@ -197,7 +208,7 @@ void ShutdownIntlManager()
     if (gDefaultIntlMgr != nullptr)
         gDefaultIntlMgr->Release();
     gDefaultIntlMgr = nullptr;
-    delete gIntlManagerRoot;
+    sProgramRoot.reset();
     gIntlManagerRoot = nullptr;
 }
 

@@ -85,7 +85,7 @@ public:
         , fNested(table.locked != nullptr)
     {
         if (!fNested) {
-            fGuard = std::make_unique<HandleLockGuard>(table.handle);
+            fGuard = std::make_unique<HandleLockGuard>(table.handle.Get());
             table.locked = reinterpret_cast<const uint8_t*>(fGuard->Data());
         }
     }
@@ -117,25 +117,20 @@ VIntlMgr::~VIntlMgr()
 {
     if (fConverter != nullptr)
         fConverter->Release();
-    for (TableSlotData& slot : fTables) {
-        if (slot.handle != nullptr)
-            TbDisposeHandle(slot.handle);
-    }
 }
 
-Handle VIntlMgr::LoadTableResource(uint32_t type, int16_t id)
+OwnedHandle VIntlMgr::LoadTableResource(uint32_t type, int16_t id)
 {
     Handle h = TbGetResource(type, id);
     if (h == nullptr)
-        return nullptr;
+        return OwnedHandle();
     // Detached, not removed: the block becomes the manager's while the
     // resource stays in its file.
     TbDetachResource(h);
-    if (*h == nullptr) {
-        TbDisposeHandle(h);
-        return nullptr;
-    }
-    return h;
+    OwnedHandle detached(h);
+    if (*h == nullptr)
+        return OwnedHandle();
+    return detached;
 }
 
 int32_t VIntlMgr::ResolveDialect()
@@ -185,13 +180,13 @@ int32_t VIntlMgr::LookupScriptCode(int32_t dialect)
 
 bool VIntlMgr::LoadSlot(TableSlot slot, uint32_t type, int16_t id)
 {
-    if (fTables[slot].handle != nullptr)
+    if (fTables[slot].handle)
         return true;
-    Handle h = LoadTableResource(type, id);
-    if (h == nullptr)
+    OwnedHandle h = LoadTableResource(type, id);
+    if (!h)
         return false;
-    fTables[slot].handle = h;
-    fTables[slot].size = TbGetHandleSize(h);
+    fTables[slot].size = TbGetHandleSize(h.Get());
+    fTables[slot].handle = std::move(h);
     return true;
 }
 
@@ -540,7 +535,7 @@ int32_t VIntlMgr::CompareStrings(const uint16_t* a, const uint16_t* b, bool exac
 void VIntlMgr::MapCase(TableSlot slot, uint16_t* chars, int32_t count)
 {
     TableSlotData& table = fTables[slot];
-    if (table.handle == nullptr || chars == nullptr || count <= 0)
+    if (!table.handle || chars == nullptr || count <= 0)
         return;
     SlotReadScope scope(table);
     const uint8_t* bytes = scope.Bytes();
@@ -569,7 +564,7 @@ void VIntlMgr::MapCase(TableSlot slot, uint16_t* chars, int32_t count)
 bool VIntlMgr::InSet(TableSlot slot, uint16_t c)
 {
     TableSlotData& table = fTables[slot];
-    if (table.handle == nullptr)
+    if (!table.handle)
         return false;
     SlotReadScope scope(table);
     const uint8_t* bytes = scope.Bytes();

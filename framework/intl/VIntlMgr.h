@@ -8,6 +8,7 @@
 #pragma once
 
 #include "framework/core/VObject.h"
+#include "platform/toolbox/OwnedHandle.h"
 
 class VIntlConverterData;
 class VProfilingCounter;
@@ -52,12 +53,12 @@ public:
     VIntlMgr& operator=(const VIntlMgr&) = delete;
 
     // Loads a table resource and detaches it so that the manager owns the
-    // block; null when absent. Tests override it to supply tables.
-    virtual Handle LoadTableResource(uint32_t type, int16_t id);
+    // block; an empty owner when absent. Tests override it to supply tables.
+    virtual OwnedHandle LoadTableResource(uint32_t type, int16_t id);
 
     // 0, or kIntlErrTableMissing when one of the table resources is missing
     // (the converter and the flags are set up all the same).
-    int16_t Init(int32_t dialect);
+    [[nodiscard]] int16_t Init(int32_t dialect);
     // Turns the stored dialect into a real language identifier and stores it.
     int32_t ResolveDialect();
 
@@ -140,7 +141,7 @@ private:
         kSlotCount
     };
     struct TableSlotData {
-        Handle handle = nullptr;
+        OwnedHandle handle;
         const uint8_t* locked = nullptr;
         int32_t size = 0;
     };

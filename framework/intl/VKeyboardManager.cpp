@@ -7,12 +7,13 @@
 #include "framework/intl/VIntlMgr.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 constexpr int32_t kDialectJapanese = 1041;
 
-VKeyboardManager* gKeyboardManager = nullptr;
+std::unique_ptr<VKeyboardManager> sKeyboardManager;
 
 } // namespace
 
@@ -21,10 +22,7 @@ VKeyboardManager::VKeyboardManager()
 {
 }
 
-VKeyboardManager::~VKeyboardManager()
-{
-    delete fSettings;
-}
+VKeyboardManager::~VKeyboardManager() = default;
 
 bool VKeyboardManager::SwitchKeyboard(int32_t dialect, int32_t ignored)
 {
@@ -56,19 +54,17 @@ void VKeyboardManager::RestoreKeyboardLayout()
 
 void VKeyboardManager::LoadKeyboardSettings()
 {
-    delete fSettings;
-    fSettings = new VKeyboardSettingsV2();
+    fSettings = std::make_unique<VKeyboardSettingsV2>();
 
     Handle mapping = nullptr;
     const int16_t result = HostReadKeyboardMappingHandle(&mapping);
     if (result != 0) {
         if (mapping != nullptr)
             HostDisposeKeyboardMappingHandle(mapping);
-        if (VKeyboardSettings* hostSettings = HostReadKeyboardSettingsObject()) {
+        if (std::unique_ptr<VKeyboardSettings> hostSettings = HostReadKeyboardSettingsObject()) {
             fSettings->LoadFromSettings(*hostSettings);
             if (fSettings->Entries().IsEmpty())
                 HostSaveKeyboardSettings(*fSettings);
-            delete hostSettings;
         }
         return;
     }
@@ -85,7 +81,7 @@ void VKeyboardManager::LoadKeyboardSettings()
 void VKeyboardManager::SaveKeyboardSettings(bool save)
 {
     if (fSettings == nullptr)
-        fSettings = new VKeyboardSettingsV2();
+        fSettings = std::make_unique<VKeyboardSettingsV2>();
     if (save)
         HostSaveKeyboardSettings(*fSettings);
 }
@@ -109,9 +105,9 @@ int32_t VKeyboardManager::PluginValue(int32_t index) const
 
 void InstallKeyboardManager()
 {
-    if (gKeyboardManager != nullptr)
+    if (sKeyboardManager != nullptr)
         return;
-    gKeyboardManager = new VKeyboardManager();
+    sKeyboardManager = std::make_unique<VKeyboardManager>();
     VIntlKeyboardHooks hooks;
     hooks.switchLayout = [](int32_t dialect, void* context) {
         return static_cast<VKeyboardManager*>(context)->SwitchKeyboard(dialect, 0);
@@ -119,20 +115,19 @@ void InstallKeyboardManager()
     hooks.loadSettings = [](void* context) {
         static_cast<VKeyboardManager*>(context)->LoadKeyboardSettings();
     };
-    hooks.context = gKeyboardManager;
+    hooks.context = sKeyboardManager.get();
     SetIntlKeyboardHooks(hooks);
 }
 
 void RemoveKeyboardManager()
 {
-    if (gKeyboardManager == nullptr)
+    if (sKeyboardManager == nullptr)
         return;
     SetIntlKeyboardHooks(VIntlKeyboardHooks());
-    delete gKeyboardManager;
-    gKeyboardManager = nullptr;
+    sKeyboardManager.reset();
 }
 
 VKeyboardManager* GetKeyboardManager()
 {
-    return gKeyboardManager;
+    return sKeyboardManager.get();
 }

@@ -8,6 +8,8 @@
 
 #include "framework/core/VObject.h"
 
+#include <memory>
+
 class VKeyboardSettingsV2;
 
 class VKeyboardManager : public VObject {
@@ -37,7 +39,7 @@ public:
     int32_t LastDialect() const { return fLastDialect; }
     uint32_t SavedLayout() const { return fSavedLayout; }
     // Null until the settings are loaded; the manager keeps ownership.
-    VKeyboardSettingsV2* Settings() const { return fSettings; }
+    VKeyboardSettingsV2* Settings() const { return fSettings.get(); }
     // The four values a plug-in may ask for; nothing in the client sets them.
     int32_t PluginValue(int32_t index) const;
 
@@ -45,7 +47,7 @@ private:
     uint32_t fSavedLayout;
     int32_t fKeyboardSync = -1;
     int32_t fLastDialect = 0;
-    VKeyboardSettingsV2* fSettings = nullptr;
+    std::unique_ptr<VKeyboardSettingsV2> fSettings;
     int32_t fPluginValues[4] = {};
 };
 

@@ -9,6 +9,7 @@
 #include "framework/core/VSystem.h"
 #include "framework/core/VTip.h"
 #include "framework/files/FileTypeTable.h"
+#include "framework/files/HostRepeatHook.h"
 #include "framework/files/SharedSegment.h"
 #include "framework/files/VMacResFile.h"
 #include "framework/intl/ProgramResourceFile.h"
@@ -16,6 +17,7 @@
 #include "framework/intl/VIntlMgr.h"
 #include "framework/util/MemoryShortageHooks.h"
 #include "framework/util/RuntimeServices.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <new>
@@ -101,6 +103,21 @@ uint32_t ExtensionCodeOfNameHook(const VString& name, void*)
     return VSystem::ExtensionCodeOfName(name);
 }
 
+// The file layer's turn for the rest of the program, through the engine
+// bridge while it exists with a host to call.
+void RepeatThroughEngine(int32_t count, void*)
+{
+    if (gEngine != nullptr)
+        gEngine->CallHostRepeated(count);
+}
+
+void CreateEngine(VHostEntryPoint hostEntryPoint)
+{
+    gEngine = new VEngine(hostEntryPoint);
+    if (hostEntryPoint != nullptr)
+        SetHostRepeatHooks({&RepeatThroughEngine});
+}
+
 // The system object's answers for the file layer, its locale and boolean
 // texts for the text forms, and the engine's conversions when an engine
 // answers them.
@@ -115,7 +132,7 @@ void RegisterServiceHooks()
         fileTypes.aliasForType = AliasForTypeHook;
         fileTypes.typeFlag = TypeFlagHook;
         fileTypes.extensionCodeOfName = ExtensionCodeOfNameHook;
-        SetFileTypeHooks(&fileTypes);
+        SetFileTypeHooks(fileTypes);
 
         VSystemTextLocale locale;
         gSystem->GetTextLocale(&locale);
@@ -136,7 +153,7 @@ void UnregisterServiceHooks()
 {
     SetTextFormHooks(VTextFormHooks{});
     SetSystemTextLocale(nullptr);
-    SetFileTypeHooks(nullptr);
+    SetFileTypeHooks({});
 }
 
 } // namespace
@@ -145,6 +162,18 @@ void SetFrameworkLayerHooks(const VFrameworkLayerHooks& hooks)
 {
     sLayers = hooks;
 }
+
+namespace {
+const HookTableRegistration kVFrameworkLayerHooksRegistration("VFrameworkLayerHooks",
+    [] {
+        return AnyHookSet(
+            sLayers.initDrawingLayer, sLayers.createMenuObjectArray, sLayers.installMainWindowProc,
+            sLayers.initOleAndRichEdit, sLayers.initQuickTime, sLayers.createSharedFrameTextEdit,
+            sLayers.releaseQuickTime, sLayers.freeTextEditorOffscreen, sLayers.unloadRichEdit,
+            sLayers.restoreMainWindowProc, sLayers.deleteMenuObjects, sLayers.releaseLooks,
+            sLayers.deleteSharedFrameTextEdit);
+    });
+} // namespace
 
 bool IsFrameworkStarted()
 {
@@ -178,7 +207,7 @@ void FrameworkStartup(VHostEntryPoint hostEntryPoint, int32_t startupDialect)
     // 4. The international managers.
     RunStep([startupDialect] { InitIntlManager(startupDialect); });
     // 5. The engine bridge, which takes the framework's current resource file.
-    RunStep([hostEntryPoint] { gEngine = new VEngine(hostEntryPoint); });
+    RunStep([hostEntryPoint] { CreateEngine(hostEntryPoint); });
     // 6. The system object.
     RunStep([] { gSystem = new VSystem(); });
     // 7. The file-type table.
@@ -238,6 +267,7 @@ void FrameworkShutdown()
     gTip = nullptr;
     delete gCursor;
     gCursor = nullptr;
+    SetHostRepeatHooks({});
     delete gEngine;
     gEngine = nullptr;
     delete gSystem;

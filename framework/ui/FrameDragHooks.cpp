@@ -1,5 +1,7 @@
 #include "framework/ui/FrameDragHooks.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 namespace {
 
 VFrameDragHooks sHooks;
@@ -10,6 +12,11 @@ void SetFrameDragHooks(const VFrameDragHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVFrameDragHooksRegistration("VFrameDragHooks",
+    [] { return AnyHookSet(sHooks.dropMargins, sHooks.acceptsDrag); });
+} // namespace
 
 const VFrameDragHooks& GetFrameDragHooks()
 {

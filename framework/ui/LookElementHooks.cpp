@@ -10,6 +10,7 @@
 
 #include "framework/core/VMemoryMgr.h"
 #include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/HookRegistry.h"
 
 namespace {
 
@@ -93,6 +94,11 @@ void SetLookLabelHooks(const VLookLabelHooks& hooks)
     sLabelHooks = hooks;
 }
 
+namespace {
+const HookTableRegistration kVLookLabelHooksRegistration("VLookLabelHooks",
+    [] { return AnyHookSet(sLabelHooks.drawLabel); });
+} // namespace
+
 const VLookLabelHooks& CurrentLookLabelHooks()
 {
     return sLabelHooks;
@@ -102,6 +108,11 @@ void SetLookPictureHooks(const VLookPictureHooks& hooks)
 {
     sPictureHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVLookPictureHooksRegistration("VLookPictureHooks",
+    [] { return AnyHookSet(sPictureHooks.drawIcon); });
+} // namespace
 
 bool DrawLookPicture(VPainter& painter, VIcon& icon, int32_t x, int32_t y, bool greyed, uint32_t greyColour)
 {

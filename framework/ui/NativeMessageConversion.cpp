@@ -8,6 +8,7 @@
 #include "framework/intl/VIntlMgr.h"
 #include "framework/ui/VKQEvent.h"
 #include "platform/native/NativeKeyboard.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbTime.h"
 
 #include <cstring>
@@ -183,6 +184,11 @@ void SetKeyTranslationHooks(const VKeyTranslationHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVKeyTranslationHooksRegistration("VKeyTranslationHooks",
+    [] { return AnyHookSet(sHooks.decimalSeparator); });
+} // namespace
 
 void TranslateNativeChar(uint16_t virtualKey, uint16_t nativeChar, uint16_t* modifiers,
     uint8_t* outChar, uint8_t* outKeyCode)

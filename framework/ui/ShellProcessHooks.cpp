@@ -4,6 +4,7 @@
 #include "framework/ui/ShellProcessHooks.h"
 
 #include "framework/ui/VKQEventQueue.h"
+#include "platform/toolbox/HookRegistry.h"
 
 namespace {
 
@@ -21,6 +22,11 @@ void SetShellProcessHooks(const VShellProcessHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVShellProcessHooksRegistration("VShellProcessHooks",
+    [] { return AnyHookSet(sHooks.currentProcessNumber, sHooks.processEventQueue, sHooks.postEvent); });
+} // namespace
 
 int16_t CurrentProcessNumber()
 {

@@ -1,5 +1,7 @@
 #include "framework/ui/TextMenuHooks.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 namespace {
 
 VTextMenuHooks sHooks;
@@ -10,6 +12,11 @@ void SetTextMenuHooks(const VTextMenuHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVTextMenuHooksRegistration("VTextMenuHooks",
+    [] { return AnyHookSet(sHooks.newTextMenu, sHooks.trackPopup, sHooks.deleteTextMenu); });
+} // namespace
 
 const VTextMenuHooks& GetTextMenuHooks()
 {

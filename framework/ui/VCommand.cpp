@@ -2,6 +2,7 @@
 
 #include "framework/core/VArrayValue.h"
 #include "framework/core/VLong.h"
+#include "platform/toolbox/HookRegistry.h"
 
 #include <memory>
 #include <string>
@@ -45,6 +46,16 @@ void SetCommandHooks(const VCommandHooks& hooks)
 {
     gCommandHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVCommandHooksRegistration("VCommandHooks",
+    [] {
+        return AnyHookSet(
+            gCommandHooks.controlValueChanged, gCommandHooks.controlSetEnabled,
+            gCommandHooks.setControlCommandLink, gCommandHooks.menuCommandChanged,
+            gCommandHooks.setMenuCommandLink, gCommandHooks.menuBarUpdateItem);
+    });
+} // namespace
 
 VCommand::VCommand(int32_t number, const VString& name, bool isGroup)
     : fNumber(number)

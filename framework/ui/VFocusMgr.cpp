@@ -9,6 +9,7 @@
 #include "framework/ui/VFrame.h"
 #include "framework/ui/VKeySwitch.h"
 
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbPort.h"
 
 namespace {
@@ -58,6 +59,11 @@ void SetFocusPortHooks(const VFocusPortHooks& hooks)
 {
     gFocusPortHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVFocusPortHooksRegistration("VFocusPortHooks",
+    [] { return AnyHookSet(gFocusPortHooks.windowPort); });
+} // namespace
 
 const VFocusPortHooks& GetFocusPortHooks()
 {

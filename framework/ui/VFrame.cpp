@@ -64,7 +64,7 @@ void RegisterFrameLayerHooks()
     SetPainterFrameHooks(painter);
     VTipFrameHooks tips;
     tips.getTipPlace = ReadFrameTipPlace;
-    SetTipFrameHooks(&tips);
+    SetTipFrameHooks(tips);
 }
 
 // --- construction and destruction ---

@@ -1,6 +1,8 @@
 // The alert routines of the dialog layer, as registered.
 #include "framework/util/AlertHooks.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 namespace {
 
 AlertHooks sHooks = {};
@@ -11,6 +13,11 @@ void SetAlertHooks(const AlertHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kAlertHooksRegistration("AlertHooks",
+    [] { return AnyHookSet(sHooks.askOkCancel); });
+} // namespace
 
 const AlertHooks& CurrentAlertHooks()
 {

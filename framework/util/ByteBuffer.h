@@ -33,7 +33,7 @@ void BufferInit(ByteBuffer* buffer, bool swap, bool alert);
 void BufferInitOnHandle(ByteBuffer* buffer, bool swap, Handle h);
 // Wraps a handle with the given used size (kept within the handle's size);
 // answers 0.
-int16_t BufferInitWithSize(ByteBuffer* buffer, bool swap, Handle h, int32_t used);
+[[nodiscard]] int16_t BufferInitWithSize(ByteBuffer* buffer, bool swap, Handle h, int32_t used);
 // Wraps a handle with capacity and used its size and reads from position
 // (kept within 0 .. used).
 void BufferInitAtPos(ByteBuffer* buffer, bool swap, Handle h, int32_t readPos);
@@ -50,38 +50,38 @@ void BufferDispose(ByteBuffer* buffer);
 // --- writing (each answers the error) ---
 
 // Appends n bytes; without a handle nothing is stored and 0 answered.
-int16_t BufferAppend(ByteBuffer* buffer, const void* data, int32_t n);
+[[nodiscard]] int16_t BufferAppend(ByteBuffer* buffer, const void* data, int32_t n);
 // Makes room for n more bytes; false while the error is set or when the
 // growth failed.
 bool BufferReserve(ByteBuffer* buffer, int32_t n);
-int16_t BufferPutByte(ByteBuffer* buffer, uint8_t value);
-int16_t BufferPutWord(ByteBuffer* buffer, int16_t value);
-int16_t BufferPutLong(ByteBuffer* buffer, int32_t value);
+[[nodiscard]] int16_t BufferPutByte(ByteBuffer* buffer, uint8_t value);
+[[nodiscard]] int16_t BufferPutWord(ByteBuffer* buffer, int16_t value);
+[[nodiscard]] int16_t BufferPutLong(ByteBuffer* buffer, int32_t value);
 // The text's bytes without the terminator; nothing for null or empty.
-int16_t BufferPutCString(ByteBuffer* buffer, const char* text);
+[[nodiscard]] int16_t BufferPutCString(ByteBuffer* buffer, const char* text);
 // Length byte and characters.
-int16_t BufferAppendPString(ByteBuffer* buffer, const unsigned char* text);
+[[nodiscard]] int16_t BufferAppendPString(ByteBuffer* buffer, const unsigned char* text);
 // The 16 bytes after the record's first 2, as 16-bit items reversed when
 // swap is set (the record itself is not changed).
-int16_t BufferPutReversed16(ByteBuffer* buffer, const void* record);
+[[nodiscard]] int16_t BufferPutReversed16(ByteBuffer* buffer, const void* record);
 // n bytes; with swap set, the copy in the buffer is converted into the
 // other byte order by the numbered description.
-int16_t BufferPutResource(ByteBuffer* buffer, const void* data, int32_t n, int32_t description);
+[[nodiscard]] int16_t BufferPutResource(ByteBuffer* buffer, const void* data, int32_t n, int32_t description);
 
 // --- reading (each answers the error) ---
 
 // n bytes at the read position; kBufferErrReadPast, copying nothing, when
 // fewer remain.
-int16_t BufferRead(ByteBuffer* buffer, void* destination, int32_t n);
+[[nodiscard]] int16_t BufferRead(ByteBuffer* buffer, void* destination, int32_t n);
 // A length byte, then that many characters (destination holds 256 bytes);
 // on failure the length byte read stays.
-int16_t BufferReadPString(ByteBuffer* buffer, unsigned char* destination);
+[[nodiscard]] int16_t BufferReadPString(ByteBuffer* buffer, unsigned char* destination);
 // The value, or 0 on error; *error (may be null) receives the error.
 int16_t BufferReadWord(ByteBuffer* buffer, int16_t* error);
 int32_t BufferReadLong(ByteBuffer* buffer, int16_t* error);
 // n bytes, converted into host order by the numbered description when swap
 // is set.
-int16_t BufferReadResource(ByteBuffer* buffer, void* destination, int32_t n, int32_t description);
+[[nodiscard]] int16_t BufferReadResource(ByteBuffer* buffer, void* destination, int32_t n, int32_t description);
 
 // --- hexadecimal ---
 

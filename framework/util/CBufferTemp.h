@@ -13,14 +13,14 @@ public:
     CBufferTemp& operator=(const CBufferTemp&) = delete;
 
     // Each answers the buffer's error.
-    int16_t Append(const void* data, int32_t n);
+    [[nodiscard]] int16_t Append(const void* data, int32_t n);
     // Nothing for null.
-    int16_t AppendCString(const char* text);
-    int16_t PutWord(int16_t value);
-    int16_t PutLong(int32_t value);
-    int16_t AppendValueText(const VValueSingle& value, bool raw);
+    [[nodiscard]] int16_t AppendCString(const char* text);
+    [[nodiscard]] int16_t PutWord(int16_t value);
+    [[nodiscard]] int16_t PutLong(int32_t value);
+    [[nodiscard]] int16_t AppendValueText(const VValueSingle& value, bool raw);
     int32_t GetSize() const;
-    int16_t GetError() const { return fBuffer.error; }
+    [[nodiscard]] int16_t GetError() const { return fBuffer.error; }
     // Trims and answers the handle, which stays this object's.
     Handle GetHandle();
     // Trims and answers the handle, which the caller owns from now on.

@@ -20,7 +20,7 @@ public:
     int32_t Read(void* destination, int32_t n);
     bool AtEnd() const;
     void SetSwap(bool swap);
-    int16_t GetError() const { return fBuffer.error; }
+    [[nodiscard]] int16_t GetError() const { return fBuffer.error; }
     ByteBuffer* Buffer() { return &fBuffer; }
 
 private:

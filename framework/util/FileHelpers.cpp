@@ -7,6 +7,8 @@
 #include "framework/util/DoubleByteScript.h"
 #include "framework/util/HandleHelpers.h"
 #include "framework/files/ByteOrderConversion.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbNativeText.h"
@@ -37,8 +39,7 @@ OSErr DefaultWrite(int16_t file, int32_t* count, void* buffer)
     return TbFSWrite(file, count, buffer);
 }
 
-FileTransferRoutine sRead = DefaultRead;
-FileTransferRoutine sWrite = DefaultWrite;
+FileTransferHooks sTransferHooks;
 
 Handle sZeroBlock = nullptr;
 int32_t sZeroBlockSize = 0;
@@ -81,6 +82,7 @@ OSErr WriteZeros(int16_t file, int32_t blocks, bool cached)
     if (blocks > 1 && int64_t(blocks) * kZeroBlockSize <= INT32_MAX) {
         int32_t size = blocks * kZeroBlockSize;
         Handle zeros = nullptr;
+        OwnedHandle ownZeros;   // the uncached block, gone at return
         if (cached) {
             if (sZeroBlock == nullptr || sZeroBlockSize != size) {
                 if (sZeroBlock != nullptr)
@@ -90,14 +92,12 @@ OSErr WriteZeros(int16_t file, int32_t blocks, bool cached)
             }
             zeros = sZeroBlock;
         } else {
-            zeros = TbNewHandleClear(size);
+            ownZeros.Reset(TbNewHandleClear(size));
+            zeros = ownZeros.Get();
         }
         if (zeros != nullptr) {
             int32_t count = size;
-            OSErr err = WriteFileRetry(*zeros, &count, file);
-            if (!cached)
-                TbDisposeHandle(zeros);
-            return err;
+            return WriteFileRetry(*zeros, &count, file);
         }
     }
     static const char kZeros[kZeroBlockSize] = {};
@@ -152,14 +152,16 @@ OSErr ReadFileKeepErr(void* buffer, int32_t* count, int16_t file)
 
 OSErr ReadFileRetry(void* buffer, int32_t* count, int16_t file)
 {
-    return TransferRetry(sRead, buffer, count, file);
+    return TransferRetry(sTransferHooks.read != nullptr ? sTransferHooks.read : DefaultRead, buffer,
+        count, file);
 }
 
 OSErr WriteFileRetry(const void* buffer, int32_t* count, int16_t file)
 {
     if (*count == 0)
         return Keep(kTbNoErr);
-    return TransferRetry(sWrite, const_cast<void*>(buffer), count, file);
+    return TransferRetry(sTransferHooks.write != nullptr ? sTransferHooks.write : DefaultWrite,
+        const_cast<void*>(buffer), count, file);
 }
 
 OSErr WriteLongRetry(int32_t value, int16_t file, bool nativeOrder)
@@ -205,11 +207,15 @@ void IgnoreFileCallback(void*, void*)
 {
 }
 
-void SetFileTransferRoutines(FileTransferRoutine read, FileTransferRoutine write)
+void SetFileTransferHooks(const FileTransferHooks& hooks)
 {
-    sRead = read != nullptr ? read : DefaultRead;
-    sWrite = write != nullptr ? write : DefaultWrite;
+    sTransferHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kFileTransferHooksRegistration("FileTransferHooks",
+    [] { return AnyHookSet(sTransferHooks.read, sTransferHooks.write); });
+} // namespace
 
 // --- marks, lengths, opening, closing ---
 

@@ -18,32 +18,36 @@ extern int32_t gFileRetryCount;
 extern uint8_t gFileLengthBySeeking;
 
 // --- reads and writes (count in: bytes asked; out: bytes transferred) ---
-OSErr ReadFileKeepErr(void* buffer, int32_t* count, int16_t file);
-OSErr ReadFileRetry(void* buffer, int32_t* count, int16_t file);
+[[nodiscard]] OSErr ReadFileKeepErr(void* buffer, int32_t* count, int16_t file);
+[[nodiscard]] OSErr ReadFileRetry(void* buffer, int32_t* count, int16_t file);
 // A write of 0 bytes does nothing and answers 0.
-OSErr WriteFileRetry(const void* buffer, int32_t* count, int16_t file);
+[[nodiscard]] OSErr WriteFileRetry(const void* buffer, int32_t* count, int16_t file);
 // Unless nativeOrder is set, the file receives the value big-endian.
-OSErr WriteLongRetry(int32_t value, int16_t file, bool nativeOrder);
-OSErr WriteShortRetry(int16_t value, int16_t file, bool nativeOrder);
+[[nodiscard]] OSErr WriteLongRetry(int32_t value, int16_t file, bool nativeOrder);
+[[nodiscard]] OSErr WriteShortRetry(int16_t value, int16_t file, bool nativeOrder);
 // A 64-byte record; unless nativeOrder is set, a copy converted by byte-order
 // description 44 is written.
-OSErr WriteBlock64Retry(const void* record, int16_t file, bool nativeOrder);
+[[nodiscard]] OSErr WriteBlock64Retry(const void* record, int16_t file, bool nativeOrder);
 // The do-nothing file callback.
 void IgnoreFileCallback(void* first, void* second);
 
 // The transfer routines the retrying calls use (the toolbox's by default);
-// null restores the default. Tests put failing routines in.
+// a null entry uses the default. Tests put failing routines in.
 using FileTransferRoutine = OSErr (*)(int16_t file, int32_t* count, void* buffer);
-void SetFileTransferRoutines(FileTransferRoutine read, FileTransferRoutine write);
+struct FileTransferHooks {
+    FileTransferRoutine read = nullptr;
+    FileTransferRoutine write = nullptr;
+};
+void SetFileTransferHooks(const FileTransferHooks& hooks);
 
 // --- marks, lengths, opening, closing ---
-OSErr CloseFileKeepErr(int16_t file);
-OSErr SetFilePosKeepErr(int32_t position, int16_t file);
-OSErr GetFilePos(int16_t file, int32_t* position);
+[[nodiscard]] OSErr CloseFileKeepErr(int16_t file);
+[[nodiscard]] OSErr SetFilePosKeepErr(int32_t position, int16_t file);
+[[nodiscard]] OSErr GetFilePos(int16_t file, int32_t* position);
 // Modes: 1 from the start, 2 from the end.
-OSErr SetFilePos(int16_t file, int16_t mode, int32_t offset);
-OSErr SetFileEOF(int16_t file, int32_t length);
-OSErr GetFileLength(int16_t file, int32_t* length);
+[[nodiscard]] OSErr SetFilePos(int16_t file, int16_t mode, int32_t offset);
+[[nodiscard]] OSErr SetFileEOF(int16_t file, int32_t length);
+[[nodiscard]] OSErr GetFileLength(int16_t file, int32_t* length);
 // Opens the data fork of name (a Pascal full path) for reading and writing;
 // the error goes to LastToolboxError, the reference number (0 on failure)
 // is answered.
@@ -51,9 +55,9 @@ int16_t OpenFileRW(const unsigned char* name, int16_t volume);
 // The same with a permission (0 means read and write).
 int16_t OpenFileWithPermission(const unsigned char* name, int16_t volume, int8_t permission);
 // Sets the length; bytes added are zeros.
-OSErr SetFileLengthZeroFilled(int16_t file, int32_t length);
+[[nodiscard]] OSErr SetFileLengthZeroFilled(int16_t file, int32_t length);
 // The same, keeping one zero block between calls.
-OSErr SetFileLengthZeroFilledCached(int16_t file, int32_t length);
+[[nodiscard]] OSErr SetFileLengthZeroFilledCached(int16_t file, int32_t length);
 // True when the file cannot be opened for writing or its first byte cannot
 // be read and written back; with addExtension the name first gets "RSR".
 bool FileIsNotWritable(const TbFSSpec* spec, bool addExtension);
@@ -61,7 +65,7 @@ bool FileNameIsNotWritable(const unsigned char* name, int32_t folderID, bool add
 
 // --- volumes ---
 // Free bytes of the volume, at most 2147483646.
-OSErr GetVolumeFreeBytes(int16_t volume, int32_t* bytes);
+[[nodiscard]] OSErr GetVolumeFreeBytes(int16_t volume, int32_t* bytes);
 // Flushes the volume of the program, the structure and the system (one
 // volume here); the error goes to LastToolboxError.
 void FlushFileVolumes();

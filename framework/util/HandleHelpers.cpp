@@ -9,6 +9,7 @@
 #include "framework/util/MemoryShortageHooks.h"
 
 #include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTime.h"
 
@@ -21,7 +22,7 @@ uint8_t MemAlertEnabled = 1;
 
 namespace {
 
-HandleArrayWatch sHandleArrayWatch{};
+HandleArrayWatchHooks sHandleArrayWatch{};
 bool sShortageHandlerRunning = false;
 
 // Turns the out-of-memory alert off for a scope. The previous value returns
@@ -432,10 +433,15 @@ void PStrToNewHandle(const unsigned char* string, Handle* out, int16_t* length)
 
 // --- arrays ---
 
-void SetHandleArrayWatch(const HandleArrayWatch& watch)
+void SetHandleArrayWatchHooks(const HandleArrayWatchHooks& hooks)
 {
-    sHandleArrayWatch = watch;
+    sHandleArrayWatch = hooks;
 }
+
+namespace {
+const HookTableRegistration kHandleArrayWatchHooksRegistration("HandleArrayWatchHooks",
+    [] { return AnyHookSet(sHandleArrayWatch.forgetHandleArray); });
+} // namespace
 
 void DisposeHandleArray(Handle* arrayVariable, int16_t* countVariable)
 {

@@ -25,11 +25,11 @@ constexpr OSErr kCountedArrayParamErr = -50;
 Handle NewHandleKeepErr(int32_t n);
 Handle NewHandleQuiet(int32_t n);
 // Resize and store the error; answer the stored error too.
-OSErr SetHandleSizeKeepErr(Handle h, int32_t n);
-OSErr SetHandleSizeQuiet(Handle h, int32_t n);
+[[nodiscard]] OSErr SetHandleSizeKeepErr(Handle h, int32_t n);
+[[nodiscard]] OSErr SetHandleSizeQuiet(Handle h, int32_t n);
 // Resize; bytes added by a growth are set to fill. At the current size only
 // LastToolboxError is cleared.
-OSErr SetHandleSizeFill(Handle h, int32_t n, uint8_t fill);
+[[nodiscard]] OSErr SetHandleSizeFill(Handle h, int32_t n, uint8_t fill);
 void DisposeHandleKeepErr(Handle h);
 // Takes the handle out of the variable (which becomes null), disposes it and
 // stores the error.
@@ -75,11 +75,11 @@ void PStrToNewHandle(const unsigned char* string, Handle* out, int16_t* length);
 void DisposeHandleArray(Handle* arrayVariable, int16_t* countVariable);
 
 // The debugger's watch of handle arrays, told before an array goes away.
-struct HandleArrayWatch {
+struct HandleArrayWatchHooks {
     void (*forgetHandleArray)(Handle array, void* context);
     void* context;
 };
-void SetHandleArrayWatch(const HandleArrayWatch& watch);
+void SetHandleArrayWatchHooks(const HandleArrayWatchHooks& hooks);
 
 // A counted array is one block: { int16 count, int16 element size } followed
 // by count packed elements; after each successful change its size is
@@ -89,23 +89,23 @@ void SetHandleArrayWatch(const HandleArrayWatch& watch);
 // A header-only block with count 0; null when memory is short.
 Handle NewCountedArray(int16_t elementSize);
 // Room for n more elements; the count grows only when the resize succeeded.
-OSErr CountedArrayGrow(Handle array, int32_t n);
-OSErr CountedArrayAppend(Handle array);
+[[nodiscard]] OSErr CountedArrayGrow(Handle array, int32_t n);
+[[nodiscard]] OSErr CountedArrayAppend(Handle array);
 // Opens a gap of n elements at index (clamped to 0 .. count) and, when data
 // is not null, copies n elements from data into it. data may point into the
 // array itself.
-OSErr CountedArrayInsert(Handle array, int32_t index, const void* data, int32_t n);
-OSErr CountedArrayInsertOne(Handle array, const void* data, int32_t index);
+[[nodiscard]] OSErr CountedArrayInsert(Handle array, int32_t index, const void* data, int32_t n);
+[[nodiscard]] OSErr CountedArrayInsertOne(Handle array, const void* data, int32_t index);
 // Removes up to n elements from index (negative counts as 0); nothing when
 // index is past the last element.
-OSErr CountedArrayDelete(Handle array, int32_t index, int32_t n);
-OSErr CountedArrayDeleteOne(Handle array, int32_t index);
-OSErr CountedArrayReset(Handle array);
+[[nodiscard]] OSErr CountedArrayDelete(Handle array, int32_t index, int32_t n);
+[[nodiscard]] OSErr CountedArrayDeleteOne(Handle array, int32_t index);
+[[nodiscard]] OSErr CountedArrayReset(Handle array);
 
 // --- memory shortage ---
 
 // Frees memory for an allocation of bytesNeeded that the toolbox layer could
-// not meet; answers the bytes freed. Registered with TbSetShortageHandler by
+// not meet; answers the bytes freed. Registered with TbSetShortageHooks by
 // the application shell; what it calls is set up through
 // "framework/util/MemoryShortageHooks.h".
 int32_t MemoryShortageHandler(int32_t bytesNeeded);

@@ -6,7 +6,10 @@
 #include "framework/core/VListOf.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VObject.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbPalette.h"
+
+#include <memory>
 
 namespace {
 
@@ -20,21 +23,22 @@ VPlatformLookHooks sPlatformLookHooks = {};
 VLookObjectHooks sLookObjectHooks = {};
 VWindowLongHooks sWindowLongHooks = {};
 
-VObject* sLooks[kLookSlotCount] = {};
-VObject* sSharedIcon = nullptr;
+std::unique_ptr<VObject> sLooks[kLookSlotCount];
+std::unique_ptr<VObject> sSharedIcon;
 VLookLibrary sLibrary = {};
-VListOf<VObject*>* sRegistryList = nullptr;
+// The registry list goes with its objects (RemoveAll with keep false).
+struct RegistryListDisposer {
+    void operator()(VListOf<VObject*>* list) const
+    {
+        list->RemoveAll(/*keep=*/false);
+        delete list;
+    }
+};
+std::unique_ptr<VListOf<VObject*>, RegistryListDisposer> sRegistryList;
 
 int16_t sSystemPaletteCount = 0;
 TbPaletteEntry* sSystemPaletteEntries = nullptr;
 
-void DisposeRegistryList(VListOf<VObject*>* list)
-{
-    if (list == nullptr)
-        return;
-    list->RemoveAll(/*keep=*/false);
-    delete list;
-}
 
 }
 
@@ -44,6 +48,11 @@ void SetPlatformLookHooks(const VPlatformLookHooks& hooks)
 {
     sPlatformLookHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kVPlatformLookHooksRegistration("VPlatformLookHooks",
+    [] { return AnyHookSet(sPlatformLookHooks.platformLookNumber); });
+} // namespace
 
 int32_t GetPlatformLookNumber()
 {
@@ -57,6 +66,11 @@ void SetLookObjectHooks(const VLookObjectHooks& hooks)
     sLookObjectHooks = hooks;
 }
 
+namespace {
+const HookTableRegistration kVLookObjectHooksRegistration("VLookObjectHooks",
+    [] { return AnyHookSet(sLookObjectHooks.standardColor, sLookObjectHooks.font); });
+} // namespace
+
 const VLookObjectHooks& CurrentLookObjectHooks()
 {
     return sLookObjectHooks;
@@ -67,13 +81,18 @@ void SetWindowLongHooks(const VWindowLongHooks& hooks)
     sWindowLongHooks = hooks;
 }
 
+namespace {
+const HookTableRegistration kVWindowLongHooksRegistration("VWindowLongHooks",
+    [] { return AnyHookSet(sWindowLongHooks.setWindowLong); });
+} // namespace
+
 // --- the look table ---
 
 VObject* GetLookByNumber(int32_t n)
 {
     if (n < 1 || n > 7)
         n = kLookNumberSystem;
-    return sLooks[n];
+    return sLooks[n].get();
 }
 
 VObject* GetCurrentLook()
@@ -85,22 +104,20 @@ bool SetLookObject(int32_t slot, VObject* look)
 {
     if (slot < 0 || slot >= kLookSlotCount)
         return false;
-    if (sLooks[slot] != look)
-        delete sLooks[slot];
-    sLooks[slot] = look;
+    if (sLooks[slot].get() != look)
+        sLooks[slot].reset(look);
     return true;
 }
 
 void SetSharedIconObject(VObject* icon)
 {
-    if (sSharedIcon != icon)
-        delete sSharedIcon;
-    sSharedIcon = icon;
+    if (sSharedIcon.get() != icon)
+        sSharedIcon.reset(icon);
 }
 
 VObject* SharedIconObject()
 {
-    return sSharedIcon;
+    return sSharedIcon.get();
 }
 
 void SetLookLibrary(const VLookLibrary& library)
@@ -115,24 +132,20 @@ const VLookLibrary& LookLibrary()
 
 void SetRegistryList(VListOf<VObject*>* list)
 {
-    if (sRegistryList != list)
-        DisposeRegistryList(sRegistryList);
-    sRegistryList = list;
+    if (sRegistryList.get() != list)
+        sRegistryList.reset(list);
 }
 
 VListOf<VObject*>* RegistryList()
 {
-    return sRegistryList;
+    return sRegistryList.get();
 }
 
 void ReleaseLooks()
 {
-    for (VObject*& look : sLooks) {
-        delete look;
-        look = nullptr;
-    }
-    delete sSharedIcon;
-    sSharedIcon = nullptr;
+    for (std::unique_ptr<VObject>& look : sLooks)
+        look.reset();
+    sSharedIcon.reset();
     if (sSystemPaletteEntries != nullptr)
         gMemoryMgr->DisposePtr(reinterpret_cast<Ptr>(sSystemPaletteEntries));
     sSystemPaletteEntries = nullptr;
@@ -140,8 +153,7 @@ void ReleaseLooks()
     if (sLibrary.module != nullptr && sLibrary.release != nullptr)
         sLibrary.release(sLibrary.module);
     sLibrary = {};
-    DisposeRegistryList(sRegistryList);
-    sRegistryList = nullptr;
+    sRegistryList.reset();
 }
 
 // --- palettes and colours ---

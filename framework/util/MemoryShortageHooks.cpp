@@ -2,6 +2,8 @@
 // memory-shortage handler shares with the application shell.
 #include "framework/util/MemoryShortageHooks.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 namespace {
 MemoryShortageHooks sHooks{};
 }
@@ -16,6 +18,17 @@ void SetMemoryShortageHooks(const MemoryShortageHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kMemoryShortageHooksRegistration("MemoryShortageHooks",
+    [] {
+        return AnyHookSet(
+            sHooks.releasePictureCache, sHooks.releaseIconCache, sHooks.purgePseudoResources,
+            sHooks.releaseProgramResources, sHooks.callPluginMemoryCallback, sHooks.releaseWebCacheA,
+            sHooks.releaseWebCacheB, sHooks.releaseFormDrawingCaches, sHooks.flushSelectionCaches,
+            sHooks.debuggerReleaseMemory, sHooks.isSchedulerBusy, sHooks.showOutOfMemoryAlert);
+    });
+} // namespace
 
 const MemoryShortageHooks& CurrentMemoryShortageHooks()
 {

@@ -7,6 +7,7 @@
 #include "framework/util/StringLists.h"
 #include "framework/util/TextCompare.h"
 #include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbIntl.h"
 #include "platform/toolbox/TbMath.h"
 #include "platform/toolbox/TbMemory.h"
@@ -316,6 +317,11 @@ void SetNumberFormatHooks(const NumberFormatHooks& hooks)
     sHooks = hooks;
 }
 
+namespace {
+const HookTableRegistration kNumberFormatHooksRegistration("NumberFormatHooks",
+    [] { return AnyHookSet(sHooks.namedFormats, sHooks.resolveStringRef, sHooks.languageNamesListId); });
+} // namespace
+
 // --- reals and text ---
 
 void ConvertRealToText(const DecimalForm& form, double value, unsigned char* destination)
@@ -540,7 +546,7 @@ void ApplyNumberFormat(unsigned char* valueText, const unsigned char* format)
             int32_t seconds = 0;
             if (value.find(DecimalChar()) != Text::npos) {
                 double real = 0.0;
-                TextToReal(valueText, &real, false);
+                (void)TextToReal(valueText, &real, false);   // always 0
                 seconds = RealToLong(real);
             } else {
                 seconds = PStrToLong(valueText);

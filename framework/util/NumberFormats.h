@@ -67,7 +67,7 @@ void ConvertRealToText(const DecimalForm& form, double value, unsigned char* des
 void RealToText(double value, unsigned char* destination, int16_t mode);
 // A number typed with the international separator (dot false) or ".";
 // unreadable text reads as 0. Answers 0.
-int16_t TextToReal(const unsigned char* text, double* value, bool dot);
+[[nodiscard]] int16_t TextToReal(const unsigned char* text, double* value, bool dot);
 // Lays the number text (as RealToText left it) into the format; the result
 // replaces the text.
 void ApplyNumberFormat(unsigned char* valueText, const unsigned char* format);

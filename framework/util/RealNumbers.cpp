@@ -6,6 +6,7 @@
 #include "framework/util/HandleHelpers.h"
 
 #include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMath.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -466,6 +467,14 @@ void SetQueryLineStructureHooks(const QueryLineStructureHooks& hooks)
 {
     sStructureHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kQueryLineStructureHooksRegistration("QueryLineStructureHooks",
+    [] {
+        return AnyHookSet(
+            sStructureHooks.syncStructure, sStructureHooks.tableCount, sStructureHooks.fieldCount);
+    });
+} // namespace
 
 void ConvertQueryLineReals(void* lines, int32_t count, int16_t defaultTable, bool toStored)
 {

@@ -69,10 +69,10 @@ bool IsLongMax(int32_t value);    // 2147483647, the undefined 32-bit integer fi
 // converted (a trailing partial value is ignored); the old block stays with
 // the caller. A null variable gives 0; a failed allocation leaves the
 // variable alone and answers the memory error.
-OSErr ConvertExtendedArrayToDoubles(Handle* variable);
-OSErr DoublesToExtendedArray(Handle* variable);
+[[nodiscard]] OSErr ConvertExtendedArrayToDoubles(Handle* variable);
+[[nodiscard]] OSErr DoublesToExtendedArray(Handle* variable);
 // Resizes destination to the source's count of doubles and converts into it.
-OSErr ConvertExtendedArrayInto(Handle source, Handle destination);
+[[nodiscard]] OSErr ConvertExtendedArrayInto(Handle source, Handle destination);
 
 // A two-dimensional real array is a block of row entries, one per row from
 // row 0: the array kind byte (the first entry's is the array's kind), the
@@ -89,12 +89,12 @@ constexpr int32_t kRowEntryValueOffset = 14;      // int16
 // entry's kind byte and 16-bit value, every row converted and its last index
 // set. On success source and its rows are disposed; on a failure they are
 // kept and the error is answered.
-OSErr Convert2DRealArrayToDoubles(Handle source, Handle destination);
+[[nodiscard]] OSErr Convert2DRealArrayToDoubles(Handle source, Handle destination);
 // For a block whose kind byte is kRealArrayKind: the variable receives a new
 // block of the same entries with every row converted to the stored form; the
 // old block and rows stay with the caller. On a failed allocation everything
 // made so far is disposed and the error answered. Other kinds answer 0.
-OSErr Convert2DRealArrayToExtended(Handle* variable);
+[[nodiscard]] OSErr Convert2DRealArrayToExtended(Handle* variable);
 
 // --- query lines ---
 

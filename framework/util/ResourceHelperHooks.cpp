@@ -1,6 +1,7 @@
 // The hook table of the string-list and resource helpers and its defaults.
 #include "framework/util/ResourceHelperHooks.h"
 
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbPort.h"
 
 namespace {
@@ -13,6 +14,16 @@ void SetResourceHelperHooks(const ResourceHelperHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kResourceHelperHooksRegistration("ResourceHelperHooks",
+    [] {
+        return AnyHookSet(
+            sHooks.pluginThemeList, sHooks.shortDateSettings, sHooks.currentUserNumber,
+            sHooks.readInternationalSettings, sHooks.readCustomisationPrefsA,
+            sHooks.readCustomisationPrefsB, sHooks.windowGlobalRect);
+    });
+} // namespace
 
 const ResourceHelperHooks& CurrentResourceHelperHooks()
 {

@@ -13,11 +13,13 @@
 #include "framework/util/StructureValueResources.h"
 #include "framework/util/StringLists.h"
 #include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -186,18 +188,18 @@ int16_t WriteResourceData(uint32_t type, int16_t id, const void* data, int32_t l
             err = TbResError();
         }
     } else {
-        Handle added = NewHandleKeepErr(length);
-        if (added == nullptr)
+        OwnedHandle added(NewHandleKeepErr(length));
+        if (!added)
             return LastToolboxError != kTbNoErr ? LastToolboxError : kTbMemFullErr;
         if (length > 0)
-            std::memcpy(*added, data, size_t(length));
+            std::memcpy(*added.Get(), data, size_t(length));
         static const unsigned char kNoName[1] = {0};
-        TbAddResource(added, type, id, kNoName);
+        TbAddResource(added.Get(), type, id, kNoName);
         err = TbResError();
-        if (err != kTbNoErr)
-            TbDisposeHandle(added);
-        else {
-            TbWriteResource(added);
+        if (err == kTbNoErr) {
+            // The resource file owns the block from here.
+            Handle resource = added.Release();
+            TbWriteResource(resource);
             err = TbResError();
         }
     }
@@ -258,19 +260,21 @@ uint8_t ReadResourceByte(uint32_t type, int16_t id, uint8_t defaultValue)
     return ReadResourceInto(type, id, &value, sizeof value, id < 0) == kResValueNoErr ? value : defaultValue;
 }
 
+// The writers below leave their code in LastToolboxError, where their
+// callers look for it.
 void WriteResourceLong(uint32_t type, int16_t id, int32_t value)
 {
-    WriteResourceData(type, id, &value, sizeof value, id < 0);
+    (void)WriteResourceData(type, id, &value, sizeof value, id < 0);
 }
 
 void WriteResourceWord(uint32_t type, int16_t id, int16_t value)
 {
-    WriteResourceData(type, id, &value, sizeof value, id < 0);
+    (void)WriteResourceData(type, id, &value, sizeof value, id < 0);
 }
 
 void WriteResourceByte(uint32_t type, int16_t id, uint8_t value)
 {
-    WriteResourceData(type, id, &value, sizeof value, id < 0);
+    (void)WriteResourceData(type, id, &value, sizeof value, id < 0);
 }
 
 void ReadResourcePStr(uint32_t type, int16_t id, unsigned char* destination)
@@ -288,7 +292,7 @@ void ReadResourcePStr(uint32_t type, int16_t id, unsigned char* destination)
 void WriteResourcePStr(uint32_t type, int16_t id, const unsigned char* text)
 {
     if (text != nullptr)
-        WriteResourceData(type, id, text, text[0] + 1, id < 0);
+        (void)WriteResourceData(type, id, text, text[0] + 1, id < 0);
 }
 
 // --- per-user resources ---
@@ -317,7 +321,7 @@ void ReadUserRect(uint32_t type, Rect* out)
 
 void WriteUserRect(uint32_t type, const Rect& rect)
 {
-    WriteResourceData(type, CurrentUserResourceID(), &rect, kUserRectSize, /*pseudo=*/true);
+    (void)WriteResourceData(type, CurrentUserResourceID(), &rect, kUserRectSize, /*pseudo=*/true);
 }
 
 void WriteUserWindowRect(uint32_t type, void* window)
@@ -337,11 +341,10 @@ bool LocatePrefsResFile()
     GetListString(name, kLocalFileNamesListID, kPrefsFileNameItem);
     if (name[0] == 0)
         return false;
-    VFolder* folder = GetClientFolder(kClientFolderPreferences, /*create=*/true);
+    const std::unique_ptr<VFolder> folder(GetClientFolder(kClientFolderPreferences, /*create=*/true));
     if (folder == nullptr)
         return false;
     std::u16string units = PathUnitsOf(folder->GetPathValue());
-    delete folder;
     if (units.empty() || units.back() != u'/')
         units += u'/';
     VStr<255> fileName;

@@ -61,16 +61,16 @@ void ReleaseTableListOnServer();
 // removals touch only resources of the preferences file itself).
 
 // Copies the first length bytes of the resource.
-int16_t ReadResourceInto(uint32_t type, int16_t id, void* destination, int32_t length, bool pseudo);
+[[nodiscard]] int16_t ReadResourceInto(uint32_t type, int16_t id, void* destination, int32_t length, bool pseudo);
 // A new block (the caller owns it) with a copy of the whole resource; *out
 // is written only on success.
-int16_t GetResourceCopy(uint32_t type, int16_t id, Handle* out, bool pseudo);
+[[nodiscard]] int16_t GetResourceCopy(uint32_t type, int16_t id, Handle* out, bool pseudo);
 // Replaces the resource's data or adds it (with an empty name); the file
 // is written at once.
-int16_t WriteResourceData(uint32_t type, int16_t id, const void* data, int32_t length, bool pseudo);
+[[nodiscard]] int16_t WriteResourceData(uint32_t type, int16_t id, const void* data, int32_t length, bool pseudo);
 // The same with a handle's whole block; its lock state is kept.
-int16_t WriteResourceFromHandle(uint32_t type, int16_t id, Handle data, bool pseudo);
-int16_t RemoveResourceEx(uint32_t type, int16_t id, bool pseudo);
+[[nodiscard]] int16_t WriteResourceFromHandle(uint32_t type, int16_t id, Handle data, bool pseudo);
+[[nodiscard]] int16_t RemoveResourceEx(uint32_t type, int16_t id, bool pseudo);
 
 // Values in host order; a negative id lives in the structure's pseudo
 // file, any other in the preferences file. Reads answer the default when

@@ -3,6 +3,7 @@
 #include "framework/util/RuntimeServiceHooks.h"
 
 #include "framework/files/PseudoResHooks.h"
+#include "platform/toolbox/HookRegistry.h"
 
 namespace {
 
@@ -14,6 +15,26 @@ void SetRuntimeServiceHooks(const RuntimeServiceHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kRuntimeServiceHooksRegistration("RuntimeServiceHooks",
+    [] {
+        return AnyHookSet(
+            sHooks.setProcessWaitFlag, sHooks.frontProcess, sHooks.specialProcess, sHooks.processState,
+            sHooks.checkTimeSlice, sHooks.restorePatchedTrap, sHooks.shutdownSchedulerEvents,
+            sHooks.processTableCount, sHooks.processRecordAt, sHooks.disposeProcessRecord,
+            sHooks.disposeProcessTable, sHooks.schedulerFinalCleanup, sHooks.terminateApplication,
+            sHooks.modalSectionMarker, sHooks.clearShellModalFlag, sHooks.shellModeByte,
+            sHooks.shellModeSwitch, sHooks.programResFile, sHooks.languageContextFlags,
+            sHooks.resolveRelatedFieldPath, sHooks.rebuildMethodNameIndex,
+            sHooks.refreshLanguageDefinitions, sHooks.syncStructureDefinitions,
+            sHooks.resetLastSyncTime, sHooks.refreshTableDefinition, sHooks.passwordSystemOn,
+            sHooks.userOrGroupRecord, sHooks.userNumberOfListIndex, sHooks.userListEntryName,
+            sHooks.explorerRefreshA, sHooks.explorerRefreshB, sHooks.explorerRefreshC,
+            sHooks.explorerRefreshD, sHooks.designListener, sHooks.resNotification,
+            sHooks.debuggerForgetFormObjects, sHooks.toolboxSlotInit);
+    });
+} // namespace
 
 const RuntimeServiceHooks& CurrentRuntimeServiceHooks()
 {

@@ -10,6 +10,7 @@
 
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
@@ -128,6 +129,11 @@ void SetFrameworkShutdownHooks(const FrameworkShutdownHooks& hooks)
 {
     sShutdownHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kFrameworkShutdownHooksRegistration("FrameworkShutdownHooks",
+    [] { return AnyHookSet(sShutdownHooks.shutdown); });
+} // namespace
 
 void ShutdownFrameworkAndQuit()
 {

@@ -8,7 +8,7 @@
 
 // The results are those of the value helpers (kResValue...) or the layer's
 // error codes.
-int16_t StructureReadResourceInto(uint32_t type, int16_t id, void* destination, int32_t length);
-int16_t StructureResourceCopy(uint32_t type, int16_t id, Handle* out);
-int16_t StructureWriteResourceData(uint32_t type, int16_t id, const void* data, int32_t length);
-int16_t StructureRemoveResource(uint32_t type, int16_t id);
+[[nodiscard]] int16_t StructureReadResourceInto(uint32_t type, int16_t id, void* destination, int32_t length);
+[[nodiscard]] int16_t StructureResourceCopy(uint32_t type, int16_t id, Handle* out);
+[[nodiscard]] int16_t StructureWriteResourceData(uint32_t type, int16_t id, const void* data, int32_t length);
+[[nodiscard]] int16_t StructureRemoveResource(uint32_t type, int16_t id);

@@ -20,7 +20,7 @@ int16_t CompareTextRuns(const void* a, const void* b, int16_t lengthA, int16_t l
 int16_t ToolboxCompareText(const void* a, const void* b, int16_t lengthA, int16_t lengthB);
 
 // Disposes the handle and answers the toolbox's memory error.
-OSErr DisposeHandleGetErr(Handle h);
+[[nodiscard]] OSErr DisposeHandleGetErr(Handle h);
 
 // A new zero-filled port record opened as a port (and so made current),
 // stored in port and answered; null when memory is short.

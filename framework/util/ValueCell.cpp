@@ -1,6 +1,7 @@
 // Value cell fields and the default release of what a cell owns.
 #include "framework/util/ValueCell.h"
 
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
@@ -150,6 +151,11 @@ void SetValueCellHooks(const ValueCellHooks& hooks)
 {
     sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kValueCellHooksRegistration("ValueCellHooks",
+    [] { return AnyHookSet(sHooks.clearValue, sHooks.compiledCodeActive, sHooks.relativizeDescriptor); });
+} // namespace
 
 const ValueCellHooks& CurrentValueCellHooks()
 {

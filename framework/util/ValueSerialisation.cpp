@@ -10,6 +10,8 @@
 //   16 s32, 17 dates, 18 texts, 19 pictures with an s32 size each, 21 the
 //   s16 element size and the raw elements, 22 (n + 8) / 8 bytes of bits);
 //   13 cannot be written; every other type is the type byte alone.
+// The buffer's error is sticky, so a run of puts is checked once, through
+// buffer->error, after the run; the single puts' codes are dropped.
 #include "framework/util/ValueSerialisation.h"
 
 #include "framework/util/ByteBuffer.h"
@@ -74,7 +76,7 @@ int16_t PutDate(ByteBuffer* buffer, const uint8_t* date)
     for (int32_t i = 0; i < 3; ++i) {
         int16_t word;
         std::memcpy(&word, date + i * 2, 2);
-        BufferPutWord(buffer, word);
+        (void)BufferPutWord(buffer, word);
     }
     return buffer->error;
 }
@@ -139,8 +141,8 @@ int16_t PutArray(ByteBuffer* buffer, const ValueCell* cell, uint8_t type)
     }
     if (needed > blockSize)
         return Fail(buffer, kTbParamErr);
-    BufferPutLong(buffer, last);
-    BufferPutLong(buffer, current);
+    (void)BufferPutLong(buffer, last);
+    (void)BufferPutLong(buffer, current);
     if (buffer->error != 0)
         return buffer->error;
     for (int64_t i = 0; i < count && buffer->error == 0; ++i) {
@@ -156,13 +158,13 @@ int16_t PutArray(ByteBuffer* buffer, const ValueCell* cell, uint8_t type)
         case kCellIntegerArray: {
             int16_t value;
             std::memcpy(&value, *block + i * 2, 2);
-            BufferPutWord(buffer, value);
+            (void)BufferPutWord(buffer, value);
             break;
         }
         case kCellLongintArray: {
             int32_t value;
             std::memcpy(&value, *block + i * 4, 4);
-            BufferPutLong(buffer, value);
+            (void)BufferPutLong(buffer, value);
             break;
         }
         case kCellDateArray: {
@@ -190,10 +192,10 @@ int16_t PutArray(ByteBuffer* buffer, const ValueCell* cell, uint8_t type)
         }
     }
     if (type == kCellStringArray) {
-        BufferPutWord(buffer, stringSize);
-        BufferAppend(buffer, *block + kCellStringArrayHeader, int32_t(count * stringSize));
+        (void)BufferPutWord(buffer, stringSize);
+        (void)BufferAppend(buffer, *block + kCellStringArrayHeader, int32_t(count * stringSize));
     } else if (type == kCellBooleanArray) {
-        BufferAppend(buffer, *block, int32_t(needed));
+        (void)BufferAppend(buffer, *block, int32_t(needed));
     }
     return buffer->error;
 }
@@ -394,7 +396,7 @@ int16_t ReadCellData(ByteBuffer* buffer, ValueCell* cell, uint8_t type)
         int16_t capacity = BufferReadWord(buffer, nullptr);
         SetCellWord(cell, kCellFixedCapacityOffset, capacity);
         if (buffer->error == 0)
-            BufferReadPString(buffer, cell->bytes + kCellFixedStringOffset);
+            (void)BufferReadPString(buffer, cell->bytes + kCellFixedStringOffset);
         return buffer->error;
     }
     case kCellArrayOfArrays:
@@ -457,7 +459,7 @@ int16_t BufferPutTypedValue(ByteBuffer* buffer, const ValueCell* cell)
     case kCellBooleanArray:
         return PutArray(buffer, cell, type);
     case kCellFixedString:
-        BufferPutWord(buffer, CellWord(cell, kCellFixedCapacityOffset));
+        (void)BufferPutWord(buffer, CellWord(cell, kCellFixedCapacityOffset));
         return BufferAppendPString(buffer, cell->bytes + kCellFixedStringOffset);
     case kCellArrayOfArrays:
         return Fail(buffer, kTbMemFullErr);

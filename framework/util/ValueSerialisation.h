@@ -17,12 +17,12 @@ constexpr int32_t kVariableDescriptorSize = 46;
 
 // Appends the cell (its storage is not changed). An array of cells cannot be
 // written: the type byte goes out, then kTbMemFullErr.
-int16_t BufferPutTypedValue(ByteBuffer* buffer, const ValueCell* cell);
+[[nodiscard]] int16_t BufferPutTypedValue(ByteBuffer* buffer, const ValueCell* cell);
 // Reads a cell written by BufferPutTypedValue into a cell that owns nothing
 // (its previous contents are overwritten, not released).
-int16_t BufferReadTypedValue(ByteBuffer* buffer, ValueCell* cell);
+[[nodiscard]] int16_t BufferReadTypedValue(ByteBuffer* buffer, ValueCell* cell);
 // Appends the 46-byte descriptor and then, when cell is given and all went
 // well, the cell. While compiled code is active a descriptor holding an
 // absolute variable address is first made relative, in place.
-int16_t BufferPutDescriptor(ByteBuffer* buffer, uint8_t* descriptor, const ValueCell* cell);
-int16_t BufferReadDescriptor(ByteBuffer* buffer, uint8_t* descriptor, ValueCell* cell);
+[[nodiscard]] int16_t BufferPutDescriptor(ByteBuffer* buffer, uint8_t* descriptor, const ValueCell* cell);
+[[nodiscard]] int16_t BufferReadDescriptor(ByteBuffer* buffer, uint8_t* descriptor, ValueCell* cell);

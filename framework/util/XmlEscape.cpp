@@ -69,13 +69,13 @@ int16_t BufferAppendXmlEscaped(ByteBuffer* buffer, const char* text, int32_t n)
             partOfDoubleByte = inDoubleByte = true;
         if (partOfDoubleByte || ClassOf(bytes[i]) == ByteClass::Copied)
             continue;
-        BufferAppend(buffer, bytes + runStart, i - runStart);
+        (void)BufferAppend(buffer, bytes + runStart, i - runStart);   // the error stays in the buffer
         if (ClassOf(bytes[i]) == ByteClass::Escaped)
             AppendReference(buffer, bytes[i]);
         runStart = i + 1;
     }
     if (buffer->error == 0)
-        BufferAppend(buffer, bytes + runStart, n - runStart);
+        (void)BufferAppend(buffer, bytes + runStart, n - runStart);
     return buffer->error;
 }
 

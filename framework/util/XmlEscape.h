@@ -11,7 +11,7 @@ struct ByteBuffer;
 class VValueSingle;
 
 // Each answers the buffer's error.
-int16_t BufferAppendXmlEscaped(ByteBuffer* buffer, const char* text, int32_t n);
-int16_t BufferAppendCStringXmlEscaped(ByteBuffer* buffer, const char* text);
+[[nodiscard]] int16_t BufferAppendXmlEscaped(ByteBuffer* buffer, const char* text, int32_t n);
+[[nodiscard]] int16_t BufferAppendCStringXmlEscaped(ByteBuffer* buffer, const char* text);
 // The text of the value as Mac Roman bytes, escaped for XML unless raw.
-int16_t BufferAppendValueText(ByteBuffer* buffer, const VValueSingle& value, bool raw);
+[[nodiscard]] int16_t BufferAppendValueText(ByteBuffer* buffer, const VValueSingle& value, bool raw);

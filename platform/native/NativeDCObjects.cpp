@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -93,18 +94,17 @@ NativeBitmapRef NativeBitmapCreate(int32_t width, int32_t height)
 {
     if (width < 1 || height < 1 || width > kNativeBitmapMaxSide || height > kNativeBitmapMaxSide)
         return nullptr;
-    auto* bitmap = new (std::nothrow) NativeBitmap;
+    std::unique_ptr<NativeBitmap> bitmap(new (std::nothrow) NativeBitmap);
     if (bitmap == nullptr)
         return nullptr;
     try {
         bitmap->pixels.assign(size_t(width) * size_t(height), 0xFF000000u);
     } catch (const std::bad_alloc&) {
-        delete bitmap;
         return nullptr;
     }
     bitmap->width = width;
     bitmap->height = height;
-    return bitmap;
+    return bitmap.release();
 }
 
 void NativeBitmapDelete(NativeBitmapRef bitmap)

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -72,9 +73,9 @@ FT_Library gLibrary = nullptr;
 bool gLibraryFailed = false;
 bool gFontconfigReady = false;
 // Faces by file and index, opened once for the program's life.
-std::map<std::pair<std::string, int32_t>, FT_Face>* gFaces = nullptr;
+std::map<std::pair<std::string, int32_t>, FT_Face> gFaces;
 // The coverage answered by the last rendering.
-std::vector<uint8_t>* gRenderBuffer = nullptr;
+std::vector<uint8_t> gRenderBuffer;
 
 FT_Library Library()
 {
@@ -101,11 +102,9 @@ bool FontconfigReady()
 
 FT_Face OpenFace(const std::string& path, int32_t index)
 {
-    if (gFaces == nullptr)
-        gFaces = new std::map<std::pair<std::string, int32_t>, FT_Face>();
     auto key = std::make_pair(path, index);
-    auto found = gFaces->find(key);
-    if (found != gFaces->end())
+    auto found = gFaces.find(key);
+    if (found != gFaces.end())
         return found->second;
     FT_Library library = Library();
     if (library == nullptr)
@@ -117,7 +116,7 @@ FT_Face OpenFace(const std::string& path, int32_t index)
         FT_Done_Face(face);
         return nullptr;
     }
-    (*gFaces)[key] = face;
+    gFaces[key] = face;
     return face;
 }
 
@@ -305,17 +304,15 @@ NativeFontRef CreateFont(const NativeFontDescription& source)
     if (face == nullptr)
         return nullptr;
 
-    auto* font = new (std::nothrow) NativeFont();
+    std::unique_ptr<NativeFont> font(new (std::nothrow) NativeFont());
     if (font == nullptr)
         return nullptr;
     font->description = description;
     font->face = face;
     font->family = match.family;
     font->path = match.path;
-    if (FT_New_Size(face, &font->size) != 0) {
-        delete font;
+    if (FT_New_Size(face, &font->size) != 0)
         return nullptr;
-    }
     for (int32_t i = 0; i < face->num_charmaps; ++i) {
         if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) {
             bool hasUnicode = false;
@@ -344,7 +341,6 @@ NativeFontRef CreateFont(const NativeFontDescription& source)
     FT_Activate_Size(font->size);
     if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(font->pixelSize)) != 0) {
         FT_Done_Size(font->size);
-        delete font;
         return nullptr;
     }
 
@@ -362,8 +358,8 @@ NativeFontRef CreateFont(const NativeFontDescription& source)
         font->rotation.yx = FT_Fixed(std::lround(s * 65536.0));
         font->rotation.yy = FT_Fixed(std::lround(c * 65536.0));
     }
-    ComputeMetrics(font);
-    return font;
+    ComputeMetrics(font.get());
+    return font.release();
 }
 
 struct StockFonts {
@@ -558,16 +554,14 @@ bool NativeFontRenderGlyph(NativeFontRef font, uint32_t codePoint, int64_t penX6
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows > 0 && bitmap.width > 0)
         return false;
-    if (gRenderBuffer == nullptr)
-        gRenderBuffer = new std::vector<uint8_t>();
     const int32_t width = int32_t(bitmap.width);
     const int32_t height = int32_t(bitmap.rows);
-    gRenderBuffer->assign(size_t(width) * size_t(height), 0);
+    gRenderBuffer.assign(size_t(width) * size_t(height), 0);
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* source = bitmap.buffer + int64_t(row) * bitmap.pitch;
         if (bitmap.pitch < 0)
             source = bitmap.buffer + int64_t(height - 1 - row) * (-bitmap.pitch);
-        std::memcpy(gRenderBuffer->data() + size_t(row) * size_t(width), source, size_t(width));
+        std::memcpy(gRenderBuffer.data() + size_t(row) * size_t(width), source, size_t(width));
     }
     if (cacheable) {
         if (font->glyphs.size() >= kGlyphCacheLimit)
@@ -577,14 +571,14 @@ bool NativeFontRenderGlyph(NativeFontRef font, uint32_t codePoint, int64_t penX6
         glyph.top = slot->bitmap_top;
         glyph.width = width;
         glyph.height = height;
-        glyph.coverage = *gRenderBuffer;
+        glyph.coverage = gRenderBuffer;
     }
     out->left = int32_t(pixelX + slot->bitmap_left);
     out->top = int32_t(pixelY - slot->bitmap_top);
     out->width = width;
     out->height = height;
     out->pitch = width;
-    out->coverage = gRenderBuffer->data();
+    out->coverage = gRenderBuffer.data();
     return true;
 }
 

@@ -2,6 +2,8 @@
 // layer, absent in headless use, where client and screen coordinates agree.
 #include "platform/native/NativeMessage.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 namespace {
 
 NativeWindowOriginHooks sOriginHooks;
@@ -12,6 +14,11 @@ void SetNativeWindowOriginHooks(const NativeWindowOriginHooks& hooks)
 {
     sOriginHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kNativeWindowOriginHooksRegistration("NativeWindowOriginHooks",
+    [] { return AnyHookSet(sOriginHooks.clientOrigin); });
+} // namespace
 
 void NativeClientToScreen(void* window, int32_t* h, int32_t* v)
 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -444,34 +445,32 @@ NativeWinMetafileRef NativeWinMetafileCreateFromBytes(const void* bytes, uint32_
     WmfLayout layout;
     if (!CheckWmf(p, length, &layout))
         return nullptr;
-    auto* metafile = new (std::nothrow) NativeWinMetafile;
+    std::unique_ptr<NativeWinMetafile> metafile(new (std::nothrow) NativeWinMetafile);
     if (metafile == nullptr)
         return nullptr;
     try {
         metafile->bytes.assign(p + layout.start, p + layout.start + layout.size);
     } catch (const std::bad_alloc&) {
-        delete metafile;
         return nullptr;
     }
     metafile->hasFrame = layout.hasFrame;
     metafile->frame = layout.frame;
-    return metafile;
+    return metafile.release();
 }
 
 NativeWinMetafileRef NativeWinMetafileCopy(NativeWinMetafileRef metafile)
 {
     if (metafile == nullptr)
         return nullptr;
-    auto* copy = new (std::nothrow) NativeWinMetafile;
+    std::unique_ptr<NativeWinMetafile> copy(new (std::nothrow) NativeWinMetafile);
     if (copy == nullptr)
         return nullptr;
     try {
         *copy = *metafile;
     } catch (const std::bad_alloc&) {
-        delete copy;
         return nullptr;
     }
-    return copy;
+    return copy.release();
 }
 
 uint32_t NativeWinMetafileGetBytes(NativeWinMetafileRef metafile, void* buffer, uint32_t size)

@@ -1,27 +1,32 @@
 // Debug messages go to standard error unless a hook takes them.
 #include "platform/toolbox/TbDebug.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 #include <cstdio>
 
 namespace {
-TbDebugHook sHook = nullptr;
-void* sHookContext = nullptr;
+TbDebugHooks sHooks;
 }
 
 void TbDebugString(const unsigned char* message)
 {
     if (message == nullptr)
         return;
-    if (sHook != nullptr) {
-        sHook(message, sHookContext);
+    if (sHooks.showMessage != nullptr) {
+        sHooks.showMessage(message, sHooks.context);
         return;
     }
     std::fwrite(message + 1, 1, message[0], stderr);
     std::fputc('\n', stderr);
 }
 
-void TbSetDebugHook(TbDebugHook hook, void* context)
+void TbSetDebugHooks(const TbDebugHooks& hooks)
 {
-    sHook = hook;
-    sHookContext = context;
+    sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kTbDebugHooksRegistration("TbDebugHooks",
+    [] { return AnyHookSet(sHooks.showMessage); });
+} // namespace

@@ -6,4 +6,11 @@
 using TbDebugHook = void (*)(const unsigned char* message, void* context);
 
 void TbDebugString(const unsigned char* message);
-void TbSetDebugHook(TbDebugHook hook, void* context);
+
+// Takes the messages instead of standard error; the empty table gives them
+// back to standard error.
+struct TbDebugHooks {
+    TbDebugHook showMessage = nullptr;
+    void* context = nullptr;
+};
+void TbSetDebugHooks(const TbDebugHooks& hooks);

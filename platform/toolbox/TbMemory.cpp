@@ -7,6 +7,8 @@
 // (non-null master pointer) stays distinct from a purged one (null).
 #include "platform/toolbox/TbMemory.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -34,7 +36,7 @@ struct PtrHeader {
 };
 
 OSErr sMemError = kTbNoErr;
-TbShortageHandler sShortageHandler = nullptr;
+TbShortageHooks sShortageHooks;
 bool sInShortageHandler = false;
 size_t sHeapLimit = 0;
 size_t sHeapUsed = 0;
@@ -133,11 +135,11 @@ void* AllocateWithRetry(size_t size)
     for (int round = 0; p == nullptr && round < kMaxShortageRounds; ++round) {
         size_t freed = PurgeBlocks(size);
         if (freed == 0) {
-            if (sShortageHandler == nullptr || sInShortageHandler)
+            if (sShortageHooks.freeMemory == nullptr || sInShortageHandler)
                 break;
             sInShortageHandler = true;
             int32_t needed = size > INT32_MAX ? INT32_MAX : int32_t(size);
-            int32_t handled = sShortageHandler(needed);
+            int32_t handled = sShortageHooks.freeMemory(needed);
             sInShortageHandler = false;
             if (handled <= 0) {
                 p = RawAllocate(size);
@@ -468,10 +470,15 @@ int32_t TbFreeMem()
     return room > INT32_MAX ? INT32_MAX : int32_t(room);
 }
 
-void TbSetShortageHandler(TbShortageHandler handler)
+void TbSetShortageHooks(const TbShortageHooks& hooks)
 {
-    sShortageHandler = handler;
+    sShortageHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kTbShortageHooksRegistration("TbShortageHooks",
+    [] { return AnyHookSet(sShortageHooks.freeMemory); });
+} // namespace
 
 void TbSetHeapLimit(size_t bytes)
 {

@@ -43,7 +43,11 @@ void TbMoveBytes(const void* source, void* destination, int32_t count);
 // --- state of the memory manager ---
 OSErr TbMemError();                    // result of the last memory call
 int32_t TbFreeMem();                   // bytes that can still be allocated
-void TbSetShortageHandler(TbShortageHandler handler);
+// The handler the shortage calls; the empty table removes it.
+struct TbShortageHooks {
+    TbShortageHandler freeMemory = nullptr;
+};
+void TbSetShortageHooks(const TbShortageHooks& hooks);
 // Caps the bytes held by all blocks (0: no cap). The program runs without a
 // cap; tests use one to exercise shortage handling.
 void TbSetHeapLimit(size_t bytes);

@@ -2,6 +2,8 @@
 // counted in nanoseconds.
 #include "platform/toolbox/TbPerformanceCounter.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 #include <sched.h>
 #include <time.h>
 
@@ -42,7 +44,12 @@ void TbYieldTimeSlice()
     sched_yield();
 }
 
-void TbSetPerformanceCounterHooks(const TbPerformanceCounterHooks* hooks)
+void TbSetPerformanceCounterHooks(const TbPerformanceCounterHooks& hooks)
 {
-    sHooks = hooks != nullptr ? *hooks : TbPerformanceCounterHooks{};
+    sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kTbPerformanceCounterHooksRegistration("TbPerformanceCounterHooks",
+    [] { return AnyHookSet(sHooks.count, sHooks.frequency); });
+} // namespace

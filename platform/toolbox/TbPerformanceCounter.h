@@ -15,10 +15,10 @@ void TbYieldTimeSlice();
 
 // Replaces the counter: count answers the current count, frequency the
 // counts per second (an answer of 0 or below is taken as the clock's).
-// Null hooks restore the clock.
+// The empty table restores the clock.
 struct TbPerformanceCounterHooks {
     int64_t (*count)(void* context);
     int64_t (*frequency)(void* context);
     void* context;
 };
-void TbSetPerformanceCounterHooks(const TbPerformanceCounterHooks* hooks);
+void TbSetPerformanceCounterHooks(const TbPerformanceCounterHooks& hooks);

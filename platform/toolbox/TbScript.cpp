@@ -2,20 +2,25 @@
 // stands in for a double-byte script.
 #include "platform/toolbox/TbScript.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 namespace {
-TbCharByteTypeHook sHook = nullptr;
-void* sHookContext = nullptr;
+TbCharByteTypeHooks sHooks;
 }
 
 int16_t TbCharByteType(const unsigned char* text, int16_t offset, int16_t script)
 {
-    if (sHook != nullptr && text != nullptr && offset >= 0)
-        return sHook(text, offset, script, sHookContext);
+    if (sHooks.charByteType != nullptr && text != nullptr && offset >= 0)
+        return sHooks.charByteType(text, offset, script, sHooks.context);
     return kTbSingleByte;
 }
 
-void TbSetCharByteTypeHook(TbCharByteTypeHook hook, void* context)
+void TbSetCharByteTypeHooks(const TbCharByteTypeHooks& hooks)
 {
-    sHook = hook;
-    sHookContext = context;
+    sHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kTbCharByteTypeHooksRegistration("TbCharByteTypeHooks",
+    [] { return AnyHookSet(sHooks.charByteType); });
+} // namespace

@@ -19,7 +19,12 @@ constexpr int16_t kTbCurrentScript = -2;
 // character.
 int16_t TbCharByteType(const unsigned char* text, int16_t offset, int16_t script);
 
-// Replaces the classification (null restores the single-byte answer).
+// Replaces the classification (the empty table restores the single-byte
+// answer).
 using TbCharByteTypeHook = int16_t (*)(const unsigned char* text, int16_t offset, int16_t script,
     void* context);
-void TbSetCharByteTypeHook(TbCharByteTypeHook hook, void* context);
+struct TbCharByteTypeHooks {
+    TbCharByteTypeHook charByteType = nullptr;
+    void* context = nullptr;
+};
+void TbSetCharByteTypeHooks(const TbCharByteTypeHooks& hooks);

@@ -1,11 +1,12 @@
 // The beep and the two interaction intervals of the toolbox layer.
 #include "platform/toolbox/TbSystem.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 namespace {
 
 int32_t sBeepCount = 0;
-TbBeepRoutine sBeepRoutine = nullptr;
-void* sBeepContext = nullptr;
+TbBeepHooks sBeepHooks;
 uint32_t sDoubleClickTicks = kTbDefaultDoubleClickTicks;
 uint32_t sCaretTicks = kTbDefaultCaretTicks;
 
@@ -14,8 +15,8 @@ uint32_t sCaretTicks = kTbDefaultCaretTicks;
 void TbSysBeep(int16_t duration)
 {
     ++sBeepCount;
-    if (sBeepRoutine != nullptr)
-        sBeepRoutine(duration, sBeepContext);
+    if (sBeepHooks.beep != nullptr)
+        sBeepHooks.beep(duration, sBeepHooks.context);
 }
 
 int32_t TbBeepCount()
@@ -28,11 +29,15 @@ void TbResetBeepCount()
     sBeepCount = 0;
 }
 
-void TbSetBeepRoutine(TbBeepRoutine routine, void* context)
+void TbSetBeepHooks(const TbBeepHooks& hooks)
 {
-    sBeepRoutine = routine;
-    sBeepContext = routine != nullptr ? context : nullptr;
+    sBeepHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kTbBeepHooksRegistration("TbBeepHooks",
+    [] { return AnyHookSet(sBeepHooks.beep); });
+} // namespace
 
 uint32_t TbGetDoubleClickTime()
 {

@@ -19,9 +19,14 @@ void TbSysBeep(int16_t duration);
 // Beeps sounded since the start (or the last reset), for tests and logs.
 int32_t TbBeepCount();
 void TbResetBeepCount();
-// The display layer's routine that sounds the beep; null removes it.
+// The display layer's routine that sounds the beep; the empty table removes
+// it.
 using TbBeepRoutine = void (*)(int16_t duration, void* context);
-void TbSetBeepRoutine(TbBeepRoutine routine, void* context);
+struct TbBeepHooks {
+    TbBeepRoutine beep = nullptr;
+    void* context = nullptr;
+};
+void TbSetBeepHooks(const TbBeepHooks& hooks);
 
 // The longest time between two clicks of a double click, in ticks.
 uint32_t TbGetDoubleClickTime();

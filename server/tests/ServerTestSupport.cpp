@@ -207,7 +207,7 @@ void TwoProcesses::Run()
     hooks.yieldNow = &Yield;
     hooks.context = this;
     SetPseudoResHooks(hooks);
-    SetRequestYieldHook(&Yield, this);
+    SetRequestYieldHooks({&Yield, this});
     sRunning = this;
 
     for (auto& process : fProcesses) {
@@ -228,6 +228,6 @@ void TwoProcesses::Run()
     }
 
     sRunning = nullptr;
-    SetRequestYieldHook(nullptr, nullptr);
+    SetRequestYieldHooks({});
     SetPseudoResHooks(saved);
 }

@@ -400,9 +400,9 @@ TEST(ScalarValuesTest, InMemFormsAndClones)
 
     VLong original(11);
     sWarnings = 0;
-    TbSetDebugHook([](const unsigned char*, void*) { ++sWarnings; }, nullptr);
+    TbSetDebugHooks({[](const unsigned char*, void*) { ++sWarnings; }, nullptr});
     VLong copy(original);   // value copy: its own datum
-    TbSetDebugHook(nullptr, nullptr);
+    TbSetDebugHooks({});
     EXPECT_EQ(sWarnings, 1) << "copying a value reports the root class's copy warning";
     copy.SetLong(12);
     EXPECT_EQ(original.GetLong(), 11);

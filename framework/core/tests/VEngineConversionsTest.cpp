@@ -90,10 +90,10 @@ TEST(VEngineConversionsTest, PictureDataGetsSixSpareBytesCountedInItsSizeWord)
     hooks.metafileToPicture = [](void* context, NativeMetafile*) {
         return gMemoryMgr->CloneHandle(static_cast<Handle>(context));
     };
-    SetPictureConversionHooks(&hooks);
+    SetPictureConversionHooks(hooks);
     int metafile = 0;
     Handle played = engine.ConvertPictureData(kConvertDataEmf, &metafile);
-    SetPictureConversionHooks(nullptr);
+    SetPictureConversionHooks({});
     ASSERT_NE(played, nullptr);
     EXPECT_EQ(gMemoryMgr->GetHandleSize(played), 18u);
     gMemoryMgr->DisposeHandle(played);

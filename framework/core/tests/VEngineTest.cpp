@@ -6,7 +6,6 @@
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
-#include "framework/files/HostRepeatHook.h"
 #include "framework/files/VMacResFile.h"
 #include "framework/intl/ProgramResourceFile.h"
 
@@ -217,10 +216,6 @@ TEST_F(VEngineTest, RepeatedCallsYieldOrCheckTheTimeSlice)
         for (const Call& call : sCalls)
             EXPECT_EQ(call.selector, c.selector) << c.count;
     }
-    // The file layer's repeated call goes through the engine while it exists.
-    sCalls.clear();
-    CallHostRepeated(2);
-    EXPECT_EQ(sCalls.size(), 2u);
 }
 
 TEST_F(VEngineTest, TheResourceFileTheHostReportsIsTaken)
@@ -235,9 +230,6 @@ TEST_F(VEngineTest, TheResourceFileTheHostReportsIsTaken)
         EXPECT_EQ(engine.GetResourceFile()->RefNum(), other);
         EXPECT_FALSE(engine.GetResourceFile()->IsOwned());
     }
-    sCalls.clear();
-    CallHostRepeated(1);
-    EXPECT_TRUE(sCalls.empty()) << "gone with the engine";
     TbCloseResFile(other);
 }
 

@@ -23,9 +23,9 @@ public:
     DebugCapture()
     {
         sMessages.clear();
-        TbSetDebugHook(Capture, nullptr);
+        TbSetDebugHooks({Capture, nullptr});
     }
-    ~DebugCapture() { TbSetDebugHook(nullptr, nullptr); }
+    ~DebugCapture() { TbSetDebugHooks({}); }
 };
 
 class Plain : public VObject {

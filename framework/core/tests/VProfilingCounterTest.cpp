@@ -40,11 +40,11 @@ protected:
         fLogPath = fFolder + "/tool.perflog.txt";
         SetProfilingLogPath(fLogPath.c_str());
         TbPerformanceCounterHooks hooks = {FakeCount, FakeFrequency, &fClock};
-        TbSetPerformanceCounterHooks(&hooks);
+        TbSetPerformanceCounterHooks(hooks);
     }
     void TearDown() override
     {
-        TbSetPerformanceCounterHooks(nullptr);
+        TbSetPerformanceCounterHooks({});
         SetProfilingLogPath(nullptr);
         std::remove(fLogPath.c_str());
         rmdir(fFolder.c_str());

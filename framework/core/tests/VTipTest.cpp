@@ -79,7 +79,7 @@ TEST(HostTipRequestTest, PlacesAndTextsAreFilledIn)
 
 TEST(HostTipRequestTest, NothingIsAskedWithoutAFramePlace)
 {
-    SetTipFrameHooks(nullptr);
+    SetTipFrameHooks({});
     VText text;
     text.FromAnsiCString("tip");
     VEngine* saved = gEngine;

@@ -250,12 +250,12 @@ protected:
     {
         ScratchFolderTest::SetUp();
         sExtensions = fFolder;
-        SetClientFolderHook(ScratchExtensions, nullptr);
+        SetClientFolderHooks({ScratchExtensions, nullptr});
     }
 
     void TearDown() override
     {
-        SetClientFolderHook(nullptr, nullptr);
+        SetClientFolderHooks({});
         UnloadByteSwapDescriptions();
         ScratchFolderTest::TearDown();
     }
@@ -280,7 +280,7 @@ TEST_F(ByteSwapFileTest, LoadsFromTheExtensionsFolder)
 
 TEST_F(ByteSwapFileTest, NoExtensionsFolderIsAnError)
 {
-    SetClientFolderHook([](int32_t, bool, void*) -> VFolder* { return nullptr; }, nullptr);
+    SetClientFolderHooks({[](int32_t, bool, void*) -> VFolder* { return nullptr; }, nullptr});
     char path[16];
     EXPECT_FALSE(GetByteSwapFilePath(path, sizeof path));
     EXPECT_EQ(LoadByteSwapDescriptions(), kByteSwapErrNoFolder);
@@ -295,7 +295,7 @@ TEST_F(ByteSwapFileTest, ShippedFileParses)
 
 TEST(ByteSwapDefaultFolderTest, ExtensionsFolderIsBesideTheProgram)
 {
-    SetClientFolderHook(nullptr, nullptr);
+    SetClientFolderHooks({});
     char path[4096];
     ASSERT_TRUE(GetByteSwapFilePath(path, sizeof path));
     std::string text(path);

@@ -109,12 +109,12 @@ TestFileTypes::TestFileTypes()
 {
     VFileTypeHooks hooks = {ExtensionForType, TypeForExtension, AliasForType, TypeFlag, ExtensionCodeOfName,
         nullptr};
-    SetFileTypeHooks(&hooks);
+    SetFileTypeHooks(hooks);
 }
 
 TestFileTypes::~TestFileTypes()
 {
-    SetFileTypeHooks(nullptr);
+    SetFileTypeHooks({});
 }
 
 // --- privileges ---

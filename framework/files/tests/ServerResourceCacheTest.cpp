@@ -98,17 +98,17 @@ public:
     {
         std::ifstream in(path, std::ios::binary);
         fBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        RequestTransport transport{};
+        RequestTransportHooks transport{};
         transport.exchange = &Exchange;
         transport.receive = &Receive;
         transport.context = this;
-        SetRequestTransport(&transport);
+        SetRequestTransportHooks(transport);
         ConnectionByteOrder = !fBytes.empty() && (fBytes[0] & 1) != 0 ? kConnectionOtherOrder
                                                                        : kConnectionSameOrder;
     }
     ~RecordedServer()
     {
-        SetRequestTransport(nullptr);
+        SetRequestTransportHooks({});
         ConnectionByteOrder = kConnectionSameOrder;
     }
 

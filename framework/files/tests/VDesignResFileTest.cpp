@@ -248,7 +248,7 @@ protected:
         sHost = &fHost;
         fSavedEntryPoint = gHostEntryPoint;
         gHostEntryPoint = HostCall;
-        SetDesignResWorkers(HostWorker, &fHost);
+        SetDesignResWorkerHooks({HostWorker, &fHost});
         fFile = std::make_unique<VDesignResFile>();
         ASSERT_TRUE(fFile->IsOpen());
     }
@@ -256,7 +256,7 @@ protected:
     {
         fFile.reset();
         gHostEntryPoint = fSavedEntryPoint;
-        SetDesignResWorkers(nullptr, nullptr);
+        SetDesignResWorkerHooks({});
         sHost = nullptr;
         DisposePseudoResManager();
         ScratchFolderTest::TearDown();
@@ -446,7 +446,7 @@ TEST(VDesignResFileWithoutHost, EveryOperationIsNeutral)
 {
     VHostEntryPoint saved = gHostEntryPoint;
     gHostEntryPoint = nullptr;
-    SetDesignResWorkers(nullptr, nullptr);
+    SetDesignResWorkerHooks({});
     VDesignResFile file;
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(file.FileNumber(), -1);

@@ -213,10 +213,10 @@ TEST_F(VFolderTest, FilePathsFollowLinksButNeverLoop)
     std::string base = std::string(real) + "/";
 
     gHostTurns = 0;
-    SetHostRepeatHook([](int32_t count, void*) { gHostTurns += count; }, nullptr);
+    SetHostRepeatHooks({[](int32_t count, void*) { gHostTurns += count; }, nullptr});
     VFolder top(Text(PathOf("top")));
     Strings paths = Sorted(top.ListFilePaths(/*recursive=*/true, nullptr));
-    SetHostRepeatHook(nullptr, nullptr);
+    SetHostRepeatHooks({});
     Strings expected = {PathOf("top/a"), base + "outside/c", base + "top/sub/b"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(paths, expected);

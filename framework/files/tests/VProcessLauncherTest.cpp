@@ -36,8 +36,8 @@ void SetCommand(VProcessLauncher& launcher, const std::string& utf8)
 // Counts the host's turns while it lives.
 class HostTurns {
 public:
-    HostTurns() { SetHostRepeatHook(Count, &fTurns); }
-    ~HostTurns() { SetHostRepeatHook(nullptr, nullptr); }
+    HostTurns() { SetHostRepeatHooks({Count, &fTurns}); }
+    ~HostTurns() { SetHostRepeatHooks({}); }
     HostTurns(const HostTurns&) = delete;
     HostTurns& operator=(const HostTurns&) = delete;
     int Turns() const { return fTurns; }

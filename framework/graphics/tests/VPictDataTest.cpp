@@ -283,9 +283,9 @@ TEST_F(VPictDataTest, MetafilesConvertThroughTheEngineBridgeHook)
     hooks.metafileToPicture = [](void* context, NativeMetafile*) -> Handle {
         return PictHandle(*static_cast<std::string*>(context));
     };
-    SetPictureConversionHooks(&hooks);
+    SetPictureConversionHooks(hooks);
     VPictData converted(metafile);
-    SetPictureConversionHooks(nullptr);
+    SetPictureConversionHooks({});
     ASSERT_TRUE(converted.HasData());
     std::string bytes = HandleBytes(converted.GetPictHandle());
     ASSERT_EQ(bytes.size(), fPicture.size() + 6);
@@ -341,7 +341,7 @@ TEST_F(VPictDataTest, LoadingAFileGoesThroughTheBridgeImportWhenThereIsOne)
         i->picture = nullptr;
         return h;
     };
-    SetPictureImportHooks(&hooks);
+    SetPictureImportHooks(hooks);
     VPictData imported(file);
     EXPECT_EQ(import.calls, 1);
     EXPECT_EQ(imported.GetWidth(), 200);
@@ -351,7 +351,7 @@ TEST_F(VPictDataTest, LoadingAFileGoesThroughTheBridgeImportWhenThereIsOne)
     imported.LoadFromFile(file);
     EXPECT_FALSE(imported.HasData());
     EXPECT_EQ(imported.GetFirstError(), kPictErrImport);
-    SetPictureImportHooks(nullptr);
+    SetPictureImportHooks({});
 }
 
 TEST_F(VPictDataTest, ScansReadThePictureInItsHandle)

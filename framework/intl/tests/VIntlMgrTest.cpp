@@ -92,7 +92,7 @@ TEST_F(ManagerConversions, EveryByteMatchesItsCodePageAndRoundTrips)
 {
     for (const ScriptSample& sample : kScriptSamples) {
         VIntlMgr manager;
-        manager.Init(sample.language);
+        (void)manager.Init(sample.language);   // set up all the same, tables or not
         ASSERT_NE(manager.Converter(), nullptr) << "script " << sample.script;
         ASSERT_TRUE(manager.Converter()->IsFromFile()) << "script " << sample.script;
         for (Side side : {Side::kMac, Side::kAnsi}) {
@@ -148,7 +148,7 @@ TEST_F(ManagerConversions, EveryUnitMatchesItsCodePage)
 {
     for (const ScriptSample& sample : kScriptSamples) {
         VIntlMgr manager;
-        manager.Init(sample.language);
+        (void)manager.Init(sample.language);   // set up all the same, tables or not
         for (Side side : {Side::kMac, Side::kAnsi}) {
             const int32_t codePage = side == Side::kMac ? MacCodePageOf(sample.script)
                                                         : ScriptInfoAt(sample.script)->windowsCodePage;
@@ -187,7 +187,7 @@ TEST_F(ManagerConversions, EveryDoubleByteCodeMatchesItsCodePage)
 {
     for (const ScriptSample& sample : kScriptSamples) {
         VIntlMgr manager;
-        manager.Init(sample.language);
+        (void)manager.Init(sample.language);   // set up all the same, tables or not
         if (!manager.IsDoubleByte())
             continue;
         for (Side side : {Side::kMac, Side::kAnsi}) {
@@ -221,7 +221,7 @@ TEST_F(ManagerConversions, EveryDoubleByteCodeMatchesItsCodePage)
 TEST_F(ManagerConversions, LengthZeroConvertsNothing)
 {
     VIntlMgr manager;
-    manager.Init(1033);
+    (void)manager.Init(1033);   // set up all the same, tables or not
     const uint8_t source[1] = {'x'};
     uint16_t out[2] = {0xAAAA, 0xAAAA};
     const uint8_t* s = source;
@@ -235,7 +235,7 @@ TEST_F(ManagerConversions, LengthZeroConvertsNothing)
 TEST_F(ManagerConversions, SeparatorsBecomeLineEnds)
 {
     VIntlMgr manager;
-    manager.Init(1033);
+    (void)manager.Init(1033);   // set up all the same, tables or not
     bool ok = false;
     EXPECT_EQ(Encode(manager, Side::kAnsi, {'a', 0x2029, 'b'}, &ok),
         (std::vector<uint8_t>{0x61, 0x0D, 0x0A, 0x62}));
@@ -263,7 +263,7 @@ TEST_F(ManagerConversions, MultiByteResultNeverPassesTheLimit)
     };
     for (const Case& c : cases) {
         VIntlMgr manager;
-        manager.Init(c.language);
+        (void)manager.Init(c.language);   // set up all the same, tables or not
         const uint16_t units[2] = {'a', c.unit};
         uint8_t out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
         const uint16_t* s = units;
@@ -283,7 +283,7 @@ TEST_F(ManagerConversions, MultiByteResultNeverPassesTheLimit)
 TEST_F(ManagerConversions, LeadByteAtSourceEndReadsNoFurther)
 {
     VIntlMgr manager;
-    manager.Init(1041);
+    (void)manager.Init(1041);   // set up all the same, tables or not
     const uint8_t source[3] = {0x41, 0x82, 0xA0};   // 0x82 0xA0 is a hiragana
     uint16_t out[4] = {};
     const uint8_t* s = source;
@@ -304,7 +304,7 @@ TEST_F(ManagerConversions, LeadByteAtSourceEndReadsNoFurther)
 TEST_F(ManagerConversions, FullDestinationAnswersFalse)
 {
     VIntlMgr manager;
-    manager.Init(1033);
+    (void)manager.Init(1033);   // set up all the same, tables or not
     const uint8_t source[3] = {'a', 'b', 'c'};
     uint16_t out[2] = {};
     const uint8_t* s = source;
@@ -317,7 +317,7 @@ TEST_F(ManagerConversions, FullDestinationAnswersFalse)
 TEST_F(ManagerConversions, ZeroTerminatedForms)
 {
     VIntlMgr manager;
-    manager.Init(1033);
+    (void)manager.Init(1033);   // set up all the same, tables or not
     const uint8_t mac[] = {'A', 0x8E, 0};
     uint16_t units[8] = {};
     const uint8_t* s = mac;
@@ -441,7 +441,7 @@ TEST_F(ManagerTables, DamagedCaseTableIsNotReadPastItsEnd)
     tables.Add(FourCC("uprn"), 1036, Words({3, 'a', 'z', 'A'}));
     tables.Update();
     VIntlMgr manager;
-    manager.Init(1036);
+    (void)manager.Init(1036);   // set up all the same, tables or not
     uint16_t text[] = {'a', 'b'};
     manager.ToUpperChars(text, 2, false);
     EXPECT_EQ(text[0], 'a');
@@ -461,7 +461,7 @@ TEST(ManagerDialects, FlagsByPrimaryLanguage)
     };
     for (const Case& c : cases) {
         VIntlMgr manager;
-        manager.Init(c.dialect);
+        (void)manager.Init(c.dialect);   // set up all the same, tables or not
         EXPECT_EQ(manager.IsComplexScript(), c.complex) << c.dialect;
         EXPECT_EQ(manager.IsRightToLeft(), c.rightToLeft) << c.dialect;
     }
@@ -470,10 +470,10 @@ TEST(ManagerDialects, FlagsByPrimaryLanguage)
 TEST(ManagerDialects, SpecialDialectsResolveToLanguages)
 {
     VIntlMgr manager;
-    manager.Init(kDialectUserDefault);
+    (void)manager.Init(kDialectUserDefault);   // set up all the same, tables or not
     EXPECT_GT(manager.Dialect(), 0);
-    manager.Init(kDialectSystemDefault);
+    (void)manager.Init(kDialectSystemDefault);   // set up all the same, tables or not
     EXPECT_GT(manager.Dialect(), 0);
-    manager.Init(2074);
+    (void)manager.Init(2074);   // set up all the same, tables or not
     EXPECT_EQ(manager.Dialect(), 2074);
 }

@@ -123,14 +123,14 @@ int16_t LeadBytes(const unsigned char* text, int16_t offset, int16_t, void*)
 
 TEST(VKeySwitchTest, AFirstByteWaitsForTheSecond)
 {
-    TbSetCharByteTypeHook(LeadBytes, nullptr);
+    TbSetCharByteTypeHooks({LeadBytes, nullptr});
     VKeySwitch key(0, 5, true, true, true);
     const bool first = key.SetFromEvent(KeyEvent(0x20, 0x82, 0x0100), false);
     const bool completeAfterFirst = key.IsComplete();
     const uint8_t flagsAfterFirst = key.GetModifierFlags();
     const int16_t keyAfterFirst = key.GetKeyNumber();
     const bool second = key.SetFromEvent(KeyEvent(0x20, 0x41, 0x0100), false);
-    TbSetCharByteTypeHook(nullptr, nullptr);
+    TbSetCharByteTypeHooks({});
 
     EXPECT_FALSE(first);
     EXPECT_FALSE(completeAfterFirst);

@@ -91,7 +91,7 @@ TEST_F(VTipFrameTest, WithoutAPlaceReaderNothingIsAsked)
 {
     TestRoot root(50, 50, &fLog);
     VFrame frame(&root, Bounds(VRect(1, 1, 10, 10)));
-    SetTipFrameHooks(nullptr);
+    SetTipFrameHooks({});
     VText text;
     text.FromAnsiCString("tip");
     EXPECT_EQ(HostShowTip(text, &frame, nullptr), kHostErrUnknownSelector);

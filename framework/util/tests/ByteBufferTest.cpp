@@ -69,7 +69,7 @@ TEST_F(ByteBufferTest, FailedGrowthIsStickyAndKeepsTheBytes)
 
 TEST_F(ByteBufferTest, ReadPastTheEndIsStickyAndCopiesNothing)
 {
-    BufferPutCString(&fBuffer, "abc");
+    EXPECT_EQ(BufferPutCString(&fBuffer, "abc"), 0);
     int16_t err = 0;
     char dest[4] = {'-', '-', '-', '-'};
     EXPECT_EQ(BufferReadLong(&fBuffer, &err), 0);
@@ -83,11 +83,11 @@ TEST_F(ByteBufferTest, ReadPastTheEndIsStickyAndCopiesNothing)
 TEST_F(ByteBufferTest, SwapFlagReversesNumbers)
 {
     // This platform is little-endian: without swap the bytes come low first.
-    BufferPutLong(&fBuffer, 0x01020304);
-    BufferPutWord(&fBuffer, 0x0506);
+    EXPECT_EQ(BufferPutLong(&fBuffer, 0x01020304), 0);
+    EXPECT_EQ(BufferPutWord(&fBuffer, 0x0506), 0);
     BufferSetSwap(&fBuffer, true);
-    BufferPutLong(&fBuffer, 0x01020304);
-    BufferPutWord(&fBuffer, 0x0506);
+    EXPECT_EQ(BufferPutLong(&fBuffer, 0x01020304), 0);
+    EXPECT_EQ(BufferPutWord(&fBuffer, 0x0506), 0);
     EXPECT_EQ(Bytes(fBuffer), std::string("\x04\x03\x02\x01\x06\x05\x01\x02\x03\x04\x05\x06", 12));
 
     int16_t err = 0;
@@ -102,15 +102,15 @@ TEST_F(ByteBufferTest, SwapFlagReversesNumbers)
 
 TEST_F(ByteBufferTest, PascalStringsAndRecords)
 {
-    BufferAppendPString(&fBuffer, reinterpret_cast<const unsigned char*>("\x03" "abc"));
-    BufferPutCString(&fBuffer, "");
-    BufferPutCString(&fBuffer, nullptr);
+    EXPECT_EQ(BufferAppendPString(&fBuffer, reinterpret_cast<const unsigned char*>("\x03" "abc")), 0);
+    EXPECT_EQ(BufferPutCString(&fBuffer, ""), 0);
+    EXPECT_EQ(BufferPutCString(&fBuffer, nullptr), 0);
     EXPECT_EQ(Bytes(fBuffer), "\x03" "abc");
     unsigned char text[256];
     ASSERT_EQ(BufferReadPString(&fBuffer, text), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text), 4), "\x03" "abc");
 
-    BufferPutByte(&fBuffer, 9);    // a length with nothing behind it
+    EXPECT_EQ(BufferPutByte(&fBuffer, 9), 0);    // a length with nothing behind it
     EXPECT_EQ(BufferReadPString(&fBuffer, text), kBufferErrReadPast);
     EXPECT_EQ(text[0], 9) << "the length byte read stays";
 
@@ -119,7 +119,7 @@ TEST_F(ByteBufferTest, PascalStringsAndRecords)
     uint8_t record[18];
     for (int i = 0; i < 18; ++i)
         record[i] = uint8_t(i);
-    BufferPutReversed16(&records, record);
+    EXPECT_EQ(BufferPutReversed16(&records, record), 0);
     ASSERT_EQ(records.used, 16);
     EXPECT_EQ(uint8_t((*records.handle)[0]), 3);
     EXPECT_EQ(uint8_t((*records.handle)[1]), 2);
@@ -131,7 +131,7 @@ TEST_F(ByteBufferTest, PascalStringsAndRecords)
 TEST_F(ByteBufferTest, AppendingFromItselfSurvivesGrowth)
 {
     std::string block(4000, 'q');
-    BufferAppend(&fBuffer, block.data(), int32_t(block.size()));
+    EXPECT_EQ(BufferAppend(&fBuffer, block.data(), int32_t(block.size())), 0);
     ASSERT_EQ(BufferAppend(&fBuffer, *fBuffer.handle, 4000), 0);
     EXPECT_EQ(Bytes(fBuffer), block + block);
 }
@@ -148,7 +148,7 @@ TEST(ByteBufferWrapTest, WrappedHandlesStayInsideTheirSize)
     std::memcpy(*h, "abcdef", 6);
     EXPECT_EQ(BufferInitWithSize(&buffer, false, h, 100), 0);
     EXPECT_EQ(buffer.used, 6) << "never past the handle";
-    BufferInitWithSize(&buffer, false, h, 3);
+    EXPECT_EQ(BufferInitWithSize(&buffer, false, h, 3), 0);
     char out[6];
     EXPECT_EQ(BufferRead(&buffer, out, 4), kBufferErrReadPast);
     BufferInitAtPos(&buffer, false, h, 4);
@@ -185,9 +185,9 @@ TEST(BufferObjectsTest, TempBufferOwnsOrGivesAwayItsHandle)
     Handle detached;
     {
         CBufferTemp temp(/*swap=*/false, /*alert=*/false);
-        temp.AppendCString("head");
-        temp.AppendCString(nullptr);
-        temp.PutWord(1);
+        EXPECT_EQ(temp.AppendCString("head"), 0);
+        EXPECT_EQ(temp.AppendCString(nullptr), 0);
+        EXPECT_EQ(temp.PutWord(1), 0);
         EXPECT_EQ(temp.GetSize(), 6);
         Handle h = temp.GetHandle();
         EXPECT_EQ(TbGetHandleSize(h), 6);

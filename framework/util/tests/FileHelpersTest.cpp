@@ -73,7 +73,7 @@ protected:
     {
         if (fRef != 0)
             TbFSClose(fRef);
-        SetFileTransferRoutines(nullptr, nullptr);
+        SetFileTransferHooks({});
         gFileLengthBySeeking = 0;
         fs::remove_all(fFolder);
     }
@@ -100,7 +100,7 @@ protected:
 TEST_F(FileHelpersTest, WriteRetriedOnceAfterAnIOErrorFromItsStart)
 {
     int16_t ref = OpenWith("f", "0123456789");
-    SetFileTransferRoutines(nullptr, ScriptedWrite);
+    SetFileTransferHooks({nullptr, ScriptedWrite});
     sScript.failures = 1;
     int32_t before = gFileRetryCount;
     ASSERT_EQ(SetFilePosKeepErr(2, ref), kTbNoErr);
@@ -127,10 +127,10 @@ TEST_F(FileHelpersTest, OnlyIOErrorsAreRetriedAndOnlyOnce)
         {0, kTbIOErr, kTbNoErr, 1},
     };
     int16_t ref = OpenWith("f", "0123456789");
-    SetFileTransferRoutines(ScriptedRead, nullptr);
+    SetFileTransferHooks({ScriptedRead, nullptr});
     for (const Row& row : rows) {
         sScript = Script{row.failures, row.error, {}};
-        SetFilePosKeepErr(0, ref);
+        EXPECT_EQ(SetFilePosKeepErr(0, ref), 0);
         char buffer[4] = {};
         int32_t count = 4;
         int32_t before = gFileRetryCount;
@@ -159,7 +159,7 @@ TEST_F(FileHelpersTest, GrowingWithZerosWritesWholeBlocksThenCuts)
     };
     for (const Row& row : rows) {
         int16_t ref = OpenWith("g", std::string(size_t(row.from), 'x'));
-        SetFileTransferRoutines(nullptr, ScriptedWrite);
+        SetFileTransferHooks({nullptr, ScriptedWrite});
         sScript = Script{};
         OSErr err = row.cached ? SetFileLengthZeroFilledCached(ref, row.to) : SetFileLengthZeroFilled(ref, row.to);
         EXPECT_EQ(err, kTbNoErr) << row.to;
@@ -188,14 +188,14 @@ TEST_F(FileHelpersTest, NumbersAreWrittenBigEndianUnlessNative)
 TEST_F(FileHelpersTest, LengthByAskingOrBySeekingKeepsTheMark)
 {
     int16_t ref = OpenWith("l", "abcdefgh");
-    SetFilePosKeepErr(3, ref);
+    EXPECT_EQ(SetFilePosKeepErr(3, ref), 0);
     for (uint8_t seeking : {0, 1}) {
         gFileLengthBySeeking = seeking;
         int32_t length = 0;
         EXPECT_EQ(GetFileLength(ref, &length), kTbNoErr);
         EXPECT_EQ(length, 8);
         int32_t mark = 0;
-        GetFilePos(ref, &mark);
+        EXPECT_EQ(GetFilePos(ref, &mark), 0);
         EXPECT_EQ(mark, 3);
     }
 }
@@ -221,7 +221,7 @@ TEST_F(FileHelpersTest, WritabilityTestLeavesTheFileAsItWas)
     int16_t opened = OpenFileRW(full, kTbRootVolume);
     EXPECT_NE(opened, 0);
     EXPECT_EQ(LastToolboxError, kTbNoErr);
-    CloseFileKeepErr(opened);
+    EXPECT_EQ(CloseFileKeepErr(opened), 0);
 }
 
 TEST_F(FileHelpersTest, FileNameExtensions)

@@ -56,9 +56,9 @@ protected:
     static void ResetState()
     {
         TbSetHeapLimit(0);
-        TbSetShortageHandler(nullptr);
+        TbSetShortageHooks({});
         SetMemoryShortageHooks(MemoryShortageHooks{});
-        SetHandleArrayWatch(HandleArrayWatch{});
+        SetHandleArrayWatchHooks(HandleArrayWatchHooks{});
         gFrameworkStartedMarker = 0;
         gMemoryWasShort = false;
         gMemoryShortageMinimum = kDefaultMemoryShortageMinimum;
@@ -218,7 +218,7 @@ TEST_F(HandleHelpersTest, QuietHelpersAllocateWithTheAlertOffAndPutTheFlagBack)
     };
     const Case cases[] = {
         {"NewHandleQuiet", [](Handle) { EXPECT_EQ(NewHandleQuiet(100000), nullptr); }},
-        {"SetHandleSizeQuiet", [](Handle s) { SetHandleSizeQuiet(s, 100000); }},
+        {"SetHandleSizeQuiet", [](Handle s) { (void)SetHandleSizeQuiet(s, 100000); }},
         {"CloneHandleQuiet", [](Handle s) {
              Handle out;
              CloneHandleQuiet(s, &out);
@@ -234,7 +234,7 @@ TEST_F(HandleHelpersTest, QuietHelpersAllocateWithTheAlertOffAndPutTheFlagBack)
              EXPECT_FALSE(CloneHandleQuietC(s, &out));
          }},
     };
-    TbSetShortageHandler(RecordAlertFlag);
+    TbSetShortageHooks({RecordAlertFlag});
     for (const Case& c : cases) {
         for (uint8_t before : {uint8_t(1), uint8_t(0)}) {
             SCOPED_TRACE(std::string(c.name) + " with the alert " + (before ? "on" : "off"));
@@ -442,7 +442,7 @@ TEST_F(HandleHelpersTest, DisposeHandleArrayDisposesEveryElementAndTheArray)
         Handle array = MakeHandleArray(elements);
         int16_t count = c.count;
         WatchLog log;
-        SetHandleArrayWatch({RecordForgottenArray, &log});
+        SetHandleArrayWatchHooks({RecordForgottenArray, &log});
         LastToolboxError = kSentinelError;
 
         DisposeHandleArray(&array, &count);
@@ -462,7 +462,7 @@ TEST_F(HandleHelpersTest, DisposeHandleArrayOfNullOnlyClearsTheVariables)
     Handle array = nullptr;
     int16_t count = 5;
     WatchLog log;
-    SetHandleArrayWatch({RecordForgottenArray, &log});
+    SetHandleArrayWatchHooks({RecordForgottenArray, &log});
     LastToolboxError = kSentinelError;
     DisposeHandleArray(&array, &count);
     EXPECT_EQ(array, nullptr);
@@ -1021,7 +1021,7 @@ TEST_F(HandleHelpersTest, ToolboxAllocationSucceedsAfterCachesWereReleased)
 {
     gFrameworkStartedMarker = kFrameworkStartedMarker;
     gMemoryShortageMinimum = 0;
-    TbSetShortageHandler(MemoryShortageHandler);
+    TbSetShortageHooks({MemoryShortageHandler});
     TestCache cache;
     for (int i = 0; i < 4; ++i)
         cache.blocks.push_back(TbNewHandle(10000));
@@ -1044,7 +1044,7 @@ TEST_F(HandleHelpersTest, ToolboxAllocationSucceedsAfterCachesWereReleased)
 TEST_F(HandleHelpersTest, QuietAllocationNeverTakesTheReserveOrShowsTheAlert)
 {
     gFrameworkStartedMarker = kFrameworkStartedMarker;
-    TbSetShortageHandler(MemoryShortageHandler);
+    TbSetShortageHooks({MemoryShortageHandler});
     TestCache alerts;
     MemoryShortageHooks hooks{};
     hooks.showOutOfMemoryAlert = CountAlert;

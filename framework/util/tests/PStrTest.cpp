@@ -95,12 +95,12 @@ protected:
     void SetUp() override
     {
         DoubleByteScriptFlag = 1;
-        TbSetCharByteTypeHook(SimulatedCharByteType, nullptr);
+        TbSetCharByteTypeHooks({SimulatedCharByteType, nullptr});
     }
     void TearDown() override
     {
         DoubleByteScriptFlag = 0;
-        TbSetCharByteTypeHook(nullptr, nullptr);
+        TbSetCharByteTypeHooks({});
     }
 };
 

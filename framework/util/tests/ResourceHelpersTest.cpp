@@ -34,18 +34,18 @@ protected:
         fSavedCurrent = TbCurResFile();
         fProgram = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
         ASSERT_NE(fProgram, -1);
-        SetClientFolderHook(
+        SetClientFolderHooks({
             [](int32_t number, bool, void*) -> VFolder* {
                 return number == kClientFolderPreferences ? new VFolder(sFolder.c_str(), kCharSetUTF8) : nullptr;
             },
-            nullptr);
+            nullptr});
         ForgetPrefsResFileLocation();
         ForgetStringListCache();
     }
     void TearDown() override
     {
         ForgetPrefsResFileLocation();
-        SetClientFolderHook(nullptr, nullptr);
+        SetClientFolderHooks({});
         SetResourceHelperHooks(ResourceHelperHooks{});
         DisposeCustomisationBlocks();
         TbCloseResFile(fProgram);
@@ -72,7 +72,7 @@ TEST_F(ResourceHelpersTest, PreferencesFileIsCreatedInClientFolderFive)
     ASSERT_TRUE(LocatePrefsResFile());
     EXPECT_EQ(stat(PrefsPath().c_str(), &info), 0);
 
-    SetClientFolderHook(nullptr, nullptr);
+    SetClientFolderHooks({});
     EXPECT_TRUE(LocatePrefsResFile()) << "found once per run";
     ForgetPrefsResFileLocation();
     EXPECT_FALSE(LocatePrefsResFile()) << "no client folder";
@@ -143,7 +143,7 @@ TEST_F(ResourceHelpersTest, ReadResultsTellWhatWentWrong)
     EXPECT_EQ(GetResourceCopy(kPref, 11, &copy, false), kResValueErrNoResource);
     EXPECT_EQ(copy, nullptr);
 
-    SetClientFolderHook(nullptr, nullptr);
+    SetClientFolderHooks({});
     ForgetPrefsResFileLocation();
     EXPECT_EQ(ReadResourceInto(kPref, 10, &word, 2, false), kResValueErrNoFile);
 }

@@ -336,7 +336,7 @@ TEST(ValueSerialisationTest, CompiledCodeMakesAddressesRelative)
 
     SetValueCellHooks(ValueCellHooks{});
     BufferInit(&buffer, /*swap=*/true, false);
-    BufferPutDescriptor(&buffer, descriptor, nullptr);
+    EXPECT_EQ(BufferPutDescriptor(&buffer, descriptor, nullptr), 0);
     EXPECT_EQ(std::string(*buffer.handle + 2, 4), "\x44\x33\x22\x11") << "no compiled code: left alone";
     BufferDispose(&buffer);
 }

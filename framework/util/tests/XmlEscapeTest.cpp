@@ -15,7 +15,7 @@ std::string Escaped(const std::string& text)
 {
     ByteBuffer buffer;
     BufferInit(&buffer, false, false);
-    BufferAppendXmlEscaped(&buffer, text.data(), int32_t(text.size()));
+    EXPECT_EQ(BufferAppendXmlEscaped(&buffer, text.data(), int32_t(text.size())), 0);
     std::string out(*buffer.handle, size_t(buffer.used));
     BufferDispose(&buffer);
     return out;
@@ -46,18 +46,18 @@ TEST(XmlEscapeTest, EscapesMarkupDropsControlsKeepsTheRest)
 TEST(XmlEscapeTest, DoubleByteCharactersPassWhole)
 {
     // A script whose characters from 0x81 up take two bytes.
-    TbSetCharByteTypeHook(
+    TbSetCharByteTypeHooks({
         [](const unsigned char* text, int16_t offset, int16_t, void*) -> int16_t {
             int16_t type = kTbSingleByte;
             for (int16_t i = 0; i <= offset; ++i)
                 type = type == kTbFirstByte ? kTbSecondByte : (text[i] >= 0x81 ? kTbFirstByte : kTbSingleByte);
             return type;
         },
-        nullptr);
+        nullptr});
     EXPECT_EQ(Escaped("\x81<a<"), "\x81<a&lt;") << "the '<' is the second byte of a character";
     EXPECT_EQ(Escaped("\x81\x81\t"), "\x81\x81&#009;");
     EXPECT_EQ(Escaped("\x81\x81\x81\t"), "\x81\x81\x81\t") << "the tab is a second byte";
-    TbSetCharByteTypeHook(nullptr, nullptr);
+    TbSetCharByteTypeHooks({});
 }
 
 TEST(XmlEscapeTest, ValueTextIsEscapedUnlessRaw)
@@ -67,11 +67,11 @@ TEST(XmlEscapeTest, ValueTextIsEscapedUnlessRaw)
     VLong number(42);
     ByteBuffer buffer;
     BufferInit(&buffer, false, false);
-    BufferAppendValueText(&buffer, text, /*raw=*/true);
-    BufferAppendValueText(&buffer, text, /*raw=*/false);
-    BufferAppendValueText(&buffer, number, /*raw=*/false);
-    BufferAppendCStringXmlEscaped(&buffer, "&");
-    BufferAppendCStringXmlEscaped(&buffer, nullptr);
+    EXPECT_EQ(BufferAppendValueText(&buffer, text, /*raw=*/true), 0);
+    EXPECT_EQ(BufferAppendValueText(&buffer, text, /*raw=*/false), 0);
+    EXPECT_EQ(BufferAppendValueText(&buffer, number, /*raw=*/false), 0);
+    EXPECT_EQ(BufferAppendCStringXmlEscaped(&buffer, "&"), 0);
+    EXPECT_EQ(BufferAppendCStringXmlEscaped(&buffer, nullptr), 0);
     EXPECT_EQ(std::string(*buffer.handle, size_t(buffer.used)), "a<ba&lt;b42&amp;");
     BufferDispose(&buffer);
 }

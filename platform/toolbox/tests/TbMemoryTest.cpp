@@ -13,7 +13,7 @@ protected:
     void TearDown() override
     {
         TbSetHeapLimit(0);
-        TbSetShortageHandler(nullptr);
+        TbSetShortageHooks({});
     }
 };
 
@@ -162,7 +162,7 @@ int32_t NoteResizedBlock(int32_t)
 TEST_F(TbMemoryTest, ShortageHandlerIsToldWhichBlockIsBeingResized)
 {
     Handle h = TbNewHandle(16);
-    TbSetShortageHandler(NoteResizedBlock);
+    TbSetShortageHooks({NoteResizedBlock});
     TbSetHeapLimit(TbHeapUsed() + 100);
     TbSetHandleSize(h, 4096);
     EXPECT_EQ(sSeenBeingResized, h);
@@ -189,7 +189,7 @@ TEST_F(TbMemoryTest, ShortageHandlerIsAskedAndAllocationRetried)
 {
     sReserve = TbNewHandle(8000);
     sHandlerCalls = 0;
-    TbSetShortageHandler(FreeReserve);
+    TbSetShortageHooks({FreeReserve});
     TbSetHeapLimit(TbHeapUsed() + 1000);
     Handle h = TbNewHandle(5000);
     ASSERT_NE(h, nullptr) << "the retry after the handler freed the reserve succeeds";

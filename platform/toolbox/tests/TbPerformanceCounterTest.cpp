@@ -21,15 +21,15 @@ TEST(TbPerformanceCounterTest, HooksReplaceTheClock)
         [](void*) { return int64_t(1000); },
         &now,
     };
-    TbSetPerformanceCounterHooks(&hooks);
+    TbSetPerformanceCounterHooks(hooks);
     EXPECT_EQ(TbPerformanceCount(), 42);
     EXPECT_EQ(TbPerformanceFrequency(), 1000);
 
     hooks.frequency = [](void*) { return int64_t(0); };
-    TbSetPerformanceCounterHooks(&hooks);
+    TbSetPerformanceCounterHooks(hooks);
     EXPECT_EQ(TbPerformanceFrequency(), 1000000000) << "a frequency of 0 is not taken";
 
-    TbSetPerformanceCounterHooks(nullptr);
+    TbSetPerformanceCounterHooks({});
     EXPECT_GT(TbPerformanceCount(), 42);
 }
 

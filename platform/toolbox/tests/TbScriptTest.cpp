@@ -34,7 +34,7 @@ TEST(TbScriptTest, HookAnswersWhileInstalled)
 {
     const unsigned char text[] = "ab";
     HookLog log;
-    TbSetCharByteTypeHook(EveryByteFirst, &log);
+    TbSetCharByteTypeHooks({EveryByteFirst, &log});
     EXPECT_EQ(TbCharByteType(text, 1, kTbCurrentScript), kTbFirstByte);
     EXPECT_EQ(log.text, text);
     EXPECT_EQ(log.offset, 1);
@@ -46,7 +46,7 @@ TEST(TbScriptTest, HookAnswersWhileInstalled)
     EXPECT_EQ(TbCharByteType(text, -1, kTbCurrentScript), kTbSingleByte);
     EXPECT_EQ(log.offset, -1);
 
-    TbSetCharByteTypeHook(nullptr, nullptr);
+    TbSetCharByteTypeHooks({});
     EXPECT_EQ(TbCharByteType(text, 1, kTbCurrentScript), kTbSingleByte);
 }
 

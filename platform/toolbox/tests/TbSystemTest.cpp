@@ -14,11 +14,11 @@ TEST(TbSystem, BeepsGoToTheDisplayLayersRoutine)
     TbSysBeep(0);
     EXPECT_EQ(TbBeepCount(), 1);
     static int16_t sDuration = -1;
-    TbSetBeepRoutine([](int16_t duration, void*) { sDuration = duration; }, nullptr);
+    TbSetBeepHooks({[](int16_t duration, void*) { sDuration = duration; }, nullptr});
     TbSysBeep(5);
     EXPECT_EQ(sDuration, 5);
     EXPECT_EQ(TbBeepCount(), 2);
-    TbSetBeepRoutine(nullptr, nullptr);
+    TbSetBeepHooks({});
     TbResetBeepCount();
 }
 
