@@ -523,10 +523,10 @@ struct Recorder {
     }
 };
 
-int16_t RecordExchange(void* context, int16_t code, const void* payload, int32_t length, Handle* reply)
+int16_t RecordExchange(void* context, int16_t code, const void* payload, int32_t length, OwnedHandle* reply)
 {
     auto* r = static_cast<Recorder*>(context);
-    *reply = nullptr;
+    reply->Reset();
     DispatchResult result;
     {
         PseudoStateSaver saver;
@@ -536,9 +536,9 @@ int16_t RecordExchange(void* context, int16_t code, const void* payload, int32_t
     r->pending = result.trailing;
     r->pendingPosition = 0;
     if (result.hasReply) {
-        *reply = TbNewHandle(int32_t(result.reply.size()));
-        if (!result.reply.empty())
-            std::memcpy(**reply, result.reply.data(), result.reply.size());
+        reply->Reset(TbNewHandle(int32_t(result.reply.size())));
+        if (*reply && !result.reply.empty())
+            std::memcpy(*reply->Get(), result.reply.data(), result.reply.size());
     }
     return result.error;
 }

@@ -25,6 +25,7 @@
 #include "xml/DOMXPathLightErrorHandler.h"
 #include "xml/VXmlComplexNode.h"
 #include "xml/VXmlNodePath.h"
+#include "xml/VXmlPrefsImpl.h"
 #include "xml/XmlLibrary.h"
 #include "platform/toolbox/HandleLockGuard.h"
 
@@ -194,6 +195,7 @@ void DropLayoutWhiteSpace(DOMElement* root)
 // --- life ---
 
 VXmlPrefs::VXmlPrefs()
+    : fImpl(std::make_unique<Impl>(*this))
 {
     XmlLibraryInitialize();
 }
@@ -228,18 +230,18 @@ void VXmlPrefs::SetLastError(const VString& text)
 void VXmlPrefs::ReleaseDocument()
 {
     try {
-        if (fParser != nullptr) {
-            fParser->getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler, static_cast<const void*>(nullptr));
-            fParser->release();
-        } else if (fDocument != nullptr) {
-            fDocument->release();
+        if (fImpl->fParser != nullptr) {
+            fImpl->fParser->getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler, static_cast<const void*>(nullptr));
+            fImpl->fParser->release();
+        } else if (fImpl->fDocument != nullptr) {
+            fImpl->fDocument->release();
         }
     } catch (...) {
     }
-    delete fErrorHandler;
-    fErrorHandler = nullptr;
-    fParser = nullptr;
-    fDocument = nullptr;
+    delete fImpl->fErrorHandler;
+    fImpl->fErrorHandler = nullptr;
+    fImpl->fParser = nullptr;
+    fImpl->fDocument = nullptr;
 }
 
 void VXmlPrefs::Clear()
@@ -267,8 +269,8 @@ bool VXmlPrefs::ParseBuffer(const void* bytes, int32_t length)
             SetLastError(TextOf("The XML library has no parser"));
             return false;
         }
-        fParser = implementation->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
-        DOMConfiguration* config = fParser->getDomConfig();
+        fImpl->fParser = implementation->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
+        DOMConfiguration* config = fImpl->fParser->getDomConfig();
         config->setParameter(XMLUni::fgDOMNamespaces, true);
         config->setParameter(XMLUni::fgXercesValidationErrorAsFatal, true);
         config->setParameter(XMLUni::fgXercesContinueAfterFatalError, false);
@@ -276,13 +278,13 @@ bool VXmlPrefs::ParseBuffer(const void* bytes, int32_t length)
         // no external entity is read on its behalf.
         config->setParameter(XMLUni::fgXercesLoadExternalDTD, false);
         config->setParameter(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-        fErrorHandler = new DOMXPathLightErrorHandler();
-        config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(fErrorHandler));
+        fImpl->fErrorHandler = new DOMXPathLightErrorHandler();
+        config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(fImpl->fErrorHandler));
 
         // The wrapper adopts the memory source; both go at the end of scope.
         Wrapper4InputSource input(new MemBufInputSource(static_cast<const XMLByte*>(bytes),
             XMLSize_t(length), kBufferId, /*adoptBuffer=*/false));
-        fDocument = fParser->parse(&input);
+        fImpl->fDocument = fImpl->fParser->parse(&input);
     } catch (const XMLException& e) {
         MessageOf(e.getMessage(), failure);
     } catch (const DOMException& e) {
@@ -293,18 +295,18 @@ bool VXmlPrefs::ParseBuffer(const void* bytes, int32_t length)
         failure.FromAnsiCString("The text could not be parsed");
     }
 
-    if (fErrorHandler != nullptr && fErrorHandler->SawError()) {
-        SetLastError(fErrorHandler->ErrorText());
+    if (fImpl->fErrorHandler != nullptr && fImpl->fErrorHandler->SawError()) {
+        SetLastError(fImpl->fErrorHandler->ErrorText());
         return false;
     }
     if (failure.GetLength() > 0) {
         SetLastError(failure);
         return false;
     }
-    if (fDocument == nullptr || fDocument->getDocumentElement() == nullptr)
+    if (fImpl->fDocument == nullptr || fImpl->fDocument->getDocumentElement() == nullptr)
         return false;
     try {
-        DropLayoutWhiteSpace(fDocument->getDocumentElement());
+        DropLayoutWhiteSpace(fImpl->fDocument->getDocumentElement());
     } catch (...) {
     }
     return true;
@@ -320,7 +322,7 @@ bool VXmlPrefs::ParseText(const char* text)
     return ParseBuffer(text, int32_t(length));
 }
 
-bool VXmlPrefs::AttachDocument(DOMDocument* document)
+bool VXmlPrefs::Impl::AttachDocument(DOMDocument* document)
 {
     XmlLibraryInitialize();
     if (document == nullptr) {
@@ -328,17 +330,17 @@ bool VXmlPrefs::AttachDocument(DOMDocument* document)
         return true;
     }
     if (document != fDocument) {
-        ReleaseDocument();
+        fOwner.ReleaseDocument();
         fDocument = document;
     }
     return fDocument->getDocumentElement() != nullptr;
 }
 
-bool VXmlPrefs::Serialize(bool prettyPrint, DOMNode* node)
+bool VXmlPrefs::Impl::Serialize(bool prettyPrint, DOMNode* node)
 {
-    if (fSerialized != nullptr)
-        gMemoryMgr->DisposeHandle(fSerialized);
-    fSerialized = nullptr;
+    if (fOwner.fSerialized != nullptr)
+        gMemoryMgr->DisposeHandle(fOwner.fSerialized);
+    fOwner.fSerialized = nullptr;
     if (fDocument == nullptr)
         return false;
 
@@ -381,9 +383,9 @@ bool VXmlPrefs::Serialize(bool prettyPrint, DOMNode* node)
     if (written && target != nullptr) {
         const XMLSize_t length = target->getLen();
         if (length <= XMLSize_t(INT32_MAX)) {
-            fSerialized = gMemoryMgr->NewHandle(uint32_t(length), 0);
-            if (fSerialized != nullptr) {
-                HandleLockGuard lock(fSerialized);
+            fOwner.fSerialized = gMemoryMgr->NewHandle(uint32_t(length), 0);
+            if (fOwner.fSerialized != nullptr) {
+                HandleLockGuard lock(fOwner.fSerialized);
                 if (length > 0)
                     std::memcpy(lock.Data(), target->getRawBuffer(), length);
             }
@@ -394,12 +396,22 @@ bool VXmlPrefs::Serialize(bool prettyPrint, DOMNode* node)
     if (writer != nullptr)
         writer->release();
     delete target;
-    return fSerialized != nullptr;
+    return fOwner.fSerialized != nullptr;
+}
+
+bool VXmlPrefs::Serialize(bool prettyPrint)
+{
+    return fImpl->Serialize(prettyPrint, nullptr);
+}
+
+bool VXmlPrefs::HasDocument() const
+{
+    return fImpl->fDocument != nullptr;
 }
 
 // --- path steps ---
 
-bool VXmlPrefs::FindOrCreateChild(DOMNode* parent, const VString& component, bool create, bool isFirst,
+bool VXmlPrefs::Impl::FindOrCreateChild(DOMNode* parent, const VString& component, bool create, bool isFirst,
     bool isLast, bool append, DOMElement** result)
 {
     const std::u16string name16 = ToXmlText(component);
@@ -411,8 +423,8 @@ bool VXmlPrefs::FindOrCreateChild(DOMNode* parent, const VString& component, boo
             if (implementation == nullptr)
                 return false;
             std::u16string uri;
-            if (fNamespaceURI != nullptr)
-                uri = ToXmlText(*fNamespaceURI);
+            if (fOwner.fNamespaceURI != nullptr)
+                uri = ToXmlText(*fOwner.fNamespaceURI);
             fDocument = implementation->createDocument(uri.empty() ? nullptr : XmlChars(uri),
                 XmlChars(name16), nullptr);
             DOMElement* root = fDocument->getDocumentElement();
@@ -475,7 +487,7 @@ bool VXmlPrefs::FindOrCreateChild(DOMNode* parent, const VString& component, boo
     }
 }
 
-DOMElement* VXmlPrefs::Walk(const VString& path, bool create)
+DOMElement* VXmlPrefs::Impl::Walk(const VString& path, bool create)
 {
     VXmlNodePath cursor(path);
     VText component;
@@ -490,7 +502,7 @@ DOMElement* VXmlPrefs::Walk(const VString& path, bool create)
     return parent;
 }
 
-DOMNode* VXmlPrefs::FindNode(DOMNode* start, const VString& path, bool create, bool append)
+DOMNode* VXmlPrefs::Impl::FindNode(DOMNode* start, const VString& path, bool create, bool append)
 {
     if (fDocument == nullptr)
         return start;
@@ -516,7 +528,7 @@ DOMNode* VXmlPrefs::FindNode(DOMNode* start, const VString& path, bool create, b
     return any ? parent : nullptr;
 }
 
-bool VXmlPrefs::StoreValue(DOMElement* element, const VString& value)
+bool VXmlPrefs::Impl::StoreValue(DOMElement* element, const VString& value)
 {
     try {
         DOMText* text = fDocument->createTextNode(XmlChars(ToXmlText(value)));
@@ -535,7 +547,7 @@ bool VXmlPrefs::StoreValue(DOMElement* element, const VString& value)
 bool VXmlPrefs::GetValue(const VString& path, VString& value)
 {
     SetEmptyNotNull(value);
-    DOMElement* element = Walk(path, /*create=*/false);
+    DOMElement* element = fImpl->Walk(path, /*create=*/false);
     if (element == nullptr)
         return false;
     const DOMNode* first = element->getFirstChild();
@@ -617,8 +629,8 @@ bool VXmlPrefs::GetTimeAt(const char* path, VHour& value)
 
 bool VXmlPrefs::SetValue(const VString& path, const VString& value)
 {
-    DOMElement* element = Walk(path, /*create=*/true);
-    return element != nullptr && StoreValue(element, value);
+    DOMElement* element = fImpl->Walk(path, /*create=*/true);
+    return element != nullptr && fImpl->StoreValue(element, value);
 }
 
 bool VXmlPrefs::SetTextAt(const char* path, const char* value)
@@ -766,7 +778,7 @@ bool VXmlPrefs::SetTimeArrayAt(const char* path, const VArrayValue& array) { ret
 
 bool VXmlPrefs::ReadComplexNode(const VString& path, VXmlComplexNode& record)
 {
-    DOMElement* element = Walk(path, /*create=*/false);
+    DOMElement* element = fImpl->Walk(path, /*create=*/false);
     if (element == nullptr)
         return false;
     int32_t received = 0;
@@ -775,7 +787,7 @@ bool VXmlPrefs::ReadComplexNode(const VString& path, VXmlComplexNode& record)
         if (!record.GetFieldName(index, name))
             continue;
         DOMElement* field = nullptr;
-        if (!FindOrCreateChild(element, name, /*create=*/false, /*isFirst=*/false, /*isLast=*/true,
+        if (!fImpl->FindOrCreateChild(element, name, /*create=*/false, /*isFirst=*/false, /*isLast=*/true,
                 /*append=*/false, &field))
             continue;
         const DOMNode* first = field->getFirstChild();
@@ -796,7 +808,7 @@ bool VXmlPrefs::ReadComplexNode(const char* path, VXmlComplexNode& record)
 
 bool VXmlPrefs::WriteComplexNode(const VString& path, const VXmlComplexNode& record)
 {
-    DOMElement* element = Walk(path, /*create=*/true);
+    DOMElement* element = fImpl->Walk(path, /*create=*/true);
     if (element == nullptr)
         return false;
     for (int32_t index = 1; index <= record.FieldCount(); ++index) {
@@ -806,9 +818,9 @@ bool VXmlPrefs::WriteComplexNode(const VString& path, const VXmlComplexNode& rec
         if (!record.GetFieldName(index, name) || !record.GetFieldValue(index, value))
             continue;
         DOMElement* field = nullptr;
-        if (FindOrCreateChild(element, name, /*create=*/true, /*isFirst=*/false, /*isLast=*/true,
+        if (fImpl->FindOrCreateChild(element, name, /*create=*/true, /*isFirst=*/false, /*isLast=*/true,
                 /*append=*/false, &field))
-            StoreValue(field, value);
+            fImpl->StoreValue(field, value);
     }
     return true;
 }
@@ -882,11 +894,11 @@ bool VXmlPrefs::WriteNodeList(const char* path, const VListOf<VXmlComplexNode*>&
 
 bool VXmlPrefs::SetComment(const VString& path, const VString& text)
 {
-    DOMElement* element = Walk(path, /*create=*/true);
+    DOMElement* element = fImpl->Walk(path, /*create=*/true);
     if (element == nullptr)
         return false;
     try {
-        DOMComment* comment = fDocument->createComment(XmlChars(ToXmlText(text)));
+        DOMComment* comment = fImpl->fDocument->createComment(XmlChars(ToXmlText(text)));
         DOMNode* child = element->getFirstChild();
         while (child != nullptr) {
             DOMNode* next = child->getNextSibling();

@@ -119,7 +119,7 @@ VMacResFile::~VMacResFile()
 {
     if (!IsOpen())
         return;
-    Update();
+    (void)Update();
     if (fOwned)
         TbCloseResFile(fRefNum);
 }

@@ -68,7 +68,7 @@ public:
     // kLaunchStarted when the program runs; kLaunchFailed when there is no
     // command line, it cannot be split, or the program cannot be started.
     // A program launched before goes on by itself, its pipes closed.
-    int16_t Launch();
+    [[nodiscard]] int16_t Launch();
     // Writes count bytes to the program's input in blocks of
     // kLaunchInputBlock, giving the host a turn before and after each, then
     // closes the input so that the program sees its end. The bytes written

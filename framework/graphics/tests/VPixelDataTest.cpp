@@ -35,7 +35,7 @@ TEST(VPixelDataTest, CloneHoldsNothingAndStreamsAreNotSupported)
     EXPECT_TRUE(pixels->IsOwner());
     delete clone;
     VPtrStream stream("\0\0\0\0", 4);
-    stream.OpenReading();
+    EXPECT_EQ(stream.OpenReading(), 0);
     EXPECT_EQ(data.ReadFromStream(stream, 0), -2);
     EXPECT_EQ(data.WriteToStream(stream, kTagValue), -2);
 }
