@@ -40,6 +40,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace xercesc;
@@ -203,25 +204,26 @@ VXmlPrefs::VXmlPrefs()
 VXmlPrefs::~VXmlPrefs()
 {
     ReleaseDocument();
-    if (fSerialized != nullptr)
-        gMemoryMgr->DisposeHandle(fSerialized);
-    fSerialized = nullptr;
-    delete fNamespaceURI;
-    delete fLastError;
 }
+
+VXmlPrefs::Impl::Impl(VXmlPrefs& owner)
+    : fOwner(owner)
+{
+}
+
+VXmlPrefs::Impl::~Impl() = default;
 
 void VXmlPrefs::SetNamespaceURI(const char* uri)
 {
-    delete fNamespaceURI;
-    fNamespaceURI = nullptr;
+    fNamespaceURI.reset();
     if (uri != nullptr)
-        fNamespaceURI = new VText(TextOf(uri));
+        fNamespaceURI = std::make_unique<VText>(TextOf(uri));
 }
 
 void VXmlPrefs::SetLastError(const VString& text)
 {
     if (fLastError == nullptr)
-        fLastError = new VText();
+        fLastError = std::make_unique<VText>();
     fLastError->FromString(text);
 }
 
@@ -238,8 +240,7 @@ void VXmlPrefs::ReleaseDocument()
         }
     } catch (...) {
     }
-    delete fImpl->fErrorHandler;
-    fImpl->fErrorHandler = nullptr;
+    fImpl->fErrorHandler.reset();
     fImpl->fParser = nullptr;
     fImpl->fDocument = nullptr;
 }
@@ -247,9 +248,7 @@ void VXmlPrefs::ReleaseDocument()
 void VXmlPrefs::Clear()
 {
     ReleaseDocument();
-    if (fSerialized != nullptr)
-        gMemoryMgr->DisposeHandle(fSerialized);
-    fSerialized = nullptr;
+    fSerialized.Reset();
 }
 
 bool VXmlPrefs::ParseBuffer(const void* bytes, int32_t length)
@@ -278,8 +277,9 @@ bool VXmlPrefs::ParseBuffer(const void* bytes, int32_t length)
         // no external entity is read on its behalf.
         config->setParameter(XMLUni::fgXercesLoadExternalDTD, false);
         config->setParameter(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-        fImpl->fErrorHandler = new DOMXPathLightErrorHandler();
-        config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(fImpl->fErrorHandler));
+        fImpl->fErrorHandler = std::make_unique<DOMXPathLightErrorHandler>();
+        config->setParameter(XMLUni::fgDOMErrorHandler,
+            static_cast<DOMErrorHandler*>(fImpl->fErrorHandler.get()));
 
         // The wrapper adopts the memory source; both go at the end of scope.
         Wrapper4InputSource input(new MemBufInputSource(static_cast<const XMLByte*>(bytes),
@@ -338,15 +338,13 @@ bool VXmlPrefs::Impl::AttachDocument(DOMDocument* document)
 
 bool VXmlPrefs::Impl::Serialize(bool prettyPrint, DOMNode* node)
 {
-    if (fOwner.fSerialized != nullptr)
-        gMemoryMgr->DisposeHandle(fOwner.fSerialized);
-    fOwner.fSerialized = nullptr;
+    fOwner.fSerialized.Reset();
     if (fDocument == nullptr)
         return false;
 
     DOMLSSerializer* writer = nullptr;
     DOMLSOutput* output = nullptr;
-    MemBufFormatTarget* target = nullptr;
+    std::unique_ptr<MemBufFormatTarget> target;
     bool written = false;
     try {
         DOMImplementation* implementation = ImplementationFor("LS");
@@ -367,9 +365,9 @@ bool VXmlPrefs::Impl::Serialize(bool prettyPrint, DOMNode* node)
             const XMLCh* encoding = fDocument->getXmlEncoding();
             if (encoding == nullptr || *encoding == 0)
                 encoding = u"UTF-8";
-            target = new MemBufFormatTarget(kSerializeInitialCapacity);
+            target = std::make_unique<MemBufFormatTarget>(kSerializeInitialCapacity);
             output = implementation->createLSOutput();
-            output->setByteStream(target);
+            output->setByteStream(target.get());
             output->setEncoding(encoding);
             const DOMNode* what = node;
             if (what == nullptr || what == fDocument->getDocumentElement())
@@ -383,9 +381,9 @@ bool VXmlPrefs::Impl::Serialize(bool prettyPrint, DOMNode* node)
     if (written && target != nullptr) {
         const XMLSize_t length = target->getLen();
         if (length <= XMLSize_t(INT32_MAX)) {
-            fOwner.fSerialized = gMemoryMgr->NewHandle(uint32_t(length), 0);
-            if (fOwner.fSerialized != nullptr) {
-                HandleLockGuard lock(fOwner.fSerialized);
+            fOwner.fSerialized.Reset(gMemoryMgr->NewHandle(uint32_t(length), 0));
+            if (fOwner.fSerialized) {
+                HandleLockGuard lock(fOwner.fSerialized.Get());
                 if (length > 0)
                     std::memcpy(lock.Data(), target->getRawBuffer(), length);
             }
@@ -395,8 +393,7 @@ bool VXmlPrefs::Impl::Serialize(bool prettyPrint, DOMNode* node)
         output->release();
     if (writer != nullptr)
         writer->release();
-    delete target;
-    return fOwner.fSerialized != nullptr;
+    return bool(fOwner.fSerialized);
 }
 
 bool VXmlPrefs::Serialize(bool prettyPrint)

@@ -13,6 +13,7 @@
 
 #include "framework/core/VListOf.h"
 #include "framework/core/VText.h"
+#include "platform/toolbox/OwnedHandle.h"
 
 #include <memory>
 
@@ -55,10 +56,10 @@ public:
 
     bool HasDocument() const;
     // The bytes of the last Serialize (null when none); the object owns them.
-    Handle SerializedBytes() const { return fSerialized; }
+    Handle SerializedBytes() const { return fSerialized.Get(); }
     // The message of the last failed parse (null before any).
-    const VText* LastError() const { return fLastError; }
-    const VText* NamespaceURI() const { return fNamespaceURI; }
+    const VText* LastError() const { return fLastError.get(); }
+    const VText* NamespaceURI() const { return fNamespaceURI.get(); }
     // The namespace of the root element of a document created here.
     void SetNamespaceURI(const char* uri);
 
@@ -147,7 +148,7 @@ private:
     void SetLastError(const VString& text);
 
     std::unique_ptr<Impl> fImpl;
-    Handle fSerialized = nullptr;
-    VText* fNamespaceURI = nullptr;
-    VText* fLastError = nullptr;
+    OwnedHandle fSerialized;
+    std::unique_ptr<VText> fNamespaceURI;
+    std::unique_ptr<VText> fLastError;
 };

@@ -18,7 +18,8 @@ XERCES_CPP_NAMESPACE_END
 class DOMXPathLightErrorHandler;
 
 struct VXmlPrefs::Impl {
-    explicit Impl(VXmlPrefs& owner) : fOwner(owner) {}
+    explicit Impl(VXmlPrefs& owner);
+    ~Impl();
 
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -45,5 +46,5 @@ struct VXmlPrefs::Impl {
     VXmlPrefs& fOwner;
     xercesc::DOMDocument* fDocument = nullptr;
     xercesc::DOMLSParser* fParser = nullptr;
-    DOMXPathLightErrorHandler* fErrorHandler = nullptr;
+    std::unique_ptr<DOMXPathLightErrorHandler> fErrorHandler;
 };

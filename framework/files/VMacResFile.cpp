@@ -154,7 +154,7 @@ void VMacResFile::AttachRefNum(int16_t refNum)
         return;
     ForgetCachedList();
     if (IsOpen()) {
-        Update();
+        (void)Update();
         if (fOwned)
             TbCloseResFile(fRefNum);
     }

@@ -8,6 +8,7 @@
 #include "framework/core/VObject.h"
 #include "framework/core/VText.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,8 +106,8 @@ private:
     bool fRedirectOutput = true;
     bool fHideWindow = false;
     VText fStartFolder;
-    VArrayString* fArguments = nullptr;
-    NativeChildProcess* fChild = nullptr;
+    std::unique_ptr<VArrayString> fArguments;
+    std::unique_ptr<NativeChildProcess> fChild;
     Handle fEnvironment = nullptr;      // "NAME=value" entries, each zero-ended, then a zero
     bool fOutputEnded = false;
     bool fErrorEnded = false;
