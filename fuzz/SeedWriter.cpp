@@ -102,7 +102,7 @@ std::string HandleBytes(Handle h)
 Handle HandleOf(const std::string& bytes)
 {
     Handle h = nullptr;
-    TbPtrToHand(bytes.data(), &h, int32_t(bytes.size()));
+    (void)TbPtrToHand(bytes.data(), &h, int32_t(bytes.size()));
     return h;
 }
 
@@ -161,7 +161,7 @@ void PseudoFileSeeds()
         std::string path = FuzzScratchPath(names[i]);
         std::remove(path.c_str());
         TbFSSpec spec{};
-        TbNativePathToFSSpec(path.c_str(), &spec);
+        (void)TbNativePathToFSSpec(path.c_str(), &spec);
         int16_t ref = PseudoCreateResFile(&spec, FourCC("6+QK"), FourCC("LOCK"));
         Check(ref != 0, "PseudoCreateResFile");
         CPseudoResFile* file = PseudoFindResFile(ref);
@@ -244,7 +244,7 @@ std::string WriteChunkFile(bool nested)
     std::string bytes;
     {
         VHandleStream stream(&h);
-        stream.OpenWriting();
+        (void)stream.OpenWriting();
         CIFF_File file(&stream);
         file.OpenWrite();
         if (nested) {
@@ -281,7 +281,7 @@ std::string WriteChunkFile(bool nested)
         if (nested)
             file.EndWriteGroup();
         Check(file.CloseWriteGroup() == kIffOkay, "CIFF_File::CloseWriteGroup");
-        stream.CloseWriting(true);
+        (void)stream.CloseWriting(true);
     }
     bytes = HandleBytes(h);
     TbDisposeHandle(h);
@@ -374,7 +374,7 @@ void PreferenceSeeds()
     VXmlPrefs small;
     small.ParseText("<R><Item>1</Item><Item>2</Item><ItemsCount>2</ItemsCount><Item1>x</Item1></R>");
     small.SetTextAt("/R/Item[3]", "three");
-    if (small.Serialize(false, nullptr)) {
+    if (small.Serialize(false)) {
         HandleLockGuard lock(small.SerializedBytes());
         Seed("xmlprefs", "indexed.xml",
             std::string(lock.Data(), size_t(TbGetHandleSize(small.SerializedBytes()))));
@@ -389,7 +389,7 @@ void ValueStreamSeeds()
         Handle h = nullptr;
         {
             VHandleStream stream(&h);
-            stream.OpenWriting();
+            (void)stream.OpenWriting();
             stream.SetByteOrder(order, kStreamOrderHost);
             VDateRecord day = { 29, 2, 2004 };
             stream.PutObject(VBoolean(true), true);
@@ -432,7 +432,7 @@ void ValueStreamSeeds()
             words.AppendWord(12, false);
             stream.PutObject(words, true);
             Check(stream.GetError() == kStreamNoErr, "writing tagged values");
-            stream.CloseWriting(true);
+            (void)stream.CloseWriting(true);
         }
         std::string bytes = std::string(1, char(order == 1 ? 1 : 0)) + HandleBytes(h);
         TbDisposeHandle(h);
@@ -523,10 +523,10 @@ struct Recorder {
     }
 };
 
-int16_t RecordExchange(void* context, int16_t code, const void* payload, int32_t length, Handle* reply)
+int16_t RecordExchange(void* context, int16_t code, const void* payload, int32_t length, OwnedHandle* reply)
 {
     auto* r = static_cast<Recorder*>(context);
-    *reply = nullptr;
+    reply->Reset();
     DispatchResult result;
     {
         PseudoStateSaver saver;
@@ -536,9 +536,9 @@ int16_t RecordExchange(void* context, int16_t code, const void* payload, int32_t
     r->pending = result.trailing;
     r->pendingPosition = 0;
     if (result.hasReply) {
-        *reply = TbNewHandle(int32_t(result.reply.size()));
-        if (!result.reply.empty())
-            std::memcpy(**reply, result.reply.data(), result.reply.size());
+        reply->Reset(TbNewHandle(int32_t(result.reply.size())));
+        if (*reply && !result.reply.empty())
+            std::memcpy(*reply->Get(), result.reply.data(), result.reply.size());
     }
     return result.error;
 }
@@ -557,7 +557,7 @@ int16_t RecordReceive(void* context, void* buffer, int32_t length)
 void ServerSessionSeeds()
 {
     std::string program = ReadWhole(KQ_BYTESWAP_PATH);
-    LoadByteSwapDescriptionsFromText(program.data(), int32_t(program.size()));
+    (void)LoadByteSwapDescriptionsFromText(program.data(), int32_t(program.size()));
     struct Session {
         const char* name;
         int16_t wireOrder;
@@ -578,14 +578,14 @@ void ServerSessionSeeds()
         const uint32_t stamp = PseudoClockSeconds();
         for (int16_t id = 1; id <= 3; ++id) {
             std::string data = "text resource " + std::to_string(id);
-            store.Put(structureRef, FourCC("TEXT"), id, reinterpret_cast<const uint8_t*>(data.data()),
+            (void)store.Put(structureRef, FourCC("TEXT"), id, reinterpret_cast<const uint8_t*>(data.data()),
                 int32_t(data.size()), stamp);
         }
-        store.Put(structureRef, FourCC("DATA"), 200, reinterpret_cast<const uint8_t*>("\0\1\2\3"), 4, stamp);
-        store.Put(structureRef, FourCC("DATA"), 201, nullptr, 0, stamp);
+        (void)store.Put(structureRef, FourCC("DATA"), 200, reinterpret_cast<const uint8_t*>("\0\1\2\3"), 4, stamp);
+        (void)store.Put(structureRef, FourCC("DATA"), 201, nullptr, 0, stamp);
         unsigned char name[256];
         PString(name, "first text");
-        store.SetName(structureRef, FourCC("TEXT"), 1, name, stamp);
+        (void)store.SetName(structureRef, FourCC("TEXT"), 1, name, stamp);
         RequestDispatcher dispatcher(store);
         dispatcher.SetWireOrder(s.wireOrder);
         if (s.mapReplyLimit > 0)
@@ -645,11 +645,11 @@ void PictureSeeds()
         Handle h = nullptr;
         {
             VHandleStream stream(&h);
-            stream.OpenWriting();
+            (void)stream.OpenWriting();
             bool swapped = order != HostByteOrder();
             stream.SetByteOrder(order, kStreamOrderHost);
             Check(picture.WriteToStream(stream, kTagValue) == 0, "writing a picture value");
-            stream.CloseWriting(true);
+            (void)stream.CloseWriting(true);
             Seed("picture", order == 1 ? "big.value" : "little.value",
                 std::string(1, char(swapped ? 2 : 1)) + HandleBytes(h));
         }

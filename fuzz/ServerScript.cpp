@@ -66,22 +66,22 @@ bool ScriptedServer::NextRecord(uint8_t* control, const uint8_t** bytes, uint32_
     return true;
 }
 
-int16_t ScriptedServer::Exchange(void* context, int16_t, const void*, int32_t, Handle* reply)
+int16_t ScriptedServer::Exchange(void* context, int16_t, const void*, int32_t, OwnedHandle* reply)
 {
     auto* self = static_cast<ScriptedServer*>(context);
-    *reply = nullptr;
+    reply->Reset();
     uint8_t control = 0;
     const uint8_t* bytes = nullptr;
     uint32_t length = 0;
     if (!self->NextRecord(&control, &bytes, &length))
         return kRequestErrNotConnected;
     if ((control & 1) != 0) {
-        Handle h = TbNewHandle(int32_t(length));
-        if (h == nullptr)
+        OwnedHandle h(TbNewHandle(int32_t(length)));
+        if (!h)
             return kTbMemFullErr;
         if (length > 0)
-            std::memcpy(*h, bytes, length);
-        *reply = h;
+            std::memcpy(*h.Get(), bytes, length);
+        *reply = std::move(h);
     }
     return ScriptErrorOf(control);
 }

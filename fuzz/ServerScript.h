@@ -8,6 +8,7 @@
 // development server's dispatcher.
 #pragma once
 
+#include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstddef>
@@ -31,7 +32,7 @@ public:
 
 private:
     static int16_t Exchange(void* context, int16_t code, const void* payload, int32_t length,
-        Handle* reply);
+        OwnedHandle* reply);
     static int16_t Receive(void* context, void* buffer, int32_t length);
     bool NextRecord(uint8_t* control, const uint8_t** bytes, uint32_t* length);
 

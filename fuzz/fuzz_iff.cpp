@@ -87,7 +87,7 @@ void ReadWithChunkLayer(const uint8_t* data, size_t size)
     procs.cat = &WalkList;
     if (IffChannel* channel = IffOpenHandleChannel(h, 0)) {
         (void)IffDispatchGroupChunk(channel, &procs);
-        IffCloseChannel(channel);
+        (void)IffCloseChannel(channel);
     }
     TbDisposeHandle(h);
 }
@@ -163,7 +163,7 @@ void ReadWithChunkFile(const uint8_t* data, size_t size)
         if (stream.OpenReading() == kStreamNoErr) {
             Reader reader(&stream);
             (void)reader.ReadIFF();
-            stream.CloseReading();
+            (void)stream.CloseReading();
         }
     }
     TbDisposeHandle(h);

@@ -81,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 before.emplace_back(kAddedType, id, std::string(kAdded, sizeof kAdded));
             updated = file.Update() == 0;
         }
+        if (file.Close() != 0)
+            updated = false;
     }
     if (updated) {
         VMemResFile again(image, /*create=*/false);

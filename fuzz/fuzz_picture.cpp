@@ -67,7 +67,7 @@ void ReadTaggedValue(const uint8_t* data, size_t size, bool swapped)
         delete copy;
         delete value;
     }
-    stream.CloseReading();
+    (void)stream.CloseReading();
 }
 
 void MakeMetafiles(const uint8_t* data, size_t size)

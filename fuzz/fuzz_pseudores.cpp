@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -52,16 +53,13 @@ std::vector<Entry> Walk(CPseudoResFile* file)
             if (h != nullptr)
                 file->MakePurgeable(h);
         }
-        if (Handle names = file->GetResourceNames(type))
-            TbDisposeHandle(names);
-        delete file->GetResourceIDs(type);
+        (void)file->GetResourceNames(type);
+        (void)file->GetResourceIDs(type);
         (void)file->UniqueID(type);
     }
-    delete file->GetResourceTypes();
-    if (Handle list = file->ListResources())
-        TbDisposeHandle(list);
-    if (Handle duplicates = file->FindDuplicateIDs(nullptr, nullptr))
-        TbDisposeHandle(duplicates);
+    (void)file->GetResourceTypes();
+    (void)file->ListResources();
+    (void)file->FindDuplicateIDs(nullptr, nullptr);
     (void)file->CheckFile(nullptr, nullptr);
     file->PurgeLoadedData(255, 1 << 30);
     return all;
@@ -88,13 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     // Read-only, an unclosed file refused.
-    auto* strict = new CPseudoResFile(spec, /*readOnly=*/true);
+    auto strict = std::make_unique<CPseudoResFile>(spec, /*readOnly=*/true);
     if (strict->Open(/*acceptUnclosed=*/false)) {
-        Walk(strict);
+        Walk(strict.get());
         strict->Close(/*update=*/false);
-    } else {
-        delete strict;
     }
+    strict.reset();
 
     // Writable, as the program opens its files.
     int16_t ref = PseudoOpenResFile(&spec, /*readOnly=*/false);
@@ -118,14 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     // Closed properly: it opens again without the crash detection's refusal.
-    auto* again = new CPseudoResFile(spec, /*readOnly=*/true);
+    auto again = std::make_unique<CPseudoResFile>(spec, /*readOnly=*/true);
     if (!again->Open(/*acceptUnclosed=*/false)) {
         int16_t err = PseudoResError;
-        delete again;
+        again.reset();
         Fail("a pseudo resource file closed after an update does not open again", err);
     }
-    std::vector<Entry> after = Walk(again);
+    std::vector<Entry> after = Walk(again.get());
     again->Close(/*update=*/false);
+    again.reset();
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     if (before != after)

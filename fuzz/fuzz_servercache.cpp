@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CreatePseudoResManager();
         // Replies in the other byte order convert by the program's own
         // descriptions.
-        LoadByteSwapDescriptionsFromPath(KQ_BYTESWAP_PATH);
+        (void)LoadByteSwapDescriptionsFromPath(KQ_BYTESWAP_PATH);
         std::atexit(UnloadByteSwapDescriptions);
         ready = true;
     }

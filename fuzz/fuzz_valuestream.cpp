@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (stream.OpenReading() == kStreamNoErr) {
             stream.SetByteOrder(order, kStreamOrderHost);
             ReadValues(stream);
-            stream.CloseReading();
+            (void)stream.CloseReading();
         }
     }
     TbDisposeHandle(h);

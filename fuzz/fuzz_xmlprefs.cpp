@@ -20,6 +20,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "xml/VXmlComplexNode.h"
 #include "xml/VXmlPrefsFile.h"
+#include "xml/VXmlPrefsImpl.h"
 
 #include <xercesc/dom/DOM.hpp>
 
@@ -94,7 +95,7 @@ std::vector<std::u16string> PathsOf(xercesc::DOMDocument* document)
 
 void ReadEverything(VXmlPrefs& prefs)
 {
-    std::vector<std::u16string> paths = PathsOf(prefs.Document());
+    std::vector<std::u16string> paths = PathsOf(prefs.Dom().Document());
     for (const std::u16string& p : paths) {
         VText path = PathText(p);
         VText text;
@@ -122,7 +123,7 @@ void ReadEverything(VXmlPrefs& prefs)
         entry.FromAnsiCString("Entry");
         (void)prefs.ReadNodeList(path, entry, record, list);
         list.RemoveAll(/*keep=*/false);
-        (void)prefs.FindNode(nullptr, path, /*create=*/false, /*append=*/false);
+        (void)prefs.Dom().FindNode(nullptr, path, /*create=*/false, /*append=*/false);
     }
 }
 
@@ -141,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!prefs.Load())
             return 0;
         ReadEverything(prefs);
-        if (prefs.Serialize(/*prettyPrint=*/false, nullptr)) {
+        if (prefs.Serialize(/*prettyPrint=*/false)) {
             Handle bytes = prefs.SerializedBytes();
             HandleLockGuard lock(bytes);
             VXmlPrefs copy;

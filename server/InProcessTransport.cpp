@@ -49,10 +49,10 @@ void InProcessTransport::SetReplyFilter(ReplyFilter filter, void* context)
 }
 
 int16_t InProcessTransport::Exchange(void* context, int16_t code, const void* payload,
-    int32_t length, Handle* reply)
+    int32_t length, OwnedHandle* reply)
 {
     InProcessTransport* self = static_cast<InProcessTransport*>(context);
-    *reply = nullptr;
+    reply->Reset();
     DispatchResult result;
     {
         PseudoStateSaver saver;
@@ -66,12 +66,12 @@ int16_t InProcessTransport::Exchange(void* context, int16_t code, const void* pa
     self->fPending = std::move(result.trailing);
     self->fPendingPosition = 0;
     if (result.hasReply) {
-        Handle h = TbNewHandle(int32_t(result.reply.size()));
-        if (h == nullptr)
+        OwnedHandle h(TbNewHandle(int32_t(result.reply.size())));
+        if (!h)
             return kTbMemFullErr;
         if (!result.reply.empty())
-            std::memcpy(*h, result.reply.data(), result.reply.size());
-        *reply = h;
+            std::memcpy(*h.Get(), result.reply.data(), result.reply.size());
+        *reply = std::move(h);
     }
     return result.error;
 }

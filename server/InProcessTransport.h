@@ -38,7 +38,7 @@ public:
 
 private:
     static int16_t Exchange(void* context, int16_t code, const void* payload, int32_t length,
-        Handle* reply);
+        OwnedHandle* reply);
     static int16_t Receive(void* context, void* buffer, int32_t length);
     static bool NextNotice(void* context, ResourceChangeNotice* notice);
 

@@ -60,24 +60,24 @@ int16_t ServerResourceStore::AddFile(const char* path, uint32_t kind, int32_t* r
     bool exists = TbNativeGetInfo(path, &info) == 0;
 
     PseudoStateSaver saver;
-    CPseudoResFile* pseudo = new CPseudoResFile(spec, false);
+    auto pseudo = std::make_unique<CPseudoResFile>(spec, false);
     bool opened = exists ? pseudo->Open(true) : pseudo->Create(kServerFileCreator, kind);
     if (!opened) {
         int16_t err = ErrorOr(kPseudoErrBadFile);
-        delete pseudo;
+        pseudo.reset();
         return err;
     }
     // The server's files are its own: no search of a client in this process
     // may find them.
-    gPseudoResManager->RemoveFile(pseudo);
+    gPseudoResManager->RemoveFile(pseudo.get());
     pseudo->SetKind(kind);
 
     File file;
     file.info.ref = fNextRef++;
     file.info.kind = kind;
     file.info.name = FileNameOf(path);
-    file.pseudo = pseudo;
-    fFiles.push_back(file);
+    file.pseudo = std::move(pseudo);
+    fFiles.push_back(std::move(file));
     *ref = file.info.ref;
     return 0;
 }
@@ -97,7 +97,7 @@ CPseudoResFile* ServerResourceStore::Find(int32_t ref) const
 {
     for (const File& file : fFiles) {
         if (file.info.ref == ref)
-            return file.pseudo;
+            return file.pseudo.get();
     }
     return nullptr;
 }
@@ -125,12 +125,12 @@ int16_t ServerResourceStore::Get(int32_t ref, uint32_t type, int16_t id,
     if (!pseudo->FindEntry(type, id, &typeIndex, &entryIndex, true))
         return kServerErrNoResource;
     int32_t entryStamp = 0;
-    Handle copy = pseudo->GetResourceCopy(type, id, &entryStamp);
-    if (copy == nullptr)
+    OwnedHandle copy = pseudo->GetResourceCopy(type, id, &entryStamp);
+    if (!copy)
         return ErrorOr(kServerErrNoResource);
-    int32_t size = TbGetHandleSize(copy);
-    data->assign(reinterpret_cast<uint8_t*>(*copy), reinterpret_cast<uint8_t*>(*copy) + size);
-    TbDisposeHandle(copy);
+    int32_t size = TbGetHandleSize(copy.Get());
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*copy.Get());
+    data->assign(bytes, bytes + size);
     *stamp = uint32_t(entryStamp);
     return 0;
 }
@@ -232,7 +232,7 @@ int16_t ServerResourceStore::Remove(int32_t ref, uint32_t type, int16_t id, uint
     if (!pseudo->DropEntry(type, id) || !pseudo->UpdateFile())
         return ErrorOr(kPseudoErrBadFile);
     if (type != kPseudoNamesType)
-        SetName(ref, type, id, reinterpret_cast<const unsigned char*>(""), stamp);
+        (void)SetName(ref, type, id, reinterpret_cast<const unsigned char*>(""), stamp);
     return 0;
 }
 

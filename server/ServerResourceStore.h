@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,9 @@ public:
     // Opens the pseudo resource file at the native path, creating it when it
     // does not exist, as a server file of the kind; *ref receives its
     // reference. 0 or the pseudo resource layer's error.
-    int16_t AddFile(const char* path, uint32_t kind, int32_t* ref);
+    [[nodiscard]] int16_t AddFile(const char* path, uint32_t kind, int32_t* ref);
     // Writes every file's changes to its disk file.
-    int16_t Flush();
+    [[nodiscard]] int16_t Flush();
 
     int32_t CountFiles() const { return int32_t(fFiles.size()); }
     const ServerFileInfo& FileAt(int32_t index) const { return fFiles[size_t(index)].info; }
@@ -49,24 +50,24 @@ public:
     // The reference of the first file of the kind, 0 when none.
     int32_t FileOfKind(uint32_t kind) const;
 
-    int16_t Get(int32_t ref, uint32_t type, int16_t id, std::vector<uint8_t>* data,
+    [[nodiscard]] int16_t Get(int32_t ref, uint32_t type, int16_t id, std::vector<uint8_t>* data,
         uint32_t* stamp);
     // The index-th (1-based) resource of the type.
-    int16_t GetIndexed(int32_t ref, uint32_t type, int16_t index, std::vector<uint8_t>* data,
+    [[nodiscard]] int16_t GetIndexed(int32_t ref, uint32_t type, int16_t index, std::vector<uint8_t>* data,
         int16_t* id, uint32_t* stamp);
     bool Exists(int32_t ref, uint32_t type, int16_t id);
     // Writes the resource at once with the stamp, adding it when missing.
-    int16_t Put(int32_t ref, uint32_t type, int16_t id, const uint8_t* data, int32_t size,
+    [[nodiscard]] int16_t Put(int32_t ref, uint32_t type, int16_t id, const uint8_t* data, int32_t size,
         uint32_t stamp);
     // Removes the resource and its name; the names resource gets the stamp.
-    int16_t Remove(int32_t ref, uint32_t type, int16_t id, uint32_t stamp);
-    int16_t Map(int32_t ref, std::vector<ServerTypeMap>* map);
-    int16_t UniqueID(int32_t ref, uint32_t type, int16_t* id);
+    [[nodiscard]] int16_t Remove(int32_t ref, uint32_t type, int16_t id, uint32_t stamp);
+    [[nodiscard]] int16_t Map(int32_t ref, std::vector<ServerTypeMap>* map);
+    [[nodiscard]] int16_t UniqueID(int32_t ref, uint32_t type, int16_t* id);
     // Names (Pascal strings of at most 31 characters); *id is 0 for no match.
-    int16_t IDByName(int32_t ref, uint32_t type, const unsigned char* name, int16_t* id);
+    [[nodiscard]] int16_t IDByName(int32_t ref, uint32_t type, const unsigned char* name, int16_t* id);
     // An empty name removes the resource's name. The names resource is
     // written with the stamp.
-    int16_t SetName(int32_t ref, uint32_t type, int16_t id, const unsigned char* name,
+    [[nodiscard]] int16_t SetName(int32_t ref, uint32_t type, int16_t id, const unsigned char* name,
         uint32_t stamp);
     // The resource's name as a Pascal string, empty when it has none.
     void NameOf(int32_t ref, uint32_t type, int16_t id, unsigned char name[256]);
@@ -76,7 +77,7 @@ public:
 private:
     struct File {
         ServerFileInfo info;
-        CPseudoResFile* pseudo;
+        std::unique_ptr<CPseudoResFile> pseudo;
     };
     CPseudoResFile* Find(int32_t ref) const;
 

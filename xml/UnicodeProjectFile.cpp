@@ -33,7 +33,7 @@ int16_t ReadUnicodeProjectFile(VFile& file, std::vector<UnicodeProject>& project
     VXmlPrefsFile prefs(&file, kUnicodeProjectNamespace);
     if (!prefs.Load())
         return kUnicodeProjectErrRead;
-    if (prefs.Document() == nullptr)
+    if (!prefs.HasDocument())
         return kUnicodeProjectNoErr;   // an empty file: no settings
     VArrayListPtrOf<VXmlComplexNode*> list;
     VXmlUnicodeProject prototype;

@@ -12,9 +12,9 @@
 
 // Every setting of the file, in file order (projects is emptied first).
 // kUnicodeProjectErrRead when the file is missing or does not parse.
-int16_t ReadUnicodeProjectFile(VFile& file, std::vector<UnicodeProject>& projects);
+[[nodiscard]] int16_t ReadUnicodeProjectFile(VFile& file, std::vector<UnicodeProject>& projects);
 // The settings as the whole file (a root without settings when count is 0).
-int16_t WriteUnicodeProjectFile(VFile& file, const UnicodeProject* const* projects, int32_t count);
+[[nodiscard]] int16_t WriteUnicodeProjectFile(VFile& file, const UnicodeProject* const* projects, int32_t count);
 
 // Sets and unsets the international layer's project hooks.
 void RegisterXmlUnicodeProjectFile();

@@ -25,6 +25,7 @@
 #include "xml/DOMXPathLightErrorHandler.h"
 #include "xml/VXmlComplexNode.h"
 #include "xml/VXmlNodePath.h"
+#include "xml/VXmlPrefsImpl.h"
 #include "xml/XmlLibrary.h"
 #include "platform/toolbox/HandleLockGuard.h"
 
@@ -39,6 +40,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace xercesc;
@@ -194,6 +196,7 @@ void DropLayoutWhiteSpace(DOMElement* root)
 // --- life ---
 
 VXmlPrefs::VXmlPrefs()
+    : fImpl(std::make_unique<Impl>(*this))
 {
     XmlLibraryInitialize();
 }
@@ -201,25 +204,26 @@ VXmlPrefs::VXmlPrefs()
 VXmlPrefs::~VXmlPrefs()
 {
     ReleaseDocument();
-    if (fSerialized != nullptr)
-        gMemoryMgr->DisposeHandle(fSerialized);
-    fSerialized = nullptr;
-    delete fNamespaceURI;
-    delete fLastError;
 }
+
+VXmlPrefs::Impl::Impl(VXmlPrefs& owner)
+    : fOwner(owner)
+{
+}
+
+VXmlPrefs::Impl::~Impl() = default;
 
 void VXmlPrefs::SetNamespaceURI(const char* uri)
 {
-    delete fNamespaceURI;
-    fNamespaceURI = nullptr;
+    fNamespaceURI.reset();
     if (uri != nullptr)
-        fNamespaceURI = new VText(TextOf(uri));
+        fNamespaceURI = std::make_unique<VText>(TextOf(uri));
 }
 
 void VXmlPrefs::SetLastError(const VString& text)
 {
     if (fLastError == nullptr)
-        fLastError = new VText();
+        fLastError = std::make_unique<VText>();
     fLastError->FromString(text);
 }
 
@@ -228,26 +232,23 @@ void VXmlPrefs::SetLastError(const VString& text)
 void VXmlPrefs::ReleaseDocument()
 {
     try {
-        if (fParser != nullptr) {
-            fParser->getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler, static_cast<const void*>(nullptr));
-            fParser->release();
-        } else if (fDocument != nullptr) {
-            fDocument->release();
+        if (fImpl->fParser != nullptr) {
+            fImpl->fParser->getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler, static_cast<const void*>(nullptr));
+            fImpl->fParser->release();
+        } else if (fImpl->fDocument != nullptr) {
+            fImpl->fDocument->release();
         }
     } catch (...) {
     }
-    delete fErrorHandler;
-    fErrorHandler = nullptr;
-    fParser = nullptr;
-    fDocument = nullptr;
+    fImpl->fErrorHandler.reset();
+    fImpl->fParser = nullptr;
+    fImpl->fDocument = nullptr;
 }
 
 void VXmlPrefs::Clear()
 {
     ReleaseDocument();
-    if (fSerialized != nullptr)
-        gMemoryMgr->DisposeHandle(fSerialized);
-    fSerialized = nullptr;
+    fSerialized.Reset();
 }
 
 bool VXmlPrefs::ParseBuffer(const void* bytes, int32_t length)
@@ -267,8 +268,8 @@ bool VXmlPrefs::ParseBuffer(const void* bytes, int32_t length)
             SetLastError(TextOf("The XML library has no parser"));
             return false;
         }
-        fParser = implementation->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
-        DOMConfiguration* config = fParser->getDomConfig();
+        fImpl->fParser = implementation->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
+        DOMConfiguration* config = fImpl->fParser->getDomConfig();
         config->setParameter(XMLUni::fgDOMNamespaces, true);
         config->setParameter(XMLUni::fgXercesValidationErrorAsFatal, true);
         config->setParameter(XMLUni::fgXercesContinueAfterFatalError, false);
@@ -276,13 +277,14 @@ bool VXmlPrefs::ParseBuffer(const void* bytes, int32_t length)
         // no external entity is read on its behalf.
         config->setParameter(XMLUni::fgXercesLoadExternalDTD, false);
         config->setParameter(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-        fErrorHandler = new DOMXPathLightErrorHandler();
-        config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(fErrorHandler));
+        fImpl->fErrorHandler = std::make_unique<DOMXPathLightErrorHandler>();
+        config->setParameter(XMLUni::fgDOMErrorHandler,
+            static_cast<DOMErrorHandler*>(fImpl->fErrorHandler.get()));
 
         // The wrapper adopts the memory source; both go at the end of scope.
         Wrapper4InputSource input(new MemBufInputSource(static_cast<const XMLByte*>(bytes),
             XMLSize_t(length), kBufferId, /*adoptBuffer=*/false));
-        fDocument = fParser->parse(&input);
+        fImpl->fDocument = fImpl->fParser->parse(&input);
     } catch (const XMLException& e) {
         MessageOf(e.getMessage(), failure);
     } catch (const DOMException& e) {
@@ -293,18 +295,18 @@ bool VXmlPrefs::ParseBuffer(const void* bytes, int32_t length)
         failure.FromAnsiCString("The text could not be parsed");
     }
 
-    if (fErrorHandler != nullptr && fErrorHandler->SawError()) {
-        SetLastError(fErrorHandler->ErrorText());
+    if (fImpl->fErrorHandler != nullptr && fImpl->fErrorHandler->SawError()) {
+        SetLastError(fImpl->fErrorHandler->ErrorText());
         return false;
     }
     if (failure.GetLength() > 0) {
         SetLastError(failure);
         return false;
     }
-    if (fDocument == nullptr || fDocument->getDocumentElement() == nullptr)
+    if (fImpl->fDocument == nullptr || fImpl->fDocument->getDocumentElement() == nullptr)
         return false;
     try {
-        DropLayoutWhiteSpace(fDocument->getDocumentElement());
+        DropLayoutWhiteSpace(fImpl->fDocument->getDocumentElement());
     } catch (...) {
     }
     return true;
@@ -320,7 +322,7 @@ bool VXmlPrefs::ParseText(const char* text)
     return ParseBuffer(text, int32_t(length));
 }
 
-bool VXmlPrefs::AttachDocument(DOMDocument* document)
+bool VXmlPrefs::Impl::AttachDocument(DOMDocument* document)
 {
     XmlLibraryInitialize();
     if (document == nullptr) {
@@ -328,23 +330,21 @@ bool VXmlPrefs::AttachDocument(DOMDocument* document)
         return true;
     }
     if (document != fDocument) {
-        ReleaseDocument();
+        fOwner.ReleaseDocument();
         fDocument = document;
     }
     return fDocument->getDocumentElement() != nullptr;
 }
 
-bool VXmlPrefs::Serialize(bool prettyPrint, DOMNode* node)
+bool VXmlPrefs::Impl::Serialize(bool prettyPrint, DOMNode* node)
 {
-    if (fSerialized != nullptr)
-        gMemoryMgr->DisposeHandle(fSerialized);
-    fSerialized = nullptr;
+    fOwner.fSerialized.Reset();
     if (fDocument == nullptr)
         return false;
 
     DOMLSSerializer* writer = nullptr;
     DOMLSOutput* output = nullptr;
-    MemBufFormatTarget* target = nullptr;
+    std::unique_ptr<MemBufFormatTarget> target;
     bool written = false;
     try {
         DOMImplementation* implementation = ImplementationFor("LS");
@@ -365,9 +365,9 @@ bool VXmlPrefs::Serialize(bool prettyPrint, DOMNode* node)
             const XMLCh* encoding = fDocument->getXmlEncoding();
             if (encoding == nullptr || *encoding == 0)
                 encoding = u"UTF-8";
-            target = new MemBufFormatTarget(kSerializeInitialCapacity);
+            target = std::make_unique<MemBufFormatTarget>(kSerializeInitialCapacity);
             output = implementation->createLSOutput();
-            output->setByteStream(target);
+            output->setByteStream(target.get());
             output->setEncoding(encoding);
             const DOMNode* what = node;
             if (what == nullptr || what == fDocument->getDocumentElement())
@@ -381,9 +381,9 @@ bool VXmlPrefs::Serialize(bool prettyPrint, DOMNode* node)
     if (written && target != nullptr) {
         const XMLSize_t length = target->getLen();
         if (length <= XMLSize_t(INT32_MAX)) {
-            fSerialized = gMemoryMgr->NewHandle(uint32_t(length), 0);
-            if (fSerialized != nullptr) {
-                HandleLockGuard lock(fSerialized);
+            fOwner.fSerialized.Reset(gMemoryMgr->NewHandle(uint32_t(length), 0));
+            if (fOwner.fSerialized) {
+                HandleLockGuard lock(fOwner.fSerialized.Get());
                 if (length > 0)
                     std::memcpy(lock.Data(), target->getRawBuffer(), length);
             }
@@ -393,13 +393,22 @@ bool VXmlPrefs::Serialize(bool prettyPrint, DOMNode* node)
         output->release();
     if (writer != nullptr)
         writer->release();
-    delete target;
-    return fSerialized != nullptr;
+    return bool(fOwner.fSerialized);
+}
+
+bool VXmlPrefs::Serialize(bool prettyPrint)
+{
+    return fImpl->Serialize(prettyPrint, nullptr);
+}
+
+bool VXmlPrefs::HasDocument() const
+{
+    return fImpl->fDocument != nullptr;
 }
 
 // --- path steps ---
 
-bool VXmlPrefs::FindOrCreateChild(DOMNode* parent, const VString& component, bool create, bool isFirst,
+bool VXmlPrefs::Impl::FindOrCreateChild(DOMNode* parent, const VString& component, bool create, bool isFirst,
     bool isLast, bool append, DOMElement** result)
 {
     const std::u16string name16 = ToXmlText(component);
@@ -411,8 +420,8 @@ bool VXmlPrefs::FindOrCreateChild(DOMNode* parent, const VString& component, boo
             if (implementation == nullptr)
                 return false;
             std::u16string uri;
-            if (fNamespaceURI != nullptr)
-                uri = ToXmlText(*fNamespaceURI);
+            if (fOwner.fNamespaceURI != nullptr)
+                uri = ToXmlText(*fOwner.fNamespaceURI);
             fDocument = implementation->createDocument(uri.empty() ? nullptr : XmlChars(uri),
                 XmlChars(name16), nullptr);
             DOMElement* root = fDocument->getDocumentElement();
@@ -475,7 +484,7 @@ bool VXmlPrefs::FindOrCreateChild(DOMNode* parent, const VString& component, boo
     }
 }
 
-DOMElement* VXmlPrefs::Walk(const VString& path, bool create)
+DOMElement* VXmlPrefs::Impl::Walk(const VString& path, bool create)
 {
     VXmlNodePath cursor(path);
     VText component;
@@ -490,7 +499,7 @@ DOMElement* VXmlPrefs::Walk(const VString& path, bool create)
     return parent;
 }
 
-DOMNode* VXmlPrefs::FindNode(DOMNode* start, const VString& path, bool create, bool append)
+DOMNode* VXmlPrefs::Impl::FindNode(DOMNode* start, const VString& path, bool create, bool append)
 {
     if (fDocument == nullptr)
         return start;
@@ -516,7 +525,7 @@ DOMNode* VXmlPrefs::FindNode(DOMNode* start, const VString& path, bool create, b
     return any ? parent : nullptr;
 }
 
-bool VXmlPrefs::StoreValue(DOMElement* element, const VString& value)
+bool VXmlPrefs::Impl::StoreValue(DOMElement* element, const VString& value)
 {
     try {
         DOMText* text = fDocument->createTextNode(XmlChars(ToXmlText(value)));
@@ -535,7 +544,7 @@ bool VXmlPrefs::StoreValue(DOMElement* element, const VString& value)
 bool VXmlPrefs::GetValue(const VString& path, VString& value)
 {
     SetEmptyNotNull(value);
-    DOMElement* element = Walk(path, /*create=*/false);
+    DOMElement* element = fImpl->Walk(path, /*create=*/false);
     if (element == nullptr)
         return false;
     const DOMNode* first = element->getFirstChild();
@@ -617,8 +626,8 @@ bool VXmlPrefs::GetTimeAt(const char* path, VHour& value)
 
 bool VXmlPrefs::SetValue(const VString& path, const VString& value)
 {
-    DOMElement* element = Walk(path, /*create=*/true);
-    return element != nullptr && StoreValue(element, value);
+    DOMElement* element = fImpl->Walk(path, /*create=*/true);
+    return element != nullptr && fImpl->StoreValue(element, value);
 }
 
 bool VXmlPrefs::SetTextAt(const char* path, const char* value)
@@ -766,7 +775,7 @@ bool VXmlPrefs::SetTimeArrayAt(const char* path, const VArrayValue& array) { ret
 
 bool VXmlPrefs::ReadComplexNode(const VString& path, VXmlComplexNode& record)
 {
-    DOMElement* element = Walk(path, /*create=*/false);
+    DOMElement* element = fImpl->Walk(path, /*create=*/false);
     if (element == nullptr)
         return false;
     int32_t received = 0;
@@ -775,7 +784,7 @@ bool VXmlPrefs::ReadComplexNode(const VString& path, VXmlComplexNode& record)
         if (!record.GetFieldName(index, name))
             continue;
         DOMElement* field = nullptr;
-        if (!FindOrCreateChild(element, name, /*create=*/false, /*isFirst=*/false, /*isLast=*/true,
+        if (!fImpl->FindOrCreateChild(element, name, /*create=*/false, /*isFirst=*/false, /*isLast=*/true,
                 /*append=*/false, &field))
             continue;
         const DOMNode* first = field->getFirstChild();
@@ -796,7 +805,7 @@ bool VXmlPrefs::ReadComplexNode(const char* path, VXmlComplexNode& record)
 
 bool VXmlPrefs::WriteComplexNode(const VString& path, const VXmlComplexNode& record)
 {
-    DOMElement* element = Walk(path, /*create=*/true);
+    DOMElement* element = fImpl->Walk(path, /*create=*/true);
     if (element == nullptr)
         return false;
     for (int32_t index = 1; index <= record.FieldCount(); ++index) {
@@ -806,9 +815,9 @@ bool VXmlPrefs::WriteComplexNode(const VString& path, const VXmlComplexNode& rec
         if (!record.GetFieldName(index, name) || !record.GetFieldValue(index, value))
             continue;
         DOMElement* field = nullptr;
-        if (FindOrCreateChild(element, name, /*create=*/true, /*isFirst=*/false, /*isLast=*/true,
+        if (fImpl->FindOrCreateChild(element, name, /*create=*/true, /*isFirst=*/false, /*isLast=*/true,
                 /*append=*/false, &field))
-            StoreValue(field, value);
+            fImpl->StoreValue(field, value);
     }
     return true;
 }
@@ -882,11 +891,11 @@ bool VXmlPrefs::WriteNodeList(const char* path, const VListOf<VXmlComplexNode*>&
 
 bool VXmlPrefs::SetComment(const VString& path, const VString& text)
 {
-    DOMElement* element = Walk(path, /*create=*/true);
+    DOMElement* element = fImpl->Walk(path, /*create=*/true);
     if (element == nullptr)
         return false;
     try {
-        DOMComment* comment = fDocument->createComment(XmlChars(ToXmlText(text)));
+        DOMComment* comment = fImpl->fDocument->createComment(XmlChars(ToXmlText(text)));
         DOMNode* child = element->getFirstChild();
         while (child != nullptr) {
             DOMNode* next = child->getNextSibling();

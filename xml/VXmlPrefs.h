@@ -6,21 +6,17 @@
 // The object owns its DOM document (directly, or through the parser that
 // made it), the bytes of its last serialisation, its namespace and its last
 // parse error. Every operation answers true on success; nothing throws.
+// The XML library stays behind the object's private implementation: this
+// header names none of its types, and code inside xml/ reaches the document
+// itself through Dom() (xml/VXmlPrefsImpl.h).
 #pragma once
 
 #include "framework/core/VListOf.h"
 #include "framework/core/VText.h"
+#include "platform/toolbox/OwnedHandle.h"
 
-#include <xercesc/util/XercesDefs.hpp>
+#include <memory>
 
-XERCES_CPP_NAMESPACE_BEGIN
-class DOMDocument;
-class DOMElement;
-class DOMLSParser;
-class DOMNode;
-XERCES_CPP_NAMESPACE_END
-
-class DOMXPathLightErrorHandler;
 class VArrayValue;
 class VDate;
 class VHour;
@@ -47,37 +43,32 @@ public:
     virtual bool ParseBuffer(const void* bytes, int32_t length);
     // A zero-terminated text (null counts as empty).
     virtual bool ParseText(const char* text);
-    // Holds and owns the document from now on (true when its root is an
-    // element). Null detaches the held document without freeing it, for a
-    // caller that keeps ownership of a document it attached.
-    virtual bool AttachDocument(xercesc::DOMDocument* document);
     // Frees the document (through its parser when one made it).
     void ReleaseDocument();
     // ReleaseDocument, then frees the serialised bytes.
     void Clear();
-    // Writes the whole document (node null or the root element) or one node
-    // into SerializedBytes(), pretty-printed when asked, in the document's
-    // encoding (UTF-8 when it names none), with a byte-order mark and CR LF
-    // line ends. False, with the bytes freed, when there is no document or
-    // writing failed; then SerializedBytes() is null.
-    bool Serialize(bool prettyPrint, xercesc::DOMNode* node);
+    // Writes the whole document into SerializedBytes(), pretty-printed when
+    // asked, in the document's encoding (UTF-8 when it names none), with a
+    // byte-order mark and CR LF line ends. False, with the bytes freed, when
+    // there is no document or writing failed; then SerializedBytes() is null.
+    // (One node alone: Dom().Serialize.)
+    bool Serialize(bool prettyPrint);
 
-    xercesc::DOMDocument* Document() const { return fDocument; }
+    bool HasDocument() const;
     // The bytes of the last Serialize (null when none); the object owns them.
-    Handle SerializedBytes() const { return fSerialized; }
+    Handle SerializedBytes() const { return fSerialized.Get(); }
     // The message of the last failed parse (null before any).
-    const VText* LastError() const { return fLastError; }
-    const VText* NamespaceURI() const { return fNamespaceURI; }
+    const VText* LastError() const { return fLastError.get(); }
+    const VText* NamespaceURI() const { return fNamespaceURI.get(); }
     // The namespace of the root element of a document created here.
     void SetNamespaceURI(const char* uri);
 
-    // --- elements ---
-    // Walks path from a start node (see the implementation's rules). With
-    // create, missing elements are made; with append, the last component is
-    // always added anew. Null when the walk fails; with no document held,
-    // start is answered unchanged.
-    xercesc::DOMNode* FindNode(xercesc::DOMNode* start, const VString& path, bool create, bool append);
+    // The XML library's side of the object: the document, node walks and
+    // attaching a document (xml/VXmlPrefsImpl.h, for code inside xml/).
+    struct Impl;
+    Impl& Dom() const { return *fImpl; }
 
+    // --- elements ---
     // Value is emptied (not null) first. True when the element exists; its
     // text then comes from its first child when that is a text node.
     bool GetValue(const VString& path, VString& value);
@@ -152,18 +143,12 @@ public:
     bool SetComment(const char* path, const char* text);
 
 private:
-    bool FindOrCreateChild(xercesc::DOMNode* parent, const VString& component, bool create,
-        bool isFirst, bool isLast, bool append, xercesc::DOMElement** result);
-    xercesc::DOMElement* Walk(const VString& path, bool create);
-    bool StoreValue(xercesc::DOMElement* element, const VString& value);
     bool ReadArray(const VString& path, VArrayValue& array, int32_t elementKind);
     bool WriteArray(const VString& path, const VArrayValue& array, int32_t elementKind);
     void SetLastError(const VString& text);
 
-    xercesc::DOMDocument* fDocument = nullptr;
-    xercesc::DOMLSParser* fParser = nullptr;
-    DOMXPathLightErrorHandler* fErrorHandler = nullptr;
-    Handle fSerialized = nullptr;
-    VText* fNamespaceURI = nullptr;
-    VText* fLastError = nullptr;
+    std::unique_ptr<Impl> fImpl;
+    OwnedHandle fSerialized;
+    std::unique_ptr<VText> fNamespaceURI;
+    std::unique_ptr<VText> fLastError;
 };

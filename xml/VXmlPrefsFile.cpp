@@ -22,7 +22,7 @@ bool VXmlPrefsFile::Load()
     const int32_t size = fFile->GetSize();
     if (openError != kFileNoErr || size < 0) {
         if (openError == kFileNoErr)
-            fFile->Close();
+            (void)fFile->Close();
         fFile->ResetState();
         if (!fFile->Exists() && !fFile->ExistsAsOtherKind()) {
             // No file yet: an empty set of preferences.
@@ -35,12 +35,12 @@ bool VXmlPrefsFile::Load()
     fKeepFileOnDisk = true;
     Ptr buffer = gMemoryMgr->NewPtr(uint32_t(size) + 1);
     if (buffer == nullptr) {
-        fFile->Close();
+        (void)fFile->Close();
         return false;
     }
     int32_t count = size;
     const int16_t readError = fFile->ReadDataAt(buffer, &count, 0);
-    fFile->Close();
+    (void)fFile->Close();
     if (readError != kFileNoErr && readError != kFileErrEnd) {
         gMemoryMgr->DisposePtr(buffer);
         return false;
@@ -60,7 +60,7 @@ int16_t VXmlPrefsFile::Save()
         return kXmlPrefsErrUnparsedFile;
     if (fFile->GetOpenState() > kPathClosed)
         return kXmlPrefsErrFileOpen;
-    if (Document() != nullptr && !Serialize(/*prettyPrint=*/true, nullptr))
+    if (HasDocument() && !Serialize(/*prettyPrint=*/true))
         return kXmlPrefsErrSerialize;
 
     char path[kNativePathSize];
@@ -69,9 +69,9 @@ int16_t VXmlPrefsFile::Save()
     // A new file is created first, so that it records its type and creator
     // as every new file does; the replacement below keeps that record.
     if (!fFile->Exists() && !fFile->ExistsAsOtherKind() && fFile->Create(/*replace=*/false) == kFileNoErr)
-        fFile->Close();
+        (void)fFile->Close();
     int32_t osError;
-    if (Document() != nullptr && SerializedBytes() != nullptr) {
+    if (HasDocument() && SerializedBytes() != nullptr) {
         Handle bytes = SerializedBytes();
         HandleLockGuard lock(bytes);
         osError = TbNativeReplaceFile(path, lock.Data(), int32_t(gMemoryMgr->GetHandleSize(bytes)));

@@ -31,7 +31,7 @@ public:
     // Writes the whole document, pretty-printed, as the file's contents (an
     // empty file when there is no document). 0, or a kXmlPrefsErr code with
     // the file on disk as it was.
-    int16_t Save();
+    [[nodiscard]] int16_t Save();
 
     VFile* File() const { return fFile; }
 

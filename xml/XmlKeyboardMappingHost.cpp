@@ -66,7 +66,7 @@ int16_t ReadMappingHandle(Handle* mapping, void*)
     std::unique_ptr<VFile> file = NewMappingFile(/*createFolder=*/false);
     if (file != nullptr) {
         VXmlPrefsFile prefs(file.get(), kKeyboardMappingNamespace);
-        if (prefs.Load() && prefs.Document() != nullptr) {
+        if (prefs.Load() && prefs.HasDocument()) {
             VArrayListPtrOf<VXmlComplexNode*> list;
             ReadEntries(prefs, list);
             for (int32_t i = 1; i <= list.GetCount(); ++i) {
@@ -102,7 +102,7 @@ VKeyboardSettings* ReadSettingsObject(void*)
     if (file == nullptr)
         return nullptr;
     VXmlPrefsFile prefs(file.get(), kKeyboardMappingNamespace);
-    if (!prefs.Load() || prefs.Document() == nullptr)
+    if (!prefs.Load() || !prefs.HasDocument())
         return nullptr;
     auto* settings = new VKeyboardSettings();
     int32_t value = 0;
@@ -148,7 +148,7 @@ void SaveSettings(const VKeyboardSettingsV2& settings, void*)
     }
     prefs.WriteNodeList(kKeyboardMappingListPath, list);
     list.RemoveAll(/*keep=*/false);
-    prefs.Save();
+    (void)prefs.Save();
 }
 
 // --- the forced start-up dialect ---

@@ -10,7 +10,7 @@
 // *pos past them; *count becomes the bytes copied. Answers 200 (the end of
 // the data) when fewer bytes were left than asked (none when data is null or
 // *pos lies past size), else 0.
-int16_t ReadBytesAt(const char* data, uint32_t size, uint32_t* pos, void* buffer, uint32_t* count);
+[[nodiscard]] int16_t ReadBytesAt(const char* data, uint32_t size, uint32_t* pos, void* buffer, uint32_t* count);
 
 // The position GetPos reports: -1 when the stream is closed or its error
 // word is above 200.

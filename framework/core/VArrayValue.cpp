@@ -919,7 +919,7 @@ int16_t VArrayValue::ReadFromStream(VStream& stream, int32_t)
     int32_t position = stream.GetPos();
     int64_t remaining = position < 0 ? 0 : int64_t(stream.GetSize()) - position;
     if (minimumBytes > remaining) {
-        stream.SetPosByOffset(int32_t(remaining));
+        (void)stream.SetPosByOffset(int32_t(remaining));
         stream.ReadByte();
         return stream.GetError() != 0 ? stream.GetError() : kStreamErrEnd;
     }
@@ -974,7 +974,7 @@ int16_t VArrayValue::ReadStrings(VStream& stream, int32_t count)
         VString* element = NewStringOfClass(code);
         if (element == nullptr) {
             // An unknown class code: the element data cannot be skipped.
-            stream.SetPosByOffset(int32_t(stream.GetSize()) - stream.GetPos());
+            (void)stream.SetPosByOffset(int32_t(stream.GetSize()) - stream.GetPos());
             stream.ReadByte();
             break;
         }

@@ -12,17 +12,17 @@ public:
     // into it; with a null address the stream makes a handle no caller gets.
     explicit VHandleStream(Handle* handleVariable);
 
-    int16_t OpenReading() override;
-    int16_t OpenWriting() override;
-    int16_t CloseReading() override;
-    int16_t CloseWriting(bool setSize) override;
-    int16_t DoPutData(const void* data, uint32_t count) override;
-    int16_t DoGetData(void* buffer, uint32_t* count) override;
+    [[nodiscard]] int16_t OpenReading() override;
+    [[nodiscard]] int16_t OpenWriting() override;
+    [[nodiscard]] int16_t CloseReading() override;
+    [[nodiscard]] int16_t CloseWriting(bool setSize) override;
+    [[nodiscard]] int16_t DoPutData(const void* data, uint32_t count) override;
+    [[nodiscard]] int16_t DoGetData(void* buffer, uint32_t* count) override;
     uint32_t GetSize() override;
     int32_t GetPos() override;
-    int16_t SetSize(uint32_t size) override;
-    int16_t SetPos(uint32_t pos) override;
-    int16_t SetPosByOffset(int32_t delta) override;
+    [[nodiscard]] int16_t SetSize(uint32_t size) override;
+    [[nodiscard]] int16_t SetPos(uint32_t pos) override;
+    [[nodiscard]] int16_t SetPosByOffset(int32_t delta) override;
     uint32_t FindByte(uint8_t value) override;
     uint32_t FindWord(uint16_t value) override;
     uint32_t FindLong(uint32_t value) override;

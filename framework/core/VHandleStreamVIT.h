@@ -12,10 +12,10 @@ public:
 
     // Copies what remains when fewer than count bytes are left, answering
     // kStreamVITEndOfData.
-    int16_t ReadBytes(void* buffer, int32_t count) override;
+    [[nodiscard]] int16_t ReadBytes(void* buffer, int32_t count) override;
     // kStreamVITNotAtEnd away from the end; kTbMemFullErr when the data
     // cannot grow.
-    int16_t WriteBytes(const void* data, int32_t count) override;
+    [[nodiscard]] int16_t WriteBytes(const void* data, int32_t count) override;
 
     // Disposes the stream's data and reads h from position 0; the stream
     // owns h until it is detached.
@@ -35,7 +35,7 @@ private:
 
 // Reads the object from a handle (header, the object's own read, end of
 // reading); the handle stays the caller's.
-int16_t ReadObjectFromHandle(VStreamableObject& object, Handle h, void* context = nullptr);
+[[nodiscard]] int16_t ReadObjectFromHandle(VStreamableObject& object, Handle h, void* context = nullptr);
 // Writes the object into a new handle (header, the object's own write, end
 // of writing), stored in *out on success.
-int16_t WriteObjectToHandle(const VStreamableObject& object, Handle* out);
+[[nodiscard]] int16_t WriteObjectToHandle(const VStreamableObject& object, Handle* out);

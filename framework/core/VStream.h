@@ -1,8 +1,36 @@
 // The framework's byte stream: an abstract class with a sticky error word
 // and a pair of byte-order codes, and typed reads and writes built on the
 // abstract storage operations. Numbers are byte-reversed exactly when the
-// stream order and the host order differ. Once an operation fails, the typed
-// operations do nothing until the caller repositions or reopens.
+// stream order and the host order differ.
+//
+// The sticky error word (GetError), exactly:
+//  1. A stream starts closed with kStreamErrNotOpen. OpenReading and
+//     OpenWriting set the word to 0 when they succeed; CloseReading and
+//     CloseWriting answer the word as it stands and set kStreamErrNotOpen.
+//  2. Set by: a typed or raw transfer whose storage operation fails (its
+//     code) or fetches fewer bytes than asked (kStreamErrEnd); a storage
+//     operation that fails by itself (growth, SetSize, a failed flush);
+//     SetPos past the end on the streams that know their end while reading
+//     (kStreamErrEnd).
+//  3. Skipped once the word is not 0 (the storage is not touched, values
+//     read out keep theirs, the counts of GetData and the arrays become 0):
+//     GetData, PutData, PutHex, GetByte/GetUByte/GetWord/GetUWord/GetLong/
+//     GetULong, PutByte/PutWord/PutLong/PutLong8/PutReal, the Write...
+//     forms, GetWords/GetLongs/GetReals, PutWords/PutLongs/PutReals and
+//     PutObject.
+//     ReadByte/ReadWord/ReadLong/ReadLong8/ReadReal and GetObject are skipped
+//     while the word is positive (every code a stream sets itself is).
+//  4. So the first error wins: nothing that is skipped can replace it.
+//  5. Cleared by reopening (rule 1) and by SetPos/SetPosByOffset while the
+//     word is at most kStreamErrEnd: a read past the end is undone by moving
+//     back. A larger error stays until the stream is closed; SetPos then
+//     answers it and moves nothing.
+//  6. Get.../Put... answer the word after the call: 0, or the sticky error.
+//     Read... answer the value, or 0 when the read failed or was skipped;
+//     Write... answer the stream, for chaining.
+// Callers therefore make a run of typed calls and check once, at the end
+// (GetError or the close). The storage operations, whose answers are not
+// sticky, are [[nodiscard]].
 #pragma once
 
 #include "framework/core/VObject.h"
@@ -34,17 +62,17 @@ public:
     VStream& operator=(const VStream&) = delete;
 
     // --- storage operations ---
-    virtual int16_t OpenReading() = 0;
-    virtual int16_t OpenWriting() = 0;
-    virtual int16_t CloseReading() = 0;
-    virtual int16_t CloseWriting(bool setSize) = 0;
-    virtual int16_t DoPutData(const void* data, uint32_t count) = 0;
-    virtual int16_t DoGetData(void* buffer, uint32_t* count) = 0;
+    [[nodiscard]] virtual int16_t OpenReading() = 0;
+    [[nodiscard]] virtual int16_t OpenWriting() = 0;
+    [[nodiscard]] virtual int16_t CloseReading() = 0;
+    [[nodiscard]] virtual int16_t CloseWriting(bool setSize) = 0;
+    [[nodiscard]] virtual int16_t DoPutData(const void* data, uint32_t count) = 0;
+    [[nodiscard]] virtual int16_t DoGetData(void* buffer, uint32_t* count) = 0;
     virtual uint32_t GetSize() = 0;
     virtual int32_t GetPos() = 0;
-    virtual int16_t SetSize(uint32_t size) = 0;
-    virtual int16_t SetPos(uint32_t pos) = 0;
-    virtual int16_t SetPosByOffset(int32_t delta) = 0;
+    [[nodiscard]] virtual int16_t SetSize(uint32_t size) = 0;
+    [[nodiscard]] virtual int16_t SetPos(uint32_t pos) = 0;
+    [[nodiscard]] virtual int16_t SetPosByOffset(int32_t delta) = 0;
     virtual uint32_t FindByte(uint8_t value) = 0;
     virtual uint32_t FindWord(uint16_t value) = 0;
     virtual uint32_t FindLong(uint32_t value) = 0;

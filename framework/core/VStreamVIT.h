@@ -26,36 +26,36 @@ public:
 
     // Byte transfers at the position; each sets the last error and count
     // and moves the position by the bytes moved.
-    virtual int16_t ReadBytes(void* buffer, int32_t count) = 0;
-    virtual int16_t WriteBytes(const void* data, int32_t count) = 0;
+    [[nodiscard]] virtual int16_t ReadBytes(void* buffer, int32_t count) = 0;
+    [[nodiscard]] virtual int16_t WriteBytes(const void* data, int32_t count) = 0;
     virtual int32_t GetStatus();
     // Reads the header into the swap flag and the version.
-    virtual int16_t ReadHeader();
+    [[nodiscard]] virtual int16_t ReadHeader();
     // Clears the swap flag and writes the header.
-    virtual int16_t WriteHeader();
-    virtual int16_t EndReading();
-    virtual int16_t EndWriting();
+    [[nodiscard]] virtual int16_t WriteHeader();
+    [[nodiscard]] virtual int16_t EndReading();
+    [[nodiscard]] virtual int16_t EndWriting();
 
-    int16_t PutByte(uint8_t value);
-    int16_t GetByte(uint8_t* out);
-    int16_t PutWord(int16_t value);
-    int16_t GetWord(int16_t* out);
-    int16_t PutLong(int32_t value);
-    int16_t GetLong(int32_t* out);
+    [[nodiscard]] int16_t PutByte(uint8_t value);
+    [[nodiscard]] int16_t GetByte(uint8_t* out);
+    [[nodiscard]] int16_t PutWord(int16_t value);
+    [[nodiscard]] int16_t GetWord(int16_t* out);
+    [[nodiscard]] int16_t PutLong(int32_t value);
+    [[nodiscard]] int16_t GetLong(int32_t* out);
     // Four 16-bit values: top, left, bottom, right.
-    int16_t PutRect(const Rect& rect);
-    int16_t GetRect(Rect* out);
+    [[nodiscard]] int16_t PutRect(const Rect& rect);
+    [[nodiscard]] int16_t GetRect(Rect* out);
     // A 16-bit length, then the characters.
-    int16_t PutPString(const unsigned char* string);
+    [[nodiscard]] int16_t PutPString(const unsigned char* string);
     // Reads at most maximum (at most 255) characters into out; the characters
     // of a longer stored string beyond them are skipped, so that the next
     // value is read from its own place.
-    int16_t GetPString(unsigned char* out, int16_t maximum);
+    [[nodiscard]] int16_t GetPString(unsigned char* out, int16_t maximum);
     // A 32-bit size (0 for null), then the bytes.
-    int16_t PutHandle(Handle h);
+    [[nodiscard]] int16_t PutHandle(Handle h);
     // *out becomes a new handle of the stored bytes (an empty one for size
     // 0), or null on failure.
-    int16_t GetHandle(Handle* out);
+    [[nodiscard]] int16_t GetHandle(Handle* out);
 
     int16_t LastError() const { return fLastError; }
     int32_t LastCount() const { return fLastCount; }
@@ -71,8 +71,8 @@ protected:
     virtual int32_t Remaining() const;
 
 private:
-    int16_t ReadNumber(void* out, int32_t size);
-    int16_t WriteNumber(uint32_t value, int32_t size);
+    [[nodiscard]] int16_t ReadNumber(void* out, int32_t size);
+    [[nodiscard]] int16_t WriteNumber(uint32_t value, int32_t size);
 
     int16_t fLastError = 0;
     int32_t fLastCount = 0;

@@ -330,7 +330,7 @@ int16_t VString::ReadFromStream(VStream& stream, int32_t)
 
     int32_t oldLength = GetLength();
     if (!SetLength(length)) {
-        stream.SetPosByOffset(int32_t(storedBytes));
+        (void)stream.SetPosByOffset(int32_t(storedBytes));
         return stream.GetError() != 0 ? stream.GetError() : kStringErrTooLong;
     }
     MarkNotNull();
@@ -355,7 +355,7 @@ int16_t VString::ReadFromStream(VStream& stream, int32_t)
     void* block = StringScratchAllocate(storedBytes);
     if (block == nullptr) {
         ClearChars(/*shrink=*/true);
-        stream.SetPosByOffset(int32_t(storedBytes));
+        (void)stream.SetPosByOffset(int32_t(storedBytes));
         return stream.GetError();
     }
     if (storedSet == kCharSetUnicode) {

@@ -30,16 +30,16 @@ constexpr int32_t kSwapUnbounded = -1;
 // covered, 0 when nothing was done. With a bound (length not -1), the result
 // is kSwapErrOverrun when the description reached past data + length; the
 // bytes before the bound are converted.
-int16_t SwapResourceIn(int32_t number, void* data, int16_t fileSwapFlag, int32_t* consumed,
+[[nodiscard]] int16_t SwapResourceIn(int32_t number, void* data, int16_t fileSwapFlag, int32_t* consumed,
     int32_t length);
 // The same from host order into the other order.
-int16_t SwapResourceOut(int32_t number, void* data, int16_t fileSwapFlag, int32_t* consumed,
+[[nodiscard]] int16_t SwapResourceOut(int32_t number, void* data, int16_t fileSwapFlag, int32_t* consumed,
     int32_t length);
 // The same by description name (a Pascal string). An overrun sets the flag
 // but answers 0; an unknown name answers kSwapErrNoDescription.
-int16_t SwapResourceInByName(const unsigned char* name, void* data, int16_t fileSwapFlag,
+[[nodiscard]] int16_t SwapResourceInByName(const unsigned char* name, void* data, int16_t fileSwapFlag,
     int32_t length);
-int16_t SwapResourceOutByName(const unsigned char* name, void* data, int16_t fileSwapFlag,
+[[nodiscard]] int16_t SwapResourceOutByName(const unsigned char* name, void* data, int16_t fileSwapFlag,
     int32_t length);
 
 // Converts a framework resource (types 'BLFI', 'FGET', 'FMAP', ... 'DOCK') of

@@ -65,11 +65,11 @@ constexpr const char* kByteSwapFileName = "ByteSwap.txt";
 // Finds ByteSwap.txt in the extensions folder (client folder 6), reads it and
 // builds the table, replacing any table loaded before. 0 on success; on
 // failure the previous table is gone and no description is loaded.
-int16_t LoadByteSwapDescriptions();
+[[nodiscard]] int16_t LoadByteSwapDescriptions();
 // The same from a file at the given native path (UTF-8).
-int16_t LoadByteSwapDescriptionsFromPath(const char* path);
+[[nodiscard]] int16_t LoadByteSwapDescriptionsFromPath(const char* path);
 // The same from text in memory.
-int16_t LoadByteSwapDescriptionsFromText(const char* text, int32_t length);
+[[nodiscard]] int16_t LoadByteSwapDescriptionsFromText(const char* text, int32_t length);
 // Frees the table and every node.
 void UnloadByteSwapDescriptions();
 

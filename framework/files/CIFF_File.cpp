@@ -115,7 +115,7 @@ void CIFF_File::CloseAll()
     fOwned.clear();
     fCurrent = nullptr;
     if (fChannel != nullptr)
-        IffCloseChannel(fChannel);
+        (void)IffCloseChannel(fChannel);
     fChannel = nullptr;
     fOpen = false;
 }

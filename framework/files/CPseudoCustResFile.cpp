@@ -160,22 +160,22 @@ bool CPseudoCustResFile::GetResourceName(uint32_t type, int16_t id, unsigned cha
     return CPseudoResFile::GetResourceName(type, id, nameOut);
 }
 
-Handle CPseudoCustResFile::GetResourceNames(uint32_t type)
+OwnedHandle CPseudoCustResFile::GetResourceNames(uint32_t type)
 {
-    return IsLoaded() ? CPseudoResFile::GetResourceNames(type) : nullptr;
+    return IsLoaded() ? CPseudoResFile::GetResourceNames(type) : OwnedHandle();
 }
 
-VWordArray* CPseudoCustResFile::GetResourceIDs(uint32_t type)
+std::unique_ptr<VWordArray> CPseudoCustResFile::GetResourceIDs(uint32_t type)
 {
     if (!IsLoaded())
-        return new VWordArray(kArrayGrowStep, 0);
+        return std::make_unique<VWordArray>(kArrayGrowStep, 0);
     return CPseudoResFile::GetResourceIDs(type);
 }
 
-VLongArray* CPseudoCustResFile::GetResourceTypes()
+std::unique_ptr<VLongArray> CPseudoCustResFile::GetResourceTypes()
 {
     if (!IsLoaded())
-        return new VLongArray(kArrayGrowStep, 0);
+        return std::make_unique<VLongArray>(kArrayGrowStep, 0);
     return CPseudoResFile::GetResourceTypes();
 }
 
@@ -189,11 +189,11 @@ uint32_t CPseudoCustResFile::GetIndType(int16_t index)
     return IsLoaded() ? CPseudoResFile::GetIndType(index) : kPseudoUnknownType;
 }
 
-Handle CPseudoCustResFile::GetResourceCopy(uint32_t type, int16_t id, int32_t* stampOut)
+OwnedHandle CPseudoCustResFile::GetResourceCopy(uint32_t type, int16_t id, int32_t* stampOut)
 {
     if (!IsLoaded()) {
         ReportMissing();
-        return nullptr;
+        return OwnedHandle();
     }
     return CPseudoResFile::GetResourceCopy(type, id, stampOut);
 }
@@ -247,9 +247,9 @@ bool CPseudoCustResFile::GetResInfo(Handle data, int16_t* idOut, uint32_t* typeO
     return IsLoaded() && CPseudoResFile::GetResInfo(data, idOut, typeOut);
 }
 
-Handle CPseudoCustResFile::ListResources()
+OwnedHandle CPseudoCustResFile::ListResources()
 {
-    return IsLoaded() ? CPseudoResFile::ListResources() : nullptr;
+    return IsLoaded() ? CPseudoResFile::ListResources() : OwnedHandle();
 }
 
 bool CPseudoCustResFile::FindEntry(uint32_t type, int16_t id, int16_t* typeIndexOut,
@@ -293,9 +293,9 @@ int16_t CPseudoCustResFile::CountResources(uint32_t type, bool includeScrambled)
     return IsLoaded() ? CPseudoResFile::CountResources(type, includeScrambled) : 0;
 }
 
-Handle CPseudoCustResFile::FindDuplicateIDs(PseudoProgressProc progress, void* userValue)
+OwnedHandle CPseudoCustResFile::FindDuplicateIDs(PseudoProgressProc progress, void* userValue)
 {
-    return IsLoaded() ? CPseudoResFile::FindDuplicateIDs(progress, userValue) : nullptr;
+    return IsLoaded() ? CPseudoResFile::FindDuplicateIDs(progress, userValue) : OwnedHandle();
 }
 
 Handle CPseudoCustResFile::FetchResourceLocked(uint32_t type, int16_t id, bool* lockedByAnother,

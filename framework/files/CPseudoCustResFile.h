@@ -41,12 +41,12 @@ public:
     // --- reading: nothing while not loaded ---
     int16_t GetResourceIDByName(uint32_t type, const unsigned char* name) override;
     bool GetResourceName(uint32_t type, int16_t id, unsigned char* nameOut) override;
-    Handle GetResourceNames(uint32_t type) override;
-    VWordArray* GetResourceIDs(uint32_t type) override;
-    VLongArray* GetResourceTypes() override;
+    OwnedHandle GetResourceNames(uint32_t type) override;
+    std::unique_ptr<VWordArray> GetResourceIDs(uint32_t type) override;
+    std::unique_ptr<VLongArray> GetResourceTypes() override;
     int32_t GetResourceSize(uint32_t type, int16_t id) override;
     uint32_t GetIndType(int16_t index) override;
-    Handle GetResourceCopy(uint32_t type, int16_t id, int32_t* stampOut) override;
+    OwnedHandle GetResourceCopy(uint32_t type, int16_t id, int32_t* stampOut) override;
     Handle GetResource(uint32_t type, int16_t id, bool includeScrambled) override;
     bool VisitResource(uint32_t type, int16_t id, bool includeScrambled,
         CPseudoResVisitor* visitor) override;
@@ -56,7 +56,7 @@ public:
     int16_t CountTypes() override;
     Handle GetLoadedHandle(uint32_t type, int16_t id) override;
     bool GetResInfo(Handle data, int16_t* idOut, uint32_t* typeOut) override;
-    Handle ListResources() override;
+    OwnedHandle ListResources() override;
     bool FindEntry(uint32_t type, int16_t id, int16_t* typeIndexOut, int16_t* entryIndexOut,
         bool includeScrambled) override;
     bool FindEntryOfHandle(Handle data, int16_t* typeIndexOut, int16_t* entryIndexOut) override;
@@ -65,7 +65,7 @@ public:
     int32_t GetResourceStamp(uint32_t type, int16_t id, bool includeScrambled) override;
     int32_t GetStampOfHandle(Handle data) override;
     int16_t CountResources(uint32_t type, bool includeScrambled) override;
-    Handle FindDuplicateIDs(PseudoProgressProc progress, void* userValue) override;
+    OwnedHandle FindDuplicateIDs(PseudoProgressProc progress, void* userValue) override;
     Handle FetchResourceLocked(uint32_t type, int16_t id, bool* lockedByAnother,
         bool includeScrambled) override;
     int16_t WhoLocked(uint32_t type, int16_t id) override;

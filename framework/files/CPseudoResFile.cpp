@@ -100,10 +100,29 @@ CPseudoResFile::~CPseudoResFile()
     CloseDataFile();
     ReleaseSpaceTables();
     ReleaseMap();
+    Unregister();
+    // The cache and companion files go with their owner (after it left the
+    // list, as when they were closed by it).
+    fCacheFile.reset();
+    fCompanion.reset();
+}
+
+void CPseudoResFile::Unregister()
+{
     VPtrArray* all = AllPseudoResFiles();
     for (int32_t i = all->GetCount() - 1; i >= 0; --i)
         if (all->PtrAt(i) == this)
             all->DeleteAt(i);
+}
+
+void CPseudoResFile::SetCacheFile(std::unique_ptr<CPseudoResFile> cache)
+{
+    fCacheFile = std::move(cache);
+}
+
+void CPseudoResFile::SetCompanion(std::unique_ptr<CPseudoResFile> companion)
+{
+    fCompanion = std::move(companion);
 }
 
 void CPseudoResFile::SetKeyProvider(PseudoKeyFunction function, void* provider)
@@ -126,7 +145,7 @@ void CPseudoResFile::SetIsCacheFile(bool isCache)
             if (fLocal && !fReadOnly && entry->size > 0) {
                 Handle zeros = TbNewHandleClear(entry->size);
                 if (zeros != nullptr) {
-                    WriteAt(entry->offset, *zeros, entry->size);
+                    (void)WriteAt(entry->offset, *zeros, entry->size);
                     TbDisposeHandle(zeros);
                 }
             }
@@ -141,7 +160,7 @@ void CPseudoResFile::SetIsCacheFile(bool isCache)
 void CPseudoResFile::CloseDataFile()
 {
     if (fLocal && fFileRef != 0)
-        TbFSClose(fFileRef);
+        (void)TbFSClose(fFileRef);
     if (fLocal)
         fFileRef = 0;
 }
@@ -301,7 +320,7 @@ bool CPseudoResFile::Open(bool acceptUnclosed)
         fReadOnly = true;
     auto fail = [&](int16_t code) {
         if (markSet)
-            WriteHeader(/*openBit=*/false);
+            (void)WriteHeader(/*openBit=*/false);
         if (gPseudoResManager != nullptr)
             gPseudoResManager->RemoveFile(this);
         ReleaseMap();
@@ -352,7 +371,7 @@ bool CPseudoResFile::Create(uint32_t creator, uint32_t fileType)
         return opened;
     }
     int16_t createErr = file.Create(/*replace=*/false);
-    file.Close();
+    (void)file.Close();
     if (createErr != 0)
         return SetPseudoResError(kTbIOErr);
     int16_t ref = 0;
@@ -823,28 +842,28 @@ int16_t CPseudoResFile::GetAllOfType(uint32_t type, int16_t count, VHandleArray*
     return got;
 }
 
-Handle CPseudoResFile::GetResourceCopy(uint32_t type, int16_t id, int32_t* stampOut)
+OwnedHandle CPseudoResFile::GetResourceCopy(uint32_t type, int16_t id, int32_t* stampOut)
 {
     int16_t typeIndex = 0, entryIndex = 0;
     if (!FindEntry(type, id, &typeIndex, &entryIndex, true)) {
         SetPseudoResError(kPseudoErrNoResource);
-        return nullptr;
+        return OwnedHandle();
     }
     PseudoResEntry entry = *EntryAt(typeIndex, entryIndex);
-    Handle copy = nullptr;
+    OwnedHandle copy;
     if (entry.data != nullptr && (!fLocal || (entry.attributes & kPseudoAttrChanged) != 0)) {
         // Data not on disk yet (or not kept there): copy what is in memory.
-        copy = TbNewHandle(TbGetHandleSize(entry.data));
-        if (copy == nullptr) {
+        copy.Reset(TbNewHandle(TbGetHandleSize(entry.data)));
+        if (!copy) {
             SetPseudoResError(kPseudoErrMemory);
-            return nullptr;
+            return OwnedHandle();
         }
-        std::memcpy(*copy, *entry.data, size_t(TbGetHandleSize(entry.data)));
+        std::memcpy(*copy.Get(), *entry.data, size_t(TbGetHandleSize(entry.data)));
     } else {
-        copy = ReadEntryData(entry, /*unscramble=*/false);
-        if (copy == nullptr)
-            return nullptr;
-        ConvertDataIn(type, copy);
+        copy.Reset(ReadEntryData(entry, /*unscramble=*/false));
+        if (!copy)
+            return OwnedHandle();
+        ConvertDataIn(type, copy.Get());
     }
     if (stampOut != nullptr)
         *stampOut = entry.stamp;
@@ -887,9 +906,9 @@ uint32_t CPseudoResFile::GetIndType(int16_t index)
     return index >= 1 && index <= fTypeCount ? TypeAt(index) : kPseudoUnknownType;
 }
 
-VWordArray* CPseudoResFile::GetResourceIDs(uint32_t type)
+std::unique_ptr<VWordArray> CPseudoResFile::GetResourceIDs(uint32_t type)
 {
-    auto* ids = new VWordArray(16, 0);
+    auto ids = std::make_unique<VWordArray>(16, 0);
     int16_t typeIndex = TypeIndex(type);
     for (int16_t e = 1; e <= CountEntriesAt(typeIndex); ++e) {
         int16_t id = EntryAt(typeIndex, e)->id;
@@ -898,9 +917,9 @@ VWordArray* CPseudoResFile::GetResourceIDs(uint32_t type)
     return ids;
 }
 
-VLongArray* CPseudoResFile::GetResourceTypes()
+std::unique_ptr<VLongArray> CPseudoResFile::GetResourceTypes()
 {
-    auto* types = new VLongArray(16, 0);
+    auto types = std::make_unique<VLongArray>(16, 0);
     for (int16_t t = 1; t <= fTypeCount; ++t) {
         int32_t type = int32_t(TypeAt(t));
         types->Add(&type);
@@ -908,17 +927,17 @@ VLongArray* CPseudoResFile::GetResourceTypes()
     return types;
 }
 
-Handle CPseudoResFile::ListResources()
+OwnedHandle CPseudoResFile::ListResources()
 {
     int32_t total = 0;
     for (int16_t t = 1; t <= fTypeCount; ++t)
         total += CountEntriesAt(t);
-    Handle list = TbNewHandleClear(total * kPseudoListRecordSize);
-    if (list == nullptr) {
+    OwnedHandle list(TbNewHandleClear(total * kPseudoListRecordSize));
+    if (!list) {
         SetPseudoResError(kPseudoErrMemory);
-        return nullptr;
+        return OwnedHandle();
     }
-    char* p = *list;
+    char* p = *list.Get();
     for (int16_t t = 1; t <= fTypeCount; ++t) {
         uint32_t type = TypeAt(t);
         for (int16_t e = 1; e <= CountEntriesAt(t); ++e, p += kPseudoListRecordSize) {
@@ -935,15 +954,15 @@ Handle CPseudoResFile::ListResources()
     return list;
 }
 
-Handle CPseudoResFile::FindDuplicateIDs(PseudoProgressProc progress, void* userValue)
+OwnedHandle CPseudoResFile::FindDuplicateIDs(PseudoProgressProc progress, void* userValue)
 {
     int32_t total = 0;
     for (int16_t t = 1; t <= fTypeCount; ++t)
         total += CountEntriesAt(t);
-    Handle list = TbNewHandle(0);
-    if (list == nullptr) {
+    OwnedHandle list(TbNewHandle(0));
+    if (!list) {
         SetPseudoResError(kPseudoErrMemory);
-        return nullptr;
+        return OwnedHandle();
     }
     int32_t number = 0;
     for (int16_t t = 1; t <= fTypeCount; ++t) {
@@ -951,24 +970,22 @@ Handle CPseudoResFile::FindDuplicateIDs(PseudoProgressProc progress, void* userV
         int16_t count = CountEntriesAt(t);
         for (int16_t e = 1; e <= count; ++e) {
             if (progress != nullptr && progress(++number, total, userValue) != 0) {
-                TbDisposeHandle(list);
                 SetPseudoResError(kPseudoErrRefused);
-                return nullptr;
+                return OwnedHandle();
             }
             int16_t id = EntryAt(t, e)->id;
             for (int16_t later = int16_t(e + 1); later <= count; ++later) {
                 const PseudoResEntry* other = EntryAt(t, later);
                 if (other->id != id)
                     continue;
-                int32_t at = TbGetHandleSize(list);
-                TbSetHandleSize(list, at + kPseudoListRecordSize);
+                int32_t at = TbGetHandleSize(list.Get());
+                TbSetHandleSize(list.Get(), at + kPseudoListRecordSize);
                 if (TbMemError() != kTbNoErr) {
-                    TbDisposeHandle(list);
                     SetPseudoResError(kPseudoErrMemory);
-                    return nullptr;
+                    return OwnedHandle();
                 }
                 other = EntryAt(t, later);
-                char* p = *list + at;
+                char* p = *list.Get() + at;
                 int32_t dataSize = other->size - kPseudoDataHeaderSize;
                 std::memcpy(p + kPseudoListTypeOffset, &type, 4);
                 std::memcpy(p + kPseudoListIDOffset, &other->id, 2);
@@ -1287,8 +1304,7 @@ bool CPseudoResFile::UpdateFile()
 void CPseudoResFile::Close(bool update)
 {
     if (fCacheFile != nullptr) {
-        CPseudoResFile* cache = fCacheFile;
-        fCacheFile = nullptr;
+        std::unique_ptr<CPseudoResFile> cache = std::move(fCacheFile);
         cache->Close(update);
     }
     if (fLocal && fFileRef != 0) {
@@ -1297,14 +1313,15 @@ void CPseudoResFile::Close(bool update)
             clean = UpdateFile();
         ReleaseSpaceTables();
         if (!fReadOnly && clean)
-            WriteHeader(/*openBit=*/false);
+            (void)WriteHeader(/*openBit=*/false);
         CloseDataFile();
     }
     ReleaseMap();
     if (fCompanion != nullptr) {
-        CPseudoResFile* companion = fCompanion;
-        fCompanion = nullptr;
+        std::unique_ptr<CPseudoResFile> companion = std::move(fCompanion);
         companion->Close(/*update=*/true);
     }
-    delete this;
+    if (gPseudoResManager != nullptr)
+        gPseudoResManager->RemoveFile(this);
+    Unregister();
 }

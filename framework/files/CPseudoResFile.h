@@ -9,7 +9,10 @@
 #pragma once
 
 #include "framework/core/VObject.h"
+#include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbFiles.h"
+
+#include <memory>
 
 class VWordArray;
 class VLongArray;
@@ -137,15 +140,15 @@ public:
 
     // --- lists (the caller owns the results) ---
     // 32-byte Pascal names of every resource of the type, in map order.
-    virtual Handle GetResourceNames(uint32_t type);
-    virtual VWordArray* GetResourceIDs(uint32_t type);
-    virtual VLongArray* GetResourceTypes();
+    virtual OwnedHandle GetResourceNames(uint32_t type);
+    virtual std::unique_ptr<VWordArray> GetResourceIDs(uint32_t type);
+    virtual std::unique_ptr<VLongArray> GetResourceTypes();
 
     // --- reading ---
     virtual int32_t GetResourceSize(uint32_t type, int16_t id);
     virtual uint32_t GetIndType(int16_t index);
     // A fresh copy the caller owns, converted to host order, still scrambled.
-    virtual Handle GetResourceCopy(uint32_t type, int16_t id, int32_t* stampOut);
+    virtual OwnedHandle GetResourceCopy(uint32_t type, int16_t id, int32_t* stampOut);
     virtual Handle GetResource(uint32_t type, int16_t id, bool includeScrambled);
     virtual bool VisitResource(uint32_t type, int16_t id, bool includeScrambled, CPseudoResVisitor* visitor);
     virtual Handle GetIndResource(uint32_t type, int16_t index);
@@ -167,14 +170,18 @@ public:
     virtual bool GetResInfo(Handle data, int16_t* idOut, uint32_t* typeOut);
     // Server: fetches the data of a stale entry again.
     virtual bool RefreshResource(Handle data);
-    // One 18-byte record per entry; the caller owns the handle.
-    virtual Handle ListResources();
+    // One 18-byte record per entry.
+    virtual OwnedHandle ListResources();
     virtual bool ChangedResource(Handle data, int16_t typeIndex, int16_t entryIndex);
     virtual bool FindEntry(uint32_t type, int16_t id, int16_t* typeIndexOut, int16_t* entryIndexOut,
         bool includeScrambled);
     virtual bool WriteChangedData();
     virtual bool UpdateFile();
-    // Writes the changes when asked, clears the open bit and deletes the object.
+    // Writes the changes when asked, clears the open bit, closes the cache
+    // and companion files (which this file owns and destroys), releases the
+    // map and leaves the chain and the list of all files, so that the file is
+    // no longer found by reference number or handle. The object itself lives
+    // on until its owner destroys it (ClosePseudoResFile does both).
     virtual void Close(bool update);
     virtual bool FindEntryOfHandle(Handle data, int16_t* typeIndexOut, int16_t* entryIndexOut);
     virtual bool SetEntryState(Handle data, int16_t operation);
@@ -190,7 +197,7 @@ public:
     virtual int32_t GetStampOfHandle(Handle data);
     virtual int16_t CountResources(uint32_t type, bool includeScrambled);
     virtual int16_t UniqueID(uint32_t type);
-    virtual Handle FindDuplicateIDs(PseudoProgressProc progress, void* userValue);
+    virtual OwnedHandle FindDuplicateIDs(PseudoProgressProc progress, void* userValue);
     virtual bool CheckFile(PseudoProgressProc progress, void* userValue);
     virtual bool IsLocal();
 
@@ -246,10 +253,11 @@ public:
 
     CPseudoResFile* Next() const { return fNext; }
     void SetNext(CPseudoResFile* next) { fNext = next; }
-    CPseudoResFile* CacheFile() const { return fCacheFile; }
-    void SetCacheFile(CPseudoResFile* cache) { fCacheFile = cache; }
-    CPseudoResFile* Companion() const { return fCompanion; }
-    void SetCompanion(CPseudoResFile* companion) { fCompanion = companion; }
+    // The cache file and the companion belong to this file.
+    CPseudoResFile* CacheFile() const { return fCacheFile.get(); }
+    void SetCacheFile(std::unique_ptr<CPseudoResFile> cache);
+    CPseudoResFile* Companion() const { return fCompanion.get(); }
+    void SetCompanion(std::unique_ptr<CPseudoResFile> companion);
     int32_t ServerFileRef() const { return fServerFileRef; }
 
     // --- the map in memory (1-based indices; null or 0 out of range) ---
@@ -300,11 +308,11 @@ protected:
 
     // --- data file (local) ---
     // Reads or writes at an absolute offset; 0 or the file layer's error.
-    int16_t ReadAt(int32_t offset, void* buffer, int32_t count);
-    int16_t WriteAt(int32_t offset, const void* buffer, int32_t count);
+    [[nodiscard]] int16_t ReadAt(int32_t offset, void* buffer, int32_t count);
+    [[nodiscard]] int16_t WriteAt(int32_t offset, const void* buffer, int32_t count);
     // The positioning rule: lengthens the file with zeros below data size + 512.
-    int16_t SetPosition(int32_t offset);
-    int16_t FileLength(int32_t* length);
+    [[nodiscard]] int16_t SetPosition(int32_t offset);
+    [[nodiscard]] int16_t FileLength(int32_t* length);
     void CloseDataFile();
 
     // --- space ---
@@ -326,9 +334,9 @@ protected:
     int16_t fTypeCount = 0;
     bool fMapChanged = false;
     CPseudoResFile* fNext = nullptr;
-    CPseudoResFile* fCacheFile = nullptr;
+    std::unique_ptr<CPseudoResFile> fCacheFile;
     int32_t fServerFileRef = 0;
-    CPseudoResFile* fCompanion = nullptr;
+    std::unique_ptr<CPseudoResFile> fCompanion;
     TbFSSpec fSpec;
     bool fReadOnly;
     bool fUnitTableChanged = false;
@@ -345,7 +353,7 @@ private:
     bool ReadHeader(int32_t openTime);
     bool ReadUnitTable();
     bool ReadMap(int32_t openTime);
-    int16_t WriteHeader(bool openBit);
+    [[nodiscard]] int16_t WriteHeader(bool openBit);
     bool WriteBitmaps();
     bool WriteUnitTable();
     bool MoveUnitTable();
@@ -359,6 +367,8 @@ private:
     bool RemoveEntry(int16_t typeIndex, int16_t entryIndex, bool withNotice);
     bool AskReadOnlyQuestion();
     void ReleaseSpaceTables();
+    // Leaves the list of all pseudo file objects.
+    void Unregister();
 };
 
 // Resource types that hold passwords or private keys of the structure:

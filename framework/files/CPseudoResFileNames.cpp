@@ -184,20 +184,20 @@ int16_t CPseudoResFile::GetResourceIDByName(uint32_t type, const unsigned char* 
     return 0;
 }
 
-Handle CPseudoResFile::GetResourceNames(uint32_t type)
+OwnedHandle CPseudoResFile::GetResourceNames(uint32_t type)
 {
     int16_t typeIndex = TypeIndex(type);
     int16_t count = CountEntriesAt(typeIndex);
-    Handle names = TbNewHandleClear(int32_t(count) * kPseudoNameSize);
-    if (names == nullptr) {
+    OwnedHandle names(TbNewHandleClear(int32_t(count) * kPseudoNameSize));
+    if (!names) {
         SetPseudoResError(kPseudoErrMemory);
-        return nullptr;
+        return OwnedHandle();
     }
     for (int16_t e = 1; e <= count; ++e) {
         int16_t id = EntryAt(typeIndex, e)->id;
         unsigned char name[kPseudoNameSize + 1];
         if (GetResourceName(type, id, name))
-            std::memcpy(*names + (e - 1) * kPseudoNameSize, name, size_t(name[0]) + 1);
+            std::memcpy(*names.Get() + (e - 1) * kPseudoNameSize, name, size_t(name[0]) + 1);
         typeIndex = TypeIndex(type);
     }
     SetPseudoResError(kPseudoErrNone);

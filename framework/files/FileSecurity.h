@@ -12,7 +12,7 @@
 // access, and search access for a folder; the other permission bits stay.
 // 0 on success, -1 when the path is missing or the running user may not
 // change its permissions (only the owner may).
-int16_t GrantOwnerAccess(const char* nativePath);
+[[nodiscard]] int16_t GrantOwnerAccess(const char* nativePath);
 // True when the running user may write the file (or make and remove entries
 // in the folder) at nativePath now.
 bool CanWriteNativePath(const char* nativePath);

@@ -61,7 +61,7 @@ IffChannel* IffOpenFileChannel(int16_t refNum);
 IffChannel* IffOpenStreamChannel(VStream* stream, uint32_t startOffset);
 // Closes a file channel's file, cuts a memory channel's handle to base +
 // end, and frees the record; answers the close error.
-int16_t IffCloseChannel(IffChannel* channel);
+[[nodiscard]] int16_t IffCloseChannel(IffChannel* channel);
 // The first error of a channel operation since the last channel was opened.
 OSErr IffFirstChannelError();
 

@@ -33,6 +33,13 @@ constexpr int64_t kSeconds1904To1970 = 2082844800;
 
 VPtrArray* sAllFiles = nullptr;
 
+// The layer's files while no manager exists to own them.
+std::vector<std::unique_ptr<CPseudoResFile>>& UnmanagedFiles()
+{
+    static std::vector<std::unique_ptr<CPseudoResFile>> files;
+    return files;
+}
+
 // --- write counter: a binary tree by id, then type ---
 struct WriteNode {
     WriteNode* left;
@@ -159,6 +166,27 @@ bool CPseudoResManager::IsInChain(const CPseudoResFile* file) const
     return false;
 }
 
+CPseudoResFile* CPseudoResManager::Adopt(std::unique_ptr<CPseudoResFile> file)
+{
+    CPseudoResFile* raw = file.get();
+    if (raw != nullptr)
+        fOwned.push_back(std::move(file));
+    return raw;
+}
+
+bool CPseudoResManager::Destroy(CPseudoResFile* file)
+{
+    for (auto it = fOwned.begin(); it != fOwned.end(); ++it) {
+        if (it->get() != file)
+            continue;
+        // Out of the list first: the file's destructor may reach the manager.
+        std::unique_ptr<CPseudoResFile> owned = std::move(*it);
+        fOwned.erase(it);
+        return true;
+    }
+    return false;
+}
+
 bool CPseudoResManager::AddResource(Handle data, uint32_t type, int16_t id, bool convertForServer)
 {
     if (fCurrent == nullptr)
@@ -221,16 +249,16 @@ bool CPseudoResManager::SetResourceName(uint32_t type, int16_t id, const unsigne
     return file->SetResourceName(type, id, name);
 }
 
-Handle CPseudoResManager::GetResourceNames(uint32_t type)
+OwnedHandle CPseudoResManager::GetResourceNames(uint32_t type)
 {
     if (fCurrent == nullptr) {
         SetPseudoResError(kPseudoErrNoFile);
-        return nullptr;
+        return OwnedHandle();
     }
     return fCurrent->GetResourceNames(type);
 }
 
-VWordArray* CPseudoResManager::GetResourceIDs(uint32_t type)
+std::unique_ptr<VWordArray> CPseudoResManager::GetResourceIDs(uint32_t type)
 {
     if (fCurrent == nullptr) {
         SetPseudoResError(kPseudoErrNoFile);
@@ -239,7 +267,7 @@ VWordArray* CPseudoResManager::GetResourceIDs(uint32_t type)
     return fCurrent->GetResourceIDs(type);
 }
 
-VLongArray* CPseudoResManager::GetResourceTypes()
+std::unique_ptr<VLongArray> CPseudoResManager::GetResourceTypes()
 {
     if (fCurrent == nullptr) {
         SetPseudoResError(kPseudoErrNoFile);
@@ -309,9 +337,11 @@ void DisposePseudoResManager()
     if (gPseudoResManager == nullptr)
         return;
     while (CPseudoResFile* file = gPseudoResManager->Head())
-        file->Close(/*update=*/false);
-    delete gPseudoResManager;
+        ClosePseudoResFile(file, /*update=*/false);
+    // Files the manager still owns go with it, the manager already gone.
+    CPseudoResManager* manager = gPseudoResManager;
     gPseudoResManager = nullptr;
+    delete manager;
     gPseudoDataBlockMarker = 0;
     ClearResourceWriteCounter();
 }
@@ -324,14 +354,14 @@ int16_t PseudoOpenResFile(const TbFSSpec* spec, bool readOnly)
         SetPseudoResError(kTbParamErr);
         return 0;
     }
-    auto* file = new CPseudoResFile(*spec, readOnly);
+    auto file = std::make_unique<CPseudoResFile>(*spec, readOnly);
     if (!file->Open(/*acceptUnclosed=*/true)) {
         int16_t err = PseudoResError;
-        delete file;
+        file.reset();
         SetPseudoResError(err);
         return 0;
     }
-    return file->RefNum();
+    return AdoptPseudoResFile(std::move(file))->RefNum();
 }
 
 int16_t PseudoOpenResFileByPath(const char* nativePath, bool readOnly)
@@ -351,14 +381,14 @@ int16_t PseudoCreateResFile(const TbFSSpec* spec, uint32_t creator, uint32_t fil
         SetPseudoResError(kTbParamErr);
         return 0;
     }
-    auto* file = new CPseudoResFile(*spec, false);
+    auto file = std::make_unique<CPseudoResFile>(*spec, false);
     if (!file->Create(creator, fileType)) {
         int16_t err = PseudoResError;
-        delete file;
+        file.reset();
         SetPseudoResError(err);
         return 0;
     }
-    return file->RefNum();
+    return AdoptPseudoResFile(std::move(file))->RefNum();
 }
 
 void PseudoCloseResFile(int16_t refNum, bool update)
@@ -366,7 +396,34 @@ void PseudoCloseResFile(int16_t refNum, bool update)
     CPseudoResFile* file = PseudoFindResFile(refNum);
     if (file == nullptr)
         return;
+    ClosePseudoResFile(file, update);
+}
+
+CPseudoResFile* AdoptPseudoResFile(std::unique_ptr<CPseudoResFile> file)
+{
+    if (gPseudoResManager != nullptr)
+        return gPseudoResManager->Adopt(std::move(file));
+    CPseudoResFile* raw = file.get();
+    if (raw != nullptr)
+        UnmanagedFiles().push_back(std::move(file));
+    return raw;
+}
+
+void ClosePseudoResFile(CPseudoResFile* file, bool update)
+{
+    if (file == nullptr)
+        return;
     file->Close(update);
+    if (gPseudoResManager != nullptr && gPseudoResManager->Destroy(file))
+        return;
+    std::vector<std::unique_ptr<CPseudoResFile>>& unmanaged = UnmanagedFiles();
+    for (auto it = unmanaged.begin(); it != unmanaged.end(); ++it) {
+        if (it->get() == file) {
+            std::unique_ptr<CPseudoResFile> owned = std::move(*it);
+            unmanaged.erase(it);
+            return;
+        }
+    }
 }
 
 void PseudoUpdateResFile(int16_t refNum)
@@ -515,33 +572,33 @@ int16_t PseudoGetResourceIDByName(uint32_t type, const unsigned char* name)
     return gPseudoResManager != nullptr ? gPseudoResManager->GetResourceIDByName(type, name) : 0;
 }
 
-Handle PseudoGetResourceNames(uint32_t type)
+OwnedHandle PseudoGetResourceNames(uint32_t type)
 {
-    return gPseudoResManager != nullptr ? gPseudoResManager->GetResourceNames(type) : nullptr;
+    return gPseudoResManager != nullptr ? gPseudoResManager->GetResourceNames(type) : OwnedHandle();
 }
 
-Handle PseudoGetResourceIDList(uint32_t type, int16_t* countOut)
+OwnedHandle PseudoGetResourceIDList(uint32_t type, int16_t* countOut)
 {
     if (countOut != nullptr)
         *countOut = 0;
-    VWordArray* ids = gPseudoResManager != nullptr ? gPseudoResManager->GetResourceIDs(type) : nullptr;
+    std::unique_ptr<VWordArray> ids;
+    if (gPseudoResManager != nullptr)
+        ids = gPseudoResManager->GetResourceIDs(type);
     if (ids == nullptr)
-        return nullptr;
+        return OwnedHandle();
     if (countOut != nullptr)
         *countOut = int16_t(ids->GetCount());
-    Handle list = ids->DetachHandle();
-    delete ids;
-    return list;
+    return OwnedHandle(ids->DetachHandle());
 }
 
-Handle PseudoGetResourceTypeList()
+OwnedHandle PseudoGetResourceTypeList()
 {
-    VLongArray* types = gPseudoResManager != nullptr ? gPseudoResManager->GetResourceTypes() : nullptr;
+    std::unique_ptr<VLongArray> types;
+    if (gPseudoResManager != nullptr)
+        types = gPseudoResManager->GetResourceTypes();
     if (types == nullptr)
-        return nullptr;
-    Handle list = types->DetachHandle();
-    delete types;
-    return list;
+        return OwnedHandle();
+    return OwnedHandle(types->DetachHandle());
 }
 
 int32_t PseudoGetResourceSize(uint32_t type, int16_t id)

@@ -8,6 +8,10 @@
 #pragma once
 
 #include "framework/core/VObject.h"
+#include "platform/toolbox/OwnedHandle.h"
+
+#include <memory>
+#include <vector>
 
 class CPseudoResFile;
 class CPseudoResVisitor;
@@ -67,9 +71,9 @@ public:
     virtual int16_t GetResourceIDByName(uint32_t type, const unsigned char* name);
     virtual bool GetResourceName(uint32_t type, int16_t id, unsigned char* nameOut);
     virtual bool SetResourceName(uint32_t type, int16_t id, const unsigned char* name);
-    virtual Handle GetResourceNames(uint32_t type);
-    virtual VWordArray* GetResourceIDs(uint32_t type);
-    virtual VLongArray* GetResourceTypes();
+    virtual OwnedHandle GetResourceNames(uint32_t type);
+    virtual std::unique_ptr<VWordArray> GetResourceIDs(uint32_t type);
+    virtual std::unique_ptr<VLongArray> GetResourceTypes();
     virtual int32_t GetResourceSize(uint32_t type, int16_t id);
     virtual bool ChangedResource(Handle data);
     virtual Handle GetLoadedHandle(uint32_t type, int16_t id);
@@ -85,9 +89,17 @@ public:
     void RemoveFile(CPseudoResFile* file);
     bool IsInChain(const CPseudoResFile* file) const;
 
+    // The files the layer opened for its callers (PseudoOpenResFile,
+    // PseudoCreateResFile, OpenServerStructureFile) belong to the manager
+    // until they are closed. Adopt answers the file; Destroy destroys a file
+    // the manager owns and answers false for any other.
+    CPseudoResFile* Adopt(std::unique_ptr<CPseudoResFile> file);
+    bool Destroy(CPseudoResFile* file);
+
 private:
     CPseudoResFile* fCurrent = nullptr;
     CPseudoResFile* fHead = nullptr;
+    std::vector<std::unique_ptr<CPseudoResFile>> fOwned;
 };
 
 // The one manager (null before CreatePseudoResManager).
@@ -96,8 +108,16 @@ extern CPseudoResManager* gPseudoResManager;
 // Creates the manager, clears the error words and the write counter, sets
 // the data block marker, the clock offset 0 and the keep-alive interval.
 void CreatePseudoResManager();
-// Closes every file of the chain (without update) and deletes the manager.
+// Closes every file of the chain (without update) and deletes the manager
+// with the files it owns.
 void DisposePseudoResManager();
+
+// Hands a file that opened to the layer: the manager owns it from then on
+// (without a manager, the layer's own list of files does).
+CPseudoResFile* AdoptPseudoResFile(std::unique_ptr<CPseudoResFile> file);
+// Closes the file (CPseudoResFile::Close) and destroys it when the layer
+// owns it; a file owned elsewhere is only closed.
+void ClosePseudoResFile(CPseudoResFile* file, bool update);
 
 // Every pseudo file object in existence, in order of construction (the chain's
 // files, cache and companion files). Created on first use, never released.
@@ -134,10 +154,9 @@ void PseudoRemoveResourceID(uint32_t type, int16_t id, bool includeScrambled);
 bool PseudoGetResourceName(uint32_t type, int16_t id, unsigned char* nameOut);
 void PseudoSetResourceName(uint32_t type, int16_t id, const unsigned char* name);
 int16_t PseudoGetResourceIDByName(uint32_t type, const unsigned char* name);
-// The caller owns the handles these answer.
-Handle PseudoGetResourceNames(uint32_t type);
-Handle PseudoGetResourceIDList(uint32_t type, int16_t* countOut);
-Handle PseudoGetResourceTypeList();
+OwnedHandle PseudoGetResourceNames(uint32_t type);
+OwnedHandle PseudoGetResourceIDList(uint32_t type, int16_t* countOut);
+OwnedHandle PseudoGetResourceTypeList();
 int32_t PseudoGetResourceSize(uint32_t type, int16_t id);
 Handle PseudoGetLoadedHandle(uint32_t type, int16_t id);
 int16_t PseudoGetAllOfType(uint32_t type, int16_t count, VHandleArray* handles, VWordArray* ids,

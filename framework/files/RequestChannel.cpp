@@ -81,26 +81,25 @@ Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t s
     if (length > 0 && ConnectionByteOrder != kConnectionSameOrder && sendDescription != 0) {
         outgoing.assign(static_cast<const uint8_t*>(payload),
             static_cast<const uint8_t*>(payload) + length);
-        SwapResourceOut(sendDescription, outgoing.data(), ConnectionByteOrder, nullptr, length);
+        (void)SwapResourceOut(sendDescription, outgoing.data(), ConnectionByteOrder, nullptr, length);
         wire = outgoing.data();
     }
 
-    Handle reply = nullptr;
+    OwnedHandle reply;
     int16_t err = sTransport.exchange(sTransport.context, code, length > 0 ? wire : nullptr,
         length, &reply);
     if (sYieldHooks.yield != nullptr)
         sYieldHooks.yield(sYieldHooks.context);
     gLastRequestTick = TbTickCount();
 
-    if (reply != nullptr && replyDescription != 0 && ConnectionByteOrder != kConnectionSameOrder) {
-        int32_t size = TbGetHandleSize(reply);
-        if (size > 0 && *reply != nullptr) {
-            int16_t swapErr = SwapResourceIn(replyDescription, *reply, ConnectionByteOrder,
+    if (reply && replyDescription != 0 && ConnectionByteOrder != kConnectionSameOrder) {
+        int32_t size = TbGetHandleSize(reply.Get());
+        if (size > 0 && *reply.Get() != nullptr) {
+            int16_t swapErr = SwapResourceIn(replyDescription, *reply.Get(), ConnectionByteOrder,
                 nullptr, size);
             if (swapErr == kSwapErrOverrun) {
                 // The reply ends before its layout: nothing of it can be trusted.
-                TbDisposeHandle(reply);
-                reply = nullptr;
+                reply.Reset();
                 if (err == 0)
                     err = kRequestErrBadReply;
             }
@@ -111,7 +110,7 @@ Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t s
     // A notice's handler may have sent requests of its own: the error that
     // counts is this exchange's.
     sClientError = err;
-    return reply;
+    return reply.Release();
 }
 
 int16_t GetClientError()

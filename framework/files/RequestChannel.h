@@ -6,6 +6,7 @@
 // fails with kRequestErrNotConnected and gives no reply.
 #pragma once
 
+#include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbTypes.h"
 
 // --- request codes ---
@@ -70,10 +71,11 @@ constexpr int16_t kResourceNoticeRemoved = 3;
 struct RequestTransportHooks {
     // Sends one request (the payload already in the peer's order, null when
     // length is 0) and waits for its reply. Answers the exchange's error (0,
-    // a toolbox code or the server's code) and in *reply a new handle that
-    // the caller owns, or null; an answer may carry both an error and a reply.
+    // a toolbox code or the server's code) and puts into *reply (empty on
+    // entry) the reply's new handle, or nothing; an answer may carry both an
+    // error and a reply.
     int16_t (*exchange)(void* context, int16_t code, const void* payload, int32_t length,
-        Handle* reply);
+        OwnedHandle* reply);
     // Receives exactly length more bytes that follow the last reply.
     int16_t (*receive)(void* context, void* buffer, int32_t length);
     // The next change notice waiting for this client: true with *notice
@@ -105,13 +107,14 @@ void SetRequestYieldHooks(const RequestYieldHooks& hooks);
 // caller) or null; the exchange's error is then GetClientError(). Yields once
 // while the reply is awaited, then hands every waiting change notice to
 // PseudoApplyServerNotice. Records the tick of the request in
-// gLastRequestTick.
+// gLastRequestTick. Callers take the reply into an OwnedHandle at once:
+// OwnedHandle reply(sendxrequest(...)).
 Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
     int16_t replyDescription);
 // The error of the last exchange: 0, a toolbox code or a server code.
 int16_t GetClientError();
 // Receives exactly length more bytes that follow the last reply into buffer.
-int16_t ReceiveFromServer(void* buffer, int32_t length);
+[[nodiscard]] int16_t ReceiveFromServer(void* buffer, int32_t length);
 // Hands every waiting change notice to PseudoApplyServerNotice; answers how
 // many.
 int32_t ReceiveServerNotices();

@@ -147,10 +147,11 @@ void BuildKey(uint8_t key[kKeySize], int32_t serverRef, uint32_t type, int16_t i
     PutHost(key + 8, id);
 }
 
-void DisposeReply(Handle reply)
+// Sends a request; the reply belongs to the caller.
+OwnedHandle SendRequest(int16_t code, const void* payload, int32_t length,
+    int16_t sendDescription, int16_t replyDescription)
 {
-    if (reply != nullptr)
-        TbDisposeHandle(reply);
+    return OwnedHandle(sendxrequest(code, payload, length, sendDescription, replyDescription));
 }
 
 // Converts resource data between host order and the server's.
@@ -177,10 +178,9 @@ void ConvertHandleIn(uint32_t type, Handle data)
 void SendHello(bool withPayload)
 {
     int16_t payload = 1;
-    Handle reply = withPayload
-        ? sendxrequest(req_hello, &payload, 2, kSwapDescriptionShort, 0)
-        : sendxrequest(req_hello, nullptr, 0, 0, 0);
-    DisposeReply(reply);
+    OwnedHandle reply = withPayload
+        ? SendRequest(req_hello, &payload, 2, kSwapDescriptionShort, 0)
+        : SendRequest(req_hello, nullptr, 0, 0, 0);
 }
 
 // Before a get: a keep-alive with its payload once a minute (when asked),
@@ -214,13 +214,13 @@ PseudoResEntry* FindEntryNow(CPseudoResFile* file, uint32_t type, int16_t id,
 // the handle the entry already has, so that holders of that handle see the
 // new data, or adopted as its handle. On a memory error the entry is left
 // as it was and the data are released.
-int16_t PutIntoEntry(PseudoResEntry* entry, Handle data)
+int16_t PutIntoEntry(PseudoResEntry* entry, OwnedHandle data)
 {
-    if (entry->data == nullptr || entry->data == data) {
-        entry->data = data;
+    if (entry->data == nullptr || entry->data == data.Get()) {
+        entry->data = data.Release();
         return 0;
     }
-    int32_t size = TbGetHandleSize(data);
+    int32_t size = TbGetHandleSize(data.Get());
     if (*entry->data == nullptr)
         TbReallocateHandle(entry->data, size);
     else
@@ -229,8 +229,7 @@ int16_t PutIntoEntry(PseudoResEntry* entry, Handle data)
     if (memErr == 0 && size > 0 && *entry->data == nullptr)
         memErr = kTbMemFullErr;
     if (memErr == 0 && size > 0)
-        std::memcpy(*entry->data, *data, size_t(size));
-    TbDisposeHandle(data);
+        std::memcpy(*entry->data, *data.Get(), size_t(size));
     return memErr;
 }
 
@@ -243,22 +242,21 @@ enum class CacheAction { kWrite, kDrop };
 // and, when that is a handle, stays stale so that the next get asks again.
 // Resets the fetching size in every case. Answers the entry's handle or null.
 Handle StoreFetched(CPseudoResFile* file, uint32_t type, int16_t id, bool includeScrambled,
-    Handle data, bool withStamp, uint32_t stamp, CacheAction cacheAction, int16_t* err)
+    OwnedHandle data, bool withStamp, uint32_t stamp, CacheAction cacheAction, int16_t* err)
 {
     PseudoResEntry* entry = FindEntryNow(file, type, id, includeScrambled);
     if (entry == nullptr) {
         // Removed while the request waited.
-        DisposeReply(data);
         return nullptr;
     }
     entry->size = 0;
-    if (data == nullptr) {
+    if (!data) {
         if (entry->data != nullptr)
             entry->attributes |= kPseudoAttrChanged;
         return nullptr;
     }
-    ConvertHandleIn(type, data);
-    int16_t putErr = PutIntoEntry(entry, data);
+    ConvertHandleIn(type, data.Get());
+    int16_t putErr = PutIntoEntry(entry, std::move(data));
     if (putErr != 0) {
         entry->attributes |= kPseudoAttrChanged;
         if (*err == 0)
@@ -297,12 +295,11 @@ void BuildNameRecord(uint8_t record[kNameRecordSize], uint32_t type, int16_t id,
     }
 }
 
-// A constructed file whose open failed.
-void DeleteUnopened(CPseudoResFile* file)
+// A constructed file whose open failed: out of the chain, then destroyed.
+void DeleteUnopened(std::unique_ptr<CPseudoResFile> file)
 {
-    if (gPseudoResManager != nullptr && gPseudoResManager->IsInChain(file))
-        gPseudoResManager->RemoveFile(file);
-    delete file;
+    if (gPseudoResManager != nullptr && gPseudoResManager->IsInChain(file.get()))
+        gPseudoResManager->RemoveFile(file.get());
 }
 
 } // namespace
@@ -318,20 +315,20 @@ bool PseudoCachedStampIsFresh(uint32_t serverStamp, uint32_t cachedStamp)
 namespace {
 
 // Sends a request whose payload is the 12-byte key; answers the reply.
-Handle SendKeyRequest(int16_t code, int32_t serverRef, uint32_t type, int16_t id,
+OwnedHandle SendKeyRequest(int16_t code, int32_t serverRef, uint32_t type, int16_t id,
     int16_t replyDescription)
 {
     uint8_t key[kKeySize];
     BuildKey(key, serverRef, type, id);
-    return sendxrequest(code, key, kKeySize, kSwapDescriptionKey, replyDescription);
+    return SendRequest(code, key, kKeySize, kSwapDescriptionKey, replyDescription);
 }
 
 // The reply's first s16 (already converted by its description).
-bool ReplyShort(Handle reply, int16_t* out)
+bool ReplyShort(const OwnedHandle& reply, int16_t* out)
 {
-    if (reply == nullptr || *reply == nullptr || TbGetHandleSize(reply) < 2)
+    if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 2)
         return false;
-    std::memcpy(out, *reply, 2);
+    std::memcpy(out, *reply.Get(), 2);
     return true;
 }
 
@@ -368,56 +365,56 @@ bool HasFreshData(const PseudoResEntry* entry)
 // Sends request 24 or 42 and takes the reply apart: the data (a new handle
 // the caller owns, null when none came) and the stamp of its last 4 bytes.
 int16_t RequestResource(int16_t code, int32_t serverRef, uint32_t type, int16_t id,
-    Handle* data, uint32_t* stamp)
+    OwnedHandle* data, uint32_t* stamp)
 {
-    *data = nullptr;
-    Handle reply = SendKeyRequest(code, serverRef, type, id, 0);
+    data->Reset();
+    OwnedHandle reply = SendKeyRequest(code, serverRef, type, id, 0);
     int16_t err = GetClientError();
-    if (reply == nullptr)
+    if (!reply)
         return err;
-    int32_t size = TbGetHandleSize(reply);
-    if (size < 4 || *reply == nullptr) {
+    int32_t size = TbGetHandleSize(reply.Get());
+    if (size < 4 || *reply.Get() == nullptr) {
         // Too short to hold its stamp: nothing of it can be trusted.
-        TbDisposeHandle(reply);
         return err != 0 && err != kRequestErrLockedByOther ? err : kRequestErrBadReply;
     }
     uint32_t value;
-    std::memcpy(&value, *reply + size - 4, 4);
+    std::memcpy(&value, *reply.Get() + size - 4, 4);
     *stamp = ConnectionSwaps() ? SwapBytes32(value) : value;
-    TbSetHandleSize(reply, size - 4);
-    *data = reply;
+    TbSetHandleSize(reply.Get(), size - 4);
+    *data = std::move(reply);
     return err;
 }
 
-// Takes the cache file's copy of (type, id) out of the cache, or null.
+// Takes the cache file's copy of (type, id) out of the cache, or nothing.
 // Secret types are never taken from a cache.
-Handle TakeFromCache(CPseudoResFile* file, uint32_t type, int16_t id, bool includeScrambled)
+OwnedHandle TakeFromCache(CPseudoResFile* file, uint32_t type, int16_t id, bool includeScrambled)
 {
     CPseudoResFile* cache = file->CacheFile();
     if (cache == nullptr || IsSecretResourceType(type))
-        return nullptr;
+        return OwnedHandle();
     int16_t typeIndex;
     int16_t entryIndex;
     if (!cache->FindEntry(type, id, &typeIndex, &entryIndex, includeScrambled))
-        return nullptr;
+        return OwnedHandle();
     Handle data = cache->GetResource(type, id, includeScrambled);
     if (data == nullptr)
-        return nullptr;
+        return OwnedHandle();
+    // Detached, the handle no longer belongs to the cache file.
     cache->DetachEntry(data);
-    return data;
+    return OwnedHandle(data);
 }
 
 // The block {server file reference, type, id, data} of requests 25 and 26,
 // its data in the peer's order when asked. Null when memory is short.
-Handle BuildPutBlock(int32_t serverRef, uint32_t type, int16_t id, Handle data, bool convert)
+OwnedHandle BuildPutBlock(int32_t serverRef, uint32_t type, int16_t id, Handle data, bool convert)
 {
     int32_t size = data != nullptr && *data != nullptr ? TbGetHandleSize(data) : 0;
     if (size > INT32_MAX - kPutHeaderSize)
-        return nullptr;
-    Handle block = TbNewHandle(kPutHeaderSize + size);
-    if (block == nullptr)
-        return nullptr;
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(*block);
+        return OwnedHandle();
+    OwnedHandle block(TbNewHandle(kPutHeaderSize + size));
+    if (!block)
+        return OwnedHandle();
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(*block.Get());
     PutHost(bytes, serverRef);
     PutHost(bytes + 4, type);
     PutHost(bytes + 8, id);
@@ -429,14 +426,11 @@ Handle BuildPutBlock(int32_t serverRef, uint32_t type, int16_t id, Handle data, 
     return block;
 }
 
-int16_t SendPutBlock(int16_t code, Handle block)
+int16_t SendPutBlock(int16_t code, const OwnedHandle& block)
 {
-    Handle reply;
-    {
-        HandleLockGuard lock(block);
-        reply = sendxrequest(code, lock.Data(), TbGetHandleSize(block), kSwapDescriptionKey, 0);
-    }
-    DisposeReply(reply);
+    HandleLockGuard lock(block.Get());
+    OwnedHandle reply = SendRequest(code, lock.Data(), TbGetHandleSize(block.Get()),
+        kSwapDescriptionKey, 0);
     return GetClientError();
 }
 
@@ -450,13 +444,14 @@ void DropFromCache(CPseudoResFile* file, uint32_t type, int16_t id)
     SetPseudoResError(saved);
 }
 
-// Closes a cache file that is not kept; it must not stay in the chain.
-void DiscardCacheFile(CPseudoResFile* cache)
+// Closes and destroys a cache file that is not kept; it must not stay in
+// the chain.
+void DiscardCacheFile(std::unique_ptr<CPseudoResFile> cache)
 {
     if (cache == nullptr)
         return;
-    if (gPseudoResManager != nullptr && gPseudoResManager->IsInChain(cache))
-        gPseudoResManager->RemoveFile(cache);
+    if (gPseudoResManager != nullptr && gPseudoResManager->IsInChain(cache.get()))
+        gPseudoResManager->RemoveFile(cache.get());
     cache->Close(false);
 }
 
@@ -464,17 +459,16 @@ void DiscardCacheFile(CPseudoResFile* cache)
 bool CacheVersionAccepted(CPseudoResFile* cache)
 {
     int32_t stamp;
-    Handle version = cache->GetResourceCopy(kPseudoVersionType, kPseudoVersionID, &stamp);
-    if (version == nullptr)
+    OwnedHandle version = cache->GetResourceCopy(kPseudoVersionType, kPseudoVersionID, &stamp);
+    if (!version)
         return false;
     bool accepted = false;
-    if (TbGetHandleSize(version) >= 4 && *version != nullptr) {
+    if (TbGetHandleSize(version.Get()) >= 4 && *version.Get() != nullptr) {
         int32_t value;
-        std::memcpy(&value, *version, 4);
+        std::memcpy(&value, *version.Get(), 4);
         int16_t written = int16_t(value & 0xFFFF);
         accepted = written >= AcceptedVersionRange[0] && written <= AcceptedVersionRange[1];
     }
-    TbDisposeHandle(version);
     return accepted;
 }
 
@@ -487,14 +481,14 @@ bool CPseudoResFile::OpenOnServer(int32_t serverFileRef)
     // The clock offset: client seconds minus server seconds.
     uint32_t clientSeconds = PseudoClockSeconds();
     int16_t one = 1;
-    Handle reply = sendxrequest(req_currenttime, &one, 2, kSwapDescriptionShort,
+    OwnedHandle reply = SendRequest(req_currenttime, &one, 2, kSwapDescriptionShort,
         kSwapDescriptionLong);
-    if (reply != nullptr && *reply != nullptr && TbGetHandleSize(reply) >= 4) {
+    if (reply && *reply.Get() != nullptr && TbGetHandleSize(reply.Get()) >= 4) {
         int32_t serverSeconds;
-        std::memcpy(&serverSeconds, *reply, 4);
+        std::memcpy(&serverSeconds, *reply.Get(), 4);
         gPseudoServerClockOffset = int32_t(clientSeconds - uint32_t(serverSeconds));
     }
-    DisposeReply(reply);
+    reply.Reset();
 
     fFileRef = sNextServerFileRef++;
     fServerFileRef = serverFileRef;
@@ -507,30 +501,27 @@ bool CPseudoResFile::OpenOnServer(int32_t serverFileRef)
 
     // The cache file: kept when it opens cleanly and was written by an
     // accepted client version.
-    CPseudoResFile* cache = new CPseudoResFile(fSpec, false);
+    auto cache = std::make_unique<CPseudoResFile>(fSpec, false);
     bool kept = cache->Open(false);
     if (!kept) {
-        DeleteUnopened(cache);
-        cache = nullptr;
-    } else if (!CacheVersionAccepted(cache)) {
-        DiscardCacheFile(cache);
-        cache = nullptr;
+        DeleteUnopened(std::move(cache));
+    } else if (!CacheVersionAccepted(cache.get())) {
+        DiscardCacheFile(std::move(cache));
         kept = false;
     }
 
     if (cache == nullptr) {
-        TbFSDelete(&fSpec);
-        cache = new CPseudoResFile(fSpec, false);
+        (void)TbFSDelete(&fSpec);
+        cache = std::make_unique<CPseudoResFile>(fSpec, false);
         if (!cache->Create(gPseudoCacheCreator, FileKind())) {
-            DeleteUnopened(cache);
-            cache = nullptr;
+            DeleteUnopened(std::move(cache));
         } else {
-            Handle version = TbNewHandle(4);
-            if (version != nullptr) {
+            OwnedHandle version(TbNewHandle(4));
+            if (version) {
                 int32_t value = ClientVersion;
-                std::memcpy(*version, &value, 4);
-                cache->WriteResourceWithStamp(version, kPseudoVersionType, kPseudoVersionID, 0);
-                TbDisposeHandle(version);
+                std::memcpy(*version.Get(), &value, 4);
+                cache->WriteResourceWithStamp(version.Get(), kPseudoVersionType,
+                    kPseudoVersionID, 0);
             }
         }
     }
@@ -562,15 +553,15 @@ bool CPseudoResFile::OpenOnServer(int32_t serverFileRef)
             }
         }
         if (gPseudoResManager != nullptr)
-            gPseudoResManager->RemoveFile(cache);
+            gPseudoResManager->RemoveFile(cache.get());
     }
-    fCacheFile = cache;
+    fCacheFile = std::move(cache);
 
     if (gPseudoResManager != nullptr)
         gPseudoResManager->PushFile(this);
     uint8_t key[kKeySize];
     BuildKey(key, kFileNumberMarker, 0, 0);
-    DisposeReply(sendxrequest(req_getresfilenum, key, kKeySize, kSwapDescriptionKey, 0));
+    SendRequest(req_getresfilenum, key, kKeySize, kSwapDescriptionKey, 0);
     SetPseudoResError(0);
     return true;
 }
@@ -583,21 +574,21 @@ bool CPseudoResFile::LoadServerMap()
     }
     uint8_t payload[kKeySize];
     BuildKey(payload, fServerFileRef, 0, 0);
-    Handle reply = sendxrequest(req_getresmap, payload, kKeySize, kSwapDescriptionKey, 0);
+    OwnedHandle reply = SendRequest(req_getresmap, payload, kKeySize, kSwapDescriptionKey, 0);
     int16_t err = GetClientError();
-    if (reply == nullptr) {
+    if (!reply) {
         ReleaseMap();
         SetPseudoResError(err != 0 ? err : kPseudoErrMap);
         return false;
     }
 
     // The extra bytes follow the reply on the connection.
-    int32_t size = TbGetHandleSize(reply);
+    int32_t size = TbGetHandleSize(reply.Get());
     uint32_t extra = 0;
-    if (err == 0 && (size < 4 || *reply == nullptr))
+    if (err == 0 && (size < 4 || *reply.Get() == nullptr))
         err = kPseudoErrMap;
     if (err == 0) {
-        std::memcpy(&extra, *reply, 4);
+        std::memcpy(&extra, *reply.Get(), 4);
         if (ConnectionSwaps())
             extra = SwapBytes32(extra);
         if (extra > uint32_t(INT32_MAX - size))
@@ -611,12 +602,12 @@ bool CPseudoResFile::LoadServerMap()
             int32_t chunk = int32_t(extra) - received;
             if (chunk > kMapReceiveChunk)
                 chunk = kMapReceiveChunk;
-            TbSetHandleSize(reply, size + received + chunk);
+            TbSetHandleSize(reply.Get(), size + received + chunk);
             err = TbMemError();
-            if (err == 0 && *reply == nullptr)
+            if (err == 0 && *reply.Get() == nullptr)
                 err = kTbMemFullErr;
             if (err == 0) {
-                HandleLockGuard lock(reply);
+                HandleLockGuard lock(reply.Get());
                 err = ReceiveFromServer(lock.Data() + size + received, chunk);
             }
             received += chunk;
@@ -628,7 +619,7 @@ bool CPseudoResFile::LoadServerMap()
     if (err == 0 && !NewEmptyMap())
         err = kPseudoErrMemory;
     if (err == 0) {
-        HandleLockGuard lock(reply);
+        HandleLockGuard lock(reply.Get());
         ReplyReader reader(lock.Data(), size);
         int16_t typeCount = 0;
         if (!reader.Skip(4) || !reader.GetS16(&typeCount) || typeCount < 0)
@@ -659,7 +650,7 @@ bool CPseudoResFile::LoadServerMap()
             }
         }
     }
-    TbDisposeHandle(reply);
+    reply.Reset();
     if (err != 0) {
         ReleaseMap();
         SetPseudoResError(err);
@@ -681,24 +672,23 @@ Handle CPseudoResFile::ServerGetResource(uint32_t type, int16_t id, bool include
     }
     int16_t err = 0;
     if (!HasFreshData(entry) && !IsStale(entry)) {
-        Handle cached = TakeFromCache(this, type, id, includeScrambled);
+        OwnedHandle cached = TakeFromCache(this, type, id, includeScrambled);
         entry = FindEntryNow(this, type, id, includeScrambled);
         if (entry == nullptr) {
-            DisposeReply(cached);
             SetPseudoResError(kPseudoErrNoResource);
             return nullptr;
         }
-        if (cached != nullptr && PutIntoEntry(entry, cached) == 0)
+        if (cached && PutIntoEntry(entry, std::move(cached)) == 0)
             entry->attributes =
                 uint16_t((entry->attributes & kFetchKeptAttributes) | kFetchFreshCounter);
     }
     if (!HasFreshData(entry)) {
         entry->size = kPseudoSizeFetching;
-        Handle data;
+        OwnedHandle data;
         uint32_t stamp = 0;
         err = RequestResource(req_getres, fServerFileRef, type, id, &data, &stamp);
-        StoreFetched(this, type, id, includeScrambled, data, true, stamp, CacheAction::kWrite,
-            &err);
+        StoreFetched(this, type, id, includeScrambled, std::move(data), true, stamp,
+            CacheAction::kWrite, &err);
         entry = FindEntryNow(this, type, id, includeScrambled);
     }
     Handle result = nullptr;
@@ -725,7 +715,7 @@ Handle CPseudoResFile::FetchResourceLocked(uint32_t type, int16_t id, bool* lock
         return nullptr;
     }
     entry->size = kPseudoSizeFetching;
-    Handle data;
+    OwnedHandle data;
     uint32_t stamp = 0;
     int16_t err = RequestResource(req_getreslock, fServerFileRef, type, id, &data, &stamp);
     if (err == kRequestErrLockedByOther) {
@@ -733,7 +723,7 @@ Handle CPseudoResFile::FetchResourceLocked(uint32_t type, int16_t id, bool* lock
             *lockedByAnother = true;
         err = 0;
     }
-    Handle result = StoreFetched(this, type, id, includeScrambled, data, true, stamp,
+    Handle result = StoreFetched(this, type, id, includeScrambled, std::move(data), true, stamp,
         CacheAction::kWrite, &err);
     if (result != nullptr) {
         entry = FindEntryNow(this, type, id, includeScrambled);
@@ -779,11 +769,11 @@ bool CPseudoResFile::RefreshResource(Handle data)
     int16_t id = entry->id;
     entry->size = kPseudoSizeFetching;
     entry->attributes &= uint16_t(~kPseudoAttrChanged);
-    Handle fetched;
+    OwnedHandle fetched;
     uint32_t stamp = 0;
     int16_t err = RequestResource(req_getres, fServerFileRef, type, id, &fetched, &stamp);
-    Handle result = StoreFetched(this, type, id, true, fetched, true, stamp, CacheAction::kWrite,
-        &err);
+    Handle result = StoreFetched(this, type, id, true, std::move(fetched), true, stamp,
+        CacheAction::kWrite, &err);
     if (result == nullptr && err == 0)
         err = kPseudoErrNoResource;
     SetPseudoResError(result != nullptr ? 0 : err);
@@ -804,9 +794,9 @@ Handle CPseudoResFile::ServerGetIndResource(uint32_t type, int16_t index)
     int16_t err = 0;
     if (entry != nullptr && !HasFreshData(entry)) {
         entry->size = kPseudoSizeFetching;
-        Handle reply = SendKeyRequest(req_getindres, fServerFileRef, type, index, 0);
+        OwnedHandle reply = SendKeyRequest(req_getindres, fServerFileRef, type, index, 0);
         err = GetClientError();
-        StoreFetched(this, type, id, true, reply, false, 0, CacheAction::kDrop, &err);
+        StoreFetched(this, type, id, true, std::move(reply), false, 0, CacheAction::kDrop, &err);
         entry = FindEntryNow(this, type, id, true);
     }
     Handle result = nullptr;
@@ -856,14 +846,13 @@ bool CPseudoResFile::ServerAddResource(Handle data, uint32_t type, int16_t id,
         SetPseudoResError(0);
         return true;
     }
-    Handle block = BuildPutBlock(fServerFileRef, type, id, data, convertForServer);
-    if (block == nullptr) {
+    OwnedHandle block = BuildPutBlock(fServerFileRef, type, id, data, convertForServer);
+    if (!block) {
         SetPseudoResError(kPseudoErrMemory);
         return false;
     }
     DropFromCache(this, type, id);
     int16_t err = SendPutBlock(req_addres, block);
-    TbDisposeHandle(block);
     SetPseudoResError(err);
     return err == 0;
 }
@@ -880,21 +869,20 @@ bool CPseudoResFile::ServerChangedResource(Handle data, int16_t typeIndex, int16
     entry->stamp = StampNow();
     CountResourceWrite(type, id);
     Notify(type, id, kResNoticeChanged);
-    Handle block = BuildPutBlock(fServerFileRef, type, id, data, true);
-    if (block == nullptr) {
+    OwnedHandle block = BuildPutBlock(fServerFileRef, type, id, data, true);
+    if (!block) {
         SetPseudoResError(kPseudoErrMemory);
         return false;
     }
     DropFromCache(this, type, id);
     int16_t err = SendPutBlock(req_writeres, block);
-    TbDisposeHandle(block);
     SetPseudoResError(err);
     return err == 0;
 }
 
 bool CPseudoResFile::ServerRemoveResource(uint32_t type, int16_t id)
 {
-    DisposeReply(SendKeyRequest(req_rmveres, fServerFileRef, type, id, 0));
+    SendKeyRequest(req_rmveres, fServerFileRef, type, id, 0);
     int16_t err = GetClientError();
     if (err == 0)
         DropFromCache(this, type, id);
@@ -904,15 +892,14 @@ bool CPseudoResFile::ServerRemoveResource(uint32_t type, int16_t id)
 
 int16_t CPseudoResFile::ServerUniqueID(uint32_t type)
 {
-    Handle reply = SendKeyRequest(req_uniqid, fServerFileRef, type, 0, kSwapDescriptionShort);
+    OwnedHandle reply = SendKeyRequest(req_uniqid, fServerFileRef, type, 0, kSwapDescriptionShort);
     int16_t err = GetClientError();
     int16_t id = 0;
     if (!ReplyShort(reply, &id)) {
         id = 0;
         if (err == 0)
-            err = reply != nullptr ? kRequestErrBadReply : kUniqueIDNoReply;
+            err = reply ? kRequestErrBadReply : kUniqueIDNoReply;
     }
-    DisposeReply(reply);
     SetPseudoResError(err);
     return id;
 }
@@ -927,7 +914,7 @@ bool CPseudoResFile::ReleaseOnServer(uint32_t type, int16_t id)
         SetPseudoResError(kPseudoErrNoResource);
         return false;
     }
-    DisposeReply(SendKeyRequest(req_unloadres, fServerFileRef, type, id, 0));
+    SendKeyRequest(req_unloadres, fServerFileRef, type, id, 0);
     int16_t err = GetClientError();
     SetPseudoResError(err);
     return err == 0;
@@ -939,16 +926,15 @@ int16_t CPseudoResFile::WhoLocked(uint32_t type, int16_t id)
     int16_t entryIndex;
     if (fLocal || !FindEntry(type, id, &typeIndex, &entryIndex, true))
         return 0;
-    Handle reply = SendKeyRequest(req_wholockedres, fServerFileRef, type, id,
+    OwnedHandle reply = SendKeyRequest(req_wholockedres, fServerFileRef, type, id,
         kSwapDescriptionShort);
     int16_t err = GetClientError();
     int16_t holder = 0;
     if (!ReplyShort(reply, &holder)) {
         holder = 0;
-        if (err == 0 && reply != nullptr)
+        if (err == 0 && reply)
             err = kRequestErrBadReply;
     }
-    DisposeReply(reply);
     SetPseudoResError(err);
     return holder;
 }
@@ -1006,9 +992,9 @@ int16_t PseudoServerGetAllOfType(CPseudoResFile* file, uint32_t type, int16_t co
     BuildKey(payload, file->ServerFileRef(), type, count);
     payload[10] = ids != nullptr ? 1 : 0;
     payload[11] = names != nullptr ? 1 : 0;
-    Handle reply = sendxrequest(req_getallindres, payload, kKeySize, kSwapDescriptionKey, 0);
+    OwnedHandle reply = SendRequest(req_getallindres, payload, kKeySize, kSwapDescriptionKey, 0);
     int16_t err = GetClientError();
-    if (reply == nullptr) {
+    if (!reply) {
         SetPseudoResError(err != 0 ? err : kPseudoErrNoResource);
         return 0;
     }
@@ -1023,8 +1009,8 @@ int16_t PseudoServerGetAllOfType(CPseudoResFile* file, uint32_t type, int16_t co
     };
     std::vector<Record> records;
     {
-        HandleLockGuard lock(reply);
-        ReplyReader reader(lock.Data(), TbGetHandleSize(reply));
+        HandleLockGuard lock(reply.Get());
+        ReplyReader reader(lock.Data(), TbGetHandleSize(reply.Get()));
         while (int32_t(records.size()) < count && reader.Remaining() > 0) {
             Record record = {};
             if (!reader.GetS32(&record.length) || record.length < 0) {
@@ -1052,7 +1038,6 @@ int16_t PseudoServerGetAllOfType(CPseudoResFile* file, uint32_t type, int16_t co
         }
     }
     if (err != 0) {
-        TbDisposeHandle(reply);
         SetPseudoResError(err);
         return 0;
     }
@@ -1067,14 +1052,14 @@ int16_t PseudoServerGetAllOfType(CPseudoResFile* file, uint32_t type, int16_t co
         int16_t id = ids != nullptr ? record.id : entry->id;
         Handle data = nullptr;
         if (record.length > 0) {
-            Handle fresh = TbNewHandle(record.length);
-            if (fresh == nullptr) {
+            OwnedHandle fresh(TbNewHandle(record.length));
+            if (!fresh) {
                 err = kTbMemFullErr;
                 break;
             }
-            std::memcpy(*fresh, *reply + record.offset, size_t(record.length));
-            data = StoreFetched(file, type, entry->id, true, fresh, false, 0, CacheAction::kWrite,
-                &err);
+            std::memcpy(*fresh.Get(), *reply.Get() + record.offset, size_t(record.length));
+            data = StoreFetched(file, type, entry->id, true, std::move(fresh), false, 0,
+                CacheAction::kWrite, &err);
             typeIndex = file->TypeIndex(type);
         }
         if (handles != nullptr)
@@ -1084,14 +1069,13 @@ int16_t PseudoServerGetAllOfType(CPseudoResFile* file, uint32_t type, int16_t co
         if (names != nullptr) {
             Ptr text = TbNewPtr(record.nameLength + 1);
             if (text != nullptr) {
-                std::memcpy(text, *reply + record.nameOffset, size_t(record.nameLength));
+                std::memcpy(text, *reply.Get() + record.nameOffset, size_t(record.nameLength));
                 text[record.nameLength] = 0;
             }
             names->AddPtr(text);
         }
         ++got;
     }
-    TbDisposeHandle(reply);
     SetPseudoResError(err);
     return got;
 }
@@ -1105,16 +1089,15 @@ int16_t PseudoServerGetResourceIDByName(CPseudoResFile* file, uint32_t type,
     }
     uint8_t record[kNameRecordSize];
     BuildNameRecord(record, type, 0, name);
-    Handle reply = sendxrequest(req_xgetresid, record, kNameRecordSize,
+    OwnedHandle reply = SendRequest(req_xgetresid, record, kNameRecordSize,
         kSwapDescriptionNameRecord, kSwapDescriptionNameRecord);
     int16_t err = GetClientError();
     int16_t id = 0;
-    if (reply != nullptr && *reply != nullptr
-        && TbGetHandleSize(reply) >= kNameRecordIDOffset + 2)
-        std::memcpy(&id, *reply + kNameRecordIDOffset, 2);
-    else if (reply != nullptr && err == 0)
+    if (reply && *reply.Get() != nullptr
+        && TbGetHandleSize(reply.Get()) >= kNameRecordIDOffset + 2)
+        std::memcpy(&id, *reply.Get() + kNameRecordIDOffset, 2);
+    else if (reply && err == 0)
         err = kRequestErrBadReply;
-    DisposeReply(reply);
     SetPseudoResError(err);
     return id;
 }
@@ -1128,8 +1111,7 @@ bool PseudoServerSetResourceName(CPseudoResFile* file, uint32_t type, int16_t id
     }
     uint8_t record[kNameRecordSize];
     BuildNameRecord(record, type, id, name);
-    DisposeReply(sendxrequest(req_xsetresname, record, kNameRecordSize,
-        kSwapDescriptionNameRecord, 0));
+    SendRequest(req_xsetresname, record, kNameRecordSize, kSwapDescriptionNameRecord, 0);
     int16_t err = GetClientError();
     SetPseudoResError(err);
     return err == 0;
@@ -1139,17 +1121,17 @@ bool PseudoServerSetResourceName(CPseudoResFile* file, uint32_t type, int16_t id
 
 int16_t OpenServerStructureFile(const TbFSSpec& cacheSpec)
 {
-    Handle reply = sendxrequest(req_ListPseudoResFiles, nullptr, 0, 0, 0);
+    OwnedHandle reply = SendRequest(req_ListPseudoResFiles, nullptr, 0, 0, 0);
     int16_t err = GetClientError();
-    if (reply == nullptr) {
+    if (!reply) {
         SetPseudoResError(err != 0 ? err : kPseudoErrNoFile);
         return 0;
     }
     int32_t structureRef = 0;
     int32_t companionRef = 0;
     {
-        HandleLockGuard lock(reply);
-        ReplyReader reader(lock.Data(), TbGetHandleSize(reply));
+        HandleLockGuard lock(reply.Get());
+        ReplyReader reader(lock.Data(), TbGetHandleSize(reply.Get()));
         int16_t count = 0;
         if (err == 0 && (!reader.GetS16(&count) || count < 0))
             err = kRequestErrBadReply;
@@ -1169,7 +1151,7 @@ int16_t OpenServerStructureFile(const TbFSSpec& cacheSpec)
                 companionRef = ref;
         }
     }
-    TbDisposeHandle(reply);
+    reply.Reset();
     if (err != 0) {
         SetPseudoResError(err);
         return 0;
@@ -1182,14 +1164,14 @@ int16_t OpenServerStructureFile(const TbFSSpec& cacheSpec)
         return 0;
     }
 
-    CPseudoResFile* file = new CPseudoResFile(cacheSpec, false);
+    auto file = std::make_unique<CPseudoResFile>(cacheSpec, false);
     if (!file->OpenOnServer(structureRef)) {
         int16_t openErr = PseudoResError != 0 ? PseudoResError : kPseudoErrBadFile;
-        DeleteUnopened(file);
+        DeleteUnopened(std::move(file));
         SetPseudoResError(openErr);
         return 0;
     }
-    return file->RefNum();
+    return AdoptPseudoResFile(std::move(file))->RefNum();
 }
 
 void PseudoSetStructureFile(CPseudoResFile* file)
@@ -1224,12 +1206,13 @@ CPseudoCustResFile* GetCompanionFile(CPseudoResFile* owner, uint32_t creator)
         return static_cast<CPseudoCustResFile*>(owner->Companion());
     TbFSSpec spec = owner->FileSpec();
     CPseudoCustResFile::CompanionName(owner->FileSpec().name, spec.name);
-    CPseudoCustResFile* companion = new CPseudoCustResFile(spec, false, creator);
+    auto companion = std::make_unique<CPseudoCustResFile>(spec, false, creator);
     if (!owner->IsLocal() && gServerCompanionFileRef != 0)
         companion->OpenOnServer(gServerCompanionFileRef);
     companion->SetKind(kPseudoKindCompanion);
-    owner->SetCompanion(companion);
-    return companion;
+    CPseudoCustResFile* raw = companion.get();
+    owner->SetCompanion(std::move(companion));
+    return raw;
 }
 
 void PseudoApplyServerNotice(uint32_t type, int16_t id, int32_t serverFileRef, int16_t kind)

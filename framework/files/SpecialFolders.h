@@ -27,7 +27,7 @@ constexpr int32_t kSpecialFolderExtensions = 11;    // "KQ Extensions" beside th
 // names none (no home, no entry in user-dirs.dirs, unknown role), out then
 // empty. Variables that do not hold an absolute path are ignored, as the XDG
 // rules ask.
-int16_t GetSpecialFolderPath(int32_t role, VString& out);
+[[nodiscard]] int16_t GetSpecialFolderPath(int32_t role, VString& out);
 
 // A new folder for the role (the caller owns it), or null when it has none.
 VFolder* NewSpecialFolder(int32_t role);

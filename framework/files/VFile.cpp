@@ -159,7 +159,7 @@ void VFile::Init()
 VFile::~VFile()
 {
     if (fWin.IsOpen())
-        fWin.Close();
+        (void)fWin.Close();
     if (fOwnsCloseObserver)
         delete fCloseObserver;
 }
@@ -230,7 +230,7 @@ int16_t VFile::Close(bool strict)
     if (writing) {
         if (fStream != nullptr && sFlushHooks.flush != nullptr)
             sFlushHooks.flush(fStream);
-        fWin.Flush();
+        (void)fWin.Flush();
     }
     int16_t err = fWin.Close() == kFileNoErr ? kFileNoErr : kFileErrCloseFailed;
     SetState(kPathClosed);
@@ -365,7 +365,7 @@ int16_t VFile::SetPos(int32_t position)
 {
     if (GetState() <= kPathClosed)
         return kFileErrNotOpen;
-    fWin.Seek(position, /*fromStart=*/true);
+    (void)fWin.Seek(position, /*fromStart=*/true);
     return kFileNoErr;
 }
 
@@ -519,7 +519,7 @@ int16_t VFile::CopyTo(VFile& destination, bool replace, bool intoExisting)
         if (err == kFileNoErr)
             err = destination.SetSize(0);
         if (err != kFileNoErr) {
-            destination.Close(false);
+            (void)destination.Close(false);
             return err;
         }
     } else {

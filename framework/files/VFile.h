@@ -78,46 +78,46 @@ public:
     int32_t GetOpenState();
     // 202 when open, 208 when missing; mode 0 tries 4, 3, 2, 1 (211 when
     // none works); the open option is not used on this system.
-    int16_t Open(int16_t mode, int32_t option = 0);
+    [[nodiscard]] int16_t Open(int16_t mode, int32_t option = 0);
     // strict: 201 when not open. Flushes a file open for writing, closes
     // (state 3 whatever happens; 212 when closing failed) and tells the close
     // observer after a file open for writing (215 when it refuses).
-    int16_t Close(bool strict = false);
+    [[nodiscard]] int16_t Close(bool strict = false);
     // Creates the file new, left open for reading and writing (state 6). 217
     // when open, or when it exists and replace is not set.
-    int16_t Create(bool replace);
+    [[nodiscard]] int16_t Create(bool replace);
     // An empty Mac resource file of 288 bytes; the file ends closed.
-    int16_t CreateResourceFile(bool keepOpen, bool allowExisting);
+    [[nodiscard]] int16_t CreateResourceFile(bool keepOpen, bool allowExisting);
     // 202 when open, 208 when missing.
-    int16_t Delete();
+    [[nodiscard]] int16_t Delete();
     // 202 when open, 208 when missing, 219 for an empty name or one holding
     // "/", a backslash or a zero character; never replaces an existing file.
-    int16_t Rename(const VString& newName);
+    [[nodiscard]] int16_t Rename(const VString& newName);
 
     // --- data ---
     // 201 when not open; 200 when fewer bytes than asked were read (*count
     // is what was read).
-    virtual int16_t ReadDataAt(void* buffer, int32_t* count, int32_t position);
-    virtual int16_t ReadData(void* buffer, int32_t* count);
+    [[nodiscard]] virtual int16_t ReadDataAt(void* buffer, int32_t* count, int32_t position);
+    [[nodiscard]] virtual int16_t ReadData(void* buffer, int32_t* count);
     // 213 unless open for writing.
-    virtual int16_t WriteData(const void* data, int32_t count);
-    virtual int16_t WriteDataAt(const void* data, int32_t count, int32_t position);
-    int16_t ReadBlockAt(VFileBlock* block);
+    [[nodiscard]] virtual int16_t WriteData(const void* data, int32_t count);
+    [[nodiscard]] virtual int16_t WriteDataAt(const void* data, int32_t count, int32_t position);
+    [[nodiscard]] int16_t ReadBlockAt(VFileBlock* block);
     // 201 when not open; a failed seek is not reported here.
-    int16_t SetPos(int32_t position);
+    [[nodiscard]] int16_t SetPos(int32_t position);
     // -1 when not open.
     int32_t GetPos();
-    int16_t MovePos(int32_t delta);
+    [[nodiscard]] int16_t MovePos(int32_t delta);
     // -1 when closed and missing; the attached stream's size; 0 for fork 1;
     // the size, -1 when it does not fit in 32 bits.
     int32_t GetSize(int16_t fork = 0);
     // 213 unless open for writing; keeps the position.
-    int16_t SetSize(int32_t size);
-    int16_t Flush();
+    [[nodiscard]] int16_t SetSize(int32_t size);
+    [[nodiscard]] int16_t Flush();
 
     // --- stream and observer ---
     // 202 when another stream is attached; null detaches.
-    int16_t SetStream(VStream* stream);
+    [[nodiscard]] int16_t SetStream(VStream* stream);
     VStream* GetStream() const { return fStream; }
     // The observer is deleted with the file (or when replaced) when owned.
     void SetCloseObserver(VFileCloseObserver* observer, bool owned);
@@ -131,24 +131,24 @@ public:
     VPath* ResolveShortcut();
     // 217 when the file exists or is open; else 0 when a link to the
     // target's full path was made, -1 otherwise.
-    int16_t MakeShortcut(const VPath& target);
+    [[nodiscard]] int16_t MakeShortcut(const VPath& target);
 
     // --- copies ---
-    int16_t CopyTo(VFile& destination, bool replace, bool intoExisting);
-    int16_t CopyToName(const VString& path, bool replace, bool intoExisting);
-    int16_t CopyFrom(VFile& source, bool replace);
+    [[nodiscard]] int16_t CopyTo(VFile& destination, bool replace, bool intoExisting);
+    [[nodiscard]] int16_t CopyToName(const VString& path, bool replace, bool intoExisting);
+    [[nodiscard]] int16_t CopyFrom(VFile& source, bool replace);
 
     // --- times and volume ---
     int64_t GetCreationTime(VValue* date, VValue* time);
     int64_t GetModificationTime(VValue* date, VValue* time);
-    int16_t GetFreeSpace(int64_t* freeBytes, int64_t* totalBytes) { return fWin.GetFreeSpace(freeBytes, totalBytes); }
+    [[nodiscard]] int16_t GetFreeSpace(int64_t* freeBytes, int64_t* totalBytes) { return fWin.GetFreeSpace(freeBytes, totalBytes); }
 
     // --- toolbox files ---
     // State 4 with a toolbox reference number in place of the open file; 201
     // when a file is already open.
-    int16_t OpenThroughToolbox(int8_t permission);
+    [[nodiscard]] int16_t OpenThroughToolbox(int8_t permission);
     // State 3; forgets the open file without closing it (201 when none).
-    int16_t DetachHandle();
+    [[nodiscard]] int16_t DetachHandle();
 
     // --- type and creator ---
     uint32_t GetType() const { return fType; }
@@ -158,10 +158,10 @@ public:
     bool IsTypeFlagged() const;
     // The type and creator recorded with the file when it was created; 208
     // when none was recorded (or the file system keeps no such record).
-    int16_t GetStoredTypeAndCreator(uint32_t* type, uint32_t* creator);
+    [[nodiscard]] int16_t GetStoredTypeAndCreator(uint32_t* type, uint32_t* creator);
 
     // The toolbox file specification of the file (its folder must exist).
-    int16_t GetFileSpec(TbFSSpec* spec) const;
+    [[nodiscard]] int16_t GetFileSpec(TbFSSpec* spec) const;
     Handle NewPathHandle() const;
     VFileErrorStack& ErrorStack() { return fErrors; }
     VFile_Win& SystemPart() { return fWin; }
@@ -173,7 +173,7 @@ private:
     // The common end of every constructor but the copy.
     void Init();
     bool IsOpenForWriting() const { return GetState() >= kPathOpenWrite; }
-    int16_t CopyData(VFile& destination);
+    [[nodiscard]] int16_t CopyData(VFile& destination);
 
     uint32_t fType;
     uint32_t fCreator;

@@ -41,10 +41,7 @@ VFileIterator_Root::VFileIterator_Root(int32_t options)
 {
 }
 
-VFileIterator_Root::~VFileIterator_Root()
-{
-    delete fFilter;
-}
+VFileIterator_Root::~VFileIterator_Root() = default;
 
 void VFileIterator_Root::Init(VListOf<VPath*>*)
 {
@@ -75,9 +72,8 @@ void VFileIterator_Root::SeekIndex(int32_t)
 
 void VFileIterator_Root::SetFilter(VFileTypeFilter* filter)
 {
-    if (filter != fFilter)
-        delete fFilter;
-    fFilter = filter;
+    if (filter != fFilter.get())
+        fFilter.reset(filter);
 }
 
 bool VFileIterator_Root::MatchesFilter(const VFile& file) const
@@ -109,25 +105,21 @@ VPath* VFileIterator_Root::MakeItem(const VString& folderPath, const TbFolderEnt
     if (!fIncludeFiles)
         return nullptr;
     fLastWasFolder = false;
-    VPath* item = new (std::nothrow) VFile(folderPath, name, 0, 0, 0);
+    std::unique_ptr<VPath> item(new (std::nothrow) VFile(folderPath, name, 0, 0, 0));
     if (item == nullptr)
         return nullptr;
     if (fResolveLinks && entry.isLink) {
         // The link's target in its place; a cycle of links fails to resolve
         // like a target that is gone, and gives no item.
-        VPath* target = static_cast<VFile*>(item)->ResolveShortcut();
-        delete item;
-        item = target;
+        item.reset(static_cast<VFile*>(item.get())->ResolveShortcut());
         if (item == nullptr)
             return nullptr;
         if (item->IsFolderPath()) {
             fLastWasFolder = true;
-            return item;
+            return item.release();
         }
     }
-    if (!MatchesFilter(*static_cast<VFile*>(item))) {
-        delete item;
+    if (!MatchesFilter(*static_cast<VFile*>(item.get())))
         return nullptr;
-    }
-    return item;
+    return item.release();
 }

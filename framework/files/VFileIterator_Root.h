@@ -8,6 +8,7 @@
 
 #include "framework/core/VIteratorOf.h"
 
+#include <memory>
 #include <vector>
 
 class VFile;
@@ -70,7 +71,7 @@ protected:
     bool MatchesFilter(const VFile& file) const;
 
 private:
-    VFileTypeFilter* fFilter = nullptr;
+    std::unique_ptr<VFileTypeFilter> fFilter;
     bool fResolveLinks;
     bool fIncludeHidden;
     bool fIncludeFolders;

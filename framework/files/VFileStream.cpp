@@ -56,12 +56,12 @@ VFileStream::~VFileStream()
 {
     if (fOpen && fWriting) {
         // Nothing waiting is lost, and the file is not left pointing here.
-        FlushBuffer();
-        fFile->SetStream(nullptr);
+        (void)FlushBuffer();
+        (void)fFile->SetStream(nullptr);
     }
     FreeBuffer();
     if (fOpenedFile)
-        fFile->Close(false);
+        (void)fFile->Close(false);
 }
 
 // --- buffer ---
@@ -96,7 +96,7 @@ void VFileStream::AllocateBuffer(bool cutToLength)
 int16_t VFileStream::SetBufferSize(uint32_t size)
 {
     if (fOpen && fWriting)
-        FlushBuffer();
+        (void)FlushBuffer();
     FreeBuffer();
     fCapacity = size;
     if (fOpen && size != 0)
@@ -187,7 +187,7 @@ int16_t VFileStream::OpenWriting()
     fPos = 0;
     int32_t size = fFile->GetSize();
     fLength = size < 0 ? 0 : uint32_t(size);
-    fFile->SetStream(this);
+    (void)fFile->SetStream(this);
     if (fCapacity == 0)
         fCapacity = kDefaultCapacity;
     AllocateBuffer(/*cutToLength=*/false);
@@ -224,7 +224,7 @@ int16_t VFileStream::CloseWriting(bool setSize)
     int16_t err = FlushBuffer();
     if (result == kStreamNoErr)
         result = err;
-    fFile->SetStream(nullptr);
+    (void)fFile->SetStream(nullptr);
     FreeBuffer();
     fCapacity = 0;
     fOpen = false;
@@ -266,7 +266,7 @@ int16_t VFileStream::DoGetData(void* buffer, uint32_t* count)
         // Another stream writes this file: its bytes first, then read them
         // from the file itself. What this stream buffered may be stale now.
         if (auto* writer = dynamic_cast<VFileStream*>(attached)) {
-            writer->FlushBuffer();
+            (void)writer->FlushBuffer();
             int16_t err = fFile->SetSize(int32_t(writer->fLength));
             if (err != kFileNoErr) {
                 *count = 0;

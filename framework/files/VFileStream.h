@@ -19,27 +19,27 @@ public:
     // leaves the file; a file the stream opened is closed.
     ~VFileStream() override;
 
-    int16_t OpenReading() override;
-    int16_t OpenWriting() override;
-    int16_t CloseReading() override;
-    int16_t CloseWriting(bool setSize) override;
-    int16_t DoPutData(const void* data, uint32_t count) override;
-    int16_t DoGetData(void* buffer, uint32_t* count) override;
+    [[nodiscard]] int16_t OpenReading() override;
+    [[nodiscard]] int16_t OpenWriting() override;
+    [[nodiscard]] int16_t CloseReading() override;
+    [[nodiscard]] int16_t CloseWriting(bool setSize) override;
+    [[nodiscard]] int16_t DoPutData(const void* data, uint32_t count) override;
+    [[nodiscard]] int16_t DoGetData(void* buffer, uint32_t* count) override;
     uint32_t GetSize() override;
     int32_t GetPos() override;
-    int16_t SetSize(uint32_t size) override;
-    int16_t SetPos(uint32_t pos) override;
-    int16_t SetPosByOffset(int32_t delta) override;
+    [[nodiscard]] int16_t SetSize(uint32_t size) override;
+    [[nodiscard]] int16_t SetPos(uint32_t pos) override;
+    [[nodiscard]] int16_t SetPosByOffset(int32_t delta) override;
     uint32_t FindByte(uint8_t value) override;
     uint32_t FindWord(uint16_t value) override;
     uint32_t FindLong(uint32_t value) override;
 
     // Flushes a writer, then takes size as the buffer's capacity, allocated
     // at once when open (no more than the file's length when reading).
-    int16_t SetBufferSize(uint32_t size);
+    [[nodiscard]] int16_t SetBufferSize(uint32_t size);
     // Writes the waiting bytes; the stream calls it itself, and a reader of
     // the same file calls it on the file's writing stream.
-    int16_t FlushBuffer();
+    [[nodiscard]] int16_t FlushBuffer();
 
     uint32_t GetBufferCapacity() const { return fCapacity; }
     bool HasBuffer() const { return fBuffer != nullptr; }

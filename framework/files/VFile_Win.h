@@ -23,35 +23,35 @@ public:
 
     // Modes 1 read, 2 write, 3 read and write (others read), 4 read and
     // write (others read and write); another mode answers -2.
-    int16_t Open(int16_t mode);
+    [[nodiscard]] int16_t Open(int16_t mode);
     // Creates the file (it must not exist), open in mode 3, and records its
     // Mac type and creator.
-    int16_t CreateNew();
-    int16_t Read(void* buffer, int32_t* count);
-    int16_t Write(const void* data, int32_t count);
+    [[nodiscard]] int16_t CreateNew();
+    [[nodiscard]] int16_t Read(void* buffer, int32_t* count);
+    [[nodiscard]] int16_t Write(const void* data, int32_t count);
     // Always 0: a failed seek shows in the next read or write.
-    int16_t Seek(int32_t position, bool fromStart);
+    [[nodiscard]] int16_t Seek(int32_t position, bool fromStart);
     int32_t GetPos() const;
-    int16_t SetSize(int32_t size);
+    [[nodiscard]] int16_t SetSize(int32_t size);
     // Fork 1 (the resource fork) is 0 bytes; -1 when unknown or beyond 32 bits.
     int32_t GetSize(int16_t fork);
-    int16_t Flush();
+    [[nodiscard]] int16_t Flush();
     // The file is closed (and forgotten) whatever the result.
-    int16_t Close();
-    int16_t Delete();
+    [[nodiscard]] int16_t Close();
+    [[nodiscard]] int16_t Delete();
     // Moves the file to newName in its folder; on success outPath receives
     // the new path text.
-    int16_t Rename(const VString& newName, VString& outPath);
+    [[nodiscard]] int16_t Rename(const VString& newName, VString& outPath);
     // 64-bit file times (100-ns units since 1601, UTC); 0 when unknown. The
     // date and time values (may be null) are set in local time.
     int64_t GetCreationTime(VValue* date, VValue* time);
     int64_t GetModificationTime(VValue* date, VValue* time);
-    int16_t GetFreeSpace(int64_t* freeBytes, int64_t* totalBytes);
+    [[nodiscard]] int16_t GetFreeSpace(int64_t* freeBytes, int64_t* totalBytes);
     // The type the file-type table registers for the extension of the
     // owner's full path (0 when none) and creator 0.
     void ReadTypeFromExtension(uint32_t* type, uint32_t* creator) const;
     // Opens through the toolbox layer's files by reference number.
-    int16_t OpenToolboxFile(int8_t permission);
+    [[nodiscard]] int16_t OpenToolboxFile(int8_t permission);
     // Forgets the open file without closing it.
     void Detach();
 

@@ -62,24 +62,24 @@ public:
     // 217 when it exists and replace is not set; with replace an existing
     // folder is deleted first (its codes returned); 209 when it cannot be
     // created. State 3 on success.
-    int16_t Create(bool replace);
+    [[nodiscard]] int16_t Create(bool replace);
     // 208 when missing, 216 when not empty, 210 when it cannot be removed;
     // state 1 on success.
-    int16_t Delete();
+    [[nodiscard]] int16_t Delete();
     // False when missing; true when the folder has no entry at all.
     bool IsEmpty();
     // 208 when missing. Deletes every entry, hidden ones included; a link is
     // removed itself, never what it leads to. A sub-folder is emptied first
     // when recursive, else deleted as it is (216 when not empty). The first
     // error stops the walk and is returned.
-    int16_t DeleteContents(bool recursive);
+    [[nodiscard]] int16_t DeleteContents(bool recursive);
     // 208 when missing; the contents recursively, then, unless keepFolder,
     // the folder itself.
-    int16_t DeleteAll(bool keepFolder);
+    [[nodiscard]] int16_t DeleteAll(bool keepFolder);
     // 208 when missing or when the move fails; 219 for an empty name or one
     // holding a separator; never replaces an existing entry. On success the
     // path text is the new path.
-    int16_t Rename(const VString& newName);
+    [[nodiscard]] int16_t Rename(const VString& newName);
     // Creates every missing folder along the path and answers a new folder
     // for it (the caller owns it), or null after an error (in *error when
     // given: 217 when a part of the path is a file, else Create's code).
@@ -101,19 +101,19 @@ public:
 
     // --- current folder ---
     // -1 when missing or when the system refuses.
-    int16_t MakeCurrent();
+    [[nodiscard]] int16_t MakeCurrent();
     // Remembers the current folder, then makes this one current.
-    int16_t MakeCurrentSaving();
+    [[nodiscard]] int16_t MakeCurrentSaving();
     // Makes the remembered folder current; -1 when none is remembered.
-    int16_t RestoreCurrent();
+    [[nodiscard]] int16_t RestoreCurrent();
     // The folder becomes the process's current folder; -1 when there is none.
-    int16_t SetToCurrentDirectory();
+    [[nodiscard]] int16_t SetToCurrentDirectory();
     // A new folder for the process's current folder, or null.
     static VFolder* NewCurrentDirectoryFolder();
 
     // The toolbox layer's directory id and volume of the folder; 401 when
     // it has none.
-    int16_t GetFolderRef(int32_t* dirID, int16_t* vRefNum) const;
+    [[nodiscard]] int16_t GetFolderRef(int32_t* dirID, int16_t* vRefNum) const;
 
     void SetPathText(const VString& text);
     void EnsureTrailingSeparator();

@@ -57,14 +57,13 @@ void VLibrary::Load(VPath& path)
         fModule.Load(absolute);
     VText fullPath;
     path.GetFullPath(fullPath);
-    fFile = new (std::nothrow) VFile(fullPath, 0, 0, 0);
+    fFile.reset(new (std::nothrow) VFile(fullPath, 0, 0, 0));
 }
 
 void VLibrary::Unload()
 {
     fModule.Unload();
-    delete fFile;
-    fFile = nullptr;
+    fFile.reset();
 }
 
 void* VLibrary::GetProc(const char* name) const

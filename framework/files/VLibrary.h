@@ -7,6 +7,8 @@
 #include "framework/core/VObject.h"
 #include "platform/native/NativeLibrary.h"
 
+#include <memory>
+
 class VFile;
 class VPath;
 class VString;
@@ -39,12 +41,12 @@ public:
     bool IsLoadedFrom(const VFile& file) const;
 
     // The file object of the last load that found its path; null when none.
-    const VFile* GetFile() const { return fFile; }
+    const VFile* GetFile() const { return fFile.get(); }
     // A value of the caller's; 0, and set by no operation of the class.
     int32_t GetUserValue() const { return fUserValue; }
 
 private:
-    VFile* fFile = nullptr;
+    std::unique_ptr<VFile> fFile;
     int32_t fUserValue = 0;
     NativeLibrary fModule;
 };

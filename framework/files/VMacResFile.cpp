@@ -125,7 +125,7 @@ VMacResFile::~VMacResFile()
 {
     if (!IsOpen())
         return;
-    Update();
+    (void)Update();
     if (fOwned)
         TbCloseResFile(fRefNum);
 }
@@ -160,7 +160,7 @@ void VMacResFile::AttachRefNum(int16_t refNum)
         return;
     ForgetCachedList();
     if (IsOpen()) {
-        Update();
+        (void)Update();
         if (fOwned)
             TbCloseResFile(fRefNum);
     }

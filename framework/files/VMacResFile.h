@@ -45,7 +45,7 @@ public:
     VArrayWord* GetResourceIDs(uint32_t type) override;
     void ReleaseResourceByID(uint32_t type, int16_t id) override;
     void ReleaseResource(Handle resource) override;
-    int16_t Update() override;
+    [[nodiscard]] int16_t Update() override;
     Handle GetIndResource(uint32_t type, int16_t index, bool* wasLoaded) override;
     void GetResourceNameByID(VString* out, uint32_t type, int16_t id) override;
     void GetResourceNameOfHandle(VString* out, Handle resource) override;

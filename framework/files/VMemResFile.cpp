@@ -16,7 +16,9 @@
 #include "framework/files/ByteOrderConversion.h"
 #include "framework/core/ByteSwap.h"
 #include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/TbDebug.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -172,7 +174,7 @@ void DeleteTree(Node* root, Dispose dispose)
 
 VMemResFile::VMemResFile(Handle image, bool create)
     : fImage(image)
-    , fLoaded(new VChainListOf<MemResRecord*>())
+    , fLoaded(std::make_unique<VChainListOf<MemResRecord*>>())
 {
     if (!create) {
         ReadImage();
@@ -190,10 +192,32 @@ VMemResFile::VMemResFile(Handle image, bool create)
 
 VMemResFile::~VMemResFile()
 {
-    if (fOpen && fChanged)
-        Update();
+    if (fOpen && fChanged) {
+        int16_t err = Update();
+        if (err != 0) {
+            // No owner asked for this update's answer: say so where a
+            // developer sees it.
+            char text[64];
+            int length = std::snprintf(text + 1, sizeof text - 1,
+                "VMemResFile: final update failed (%d)", int(err));
+            text[0] = char(length < 0 ? 0 : length > 62 ? 62 : length);
+            TbDebugString(reinterpret_cast<const unsigned char*>(text));
+        }
+    }
     FreeAll();
-    delete fLoaded;
+}
+
+int16_t VMemResFile::Close()
+{
+    if (fOpen && fChanged) {
+        int16_t err = Update();
+        if (err != 0)
+            return err;
+    }
+    FreeAll();
+    fOpen = 0;
+    fChanged = 0;
+    return 0;
 }
 
 void VMemResFile::FreeAll()
@@ -336,7 +360,7 @@ MemResRecord* VMemResFile::FindByHandle(Handle resource) const
 {
     if (resource == nullptr)
         return nullptr;
-    VChainIteratorOf<MemResRecord*> it(fLoaded);
+    VChainIteratorOf<MemResRecord*> it(fLoaded.get());
     for (MemResRecord* record = it.First(); record != nullptr; record = it.Next())
         if (record->data == resource)
             return record;

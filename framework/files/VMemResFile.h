@@ -10,6 +10,8 @@
 
 #include "framework/files/VResourceFile.h"
 
+#include <memory>
+
 template <typename T>
 class VChainListOf;
 struct MemResRecord;
@@ -35,8 +37,17 @@ public:
     // The image stays the caller's. With create the file starts empty and
     // writes its image at the next update; otherwise the image is read.
     VMemResFile(Handle image, bool create);
-    // Updates a changed file, then frees every record and loaded handle.
+    // Updates a changed file the owner did not close (a failure of that
+    // update goes to the debug channel), then frees every record and loaded
+    // handle.
     ~VMemResFile() override;
+
+    // Writes the image of a changed file (as Update) and closes the file:
+    // records and loaded handles are freed and IsOpen turns false. Answers
+    // the error of that final update; on an error the file stays open and
+    // changed, as it was, so that nothing is lost before the owner decides.
+    // A file that is not open or not changed closes with 0 and writes nothing.
+    [[nodiscard]] int16_t Close();
 
     // Why the image was not opened: 0 when it was, kMemResErrNotOpen for no
     // image or a wrong signature, kMemResErrDamaged for a header, entry or
@@ -64,7 +75,7 @@ public:
     VArrayWord* GetResourceIDs(uint32_t type) override;
     void ReleaseResourceByID(uint32_t type, int16_t id) override;
     void ReleaseResource(Handle resource) override;
-    int16_t Update() override;
+    [[nodiscard]] int16_t Update() override;
     Handle GetIndResource(uint32_t type, int16_t index, bool* wasLoaded) override;
     void GetResourceNameByID(VString* out, uint32_t type, int16_t id) override;
     void GetResourceNameOfHandle(VString* out, Handle resource) override;
@@ -108,7 +119,7 @@ private:
     void ConvertIn(uint32_t type, uint32_t size, void* data) const;
 
     Handle fImage = nullptr;
-    VChainListOf<MemResRecord*>* fLoaded = nullptr;
+    std::unique_ptr<VChainListOf<MemResRecord*>> fLoaded;
     uint8_t fOpen = 0;
     uint8_t fChanged = 0;
     uint8_t fOtherOrder = 0;

@@ -112,7 +112,7 @@ public:
     // Gives the owner of the file or folder read and write access (search
     // access too for a folder); what others may do is left as it is. 0, or
     // -1 when the path is missing or the running user does not own it.
-    int16_t GrantAccess();
+    [[nodiscard]] int16_t GrantAccess();
     // True when the path exists and the running user may write it (for a
     // folder: make and remove entries in it).
     bool CanWrite();

@@ -70,10 +70,10 @@ VProcessLauncher::VProcessLauncher() = default;
 
 VProcessLauncher::~VProcessLauncher()
 {
-    delete fChild;
+    fChild.reset();
     DisposeHandle(fCommandLine);
     DisposeHandle(fEnvironment);
-    delete fArguments;
+    fArguments.reset();
 }
 
 // --- setting up ---
@@ -104,7 +104,7 @@ void VProcessLauncher::SetCommandLineMac(const char* text)
 void VProcessLauncher::AddArgument(const VString& text)
 {
     if (fArguments == nullptr)
-        fArguments = new (std::nothrow) VArrayString(0);
+        fArguments.reset(new (std::nothrow) VArrayString(0));
     if (fArguments != nullptr)
         fArguments->AppendString(text, /*synchronized=*/false);
 }
@@ -236,8 +236,7 @@ bool VProcessLauncher::SplitCommandLine(const char* text, std::vector<std::strin
 
 int16_t VProcessLauncher::Launch()
 {
-    delete fChild;
-    fChild = nullptr;
+    fChild.reset();
     fOutputEnded = false;
     fErrorEnded = false;
 
@@ -267,12 +266,11 @@ int16_t VProcessLauncher::Launch()
     request.pipeInput = fRedirectInput;
     request.pipeOutput = fRedirectOutput;
 
-    fChild = new (std::nothrow) NativeChildProcess();
+    fChild.reset(new (std::nothrow) NativeChildProcess());
     if (fChild == nullptr)
         return kLaunchFailed;
     if (fChild->Start(request) != 0) {
-        delete fChild;
-        fChild = nullptr;
+        fChild.reset();
         return kLaunchFailed;
     }
     return kLaunchStarted;

@@ -8,6 +8,7 @@
 #include "framework/core/VObject.h"
 #include "framework/core/VText.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ public:
     // kLaunchStarted when the program runs; kLaunchFailed when there is no
     // command line, it cannot be split, or the program cannot be started.
     // A program launched before goes on by itself, its pipes closed.
-    int16_t Launch();
+    [[nodiscard]] int16_t Launch();
     // Writes count bytes to the program's input in blocks of
     // kLaunchInputBlock, giving the host a turn before and after each, then
     // closes the input so that the program sees its end. The bytes written
@@ -105,8 +106,8 @@ private:
     bool fRedirectOutput = true;
     bool fHideWindow = false;
     VText fStartFolder;
-    VArrayString* fArguments = nullptr;
-    NativeChildProcess* fChild = nullptr;
+    std::unique_ptr<VArrayString> fArguments;
+    std::unique_ptr<NativeChildProcess> fChild;
     Handle fEnvironment = nullptr;      // "NAME=value" entries, each zero-ended, then a zero
     bool fOutputEnded = false;
     bool fErrorEnded = false;

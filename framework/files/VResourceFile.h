@@ -65,7 +65,7 @@ public:
     // --- resource handles ---
     virtual void ReleaseResourceByID(uint32_t type, int16_t id) = 0;
     virtual void ReleaseResource(Handle resource) = 0;
-    virtual int16_t Update() = 0;
+    [[nodiscard]] virtual int16_t Update() = 0;
     virtual Handle GetIndResource(uint32_t type, int16_t index, bool* wasLoaded) = 0;
     virtual void GetResourceNameByID(VString* out, uint32_t type, int16_t id) = 0;
     virtual void GetResourceNameOfHandle(VString* out, Handle resource) = 0;

@@ -50,7 +50,7 @@ void VPictParser::Close()
 {
     if (!IsOpen())
         return;
-    fStream->CloseReading();
+    (void)fStream->CloseReading();
     fOpenState = -1;
 }
 

@@ -65,7 +65,7 @@ OSErr TransferRetry(FileTransferRoutine transfer, void* buffer, int32_t* count, 
     OSErr err = Keep(transfer(file, count, buffer));
     if (err == kTbIOErr) {
         WaitTicks(kRetryDelayTicks);
-        TbSetFPos(file, kTbFromStart, mark);
+        (void)TbSetFPos(file, kTbFromStart, mark);
         *count = requested;
         err = Keep(transfer(file, count, buffer));
         if (err == kTbNoErr)
@@ -198,7 +198,7 @@ OSErr WriteBlock64Retry(const void* record, int16_t file, bool nativeOrder)
     uint8_t copy[64];
     std::memcpy(copy, record, sizeof copy);
     if (!nativeOrder)
-        SwapResourceIn(kWriteBlock64Description, copy, 0, nullptr, sizeof copy);
+        (void)SwapResourceIn(kWriteBlock64Description, copy, 0, nullptr, sizeof copy);
     int32_t count = sizeof copy;
     return WriteFileRetry(copy, &count, file);
 }

@@ -47,36 +47,36 @@ struct TbFSSpec {
 // kTbFileNotFoundErr when it does not (spec is still usable for creating it),
 // kTbDirNotFoundErr for an unknown folder, kTbBadNameErr for an empty name or
 // one holding "/" (unless dirID is 0 and the name is a full path).
-OSErr TbMakeFSSpec(int16_t vRefNum, int32_t dirID, const unsigned char* name, TbFSSpec* spec);
+[[nodiscard]] OSErr TbMakeFSSpec(int16_t vRefNum, int32_t dirID, const unsigned char* name, TbFSSpec* spec);
 // The specification of a native path (its folder must exist).
-OSErr TbNativePathToFSSpec(const char* path, TbFSSpec* spec);
+[[nodiscard]] OSErr TbNativePathToFSSpec(const char* path, TbFSSpec* spec);
 // The native path of a folder, with no trailing "/" (except the root).
-OSErr TbGetFolderPath(int16_t vRefNum, int32_t dirID, char* out, int32_t outSize);
+[[nodiscard]] OSErr TbGetFolderPath(int16_t vRefNum, int32_t dirID, char* out, int32_t outSize);
 // The native path of the file a specification names.
-OSErr TbFSSpecToNativePath(const TbFSSpec* spec, char* out, int32_t outSize);
+[[nodiscard]] OSErr TbFSSpecToNativePath(const TbFSSpec* spec, char* out, int32_t outSize);
 
 // --- files by reference number ---
 
-OSErr TbOpenDataFork(const TbFSSpec* spec, int8_t permission, int16_t* refNum);
+[[nodiscard]] OSErr TbOpenDataFork(const TbFSSpec* spec, int8_t permission, int16_t* refNum);
 // Opens the file at a native path; the framework's open-through-toolbox call.
-OSErr TbOpenFileByPath(const char* path, int8_t permission, int16_t* refNum);
+[[nodiscard]] OSErr TbOpenFileByPath(const char* path, int8_t permission, int16_t* refNum);
 // Reads *count bytes at the mark; at the end of the file *count holds what was
 // read and the result is kTbEofErr.
-OSErr TbFSRead(int16_t refNum, int32_t* count, void* buffer);
+[[nodiscard]] OSErr TbFSRead(int16_t refNum, int32_t* count, void* buffer);
 // Writes *count bytes at the mark; *count holds what was written.
-OSErr TbFSWrite(int16_t refNum, int32_t* count, const void* buffer);
+[[nodiscard]] OSErr TbFSWrite(int16_t refNum, int32_t* count, const void* buffer);
 // A position past the end leaves the mark at the end with kTbEofErr; one
 // before the start leaves the mark unchanged with kTbPosErr.
-OSErr TbSetFPos(int16_t refNum, int16_t mode, int32_t offset);
-OSErr TbGetFPos(int16_t refNum, int32_t* position);
+[[nodiscard]] OSErr TbSetFPos(int16_t refNum, int16_t mode, int32_t offset);
+[[nodiscard]] OSErr TbGetFPos(int16_t refNum, int32_t* position);
 // Files beyond 2 GB answer kTbParamErr: the length does not fit.
-OSErr TbGetEOF(int16_t refNum, int32_t* length);
-OSErr TbSetEOF(int16_t refNum, int32_t length);
-OSErr TbFSClose(int16_t refNum);
+[[nodiscard]] OSErr TbGetEOF(int16_t refNum, int32_t* length);
+[[nodiscard]] OSErr TbSetEOF(int16_t refNum, int32_t length);
+[[nodiscard]] OSErr TbFSClose(int16_t refNum);
 // Refused with kTbFileBusyErr while the file is open through this layer.
-OSErr TbFSDelete(const TbFSSpec* spec);
+[[nodiscard]] OSErr TbFSDelete(const TbFSSpec* spec);
 // Writes the buffers of every file open through this layer to the disk.
-OSErr TbFlushVolume(int16_t vRefNum);
+[[nodiscard]] OSErr TbFlushVolume(int16_t vRefNum);
 // The Mac code for an operating-system error number.
 OSErr TbOSErrorToMacError(int32_t osError);
 

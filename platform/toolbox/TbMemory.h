@@ -29,8 +29,8 @@ void TbEmptyHandle(Handle h);          // purges the block's bytes now
 // Gives a purged (or any unlocked) block fresh bytes of the size; the old
 // contents are gone.
 void TbReallocateHandle(Handle h, int32_t size);
-OSErr TbHandToHand(Handle* h);         // replaces *h by a new copy of its bytes
-OSErr TbPtrToHand(const void* source, Handle* out, int32_t size);
+[[nodiscard]] OSErr TbHandToHand(Handle* h);         // replaces *h by a new copy of its bytes
+[[nodiscard]] OSErr TbPtrToHand(const void* source, Handle* out, int32_t size);
 bool TbIsHandleValid(Handle h);        // a live handle made by this layer
 
 // --- fixed blocks ---

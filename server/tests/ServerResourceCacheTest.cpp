@@ -87,15 +87,15 @@ TEST_F(ServerCacheTest, FetchesAMissingResourceOnceAndKeepsItWithTheServerStamp)
     EXPECT_TRUE(cache->IsCacheFile());
     EXPECT_EQ(uint32_t(cache->GetResourceStamp(kText, 128, true)), kTestServerEpoch);
     int32_t stamp = 0;
-    Handle copy = cache->GetResourceCopy(kText, 128, &stamp);
+    OwnedHandle copyOwner = cache->GetResourceCopy(kText, 128, &stamp);
+    Handle copy = copyOwner.Get();
     EXPECT_EQ(TextOf(copy), "alpha");
-    TbDisposeHandle(copy);
-    Handle version = cache->GetResourceCopy(kPseudoVersionType, kPseudoVersionID, &stamp);
+    OwnedHandle versionOwner = cache->GetResourceCopy(kPseudoVersionType, kPseudoVersionID, &stamp);
+    Handle version = versionOwner.Get();
     ASSERT_NE(version, nullptr);
     int32_t written;
     std::memcpy(&written, *version, 4);
     EXPECT_EQ(written, ClientVersion);
-    TbDisposeHandle(version);
 }
 
 TEST_F(ServerCacheTest, MissingOnTheServerIsNoSuchResource)
@@ -614,7 +614,7 @@ TEST_F(MalformedReplyTest, ShortSmallRepliesAreErrors)
         [](std::vector<uint8_t>& reply, std::vector<uint8_t>&) { reply.resize(2); } };
     Corrupt(kShortTime);
     gPseudoServerClockOffset = 1234;
-    CPseudoResFile* other = new CPseudoResFile(SpecOf("client/OtherCache"), false);
+    auto other = std::make_unique<CPseudoResFile>(SpecOf("client/OtherCache"), false);
     EXPECT_TRUE(other->OpenOnServer(fCompanionRef));
     EXPECT_EQ(gPseudoServerClockOffset, 1234) << "no usable reply: the offset stays";
     other->Close(false);

@@ -1,6 +1,7 @@
 // Preference files: loading and saving whole files, a missing file created
 // with its defaults, and a damaged file that is reported and never lost.
 #include "xml/VXmlPrefsFile.h"
+#include "xml/VXmlPrefsImpl.h"
 
 #include "framework/files/VFile.h"
 #include "xml/tests/XmlTestSupport.h"
@@ -35,10 +36,11 @@ TEST(VXmlPrefsFile, MissingFileIsCreatedWithItsDefaults)
     {
         VXmlPrefsFile prefs(&file, kClientLocalNamespace);
         ASSERT_TRUE(prefs.Load());
-        EXPECT_EQ(prefs.Document(), nullptr);
+        EXPECT_EQ(prefs.Dom().Document(), nullptr);
         int32_t log = 0;
-        if (!prefs.GetValueAsLong("/ClientLocal/RequestClientLog", log))
+        if (!prefs.GetValueAsLong("/ClientLocal/RequestClientLog", log)) {
             ASSERT_TRUE(prefs.SetLongAt("/ClientLocal/RequestClientLog", 0));
+        }
         EXPECT_EQ(prefs.Save(), kXmlPrefsNoErr);
     }
     const std::string written = ReadFile(path);
@@ -47,7 +49,7 @@ TEST(VXmlPrefsFile, MissingFileIsCreatedWithItsDefaults)
 
     VXmlPrefsFile again(&file, nullptr);
     ASSERT_TRUE(again.Load());
-    xercesc::DOMElement* root = again.Document()->getDocumentElement();
+    xercesc::DOMElement* root = again.Dom().Document()->getDocumentElement();
     EXPECT_EQ(std::u16string(root->getLocalName()), u"ClientLocal");
     ASSERT_NE(root->getNamespaceURI(), nullptr);
     EXPECT_EQ(std::u16string(root->getNamespaceURI()), u"http://namespace/reserved/2004/clientlocal");
@@ -101,7 +103,7 @@ TEST(VXmlPrefsFile, EmptyFileIsAnEmptySetOfPreferences)
     VFile file(path.c_str(), kCharSetUTF8);
     VXmlPrefsFile prefs(&file, nullptr);
     ASSERT_TRUE(prefs.Load());
-    EXPECT_EQ(prefs.Document(), nullptr);
+    EXPECT_EQ(prefs.Dom().Document(), nullptr);
     EXPECT_EQ(Value(prefs, "/R/K"), "<missing>");
     ASSERT_TRUE(prefs.SetTextAt("/R/K", "v"));
     EXPECT_EQ(prefs.Save(), kXmlPrefsNoErr);

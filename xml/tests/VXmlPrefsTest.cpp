@@ -2,6 +2,7 @@
 // finding elements, value encodings, arrays, record lists, comments,
 // parsing with its error text, and serialisation.
 #include "xml/VXmlPrefs.h"
+#include "xml/VXmlPrefsImpl.h"
 
 #include "framework/core/VArrayDate.h"
 #include "framework/core/VArrayHour.h"
@@ -26,7 +27,7 @@ namespace {
 // The serialised document as a string (without a leading byte-order mark).
 std::string Serialized(VXmlPrefs& prefs, xercesc::DOMNode* node = nullptr, bool pretty = false)
 {
-    if (!prefs.Serialize(pretty, node))
+    if (!prefs.Dom().Serialize(pretty, node))
         return "<none>";
     Handle bytes = prefs.SerializedBytes();
     HandleLockGuard lock(bytes);
@@ -109,12 +110,12 @@ struct RecordList {
 TEST(VXmlPrefs, FirstSetCreatesTheDocument)
 {
     VXmlPrefs prefs;
-    EXPECT_EQ(prefs.Document(), nullptr);
+    EXPECT_EQ(prefs.Dom().Document(), nullptr);
     int32_t value = 9;
     EXPECT_FALSE(prefs.GetValueAsLong("/ClientLocal/RequestClientLog", value));
     EXPECT_EQ(value, 0);
     ASSERT_TRUE(prefs.SetLongAt("/ClientLocal/RequestClientLog", 0));
-    ASSERT_NE(prefs.Document(), nullptr);
+    ASSERT_NE(prefs.Dom().Document(), nullptr);
     EXPECT_TRUE(prefs.GetValueAsLong("/ClientLocal/RequestClientLog", value));
     EXPECT_EQ(value, 0);
     EXPECT_TRUE(Contains(Serialized(prefs), "<ClientLocal><RequestClientLog>0</RequestClientLog></ClientLocal>"))
@@ -178,19 +179,19 @@ TEST(VXmlPrefs, ValueOfElementsWhoseFirstChildIsNoText)
 TEST(VXmlPrefs, FindNode)
 {
     VXmlPrefs prefs;
-    EXPECT_EQ(prefs.FindNode(nullptr, Text("/R/A"), true, false), nullptr) << "no document: start unchanged";
+    EXPECT_EQ(prefs.Dom().FindNode(nullptr, Text("/R/A"), true, false), nullptr) << "no document: start unchanged";
     Load(prefs, "<!-- leading --><R><A><B>1</B></A></R>");
-    xercesc::DOMNode* b = prefs.FindNode(nullptr, Text("/R/A/B"), false, false);
+    xercesc::DOMNode* b = prefs.Dom().FindNode(nullptr, Text("/R/A/B"), false, false);
     ASSERT_NE(b, nullptr) << "a comment before the root does not hide it";
-    xercesc::DOMNode* a = prefs.FindNode(nullptr, Text("R/A"), false, false);
+    xercesc::DOMNode* a = prefs.Dom().FindNode(nullptr, Text("R/A"), false, false);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(prefs.FindNode(a, Text("A/B"), false, false), b) << "the first component names the start node";
-    EXPECT_EQ(prefs.FindNode(a, Text("B"), false, false), nullptr);
+    EXPECT_EQ(prefs.Dom().FindNode(a, Text("A/B"), false, false), b) << "the first component names the start node";
+    EXPECT_EQ(prefs.Dom().FindNode(a, Text("B"), false, false), nullptr);
 
-    xercesc::DOMNode* appended = prefs.FindNode(a, Text("B"), true, true);
+    xercesc::DOMNode* appended = prefs.Dom().FindNode(a, Text("B"), true, true);
     ASSERT_NE(appended, nullptr);
     EXPECT_NE(appended, b) << "append adds a new element even when one exists";
-    xercesc::DOMNode* deep = prefs.FindNode(a, Text("A/C/D"), true, false);
+    xercesc::DOMNode* deep = prefs.Dom().FindNode(a, Text("A/C/D"), true, false);
     ASSERT_NE(deep, nullptr);
     EXPECT_TRUE(Contains(Serialized(prefs), "<A><B>1</B><B/><C><D/></C></A>")) << Serialized(prefs);
 }
@@ -399,9 +400,9 @@ TEST(VXmlPrefs, EmptyInputIsNoPreferences)
     VXmlPrefs prefs;
     Load(prefs, "<R/>");
     EXPECT_TRUE(prefs.ParseText(nullptr));
-    EXPECT_EQ(prefs.Document(), nullptr);
+    EXPECT_EQ(prefs.Dom().Document(), nullptr);
     EXPECT_TRUE(prefs.ParseBuffer("<R/>", 0));
-    EXPECT_EQ(prefs.Document(), nullptr);
+    EXPECT_EQ(prefs.Dom().Document(), nullptr);
     EXPECT_EQ(prefs.LastError(), nullptr);
 }
 
@@ -437,21 +438,21 @@ TEST(VXmlPrefs, OutsideEntitiesAreNotRead)
 TEST(VXmlPrefs, SerializeWholeDocumentOrOneNode)
 {
     VXmlPrefs prefs;
-    EXPECT_FALSE(prefs.Serialize(true, nullptr));
+    EXPECT_FALSE(prefs.Dom().Serialize(true, nullptr));
     EXPECT_EQ(prefs.SerializedBytes(), nullptr);
     Load(prefs, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R><K>caf\xE9</K></R>");
-    xercesc::DOMNode* root = prefs.FindNode(nullptr, Text("/R"), false, false);
+    xercesc::DOMNode* root = prefs.Dom().FindNode(nullptr, Text("/R"), false, false);
     ASSERT_NE(root, nullptr);
     const std::string whole = Serialized(prefs, root, /*pretty=*/true);
     EXPECT_EQ(whole.compare(0, 5, "<?xml"), 0) << whole;
     EXPECT_TRUE(Contains(whole, "ISO-8859-1")) << "written in the document's own encoding";
     EXPECT_TRUE(Contains(whole, "caf\xE9")) << whole;
     EXPECT_TRUE(Contains(whole, "\r\n")) << "CR LF line ends";
-    const std::string node = Serialized(prefs, prefs.FindNode(nullptr, Text("/R/K"), false, false));
+    const std::string node = Serialized(prefs, prefs.Dom().FindNode(nullptr, Text("/R/K"), false, false));
     EXPECT_EQ(node.compare(0, 3, "<K>"), 0) << node;
 
     prefs.Clear();
-    EXPECT_EQ(prefs.Document(), nullptr);
+    EXPECT_EQ(prefs.Dom().Document(), nullptr);
     EXPECT_EQ(prefs.SerializedBytes(), nullptr);
 }
 
@@ -463,7 +464,7 @@ TEST(VXmlPrefs, NewDocumentCarriesTheNamespace)
     const std::string text = Serialized(prefs);
     VXmlPrefs again;
     Load(again, text);
-    const XMLCh* uri = again.Document()->getDocumentElement()->getNamespaceURI();
+    const XMLCh* uri = again.Dom().Document()->getDocumentElement()->getNamespaceURI();
     ASSERT_NE(uri, nullptr) << text;
     EXPECT_EQ(std::u16string(uri), u"http://namespace/reserved/2004/clientlocal");
     EXPECT_EQ(Value(again, "/ClientLocal/RequestClientLog"), "0") << "children match by local name";
@@ -473,11 +474,11 @@ TEST(VXmlPrefs, AttachDocument)
 {
     VXmlPrefs source;
     Load(source, "<R><K>1</K></R>");
-    xercesc::DOMDocument* copy = static_cast<xercesc::DOMDocument*>(source.Document()->cloneNode(true));
+    xercesc::DOMDocument* copy = static_cast<xercesc::DOMDocument*>(source.Dom().Document()->cloneNode(true));
     VXmlPrefs prefs;
-    ASSERT_TRUE(prefs.AttachDocument(copy));
+    ASSERT_TRUE(prefs.Dom().AttachDocument(copy));
     EXPECT_EQ(Value(prefs, "/R/K"), "1");
-    ASSERT_TRUE(prefs.AttachDocument(nullptr));
-    EXPECT_EQ(prefs.Document(), nullptr);
+    ASSERT_TRUE(prefs.Dom().AttachDocument(nullptr));
+    EXPECT_EQ(prefs.Dom().Document(), nullptr);
     copy->release();
 }

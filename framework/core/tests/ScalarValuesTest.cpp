@@ -549,7 +549,7 @@ Bytes Write(const VValue& v, int16_t order, bool tagged)
 std::unique_ptr<VValue> ReadFramed(const Bytes& bytes, int16_t order, int16_t* error)
 {
     VPtrStream stream(reinterpret_cast<const char*>(bytes.data()), uint32_t(bytes.size()));
-    stream.OpenReading();
+    EXPECT_EQ(stream.OpenReading(), 0);
     stream.SetByteOrder(order, 2);
     int32_t kind = stream.ReadLong();
     std::unique_ptr<VValue> v = MakeKind(kind);
@@ -587,7 +587,7 @@ TEST(ScalarValuesTest, TruncatedStreamsGiveTheEndErrorAndKeepTheDatum)
             std::unique_ptr<char[]> prefix(new char[length + 1]);
             std::memcpy(prefix.get(), data.data(), length);
             VPtrStream stream(prefix.get(), uint32_t(length));
-            stream.OpenReading();
+            EXPECT_EQ(stream.OpenReading(), 0);
             stream.SetByteOrder(1, 2);
             std::unique_ptr<VValue> v = MakeKind(c.value->GetValueKind());
             std::unique_ptr<VValue> before = MakeKind(c.value->GetValueKind());
@@ -622,7 +622,7 @@ TEST(ScalarValuesTest, ValueWithoutDatumWritesZerosAndSkipsWhenReading)
         EXPECT_EQ(written, Bytes(size_t(c.bytes), 0)) << c.name;
         Bytes data(size_t(c.bytes) + 1, 0x7F);
         VPtrStream stream(reinterpret_cast<const char*>(data.data()), uint32_t(data.size()));
-        stream.OpenReading();
+        EXPECT_EQ(stream.OpenReading(), 0);
         EXPECT_EQ(stream.GetObject(*c.value), 0) << c.name;
         EXPECT_EQ(stream.GetPos(), c.bytes) << c.name << ": the datum's bytes are skipped";
     }

@@ -636,10 +636,10 @@ TEST(VArrayValueTest, PictureArraysStoreOnlyPictures)
     EXPECT_EQ(pictures.CompareTo(VLong(3), 0, 1), kCompareUnordered);
     Handle h = nullptr;
     VHandleStream stream(&h);
-    stream.OpenWriting();
+    EXPECT_EQ(stream.OpenWriting(), 0);
     EXPECT_EQ(pictures.WriteToStream(stream, kTagValue), kErrNotStreamable);
     EXPECT_EQ(stream.GetSize(), 0u);
-    stream.CloseWriting(true);
+    EXPECT_EQ(stream.CloseWriting(true), 0);
     gMemoryMgr->DisposeHandle(h);
 }
 
@@ -712,10 +712,10 @@ Bytes WriteArray(const VArrayValue& a, int16_t order)
 {
     Handle h = nullptr;
     VHandleStream stream(&h);
-    stream.OpenWriting();
+    EXPECT_EQ(stream.OpenWriting(), 0);
     stream.SetByteOrder(order, 2);
     EXPECT_EQ(stream.PutObject(a, /*tagged=*/true), 0);
-    stream.CloseWriting(/*setSize=*/true);
+    EXPECT_EQ(stream.CloseWriting(/*setSize=*/true), 0);
     Bytes out(*h, *h + gMemoryMgr->GetHandleSize(h));
     gMemoryMgr->DisposeHandle(h);
     return out;
@@ -730,7 +730,7 @@ TEST(VArrayValueTest, StreamsCarryTheExactLayoutInBothByteOrders)
             EXPECT_EQ(WriteArray(*c.array, order), expected) << where;
 
             VPtrStream stream(reinterpret_cast<const char*>(expected.data()), uint32_t(expected.size()));
-            stream.OpenReading();
+            EXPECT_EQ(stream.OpenReading(), 0);
             stream.SetByteOrder(order, 2);
             int32_t kind = stream.ReadLong();
             std::unique_ptr<VValue> back(NewValueOfKind(kind));
@@ -761,7 +761,7 @@ TEST(VArrayValueTest, TruncatedOrDamagedStreamsGiveTheEndError)
             std::unique_ptr<char[]> prefix(new char[length + 1]);
             std::memcpy(prefix.get(), data.data(), length);
             VPtrStream stream(prefix.get(), uint32_t(length));
-            stream.OpenReading();
+            EXPECT_EQ(stream.OpenReading(), 0);
             stream.SetByteOrder(1, 2);
             std::unique_ptr<VValue> v(NewValueOfKind(c.array->GetValueKind()));
             EXPECT_EQ(stream.GetObject(*v), kStreamErrEnd) << c.name << " cut at " << length;
@@ -771,7 +771,7 @@ TEST(VArrayValueTest, TruncatedOrDamagedStreamsGiveTheEndError)
     const uint8_t huge[] = {0x7F, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4};
     for (int32_t kind : {100, 101, 102, 104, 105, 106, 107}) {
         VPtrStream stream(reinterpret_cast<const char*>(huge), sizeof huge);
-        stream.OpenReading();
+        EXPECT_EQ(stream.OpenReading(), 0);
         stream.SetByteOrder(1, 2);
         std::unique_ptr<VValue> v(NewValueOfKind(kind));
         EXPECT_EQ(stream.GetObject(*v), kStreamErrEnd) << kind;
@@ -780,7 +780,7 @@ TEST(VArrayValueTest, TruncatedOrDamagedStreamsGiveTheEndError)
     // An unknown string class code cannot be skipped: the data is refused.
     const uint8_t badClass[] = {0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 0};
     VPtrStream stream(reinterpret_cast<const char*>(badClass), sizeof badClass);
-    stream.OpenReading();
+    EXPECT_EQ(stream.OpenReading(), 0);
     stream.SetByteOrder(1, 2);
     VArrayString strings(0);
     EXPECT_EQ(stream.GetObject(strings), kStreamErrEnd);

@@ -47,17 +47,17 @@ TEST_F(VHandleStreamVITTest, TheHeaderIsFlagZeroAndVersionFiveLittleEndian)
 TEST_F(VHandleStreamVITTest, ValuesRoundTripInThisProgramsOrder)
 {
     VHandleStreamVIT writer;
-    writer.WriteHeader();
-    writer.PutByte(0xAB);
-    writer.PutWord(-2);
-    writer.PutLong(0x12345678);
-    writer.PutRect(Rect{1, -2, 300, 4});
-    writer.PutPString(kHello);
-    writer.PutPString(reinterpret_cast<const unsigned char*>("\x00"));
+    EXPECT_EQ(writer.WriteHeader(), 0);
+    EXPECT_EQ(writer.PutByte(0xAB), 0);
+    EXPECT_EQ(writer.PutWord(-2), 0);
+    EXPECT_EQ(writer.PutLong(0x12345678), 0);
+    EXPECT_EQ(writer.PutRect(Rect{1, -2, 300, 4}), 0);
+    EXPECT_EQ(writer.PutPString(kHello), 0);
+    EXPECT_EQ(writer.PutPString(reinterpret_cast<const unsigned char*>("\x00")), 0);
     Handle block = TbNewHandle(3);
     std::memcpy(*block, "xyz", 3);
-    writer.PutHandle(block);
-    writer.PutHandle(nullptr);
+    EXPECT_EQ(writer.PutHandle(block), 0);
+    EXPECT_EQ(writer.PutHandle(nullptr), 0);
     TbDisposeHandle(block);
     Handle h = writer.DetachHandle();
 
@@ -128,11 +128,11 @@ TEST_F(VHandleStreamVITTest, AFlaggedStreamIsReadBigEndian)
 TEST_F(VHandleStreamVITTest, AnOverlongStringIsCutAndTheRestSkipped)
 {
     VHandleStreamVIT writer;
-    writer.WriteHeader();
-    writer.PutPString(reinterpret_cast<const unsigned char*>("\x0Bhello world"));
-    writer.PutWord(42);
+    EXPECT_EQ(writer.WriteHeader(), 0);
+    EXPECT_EQ(writer.PutPString(reinterpret_cast<const unsigned char*>("\x0Bhello world")), 0);
+    EXPECT_EQ(writer.PutWord(42), 0);
     fStream.AttachHandle(writer.DetachHandle());
-    fStream.ReadHeader();
+    EXPECT_EQ(fStream.ReadHeader(), 0);
     unsigned char s[256];
     ASSERT_EQ(fStream.GetPString(s, 5), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(s + 1), s[0]), "hello");
@@ -203,7 +203,7 @@ TEST_F(VHandleStreamVITTest, ReadsCountWhatTheyMovedAndWritesOnlyAppend)
 TEST_F(VHandleStreamVITTest, AWriteThatCannotGrowAnswersMemoryFull)
 {
     VHandleStreamVIT writer;
-    writer.WriteHeader();
+    EXPECT_EQ(writer.WriteHeader(), 0);
     TbSetHeapLimit(TbHeapUsed());
     std::vector<char> big(4096, 'x');
     EXPECT_EQ(writer.WriteBytes(big.data(), int32_t(big.size())), kTbMemFullErr);

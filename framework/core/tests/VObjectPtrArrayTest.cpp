@@ -60,9 +60,10 @@ std::vector<int32_t> Values(const VObjectPtrArray& array)
 Handle StreamOf(const std::vector<int32_t>& longs)
 {
     VHandleStreamVIT stream;
-    stream.WriteHeader();
-    for (int32_t v : longs)
-        stream.PutLong(v);
+    EXPECT_EQ(stream.WriteHeader(), 0);
+    for (int32_t v : longs) {
+        EXPECT_EQ(stream.PutLong(v), 0);
+    }
     return stream.DetachHandle();
 }
 

@@ -646,12 +646,12 @@ TEST_F(VStringStreamTest, EveryClassRoundTripsThroughAStreamIntoEveryOther)
             auto source = NewOfClass(from);
             source->FromAnsiCString("caf\xE9");
             VHandleStream out(&fHandle);
-            out.OpenWriting();
+            EXPECT_EQ(out.OpenWriting(), 0);
             ASSERT_EQ(out.PutObject(*source, /*tagged=*/true), 0);
-            out.CloseWriting(true);
+            EXPECT_EQ(out.CloseWriting(true), 0);
 
             VHandleStream in(&fHandle);
-            in.OpenReading();
+            EXPECT_EQ(in.OpenReading(), 0);
             EXPECT_EQ(in.ReadLong(), kValueString);
             EXPECT_EQ(in.ReadLong(), from);
             auto target = NewOfClass(to);
@@ -659,7 +659,7 @@ TEST_F(VStringStreamTest, EveryClassRoundTripsThroughAStreamIntoEveryOther)
             EXPECT_EQ(in.GetObject(*target), 0) << from << " -> " << to;
             EXPECT_EQ(Units(*target), u"caf\u00E9") << from << " -> " << to;
             EXPECT_EQ(in.GetPos(), int32_t(in.GetSize()));
-            in.CloseReading();
+            EXPECT_EQ(in.CloseReading(), 0);
             gMemoryMgr->DisposeHandle(fHandle);
             fHandle = nullptr;
         }
@@ -672,9 +672,9 @@ TEST_F(VStringStreamTest, LayoutIsLengthSetAndClosedCharacters)
     s.FromAnsiCString("ab");
     VHandleStream out(&fHandle);
     out.SetByteOrder(1, 2);
-    out.OpenWriting();
+    EXPECT_EQ(out.OpenWriting(), 0);
     s.WriteToStream(out, 0);
-    out.CloseWriting(true);
+    EXPECT_EQ(out.CloseWriting(true), 0);
     const std::vector<uint8_t> expected = {0, 0, 0, 2, 0, 0, 0, 2, 0, 'a', 0, 'b', 0, 0};
     ASSERT_EQ(gMemoryMgr->GetHandleSize(fHandle), expected.size());
     EXPECT_EQ(std::vector<uint8_t>(*fHandle, *fHandle + expected.size()), expected);
@@ -684,14 +684,14 @@ TEST_F(VStringStreamTest, AnEmptyStoredTextEmptiesTheReceiverAndAnswersMinus3)
 {
     VText empty;
     VHandleStream out(&fHandle);
-    out.OpenWriting();
+    EXPECT_EQ(out.OpenWriting(), 0);
     empty.WriteToStream(out, 0);
     out.PutLong(77);
-    out.CloseWriting(true);
+    EXPECT_EQ(out.CloseWriting(true), 0);
     EXPECT_EQ(gMemoryMgr->GetHandleSize(fHandle), 8u) << "only the length and the next long";
 
     VHandleStream in(&fHandle);
-    in.OpenReading();
+    EXPECT_EQ(in.OpenReading(), 0);
     VMacStr<31> target;
     target.FromAnsiCString("previous");
     EXPECT_EQ(target.ReadFromStream(in, 0), kStringErrStoredEmpty);
@@ -705,20 +705,20 @@ TEST_F(VStringStreamTest, ATextTooLongIsSkippedAndAnswers100)
         auto source = NewOfClass(from);
         source->FromAnsiCString(std::string(300, 'q').c_str());
         VHandleStream out(&fHandle);
-        out.OpenWriting();
+        EXPECT_EQ(out.OpenWriting(), 0);
         source->WriteToStream(out, 0);
         out.PutLong(1234);
-        out.CloseWriting(true);
+        EXPECT_EQ(out.CloseWriting(true), 0);
 
         for (int32_t to : {kStringClassMacBuffer, kStringClassUniBuffer}) {
             VHandleStream in(&fHandle);
-            in.OpenReading();
+            EXPECT_EQ(in.OpenReading(), 0);
             auto target = NewOfClass(to);
             target->FromAnsiCString("kept");
             EXPECT_EQ(target->ReadFromStream(in, 0), kStringErrTooLong) << from << " -> " << to;
             EXPECT_EQ(Units(*target), u"kept") << from << " -> " << to;
             EXPECT_EQ(in.ReadLong(), 1234) << "the stream stands after the text";
-            in.CloseReading();
+            EXPECT_EQ(in.CloseReading(), 0);
         }
         gMemoryMgr->DisposeHandle(fHandle);
         fHandle = nullptr;
@@ -741,18 +741,18 @@ TEST_F(VStringStreamTest, DamagedStoredTextsAreRefusedWithoutChange)
     };
     for (const Case& c : cases) {
         VHandleStream out(&fHandle);
-        out.OpenWriting();
+        EXPECT_EQ(out.OpenWriting(), 0);
         out.PutLongs(c.longs.data(), int32_t(c.longs.size()));
-        out.CloseWriting(true);
+        EXPECT_EQ(out.CloseWriting(true), 0);
         VHandleStream in(&fHandle);
-        in.OpenReading();
+        EXPECT_EQ(in.OpenReading(), 0);
         VText target;
         target.FromAnsiCString("intact");
         EXPECT_EQ(target.ReadFromStream(in, 0), c.expected) << c.name;
         if (c.expected != kStringErrStoredEmpty) {
             EXPECT_EQ(Units(target), u"intact") << c.name;
         }
-        in.CloseReading();
+        (void)in.CloseReading();
         gMemoryMgr->DisposeHandle(fHandle);
         fHandle = nullptr;
     }

@@ -113,7 +113,7 @@ TEST(CIFF_FileTest, StringsAndNumbersComeBackAsWritten)
     EXPECT_EQ(file.CloseReadGroup(), kIffOkay);
     EXPECT_EQ(file.CloseReadGroup(), kIffOkay);
     EXPECT_FALSE(file.IsOpen());
-    stream.CloseReading();
+    EXPECT_EQ(stream.CloseReading(), 0);
     TbDisposeHandle(h);
 }
 

@@ -129,26 +129,25 @@ protected:
     TbFSSpec SpecOf(const std::string& name) const
     {
         TbFSSpec spec{};
-        TbNativePathToFSSpec(PathOf(name).c_str(), &spec);
+        EXPECT_EQ(TbNativePathToFSSpec(PathOf(name).c_str(), &spec), 0);
         return spec;
     }
 
     CPseudoResFile* NewFile(const std::string& name = "res")
     {
-        auto* file = new CPseudoResFile(SpecOf(name), false);
+        CPseudoResFile* file = AdoptPseudoResFile(std::make_unique<CPseudoResFile>(SpecOf(name), false));
         EXPECT_TRUE(file->Create(FourCC("6+QK"), FourCC("LOCK"))) << PseudoResError;
         return file;
     }
 
-    // Opens the file; null (the object deleted) when the open fails.
+    // Opens the file, owned by the layer until closed; null (the object
+    // destroyed) when the open fails.
     CPseudoResFile* OpenFile(const std::string& name = "res", bool acceptUnclosed = false, bool readOnly = false)
     {
-        auto* file = new CPseudoResFile(SpecOf(name), readOnly);
-        if (!file->Open(acceptUnclosed)) {
-            delete file;
+        auto file = std::make_unique<CPseudoResFile>(SpecOf(name), readOnly);
+        if (!file->Open(acceptUnclosed))
             return nullptr;
-        }
-        return file;
+        return AdoptPseudoResFile(std::move(file));
     }
 
     static void Add(CPseudoResFile* file, uint32_t type, int16_t id, const std::string& data)
@@ -169,7 +168,7 @@ TEST_F(CPseudoResFileTest, NewFileLayout)
 {
     CPseudoResFile* file = NewFile();
     EXPECT_EQ(file->MapSize(), 2);
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     std::string bytes = ReadFile("res");
     ASSERT_EQ(bytes.size(), 5696u);
     EXPECT_EQ(Get32(bytes, 0), FourCC("DDUX"));
@@ -196,7 +195,7 @@ TEST_F(CPseudoResFileTest, ResourcesSurviveCloseAndReopen)
     for (const auto& [id, data] : resources)
         Add(file, kText, id, data);
     Add(file, kLong, 0, std::string("\x01\x02\x03\x04", 4));
-    file->Close(true);
+    ClosePseudoResFile(file, true);
 
     file = OpenFile();
     ASSERT_NE(file, nullptr) << PseudoResError;
@@ -210,7 +209,7 @@ TEST_F(CPseudoResFileTest, ResourcesSurviveCloseAndReopen)
     EXPECT_EQ(file->GetIndType(3), kPseudoUnknownType);
     EXPECT_EQ(file->GetResource(kText, 99, false), nullptr);
     EXPECT_EQ(PseudoResError, kPseudoErrNoResource);
-    file->Close(false);
+    ClosePseudoResFile(file, false);
 }
 
 TEST_F(CPseudoResFileTest, EmptyResourceTakesOneBlock)
@@ -221,7 +220,7 @@ TEST_F(CPseudoResFileTest, EmptyResourceTakesOneBlock)
     int32_t first = OffsetOf(file, kText, 1);
     EXPECT_EQ(first, 5696);
     EXPECT_EQ(OffsetOf(file, kText, 2), first + 64);
-    file->Close(true);
+    ClosePseudoResFile(file, true);
 }
 
 TEST_F(CPseudoResFileTest, FreedSpaceIsReused)
@@ -234,12 +233,12 @@ TEST_F(CPseudoResFileTest, FreedSpaceIsReused)
     ASSERT_TRUE(file->RemoveResourceID(kText, 1, true));
     Add(file, kText, 3, std::string(120, 'c'));
     EXPECT_EQ(OffsetOf(file, kText, 3), freed);
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     file = OpenFile();
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(TextOf(file->GetResource(kText, 3, false)), std::string(120, 'c'));
     EXPECT_EQ(TextOf(file->GetResource(kText, 2, false)), std::string(100, 'b'));
-    file->Close(false);
+    ClosePseudoResFile(file, false);
 }
 
 TEST_F(CPseudoResFileTest, ReplacementOfSameBlockCountKeepsItsOffset)
@@ -263,12 +262,12 @@ TEST_F(CPseudoResFileTest, ReplacementOfSameBlockCountKeepsItsOffset)
         EXPECT_EQ(OffsetOf(file, kText, 1) != offset, row.moves) << row.size;
         offset = OffsetOf(file, kText, 1);
     }
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     file = OpenFile();
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(TextOf(file->GetResource(kText, 1, false)), std::string(200, 'z'));
     EXPECT_EQ(TextOf(file->GetResource(kText, 2, false)), "after");
-    file->Close(false);
+    ClosePseudoResFile(file, false);
 }
 
 TEST_F(CPseudoResFileTest, HandleResizedWithoutChangedResourceGetsNewSpace)
@@ -281,12 +280,12 @@ TEST_F(CPseudoResFileTest, HandleResizedWithoutChangedResourceGetsNewSpace)
     TbSetHandleSize(h, 500);
     std::memset(*h, 'L', 500);
     ASSERT_TRUE(file->SetEntryState(h, kPseudoStateNotScrambled));     // marks it changed
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     file = OpenFile();
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(TextOf(file->GetResource(kText, 1, false)), std::string(500, 'L'));
     EXPECT_EQ(TextOf(file->GetResource(kText, 2, false)), "neighbour");
-    file->Close(false);
+    ClosePseudoResFile(file, false);
 }
 
 TEST_F(CPseudoResFileTest, MapGrowingPastItsAreaMovesAndFreesTheOldArea)
@@ -297,7 +296,7 @@ TEST_F(CPseudoResFileTest, MapGrowingPastItsAreaMovesAndFreesTheOldArea)
     ASSERT_TRUE(file->UpdateFile());
     EXPECT_EQ(file->MapSize(), 2 + 40 * 26);
     EXPECT_NE(file->MapOffset(), 4672);
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     std::string bytes = ReadFile("res");
     for (int32_t block = 4672 / 64; block < 5696 / 64; ++block)
         EXPECT_FALSE(BitSet(bytes, block)) << "old map block " << block;
@@ -306,7 +305,7 @@ TEST_F(CPseudoResFileTest, MapGrowingPastItsAreaMovesAndFreesTheOldArea)
     file = OpenFile();
     ASSERT_NE(file, nullptr) << PseudoResError;
     EXPECT_EQ(file->CountTypes(), 40);
-    file->Close(false);
+    ClosePseudoResFile(file, false);
 }
 
 TEST_F(CPseudoResFileTest, UnclosedFileIsRefusedUnlessAccepted)
@@ -320,7 +319,7 @@ TEST_F(CPseudoResFileTest, UnclosedFileIsRefusedUnlessAccepted)
         ASSERT_TRUE(file->SetFileSignature(row.signature));
         Add(file, kText, 5, "kept");
         ASSERT_TRUE(file->UpdateFile());
-        delete file;        // the program ends without closing the file
+        EXPECT_TRUE(gPseudoResManager->Destroy(file));   // the program ends without closing the file
 
         EXPECT_EQ(OpenFile("res", /*acceptUnclosed=*/false), nullptr);
         EXPECT_EQ(PseudoResError, row.error) << std::hex << row.signature;
@@ -328,10 +327,10 @@ TEST_F(CPseudoResFileTest, UnclosedFileIsRefusedUnlessAccepted)
         ASSERT_NE(file, nullptr);
         EXPECT_TRUE(file->WasFoundOpen());
         EXPECT_EQ(TextOf(file->GetResource(kText, 5, false)), "kept");
-        file->Close(true);
+        ClosePseudoResFile(file, true);
         file = OpenFile("res", /*acceptUnclosed=*/false);
         ASSERT_NE(file, nullptr) << "closed properly now";
-        file->Close(false);
+        ClosePseudoResFile(file, false);
         std::remove(PathOf("res").c_str());
     }
 }
@@ -382,7 +381,7 @@ TEST_F(CPseudoResFileTest, FileOfTheOtherOrderIsConvertedBothWays)
     CPseudoResFile* file = NewFile();
     Add(file, kLong, 1, std::string("\x11\x22\x33\x44", 4));
     Add(file, kText, 2, "plain");
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     WriteFile("res", OtherOrder(ReadFile("res")));
     EXPECT_EQ(ReadFile("res").substr(0, 4), "DDUX");
 
@@ -393,7 +392,7 @@ TEST_F(CPseudoResFileTest, FileOfTheOtherOrderIsConvertedBothWays)
     EXPECT_EQ(TextOf(file->GetResource(kText, 2, false)), "plain");
     Add(file, kLong, 3, std::string("\x55\x66\x77\x08", 4));
     ASSERT_TRUE(file->WriteResourceData("\x01\x02\x03\x04", 4, kLong, 4, 1234));
-    file->Close(true);
+    ClosePseudoResFile(file, true);
 
     std::string bytes = ReadFile("res");
     EXPECT_EQ(bytes.substr(0, 4), "DDUX") << "still in its own order";
@@ -402,7 +401,7 @@ TEST_F(CPseudoResFileTest, FileOfTheOtherOrderIsConvertedBothWays)
     EXPECT_EQ(TextOf(file->GetResource(kLong, 3, false)), std::string("\x55\x66\x77\x08", 4));
     EXPECT_EQ(TextOf(file->GetResource(kLong, 4, false)), std::string("\x01\x02\x03\x04", 4));
     EXPECT_EQ(file->GetResourceStamp(kLong, 4, true), 1234);
-    file->Close(false);
+    ClosePseudoResFile(file, false);
 }
 
 TEST_F(CPseudoResFileTest, DamagedFilesAreRefused)
@@ -413,7 +412,7 @@ TEST_F(CPseudoResFileTest, DamagedFilesAreRefused)
     Add(file, kText, 3, std::string(100, 'c'));
     const uint32_t freeOffset = uint32_t(OffsetOf(file, kText, 2));
     ASSERT_TRUE(file->RemoveResourceID(kText, 2, true));
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     const std::string good = ReadFile("res");
     const size_t map = Get32(good, 8);
     const std::vector<DiskEntry> entries = DiskEntries(good);
@@ -462,19 +461,19 @@ TEST_F(CPseudoResFileTest, DamagedFilesAreRefused)
         EXPECT_EQ(damaged, nullptr) << row.name;
         EXPECT_EQ(PseudoResError, row.error) << row.name;
         if (damaged != nullptr)
-            damaged->Close(false);
+            ClosePseudoResFile(damaged, false);
     }
     WriteFile("res", good);
     file = OpenFile();
     ASSERT_NE(file, nullptr) << "the undamaged file opens";
-    file->Close(false);
+    ClosePseudoResFile(file, false);
 }
 
 TEST_F(CPseudoResFileTest, StampOfMinusOneIsTheTimeOfOpening)
 {
     CPseudoResFile* file = NewFile();
     ASSERT_TRUE(file->WriteResourceData("abc", 3, kText, 1, 77));
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     std::string bytes = ReadFile("res");
     std::vector<DiskEntry> entries = DiskEntries(bytes);
     ASSERT_EQ(entries.size(), 1u);
@@ -487,7 +486,7 @@ TEST_F(CPseudoResFileTest, StampOfMinusOneIsTheTimeOfOpening)
     uint32_t stamp = uint32_t(file->GetResourceStamp(kText, 1, true));
     EXPECT_GE(stamp, before);
     EXPECT_LE(stamp, PseudoClockSeconds());
-    file->Close(false);
+    ClosePseudoResFile(file, false);
 }
 
 uint32_t FixedKey(void*, int16_t id)
@@ -512,7 +511,7 @@ TEST_F(CPseudoResFileTest, ScrambledResourcesAreStoredScrambledAndReadPlain)
         Add(file, kText, 9, secret);
         Handle h = file->GetResource(kText, 9, true);
         ASSERT_TRUE(file->SetEntryState(h, row.operation));
-        file->Close(true);
+        ClosePseudoResFile(file, true);
         std::string bytes = ReadFile("res");
         EXPECT_EQ(bytes.find(secret), std::string::npos) << row.name;
 
@@ -523,7 +522,7 @@ TEST_F(CPseudoResFileTest, ScrambledResourcesAreStoredScrambledAndReadPlain)
         EXPECT_EQ(file->GetResource(kText, 9, false), nullptr) << row.name << ": hidden unless asked";
         EXPECT_EQ(file->CountResources(kText, false), 0) << row.name;
         EXPECT_EQ(TextOf(file->GetResource(kText, 9, true)), secret) << row.name;
-        file->Close(false);
+        ClosePseudoResFile(file, false);
         std::remove(PathOf("res").c_str());
     }
 }
@@ -541,7 +540,7 @@ TEST_F(CPseudoResFileTest, CacheFileNeverStoresSecrets)
     EXPECT_FALSE(file->FindEntry(FourCC("PAKQ"), 1, nullptr, nullptr, true));
     EXPECT_FALSE(file->FindEntry(FourCC("PKEY"), 485, nullptr, nullptr, true));
     Add(file, kText, 2, "also ordinary");
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     std::string bytes = ReadFile("res");
     for (const char* text : {"old password table", "new passwords", "private key"})
         EXPECT_EQ(bytes.find(text), std::string::npos) << text;
@@ -553,7 +552,7 @@ TEST_F(CPseudoResFileTest, ReadOnlyQuestionForAFileThatCannotBeWritten)
     CPseudoResFile* file = NewFile();
     ASSERT_TRUE(file->WriteResourceData("\0", 1, FourCC("RWDB"), -2, 0));
     Add(file, kText, 1, "content");
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     const std::string before = ReadFile("res");
 
     // Unset, the question lets the file open read-only.
@@ -562,7 +561,7 @@ TEST_F(CPseudoResFileTest, ReadOnlyQuestionForAFileThatCannotBeWritten)
         if (opened == nullptr)
             return 1;
         bool ok = opened->IsReadOnly() && TextOf(opened->GetResource(kText, 1, false)) == "content";
-        opened->Close(true);
+        ClosePseudoResFile(opened, true);
         return ok ? 0 : 2;
     }),
         0);
@@ -592,7 +591,7 @@ TEST_F(CPseudoResFileTest, CheckFileReportsProgressAndStops)
     auto stop = [](int32_t, int32_t, void*) -> int16_t { return 1; };
     EXPECT_FALSE(file->CheckFile(stop, nullptr));
     EXPECT_EQ(PseudoResError, kPseudoErrRefused);
-    file->Close(true);
+    ClosePseudoResFile(file, true);
 }
 
 TEST_F(CPseudoResFileTest, DuplicateIDsAreListed)
@@ -600,14 +599,15 @@ TEST_F(CPseudoResFileTest, DuplicateIDsAreListed)
     CPseudoResFile* file = NewFile();
     Add(file, kText, 1, "one");
     Add(file, kText, 2, "two");
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     std::string bytes = ReadFile("res");
     std::vector<DiskEntry> entries = DiskEntries(bytes);
     Put16(bytes, entries[1].at + 14, 1);
     WriteFile("res", bytes);
     file = OpenFile();
     ASSERT_NE(file, nullptr);
-    Handle duplicates = file->FindDuplicateIDs(nullptr, nullptr);
+    OwnedHandle duplicatesOwner = file->FindDuplicateIDs(nullptr, nullptr);
+    Handle duplicates = duplicatesOwner.Get();
     ASSERT_NE(duplicates, nullptr);
     ASSERT_EQ(TbGetHandleSize(duplicates), kPseudoListRecordSize);
     uint32_t type;
@@ -619,15 +619,14 @@ TEST_F(CPseudoResFileTest, DuplicateIDsAreListed)
     EXPECT_EQ(type, kText);
     EXPECT_EQ(id, 1);
     EXPECT_EQ(offset, entries[1].offset);
-    TbDisposeHandle(duplicates);
 
-    Handle list = file->ListResources();
+    OwnedHandle listOwner = file->ListResources();
+    Handle list = listOwner.Get();
     EXPECT_EQ(TbGetHandleSize(list), 2 * kPseudoListRecordSize);
     int32_t size;
     std::memcpy(&size, *list + kPseudoListSizeOffset, 4);
     EXPECT_EQ(size, 3);
-    TbDisposeHandle(list);
-    file->Close(false);
+    ClosePseudoResFile(file, false);
 }
 
 TEST_F(CPseudoResFileTest, NamesAreKeptAndRemovedWithTheirResources)
@@ -640,7 +639,7 @@ TEST_F(CPseudoResFileTest, NamesAreKeptAndRemovedWithTheirResources)
     ASSERT_TRUE(file->SetResourceName(kText, 1, first));
     ASSERT_TRUE(file->SetResourceName(kText, 2, second));
     EXPECT_FALSE(file->SetResourceName(kText, 3, first));
-    file->Close(true);
+    ClosePseudoResFile(file, true);
 
     file = OpenFile();
     ASSERT_NE(file, nullptr);
@@ -648,15 +647,15 @@ TEST_F(CPseudoResFileTest, NamesAreKeptAndRemovedWithTheirResources)
     ASSERT_TRUE(file->GetResourceName(kText, 2, name));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Second");
     EXPECT_EQ(file->GetResourceIDByName(kText, first), 1);
-    Handle names = file->GetResourceNames(kText);
+    OwnedHandle namesOwner = file->GetResourceNames(kText);
+    Handle names = namesOwner.Get();
     ASSERT_EQ(TbGetHandleSize(names), 2 * kPseudoNameSize);
     EXPECT_EQ(std::string(*names + 1, 5), "First");
-    TbDisposeHandle(names);
     ASSERT_TRUE(file->RemoveResourceID(kText, 1, true));
     EXPECT_FALSE(file->GetResourceName(kText, 1, name));
     EXPECT_TRUE(file->GetResourceName(kText, 2, name));
     EXPECT_EQ(file->GetResourceIDByName(kText, first), 0);
-    file->Close(false);
+    ClosePseudoResFile(file, false);
 }
 
 TEST_F(CPseudoResFileTest, UniqueIDIsUnused)
@@ -670,7 +669,7 @@ TEST_F(CPseudoResFileTest, UniqueIDIsUnused)
     int16_t second = file->UniqueID(kText);
     EXPECT_GT(second, 0);
     EXPECT_NE(second, first);
-    file->Close(false);
+    ClosePseudoResFile(file, false);
 }
 
 TEST_F(CPseudoResFileTest, WrittenDataAndCopies)
@@ -680,12 +679,12 @@ TEST_F(CPseudoResFileTest, WrittenDataAndCopies)
     ASSERT_TRUE(file->WriteResourceWithStamp(h, kText, 4, 99));
     TbDisposeHandle(h);
     int32_t stamp = 0;
-    Handle copy = file->GetResourceCopy(kText, 4, &stamp);
+    OwnedHandle copyOwner = file->GetResourceCopy(kText, 4, &stamp);
+    Handle copy = copyOwner.Get();
     EXPECT_EQ(TextOf(copy), "with stamp");
     EXPECT_EQ(stamp, 99);
-    TbDisposeHandle(copy);
     EXPECT_EQ(file->GetLoadedHandle(kText, 4), nullptr) << "a copy loads nothing";
-    file->Close(true);
+    ClosePseudoResFile(file, true);
 }
 
 TEST_F(CPseudoResFileTest, ListenersHearAdditionsChangesAndRemovals)
@@ -705,18 +704,18 @@ TEST_F(CPseudoResFileTest, ListenersHearAdditionsChangesAndRemovals)
     ASSERT_TRUE(file->ChangedResource(h, t, e));
     ASSERT_TRUE(file->RemoveResource(h));
     EXPECT_EQ(kinds, (std::vector<int16_t>{kResNoticeAdded, kResNoticeChanged, kResNoticeRemoved}));
-    file->Close(true);
+    ClosePseudoResFile(file, true);
 }
 
 TEST_F(CPseudoResFileTest, ReadOnlyFileRefusesToWrite)
 {
-    NewFile()->Close(true);
+    ClosePseudoResFile(NewFile(), true);
     CPseudoResFile* file = OpenFile("res", false, /*readOnly=*/true);
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(file->WriteResourceData("x", 1, kText, 1, 0));
     Add(file, kText, 2, "in memory only");
     EXPECT_FALSE(file->UpdateFile());
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     EXPECT_EQ(ReadFile("res").size(), 5696u);
 }
 
@@ -732,7 +731,7 @@ TEST_F(CPseudoResFileTest, LargeResourceAddsAUnitWithItsBitmap)
         big[i] = char('a' + i % 26);
     Add(file, kText, 1, big);
     Add(file, kText, 2, "small");
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     std::string bytes = ReadFile("res");
     uint32_t dataSize = Get32(bytes, 4);
     EXPECT_GT(dataSize, 262144u);
@@ -751,11 +750,11 @@ TEST_F(CPseudoResFileTest, LargeResourceAddsAUnitWithItsBitmap)
     ASSERT_TRUE(file->RemoveResourceID(kText, 1, true));
     Add(file, kText, 3, std::string(1000, 'c'));
     EXPECT_EQ(OffsetOf(file, kText, 3), 5696) << "the freed run is used again";
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     file = OpenFile();
     ASSERT_NE(file, nullptr) << PseudoResError;
     EXPECT_EQ(TextOf(file->GetResource(kText, 3, false)), std::string(1000, 'c'));
-    file->Close(false);
+    ClosePseudoResFile(file, false);
 }
 
 // --- the map's 16-bit counts ---
@@ -941,7 +940,7 @@ TEST_F(CPseudoResFileTest, KilledWriterIsDetectedAndLeavesWholeData)
 TEST_F(CPseudoResFileTest, FileWhoseBitmapFreesItsOwnAreasIsRefused)
 {
     CPseudoResFile* file = NewFile();
-    file->Close(true);
+    ClosePseudoResFile(file, true);
     const std::string made = ReadFile("res");
     const size_t bitmap = 4160;
     struct Row {

@@ -88,10 +88,10 @@ Walk WalkBytes(const std::string& bytes)
     procs.cat = &WalkList;
     procs.clientData = &log;
     Handle h = nullptr;
-    TbPtrToHand(bytes.data(), &h, int32_t(bytes.size()));
+    EXPECT_EQ(TbPtrToHand(bytes.data(), &h, int32_t(bytes.size())), 0);
     IffChannel* channel = IffOpenHandleChannel(h, 0);
     int32_t status = channel != nullptr ? IffDispatchGroupChunk(channel, &procs) : -999;
-    IffCloseChannel(channel);
+    EXPECT_EQ(IffCloseChannel(channel), 0);
     TbDisposeHandle(h);
     return {status, log.text};
 }
@@ -181,7 +181,7 @@ TEST(IffChunksTest, WrongUseIsRefusedAndChangesNothing)
         IffContext top;
         ASSERT_EQ(IffOpenWrite(channel, &top, 64), kIffOkay);
         EXPECT_EQ(c.run(&top), kIffClientError) << c.what;
-        IffCloseChannel(channel);
+        EXPECT_EQ(IffCloseChannel(channel), 0);
         TbDisposeHandle(h);
     }
     Handle h = TbNewHandle(0);
@@ -194,7 +194,7 @@ TEST(IffChunksTest, WrongUseIsRefusedAndChangesNothing)
     EXPECT_EQ(top.ckID, 0);
     EXPECT_EQ(top.bytesSoFar, 0);
     EXPECT_EQ(channel->position, 0) << "and writes nothing";
-    IffCloseChannel(channel);
+    EXPECT_EQ(IffCloseChannel(channel), 0);
     TbDisposeHandle(h);
 }
 
@@ -219,7 +219,7 @@ TEST(IffChunksTest, DataOfTheOtherOrderIsConvertedOnRequest)
     std::string longs = std::string("\x00\x00\x00\x07", 4);
     std::string file = Group("FORM", "TEST", Chunk("SHRT", shorts, true) + Chunk("LONG", longs, true), true);
     Handle h = nullptr;
-    TbPtrToHand(file.data(), &h, int32_t(file.size()));
+    EXPECT_EQ(TbPtrToHand(file.data(), &h, int32_t(file.size())), 0);
     IffChannel* channel = IffOpenHandleChannel(h, 0);
     IffContext top;
     IffContext form;
@@ -241,12 +241,12 @@ TEST(IffChunksTest, DataOfTheOtherOrderIsConvertedOnRequest)
     EXPECT_EQ(IffGetChunkHeader(&form), kIffEndMark);
     IffCloseReadGroup(&form);
     EXPECT_EQ(IffGetChunkHeader(&top), kIffEndMark);
-    IffCloseChannel(channel);
+    EXPECT_EQ(IffCloseChannel(channel), 0);
     TbDisposeHandle(h);
 
     // A file of this layer is read without conversion.
     std::string own = Group("FORM", "TEST", Chunk("SHRT", shorts, false), false);
-    TbPtrToHand(own.data(), &h, int32_t(own.size()));
+    EXPECT_EQ(TbPtrToHand(own.data(), &h, int32_t(own.size())), 0);
     channel = IffOpenHandleChannel(h, 0);
     ASSERT_EQ(IffOpenRead(channel, &top, nullptr), kIffOkay);
     ASSERT_EQ(IffGetChunkHeader(&top), kIffForm);
@@ -255,7 +255,7 @@ TEST(IffChunksTest, DataOfTheOtherOrderIsConvertedOnRequest)
     ASSERT_EQ(IffGetChunkHeader(&form), int32_t(FourCC("SHRT")));
     ASSERT_EQ(IffReadChunkReversed(&form, words, 4), kIffOkay);
     EXPECT_EQ(std::memcmp(words, shorts.data(), 4), 0);
-    IffCloseChannel(channel);
+    EXPECT_EQ(IffCloseChannel(channel), 0);
     TbDisposeHandle(h);
 }
 
@@ -359,7 +359,7 @@ TEST(IffChunksTest, ReadsAskingTooMuchReadNothing)
 {
     std::string file = Group("FORM", "TEST", Chunk("ABCD", "xy", true) + Chunk("PSTR", "\x05" "ab", true), true);
     Handle h = nullptr;
-    TbPtrToHand(file.data(), &h, int32_t(file.size()));
+    EXPECT_EQ(TbPtrToHand(file.data(), &h, int32_t(file.size())), 0);
     IffChannel* channel = IffOpenHandleChannel(h, 0);
     IffContext top;
     IffContext form;
@@ -381,7 +381,7 @@ TEST(IffChunksTest, ReadsAskingTooMuchReadNothing)
     EXPECT_EQ(IffReadPString(&form, text), kIffShortChunk) << "a length byte past the chunk";
     EXPECT_EQ(text[0], 0);
     EXPECT_EQ(IffGetChunkHeader(&form), kIffEndMark) << "the rest of the chunk is skipped";
-    IffCloseChannel(channel);
+    EXPECT_EQ(IffCloseChannel(channel), 0);
     TbDisposeHandle(h);
 }
 
@@ -407,7 +407,7 @@ TEST(IffChunksTest, PascalStringsKeepAnEvenSize)
     ASSERT_EQ(IffReadPString(&form, text), kIffOkay);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "abc");
     EXPECT_EQ(IffReadPString(&form, text), kIffShortChunk) << "the chunk is used up";
-    IffCloseChannel(channel);
+    EXPECT_EQ(IffCloseChannel(channel), 0);
     TbDisposeHandle(h);
 }
 
@@ -415,7 +415,7 @@ TEST(IffChunksTest, MemoryChannelsClampTheirSeeks)
 {
     std::string bytes = "0123456789";
     Handle h = nullptr;
-    TbPtrToHand(bytes.data(), &h, 10);
+    EXPECT_EQ(TbPtrToHand(bytes.data(), &h, 10), 0);
     IffChannel* channel = IffOpenHandleChannel(h, 4);
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->end, 6);
@@ -428,7 +428,7 @@ TEST(IffChunksTest, MemoryChannelsClampTheirSeeks)
     EXPECT_EQ(IffChannelSeek(channel, -10, kIffFromEnd), kTbPosErr);
     EXPECT_EQ(channel->position, 0);
     EXPECT_EQ(IffFirstChannelError(), kTbEofErr) << "the first error is kept";
-    IffCloseChannel(channel);
+    EXPECT_EQ(IffCloseChannel(channel), 0);
     EXPECT_EQ(IffOpenHandleChannel(h, 11), nullptr) << "a base past the end";
     EXPECT_EQ(IffOpenHandleChannel(nullptr, 0), nullptr);
     TbDisposeHandle(h);

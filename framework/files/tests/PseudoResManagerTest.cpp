@@ -44,7 +44,7 @@ protected:
     TbFSSpec SpecOf(const std::string& name) const
     {
         TbFSSpec spec{};
-        TbNativePathToFSSpec(PathOf(name).c_str(), &spec);
+        EXPECT_EQ(TbNativePathToFSSpec(PathOf(name).c_str(), &spec), 0);
         return spec;
     }
 
@@ -255,14 +255,14 @@ TEST_F(PseudoResManagerTest, ListsOfTheCurrentFile)
     PseudoAddResource(HandleOf("2"), kText, 20);
     PseudoAddResource(HandleOf("3"), FourCC("STR "), 1);
     int16_t count = 0;
-    Handle ids = PseudoGetResourceIDList(kText, &count);
+    OwnedHandle idsOwner = PseudoGetResourceIDList(kText, &count);
+    Handle ids = idsOwner.Get();
     ASSERT_EQ(count, 2);
     EXPECT_EQ(reinterpret_cast<int16_t*>(*ids)[1], 20);
-    TbDisposeHandle(ids);
-    Handle types = PseudoGetResourceTypeList();
+    OwnedHandle typesOwner = PseudoGetResourceTypeList();
+    Handle types = typesOwner.Get();
     ASSERT_EQ(TbGetHandleSize(types), 8);
     EXPECT_EQ(reinterpret_cast<uint32_t*>(*types)[1], FourCC("STR "));
-    TbDisposeHandle(types);
     EXPECT_EQ(PseudoCountResources(kText, false), 2);
     int16_t unique = PseudoUniqueID(kText);
     EXPECT_TRUE(unique > 0 && unique != 10 && unique != 20);

@@ -134,16 +134,19 @@ private:
         static const int16_t kErrors[4] = {0, kRequestErrLockedByOther, -5, kRequestErrBadReply};
         return kErrors[(control >> 1) & 3];
     }
-    static int16_t Exchange(void* context, int16_t, const void*, int32_t, Handle* reply)
+    static int16_t Exchange(void* context, int16_t, const void*, int32_t, OwnedHandle* reply)
     {
         auto* self = static_cast<RecordedServer*>(context);
-        *reply = nullptr;
+        reply->Reset();
         uint8_t control;
         std::string bytes;
         if (!self->Next(&control, &bytes))
             return kRequestErrNotConnected;
-        if ((control & 1) != 0)
-            TbPtrToHand(bytes.data(), reply, int32_t(bytes.size()));
+        if ((control & 1) != 0) {
+            Handle h = nullptr;
+            if (TbPtrToHand(bytes.data(), &h, int32_t(bytes.size())) == 0)
+                reply->Reset(h);
+        }
         return ErrorOf(control);
     }
     static int16_t Receive(void* context, void* buffer, int32_t length)

@@ -103,7 +103,7 @@ int32_t HostCall(int16_t selector, HostParamBlock* b)
                 PseudoUnlockResource(handle);
             break;
         case kHostResTypes:
-            handle = PseudoGetResourceTypeList();
+            handle = PseudoGetResourceTypeList().Release();   // the block hands it on
             break;
         case kHostResUpdate:
             PseudoUpdateResFile(b->table);
@@ -179,10 +179,10 @@ void HostWorker(DesignResWorker worker, HostParamBlock* b, bool flag, void* cont
             handle = PseudoGetIndResource(type, id);
             break;
         case DesignResWorker::kNames:
-            handle = PseudoGetResourceNames(type);
+            handle = PseudoGetResourceNames(type).Release();
             break;
         case DesignResWorker::kIdList:
-            handle = PseudoGetResourceIDList(type, nullptr);
+            handle = PseudoGetResourceIDList(type, nullptr).Release();
             break;
         case DesignResWorker::kSetName:
             PseudoSetResourceName(type, id, b->name);
@@ -227,7 +227,7 @@ protected:
         CreatePseudoResManager();
         std::string path = PathOf("structure");
         TbFSSpec spec{};
-        TbNativePathToFSSpec(path.c_str(), &spec);
+        EXPECT_EQ(TbNativePathToFSSpec(path.c_str(), &spec), 0);
         int16_t made = PseudoCreateResFile(&spec, FourCC("6+QK"), FourCC("LOCK"));
         ASSERT_NE(made, 0);
         PseudoAddResource(HandleOf("one"), kText, 1);
@@ -239,7 +239,7 @@ protected:
         fHost.structureFile = PseudoOpenResFileByPath(path.c_str(), /*readOnly=*/false);
         ASSERT_GT(fHost.structureFile, 0);
 
-        TbNativePathToFSSpec(PathOf("other").c_str(), &spec);
+        EXPECT_EQ(TbNativePathToFSSpec(PathOf("other").c_str(), &spec), 0);
         fOther = PseudoCreateResFile(&spec, FourCC("6+QK"), FourCC("LOCK"));
         ASSERT_NE(fOther, 0);
         PseudoAddResource(HandleOf("elsewhere"), kText, 77);

@@ -58,7 +58,7 @@ TEST_F(VFileTest, CreateWriteReadAndClose)
     EXPECT_EQ(file.WriteData("x", 1), kFileErrNotWriting);
     EXPECT_EQ(file.SetSize(0), kFileErrNotWriting);
     EXPECT_EQ(file.GetSize(/*fork=*/1), 0) << "no resource forks here";
-    file.Close();
+    EXPECT_EQ(file.Close(), 0);
 }
 
 TEST_F(VFileTest, OpenModesGiveTheirStates)
@@ -86,11 +86,11 @@ TEST_F(VFileTest, AutomaticModeFallsBackToWhatOthersAllow)
     VFile second = FileAt("a");
     EXPECT_EQ(second.Open(kFileOpenAuto), kFileNoErr);
     EXPECT_EQ(second.GetState(), kPathOpenRead) << "the exclusive writer lets others only read";
-    second.Close();
+    EXPECT_EQ(second.Close(), 0);
     VFile third = FileAt("a");
     EXPECT_EQ(third.Open(kFileOpenWrite), kFileErrSystem);
     EXPECT_GE(third.ErrorStack().GetCount(), 1);
-    writer.Close();
+    EXPECT_EQ(writer.Close(), 0);
 }
 
 TEST_F(VFileTest, FailuresGiveFileCodes)
@@ -125,7 +125,7 @@ TEST_F(VFileTest, FailuresGiveFileCodes)
     EXPECT_EQ(open.Delete(), kFileErrAlreadyOpen);
     EXPECT_EQ(open.Rename(Text("y")), kFileErrAlreadyOpen);
     EXPECT_EQ(open.Create(true), kFileErrExists);
-    open.Close();
+    EXPECT_EQ(open.Close(), 0);
 
     VFile closed = FileAt("x");
     EXPECT_EQ(closed.Close(/*strict=*/true), kFileErrNotOpen);
@@ -181,8 +181,8 @@ TEST_F(VFileTest, CreateNeverReplacesUnlessAsked)
     ASSERT_EQ(file.Create(true), kFileNoErr);
     EXPECT_EQ(file.GetState(), kPathOpenReadWrite);
     EXPECT_EQ(ReadFile("doc"), "");
-    file.WriteData("new", 3);
-    file.Close();
+    EXPECT_EQ(file.WriteData("new", 3), 0);
+    EXPECT_EQ(file.Close(), 0);
     EXPECT_EQ(ReadFile("doc"), "new");
 }
 
@@ -293,7 +293,7 @@ TEST_F(VFileTest, TypeAndCreatorAreRecordedForTypesWithAnAlias)
     TestFileTypes types;
     VFile text = FileAt("note.txt", FourCC("TEXT"), FourCC("ttxt"));
     ASSERT_EQ(text.Create(false), kFileNoErr);
-    text.Close();
+    EXPECT_EQ(text.Close(), 0);
     uint32_t type = 0;
     uint32_t creator = 0;
     uint8_t record[kTbMacInfoSize];
@@ -323,7 +323,7 @@ TEST_F(VFileTest, TypeAndCreatorAreRecordedForTypesWithAnAlias)
     for (const Case& c : unrecorded) {
         VFile file = FileAt(c.name, c.type, c.creator);
         ASSERT_EQ(file.Create(false), kFileNoErr) << c.name;
-        file.Close();
+        EXPECT_EQ(file.Close(), 0);
         EXPECT_EQ(file.GetStoredTypeAndCreator(&type, &creator), kFileErrNotFound) << c.name;
     }
 }

@@ -314,6 +314,42 @@ TEST_F(VMemResFileTest, AnImageThatShrankBehindTheFileIsNotReadPastItsEnd)
     fFile.reset();
 }
 
+// The owner hears the final update's answer from Close; a failed close
+// leaves the file open and changed, and a closed file writes nothing more.
+TEST_F(VMemResFileTest, CloseAnswersTheFinalUpdate)
+{
+    // Closing writes what the destructor would have written.
+    std::string byDestructor;
+    {
+        Handle image = gMemoryMgr->NewHandle(0, 0);
+        {
+            VMemResFile file(image, /*create=*/true);
+            ASSERT_EQ(file.AddResource(kData, 5, nullptr, "five", 4), 5);
+        }
+        byDestructor = BytesOf(image);
+        gMemoryMgr->DisposeHandle(image);
+    }
+    VMemResFile& created = Create();
+    ASSERT_EQ(created.AddResource(kData, 5, nullptr, "five", 4), 5);
+    EXPECT_EQ(created.Close(), 0);
+    EXPECT_FALSE(created.IsOpen());
+    EXPECT_EQ(BytesOf(fImage), byDestructor);
+    EXPECT_EQ(created.Close(), 0) << "closing again writes nothing";
+    gMemoryMgr->SetHandleSize(fImage, 0);
+    fFile.reset();
+    EXPECT_EQ(gMemoryMgr->GetHandleSize(fImage), 0u) << "a closed file writes nothing at destruction";
+    gMemoryMgr->DisposeHandle(fImage);
+    fImage = nullptr;
+
+    // A failed final update reaches the owner.
+    VMemResFile& file = Open(ImageOf({{kData, 1, "", "abcdefgh"}}));
+    ASSERT_EQ(file.AddResource(kData, 2, nullptr, "xy", 2), 2);
+    gMemoryMgr->SetHandleSize(fImage, kMemResHeaderSize + kMemResEntryHeaderSize + 2);
+    EXPECT_EQ(file.Close(), kMemResErrDamaged);
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_TRUE(file.IsChanged());
+}
+
 // Every resource of an open file as (type, id, data), in enumeration order.
 std::vector<std::string> Contents(VMemResFile& file)
 {

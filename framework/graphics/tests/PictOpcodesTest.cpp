@@ -18,9 +18,9 @@ int32_t LengthOf(uint16_t opcode, const std::string& data)
 {
     std::string bytes = std::string(2, '\0') + data;
     VPtrStream stream(bytes.data(), uint32_t(bytes.size()));
-    stream.OpenReading();
+    EXPECT_EQ(stream.OpenReading(), 0);
     stream.SetByteOrder(kByteOrderBig, kStreamOrderKeep);
-    stream.SetPos(2);
+    EXPECT_EQ(stream.SetPos(2), 0);
     return PictOpcodeDataLength(stream, opcode);
 }
 

@@ -98,13 +98,13 @@ TEST(VEmfDataTest, TaggedStreamRoundTripInBothByteOrders)
         std::string stream = Written(order, [&](VStream& s) { EXPECT_EQ(s.PutObject(data, true), 0); });
         ASSERT_EQ(stream.size(), 12 + emf.size());
         VPtrStream in(stream.data(), uint32_t(stream.size()));
-        in.OpenReading();
+        EXPECT_EQ(in.OpenReading(), 0);
         in.SetByteOrder(order, kStreamOrderHost);
         EXPECT_EQ(in.ReadLong(), kValuePicture);
         EXPECT_EQ(in.ReadLong(), 2);
         EXPECT_EQ(in.ReadLong(), int32_t(emf.size()));
         EXPECT_EQ(stream.substr(12), emf) << "the metafile's own bytes";
-        in.SetPos(8);
+        EXPECT_EQ(in.SetPos(8), 0);
         VEmfData back;
         EXPECT_EQ(back.ReadFromStream(in, 0), 0);
         EXPECT_EQ(MetafileBytes(back), emf);
@@ -136,7 +136,7 @@ TEST(VEmfDataTest, DamagedStreamsLeaveNoMetafile)
     for (const Case& c : cases) {
         VEmfData data(emf.data(), int32_t(emf.size()));
         VPtrStream in(c.stream.data(), uint32_t(c.stream.size()));
-        in.OpenReading();
+        EXPECT_EQ(in.OpenReading(), 0);
         in.SetByteOrder(kByteOrderBig, kStreamOrderHost);
         EXPECT_EQ(data.ReadFromStream(in, 0), c.error) << c.what;
         EXPECT_FALSE(data.HasData()) << c.what;

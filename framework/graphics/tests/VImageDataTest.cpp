@@ -60,7 +60,7 @@ TEST(VImageDataTest, ReadTaggedChecksTheKinds)
     };
     for (const Case& c : cases) {
         VPtrStream in(c.stream.data(), uint32_t(c.stream.size()));
-        in.OpenReading();
+        EXPECT_EQ(in.OpenReading(), 0);
         in.SetByteOrder(kByteOrderBig, kStreamOrderHost);
         int16_t error = 1;
         std::unique_ptr<VImageData> data(VImageData::ReadTagged(in, &error));

@@ -57,7 +57,7 @@ struct ReadStream {
         : bytes(text)
         , stream(bytes.data(), uint32_t(bytes.size()))
     {
-        stream.OpenReading();
+        EXPECT_EQ(stream.OpenReading(), 0);
         stream.SetByteOrder(order, kStreamOrderHost);
     }
     std::string bytes;

@@ -111,7 +111,7 @@ TEST(VPictParserTest, FindOpcodeGoesOnAfterTheFoundOpcodesData)
     EXPECT_EQ(second, first + 10);
     EXPECT_EQ(parser.FindOpcode(kPictOpLongComment), -1);
     EXPECT_EQ(parser.FindOpcode(kPictOpLongComment), -1) << "the walk stays ended";
-    stream.SetPos(0);
+    EXPECT_EQ(stream.SetPos(0), 0);
     EXPECT_EQ(parser.FindOpcode(kPictOpLongComment), first) << "position 0 starts again";
 }
 

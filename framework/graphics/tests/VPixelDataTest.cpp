@@ -37,7 +37,7 @@ TEST(VPixelDataTest, CloneHoldsNothingAndStreamsAreNotSupported)
     EXPECT_TRUE(pixels->IsOwner());
     clone.reset();
     VPtrStream stream("\0\0\0\0", 4);
-    stream.OpenReading();
+    EXPECT_EQ(stream.OpenReading(), 0);
     EXPECT_EQ(data.ReadFromStream(stream, 0), -2);
     EXPECT_EQ(data.WriteToStream(stream, kTagValue), -2);
 }

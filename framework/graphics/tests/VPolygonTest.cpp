@@ -66,7 +66,7 @@ int16_t Read(VPolygon* p, const std::string& bytes, int16_t order)
     std::unique_ptr<char[]> copy(new char[bytes.size() + 1]);
     std::memcpy(copy.get(), bytes.data(), bytes.size());
     VPtrStream stream(copy.get(), uint32_t(bytes.size()));
-    stream.OpenReading();
+    EXPECT_EQ(stream.OpenReading(), 0);
     stream.SetByteOrder(order, 2);
     return p->ReadFromStream(stream, 0);
 }

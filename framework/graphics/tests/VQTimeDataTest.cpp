@@ -72,10 +72,10 @@ TEST(VQTimeDataTest, StreamsTakeTheBytesAsTheyAreButCannotGiveThemBack)
     Handle h = nullptr;
     {
         VHandleStream stream(&h);
-        stream.OpenWriting();
+        EXPECT_EQ(stream.OpenWriting(), 0);
         stream.SetByteOrder(kByteOrderLittle, kStreamOrderHost);
         EXPECT_EQ(stream.PutObject(data, true), 0);
-        stream.CloseWriting(true);
+        EXPECT_EQ(stream.CloseWriting(true), 0);
     }
     std::string written = HandleBytes(h);
     gMemoryMgr->DisposeHandle(h);
@@ -83,7 +83,7 @@ TEST(VQTimeDataTest, StreamsTakeTheBytesAsTheyAreButCannotGiveThemBack)
     EXPECT_EQ(written.substr(12), big);
 
     VPtrStream in(written.data(), uint32_t(written.size()));
-    in.OpenReading();
+    EXPECT_EQ(in.OpenReading(), 0);
     EXPECT_EQ(data.ReadFromStream(in, 0), -2);
     EXPECT_EQ(QTBytes(data.GetQTHandle()), big);
 }

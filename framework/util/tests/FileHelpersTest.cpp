@@ -54,7 +54,7 @@ OSErr ScriptedRead(int16_t file, int32_t* count, void* buffer)
     sScript.counts.push_back(*count);
     if (sScript.failures > 0) {
         --sScript.failures;
-        TbSetFPos(file, kTbFromMark, 1);     // a failed read may move the mark
+        (void)TbSetFPos(file, kTbFromMark, 1);     // a failed read may move the mark
         *count = 0;
         return sScript.error;
     }
@@ -71,8 +71,9 @@ protected:
     }
     void TearDown() override
     {
-        if (fRef != 0)
-            TbFSClose(fRef);
+        if (fRef != 0) {
+            EXPECT_EQ(TbFSClose(fRef), 0);
+        }
         SetFileTransferHooks({});
         gFileLengthBySeeking = 0;
         fs::remove_all(fFolder);
@@ -171,7 +172,7 @@ TEST_F(FileHelpersTest, GrowingWithZerosWritesWholeBlocksThenCuts)
         if (row.to > row.from) {
             EXPECT_EQ(bytes.substr(size_t(row.from)), std::string(size_t(row.to - row.from), '\0'));
         }
-        TbFSClose(ref);
+        EXPECT_EQ(TbFSClose(ref), 0);
         fRef = 0;
     }
 }
@@ -209,12 +210,12 @@ TEST_F(FileHelpersTest, WritabilityTestLeavesTheFileAsItWas)
     EXPECT_EQ(Contents("w"), "content");
     EXPECT_TRUE(FileIsNotWritable(&spec, true)) << "w.RSR does not exist";
     TbFSSpec missing{};
-    TbNativePathToFSSpec(PathOf("missing").c_str(), &missing);
+    EXPECT_EQ(TbNativePathToFSSpec(PathOf("missing").c_str(), &missing), 0);
     EXPECT_TRUE(FileIsNotWritable(&missing, false));
     int16_t ref = 0;
     ASSERT_EQ(TbOpenFileByPath(PathOf("w").c_str(), kTbPermReadWrite, &ref), kTbNoErr);
     EXPECT_TRUE(FileIsNotWritable(&spec, false)) << "another writer holds it";
-    TbFSClose(ref);
+    EXPECT_EQ(TbFSClose(ref), 0);
 
     unsigned char full[256];
     PStr(full, PathOf("w"));

@@ -72,14 +72,14 @@ TEST(OpenResFileByPathTest, FallsBackToTheRsrFileOfTheSameName)
 
     TbFSSpec spec{};
     const std::string missing = base + ".dat";
-    TbNativePathToFSSpec(missing.c_str(), &spec);
+    EXPECT_EQ(TbNativePathToFSSpec(missing.c_str(), &spec), 0);
     int16_t ref = OpenResFileByPath(&spec, 0);
     EXPECT_GT(ref, 0) << "report.dat is missing, report.RSR opens";
     if (ref > 0)
         TbCloseResFile(ref);
 
     const std::string other = folder + "kq_glue_nothing_" + std::to_string(getpid()) + ".dat";
-    TbNativePathToFSSpec(other.c_str(), &spec);
+    EXPECT_EQ(TbNativePathToFSSpec(other.c_str(), &spec), 0);
     EXPECT_EQ(OpenResFileByPath(&spec, 0), -1);
     std::remove(rsr.c_str());
 }

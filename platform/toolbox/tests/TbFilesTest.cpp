@@ -154,7 +154,7 @@ TEST_F(TbFilesTest, WriteThroughReadPermissionIsRefused)
     EXPECT_EQ(TbFSWrite(ref, &count, "z"), kTbWritePermErr);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(TbSetEOF(ref, 0), kTbWritePermErr);
-    TbFSClose(ref);
+    EXPECT_EQ(TbFSClose(ref), 0);
     EXPECT_EQ(ReadFile("a"), "abc");
 }
 
@@ -168,14 +168,14 @@ TEST_F(TbFilesTest, SecondExclusiveWriterIsRefusedButReadersAreNot)
         kTbOpenForWriteErr);
     int16_t reader = OpenOrFail("a", kTbPermRead);
     EXPECT_GT(reader, 0);
-    TbFSClose(reader);
-    TbFSClose(writer);
+    EXPECT_EQ(TbFSClose(reader), 0);
+    EXPECT_EQ(TbFSClose(writer), 0);
 
     int16_t shared1 = OpenOrFail("a", kTbPermReadWriteShared);
     int16_t shared2 = OpenOrFail("a", kTbPermReadWriteShared);
     EXPECT_NE(shared1, shared2);
-    TbFSClose(shared1);
-    TbFSClose(shared2);
+    EXPECT_EQ(TbFSClose(shared1), 0);
+    EXPECT_EQ(TbFSClose(shared2), 0);
 }
 
 TEST_F(TbFilesTest, CurrentPermissionFallsBackToReading)
@@ -185,8 +185,8 @@ TEST_F(TbFilesTest, CurrentPermissionFallsBackToReading)
     int16_t ref = OpenOrFail("a", kTbPermCurrent);
     int32_t count = 1;
     EXPECT_EQ(TbFSWrite(ref, &count, "z"), kTbWritePermErr);
-    TbFSClose(ref);
-    TbFSClose(writer);
+    EXPECT_EQ(TbFSClose(ref), 0);
+    EXPECT_EQ(TbFSClose(writer), 0);
 }
 
 TEST_F(TbFilesTest, SpecificationsNameFilesInFolders)
@@ -219,7 +219,7 @@ TEST_F(TbFilesTest, SpecificationsNameFilesInFolders)
     EXPECT_EQ(TbGetEOF(ref, &length), kTbNoErr);
     EXPECT_EQ(length, 5);
     EXPECT_EQ(TbFSDelete(&spec), kTbFileBusyErr) << "an open file is not deleted";
-    TbFSClose(ref);
+    EXPECT_EQ(TbFSClose(ref), 0);
     EXPECT_EQ(TbFlushVolume(kTbRootVolume), kTbNoErr);
     EXPECT_EQ(TbFSDelete(&spec), kTbNoErr);
     EXPECT_EQ(ReadFile("data.bin"), "<missing>");
