@@ -51,7 +51,7 @@ VEngine::VEngine(VHostEntryPoint entryPoint)
     : fEntryPoint(entryPoint)
 {
     gHostEntryPoint = entryPoint;
-    fObjects = new VChainListOf<VObject*>();
+    fObjects = std::make_unique<VChainListOf<VObject*>>();
     RefreshEngineInfo();
     if (fEntryPoint != nullptr)
         SetHostRepeatHook(RepeatThroughEngine, this);
@@ -61,10 +61,8 @@ VEngine::~VEngine()
 {
     if (fEntryPoint != nullptr)
         SetHostRepeatHook(nullptr, nullptr);
-    delete fObjects;
-    fObjects = nullptr;
-    delete fResourceFile;
-    fResourceFile = nullptr;
+    fObjects.reset();
+    fResourceFile.reset();
     if (gEngine == this)
         gEngine = nullptr;
 }
@@ -87,8 +85,9 @@ void VEngine::RefreshEngineInfo()
         refNum = int16_t(block.longValue & 0xFFFF);
     else
         refNum = OpenProgramResourceFile();
-    delete fResourceFile;
-    fResourceFile = refNum != -1 ? new VMacResFile(refNum) : nullptr;
+    fResourceFile.reset();
+    if (refNum != -1)
+        fResourceFile = std::make_unique<VMacResFile>(refNum);
     if (fObjects != nullptr)
         fObjects->RemoveAll(/*keep=*/true);
 }
