@@ -2,6 +2,8 @@
 
 #include "platform/toolbox/TbTypes.h"
 
+#include <memory>
+
 BinaryTree::BinaryTree()
     : fRoot(nullptr)
     , fCurrent(nullptr)
@@ -269,12 +271,12 @@ int16_t BinaryTree::Remove(const void* key)
 {
     if (fRoot == nullptr)
         return kCollectionNotFound;
-    BinaryTreeNode* probe = NewNode();
+    // A node of the subclass's kind, built only to compare keys with.
+    std::unique_ptr<BinaryTreeNode> probe(NewNode());
     if (probe == nullptr)
         return kTbMemFullErr;
     probe->SetKey(key);
     BinaryTreeNode* node = FindFirst(*probe);
-    delete probe;
     if (node == nullptr)
         return kCollectionNotFound;
     if (fCurrent == node)
@@ -291,14 +293,13 @@ int16_t BinaryTree::Find(const void* key, void* data)
 {
     if (fRoot == nullptr)
         return kCollectionNotFound;
-    BinaryTreeNode* probe = NewNode();
+    std::unique_ptr<BinaryTreeNode> probe(NewNode());
     if (probe == nullptr)
         return kTbMemFullErr;
     if (data != nullptr)
         probe->SetData(data);
     probe->SetKey(key);
     BinaryTreeNode* found = FindFirst(*probe);
-    delete probe;
     if (found == nullptr)
         return kCollectionNotFound;
     fCurrent = found;

@@ -16,15 +16,15 @@ public:
     OrderdByKeyCollection(const OrderdByKeyCollection&) = delete;
     OrderdByKeyCollection& operator=(const OrderdByKeyCollection&) = delete;
 
-    virtual int16_t Insert(const void* key, const void* data) = 0;
-    virtual int16_t Remove(const void* key) = 0;
+    [[nodiscard]] virtual int16_t Insert(const void* key, const void* data) = 0;
+    [[nodiscard]] virtual int16_t Remove(const void* key) = 0;
     // data is in/out: the searched node is built from the key and data, and
     // the found node's data is copied out.
-    virtual int16_t Find(const void* key, void* data) = 0;
+    [[nodiscard]] virtual int16_t Find(const void* key, void* data) = 0;
     virtual void UpdateCurrent(const void* data) = 0;
     virtual void ResetIteration() = 0;
-    virtual int16_t Next(void* data) = 0;
-    virtual int16_t NextSame(void* data) = 0;
+    [[nodiscard]] virtual int16_t Next(void* data) = 0;
+    [[nodiscard]] virtual int16_t NextSame(void* data) = 0;
     virtual int32_t GetCount() const = 0;
 };
 
@@ -66,21 +66,21 @@ public:
     ~BinaryTree() override;
 
     // 0, or kTbMemFullErr when no node could be made.
-    int16_t Insert(const void* key, const void* data) override;
+    [[nodiscard]] int16_t Insert(const void* key, const void* data) override;
     // Removes the first node of the key: 0, kCollectionNotFound, or
     // kTbMemFullErr when the search node could not be made. When it was the
     // current node, its predecessor becomes current, so that Next goes on
     // with its successor.
-    int16_t Remove(const void* key) override;
+    [[nodiscard]] int16_t Remove(const void* key) override;
     // 0 with the first node of the key made current, or kCollectionNotFound.
-    int16_t Find(const void* key, void* data) override;
+    [[nodiscard]] int16_t Find(const void* key, void* data) override;
     void UpdateCurrent(const void* data) override;
     void ResetIteration() override;
     // The successor of the current node, or the first node without one;
     // kCollectionNotFound (no current node) after the last.
-    int16_t Next(void* data) override;
+    [[nodiscard]] int16_t Next(void* data) override;
     // As Next, only while the successor's key equals the current node's.
-    int16_t NextSame(void* data) override;
+    [[nodiscard]] int16_t NextSame(void* data) override;
     int32_t GetCount() const override;
 
     // A new node of the subclass's kind; null when memory is short.

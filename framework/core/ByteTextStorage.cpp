@@ -4,6 +4,7 @@
 #include "framework/core/VString.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -15,69 +16,64 @@ ByteTextStorage::ByteTextStorage(uint32_t newBytes, uint32_t emptiedBytes)
     : fEmptiedBytes(emptiedBytes)
 {
     if (gMemoryMgr != nullptr)
-        fText = gMemoryMgr->NewHandleClear(newBytes, 0);
+        fText.Reset(gMemoryMgr->NewHandleClear(newBytes, 0));
 }
 
 ByteTextStorage::ByteTextStorage(const ByteTextStorage& other)
     : fEmptiedBytes(other.fEmptiedBytes)
     , fLength(other.fLength)
 {
-    fText = other.fText != nullptr ? gMemoryMgr->CloneHandle(other.fText) : nullptr;
-    if (fText == nullptr)
+    if (other.fText)
+        fText.Reset(gMemoryMgr->CloneHandle(other.fText.Get()));
+    if (!fText)
         fLength = 0;
 }
 
-ByteTextStorage::~ByteTextStorage()
-{
-    if (fText != nullptr)
-        gMemoryMgr->DisposeHandle(fText);
-}
+ByteTextStorage::~ByteTextStorage() = default;
 
 bool ByteTextStorage::CopyFrom(const ByteTextStorage& other)
 {
-    Handle copy = other.fText != nullptr ? gMemoryMgr->CloneHandle(other.fText) : nullptr;
-    if (other.fText != nullptr && copy == nullptr)
+    OwnedHandle copy(other.fText ? gMemoryMgr->CloneHandle(other.fText.Get()) : nullptr);
+    if (other.fText && !copy)
         return false;
-    if (fText != nullptr)
-        gMemoryMgr->DisposeHandle(fText);
-    fText = copy;
-    fLength = copy != nullptr ? other.fLength : 0;
+    fLength = copy ? other.fLength : 0;
+    fText = std::move(copy);
     return true;
 }
 
 void ByteTextStorage::Clear(bool shrink)
 {
     fLength = 0;
-    if (fText == nullptr)
+    if (!fText)
         return;
-    if (shrink && gMemoryMgr->SetHandleSize(fText, fEmptiedBytes)) {
+    if (shrink && gMemoryMgr->SetHandleSize(fText.Get(), fEmptiedBytes)) {
         if (fEmptiedBytes > 0)
-            std::memset(*fText, 0, fEmptiedBytes);
+            std::memset(*fText.Get(), 0, fEmptiedBytes);
         return;
     }
-    if (gMemoryMgr->GetHandleSize(fText) >= 1)
-        (*fText)[0] = 0;
+    if (gMemoryMgr->GetHandleSize(fText.Get()) >= 1)
+        (*fText.Get())[0] = 0;
 }
 
 void ByteTextStorage::Terminate()
 {
-    if (fText != nullptr && gMemoryMgr->GetHandleSize(fText) >= uint32_t(fLength) + 1)
-        (*fText)[fLength] = 0;
+    if (fText && gMemoryMgr->GetHandleSize(fText.Get()) >= uint32_t(fLength) + 1)
+        (*fText.Get())[fLength] = 0;
 }
 
 void* ByteTextStorage::Lock() const
 {
-    if (fText == nullptr || *fText == nullptr || gMemoryMgr->GetHandleSize(fText) == 0) {
+    if (!fText || *fText.Get() == nullptr || gMemoryMgr->GetHandleSize(fText.Get()) == 0) {
         sNoBytes[0] = 0;
         return sNoBytes;
     }
-    return gMemoryMgr->LockHandle(fText);
+    return gMemoryMgr->LockHandle(fText.Get());
 }
 
 void ByteTextStorage::Unlock() const
 {
-    if (fText != nullptr && *fText != nullptr)
-        gMemoryMgr->UnlockHandle(fText);
+    if (fText && *fText.Get() != nullptr)
+        gMemoryMgr->UnlockHandle(fText.Get());
 }
 
 bool ByteTextStorage::SetLength(int32_t length)
@@ -85,14 +81,14 @@ bool ByteTextStorage::SetLength(int32_t length)
     if (length < 0 || length == kStringUnbounded || gMemoryMgr == nullptr)
         return false;
     uint32_t bytes = uint32_t(length) + 1;
-    if (fText == nullptr) {
-        fText = gMemoryMgr->NewHandle(bytes, 0);
-        if (fText == nullptr)
+    if (!fText) {
+        fText.Reset(gMemoryMgr->NewHandle(bytes, 0));
+        if (!fText)
             return false;
-    } else if (!gMemoryMgr->SetHandleSize(fText, bytes)) {
+    } else if (!gMemoryMgr->SetHandleSize(fText.Get(), bytes)) {
         return false;
     }
     fLength = length;
-    (*fText)[length] = 0;
+    (*fText.Get())[length] = 0;
     return true;
 }

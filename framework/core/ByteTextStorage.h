@@ -1,10 +1,11 @@
 // The storage of the byte strings that keep their text in a memory handle
 // (VMacText, VAnsiText): the bytes followed by one zero byte, and the length.
-// The storage owns its handle (through the memory manager) from construction
-// to destruction. The classes differ only in the handle sizes they ask for:
+// The storage owns its handle (made by the memory manager, whose blocks are
+// toolbox handles) from construction to destruction. The classes differ only in the handle sizes they ask for:
 // a new text's handle and the size an emptied one is cut to.
 #pragma once
 
+#include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbTypes.h"
 
 class ByteTextStorage {
@@ -34,10 +35,10 @@ public:
     // text unchanged, when it cannot.
     [[nodiscard]] bool SetLength(int32_t length);
 
-    Handle TextHandle() const { return fText; }
+    Handle TextHandle() const { return fText.Get(); }
 
 private:
     uint32_t fEmptiedBytes;
     int32_t fLength = 0;
-    Handle fText = nullptr;
+    OwnedHandle fText;
 };

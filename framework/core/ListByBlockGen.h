@@ -20,7 +20,7 @@ public:
 
     // Copies a record to the end: 0, or kTbMemFullErr when no block was to
     // be had (the list unchanged).
-    int16_t Append(const void* record);
+    [[nodiscard]] int16_t Append(const void* record);
     void RemoveAll();
     int32_t GetCount() const { return fCount; }
 

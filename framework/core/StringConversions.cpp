@@ -213,7 +213,7 @@ UniTextView::UniTextView(const VString& string, bool copy)
         fLength = string.ToUniChars(fShort, 0, string.IsUnicode() ? 255 : 256);
         return;
     }
-    fLong = new (std::nothrow) VText();
+    fLong.reset(new (std::nothrow) VText());
     if (fLong == nullptr)
         return;
     {
@@ -223,7 +223,7 @@ UniTextView::UniTextView(const VString& string, bool copy)
         else
             fLong->FromChars(chars.Bytes(), 0, length, string.GetCharSet());
     }
-    fLocked = fLong;
+    fLocked = fLong.get();
     fUnits = static_cast<const UniChar*>(fLong->LockChars());
     fLength = fLong->GetLength();
 }
@@ -232,5 +232,4 @@ UniTextView::~UniTextView()
 {
     if (fLocked != nullptr)
         fLocked->UnlockChars();
-    delete fLong;
 }

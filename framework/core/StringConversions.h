@@ -9,6 +9,8 @@
 
 #include "framework/core/VString.h"
 
+#include <memory>
+
 // Bytes of set 0, 1 or 3 to UTF-16 units.
 bool ConvertBytesToUnits(const uint8_t* source, int32_t count, int32_t charSet, VIntlMgr* mgr,
     UniChar* destination, int32_t room, int32_t* produced);
@@ -87,7 +89,7 @@ public:
 
 private:
     const VString* fLocked = nullptr;
-    VString* fLong = nullptr;
+    std::unique_ptr<VString> fLong;
     const UniChar* fUnits;
     int32_t fLength = 0;
     UniChar fShort[256];

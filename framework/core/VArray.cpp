@@ -17,30 +17,26 @@ VArray::VArray(int16_t elementSize, int16_t growStep, int16_t flags)
 {
 }
 
-VArray::~VArray()
-{
-    if (fHandle != nullptr)
-        TbDisposeHandle(fHandle);
-}
+VArray::~VArray() = default;
 
 // --- storage ---
 
 char* VArray::ElementAddress(int32_t index) const
 {
-    return *fHandle + int64_t(index) * fElementSize;
+    return *fHandle.Get() + int64_t(index) * fElementSize;
 }
 
 void* VArray::GetDataPtr() const
 {
-    return fHandle != nullptr ? *fHandle : nullptr;
+    return fHandle.Get() != nullptr ? *fHandle.Get() : nullptr;
 }
 
 bool VArray::PointsInside(const void* p) const
 {
-    if (fHandle == nullptr || *fHandle == nullptr)
+    if (fHandle.Get() == nullptr || *fHandle.Get() == nullptr)
         return false;
     const char* c = static_cast<const char*>(p);
-    return c >= *fHandle && c < *fHandle + TbGetHandleSize(fHandle);
+    return c >= *fHandle.Get() && c < *fHandle.Get() + TbGetHandleSize(fHandle.Get());
 }
 
 bool VArray::ResizeStorage(int32_t capacity)
@@ -48,12 +44,12 @@ bool VArray::ResizeStorage(int32_t capacity)
     int64_t bytes = int64_t(capacity) * fElementSize;
     if (capacity < 0 || bytes > INT32_MAX)
         return false;
-    if (fHandle == nullptr) {
-        fHandle = TbNewHandle(int32_t(bytes));
-        if (fHandle == nullptr)
+    if (fHandle.Get() == nullptr) {
+        fHandle.Reset(TbNewHandle(int32_t(bytes)));
+        if (fHandle.Get() == nullptr)
             return false;
     } else {
-        TbSetHandleSize(fHandle, int32_t(bytes));
+        TbSetHandleSize(fHandle.Get(), int32_t(bytes));
         if (TbMemError() != kTbNoErr)
             return false;
     }
@@ -142,7 +138,7 @@ int32_t VArray::CopyFrom(const VArray& other)
     if (Reserve(n, false) < 0)
         return 0;
     if (n > 0)
-        BlockMoveBytes(*other.fHandle, *fHandle, n * fElementSize);
+        BlockMoveBytes(*other.fHandle.Get(), *fHandle.Get(), n * fElementSize);
     fCount = n;
     return 1;
 }
@@ -180,10 +176,10 @@ void VArray::DeleteLast()
 
 void VArray::RemoveAll()
 {
-    if (fHandle != nullptr) {
+    if (fHandle.Get() != nullptr) {
         if (fLockCount > 0)
-            TbUnlockHandle(fHandle);
-        TbSetHandleSize(fHandle, 0);
+            TbUnlockHandle(fHandle.Get());
+        TbSetHandleSize(fHandle.Get(), 0);
     }
     fCount = 0;
     fCapacity = 0;
@@ -197,20 +193,20 @@ int32_t VArray::GetCount() const
 
 int32_t VArray::GetDataSize() const
 {
-    return fHandle != nullptr ? TbGetHandleSize(fHandle) : 0;
+    return fHandle.Get() != nullptr ? TbGetHandleSize(fHandle.Get()) : 0;
 }
 
 // --- handles ---
 
 Handle VArray::DetachHandle()
 {
-    Handle h = fHandle;
+    Handle h = fHandle.Release();
     if (h != nullptr) {
         if (fLockCount > 0)
             TbUnlockHandle(h);
         TbSetHandleSize(h, fCount * fElementSize);
     }
-    fHandle = TbNewHandle(0);
+    fHandle.Reset(TbNewHandle(0));
     fCount = 0;
     fCapacity = 0;
     fLockCount = 0;
@@ -219,9 +215,8 @@ Handle VArray::DetachHandle()
 
 void VArray::AttachHandle(Handle h)
 {
-    if (fHandle != nullptr && fHandle != h)
-        TbDisposeHandle(fHandle);
-    fHandle = h;
+    if (fHandle.Get() != h)
+        fHandle.Reset(h);
     fLockCount = 0;
     fCount = h != nullptr ? TbGetHandleSize(h) / fElementSize : 0;
     fCapacity = fCount;
@@ -231,16 +226,16 @@ void VArray::AttachHandle(Handle h)
 
 void VArray::Lock()
 {
-    if (fLockCount++ == 0 && fHandle != nullptr)
-        TbLockHandle(fHandle);
+    if (fLockCount++ == 0 && fHandle.Get() != nullptr)
+        TbLockHandle(fHandle.Get());
 }
 
 void VArray::Unlock()
 {
     if (fLockCount <= 0)
         return;
-    if (--fLockCount == 0 && fHandle != nullptr)
-        TbUnlockHandle(fHandle);
+    if (--fLockCount == 0 && fHandle.Get() != nullptr)
+        TbUnlockHandle(fHandle.Get());
 }
 
 // --- searching ---

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "framework/core/VObject.h"
+#include "platform/toolbox/OwnedHandle.h"
 
 // Flag bit: the array stays sorted.
 constexpr int16_t kArraySorted = 0x0001;
@@ -93,7 +94,7 @@ private:
 
     int32_t fCount;
     int32_t fCapacity;
-    Handle fHandle;
+    OwnedHandle fHandle;
     int16_t fGrowStep;
     int16_t fElementSize;
     int16_t fLockCount;

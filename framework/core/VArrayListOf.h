@@ -61,7 +61,7 @@ public:
     }
     void RemoveAt(int32_t index, bool keep) override { fCore.RemoveAt(index, keep); }
     void RemoveAll(bool keep) override { fCore.RemoveAll(keep); }
-    VIteratorOf<T>* NewIterator(int32_t start) override;
+    std::unique_ptr<VIteratorOf<T>> NewIterator(int32_t start) override;
     int32_t InsertAfter(const T& element, const T& reference) override
     {
         return InsertAt(element, this->IndexOf(reference) + 1);
@@ -199,9 +199,9 @@ private:
 };
 
 template <typename T>
-VIteratorOf<T>* VArrayListOf<T>::NewIterator(int32_t start)
+std::unique_ptr<VIteratorOf<T>> VArrayListOf<T>::NewIterator(int32_t start)
 {
-    auto* iterator = new VArrayIteratorOf<T>(this);
+    auto iterator = std::make_unique<VArrayIteratorOf<T>>(this);
     iterator->SeekIndex(start);
     return iterator;
 }

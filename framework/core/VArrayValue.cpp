@@ -890,8 +890,9 @@ int16_t VArrayValue::WriteStrings(VStream& stream) const
             continue;
         }
         stream.PutLong(element->GetStringClass());
+        // A string's write answers the stream's error, which the loop checks.
         if (stream.GetError() == 0)
-            element->WriteToStream(stream, 0);
+            (void)element->WriteToStream(stream, 0);
     }
     return stream.GetError();
 }

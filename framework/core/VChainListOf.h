@@ -49,7 +49,7 @@ public:
     }
     void RemoveAt(int32_t index, bool keep) override { fCore.RemoveAt(index, keep); }
     void RemoveAll(bool keep) override { fCore.RemoveAll(keep); }
-    VIteratorOf<T>* NewIterator(int32_t start) override;
+    std::unique_ptr<VIteratorOf<T>> NewIterator(int32_t start) override;
     int32_t InsertAfter(const T& element, const T& reference) override
     {
         T copy = element;
@@ -204,9 +204,9 @@ private:
 };
 
 template <typename T>
-VIteratorOf<T>* VChainListOf<T>::NewIterator(int32_t start)
+std::unique_ptr<VIteratorOf<T>> VChainListOf<T>::NewIterator(int32_t start)
 {
-    auto* iterator = new VChainIteratorOf<T>(this);
+    auto iterator = std::make_unique<VChainIteratorOf<T>>(this);
     iterator->SeekIndex(start);
     return iterator;
 }

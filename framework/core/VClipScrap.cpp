@@ -62,10 +62,10 @@ bool VClipScrap::HasData(uint32_t kind) const
     return fContents.find(kind) != fContents.end();
 }
 
-Handle VClipScrap::GetData(uint32_t kind) const
+OwnedHandle VClipScrap::GetData(uint32_t kind) const
 {
     auto it = fContents.find(kind);
     if (it == fContents.end() || gMemoryMgr == nullptr)
-        return nullptr;
-    return gMemoryMgr->NewHandleFromData(it->second.data(), uint32_t(it->second.size()));
+        return OwnedHandle();
+    return OwnedHandle(gMemoryMgr->NewHandleFromData(it->second.data(), uint32_t(it->second.size())));
 }

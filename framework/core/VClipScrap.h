@@ -8,6 +8,7 @@
 #pragma once
 
 #include "framework/core/VObject.h"
+#include "platform/toolbox/OwnedHandle.h"
 
 #include <map>
 #include <vector>
@@ -36,11 +37,11 @@ public:
     void Clear();
     // Adds (or replaces) the data of one kind; the other kinds stay, as the
     // several forms of one copied thing. kTbMemFullErr when memory is short.
-    int16_t PutData(uint32_t kind, const void* data, int32_t size);
+    [[nodiscard]] int16_t PutData(uint32_t kind, const void* data, int32_t size);
     bool HasData(uint32_t kind) const;
-    // A new handle of the memory manager with a copy of the kind's data
-    // (the caller owns it); null when the clipboard holds none of the kind.
-    Handle GetData(uint32_t kind) const;
+    // A new handle with a copy of the kind's data; empty when the clipboard
+    // holds none of the kind.
+    OwnedHandle GetData(uint32_t kind) const;
     // Changes with every Clear and PutData.
     uint32_t GetChangeCount() const { return fChangeCount; }
 

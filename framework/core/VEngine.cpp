@@ -44,16 +44,14 @@ VEngine::VEngine(VHostEntryPoint entryPoint)
     : fEntryPoint(entryPoint)
 {
     gHostEntryPoint = entryPoint;
-    fObjects = new VChainListOf<VObject*>();
+    fObjects = std::make_unique<VChainListOf<VObject*>>();
     RefreshEngineInfo();
 }
 
 VEngine::~VEngine()
 {
-    delete fObjects;
-    fObjects = nullptr;
-    delete fResourceFile;
-    fResourceFile = nullptr;
+    fObjects.reset();
+    fResourceFile.reset();
     if (gEngine == this)
         gEngine = nullptr;
 }
@@ -76,8 +74,9 @@ void VEngine::RefreshEngineInfo()
         refNum = int16_t(block.longValue & 0xFFFF);
     else
         refNum = OpenProgramResourceFile();
-    delete fResourceFile;
-    fResourceFile = refNum != -1 ? new VMacResFile(refNum) : nullptr;
+    fResourceFile.reset();
+    if (refNum != -1)
+        fResourceFile = std::make_unique<VMacResFile>(refNum);
     if (fObjects != nullptr)
         fObjects->RemoveAll(/*keep=*/true);
 }

@@ -11,6 +11,8 @@
 #include "framework/core/HostParamBlock.h"
 #include "framework/core/VObject.h"
 
+#include <memory>
+
 template <typename T>
 class VChainListOf;
 class VMacResFile;
@@ -62,8 +64,8 @@ public:
     // resource file (opened when needed, with the framework's converter).
     void RefreshEngineInfo();
     // The framework's current resource file; null when none could be had.
-    VMacResFile* GetResourceFile() const { return fResourceFile; }
-    VChainListOf<VObject*>* GetObjectList() const { return fObjects; }
+    VMacResFile* GetResourceFile() const { return fResourceFile.get(); }
+    VChainListOf<VObject*>* GetObjectList() const { return fObjects.get(); }
 
     // --- conversions of the text forms ---
     // Seconds of a time text (selector 61); 0 when the engine gives none.
@@ -107,8 +109,8 @@ public:
 
 private:
     VHostEntryPoint fEntryPoint;
-    VChainListOf<VObject*>* fObjects = nullptr;
-    VMacResFile* fResourceFile = nullptr;
+    std::unique_ptr<VChainListOf<VObject*>> fObjects;
+    std::unique_ptr<VMacResFile> fResourceFile;
 };
 
 // The one engine bridge; null outside the framework's start-up and shutdown.

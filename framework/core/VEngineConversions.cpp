@@ -7,6 +7,7 @@
 #include "framework/core/VMemoryMgr.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/OwnedHandle.h"
 
 #include <cstring>
 
@@ -74,16 +75,14 @@ Handle VEngine::ConvertPictureData(int32_t dataKind, void* data) const
 {
     if (data == nullptr || gMemoryMgr == nullptr)
         return nullptr;
-    Handle picture = nullptr;
+    OwnedHandle picture;
     if (dataKind == kConvertDataPict)
-        picture = gMemoryMgr->CloneHandle(static_cast<Handle>(data));
+        picture.Reset(gMemoryMgr->CloneHandle(static_cast<Handle>(data)));
     else if (dataKind == kConvertDataEmf && sHooks.metafileToPicture != nullptr)
-        picture = sHooks.metafileToPicture(sHooks.context, static_cast<NativeMetafile*>(data));
-    if (picture == nullptr)
+        picture.Reset(sHooks.metafileToPicture(sHooks.context, static_cast<NativeMetafile*>(data)));
+    if (!picture)
         return nullptr;
-    if (gMemoryMgr->GetHandleSize(picture) < sizeof(uint16_t) || !AppendSpareBytes(picture)) {
-        gMemoryMgr->DisposeHandle(picture);
+    if (gMemoryMgr->GetHandleSize(picture.Get()) < sizeof(uint16_t) || !AppendSpareBytes(picture.Get()))
         return nullptr;
-    }
-    return picture;
+    return picture.Release();
 }

@@ -55,4 +55,4 @@ void MakeHostTipRequest(const VString& text, const VTipPlace& place, HostTipRequ
 // Asks the host to show the text as the frame's tip. Answers the host's
 // error; kHostErrUnknownSelector when there is no engine bridge, no frame
 // or its place cannot be read (nothing is asked then).
-int16_t HostShowTip(const VString& text, const VFrame* frame, const VPoint* point);
+[[nodiscard]] int16_t HostShowTip(const VString& text, const VFrame* frame, const VPoint* point);

@@ -10,10 +10,7 @@
 
 VItemRef::VItemRef() = default;
 
-VItemRef::~VItemRef()
-{
-    delete fInner;
-}
+VItemRef::~VItemRef() = default;
 
 // --- chain helpers ---
 
@@ -21,7 +18,7 @@ VItemRef* VItemRef::Deepest()
 {
     VItemRef* ref = this;
     while (ref->fInner != nullptr)
-        ref = ref->fInner;
+        ref = ref->fInner.get();
     return ref;
 }
 
@@ -29,7 +26,7 @@ const VItemRef* VItemRef::Deepest() const
 {
     const VItemRef* ref = this;
     while (ref->fInner != nullptr)
-        ref = ref->fInner;
+        ref = ref->fInner.get();
     return ref;
 }
 
@@ -39,7 +36,7 @@ VItemRef* VItemRef::ParentOfDeepest()
         return nullptr;
     VItemRef* ref = this;
     while (ref->fInner->fInner != nullptr)
-        ref = ref->fInner;
+        ref = ref->fInner.get();
     return ref;
 }
 
@@ -51,13 +48,12 @@ int32_t VItemRef::ListCount() const
 
 void VItemRef::DropInner()
 {
-    delete fInner;
-    fInner = nullptr;
+    fInner.reset();
 }
 
 void VItemRef::ClearOutFlags()
 {
-    for (VItemRef* ref = this; ref != nullptr; ref = ref->fInner)
+    for (VItemRef* ref = this; ref != nullptr; ref = ref->fInner.get())
         ref->fOut = false;
 }
 
@@ -126,7 +122,7 @@ VItemRef* VItemRef::CopyStateInto(VItemRef* fresh) const
     fresh->fLevel = fLevel;
     fresh->fIndex = fIndex;
     fresh->fOut = fOut;
-    fresh->fInner = fInner != nullptr ? fInner->Clone() : nullptr;
+    fresh->fInner.reset(fInner != nullptr ? fInner->Clone() : nullptr);
     return fresh;
 }
 
@@ -148,14 +144,14 @@ bool VItemRef::EnterChild(bool atLast, bool requireElements)
         return false;
     if (requireElements && child->GetCount() == 0)
         return false;
-    VItemRef* inner = child->NewItemRef();
+    std::unique_ptr<VItemRef> inner(child->NewItemRef());
     if (inner == nullptr)
         return false;
     DropInner();
     inner->fLevel = int16_t(fLevel + 1);
     inner->fOut = false;
     inner->SetIndexClipped(atLast ? child->GetCount() : 1);
-    fInner = inner;
+    fInner = std::move(inner);
     return true;
 }
 
@@ -192,7 +188,7 @@ void VItemRef::DescendToDeepestLast()
 {
     VItemRef* ref = this;
     while (ref->EnterChild(/*atLast=*/true, /*requireElements=*/true))
-        ref = ref->fInner;
+        ref = ref->fInner.get();
 }
 
 void VItemRef::StepNext()

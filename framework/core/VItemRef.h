@@ -8,6 +8,8 @@
 
 #include "framework/core/VValueMultiple.h"
 
+#include <memory>
+
 // Move codes of VItemRef::Move.
 enum class ItemRefMove : int32_t {
     MoveToPosition = 0,        // drop the inner cursor; go to a depth-first position
@@ -61,7 +63,7 @@ public:
     void AttachChild(VValueMultiple* child);
 
     int32_t GetIndex() const { return fIndex; }
-    VItemRef* GetInner() const { return fInner; }
+    VItemRef* GetInner() const { return fInner.get(); }
 
 protected:
     // Gives fresh this cursor's level, index and out flag and a clone of the
@@ -87,7 +89,7 @@ private:
     void StepUp(int32_t delta);
 
     int16_t fLevel = 1;
-    VItemRef* fInner = nullptr;
+    std::unique_ptr<VItemRef> fInner;
     int32_t fIndex = 0;
     bool fOut = true;
 };

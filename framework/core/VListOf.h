@@ -12,6 +12,7 @@
 #include "framework/core/VIteratorOf.h"
 #include "framework/core/VListElementHooks.h"
 
+#include <memory>
 #include <type_traits>
 
 // The element with all bytes zero.
@@ -61,7 +62,7 @@ public:
     virtual void RemoveAt(int32_t index, bool keep) = 0;
     virtual void RemoveAll(bool keep) = 0;
     // A new iterator positioned with SeekIndex(start); the caller owns it.
-    virtual VIteratorOf<T>* NewIterator(int32_t start) = 0;
+    virtual std::unique_ptr<VIteratorOf<T>> NewIterator(int32_t start) = 0;
     virtual int32_t InsertAfter(const T& element, const T& reference) = 0;
     virtual int32_t InsertBefore(const T& element, const T& reference) = 0;
     // 1-based index of the first equal element, 0 when absent.

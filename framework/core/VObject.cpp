@@ -30,7 +30,7 @@ constexpr auto kEqualsWarning = MakePascal(
     "Warning !!!\nUse of default == operator\nPlease fix this situation as soon as possible");
 
 // The first non-zero of the open, transfer and close results.
-int16_t FirstError(int16_t a, int16_t b, int16_t c)
+[[nodiscard]] int16_t FirstError(int16_t a, int16_t b, int16_t c)
 {
     return a != 0 ? a : (b != 0 ? b : c);
 }

@@ -25,11 +25,11 @@ public:
     // Reports the default-comparison warning and answers false.
     bool operator==(const VObject& other) const { return EqualsDefault(other); }
 
-    virtual int16_t ReadFromStream(VStream& stream, int32_t tag);
-    virtual int16_t WriteToStream(VStream& stream, int32_t tag) const;
-    virtual int16_t ReadFromHandle(Handle h, int32_t tag);
-    virtual int16_t WriteToHandle(Handle* h, int32_t tag) const;
-    virtual int16_t ReadFromPtrStream(const void* data, int32_t size, int32_t tag);
+    [[nodiscard]] virtual int16_t ReadFromStream(VStream& stream, int32_t tag);
+    [[nodiscard]] virtual int16_t WriteToStream(VStream& stream, int32_t tag) const;
+    [[nodiscard]] virtual int16_t ReadFromHandle(Handle h, int32_t tag);
+    [[nodiscard]] virtual int16_t WriteToHandle(Handle* h, int32_t tag) const;
+    [[nodiscard]] virtual int16_t ReadFromPtrStream(const void* data, int32_t size, int32_t tag);
     virtual bool QueryInfo(int32_t selector, int32_t* out) const;
 
     VObject& AssignDefault(const VObject& other);
@@ -41,8 +41,8 @@ class VStreamableObject : public VObject {
 public:
     VStreamableObject() = default;
 
-    virtual int32_t ReadFromToolStream(void* stream, void* context);
-    virtual int32_t WriteToToolStream(void* stream) const;
+    [[nodiscard]] virtual int32_t ReadFromToolStream(void* stream, void* context);
+    [[nodiscard]] virtual int32_t WriteToToolStream(void* stream) const;
 };
 
 // Reference-count mixin: a new object holds one reference for its creator;

@@ -17,8 +17,8 @@ public:
     void DeleteRange(int32_t first, int32_t n) override;
     void RemoveAll() override;
 
-    int32_t ReadFromToolStream(void* stream, void* context) override;
-    int32_t WriteToToolStream(void* stream) const override;
+    [[nodiscard]] int32_t ReadFromToolStream(void* stream, void* context) override;
+    [[nodiscard]] int32_t WriteToToolStream(void* stream) const override;
 
     // A new object for a class tag read from a stream; null (the base) when
     // the tag is unknown.

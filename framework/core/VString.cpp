@@ -17,6 +17,7 @@
 #include "framework/intl/VIntlMgr.h"
 
 #include <cstring>
+#include <memory>
 
 // Invariants every storage form keeps:
 // 1. The character at index GetLength() is zero (SetLength and ClearChars
@@ -528,8 +529,8 @@ void VString::CopyChars(const VString& other)
         return;
     if (SharesCharsWith(other)) {
         // Appending a text to itself: through a private copy in its own set.
-        VString* copy = NewStringOfClass(other.IsUnicode() ? kStringClassUniText
-                : (other.IsAnsi() ? kStringClassAnsiText : kStringClassMacText));
+        std::unique_ptr<VString> copy(NewStringOfClass(other.IsUnicode() ? kStringClassUniText
+                : (other.IsAnsi() ? kStringClassAnsiText : kStringClassMacText)));
         if (copy == nullptr)
             return;
         {
@@ -540,7 +541,6 @@ void VString::CopyChars(const VString& other)
                 copy->FromChars(chars.Bytes(), 0, length, kCharSetOwn);
         }
         CopyChars(*copy);
-        delete copy;
         return;
     }
     VStringCharsLock chars(other);

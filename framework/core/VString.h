@@ -76,8 +76,8 @@ public:
     void FromVString(const VString& source, int32_t index = -1) override;
     void FromValue(const VValue& source, int32_t index = -1) override;
     int32_t CompareTo(const VValueSingle& other, int32_t options = 0, int32_t index = -1) const override;
-    int16_t ReadFromStream(VStream& stream, int32_t tag) override;
-    int16_t WriteToStream(VStream& stream, int32_t tag) const override;
+    [[nodiscard]] int16_t ReadFromStream(VStream& stream, int32_t tag) override;
+    [[nodiscard]] int16_t WriteToStream(VStream& stream, int32_t tag) const override;
     const void* LoadFromPtr(const void* p, int32_t index = -1) override;
     void* SaveToPtr(void* p, int32_t index = -1) const override;
     int32_t GetSaveSize() const override;

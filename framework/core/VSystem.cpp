@@ -167,14 +167,14 @@ bool SwitchIntlDialect(int32_t dialect)
 VSystem::VSystem(const char* localeName)
 {
     std::memcpy(fCustomColours, kDefaultCustomColours, sizeof fCustomColours);
-    fTypes = new VArrayLong();
-    fAliases = new VArrayLong();
-    fExtensions = new VArrayLong();
-    fTypeFlags = new VArrayBoolean();
-    fAllFonts = new VArrayString();
-    fScalableFonts = new VArrayString();
+    fTypes = std::make_unique<VArrayLong>();
+    fAliases = std::make_unique<VArrayLong>();
+    fExtensions = std::make_unique<VArrayLong>();
+    fTypeFlags = std::make_unique<VArrayBoolean>();
+    fAllFonts = std::make_unique<VArrayString>();
+    fScalableFonts = std::make_unique<VArrayString>();
     fLastClickTicks = GetTicks();
-    fTextServicesDoc = new VTSMTEDoc();
+    fTextServicesDoc = std::make_unique<VTSMTEDoc>();
     ReadLocale(localeName);
     // This system gives the program every service that the newest of the
     // other systems' version checks asks for (visual styles, long paths,
@@ -191,13 +191,13 @@ VSystem::~VSystem()
         delete gFontRecords;
         gFontRecords = nullptr;
     }
-    delete fTextServicesDoc;
-    delete fScalableFonts;
-    delete fAllFonts;
-    delete fTypeFlags;
-    delete fExtensions;
-    delete fAliases;
-    delete fTypes;
+    fTextServicesDoc.reset();
+    fScalableFonts.reset();
+    fAllFonts.reset();
+    fTypeFlags.reset();
+    fExtensions.reset();
+    fAliases.reset();
+    fTypes.reset();
     if (gSystem == this)
         gSystem = nullptr;
 }

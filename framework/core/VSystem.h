@@ -16,6 +16,8 @@
 #include "framework/core/VObject.h"
 #include "framework/core/VStr.h"
 
+#include <memory>
+
 template <typename T>
 class VArrayListOf;
 template <typename T>
@@ -220,7 +222,7 @@ public:
     void* EngineCall(int32_t value) const;
     void TextInputHook(int32_t ignored) {}
     void TextInputHook2(int32_t ignored) {}
-    VTSMTEDoc* GetTextServicesDoc() const { return fTextServicesDoc; }
+    VTSMTEDoc* GetTextServicesDoc() const { return fTextServicesDoc.get(); }
 
     // --- dialogs ---
     bool ChooseColor(uint32_t* colour);
@@ -284,12 +286,12 @@ private:
 
     void* fShellItemList = nullptr;
     uint32_t fCustomColours[16];
-    VArrayLong* fTypes = nullptr;
-    VArrayLong* fAliases = nullptr;
-    VArrayLong* fExtensions = nullptr;
-    VArrayBoolean* fTypeFlags = nullptr;
-    VArrayString* fAllFonts = nullptr;
-    VArrayString* fScalableFonts = nullptr;
+    std::unique_ptr<VArrayLong> fTypes;
+    std::unique_ptr<VArrayLong> fAliases;
+    std::unique_ptr<VArrayLong> fExtensions;
+    std::unique_ptr<VArrayBoolean> fTypeFlags;
+    std::unique_ptr<VArrayString> fAllFonts;
+    std::unique_ptr<VArrayString> fScalableFonts;
     int32_t fLastClickHorizontal = -32000;
     int32_t fLastClickVertical = -32000;
     uint32_t fLastClickTicks = 0;
@@ -304,7 +306,7 @@ private:
     VStr<255> fTrueText;
     int32_t fFirstDayOfWeek = 0;
     int32_t fDateOrder = 0;
-    VTSMTEDoc* fTextServicesDoc = nullptr;
+    std::unique_ptr<VTSMTEDoc> fTextServicesDoc;
 };
 
 // The one system object; null outside the framework's start-up and shutdown.

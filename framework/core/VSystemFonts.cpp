@@ -124,7 +124,7 @@ void VSystem::FillFontLists()
 
 VArrayString* VSystem::GetFontNameList(bool all) const
 {
-    return all ? fAllFonts : fScalableFonts;
+    return all ? fAllFonts.get() : fScalableFonts.get();
 }
 
 VFontRecord* VSystem::FindFontRecord(const VString& name, bool create)

@@ -57,8 +57,8 @@ VTask_Root::VTask_Root(VObject* owner, int32_t stackSize, uint8_t flag)
 
 void VTask_Root::Init()
 {
-    fWindows = new VChainListPtrOf<VObject*>();
-    fMessages = new VChainListPtrOf<VObject*>();
+    fWindows = std::make_unique<VChainListPtrOf<VObject*>>();
+    fMessages = std::make_unique<VChainListPtrOf<VObject*>>();
     fIdleInterval = VSystem::GetCaretTicks();
     fLastIdle = 0;
 }
@@ -66,8 +66,8 @@ void VTask_Root::Init()
 VTask_Root::~VTask_Root()
 {
     // A list's destructor leaves its elements alive.
-    delete fWindows;
-    delete fMessages;
+    fWindows.reset();
+    fMessages.reset();
 }
 
 // --- defaults of the virtual operations ---

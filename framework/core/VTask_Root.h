@@ -13,6 +13,8 @@
 
 #include "framework/core/VObject.h"
 
+#include <memory>
+
 template <typename T>
 class VChainListPtrOf;
 class VMessage;
@@ -95,9 +97,9 @@ protected:
 private:
     void Init();
 
-    VChainListPtrOf<VObject*>* fWindows = nullptr;
+    std::unique_ptr<VChainListPtrOf<VObject*>> fWindows;
     VObject* fOwner = nullptr;
-    VChainListPtrOf<VObject*>* fMessages = nullptr;
+    std::unique_ptr<VChainListPtrOf<VObject*>> fMessages;
     int32_t fState = kTaskStateCreated;
     int32_t fProcess = 0;
     uint8_t fFlag = 0;

@@ -15,5 +15,6 @@ VTip::~VTip()
 
 void VTip::Show(const VString& text, const VFrame* frame, const VPoint* point)
 {
-    HostShowTip(text, frame, point);
+    // Show has no result: a tip the host cannot show is simply not shown.
+    (void)HostShowTip(text, frame, point);
 }

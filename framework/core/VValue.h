@@ -111,8 +111,8 @@ public:
     bool IsTypedValue() const override;
     int32_t GetValueKind() const override;
     int32_t CompareTo(const VValueSingle& other, int32_t options = 0, int32_t index = -1) const override;
-    int16_t ReadFromStream(VStream& stream, int32_t tag) override;
-    int16_t WriteToStream(VStream& stream, int32_t tag) const override;
+    [[nodiscard]] int16_t ReadFromStream(VStream& stream, int32_t tag) override;
+    [[nodiscard]] int16_t WriteToStream(VStream& stream, int32_t tag) const override;
 };
 
 // A new empty owning value of a kind; a VEmpty marked null for a kind that

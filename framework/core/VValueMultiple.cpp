@@ -10,8 +10,9 @@ VValueMultiple::VValueMultiple(int16_t tag)
 
 VValueMultiple::~VValueMultiple()
 {
-    delete fChildList;
-    delete fOwnedObject;
+    // The child list goes before the owned object, as it always has.
+    fChildList.reset();
+    fOwnedObject.reset();
 }
 
 VItemRef* VValueMultiple::NewItemRefAt(int32_t position, int32_t move)
@@ -64,14 +65,13 @@ int32_t VValueMultiple::CompareTo(const VValueSingle&, int32_t, int32_t) const
 VArrayListOf<VChildListElement>* VValueMultiple::MakeChildList()
 {
     if (fChildList == nullptr)
-        fChildList = new VArrayListOf<VChildListElement>();
-    return fChildList;
+        fChildList = std::make_unique<VArrayListOf<VChildListElement>>();
+    return fChildList.get();
 }
 
 void VValueMultiple::SetOwnedObject(VObject* object)
 {
-    if (object == fOwnedObject)
+    if (object == fOwnedObject.get())
         return;
-    delete fOwnedObject;
-    fOwnedObject = object;
+    fOwnedObject.reset(object);
 }

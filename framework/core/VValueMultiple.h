@@ -7,6 +7,8 @@
 
 #include "framework/core/VValue.h"
 
+#include <memory>
+
 class VItemRef;
 class VValueMultiple;
 template <typename T>
@@ -52,17 +54,17 @@ public:
 
     int16_t GetTag() const { return fTag; }
     // The attachments of children, or null when none was ever attached.
-    VArrayListOf<VChildListElement>* GetChildList() const { return fChildList; }
+    VArrayListOf<VChildListElement>* GetChildList() const { return fChildList.get(); }
     // The child list, made on first use; null when memory runs out.
     VArrayListOf<VChildListElement>* MakeChildList();
 
 protected:
     // Deleted with the multi-value; replaces (and deletes) an earlier one.
     void SetOwnedObject(VObject* object);
-    VObject* OwnedObject() const { return fOwnedObject; }
+    VObject* OwnedObject() const { return fOwnedObject.get(); }
 
 private:
-    VObject* fOwnedObject = nullptr;
-    VArrayListOf<VChildListElement>* fChildList = nullptr;
+    std::unique_ptr<VObject> fOwnedObject;
+    std::unique_ptr<VArrayListOf<VChildListElement>> fChildList;
     int16_t fTag;
 };

@@ -20,15 +20,41 @@
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbResources.h"
 
+#include <memory>
 #include <new>
 
 namespace {
 
 VFrameworkLayerHooks sLayers;
 bool sStarted = false;
-// What the start-up made itself and the shutdown therefore undoes.
-bool sOwnsMemoryMgr = false;
+// What the start-up made itself and the shutdown therefore undoes. The
+// globals are the services' public names; these are their owners, each
+// reset by the shutdown in its fixed place while its global still names it.
+std::unique_ptr<VBlockHeap> sBlockHeap;
+std::unique_ptr<VMemoryMgr> sMemoryMgr;
+std::unique_ptr<VEngine> sEngine;
+std::unique_ptr<VSystem> sSystem;
+std::unique_ptr<VCursor> sCursor;
+std::unique_ptr<VTip> sTip;
+std::unique_ptr<VClipScrap> sClipScrap;
 int16_t sProgramResFile = -1;
+
+// Makes a service, keeps it in its owner and publishes it in its global.
+template <typename T, typename... Args>
+void Create(std::unique_ptr<T>& owner, T*& global, Args&&... args)
+{
+    owner = std::make_unique<T>(std::forward<Args>(args)...);
+    global = owner.get();
+}
+
+// Releases a service the start-up made; its global names it until its
+// destructor has run.
+template <typename T>
+void Release(std::unique_ptr<T>& owner, T*& global)
+{
+    owner.reset();
+    global = nullptr;
+}
 
 // One step of the start-up or the shutdown: a failure (memory refused)
 // leaves the step undone and the sequence goes on.
@@ -113,7 +139,7 @@ void RepeatThroughEngine(int32_t count, void*)
 
 void CreateEngine(VHostEntryPoint hostEntryPoint)
 {
-    gEngine = new VEngine(hostEntryPoint);
+    Create(sEngine, gEngine, hostEntryPoint);
     if (hostEntryPoint != nullptr)
         SetHostRepeatHooks({&RepeatThroughEngine});
 }
@@ -189,14 +215,14 @@ void FrameworkStartup(VHostEntryPoint hostEntryPoint, int32_t startupDialect)
 
     // 1. The block heap, with its first chunk.
     RunStep([] {
-        gBlockHeap = new VBlockHeap();
+        Create(sBlockHeap, gBlockHeap);
         gBlockHeap->Init();
     });
     // 2. The memory manager (the one already made is kept, not replaced).
     RunStep([] {
         if (gMemoryMgr == nullptr) {
-            gMemoryMgr = new VMemoryMgr_Mac();
-            sOwnsMemoryMgr = true;
+            sMemoryMgr = std::make_unique<VMemoryMgr_Mac>();
+            gMemoryMgr = sMemoryMgr.get();
         }
     });
     // 3. The host entry point; the program's resource file, whose tables
@@ -209,7 +235,7 @@ void FrameworkStartup(VHostEntryPoint hostEntryPoint, int32_t startupDialect)
     // 5. The engine bridge, which takes the framework's current resource file.
     RunStep([hostEntryPoint] { CreateEngine(hostEntryPoint); });
     // 6. The system object.
-    RunStep([] { gSystem = new VSystem(); });
+    RunStep([] { Create(sSystem, gSystem); });
     // 7. The file-type table.
     RunStep([] {
         if (gSystem != nullptr)
@@ -226,9 +252,9 @@ void FrameworkStartup(VHostEntryPoint hostEntryPoint, int32_t startupDialect)
             gSystem->FillFontLists();
     });
     // 10. Cursor, tip and clipboard.
-    RunStep([] { gCursor = new VCursor(); });
-    RunStep([] { gTip = new VTip(); });
-    RunStep([] { gClipScrap = new VClipScrap(); });
+    RunStep([] { Create(sCursor, gCursor); });
+    RunStep([] { Create(sTip, gTip); });
+    RunStep([] { Create(sClipScrap, gClipScrap); });
     RunStep(RegisterServiceHooks);
     // 11 to 16. The layers above: drawing, menus, text editing, movies.
     RunStep([] { CallLayer(sLayers.initDrawingLayer); });
@@ -261,17 +287,12 @@ void FrameworkShutdown()
 
     // 8. Clipboard, tip, cursor, the engine bridge, the system object.
     UnregisterServiceHooks();
-    delete gClipScrap;
-    gClipScrap = nullptr;
-    delete gTip;
-    gTip = nullptr;
-    delete gCursor;
-    gCursor = nullptr;
+    Release(sClipScrap, gClipScrap);
+    Release(sTip, gTip);
+    Release(sCursor, gCursor);
     SetHostRepeatHooks({});
-    delete gEngine;
-    gEngine = nullptr;
-    delete gSystem;
-    gSystem = nullptr;
+    Release(sEngine, gEngine);
+    Release(sSystem, gSystem);
 
     // 9. The international managers; then the program's resource file
     // that the start-up opened.
@@ -282,17 +303,13 @@ void FrameworkShutdown()
     gHostEntryPoint = nullptr;
 
     // 10. The memory manager.
-    if (sOwnsMemoryMgr) {
-        delete gMemoryMgr;
-        gMemoryMgr = nullptr;
-        sOwnsMemoryMgr = false;
-    }
+    if (sMemoryMgr != nullptr)
+        Release(sMemoryMgr, gMemoryMgr);
 
     // 11. The block heap, last.
     if (gBlockHeap != nullptr) {
         gBlockHeap->ReleaseAll();
-        delete gBlockHeap;
-        gBlockHeap = nullptr;
+        Release(sBlockHeap, gBlockHeap);
     }
     sStarted = false;
 }

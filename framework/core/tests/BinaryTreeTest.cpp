@@ -202,8 +202,9 @@ TEST(BinaryTreeTest, RemovingTheCurrentNodeLetsTheIterationGoOn)
     tree.ResetIteration();
     while (tree.Next(&p) == 0) {
         seen.push_back(p.value);
-        if (p.key % 2 == 0)
-            tree.Remove(&p.key);
+        if (p.key % 2 == 0) {
+            EXPECT_EQ(tree.Remove(&p.key), 0);
+        }
     }
     EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(ValuesInOrder(tree), (std::vector<int32_t>{1, 3, 5}));

@@ -64,7 +64,7 @@ TEST_F(ListByBlockGenTest, RemovingClosesTheGapAndFreesEmptiedBlocks)
 {
     ListByBlockGen list(4, 3);
     for (int32_t v = 1; v <= 7; ++v)
-        list.Append(&v);
+        ASSERT_EQ(list.Append(&v), 0);
     // Remove 2, then 4, 5 and 6 (a whole block), then 7.
     list.ResetIteration();
     while (void* r = list.Next()) {
@@ -77,7 +77,7 @@ TEST_F(ListByBlockGenTest, RemovingClosesTheGapAndFreesEmptiedBlocks)
     EXPECT_EQ(UsedBlocks(), 1);
 
     int32_t eight = 8;
-    list.Append(&eight);
+    ASSERT_EQ(list.Append(&eight), 0);
     EXPECT_EQ(Forwards(list), (std::vector<int32_t>{1, 3, 8}));
     EXPECT_EQ(Backwards(list), (std::vector<int32_t>{8, 3, 1}));
 }
@@ -86,7 +86,7 @@ TEST_F(ListByBlockGenTest, RemovingTheFirstRecordLetsNextGiveTheFollowingOne)
 {
     ListByBlockGen list(4, 2);
     for (int32_t v = 1; v <= 3; ++v)
-        list.Append(&v);
+        ASSERT_EQ(list.Append(&v), 0);
     list.ResetIteration();
     list.Next();
     list.RemoveCurrent();
@@ -103,7 +103,7 @@ TEST_F(ListByBlockGenTest, NoBlockMeansNoMemoryAndTheDestructorGivesBlocksBack)
     {
         ListByBlockGen list(8, 4);
         int64_t r = 1;
-        list.Append(&r);
+        ASSERT_EQ(list.Append(&r), 0);
         fHeap.SetLimit(1);
         ListByBlockGen huge(100000, 1);
         EXPECT_EQ(huge.Append(&r), kTbMemFullErr);

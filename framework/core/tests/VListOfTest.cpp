@@ -432,7 +432,7 @@ TEST(VListOfTest, ArrayIteratorWalksAndFallsOff)
 {
     VArrayListOf<int32_t> list;
     Fill(list, {10, 20, 30});
-    std::unique_ptr<VIteratorOf<int32_t>> it(list.NewIterator(-1));
+    std::unique_ptr<VIteratorOf<int32_t>> it = list.NewIterator(-1);
     EXPECT_EQ(it->GetIndex(), -1);
     EXPECT_EQ(it->Current(), 10) << "a fresh iterator's Current is the first element";
     EXPECT_EQ(it->GetIndex(), 1);
@@ -472,7 +472,7 @@ TEST(VListOfTest, ChainIteratorWalksByNode)
 {
     VChainListOf<int32_t> list;
     Fill(list, {10, 20, 30, 40});
-    std::unique_ptr<VIteratorOf<int32_t>> it(list.NewIterator(-1));
+    std::unique_ptr<VIteratorOf<int32_t>> it = list.NewIterator(-1);
     EXPECT_EQ(it->Current(), 10);
     EXPECT_EQ(it->GetIndex(), -1) << "Current from before the first leaves the index";
     EXPECT_EQ(it->Next(), 20);

@@ -673,7 +673,7 @@ TEST_F(VStringStreamTest, LayoutIsLengthSetAndClosedCharacters)
     VHandleStream out(&fHandle);
     out.SetByteOrder(1, 2);
     EXPECT_EQ(out.OpenWriting(), 0);
-    s.WriteToStream(out, 0);
+    ASSERT_EQ(s.WriteToStream(out, 0), 0);
     EXPECT_EQ(out.CloseWriting(true), 0);
     const std::vector<uint8_t> expected = {0, 0, 0, 2, 0, 0, 0, 2, 0, 'a', 0, 'b', 0, 0};
     ASSERT_EQ(gMemoryMgr->GetHandleSize(fHandle), expected.size());
@@ -685,7 +685,7 @@ TEST_F(VStringStreamTest, AnEmptyStoredTextEmptiesTheReceiverAndAnswersMinus3)
     VText empty;
     VHandleStream out(&fHandle);
     EXPECT_EQ(out.OpenWriting(), 0);
-    empty.WriteToStream(out, 0);
+    ASSERT_EQ(empty.WriteToStream(out, 0), 0);
     out.PutLong(77);
     EXPECT_EQ(out.CloseWriting(true), 0);
     EXPECT_EQ(gMemoryMgr->GetHandleSize(fHandle), 8u) << "only the length and the next long";
@@ -706,7 +706,7 @@ TEST_F(VStringStreamTest, ATextTooLongIsSkippedAndAnswers100)
         source->FromAnsiCString(std::string(300, 'q').c_str());
         VHandleStream out(&fHandle);
         EXPECT_EQ(out.OpenWriting(), 0);
-        source->WriteToStream(out, 0);
+        ASSERT_EQ(source->WriteToStream(out, 0), 0);
         out.PutLong(1234);
         EXPECT_EQ(out.CloseWriting(true), 0);
 
