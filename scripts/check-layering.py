@@ -23,7 +23,7 @@ FOUNDATION = ["framework/core", "framework/intl", "framework/util", "framework/f
 # (from, to): the most include lines allowed from the first library's
 # sources (tests excluded) of headers of the second.
 CEILINGS = {
-    ("framework/core", "framework/files"): 9,
+    ("framework/core", "framework/files"): 8,
     ("framework/core", "framework/intl"): 7,
     ("framework/core", "framework/util"): 7,
     ("framework/files", "framework/core"): 72,

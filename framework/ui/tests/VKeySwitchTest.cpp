@@ -90,8 +90,9 @@ TEST(VKeySwitchTest, KeyEventsGiveCharacterKeyNumberAndModifiers)
         EXPECT_TRUE(key.HasEvent());
         EXPECT_TRUE(key.GetCallerFlag());
         EXPECT_EQ(key.GetCharacter(), row.expectedCharacter);
-        if (row.keyCode != 0x5C)
+        if (row.keyCode != 0x5C) {
             EXPECT_EQ(key.GetKeyNumber(), row.expectedKey);
+        }
         EXPECT_EQ(key.GetModifierFlags(), row.expectedFlags);
         EXPECT_EQ(key.GetChar(), row.expectedByte);
         TbEventRecord back = {};
