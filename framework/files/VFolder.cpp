@@ -11,7 +11,7 @@
 #include "framework/files/FileTypeTable.h"
 #include "framework/files/HostRepeatHook.h"
 #include "framework/files/PathText.h"
-#include "framework/files/SpecialFolders.h"
+#include "framework/files/StandardFolders.h"
 #include "framework/files/VFile.h"
 #include "framework/files/VFileIterator.h"
 #include "platform/toolbox/TbFiles.h"

@@ -12,7 +12,7 @@
 class VArrayLong;
 class VArrayString;
 
-// Kinds of the special-folder constructor (SpecialFolders.h has the mapping).
+// Kinds of the special-folder constructor (StandardFolders.h has the mapping).
 enum VFolderKind : int32_t {
     kFolderKindDocuments = 0,        // the user's documents, else the application data
     kFolderKindCommonStartup = 1,    // the start-up folder of every user, else the application data

@@ -1,4 +1,4 @@
-#include "framework/files/SpecialFolders.h"
+#include "framework/files/StandardFolders.h"
 
 #include "FileTestSupport.h"
 #include "framework/files/VFolder.h"
@@ -15,7 +15,7 @@ namespace {
 
 // A scratch home with the XDG variables cleared; everything is put back
 // afterwards.
-class SpecialFoldersTest : public ScratchFolderTest {
+class StandardFoldersTest : public ScratchFolderTest {
 protected:
     void SetUp() override
     {
@@ -59,7 +59,7 @@ protected:
     std::string fHome;
 };
 
-TEST_F(SpecialFoldersTest, BaseFoldersFollowTheirVariablesOrDefaultUnderHome)
+TEST_F(StandardFoldersTest, BaseFoldersFollowTheirVariablesOrDefaultUnderHome)
 {
     EXPECT_EQ(PathFor(kSpecialFolderHome), fHome + "/");
     EXPECT_EQ(PathFor(kSpecialFolderConfig), fHome + "/.config/");
@@ -83,7 +83,7 @@ TEST_F(SpecialFoldersTest, BaseFoldersFollowTheirVariablesOrDefaultUnderHome)
     EXPECT_EQ(PathFor(12345), "<208>");
 }
 
-TEST_F(SpecialFoldersTest, NamedFoldersComeFromUserDirs)
+TEST_F(StandardFoldersTest, NamedFoldersComeFromUserDirs)
 {
     EXPECT_EQ(PathFor(kSpecialFolderDocuments), "<208>") << "no user-dirs.dirs";
     WriteUserDirs("# written by xdg-user-dirs-update\n"
@@ -100,7 +100,7 @@ TEST_F(SpecialFoldersTest, NamedFoldersComeFromUserDirs)
     EXPECT_EQ(PathFor(kSpecialFolderDesktop), fHome + "/a\"b/");
 }
 
-TEST_F(SpecialFoldersTest, ProgramFoldersLieBesideTheExecutable)
+TEST_F(StandardFoldersTest, ProgramFoldersLieBesideTheExecutable)
 {
     std::string program = PathFor(kSpecialFolderProgram);
     ASSERT_FALSE(program.empty());
@@ -108,7 +108,7 @@ TEST_F(SpecialFoldersTest, ProgramFoldersLieBesideTheExecutable)
     EXPECT_EQ(PathFor(kSpecialFolderExtensions), program + "KQ Extensions/");
 }
 
-TEST_F(SpecialFoldersTest, FolderKindsFallBackToTheApplicationData)
+TEST_F(StandardFoldersTest, FolderKindsFallBackToTheApplicationData)
 {
     MakeFolder("home/.local");
     MakeFolder("home/.local/share");

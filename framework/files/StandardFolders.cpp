@@ -3,7 +3,7 @@
 // folders come from "user-dirs.dirs" in the configuration folder, where a
 // value is "$HOME/..." or an absolute path, and a value that is just $HOME
 // means the folder is not set.
-#include "framework/files/SpecialFolders.h"
+#include "framework/files/StandardFolders.h"
 
 #include "framework/core/VText.h"
 #include "framework/files/ClientFolder.h"
