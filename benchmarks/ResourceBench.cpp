@@ -251,8 +251,4 @@ void ResourceSizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_ResourceLookup_Toolbox)->Apply(ResourceSizes);
 BENCHMARK(BM_ResourceLookup_Pseudo)->Apply(ResourceSizes);
-// The memory file's search trees degenerate into lists for images written in
-// id order: reading and sweeping 50,000 resources takes minutes, so that
-// size runs once.
-BENCHMARK(BM_ResourceLookup_Memory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResourceLookup_Memory)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_ResourceLookup_Memory)->Apply(ResourceSizes);

@@ -89,6 +89,7 @@ CPseudoResFile::CPseudoResFile(const TbFSSpec& spec, bool readOnly)
     : fRefNum(TakeRefNum())
     , fSpec(spec)
     , fReadOnly(readOnly)
+    , fIndex(std::make_unique<MapIndex>())
 {
     AllPseudoResFiles()->AddPtr(this);
 }
@@ -1214,14 +1215,7 @@ int16_t CPseudoResFile::UniqueID(uint32_t type)
 {
     if (!fLocal)
         return ServerUniqueID(type);
-    int16_t typeIndex = TypeIndex(type);
-    int16_t count = CountEntriesAt(typeIndex);
-    auto used = [&](int32_t id) {
-        for (int16_t e = 1; e <= count; ++e)
-            if (EntryAt(typeIndex, e)->id == id)
-                return true;
-        return false;
-    };
+    auto used = [&](int32_t id) { return FindEntry(type, int16_t(id), nullptr, nullptr, true); };
     // From a random start upwards; past 32,767 a new start is drawn. With a
     // free id somewhere, a full sweep from 0 finds it at the latest.
     int32_t candidate = TbRandom() & 0x7FFF;

@@ -19,6 +19,9 @@ class VLongArray;
 class VHandleArray;
 class VPtrArray;
 class CPseudoResFile;
+namespace pseudo {
+struct MapIndex;
+}
 
 // --- file format ---
 
@@ -369,6 +372,8 @@ private:
     void ReleaseSpaceTables();
     // Leaves the list of all pseudo file objects.
     void Unregister();
+    // The map's lookup index, kept in step by the map editing functions.
+    std::unique_ptr<pseudo::MapIndex> fIndex;
 };
 
 // Resource types that hold passwords or private keys of the structure:

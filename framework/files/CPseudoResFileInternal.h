@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace pseudo {
 
@@ -36,6 +38,32 @@ constexpr int32_t kUnitTableMovedArea = 32768;
 constexpr int16_t kMaxMapCount = INT16_MAX - 1;
 // The largest data size this layer lets a file reach: offsets are 32-bit.
 constexpr int32_t kMaxDataSize = 0x7F000000;
+
+// The lookup index of a file's map. typeIndex holds the 1-based index of
+// each type's first block (the one lookups search). blocks runs parallel to
+// the map's type blocks: per block, once a lookup has asked for it, the
+// sorted keys IdKey(id, entry index) of its entries, so that the entries of
+// an id are found by binary search in map order. Only the map editing
+// functions (CPseudoResFileMap.cpp) change either.
+struct MapIndex {
+    struct Block {
+        std::vector<uint32_t> keys;
+        bool built = false;
+    };
+    std::unordered_map<uint32_t, int16_t> typeIndex;
+    std::vector<Block> blocks;
+};
+
+// Ids sort as signed numbers, entries of one id in map order.
+inline uint32_t IdKey(int16_t id, int16_t entryIndex)
+{
+    return (uint32_t(uint16_t(id) ^ 0x8000u) << 16) | uint16_t(entryIndex);
+}
+
+inline int16_t EntryIndexOfKey(uint32_t key)
+{
+    return int16_t(key & 0xFFFF);
+}
 
 inline int32_t RoundUp(int32_t value, int32_t unit)
 {

@@ -6,12 +6,20 @@
 // checks every count against the map's size and every entry against the
 // file's length, so that a damaged map is refused (-2) before anything of it
 // is used.
+//
+// Lookups by type and id go through the map's index (MapIndex): a hash of
+// each type's first block and, per block, its entries' keys sorted by id and
+// entry index. Every function here that adds or removes a type block or an
+// entry updates the index in the same step, so that FindEntry answers what
+// a scan of the block in map order would: the first entry of the id (that
+// is not scrambled, unless scrambled ones are asked for).
 #include "framework/files/CPseudoResFile.h"
 
 #include "framework/files/CPseudoResFileInternal.h"
 #include "framework/files/PseudoResManager.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace pseudo;
@@ -40,6 +48,26 @@ int64_t MapBytes(Handle map, int16_t typeCount)
     for (int16_t t = 0; t < typeCount; ++t)
         bytes += kPseudoTypeHeaderSize + int64_t(kPseudoEntrySize) * HeaderOf(Slots(map)[t])->count;
     return bytes;
+}
+
+// The keys of a type block, from its entries.
+void BuildBlockIndex(const CPseudoResFile& file, int16_t typeIndex, MapIndex::Block& block)
+{
+    int16_t count = file.CountEntriesAt(typeIndex);
+    block.keys.clear();
+    block.keys.reserve(size_t(count));
+    for (int16_t e = 1; e <= count; ++e)
+        block.keys.push_back(IdKey(file.EntryAt(typeIndex, e)->id, e));
+    std::sort(block.keys.begin(), block.keys.end());
+    block.built = true;
+}
+
+// Takes in the type's block at typeIndex; the first block of a type stays
+// the one found by type.
+void IndexNewBlock(MapIndex& index, uint32_t type, int16_t typeIndex)
+{
+    index.blocks.emplace_back();
+    index.typeIndex.emplace(type, typeIndex);
 }
 
 } // namespace
@@ -83,6 +111,8 @@ void CPseudoResFile::ReleaseMap()
     fMap = nullptr;
     fTypeCount = 0;
     fMapChanged = false;
+    fIndex->typeIndex.clear();
+    fIndex->blocks.clear();
 }
 
 bool CPseudoResFile::NewEmptyMap()
@@ -107,6 +137,7 @@ int16_t CPseudoResFile::AppendTypeBlock(uint32_t type)
     }
     Slots(fMap)[fTypeCount] = block;
     ++fTypeCount;
+    IndexNewBlock(*fIndex, type, fTypeCount);
     return fTypeCount;
 }
 
@@ -130,6 +161,11 @@ int16_t CPseudoResFile::AppendEntry(uint32_t type, const PseudoResEntry& entry, 
     }
     EntriesOf(block)[count] = entry;
     HeaderOf(block)->count = int16_t(count + 1);
+    MapIndex::Block& indexed = fIndex->blocks[size_t(typeIndex - 1)];
+    if (indexed.built) {
+        uint32_t key = IdKey(entry.id, int16_t(count + 1));
+        indexed.keys.insert(std::upper_bound(indexed.keys.begin(), indexed.keys.end(), key), key);
+    }
     if (typeIndexOut != nullptr)
         *typeIndexOut = typeIndex;
     return int16_t(count + 1);
@@ -144,6 +180,18 @@ void CPseudoResFile::RemoveEntryAt(int16_t typeIndex, int16_t entryIndex)
     int16_t count = HeaderOf(block)->count;
     if (entryIndex >= 1 && entryIndex <= count) {
         PseudoResEntry* entries = EntriesOf(block);
+        MapIndex::Block& indexed = fIndex->blocks[size_t(typeIndex - 1)];
+        if (indexed.built) {
+            // The entry's key goes; the later entries of the block move down
+            // by one, which keeps the keys' order.
+            uint32_t key = IdKey(entries[entryIndex - 1].id, entryIndex);
+            auto at = std::lower_bound(indexed.keys.begin(), indexed.keys.end(), key);
+            if (at != indexed.keys.end() && *at == key)
+                indexed.keys.erase(at);
+            for (uint32_t& k : indexed.keys)
+                if (EntryIndexOfKey(k) > entryIndex)
+                    --k;
+        }
         std::memmove(entries + entryIndex - 1, entries + entryIndex,
             sizeof(PseudoResEntry) * size_t(count - entryIndex));
         --count;
@@ -156,15 +204,18 @@ void CPseudoResFile::RemoveEntryAt(int16_t typeIndex, int16_t entryIndex)
         std::memmove(slots + typeIndex - 1, slots + typeIndex, sizeof(Handle) * size_t(fTypeCount - typeIndex));
         --fTypeCount;
         TbSetHandleSize(fMap, int32_t(sizeof(Handle)) * fTypeCount);
+        // The later blocks move down: the type hash is made again.
+        fIndex->blocks.erase(fIndex->blocks.begin() + (typeIndex - 1));
+        fIndex->typeIndex.clear();
+        for (int16_t t = 1; t <= fTypeCount; ++t)
+            fIndex->typeIndex.emplace(TypeAt(t), t);
     }
 }
 
 int16_t CPseudoResFile::TypeIndex(uint32_t type)
 {
-    for (int16_t t = 1; t <= fTypeCount; ++t)
-        if (TypeAt(t) == type)
-            return t;
-    return 0;
+    auto it = fIndex->typeIndex.find(type);
+    return it != fIndex->typeIndex.end() ? it->second : 0;
 }
 
 int16_t CPseudoResFile::CountTypes()
@@ -176,11 +227,17 @@ bool CPseudoResFile::FindEntry(uint32_t type, int16_t id, int16_t* typeIndexOut,
     bool includeScrambled)
 {
     int16_t typeIndex = TypeIndex(type);
-    int16_t count = CountEntriesAt(typeIndex);
-    for (int16_t e = 1; e <= count; ++e) {
+    if (CountEntriesAt(typeIndex) == 0)
+        return false;
+    MapIndex::Block& indexed = fIndex->blocks[size_t(typeIndex - 1)];
+    if (!indexed.built)
+        BuildBlockIndex(*this, typeIndex, indexed);
+    const uint32_t first = IdKey(id, 0);
+    const uint32_t idBits = first >> 16;
+    for (auto at = std::lower_bound(indexed.keys.begin(), indexed.keys.end(), first);
+         at != indexed.keys.end() && (*at >> 16) == idBits; ++at) {
+        int16_t e = EntryIndexOfKey(*at);
         const PseudoResEntry* entry = EntryAt(typeIndex, e);
-        if (entry->id != id)
-            continue;
         if (!includeScrambled && (entry->attributes & kPseudoAttrScrambled) != 0)
             continue;
         if (typeIndexOut != nullptr)
@@ -259,6 +316,7 @@ bool CPseudoResFile::ReadMap(int32_t openTime)
         // damaged entry sees only entries that were filled in.
         *HeaderOf(block) = TypeBlockHeader{0, 0, type};
         Slots(fMap)[fTypeCount++] = block;
+        IndexNewBlock(*fIndex, type, fTypeCount);
         for (int16_t e = 0; e < count; ++e, pos += kPseudoEntrySize) {
             const char* p = *bytes + pos;
             PseudoResEntry entry;

@@ -7,7 +7,6 @@
 #include "framework/files/VDesignResFile.h"
 
 #include "framework/core/HostParamBlock.h"
-#include "framework/core/VArrayListOf.h"
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VArrayString.h"
 #include "framework/core/VArrayWord.h"
@@ -18,6 +17,11 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
+#include <unordered_set>
+
+struct DesignFetchedHandles {
+    std::unordered_set<Handle> handles;
+};
 
 namespace {
 
@@ -80,7 +84,7 @@ const HookTableRegistration kDesignResWorkerHooksRegistration("DesignResWorkerHo
 // --- construction ---
 
 VDesignResFile::VDesignResFile()
-    : fFetched(new VArrayListOf<Handle>())
+    : fFetched(std::make_unique<DesignFetchedHandles>())
 {
     HostParamBlock block{};
     block.table = -1;
@@ -90,10 +94,7 @@ VDesignResFile::VDesignResFile()
         fFileNumber = block.table;
 }
 
-VDesignResFile::~VDesignResFile()
-{
-    delete fFetched;
-}
+VDesignResFile::~VDesignResFile() = default;
 
 HostParamBlock VDesignResFile::NewBlock() const
 {
@@ -104,10 +105,8 @@ HostParamBlock VDesignResFile::NewBlock() const
 
 void VDesignResFile::ReleaseIfFetched(Handle resource)
 {
-    int32_t index = resource != nullptr ? fFetched->IndexOf(resource) : 0;
-    if (index < 1)
+    if (resource == nullptr || fFetched->handles.erase(resource) == 0)
         return;
-    fFetched->RemoveAt(index, /*keep=*/true);
     HostParamBlock block = NewBlock();
     block.pointer = resource;
     CallHost(kHostResReleaseOnServer, block);
@@ -157,9 +156,7 @@ bool VDesignResFile::RemoveResourceHandle(Handle resource)
         return false;
     ForgetCachedListIf(resource);
     // The handle goes with its resource: it must not stay in the list.
-    int32_t index = fFetched->IndexOf(resource);
-    if (index > 0)
-        fFetched->RemoveAt(index, /*keep=*/true);
+    fFetched->handles.erase(resource);
     HostParamBlock block = NewBlock();
     block.pointer = resource;
     return RemoveWith(block);
@@ -235,8 +232,8 @@ Handle VDesignResFile::GetResource(uint32_t type, int16_t id, bool* wasLoaded)
         return nullptr;
     if (wasLoaded != nullptr) {
         *wasLoaded = block.field != 0;
-        if (!*wasLoaded && fFetched->IndexOf(HandleOf(block)) < 1)
-            fFetched->AddTail(HandleOf(block));
+        if (!*wasLoaded)
+            fFetched->handles.insert(HandleOf(block));
     }
     return HandleOf(block);
 }
@@ -379,7 +376,7 @@ void VDesignResFile::ReleaseResourceByID(uint32_t type, int16_t id)
 {
     if (!IsOpen())
         return;
-    if (!fFetched->IsEmpty()) {
+    if (!fFetched->handles.empty()) {
         HostParamBlock get = NewBlock();
         get.param1 = int32_t(type);
         get.param2 = id;
@@ -530,9 +527,7 @@ Handle VDesignResFile::DetachResource(Handle resource)
         return nullptr;
     // The caller owns the handle now: this file forgets it.
     ForgetCachedListIf(resource);
-    int32_t index = fFetched->IndexOf(resource);
-    if (index > 0)
-        fFetched->RemoveAt(index, /*keep=*/true);
+    fFetched->handles.erase(resource);
     return resource;
 }
 

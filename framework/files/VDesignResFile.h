@@ -11,8 +11,9 @@
 #include "framework/core/VStack.h"
 #include "framework/files/VResourceFile.h"
 
-template <typename T>
-class VArrayListOf;
+#include <memory>
+
+struct DesignFetchedHandles;
 struct HostParamBlock;
 
 // Resource selectors of the host entry point.
@@ -116,5 +117,7 @@ private:
 
     VWordStack fUseStack;
     int16_t fFileNumber = -1;
-    VArrayListOf<Handle>* fFetched = nullptr;
+    // The handles this file fetched for callers, released on the server
+    // when the caller releases them.
+    std::unique_ptr<DesignFetchedHandles> fFetched;
 };

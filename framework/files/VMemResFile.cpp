@@ -1,6 +1,8 @@
-// Memory resource files. The image is read once into records held in two
-// unbalanced binary search trees (types by unsigned code, ids by signed
-// value) and written anew, in host order, by Update. Reading refuses any
+// Memory resource files. The image is read once into records held in
+// ordered maps (types by unsigned code, ids by signed value, so that lookups
+// are logarithmic and every listing keeps ascending order) and written anew,
+// in host order, by Update. Loaded records are also found by their handle
+// through a hash index, kept in step wherever a record's handle changes. Reading refuses any
 // image whose header, entries or data run past its end, and the image stays
 // as it was; every later copy out of the image checks the range again, since
 // the handle belongs to the caller.
@@ -9,7 +11,6 @@
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VArrayString.h"
 #include "framework/core/VArrayWord.h"
-#include "framework/core/VChainListOf.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
@@ -20,9 +21,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <unordered_map>
 #include <vector>
 
-// --- records and tree nodes ---
+// --- records and their index ---
 
 // Flags of a record.
 constexpr uint8_t kRecordChanged = 0x80;     // the handle holds data to write; kept on release
@@ -42,18 +45,18 @@ struct MemResRecord {
     bool inLoadedList = false;
 };
 
-struct MemResIdNode {
-    MemResIdNode* left = nullptr;
-    MemResIdNode* right = nullptr;
-    MemResRecord* record = nullptr;
+// The records of one type by id. byIndex caches the records in ascending id
+// order for indexed access; it is emptied whenever the type gains or loses
+// a record and rebuilt on the next indexed access.
+struct MemResType {
+    std::map<int16_t, std::unique_ptr<MemResRecord>> ids;
+    std::vector<MemResRecord*> byIndex;
 };
 
-struct MemResTypeNode {
-    MemResTypeNode* left = nullptr;
-    MemResTypeNode* right = nullptr;
-    MemResIdNode* ids = nullptr;
-    int32_t count = 0;
-    uint32_t type = 0;
+struct MemResIndex {
+    std::map<uint32_t, MemResType> types;
+    // Every record that holds a handle, by that handle.
+    std::unordered_map<Handle, MemResRecord*> byHandle;
 };
 
 namespace {
@@ -89,92 +92,13 @@ void StoreName(const VString* name, unsigned char* out)
     std::memcpy(out + 1, text + 1, length);
 }
 
-// The link that holds id (or where it would go).
-MemResIdNode** IdLink(MemResTypeNode* type, int16_t id)
-{
-    MemResIdNode** link = &type->ids;
-    while (*link != nullptr && (*link)->record->id != id)
-        link = id < (*link)->record->id ? &(*link)->left : &(*link)->right;
-    return link;
-}
-
-MemResTypeNode** TypeLink(MemResTypeNode** root, uint32_t type)
-{
-    MemResTypeNode** link = root;
-    while (*link != nullptr && (*link)->type != type)
-        link = type < (*link)->type ? &(*link)->left : &(*link)->right;
-    return link;
-}
-
-// Takes the node at link out of its tree (its successor takes its place)
-// and deletes it.
-template <typename Node>
-void Splice(Node** link)
-{
-    Node* node = *link;
-    if (node->left == nullptr) {
-        *link = node->right;
-    } else if (node->right == nullptr) {
-        *link = node->left;
-    } else {
-        Node** successorLink = &node->right;
-        while ((*successorLink)->left != nullptr)
-            successorLink = &(*successorLink)->left;
-        Node* successor = *successorLink;
-        *successorLink = successor->right;
-        successor->left = node->left;
-        successor->right = node->right;
-        *link = successor;
-    }
-    delete node;
-}
-
-// Visits the nodes in ascending (or descending) order until visit answers
-// false. Iterative: an unbalanced tree may be as deep as it has nodes.
-template <typename Node, typename Visit>
-void InOrder(Node* root, bool descending, Visit visit)
-{
-    std::vector<Node*> stack;
-    Node* node = root;
-    while (node != nullptr || !stack.empty()) {
-        while (node != nullptr) {
-            stack.push_back(node);
-            node = descending ? node->right : node->left;
-        }
-        node = stack.back();
-        stack.pop_back();
-        if (!visit(node))
-            return;
-        node = descending ? node->left : node->right;
-    }
-}
-
-// Deletes every node of the tree, and with each node what dispose frees.
-template <typename Node, typename Dispose>
-void DeleteTree(Node* root, Dispose dispose)
-{
-    std::vector<Node*> stack;
-    if (root != nullptr)
-        stack.push_back(root);
-    while (!stack.empty()) {
-        Node* node = stack.back();
-        stack.pop_back();
-        if (node->left != nullptr)
-            stack.push_back(node->left);
-        if (node->right != nullptr)
-            stack.push_back(node->right);
-        dispose(node);
-        delete node;
-    }
-}
-
 } // namespace
 
 // --- construction ---
 
 VMemResFile::VMemResFile(Handle image, bool create)
     : fImage(image)
-    , fLoaded(std::make_unique<VChainListOf<MemResRecord*>>())
+    , fIndex(std::make_unique<MemResIndex>())
 {
     if (!create) {
         ReadImage();
@@ -223,15 +147,10 @@ int16_t VMemResFile::Close()
 void VMemResFile::FreeAll()
 {
     ForgetCachedList();
-    fLoaded->RemoveAll(/*keep=*/true);
-    DeleteTree(fTypeRoot, [](MemResTypeNode* type) {
-        DeleteTree(type->ids, [](MemResIdNode* node) {
-            if (node->record->data != nullptr)
-                gMemoryMgr->DisposeHandle(node->record->data);
-            delete node->record;
-        });
-    });
-    fTypeRoot = nullptr;
+    for (auto& [handle, record] : fIndex->byHandle)
+        gMemoryMgr->DisposeHandle(handle);
+    fIndex->byHandle.clear();
+    fIndex->types.clear();
     fTypeCount = 0;
 }
 
@@ -290,7 +209,7 @@ void VMemResFile::ReadImage()
             fImageError = kMemResErrDamaged;
             break;
         }
-        auto* record = new MemResRecord();
+        auto record = std::make_unique<MemResRecord>();
         record->type = ReadU32(entry + 4, swap);
         std::memcpy(record->name, entry + 8, kMemResNameMax + 1);
         if (record->name[0] > kMemResNameMax)
@@ -301,8 +220,7 @@ void VMemResFile::ReadImage()
         record->id = int16_t(swap ? SwapBytes16(id) : id);
         std::memcpy(&record->reserved, entry + 46, 2);
         record->offset = int32_t(dataAt);
-        if (!Insert(record))
-            delete record;
+        Insert(std::move(record));
         at = dataAt + int64_t(PaddedSize(dataSize));
     }
     if (fImageError != 0) {
@@ -315,94 +233,88 @@ void VMemResFile::ReadImage()
     }
 }
 
-// --- trees ---
+// --- index ---
 
-bool VMemResFile::Insert(MemResRecord* record)
+MemResRecord* VMemResFile::Insert(std::unique_ptr<MemResRecord> record)
 {
-    MemResTypeNode** typeLink = TypeLink(&fTypeRoot, record->type);
-    if (*typeLink == nullptr) {
-        auto* type = new MemResTypeNode();
-        type->type = record->type;
-        type->ids = new MemResIdNode();
-        type->ids->record = record;
-        type->count = 1;
-        *typeLink = type;
+    auto [typeAt, newType] = fIndex->types.try_emplace(record->type);
+    MemResType& type = typeAt->second;
+    auto [idAt, newId] = type.ids.try_emplace(record->id);
+    if (!newId)
+        return nullptr;
+    idAt->second = std::move(record);
+    type.byIndex.clear();
+    if (newType)
         ++fTypeCount;
-        fChanged = 1;
-        return true;
-    }
-    MemResIdNode** idLink = IdLink(*typeLink, record->id);
-    if (*idLink != nullptr)
-        return false;
-    *idLink = new MemResIdNode();
-    (*idLink)->record = record;
-    ++(*typeLink)->count;
     fChanged = 1;
-    return true;
+    return idAt->second.get();
 }
 
-MemResTypeNode* VMemResFile::FindType(uint32_t type) const
+MemResType* VMemResFile::FindType(uint32_t type) const
 {
-    MemResTypeNode* root = fTypeRoot;
-    return *TypeLink(&root, type);
+    auto it = fIndex->types.find(type);
+    return it != fIndex->types.end() ? &it->second : nullptr;
 }
 
 MemResRecord* VMemResFile::Find(uint32_t type, int16_t id) const
 {
-    MemResTypeNode* node = FindType(type);
+    MemResType* node = FindType(type);
     if (node == nullptr)
         return nullptr;
-    MemResIdNode* idNode = *IdLink(node, id);
-    return idNode != nullptr ? idNode->record : nullptr;
+    auto it = node->ids.find(id);
+    return it != node->ids.end() ? it->second.get() : nullptr;
 }
 
 MemResRecord* VMemResFile::FindByHandle(Handle resource) const
 {
     if (resource == nullptr)
         return nullptr;
-    VChainIteratorOf<MemResRecord*> it(fLoaded.get());
-    for (MemResRecord* record = it.First(); record != nullptr; record = it.Next())
-        if (record->data == resource)
-            return record;
-    return nullptr;
+    auto it = fIndex->byHandle.find(resource);
+    if (it == fIndex->byHandle.end() || !it->second->inLoadedList)
+        return nullptr;
+    return it->second;
+}
+
+void VMemResFile::SetRecordData(MemResRecord* record, Handle data)
+{
+    if (record->data != nullptr)
+        fIndex->byHandle.erase(record->data);
+    record->data = data;
+    if (data != nullptr)
+        fIndex->byHandle[data] = record;
 }
 
 void VMemResFile::RemoveRecord(MemResRecord* record)
 {
     RemoveFromLoaded(record);
     if (record->data != nullptr) {
-        ForgetCachedListIf(record->data);
-        gMemoryMgr->DisposeHandle(record->data);
+        Handle data = record->data;
+        ForgetCachedListIf(data);
+        SetRecordData(record, nullptr);
+        gMemoryMgr->DisposeHandle(data);
     }
-    MemResTypeNode** typeLink = TypeLink(&fTypeRoot, record->type);
-    if (*typeLink != nullptr) {
-        MemResIdNode** idLink = IdLink(*typeLink, record->id);
-        if (*idLink != nullptr) {
-            Splice(idLink);
-            --(*typeLink)->count;
-        }
-        if ((*typeLink)->ids == nullptr) {
-            Splice(typeLink);
+    auto typeAt = fIndex->types.find(record->type);
+    if (typeAt != fIndex->types.end()) {
+        MemResType& type = typeAt->second;
+        // Erasing destroys the record: nothing may use it afterwards.
+        int16_t id = record->id;
+        type.ids.erase(id);
+        type.byIndex.clear();
+        if (type.ids.empty()) {
+            fIndex->types.erase(typeAt);
             --fTypeCount;
         }
     }
-    delete record;
     fChanged = 1;
 }
 
 void VMemResFile::AddToLoaded(MemResRecord* record)
 {
-    if (record->inLoadedList)
-        return;
-    fLoaded->AddTail(record);
     record->inLoadedList = true;
 }
 
 void VMemResFile::RemoveFromLoaded(MemResRecord* record)
 {
-    if (!record->inLoadedList)
-        return;
-    fLoaded->Remove(record, /*keep=*/true);
     record->inLoadedList = false;
 }
 
@@ -447,9 +359,10 @@ void VMemResFile::DropUse(MemResRecord* record, bool dispose)
         return;
     RemoveFromLoaded(record);
     if (dispose && !(record->flags & kRecordChanged) && record->data != nullptr) {
-        ForgetCachedListIf(record->data);
-        gMemoryMgr->DisposeHandle(record->data);
-        record->data = nullptr;
+        Handle data = record->data;
+        ForgetCachedListIf(data);
+        SetRecordData(record, nullptr);
+        gMemoryMgr->DisposeHandle(data);
         record->flags &= uint8_t(~(kRecordMustCopy | kRecordConverted));
     }
 }
@@ -470,15 +383,19 @@ int16_t VMemResFile::AddResource(uint32_t type, int16_t id, const VString* name,
                                : gMemoryMgr->NewHandleClear(size, 0);
     if (h == nullptr)
         return -1;
-    auto* record = new MemResRecord();
-    record->type = type;
-    record->id = id;
-    StoreName(name, record->name);
-    record->size = size;
-    record->offset = -1;
-    record->data = h;
-    record->flags = kRecordChanged;
-    Insert(record);
+    auto made = std::make_unique<MemResRecord>();
+    made->type = type;
+    made->id = id;
+    StoreName(name, made->name);
+    made->size = size;
+    made->offset = -1;
+    made->flags = kRecordChanged;
+    MemResRecord* record = Insert(std::move(made));
+    if (record == nullptr) {
+        gMemoryMgr->DisposeHandle(h);
+        return -1;
+    }
+    SetRecordData(record, h);
     AddToLoaded(record);
     fChanged = 1;
     return id;
@@ -531,16 +448,18 @@ Handle VMemResFile::GetResource(uint32_t type, int16_t id, bool* wasLoaded)
         return nullptr;
     bool madeHandle = false;
     if (record->data == nullptr) {
-        record->data = gMemoryMgr->NewEmptyHandle();
-        if (record->data == nullptr)
+        Handle fresh = gMemoryMgr->NewEmptyHandle();
+        if (fresh == nullptr)
             return nullptr;
+        SetRecordData(record, fresh);
         record->flags |= kRecordMustCopy;
         madeHandle = true;
     }
     if ((record->flags & kRecordMustCopy) && !LoadFromImage(record)) {
         if (madeHandle) {
-            gMemoryMgr->DisposeHandle(record->data);
-            record->data = nullptr;
+            Handle fresh = record->data;
+            SetRecordData(record, nullptr);
+            gMemoryMgr->DisposeHandle(fresh);
             record->flags &= uint8_t(~kRecordMustCopy);
         }
         return nullptr;
@@ -559,18 +478,15 @@ int16_t VMemResFile::GetResourceID(Handle resource)
 
 MemResRecord* VMemResFile::RecordAt(uint32_t type, int16_t index) const
 {
-    MemResTypeNode* node = fOpen ? FindType(type) : nullptr;
-    if (node == nullptr || index < 1 || index > node->count)
+    MemResType* node = fOpen ? FindType(type) : nullptr;
+    if (node == nullptr || index < 1 || size_t(index) > node->ids.size())
         return nullptr;
-    MemResRecord* found = nullptr;
-    int32_t seen = 0;
-    InOrder(node->ids, /*descending=*/false, [&](MemResIdNode* idNode) {
-        if (++seen < index)
-            return true;
-        found = idNode->record;
-        return false;
-    });
-    return found;
+    if (node->byIndex.empty()) {
+        node->byIndex.reserve(node->ids.size());
+        for (const auto& [id, record] : node->ids)
+            node->byIndex.push_back(record.get());
+    }
+    return node->byIndex[size_t(index - 1)];
 }
 
 int16_t VMemResFile::GetIndResourceID(uint32_t type, int16_t index)
@@ -592,31 +508,26 @@ int16_t VMemResFile::GetIDByName(uint32_t type, const VString* name)
 {
     // An empty name names nothing (it would match every unnamed resource).
     bool named = name != nullptr && name->GetLength() > 0;
-    MemResTypeNode* node = fOpen && named ? FindType(type) : nullptr;
+    MemResType* node = fOpen && named ? FindType(type) : nullptr;
     if (node == nullptr)
         return -1;
     // Names are stored in the Mac character set and compared as such.
-    int16_t found = -1;
     VStr<kMemResNameMax> stored;
-    InOrder(node->ids, /*descending=*/false, [&](MemResIdNode* idNode) {
-        stored.FromMacPString(idNode->record->name);
-        if (stored.CompareText(*name, 0) != 0)
-            return true;
-        found = idNode->record->id;
-        return false;
-    });
-    return found;
+    for (const auto& [id, record] : node->ids) {
+        stored.FromMacPString(record->name);
+        if (stored.CompareText(*name, 0) == 0)
+            return id;
+    }
+    return -1;
 }
 
 VArrayLong* VMemResFile::GetTypes()
 {
-    if (!fOpen || fTypeRoot == nullptr)
+    if (!fOpen || fIndex->types.empty())
         return nullptr;
     auto* types = new VArrayLong(0);
-    InOrder(fTypeRoot, /*descending=*/false, [&](MemResTypeNode* node) {
-        types->AppendLong(int32_t(node->type), /*synchronized=*/false);
-        return true;
-    });
+    for (const auto& [type, node] : fIndex->types)
+        types->AppendLong(int32_t(type), /*synchronized=*/false);
     return types;
 }
 
@@ -624,20 +535,20 @@ int16_t VMemResFile::UniqueID(uint32_t type)
 {
     if (!fOpen)
         return -1;
-    if (fTypeRoot == nullptr)
+    if (fIndex->types.empty())
         return 1;
-    MemResTypeNode* node = FindType(type);
+    MemResType* node = FindType(type);
     if (node == nullptr)
         return int16_t(VSystem::RandomInRange(1, kLastUniqueId));
     // Random draws, as the ids of other files of this kind are made; a type
     // that is nearly full is searched in order instead of drawing forever.
     for (int32_t draw = 0; draw < 4096; ++draw) {
         int16_t id = int16_t(VSystem::RandomInRange(1, kLastUniqueId));
-        if (*IdLink(node, id) == nullptr)
+        if (node->ids.count(id) == 0)
             return id;
     }
     for (int16_t id = 1; id <= kLastUniqueId; ++id)
-        if (*IdLink(node, id) == nullptr)
+        if (node->ids.count(id) == 0)
             return id;
     return -1;
 }
@@ -647,13 +558,12 @@ VArrayString* VMemResFile::GetResourceNames(uint32_t type)
     if (!fOpen)
         return nullptr;
     auto* names = new VArrayString(0);
-    if (MemResTypeNode* node = FindType(type)) {
-        InOrder(node->ids, /*descending=*/false, [&](MemResIdNode* idNode) {
+    if (MemResType* node = FindType(type)) {
+        for (const auto& [id, record] : node->ids) {
             auto* text = new VStr<63>();
-            text->FromMacPString(idNode->record->name);
+            text->FromMacPString(record->name);
             names->AppendStringElement(text, /*synchronized=*/false);
-            return true;
-        });
+        }
     }
     return names;
 }
@@ -663,11 +573,9 @@ VArrayWord* VMemResFile::GetResourceIDs(uint32_t type)
     if (!fOpen)
         return nullptr;
     auto* ids = new VArrayWord(0);
-    if (MemResTypeNode* node = FindType(type)) {
-        InOrder(node->ids, /*descending=*/false, [&](MemResIdNode* idNode) {
-            ids->AppendWord(idNode->record->id, /*synchronized=*/false);
-            return true;
-        });
+    if (MemResType* node = FindType(type)) {
+        for (const auto& [id, record] : node->ids)
+            ids->AppendWord(id, /*synchronized=*/false);
     }
     return ids;
 }
@@ -699,7 +607,7 @@ Handle VMemResFile::DetachResource(Handle resource)
         return gMemoryMgr->CloneHandle(record->data);
     ForgetCachedListIf(record->data);
     Handle detached = record->data;
-    record->data = nullptr;
+    SetRecordData(record, nullptr);
     record->flags &= uint8_t(~(kRecordMustCopy | kRecordConverted));
     return detached;
 }
@@ -723,13 +631,9 @@ int16_t VMemResFile::Update()
 
     // Every record from the highest type down, within it the highest id down.
     std::vector<MemResRecord*> order;
-    InOrder(fTypeRoot, /*descending=*/true, [&](MemResTypeNode* type) {
-        InOrder(type->ids, /*descending=*/true, [&](MemResIdNode* node) {
-            order.push_back(node->record);
-            return true;
-        });
-        return true;
-    });
+    for (auto type = fIndex->types.rbegin(); type != fIndex->types.rend(); ++type)
+        for (auto id = type->second.ids.rbegin(); id != type->second.ids.rend(); ++id)
+            order.push_back(id->second.get());
 
     // The size of each record's data: its handle's when it holds the data,
     // else the size read from the image (whose range is checked again).
@@ -849,10 +753,10 @@ bool VMemResFile::IsOpen() const
 
 int16_t VMemResFile::CountResources(uint32_t type)
 {
-    MemResTypeNode* node = fOpen ? FindType(type) : nullptr;
+    MemResType* node = fOpen ? FindType(type) : nullptr;
     if (node == nullptr)
         return 0;
-    return node->count > INT16_MAX ? INT16_MAX : int16_t(node->count);
+    return node->ids.size() > size_t(INT16_MAX) ? INT16_MAX : int16_t(node->ids.size());
 }
 
 void* VMemResFile::LockResource(Handle resource)

@@ -1,6 +1,7 @@
 // A resource file held as one image in a memory handle that the caller owns
 // ('VRES' images, written in the writer's byte order). The image's index is
-// read at construction into two search trees (types, then ids per type);
+// read at construction into ordered maps (types, then ids per type), so that
+// a lookup by type and id is logarithmic and handles are found by hashing;
 // data is copied out of the image only when a resource is asked for, and a
 // new image, always in host order, replaces the old one when the file is
 // updated. Every count, offset and size read from an image is checked
@@ -12,10 +13,9 @@
 
 #include <memory>
 
-template <typename T>
-class VChainListOf;
+struct MemResIndex;
 struct MemResRecord;
-struct MemResTypeNode;
+struct MemResType;
 
 // The image's signature and version, written as 32-bit integers in the
 // writer's order, and the mark that begins every entry.
@@ -98,15 +98,17 @@ public:
 private:
     void ReadImage();
     void FreeAll();
-    // Takes the record into the trees; false (record not taken) when its id
-    // is already present for its type.
-    bool Insert(MemResRecord* record);
-    MemResTypeNode* FindType(uint32_t type) const;
+    // Takes the record into the index; null (the record is dropped) when its
+    // id is already present for its type, else the record as kept.
+    MemResRecord* Insert(std::unique_ptr<MemResRecord> record);
+    MemResType* FindType(uint32_t type) const;
     MemResRecord* Find(uint32_t type, int16_t id) const;
     // The index-th record (from 1) of the type in ascending id order.
     MemResRecord* RecordAt(uint32_t type, int16_t index) const;
     // The loaded record whose handle this is, or null.
     MemResRecord* FindByHandle(Handle resource) const;
+    // Gives the record its handle (or none), keeping the handle index in step.
+    void SetRecordData(MemResRecord* record, Handle data);
     void RemoveRecord(MemResRecord* record);
     // Copies the record's data out of the image into its handle.
     bool LoadFromImage(MemResRecord* record);
@@ -119,14 +121,13 @@ private:
     void ConvertIn(uint32_t type, uint32_t size, void* data) const;
 
     Handle fImage = nullptr;
-    std::unique_ptr<VChainListOf<MemResRecord*>> fLoaded;
+    std::unique_ptr<MemResIndex> fIndex;
     uint8_t fOpen = 0;
     uint8_t fChanged = 0;
     uint8_t fOtherOrder = 0;
     uint32_t fSignature = 0;
     uint32_t fVersion = 0;
     uint32_t fCount = 0;
-    MemResTypeNode* fTypeRoot = nullptr;
     int16_t fTypeCount = 0;
     int16_t fImageError = 0;
 };

@@ -21,6 +21,13 @@
 // TbCloseResFile write the file to a temporary file beside it and rename that
 // into place. 'STR#' counts are kept in host order in memory, as every
 // program-side reader expects.
+//
+// Each open file indexes its entries by (type, id), by (type, name) and by
+// type, every list in file order, so that a lookup costs a hash probe per
+// file of the chain and still answers the first match in file order, as a
+// scan of the file would. Entries carry a sequence number that grows along
+// the file's order; every change of an entry's file, id or name goes through
+// IndexEntry and UnindexEntry, which keep the three indexes in step.
 #include "platform/toolbox/TbResources.h"
 
 #include "platform/toolbox/TbFileReplace.h"
@@ -58,7 +65,11 @@ struct ResEntry {
     std::vector<uint8_t> stored;      // the bytes as the file holds them
     Handle handle = nullptr;          // the loaded data, owned by the file
     int16_t fileRef = 0;
+    uint64_t seq = 0;                 // grows along the file's order
 };
+
+// Entries in file order (ascending sequence numbers).
+using EntryList = std::vector<ResEntry*>;
 
 struct ResFile {
     int16_t refNum = 0;
@@ -67,6 +78,10 @@ struct ResFile {
     bool dirty = false;
     TbResConverter converter = nullptr;
     std::vector<std::unique_ptr<ResEntry>> entries;
+    uint64_t nextSeq = 0;
+    std::unordered_map<uint64_t, EntryList> byId;        // IdKey(type, id)
+    std::unordered_map<std::string, EntryList> byName;   // NameKey(type, name), named entries only
+    std::unordered_map<uint32_t, EntryList> byType;
 };
 
 std::vector<std::unique_ptr<ResFile>> sFiles;     // in opening order
@@ -128,6 +143,81 @@ bool HostIsLittleEndian()
     return *reinterpret_cast<const uint8_t*>(&probe) == 1;
 }
 
+// --- entry indexes ---
+
+uint64_t IdKey(uint32_t type, int16_t id)
+{
+    return (uint64_t(type) << 16) | uint16_t(id);
+}
+
+std::string NameKey(uint32_t type, const char* name, size_t length)
+{
+    std::string key(4 + length, '\0');
+    std::memcpy(key.data(), &type, 4);
+    std::memcpy(key.data() + 4, name, length);
+    return key;
+}
+
+bool BySeq(const ResEntry* a, const ResEntry* b)
+{
+    return a->seq < b->seq;
+}
+
+void AddToList(EntryList& list, ResEntry* entry)
+{
+    if (list.empty() || list.back()->seq < entry->seq)
+        list.push_back(entry);
+    else
+        list.insert(std::upper_bound(list.begin(), list.end(), entry, BySeq), entry);
+}
+
+// Removes the entry from the list; drops the list from its index when empty.
+template <typename Index, typename Key>
+void RemoveFromList(Index& index, const Key& key, ResEntry* entry)
+{
+    auto it = index.find(key);
+    if (it == index.end())
+        return;
+    EntryList& list = it->second;
+    auto at = std::lower_bound(list.begin(), list.end(), entry, BySeq);
+    if (at != list.end() && *at == entry)
+        list.erase(at);
+    if (list.empty())
+        index.erase(it);
+}
+
+void IndexEntry(ResFile& file, ResEntry* entry)
+{
+    AddToList(file.byId[IdKey(entry->type, entry->id)], entry);
+    AddToList(file.byType[entry->type], entry);
+    if (entry->hasName)
+        AddToList(file.byName[NameKey(entry->type, entry->name.data(), entry->name.size())], entry);
+}
+
+void UnindexEntry(ResFile& file, ResEntry* entry)
+{
+    RemoveFromList(file.byId, IdKey(entry->type, entry->id), entry);
+    RemoveFromList(file.byType, entry->type, entry);
+    if (entry->hasName)
+        RemoveFromList(file.byName, NameKey(entry->type, entry->name.data(), entry->name.size()), entry);
+}
+
+// Takes the entry in at the end of the file's order.
+ResEntry* AppendEntry(ResFile& file, std::unique_ptr<ResEntry> entry)
+{
+    entry->seq = file.nextSeq++;
+    ResEntry* kept = entry.get();
+    file.entries.push_back(std::move(entry));
+    IndexEntry(file, kept);
+    return kept;
+}
+
+const EntryList* ListOf(const ResFile& file, uint64_t idKey)
+{
+    auto it = file.byId.find(idKey);
+    return it != file.byId.end() ? &it->second : nullptr;
+}
+
 // --- open files ---
 
 void OnResourceHandleDisposed(Handle h);
@@ -156,23 +246,31 @@ int IndexOfFile(int16_t refNum)
     return -1;
 }
 
-// The chain searched by the whole-chain calls: the current file, then every
-// file opened before it.
-std::vector<ResFile*> Chain()
+// The files a lookup searches, as positions in sFiles from first down to
+// last: the whole chain (the current file, then every file opened before
+// it) or the current file alone. Empty when no file is current.
+struct Scope {
+    int first;
+    int last;
+
+    template <typename Visit>
+    void ForEach(Visit visit) const
+    {
+        for (int i = first; i >= last && i >= 0; --i)
+            if (!visit(*sFiles[size_t(i)]))
+                return;
+    }
+};
+
+Scope Chain()
 {
-    std::vector<ResFile*> chain;
-    int start = IndexOfFile(sCurrent);
-    for (int i = start; i >= 0; --i)
-        chain.push_back(sFiles[size_t(i)].get());
-    return chain;
+    return {IndexOfFile(sCurrent), 0};
 }
 
-std::vector<ResFile*> CurrentOnly()
+Scope CurrentOnly()
 {
-    std::vector<ResFile*> only;
-    if (ResFile* f = FindFile(sCurrent))
-        only.push_back(f);
-    return only;
+    int current = IndexOfFile(sCurrent);
+    return {current, current};
 }
 
 // Parses a file image; false when any offset or count leaves the image.
@@ -228,18 +326,24 @@ bool ParseImage(const std::vector<uint8_t>& image, ResFile& file)
             const uint8_t* bytes = p + dataOffset + dataAt + 4;
             entry->stored.assign(bytes, bytes + length);
             entry->fileRef = file.refNum;
-            file.entries.push_back(std::move(entry));
+            AppendEntry(file, std::move(entry));
         }
     }
     return true;
 }
 
+// The file's types in order of their first entry.
 std::vector<uint32_t> TypesOf(const ResFile& file)
 {
+    std::vector<std::pair<uint64_t, uint32_t>> firsts;
+    firsts.reserve(file.byType.size());
+    for (const auto& [type, list] : file.byType)
+        firsts.emplace_back(list.front()->seq, type);
+    std::sort(firsts.begin(), firsts.end());
     std::vector<uint32_t> types;
-    for (const auto& e : file.entries)
-        if (std::find(types.begin(), types.end(), e->type) == types.end())
-            types.push_back(e->type);
+    types.reserve(firsts.size());
+    for (const auto& first : firsts)
+        types.push_back(first.second);
     return types;
 }
 
@@ -487,63 +591,111 @@ Handle HandleOf(ResFile& file, ResEntry& entry)
     return entry.handle;
 }
 
-template <typename Match>
-Handle Lookup(const std::vector<ResFile*>& files, Match match)
+// The first entry, in chain order, of the list that find answers per file.
+template <typename Find>
+Handle Lookup(Scope scope, Find find)
 {
-    for (ResFile* f : files)
-        for (auto& e : f->entries)
-            if (match(*e))
-                return HandleOf(*f, *e);
-    sResError = kTbResNotFound;
-    return nullptr;
-}
-
-Handle ByIndex(const std::vector<ResFile*>& files, uint32_t type, int16_t index)
-{
-    int16_t seen = 0;
-    if (index >= 1) {
-        for (ResFile* f : files)
-            for (auto& e : f->entries)
-                if (e->type == type && ++seen == index)
-                    return HandleOf(*f, *e);
+    ResFile* file = nullptr;
+    ResEntry* entry = nullptr;
+    scope.ForEach([&](ResFile& f) {
+        const EntryList* list = find(f);
+        if (list == nullptr || list->empty())
+            return true;
+        file = &f;
+        entry = list->front();
+        return false;
+    });
+    if (entry == nullptr) {
+        sResError = kTbResNotFound;
+        return nullptr;
     }
-    sResError = kTbResNotFound;
-    return nullptr;
+    return HandleOf(*file, *entry);
 }
 
-int16_t Count(const std::vector<ResFile*>& files, uint32_t type)
+Handle ById(Scope scope, uint32_t type, int16_t id)
 {
-    int32_t n = 0;
-    for (ResFile* f : files)
-        for (auto& e : f->entries)
-            n += e->type == type;
-    sResError = kTbNoErr;
-    return int16_t(std::min<int32_t>(n, INT16_MAX));
+    uint64_t key = IdKey(type, id);
+    return Lookup(scope, [key](const ResFile& f) { return ListOf(f, key); });
 }
 
-std::vector<uint32_t> TypesIn(const std::vector<ResFile*>& files)
+Handle ByName(Scope scope, uint32_t type, const unsigned char* name)
+{
+    if (name == nullptr) {
+        sResError = kTbResNotFound;
+        return nullptr;
+    }
+    std::string key = NameKey(type, reinterpret_cast<const char*>(name + 1), name[0]);
+    return Lookup(scope, [&key](const ResFile& f) -> const EntryList* {
+        auto it = f.byName.find(key);
+        return it != f.byName.end() ? &it->second : nullptr;
+    });
+}
+
+const EntryList* TypeListOf(const ResFile& file, uint32_t type)
+{
+    auto it = file.byType.find(type);
+    return it != file.byType.end() ? &it->second : nullptr;
+}
+
+Handle ByIndex(Scope scope, uint32_t type, int16_t index)
+{
+    ResFile* file = nullptr;
+    ResEntry* entry = nullptr;
+    if (index >= 1) {
+        size_t remaining = size_t(index);
+        scope.ForEach([&](ResFile& f) {
+            const EntryList* list = TypeListOf(f, type);
+            size_t count = list != nullptr ? list->size() : 0;
+            if (remaining > count) {
+                remaining -= count;
+                return true;
+            }
+            file = &f;
+            entry = (*list)[remaining - 1];
+            return false;
+        });
+    }
+    if (entry == nullptr) {
+        sResError = kTbResNotFound;
+        return nullptr;
+    }
+    return HandleOf(*file, *entry);
+}
+
+int16_t Count(Scope scope, uint32_t type)
+{
+    size_t n = 0;
+    scope.ForEach([&](const ResFile& f) {
+        const EntryList* list = TypeListOf(f, type);
+        n += list != nullptr ? list->size() : 0;
+        return true;
+    });
+    sResError = kTbNoErr;
+    return int16_t(std::min<size_t>(n, INT16_MAX));
+}
+
+std::vector<uint32_t> TypesIn(Scope scope)
 {
     std::vector<uint32_t> types;
-    for (ResFile* f : files)
-        for (uint32_t t : TypesOf(*f))
+    scope.ForEach([&](const ResFile& f) {
+        for (uint32_t t : TypesOf(f))
             if (std::find(types.begin(), types.end(), t) == types.end())
                 types.push_back(t);
+        return true;
+    });
     return types;
 }
 
-bool SameName(const ResEntry& e, const unsigned char* name)
-{
-    return name != nullptr && e.hasName && e.name.size() == name[0]
-        && std::memcmp(e.name.data(), name + 1, name[0]) == 0;
-}
-
-int16_t Unique(const std::vector<ResFile*>& files, uint32_t type)
+int16_t Unique(Scope scope, uint32_t type)
 {
     for (int32_t id = kFirstUniqueID; id <= INT16_MAX; ++id) {
+        uint64_t key = IdKey(type, int16_t(id));
         bool used = false;
-        for (ResFile* f : files)
-            for (auto& e : f->entries)
-                used = used || (e->type == type && e->id == id);
+        scope.ForEach([&](const ResFile& f) {
+            const EntryList* list = ListOf(f, key);
+            used = list != nullptr && !list->empty();
+            return !used;
+        });
         if (!used)
             return int16_t(id);
     }
@@ -586,8 +738,12 @@ bool RemoveEntry(ResEntry* entry)
     if (file == nullptr)
         return false;
     ForgetHandle(*entry);
+    UnindexEntry(*file, entry);
     auto& v = file->entries;
-    v.erase(std::remove_if(v.begin(), v.end(), [entry](const auto& e) { return e.get() == entry; }), v.end());
+    auto at = std::lower_bound(v.begin(), v.end(), entry->seq,
+        [](const std::unique_ptr<ResEntry>& e, uint64_t seq) { return e->seq < seq; });
+    if (at != v.end() && at->get() == entry)
+        v.erase(at);
     file->dirty = true;
     return true;
 }
@@ -732,22 +888,22 @@ int16_t TbHomeResFile(Handle resource)
 
 Handle TbGetResource(uint32_t type, int16_t id)
 {
-    return Lookup(Chain(), [&](const ResEntry& e) { return e.type == type && e.id == id; });
+    return ById(Chain(), type, id);
 }
 
 Handle TbGet1Resource(uint32_t type, int16_t id)
 {
-    return Lookup(CurrentOnly(), [&](const ResEntry& e) { return e.type == type && e.id == id; });
+    return ById(CurrentOnly(), type, id);
 }
 
 Handle TbGetNamedResource(uint32_t type, const unsigned char* name)
 {
-    return Lookup(Chain(), [&](const ResEntry& e) { return e.type == type && SameName(e, name); });
+    return ByName(Chain(), type, name);
 }
 
 Handle TbGet1NamedResource(uint32_t type, const unsigned char* name)
 {
-    return Lookup(CurrentOnly(), [&](const ResEntry& e) { return e.type == type && SameName(e, name); });
+    return ByName(CurrentOnly(), type, name);
 }
 
 Handle TbGetIndexedResource(uint32_t type, int16_t index)
@@ -844,6 +1000,11 @@ void TbSetResInfo(Handle resource, int16_t id, const unsigned char* name)
         return;
     }
     ResFile* f = FindFile(e->fileRef);
+    // The entry leaves the indexes while its id and name change and comes
+    // back under the ones it keeps.
+    if (f != nullptr)
+        UnindexEntry(*f, e);
+    OSErr err = kTbNoErr;
     if (name != nullptr) {
         bool hadName = e->hasName;
         std::string oldName = e->name;
@@ -852,14 +1013,17 @@ void TbSetResInfo(Handle resource, int16_t id, const unsigned char* name)
         if (f != nullptr && !FitsFormat(*f)) {
             e->hasName = hadName;
             e->name = oldName;
-            sResError = kTbResFileFullErr;
-            return;
+            err = kTbResFileFullErr;
         }
     }
-    e->id = id;
-    if (f != nullptr)
-        f->dirty = true;
-    sResError = kTbNoErr;
+    if (err == kTbNoErr)
+        e->id = id;
+    if (f != nullptr) {
+        IndexEntry(*f, e);
+        if (err == kTbNoErr)
+            f->dirty = true;
+    }
+    sResError = err;
 }
 
 int16_t TbGetResAttrs(Handle resource)
@@ -955,8 +1119,7 @@ void TbAddResource(Handle data, uint32_t type, int16_t id, const unsigned char* 
         return;
     }
     TbSetHandleState(data, int8_t(TbGetHandleState(data) | kTbHandleResource));
-    sByHandle[data] = entry.get();
-    file->entries.push_back(std::move(entry));
+    sByHandle[data] = AppendEntry(*file, std::move(entry));
     file->dirty = true;
     sResError = kTbNoErr;
 }

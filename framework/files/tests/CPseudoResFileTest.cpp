@@ -971,3 +971,133 @@ TEST_F(CPseudoResFileTest, FileWhoseBitmapFreesItsOwnAreasIsRefused)
         EXPECT_TRUE(ReadFile("found") == bytes) << name << ": nothing written";
     }
 }
+
+// --- lookups after changes to the map ---
+
+namespace {
+
+// The entry a scan of the map in order finds: what FindEntry must answer.
+std::pair<int16_t, int16_t> ScanFor(CPseudoResFile* file, uint32_t type, int16_t id, bool includeScrambled)
+{
+    for (int16_t t = 1; t <= file->CountTypes(); ++t) {
+        if (file->TypeAt(t) != type)
+            continue;
+        for (int16_t e = 1; e <= file->CountEntriesAt(t); ++e) {
+            const PseudoResEntry* entry = file->EntryAt(t, e);
+            if (entry->id == id && (includeScrambled || (entry->attributes & kPseudoAttrScrambled) == 0))
+                return {t, e};
+        }
+        break;
+    }
+    return {0, 0};
+}
+
+void ExpectLookupsMatchAScan(CPseudoResFile* file, const std::vector<uint32_t>& types, int16_t lastId)
+{
+    for (uint32_t type : types) {
+        for (int16_t id = -1; id <= lastId; ++id) {
+            for (bool includeScrambled : {false, true}) {
+                std::pair<int16_t, int16_t> found{0, 0};
+                if (!file->FindEntry(type, id, &found.first, &found.second, includeScrambled))
+                    found = {0, 0};
+                EXPECT_EQ(found, ScanFor(file, type, id, includeScrambled))
+                    << "type " << type << " id " << id << (includeScrambled ? " with scrambled" : "");
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(CPseudoResFileTest, LookupsFollowAddsAndRemovals)
+{
+    constexpr uint32_t kData = FourCC("DATA");
+    constexpr uint32_t kPict = FourCC("PICT");
+    CPseudoResFile* file = NewFile();
+    struct Step {
+        const char* what;
+        char op;          // a: add, r: remove the id, t: remove the whole type
+        uint32_t type;
+        int16_t id;
+    };
+    const Step steps[] = {
+        {"add text 5", 'a', kText, 5},
+        {"add text 3", 'a', kText, 3},
+        {"add data 7", 'a', kData, 7},
+        {"add text 9", 'a', kText, 9},
+        {"add text 1", 'a', kText, 1},
+        {"add picture 2", 'a', kPict, 2},
+        {"remove text 3 from the middle", 'r', kText, 3},
+        {"add text 3 again, at the end", 'a', kText, 3},
+        {"remove text 5, the first", 'r', kText, 5},
+        {"remove data 7: its block goes, later blocks move", 'r', kData, 7},
+        {"add data 4: a new block", 'a', kData, 4},
+        {"add picture 8 to a moved block", 'a', kPict, 8},
+        {"remove every text", 't', kText, 0},
+        {"add text 6", 'a', kText, 6},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.op == 'a') {
+            Add(file, step.type, step.id, "#" + std::to_string(step.id));
+        } else if (step.op == 'r') {
+            ASSERT_TRUE(file->RemoveResourceID(step.type, step.id, true));
+        } else {
+            ASSERT_TRUE(file->RemoveAllOfType(step.type));
+        }
+        ExpectLookupsMatchAScan(file, {kText, kData, kPict, kLong}, 10);
+        if (step.op == 'a')
+            EXPECT_EQ(TextOf(file->GetResource(step.type, step.id, true)), "#" + std::to_string(step.id));
+        else
+            EXPECT_EQ(file->GetResource(step.type, step.id, true), nullptr);
+    }
+    ClosePseudoResFile(file, true);
+
+    file = OpenFile();
+    ASSERT_NE(file, nullptr);
+    ExpectLookupsMatchAScan(file, {kText, kData, kPict, kLong}, 10);
+    EXPECT_EQ(TextOf(file->GetResource(kPict, 8, true)), "#8");
+    ClosePseudoResFile(file, false);
+}
+
+TEST_F(CPseudoResFileTest, DuplicateIDsAreFoundInMapOrder)
+{
+    CPseudoResFile* file = NewFile();
+    Add(file, kText, 1, "one");
+    Add(file, kText, 2, "two");
+    Add(file, kText, 3, "three");
+    Handle h = file->GetResource(kText, 3, true);
+    ASSERT_TRUE(file->SetEntryState(h, kPseudoStateScramblePlain));
+    ClosePseudoResFile(file, true);
+    // Entries two and three become further entries of id 1; the third is
+    // scrambled.
+    std::string bytes = ReadFile("res");
+    std::vector<DiskEntry> entries = DiskEntries(bytes);
+    Put16(bytes, entries[1].at + 14, 1);
+    Put16(bytes, entries[2].at + 14, 1);
+    WriteFile("res", bytes);
+
+    file = OpenFile();
+    ASSERT_NE(file, nullptr);
+    struct Row {
+        const char* what;
+        std::string plain;       // the first entry of id 1, scrambled ones left out
+        std::string any;         // the first entry of id 1
+    };
+    const Row rows[] = {
+        {"as read", "one", "one"},
+        {"the first removed", "two", "two"},
+        {"the second removed", "", "three"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (&row != &rows[0]) {
+            ASSERT_TRUE(file->RemoveResourceID(kText, 1, true));
+        }
+        ExpectLookupsMatchAScan(file, {kText}, 3);
+        Handle plain = file->GetResource(kText, 1, false);
+        EXPECT_EQ(plain != nullptr ? TextOf(plain) : "", row.plain);
+        EXPECT_EQ(TextOf(file->GetResource(kText, 1, true)), row.any);
+    }
+    ClosePseudoResFile(file, false);
+}

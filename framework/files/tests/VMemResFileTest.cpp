@@ -622,3 +622,73 @@ TEST_F(VMemResFileTest, StringReadersWork)
 }
 
 } // namespace
+
+// --- the index after changes ---
+
+TEST_F(VMemResFileTest, IndexedAccessFollowsAddsAndRemovals)
+{
+    VMemResFile& file = Create();
+    // Each step changes the file, then indexed access must list the ids in
+    // ascending order, as the id list does.
+    struct Step {
+        const char* what;
+        bool add;
+        int16_t id;
+        std::vector<int32_t> expected;
+    };
+    const Step steps[] = {
+        {"add 5", true, 5, {5}},
+        {"add -3", true, -3, {-3, 5}},
+        {"add 9", true, 9, {-3, 5, 9}},
+        {"add 1", true, 1, {-3, 1, 5, 9}},
+        {"remove 5", false, 5, {-3, 1, 9}},
+        {"add 7", true, 7, {-3, 1, 7, 9}},
+        {"remove -3", false, -3, {1, 7, 9}},
+        {"remove 9", false, 9, {1, 7}},
+        {"add 32000", true, 32000, {1, 7, 32000}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.add) {
+            ASSERT_EQ(file.AddResource(kData, step.id, nullptr, "x", 1), step.id);
+        } else {
+            ASSERT_TRUE(file.RemoveResource(kData, step.id));
+        }
+        std::vector<int32_t> indexed;
+        for (int16_t i = 1; i <= file.CountResources(kData); ++i)
+            indexed.push_back(file.GetIndResourceID(kData, i));
+        EXPECT_EQ(indexed, step.expected);
+        EXPECT_EQ(file.GetIndResourceID(kData, int16_t(step.expected.size() + 1)), -1);
+        std::unique_ptr<VArrayWord> ids(file.GetResourceIDs(kData));
+        EXPECT_EQ(Items(ids.get()), step.expected);
+        for (int32_t id : step.expected)
+            EXPECT_TRUE(file.ResourceExists(kData, int16_t(id))) << id;
+        EXPECT_EQ(file.ResourceExists(kData, step.id), step.add);
+    }
+}
+
+TEST_F(VMemResFileTest, HandlesAreFoundWhileTheFileHoldsThem)
+{
+    VMemResFile& file = Open(ImageOf({{kData, 1, "", "abcd"}, {kData, 2, "", "efgh"}}));
+    // Detached while still in use twice: the next get makes a new handle,
+    // which is the file's; the detached one is not.
+    Handle first = file.GetResource(kData, 1, nullptr);
+    EXPECT_EQ(file.GetResource(kData, 1, nullptr), first);
+    Handle detached = file.DetachResource(first);
+    ASSERT_EQ(detached, first);
+    EXPECT_EQ(file.GetResourceID(detached), -1);
+    Handle again = file.GetResource(kData, 1, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(file.GetResourceID(again), 1);
+    EXPECT_EQ(BytesOf(again), "abcd");
+    gMemoryMgr->DisposeHandle(detached);
+
+    // Released to no use: the handle is gone; a removed resource's too.
+    Handle second = file.GetResource(kData, 2, nullptr);
+    EXPECT_EQ(file.GetResourceID(second), 2);
+    file.ReleaseResource(second);
+    EXPECT_EQ(file.GetResourceID(second), -1);
+    EXPECT_TRUE(file.RemoveResource(kData, 1));
+    EXPECT_EQ(file.GetResourceID(again), -1);
+    EXPECT_EQ(DataOf(kData, 2), "efgh");
+}

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -498,6 +499,108 @@ TEST(TbResourcesTest, KilledWriterLeavesOldOrNewFile)
     for (const auto& item : std::filesystem::directory_iterator(target.parent_path()))
         if (item.path().filename().string().rfind(target.filename().string() + ".", 0) == 0)
             std::filesystem::remove(item.path());
+}
+
+// What a lookup answers: the text of the resource found, "" when none.
+std::string Found(Handle h)
+{
+    return h != nullptr ? Text(h) : "";
+}
+
+TEST(TbResourcesTest, LookupsFollowAddsRemovalsRenumberingAndRenaming)
+{
+    const unsigned char kShared[] = "\x06Shared";
+    const unsigned char kOther[] = "\x05Other";
+    std::string olderPath = TempPath("index-older");
+    std::string newerPath = TempPath("index-newer");
+    std::remove(olderPath.c_str());
+    std::remove(newerPath.c_str());
+    TbCreateResFile(olderPath.c_str());
+    TbCreateResFile(newerPath.c_str());
+    int16_t older = TbOpenResFile(olderPath.c_str());
+    TbAddResource(HandleOf("a128"), kTypeText, 128, nullptr);
+    TbAddResource(HandleOf("a129"), kTypeText, 129, kShared);
+    int16_t newer = TbOpenResFile(newerPath.c_str());
+    TbAddResource(HandleOf("b129"), kTypeText, 129, nullptr);
+    TbAddResource(HandleOf("b130"), kTypeText, 130, kShared);
+    ASSERT_EQ(TbCurResFile(), newer);
+
+    // One change per step, then every lookup of the table: by id and by
+    // name over the chain (newer file first) and in the current file, and
+    // by index over the chain ("" where nothing is found).
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::string byId[4];           // ids 128..131 over the chain
+        std::string currentById[4];    // ids 128..131 in the current file
+        std::string shared;            // named "Shared" over the chain
+        std::string other;             // named "Other" over the chain
+        std::string indexed[5];        // index 1..5 over the chain
+    };
+    const Step steps[] = {
+        {"as written", [] {},
+            {"a128", "b129", "b130", ""}, {"", "b129", "b130", ""}, "b130", "",
+            {"b129", "b130", "a128", "a129", ""}},
+        {"renumber and rename b130",
+            [&] { TbSetResInfo(TbGet1Resource(kTypeText, 130), 131, kOther); },
+            {"a128", "b129", "", "b130"}, {"", "b129", "", "b130"}, "a129", "b130",
+            {"b129", "b130", "a128", "a129", ""}},
+        {"remove b129",
+            [&] {
+                Handle h = TbGet1Resource(kTypeText, 129);
+                TbRemoveResource(h);
+                TbDisposeHandle(h);
+            },
+            {"a128", "a129", "", "b130"}, {"", "", "", "b130"}, "a129", "b130",
+            {"b130", "a128", "a129", "", ""}},
+        {"add b128", [] { TbAddResource(HandleOf("b128"), kTypeText, 128, nullptr); },
+            {"b128", "a129", "", "b130"}, {"b128", "", "", "b130"}, "a129", "b130",
+            {"b130", "b128", "a128", "a129", ""}},
+        {"renumber b128 to 131, after b130 in file order",
+            [&] { TbSetResInfo(TbGet1Resource(kTypeText, 128), 131, nullptr); },
+            {"a128", "a129", "", "b130"}, {"", "", "", "b130"}, "a129", "b130",
+            {"b130", "b128", "a128", "a129", ""}},
+        {"rename b128 to Shared",
+            [&] { TbSetResInfo(TbGet1IndexedResource(kTypeText, 2), 131, kShared); },
+            {"a128", "a129", "", "b130"}, {"", "", "", "b130"}, "b128", "b130",
+            {"b130", "b128", "a128", "a129", ""}},
+        {"delete b130",
+            [&] { TbDeleteResource(TbGet1Resource(kTypeText, 131)); },
+            {"a128", "a129", "", "b128"}, {"", "", "", "b128"}, "b128", "",
+            {"b128", "a128", "a129", "", ""}},
+        {"write, close and reopen the newer file",
+            [&] {
+                TbCloseResFile(newer);
+                newer = TbOpenResFile(newerPath.c_str());
+            },
+            {"a128", "a129", "", "b128"}, {"", "", "", "b128"}, "b128", "",
+            {"b128", "a128", "a129", "", ""}},
+        {"use the older file", [&] { TbUseResFile(older); },
+            {"a128", "a129", "", ""}, {"a128", "a129", "", ""}, "a129", "",
+            {"a128", "a129", "", "", ""}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        ASSERT_EQ(TbResError(), kTbNoErr);
+        for (int16_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(Found(TbGetResource(kTypeText, int16_t(128 + i))), step.byId[i]) << "id " << 128 + i;
+            EXPECT_EQ(Found(TbGet1Resource(kTypeText, int16_t(128 + i))), step.currentById[i])
+                << "current file, id " << 128 + i;
+        }
+        EXPECT_EQ(Found(TbGetNamedResource(kTypeText, kShared)), step.shared);
+        EXPECT_EQ(Found(TbGetNamedResource(kTypeText, kOther)), step.other);
+        int16_t count = 0;
+        for (int16_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(Found(TbGetIndexedResource(kTypeText, int16_t(i + 1))), step.indexed[i]) << "index " << i + 1;
+            count = int16_t(count + (step.indexed[i].empty() ? 0 : 1));
+        }
+        EXPECT_EQ(TbCountResources(kTypeText), count);
+    }
+    TbCloseResFile(newer);
+    TbCloseResFile(older);
+    std::remove(olderPath.c_str());
+    std::remove(newerPath.c_str());
 }
 
 } // namespace
