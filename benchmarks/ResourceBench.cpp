@@ -2,9 +2,11 @@
 // of 1,000, 10,000 and 50,000 resources of 100 bytes written by the
 // program's own writers. No outside library does this job; the goal is
 // under 1 us per lookup at 50,000 resources.
-//   BM_ResourceLookup_Toolbox: the toolbox resource file, opened on top of
+//   BM_ResourceLookup_Toolbox: toolbox resource files, opened on top of
 //     the program's resource file and searched through the chain
-//     (TbGetResource), as the program looks resources up.
+//     (TbGetResource), as the program looks resources up. The format's
+//     16-bit map offsets hold about 5,400 references per file, so larger
+//     sets are spread over a chain of files of 5,000 each.
 //   BM_ResourceLookup_Pseudo: the pseudo resource file through the pseudo
 //     resource manager's chain (PseudoGetResource).
 //   BM_ResourceLookup_Memory: the memory resource image (VMemResFile).
@@ -20,9 +22,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,23 +69,22 @@ std::string PathOf(const char* kind, int32_t count)
     return bench::ScratchFolder() + "/" + kind + "-" + std::to_string(count);
 }
 
-// --- toolbox resource file ---
+// --- toolbox resource files ---
 
-// Written once per size by the toolbox writer; empty when it failed.
-std::string ToolboxFile(int32_t count)
+constexpr int32_t kToolboxPerFile = 5000;
+
+// Resources first to first + count - 1, written by the toolbox writer; false
+// when it failed.
+bool WriteToolboxFile(const std::string& path, int32_t first, int32_t count)
 {
-    static std::map<int32_t, std::string> made;
-    auto it = made.find(count);
-    if (it != made.end())
-        return it->second;
-    std::string path = PathOf("toolbox", count);
     int16_t previous = TbCurResFile();
+    std::remove(path.c_str());
     TbCreateResFile(path.c_str());
     int16_t refNum = TbOpenResFile(path.c_str());
     if (refNum == -1)
-        return made[count] = "";
+        return false;
     bool ok = true;
-    for (int32_t i = 0; i < count && ok; ++i) {
+    for (int32_t i = first; i < first + count && ok; ++i) {
         Handle h = TbNewHandle(kDataSize);
         ok = h != nullptr;
         if (ok) {
@@ -93,17 +97,47 @@ std::string ToolboxFile(int32_t count)
     TbCloseResFile(refNum);
     ok = ok && TbResError() == kTbNoErr;
     TbUseResFile(previous);
-    return made[count] = ok ? path : "";
+    return ok;
+}
+
+// The files of one size, written once, in chain order from the oldest;
+// empty when one failed.
+std::vector<std::string> ToolboxFiles(int32_t count)
+{
+    static std::map<int32_t, std::vector<std::string>> made;
+    auto it = made.find(count);
+    if (it != made.end())
+        return it->second;
+    std::vector<std::string> paths;
+    for (int32_t first = 0; first < count; first += kToolboxPerFile) {
+        std::string path = PathOf("toolbox", count) + "-" + std::to_string(first / kToolboxPerFile);
+        if (!WriteToolboxFile(path, first, std::min(kToolboxPerFile, count - first)))
+            return made[count] = {};
+        paths.push_back(path);
+    }
+    return made[count] = paths;
 }
 
 void BM_ResourceLookup_Toolbox(benchmark::State& state)
 {
     const int32_t count = int32_t(state.range(0));
-    std::string path = ToolboxFile(count);
+    std::vector<std::string> paths = ToolboxFiles(count);
     int16_t previous = TbCurResFile();
-    int16_t refNum = path.empty() ? -1 : TbOpenResFile(path.c_str());
-    if (refNum == -1) {
-        state.SkipWithError("the toolbox resource file could not be written or opened");
+    std::vector<int16_t> refNums;
+    for (const std::string& path : paths) {
+        int16_t refNum = TbOpenResFile(path.c_str());
+        if (refNum == -1)
+            break;
+        refNums.push_back(refNum);
+    }
+    auto closeAll = [&] {
+        for (auto it = refNums.rbegin(); it != refNums.rend(); ++it)
+            TbCloseResFile(*it);
+        TbUseResFile(previous);
+    };
+    if (paths.empty() || refNums.size() != paths.size()) {
+        closeAll();
+        state.SkipWithError("the toolbox resource files could not be written or opened");
         return;
     }
     bool found = true;
@@ -115,8 +149,7 @@ void BM_ResourceLookup_Toolbox(benchmark::State& state)
             benchmark::DoNotOptimize(h);
         }
     }
-    TbCloseResFile(refNum);
-    TbUseResFile(previous);
+    closeAll();
     if (!found)
         state.SkipWithError("a resource was not found");
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
@@ -127,7 +160,9 @@ void BM_ResourceLookup_Toolbox(benchmark::State& state)
 TbFSSpec SpecOf(const std::string& path)
 {
     TbFSSpec spec{};
-    TbNativePathToFSSpec(path.c_str(), &spec);
+    // A path that gives no spec leaves it empty: creating or opening fails.
+    if (TbNativePathToFSSpec(path.c_str(), &spec) != 0)
+        spec = TbFSSpec{};
     return spec;
 }
 
