@@ -10,8 +10,9 @@
 //   BM_ResourceLookup_Pseudo: the pseudo resource file through the pseudo
 //     resource manager's chain (PseudoGetResource).
 //   BM_ResourceLookup_Memory: the memory resource image (VMemResFile).
-// Each iteration looks up every resource once; the handles stay loaded, as
-// the files keep them, so the sweeps after the first measure the search.
+// Each iteration looks up every resource once. A first, untimed sweep loads
+// every resource's data; the handles stay loaded, as the files keep them,
+// so the timed sweeps measure the search alone.
 #include "benchmarks/BenchSupport.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/files/PseudoResManager.h"
@@ -140,15 +141,19 @@ void BM_ResourceLookup_Toolbox(benchmark::State& state)
         state.SkipWithError("the toolbox resource files could not be written or opened");
         return;
     }
-    bool found = true;
-    for (auto _ : state) {
+    auto sweep = [&] {
+        bool all = true;
         for (int32_t i = 0; i < count; ++i) {
             Key key = SingleTypeKey(i);
             Handle h = TbGetResource(key.type, key.id);
-            found = found && h != nullptr;
+            all = all && h != nullptr;
             benchmark::DoNotOptimize(h);
         }
-    }
+        return all;
+    };
+    bool found = sweep();
+    for (auto _ : state)
+        found = sweep() && found;
     closeAll();
     if (!found)
         state.SkipWithError("a resource was not found");
@@ -205,15 +210,19 @@ void BM_ResourceLookup_Pseudo(benchmark::State& state)
         state.SkipWithError("the pseudo resource file could not be written or opened");
         return;
     }
-    bool found = true;
-    for (auto _ : state) {
+    auto sweep = [&] {
+        bool all = true;
         for (int32_t i = 0; i < count; ++i) {
             Key key = PseudoKey(i);
             Handle h = PseudoGetResource(key.type, key.id, /*includeScrambled=*/false);
-            found = found && h != nullptr;
+            all = all && h != nullptr;
             benchmark::DoNotOptimize(h);
         }
-    }
+        return all;
+    };
+    bool found = sweep();
+    for (auto _ : state)
+        found = sweep() && found;
     PseudoCloseResFile(refNum, /*update=*/false);
     if (!found)
         state.SkipWithError("a resource was not found");
@@ -263,15 +272,19 @@ void BM_ResourceLookup_Memory(benchmark::State& state)
         state.SkipWithError("the memory resource image could not be read");
         return;
     }
-    bool found = true;
-    for (auto _ : state) {
+    auto sweep = [&] {
+        bool all = true;
         for (int32_t i = 0; i < count; ++i) {
             Key key = SingleTypeKey(i);
             Handle h = file.GetResource(key.type, key.id, nullptr);
-            found = found && h != nullptr;
+            all = all && h != nullptr;
             benchmark::DoNotOptimize(h);
         }
-    }
+        return all;
+    };
+    bool found = sweep();
+    for (auto _ : state)
+        found = sweep() && found;
     if (!found)
         state.SkipWithError("a resource was not found");
     state.SetItemsProcessed(int64_t(state.iterations()) * count);

@@ -635,8 +635,9 @@ bool CPseudoResFile::LoadServerMap()
             ReplyReader ids = reader;
             reader.Skip(int32_t(count) * 2);
             for (int16_t i = 0; i < count; ++i) {
-                int16_t id;
-                uint32_t stamp;
+                // Both reads are inside the length checked above.
+                int16_t id = 0;
+                uint32_t stamp = 0;
                 ids.GetS16(&id);
                 reader.GetU32(&stamp);
                 PseudoResEntry entry = {};
