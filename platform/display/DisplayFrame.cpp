@@ -245,12 +245,15 @@ bool DisplayFrame::WaitForInput(int32_t timeoutMs)
     if (fDirty)
         Refresh();
     SyncCursor();
-    if (TakeNativeInput() | DrainWake())
-        return true;
-    if (timeoutMs <= 0)
-        return false;
+    // Both questions are asked every time: a wake post is consumed even when
+    // input came with it.
+    bool arrived = TakeNativeInput();
+    arrived = DrainWake() || arrived;
+    if (arrived || timeoutMs <= 0)
+        return arrived;
     WaitNative(timeoutMs, fWakeDescriptor);
-    return TakeNativeInput() | DrainWake();
+    arrived = TakeNativeInput();
+    return DrainWake() || arrived;
 }
 
 void DisplayFrame::PostWake()

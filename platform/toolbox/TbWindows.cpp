@@ -202,10 +202,14 @@ WindowPtr CurrentWindow()
 void TbSetScreenHooks(const TbScreenHooks& hooks)
 {
     // Surfaces made by the previous provider are its own: drop them first.
+    // Their pixels are lost, so the windows' whole content is to be updated.
     for (WindowPtr w = gFirstWindow; w != nullptr; w = w->nextWindow) {
-        if (w->surface != nullptr && sHooks.disposeSurface != nullptr)
+        if (w->surface == nullptr)
+            continue;
+        if (sHooks.disposeSurface != nullptr)
             sHooks.disposeSurface(w->surface, sHooks.context);
         w->surface = nullptr;
+        InvalidateLocal(w, w->port.portRect);
     }
     sHooks = hooks;
 }

@@ -245,6 +245,23 @@ TEST_F(WindowCompositingTest, DesktopPortDrawsOverAllWindows)
     EXPECT_EQ(NativeBitmapGetPixel(fFrame->Surface(), 50, 60), 0xFFFF0000u);
 }
 
+TEST_F(WindowCompositingTest, LosingTheDisplayMakesTheWholeContentToBeUpdated)
+{
+    WindowPtr window = NewWindow("Kept", 20, 40, 100, 60, kTbPlainBoxProc);
+    UpdateWith(window, kBlue);
+    RgnHandle update = TbNewRegion();
+    TbGetWindowUpdateRegion(window, update);
+    EXPECT_TRUE(TbIsEmptyRegion(update));
+    fFrame->Uninstall();
+    EXPECT_EQ(TbGetWindowSurface(window), nullptr);
+    TbGetWindowUpdateRegion(window, update);
+    EXPECT_EQ(TbRegionBounds(update).right, 100) << "the pixels went with the surface";
+    fFrame->Install();
+    UpdateWith(window, kGreen);
+    EXPECT_EQ(ScreenPixel(60, 70), kGreen);
+    TbDisposeRegion(update);
+}
+
 TEST_F(WindowCompositingTest, SceneMatchesTheGoldenImage)
 {
     WindowPtr back = NewWindow("Documents", 12, 34, 170, 110, kTbZoomDocumentProc);
