@@ -37,7 +37,9 @@ inline WindowPtr TbInFront()
     return reinterpret_cast<WindowPtr>(intptr_t(-1));
 }
 
-// Parts of the screen (TbFindWindow).
+// Parts of the screen (TbFindWindow). The zoom box always answers
+// kTbInZoomOut: the toolbox keeps no zoomed state of its own (the window
+// layer above keeps it).
 constexpr int16_t kTbInDesk = 0;
 constexpr int16_t kTbInMenuBar = 1;
 constexpr int16_t kTbInContent = 3;
