@@ -20,6 +20,10 @@ packages=(
     libpixman-1-dev
     libfreetype-dev
     libfontconfig-dev
+    libpng-dev
+    libsdl2-dev
+    xvfb
+    xauth
     fonts-dejavu-core
     fonts-liberation2
     clang

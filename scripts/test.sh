@@ -16,5 +16,16 @@ cmake --build "$build" -j "$jobs"
 # A sanitizer finding fails its test: leaks included, with a stack.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The SDL frame's tests need a display: a virtual one when Xvfb is there
+# (they skip without any).
+if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
+    display_number=99
+    while [[ -e /tmp/.X${display_number}-lock ]]; do display_number=$((display_number + 1)); done
+    Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+    export DISPLAY=":$display_number"
+    for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display_number ]] && break; sleep 0.1; done
+fi
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 "$root/scripts/fuzz.sh" 3

@@ -1,6 +1,8 @@
 // The input-state record behind the key and mouse reads.
 #include "platform/toolbox/TbEvents.h"
 
+#include "platform/toolbox/TbWindows.h"
+
 #include <cstring>
 
 namespace {
@@ -46,6 +48,11 @@ bool TbIsButtonDown(int16_t button)
     return answer;
 }
 
+bool TbIsButtonHeld(int16_t button)
+{
+    return ValidButton(button) && sState.buttonDown[button];
+}
+
 void TbGetKeys(TbKeyMap* keys)
 {
     if (keys == nullptr)
@@ -65,8 +72,10 @@ void TbGetKeys(TbKeyMap* keys)
 
 void TbGetMouse(Point* location)
 {
-    if (location != nullptr)
-        *location = sState.mouse;
+    if (location == nullptr)
+        return;
+    *location = sState.mouse;
+    TbGlobalToLocal(location);
 }
 
 void TbSetKeyDown(int16_t virtualKey, bool down)

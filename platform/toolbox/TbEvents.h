@@ -60,11 +60,13 @@ bool TbIsKeyToggled(int16_t virtualKey);
 // question about it (a click shorter than the time between two questions is
 // not lost); the question clears that memory.
 bool TbIsButtonDown(int16_t button);
+// True while the button is held down, without the memory of short clicks.
+bool TbIsButtonHeld(int16_t button);
 // The toolbox key map of the keys held now.
 void TbGetKeys(TbKeyMap* keys);
-// The mouse location in the current port's coordinates; ports have no
-// origin of their own on this layer, so it is the location the display layer
-// reported.
+// The mouse location in the current port's coordinates: a window's port
+// counts from its content's corner; any other port takes the global location
+// the display layer reported.
 void TbGetMouse(Point* location);
 
 // --- feeding (the display layer; tests) ---

@@ -51,6 +51,44 @@ std::vector<Rect> Intersect(const std::vector<Rect>& a, const std::vector<Rect>&
     return out;
 }
 
+// The parts of x outside y: at most four rectangles, none overlapping.
+void Subtract(const Rect& x, const Rect& y, std::vector<Rect>& out)
+{
+    Rect common = {std::max(x.top, y.top), std::max(x.left, y.left), std::min(x.bottom, y.bottom),
+        std::min(x.right, y.right)};
+    if (IsEmptyRect(common)) {
+        out.push_back(x);
+        return;
+    }
+    const Rect pieces[4] = {
+        {x.top, x.left, common.top, x.right},                  // above
+        {common.bottom, x.left, x.bottom, x.right},            // below
+        {common.top, x.left, common.bottom, common.left},      // left
+        {common.top, common.right, common.bottom, x.right},    // right
+    };
+    for (const Rect& piece : pieces) {
+        if (!IsEmptyRect(piece))
+            out.push_back(piece);
+    }
+}
+
+std::vector<Rect> Difference(const std::vector<Rect>& a, const std::vector<Rect>& b)
+{
+    std::vector<Rect> remaining = a;
+    for (const Rect& y : b) {
+        std::vector<Rect> next;
+        for (const Rect& x : remaining)
+            Subtract(x, y, next);
+        remaining.swap(next);
+    }
+    return remaining;
+}
+
+int16_t ClampCoordinate(int32_t value)
+{
+    return int16_t(std::clamp<int32_t>(value, -32768, 32767));
+}
+
 } // namespace
 
 // --- regions ---
@@ -127,6 +165,69 @@ Rect TbRegionBounds(RgnHandle region)
         bounds.right = std::max(bounds.right, r.right);
     }
     return bounds;
+}
+
+void TbSetRectRegion(RgnHandle region, int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
+    TbRectRegion(region, Rect{top, left, bottom, right});
+}
+
+void TbUnionRegion(RgnHandle a, RgnHandle b, RgnHandle destination)
+{
+    if (destination == nullptr)
+        return;
+    std::vector<Rect> first = a != nullptr ? a->rects : std::vector<Rect>();
+    std::vector<Rect> second = b != nullptr ? b->rects : std::vector<Rect>();
+    std::vector<Rect> united = Difference(second, first);
+    united.insert(united.end(), first.begin(), first.end());
+    destination->rects.swap(united);
+}
+
+void TbDiffRegion(RgnHandle a, RgnHandle b, RgnHandle destination)
+{
+    if (destination == nullptr)
+        return;
+    if (a == nullptr) {
+        destination->rects.clear();
+        return;
+    }
+    std::vector<Rect> rest = b != nullptr ? Difference(a->rects, b->rects) : a->rects;
+    destination->rects.swap(rest);
+}
+
+void TbOffsetRegion(RgnHandle region, int16_t dh, int16_t dv)
+{
+    if (region == nullptr)
+        return;
+    std::vector<Rect> moved;
+    for (const Rect& r : region->rects) {
+        Rect m = {ClampCoordinate(r.top + dv), ClampCoordinate(r.left + dh), ClampCoordinate(r.bottom + dv),
+            ClampCoordinate(r.right + dh)};
+        if (!IsEmptyRect(m))
+            moved.push_back(m);
+    }
+    region->rects.swap(moved);
+}
+
+bool TbPointInRegion(Point point, RgnHandle region)
+{
+    if (region == nullptr)
+        return false;
+    for (const Rect& r : region->rects) {
+        if (point.v >= r.top && point.v < r.bottom && point.h >= r.left && point.h < r.right)
+            return true;
+    }
+    return false;
+}
+
+int32_t TbGetRegionRects(RgnHandle region, Rect* out, int32_t capacity)
+{
+    if (region == nullptr)
+        return 0;
+    const int32_t count = int32_t(region->rects.size());
+    for (int32_t i = 0; i < count && i < capacity && out != nullptr; ++i)
+        out[i] = region->rects[size_t(i)];
+    return count;
 }
 
 // --- ports ---

@@ -44,6 +44,18 @@ bool TbIsEmptyRegion(RgnHandle region);
 bool TbEqualRegion(RgnHandle a, RgnHandle b);
 // The smallest rectangle holding the region; all zero for an empty region.
 Rect TbRegionBounds(RgnHandle region);
+// The region becomes the rectangle (left, top, right, bottom).
+void TbSetRectRegion(RgnHandle region, int16_t left, int16_t top, int16_t right, int16_t bottom);
+// destination = a united with b, or a less b; destination may be a or b.
+void TbUnionRegion(RgnHandle a, RgnHandle b, RgnHandle destination);
+void TbDiffRegion(RgnHandle a, RgnHandle b, RgnHandle destination);
+// Moves the region by (dh, dv); pixels pushed beyond the 16-bit coordinate
+// range are dropped.
+void TbOffsetRegion(RgnHandle region, int16_t dh, int16_t dv);
+bool TbPointInRegion(Point point, RgnHandle region);
+// The region's rectangles (non-overlapping, in no particular order): answers
+// their count and copies at most capacity of them to out (null with 0).
+int32_t TbGetRegionRects(RgnHandle region, Rect* out, int32_t capacity);
 
 // --- ports ---
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // Owns one region for a test.
@@ -99,3 +101,55 @@ TEST(TbPortTest, StandardPatternsAndRegisteredGlobals)
 }
 
 } // namespace
+
+TEST(TbPortTest, UnionDifferenceAndOffsetKeepExactPixelSets)
+{
+    RgnHandle a = TbNewRegion();
+    RgnHandle b = TbNewRegion();
+    RgnHandle out = TbNewRegion();
+    TbSetRectRegion(a, 0, 0, 10, 10);
+    TbSetRectRegion(b, 5, 5, 15, 15);
+    // Probes inside a only, b only, both, neither.
+    const Point onlyA{2, 2};
+    const Point onlyB{12, 12};
+    const Point both{7, 7};
+    const Point neither{2, 12};
+    struct Case {
+        const char* name;
+        void (*combine)(RgnHandle, RgnHandle, RgnHandle);
+        bool inOnlyA, inOnlyB, inBoth;
+        int64_t area;
+    };
+    const Case cases[] = {
+        {"union", TbUnionRegion, true, true, true, 175},
+        {"difference", TbDiffRegion, true, false, false, 75},
+        {"intersection", TbSectRegion, false, false, true, 25},
+    };
+    for (const Case& c : cases) {
+        c.combine(a, b, out);
+        EXPECT_EQ(TbPointInRegion(onlyA, out), c.inOnlyA) << c.name;
+        EXPECT_EQ(TbPointInRegion(onlyB, out), c.inOnlyB) << c.name;
+        EXPECT_EQ(TbPointInRegion(both, out), c.inBoth) << c.name;
+        EXPECT_FALSE(TbPointInRegion(neither, out)) << c.name;
+        std::vector<Rect> rects(size_t(TbGetRegionRects(out, nullptr, 0)));
+        TbGetRegionRects(out, rects.data(), int32_t(rects.size()));
+        int64_t area = 0;
+        for (const Rect& r : rects)
+            area += int64_t(r.bottom - r.top) * (r.right - r.left);
+        EXPECT_EQ(area, c.area) << c.name << ": the rectangles do not overlap";
+    }
+    TbUnionRegion(a, b, a);   // the destination may be an operand
+    EXPECT_TRUE(TbPointInRegion(onlyB, a));
+
+    TbSetRectRegion(out, 0, 0, 10, 10);
+    TbOffsetRegion(out, 5, -3);
+    EXPECT_EQ(TbRegionBounds(out).left, 5);
+    EXPECT_EQ(TbRegionBounds(out).top, -3);
+    TbOffsetRegion(out, 32767, 0);
+    EXPECT_TRUE(TbIsEmptyRegion(out)) << "pushed beyond the coordinate range";
+    TbOffsetRegion(nullptr, 1, 1);
+    EXPECT_FALSE(TbPointInRegion(onlyA, nullptr));
+    TbDisposeRegion(a);
+    TbDisposeRegion(b);
+    TbDisposeRegion(out);
+}

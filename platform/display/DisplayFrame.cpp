@@ -1,0 +1,419 @@
+// The frame's part shared by both kinds: the surface, the registration with
+// the toolbox layer, the delivery of input and the waits.
+#include "platform/display/DisplayFrame.h"
+
+#include "platform/display/DisplayCompositor.h"
+#include "platform/display/HeadlessFrame.h"
+#include "platform/display/SdlFrame.h"
+#include "platform/native/NativeDC.h"
+#include "platform/native/NativeDisplayMetrics.h"
+#include "platform/native/NativeMessage.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbCursor.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbTime.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+DisplayFrame* sInstalled = nullptr;
+DisplayKeyHooks sKeyHooks;
+
+const HookTableRegistration kDisplayKeyHooksRegistration("DisplayKeyHooks",
+    [] { return AnyHookSet(sKeyHooks.translate); });
+
+constexpr uint32_t kWhitePixel = 0xFFFFFFFFu;
+constexpr int32_t kMillisecondsPerTick = 17;   // 1000 / 60, rounded up
+constexpr int32_t kDefaultDpi = 96;
+constexpr double kMillimetresPerInch = 25.4;
+
+int16_t Clamp16(int32_t value)
+{
+    return int16_t(std::clamp<int32_t>(value, -32768, 32767));
+}
+
+NativeRegionRef ToNativeRegion(RgnHandle region)
+{
+    const int32_t count = TbGetRegionRects(region, nullptr, 0);
+    std::vector<Rect> rects(size_t(std::max(count, 0)));
+    TbGetRegionRects(region, rects.data(), count);
+    std::vector<NativeRegionRect> native;
+    native.reserve(rects.size());
+    for (const Rect& r : rects)
+        native.push_back(NativeRegionRect{r.left, r.top, r.right, r.bottom});
+    return NativeRegionCreateFromRects(native.data(), int32_t(native.size()));
+}
+
+bool ClientOrigin(void* window, int32_t* h, int32_t* v, void*)
+{
+    WindowPtr record = TbWindowFromNative(window);
+    if (record == nullptr)
+        return false;
+    const Rect content = TbGetWindowContentRect(record);
+    *h = content.left;
+    *v = content.top;
+    return true;
+}
+
+void DefaultTranslate(uint16_t virtualKey, uint16_t character, uint8_t* outChar, uint8_t* outKeyCode)
+{
+    *outChar = character < 0x80 ? uint8_t(character) : 0;
+    *outKeyCode = uint8_t(virtualKey & 0xFF);
+}
+
+Point GlobalMouse()
+{
+    GrafPtr port = TbGetPort();
+    TbSetPort(nullptr);
+    Point mouse{0, 0};
+    TbGetMouse(&mouse);
+    TbSetPort(port);
+    return mouse;
+}
+
+DisplayCursorKind CursorKindNow()
+{
+    if (!TbIsCursorVisible())
+        return DisplayCursorKind::kHidden;
+    if (TbIsArrowCursor())
+        return DisplayCursorKind::kArrow;
+    Handle current = TbCurrentCursor();
+    if (current == TbGetCursor(kTbIBeamCursor))
+        return DisplayCursorKind::kIBeam;
+    if (current == TbGetCursor(kTbCrossCursor))
+        return DisplayCursorKind::kCross;
+    if (current == TbGetCursor(kTbPlusCursor))
+        return DisplayCursorKind::kPlus;
+    if (current == TbGetCursor(kTbWatchCursor))
+        return DisplayCursorKind::kWatch;
+    return DisplayCursorKind::kCustom;
+}
+
+} // namespace
+
+void SetDisplayKeyHooks(const DisplayKeyHooks& hooks)
+{
+    sKeyHooks = hooks;
+}
+
+// --- life ---
+
+DisplayFrame::DisplayFrame()
+{
+    fWakeDescriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    fOutline = TbNewRegion();
+}
+
+DisplayFrame::~DisplayFrame()
+{
+    Uninstall();
+    NativeDCDelete(fSurfaceDC);
+    NativeBitmapDelete(fSurface);
+    TbDisposeRegion(fOutline);
+    if (fWakeDescriptor >= 0)
+        close(fWakeDescriptor);
+}
+
+bool DisplayFrame::InitSurface(int32_t width, int32_t height)
+{
+    fSurface = NativeBitmapCreate(std::max(width, 1), std::max(height, 1));
+    if (fSurface == nullptr)
+        return false;
+    fSurfaceDC = NativeDCCreateForBitmap(fSurface);
+    if (fSurfaceDC == nullptr)
+        return false;
+    fWidth = NativeBitmapWidth(fSurface);
+    fHeight = NativeBitmapHeight(fSurface);
+    fDirty = true;
+    return fWakeDescriptor >= 0 && fOutline != nullptr;
+}
+
+bool DisplayFrame::ResizeSurface(int32_t width, int32_t height)
+{
+    NativeBitmapRef bitmap = NativeBitmapCreate(std::max(width, 1), std::max(height, 1));
+    if (bitmap == nullptr)
+        return false;
+    NativeBitmapDelete(NativeDCSelectBitmap(fSurfaceDC, bitmap));
+    fSurface = bitmap;
+    fWidth = NativeBitmapWidth(bitmap);
+    fHeight = NativeBitmapHeight(bitmap);
+    if (IsInstalled()) {
+        TbSetScreenSize(Clamp16(fWidth), Clamp16(fHeight));
+        NativeDisplayMetrics metrics = NativeGetDisplayMetrics();
+        metrics.horzRes = fWidth;
+        metrics.vertRes = fHeight;
+        metrics.horzSize = std::max(1, int32_t(fWidth * kMillimetresPerInch / metrics.logPixelsX + 0.5));
+        metrics.vertSize = std::max(1, int32_t(fHeight * kMillimetresPerInch / metrics.logPixelsY + 0.5));
+        NativeSetDisplayMetrics(&metrics);
+    }
+    fDirty = true;
+    return true;
+}
+
+// --- registration ---
+
+void DisplayFrame::Install()
+{
+    if (sInstalled != nullptr && sInstalled != this)
+        sInstalled->Uninstall();
+    sInstalled = this;
+    TbScreenHooks screen;
+    screen.createSurface = CreateWindowSurface;
+    screen.resizeSurface = ResizeWindowSurface;
+    screen.disposeSurface = DisposeWindowSurface;
+    screen.clipSurface = ClipWindowSurface;
+    screen.desktopSurface = DesktopSurface;
+    screen.screenChanged = ScreenChanged;
+    screen.showOutline = ShowOutline;
+    screen.context = this;
+    TbSetScreenHooks(screen);
+    TbInputWaitHooks wait;
+    wait.waitForInput = WaitForInputTicks;
+    wait.context = this;
+    TbSetInputWaitHooks(wait);
+    NativeWindowOriginHooks origins;
+    origins.clientOrigin = ClientOrigin;
+    SetNativeWindowOriginHooks(origins);
+    TbSetScreenSize(Clamp16(fWidth), Clamp16(fHeight));
+    NativeDisplayMetrics metrics{fWidth, fHeight,
+        std::max(1, int32_t(fWidth * kMillimetresPerInch / kDefaultDpi + 0.5)),
+        std::max(1, int32_t(fHeight * kMillimetresPerInch / kDefaultDpi + 0.5)), kDefaultDpi, kDefaultDpi};
+    NativeSetDisplayMetrics(&metrics);
+    fDirty = true;
+}
+
+void DisplayFrame::Uninstall()
+{
+    if (sInstalled != this)
+        return;
+    TbSetScreenHooks(TbScreenHooks{});   // the windows' surfaces are freed now
+    TbSetInputWaitHooks(TbInputWaitHooks{});
+    SetNativeWindowOriginHooks(NativeWindowOriginHooks{});
+    NativeSetDisplayMetrics(nullptr);
+    sInstalled = nullptr;
+}
+
+bool DisplayFrame::IsInstalled() const
+{
+    return sInstalled == this;
+}
+
+// --- showing ---
+
+void DisplayFrame::Refresh()
+{
+    CompositeScreen(fSurfaceDC, fOutline);
+    SyncCursor();
+    Present();
+    fDirty = false;
+}
+
+void DisplayFrame::SyncCursor()
+{
+    const DisplayCursorKind kind = CursorKindNow();
+    const uint32_t changes = TbCursorChangeCount();
+    if (kind == fCursor && changes == fCursorChanges)
+        return;
+    fCursor = kind;
+    fCursorChanges = changes;
+    ApplyCursor(kind);
+}
+
+void DisplayFrame::SetOutline(TbRegion* outline)
+{
+    if (outline == nullptr)
+        TbSetEmptyRegion(fOutline);
+    else
+        TbCopyRegion(outline, fOutline);
+    // The outline follows the mouse inside a tracking loop, which does not
+    // come back to the event wait: show it now.
+    Refresh();
+}
+
+// --- input ---
+
+bool DisplayFrame::WaitForInput(int32_t timeoutMs)
+{
+    if (fDirty)
+        Refresh();
+    SyncCursor();
+    // Both questions are asked every time: a wake post is consumed even when
+    // input came with it.
+    bool arrived = TakeNativeInput();
+    arrived = DrainWake() || arrived;
+    if (arrived || timeoutMs <= 0)
+        return arrived;
+    WaitNative(timeoutMs, fWakeDescriptor);
+    arrived = TakeNativeInput();
+    return DrainWake() || arrived;
+}
+
+void DisplayFrame::PostWake()
+{
+    if (fWakeDescriptor >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = write(fWakeDescriptor, &one, sizeof one);
+    }
+    OnWakePosted();
+}
+
+bool DisplayFrame::DrainWake()
+{
+    uint64_t count = 0;
+    return fWakeDescriptor >= 0 && read(fWakeDescriptor, &count, sizeof count) == ssize_t(sizeof count)
+        && count > 0;
+}
+
+void DisplayFrame::Deliver(const DisplayInput& input)
+{
+    const Point where{Clamp16(input.v), Clamp16(input.h)};
+    switch (input.kind) {
+    case DisplayInputKind::kMouseMove:
+        TbSetMouseLocation(where);
+        TbCursorMoved();
+        return;
+    case DisplayInputKind::kMouseButton:
+        TbSetMouseLocation(where);
+        TbSetButtonDown(input.button == kDisplayRightButton ? kTbRightButton : kTbLeftButton, input.down);
+        if (input.button == kDisplayLeftButton)
+            TbPostEvent(input.down ? kTbMouseDownEvent : kTbMouseUpEvent, 0);
+        return;
+    case DisplayInputKind::kKey: {
+        const bool wasDown = TbIsKeyDown(int16_t(input.virtualKey));
+        TbSetKeyDown(int16_t(input.virtualKey), input.down);
+        if (input.down && !wasDown && input.virtualKey == kNativeKeyCapsLock)
+            TbSetKeyToggled(kTbVirtualKeyCapsLock, !TbIsKeyToggled(kTbVirtualKeyCapsLock));
+        if (input.virtualKey == kNativeKeyShift || input.virtualKey == kNativeKeyControl
+            || input.virtualKey == kNativeKeyAlt || input.virtualKey == kNativeKeyCapsLock)
+            return;   // modifiers alone make no key event
+        TbEventRecord event{};
+        event.when = TbTickCount();
+        event.where = GlobalMouse();
+        event.modifiers = TbCurrentModifiers();
+        uint8_t character = 0;
+        uint8_t keyCode = 0;
+        if (sKeyHooks.translate != nullptr)
+            sKeyHooks.translate(input.virtualKey, input.character, &event.modifiers, &character, &keyCode,
+                sKeyHooks.context);
+        else
+            DefaultTranslate(input.virtualKey, input.character, &character, &keyCode);
+        event.what = !input.down ? kTbKeyUpEvent : (input.repeat ? kTbAutoKeyEvent : kTbKeyDownEvent);
+        event.message = uint32_t(character) | (uint32_t(keyCode) << 8);
+        TbPostEventRecord(event);
+        return;
+    }
+    case DisplayInputKind::kWheel:
+        TbSetMouseLocation(where);
+        TbPostEvent(kTbWheelEvent, uint32_t(uint16_t(Clamp16(input.wheelDelta))));
+        return;
+    case DisplayInputKind::kCloseRequest:
+        TbPostQuitRequest();
+        return;
+    }
+}
+
+// --- toolbox hooks ---
+
+NativeDeviceContext* DisplayFrame::CreateWindowSurface(int32_t width, int32_t height, void*)
+{
+    NativeBitmapRef bitmap = NativeBitmapCreate(width, height);
+    if (bitmap == nullptr)
+        return nullptr;
+    NativeBitmapFill(bitmap, kWhitePixel);
+    NativeDCRef dc = NativeDCCreateForBitmap(bitmap);
+    NativeBitmapDelete(bitmap);   // the DC keeps it while selected
+    return dc;
+}
+
+bool DisplayFrame::ResizeWindowSurface(NativeDeviceContext* surface, int32_t width, int32_t height, void*)
+{
+    NativeBitmapRef old = NativeDCGetBitmap(surface);
+    NativeBitmapRef bitmap = NativeBitmapCreate(width, height);
+    if (old == nullptr || bitmap == nullptr) {
+        NativeBitmapDelete(bitmap);
+        return false;
+    }
+    NativeBitmapFill(bitmap, kWhitePixel);
+    const int32_t rows = std::min(height, NativeBitmapHeight(old));
+    const int32_t columns = std::min(width, NativeBitmapWidth(old));
+    for (int32_t y = 0; y < rows; ++y) {
+        std::memcpy(NativeBitmapPixels(bitmap) + size_t(y) * size_t(width),
+            NativeBitmapPixels(old) + size_t(y) * size_t(NativeBitmapWidth(old)), size_t(columns) * 4);
+    }
+    // The DC held the old bitmap's last reference: deselecting frees it.
+    NativeDCSelectBitmap(surface, bitmap);
+    NativeBitmapDelete(bitmap);   // the DC keeps it while selected
+    return true;
+}
+
+void DisplayFrame::DisposeWindowSurface(NativeDeviceContext* surface, void*)
+{
+    NativeDCDelete(surface);
+}
+
+void DisplayFrame::ClipWindowSurface(NativeDeviceContext* surface, TbRegion* region, void*)
+{
+    if (region == nullptr) {
+        NativeDCSelectClipRegion(surface, nullptr);
+        return;
+    }
+    NativeRegionRef native = ToNativeRegion(region);
+    if (native != nullptr)
+        NativeDCSelectClipRegion(surface, native);
+    NativeRegionDelete(native);
+}
+
+NativeDeviceContext* DisplayFrame::DesktopSurface(void* context)
+{
+    return static_cast<DisplayFrame*>(context)->fSurfaceDC;
+}
+
+void DisplayFrame::ScreenChanged(void* context)
+{
+    static_cast<DisplayFrame*>(context)->fDirty = true;
+}
+
+void DisplayFrame::ShowOutline(TbRegion* outline, void* context)
+{
+    static_cast<DisplayFrame*>(context)->SetOutline(outline);
+}
+
+void DisplayFrame::WaitForInputTicks(uint32_t timeoutTicks, void* context)
+{
+    const int32_t ms = int32_t(std::min<uint32_t>(timeoutTicks, 0x7FFFFFFF / kMillisecondsPerTick)) * kMillisecondsPerTick;
+    static_cast<DisplayFrame*>(context)->WaitForInput(ms);
+}
+
+// --- choosing ---
+
+bool DisplayEnvironmentPresent()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && x11[0] != 0) || (wayland != nullptr && wayland[0] != 0);
+}
+
+std::unique_ptr<DisplayFrame> OpenDisplayFrame(DisplayChoice choice, int32_t width, int32_t height)
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (choice == DisplayChoice::kHeadless)
+        return HeadlessFrame::Open(width, height);
+    if (choice == DisplayChoice::kSdl)
+        return SdlFrame::Open(width, height);
+    const char* headless = std::getenv("KQ_HEADLESS");
+    const bool askedHeadless = headless != nullptr && headless[0] != 0 && std::strcmp(headless, "0") != 0;
+    if (!askedHeadless && DisplayEnvironmentPresent()) {
+        if (std::unique_ptr<DisplayFrame> frame = SdlFrame::Open(width, height))
+            return frame;
+    }
+    return HeadlessFrame::Open(width, height);
+}

@@ -1,0 +1,169 @@
+// The screen of the program: one frame (the top-level window of the MDI
+// model) whose surface shows the toolbox windows composited back to front,
+// with their frames drawn in the classic style, the drag outline and the
+// mouse cursor. Two kinds: the headless frame keeps its surface offscreen
+// and takes synthetic input; the SDL frame shows a real window. Both turn
+// their input into the toolbox layer's input state and event records, and
+// wait for input without using the processor, waking at once on input or
+// on a wake post (an eventfd, which any thread may post).
+//
+// Installing a frame registers it with the toolbox layer (window surfaces,
+// the desktop port, the screen size, input waits, window origins for the
+// native layer, display metrics); only one frame is installed at a time,
+// and a frame uninstalls itself when destroyed. The frame owns its surface;
+// the surfaces of the windows are made and freed through it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+struct NativeBitmap;
+struct NativeDeviceContext;
+struct TbRegion;
+
+enum class DisplayKind : int32_t {
+    kHeadless,
+    kSdl,
+};
+
+// The cursor the frame shows.
+enum class DisplayCursorKind : int32_t {
+    kArrow,
+    kIBeam,
+    kCross,
+    kPlus,
+    kWatch,
+    kCustom,   // a 'CURS' image
+    kHidden,
+};
+
+// One piece of input, as both frames deliver it.
+enum class DisplayInputKind : int32_t {
+    kMouseMove,
+    kMouseButton,
+    kKey,
+    kWheel,
+    kCloseRequest,
+};
+
+constexpr int16_t kDisplayLeftButton = 0;
+constexpr int16_t kDisplayRightButton = 1;
+
+struct DisplayInput {
+    DisplayInputKind kind = DisplayInputKind::kMouseMove;
+    int32_t h = 0;               // mouse position in the frame (global)
+    int32_t v = 0;
+    int16_t button = kDisplayLeftButton;
+    bool down = false;           // buttons and keys
+    bool repeat = false;         // a key held down repeats
+    uint16_t virtualKey = 0;     // native virtual key numbering
+    uint16_t character = 0;      // UTF-16 unit the key typed; 0 for none
+    int32_t wheelDelta = 0;      // 120 per notch, positive away from the user
+};
+
+// Turns a key into the character and key code of a toolbox key event. The
+// framework registers its keyboard translation; without it the character
+// is the typed one below 0x80 (else 0) and the key code the virtual key's
+// low byte.
+struct DisplayKeyHooks {
+    void (*translate)(uint16_t virtualKey, uint16_t character, uint16_t* modifiers, uint8_t* outChar,
+        uint8_t* outKeyCode, void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetDisplayKeyHooks(const DisplayKeyHooks& hooks);
+
+class DisplayFrame {
+public:
+    virtual ~DisplayFrame();
+
+    DisplayFrame(const DisplayFrame&) = delete;              // an identity: one screen
+    DisplayFrame& operator=(const DisplayFrame&) = delete;
+
+    virtual DisplayKind Kind() const = 0;
+
+    int32_t Width() const { return fWidth; }
+    int32_t Height() const { return fHeight; }
+    // The composited screen; valid for the frame's life (until a resize).
+    NativeBitmap* Surface() const { return fSurface; }
+
+    // Registers this frame with the toolbox layer (replacing another).
+    void Install();
+    void Uninstall();
+    bool IsInstalled() const;
+
+    // Composites the windows into the surface and shows it.
+    void Refresh();
+    bool NeedsRefresh() const { return fDirty; }
+
+    // Shows what changed, then takes the input that arrived (feeding the
+    // toolbox); when there is none, waits at most timeoutMs for input or a
+    // wake post. True when input or a wake arrived.
+    bool WaitForInput(int32_t timeoutMs);
+    // Wakes a waiting WaitForInput; safe from any thread.
+    void PostWake();
+
+    // The cursor shown (the toolbox's current cursor, taken at each refresh
+    // and wait).
+    DisplayCursorKind CurrentCursor() const { return fCursor; }
+
+    // Delivers one piece of input to the toolbox layer: the input state,
+    // then the event record.
+    void Deliver(const DisplayInput& input);
+
+protected:
+    DisplayFrame();
+    // Makes the surface; false when it cannot be made.
+    bool InitSurface(int32_t width, int32_t height);
+    // A new screen size (the SDL window was resized); false when refused.
+    bool ResizeSurface(int32_t width, int32_t height);
+
+    // Takes native input that is already there; true when any was taken.
+    virtual bool TakeNativeInput() = 0;
+    // Blocks until native input or the wake descriptor is readable, or the
+    // time-out ends.
+    virtual void WaitNative(int32_t timeoutMs, int wakeDescriptor) = 0;
+    // Shows the surface.
+    virtual void Present() = 0;
+    // The cursor changed.
+    virtual void ApplyCursor(DisplayCursorKind kind) = 0;
+    // A wake was posted (for the SDL frame's own event loop).
+    virtual void OnWakePosted() {}
+
+private:
+    bool DrainWake();
+    void SyncCursor();
+    void SetOutline(TbRegion* outline);
+
+    // Toolbox hook bodies.
+    static NativeDeviceContext* CreateWindowSurface(int32_t width, int32_t height, void* context);
+    static bool ResizeWindowSurface(NativeDeviceContext* surface, int32_t width, int32_t height, void* context);
+    static void DisposeWindowSurface(NativeDeviceContext* surface, void* context);
+    static void ClipWindowSurface(NativeDeviceContext* surface, TbRegion* region, void* context);
+    static NativeDeviceContext* DesktopSurface(void* context);
+    static void ScreenChanged(void* context);
+    static void ShowOutline(TbRegion* outline, void* context);
+    static void WaitForInputTicks(uint32_t timeoutTicks, void* context);
+
+    int32_t fWidth = 0;
+    int32_t fHeight = 0;
+    NativeBitmap* fSurface = nullptr;
+    NativeDeviceContext* fSurfaceDC = nullptr;
+    TbRegion* fOutline = nullptr;
+    int fWakeDescriptor = -1;
+    bool fDirty = true;
+    DisplayCursorKind fCursor = DisplayCursorKind::kArrow;
+    uint32_t fCursorChanges = 0xFFFFFFFFu;
+};
+
+enum class DisplayChoice : int32_t {
+    kAutomatic,   // SDL when a display exists and SDL starts, else headless
+    kHeadless,
+    kSdl,         // null when SDL cannot start
+};
+
+// Opens a frame of the size (clamped to at least 1 x 1). The automatic
+// choice also takes the headless frame when the environment variable
+// KQ_HEADLESS is set to anything but "0".
+std::unique_ptr<DisplayFrame> OpenDisplayFrame(DisplayChoice choice, int32_t width, int32_t height);
+// Whether the environment names a display (DISPLAY or WAYLAND_DISPLAY).
+bool DisplayEnvironmentPresent();

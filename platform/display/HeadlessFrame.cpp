@@ -1,0 +1,90 @@
+// The offscreen frame and its synthetic input.
+#include "platform/display/HeadlessFrame.h"
+
+#include <poll.h>
+
+std::unique_ptr<HeadlessFrame> HeadlessFrame::Open(int32_t width, int32_t height)
+{
+    std::unique_ptr<HeadlessFrame> frame(new HeadlessFrame());
+    if (!frame->InitSurface(width, height))
+        return nullptr;
+    return frame;
+}
+
+void HeadlessFrame::Post(const DisplayInput& input)
+{
+    fPending.push_back(input);
+    PostWake();
+}
+
+void HeadlessFrame::PostMouseMove(int32_t h, int32_t v)
+{
+    DisplayInput input;
+    input.kind = DisplayInputKind::kMouseMove;
+    input.h = h;
+    input.v = v;
+    Post(input);
+}
+
+void HeadlessFrame::PostMouseButton(int32_t h, int32_t v, bool down, int16_t button)
+{
+    DisplayInput input;
+    input.kind = DisplayInputKind::kMouseButton;
+    input.h = h;
+    input.v = v;
+    input.down = down;
+    input.button = button;
+    Post(input);
+}
+
+void HeadlessFrame::PostClick(int32_t h, int32_t v)
+{
+    PostMouseButton(h, v, true);
+    PostMouseButton(h, v, false);
+}
+
+void HeadlessFrame::PostKey(uint16_t virtualKey, bool down, uint16_t character, bool repeat)
+{
+    DisplayInput input;
+    input.kind = DisplayInputKind::kKey;
+    input.virtualKey = virtualKey;
+    input.down = down;
+    input.character = character;
+    input.repeat = repeat;
+    Post(input);
+}
+
+void HeadlessFrame::PostWheel(int32_t h, int32_t v, int32_t delta)
+{
+    DisplayInput input;
+    input.kind = DisplayInputKind::kWheel;
+    input.h = h;
+    input.v = v;
+    input.wheelDelta = delta;
+    Post(input);
+}
+
+void HeadlessFrame::PostCloseRequest()
+{
+    DisplayInput input;
+    input.kind = DisplayInputKind::kCloseRequest;
+    Post(input);
+}
+
+bool HeadlessFrame::TakeNativeInput()
+{
+    if (fPending.empty())
+        return false;
+    const DisplayInput input = fPending.front();
+    fPending.pop_front();
+    Deliver(input);
+    return true;
+}
+
+void HeadlessFrame::WaitNative(int32_t timeoutMs, int wakeDescriptor)
+{
+    if (!fPending.empty())
+        return;
+    pollfd wake{wakeDescriptor, POLLIN, 0};
+    poll(&wake, 1, timeoutMs);
+}

@@ -1,0 +1,46 @@
+// The frame without a screen: its surface stays offscreen, where tests read
+// it pixel by pixel or save it as PNG, and its input is synthetic. Posted
+// input waits in order and is delivered one piece per take, so that a
+// tracking loop sees every mouse position; each post also wakes a waiting
+// WaitForInput. The cursor is only recorded.
+#pragma once
+
+#include "platform/display/DisplayFrame.h"
+
+#include <deque>
+
+class HeadlessFrame : public DisplayFrame {
+public:
+    // Null when the surface cannot be made.
+    static std::unique_ptr<HeadlessFrame> Open(int32_t width, int32_t height);
+
+    DisplayKind Kind() const override { return DisplayKind::kHeadless; }
+
+    // --- synthetic input, global coordinates ---
+    void PostMouseMove(int32_t h, int32_t v);
+    void PostMouseButton(int32_t h, int32_t v, bool down, int16_t button = kDisplayLeftButton);
+    // A press and a release at the point.
+    void PostClick(int32_t h, int32_t v);
+    void PostKey(uint16_t virtualKey, bool down, uint16_t character = 0, bool repeat = false);
+    void PostWheel(int32_t h, int32_t v, int32_t delta);
+    void PostCloseRequest();
+    int32_t CountPendingInput() const { return int32_t(fPending.size()); }
+
+    // The number of times the surface was shown.
+    int32_t PresentCount() const { return fPresentCount; }
+    // A new screen size, as a resized window would give.
+    bool Resize(int32_t width, int32_t height) { return ResizeSurface(width, height); }
+
+protected:
+    bool TakeNativeInput() override;
+    void WaitNative(int32_t timeoutMs, int wakeDescriptor) override;
+    void Present() override { ++fPresentCount; }
+    void ApplyCursor(DisplayCursorKind) override {}
+
+private:
+    HeadlessFrame() = default;
+    void Post(const DisplayInput& input);
+
+    std::deque<DisplayInput> fPending;
+    int32_t fPresentCount = 0;
+};

@@ -1,0 +1,321 @@
+// The SDL window, its texture, its input and its cursors.
+#include "platform/display/SdlFrame.h"
+
+#include "platform/native/NativeDC.h"
+#include "platform/native/NativeMessage.h"
+#include "platform/toolbox/TbCursor.h"
+#include "platform/toolbox/TbEvents.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+struct SdlFrameState {
+    SDL_Window* window = nullptr;
+    SDL_Cursor* cursor = nullptr;       // the cursor shown, owned
+    uint32_t wakeEvent = 0;             // the SDL event kind of wake posts
+    uint16_t pendingTextKey = 0;        // a key whose character the text input brings
+};
+
+namespace {
+
+// SDL's video subsystem is started by the first frame and stays up for the
+// process's life: stopping it unloads the libraries it loaded (the session
+// bus among them) while they still hold memory of their own.
+bool StartVideo()
+{
+    static const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    return started;
+}
+
+struct KeyPair {
+    int32_t sdl;
+    uint16_t native;
+};
+
+constexpr KeyPair kKeys[] = {
+    {SDLK_BACKSPACE, kNativeKeyBackspace}, {SDLK_TAB, kNativeKeyTab}, {SDLK_CLEAR, kNativeKeyClear},
+    {SDLK_RETURN, kNativeKeyReturn}, {SDLK_LSHIFT, kNativeKeyShift}, {SDLK_RSHIFT, kNativeKeyShift},
+    {SDLK_LCTRL, kNativeKeyControl}, {SDLK_RCTRL, kNativeKeyControl}, {SDLK_LALT, kNativeKeyAlt},
+    {SDLK_RALT, kNativeKeyAlt}, {SDLK_PAUSE, kNativeKeyPause}, {SDLK_CAPSLOCK, kNativeKeyCapsLock},
+    {SDLK_ESCAPE, kNativeKeyEscape}, {SDLK_SPACE, kNativeKeySpace}, {SDLK_PAGEUP, kNativeKeyPageUp},
+    {SDLK_PAGEDOWN, kNativeKeyPageDown}, {SDLK_END, kNativeKeyEnd}, {SDLK_HOME, kNativeKeyHome},
+    {SDLK_LEFT, kNativeKeyLeft}, {SDLK_UP, kNativeKeyUp}, {SDLK_RIGHT, kNativeKeyRight},
+    {SDLK_DOWN, kNativeKeyDown}, {SDLK_PRINTSCREEN, kNativeKeyPrintScreen}, {SDLK_INSERT, kNativeKeyInsert},
+    {SDLK_DELETE, kNativeKeyDelete}, {SDLK_HELP, kNativeKeyHelp}, {SDLK_LGUI, kNativeKeyLeftSystem},
+    {SDLK_RGUI, kNativeKeyRightSystem}, {SDLK_KP_MULTIPLY, kNativeKeyKeypadMultiply},
+    {SDLK_KP_PLUS, kNativeKeyKeypadAdd}, {SDLK_KP_ENTER, kNativeKeyKeypadSeparator},
+    {SDLK_KP_MINUS, kNativeKeyKeypadSubtract}, {SDLK_KP_PERIOD, kNativeKeyKeypadDecimal},
+    {SDLK_KP_DIVIDE, kNativeKeyKeypadDivide}, {SDLK_NUMLOCKCLEAR, kNativeKeyNumLock},
+    {SDLK_SEMICOLON, kNativeKeySemicolon}, {SDLK_EQUALS, kNativeKeyEquals}, {SDLK_COMMA, kNativeKeyComma},
+    {SDLK_MINUS, kNativeKeyMinus}, {SDLK_PERIOD, kNativeKeyPeriod}, {SDLK_SLASH, kNativeKeySlash},
+    {SDLK_BACKQUOTE, kNativeKeyGrave}, {SDLK_LEFTBRACKET, kNativeKeyLeftBracket},
+    {SDLK_BACKSLASH, kNativeKeyBackslash}, {SDLK_RIGHTBRACKET, kNativeKeyRightBracket},
+    {SDLK_QUOTE, kNativeKeyQuote},
+};
+
+// The first code point of UTF-8 text as one UTF-16 unit (0 beyond the
+// basic plane or for bad text).
+uint16_t FirstUnit(const char* text)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(text);
+    if (b[0] < 0x80)
+        return b[0];
+    if ((b[0] & 0xE0) == 0xC0 && (b[1] & 0xC0) == 0x80)
+        return uint16_t(((b[0] & 0x1F) << 6) | (b[1] & 0x3F));
+    if ((b[0] & 0xF0) == 0xE0 && (b[1] & 0xC0) == 0x80 && (b[2] & 0xC0) == 0x80)
+        return uint16_t(((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F));
+    return 0;
+}
+
+// Keys whose character comes with the text input that follows them.
+bool TypesText(const SDL_Keysym& key)
+{
+    if ((key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0)
+        return false;
+    return key.sym >= SDLK_SPACE && key.sym < SDLK_DELETE;
+}
+
+// The character of a key that types no text: control characters of the
+// keys that have one, and letters and digits under Ctrl or Alt.
+uint16_t KeyCharacter(const SDL_Keysym& key)
+{
+    switch (key.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 13;
+    case SDLK_TAB:
+        return 9;
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_ESCAPE:
+        return 27;
+    default:
+        break;
+    }
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z)
+        return uint16_t((key.mod & KMOD_SHIFT) != 0 ? key.sym - SDLK_a + 'A' : key.sym);
+    if (key.sym >= SDLK_SPACE && key.sym < SDLK_DELETE)
+        return uint16_t(key.sym);
+    return 0;
+}
+
+SDL_Cursor* MakeCursor(DisplayCursorKind kind)
+{
+    switch (kind) {
+    case DisplayCursorKind::kArrow:
+        return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    case DisplayCursorKind::kIBeam:
+        return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+    case DisplayCursorKind::kCross:
+    case DisplayCursorKind::kPlus:
+        return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+    case DisplayCursorKind::kWatch:
+        return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+    case DisplayCursorKind::kCustom: {
+        // The image's rows, most significant bit leftmost, as SDL takes them.
+        const TbCursor& image = TbCurrentCursorImage();
+        uint8_t data[32];
+        uint8_t mask[32];
+        for (int i = 0; i < 16; ++i) {
+            data[2 * i] = uint8_t(image.data[i] >> 8);
+            data[2 * i + 1] = uint8_t(image.data[i]);
+            mask[2 * i] = uint8_t(image.mask[i] >> 8);
+            mask[2 * i + 1] = uint8_t(image.mask[i]);
+        }
+        return SDL_CreateCursor(data, mask, 16, 16, std::clamp<int>(image.hotSpot.h, 0, 15),
+            std::clamp<int>(image.hotSpot.v, 0, 15));
+    }
+    case DisplayCursorKind::kHidden:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+uint16_t SdlFrame::NativeVirtualKey(int32_t sdlKeycode)
+{
+    if (sdlKeycode >= SDLK_a && sdlKeycode <= SDLK_z)
+        return uint16_t(kNativeKeyLetterA + (sdlKeycode - SDLK_a));
+    if (sdlKeycode >= SDLK_0 && sdlKeycode <= SDLK_9)
+        return uint16_t(kNativeKeyDigit0 + (sdlKeycode - SDLK_0));
+    if (sdlKeycode >= SDLK_F1 && sdlKeycode <= SDLK_F12)
+        return uint16_t(kNativeKeyF1 + (sdlKeycode - SDLK_F1));
+    if (sdlKeycode >= SDLK_F13 && sdlKeycode <= SDLK_F15)
+        return uint16_t(kNativeKeyF1 + 12 + (sdlKeycode - SDLK_F13));
+    if (sdlKeycode == SDLK_KP_0)
+        return kNativeKeyKeypad0;
+    if (sdlKeycode >= SDLK_KP_1 && sdlKeycode <= SDLK_KP_9)
+        return uint16_t(kNativeKeyKeypad0 + 1 + (sdlKeycode - SDLK_KP_1));
+    for (const KeyPair& pair : kKeys) {
+        if (pair.sdl == sdlKeycode)
+            return pair.native;
+    }
+    return 0;
+}
+
+SdlFrame::SdlFrame()
+    : fState(std::make_unique<SdlFrameState>())
+{
+}
+
+SdlFrame::~SdlFrame()
+{
+    Uninstall();
+    if (fState->cursor != nullptr)
+        SDL_FreeCursor(fState->cursor);
+    if (fState->window != nullptr)
+        SDL_DestroyWindow(fState->window);
+}
+
+std::unique_ptr<SdlFrame> SdlFrame::Open(int32_t width, int32_t height)
+{
+    if (!StartVideo())
+        return nullptr;
+    std::unique_ptr<SdlFrame> frame(new SdlFrame());
+    if (!frame->Start(width, height))
+        return nullptr;
+    return frame;
+}
+
+bool SdlFrame::Start(int32_t width, int32_t height)
+{
+    if (!InitSurface(width, height))
+        return false;
+    fState->window = SDL_CreateWindow("KQ Client", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+        SDL_WINDOW_RESIZABLE);
+    if (fState->window == nullptr)
+        return false;
+    if (SDL_GetWindowSurface(fState->window) == nullptr)
+        return false;
+    fState->wakeEvent = SDL_RegisterEvents(1);
+    SDL_StartTextInput();
+    return true;
+}
+
+void SdlFrame::Present()
+{
+    // The window's own surface (no renderer, so no graphics library is
+    // loaded): the pixels are converted into its format and shown.
+    SDL_Surface* window = SDL_GetWindowSurface(fState->window);
+    NativeBitmap* surface = Surface();
+    if (window == nullptr || SDL_LockSurface(window) != 0)
+        return;
+    const int32_t width = std::min(NativeBitmapWidth(surface), window->w);
+    const int32_t height = std::min(NativeBitmapHeight(surface), window->h);
+    // 0xAARRGGBB words: the layout of the native bitmaps.
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, NativeBitmapPixels(surface),
+        NativeBitmapWidth(surface) * 4, window->format->format, window->pixels, window->pitch);
+    SDL_UnlockSurface(window);
+    SDL_UpdateWindowSurface(fState->window);
+}
+
+void SdlFrame::ApplyCursor(DisplayCursorKind kind)
+{
+    if (kind == DisplayCursorKind::kHidden) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    SDL_Cursor* cursor = MakeCursor(kind);
+    if (cursor == nullptr)
+        return;
+    SDL_SetCursor(cursor);
+    SDL_ShowCursor(SDL_ENABLE);
+    if (fState->cursor != nullptr)
+        SDL_FreeCursor(fState->cursor);
+    fState->cursor = cursor;
+}
+
+void SdlFrame::OnWakePosted()
+{
+    // SDL_PushEvent may be called from any thread and ends SDL's wait.
+    SDL_Event wake{};
+    wake.type = fState->wakeEvent;
+    SDL_PushEvent(&wake);
+}
+
+void SdlFrame::WaitNative(int32_t timeoutMs, int wakeDescriptor)
+{
+    (void)wakeDescriptor;   // each wake post also pushes an SDL event
+    SDL_WaitEventTimeout(nullptr, timeoutMs);
+}
+
+bool SdlFrame::TakeNativeInput()
+{
+    bool took = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        took = true;
+        DisplayInput input;
+        switch (event.type) {
+        case SDL_QUIT:
+            input.kind = DisplayInputKind::kCloseRequest;
+            Deliver(input);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                ResizeSurface(event.window.data1, event.window.data2);
+            else if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                Refresh();
+            break;
+        case SDL_MOUSEMOTION:
+            input.kind = DisplayInputKind::kMouseMove;
+            input.h = event.motion.x;
+            input.v = event.motion.y;
+            Deliver(input);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT)
+                break;
+            input.kind = DisplayInputKind::kMouseButton;
+            input.h = event.button.x;
+            input.v = event.button.y;
+            input.down = event.type == SDL_MOUSEBUTTONDOWN;
+            input.button = event.button.button == SDL_BUTTON_LEFT ? kDisplayLeftButton : kDisplayRightButton;
+            Deliver(input);
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0;
+            int y = 0;
+            SDL_GetMouseState(&x, &y);
+            input.kind = DisplayInputKind::kWheel;
+            input.h = x;
+            input.v = y;
+            input.wheelDelta = event.wheel.y * kNativeWheelNotch
+                * (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
+            Deliver(input);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            input.kind = DisplayInputKind::kKey;
+            input.virtualKey = NativeVirtualKey(event.key.keysym.sym);
+            if (input.virtualKey == 0)
+                break;
+            input.down = event.type == SDL_KEYDOWN;
+            input.repeat = event.key.repeat != 0;
+            if (input.down && TypesText(event.key.keysym)) {
+                fState->pendingTextKey = input.virtualKey;   // delivered with its text
+                TbSetKeyDown(int16_t(input.virtualKey), true);
+                break;
+            }
+            input.character = input.down ? KeyCharacter(event.key.keysym) : 0;
+            Deliver(input);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            input.kind = DisplayInputKind::kKey;
+            input.virtualKey = fState->pendingTextKey;
+            input.down = true;
+            input.character = FirstUnit(event.text.text);
+            fState->pendingTextKey = 0;
+            Deliver(input);
+            break;
+        default:
+            break;   // wake posts and the rest: nothing to deliver
+        }
+    }
+    return took;
+}

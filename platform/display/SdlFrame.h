@@ -1,0 +1,37 @@
+// The frame on a real screen: one resizable SDL window (the MDI model: the
+// toolbox windows are composited inside it), its surface copied into the
+// window's own surface on each refresh, SDL input turned into the toolbox
+// layer's input, the toolbox cursors shown as SDL cursors. Keys that type
+// text are delivered with the character SDL's text input gives; other keys
+// and Ctrl or Alt combinations are delivered at once. Only this unit
+// includes SDL's headers.
+#pragma once
+
+#include "platform/display/DisplayFrame.h"
+
+struct SdlFrameState;
+
+class SdlFrame : public DisplayFrame {
+public:
+    // Null when SDL's video cannot start or the window cannot be made.
+    static std::unique_ptr<SdlFrame> Open(int32_t width, int32_t height);
+    ~SdlFrame() override;
+
+    DisplayKind Kind() const override { return DisplayKind::kSdl; }
+
+    // The SDL virtual key turned into the native virtual key; 0 for none.
+    static uint16_t NativeVirtualKey(int32_t sdlKeycode);
+
+protected:
+    bool TakeNativeInput() override;
+    void WaitNative(int32_t timeoutMs, int wakeDescriptor) override;
+    void Present() override;
+    void ApplyCursor(DisplayCursorKind kind) override;
+    void OnWakePosted() override;
+
+private:
+    SdlFrame();
+    bool Start(int32_t width, int32_t height);
+
+    std::unique_ptr<SdlFrameState> fState;
+};

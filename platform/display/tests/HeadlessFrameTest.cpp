@@ -1,0 +1,251 @@
+#include "platform/display/HeadlessFrame.h"
+
+#include "PngTestSupport.h"
+#include "platform/display/DisplayPng.h"
+#include "platform/native/NativeDC.h"
+#include "platform/native/NativeDisplayMetrics.h"
+#include "platform/native/NativeMessage.h"
+#include "platform/toolbox/TbCursor.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbTime.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <sys/resource.h>
+
+namespace {
+
+class HeadlessFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TbResetInputState();
+        TbResetEventQueue();
+        TbResetCursorState();
+        fFrame = HeadlessFrame::Open(320, 240);
+        ASSERT_NE(fFrame, nullptr);
+        fFrame->Install();
+    }
+    void TearDown() override
+    {
+        TbDisposeAllWindows();
+        fFrame.reset();
+        TbResetEventQueue();
+        TbResetInputState();
+        TbResetCursorState();
+    }
+
+    // Delivers everything posted so far.
+    void TakeAll()
+    {
+        while (fFrame->CountPendingInput() > 0)
+            fFrame->WaitForInput(0);
+    }
+
+    std::unique_ptr<HeadlessFrame> fFrame;
+};
+
+double ProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(HeadlessFrameTest, InstallingSetsTheScreenAndMetrics)
+{
+    EXPECT_EQ(fFrame->Kind(), DisplayKind::kHeadless);
+    EXPECT_EQ(TbGetWindowManagerPort()->portRect.right, 320);
+    EXPECT_EQ(TbGetWindowManagerPort()->portRect.bottom, 240);
+    EXPECT_EQ(NativeGetDisplayMetrics().horzRes, 320);
+    EXPECT_NE(TbGetPortDC(TbGetWindowManagerPort()), nullptr) << "the desktop draws on the screen";
+    fFrame->Uninstall();
+    EXPECT_EQ(NativeGetDisplayMetrics().horzRes, kHeadlessDisplayMetrics.horzRes);
+    EXPECT_EQ(TbGetPortDC(TbGetWindowManagerPort()), nullptr);
+}
+
+TEST_F(HeadlessFrameTest, SyntheticInputBecomesEventRecords)
+{
+    struct Case {
+        const char* name;
+        void (*post)(HeadlessFrame&);
+        int16_t what;
+        uint32_t message;
+        Point where;
+        uint16_t modifiersSet;
+        uint16_t modifiersClear;
+    };
+    const Case cases[] = {
+        {"press", [](HeadlessFrame& f) { f.PostMouseButton(10, 20, true); }, kTbMouseDownEvent, 0, {20, 10}, 0,
+            kTbButtonUpModifier},
+        {"release", [](HeadlessFrame& f) { f.PostMouseButton(11, 21, false); }, kTbMouseUpEvent, 0, {21, 11},
+            kTbButtonUpModifier, 0},
+        {"key", [](HeadlessFrame& f) { f.PostKey(kNativeKeyLetterA, true, 'a'); }, kTbKeyDownEvent,
+            uint32_t('a') | (uint32_t(kNativeKeyLetterA) << 8), {21, 11}, 0, kTbShiftKeyModifier},
+        {"repeat", [](HeadlessFrame& f) { f.PostKey(kNativeKeyLetterA, true, 'a', true); }, kTbAutoKeyEvent,
+            uint32_t('a') | (uint32_t(kNativeKeyLetterA) << 8), {21, 11}, 0, 0},
+        {"key up", [](HeadlessFrame& f) { f.PostKey(kNativeKeyLetterA, false); }, kTbKeyUpEvent,
+            uint32_t(kNativeKeyLetterA) << 8, {21, 11}, 0, 0},
+        {"shifted", [](HeadlessFrame& f) {
+             f.PostKey(kNativeKeyShift, true);
+             f.PostKey(kNativeKeyLetterA, true, 'A');
+         }, kTbKeyDownEvent, uint32_t('A') | (uint32_t(kNativeKeyLetterA) << 8), {21, 11}, kTbShiftKeyModifier, 0},
+        {"control", [](HeadlessFrame& f) {
+             f.PostKey(kNativeKeyShift, false);
+             f.PostKey(kNativeKeyControl, true);
+             f.PostKey(kNativeKeyReturn, true, 13);
+         }, kTbKeyDownEvent, 13u | (uint32_t(kNativeKeyReturn) << 8), {21, 11},
+            uint16_t(kTbCommandKeyModifier | kTbControlKeyModifier), kTbShiftKeyModifier},
+        {"wheel away", [](HeadlessFrame& f) { f.PostWheel(30, 40, 120); }, kTbWheelEvent, 120, {40, 30}, 0, 0},
+        {"wheel toward", [](HeadlessFrame& f) { f.PostWheel(30, 40, -240); }, kTbWheelEvent, 0xFF10, {40, 30}, 0, 0},
+        {"close", [](HeadlessFrame& f) { f.PostCloseRequest(); }, kTbHighLevelEvent, kTbAppleEventClass,
+            {int16_t(kTbQuitEventId >> 16), int16_t(kTbQuitEventId & 0xFFFF)}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        c.post(*fFrame);
+        const uint32_t before = TbTickCount();
+        TbEventRecord event{};
+        ASSERT_TRUE(TbWaitNextEvent(kTbEveryEvent, &event, 60, nullptr)) << c.name;
+        EXPECT_EQ(event.what, c.what) << c.name;
+        EXPECT_EQ(event.message, c.message) << c.name;
+        EXPECT_EQ(event.where.h, c.where.h) << c.name;
+        EXPECT_EQ(event.where.v, c.where.v) << c.name;
+        EXPECT_EQ(event.modifiers & c.modifiersSet, c.modifiersSet) << c.name;
+        EXPECT_EQ(event.modifiers & c.modifiersClear, 0) << c.name;
+        EXPECT_LE(event.when - before, 2u) << c.name << ": stamped with the ticks";
+    }
+    EXPECT_FALSE(TbGetNextEvent(kTbEveryEvent, nullptr));
+    TbEventRecord none{};
+    EXPECT_FALSE(TbGetNextEvent(kTbEveryEvent, &none)) << "the modifier keys alone made no event";
+}
+
+TEST_F(HeadlessFrameTest, InputFeedsTheInputState)
+{
+    fFrame->PostMouseMove(50, 60);
+    fFrame->PostMouseButton(50, 60, true, kDisplayRightButton);
+    fFrame->PostKey(kNativeKeyCapsLock, true);
+    fFrame->PostKey(kNativeKeyCapsLock, false);
+    TakeAll();
+    Point mouse{};
+    TbGetMouse(&mouse);
+    EXPECT_EQ(mouse.h, 50);
+    EXPECT_EQ(mouse.v, 60);
+    EXPECT_TRUE(TbIsButtonHeld(kTbRightButton));
+    EXPECT_TRUE(TbIsKeyToggled(kTbVirtualKeyCapsLock));
+    EXPECT_EQ(TbCountPostedEvents(), 0) << "moves and right presses post nothing";
+    EXPECT_NE(TbCurrentModifiers() & kTbAlphaLockModifier, 0);
+}
+
+TEST_F(HeadlessFrameTest, WaitSleepsUntilTheTimeOutWithoutUsingTheProcessor)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessorSeconds();
+    EXPECT_FALSE(fFrame->WaitForInput(300));
+    const double cpu = ProcessorSeconds() - cpuStart;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(290));
+    EXPECT_LT(cpu, 0.1) << "an idle wait must sleep";
+}
+
+TEST_F(HeadlessFrameTest, WakePostAndInputEndTheWaitAtOnce)
+{
+    std::thread poster([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        fFrame->PostWake();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(fFrame->WaitForInput(10000));
+    poster.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    fFrame->PostKey(kNativeKeyEscape, true, 27);
+    TbEventRecord event{};
+    const auto second = std::chrono::steady_clock::now();
+    ASSERT_TRUE(TbWaitNextEvent(kTbEveryEvent, &event, 600, nullptr));
+    EXPECT_EQ(event.what, kTbKeyDownEvent);
+    EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(2));
+}
+
+TEST_F(HeadlessFrameTest, CursorIsRecordedAsCurrent)
+{
+    struct Case {
+        void (*set)();
+        DisplayCursorKind expected;
+    };
+    static Handle custom = nullptr;
+    custom = TbNewHandleClear(kTbCursorRecordSize);
+    ASSERT_NE(custom, nullptr);
+    const Case cases[] = {
+        {[] { TbSetCursor(TbGetCursor(kTbIBeamCursor)); }, DisplayCursorKind::kIBeam},
+        {[] { TbSetCursor(TbGetCursor(kTbCrossCursor)); }, DisplayCursorKind::kCross},
+        {[] { TbSetCursor(TbGetCursor(kTbPlusCursor)); }, DisplayCursorKind::kPlus},
+        {[] { TbSetCursor(TbGetCursor(kTbWatchCursor)); }, DisplayCursorKind::kWatch},
+        {[] { TbSetCursor(custom); }, DisplayCursorKind::kCustom},
+        {[] { TbHideCursor(); }, DisplayCursorKind::kHidden},
+        {[] {
+             TbShowCursor();
+             TbSetArrowCursor();
+         }, DisplayCursorKind::kArrow},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        fFrame->WaitForInput(0);
+        EXPECT_EQ(fFrame->CurrentCursor(), c.expected) << int(c.expected);
+    }
+    TbDisposeHandle(custom);
+}
+
+TEST_F(HeadlessFrameTest, SavesTheSurfaceAsPng)
+{
+    NativeBitmapRef bitmap = NativeBitmapCreate(4, 3);
+    const uint32_t pixels[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0xFF123456u, 0xFF000000u};
+    for (int32_t i = 0; i < 6; ++i)
+        NativeBitmapSetPixel(bitmap, i % 4, i / 4, pixels[i]);
+    const std::string folder = std::string(KQ_TEST_OUTPUT_DIR);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/headless-save.png";
+    ASSERT_EQ(SaveBitmapAsPng(bitmap, path.c_str()), kTbNoErr);
+    PngImage image;
+    ASSERT_TRUE(LoadPng(path, &image));
+    ASSERT_EQ(image.width, 4);
+    ASSERT_EQ(image.height, 3);
+    for (int32_t i = 0; i < 12; ++i)
+        EXPECT_EQ(image.pixels[size_t(i)], NativeBitmapGetPixel(bitmap, i % 4, i / 4)) << "pixel " << i;
+    EXPECT_EQ(SaveBitmapAsPng(nullptr, path.c_str()), kTbParamErr);
+    EXPECT_EQ(SaveBitmapAsPng(bitmap, ""), kTbParamErr);
+    EXPECT_EQ(SaveBitmapAsPng(bitmap, (folder + "/no-such-folder/x.png").c_str()), kTbIOErr);
+    NativeBitmapDelete(bitmap);
+
+    fFrame->Refresh();
+    EXPECT_EQ(SaveBitmapAsPng(fFrame->Surface(), path.c_str()), kTbNoErr);
+}
+
+TEST_F(HeadlessFrameTest, ResizingTheFrameResizesTheDesktop)
+{
+    ASSERT_TRUE(fFrame->Resize(400, 300));
+    EXPECT_EQ(fFrame->Width(), 400);
+    EXPECT_EQ(NativeBitmapWidth(fFrame->Surface()), 400);
+    EXPECT_EQ(TbRegionBounds(TbGetGrayRegion()).bottom, 300);
+    EXPECT_EQ(NativeGetDisplayMetrics().vertRes, 300);
+}
+
+TEST(DisplayChoiceTest, HeadlessWhenAskedOrWithoutADisplay)
+{
+    std::unique_ptr<DisplayFrame> asked = OpenDisplayFrame(DisplayChoice::kHeadless, 0, -5);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->Kind(), DisplayKind::kHeadless);
+    EXPECT_EQ(asked->Width(), 1) << "sizes are at least 1 x 1";
+    setenv("KQ_HEADLESS", "1", 1);
+    std::unique_ptr<DisplayFrame> automatic = OpenDisplayFrame(DisplayChoice::kAutomatic, 64, 48);
+    unsetenv("KQ_HEADLESS");
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_EQ(automatic->Kind(), DisplayKind::kHeadless);
+}
+
+} // namespace

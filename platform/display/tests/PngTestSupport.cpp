@@ -1,0 +1,87 @@
+#include "PngTestSupport.h"
+
+#include "platform/display/DisplayPng.h"
+#include "platform/native/NativeDC.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include <png.h>
+
+namespace {
+
+bool Differs(uint32_t a, uint32_t b, int32_t delta)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int32_t x = int32_t((a >> shift) & 0xFF);
+        const int32_t y = int32_t((b >> shift) & 0xFF);
+        if (std::abs(x - y) > delta)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool LoadPng(const std::string& path, PngImage* out)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_BGRA;
+    out->width = int32_t(image.width);
+    out->height = int32_t(image.height);
+    out->pixels.assign(size_t(out->width) * size_t(out->height), 0);
+    if (!png_image_finish_read(&image, nullptr, out->pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+bool ImageComparison::Within(const ImageTolerance& tolerance) const
+{
+    return sameSize && double(differing) <= tolerance.differingShare * double(total);
+}
+
+ImageComparison CompareWithImage(NativeBitmap* actual, const PngImage& expected, int32_t channelDelta)
+{
+    ImageComparison result;
+    result.sameSize = NativeBitmapWidth(actual) == expected.width && NativeBitmapHeight(actual) == expected.height;
+    if (!result.sameSize)
+        return result;
+    const uint32_t* pixels = NativeBitmapPixels(actual);
+    result.total = int64_t(expected.pixels.size());
+    for (size_t i = 0; i < expected.pixels.size(); ++i) {
+        if (Differs(pixels[i], expected.pixels[i], channelDelta))
+            ++result.differing;
+    }
+    return result;
+}
+
+std::string WriteMismatch(NativeBitmap* actual, const PngImage& expected, int32_t channelDelta,
+    const std::string& folder, const std::string& name)
+{
+    std::filesystem::create_directories(folder);
+    const std::string actualPath = folder + "/" + name + "-actual.png";
+    SaveBitmapAsPng(actual, actualPath.c_str());
+    const int32_t width = std::min(NativeBitmapWidth(actual), expected.width);
+    const int32_t height = std::min(NativeBitmapHeight(actual), expected.height);
+    if (width <= 0 || height <= 0)
+        return actualPath;
+    NativeBitmapRef difference = NativeBitmapCreate(width, height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t e = expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)];
+            const uint32_t a = NativeBitmapGetPixel(actual, x, y);
+            // Faded expected pixel: each channel halfway to white.
+            const uint32_t faded = 0xFF000000u | (((e & 0xFEFEFE) >> 1) + 0x7F7F7F);
+            NativeBitmapSetPixel(difference, x, y, Differs(a, e, channelDelta) ? 0xFFFF0000u : faded);
+        }
+    }
+    SaveBitmapAsPng(difference, (folder + "/" + name + "-difference.png").c_str());
+    NativeBitmapDelete(difference);
+    return actualPath;
+}

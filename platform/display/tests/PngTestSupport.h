@@ -1,0 +1,38 @@
+// Reading PNG files and comparing surfaces for the display tests: a golden
+// image kept in tests/data is compared with a rendered surface within a
+// tolerance, and on a mismatch the actual image and a difference image are
+// written beside the build's test output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct NativeBitmap;
+
+struct PngImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;   // 0xAARRGGBB, rows top down
+};
+
+// False when the file cannot be read as a PNG.
+bool LoadPng(const std::string& path, PngImage* out);
+
+struct ImageTolerance {
+    int32_t channelDelta;     // a pixel differs when a colour channel differs by more
+    double differingShare;    // the share of differing pixels allowed (0.01 = 1 %)
+};
+
+struct ImageComparison {
+    bool sameSize = false;
+    int64_t differing = 0;
+    int64_t total = 0;
+    bool Within(const ImageTolerance& tolerance) const;
+};
+
+ImageComparison CompareWithImage(NativeBitmap* actual, const PngImage& expected, int32_t channelDelta);
+// Writes name-actual.png and name-difference.png (differing pixels red on a
+// faded copy of the expected image) into the folder; answers the actual's path.
+std::string WriteMismatch(NativeBitmap* actual, const PngImage& expected, int32_t channelDelta,
+    const std::string& folder, const std::string& name);

@@ -1,0 +1,116 @@
+// The SDL frame on a real display (Xvfb in the test script); skipped where
+// no display exists. The key table is checked everywhere.
+#include "platform/display/SdlFrame.h"
+
+#include "platform/native/NativeDC.h"
+#include "platform/native/NativeMessage.h"
+#include "platform/toolbox/TbEventQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+// SDL keeps a connection to the session bus for the process's life; the
+// bus library's own allocation for it is not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+TEST(SdlFrameKeysTest, SdlKeysMapToNativeVirtualKeys)
+{
+    const struct {
+        int32_t sdl;
+        uint16_t native;
+    } cases[] = {
+        {SDLK_a, kNativeKeyLetterA}, {SDLK_z, kNativeKeyLetterZ}, {SDLK_0, kNativeKeyDigit0},
+        {SDLK_9, kNativeKeyDigit9}, {SDLK_F1, kNativeKeyF1}, {SDLK_F15, kNativeKeyF15},
+        {SDLK_KP_0, kNativeKeyKeypad0}, {SDLK_KP_9, kNativeKeyKeypad9}, {SDLK_RETURN, kNativeKeyReturn},
+        {SDLK_LSHIFT, kNativeKeyShift}, {SDLK_RCTRL, kNativeKeyControl}, {SDLK_LEFT, kNativeKeyLeft},
+        {SDLK_DELETE, kNativeKeyDelete}, {SDLK_QUOTE, kNativeKeyQuote}, {SDLK_KP_ENTER, kNativeKeyKeypadSeparator},
+        {SDLK_MENU, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SdlFrame::NativeVirtualKey(c.sdl), c.native) << "SDL key " << c.sdl;
+}
+
+class SdlFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!DisplayEnvironmentPresent())
+            GTEST_SKIP() << "no display (DISPLAY and WAYLAND_DISPLAY unset)";
+        TbResetInputState();
+        TbResetEventQueue();
+        fFrame = SdlFrame::Open(240, 180);
+        ASSERT_NE(fFrame, nullptr) << "a display is named but SDL cannot open a window on it";
+        fFrame->Install();
+    }
+    void TearDown() override
+    {
+        TbDisposeAllWindows();
+        fFrame.reset();
+        TbResetEventQueue();
+        TbResetInputState();
+    }
+
+    std::unique_ptr<SdlFrame> fFrame;
+};
+
+TEST_F(SdlFrameTest, ShowsTheWindowsAndTurnsSdlInputIntoEvents)
+{
+    EXPECT_EQ(fFrame->Kind(), DisplayKind::kSdl);
+    const Rect bounds{40, 20, 100, 120};
+    WindowPtr window = TbNewColorWindow(nullptr, bounds, reinterpret_cast<const unsigned char*>("\x03SDL"), true,
+        kTbDocumentProc, TbInFront(), true, 0);
+    ASSERT_NE(window, nullptr);
+    fFrame->Refresh();
+    EXPECT_NE(NativeBitmapGetPixel(fFrame->Surface(), 50, 60), 0u);
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_RETURN;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 30;
+    press.button.y = 50;
+    ASSERT_EQ(SDL_PushEvent(&press), 1);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+
+    TbEventRecord event{};
+    ASSERT_TRUE(TbWaitNextEvent(TbEventMaskOf(kTbKeyDownEvent), &event, 120, nullptr));
+    EXPECT_EQ(event.message, 13u | (uint32_t(kNativeKeyReturn) << 8));
+    ASSERT_TRUE(TbWaitNextEvent(TbEventMaskOf(kTbMouseDownEvent), &event, 120, nullptr));
+    EXPECT_EQ(event.where.h, 30);
+    EXPECT_EQ(event.where.v, 50);
+    WindowPtr found = nullptr;
+    EXPECT_EQ(TbFindWindow(event.where, &found), kTbInContent);
+    EXPECT_EQ(found, window);
+    ASSERT_TRUE(TbWaitNextEvent(kTbHighLevelEventMask, &event, 120, nullptr));
+    EXPECT_EQ(TbHighLevelEventId(event), kTbQuitEventId);
+}
+
+TEST_F(SdlFrameTest, AWakePostFromAnotherThreadEndsTheWait)
+{
+    while (fFrame->WaitForInput(0)) {
+    }
+    std::thread poster([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        fFrame->PostWake();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(fFrame->WaitForInput(10000));
+    poster.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+} // namespace
