@@ -33,7 +33,7 @@
 #include "framework/files/CIFF_File.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/files/RequestChannel.h"
+#include "net/RequestChannel.h"
 #include "framework/files/VFile.h"
 #include "framework/core/VHandleStream.h"
 #include "framework/files/VMemResFile.h"
@@ -595,6 +595,7 @@ void ServerSessionSeeds()
         transport.exchange = &RecordExchange;
         transport.receive = &RecordReceive;
         transport.context = &recorder;
+        RegisterRequestChannel();
         SetRequestTransportHooks(transport);
         bool otherOrder = s.wireOrder != HostByteOrder();
         ConnectionByteOrder = otherOrder ? kConnectionOtherOrder : kConnectionSameOrder;
