@@ -6,6 +6,7 @@
 #include "net/RequestChannel.h"
 #include "net/TcpComponent.h"
 
+#include "framework/files/ByteSwapDescription.h"
 #include "framework/util/ServerMessages.h"
 #include "platform/native/NativeSpawn.h"
 #include "platform/native/NativeSocket.h"
@@ -26,6 +27,8 @@ namespace {
 constexpr uint32_t kTestType = FourCC("TEST");
 constexpr int32_t kStructureRef = 1;   // the first file the server opens
 constexpr int16_t kServerErrUnknownRequest = -20010;
+constexpr int16_t kRequestShortDescription = 39;
+constexpr int16_t kRequestLongDescription = 66;
 
 // The built kqserver on a free loopback port.
 class KqServer {
@@ -214,6 +217,24 @@ TEST_F(ClientServerTest, RequestAndReplyRoundTrip)
     EXPECT_EQ(server.Stop(), 0) << server.Log();
     EXPECT_NE(server.Log().find("client 1 from 127.0.0.1: 5 requests, closed"), std::string::npos)
         << "one line for the connection";
+}
+
+TEST_F(ClientServerTest, ServerOfTheOtherByteOrderHasEveryNumberConverted)
+{
+    ASSERT_EQ(LoadByteSwapDescriptionsFromPath(KQ_EXTENSIONS_DIR "/ByteSwap.txt"), 0);
+    KqServer server({ "--other-order" });
+    ASSERT_EQ(Connect(server.Port()), 0) << "the versions were read in host order";
+    EXPECT_EQ(ConnectionByteOrder, kConnectionOtherOrder) << "the server answered 0";
+    int16_t one = 1;
+    OwnedHandle time(sendxrequest(req_currenttime, &one, 2, kRequestShortDescription,
+        kRequestLongDescription));
+    EXPECT_EQ(GetClientError(), 0);
+    ASSERT_TRUE(time);
+    uint32_t seconds = 0;
+    std::memcpy(&seconds, *time.Get(), 4);
+    EXPECT_GT(seconds, 3800000000u) << "seconds since 1904, converted to host order";
+    EXPECT_EQ(server.Stop(), 0) << server.Log();
+    UnloadByteSwapDescriptions();
 }
 
 TEST_F(ClientServerTest, MaskedPayloadsAndReplies)

@@ -199,3 +199,9 @@ uint64_t NativeMonotonicMilliseconds()
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
 }
+
+void NativeSocketShutdownWrite(int32_t socket)
+{
+    if (socket >= 0)
+        (void)::shutdown(socket, SHUT_WR);
+}

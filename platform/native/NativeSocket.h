@@ -53,3 +53,6 @@ bool NativeResolveHost(const char* name, uint32_t* ip);
 bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t milliseconds);
 // Milliseconds of a monotonic clock.
 uint64_t NativeMonotonicMilliseconds();
+// Ends the sending side only: the peer reads what was sent, then the end of
+// the stream; this side may still read.
+void NativeSocketShutdownWrite(int32_t socket);

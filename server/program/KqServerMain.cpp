@@ -36,6 +36,7 @@ void PrintHelp()
         "  --mask HEX       payload masking word of every link (default none)\n"
         "  --server-version HEX    the version answered to clients (default F0010808)\n"
         "  --oldest-client HEX     the oldest client version accepted (default F0010805)\n"
+        "  --other-order    write numbers in the byte order other than this machine's\n"
         "  --busy N         answer \"busy\" to the first N requests (tests)\n"
         "  --announce       send progress and a message before every reply (tests)\n"
         "  --drop-after N   drop the TCP connection when request N+1 arrives (tests)\n"
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     std::string folder;
     uint32_t serverVersion = kServerVersionNumber;
     uint32_t oldestClient = kServerOldestClientVersion;
+    bool otherOrder = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -84,6 +86,9 @@ int main(int argc, char** argv)
             return 0;
         } else if (arg == "--announce") {
             options.announce = true;
+            continue;
+        } else if (arg == "--other-order") {
+            otherOrder = true;
             continue;
         } else if (arg == "--port") {
             ok = ParseNumber(value, 10, &number) && number <= 65535;
@@ -144,6 +149,8 @@ int main(int argc, char** argv)
             err = store.AddFile((base + "StructureData").c_str(), FourCC("AlDB"), &ref);
         RequestDispatcher dispatcher(store);
         dispatcher.SetVersions(serverVersion, oldestClient);
+        if (otherOrder)
+            dispatcher.SetWireOrder(HostByteOrder() == kByteOrderBig ? kByteOrderLittle : kByteOrderBig);
         TcpServer server(dispatcher, options);
         if (err == 0)
             err = server.Start();
