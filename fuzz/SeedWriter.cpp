@@ -710,7 +710,7 @@ std::string ServerStream(RequestDispatcher& dispatcher, int16_t client, const st
     return bytes + rest;
 }
 
-void ConnectionSeeds()
+void ConnectionStreamSeeds()
 {
     std::string folder = FuzzScratchPath("seed-server");
     std::filesystem::create_directories(folder);
@@ -768,6 +768,13 @@ void ConnectionSeeds()
         + request(req_getres, key) + request(req_hello, "");
     Seed("serverrequests", "session", std::string(1, '\0') + requests);
     Seed("serverrequests", "session-other-order", std::string(1, '\1') + requests);
+}
+
+void ConnectionSeeds()
+{
+    CreatePseudoResManager();
+    ConnectionStreamSeeds();
+    DisposePseudoResManager();
 }
 
 } // namespace

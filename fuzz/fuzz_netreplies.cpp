@@ -13,6 +13,7 @@
 #include "platform/native/NativeSocket.h"
 #include "platform/toolbox/OwnedHandle.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -59,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ready) {
         RegisterRequestChannel();
         (void)LoadNetworkComponentsFrom("");
+        // The component goes before the registry's own storage does.
+        std::atexit(UnloadNetworkComponents);
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
         SetNetWaitLimit(3000);
         RequestYieldHooks yield;
