@@ -522,18 +522,15 @@ bool ReceiveSide(TcpConnection* c)
                 return true;
             }
             if (r == kSockFailed) {
-                // Reported to the link only; the connection ends later.
+                // The stream broke inside a frame: nothing more can be read
+                // from it, so the connection closes now and every operation
+                // on its links ends with -10002 (waiting for a keep-alive
+                // check that may never be set would leave them waiting).
                 link->rxState = 8;
                 link->chunks.pop_back();
-                if (link->state == kTcpLinkReceiving) {
-                    link->state = kTcpLinkFailed;
-                    EndOperation(link, kNetErrClosed);
-                }
                 c->rxLink = nullptr;
-                c->rxState = 6;
-                if (c->socket)
-                    c->socket->Abort();
-                return true;
+                CloseConnection(c);
+                return false;
             }
             c->activity = kStepTraffic;
             Touch(c);
@@ -1084,12 +1081,15 @@ void Receive(TcpLink* link, NetParamBlock* block)
             Touch(c);
         }
     }
-    if (link->state == kTcpLinkClosedByPeer || link->state == kTcpLinkFailed
-        || link->state == kTcpLinkReleased || c == nullptr) {
+    bool ended = link->state == kTcpLinkClosedByPeer || link->state == kTcpLinkFailed
+        || link->state == kTcpLinkReleased || c == nullptr;
+    bool ready = !link->chunks.empty() && link->chunks.front().complete;
+    // Frames that arrived before the link ended are still delivered.
+    if (ended && !ready) {
         block->result = kNetErrClosed;
         return;
     }
-    if (link->state != kTcpLinkOpen) {
+    if (!ended && link->state != kTcpLinkOpen) {
         block->result = kNetErrLinkBusy;
         return;
     }
@@ -1097,7 +1097,7 @@ void Receive(TcpLink* link, NetParamBlock* block)
         block->result = kNetErrNoLink;
         return;
     }
-    if (link->chunks.empty() || !link->chunks.front().complete) {
+    if (!ready) {
         link->state = kTcpLinkReceiving;
         link->pending = block;
         block->result = 1;
