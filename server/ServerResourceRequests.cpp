@@ -13,7 +13,6 @@
 namespace {
 
 // The fixed layout of requests 168 and 170: type, id, 32-byte Pascal name.
-constexpr int32_t kNameRecordSize = 38;
 constexpr int32_t kNameFieldSize = 32;
 
 // The 12-byte key {ref, type, id or index, 2 zero bytes}; the zero bytes are
