@@ -33,7 +33,8 @@
 #include "framework/files/CIFF_File.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/files/RequestChannel.h"
+#include "net/RequestChannel.h"
+#include "net/TcpComponent.h"
 #include "framework/files/VFile.h"
 #include "framework/core/VHandleStream.h"
 #include "framework/files/VMemResFile.h"
@@ -595,6 +596,7 @@ void ServerSessionSeeds()
         transport.exchange = &RecordExchange;
         transport.receive = &RecordReceive;
         transport.context = &recorder;
+        RegisterRequestChannel();
         SetRequestTransportHooks(transport);
         bool otherOrder = s.wireOrder != HostByteOrder();
         ConnectionByteOrder = otherOrder ? kConnectionOtherOrder : kConnectionSameOrder;
@@ -672,6 +674,109 @@ void PictureSeeds()
     }
 }
 
+// --- the connection ---
+
+// A data frame of link 1 carrying the bytes.
+std::string Frame(const std::string& payload, uint8_t kind = kTcpFrameData, int32_t link = 1)
+{
+    uint8_t header[kTcpFrameHeaderSize];
+    WriteTcpFrameHeader(header, kind, link, int32_t(payload.size()));
+    return std::string(reinterpret_cast<char*>(header), sizeof header) + payload;
+}
+
+// A reply header in this machine's order.
+std::string ReplyHeader(int16_t kind, int32_t value)
+{
+    std::string bytes(6, '\0');
+    std::memcpy(bytes.data(), &kind, 2);
+    std::memcpy(bytes.data() + 2, &value, 4);
+    return bytes;
+}
+
+// What a server sends on a new connection: greeting, byte-order answer,
+// the identity reply made by the development server's dispatcher, then
+// the given frames for the client's next request.
+std::string ServerStream(RequestDispatcher& dispatcher, int16_t client, const std::string& rest)
+{
+    uint8_t greeting[kTcpGreetingSize];
+    WriteTcpGreeting(greeting, "KQ Server");
+    std::string bytes(reinterpret_cast<char*>(greeting), sizeof greeting);
+    bytes += Frame(std::string("\xff\xff", 2));
+    std::vector<uint8_t> identity(130, 0);
+    DispatchResult result;
+    dispatcher.Dispatch(client, req_sendid2, identity.data(), int32_t(identity.size()), &result);
+    bytes += Frame(ReplyHeader(0, int32_t(result.reply.size())));
+    bytes += Frame(std::string(result.reply.begin(), result.reply.end()));
+    return bytes + rest;
+}
+
+void ConnectionStreamSeeds()
+{
+    std::string folder = FuzzScratchPath("seed-server");
+    std::filesystem::create_directories(folder);
+    std::remove((folder + "/Structure").c_str());
+    ServerResourceStore store;
+    int32_t ref = 0;
+    Check(store.AddFile((folder + "/Structure").c_str(), FourCC("BAS5"), &ref) == 0, "server file");
+    RequestDispatcher dispatcher(store);
+    int16_t client = dispatcher.ConnectClient();
+
+    DispatchResult time;
+    int16_t one = 1;
+    dispatcher.Dispatch(client, req_currenttime, reinterpret_cast<uint8_t*>(&one), 2, &time);
+    std::string timeReply = Frame(ReplyHeader(0, int32_t(time.reply.size())))
+        + Frame(std::string(time.reply.begin(), time.reply.end()));
+    Seed("netreplies", "round-trip", ServerStream(dispatcher, client, timeReply));
+
+    std::string notice(12, '\0');
+    int16_t message = 1005;
+    int16_t method = 7;
+    std::memcpy(notice.data() + 4, &message, 2);
+    std::memcpy(notice.data() + 6, &method, 2);
+    notice[10] = char(kNoticeActionMessage);
+    std::string announced = Frame(ReplyHeader(kReplyKindProgress, 50))
+        + Frame(ReplyHeader(kReplyKindMessages, 50)) + Frame(std::string(50, '\0'))
+        + Frame(ReplyHeader(kReplyKindNotices, 12)) + Frame(notice)
+        + Frame(ReplyHeader(kReplyKindProgress, -1)) + timeReply;
+    Seed("netreplies", "announcements", ServerStream(dispatcher, client, announced));
+
+    std::string keepAlive = Frame("", kTcpFrameKeepAliveSent, 0).substr(0, 4)
+        + std::string("\0\0\0\x3c\x01\x02\x03\x04", 8);
+    std::string odd = keepAlive + Frame("stray", kTcpFrameData, 9)
+        + Frame(ReplyHeader(kClientErrServerBusy, 0)) + Frame(ReplyHeader(-1, -1));
+    Seed("netreplies", "keepalive-stray-busy", ServerStream(dispatcher, client, odd));
+    Seed("netreplies", "peer-closes-link", ServerStream(dispatcher, client, Frame("", kTcpFrameClose)));
+
+    // kqserver's requests: the identity, the clock, a write and a read back.
+    auto request = [](int16_t code, const std::string& payload) {
+        std::string bytes(6, '\0');
+        int32_t length = int32_t(payload.size());
+        std::memcpy(bytes.data(), &code, 2);
+        std::memcpy(bytes.data() + 2, &length, 4);
+        return bytes + payload;
+    };
+    std::string key(12, '\0');
+    int32_t fileRef = 1;
+    uint32_t type = FourCC("TEST");
+    int16_t id = 128;
+    std::memcpy(key.data(), &fileRef, 4);
+    std::memcpy(key.data() + 4, &type, 4);
+    std::memcpy(key.data() + 8, &id, 2);
+    std::string requests = request(req_sendid2, std::string(130, '\0'))
+        + request(req_currenttime, std::string("\x01\0", 2))
+        + request(req_addres, key.substr(0, 10) + "resource data")
+        + request(req_getres, key) + request(req_hello, "");
+    Seed("serverrequests", "session", std::string(1, '\0') + requests);
+    Seed("serverrequests", "session-other-order", std::string(1, '\1') + requests);
+}
+
+void ConnectionSeeds()
+{
+    CreatePseudoResManager();
+    ConnectionStreamSeeds();
+    DisposePseudoResManager();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -693,6 +798,7 @@ int main(int argc, char** argv)
     ServerSessionSeeds();
     MemoryResourceFileSeeds();
     PictureSeeds();
+    ConnectionSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -4,7 +4,7 @@
 #include "framework/core/VArrayKinds.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/files/RequestChannel.h"
+#include "net/RequestChannel.h"
 #include "framework/files/ServerResourceCache.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
@@ -40,6 +40,7 @@ ScriptedServer::ScriptedServer(const uint8_t* data, size_t size) : fData(data), 
     transport.receive = &Receive;
     transport.nextNotice = nullptr;
     transport.context = this;
+    RegisterRequestChannel();
     SetRequestTransportHooks(transport);
     ConnectionByteOrder = size > 0 && (data[0] & 1) != 0 ? kConnectionOtherOrder : kConnectionSameOrder;
 }

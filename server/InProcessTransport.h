@@ -7,7 +7,7 @@
 // file are kept as the client left them across the server's work.
 #pragma once
 
-#include "framework/files/RequestChannel.h"
+#include "net/RequestChannel.h"
 
 #include <cstdint>
 #include <vector>

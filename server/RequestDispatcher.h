@@ -1,13 +1,15 @@
 // The development server's request dispatcher: one request (code and
-// payload, from an identified client) in, its reply out, with the payload
-// and reply layouts the client's pseudo resource layer uses, numbers in the
-// server's wire order. It keeps the resource locks per client and queues
+// payload, from an identified client) in, its reply out, numbers in the
+// server's wire order. A table maps each request code to its handler; each
+// subsystem's handlers live in the server's file for that subsystem
+// (ServerResourceRequests.cpp, ServerConnectionRequests.cpp) and register
+// there. It keeps the resource locks per client and queues
 // the change notices of one client's changes for every other client.
 // Every payload is read field by field against its length: a short or
 // malformed payload gets kServerErrBadPayload, never a read past its end.
 #pragma once
 
-#include "framework/files/RequestChannel.h"
+#include "framework/files/ServerRequests.h"
 
 #include <cstdint>
 #include <deque>
@@ -36,6 +38,22 @@ constexpr int16_t kServerErrNoClient = -20011;
 // 1904, as PseudoClockSeconds).
 using ServerClock = uint32_t (*)(void* context);
 
+// One request as its handler sees it (the payload is in the wire order).
+struct RequestCall {
+    int16_t client;
+    int16_t code;
+    const uint8_t* payload;
+    int32_t length;
+};
+
+class RequestDispatcher;
+using RequestHandler = void (*)(RequestDispatcher& dispatcher, const RequestCall& call,
+    DispatchResult* result);
+
+// The versions the server answers to the identity request (196).
+constexpr uint32_t kServerVersionNumber = 0xF0010808u;
+constexpr uint32_t kServerOldestClientVersion = 0xF0010805u;
+
 class RequestDispatcher {
 public:
     explicit RequestDispatcher(ServerResourceStore& store);
@@ -58,6 +76,13 @@ public:
     void DisconnectClient(int16_t client);
     bool IsConnected(int16_t client) const;
 
+    // Sets or (null) removes the handler of a request code.
+    void SetHandler(int16_t code, RequestHandler handler);
+    // The versions answered to the identity request.
+    void SetVersions(uint32_t serverVersion, uint32_t oldestClientVersion);
+    uint32_t ServerVersion() const { return fServerVersion; }
+    uint32_t OldestClientVersion() const { return fOldestClientVersion; }
+
     // Handles one request of a client. result is filled anew.
     void Dispatch(int16_t client, int16_t code, const uint8_t* payload, int32_t length,
         DispatchResult* result);
@@ -74,6 +99,10 @@ public:
     void ResetRequestCounts();
 
 private:
+    // Each fills the table with its subsystem's handlers.
+    void RegisterResourceRequests();
+    void RegisterConnectionRequests();
+
     using ResourceKey = std::tuple<int32_t, uint32_t, int16_t>;
 
     bool Swaps() const;
@@ -107,4 +136,7 @@ private:
     std::map<ResourceKey, int16_t> fLocks;
     std::map<int16_t, int32_t> fCounts;
     int32_t fTotalRequests = 0;
+    std::map<int16_t, RequestHandler> fHandlers;
+    uint32_t fServerVersion = kServerVersionNumber;
+    uint32_t fOldestClientVersion = kServerOldestClientVersion;
 };

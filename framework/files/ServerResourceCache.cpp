@@ -14,7 +14,7 @@
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResHooks.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/files/RequestChannel.h"
+#include "framework/files/ServerRequests.h"
 #include "framework/files/StructureResourceConversion.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
@@ -151,7 +151,7 @@ void BuildKey(uint8_t key[kKeySize], int32_t serverRef, uint32_t type, int16_t i
 OwnedHandle SendRequest(int16_t code, const void* payload, int32_t length,
     int16_t sendDescription, int16_t replyDescription)
 {
-    return OwnedHandle(sendxrequest(code, payload, length, sendDescription, replyDescription));
+    return OwnedHandle(ServerRequest(code, payload, length, sendDescription, replyDescription));
 }
 
 // Converts resource data between host order and the server's.
@@ -369,7 +369,7 @@ int16_t RequestResource(int16_t code, int32_t serverRef, uint32_t type, int16_t 
 {
     data->Reset();
     OwnedHandle reply = SendKeyRequest(code, serverRef, type, id, 0);
-    int16_t err = GetClientError();
+    int16_t err = ServerRequestError();
     if (!reply)
         return err;
     int32_t size = TbGetHandleSize(reply.Get());
@@ -431,7 +431,7 @@ int16_t SendPutBlock(int16_t code, const OwnedHandle& block)
     HandleLockGuard lock(block.Get());
     OwnedHandle reply = SendRequest(code, lock.Data(), TbGetHandleSize(block.Get()),
         kSwapDescriptionKey, 0);
-    return GetClientError();
+    return ServerRequestError();
 }
 
 void DropFromCache(CPseudoResFile* file, uint32_t type, int16_t id)
@@ -575,7 +575,7 @@ bool CPseudoResFile::LoadServerMap()
     uint8_t payload[kKeySize];
     BuildKey(payload, fServerFileRef, 0, 0);
     OwnedHandle reply = SendRequest(req_getresmap, payload, kKeySize, kSwapDescriptionKey, 0);
-    int16_t err = GetClientError();
+    int16_t err = ServerRequestError();
     if (!reply) {
         ReleaseMap();
         SetPseudoResError(err != 0 ? err : kPseudoErrMap);
@@ -608,7 +608,7 @@ bool CPseudoResFile::LoadServerMap()
                 err = kTbMemFullErr;
             if (err == 0) {
                 HandleLockGuard lock(reply.Get());
-                err = ReceiveFromServer(lock.Data() + size + received, chunk);
+                err = ServerReceive(lock.Data() + size + received, chunk);
             }
             received += chunk;
         }
@@ -796,7 +796,7 @@ Handle CPseudoResFile::ServerGetIndResource(uint32_t type, int16_t index)
     if (entry != nullptr && !HasFreshData(entry)) {
         entry->size = kPseudoSizeFetching;
         OwnedHandle reply = SendKeyRequest(req_getindres, fServerFileRef, type, index, 0);
-        err = GetClientError();
+        err = ServerRequestError();
         StoreFetched(this, type, id, true, std::move(reply), false, 0, CacheAction::kDrop, &err);
         entry = FindEntryNow(this, type, id, true);
     }
@@ -884,7 +884,7 @@ bool CPseudoResFile::ServerChangedResource(Handle data, int16_t typeIndex, int16
 bool CPseudoResFile::ServerRemoveResource(uint32_t type, int16_t id)
 {
     SendKeyRequest(req_rmveres, fServerFileRef, type, id, 0);
-    int16_t err = GetClientError();
+    int16_t err = ServerRequestError();
     if (err == 0)
         DropFromCache(this, type, id);
     SetPseudoResError(err);
@@ -894,7 +894,7 @@ bool CPseudoResFile::ServerRemoveResource(uint32_t type, int16_t id)
 int16_t CPseudoResFile::ServerUniqueID(uint32_t type)
 {
     OwnedHandle reply = SendKeyRequest(req_uniqid, fServerFileRef, type, 0, kSwapDescriptionShort);
-    int16_t err = GetClientError();
+    int16_t err = ServerRequestError();
     int16_t id = 0;
     if (!ReplyShort(reply, &id)) {
         id = 0;
@@ -916,7 +916,7 @@ bool CPseudoResFile::ReleaseOnServer(uint32_t type, int16_t id)
         return false;
     }
     SendKeyRequest(req_unloadres, fServerFileRef, type, id, 0);
-    int16_t err = GetClientError();
+    int16_t err = ServerRequestError();
     SetPseudoResError(err);
     return err == 0;
 }
@@ -929,7 +929,7 @@ int16_t CPseudoResFile::WhoLocked(uint32_t type, int16_t id)
         return 0;
     OwnedHandle reply = SendKeyRequest(req_wholockedres, fServerFileRef, type, id,
         kSwapDescriptionShort);
-    int16_t err = GetClientError();
+    int16_t err = ServerRequestError();
     int16_t holder = 0;
     if (!ReplyShort(reply, &holder)) {
         holder = 0;
@@ -994,7 +994,7 @@ int16_t PseudoServerGetAllOfType(CPseudoResFile* file, uint32_t type, int16_t co
     payload[10] = ids != nullptr ? 1 : 0;
     payload[11] = names != nullptr ? 1 : 0;
     OwnedHandle reply = SendRequest(req_getallindres, payload, kKeySize, kSwapDescriptionKey, 0);
-    int16_t err = GetClientError();
+    int16_t err = ServerRequestError();
     if (!reply) {
         SetPseudoResError(err != 0 ? err : kPseudoErrNoResource);
         return 0;
@@ -1092,7 +1092,7 @@ int16_t PseudoServerGetResourceIDByName(CPseudoResFile* file, uint32_t type,
     BuildNameRecord(record, type, 0, name);
     OwnedHandle reply = SendRequest(req_xgetresid, record, kNameRecordSize,
         kSwapDescriptionNameRecord, kSwapDescriptionNameRecord);
-    int16_t err = GetClientError();
+    int16_t err = ServerRequestError();
     int16_t id = 0;
     if (reply && *reply.Get() != nullptr
         && TbGetHandleSize(reply.Get()) >= kNameRecordIDOffset + 2)
@@ -1113,7 +1113,7 @@ bool PseudoServerSetResourceName(CPseudoResFile* file, uint32_t type, int16_t id
     uint8_t record[kNameRecordSize];
     BuildNameRecord(record, type, id, name);
     SendRequest(req_xsetresname, record, kNameRecordSize, kSwapDescriptionNameRecord, 0);
-    int16_t err = GetClientError();
+    int16_t err = ServerRequestError();
     SetPseudoResError(err);
     return err == 0;
 }
@@ -1123,7 +1123,7 @@ bool PseudoServerSetResourceName(CPseudoResFile* file, uint32_t type, int16_t id
 int16_t OpenServerStructureFile(const TbFSSpec& cacheSpec)
 {
     OwnedHandle reply = SendRequest(req_ListPseudoResFiles, nullptr, 0, 0, 0);
-    int16_t err = GetClientError();
+    int16_t err = ServerRequestError();
     if (!reply) {
         SetPseudoResError(err != 0 ? err : kPseudoErrNoFile);
         return 0;

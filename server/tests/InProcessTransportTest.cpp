@@ -8,7 +8,7 @@
 
 #include "framework/core/ByteSwap.h"
 #include "framework/files/ByteSwapDescription.h"
-#include "framework/files/RequestChannel.h"
+#include "net/RequestChannel.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTime.h"
 

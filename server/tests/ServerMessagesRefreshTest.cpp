@@ -8,7 +8,7 @@
 #include "server/tests/ServerTestSupport.h"
 
 #include "framework/files/PseudoResManager.h"
-#include "framework/files/RequestChannel.h"
+#include "net/RequestChannel.h"
 #include "framework/files/ServerResourceCache.h"
 #include "framework/util/RuntimeServiceHooks.h"
 #include "framework/util/RuntimeServices.h"

@@ -13,7 +13,7 @@
 #include "framework/files/CPseudoCustResFile.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/files/RequestChannel.h"
+#include "net/RequestChannel.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTime.h"
 

@@ -7,7 +7,7 @@
 #include "framework/files/ByteSwapDescription.h"
 #include "framework/files/PseudoResHooks.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/files/RequestChannel.h"
+#include "net/RequestChannel.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <filesystem>
@@ -23,6 +23,14 @@ uint32_t TestClock(void* context)
 {
     return *static_cast<uint32_t*>(context);
 }
+
+// The foundation's requests go through the connection layer's channel, as
+// in the program.
+class ChannelRegistered : public testing::Environment {
+public:
+    void SetUp() override { RegisterRequestChannel(); }
+};
+const testing::Environment* const kChannel = testing::AddGlobalTestEnvironment(new ChannelRegistered);
 
 } // namespace
 

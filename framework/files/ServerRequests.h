@@ -1,0 +1,101 @@
+// The server's requests as the foundation sees them: numbered requests to the
+// database server and their replies, the peer's byte order, the last error of
+// an exchange, the keep-alive state and the server's resource change notices.
+// The request channel itself (framing, links, masking, conversion) belongs to
+// the connection layer, which installs it here at its registration; with no
+// channel installed every request fails with kRequestErrNotConnected and gives
+// no reply.
+#pragma once
+
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbTypes.h"
+
+// --- request codes ---
+constexpr int16_t req_getres = 24;
+constexpr int16_t req_addres = 25;
+constexpr int16_t req_writeres = 26;
+constexpr int16_t req_rmveres = 29;
+constexpr int16_t req_getindres = 30;
+constexpr int16_t req_getresmap = 32;
+constexpr int16_t req_uniqid = 33;
+constexpr int16_t req_getresfilenum = 34;
+constexpr int16_t req_hello = 41;
+constexpr int16_t req_getreslock = 42;
+constexpr int16_t req_unloadres = 43;
+constexpr int16_t req_wholockedres = 45;
+constexpr int16_t req_currenttime = 127;
+constexpr int16_t req_xgetresid = 168;
+constexpr int16_t req_xsetresname = 170;
+constexpr int16_t req_ListPseudoResFiles = 194;
+constexpr int16_t req_getallindres = 201;
+
+// --- errors of an exchange besides the toolbox's and the server's own ---
+constexpr int16_t kRequestErrNotConnected = -20001;   // no channel or transport is installed
+constexpr int16_t kRequestErrBadReply = -20002;       // the reply is shorter than its layout
+// The server's answer to a lock request when another client holds the lock.
+constexpr int16_t kRequestErrLockedByOther = -4444;
+
+// --- the peer ---
+
+// -1 when the server uses this machine's byte order; otherwise payloads,
+// replies and resources are converted (this is the swap flag handed to the
+// converters).
+extern int16_t ConnectionByteOrder;
+constexpr int16_t kConnectionSameOrder = -1;
+constexpr int16_t kConnectionOtherOrder = 0;
+// The bounds of the session's version check (low, high) and this client's
+// version number.
+extern int16_t AcceptedVersionRange[2];
+extern int16_t ClientVersion;
+constexpr int16_t kDefaultClientVersion = 1;
+
+// --- keep-alive state ---
+
+// Tick count of the channel's last request. The pseudo resource layer
+// compares it with its keep-alive interval (gPseudoKeepAliveInterval).
+extern uint32_t gLastRequestTick;
+
+// --- change notices ---
+
+// A change of one resource on the server made by another client.
+struct ResourceChangeNotice {
+    uint32_t type;
+    int16_t id;
+    int32_t serverFileRef;
+    int16_t kind;          // kResourceNoticeChanged, ...Added, ...Removed
+};
+constexpr int16_t kResourceNoticeChanged = 1;
+constexpr int16_t kResourceNoticeAdded = 2;
+constexpr int16_t kResourceNoticeRemoved = 3;
+
+// --- the channel ---
+
+// What the connection layer installs at its registration: its request
+// channel. Every routine gets the context.
+struct ServerRequestHooks {
+    // Sends a request and waits for its reply (the channel's sendxrequest).
+    Handle (*send)(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
+        int16_t replyDescription, void* context) = nullptr;
+    // The error of the last exchange.
+    int16_t (*lastError)(void* context) = nullptr;
+    // Receives exactly length more bytes that follow the last reply.
+    int16_t (*receive)(void* buffer, int32_t length, void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetServerRequestHooks(const ServerRequestHooks& hooks);
+
+// --- requests ---
+
+// Sends request code with length bytes of payload through the installed
+// channel (payload may be null when length is 0; the caller's bytes are left
+// as they were). Answers the reply (owned by the caller) or null; the
+// exchange's error is then ServerRequestError(). Records the tick of the
+// request in gLastRequestTick. Without a channel every request fails with
+// kRequestErrNotConnected. Callers take the reply into an OwnedHandle at
+// once: OwnedHandle reply(ServerRequest(...)).
+Handle ServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
+    int16_t replyDescription);
+// The error of the last exchange: 0, a toolbox code or a server code.
+int16_t ServerRequestError();
+// Receives exactly length more bytes that follow the last reply into buffer.
+[[nodiscard]] int16_t ServerReceive(void* buffer, int32_t length);

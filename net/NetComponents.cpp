@@ -1,0 +1,551 @@
+// The component registry, the calls with their wrappers, and the waits.
+#include "net/NetComponents.h"
+
+#include "net/RequestChannel.h"
+#include "net/TcpComponent.h"
+
+#include "platform/toolbox/TbTypes.h"
+#include "platform/native/NativeFileSecurity.h"
+#include "platform/native/NativeLibrary.h"
+#include "platform/native/NativeSocket.h"
+
+#include "net/ClientFolders.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr const char* kComponentExport = "net_c32";
+constexpr const char* kComponentSuffix = ".so";
+constexpr int16_t kComponentClass = 2;
+constexpr int32_t kNameMax = 63;
+constexpr uint32_t kGroupOrOtherWrite = 0022;
+
+struct ComponentEntry {
+    std::string name;
+    int16_t kind = 0;
+    int16_t componentClass = 0;
+    NetComponentEntry entry = nullptr;
+    void* data = nullptr;
+    std::unique_ptr<NativeLibrary> library;
+};
+
+// Entry 0 is not used: components are numbered from 1.
+std::vector<ComponentEntry> sComponents;
+bool sHaveRegistry = false;
+int32_t sNesting = 0;
+int16_t sConnectionComponent = 0;
+int64_t sBytesSent = 0;
+int64_t sBytesReceived = 0;
+int64_t sPollInterval = -1;
+uint64_t sLastPollMicros = 0;
+int32_t sWaitLimit = 5 * 60 * 1000;
+std::string sLastRefusal;
+
+bool ValidIndex(int16_t index)
+{
+    return index >= 1 && size_t(index) < sComponents.size();
+}
+
+void ClearBlock(NetParamBlock* block, int32_t selector)
+{
+    std::memset(static_cast<void*>(block), 0, sizeof *block);
+    block->selector = selector;
+}
+
+std::string PascalText(const void* pascal)
+{
+    if (pascal == nullptr)
+        return {};
+    const unsigned char* p = static_cast<const unsigned char*>(pascal);
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+// A library may be loaded when it is a regular file that neither its group
+// nor other users may write, in a folder of the same kind.
+bool MayLoad(const std::string& path, const std::string& folder)
+{
+    NativeFileSecurityInfo info;
+    if (NativeGetFileSecurity(path.c_str(), &info) != 0 || info.isFolder) {
+        sLastRefusal = path + ": not a readable file";
+        return false;
+    }
+    if ((info.permissions & kGroupOrOtherWrite) != 0) {
+        sLastRefusal = path + ": writable by its group or by other users";
+        return false;
+    }
+    if (info.owner != NativeEffectiveUser() && info.owner != 0) {
+        sLastRefusal = path + ": owned by another user";
+        return false;
+    }
+    NativeFileSecurityInfo folderInfo;
+    if (NativeGetFileSecurity(folder.c_str(), &folderInfo) != 0
+        || (folderInfo.permissions & kGroupOrOtherWrite) != 0) {
+        sLastRefusal = folder + ": the folder is writable by its group or by other users";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// --- registry ---
+
+bool LoadNetworkComponents()
+{
+    char folder[4096];
+    GetClientFolderPath(kClientFolderExtensions, folder, sizeof folder, /*create=*/false);
+    return LoadNetworkComponentsFrom(folder);
+}
+
+bool LoadNetworkComponentsFrom(const char* folder)
+{
+    if (sHaveRegistry)
+        return NetCountComponents() > 0;
+    sComponents.clear();
+    sComponents.emplace_back();
+    sHaveRegistry = true;
+    sLastRefusal.clear();
+
+    std::vector<std::string> files;
+    std::error_code error;
+    if (folder != nullptr && *folder != 0 && std::filesystem::is_directory(folder, error)) {
+        for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+            std::string name = item.path().filename().string();
+            if (name.size() > 3 && name.compare(name.size() - 3, 3, kComponentSuffix) == 0)
+                files.push_back(item.path().string());
+        }
+    }
+    // The directory's own order is not stable: the files are taken by name.
+    std::sort(files.begin(), files.end());
+
+    bool stopped = false;
+    for (const std::string& path : files) {
+        if (stopped)
+            break;
+        if (!MayLoad(path, folder)) {
+            stopped = true;
+            break;
+        }
+        auto library = std::make_unique<NativeLibrary>();
+        NetComponentEntry entry = nullptr;
+        if (library->Load(path.c_str()))
+            entry = reinterpret_cast<NetComponentEntry>(library->Symbol(kComponentExport));
+        if (entry == nullptr) {
+            sLastRefusal = path + ": no loadable entry";
+            stopped = true;
+            break;
+        }
+        if (RegisterNetworkComponent(entry, kComponentClass, library.release()) != 0) {
+            sLastRefusal = path + ": refused at registration";
+            stopped = true;
+        }
+    }
+
+    if (NetFindComponent(kNetKindTcp) == 0)
+        (void)RegisterNetworkComponent(&TcpComponentEntry, kComponentClass, nullptr);
+    return NetCountComponents() > 0;
+}
+
+void UnloadNetworkComponents()
+{
+    for (size_t i = 1; i < sComponents.size(); ++i) {
+        NetParamBlock block;
+        ClearBlock(&block, kNetSelDeInit);
+        CallNetworkComponent(&block, int16_t(i));
+    }
+    sComponents.clear();
+    sHaveRegistry = false;
+    sConnectionComponent = 0;
+}
+
+int16_t RegisterNetworkComponent(NetComponentEntry entry, int16_t componentClass, void* library)
+{
+    std::unique_ptr<NativeLibrary> owned(static_cast<NativeLibrary*>(library));
+    if (!sHaveRegistry || entry == nullptr)
+        return 0;
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelInit);
+    block.extra = int32_t(FourCC("MMMM"));
+    block.value = int64_t(kNetClientVersion);
+    entry(&block);
+    if (block.result != 0)
+        return int16_t(block.result);
+    int16_t kind = int16_t(block.value);
+    if (NetFindComponent(kind) != 0) {
+        NetParamBlock deinit;
+        ClearBlock(&deinit, kNetSelDeInit);
+        deinit.componentData = block.componentData;
+        entry(&deinit);
+        return kNetErrDuplicateKind;
+    }
+    ComponentEntry added;
+    added.name = PascalText(block.name).substr(0, kNameMax);
+    if (owned)
+        added.name = (added.name + " (component)").substr(0, kNameMax);
+    added.kind = kind;
+    added.componentClass = componentClass;
+    added.entry = entry;
+    added.data = block.componentData;
+    added.library = std::move(owned);
+    sComponents.push_back(std::move(added));
+    return 0;
+}
+
+int16_t NetCountComponents()
+{
+    return sComponents.empty() ? 0 : int16_t(sComponents.size() - 1);
+}
+
+int16_t NetFindComponent(int16_t kind)
+{
+    for (size_t i = 1; i < sComponents.size(); ++i) {
+        if (sComponents[i].kind == kind)
+            return int16_t(i);
+    }
+    return 0;
+}
+
+void NetComponentName(int16_t index, char* out, int32_t size)
+{
+    if (out == nullptr || size <= 0)
+        return;
+    out[0] = 0;
+    if (!ValidIndex(index))
+        return;
+    std::strncpy(out, sComponents[size_t(index)].name.c_str(), size_t(size) - 1);
+    out[size - 1] = 0;
+}
+
+int16_t NetComponentKind(int16_t index)
+{
+    return ValidIndex(index) ? sComponents[size_t(index)].kind : 0;
+}
+
+const char* NetLastRefusal()
+{
+    return sLastRefusal.c_str();
+}
+
+// --- calls ---
+
+void CallNetworkComponent(NetParamBlock* block, int16_t index)
+{
+    if (!ValidIndex(index)) {
+        block->result = 0;
+        return;
+    }
+    ComponentEntry& entry = sComponents[size_t(index)];
+    block->componentData = entry.data;
+    ++sNesting;
+    entry.entry(block);
+    --sNesting;
+}
+
+void SetConnectionComponent(int16_t index)
+{
+    sConnectionComponent = index;
+}
+
+int16_t ConnectionComponent()
+{
+    return sConnectionComponent;
+}
+
+int16_t OpenServerSession(const unsigned char* addressText, void** address, int16_t index)
+{
+    *address = nullptr;
+    if (addressText == nullptr || addressText[0] == 0)
+        return kNetErrNoAddress;
+    unsigned char text[256];
+    std::memcpy(text, addressText, size_t(addressText[0]) + 1);
+    if (text[1] == '^') {
+        std::memmove(text + 1, text + 2, size_t(text[0]) - 1);
+        --text[0];
+    }
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelFindAddr);
+    block.text = text;
+    CallNetworkComponent(&block, index);
+    WaitNetCompletion(&block, index);
+    if (block.result == 0 && block.address == nullptr)
+        return kNetErrNoAddress;
+    if (block.result == 0)
+        *address = block.address;
+    return int16_t(block.result);
+}
+
+void NetFreeAddress(void* address, int16_t index)
+{
+    if (address == nullptr)
+        return;
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelFindAddr);
+    block.option = FourCC("dele");
+    block.address = address;
+    CallNetworkComponent(&block, index);
+}
+
+int16_t NetOpenLink(void* address, void** link, void** second, int16_t index, bool reestablish)
+{
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelOpen);
+    block.address = address;
+    block.length = reestablish ? kNetOpenReestablish : 0;
+    CallNetworkComponent(&block, index);
+    WaitNetCompletion(&block, index);
+    if (link != nullptr)
+        *link = block.link;
+    if (second != nullptr)
+        *second = block.second;
+    return int16_t(block.result);
+}
+
+int16_t NetCloseLink(void* link, int16_t index)
+{
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelClose);
+    block.link = link;
+    CallNetworkComponent(&block, index);
+    WaitNetCompletion(&block, index);
+    return int16_t(block.result);
+}
+
+int16_t NetReceive(void* link, void* buffer, int32_t count, int16_t index, int32_t timeoutSeconds)
+{
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelRead);
+    block.link = link;
+    block.data = buffer;
+    block.length = count;
+    block.status = timeoutSeconds;
+    CallNetworkComponent(&block, index);
+    WaitNetCompletion(&block, index);
+    int16_t result = int16_t(block.result);
+    if (result != 0)
+        (void)ShowConnectionErrorAlert(result);
+    else
+        sBytesReceived += count;
+    return result;
+}
+
+int16_t NetSend(void* link, const void* data, int32_t count, int16_t index)
+{
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelWrite);
+    block.link = link;
+    block.data = const_cast<void*>(data);
+    block.length = count;
+    CallNetworkComponent(&block, index);
+    WaitNetCompletion(&block, index);
+    int16_t result = int16_t(block.result);
+    if (result != 0)
+        (void)ShowConnectionErrorAlert(result);
+    else
+        sBytesSent += count;
+    return result;
+}
+
+int16_t NetQueueSmallSend(void* link, const void* data, int32_t count, int16_t index)
+{
+    if (index <= 0) {
+        sBytesSent += count;
+        return 0;
+    }
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelWriteBegin);
+    block.link = link;
+    block.data = const_cast<void*>(data);
+    block.length = count;
+    CallNetworkComponent(&block, index);
+    int16_t result = int16_t(block.result);
+    if (result != 0)
+        (void)ShowConnectionErrorAlert(result);
+    else
+        sBytesSent += count;
+    return result;
+}
+
+int16_t NetPublish(const unsigned char* serverName, int16_t index)
+{
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelPublish);
+    block.name = const_cast<unsigned char*>(serverName);
+    CallNetworkComponent(&block, index);
+    return int16_t(block.result);
+}
+
+void NetUnpublish(int16_t index)
+{
+    if (index > 0 && NetComponentKind(index) != kNetKindTcp)
+        return;
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelUnpublish);
+    CallNetworkComponent(&block, index);
+}
+
+int16_t NetAcceptLink(void** link, void** connection, int16_t index)
+{
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelListen);
+    CallNetworkComponent(&block, index);
+    *link = block.link;
+    *connection = block.second;
+    return int16_t(block.result);
+}
+
+namespace {
+
+int16_t SetOption(uint32_t option, int64_t value, void* link)
+{
+    int16_t index = NetFindComponent(kNetKindTcp);
+    if (index == 0)
+        return -1;
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelSetOption);
+    block.option = option;
+    block.value = value;
+    block.link = link;
+    CallNetworkComponent(&block, index);
+    return int16_t(block.result);
+}
+
+} // namespace
+
+int16_t NetSetServerPort(int16_t port)
+{
+    return SetOption(FourCC("port"), port, nullptr);
+}
+
+int16_t NetGetServerPort(int16_t* port)
+{
+    int16_t index = NetFindComponent(kNetKindTcp);
+    if (index == 0)
+        return -1;
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelGetOption);
+    block.option = FourCC("port");
+    CallNetworkComponent(&block, index);
+    *port = int16_t(block.value);
+    return int16_t(block.result);
+}
+
+void NetSetAutoReconnect(bool on)
+{
+    (void)SetOption(FourCC("reco"), on ? 1 : 0, nullptr);
+}
+
+int16_t NetSetConnectionTime(int32_t seconds)
+{
+    return SetOption(FourCC("time"), seconds, nullptr);
+}
+
+int16_t NetSetNoDelay(void* link, bool on)
+{
+    return SetOption(FourCC("ndel"), on ? 1 : 0, link);
+}
+
+int64_t NetBytesSent()
+{
+    return sBytesSent;
+}
+
+int64_t NetBytesReceived()
+{
+    return sBytesReceived;
+}
+
+// --- polling and waiting ---
+
+void SetNetPollInterval(int32_t microseconds)
+{
+    sPollInterval = microseconds;
+}
+
+int32_t GetNetPollInterval()
+{
+    return int32_t(sPollInterval);
+}
+
+int32_t NetIdle(int16_t index)
+{
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelIdle);
+    block.status = kNetIdleNoReport;
+    CallNetworkComponent(&block, index);
+    if (block.length == kNetIdleReconnected)
+        NotifyConnectionReestablished();
+    if (block.status == 1)
+        return 2;
+    if (block.status == kNetIdleNoReport)
+        return 0;
+    return 1;
+}
+
+int32_t PollNetComponents(int16_t index)
+{
+    uint64_t now = NativeMonotonicMilliseconds() * 1000u;
+    if (sPollInterval >= 0 && now - sLastPollMicros < uint64_t(sPollInterval))
+        return 0;
+    sLastPollMicros = now;
+    return NetIdle(index);
+}
+
+int32_t PollConnectionComponent()
+{
+    if (sConnectionComponent == 0)
+        return 1;
+    return PollNetComponents(sConnectionComponent);
+}
+
+void SetNetWaitLimit(int32_t milliseconds)
+{
+    sWaitLimit = milliseconds;
+}
+
+int32_t NetWaitLimit()
+{
+    return sWaitLimit;
+}
+
+void WaitNetCompletion(NetParamBlock* block, int16_t index)
+{
+    if (block->result <= 0)
+        return;
+    uint64_t start = NativeMonotonicMilliseconds();
+    bool builtIn = ValidIndex(index) && sComponents[size_t(index)].entry == &TcpComponentEntry;
+    while (block->result > 0) {
+        RequestChannelYield();
+        if (block->result <= 0)
+            break;
+        if (NetIdle(index) != 2 && block->result > 0) {
+            // Nothing moved: wait a little for the component's sockets.
+            if (builtIn)
+                TcpComponentWaitForTraffic(block->componentData, 5);
+            else
+                NativeSocketWaitReadable(nullptr, 0, 1);
+        }
+        if (block->result > 0 && NativeMonotonicMilliseconds() - start > uint64_t(sWaitLimit)) {
+            // The built-in component lets go of the block; a loaded one is
+            // trusted to end its own operations.
+            if (builtIn)
+                TcpComponentAbandon(block->componentData, block->link);
+            if (block->result > 0 && builtIn)
+                block->result = kNetErrTimedOut;
+        }
+    }
+}
+
+void NetWaitForTraffic(int16_t index, int32_t milliseconds)
+{
+    if (ValidIndex(index) && sComponents[size_t(index)].entry == &TcpComponentEntry)
+        TcpComponentWaitForTraffic(sComponents[size_t(index)].data, milliseconds);
+    else
+        NativeSocketWaitReadable(nullptr, 0, milliseconds);
+}

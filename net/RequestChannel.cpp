@@ -1,0 +1,965 @@
+// The request channel.
+//
+// The connection record's reserved flag is the connection's lock:
+// 1. sendxrequest sets reserved and inRequest when it starts sending and
+//    clears both at the end of the exchange, whatever its outcome, except
+//    that the codes 35, 36, 93, 97 and 122 keep reserved for the exchange
+//    that follows (ReleaseConnection ends it).
+// 2. A request that finds the record reserved waits (yielding) for at most
+//    the component wait limit; req_hello is dropped instead.
+// 3. A link lost and replaced under an exchange (-10066) repeats the whole
+//    attempt once; a busy server (-9976) repeats the sending until the
+//    server accepts or the busy wait is cancelled.
+#include "net/RequestChannel.h"
+
+#include "net/NetComponents.h"
+
+#include "framework/files/ByteOrderConversion.h"
+#include "framework/files/ServerResourceCache.h"
+#include "framework/util/ServerMessages.h"
+#include "platform/native/NativeSocket.h"
+#include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbTime.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kRequestHeaderSize = 6;
+constexpr int32_t kReplyHeaderSize = 6;
+// A reply or notice block longer than this is refused as a bad reply.
+constexpr int32_t kMaxReplyLength = 64 * 1024 * 1024;
+constexpr int32_t kBusyWaitTicks = 120;
+constexpr int16_t kSendIdentityDescription = 64;
+constexpr int16_t kIdentityReplyDescription = 144;
+constexpr int32_t kIdentityPayloadSize = 130;
+constexpr int32_t kIdentityReplySize = 29;
+constexpr int16_t kAttempts = 2;
+
+const char* const kRequestNames[kRequestCodeCount] = {
+    "pasreq",
+    "req_closeconnect",
+    "req_accesfiche",
+    "req_accesfiche_select",
+    "req_saverec",
+    "req_getfic",
+    "req_putfic",
+    "req_fixfic",
+    "req_supfich",
+    "req_supfichsel",
+    "req_liberefiche",
+    "req_starttrans",
+    "req_fintrans",
+    "req_annultrans",
+    "req_setsemaphore",
+    "req_clearsemaphore",
+    "req_supsel",
+    "req_selectall",
+    "req_nbrecords",
+    "req_sheettosel",
+    "req_seltosheet",
+    "req_getnumficinsel",
+    "req_put1fic",
+    "req_nbfic",
+    "req_getres",
+    "req_addres",
+    "req_writeres",
+    "req_countres",
+    "req_counttypes",
+    "req_rmveres",
+    "req_getindres",
+    "req_getindtype",
+    "req_getresmap",
+    "req_uniqid",
+    "req_getresfilenum",
+    "req_search",
+    "req_sort",
+    "req_getcachefic",
+    "req_flushcache",
+    "req_effsel",
+    "req_deldanstabfic",
+    "req_hello",
+    "req_getreslock",
+    "req_unloadres",
+    "req_sendid",
+    "req_wholockedres",
+    "req_userinfo",
+    "req_dropindex",
+    "req_creindex",
+    "req_gotoselrecord",
+    "req_GetFileDef",
+    "req_CountFiles",
+    "req_getfields",
+    "req_unlockrecord",
+    "req_ModifyRecord",
+    "req_NewRecord",
+    "req_truegetres",
+    "req_truegetindres",
+    "req_truegetresinfo",
+    "req_truewriteres",
+    "",
+    "req_gettabext",
+    "req_getcatlist",
+    "req_GetResName",
+    "req_getrelatedfields",
+    "req_Fieldnumber",
+    "req_newfile",
+    "req_AddFile",
+    "req_ChangeFile",
+    "req_GetProcessList",
+    "req_lockfile",
+    "req_unlockfile",
+    "req_doisdialogpass",
+    "req_testpass",
+    "req_getlistusers",
+    "req_ecrispass",
+    "req_lispass",
+    "req_ecrisgroups",
+    "req_passcount",
+    "req_findcle",
+    "req_ecrisgroupsu",
+    "req_getpakq",
+    "req_putpakq",
+    "req_copyselet",
+    "req_useselect",
+    "req_killselect",
+    "req_moveselect",
+    "req_replaceselect",
+    "req_autosequence",
+    "req_loadrec",
+    "req_getcacheddisplay",
+    "req_selTOarray",
+    "req_arrayTOsel",
+    "req_selret",
+    "req_distinct_old",
+    "req_protecr",
+    "req_deprotecr",
+    "req_searchinsel",
+    "req_addfictoset",
+    "req_creset",
+    "req_creemptyset",
+    "req_nbusers",
+    "req_nbuserprocess",
+    "req_sum",
+    "req_average",
+    "req_min",
+    "req_max",
+    "req_readfile",
+    "req_writefile",
+    "req_readdata",
+    "req_writedata",
+    "req_setlogfile",
+    "req_fullbackup",
+    "req_incbackup",
+    "req_selinlist",
+    "req_curremoveindex",
+    "req_sendtobackup",
+    "req_getcheckres",
+    "req_counttypestruct",
+    "req_getindtypestruct",
+    "req_countresstruct",
+    "req_getindresstruct",
+    "req_join",
+    "req_reducesel",
+    "req_scanindex",
+    "req_wholockedrec",
+    "req_currentdate",
+    "req_currenttime",
+    "req_autolien",
+    "req_ficselverstabfic",
+    "req_sendpeutloadrec",
+    "req_addtotabfic",
+    "req_updatemodulepass",
+    "req_existfile",
+    "req_cleardejanum",
+    "req_setlocke",
+    "req_changesurpousse",
+    "req_changesurpull",
+    "req_searchanddelta",
+    "req_setindex",
+    "req_liaisonfatale",
+    "req_getrelatedfieldsformatted",
+    "req_getnbnewrec",
+    "req_GetKQXCatInfo",
+    "req_GetFileFinder",
+    "",
+    "req_ExecOnServer",
+    "req_findtask",
+    "req_SetVar",
+    "req_GetVar",
+    "req_SetSearchLimit",
+    "req_SetSearchDest",
+    "req_ens_isdedans",
+    "req_ens_cardinal",
+    "req_ens_createset",
+    "req_ens_createemptyset",
+    "req_ens_addtoset",
+    "req_ens_sendset",
+    "req_ens_getset",
+    "req_ens_deleteset",
+    "req_ens_useset",
+    "req_ens_melange",
+    "req_ens_copy",
+    "req_addinfostruct",
+    "req_getlistsets",
+    "req_getlistsels",
+    "req_distinct",
+    "req_ens_findfile",
+    "req_xgetresid",
+    "req_xgetresname",
+    "req_xsetresname",
+    "req_RecNumsToSelOrSet",
+    "req_dbparam",
+    "req_registerclient",
+    "req_unregisterclient",
+    "req_getregclients",
+    "req_execonclient",
+    "req_getproctoexec",
+    "req_UnlockRecords",
+    "req_ValidateIdentInfo",
+    "req_OKPass",
+    "req_GetListOfGroupsAndUsers",
+    "req_IsAdmin",
+    "req_SelToRecNums",
+    "req_QueryWithArray",
+    "req_dataname",
+    "",
+    "",
+    "",
+    "req_getcacheddisplay_new",
+    "req_isdatabaselocked",
+    "",
+    "req_GetDBType",
+    "req_GetLastOpeningMode",
+    "req_ListPseudoResFiles",
+    "req_ClientServerSignature",
+    "req_sendid2",
+    "req_GetBackupInfo",
+    "req_GetRestoreInfo",
+    "req_logname",
+    "",
+    "req_getallindres",
+    "req_FinDeListeDesRequetes",
+};
+
+RequestTransportHooks sTransport = {};
+bool sHasTransport = false;
+RequestYieldHooks sYieldHooks;
+ConnectionShellHooks sShellHooks;
+int16_t sClientError = 0;
+int16_t sSecondError = 0;
+uint64_t sTotalRequests = 0;
+void* sServerAddress = nullptr;
+ConnectionRecord sMainRecord;
+// Set while notices are being handed on, so that a request made by a
+// notice's handler does not start a second, nested delivery.
+bool sDeliveringNotices = false;
+
+const HookTableRegistration kRequestTransportHooksRegistration("RequestTransportHooks",
+    [] { return AnyHookSet(sTransport.exchange, sTransport.receive, sTransport.nextNotice); });
+const HookTableRegistration kRequestYieldHooksRegistration("RequestYieldHooks",
+    [] { return AnyHookSet(sYieldHooks.yield); });
+const HookTableRegistration kConnectionShellHooksRegistration("ConnectionShellHooks", [] {
+    return AnyHookSet(sShellHooks.currentRecord, sShellHooks.showServerProgress,
+        sShellHooks.closeServerProgress,
+        sShellHooks.showServerNotice, sShellHooks.connectionErrorAlert,
+        sShellHooks.busyServerWait, sShellHooks.reconnected);
+});
+
+bool OrdersDiffer()
+{
+    return ConnectionByteOrder != kConnectionSameOrder;
+}
+
+uint16_t Swap16(uint16_t v)
+{
+    return uint16_t(v >> 8 | v << 8);
+}
+
+uint32_t Swap32(uint32_t v)
+{
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+// A header field in the server's order: reversed when the orders differ.
+void PutHeader(uint8_t bytes[6], int16_t first, int32_t second)
+{
+    uint16_t a = uint16_t(first);
+    uint32_t b = uint32_t(second);
+    if (OrdersDiffer()) {
+        a = Swap16(a);
+        b = Swap32(b);
+    }
+    std::memcpy(bytes, &a, 2);
+    std::memcpy(bytes + 2, &b, 4);
+}
+
+void GetHeader(const uint8_t bytes[6], int16_t* first, int32_t* second)
+{
+    uint16_t a;
+    uint32_t b;
+    std::memcpy(&a, bytes, 2);
+    std::memcpy(&b, bytes + 2, 4);
+    if (OrdersDiffer()) {
+        a = Swap16(a);
+        b = Swap32(b);
+    }
+    *first = int16_t(a);
+    *second = int32_t(b);
+}
+
+bool IsContinuingCode(int16_t code)
+{
+    return code == req_search || code == req_sort || code == req_selret || code == req_searchinsel
+        || code == req_join;
+}
+
+// Reads one frame of exactly length bytes from the record's link.
+int16_t Receive(ConnectionRecord& record, void* buffer, int32_t length)
+{
+    if (record.link == nullptr)
+        return kNetErrNoLink;
+    return NetReceive(record.link, buffer, length, ConnectionComponent(), record.receiveTimeout);
+}
+
+// Applies a block of resource-change notices.
+void ApplyNotices(const uint8_t* block, int32_t length)
+{
+    for (int32_t at = 0; at + kResourceNoticeSize <= length; at += kResourceNoticeSize) {
+        const uint8_t* p = block + at;
+        uint32_t type;
+        uint16_t id;
+        uint32_t ref;
+        std::memcpy(&type, p, 4);
+        std::memcpy(&id, p + 4, 2);
+        std::memcpy(&ref, p + 6, 4);
+        if (OrdersDiffer()) {
+            type = Swap32(type);
+            id = Swap16(id);
+            ref = Swap32(ref);
+        }
+        uint8_t action = p[10];
+        if (action == kNoticeActionMessage) {
+            uint16_t methodId;
+            std::memcpy(&methodId, p + 6, 2);
+            if (OrdersDiffer())
+                methodId = Swap16(methodId);
+            if (sShellHooks.showServerNotice != nullptr)
+                sShellHooks.showServerNotice(int16_t(methodId), int16_t(id), sShellHooks.context);
+            continue;
+        }
+        if (action == 0 || ref == 0)
+            continue;
+        PseudoApplyServerNotice(type, int16_t(id), int32_t(ref), int16_t(action));
+    }
+}
+
+// A message's numbers in host order: the value and the two 16-bit words
+// after the type byte and the 40-byte token.
+void SwapMessageFields(ServerMessage* message)
+{
+    uint8_t* p = message->bytes;
+    uint32_t value;
+    std::memcpy(&value, p + kServerMessageValueOffset, 4);
+    value = Swap32(value);
+    std::memcpy(p + kServerMessageValueOffset, &value, 4);
+    for (int32_t offset : { kServerMessageSubKindOffset, kServerMessageExtraOffset }) {
+        uint16_t word;
+        std::memcpy(&word, p + offset, 2);
+        word = Swap16(word);
+        std::memcpy(p + offset, &word, 2);
+    }
+}
+
+// Reads the block announced by a kind-3 or kind-5 header and handles it.
+int16_t ReadAnnouncedBlock(ConnectionRecord& record, int16_t kind, int32_t length)
+{
+    if (length <= 0)
+        return 0;
+    if (length > kMaxReplyLength)
+        return kClientErrBadReply;
+    std::vector<uint8_t> block;
+    try {
+        block.resize(size_t(length));
+    } catch (...) {
+        return kClientErrNoMemory;
+    }
+    int16_t err = Receive(record, block.data(), length);
+    if (err != 0)
+        return err;
+    if (kind == kReplyKindNotices) {
+        ApplyNotices(block.data(), length);
+    } else {
+        for (int32_t at = 0; at + kServerMessageSize <= length; at += kServerMessageSize) {
+            ServerMessage message;
+            std::memcpy(message.bytes, block.data() + at, kServerMessageSize);
+            if (OrdersDiffer())
+                SwapMessageFields(&message);
+            if (!AppendServerMessage(message))
+                return kClientErrNoMemory;
+        }
+    }
+    return 0;
+}
+
+void ShowProgress(int32_t value)
+{
+    if (value == -1) {
+        if (sShellHooks.closeServerProgress != nullptr)
+            sShellHooks.closeServerProgress(sShellHooks.context);
+    } else if (sShellHooks.showServerProgress != nullptr) {
+        sShellHooks.showServerProgress(value, sShellHooks.context);
+    }
+}
+
+// Reads headers until the final one, handling the others on the way.
+// Answers the read's error; *kind and *value hold the final header.
+int16_t ReadFinalHeader(ConnectionRecord& record, int16_t* kind, int32_t* value,
+    uint8_t raw[kReplyHeaderSize])
+{
+    for (;;) {
+        int16_t err = Receive(record, raw, kReplyHeaderSize);
+        if (err != 0)
+            return err;
+        GetHeader(raw, kind, value);
+        if (*kind <= 0)
+            return 0;
+        if (*kind == kReplyKindNotices || *kind == kReplyKindMessages) {
+            err = ReadAnnouncedBlock(record, *kind, *value);
+            if (err != 0)
+                return err;
+        } else if (*kind == kReplyKindProgress) {
+            ShowProgress(*value);
+        }
+    }
+}
+
+// Sends the request and reads its reply on the record's link.
+int16_t Exchange(ConnectionRecord& record, int16_t code, const uint8_t* wire, int32_t length,
+    int16_t replyDescription, OwnedHandle* reply)
+{
+    int16_t index = ConnectionComponent();
+    uint8_t header[kRequestHeaderSize];
+    PutHeader(header, code, length > 0 ? length : 0);
+    int16_t err = 0;
+    if (length > 0) {
+        err = NetQueueSmallSend(record.link, header, kRequestHeaderSize, index);
+        if (err == 0)
+            err = NetSend(record.link, wire, length, index);
+    } else {
+        err = NetSend(record.link, header, kRequestHeaderSize, index);
+    }
+    if (err != 0)
+        return err;
+
+    int16_t kind = 0;
+    int32_t value = 0;
+    uint8_t raw[kReplyHeaderSize];
+    err = ReadFinalHeader(record, &kind, &value, raw);
+    if (err != 0)
+        return err;
+    if (value == -1)
+        return kClientErrServerFailed;
+    int16_t result = kind < 0 ? kind : 0;
+    if (value > 0) {
+        if (value > kMaxReplyLength)
+            return kClientErrBadReply;
+        OwnedHandle body(TbNewHandle(value));
+        if (!body)
+            return TbMemError() != 0 ? TbMemError() : kClientErrNoMemory;
+        {
+            HandleLockGuard lock(body.Get());
+            err = Receive(record, lock.Data(), value);
+            if (err != 0)
+                return err;
+            if (record.maskWord != 0)
+                XorMaskBuffer(lock.Data(), value, record.maskWord);
+            if (OrdersDiffer() && replyDescription != 0) {
+                int16_t swapErr = SwapResourceIn(replyDescription, lock.Data(), ConnectionByteOrder,
+                    nullptr, value);
+                if (swapErr == kSwapErrOverrun) {
+                    // The reply ends before its layout: nothing of it can be trusted.
+                    return result != 0 ? result : kClientErrBadReply;
+                }
+            }
+        }
+        *reply = std::move(body);
+    }
+    return result;
+}
+
+// Waits until the record is free; false when it stayed reserved.
+bool WaitForRecord(ConnectionRecord& record)
+{
+    uint64_t start = NativeMonotonicMilliseconds();
+    while (record.reserved) {
+        RequestChannelYield();
+        (void)PollConnectionComponent();
+        if (NativeMonotonicMilliseconds() - start > uint64_t(NetWaitLimit()))
+            return false;
+        if (sYieldHooks.yield == nullptr)
+            NativeSocketWaitReadable(nullptr, 0, 1);
+    }
+    return true;
+}
+
+bool BusyWait(const ConnectionRecord& record)
+{
+    if (sShellHooks.busyServerWait != nullptr)
+        return sShellHooks.busyServerWait(record, sShellHooks.context);
+    uint32_t start = TbTickCount();
+    while (TbTickCount() - start < uint32_t(kBusyWaitTicks)) {
+        RequestChannelYield();
+        NativeSocketWaitReadable(nullptr, 0, 10);
+    }
+    return false;
+}
+
+// One attempt of sendxrequest over the network.
+Handle NetworkAttempt(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
+    int16_t replyDescription)
+{
+    ConnectionRecord& record = CurrentConnectionRecord();
+    if (record.inConnectionAlert)
+        return nullptr;
+    if (code == req_hello && record.reserved) {
+        sClientError = 0;
+        return nullptr;
+    }
+    if (!WaitForRecord(record)) {
+        sClientError = kClientErrConnectionInUse;
+        return nullptr;
+    }
+    if (record.link == nullptr) {
+        if (sServerAddress == nullptr || ConnectionComponent() == 0) {
+            sClientError = kRequestErrNotConnected;
+            return nullptr;
+        }
+        ConnectToServer(sServerAddress);
+        if (sClientError == 0)
+            (void)SendClientIdentity();
+        if (sClientError != 0)
+            return nullptr;
+    } else {
+        sClientError = 0;
+    }
+
+    // The peer's form of the payload is built in a copy: the caller's bytes
+    // stay as they are.
+    std::vector<uint8_t> outgoing;
+    const uint8_t* wire = static_cast<const uint8_t*>(payload);
+    if (length > 0 && (record.maskWord != 0 || (OrdersDiffer() && sendDescription != 0))) {
+        outgoing.assign(wire, wire + length);
+        if (OrdersDiffer() && sendDescription != 0)
+            (void)SwapResourceOut(AbsWord(sendDescription), outgoing.data(), ConnectionByteOrder,
+                nullptr, length);
+        if (record.maskWord != 0)
+            XorMaskBuffer(outgoing.data(), length, record.maskWord);
+        wire = outgoing.data();
+    }
+
+    record.reserved = true;
+    record.inRequest = true;
+    gLastRequestTick = TbTickCount();
+    OwnedHandle reply;
+    int16_t err = 0;
+    for (;;) {
+        reply.Reset();
+        err = Exchange(record, code, wire, length, replyDescription, &reply);
+        if (err != kClientErrServerBusy || BusyWait(record))
+            break;
+    }
+    gLastRequestTick = TbTickCount();
+    record.inRequest = false;
+    if (!IsContinuingCode(code) || err != 0)
+        record.reserved = false;
+    sClientError = err;
+    return reply.Release();
+}
+
+// sendxrequest through an installed transport.
+Handle TransportRequest(int16_t code, const void* payload, int32_t length,
+    int16_t sendDescription, int16_t replyDescription)
+{
+    std::vector<uint8_t> outgoing;
+    const void* wire = payload;
+    if (length > 0 && OrdersDiffer() && sendDescription != 0) {
+        outgoing.assign(static_cast<const uint8_t*>(payload),
+            static_cast<const uint8_t*>(payload) + length);
+        (void)SwapResourceOut(AbsWord(sendDescription), outgoing.data(), ConnectionByteOrder,
+            nullptr, length);
+        wire = outgoing.data();
+    }
+
+    OwnedHandle reply;
+    int16_t err = sTransport.exchange(sTransport.context, code, length > 0 ? wire : nullptr,
+        length, &reply);
+    RequestChannelYield();
+    gLastRequestTick = TbTickCount();
+
+    if (reply && replyDescription != 0 && OrdersDiffer()) {
+        int32_t size = TbGetHandleSize(reply.Get());
+        if (size > 0 && *reply.Get() != nullptr) {
+            int16_t swapErr = SwapResourceIn(replyDescription, *reply.Get(), ConnectionByteOrder,
+                nullptr, size);
+            if (swapErr == kSwapErrOverrun) {
+                // The reply ends before its layout: nothing of it can be trusted.
+                reply.Reset();
+                if (err == 0)
+                    err = kRequestErrBadReply;
+            }
+        }
+    }
+    sClientError = err;
+    ReceiveServerNotices();
+    // A notice's handler may have sent requests of its own: the error that
+    // counts is this exchange's.
+    sClientError = err;
+    return reply.Release();
+}
+
+// The foundation's view of the channel.
+Handle SendForFoundation(int16_t code, const void* payload, int32_t length,
+    int16_t sendDescription, int16_t replyDescription, void*)
+{
+    return sendxrequest(code, payload, length, sendDescription, replyDescription);
+}
+
+int16_t ErrorForFoundation(void*)
+{
+    return GetClientError();
+}
+
+int16_t ReceiveForFoundation(void* buffer, int32_t length, void*)
+{
+    return ReceiveFromServer(buffer, length);
+}
+
+void PutPascal(uint8_t* field, const unsigned char* text, int32_t size)
+{
+    uint8_t n = text[0];
+    if (n > size - 1)
+        n = uint8_t(size - 1);
+    field[0] = n;
+    std::memcpy(field + 1, text + 1, n);
+}
+
+// Builds the 130-byte identity of request 196: the station's owner ("????"
+// here: this system keeps no owner name), the user, an empty password
+// field and the process name.
+void BuildIdentity(uint8_t payload[kIdentityPayloadSize], const unsigned char* userName,
+    const ConnectionRecord& record)
+{
+    std::memset(payload, 0, kIdentityPayloadSize);
+    static const unsigned char kOwner[] = { 4, '?', '?', '?', '?' };
+    PutPascal(payload, kOwner, 31);
+    PutPascal(payload + 32, userName, 32);
+    PutPascal(payload + 96, record.processName, 32);
+}
+
+} // namespace
+
+// --- hooks ---
+
+void SetConnectionShellHooks(const ConnectionShellHooks& hooks)
+{
+    sShellHooks = hooks;
+}
+
+void SetRequestYieldHooks(const RequestYieldHooks& hooks)
+{
+    sYieldHooks = hooks;
+}
+
+void SetRequestTransportHooks(const RequestTransportHooks& hooks)
+{
+    if (hooks.exchange == nullptr) {
+        sTransport = {};
+        sHasTransport = false;
+        return;
+    }
+    sTransport = hooks;
+    sHasTransport = true;
+}
+
+bool HasRequestTransport()
+{
+    return sHasTransport;
+}
+
+void RegisterRequestChannel()
+{
+    ServerRequestHooks hooks;
+    hooks.send = &SendForFoundation;
+    hooks.lastError = &ErrorForFoundation;
+    hooks.receive = &ReceiveForFoundation;
+    SetServerRequestHooks(hooks);
+}
+
+// --- requests ---
+
+Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
+    int16_t replyDescription)
+{
+    gLastRequestTick = TbTickCount();
+    if (length < 0 || (length > 0 && payload == nullptr)) {
+        sClientError = kSwapErrBadArgument;
+        return nullptr;
+    }
+    if (sHasTransport)
+        return TransportRequest(code, payload, length, sendDescription, replyDescription);
+
+    ++sTotalRequests;
+    ++CurrentConnectionRecord().requestCount;
+    Handle reply = nullptr;
+    for (int16_t attempt = 1; attempt <= kAttempts; ++attempt) {
+        reply = NetworkAttempt(code, payload, length, sendDescription, replyDescription);
+        if (sClientError != kNetErrReconnected || attempt == kAttempts)
+            break;
+        sClientError = 0;
+    }
+    return reply;
+}
+
+int16_t GetClientError()
+{
+    return sClientError;
+}
+
+int16_t GetSecondClientError()
+{
+    return sSecondError;
+}
+
+int16_t ReceiveFromServer(void* buffer, int32_t length)
+{
+    if (length == 0)
+        return 0;
+    if (length < 0 || buffer == nullptr)
+        return kSwapErrBadArgument;
+    if (sHasTransport) {
+        if (sTransport.receive == nullptr)
+            return kRequestErrNotConnected;
+        return sTransport.receive(sTransport.context, buffer, length);
+    }
+    ConnectionRecord& record = CurrentConnectionRecord();
+    if (record.link == nullptr)
+        return kRequestErrNotConnected;
+    sClientError = Receive(record, buffer, length);
+    return sClientError;
+}
+
+int16_t ReceiveHeaderSkippingNotices(uint8_t buffer[6])
+{
+    ConnectionRecord& record = CurrentConnectionRecord();
+    int16_t kind = 0;
+    int32_t value = 0;
+    uint8_t raw[kReplyHeaderSize];
+    sClientError = record.link == nullptr ? kRequestErrNotConnected
+                                          : ReadFinalHeader(record, &kind, &value, raw);
+    if (sClientError == 0) {
+        std::memcpy(buffer, &kind, 2);
+        std::memcpy(buffer + 2, &value, 4);
+    }
+    return sClientError;
+}
+
+void ReleaseConnection()
+{
+    CurrentConnectionRecord().reserved = false;
+}
+
+int32_t ReceiveServerNotices()
+{
+    if (!sHasTransport || sTransport.nextNotice == nullptr || sDeliveringNotices)
+        return 0;
+    sDeliveringNotices = true;
+    int32_t count = 0;
+    ResourceChangeNotice notice;
+    while (sHasTransport && sTransport.nextNotice(sTransport.context, &notice)) {
+        PseudoApplyServerNotice(notice.type, notice.id, notice.serverFileRef, notice.kind);
+        ++count;
+    }
+    sDeliveringNotices = false;
+    return count;
+}
+
+void XorMaskBuffer(void* data, int32_t length, uint32_t mask)
+{
+    if (data == nullptr || length < 4 || mask == 0)
+        return;
+    uint8_t* p = static_cast<uint8_t*>(data);
+    for (int32_t at = 0; at + 4 <= length; at += 4) {
+        uint32_t word;
+        std::memcpy(&word, p + at, 4);
+        word ^= mask;
+        std::memcpy(p + at, &word, 4);
+    }
+}
+
+int16_t AbsWord(int16_t value)
+{
+    return value < 0 ? int16_t(-int32_t(value)) : value;
+}
+
+const char* RequestName(int16_t code)
+{
+    if (code < 0 || code >= kRequestCodeCount)
+        return "";
+    return kRequestNames[code];
+}
+
+// --- records ---
+
+ConnectionRecord& MainConnectionRecord()
+{
+    return sMainRecord;
+}
+
+ConnectionRecord& CurrentConnectionRecord()
+{
+    if (sShellHooks.currentRecord != nullptr) {
+        ConnectionRecord* record = sShellHooks.currentRecord(sShellHooks.context);
+        // A process without a link of its own uses the main process's.
+        if (record != nullptr && record->link != nullptr)
+            return *record;
+    }
+    return sMainRecord;
+}
+
+// --- opening ---
+
+void SetServerAddress(void* address)
+{
+    sServerAddress = address;
+}
+
+void* ServerAddress()
+{
+    return sServerAddress;
+}
+
+int32_t CompareVersions(uint32_t a, uint32_t b)
+{
+    uint32_t lowA = a & 0xFFFFu;
+    uint32_t lowB = b & 0xFFFFu;
+    if (lowA != lowB)
+        return lowA < lowB ? -1 : 1;
+    uint32_t highA = a >> 16;
+    uint32_t highB = b >> 16;
+    if (highA != highB)
+        return highA < highB ? -1 : 1;
+    return 0;
+}
+
+void ConnectToServer(void* address)
+{
+    ConnectionRecord& record = CurrentConnectionRecord();
+    int16_t index = ConnectionComponent();
+    void* link = nullptr;
+    void* second = nullptr;
+    int16_t err = NetOpenLink(address, &link, &second, index, /*reestablish=*/false);
+    if (err != 0) {
+        if (link != nullptr)
+            (void)NetCloseLink(link, index);
+        record.link = nullptr;
+        sClientError = sSecondError = err;
+        return;
+    }
+    record.maskWord = 0;
+    record.secondLink = second;
+    record.link = link;
+
+    int16_t answer = 0;
+    err = Receive(record, &answer, 2);
+    if (err == 0 && answer != 0 && answer != -1) {
+        (void)NetCloseLink(record.link, index);
+        record.link = nullptr;
+        uint16_t raw = uint16_t(answer);
+        if (raw == 0xF3FF || raw == 0xF4FF || raw == 0x94FF)
+            answer = int16_t(Swap16(raw));
+        err = answer;
+    }
+    if (err != 0) {
+        sClientError = sSecondError = err;
+        return;
+    }
+    ConnectionByteOrder = answer;
+
+    uint8_t payload[kIdentityPayloadSize];
+    BuildIdentity(payload, kClientIdentityMarker, record);
+    OwnedHandle reply(sendxrequest(req_sendid2, payload, kIdentityPayloadSize,
+        kSendIdentityDescription, kIdentityReplyDescription));
+    err = GetClientError();
+    if (err == 0 && (!reply || TbGetHandleSize(reply.Get()) < kIdentityReplySize)) {
+        err = kClientErrIdentity;
+    } else if (err == 0) {
+        HandleLockGuard lock(reply.Get());
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(lock.Data());
+        uint32_t serverVersion;
+        uint32_t oldestClient;
+        std::memcpy(&serverVersion, p + 2, 4);
+        std::memcpy(&oldestClient, p + 6, 4);
+        bool buildCheck = p[28] != 0;
+        bool fits = CompareVersions(kClientVersionNumber, oldestClient) >= 0
+            && CompareVersions(kOldestServerVersion, serverVersion) <= 0;
+        // This client is not a built one: a server that checks builds refuses it.
+        if (buildCheck)
+            err = kClientErrBuiltOnly;
+        else if (!fits)
+            err = kClientErrIdentity;
+    } else if (!reply) {
+        err = kClientErrIdentity;
+    }
+    sClientError = sSecondError = err;
+}
+
+bool SendClientIdentity()
+{
+    static const unsigned char kNoUser[] = { 2, ' ', ' ' };
+    uint8_t payload[kIdentityPayloadSize];
+    BuildIdentity(payload, kNoUser, CurrentConnectionRecord());
+    OwnedHandle reply(sendxrequest(req_sendid2, payload, kIdentityPayloadSize,
+        kSendIdentityDescription, 0));
+    return GetClientError() == 0;
+}
+
+void CloseServerConnection()
+{
+    ConnectionRecord& record = CurrentConnectionRecord();
+    if (record.link == nullptr || ConnectionComponent() == 0)
+        return;
+    (void)NetCloseLink(record.link, ConnectionComponent());
+    record.link = nullptr;
+    record.reserved = false;
+}
+
+// --- used by the component calls ---
+
+void RequestChannelYield()
+{
+    if (sYieldHooks.yield != nullptr)
+        sYieldHooks.yield(sYieldHooks.context);
+}
+
+bool ShowConnectionErrorAlert(int16_t error)
+{
+    if (error == kNetErrReconnected || sShellHooks.connectionErrorAlert == nullptr)
+        return false;
+    ConnectionRecord& record = CurrentConnectionRecord();
+    if (record.inConnectionAlert)
+        return false;
+    record.inConnectionAlert = true;
+    bool stop = sShellHooks.connectionErrorAlert(error, sShellHooks.context);
+    record.inConnectionAlert = false;
+    return stop;
+}
+
+void NotifyConnectionReestablished()
+{
+    if (sShellHooks.reconnected != nullptr)
+        sShellHooks.reconnected(sShellHooks.context);
+}

@@ -1,0 +1,186 @@
+// The request channel: every exchange with the database server goes through
+// sendxrequest. It writes the 6-byte request header (code, length) and the
+// payload (converted to the server's byte order and masked), sends both on
+// the connection record's link through the network component, then reads
+// reply headers: resource-change notices, server progress and server
+// messages are handled on the way, and the final header announces the reply
+// body or an error. A lost and replaced link repeats the request once; a
+// busy server is waited for and asked again. The channel also opens links
+// (ConnectToServer: the byte-order answer and the version check) and keeps
+// the client error word.
+//
+// For unit tests a transport may be installed that hands each request to a
+// server in the same process (RequestTransportHooks); the network is then
+// not used.
+#pragma once
+
+#include "framework/files/ServerRequests.h"
+
+#include <cstdint>
+
+// --- request codes besides those of the foundation ---
+constexpr int16_t req_search = 35;
+constexpr int16_t req_sort = 36;
+constexpr int16_t req_selret = 93;
+constexpr int16_t req_searchinsel = 97;
+constexpr int16_t req_join = 122;
+constexpr int16_t req_sendid2 = 196;
+constexpr int16_t kRequestCodeCount = 203;
+
+// --- client errors of the connection ---
+constexpr int16_t kClientErrServerFailed = -9800;     // the server answered -1
+constexpr int16_t kClientErrIdentity = -9956;         // identity or version check failed
+constexpr int16_t kClientErrServerBusy = -9976;       // the server is busy
+constexpr int16_t kClientErrBuiltOnly = -10505;       // the server accepts only built clients
+constexpr int16_t kClientErrNoMemory = -108;
+constexpr int16_t kClientErrConnectionInUse = -20003; // the connection stayed reserved too long
+constexpr int16_t kClientErrBadReply = kRequestErrBadReply;
+
+// Reply kinds that come before the final header.
+constexpr int16_t kReplyKindNotices = 3;
+constexpr int16_t kReplyKindProgress = 4;
+constexpr int16_t kReplyKindMessages = 5;
+constexpr int32_t kResourceNoticeSize = 12;
+// A notice with this action is a message for a language process.
+constexpr uint8_t kNoticeActionMessage = 5;
+
+// Version numbers of this client (compared low half first, then high half).
+constexpr uint32_t kClientVersionNumber = 0xF0010808u;
+constexpr uint32_t kOldestServerVersion = 0xF0010805u;
+// The marker of a client's first identification (three Mac Roman bullets).
+constexpr unsigned char kClientIdentityMarker[4] = { 3, 0xA5, 0xA5, 0xA5 };
+
+// The connection fields of a process context.
+struct ConnectionRecord {
+    void* link = nullptr;          // the link on the network component; null = none
+    void* secondLink = nullptr;
+    uint32_t maskWord = 0;         // payload masking word; 0 = none; cleared when a link opens
+    bool reserved = false;         // in use by a request or the exchange that follows it
+    bool inRequest = false;
+    uint64_t requestCount = 0;
+    int16_t processNumber = 0;
+    unsigned char processName[32] = {};
+    int16_t yieldRequest = 0;
+    bool inConnectionAlert = false;
+    int32_t receiveTimeout = -1;   // seconds handed to the component's read; -1 none
+};
+
+// What the application shell provides to the channel (server messages go
+// to the foundation's queue, ServerMessages.h). Unset routines do nothing
+// harmful: progress and notices for processes are dropped, the connection-error
+// alert is not shown, a busy server is waited for 120 ticks and asked again,
+// and every request uses the main connection record.
+struct ConnectionShellHooks {
+    ConnectionRecord* (*currentRecord)(void* context) = nullptr;
+    void (*showServerProgress)(int32_t value, void* context) = nullptr;
+    void (*closeServerProgress)(void* context) = nullptr;
+    void (*showServerNotice)(int16_t methodId, int16_t messageNumber, void* context) = nullptr;
+    // Shows the connection-error alert; true when the process is to stop.
+    bool (*connectionErrorAlert)(int16_t error, void* context) = nullptr;
+    // The server is busy: waits a while; true when the user cancelled.
+    bool (*busyServerWait)(const ConnectionRecord& record, void* context) = nullptr;
+    // A lost connection was re-established under the client.
+    void (*reconnected)(void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetConnectionShellHooks(const ConnectionShellHooks& hooks);
+
+// What lets other processes run while a request waits for its reply. The
+// application shell installs the scheduler's; unset, nothing happens.
+using RequestYieldHook = void (*)(void* context);
+struct RequestYieldHooks {
+    RequestYieldHook yield = nullptr;
+    void* context = nullptr;
+};
+void SetRequestYieldHooks(const RequestYieldHooks& hooks);
+
+// A transport in the same process (tests): each request goes straight to a
+// server. Every function gets the context.
+struct RequestTransportHooks {
+    // Sends one request (the payload already in the peer's order, null when
+    // length is 0) and waits for its reply. Answers the exchange's error and
+    // puts into *reply (empty on entry) the reply's new handle, or nothing.
+    int16_t (*exchange)(void* context, int16_t code, const void* payload, int32_t length,
+        OwnedHandle* reply);
+    // Receives exactly length more bytes that follow the last reply.
+    int16_t (*receive)(void* context, void* buffer, int32_t length);
+    // The next change notice waiting for this client; may be null.
+    bool (*nextNotice)(void* context, ResourceChangeNotice* notice);
+    void* context;
+};
+// Installs a transport (copied); the empty table removes it.
+void SetRequestTransportHooks(const RequestTransportHooks& hooks);
+bool HasRequestTransport();
+
+// Installs the channel into the foundation's server requests. Called once by
+// the connection layer's start-up (and by tests).
+void RegisterRequestChannel();
+
+// --- requests ---
+
+// Sends request code with length bytes of payload (null when length is 0)
+// and answers the reply body (owned by the caller) or null; the result is
+// GetClientError(). The caller's payload is never changed. Codes 35, 36,
+// 93, 97 and 122 leave the connection reserved for the exchange that
+// follows; its caller ends it with ReleaseConnection.
+Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
+    int16_t replyDescription);
+int16_t GetClientError();
+// The second error word shared with the database client layer; the
+// connection opening leaves its result there too.
+int16_t GetSecondClientError();
+// Receives exactly length bytes from the connection record's link outside
+// any request frame (or from the installed transport); the result also goes
+// into the client error word.
+[[nodiscard]] int16_t ReceiveFromServer(void* buffer, int32_t length);
+// Reads a reply header of a continuing exchange (buffer: 6 bytes), handling
+// notices, progress and messages the server sends in between; the final
+// header is left in the buffer (in host order).
+[[nodiscard]] int16_t ReceiveHeaderSkippingNotices(uint8_t buffer[6]);
+// Ends the reservation of a continuing exchange.
+void ReleaseConnection();
+// Hands every change notice waiting in the installed transport to the
+// pseudo resource layer; answers how many.
+int32_t ReceiveServerNotices();
+// XORs every whole 32-bit word of data with mask (host memory order); the 1
+// to 3 trailing bytes and a block under 4 bytes are left alone.
+void XorMaskBuffer(void* data, int32_t length, uint32_t mask);
+int16_t AbsWord(int16_t value);
+// The name of a request code ("req_..."), "" for an unknown one.
+const char* RequestName(int16_t code);
+
+// --- connection records ---
+
+// The main process's record (the one every process without a link uses).
+ConnectionRecord& MainConnectionRecord();
+// The record a request of the running process uses.
+ConnectionRecord& CurrentConnectionRecord();
+
+// --- opening a connection ---
+
+// The resolved address of the server (a record of the connection's
+// component, OpenServerSession); kept, not owned.
+void SetServerAddress(void* address);
+void* ServerAddress();
+// Gives the current process's record a link to the server: opens it, reads
+// the byte-order answer and checks the versions with request 196. The
+// result is in GetClientError() and GetSecondClientError(). The link stays
+// open after a failed version check; the caller decides.
+void ConnectToServer(void* address);
+// Sends this client's identity (request 196) on the current link; true on success.
+bool SendClientIdentity();
+// Closes the current process's link.
+void CloseServerConnection();
+
+// Compares two versions, low 16 bits first: <0, 0, >0.
+int32_t CompareVersions(uint32_t a, uint32_t b);
+
+// --- used by the network component calls ---
+
+// Lets other processes run (the yield hook), once.
+void RequestChannelYield();
+// The connection-error alert; true when the process is to stop. -10066
+// shows nothing.
+bool ShowConnectionErrorAlert(int16_t error);
+// The component re-established a lost connection.
+void NotifyConnectionReestablished();

@@ -1,0 +1,60 @@
+// A non-blocking socket of the TCP component with a 30000-byte receive
+// buffer, exact-length reads that resume where they stopped, and writes
+// that the caller repeats with the same data until they finish. Nothing
+// here waits: the callers poll.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// Results of the operations below.
+constexpr int32_t kSockDone = 0;
+constexpr int32_t kSockPending = 1;     // in progress, or nothing yet
+constexpr int32_t kSockFailed = -1;     // failed, or the peer closed
+constexpr int32_t kSockTimedOut = 2;    // a connect passed its limit (then closed)
+
+// Ticks of the component's clock: (milliseconds / 100) * 6, so the clock
+// advances in steps of 6 ticks every 100 ms.
+int32_t TcpTicks();
+
+class SockGen {
+public:
+    // Takes over a connected or listening socket (kNativeNoSocket for none).
+    explicit SockGen(int32_t socket);
+    ~SockGen();
+    SockGen(const SockGen&) = delete;
+    SockGen& operator=(const SockGen&) = delete;
+
+    int32_t Socket() const { return fSocket; }
+    bool IsOpen() const { return fSocket >= 0; }
+
+    // A new non-blocking stream socket with TCP no-delay; 0 or -10001.
+    int32_t OpenStream();
+    // Asks whether the connect to ip:port finished: kSockDone,
+    // kSockPending, kSockFailed, or kSockTimedOut 1200 ticks after the
+    // first check (the socket is then closed).
+    int32_t ConnectCheck(uint32_t ip, uint16_t port);
+    // Reads exactly n bytes into buffer (null: drops them). kSockDone when
+    // all n are delivered; kSockPending after delivering what there was
+    // (the next call with the same n goes on); kSockFailed when the peer
+    // closed or the read failed.
+    int32_t ReadExactly(void* buffer, int32_t n);
+    // Bytes of the current exact read delivered so far.
+    int32_t Delivered() const { return fDelivered; }
+    // Writes data from the progress of the previous call on: kSockDone when
+    // everything went, kSockPending when some remains, kSockFailed.
+    int32_t Write(const void* data, int32_t n);
+    // Closes with an orderly end; Abort closes at once.
+    void Close();
+    void Abort();
+
+private:
+    int32_t fSocket;
+    std::unique_ptr<uint8_t[]> fBuffer;
+    int32_t fStart = 0;
+    int32_t fBuffered = 0;
+    int32_t fDelivered = 0;
+    int32_t fWriteProgress = 0;
+    int32_t fConnectStart = 0;
+    bool fConnectStarted = false;
+};

@@ -1,0 +1,1440 @@
+// The built-in TCP component: connections, frames, links and the entry point.
+//
+// Connection states (txState/rxState): the connecting side goes 1/1
+// (connecting) -> 2/2 (greeting expected) -> 3/3 (running); the accepting
+// side 0/3 (greeting being written) -> 3/3. While running, txState moves
+// between 3 (idle) and 8 (writing a link's frame) and rxState between 3
+// (header), 7 (payload for rxLink) and 5 (skipping a frame of an unknown
+// link); a closed connection has rxState 6. Step() makes every transition.
+//
+// Link states: 2 opening -> 0 open <-> 6 sending, 0 <-> 1 receive waiting;
+// 0 -> 3 closing -> 4 closed; the peer's close frame gives 7, a failure 8,
+// the loss of the connection 9 (released). Rules:
+// 1. A link handed to a caller stays allocated until the caller closes it;
+//    when its connection goes, it moves to the component's orphans.
+// 2. A link's pending block is the caller's; the component writes its result
+//    once and forgets it (EndOperation), so the caller may then drop it.
+// 3. Every wait has an end: connects stop after 1200 ticks, keep-alives drop
+//    a silent peer, and a caller's wait may abandon an operation.
+#include "net/TcpComponent.h"
+
+#include "net/SockGen.h"
+
+#include "platform/toolbox/TbTypes.h"
+#include "platform/native/NativeSocket.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kFrameBufferSize = 3000;
+constexpr int32_t kSmallSendLimit = 127;
+constexpr int32_t kCallerVersionWithTimeouts = 1648;
+constexpr int32_t kReconnectLength = 0x00000457;   // 1111, sent little-endian
+constexpr int32_t kStepTraffic = 44;
+constexpr int32_t kStepIdle = 1;
+constexpr int32_t kStepClosed = 0;
+constexpr int32_t kStepFailed = 22;
+constexpr int32_t kReadRounds = 64;
+constexpr const char* kDefaultName = "KQ Server";
+// A frame longer than this is taken for a corrupt stream: the connection closes.
+constexpr int32_t kMaxFrameLength = 64 * 1024 * 1024;
+// How long a connection dropped by its server waits to be taken over.
+constexpr int32_t kTakeOverWaitTicks = 1200;
+
+struct TcpConnection;
+struct TcpComponent;
+
+struct Chunk {
+    int32_t length = 0;
+    std::vector<uint8_t> own;
+    uint8_t* target = nullptr;    // the waiting caller's buffer
+    bool discard = false;         // read and thrown away
+    bool complete = false;
+};
+
+struct TcpLink {
+    TcpConnection* connection = nullptr;
+    int16_t rxState = 0;
+    int16_t txState = 0;
+    int16_t state = kTcpLinkOpen;
+    uint8_t frame[kFrameBufferSize];
+    int32_t staged = 0;
+    const uint8_t* rest = nullptr;
+    int32_t remaining = 0;
+    std::deque<Chunk> chunks;
+    NetParamBlock* pending = nullptr;
+    int32_t savedTimeoutSeconds = 0;
+    int32_t linkId = 0;
+};
+
+struct NetAddress {
+    uint8_t bytes[32];
+};
+
+struct TcpConnection {
+    TcpComponent* owner = nullptr;
+    std::unique_ptr<SockGen> socket;
+    uint8_t rxHeader[kTcpFrameHeaderSize] = {};
+    int32_t rxSkip = 0;
+    std::deque<TcpLink*> sendQueue;
+    bool linksDirty = false;
+    int16_t rxState = 0;
+    int16_t txState = 0;
+    int32_t activity = kStepIdle;
+    int32_t nextLinkId = 0;
+    int32_t timeoutTicks = 0;
+    int32_t lastActivity = 0;
+    int32_t keepAlivePhase = 0;
+    bool outgoing = false;
+    uint8_t txHeader[kTcpFrameHeaderSize] = {};
+    TcpLink* txLink = nullptr;
+    int32_t txPart = 0;            // 0 the staged bytes, 1 the caller's rest
+    TcpLink* rxLink = nullptr;
+    std::vector<std::unique_ptr<TcpLink>> pendingLinks;   // newest first
+    std::vector<std::unique_ptr<TcpLink>> links;          // newest first
+    uint8_t greeting[kTcpGreetingSize] = {};
+    uint32_t ip = 0;
+    uint16_t port = 0;
+    uint32_t peerIp = 0;
+    bool reconnected = false;
+    bool keepAliveWriting = false;
+    bool awaitingTakeOver = false;
+    int32_t dropTick = 0;
+};
+
+struct TcpComponent {
+    std::unique_ptr<SockGen> listener;
+    std::vector<std::unique_ptr<TcpConnection>> connections;
+    std::vector<std::unique_ptr<TcpLink>> orphans;
+    std::string serverName;
+    char publishedName[32] = {};
+    int16_t port = kTcpDefaultPort;
+    int16_t timeSetting = 0;
+    bool refusing = false;
+};
+
+// Shared by every registration of the component.
+int32_t sInstanceCount = 0;
+int16_t sCallerVersion = 0;
+bool sReconnectEnabled = false;
+bool sReconnectedFlag = false;
+bool sNoDelayDefault = false;
+
+uint32_t GetBE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+void PutBE32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+// Writes an operation's final result into the caller's block and forgets it.
+void EndOperation(TcpLink* link, int32_t result)
+{
+    if (link->pending != nullptr) {
+        link->pending->result = result;
+        link->pending = nullptr;
+    }
+}
+
+void Touch(TcpConnection* c)
+{
+    c->lastActivity = TcpTicks();
+    c->keepAlivePhase = 0;
+}
+
+bool Running(const TcpConnection* c)
+{
+    return c->socket && c->socket->IsOpen();
+}
+
+// The smallest positive id no link of the connection uses.
+int32_t FreshLinkId(const TcpConnection* c)
+{
+    int32_t candidate = 1;
+    bool found = true;
+    while (found) {
+        found = false;
+        for (const auto& list : { &c->links, &c->pendingLinks }) {
+            for (const auto& link : *list) {
+                if (link->linkId == candidate) {
+                    ++candidate;
+                    found = true;
+                    break;
+                }
+            }
+            if (found)
+                break;
+        }
+    }
+    return candidate;
+}
+
+void Unqueue(TcpConnection* c, TcpLink* link)
+{
+    c->sendQueue.erase(std::remove(c->sendQueue.begin(), c->sendQueue.end(), link),
+        c->sendQueue.end());
+    if (c->txLink == link) {
+        c->txLink = nullptr;
+        c->txState = 3;
+        c->txPart = 0;
+    }
+    if (c->rxLink == link) {
+        // The rest of its payload is still on the wire: skip it.
+        c->rxLink = nullptr;
+        if (c->rxState == 7)
+            c->rxState = 5;
+    }
+}
+
+// A link leaves its connection: freed when nobody holds it, else kept as an
+// orphan until its caller closes it.
+void ReleaseLink(TcpComponent* component, TcpConnection* c, std::unique_ptr<TcpLink> link)
+{
+    Unqueue(c, link.get());
+    link->connection = nullptr;
+    if (link->state == kTcpLinkClosed)
+        return;
+    component->orphans.push_back(std::move(link));
+}
+
+// Closes the connection's socket and releases its links.
+void CloseConnection(TcpConnection* c)
+{
+    if (c->socket)
+        c->socket->Close();
+    c->txState = 3;
+    c->rxState = 6;
+    c->txLink = nullptr;
+    c->rxLink = nullptr;
+    c->sendQueue.clear();
+    for (auto& link : c->links) {
+        switch (link->state) {
+        case kTcpLinkOpen:
+        case kTcpLinkClosedByPeer:
+            link->state = kTcpLinkReleased;
+            break;
+        case kTcpLinkClosing:
+            EndOperation(link.get(), 0);
+            link->state = kTcpLinkClosed;
+            break;
+        case kTcpLinkClosed:
+            break;
+        default:
+            link->state = kTcpLinkReleased;
+            EndOperation(link.get(), kNetErrClosed);
+            break;
+        }
+        link->connection = nullptr;
+        if (link->state != kTcpLinkClosed)
+            c->owner->orphans.push_back(std::move(link));
+    }
+    c->links.clear();
+}
+
+// Starts connecting the connection's socket to its address.
+int32_t StartConnect(TcpConnection* c)
+{
+    if (!c->socket)
+        c->socket = std::make_unique<SockGen>(kNativeNoSocket);
+    if (c->socket->OpenStream() != 0)
+        return kNetErrNoLink;
+    c->txState = c->rxState = 1;
+    c->outgoing = true;
+    if (c->timeoutTicks != 0)
+        Touch(c);
+    return 0;
+}
+
+// Replaces the socket of a broken outgoing connection; true when the new
+// one is connected and announced itself with a reconnection frame. The
+// links keep their ids; every operation in progress ends with -10066.
+bool Reconnect(TcpConnection* c)
+{
+    if (!c->outgoing || !sReconnectEnabled)
+        return false;
+    if (c->socket)
+        c->socket->Abort();
+    if (StartConnect(c) != 0)
+        return false;
+    int32_t result = kSockPending;
+    while (result == kSockPending) {
+        result = c->socket->ConnectCheck(c->ip, c->port);
+        if (result == kSockPending)
+            NativeSocketWaitReadable(nullptr, 0, 5);
+    }
+    if (result != kSockDone)
+        return false;
+    uint8_t header[kTcpFrameHeaderSize];
+    header[0] = kTcpFrameReconnect;
+    header[1] = 0;
+    header[2] = 0;
+    header[3] = 1;
+    header[4] = uint8_t(kReconnectLength);
+    header[5] = uint8_t(kReconnectLength >> 8);
+    header[6] = 0;
+    header[7] = 0;
+    header[8] = 1;
+    header[9] = 2;
+    header[10] = 3;
+    header[11] = 4;
+    if (c->socket->Write(header, kTcpFrameHeaderSize) != kSockDone)
+        return false;
+    Touch(c);
+    sReconnectedFlag = true;
+    // The new stream starts at a frame boundary in both directions.
+    c->rxState = c->txState = 3;
+    c->txLink = c->rxLink = nullptr;
+    c->txPart = 0;
+    c->sendQueue.clear();
+    c->keepAliveWriting = false;
+    for (auto& link : c->links) {
+        EndOperation(link.get(), kNetErrReconnected);
+        link->state = link->rxState = link->txState = 0;
+        link->staged = 0;
+        link->remaining = 0;
+        link->rest = nullptr;
+        link->chunks.clear();
+    }
+    return true;
+}
+
+// A read or write failed: reconnect when allowed, else close. False when the
+// connection is closed.
+bool RecoverOrClose(TcpConnection* c)
+{
+    if (Reconnect(c))
+        return true;
+    CloseConnection(c);
+    return false;
+}
+
+TcpLink* FindLink(TcpConnection* c, int32_t id)
+{
+    for (auto& link : c->links) {
+        if (link->linkId == id)
+            return link.get();
+    }
+    return nullptr;
+}
+
+// The older connection of the same peer takes over the socket of a
+// replacing one; true when one did (the replacing connection is then empty
+// and is deleted by its step).
+bool TakeOver(TcpConnection* fresh)
+{
+    for (auto& other : fresh->owner->connections) {
+        TcpConnection* old = other.get();
+        if (old == fresh || !old->awaitingTakeOver || old->peerIp != fresh->peerIp)
+            continue;
+        old->socket = std::move(fresh->socket);
+        old->awaitingTakeOver = false;
+        old->rxState = old->txState = 3;
+        old->txLink = nullptr;
+        old->txPart = 0;
+        old->sendQueue.clear();
+        old->keepAliveWriting = false;
+        if (old->rxLink != nullptr && !old->rxLink->chunks.empty()
+            && !old->rxLink->chunks.back().complete)
+            old->rxLink->chunks.pop_back();
+        old->rxLink = nullptr;
+        for (auto& link : old->links) {
+            // Frames that were on their way are lost with the old socket.
+            if (link->state == kTcpLinkSending || link->state == kTcpLinkOpening) {
+                EndOperation(link.get(), kNetErrReconnected);
+                link->state = kTcpLinkOpen;
+            } else if (link->state == kTcpLinkClosing) {
+                EndOperation(link.get(), 0);
+                link->state = kTcpLinkClosed;
+                old->linksDirty = true;
+            }
+            link->txState = 0;
+            link->staged = 0;
+            link->remaining = 0;
+        }
+        Touch(old);
+        return true;
+    }
+    return false;
+}
+
+// Handles a complete header in rxHeader. False when the connection must be
+// deleted (a dropped header on a connection without links).
+bool ParseHeader(TcpConnection* c)
+{
+    c->rxLink = nullptr;
+    TcpFrameHeader header;
+    if (!ReadTcpFrameHeader(c->rxHeader, &header))
+        return !(c->links.empty() && c->pendingLinks.empty());
+    uint8_t kind = header.kind;
+    if (kind != kTcpFrameKeepAlive && kind != kTcpFrameReconnect
+        && (header.length < 0 || header.length > kMaxFrameLength))
+        return false;
+    if (kind == kTcpFrameReconnect) {
+        c->reconnected = true;
+        if (!c->outgoing && TakeOver(c))
+            return false;
+        kind = kTcpFrameOpen;
+        header.linkId = 1;
+        header.length = 0;
+    }
+    if (kind == kTcpFrameKeepAlive) {
+        if (c->timeoutTicks == 0 || header.length < c->timeoutTicks) {
+            if (header.length > 0) {
+                c->timeoutTicks = header.length;
+                c->keepAlivePhase = TcpTicks();
+                c->lastActivity = TcpTicks() - header.length;
+            }
+        }
+        return true;
+    }
+    TcpLink* link = FindLink(c, header.linkId);
+    if (link != nullptr && kind == kTcpFrameClose) {
+        EndOperation(link, kNetErrNoLink);
+        link->state = link->txState = kTcpLinkClosedByPeer;
+        c->linksDirty = true;
+        c->rxState = 3;
+        return true;
+    }
+    if (link != nullptr && kind != kTcpFrameOpen && header.length >= 0) {
+        Chunk chunk;
+        chunk.length = header.length;
+        if (link->state == kTcpLinkReceiving && link->pending != nullptr) {
+            if (link->pending->length == header.length)
+                chunk.target = static_cast<uint8_t*>(link->pending->data);
+            else
+                chunk.discard = true;
+        } else {
+            try {
+                chunk.own.resize(size_t(header.length));
+            } catch (...) {
+                chunk.discard = true;
+            }
+        }
+        link->chunks.push_back(std::move(chunk));
+        link->rxState = 1;
+    } else if (link == nullptr && kind == kTcpFrameOpen && header.linkId > 0) {
+        auto opened = std::make_unique<TcpLink>();
+        opened->connection = c;
+        opened->linkId = header.linkId;
+        if (c->nextLinkId < header.linkId)
+            c->nextLinkId = header.linkId;
+        c->pendingLinks.insert(c->pendingLinks.begin(), std::move(opened));
+        c->rxState = 3;
+        return true;
+    }
+    if (header.length <= 0) {
+        if (link != nullptr && !link->chunks.empty() && !link->chunks.back().complete) {
+            c->rxLink = link;
+            c->rxState = 7;
+            return true;
+        }
+        c->rxState = 3;
+    } else if (link != nullptr && kind != kTcpFrameOpen) {
+        c->rxLink = link;
+        c->rxState = 7;
+    } else {
+        c->rxSkip = header.length;
+        c->rxState = 5;
+    }
+    return true;
+}
+
+// The payload of rxLink's newest chunk is complete: deliver it to a
+// waiting receive.
+void PayloadDone(TcpConnection* c)
+{
+    TcpLink* link = c->rxLink;
+    Chunk& chunk = link->chunks.back();
+    chunk.complete = true;
+    link->rxState = 0;
+    if (link->state == kTcpLinkReceiving && link->pending != nullptr) {
+        NetParamBlock* block = link->pending;
+        int32_t result = 0;
+        if (chunk.discard || chunk.length != block->length) {
+            result = kNetErrWrongLength;
+        } else if (chunk.target == nullptr && chunk.length > 0) {
+            std::memcpy(block->data, chunk.own.data(), size_t(chunk.length));
+        }
+        link->chunks.pop_back();
+        link->state = kTcpLinkOpen;
+        EndOperation(link, result);
+    } else if (chunk.discard) {
+        link->chunks.pop_back();
+    }
+    c->rxState = 3;
+    c->rxLink = nullptr;
+}
+
+// Reads what the connection has; answers false when it must be deleted.
+bool ReceiveSide(TcpConnection* c)
+{
+    for (int32_t round = 0; round < kReadRounds && Running(c); ++round) {
+        if (c->rxState == 2) {
+            int32_t r = c->socket->ReadExactly(c->greeting, kTcpGreetingSize);
+            if (r == kSockPending)
+                return true;
+            if (r != kSockDone || !ReadTcpGreeting(c->greeting, kTcpGreetingSize, nullptr)) {
+                CloseConnection(c);
+                return false;
+            }
+            c->rxState = c->txState = 3;
+            c->activity = kStepTraffic;
+            Touch(c);
+            continue;
+        }
+        if (c->rxState == 3) {
+            int32_t r = c->socket->ReadExactly(c->rxHeader, kTcpFrameHeaderSize);
+            if (r == kSockPending)
+                return true;
+            if (r == kSockFailed) {
+                if (!RecoverOrClose(c))
+                    return false;
+                continue;
+            }
+            c->activity = kStepTraffic;
+            Touch(c);
+            if (!ParseHeader(c))
+                return false;
+            continue;
+        }
+        if (c->rxState == 7) {
+            TcpLink* link = c->rxLink;
+            Chunk& chunk = link->chunks.back();
+            uint8_t* target = chunk.target != nullptr ? chunk.target
+                : chunk.discard                       ? nullptr
+                                                      : chunk.own.data();
+            int32_t r = chunk.length == 0 ? kSockDone : c->socket->ReadExactly(target, chunk.length);
+            if (r == kSockPending) {
+                if (c->socket->Delivered() > 0)
+                    Touch(c);
+                return true;
+            }
+            if (r == kSockFailed) {
+                // The stream broke inside a frame: nothing more can be read
+                // from it, so the connection closes now and every operation
+                // on its links ends with -10002 (waiting for a keep-alive
+                // check that may never be set would leave them waiting).
+                link->rxState = 8;
+                link->chunks.pop_back();
+                c->rxLink = nullptr;
+                CloseConnection(c);
+                return false;
+            }
+            c->activity = kStepTraffic;
+            Touch(c);
+            PayloadDone(c);
+            continue;
+        }
+        if (c->rxState == 5) {
+            int32_t r = c->socket->ReadExactly(nullptr, c->rxSkip);
+            if (r == kSockPending)
+                return true;
+            if (r == kSockFailed) {
+                if (!RecoverOrClose(c))
+                    return false;
+                continue;
+            }
+            Touch(c);
+            c->rxState = 3;
+            continue;
+        }
+        if (c->rxState == 6) {
+            c->activity = kStepClosed;
+            return true;
+        }
+        return true;
+    }
+    return true;
+}
+
+// A link's frame was written completely.
+void FrameWritten(TcpConnection* c, TcpLink* link)
+{
+    switch (link->txState) {
+    case 2:
+        link->state = kTcpLinkOpen;
+        EndOperation(link, 0);
+        break;
+    case 3:
+        link->linkId = 0;
+        link->state = kTcpLinkClosed;
+        c->linksDirty = true;
+        EndOperation(link, 0);
+        break;
+    default:
+        link->state = kTcpLinkOpen;
+        EndOperation(link, 0);
+        break;
+    }
+    link->txState = 0;
+    link->staged = 0;
+    link->rest = nullptr;
+    link->remaining = 0;
+}
+
+// Writes queued frames; answers false when the connection must be deleted.
+bool TransmitSide(TcpConnection* c, int32_t* report)
+{
+    for (int32_t round = 0; round < kReadRounds && Running(c); ++round) {
+        if (c->txState == 0) {
+            int32_t r = c->socket->Write(c->greeting, kTcpGreetingSize);
+            if (r == kSockPending)
+                return true;
+            if (r == kSockFailed) {
+                CloseConnection(c);
+                *report = kStepClosed;
+                return false;
+            }
+            c->rxState = c->txState = 3;
+            c->activity = kStepTraffic;
+            continue;
+        }
+        if (c->txState == 1) {
+            int32_t r = c->socket->ConnectCheck(c->ip, c->port);
+            if (r == kSockPending)
+                return true;
+            if (r == kSockDone) {
+                c->txState = c->rxState = 2;
+                c->activity = kStepTraffic;
+                return true;
+            }
+            c->activity = kStepTraffic;
+            CloseConnection(c);
+            *report = kStepFailed;
+            return false;
+        }
+        if (c->txState == 3) {
+            if (c->keepAliveWriting || c->sendQueue.empty())
+                return true;
+            c->txLink = c->sendQueue.front();
+            c->sendQueue.pop_front();
+            c->txPart = 0;
+            c->txState = 8;
+        }
+        if (c->txState == 8) {
+            TcpLink* link = c->txLink;
+            if (link == nullptr) {
+                c->txState = 3;
+                continue;
+            }
+            int32_t r = kSockDone;
+            if (c->txPart == 0)
+                r = c->socket->Write(link->frame, link->staged);
+            if (r == kSockDone) {
+                c->txPart = 1;
+                if (link->remaining > 0)
+                    r = c->socket->Write(link->rest, link->remaining);
+            }
+            if (r == kSockPending)
+                return true;
+            if (r == kSockFailed) {
+                link->txState = 8;
+                link->state = kTcpLinkFailed;
+                EndOperation(link, kNetErrClosed);
+                c->txLink = nullptr;
+                c->txState = 3;
+                if (!RecoverOrClose(c)) {
+                    *report = kStepClosed;
+                    return false;
+                }
+                continue;
+            }
+            Touch(c);
+            c->activity = kStepTraffic;
+            c->txLink = nullptr;
+            c->txState = 3;
+            FrameWritten(c, link);
+            continue;
+        }
+        return true;
+    }
+    return true;
+}
+
+// Sends keep-alives and drops a silent peer; false when it closed.
+bool KeepAlive(TcpConnection* c)
+{
+    if (c->timeoutTicks == 0 || !Running(c) || c->rxState == 6 || c->txState < 3)
+        return true;
+    int32_t now = TcpTicks();
+    if (now - c->lastActivity <= c->timeoutTicks && !c->keepAliveWriting)
+        return true;
+    if (c->keepAlivePhase == 0)
+        c->keepAlivePhase = now;
+    if (c->keepAlivePhase > 0) {
+        if (c->txState != 3) {
+            // A frame is stuck half-written: the peer does not read.
+            if (now - c->keepAlivePhase >= c->timeoutTicks) {
+                CloseConnection(c);
+                return false;
+            }
+            return true;
+        }
+        WriteTcpFrameHeader(c->txHeader, kTcpFrameKeepAliveSent, c->reconnected ? 1 : 0,
+            c->timeoutTicks);
+        int32_t r = c->socket->Write(c->txHeader, kTcpFrameHeaderSize);
+        if (r == kSockDone) {
+            c->keepAliveWriting = false;
+            c->lastActivity = now;
+            c->keepAlivePhase = -1;
+        } else if (r == kSockPending) {
+            c->keepAliveWriting = true;
+            if (now - c->keepAlivePhase >= c->timeoutTicks) {
+                CloseConnection(c);
+                return false;
+            }
+        } else {
+            CloseConnection(c);
+            return false;
+        }
+        return true;
+    }
+    if (c->keepAlivePhase == -1) {
+        c->lastActivity = now;
+        c->keepAlivePhase = -2;
+        return true;
+    }
+    CloseConnection(c);
+    return false;
+}
+
+void Sweep(TcpConnection* c)
+{
+    if (!c->linksDirty)
+        return;
+    c->linksDirty = false;
+    for (size_t i = 0; i < c->links.size();) {
+        int16_t state = c->links[i]->state;
+        if (state == kTcpLinkClosed || state == kTcpLinkClosedByPeer || state == kTcpLinkReleased) {
+            std::unique_ptr<TcpLink> link = std::move(c->links[i]);
+            c->links.erase(c->links.begin() + ptrdiff_t(i));
+            ReleaseLink(c->owner, c, std::move(link));
+        } else {
+            ++i;
+        }
+    }
+    if (c->links.empty() && c->pendingLinks.empty() && c->socket)
+        c->socket->Close();
+}
+
+// One step of a connection: 1 nothing, 44 traffic, 0 closed, 22 failed
+// connect; 2 when a pending link was handed out into block.
+constexpr int32_t kStepHandedOut = 2;
+
+int32_t Step(TcpConnection* c, NetParamBlock* acceptBlock)
+{
+    c->activity = kStepIdle;
+    if (c->awaitingTakeOver) {
+        if (TcpTicks() - c->dropTick <= kTakeOverWaitTicks)
+            return kStepIdle;
+        c->awaitingTakeOver = false;
+        CloseConnection(c);
+        return kStepClosed;
+    }
+    if (acceptBlock != nullptr && !c->pendingLinks.empty()) {
+        std::unique_ptr<TcpLink> link = std::move(c->pendingLinks.front());
+        c->pendingLinks.erase(c->pendingLinks.begin());
+        acceptBlock->link = link.get();
+        acceptBlock->second = c;
+        acceptBlock->result = 0;
+        c->links.insert(c->links.begin(), std::move(link));
+        return kStepHandedOut;
+    }
+    int32_t report = kStepIdle;
+    if (!TransmitSide(c, &report))
+        return report;
+    if (c->rxState != 1 && !ReceiveSide(c))
+        return kStepClosed;
+    if (!TransmitSide(c, &report))
+        return report;
+    if (!KeepAlive(c))
+        return kStepClosed;
+    Sweep(c);
+    if (!Running(c) && c->links.empty() && c->pendingLinks.empty())
+        return kStepClosed;
+    if (c->rxState == 6)
+        return c->links.empty() ? kStepClosed : kStepIdle;
+    return c->activity;
+}
+
+void DeleteConnection(TcpComponent* component, size_t index)
+{
+    TcpConnection* c = component->connections[index].get();
+    if (c->rxState != 6)
+        CloseConnection(c);
+    for (auto& link : c->links) {
+        link->connection = nullptr;
+        if (link->state != kTcpLinkClosed) {
+            if (link->state != kTcpLinkReleased)
+                EndOperation(link.get(), kNetErrClosed);
+            link->state = kTcpLinkReleased;
+            component->orphans.push_back(std::move(link));
+        }
+    }
+    component->connections.erase(component->connections.begin() + ptrdiff_t(index));
+}
+
+// Polls every connection in list order; false when nothing moved.
+bool PollConnections(TcpComponent* component, NetParamBlock* acceptBlock)
+{
+    bool traffic = false;
+    for (size_t i = 0; i < component->connections.size(); ++i) {
+        int32_t result = Step(component->connections[i].get(), acceptBlock);
+        if (result == kStepHandedOut)
+            return true;
+        if (result == kStepTraffic)
+            traffic = true;
+        if (result == kStepClosed || result == kStepFailed) {
+            if (result == kStepFailed)
+                traffic = true;
+            DeleteConnection(component, i);
+            break;
+        }
+    }
+    return traffic;
+}
+
+// --- selectors ---
+
+void Init(NetParamBlock* block)
+{
+    static unsigned char name[64];
+    sCallerVersion = int16_t(block->value);
+    auto component = std::make_unique<TcpComponent>();
+    std::strncpy(component->publishedName, kDefaultName, sizeof component->publishedName - 1);
+    int32_t probe = NativeSocketOpenStream();
+    if (probe < 0) {
+        block->result = -1;
+        return;
+    }
+    NativeSocketAbort(probe);
+    ++sInstanceCount;
+    size_t length = std::strlen(kTcpComponentName);
+    name[0] = uint8_t(length);
+    std::memcpy(name + 1, kTcpComponentName, length);
+    block->componentData = component.release();
+    block->name = name;
+    block->value = kNetKindTcp;
+    block->option = FourCC("NEWC");
+    block->result = 0;
+}
+
+void DeInit(NetParamBlock* block)
+{
+    if (sInstanceCount <= 0)
+        return;
+    auto* component = static_cast<TcpComponent*>(block->componentData);
+    while (!component->connections.empty())
+        DeleteConnection(component, 0);
+    component->orphans.clear();
+    delete component;
+    block->componentData = nullptr;
+    --sInstanceCount;
+}
+
+void Publish(TcpComponent* component, NetParamBlock* block)
+{
+    if (component->listener) {
+        block->result = 0;
+        return;
+    }
+    const unsigned char* name = static_cast<const unsigned char*>(block->name);
+    component->serverName = name != nullptr
+        ? std::string(reinterpret_cast<const char*>(name + 1), std::min<size_t>(name[0], 63))
+        : std::string(kDefaultName);
+    uint32_t ip = uint32_t(reinterpret_cast<uintptr_t>(block->address));
+    int32_t socket = NativeSocketListen(ip, uint16_t(component->port), 5);
+    if (socket < 0) {
+        block->result = kNetErrClosed;
+        return;
+    }
+    component->listener = std::make_unique<SockGen>(socket);
+    block->value = NativeSocketLocalPort(socket);
+    block->result = 0;
+}
+
+void Listen(TcpComponent* component, NetParamBlock* block)
+{
+    block->link = nullptr;
+    block->second = nullptr;
+    if (component->listener) {
+        uint32_t peerIp = 0;
+        uint16_t peerPort = 0;
+        int32_t socket = NativeSocketAccept(component->listener->Socket(), &peerIp, &peerPort);
+        if (socket == kNativeSocketFailed) {
+            component->listener.reset();
+            block->result = kNetErrNoLink;
+            return;
+        }
+        if (socket >= 0 && component->refusing) {
+            NativeSocketClose(socket);
+        } else if (socket >= 0) {
+            if (sNoDelayDefault)
+                (void)NativeSocketSetNoDelay(socket, true);
+            auto c = std::make_unique<TcpConnection>();
+            c->owner = component;
+            c->socket = std::make_unique<SockGen>(socket);
+            c->txState = 0;
+            c->rxState = 3;
+            WriteTcpGreeting(c->greeting, component->serverName.c_str());
+            c->timeoutTicks = component->timeSetting * 60;
+            Touch(c.get());
+            c->peerIp = peerIp;
+            component->connections.push_back(std::move(c));
+            block->address = reinterpret_cast<void*>(uintptr_t(peerIp));
+            block->value = peerPort;
+        }
+    }
+    block->result = 0;
+    block->status = PollConnections(component, block) ? 1 : 0;
+}
+
+void FindAddress(TcpComponent* component, NetParamBlock* block)
+{
+    if (block->option == FourCC("dele")) {
+        delete static_cast<NetAddress*>(block->address);
+        block->address = nullptr;
+        block->result = 0;
+        return;
+    }
+    const unsigned char* text = static_cast<const unsigned char*>(block->text);
+    block->address = nullptr;
+    if (text == nullptr || text[0] == 0) {
+        block->result = kNetErrNoAddress;
+        return;
+    }
+    std::string host(reinterpret_cast<const char*>(text + 1), text[0]);
+    uint16_t port = uint16_t(component->port);
+    size_t split = host.find(',');
+    if (split == std::string::npos)
+        split = host.find(':');
+    if (split != std::string::npos) {
+        std::string digits = host.substr(split + 1);
+        host.resize(split);
+        uint32_t value = 0;
+        for (char ch : digits) {
+            if (ch < '0' || ch > '9' || value > 65535)
+                break;
+            value = value * 10 + uint32_t(ch - '0');
+        }
+        if (value == 0 || value > 65535) {
+            block->result = kNetErrNoAddress;
+            return;
+        }
+        port = uint16_t(value);
+    }
+    uint32_t ip = 0;
+    if (host.find('\t') != std::string::npos || !NativeResolveHost(host.c_str(), &ip) || ip == 0) {
+        block->result = kNetErrNoAddress;
+        return;
+    }
+    auto* address = new NetAddress;
+    std::memset(address->bytes, 0, sizeof address->bytes);
+    address->bytes[0] = 2;   // the family, in host order on the sending machine
+    address->bytes[2] = uint8_t(port >> 8);
+    address->bytes[3] = uint8_t(port);
+    PutBE32(address->bytes + 4, ip);
+    address->bytes[28] = uint8_t(port >> 8);
+    address->bytes[29] = uint8_t(port);
+    address->bytes[30] = 6;
+    block->address = address;
+    block->result = 0;
+}
+
+void Open(TcpComponent* component, NetParamBlock* block)
+{
+    const auto* address = static_cast<const NetAddress*>(block->address);
+    if (address == nullptr) {
+        block->result = kNetErrNoLink;
+        return;
+    }
+    uint32_t ip = GetBE32(address->bytes + 4);
+    uint16_t port = uint16_t(address->bytes[2] << 8 | address->bytes[3]);
+    TcpConnection* c = nullptr;
+    size_t index = 0;
+    for (; index < component->connections.size(); ++index) {
+        TcpConnection* candidate = component->connections[index].get();
+        if (candidate->outgoing && candidate->ip == ip && candidate->port == port
+            && candidate->rxState != 6) {
+            c = candidate;
+            break;
+        }
+    }
+    if (block->length == kNetOpenReestablish) {
+        if (c == nullptr) {
+            block->result = kNetErrNoLink;
+            return;
+        }
+        bool saved = sReconnectEnabled;
+        sReconnectEnabled = true;
+        bool ok = Reconnect(c);
+        sReconnectEnabled = saved;
+        if (!ok) {
+            DeleteConnection(component, index);
+            block->result = kNetErrNoLink;
+            return;
+        }
+        block->result = 0;
+        return;
+    }
+    if (c == nullptr) {
+        auto created = std::make_unique<TcpConnection>();
+        created->owner = component;
+        created->ip = ip;
+        created->port = port;
+        if (StartConnect(created.get()) != 0) {
+            block->result = kNetErrNoLink;
+            return;
+        }
+        c = created.get();
+        component->connections.push_back(std::move(created));
+    }
+    c->timeoutTicks = component->timeSetting * 60;
+    Touch(c);
+    auto link = std::make_unique<TcpLink>();
+    link->connection = c;
+    link->linkId = FreshLinkId(c);
+    link->state = kTcpLinkOpening;
+    link->txState = 2;
+    WriteTcpFrameHeader(link->frame, kTcpFrameOpen, link->linkId, 0);
+    link->staged = kTcpFrameHeaderSize;
+    link->pending = block;
+    block->link = link.get();
+    block->second = c;
+    block->result = 1;
+    c->sendQueue.push_back(link.get());
+    c->links.insert(c->links.begin(), std::move(link));
+}
+
+TcpLink* LinkOf(TcpComponent* component, NetParamBlock* block)
+{
+    return static_cast<TcpLink*>(block->link);
+}
+
+void Send(TcpLink* link, NetParamBlock* block)
+{
+    TcpConnection* c = link->connection;
+    bool staged = link->state == kTcpLinkSending && link->txState == 5;
+    if (c == nullptr || (link->state != kTcpLinkOpen && !staged) || block->length < 0
+        || (block->length > 0 && block->data == nullptr)) {
+        block->result = kNetErrNoLink;
+        return;
+    }
+    if (!staged)
+        link->staged = 0;
+    WriteTcpFrameHeader(link->frame + link->staged, kTcpFrameData, link->linkId, block->length);
+    link->staged += kTcpFrameHeaderSize;
+    int32_t copied = std::min(block->length, kFrameBufferSize - link->staged);
+    if (copied > 0)
+        std::memcpy(link->frame + link->staged, block->data, size_t(copied));
+    link->staged += copied;
+    link->rest = static_cast<const uint8_t*>(block->data) + copied;
+    link->remaining = block->length - copied;
+    link->state = kTcpLinkSending;
+    link->txState = 6;
+    link->pending = block;
+    block->result = 1;
+    c->sendQueue.push_back(link);
+}
+
+void SmallSend(TcpLink* link, NetParamBlock* block)
+{
+    if (link->connection == nullptr || link->state != kTcpLinkOpen || block->length < 0
+        || block->length > kSmallSendLimit || (block->length > 0 && block->data == nullptr)) {
+        block->result = kNetErrNoLink;
+        return;
+    }
+    WriteTcpFrameHeader(link->frame, kTcpFrameData, link->linkId, block->length);
+    if (block->length > 0)
+        std::memcpy(link->frame + kTcpFrameHeaderSize, block->data, size_t(block->length));
+    link->staged = kTcpFrameHeaderSize + block->length;
+    link->state = kTcpLinkSending;
+    link->txState = 5;
+    block->result = 0;
+}
+
+void Receive(TcpLink* link, NetParamBlock* block)
+{
+    TcpConnection* c = link->connection;
+    if (c != nullptr && sCallerVersion >= kCallerVersionWithTimeouts) {
+        int64_t seconds = block->status;
+        if (seconds > 0) {
+            if (link->savedTimeoutSeconds == 0)
+                link->savedTimeoutSeconds = c->timeoutTicks / 60;
+            c->timeoutTicks = int32_t(seconds) * 60;
+            Touch(c);
+        } else if (seconds == 0 && link->savedTimeoutSeconds != 0) {
+            c->timeoutTicks = link->savedTimeoutSeconds * 60;
+            link->savedTimeoutSeconds = 0;
+            Touch(c);
+        }
+    }
+    bool ended = link->state == kTcpLinkClosedByPeer || link->state == kTcpLinkFailed
+        || link->state == kTcpLinkReleased || c == nullptr;
+    bool ready = !link->chunks.empty() && link->chunks.front().complete;
+    // Frames that arrived before the link ended are still delivered.
+    if (ended && !ready) {
+        block->result = kNetErrClosed;
+        return;
+    }
+    if (!ended && link->state != kTcpLinkOpen) {
+        block->result = kNetErrLinkBusy;
+        return;
+    }
+    if (block->length < 0 || (block->length > 0 && block->data == nullptr)) {
+        block->result = kNetErrNoLink;
+        return;
+    }
+    if (!ready) {
+        link->state = kTcpLinkReceiving;
+        link->pending = block;
+        block->result = 1;
+        return;
+    }
+    Chunk& chunk = link->chunks.front();
+    int32_t result = chunk.length == block->length ? 0 : kNetErrWrongLength;
+    if (result == 0 && chunk.length > 0)
+        std::memcpy(block->data, chunk.own.data(), size_t(chunk.length));
+    link->chunks.pop_front();
+    block->result = result;
+}
+
+void CloseLink(TcpComponent* component, TcpLink* link, NetParamBlock* block)
+{
+    if (link->connection == nullptr) {
+        // Released or closed under its caller: freed now.
+        auto& orphans = component->orphans;
+        for (size_t i = 0; i < orphans.size(); ++i) {
+            if (orphans[i].get() == link) {
+                orphans.erase(orphans.begin() + ptrdiff_t(i));
+                break;
+            }
+        }
+        block->result = 0;
+        return;
+    }
+    TcpConnection* c = link->connection;
+    if (link->state == kTcpLinkClosedByPeer || link->state == kTcpLinkFailed) {
+        link->state = kTcpLinkClosed;
+        c->linksDirty = true;
+        block->result = 0;
+        return;
+    }
+    // An operation still in progress ends first: its caller gave up.
+    EndOperation(link, kNetErrClosed);
+    Unqueue(c, link);
+    WriteTcpFrameHeader(link->frame, kTcpFrameClose, link->linkId, 0);
+    link->staged = kTcpFrameHeaderSize;
+    link->rest = nullptr;
+    link->remaining = 0;
+    link->state = kTcpLinkClosing;
+    link->txState = 3;
+    link->pending = block;
+    block->result = 1;
+    c->sendQueue.push_back(link);
+}
+
+void SomethingToRead(TcpLink* link, NetParamBlock* block)
+{
+    if (!link->chunks.empty() && link->chunks.front().complete)
+        block->result = link->chunks.front().length;
+    else if (link->state == kTcpLinkClosedByPeer || link->state == kTcpLinkFailed
+        || link->state == kTcpLinkReleased)
+        block->result = -1;
+    else
+        block->result = 0;
+}
+
+void SetOption(TcpComponent* component, NetParamBlock* block)
+{
+    uint32_t option = block->option;
+    int64_t value = block->value;
+    block->result = 0;
+    if (option == FourCC("port")) {
+        component->port = int16_t(value);
+    } else if (option == FourCC("time")) {
+        component->timeSetting = int16_t(value / 3);
+    } else if (option == FourCC("reco")) {
+        sReconnectEnabled = value != 0;
+    } else if (option == FourCC("ndel")) {
+        auto* link = static_cast<TcpLink*>(block->link);
+        if (link == nullptr) {
+            sNoDelayDefault = value != 0;
+        } else if (link->connection == nullptr || !Running(link->connection)) {
+            block->result = kNetErrNoLink;
+        } else {
+            block->result = NativeSocketSetNoDelay(link->connection->socket->Socket(), value != 0);
+        }
+    } else if (option == FourCC("cryp")) {
+        block->result = 0;
+    } else if (option == FourCC("tpub")) {
+        const unsigned char* name = static_cast<const unsigned char*>(block->data);
+        if (name != nullptr) {
+            size_t n = std::min<size_t>(name[0], 31);
+            std::memset(component->publishedName, 0, sizeof component->publishedName);
+            std::memcpy(component->publishedName, name + 1, n);
+        }
+    } else {
+        block->result = kNetErrUnknownOption;
+    }
+}
+
+void GetOption(TcpComponent* component, NetParamBlock* block)
+{
+    uint32_t option = block->option;
+    block->result = 0;
+    if (option == FourCC("port")) {
+        block->value = component->port;
+    } else if (option == FourCC("time")) {
+        block->value = component->timeSetting * 3;
+    } else if (option == FourCC("ndel")) {
+        auto* link = static_cast<TcpLink*>(block->link);
+        if (link == nullptr) {
+            block->value = sNoDelayDefault ? 1 : 0;
+        } else if (link->connection == nullptr || !Running(link->connection)) {
+            block->result = kNetErrNoLink;
+        } else {
+            bool on = false;
+            block->result = NativeSocketGetNoDelay(link->connection->socket->Socket(), &on);
+            block->value = on ? 1 : 0;
+        }
+    } else if (option == FourCC("ipcl")) {
+        auto* link = static_cast<TcpLink*>(block->link);
+        if (link != nullptr && link->connection != nullptr) {
+            uint32_t ip = link->connection->peerIp;
+            block->value = int64_t(uint32_t((ip >> 24) | ((ip >> 8) & 0xFF00) | ((ip << 8) & 0xFF0000)
+                | (ip << 24)));
+        }
+    } else if (option == FourCC("cryp")) {
+        block->value = 0;
+    } else {
+        block->result = kNetErrUnknownOption;
+    }
+}
+
+} // namespace
+
+// --- the wire ---
+
+bool ReadTcpFrameHeader(const uint8_t bytes[kTcpFrameHeaderSize], TcpFrameHeader* header)
+{
+    if (bytes[8] != 1 && bytes[9] != 2 && bytes[10] != 3 && bytes[11] != 4)
+        return false;
+    header->kind = bytes[0] == kTcpFrameKeepAliveSent ? kTcpFrameKeepAlive : bytes[0];
+    header->linkId = int32_t(uint16_t(bytes[2] << 8 | bytes[3]));
+    header->length = int32_t(GetBE32(bytes + 4));
+    return true;
+}
+
+void WriteTcpFrameHeader(uint8_t bytes[kTcpFrameHeaderSize], uint8_t kind, int32_t linkId,
+    int32_t length)
+{
+    bytes[0] = kind;
+    bytes[1] = 0;
+    bytes[2] = uint8_t(linkId >> 8);
+    bytes[3] = uint8_t(linkId);
+    PutBE32(bytes + 4, uint32_t(length));
+    bytes[8] = 1;
+    bytes[9] = 2;
+    bytes[10] = 3;
+    bytes[11] = 4;
+}
+
+bool ReadTcpGreeting(const uint8_t* bytes, int32_t size, unsigned char* name)
+{
+    if (bytes == nullptr || size < kTcpGreetingSize)
+        return false;
+    if (GetBE32(bytes) != uint32_t(kTcpGreetingSize)
+        || GetBE32(bytes + 4) != uint32_t(kTcpProtocolVersion))
+        return false;
+    if (name != nullptr) {
+        uint8_t length = std::min<uint8_t>(bytes[8], 63);
+        name[0] = length;
+        std::memcpy(name + 1, bytes + 9, length);
+    }
+    return true;
+}
+
+void WriteTcpGreeting(uint8_t bytes[kTcpGreetingSize], const char* serverName)
+{
+    std::memset(bytes, 0, kTcpGreetingSize);
+    PutBE32(bytes, uint32_t(kTcpGreetingSize));
+    PutBE32(bytes + 4, uint32_t(kTcpProtocolVersion));
+    size_t length = serverName != nullptr ? std::min<size_t>(std::strlen(serverName), 63) : 0;
+    bytes[8] = uint8_t(length);
+    if (length > 0)
+        std::memcpy(bytes + 9, serverName, length);
+}
+
+// --- the entry point ---
+
+extern "C" void TcpComponentEntry(NetParamBlock* block)
+{
+    if (block == nullptr)
+        return;
+    block->result = 0;
+    if (block->selector == kNetSelInit) {
+        Init(block);
+        return;
+    }
+    auto* component = static_cast<TcpComponent*>(block->componentData);
+    if (component == nullptr)
+        return;
+    int32_t selector = block->selector;
+    bool needsLink = selector == kNetSelClose || selector == kNetSelRead
+        || selector == kNetSelWrite || selector == kNetSelSomethingToRead
+        || selector == kNetSelWriteBegin;
+    TcpLink* link = needsLink ? LinkOf(component, block) : nullptr;
+    if (needsLink && link == nullptr) {
+        block->result = kNetErrNoLink;
+        return;
+    }
+    switch (selector) {
+    case kNetSelIdle: {
+        bool traffic = PollConnections(component, nullptr);
+        if (sReconnectedFlag) {
+            block->length = kNetIdleReconnected;
+            sReconnectedFlag = false;
+        }
+        if (block->status == kNetIdleNoReport)
+            block->status = traffic ? 1 : 0;
+        break;
+    }
+    case kNetSelDeInit:
+        DeInit(block);
+        break;
+    case kNetSelPublish:
+        Publish(component, block);
+        break;
+    case kNetSelUnpublish:
+        component->listener.reset();
+        break;
+    case kNetSelListen:
+        Listen(component, block);
+        break;
+    case kNetSelFindAddr:
+        FindAddress(component, block);
+        break;
+    case kNetSelOpen:
+        Open(component, block);
+        break;
+    case kNetSelClose:
+        CloseLink(component, link, block);
+        break;
+    case kNetSelRead:
+        Receive(link, block);
+        break;
+    case kNetSelWrite:
+        Send(link, block);
+        break;
+    case kNetSelSetOption:
+        SetOption(component, block);
+        break;
+    case kNetSelGetOption:
+        GetOption(component, block);
+        break;
+    case kNetSelSomethingToRead:
+        SomethingToRead(link, block);
+        break;
+    case kNetSelWriteBegin:
+        SmallSend(link, block);
+        break;
+    case 31:
+        block->result = -1;
+        break;
+    case 32:
+        component->refusing = block->value != 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void TcpComponentWaitForTraffic(void* data, int32_t milliseconds)
+{
+    auto* component = static_cast<TcpComponent*>(data);
+    std::vector<int32_t> sockets;
+    if (component != nullptr) {
+        if (component->listener)
+            sockets.push_back(component->listener->Socket());
+        for (const auto& c : component->connections) {
+            if (Running(c.get()) && c->rxState != 1 && c->txState == 3 && c->sendQueue.empty())
+                sockets.push_back(c->socket->Socket());
+            else if (Running(c.get()))
+                milliseconds = std::min(milliseconds, 1);
+        }
+    }
+    NativeSocketWaitReadable(sockets.data(), int32_t(sockets.size()), milliseconds);
+}
+
+void TcpComponentDropConnection(void* opaque)
+{
+    auto* link = static_cast<TcpLink*>(opaque);
+    if (link == nullptr || link->connection == nullptr || link->connection->outgoing)
+        return;
+    TcpConnection* c = link->connection;
+    if (c->socket)
+        c->socket->Abort();
+    // What arrived on the dropped stream is lost with it: the client sends
+    // every request again on the replacing connection.
+    for (auto& each : c->links) {
+        if (each->rxState == 1 && !each->chunks.empty() && each->chunks.back().target != nullptr
+            && each->pending != nullptr)
+            each->chunks.back().target = nullptr;
+        each->chunks.clear();
+        each->rxState = 0;
+    }
+    c->rxLink = nullptr;
+    c->rxState = 3;
+    c->awaitingTakeOver = true;
+    c->dropTick = TcpTicks();
+}
+
+void TcpComponentAbandon(void* data, void* opaque)
+{
+    auto* link = static_cast<TcpLink*>(opaque);
+    if (link == nullptr)
+        return;
+    TcpConnection* c = link->connection;
+    EndOperation(link, kNetErrTimedOut);
+    if (c != nullptr) {
+        Unqueue(c, link);
+        for (auto& chunk : link->chunks)
+            chunk.target = nullptr, chunk.discard = true;
+    }
+    link->state = kTcpLinkFailed;
+}
+
+int32_t TcpLinkId(const void* link)
+{
+    return link != nullptr ? static_cast<const TcpLink*>(link)->linkId : 0;
+}
+
+bool TcpLinkReconnected(const void* link)
+{
+    const auto* l = static_cast<const TcpLink*>(link);
+    return l != nullptr && l->connection != nullptr && l->connection->reconnected;
+}
+
+int16_t TcpLinkState(const void* link)
+{
+    return link != nullptr ? static_cast<const TcpLink*>(link)->state : kTcpLinkReleased;
+}
+
+uint32_t TcpLinkPeer(const void* link)
+{
+    const auto* l = static_cast<const TcpLink*>(link);
+    return l != nullptr && l->connection != nullptr ? l->connection->peerIp : 0;
+}

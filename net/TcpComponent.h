@@ -1,0 +1,80 @@
+// The built-in TCP network component: one entry point that carries out the
+// selectors of the component interface (NetParamBlock.h). Towards one
+// server address it keeps one TCP connection and multiplexes logical links
+// over it with 12-byte frame headers; the same code serves the connecting
+// side (the client) and the accepting side (the development server).
+// Nothing blocks and nothing runs on a thread: every socket is non-blocking
+// and all progress happens when the component is polled.
+#pragma once
+
+#include "net/NetParamBlock.h"
+
+#include <cstdint>
+
+// The component's name and kind.
+constexpr const char* kTcpComponentName = "ZIR/OD a2004";
+constexpr int16_t kTcpDefaultPort = 19813;
+
+extern "C" void TcpComponentEntry(NetParamBlock* block);
+
+// Waits at most milliseconds for one of the component's sockets to become
+// readable (the pause of a caller's wait when nothing moved).
+void TcpComponentWaitForTraffic(void* component, int32_t milliseconds);
+// Ends the operation in progress on a link with kNetErrTimedOut and marks
+// the link failed: the component no longer holds the caller's block.
+void TcpComponentAbandon(void* component, void* link);
+
+// The accepting side drops the TCP connection of a link at once, without
+// closing its links: the connection waits 1200 ticks for the peer's
+// replacing connection (a reconnection frame from the same address), which
+// it then takes over; otherwise it closes.
+void TcpComponentDropConnection(void* link);
+
+// What the accepting side asks about a link it was handed.
+int32_t TcpLinkId(const void* link);
+// True when the link's connection began with a reconnection frame (it
+// replaces a broken connection: no greeting answer is due on it).
+bool TcpLinkReconnected(const void* link);
+// The link's state (kTcpLink...).
+int16_t TcpLinkState(const void* link);
+// The IPv4 address of the link's peer (host order); 0 on this side's own
+// connections.
+uint32_t TcpLinkPeer(const void* link);
+
+constexpr int16_t kTcpLinkOpen = 0;
+constexpr int16_t kTcpLinkReceiving = 1;
+constexpr int16_t kTcpLinkOpening = 2;
+constexpr int16_t kTcpLinkClosing = 3;
+constexpr int16_t kTcpLinkClosed = 4;
+constexpr int16_t kTcpLinkSending = 6;
+constexpr int16_t kTcpLinkClosedByPeer = 7;
+constexpr int16_t kTcpLinkFailed = 8;
+constexpr int16_t kTcpLinkReleased = 9;
+
+// --- the wire ---
+
+constexpr int32_t kTcpFrameHeaderSize = 12;
+constexpr int32_t kTcpGreetingSize = 72;
+constexpr int32_t kTcpProtocolVersion = 2;
+constexpr uint8_t kTcpFrameOpen = 1;
+constexpr uint8_t kTcpFrameClose = 2;
+constexpr uint8_t kTcpFrameData = 3;
+constexpr uint8_t kTcpFrameKeepAlive = 7;
+constexpr uint8_t kTcpFrameKeepAliveSent = 249;
+constexpr uint8_t kTcpFrameReconnect = 66;
+
+struct TcpFrameHeader {
+    uint8_t kind;
+    int32_t linkId;
+    int32_t length;
+};
+// Parses a 12-byte frame header: false when none of its four marker bytes
+// holds its value (the header is then dropped). A keep-alive sent as 249 is
+// read as 7.
+bool ReadTcpFrameHeader(const uint8_t bytes[kTcpFrameHeaderSize], TcpFrameHeader* header);
+void WriteTcpFrameHeader(uint8_t bytes[kTcpFrameHeaderSize], uint8_t kind, int32_t linkId,
+    int32_t length);
+// Checks a 72-byte greeting (length 72, version 2) and copies its server
+// name (at most 63 characters, Pascal) into name (64 bytes) when given.
+bool ReadTcpGreeting(const uint8_t* bytes, int32_t size, unsigned char* name);
+void WriteTcpGreeting(uint8_t bytes[kTcpGreetingSize], const char* serverName);

@@ -1,0 +1,207 @@
+// POSIX sockets behind the connection layer's socket calls.
+#include "platform/native/NativeSocket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+sockaddr_in AddressOf(uint32_t ip, uint16_t port)
+{
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(ip);
+    return address;
+}
+
+bool WouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+} // namespace
+
+int32_t NativeSocketOpenStream()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    return fd < 0 ? kNativeNoSocket : fd;
+}
+
+int32_t NativeSocketConnect(int32_t socket, uint32_t ip, uint16_t port)
+{
+    sockaddr_in address = AddressOf(ip, port);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return 0;
+    switch (errno) {
+    case EISCONN:
+        return 0;
+    case EINPROGRESS:
+    case EALREADY:
+    case EINTR:
+    case EAGAIN:
+        return kNativeSocketWouldBlock;
+    default:
+        return kNativeSocketFailed;
+    }
+}
+
+int32_t NativeSocketListen(uint32_t ip, uint16_t port, int32_t backlog)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0)
+        return kNativeNoSocket;
+    int one = 1;
+    (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address = AddressOf(ip, port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(fd, backlog) != 0) {
+        ::close(fd);
+        return kNativeNoSocket;
+    }
+    return fd;
+}
+
+uint16_t NativeSocketLocalPort(int32_t socket)
+{
+    sockaddr_in address;
+    socklen_t length = sizeof address;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+int32_t NativeSocketAccept(int32_t listener, uint32_t* peerIp, uint16_t* peerPort)
+{
+    sockaddr_in address;
+    socklen_t length = sizeof address;
+    int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length,
+        SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+        int error = errno;
+        if (WouldBlock(error) || error == ENOBUFS || error == ENOMEM || error == ECONNABORTED
+            || error == EMFILE || error == ENFILE)
+            return kNativeSocketWouldBlock;
+        return kNativeSocketFailed;
+    }
+    if (peerIp != nullptr)
+        *peerIp = ntohl(address.sin_addr.s_addr);
+    if (peerPort != nullptr)
+        *peerPort = ntohs(address.sin_port);
+    return fd;
+}
+
+int32_t NativeSocketRead(int32_t socket, void* buffer, int32_t capacity)
+{
+    if (capacity <= 0)
+        return kNativeSocketWouldBlock;
+    ssize_t n = ::recv(socket, buffer, size_t(capacity), 0);
+    if (n > 0)
+        return int32_t(n);
+    if (n == 0)
+        return kNativeSocketClosed;
+    return WouldBlock(errno) ? kNativeSocketWouldBlock : kNativeSocketFailed;
+}
+
+int32_t NativeSocketWrite(int32_t socket, const void* data, int32_t length)
+{
+    if (length <= 0)
+        return 0;
+    ssize_t n = ::send(socket, data, size_t(length), MSG_NOSIGNAL);
+    if (n >= 0)
+        return int32_t(n);
+    return WouldBlock(errno) ? kNativeSocketWouldBlock : kNativeSocketFailed;
+}
+
+void NativeSocketClose(int32_t socket)
+{
+    if (socket < 0)
+        return;
+    (void)::shutdown(socket, SHUT_WR);
+    char drain[512];
+    while (::recv(socket, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+    }
+    ::close(socket);
+}
+
+void NativeSocketAbort(int32_t socket)
+{
+    if (socket >= 0)
+        ::close(socket);
+}
+
+int32_t NativeSocketSetNoDelay(int32_t socket, bool on)
+{
+    int value = on ? 1 : 0;
+    return ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0 ? 0 : errno;
+}
+
+int32_t NativeSocketGetNoDelay(int32_t socket, bool* on)
+{
+    int value = 0;
+    socklen_t length = sizeof value;
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &value, &length) != 0)
+        return errno;
+    *on = value != 0;
+    return 0;
+}
+
+bool NativeResolveHost(const char* name, uint32_t* ip)
+{
+    if (name == nullptr || *name == 0)
+        return false;
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr)
+        return false;
+    bool ok = false;
+    for (addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        if (entry->ai_family == AF_INET) {
+            *ip = ntohl(reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr);
+            ok = *ip != 0xFFFFFFFFu;
+            break;
+        }
+    }
+    ::freeaddrinfo(found);
+    return ok;
+}
+
+bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t milliseconds)
+{
+    std::vector<pollfd> fds;
+    for (int32_t i = 0; i < count; ++i) {
+        if (sockets[i] >= 0)
+            fds.push_back({ sockets[i], POLLIN, 0 });
+    }
+    int n = ::poll(fds.empty() ? nullptr : fds.data(), nfds_t(fds.size()),
+        milliseconds < 0 ? 0 : milliseconds);
+    return n > 0;
+}
+
+uint64_t NativeMonotonicMilliseconds()
+{
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+}
+
+void NativeSocketShutdownWrite(int32_t socket)
+{
+    if (socket >= 0)
+        (void)::shutdown(socket, SHUT_WR);
+}

@@ -1,0 +1,58 @@
+// Non-blocking IPv4 sockets for the connection layer: stream sockets that
+// connect, listen and accept, reads and writes that never wait, TCP
+// no-delay, name lookup and a bounded wait for readable sockets. Every
+// socket made here is non-blocking and closed on exec; a socket is the
+// system's descriptor, -1 for none. Addresses and ports are in host order.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kNativeNoSocket = -1;
+
+// Results of reads, writes, connects and accepts besides a byte count.
+constexpr int32_t kNativeSocketWouldBlock = -2;   // nothing to do now; try again later
+constexpr int32_t kNativeSocketFailed = -1;       // an error; the socket is unusable
+constexpr int32_t kNativeSocketClosed = 0;        // a read found the peer's end of stream
+
+// A new non-blocking TCP socket, or kNativeNoSocket.
+int32_t NativeSocketOpenStream();
+// Starts or checks a connection to ip:port. 0 connected, kNativeSocketWouldBlock
+// still in progress, kNativeSocketFailed refused or failed. Call it again with
+// the same address until it answers 0 or fails.
+int32_t NativeSocketConnect(int32_t socket, uint32_t ip, uint16_t port);
+// A non-blocking listening TCP socket bound to ip:port (ip 0 = every local
+// address, port 0 = one the system chooses), with address reuse; or
+// kNativeNoSocket.
+int32_t NativeSocketListen(uint32_t ip, uint16_t port, int32_t backlog);
+// The local port a socket is bound to, 0 when unknown.
+uint16_t NativeSocketLocalPort(int32_t socket);
+// Takes one waiting connection: its new non-blocking socket with the peer's
+// address, kNativeSocketWouldBlock when none waits, kNativeSocketFailed on an
+// error of the listener.
+int32_t NativeSocketAccept(int32_t listener, uint32_t* peerIp, uint16_t* peerPort);
+// Reads at most capacity bytes: the count read, kNativeSocketClosed at the
+// peer's end of stream, kNativeSocketWouldBlock or kNativeSocketFailed.
+int32_t NativeSocketRead(int32_t socket, void* buffer, int32_t capacity);
+// Writes at most length bytes: the count written (possibly fewer),
+// kNativeSocketWouldBlock or kNativeSocketFailed. Never raises SIGPIPE.
+int32_t NativeSocketWrite(int32_t socket, const void* data, int32_t length);
+// Closes a socket: the sending side is shut down first and what already
+// waits is read and dropped, so that the peer sees an orderly end.
+void NativeSocketClose(int32_t socket);
+// Closes a socket at once, without the orderly end (the peer's next read
+// may fail).
+void NativeSocketAbort(int32_t socket);
+// TCP no-delay: 0 or the system's error number.
+int32_t NativeSocketSetNoDelay(int32_t socket, bool on);
+int32_t NativeSocketGetNoDelay(int32_t socket, bool* on);
+// The first IPv4 address of a host name or dotted text (host order); false
+// when there is none.
+bool NativeResolveHost(const char* name, uint32_t* ip);
+// Waits until one of the sockets can be read or the time passes (at most
+// milliseconds; count may be 0 to sleep). True when one is readable.
+bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t milliseconds);
+// Milliseconds of a monotonic clock.
+uint64_t NativeMonotonicMilliseconds();
+// Ends the sending side only: the peer reads what was sent, then the end of
+// the stream; this side may still read.
+void NativeSocketShutdownWrite(int32_t socket);

@@ -1,0 +1,362 @@
+// The development server's TCP loop over the built-in component.
+#include "server/TcpServer.h"
+
+#include "server/RequestDispatcher.h"
+
+#include "net/NetComponents.h"
+#include "net/RequestChannel.h"
+#include "net/TcpComponent.h"
+
+#include "framework/core/ByteSwap.h"
+#include "framework/util/ServerMessages.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+namespace {
+
+constexpr int32_t kRequestHeaderSize = 6;
+constexpr int32_t kMaxPayload = 64 * 1024 * 1024;
+// The client reads the bytes that follow a map reply in units of this size.
+constexpr int32_t kTrailingUnit = 10240;
+constexpr int32_t kProgressRounds = 16;
+
+void ClearBlock(NetParamBlock* block, int32_t selector)
+{
+    std::memset(static_cast<void*>(block), 0, sizeof *block);
+    block->selector = selector;
+}
+
+std::string Dotted(uint32_t ip)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF,
+        ip & 0xFF);
+    return text;
+}
+
+} // namespace
+
+struct TcpServer::Link {
+    void* link = nullptr;
+    int16_t client = 0;
+    uint32_t peer = 0;
+    int32_t requests = 0;
+    bool inPayload = false;
+    bool reading = false;
+    bool writing = false;
+    bool closing = false;
+    NetParamBlock read;
+    NetParamBlock write;
+    NetParamBlock close;
+    uint8_t header[kRequestHeaderSize] = {};
+    int16_t code = 0;
+    std::vector<uint8_t> payload;
+    std::deque<std::vector<uint8_t>> outbox;
+};
+
+TcpServer::TcpServer(RequestDispatcher& dispatcher, const TcpServerOptions& options)
+    : fDispatcher(dispatcher), fOptions(options), fBusyLeft(options.busyReplies)
+{
+}
+
+TcpServer::~TcpServer()
+{
+    Stop();
+}
+
+int16_t TcpServer::Start()
+{
+    if (!LoadNetworkComponentsFrom(""))
+        return kNetErrNoLink;
+    fComponent = NetFindComponent(kNetKindTcp);
+    if (fComponent == 0)
+        return kNetErrNoLink;
+    int16_t err = NetSetServerPort(int16_t(fOptions.port));
+    if (err == 0 && fOptions.timeSeconds > 0)
+        err = NetSetConnectionTime(fOptions.timeSeconds);
+    if (err != 0)
+        return err;
+    unsigned char name[64];
+    size_t length = std::min<size_t>(fOptions.name.size(), 63);
+    name[0] = uint8_t(length);
+    std::memcpy(name + 1, fOptions.name.data(), length);
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelPublish);
+    block.name = name;
+    block.address = reinterpret_cast<void*>(uintptr_t(fOptions.listenAddress));
+    CallNetworkComponent(&block, fComponent);
+    if (block.result != 0)
+        return int16_t(block.result);
+    fPort = uint16_t(block.value);
+    return 0;
+}
+
+void TcpServer::Stop()
+{
+    for (auto& link : fLinks) {
+        if (!link->closing)
+            std::fprintf(stderr, "kqserver: client %d from %s: %d requests, server stopped\n",
+                int(link->client), Dotted(link->peer).c_str(), int(link->requests));
+        fDispatcher.DisconnectClient(link->client);
+    }
+    if (fComponent != 0) {
+        // Unloading ends every operation in progress: the links' blocks go after it.
+        NetUnpublish(fComponent);
+        UnloadNetworkComponents();
+        fComponent = 0;
+    }
+    fLinks.clear();
+}
+
+void TcpServer::QueueHeader(Link& link, int16_t kind, int32_t value)
+{
+    bool swap = fDispatcher.WireOrder() != HostByteOrder();
+    uint16_t a = uint16_t(kind);
+    uint32_t b = uint32_t(value);
+    if (swap) {
+        a = SwapBytes16(a);
+        b = SwapBytes32(b);
+    }
+    std::vector<uint8_t> frame(kRequestHeaderSize);
+    std::memcpy(frame.data(), &a, 2);
+    std::memcpy(frame.data() + 2, &b, 4);
+    Queue(link, std::move(frame));
+}
+
+void TcpServer::Queue(Link& link, std::vector<uint8_t> frame)
+{
+    link.outbox.push_back(std::move(frame));
+}
+
+void TcpServer::Dispatch(Link& link)
+{
+    ++fRequests;
+    ++link.requests;
+    // The identity exchange of a new link is never masked: the client clears
+    // its masking word when it opens a link.
+    uint32_t mask = link.code == req_sendid2 ? 0 : fOptions.maskWord;
+    if (mask != 0)
+        XorMaskBuffer(link.payload.data(), int32_t(link.payload.size()), mask);
+    if (fBusyLeft > 0 && link.code != req_sendid2) {
+        --fBusyLeft;
+        QueueHeader(link, kClientErrServerBusy, 0);
+        return;
+    }
+    DispatchResult result;
+    fDispatcher.Dispatch(link.client, link.code, link.payload.data(), int32_t(link.payload.size()),
+        &result);
+
+    bool swap = fDispatcher.WireOrder() != HostByteOrder();
+    if (fOptions.announce) {
+        QueueHeader(link, kReplyKindProgress, 50);
+        QueueHeader(link, kReplyKindMessages, kMessageSize);
+        // A message of an unknown type: the client queues it and its
+        // dispatcher drops it.
+        ServerMessage message = MakeServerMessage(0, 50, 0);
+        Queue(link, std::vector<uint8_t>(message.bytes, message.bytes + kMessageSize));
+        QueueHeader(link, kReplyKindProgress, -1);
+        // A notice for a language process (method 7, message 1005) and one
+        // without action, which the client skips.
+        uint8_t notices[2 * kResourceNoticeSize] = {};
+        uint16_t messageNumber = 1005;
+        uint16_t method = 7;
+        if (swap) {
+            messageNumber = SwapBytes16(messageNumber);
+            method = SwapBytes16(method);
+        }
+        std::memcpy(notices + 4, &messageNumber, 2);
+        std::memcpy(notices + 6, &method, 2);
+        notices[10] = kNoticeActionMessage;
+        QueueHeader(link, kReplyKindNotices, int32_t(sizeof notices));
+        Queue(link, std::vector<uint8_t>(notices, notices + sizeof notices));
+    }
+    std::vector<uint8_t> notices;
+    ResourceChangeNotice notice;
+    while (fDispatcher.NextNotice(link.client, &notice)) {
+        uint32_t type = notice.type;
+        uint16_t id = uint16_t(notice.id);
+        uint32_t ref = uint32_t(notice.serverFileRef);
+        if (swap) {
+            type = SwapBytes32(type);
+            id = SwapBytes16(id);
+            ref = SwapBytes32(ref);
+        }
+        uint8_t record[kResourceNoticeSize] = {};
+        std::memcpy(record, &type, 4);
+        std::memcpy(record + 4, &id, 2);
+        std::memcpy(record + 6, &ref, 4);
+        record[10] = uint8_t(notice.kind);
+        notices.insert(notices.end(), record, record + kResourceNoticeSize);
+    }
+    if (!notices.empty()) {
+        QueueHeader(link, kReplyKindNotices, int32_t(notices.size()));
+        Queue(link, std::move(notices));
+    }
+
+    int32_t size = result.hasReply ? int32_t(result.reply.size()) : 0;
+    QueueHeader(link, result.error < 0 ? result.error : 0, size);
+    if (size > 0) {
+        if (mask != 0)
+            XorMaskBuffer(result.reply.data(), size, mask);
+        Queue(link, std::move(result.reply));
+    }
+    for (size_t at = 0; at < result.trailing.size(); at += kTrailingUnit) {
+        size_t n = std::min(result.trailing.size() - at, size_t(kTrailingUnit));
+        Queue(link, std::vector<uint8_t>(result.trailing.begin() + ptrdiff_t(at),
+            result.trailing.begin() + ptrdiff_t(at + n)));
+    }
+}
+
+// Moves the link on; false when it ended.
+bool TcpServer::Progress(Link& link)
+{
+    if (link.closing)
+        return link.close.result > 0;
+    int16_t state = TcpLinkState(link.link);
+    if (state == kTcpLinkClosedByPeer || state == kTcpLinkFailed || state == kTcpLinkReleased)
+        return false;
+    for (int32_t round = 0; round < kProgressRounds; ++round) {
+        bool moved = false;
+        if (link.writing && link.write.result <= 0) {
+            int32_t result = link.write.result;
+            link.writing = false;
+            link.outbox.pop_front();
+            // A frame lost with a replaced connection is not resent: the
+            // client asks again.
+            if (result < 0 && result != kNetErrReconnected)
+                return false;
+            moved = true;
+        }
+        if (!link.writing && !link.outbox.empty()) {
+            ClearBlock(&link.write, kNetSelWrite);
+            link.write.link = link.link;
+            link.write.data = link.outbox.front().data();
+            link.write.length = int32_t(link.outbox.front().size());
+            CallNetworkComponent(&link.write, fComponent);
+            link.writing = true;
+            moved = true;
+        }
+        // One operation at a time on a link: the next read starts when
+        // everything queued has gone out.
+        if (!link.reading && !link.writing && link.outbox.empty()) {
+            ClearBlock(&link.read, kNetSelRead);
+            link.read.link = link.link;
+            link.read.status = -1;
+            if (link.inPayload) {
+                link.read.data = link.payload.data();
+                link.read.length = int32_t(link.payload.size());
+            } else {
+                link.read.data = link.header;
+                link.read.length = kRequestHeaderSize;
+            }
+            CallNetworkComponent(&link.read, fComponent);
+            link.reading = true;
+            moved = true;
+        }
+        if (link.reading && link.read.result <= 0) {
+            link.reading = false;
+            if (link.read.result < 0)
+                return false;
+            moved = true;
+            if (link.inPayload) {
+                link.inPayload = false;
+                Dispatch(link);
+                continue;
+            }
+            uint16_t code;
+            uint32_t length;
+            std::memcpy(&code, link.header, 2);
+            std::memcpy(&length, link.header + 2, 4);
+            if (fDispatcher.WireOrder() != HostByteOrder()) {
+                code = SwapBytes16(code);
+                length = SwapBytes32(length);
+            }
+            if (fOptions.dropAfter >= 0 && fRequests >= fOptions.dropAfter) {
+                fOptions.dropAfter = -1;
+                TcpComponentDropConnection(link.link);
+                continue;
+            }
+            link.code = int16_t(code);
+            if (int32_t(length) < 0 || int32_t(length) > kMaxPayload)
+                return false;
+            link.payload.assign(length, 0);
+            if (length > 0)
+                link.inPayload = true;
+            else
+                Dispatch(link);
+        }
+        if (!moved)
+            break;
+    }
+    return true;
+}
+
+void TcpServer::EndLink(size_t index, const char* why)
+{
+    Link& link = *fLinks[index];
+    std::fprintf(stderr, "kqserver: client %d from %s: %d requests, %s\n", int(link.client),
+        Dotted(link.peer).c_str(), int(link.requests), why);
+    fDispatcher.DisconnectClient(link.client);
+    if (!link.closing) {
+        // Ends the link's operations and frees a link its connection lost.
+        ClearBlock(&link.close, kNetSelClose);
+        link.close.link = link.link;
+        CallNetworkComponent(&link.close, fComponent);
+        if (link.close.result > 0) {
+            link.closing = true;
+            return;
+        }
+    }
+    fLinks.erase(fLinks.begin() + ptrdiff_t(index));
+}
+
+void TcpServer::Step(int32_t milliseconds)
+{
+    if (fComponent == 0)
+        return;
+    bool moved = false;
+    for (;;) {
+        void* accepted = nullptr;
+        void* connection = nullptr;
+        if (NetAcceptLink(&accepted, &connection, fComponent) != 0 || accepted == nullptr)
+            break;
+        moved = true;
+        auto link = std::make_unique<Link>();
+        link->link = accepted;
+        link->client = fDispatcher.ConnectClient();
+        link->peer = TcpLinkPeer(accepted);
+        // A link that continues on a replacing connection already had its answer.
+        if (!TcpLinkReconnected(accepted)) {
+            int16_t answer = -1;   // the dispatcher writes in this machine's order
+            if (fDispatcher.WireOrder() != HostByteOrder())
+                answer = 0;
+            std::vector<uint8_t> frame(2);
+            std::memcpy(frame.data(), &answer, 2);
+            Queue(*link, std::move(frame));
+        }
+        fLinks.push_back(std::move(link));
+    }
+    for (size_t i = 0; i < fLinks.size();) {
+        Link& link = *fLinks[i];
+        if (link.closing) {
+            if (link.close.result <= 0) {
+                fLinks.erase(fLinks.begin() + ptrdiff_t(i));
+                continue;
+            }
+            ++i;
+            continue;
+        }
+        size_t before = link.outbox.size();
+        if (!Progress(link)) {
+            EndLink(i, "closed");
+            continue;
+        }
+        if (link.outbox.size() != before)
+            moved = true;
+        ++i;
+    }
+    if (!moved)
+        NetWaitForTraffic(fComponent, milliseconds);
+}

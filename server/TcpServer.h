@@ -1,0 +1,69 @@
+// The development server on TCP: it listens through the built-in TCP
+// component (the accepting side of the same frames and links the client
+// uses), answers each new link with the byte-order word, reads requests
+// (a 6-byte header frame, then the payload frame), hands them to the
+// dispatcher and writes each unit the client reads as its own frame: the
+// announcements (notices, progress, messages), the final reply header, the
+// reply body and the bytes that follow it. Per-link state goes when its
+// link or connection ends. Step() does all the work and never blocks
+// longer than the wait it is given.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class RequestDispatcher;
+
+struct TcpServerOptions {
+    uint32_t listenAddress = 0x7F000001u;   // host order; 127.0.0.1
+    uint16_t port = 19813;                  // 0: a free port
+    std::string name = "KQ Server";
+    uint32_t maskWord = 0;                  // payload masking word of every link
+    int32_t timeSeconds = 0;                // idle time-out of connections (keep-alives)
+    // Test aids: answer "busy" to this many requests first; announce
+    // progress and a message before every reply; drop the TCP connection
+    // when the request after this many arrives (-1 never).
+    int32_t busyReplies = 0;
+    bool announce = false;
+    int32_t dropAfter = -1;
+};
+
+class TcpServer {
+public:
+    TcpServer(RequestDispatcher& dispatcher, const TcpServerOptions& options);
+    ~TcpServer();
+    TcpServer(const TcpServer&) = delete;
+    TcpServer& operator=(const TcpServer&) = delete;
+
+    // Registers the TCP component and starts listening; 0 or the error.
+    [[nodiscard]] int16_t Start();
+    // The port listened on (the chosen one when asked for 0).
+    uint16_t Port() const { return fPort; }
+    // Accepts, reads, dispatches and writes what can be done now, waiting
+    // at most milliseconds for traffic when nothing moved.
+    void Step(int32_t milliseconds);
+    // Closes every link and stops listening.
+    void Stop();
+    int32_t CountLinks() const { return int32_t(fLinks.size()); }
+
+    // A server message record of the announcements (50 bytes).
+    static constexpr int32_t kMessageSize = 50;
+
+private:
+    struct Link;
+    bool Progress(Link& link);
+    void Dispatch(Link& link);
+    void Queue(Link& link, std::vector<uint8_t> frame);
+    void QueueHeader(Link& link, int16_t kind, int32_t value);
+    void EndLink(size_t index, const char* why);
+
+    RequestDispatcher& fDispatcher;
+    TcpServerOptions fOptions;
+    int16_t fComponent = 0;
+    uint16_t fPort = 0;
+    int32_t fRequests = 0;
+    int32_t fBusyLeft = 0;
+    std::vector<std::unique_ptr<Link>> fLinks;
+};

@@ -1,0 +1,177 @@
+// kqserver: the development server. Serves the resources of a folder of
+// pseudo resource files to clients over TCP until SIGTERM or SIGINT.
+#include "server/RequestDispatcher.h"
+#include "server/ServerResourceStore.h"
+#include "server/TcpServer.h"
+
+#include "framework/core/ByteSwap.h"
+#include "framework/core/VMemoryMgr.h"
+#include "framework/files/PseudoResManager.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+volatile std::sig_atomic_t sStop = 0;
+
+void OnSignal(int)
+{
+    sStop = 1;
+}
+
+void PrintHelp()
+{
+    std::printf(
+        "usage: kqserver [options]\n"
+        "  --port N         port to listen on (default 19813; 0 chooses a free one)\n"
+        "  --listen ADDR    IPv4 address to listen on (default 127.0.0.1)\n"
+        "  --name NAME      the server's name in its greeting (default \"KQ Server\")\n"
+        "  --folder PATH    the folder of the served files \"Structure\" and \"StructureData\"\n"
+        "                   (default: a new temporary folder)\n"
+        "  --time SECONDS   idle time-out of connections, kept with keep-alives (default none)\n"
+        "  --mask HEX       payload masking word of every link (default none)\n"
+        "  --server-version HEX    the version answered to clients (default F0010808)\n"
+        "  --oldest-client HEX     the oldest client version accepted (default F0010805)\n"
+        "  --other-order    write numbers in the byte order other than this machine's\n"
+        "  --busy N         answer \"busy\" to the first N requests (tests)\n"
+        "  --announce       send progress and a message before every reply (tests)\n"
+        "  --drop-after N   drop the TCP connection when request N+1 arrives (tests)\n"
+        "  --help           this text\n"
+        "On start it prints \"listening on ADDR:PORT\"; SIGTERM stops it.\n");
+}
+
+bool ParseNumber(const char* text, int base, uint32_t* out)
+{
+    if (text == nullptr || *text == 0)
+        return false;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, base);
+    if (*end != 0 || value > 0xFFFFFFFFul)
+        return false;
+    *out = uint32_t(value);
+    return true;
+}
+
+bool ParseAddress(const char* text, uint32_t* out)
+{
+    unsigned a, b, c, d;
+    char tail;
+    if (std::sscanf(text, "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 || b > 255
+        || c > 255 || d > 255)
+        return false;
+    *out = a << 24 | b << 16 | c << 8 | d;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TcpServerOptions options;
+    std::string folder;
+    uint32_t serverVersion = kServerVersionNumber;
+    uint32_t oldestClient = kServerOldestClientVersion;
+    bool otherOrder = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        uint32_t number = 0;
+        bool ok = true;
+        if (arg == "--help") {
+            PrintHelp();
+            return 0;
+        } else if (arg == "--announce") {
+            options.announce = true;
+            continue;
+        } else if (arg == "--other-order") {
+            otherOrder = true;
+            continue;
+        } else if (arg == "--port") {
+            ok = ParseNumber(value, 10, &number) && number <= 65535;
+            options.port = uint16_t(number);
+        } else if (arg == "--listen") {
+            ok = value != nullptr && ParseAddress(value, &options.listenAddress);
+        } else if (arg == "--name") {
+            ok = value != nullptr && std::strlen(value) <= 63;
+            if (ok)
+                options.name = value;
+        } else if (arg == "--folder") {
+            ok = value != nullptr;
+            if (ok)
+                folder = value;
+        } else if (arg == "--time") {
+            ok = ParseNumber(value, 10, &number) && number <= 32767 * 3;
+            options.timeSeconds = int32_t(number);
+        } else if (arg == "--mask") {
+            ok = ParseNumber(value, 16, &options.maskWord);
+        } else if (arg == "--server-version") {
+            ok = ParseNumber(value, 16, &serverVersion);
+        } else if (arg == "--oldest-client") {
+            ok = ParseNumber(value, 16, &oldestClient);
+        } else if (arg == "--busy") {
+            ok = ParseNumber(value, 10, &number) && number < 1000000;
+            options.busyReplies = int32_t(number);
+        } else if (arg == "--drop-after") {
+            ok = ParseNumber(value, 10, &number) && number < 1000000;
+            options.dropAfter = int32_t(number);
+        } else {
+            std::fprintf(stderr, "kqserver: unknown option %s (see --help)\n", arg.c_str());
+            return 2;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "kqserver: bad or missing value for %s\n", arg.c_str());
+            return 2;
+        }
+        ++i;
+    }
+
+    gMemoryMgr = new VMemoryMgr_Mac();
+    if (folder.empty()) {
+        char pattern[] = "/tmp/kqserver-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            std::fprintf(stderr, "kqserver: cannot make a folder for the served files\n");
+            return 1;
+        }
+        folder = pattern;
+    }
+    int status = 0;
+    {
+        CreatePseudoResManager();
+        ServerResourceStore store;
+        int32_t ref = 0;
+        std::string base = folder + "/";
+        int16_t err = store.AddFile((base + "Structure").c_str(), FourCC("BAS5"), &ref);
+        if (err == 0)
+            err = store.AddFile((base + "StructureData").c_str(), FourCC("AlDB"), &ref);
+        RequestDispatcher dispatcher(store);
+        dispatcher.SetVersions(serverVersion, oldestClient);
+        if (otherOrder)
+            dispatcher.SetWireOrder(HostByteOrder() == kByteOrderBig ? kByteOrderLittle : kByteOrderBig);
+        TcpServer server(dispatcher, options);
+        if (err == 0)
+            err = server.Start();
+        if (err != 0) {
+            std::fprintf(stderr, "kqserver: cannot start (error %d)\n", int(err));
+            status = 1;
+        } else {
+            std::signal(SIGTERM, OnSignal);
+            std::signal(SIGINT, OnSignal);
+            std::signal(SIGPIPE, SIG_IGN);
+            uint32_t ip = options.listenAddress;
+            std::printf("listening on %u.%u.%u.%u:%u\n", ip >> 24, (ip >> 16) & 0xFF,
+                (ip >> 8) & 0xFF, ip & 0xFF, unsigned(server.Port()));
+            std::fflush(stdout);
+            while (sStop == 0)
+                server.Step(20);
+            server.Stop();
+        }
+    }
+    DisposePseudoResManager();
+    delete gMemoryMgr;
+    gMemoryMgr = nullptr;
+    return status;
+}
