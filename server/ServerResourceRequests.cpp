@@ -358,7 +358,7 @@ void RequestDispatcher::GetAllOfType(const uint8_t* payload, int32_t length,
     if (count > available)
         count = available;
     WireWriter writer(Swaps());
-    for (int16_t index = 1; index <= count; ++index) {
+    for (int32_t index = 1; index <= count; ++index) {
         std::vector<uint8_t> data;
         int16_t id = 0;
         uint32_t stamp = 0;

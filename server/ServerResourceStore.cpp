@@ -182,11 +182,11 @@ int16_t ServerResourceStore::Map(int32_t ref, std::vector<ServerTypeMap>* map)
     PseudoStateSaver saver;
     map->clear();
     int16_t typeCount = pseudo->CountTypes();
-    for (int16_t typeIndex = 1; typeIndex <= typeCount; ++typeIndex) {
+    for (int32_t typeIndex = 1; typeIndex <= typeCount; ++typeIndex) {
         ServerTypeMap typeMap;
         typeMap.type = pseudo->TypeAt(typeIndex);
         int16_t count = pseudo->CountEntriesAt(typeIndex);
-        for (int16_t entryIndex = 1; entryIndex <= count; ++entryIndex) {
+        for (int32_t entryIndex = 1; entryIndex <= count; ++entryIndex) {
             const PseudoResEntry* entry = pseudo->EntryAt(typeIndex, entryIndex);
             if (entry == nullptr)
                 break;

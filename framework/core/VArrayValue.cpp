@@ -847,6 +847,21 @@ int16_t VArrayValue::WriteToStream(VStream& stream, int32_t tag) const
     int32_t kind = GetElementKind();
     if (kind == kValuePicture)
         return kErrNotStreamable;
+    // The kind, the 32-bit count and the elements of fixed size are refused
+    // whole when the stream's 32-bit positions cannot hold them (strings
+    // check each element as it is written).
+    uint64_t elementBytes = 0;
+    switch (kind) {
+    case kValueBoolean: elementBytes = (uint64_t(fCount) + 7) / 8; break;
+    case kValueWord: elementBytes = uint64_t(fCount) * 2; break;
+    case kValueLong:
+    case kValueTime: elementBytes = uint64_t(fCount) * 4; break;
+    case kValueReal: elementBytes = uint64_t(fCount) * 8; break;
+    case kValueDate: elementBytes = uint64_t(fCount) * 6; break;
+    default: break;
+    }
+    if (stream.CheckRoomFor((tag == kTagValue ? 4 : 0) + 4 + elementBytes) != 0)
+        return stream.GetError();
     if (tag == kTagValue)
         stream.PutLong(GetValueKind());
     stream.PutLong(fCount);

@@ -263,9 +263,15 @@ int16_t VStream::GetArray(void* buffer, int32_t* count, uint32_t elementSize)
         *count = 0;
         return fError;
     }
-    uint32_t bytes = uint32_t(*count) * elementSize;
+    const uint64_t wanted = uint64_t(*count) * elementSize;
+    if (wanted > UINT32_MAX) {
+        *count = 0;
+        fError = kStreamErrEnd;
+        return fError;
+    }
+    uint32_t bytes = uint32_t(wanted);
     int16_t err = DoGetData(buffer, &bytes);
-    if (err == 0 && bytes < uint32_t(*count) * elementSize)
+    if (err == 0 && bytes < wanted)
         err = kStreamErrEnd;
     if (err != 0)
         fError = err;
@@ -285,7 +291,9 @@ int16_t VStream::PutArray(const void* buffer, int32_t count, uint32_t elementSiz
 {
     if (count <= 0 || fError != 0)
         return fError;
-    uint32_t bytes = uint32_t(count) * elementSize;
+    if (CheckRoomFor(uint64_t(count) * elementSize) != 0)
+        return fError;
+    const uint32_t bytes = uint32_t(count) * elementSize;
     if (!NeedsSwap())
         return PutData(buffer, bytes);
     // The caller's buffer is never changed: reverse a copy.
@@ -302,6 +310,15 @@ int16_t VStream::PutArray(const void* buffer, int32_t count, uint32_t elementSiz
     else
         SwapBytes64Array(copy.get(), count);
     return PutData(copy.get(), bytes);
+}
+
+int16_t VStream::CheckRoomFor(uint64_t bytes)
+{
+    if (fError != 0)
+        return fError;
+    if (uint64_t(uint32_t(GetPos())) + bytes > UINT32_MAX)
+        fError = kStreamErrCannotGrow;
+    return fError;
 }
 
 int16_t VStream::GetWords(int16_t* buffer, int32_t* count)

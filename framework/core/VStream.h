@@ -16,8 +16,10 @@
 //     read out keep theirs, the counts of GetData and the arrays become 0):
 //     GetData, PutData, PutHex, GetByte/GetUByte/GetWord/GetUWord/GetLong/
 //     GetULong, PutByte/PutWord/PutLong/PutLong8/PutReal, the Write...
-//     forms, GetWords/GetLongs/GetReals, PutWords/PutLongs/PutReals and
-//     PutObject.
+//     forms, GetWords/GetLongs/GetReals, PutWords/PutLongs/PutReals,
+//     CheckRoomFor and PutObject. An array whose bytes pass the 32-bit
+//     range is refused whole (kStreamErrCannotGrow writing, kStreamErrEnd
+//     reading), never cut.
 //     ReadByte/ReadWord/ReadLong/ReadLong8/ReadReal and GetObject are skipped
 //     while the word is positive (every code a stream sets itself is).
 //  4. So the first error wins: nothing that is skipped can replace it.
@@ -128,6 +130,12 @@ public:
     int16_t PutWords(const int16_t* buffer, int32_t count);
     int16_t PutLongs(const int32_t* buffer, int32_t count);
     int16_t PutReals(const double* buffer, int32_t count);
+
+    // Whether bytes more can be written: a value whose bytes would carry the
+    // stream past its 32-bit positions is refused before any of it is
+    // written. Sets and answers kStreamErrCannotGrow then (skipped, like a
+    // put, while the word is set).
+    int16_t CheckRoomFor(uint64_t bytes);
 
     // Objects: the object reads or writes its own data; tagged asks a value
     // to put its kind (and string class) first.

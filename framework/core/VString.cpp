@@ -287,11 +287,17 @@ int32_t VString::CompareTo(const VValueSingle& other, int32_t options, int32_t) 
 
 int16_t VString::WriteToStream(VStream& stream, int32_t tag) const
 {
+    // The kind and class, the 32-bit length, the character set, the
+    // characters and their terminator: refused whole when the stream's
+    // 32-bit positions cannot hold them.
+    int32_t length = GetLength();
+    const uint64_t characters = length > 0 ? 4 + (uint64_t(length) + 1) * (IsUnicode() ? 2 : 1) : 0;
+    if (stream.CheckRoomFor((tag == kTagValue ? 8 : 0) + 4 + characters) != 0)
+        return stream.GetError();
     if (tag == kTagValue) {
         stream.PutLong(kValueString);
         stream.PutLong(GetStringClass());
     }
-    int32_t length = GetLength();
     stream.PutLong(length);
     if (length > 0) {
         stream.PutLong(GetCharSet());

@@ -631,39 +631,17 @@ bool CPseudoResFile::WriteResourceData(const void* data, int32_t size, uint32_t 
         return SetPseudoResError(kTbWritePermErr);
 
     int16_t typeIndex = 0, entryIndex = 0;
-    uint16_t oldAttributes = 0;
-    int32_t oldOffset = 0, oldSize = 0;       // freed once the new space is taken
-    if (FindEntry(type, id, &typeIndex, &entryIndex, true)) {
-        PseudoResEntry* entry = EntryAt(typeIndex, entryIndex);
-        oldAttributes = entry->attributes;
-        oldOffset = entry->offset;
-        oldSize = entry->size;
-        if (entry->data != nullptr)
-            TbDisposeHandle(entry->data);
-        entry->data = nullptr;
-        entry->size = 0;
-        entry->offset = 0;
-    } else {
-        if (!RoomForEntry(*this, type))
-            return SetPseudoResError(kPseudoErrMapFull);
-        PseudoResEntry entry{nullptr, 0, 0, 0, id, stamp};
-        entryIndex = AppendEntry(type, entry, &typeIndex);
-        if (entryIndex == 0)
-            return SetPseudoResError(kPseudoErrMemory);
-    }
-    fMapChanged = true;
-    int32_t offset = AllocateSpace(size + kPseudoDataHeaderSize);
-    if (oldSize > 0)
-        FreeSpace(oldOffset, oldSize);
-    PseudoResEntry* entry = EntryAt(typeIndex, entryIndex);
-    entry->stamp = stamp;
-    entry->attributes = uint16_t((oldAttributes & 0x3C00) | kPseudoAttrChanged);
-    entry->attributes = uint16_t(entry->attributes & ~(kPseudoAttrScrambled | kPseudoAttrMultipliedKey));
+    const bool exists = FindEntry(type, id, &typeIndex, &entryIndex, true);
+    if (!exists && !RoomForEntry(*this, type))
+        return SetPseudoResError(kPseudoErrMapFull);
+
+    // The data goes to new space first; the entry, its loaded handle and its
+    // old space change only once the data is written, so that a failure
+    // (no space, no memory, a failed write) leaves the resource as it was.
+    const int32_t blockSize = size + kPseudoDataHeaderSize;
+    const int32_t offset = AllocateSpace(blockSize);
     if (offset < 0)
         return false;
-    entry->offset = offset;
-    entry->size = size + kPseudoDataHeaderSize;
-
     uint8_t header[kPseudoDataHeaderSize];
     Put16(header, kPseudoBlockMarker, fHostOrder);
     Put32(header + 2, type, fHostOrder);
@@ -684,10 +662,42 @@ bool CPseudoResFile::WriteResourceData(const void* data, int32_t size, uint32_t 
             }
         }
     }
-    if (err != 0)
+    if (err != 0) {
+        FreeSpace(offset, blockSize);
         return SetPseudoResError(err);
-    entry = EntryAt(typeIndex, entryIndex);
-    entry->attributes = uint16_t(entry->attributes & ~kPseudoAttrChanged);
+    }
+
+    PseudoResEntry* entry = nullptr;
+    if (exists) {
+        entry = EntryAt(typeIndex, entryIndex);
+        if (entry->size > 0)
+            FreeSpace(entry->offset, entry->size);
+        // The entry's loaded handle is released, unless the data was written
+        // from it: that handle holds exactly the new data and its holder
+        // still has it locked, so it stays the entry's.
+        if (entry->data != nullptr) {
+            const char* from = static_cast<const char*>(data);
+            const char* held = *entry->data;
+            const bool isSource = held != nullptr && from >= held && from < held + TbGetHandleSize(entry->data);
+            if (!isSource) {
+                TbDisposeHandle(entry->data);
+                entry->data = nullptr;
+            }
+        }
+    } else {
+        PseudoResEntry added{nullptr, 0, 0, 0, id, stamp};
+        entryIndex = AppendEntry(type, added, &typeIndex);
+        if (entryIndex == 0) {
+            FreeSpace(offset, blockSize);
+            return SetPseudoResError(kPseudoErrMemory);
+        }
+        entry = EntryAt(typeIndex, entryIndex);
+    }
+    fMapChanged = true;
+    entry->stamp = stamp;
+    entry->offset = offset;
+    entry->size = blockSize;
+    entry->attributes = uint16_t(entry->attributes & 0x3C00 & ~(kPseudoAttrScrambled | kPseudoAttrMultipliedKey));
     return SetPseudoResError(kPseudoErrNone);
 }
 
@@ -730,9 +740,9 @@ bool CPseudoResFile::WriteChangedData()
 {
     if (!fLocal)
         return true;
-    for (int16_t t = 1; t <= fTypeCount; ++t) {
+    for (int32_t t = 1; t <= fTypeCount; ++t) {
         uint32_t type = TypeAt(t);
-        for (int16_t e = 1; e <= CountEntriesAt(t); ++e) {
+        for (int32_t e = 1; e <= CountEntriesAt(t); ++e) {
             PseudoResEntry* entry = EntryAt(t, e);
             if ((entry->attributes & kPseudoAttrChanged) == 0 || entry->data == nullptr || *entry->data == nullptr)
                 continue;
@@ -820,7 +830,7 @@ int16_t CPseudoResFile::GetAllOfType(uint32_t type, int16_t count, VHandleArray*
     int16_t got = 0;
     int16_t typeIndex = TypeIndex(type);
     int16_t available = CountEntriesAt(typeIndex);
-    for (int16_t i = 1; i <= available && got < count; ++i) {
+    for (int32_t i = 1; i <= available && got < count; ++i) {
         PseudoResEntry* entry = EntryAt(typeIndex, i);
         int16_t id = entry->id;
         Handle data = GetResource(type, id, /*includeScrambled=*/true);
@@ -911,7 +921,7 @@ std::unique_ptr<VWordArray> CPseudoResFile::GetResourceIDs(uint32_t type)
 {
     auto ids = std::make_unique<VWordArray>(16, 0);
     int16_t typeIndex = TypeIndex(type);
-    for (int16_t e = 1; e <= CountEntriesAt(typeIndex); ++e) {
+    for (int32_t e = 1; e <= CountEntriesAt(typeIndex); ++e) {
         int16_t id = EntryAt(typeIndex, e)->id;
         ids->Add(&id);
     }
@@ -921,7 +931,7 @@ std::unique_ptr<VWordArray> CPseudoResFile::GetResourceIDs(uint32_t type)
 std::unique_ptr<VLongArray> CPseudoResFile::GetResourceTypes()
 {
     auto types = std::make_unique<VLongArray>(16, 0);
-    for (int16_t t = 1; t <= fTypeCount; ++t) {
+    for (int32_t t = 1; t <= fTypeCount; ++t) {
         int32_t type = int32_t(TypeAt(t));
         types->Add(&type);
     }
@@ -931,7 +941,7 @@ std::unique_ptr<VLongArray> CPseudoResFile::GetResourceTypes()
 OwnedHandle CPseudoResFile::ListResources()
 {
     int32_t total = 0;
-    for (int16_t t = 1; t <= fTypeCount; ++t)
+    for (int32_t t = 1; t <= fTypeCount; ++t)
         total += CountEntriesAt(t);
     OwnedHandle list(TbNewHandleClear(total * kPseudoListRecordSize));
     if (!list) {
@@ -939,9 +949,9 @@ OwnedHandle CPseudoResFile::ListResources()
         return OwnedHandle();
     }
     char* p = *list.Get();
-    for (int16_t t = 1; t <= fTypeCount; ++t) {
+    for (int32_t t = 1; t <= fTypeCount; ++t) {
         uint32_t type = TypeAt(t);
-        for (int16_t e = 1; e <= CountEntriesAt(t); ++e, p += kPseudoListRecordSize) {
+        for (int32_t e = 1; e <= CountEntriesAt(t); ++e, p += kPseudoListRecordSize) {
             const PseudoResEntry* entry = EntryAt(t, e);
             int32_t dataSize = entry->size - kPseudoDataHeaderSize;
             std::memcpy(p + kPseudoListTypeOffset, &type, 4);
@@ -958,7 +968,7 @@ OwnedHandle CPseudoResFile::ListResources()
 OwnedHandle CPseudoResFile::FindDuplicateIDs(PseudoProgressProc progress, void* userValue)
 {
     int32_t total = 0;
-    for (int16_t t = 1; t <= fTypeCount; ++t)
+    for (int32_t t = 1; t <= fTypeCount; ++t)
         total += CountEntriesAt(t);
     OwnedHandle list(TbNewHandle(0));
     if (!list) {
@@ -966,16 +976,16 @@ OwnedHandle CPseudoResFile::FindDuplicateIDs(PseudoProgressProc progress, void* 
         return OwnedHandle();
     }
     int32_t number = 0;
-    for (int16_t t = 1; t <= fTypeCount; ++t) {
+    for (int32_t t = 1; t <= fTypeCount; ++t) {
         uint32_t type = TypeAt(t);
         int16_t count = CountEntriesAt(t);
-        for (int16_t e = 1; e <= count; ++e) {
+        for (int32_t e = 1; e <= count; ++e) {
             if (progress != nullptr && progress(++number, total, userValue) != 0) {
                 SetPseudoResError(kPseudoErrRefused);
                 return OwnedHandle();
             }
             int16_t id = EntryAt(t, e)->id;
-            for (int16_t later = int16_t(e + 1); later <= count; ++later) {
+            for (int32_t later = e + 1; later <= count; ++later) {
                 const PseudoResEntry* other = EntryAt(t, later);
                 if (other->id != id)
                     continue;
@@ -1205,7 +1215,7 @@ int16_t CPseudoResFile::CountResources(uint32_t type, bool includeScrambled)
 {
     int16_t typeIndex = TypeIndex(type);
     int16_t count = 0;
-    for (int16_t e = 1; e <= CountEntriesAt(typeIndex); ++e)
+    for (int32_t e = 1; e <= CountEntriesAt(typeIndex); ++e)
         if (includeScrambled || (EntryAt(typeIndex, e)->attributes & kPseudoAttrScrambled) == 0)
             ++count;
     return count;
@@ -1247,8 +1257,8 @@ uint32_t CPseudoResFile::FileKind()
 int32_t CPseudoResFile::PurgeLoadedData(int32_t counterLimit, int32_t wanted)
 {
     int32_t freed = 0;
-    for (int16_t t = 1; t <= fTypeCount && freed <= wanted; ++t) {
-        for (int16_t e = 1; e <= CountEntriesAt(t) && freed <= wanted; ++e) {
+    for (int32_t t = 1; t <= fTypeCount && freed <= wanted; ++t) {
+        for (int32_t e = 1; e <= CountEntriesAt(t) && freed <= wanted; ++e) {
             PseudoResEntry* entry = EntryAt(t, e);
             uint16_t a = entry->attributes;
             if (entry->data == nullptr || entry->data == TbHandleBeingResized()
@@ -1273,8 +1283,8 @@ bool CPseudoResFile::UpdateFile()
         return SetPseudoResError(kPseudoErrNone);
     if (fReadOnly) {
         bool changed = fMapChanged || fUnitTableChanged;
-        for (int16_t t = 1; t <= fTypeCount && !changed; ++t)
-            for (int16_t e = 1; e <= CountEntriesAt(t) && !changed; ++e)
+        for (int32_t t = 1; t <= fTypeCount && !changed; ++t)
+            for (int32_t e = 1; e <= CountEntriesAt(t) && !changed; ++e)
                 changed = (EntryAt(t, e)->attributes & kPseudoAttrChanged) != 0 && EntryAt(t, e)->data != nullptr;
         return SetPseudoResError(changed ? kTbWritePermErr : kPseudoErrNone);
     }

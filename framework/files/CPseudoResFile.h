@@ -363,6 +363,8 @@ private:
     bool WriteMapInPlace();
     Handle BitmapOfUnit(int32_t unit);
     bool AddUnit();
+    // Forgets the units from count on (their bitmaps and table entries).
+    void DropUnitsFrom(int32_t count);
     bool MarkBlocks(int32_t offset, int32_t size, bool used);
     Handle ReadEntryData(const PseudoResEntry& entry, bool unscramble);
     bool WriteEntryData(uint32_t type, PseudoResEntry* entry);

@@ -45,7 +45,7 @@ PseudoResEntry* EntriesOf(Handle block)
 int64_t MapBytes(Handle map, int16_t typeCount)
 {
     int64_t bytes = 2;
-    for (int16_t t = 0; t < typeCount; ++t)
+    for (int32_t t = 0; t < typeCount; ++t)
         bytes += kPseudoTypeHeaderSize + int64_t(kPseudoEntrySize) * HeaderOf(Slots(map)[t])->count;
     return bytes;
 }
@@ -56,7 +56,7 @@ void BuildBlockIndex(const CPseudoResFile& file, int16_t typeIndex, MapIndex::Bl
     int16_t count = file.CountEntriesAt(typeIndex);
     block.keys.clear();
     block.keys.reserve(size_t(count));
-    for (int16_t e = 1; e <= count; ++e)
+    for (int32_t e = 1; e <= count; ++e)
         block.keys.push_back(IdKey(file.EntryAt(typeIndex, e)->id, e));
     std::sort(block.keys.begin(), block.keys.end());
     block.built = true;
@@ -99,10 +99,10 @@ void CPseudoResFile::ReleaseMap()
 {
     if (fMap == nullptr)
         return;
-    for (int16_t t = 0; t < fTypeCount; ++t) {
+    for (int32_t t = 0; t < fTypeCount; ++t) {
         Handle block = Slots(fMap)[t];
         int16_t count = HeaderOf(block)->count;
-        for (int16_t e = 0; e < count; ++e)
+        for (int32_t e = 0; e < count; ++e)
             if (EntriesOf(block)[e].data != nullptr)
                 TbDisposeHandle(EntriesOf(block)[e].data);
         TbDisposeHandle(block);
@@ -207,7 +207,7 @@ void CPseudoResFile::RemoveEntryAt(int16_t typeIndex, int16_t entryIndex)
         // The later blocks move down: the type hash is made again.
         fIndex->blocks.erase(fIndex->blocks.begin() + (typeIndex - 1));
         fIndex->typeIndex.clear();
-        for (int16_t t = 1; t <= fTypeCount; ++t)
+        for (int32_t t = 1; t <= fTypeCount; ++t)
             fIndex->typeIndex.emplace(TypeAt(t), t);
     }
 }
@@ -253,9 +253,9 @@ bool CPseudoResFile::FindEntryOfHandle(Handle data, int16_t* typeIndexOut, int16
 {
     if (data == nullptr)
         return false;
-    for (int16_t t = 1; t <= fTypeCount; ++t) {
+    for (int32_t t = 1; t <= fTypeCount; ++t) {
         int16_t count = CountEntriesAt(t);
-        for (int16_t e = 1; e <= count; ++e) {
+        for (int32_t e = 1; e <= count; ++e) {
             if (EntryAt(t, e)->data == data) {
                 if (typeIndexOut != nullptr)
                     *typeIndexOut = t;
@@ -289,7 +289,7 @@ bool CPseudoResFile::ReadMap(int32_t openTime)
     int16_t typeCount = int16_t(Get16(*bytes, fHostOrder));
     if (typeCount < 0 || typeCount > kMaxMapCount)
         result = kPseudoErrMap;
-    for (int16_t t = 0; t < typeCount && result == kPseudoErrNone; ++t) {
+    for (int32_t t = 0; t < typeCount && result == kPseudoErrNone; ++t) {
         if (pos + kPseudoTypeHeaderSize > fMapSize) {
             result = kPseudoErrMap;
             break;
@@ -317,7 +317,7 @@ bool CPseudoResFile::ReadMap(int32_t openTime)
         *HeaderOf(block) = TypeBlockHeader{0, 0, type};
         Slots(fMap)[fTypeCount++] = block;
         IndexNewBlock(*fIndex, type, fTypeCount);
-        for (int16_t e = 0; e < count; ++e, pos += kPseudoEntrySize) {
+        for (int32_t e = 0; e < count; ++e, pos += kPseudoEntrySize) {
             const char* p = *bytes + pos;
             PseudoResEntry entry;
             entry.data = nullptr;
@@ -361,12 +361,12 @@ bool CPseudoResFile::WriteMap()
     char* p = *bytes;
     Put16(p, uint16_t(fTypeCount), fHostOrder);
     int64_t pos = 2;
-    for (int16_t t = 1; t <= fTypeCount; ++t) {
+    for (int32_t t = 1; t <= fTypeCount; ++t) {
         int16_t count = CountEntriesAt(t);
         Put16(p + pos, uint16_t(count), fHostOrder);
         Put32(p + pos + 2, TypeAt(t), fHostOrder);
         pos += kPseudoTypeHeaderSize;
-        for (int16_t e = 1; e <= count; ++e, pos += kPseudoEntrySize) {
+        for (int32_t e = 1; e <= count; ++e, pos += kPseudoEntrySize) {
             const PseudoResEntry* entry = EntryAt(t, e);
             // The handle field is written as zero: a memory address means
             // nothing in a file and would only leak it.

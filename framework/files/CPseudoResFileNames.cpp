@@ -193,7 +193,7 @@ OwnedHandle CPseudoResFile::GetResourceNames(uint32_t type)
         SetPseudoResError(kPseudoErrMemory);
         return OwnedHandle();
     }
-    for (int16_t e = 1; e <= count; ++e) {
+    for (int32_t e = 1; e <= count; ++e) {
         int16_t id = EntryAt(typeIndex, e)->id;
         unsigned char name[kPseudoNameSize + 1];
         if (GetResourceName(type, id, name))

@@ -19,6 +19,7 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace pseudo;
 
@@ -85,6 +86,21 @@ bool CPseudoResFile::AddUnit()
     return true;
 }
 
+void CPseudoResFile::DropUnitsFrom(int32_t count)
+{
+    if (count < 0 || count >= fUnitCount)
+        return;
+    for (int32_t unit = count; unit < fUnitCount; ++unit) {
+        Handle& bitmap = BitmapSlots(fBitmapCache)[unit];
+        if (bitmap != nullptr)
+            TbDisposeHandle(bitmap);
+        bitmap = nullptr;
+    }
+    fUnitCount = count;
+    TbSetHandleSize(fUnitTable, 4 * count);
+    TbSetHandleSize(fBitmapCache, int32_t(sizeof(Handle)) * count);
+}
+
 // Sets or clears the bits of every block from offset to offset + size - 1,
 // adding units when used space reaches past the last one.
 bool CPseudoResFile::MarkBlocks(int32_t offset, int32_t size, bool used)
@@ -143,21 +159,37 @@ int32_t CPseudoResFile::AllocateSpace(int32_t size)
     int64_t end = offset + int64_t(needed) * kPseudoBlockSize;
     if (end + 2 * int64_t(kPseudoBitmapSize) > kMaxDataSize)
         return SetPseudoResError(kTbDiskFullErr), -1;
+
+    // A failure from here on takes back every mark, unit and size change,
+    // so that the file's bitmaps and unit table stay as they were.
+    const int32_t dataSizeBefore = fDataSize;
+    const int32_t unitsBefore = fUnitCount;
+    const bool unitTableChangedBefore = fUnitTableChanged;
+    std::vector<int32_t> homes;
+    auto undo = [&](int16_t error) {
+        (void)MarkBlocks(int32_t(offset), needed * kPseudoBlockSize, false);
+        for (int32_t home : homes)
+            (void)MarkBlocks(home, kPseudoBitmapSize, false);
+        DropUnitsFrom(unitsBefore);
+        fDataSize = dataSizeBefore;
+        fUnitTableChanged = unitTableChangedBefore;
+        SetPseudoResError(error);
+        return -1;
+    };
     if (end > fDataSize)
         fDataSize = int32_t(end);
-
-    int32_t unitsBefore = fUnitCount;
     if (!MarkBlocks(int32_t(offset), needed * kPseudoBlockSize, true))
-        return SetPseudoResError(kPseudoErrMemory), -1;
+        return undo(kPseudoErrMemory);
 
     // 3. Homes for the bitmaps of the units just added.
     for (int32_t unit = unitsBefore; unit < fUnitCount; ++unit) {
         int32_t home = RoundUp(fDataSize, kPseudoBitmapSize);
         if (int64_t(home) + kPseudoBitmapSize > kMaxDataSize)
-            return SetPseudoResError(kTbDiskFullErr), -1;
+            return undo(kTbDiskFullErr);
         UnitTable(fUnitTable)[unit] = home;
+        homes.push_back(home);
         if (!MarkBlocks(home, kPseudoBitmapSize, true))
-            return SetPseudoResError(kPseudoErrMemory), -1;
+            return undo(kPseudoErrMemory);
         fDataSize = home + kPseudoBitmapSize;
         fUnitTableChanged = true;
     }
@@ -290,7 +322,7 @@ bool CPseudoResFile::CheckFile(PseudoProgressProc progress, void* userValue)
     }
 
     int32_t total = 0;
-    for (int16_t t = 1; t <= fTypeCount; ++t)
+    for (int32_t t = 1; t <= fTypeCount; ++t)
         total += CountEntriesAt(t);
     if (consistent && progress != nullptr && progress(0, total, userValue) != 0) {
         consistent = false;
@@ -328,14 +360,14 @@ bool CPseudoResFile::CheckFile(PseudoProgressProc progress, void* userValue)
             result = kPseudoErrAllocation;
         }
     }
-    for (int16_t t = 1; t <= fTypeCount && consistent; ++t) {
+    for (int32_t t = 1; t <= fTypeCount && consistent; ++t) {
         if (progress != nullptr && progress(t, total, userValue) != 0) {
             consistent = false;
             result = kPseudoErrRefused;
             break;
         }
         int16_t count = CountEntriesAt(t);
-        for (int16_t e = 1; e <= count && consistent; ++e) {
+        for (int32_t e = 1; e <= count && consistent; ++e) {
             const PseudoResEntry* entry = EntryAt(t, e);
             if (entry->size <= 0)
                 continue;

@@ -7,7 +7,10 @@
 //  4. A short read from the channel is -9 (the file ends inside its data),
 //     with the context moved by what was read, so that it stays in step
 //     with the channel.
-//  5. A group whose size is odd ends one byte later, at an even bound, only
+//  5. A chunk is written only when its header, its data and its pad byte fit
+//     before the bound (or kIffMaxPosition): a chunk size or a position
+//     that would pass the 32-bit field is refused before anything is written.
+//  6. A group whose size is odd ends one byte later, at an even bound, only
 //     when its parent holds that byte; the byte is room for the last
 //     chunk's pad and nothing else, so no chunk's data may reach it.
 #include "framework/files/IffChunks.h"
@@ -72,6 +75,14 @@ void InitContext(IffContext* context, IffContext* parent, IffChannel* channel)
         context->otherOrder = parent->otherOrder;
         context->depth = parent->depth + 1;
     }
+}
+
+// The position a write may reach: the bound, or without one the last even
+// position a 32-bit size holds. Both are even, so a chunk whose data ends
+// there or before always has room for its pad byte.
+int64_t Limit(const IffContext* context)
+{
+    return Known(context->bound) ? context->bound : kIffMaxPosition;
 }
 
 int32_t ChunkMoreBytes(const IffContext* context)
@@ -294,9 +305,9 @@ int32_t IffPushChunk(IffContext* context, int32_t id, int32_t size)
     if (Known(size)) {
         if (size < 0)
             return kIffClientError;
-        physical += size;
+        physical += int64_t(size) + (IsOdd(size) ? 1 : 0);
     }
-    if (Known(context->bound) && context->position + physical > context->bound)
+    if (int64_t(context->position) + physical > Limit(context))
         return kIffClientError;
     int32_t header[2] = {id, size};
     if (IffChannelWrite(context->channel, header, kHeaderSize) != 0)
@@ -312,11 +323,9 @@ int32_t IffWriteChunkBytes(IffContext* context, const void* data, int32_t count)
 {
     if (context->ckID <= 0 || count < 0 || (count > 0 && data == nullptr))
         return kIffClientError;
-    if (Known(context->bound) && int64_t(context->position) + count > context->bound)
+    if (int64_t(context->position) + count > Limit(context))
         return kIffClientError;
     if (Known(context->ckSize) && int64_t(context->bytesSoFar) + count > context->ckSize)
-        return kIffClientError;
-    if (int64_t(context->position) + count > INT32_MAX)
         return kIffClientError;
     if (IffChannelWrite(context->channel, data, count) != 0)
         return kIffIOError;

@@ -27,6 +27,12 @@ constexpr int32_t kIffBadIff = -9;         // malformed file
 // is closed.
 constexpr int32_t kIffSizeUnknown = int32_t(0x80000001);
 
+// The last position a file written here may reach: the last even one a
+// 32-bit size holds, so that a chunk ending there still has room for its pad
+// byte. A chunk that would pass it (or its context's bound) is refused with
+// kIffClientError before anything of it is written.
+constexpr int32_t kIffMaxPosition = INT32_MAX - 1;
+
 constexpr int32_t kIffForm = int32_t(FourCC("FORM"));
 constexpr int32_t kIffList = int32_t(FourCC("LIST"));
 constexpr int32_t kIffCat = int32_t(FourCC("CAT "));

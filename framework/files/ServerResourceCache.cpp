@@ -531,10 +531,10 @@ bool CPseudoResFile::OpenOnServer(int32_t serverFileRef)
         if (kept) {
             // A copy stands for the server's only when it is at most 30
             // seconds older; secrets never stay in a cache.
-            for (int16_t typeIndex = 1; typeIndex <= fTypeCount; ++typeIndex) {
+            for (int32_t typeIndex = 1; typeIndex <= fTypeCount; ++typeIndex) {
                 uint32_t type = TypeAt(typeIndex);
                 int16_t count = CountEntriesAt(typeIndex);
-                for (int16_t entryIndex = 1; entryIndex <= count; ++entryIndex) {
+                for (int32_t entryIndex = 1; entryIndex <= count; ++entryIndex) {
                     const PseudoResEntry* entry = EntryAt(typeIndex, entryIndex);
                     if (entry == nullptr)
                         break;
@@ -624,7 +624,7 @@ bool CPseudoResFile::LoadServerMap()
         int16_t typeCount = 0;
         if (!reader.Skip(4) || !reader.GetS16(&typeCount) || typeCount < 0)
             err = kPseudoErrMap;
-        for (int16_t t = 0; err == 0 && t < typeCount; ++t) {
+        for (int32_t t = 0; err == 0 && t < typeCount; ++t) {
             int16_t count;
             uint32_t type;
             if (!reader.GetS16(&count) || !reader.GetU32(&type) || count < 0
@@ -634,7 +634,7 @@ bool CPseudoResFile::LoadServerMap()
             }
             ReplyReader ids = reader;
             reader.Skip(int32_t(count) * 2);
-            for (int16_t i = 0; i < count; ++i) {
+            for (int32_t i = 0; i < count; ++i) {
                 // Both reads are inside the length checked above.
                 int16_t id = 0;
                 uint32_t stamp = 0;
@@ -1136,7 +1136,7 @@ int16_t OpenServerStructureFile(const TbFSSpec& cacheSpec)
         int16_t count = 0;
         if (err == 0 && (!reader.GetS16(&count) || count < 0))
             err = kRequestErrBadReply;
-        for (int16_t i = 0; err == 0 && i < count; ++i) {
+        for (int32_t i = 0; err == 0 && i < count; ++i) {
             int32_t ref;
             uint32_t kind;
             int16_t flags;

@@ -301,7 +301,7 @@ VArrayLong* VMacResFile::GetTypes()
         return nullptr;
     int16_t count = fWholeChain ? TbCountTypes() : TbCount1Types();
     auto* types = new VArrayLong(count);
-    for (int16_t i = 1; i <= count; ++i) {
+    for (int32_t i = 1; i <= count; ++i) {
         uint32_t type = fWholeChain ? TbGetIndexedType(i) : TbGet1IndexedType(i);
         types->SetLong(int32_t(type), i);
     }
@@ -322,7 +322,7 @@ VArrayString* VMacResFile::GetResourceNames(uint32_t type)
     QuietLoadScope quiet;
     int16_t count = CountOfType(type);
     auto* names = new VArrayString();
-    for (int16_t i = 1; i <= count; ++i) {
+    for (int32_t i = 1; i <= count; ++i) {
         unsigned char name[256] = {0};
         Handle h = LookupIndexed(type, i);
         if (h != nullptr)
@@ -342,7 +342,7 @@ VArrayWord* VMacResFile::GetResourceIDs(uint32_t type)
     QuietLoadScope quiet;
     int16_t count = CountOfType(type);
     auto* ids = new VArrayWord();
-    for (int16_t i = 1; i <= count; ++i)
+    for (int32_t i = 1; i <= count; ++i)
         ids->AppendWord(IdOf(LookupIndexed(type, i)), /*synchronized=*/false);
     return ids;
 }

@@ -76,9 +76,9 @@ void WriteU32(char* p, uint32_t v)
     std::memcpy(p, &v, 4);
 }
 
-uint32_t PaddedSize(uint32_t size)
+uint64_t PaddedSize(uint32_t size)
 {
-    return (size + 3u) & ~3u;
+    return (uint64_t(size) + 3u) & ~uint64_t(3);
 }
 
 // The name as a Mac Roman Pascal string of at most 31 characters.
@@ -547,8 +547,8 @@ int16_t VMemResFile::UniqueID(uint32_t type)
         if (node->ids.count(id) == 0)
             return id;
     }
-    for (int16_t id = 1; id <= kLastUniqueId; ++id)
-        if (node->ids.count(id) == 0)
+    for (int32_t id = 1; id <= kLastUniqueId; ++id)
+        if (node->ids.count(int16_t(id)) == 0)
             return id;
     return -1;
 }
@@ -622,6 +622,14 @@ void VMemResFile::WriteResource(Handle resource)
     fChanged = 1;
 }
 
+int64_t VMemResFile::ImageLength(const uint32_t* dataSizes, size_t count)
+{
+    int64_t total = kMemResHeaderSize;
+    for (size_t i = 0; i < count; ++i)
+        total += kMemResEntryHeaderSize + int64_t(PaddedSize(dataSizes[i]));
+    return total;
+}
+
 int16_t VMemResFile::Update()
 {
     if (!fOpen)
@@ -639,7 +647,6 @@ int16_t VMemResFile::Update()
     // else the size read from the image (whose range is checked again).
     int64_t oldSize = fImage != nullptr ? gMemoryMgr->GetHandleSize(fImage) : 0;
     std::vector<uint32_t> sizes(order.size());
-    int64_t total = kMemResHeaderSize;
     for (size_t i = 0; i < order.size(); ++i) {
         MemResRecord* record = order[i];
         bool fromHandle = record->data != nullptr && !(record->flags & kRecordMustCopy);
@@ -650,10 +657,10 @@ int16_t VMemResFile::Update()
                 return kMemResErrDamaged;
             sizes[i] = record->size;
         }
-        total += kMemResEntryHeaderSize + int64_t(PaddedSize(sizes[i]));
-        if (total > int64_t(INT32_MAX))
-            return kMemResErrMemory;
     }
+    const int64_t total = ImageLength(sizes.data(), sizes.size());
+    if (total > int64_t(INT32_MAX))
+        return kMemResErrImageFull;
 
     Handle fresh = gMemoryMgr->NewHandleClear(uint32_t(total), 0);
     if (fresh == nullptr)

@@ -31,6 +31,10 @@ constexpr int32_t kMemResNameMax = 31;
 constexpr int16_t kMemResErrMemory = 100;      // the new image could not be made
 constexpr int16_t kMemResErrDamaged = 200;     // the image ends before what it promises
 constexpr int16_t kMemResErrNotOpen = 400;     // no image, or not a 'VRES' image
+// An image longer than a 32-bit size (its sizes and offsets are 32-bit, its
+// handle's size signed 32-bit) cannot be made: the update is refused before
+// anything is written, with the code of a handle that cannot grow.
+constexpr int16_t kMemResErrImageFull = kMemResErrMemory;
 
 class VMemResFile : public VResourceFile {
 public:
@@ -48,6 +52,11 @@ public:
     // changed, as it was, so that nothing is lost before the owner decides.
     // A file that is not open or not changed closes with 0 and writes nothing.
     [[nodiscard]] int16_t Close();
+
+    // The length of an image whose entries hold data of these sizes (each
+    // padded to 4 bytes after its 48-byte entry header), in 64 bits; Update
+    // refuses one past INT32_MAX with kMemResErrImageFull.
+    static int64_t ImageLength(const uint32_t* dataSizes, size_t count);
 
     // Why the image was not opened: 0 when it was, kMemResErrNotOpen for no
     // image or a wrong signature, kMemResErrDamaged for a header, entry or

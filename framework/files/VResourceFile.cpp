@@ -95,7 +95,7 @@ bool StringListItem(const void* data, int32_t size, int16_t index, unsigned char
     if (count < index)
         return false;
     int32_t at = 2;
-    for (int16_t i = 1; i < index; ++i) {
+    for (int32_t i = 1; i < index; ++i) {
         if (at >= size)
             return false;
         at += 1 + bytes[at];
@@ -306,7 +306,7 @@ void VResourceFile::AppendStringList(int16_t id, VArrayString* list)
     int32_t size = int32_t(GetResourceSize(h));
     int16_t count = StringListItemCount(data, size);
     unsigned char text[256];
-    for (int16_t i = 1; i <= count; ++i) {
+    for (int32_t i = 1; i <= count; ++i) {
         if (!StringListItem(data, size, i, text))
             break;
         auto* item = new VStr<255>();

@@ -84,8 +84,17 @@ void VImageData::WriteKinds(VStream& stream, int32_t tag) const
     stream.PutLong(GetDataKind());
 }
 
+int16_t VImageData::CheckCountedRoom(VStream& stream, int32_t tag, uint32_t size)
+{
+    if (size > uint32_t(INT32_MAX))
+        return kStreamErrCannotGrow;
+    return stream.CheckRoomFor((tag == kTagValue ? 8 : 0) + 4 + uint64_t(size));
+}
+
 int16_t VImageData::WriteCounted(VStream& stream, int32_t tag, const void* bytes, uint32_t size) const
 {
+    if (int16_t err = CheckCountedRoom(stream, tag, size); err != 0)
+        return err;
     WriteKinds(stream, tag);
     stream.PutLong(int32_t(size));
     if (size > 0)

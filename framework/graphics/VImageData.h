@@ -99,6 +99,10 @@ protected:
 
     // The value kind and data kind, when the tag asks for them.
     void WriteKinds(VStream& stream, int32_t tag) const;
+    // Whether the kinds (when tagged), the signed 32-bit count and size
+    // bytes fit the count and the stream: a picture is refused whole,
+    // before anything is written (kStreamErrCannotGrow).
+    static int16_t CheckCountedRoom(VStream& stream, int32_t tag, uint32_t size);
     // The stream form: the kinds (when the tag asks), the byte count, then
     // the bytes; the stream's error.
     [[nodiscard]] int16_t WriteCounted(VStream& stream, int32_t tag, const void* bytes, uint32_t size) const;

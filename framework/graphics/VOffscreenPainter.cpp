@@ -127,6 +127,25 @@ void PutPixMap(PictBytes& out, int32_t packType, int32_t pixelType, int32_t pixe
     out.Long(0);                    // reserved
 }
 
+// The picture's fields: the frame and the bounds are signed 16-bit, the
+// row bytes 14 bits (the top two bits are flags).
+constexpr int32_t kMaxPictCoordinate = INT16_MAX;
+constexpr int32_t kMaxPictRowBytes = 0x3FFF;
+
+// The row bytes the image opcode stores for a bitmap of this width (0 for
+// the 1-bit depth, which writes no image): indexed rows are padded to 32
+// bits as device-independent rows are, then to an even count.
+int64_t PictRowBytes(int32_t depth, int32_t width, int32_t bitmapWidth)
+{
+    if (depth == 2 || depth == 4 || depth == 8)
+        return ((int64_t(bitmapWidth) * depth + 31) / 32 * 4 + 1) & ~int64_t(1);
+    if (depth == 16)
+        return int64_t(width) * 2;
+    if (depth == 24 || depth == 32)
+        return int64_t(width) * 4;
+    return 0;
+}
+
 } // namespace
 
 VOffscreenPainter::VOffscreenPainter(int32_t width, int32_t height, int32_t depth)
@@ -212,6 +231,12 @@ VPictData* VOffscreenPainter::MakePictData() const
     if (pixels == nullptr)
         return nullptr;
 
+    // A bitmap the picture's 16-bit frame or 14-bit row bytes cannot hold
+    // is refused before anything is written.
+    const int64_t rowBytes = PictRowBytes(fDepth, width, bitmapWidth);
+    if (width > kMaxPictCoordinate || height > kMaxPictCoordinate || rowBytes > kMaxPictRowBytes)
+        return nullptr;
+
     PictBytes out;
     out.LittleWord(0);                  // picSize
     out.LittleWord(0);                  // picFrame top, left, bottom, right
@@ -233,9 +258,6 @@ VPictData* VOffscreenPainter::MakePictData() const
 
     const size_t bitmapRow = size_t(bitmapWidth);
     if (fDepth == 2 || fDepth == 4 || fDepth == 8) {
-        // A device-independent row is padded to 32 bits.
-        const int32_t dibRowBytes = ((bitmapWidth * fDepth + 31) / 32) * 4;
-        const int32_t rowBytes = (dibRowBytes + 1) & ~1;
         out.Word(0x0098);
         out.Word(uint32_t(rowBytes) | 0x8000);
         out.Rect(0, 0, height, width);
@@ -264,12 +286,11 @@ VPictData* VOffscreenPainter::MakePictData() const
                 row[size_t(x / perByte)] |= uint8_t(index << shift);
             }
             if (rowBytes > 7)
-                PutPackedRow(out, row, rowBytes);
+                PutPackedRow(out, row, int32_t(rowBytes));
             else
                 out.Bytes(row.data(), row.size());
         }
     } else if (fDepth == 16 || fDepth == 24 || fDepth == 32) {
-        const int32_t rowBytes = fDepth == 16 ? width * 2 : width * 4;
         out.Word(0x009A);
         out.Long(0x000000FF);           // base address
         out.Word(uint32_t(rowBytes) | 0x8000);
@@ -297,7 +318,7 @@ VPictData* VOffscreenPainter::MakePictData() const
                 planes[size_t(width + x)] = uint8_t(p >> 8);
                 planes[size_t(2 * width + x)] = uint8_t(p);
             }
-            PutPackedRow(out, planes, rowBytes);
+            PutPackedRow(out, planes, int32_t(rowBytes));
         }
     } else if (fDepth != 1) {
         return nullptr;

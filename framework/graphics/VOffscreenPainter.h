@@ -26,7 +26,10 @@ public:
     int32_t GetBufferHeight() const override;
 
     // The bitmap as a QuickDraw picture (the caller's), or null when there
-    // is no bitmap, the stream fails or the depth has no picture form.
+    // is no bitmap, the stream fails or the depth has no picture form, and
+    // when the picture's fields cannot hold the bitmap: a width or height
+    // past 32,767 (16-bit frame and bounds) or row bytes past 0x3FFF (14
+    // bits); nothing is written then.
     VPictData* MakePictData() const;
     // Answers the previous constant alpha.
     uint8_t SetBlendAlpha(uint8_t alpha);

@@ -123,9 +123,11 @@ VValue* VPictData::Clone() const
 
 int16_t VPictData::WriteToStream(VStream& stream, int32_t tag) const
 {
-    WriteKinds(stream, tag);
     Handle picture = GetPictHandle();
     uint32_t size = picture != nullptr ? gMemoryMgr->GetHandleSize(picture) : 0;
+    if (int16_t err = CheckCountedRoom(stream, tag, size); err != 0)
+        return err;
+    WriteKinds(stream, tag);
     stream.PutLong(int32_t(size));
     if (size > 0)
         PutPicture(picture, [&stream](const void* p, uint32_t n) { stream.PutData(p, n); });

@@ -235,7 +235,7 @@ int16_t ConversionTableProject::ReadTableResourceFile(const char* path, int32_t*
     {
         VMacResFile file(refNum);
         const int16_t scripts = file.CountResources(kTableResMacToUnicode);
-        for (int16_t index = 1; index <= scripts; ++index) {
+        for (int32_t index = 1; index <= scripts; ++index) {
             const int16_t id = file.GetIndResourceID(kTableResMacToUnicode, index);
             if (id < 0)
                 continue;

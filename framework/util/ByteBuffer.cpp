@@ -1,8 +1,10 @@
 // Byte buffers. Growth: when capacity < used + n the handle grows to
 // n + 2 * capacity rounded up to a multiple of 4096 (reserving grows to
 // capacity + n rounded up), so that building a long payload byte by byte
-// costs few reallocations. Sizes are computed in 64 bits and refused as a
-// memory error past the 32-bit range.
+// costs few reallocations. Near the 32-bit range the growth is cut to the
+// largest capacity the range holds, and to exactly used + n when even that
+// is short; only bytes that cannot fit at all are refused (a memory error).
+// Sizes are computed in 64 bits, so no sum wraps.
 #include "framework/util/ByteBuffer.h"
 
 #include "framework/files/ByteOrderConversion.h"
@@ -22,22 +24,22 @@ int32_t HandleSize(Handle h)
     return h != nullptr ? TbGetHandleSize(h) : 0;
 }
 
-// Grows the handle to newCapacity (rounded up to the unit); stores and
-// answers the memory error on failure.
-int16_t GrowTo(ByteBuffer* buffer, int64_t newCapacity)
+// Grows the handle to the capacity the growth rule gives for n more bytes;
+// stores and answers the memory error on failure.
+int16_t GrowFor(ByteBuffer* buffer, int32_t n, bool reserving)
 {
-    int64_t rounded = (newCapacity + kBufferGrowUnit - 1) / kBufferGrowUnit * kBufferGrowUnit;
-    if (rounded > INT32_MAX) {
+    int32_t newCapacity = BufferGrownCapacity(buffer->capacity, buffer->used, n, reserving);
+    if (newCapacity < 0) {
         buffer->error = kTbMemFullErr;
         return buffer->error;
     }
-    OSErr err = buffer->alert ? SetHandleSizeKeepErr(buffer->handle, int32_t(rounded))
-                              : SetHandleSizeQuiet(buffer->handle, int32_t(rounded));
+    OSErr err = buffer->alert ? SetHandleSizeKeepErr(buffer->handle, newCapacity)
+                              : SetHandleSizeQuiet(buffer->handle, newCapacity);
     if (err != kTbNoErr) {
         buffer->error = err;
         return err;
     }
-    buffer->capacity = int32_t(rounded);
+    buffer->capacity = newCapacity;
     return 0;
 }
 
@@ -64,6 +66,18 @@ int16_t HexDigitValue(char c)
 } // namespace
 
 // --- set-up and access ---
+
+int32_t BufferGrownCapacity(int32_t capacity, int32_t used, int32_t n, bool reserving)
+{
+    int64_t needed = int64_t(used) + n;
+    if (n < 0 || used < 0 || capacity < 0 || needed > INT32_MAX)
+        return -1;
+    int64_t wanted = reserving ? int64_t(capacity) + n : int64_t(n) + 2 * int64_t(capacity);
+    int64_t rounded = (wanted + kBufferGrowUnit - 1) / kBufferGrowUnit * kBufferGrowUnit;
+    if (rounded > kBufferMaxCapacity)
+        rounded = kBufferMaxCapacity;
+    return int32_t(rounded >= needed ? rounded : needed);
+}
 
 void BufferInit(ByteBuffer* buffer, bool swap, bool alert)
 {
@@ -159,7 +173,7 @@ int16_t BufferAppend(ByteBuffer* buffer, const void* data, int32_t n)
     if (*buffer->handle != nullptr && source >= *buffer->handle && source < *buffer->handle + buffer->capacity)
         selfOffset = source - *buffer->handle;
     if (int64_t(buffer->capacity) < int64_t(buffer->used) + n) {
-        if (GrowTo(buffer, int64_t(n) + 2 * int64_t(buffer->capacity)) != 0)
+        if (GrowFor(buffer, n, /*reserving=*/false) != 0)
             return buffer->error;
         if (selfOffset >= 0)
             source = *buffer->handle + selfOffset;
@@ -177,7 +191,7 @@ bool BufferReserve(ByteBuffer* buffer, int32_t n)
         return true;
     if (int64_t(buffer->capacity) >= int64_t(buffer->used) + n)
         return true;
-    return GrowTo(buffer, int64_t(buffer->capacity) + n) == 0;
+    return GrowFor(buffer, n, /*reserving=*/true) == 0;
 }
 
 int16_t BufferPutByte(ByteBuffer* buffer, uint8_t value)

@@ -1,6 +1,6 @@
 // Byte buffers: a record around a memory handle that grows as bytes are
-// appended (to twice its capacity plus the bytes, in 4096-byte units) and
-// is read back with a cursor. With the swap flag set, 16- and 32-bit values
+// appended (to twice its capacity plus the bytes, in 4096-byte units, cut
+// to what a 32-bit size holds) and is read back with a cursor. With the swap flag set, 16- and 32-bit values
 // are byte-reversed as they pass. The error word is sticky: after a failed
 // growth (the memory error) or a read past the used size (-1) every further
 // operation does nothing and answers the error. Reads never go past the used
@@ -11,8 +11,11 @@
 
 // The error of a read past the used size.
 constexpr int16_t kBufferErrReadPast = -1;
-// Capacities are whole multiples of this.
+// Capacities grow in whole multiples of this.
 constexpr int32_t kBufferGrowUnit = 4096;
+// The largest multiple of the unit a 32-bit size holds; a buffer grows past
+// it only to exactly the bytes it must hold.
+constexpr int32_t kBufferMaxCapacity = INT32_MAX / kBufferGrowUnit * kBufferGrowUnit;
 
 struct ByteBuffer {
     Handle handle;
@@ -38,6 +41,10 @@ void BufferInitOnHandle(ByteBuffer* buffer, bool swap, Handle h);
 // (kept within 0 .. used).
 void BufferInitAtPos(ByteBuffer* buffer, bool swap, Handle h, int32_t readPos);
 int32_t BufferGetSize(const ByteBuffer* buffer);
+// The capacity a buffer grows to so that n more bytes fit after used (by
+// appending, or by reserving when reserving is set), at least used + n;
+// -1 when used + n passes the 32-bit range.
+int32_t BufferGrownCapacity(int32_t capacity, int32_t used, int32_t n, bool reserving);
 int32_t BufferGetReadPos(const ByteBuffer* buffer);
 void BufferSetSwap(ByteBuffer* buffer, bool swap);
 // Locks the handle and answers the bytes; null without a handle.

@@ -113,7 +113,7 @@ void DisposeAllProcesses()
     if (hooks.processTableCount != nullptr && hooks.processRecordAt != nullptr
         && hooks.disposeProcessRecord != nullptr) {
         int16_t count = hooks.processTableCount(context);
-        for (int16_t index = 0; index < count; ++index) {
+        for (int32_t index = 0; index < count; ++index) {
             void* record = hooks.processRecordAt(index, context);
             if (record != nullptr)
                 hooks.disposeProcessRecord(record, context);

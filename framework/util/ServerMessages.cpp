@@ -353,7 +353,7 @@ int32_t MarkResourceStaleByID(uint32_t type, int16_t id)
         if (file->IsLocal())
             continue;
         int16_t typeIndex = file->TypeIndex(type);
-        for (int16_t e = 1; typeIndex > 0 && e <= file->CountEntriesAt(typeIndex); ++e) {
+        for (int32_t e = 1; typeIndex > 0 && e <= file->CountEntriesAt(typeIndex); ++e) {
             PseudoResEntry* entry = file->EntryAt(typeIndex, e);
             if (entry != nullptr && entry->id == id && MarkEntryStale(entry))
                 ++marked;
@@ -369,8 +369,8 @@ void ForceServerResourceRefresh()
     for (CPseudoResFile* file = gPseudoResManager->Head(); file != nullptr; file = file->Next()) {
         if (file->IsLocal())
             continue;
-        for (int16_t t = 1; t <= file->CountTypes(); ++t) {
-            for (int16_t e = 1; e <= file->CountEntriesAt(t); ++e)
+        for (int32_t t = 1; t <= file->CountTypes(); ++t) {
+            for (int32_t e = 1; e <= file->CountEntriesAt(t); ++e)
                 MarkEntryStale(file->EntryAt(t, e));
         }
     }

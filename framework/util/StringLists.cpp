@@ -248,7 +248,7 @@ void GetPluginThemeName(unsigned char* destination, int16_t plugin, int16_t item
     if (item > count)
         return;
     int32_t offset = kFirstItemOffset;
-    for (int16_t i = 1; i < item; ++i) {
+    for (int32_t i = 1; i < item; ++i) {
         if (offset >= size)
             return;
         offset += 1 + bytes[offset];

@@ -1210,7 +1210,7 @@ void TbGetIndString(unsigned char* out, int16_t id, int16_t index)
     if (index > count)
         return;
     int32_t at = 2;
-    for (int16_t i = 1; i < index; ++i) {
+    for (int32_t i = 1; i < index; ++i) {
         if (at >= size)
             return;
         at += 1 + bytes[at];

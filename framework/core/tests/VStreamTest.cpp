@@ -142,6 +142,63 @@ TEST(VHandleStreamTest, ShortArrayReadConvertsTheWholeElements)
     TbDisposeHandle(h);
 }
 
+// A stream's positions are 32-bit: a value whose bytes would pass them is
+// refused whole before anything is written, and an array's byte count is
+// never cut to 32 bits. The arrays refused here are larger than the buffers
+// handed in, so reading them would overrun (the refusal reads nothing).
+TEST(VHandleStreamTest, WritesPastThe32BitPositionsAreRefusedWhole)
+{
+    Handle h = nullptr;
+    VHandleStream out(&h);
+    ASSERT_EQ(out.OpenWriting(), 0);
+    ASSERT_EQ(out.PutData("abc", 3), 0);
+    EXPECT_EQ(out.CheckRoomFor(UINT32_MAX - 3), 0) << "up to the last position";
+    EXPECT_EQ(out.CheckRoomFor(UINT32_MAX - 2), kStreamErrCannotGrow) << "one byte more";
+    EXPECT_EQ(out.PutData("d", 1), kStreamErrCannotGrow) << "the refusal sticks";
+    EXPECT_EQ(out.GetSize(), 3u);
+    EXPECT_EQ(out.CloseWriting(true), kStreamErrCannotGrow);
+
+    struct Case {
+        const char* what;
+        int16_t (*put)(VStream& stream, const void* buffer);
+    } cases[] = {
+        {"words whose bytes pass the range after 3 bytes",
+            [](VStream& s, const void* b) { return s.PutWords(static_cast<const int16_t*>(b), INT32_MAX); }},
+        {"longs of exactly 4 GiB", [](VStream& s, const void* b) {
+             return s.PutLongs(static_cast<const int32_t*>(b), int32_t(1) << 30); }},
+        {"reals of exactly 4 GiB", [](VStream& s, const void* b) {
+             return s.PutReals(static_cast<const double*>(b), int32_t(1) << 29); }},
+    };
+    const double buffer[2] = {1.0, 2.0};
+    for (bool swap : {false, true}) {
+        for (const Case& c : cases) {
+            Handle data = nullptr;
+            VHandleStream stream(&data);
+            if (swap)
+                stream.SetByteOrder(1, 2);
+            ASSERT_EQ(stream.OpenWriting(), 0);
+            ASSERT_EQ(stream.PutData("abc", 3), 0);
+            EXPECT_EQ(c.put(stream, buffer), kStreamErrCannotGrow) << c.what << (swap ? ", swapped" : "");
+            EXPECT_EQ(stream.GetSize(), 3u) << c.what << ": nothing was written";
+            EXPECT_EQ(stream.CloseWriting(true), kStreamErrCannotGrow);
+            TbDisposeHandle(data);
+        }
+    }
+    TbDisposeHandle(h);
+
+    Handle in = TbNewHandle(16);
+    std::memset(*in, 0, 16);
+    VHandleStream reader(&in);
+    ASSERT_EQ(reader.OpenReading(), 0);
+    double reals[2] = {};
+    int32_t count = int32_t(1) << 29;
+    EXPECT_EQ(reader.GetReals(reals, &count), kStreamErrEnd) << "4 GiB of reals are more than any stream holds";
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(reader.GetPos(), 0) << "nothing was read";
+    EXPECT_EQ(reader.CloseReading(), kStreamErrEnd);
+    TbDisposeHandle(in);
+}
+
 TEST(VHandleStreamTest, OpenWritingRefusesALockedHandle)
 {
     Handle h = TbNewHandle(4);

@@ -687,6 +687,55 @@ TEST_F(CPseudoResFileTest, WrittenDataAndCopies)
     ClosePseudoResFile(file, true);
 }
 
+// Writing a resource from its own loaded handle reads the handle to the end
+// (the handle is not released under the write) and keeps it as the loaded
+// data, which is exactly what was written.
+TEST_F(CPseudoResFileTest, WritingFromTheResourcesOwnHandleKeepsIt)
+{
+    CPseudoResFile* file = NewFile();
+    Add(file, kText, 1, "old data");
+    ClosePseudoResFile(file, true);
+    file = OpenFile();
+    ASSERT_NE(file, nullptr) << PseudoResError;
+    Handle loaded = file->GetResource(kText, 1, false);
+    ASSERT_NE(loaded, nullptr);
+    const std::string replacement(5000, 'n');
+    TbSetHandleSize(loaded, int32_t(replacement.size()));
+    ASSERT_EQ(TbMemError(), kTbNoErr);
+    std::memcpy(*loaded, replacement.data(), replacement.size());
+    ASSERT_TRUE(file->WriteResourceWithStamp(loaded, kText, 1, 7)) << PseudoResError;
+    EXPECT_EQ(file->GetLoadedHandle(kText, 1), loaded);
+    EXPECT_EQ(TextOf(loaded), replacement);
+    ClosePseudoResFile(file, true);
+    file = OpenFile();
+    ASSERT_NE(file, nullptr) << PseudoResError;
+    EXPECT_EQ(TextOf(file->GetResource(kText, 1, false)), replacement);
+    EXPECT_TRUE(file->CheckFile(nullptr, nullptr));
+    ClosePseudoResFile(file, false);
+}
+
+// New data that finds no room (here: no memory for the allocation map of the
+// unit it needs) leaves the resource, its data and its space as they were.
+TEST_F(CPseudoResFileTest, AFailedReplacementKeepsTheOldData)
+{
+    CPseudoResFile* file = NewFile();
+    Add(file, kText, 1, "kept");
+    const int32_t offset = OffsetOf(file, kText, 1);
+    const std::string big(300000, 'B');
+    TbSetHeapLimit(TbHeapUsed() + 64);
+    const bool written = file->WriteResourceData(big.data(), int32_t(big.size()), kText, 1, 0);
+    TbSetHeapLimit(0);
+    EXPECT_FALSE(written);
+    EXPECT_NE(PseudoResError, kPseudoErrNone);
+    EXPECT_EQ(OffsetOf(file, kText, 1), offset);
+    EXPECT_EQ(TextOf(file->GetResource(kText, 1, false)), "kept");
+    ClosePseudoResFile(file, true);
+    file = OpenFile();
+    ASSERT_NE(file, nullptr) << PseudoResError;
+    EXPECT_EQ(TextOf(file->GetResource(kText, 1, false)), "kept");
+    ClosePseudoResFile(file, false);
+}
+
 TEST_F(CPseudoResFileTest, ListenersHearAdditionsChangesAndRemovals)
 {
     std::vector<int16_t> kinds;

@@ -127,6 +127,63 @@ TEST(IffChunksTest, AFormOfUnknownSizeIsPatchedAndPadded)
     TbDisposeHandle(h);
 }
 
+// Chunks near the end of the 32-bit range: a chunk fits when its header,
+// data and pad byte end at kIffMaxPosition at the latest. The range is
+// reached by starting a group's context there (no 2 GB file is written): the
+// channel only sees the bytes of the chunk.
+TEST(IffChunksTest, ChunksPastTheLastEvenPositionAreRefusedBeforeWriting)
+{
+    struct Case {
+        const char* what;
+        int32_t size;        // declared size, or kIffSizeUnknown
+        int32_t written;     // bytes written into the chunk
+        bool fits;
+    } cases[] = {
+        {"data to the last position", 8, 8, true},
+        {"odd data, pad on the last position", 7, 7, true},
+        {"one byte more", 9, 9, false},
+        {"the largest size", INT32_MAX, 0, false},
+        {"unknown size, data to the last position", kIffSizeUnknown, 8, true},
+        {"unknown size, odd data with its pad", kIffSizeUnknown, 7, true},
+        {"unknown size, one byte more", kIffSizeUnknown, 9, false},
+    };
+    const std::string data(16, 'd');
+    for (const Case& c : cases) {
+        Handle h = TbNewHandle(0);
+        IffChannel* channel = IffOpenHandleChannel(h, 0);
+        IffContext top;
+        IffContext form;
+        ASSERT_EQ(IffOpenWrite(channel, &top, kIffSizeUnknown), kIffOkay);
+        ASSERT_EQ(IffStartWriteGroup(&top, kIffForm, kIffSizeUnknown, int32_t(FourCC("TEST")), &form), kIffOkay);
+        form.position = kIffMaxPosition - 16;
+        const int32_t before = channel->position;
+        int32_t status = IffPushChunk(&form, int32_t(FourCC("ABCD")), c.size);
+        if (status == kIffOkay && c.written > 0)
+            status = IffWriteChunkBytes(&form, data.data(), c.written);
+        if (status == kIffOkay)
+            status = IffPopChunk(&form);
+        if (c.fits) {
+            EXPECT_EQ(status, kIffOkay) << c.what;
+            EXPECT_EQ(form.position, kIffMaxPosition) << c.what;
+            const int32_t padded = c.written + (c.written & 1);
+            EXPECT_EQ(channel->position - before, 8 + padded) << c.what;
+            std::string expected = Header("ABCD", uint32_t(c.written), false) + data.substr(0, size_t(c.written))
+                + std::string(size_t(padded - c.written), '\0');
+            EXPECT_EQ(std::string(*h + before, size_t(8 + padded)), expected) << c.what;
+        } else if (c.size == kIffSizeUnknown) {
+            EXPECT_EQ(status, kIffClientError) << c.what;
+            EXPECT_EQ(form.bytesSoFar, 0) << c.what << ": the refused bytes are not counted";
+            EXPECT_EQ(channel->position - before, 8) << c.what << ": only the header went out";
+        } else {
+            EXPECT_EQ(status, kIffClientError) << c.what;
+            EXPECT_EQ(form.ckID, 0) << c.what;
+            EXPECT_EQ(channel->position, before) << c.what << ": nothing was written";
+        }
+        EXPECT_EQ(IffCloseChannel(channel), 0);
+        TbDisposeHandle(h);
+    }
+}
+
 TEST(IffChunksTest, WrongUseIsRefusedAndChangesNothing)
 {
     struct Case {

@@ -692,3 +692,28 @@ TEST_F(VMemResFileTest, HandlesAreFoundWhileTheFileHoldsThem)
     EXPECT_EQ(file.GetResourceID(again), -1);
     EXPECT_EQ(DataOf(kData, 2), "efgh");
 }
+
+// An image's length must fit a 32-bit size: the largest data that fits one
+// entry, padded to 4 bytes after the header and its entry header, ends the
+// image exactly at or below INT32_MAX; one byte more pads past it, and Update
+// refuses such a file with kMemResErrImageFull.
+TEST(VMemResFileImageLengthTest, TheLengthIsCountedIn64BitsToTheLastByte)
+{
+    const struct {
+        const char* what;
+        std::vector<uint32_t> sizes;
+        int64_t length;
+    } cases[] = {
+        {"no entries", {}, 12},
+        {"padded to 4", {1, 4, 5}, 12 + 48 + 4 + 48 + 4 + 48 + 8},
+        {"the largest single entry", {0x7FFFFFC0u}, 0x7FFFFFFCLL},
+        {"one byte more pads past INT32_MAX", {0x7FFFFFC1u}, 0x80000000LL},
+        {"a size that a 32-bit padding would wrap to 0", {0xFFFFFFFDu}, 12 + 48 + 0x100000000LL},
+        {"two entries meeting the edge", {0x3FFFFFC0u, 0x3FFFFFCCu}, 0x7FFFFFF8LL},
+    };
+    for (const auto& c : cases) {
+        const int64_t length = VMemResFile::ImageLength(c.sizes.data(), c.sizes.size());
+        EXPECT_EQ(length, c.length) << c.what;
+    }
+    EXPECT_EQ(kMemResErrImageFull, kMemResErrMemory) << "a handle that cannot grow, as the format's memory error";
+}

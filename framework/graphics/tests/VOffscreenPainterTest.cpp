@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -203,5 +204,52 @@ TEST(VOffscreenPainterTest, EightBitTableEntriesAreWidenedComponents)
         ASSERT_EQ(BigWord(bytes, at), i);
         EXPECT_EQ(BigWord(bytes, at + 2), (colour & 0xFF) * 257) << "entry " << i;
         EXPECT_EQ(BigWord(bytes, at + 6), ((colour >> 16) & 0xFF) * 257) << "entry " << i;
+    }
+}
+
+// The picture's frame and bounds are 16-bit and its row bytes 14 bits: the
+// largest bitmap of each depth that fits writes and reads back its size and
+// row bytes; one pixel more is refused.
+TEST(VOffscreenPainterTest, PicturesPastTheirFieldsAreRefused)
+{
+    const struct {
+        int32_t depth;
+        int32_t width, height;
+        uint32_t rowBytes;      // 0: refused, or no image opcode (depth 1)
+        bool fits;
+    } cases[] = {
+        {8, 16380, 1, 16380, true},      // padded to 32 bits: 16380
+        {8, 16381, 1, 0, false},         // 16384
+        {16, 8191, 1, 16382, true},
+        {16, 8192, 1, 0, false},
+        {32, 4095, 1, 16380, true},
+        {32, 4096, 1, 0, false},
+        {1, 32767, 1, 0, true},
+        {1, 32768, 1, 0, false},
+        {1, 1, 32767, 0, true},
+        {1, 1, 32768, 0, false},
+    };
+    for (const auto& c : cases) {
+        const std::string what = "depth " + std::to_string(c.depth) + ", " + std::to_string(c.width) + " x "
+            + std::to_string(c.height);
+        VOffscreenPainter painter(c.width, c.height, c.depth);
+        ASSERT_TRUE(painter.HasBitmap()) << what;
+        std::unique_ptr<VPictData> picture(painter.MakePictData());
+        if (!c.fits) {
+            EXPECT_EQ(picture, nullptr) << what;
+            continue;
+        }
+        ASSERT_NE(picture, nullptr) << what;
+        int32_t width = 0;
+        int32_t height = 0;
+        picture->GetSize(&width, &height);
+        EXPECT_EQ(width, c.width) << what;
+        EXPECT_EQ(height, c.height) << what;
+        const std::vector<uint8_t> bytes = PictBytesOf(*picture);
+        EXPECT_EQ(BigWord(bytes, bytes.size() - 2), 0x00FFu) << what;
+        if (c.rowBytes != 0) {
+            const size_t rowBytesAt = kImageOpcodeAt + (c.depth >= 16 ? 6 : 2);
+            EXPECT_EQ(BigWord(bytes, rowBytesAt), 0x8000u | c.rowBytes) << what;
+        }
     }
 }

@@ -51,6 +51,35 @@ TEST_F(ByteBufferTest, GrowsInUnitsOf4096)
     EXPECT_EQ(fBuffer.capacity, 4097);
 }
 
+// Growth near the 32-bit range: what fits is granted (the doubling is cut,
+// then the rounding), only what cannot fit in a 32-bit size is refused.
+TEST(ByteBufferGrowthTest, GrowthIsCutToTheRangeAndRefusesOnlyWhatCannotFit)
+{
+    constexpr int32_t kGiB = 1 << 30;
+    struct Case {
+        const char* what;
+        int32_t capacity, used, n;
+        bool reserving;
+        int32_t expected;
+    } cases[] = {
+        {"small append doubles", 4096, 4096, 1, false, 12288},
+        {"small reserve adds", 12288, 4097, 9000, true, 24576},
+        {"1 GiB full, doubling cut to the range", kGiB, kGiB, 1, false, kBufferMaxCapacity},
+        {"1 GiB full, reserve rounds", kGiB, kGiB, 1, true, kGiB + kBufferGrowUnit},
+        {"largest rounded capacity exactly", kBufferMaxCapacity - 1, kBufferMaxCapacity - 1, 1, false,
+         kBufferMaxCapacity},
+        {"past the last unit, exactly what is needed", kBufferMaxCapacity, kBufferMaxCapacity, 4095, false,
+         INT32_MAX},
+        {"reserve past the last unit", kBufferMaxCapacity, kBufferMaxCapacity, 4095, true, INT32_MAX},
+        {"one byte more than the range", kBufferMaxCapacity, kBufferMaxCapacity, 4096, false, -1},
+        {"full range plus one", INT32_MAX, INT32_MAX, 1, true, -1},
+        {"largest n on an empty buffer", 0, 0, INT32_MAX, false, INT32_MAX},
+        {"negative n", 4096, 0, -1, false, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BufferGrownCapacity(c.capacity, c.used, c.n, c.reserving), c.expected) << c.what;
+}
+
 TEST_F(ByteBufferTest, FailedGrowthIsStickyAndKeepsTheBytes)
 {
     ASSERT_EQ(BufferPutCString(&fBuffer, "kept"), 0);

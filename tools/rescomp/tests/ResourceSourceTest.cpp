@@ -68,6 +68,46 @@ TEST(ResourceSourceTest, MistakesNameTheirLine)
     }
 }
 
+// A string list stores a 16-bit signed item count and Pascal strings of at
+// most 255 characters: the largest of each parses, one more is refused.
+TEST(ResourceSourceTest, StringListLimitsAreKeptToTheLastItem)
+{
+    auto list = [](int items, size_t length) {
+        std::string text = "resource 'STR#' 1\n";
+        const std::string item = "\"" + std::string(length, 'x') + "\"\n";
+        for (int i = 0; i < items; ++i)
+            text += item;
+        return text + "end\n";
+    };
+    const struct {
+        const char* what;
+        int items;
+        size_t length;
+        const char* refusal;     // null when it parses
+    } cases[] = {
+        {"a 255-character item", 1, 255, nullptr},
+        {"a 256-character item", 1, 256, "t.r:2: text longer than 255 characters"},
+        {"32,767 items", 32767, 0, nullptr},
+        {"32,768 items", 32768, 0, "t.r:32770: too many items"},
+    };
+    for (const auto& c : cases) {
+        std::vector<SourceResource> out;
+        std::string error;
+        const bool parsed = ParseResourceSource(list(c.items, c.length), "t.r", out, error);
+        if (c.refusal != nullptr) {
+            EXPECT_FALSE(parsed) << c.what;
+            EXPECT_EQ(error.rfind(c.refusal, 0), 0u) << c.what << " got: " << error;
+            continue;
+        }
+        ASSERT_TRUE(parsed) << c.what << ": " << error;
+        ASSERT_EQ(out.size(), 1u) << c.what;
+        const std::vector<uint8_t>& data = out[0].data;
+        ASSERT_EQ(data.size(), 2 + size_t(c.items) * (1 + c.length)) << c.what;
+        EXPECT_EQ((data[0] << 8) | data[1], c.items) << c.what;
+        EXPECT_EQ(data[2], c.length) << c.what;
+    }
+}
+
 TEST(ResourceSourceTest, CompiledFileServesItsStringLists)
 {
     std::vector<SourceResource> out;
