@@ -21,6 +21,8 @@ struct TbGWorld {
 namespace {
 
 GDHandle gCurrentDevice = nullptr;
+// The live worlds, to tell a world's port from any other port.
+std::vector<TbGWorld*> gWorlds;
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -184,6 +186,12 @@ OSErr TbNewGWorld(GWorldPtr* world, int16_t depth, const Rect& bounds, uint32_t 
     made->pixMap.pixelSize = depth;
     made->pixMap.table = nullptr;
     made->pixMap.tableCount = 0;
+    try {
+        gWorlds.push_back(made.get());
+    } catch (const std::bad_alloc&) {
+        TbClosePort(&made->port);
+        return kTbMemFullErr;
+    }
     *world = made.release();
     return kTbNoErr;
 }
@@ -196,6 +204,7 @@ void TbDisposeGWorld(GWorldPtr world)
     TbClosePort(&world->port);
     if (current != &world->port)
         TbSetPort(current);
+    gWorlds.erase(std::remove(gWorlds.begin(), gWorlds.end(), world), gWorlds.end());
     delete world;
 }
 
@@ -245,10 +254,9 @@ OSErr TbCopyBits(const TbPixMap* source, TbPixMap* destination, const Rect& sour
         return kTbNoErr;
     // The current port's clip applies when drawing into its own pixels.
     RgnHandle clip = nullptr;
-    if (GrafPtr port = TbGetPort()) {
-        const TbGWorld* world = reinterpret_cast<const TbGWorld*>(port);
-        if (destination == &world->pixMap)
-            clip = port->clipRgn;
+    for (TbGWorld* world : gWorlds) {
+        if (&world->port == TbGetPort() && destination == &world->pixMap)
+            clip = world->port.clipRgn;
     }
     RGBColor fore, back;
     TbGetForeColorRGB(&fore);
