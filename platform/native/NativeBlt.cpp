@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -355,14 +356,10 @@ struct ImageDeleter {
 };
 using ImagePtr = std::unique_ptr<pixman_image_t, ImageDeleter>;
 
-ImagePtr WrapBitmap(pixman_format_code_t format, NativeBitmap* bitmap, uint32_t* pixels)
+ImagePtr WrapPixels(pixman_format_code_t format, int32_t width, int32_t height, uint32_t* pixels)
 {
-    return ImagePtr(pixman_image_create_bits(format, bitmap->width, bitmap->height, pixels,
-        bitmap->width * int32_t(sizeof(uint32_t))));
+    return ImagePtr(pixman_image_create_bits(format, width, height, pixels, width * int32_t(sizeof(uint32_t))));
 }
-
-// Stretched sources are sampled through a 16.16 transform.
-constexpr int64_t kFixedLimit = 30000;
 
 } // namespace
 
@@ -370,9 +367,9 @@ bool NativeDCAlphaBlend(NativeDCRef destination, int32_t x, int32_t y, int32_t w
     NativeDCRef source, int32_t sourceX, int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight,
     const NativeBlendFunction& blend)
 {
-    if (destination == nullptr || destination->bitmap == nullptr || source == nullptr || source->bitmap == nullptr
-        || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0
-        || blend.operation != kNativeBlendOver)
+    if (destination == nullptr || destination->bitmap == nullptr || destination->bitmap->monochrome
+        || source == nullptr || source->bitmap == nullptr || width <= 0 || height <= 0 || sourceWidth <= 0
+        || sourceHeight <= 0 || blend.operation != kNativeBlendOver)
         return false;
     NativeBitmap* to = destination->bitmap;
     NativeBitmap* from = source->bitmap;
@@ -389,27 +386,51 @@ bool NativeDCAlphaBlend(NativeDCRef destination, int32_t x, int32_t y, int32_t w
     if (NativeRegionIsEmpty(area.get()))
         return true;
     const NativeRegionRect bounds = NativeRegionBounds(area.get());
-    // pixman works in 32-bit coordinates relative to the images; a source
-    // offset beyond what the transform holds is refused rather than wrapped.
-    const int64_t shiftX = sl - dl;
-    const int64_t shiftY = st - dt;
-    if (std::abs(shiftX) > kNativeRegionCoordinateLimit || std::abs(shiftY) > kNativeRegionCoordinateLimit
-        || (stretched && (std::abs(sl) > kFixedLimit || std::abs(st) > kFixedLimit)))
-        return false;
+    const int32_t boundsWidth = bounds.right - bounds.left;
+    const int32_t boundsHeight = bounds.bottom - bounds.top;
+    const bool perPixel = (blend.alphaFormat & kNativeBlendSourceAlpha) != 0;
 
-    std::vector<uint32_t> snapshot;
-    uint32_t* fromPixels = from->pixels.data();
+    // The source as pixman reads it: the bitmap itself when it is neither
+    // stretched nor the destination, else the pixels under the visible
+    // bounds gathered by the stretch rule (transparent where the source
+    // pixel lies outside the source bitmap).
+    std::vector<uint32_t> gathered;
+    ImagePtr src;
+    int32_t srcX = 0;
+    int32_t srcY = 0;
     try {
-        if (from == to) {
-            snapshot = from->pixels;
-            fromPixels = snapshot.data();
+        if (stretched || from == to) {
+            gathered.assign(size_t(boundsWidth) * size_t(boundsHeight), 0);
+            std::vector<int64_t> columns(static_cast<size_t>(boundsWidth));
+            for (int32_t i = 0; i < boundsWidth; ++i)
+                columns[size_t(i)] = sl + SourceIndex(bounds.left + i - dl, width, sourceWidth, false);
+            for (int32_t j = 0; j < boundsHeight; ++j) {
+                const int64_t sy = st + SourceIndex(bounds.top + j - dt, height, sourceHeight, false);
+                if (sy < 0 || sy >= from->height)
+                    continue;
+                const uint32_t* line = from->pixels.data() + size_t(sy) * size_t(from->width);
+                uint32_t* out = gathered.data() + size_t(j) * size_t(boundsWidth);
+                for (int32_t i = 0; i < boundsWidth; ++i) {
+                    const int64_t sx = columns[size_t(i)];
+                    if (sx >= 0 && sx < from->width)
+                        out[i] = perPixel ? line[sx] : line[sx] | kOpaque;
+                }
+            }
+            src = WrapPixels(PIXMAN_a8r8g8b8, boundsWidth, boundsHeight, gathered.data());
+        } else {
+            const int64_t shiftX = sl - dl;
+            const int64_t shiftY = st - dt;
+            if (std::abs(shiftX) > kNativeRegionCoordinateLimit || std::abs(shiftY) > kNativeRegionCoordinateLimit)
+                return true;   // the source lies far beyond its bitmap: nothing to draw
+            src = WrapPixels(perPixel ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, from->width, from->height,
+                from->pixels.data());
+            srcX = int32_t(bounds.left + shiftX);
+            srcY = int32_t(bounds.top + shiftY);
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const bool perPixel = (blend.alphaFormat & kNativeBlendSourceAlpha) != 0;
-    ImagePtr src = WrapBitmap(perPixel ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, from, fromPixels);
-    ImagePtr dst = WrapBitmap(PIXMAN_a8r8g8b8, to, to->pixels.data());
+    ImagePtr dst = WrapPixels(PIXMAN_a8r8g8b8, to->width, to->height, to->pixels.data());
     ImagePtr mask;
     if (blend.constantAlpha != 255) {
         const pixman_color_t alpha = {0, 0, 0, uint16_t(blend.constantAlpha * 257)};
@@ -418,36 +439,21 @@ bool NativeDCAlphaBlend(NativeDCRef destination, int32_t x, int32_t y, int32_t w
     if (src == nullptr || dst == nullptr || (blend.constantAlpha != 255 && mask == nullptr))
         return false;
 
-    pixman_region32_t clip;
-    pixman_region32_init(&clip);
     std::vector<pixman_box32_t> boxes;
-    for (const NativeRegionRect& r : RectsOf(area.get()))
-        boxes.push_back({r.left, r.top, r.right, r.bottom});
+    try {
+        for (const NativeRegionRect& r : RectsOf(area.get()))
+            boxes.push_back({r.left, r.top, r.right, r.bottom});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    pixman_region32_t clip;
     const bool clipped = pixman_region32_init_rects(&clip, boxes.data(), int(boxes.size()))
         && pixman_image_set_clip_region32(dst.get(), &clip);
     pixman_region32_fini(&clip);
     if (!clipped)
         return false;
-
-    int32_t srcX = int32_t(bounds.left + shiftX);
-    int32_t srcY = int32_t(bounds.top + shiftY);
-    if (stretched) {
-        // Destination pixel (dl + u, dt + v) samples the source at
-        // (sl + u * sw / w, st + v * sh / h), u and v at pixel centres.
-        pixman_transform_t transform;
-        pixman_transform_init_identity(&transform);
-        transform.matrix[0][0] = pixman_double_to_fixed(double(sourceWidth) / width);
-        transform.matrix[0][2] = pixman_int_to_fixed(int32_t(sl));
-        transform.matrix[1][1] = pixman_double_to_fixed(double(sourceHeight) / height);
-        transform.matrix[1][2] = pixman_int_to_fixed(int32_t(st));
-        if (!pixman_image_set_transform(src.get(), &transform))
-            return false;
-        pixman_image_set_filter(src.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
-        srcX = int32_t(bounds.left - dl);
-        srcY = int32_t(bounds.top - dt);
-    }
     pixman_image_composite32(PIXMAN_OP_OVER, src.get(), mask.get(), dst.get(), srcX, srcY, 0, 0, bounds.left,
-        bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+        bounds.top, boundsWidth, boundsHeight);
     return true;
 }
 

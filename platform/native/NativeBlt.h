@@ -67,7 +67,8 @@ NativeBitmapRef NativeBitmapCreateMonochrome(int32_t width, int32_t height);
 bool NativeBitmapIsMonochrome(NativeBitmapRef bitmap);
 
 // --- transfers ---
-// The destination rectangle combined with the pattern alone.
+// The destination rectangle combined with the pattern alone (false for an
+// operation that reads the source).
 bool NativeDCPatBlt(NativeDCRef dc, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop);
 // The source may be null when the operation does not read it.
 bool NativeDCBitBlt(NativeDCRef destination, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -84,8 +85,9 @@ bool NativeDCTransparentBlt(NativeDCRef destination, int32_t x, int32_t y, int32
 // pixels (a8r8g8b8, premultiplied) when the flags say kNativeBlendSourceAlpha,
 // else the source taken as opaque; the constant alpha scales the source in
 // both cases. The arithmetic is pixman's OVER operator (8-bit, rounded),
-// the destination's alpha included; stretching picks the nearest pixel.
-// Sizes must be positive; the only operation is kNativeBlendOver.
+// the destination's alpha included; stretching picks pixels by the rule
+// above (no mirroring). Sizes must be positive, the only operation is
+// kNativeBlendOver, and a monochrome destination is refused.
 constexpr uint8_t kNativeBlendOver = 0;
 constexpr uint8_t kNativeBlendSourceAlpha = 1;
 struct NativeBlendFunction {

@@ -243,6 +243,41 @@ TEST(NativeBlt, AlphaBlendMatchesPixmanOverPixelByPixel)
     }
 }
 
+TEST(NativeBlt, StretchedAlphaBlendMatchesPixmanOverTheDoubledSource)
+{
+    Surface source(4, 3);
+    Surface destination(8, 6);
+    FillPattern(source, 21, /*premultiplied=*/true);
+    FillPattern(destination, 23, false);
+    std::vector<uint32_t> doubled(8 * 6);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            doubled[size_t(y * 8 + x)] = source.At(x / 2, y / 2);
+    const std::vector<uint32_t> expected = PixmanOver(destination.Pixels(), doubled, 8, 6, PIXMAN_a8r8g8b8, 200);
+    NativeBlendFunction blend;
+    blend.constantAlpha = 200;
+    blend.alphaFormat = kNativeBlendSourceAlpha;
+    ASSERT_TRUE(NativeDCAlphaBlend(destination.dc, 0, 0, 8, 6, source.dc, 0, 0, 4, 3, blend));
+    EXPECT_EQ(destination.Pixels(), expected);
+}
+
+TEST(NativeBlt, AlphaBlendLeavesPixelsWhoseSourceIsOutsideTheBitmap)
+{
+    for (bool stretched : {false, true}) {
+        Surface source(2, 2);
+        NativeBitmapFill(source.bitmap, 0xFFFF0000u);
+        Surface destination(4, 1);
+        NativeBitmapFill(destination.bitmap, 0xFF0000FFu);
+        // Source columns -1 to 2: only columns 0 and 1 exist.
+        ASSERT_TRUE(NativeDCAlphaBlend(destination.dc, 0, 0, 4, 1, source.dc, -1, 0, stretched ? 8 : 4, 1,
+            NativeBlendFunction()));
+        const std::vector<uint32_t> unstretched = {0xFF0000FFu, 0xFFFF0000u, 0xFFFF0000u, 0xFF0000FFu};
+        // Doubled: destination column k takes source column -1 + (2k + 1) * 8 / 8.
+        const std::vector<uint32_t> doubled = {0xFFFF0000u, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
+        EXPECT_EQ(destination.Pixels(), stretched ? doubled : unstretched) << "stretched " << stretched;
+    }
+}
+
 TEST(NativeBlt, TransparentBltMatchesPixmanWithTheKeyColourTransparent)
 {
     Surface source(8, 5);
