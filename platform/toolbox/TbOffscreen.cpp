@@ -268,43 +268,50 @@ OSErr TbCopyBits(const TbPixMap* source, TbPixMap* destination, const Rect& sour
     int16_t sourceCount = 0, destinationCount = 0;
     const uint32_t* sourceTable = TableOf(*source, &sourceCount);
     const uint32_t* destinationTable = TableOf(*destination, &destinationCount);
+    // Only the destination pixels inside its bounds are visited: columns
+    // [i0, i1) and rows [j0, j1) of the destination rectangle.
+    const int32_t i0 = std::max(0, int32_t(destination->bounds.left) - destinationRect.left);
+    const int32_t i1 = std::min(dw, int32_t(destination->bounds.right) - destinationRect.left);
+    const int32_t j0 = std::max(0, int32_t(destination->bounds.top) - destinationRect.top);
+    const int32_t j1 = std::min(dh, int32_t(destination->bounds.bottom) - destinationRect.top);
+    if (i0 >= i1 || j0 >= j1)
+        return kTbNoErr;
+    const int32_t spanWidth = i1 - i0;
     // Read every source pixel first: source and destination may share bytes.
     std::vector<uint32_t> pixels;
     std::vector<uint8_t> present;
     try {
-        pixels.assign(size_t(dw) * size_t(dh), 0);
-        present.assign(size_t(dw) * size_t(dh), 0);
+        pixels.assign(size_t(spanWidth) * size_t(j1 - j0), 0);
+        present.assign(size_t(spanWidth) * size_t(j1 - j0), 0);
     } catch (const std::bad_alloc&) {
         return kTbMemFullErr;
     }
-    for (int32_t j = 0; j < dh; ++j) {
+    for (int32_t j = j0; j < j1; ++j) {
         const int32_t v = sourceRect.top + int32_t(SourceIndex(j, dh, sh));
         if (v < source->bounds.top || v >= source->bounds.bottom)
             continue;
-        for (int32_t i = 0; i < dw; ++i) {
+        for (int32_t i = i0; i < i1; ++i) {
             const int32_t h = sourceRect.left + int32_t(SourceIndex(i, dw, sw));
             if (h < source->bounds.left || h >= source->bounds.right)
                 continue;
-            pixels[size_t(j) * dw + i] = ReadPixel(*source, sourceTable, sourceCount, h - source->bounds.left,
-                v - source->bounds.top);
-            present[size_t(j) * dw + i] = 1;
+            const size_t at = size_t(j - j0) * size_t(spanWidth) + size_t(i - i0);
+            pixels[at] = ReadPixel(*source, sourceTable, sourceCount, h - source->bounds.left, v - source->bounds.top);
+            present[at] = 1;
         }
     }
     const bool invert = mode >= kTbNotSrcCopy && mode <= kTbNotSrcBic;
     const int16_t base = invert ? int16_t(mode - kTbNotSrcCopy) : mode;
-    for (int32_t j = 0; j < dh; ++j) {
+    for (int32_t j = j0; j < j1; ++j) {
         const int32_t v = destinationRect.top + j;
-        if (v < destination->bounds.top || v >= destination->bounds.bottom)
-            continue;
-        for (int32_t i = 0; i < dw; ++i) {
+        for (int32_t i = i0; i < i1; ++i) {
             const int32_t h = destinationRect.left + i;
-            if (!present[size_t(j) * dw + i] || h < destination->bounds.left || h >= destination->bounds.right
-                || (mask != nullptr && !TbPointInRegion(int16_t(h), int16_t(v), mask))
+            const size_t at = size_t(j - j0) * size_t(spanWidth) + size_t(i - i0);
+            if (!present[at] || (mask != nullptr && !TbPointInRegion(int16_t(h), int16_t(v), mask))
                 || (clip != nullptr && !TbPointInRegion(int16_t(h), int16_t(v), clip)))
                 continue;
             const int32_t col = h - destination->bounds.left;
             const int32_t row = v - destination->bounds.top;
-            uint32_t s = pixels[size_t(j) * dw + i];
+            uint32_t s = pixels[at];
             uint32_t result = 0;
             if (mode == kTbTransparent) {
                 if ((s & 0xFFFFFF) == (backPixel & 0xFFFFFF))

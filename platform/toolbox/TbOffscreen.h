@@ -18,7 +18,7 @@
 // maps' bounds, the mask region (when given, destination coordinates) and,
 // when the destination is the current port's pixel map, the port's clip are
 // written. Modes, with the colours of the current port (TbPortColor.h):
-// - a one-bit source colours its black pixels with the fore colour and its
+// - a one-bit bit map (row bytes without the flag) colours its black pixels with the fore colour and its
 //   white ones with the back colour in srcCopy and notSrcCopy; in srcOr
 //   black pixels paint the fore colour, in srcBic the back colour, in srcXor
 //   they invert the destination, white pixels leaving it alone (the not

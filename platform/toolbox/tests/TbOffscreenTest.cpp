@@ -119,6 +119,15 @@ TEST_F(WorldTest, CopyScalesAndKeepsToTheMaskAndTheClip)
     TbDisposeRegion(mask);
 }
 
+TEST_F(WorldTest, HugeDestinationRectangleVisitsOnlyTheMapsPixels)
+{
+    uint32_t pixel = kRed;
+    TbPixMap source = {reinterpret_cast<Ptr>(&pixel), int16_t(4 | kTbPixMapFlag), Rect{0, 0, 1, 1}, 32, nullptr, 0};
+    ASSERT_EQ(TbCopyBits(&source, fMap, Rect{0, 0, 1, 1}, Rect{-32000, -32000, 32000, 32000}, kTbSrcCopy, nullptr),
+        kTbNoErr);
+    EXPECT_EQ(Row(1), std::vector<uint32_t>(4, kRed));
+}
+
 TEST(TbOffscreen, EightBitAndOneBitWorldsTakeTheNearestColour)
 {
     GWorldPtr eight = nullptr;
