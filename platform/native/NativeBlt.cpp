@@ -214,6 +214,8 @@ bool Transfer(const TransferArgs& a)
     const uint32_t key = NativeColorToPixel(a.transparent) & kColourBits;
     const bool plainCopy = a.kind == TransferKind::kRop && code == CodeOf(kNativeRopSrcCopy);
     const RowFunction combine = kRowFunctions[code];
+    // Same-size copies without conversion read the source rows in place.
+    const bool direct = usesSource && sw == dw && !mirrorX && !monoToColour && !colourToMono;
 
     std::vector<int64_t> columns;
     std::vector<uint32_t> gathered;
@@ -238,25 +240,32 @@ bool Transfer(const TransferArgs& a)
                 continue;
         }
         for (int32_t y = r.top; y < r.bottom; ++y) {
-            uint32_t* line = to->pixels.data() + size_t(y) * size_t(to->width);
+            uint32_t* out = to->pixels.data() + size_t(y) * size_t(to->width) + r.left + first;
+            const int32_t n = last - first;
             const uint32_t* sourceRow = nullptr;
             if (usesSource) {
                 const int64_t sy = st + SourceIndex(y - dt, dh, sh, mirrorY);
                 if (sy < 0 || sy >= from->height)
                     continue;
                 const uint32_t* fromLine = fromPixels + size_t(sy) * size_t(from->width);
-                for (int32_t i = first; i < last; ++i) {
-                    uint32_t pixel = fromLine[columns[size_t(i)]];
-                    if (monoToColour)
-                        pixel = IsWhite(pixel) ? backPixel : textPixel;
-                    else if (colourToMono)
-                        pixel = (pixel & kColourBits) == sourceBack ? kWhitePixel : kBlackPixel;
-                    gathered[size_t(i)] = pixel;
+                if (direct) {
+                    sourceRow = fromLine + columns[size_t(first)];
+                } else {
+                    // Gathered straight into the destination for a plain copy.
+                    uint32_t* into = plainCopy ? out - first : gathered.data();
+                    for (int32_t i = first; i < last; ++i) {
+                        uint32_t pixel = fromLine[columns[size_t(i)]];
+                        if (monoToColour)
+                            pixel = IsWhite(pixel) ? backPixel : textPixel;
+                        else if (colourToMono)
+                            pixel = (pixel & kColourBits) == sourceBack ? kWhitePixel : kBlackPixel;
+                        into[i] = pixel;
+                    }
+                    if (plainCopy)
+                        continue;
+                    sourceRow = gathered.data() + first;
                 }
-                sourceRow = gathered.data() + first;
             }
-            uint32_t* out = line + r.left + first;
-            const int32_t n = last - first;
             if (a.kind == TransferKind::kTransparent) {
                 for (int32_t i = 0; i < n; ++i) {
                     if ((sourceRow[i] & kColourBits) != key)

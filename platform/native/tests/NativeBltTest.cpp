@@ -7,6 +7,7 @@
 #include <pixman.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace nativedctest;
@@ -41,6 +42,18 @@ struct Surface {
     NativeBitmapRef bitmap;
     NativeDCRef dc;
 };
+
+// '#' for white pixels, '.' for the others.
+std::string RegionPictureOf(Surface& s)
+{
+    std::string out;
+    for (int32_t y = 0; y < NativeBitmapHeight(s.bitmap); ++y) {
+        for (int32_t x = 0; x < NativeBitmapWidth(s.bitmap); ++x)
+            out += s.At(x, y) == kW ? '#' : '.';
+        out += '\n';
+    }
+    return out;
+}
 
 // Pixel x of the eight carries minterm x: pattern bit x >> 2, source bit
 // x >> 1 & 1, destination bit x & 1 (white = 1). Every code's result must
@@ -162,6 +175,19 @@ TEST(NativeBlt, EmptyRectanglesDrawNothing)
     EXPECT_FALSE(NativeDCTransparentBlt(destination.dc, 0, 0, 4, 4, source.dc, 0, 0, 4, 0, kWhite));
     EXPECT_FALSE(NativeDCBitBlt(destination.dc, 0, 0, 4, 4, nullptr, 0, 0, kNativeRopSrcCopy));
     EXPECT_EQ(destination.Pixels(), std::vector<uint32_t>(16, kW));
+}
+
+TEST(NativeBlt, OriginsApplyAndSourcePixelsOffTheSourceLeaveTheDestination)
+{
+    Surface source(2, 2);
+    NativeBitmapFill(source.bitmap, kB);
+    Surface destination(4, 4);
+    NativeBitmapFill(destination.bitmap, kB);
+    NativeDCSetViewportOrigin(destination.dc, 1, 1, nullptr, nullptr);   // logical (0, 0) is device (1, 1)
+    NativeDCSetViewportOrigin(source.dc, -1, 0, nullptr, nullptr);       // logical (1, 0) is device (0, 0)
+    // Logical source x 0 to 2 is device -1 to 1: its first column is off the source.
+    ASSERT_TRUE(NativeDCBitBlt(destination.dc, 0, 0, 3, 3, source.dc, 0, 0, kNativeRopNotSrcCopy));
+    EXPECT_EQ(RegionPictureOf(destination), Lines({"....", "..##", "..##", "...."}));
 }
 
 TEST(NativeBlt, CopyWithinOneBitmapReadsThePixelsAsTheyWere)
