@@ -13,7 +13,8 @@
 // - The pattern is the destination DC's brush aligned to the device origin
 //   (as NativeDC.h paints it; hatch gaps take the back colour). An
 //   operation that uses the pattern draws nothing with the null brush.
-// - Monochrome bitmaps hold black and white pixels only. A monochrome
+// - Monochrome bitmaps hold black and white pixels as far as bit transfers
+//   and DIB writes go (other drawing paints its colours as given). A monochrome
 //   source drawn on a colour destination gives the destination DC's text
 //   colour for black and its back colour for white; a colour source drawn
 //   on a monochrome destination gives white where the pixel equals the
