@@ -39,14 +39,18 @@
 #include "framework/core/VHandleStream.h"
 #include "framework/files/VMemResFile.h"
 #include "framework/graphics/VPictData.h"
+#include "framework/graphics/VPictureRecorder.h"
 #include "framework/intl/IntlTables.h"
 #include "framework/intl/UcvtBuilder.h"
 #include "framework/util/Dates.h"
 #include "framework/util/NumberFormats.h"
+#include "platform/native/NativeBlt.h"
+#include "platform/native/NativeDib.h"
 #include "platform/native/NativeMetafile.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbPackBits.h"
 #include "platform/toolbox/TbResources.h"
 #include "server/PseudoStateSaver.h"
 #include "server/RequestDispatcher.h"
@@ -779,6 +783,73 @@ void ConnectionSeeds()
 
 } // namespace
 
+// Bit transfers: DIBs of every depth as the layer writes them (with its
+// own colour tables), PackBits rows as the toolbox packs them, and a
+// metafile as the picture recorder writes it.
+void BitTransferSeeds()
+{
+    NativeBitmapRef bitmap = NativeBitmapCreate(9, 5);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 9; ++x)
+            NativeBitmapSetPixel(bitmap, x, y, 0xFF000000u | uint32_t(x * 28) << 16 | uint32_t(y * 60) << 8 | 0x40);
+    for (uint16_t depth : {1, 4, 8, 16, 24, 32}) {
+        for (int32_t sign : {1, -1}) {
+            std::string info(40 + (depth <= 8 ? 4u << depth : 0u), '\0');
+            info[0] = 40;
+            info[4] = 9;
+            const int32_t height = 5 * sign;
+            for (int i = 0; i < 4; ++i)
+                info[8 + i] = char(uint32_t(height) >> (8 * i));
+            info[12] = 1;
+            info[14] = char(depth);
+            std::string bits(size_t((9 * depth + 31) / 32 * 4) * 5, '\0');
+            const int16_t err = NativeBitmapGetDibBits(bitmap, 0, 5, bits.data(), uint32_t(bits.size()), info.data(),
+                uint32_t(info.size()), nullptr);
+            Check(err == kNativeDibNoError, "DIB bits");
+            std::string seed;
+            const uint32_t infoSize = uint32_t(info.size());
+            for (int shift : {24, 16, 8, 0})
+                seed += char(infoSize >> shift);
+            seed += std::string("\0\0\0\5", 4);   // scans 0 to 5
+            seed += char(0xCC);                      // copy
+            seed += char(4);                         // no stretch
+            seed += info + bits;
+            const std::string name = std::to_string(depth) + (sign > 0 ? "-bottom-up.dib" : "-top-down.dib");
+            Seed("dib", name.c_str(), seed);
+        }
+    }
+    NativeBitmapDelete(bitmap);
+
+    std::string rows;
+    const uint32_t rowSize = 24;
+    rows += char(rowSize >> 8);
+    rows += char(rowSize);
+    for (int r = 0; r < 4; ++r) {
+        std::string row(rowSize, char(0xAA));
+        for (uint32_t i = 0; i < rowSize; i += uint32_t(r + 2))
+            row[i] = char(i * 13 + r);
+        std::string packed(TbPackBitsBound(rowSize), '\0');
+        uint32_t written = 0;
+        Check(TbPackBits(reinterpret_cast<const uint8_t*>(row.data()), rowSize,
+                  reinterpret_cast<uint8_t*>(packed.data()), uint32_t(packed.size()), &written) == kTbNoErr,
+            "packing a row");
+        rows += packed.substr(0, written);
+    }
+    Seed("packbits", "rows", rows);
+
+    VPictureRecorder recorder(nullptr, 3, 2, 7, 4, true);
+    recorder.SetFillColor(0x3366CC);
+    recorder.FillRectXYWH(4, 3, 3, 2);
+    NativeMetafileRef metafile = recorder.EndRecording();
+    Check(metafile != nullptr, "a recorded metafile");
+    if (metafile != nullptr) {
+        std::string bytes(NativeMetafileGetBytes(metafile, nullptr, 0), '\0');
+        NativeMetafileGetBytes(metafile, bytes.data(), uint32_t(bytes.size()));
+        Seed("emfplay", "recorded.emf", bytes);
+        NativeMetafileDelete(metafile);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -799,6 +870,7 @@ int main(int argc, char** argv)
     MemoryResourceFileSeeds();
     PictureSeeds();
     ConnectionSeeds();
+    BitTransferSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -18,6 +18,7 @@ packages=(
     libicu-dev
     libxerces-c-dev
     libpixman-1-dev
+    libpng-dev
     libfreetype-dev
     libfontconfig-dev
     libpng-dev

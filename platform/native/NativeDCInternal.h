@@ -32,6 +32,7 @@ struct NativeObject {
 struct NativeBitmap : NativeObject {
     int32_t width = 0;
     int32_t height = 0;
+    bool monochrome = false;   // every pixel black or white (bit transfers keep it so)
     std::vector<uint32_t> pixels;
 };
 

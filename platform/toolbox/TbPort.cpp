@@ -136,6 +136,17 @@ void TbSectRegion(RgnHandle a, RgnHandle b, RgnHandle destination)
     destination->rects = Intersect(a->rects, b->rects);
 }
 
+bool TbPointInRegion(int16_t h, int16_t v, RgnHandle region)
+{
+    if (region == nullptr)
+        return false;
+    for (const Rect& r : region->rects) {
+        if (h >= r.left && h < r.right && v >= r.top && v < r.bottom)
+            return true;
+    }
+    return false;
+}
+
 bool TbIsEmptyRegion(RgnHandle region)
 {
     return region == nullptr || region->rects.empty();
@@ -242,6 +253,8 @@ void TbOpenPort(GrafPtr port)
     port->txFont = 0;
     port->txFace = 0;
     port->txSize = 0;
+    port->rgbFgColor = RGBColor{0, 0, 0};
+    port->rgbBkColor = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
     gCurrentPort = port;
 }
 

@@ -6,6 +6,8 @@
 // nothing, or answer the empty value).
 #pragma once
 
+#include "platform/toolbox/TbPalette.h"
+
 #include <cstdint>
 
 // QuickDraw-style rectangle (a pixel lies inside when top <= v < bottom and
@@ -40,6 +42,8 @@ void TbCopyRegion(RgnHandle source, RgnHandle destination);
 // destination = a intersected with b; destination may be a or b.
 void TbSectRegion(RgnHandle a, RgnHandle b, RgnHandle destination);
 bool TbIsEmptyRegion(RgnHandle region);
+// Whether the pixel (h, v) lies in the region (false for null).
+bool TbPointInRegion(int16_t h, int16_t v, RgnHandle region);
 // Same set of pixels, whatever the rectangles they were built from.
 bool TbEqualRegion(RgnHandle a, RgnHandle b);
 // The smallest rectangle holding the region; all zero for an empty region.
@@ -67,6 +71,8 @@ struct TbPortRecord {
     int16_t txFont;
     uint8_t txFace;
     int16_t txSize;
+    RGBColor rgbFgColor;   // fore and back colours (TbPortColor.h); black and white when opened
+    RGBColor rgbBkColor;
 };
 using GrafPtr = TbPortRecord*;
 
