@@ -138,13 +138,7 @@ void TbSectRegion(RgnHandle a, RgnHandle b, RgnHandle destination)
 
 bool TbPointInRegion(int16_t h, int16_t v, RgnHandle region)
 {
-    if (region == nullptr)
-        return false;
-    for (const Rect& r : region->rects) {
-        if (h >= r.left && h < r.right && v >= r.top && v < r.bottom)
-            return true;
-    }
-    return false;
+    return TbPointInRegion(Point{v, h}, region);
 }
 
 bool TbIsEmptyRegion(RgnHandle region)

@@ -56,6 +56,7 @@ void TbDiffRegion(RgnHandle a, RgnHandle b, RgnHandle destination);
 // Moves the region by (dh, dv); pixels pushed beyond the 16-bit coordinate
 // range are dropped.
 void TbOffsetRegion(RgnHandle region, int16_t dh, int16_t dv);
+// The same question for a point.
 bool TbPointInRegion(Point point, RgnHandle region);
 // The region's rectangles (non-overlapping, in no particular order): answers
 // their count and copies at most capacity of them to out (null with 0).
