@@ -260,46 +260,34 @@ bool ConvertUTF16ToUTF8(const uint16_t** source, const uint16_t* sourceEnd,
                 out += 3;
             } while (in < stop && *in >= 0x800 && (*in < kHighSurrogateFirst || *in > kHighSurrogateLast));
         } else {
-            // A high surrogate: a run of pairs, each written as four bytes.
-            bool stop = false;
-            do {
-                if (sourceEnd - in < 2) {
-                    stop = true;   // a high surrogate in the last position ends the text
-                    break;
-                }
-                const uint32_t high = in[0];
-                const uint32_t low = in[1];
-                // Only a low surrogate completes the pair; any other unit
-                // stays a character of its own and the high surrogate is
-                // written alone.
-                if (low < kLowSurrogateFirst || low > kLowSurrogateLast) {
-                    if (destinationEnd - out < 3) {
-                        ok = false;
-                        stop = true;
-                        break;
-                    }
-                    out[0] = static_cast<uint8_t>(0xE0 | (high >> 12));
-                    out[1] = static_cast<uint8_t>(0x80 | ((high >> 6) & 0x3F));
-                    out[2] = static_cast<uint8_t>(0x80 | (high & 0x3F));
-                    out += 3;
-                    in += 1;
-                    break;
-                }
-                if (destinationEnd - out < 4) {
+            if (sourceEnd - in < 2)
+                break;   // a high surrogate in the last position ends the text
+            const uint32_t low = in[1];
+            // Only a low surrogate completes the pair; any other unit stays a
+            // character of its own and the high surrogate is written alone.
+            if (low < kLowSurrogateFirst || low > kLowSurrogateLast) {
+                if (destinationEnd - out < 3) {
                     ok = false;
-                    stop = true;
                     break;
                 }
-                const uint32_t c = ((high - kHighSurrogateFirst) << 10) + (low - kLowSurrogateFirst) + 0x10000;
-                out[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
-                out[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
-                out[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-                out[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-                out += 4;
-                in += 2;
-            } while (in < sourceEnd && *in >= kHighSurrogateFirst && *in <= kHighSurrogateLast);
-            if (stop)
+                out[0] = static_cast<uint8_t>(0xE0 | (ch >> 12));
+                out[1] = static_cast<uint8_t>(0x80 | ((ch >> 6) & 0x3F));
+                out[2] = static_cast<uint8_t>(0x80 | (ch & 0x3F));
+                out += 3;
+                in += 1;
+                continue;
+            }
+            if (destinationEnd - out < 4) {
+                ok = false;
                 break;
+            }
+            const uint32_t c = ((ch - kHighSurrogateFirst) << 10) + (low - kLowSurrogateFirst) + 0x10000;
+            out[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
+            out[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+            out[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+            out[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+            out += 4;
+            in += 2;
         }
     }
     *source = in;
