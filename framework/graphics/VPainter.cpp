@@ -286,6 +286,8 @@ void VPainter::DisposeBrush(NativeBrushRef brush)
 void VPainter::FreeRetiredObjects(bool force)
 {
     auto unheld = [&](const void* handle) { return force || !StacksHold(handle); };
+    if (fRetiredPens.empty() && fRetiredBrushes.empty())
+        return;
     FreeObjects(fRetiredPens, unheld, NativePenDelete);
     FreeObjects(fRetiredBrushes, unheld, NativeBrushDelete);
 }

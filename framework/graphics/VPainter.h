@@ -486,6 +486,8 @@ private:
     void EndLine(bool nullBrush);
     void BeginFill(bool nullPen);
     void EndFill(bool nullPen);
+    // Rebuilds the fill brush when it is dirty (BeginFill's first step).
+    void RefreshFillBrush();
     void BeginErase();
     void EndErase();
     template <typename Draw>

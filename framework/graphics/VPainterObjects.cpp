@@ -175,17 +175,23 @@ void VPainter::EndLine(bool nullBrush)
     FreeRetiredObjects(false);
 }
 
+void VPainter::RefreshFillBrush()
+{
+    NativeDCRef dc = fCurrentDC;
+    if (dc == nullptr || fBrushDirty == 0)
+        return;
+    DisposeBrush(std::exchange(fFillBrush, MakeBrush(fFillPattern, fFillColor)));
+    fBrushDirty = 0;
+    if (fGdiMode == kGdiModeFill)
+        NativeDCSetTextColor(dc, fFillColor);
+}
+
 void VPainter::BeginFill(bool nullPen)
 {
     NativeDCRef dc = fCurrentDC;
     if (dc == nullptr)
         return;
-    if (fBrushDirty != 0) {
-        DisposeBrush(std::exchange(fFillBrush, MakeBrush(fFillPattern, fFillColor)));
-        fBrushDirty = 0;
-        if (fGdiMode == kGdiModeFill)
-            NativeDCSetTextColor(dc, fFillColor);
-    }
+    RefreshFillBrush();
     fBrushStack.PushHandle(NativeDCSelectBrush(dc, fFillBrush));
     ApplyMode(kGdiModeFill);
     if (nullPen)

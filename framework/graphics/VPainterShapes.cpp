@@ -141,7 +141,23 @@ void VPainter::DrawBoxShape(int32_t x, int32_t y, int32_t width, int32_t height,
 void VPainter::FrameRect(const VShape& rect) { FrameRectXYWH(rect.X(), rect.Y(), rect.Width(), rect.Height()); }
 void VPainter::FrameRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawBoxShape(x, y, width, height, kShapeFrame, kFigureRect); }
 void VPainter::FillRect(const VShape& rect) { FillRectXYWH(rect.X(), rect.Y(), rect.Width(), rect.Height()); }
-void VPainter::FillRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawBoxShape(x, y, width, height, kShapeFill, kFigureRect); }
+// The fill of a plain rectangle is the most frequent figure: it hands the
+// fill brush to the device context with the call instead of selecting it
+// and the null pen around it (BeginFill/EndFill), drawing the same pixels.
+void VPainter::FillRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    NativeDCRef dc = fCurrentDC;
+    if (dc == nullptr)
+        return;
+    int32_t left, top, right, bottom;
+    MapRect(x, y, width, height, &left, &top, &right, &bottom);
+    RefreshFillBrush();
+    ApplyMode(kGdiModeFill);
+    // A brush that could not be made selects nothing: the DC's own is used.
+    NativeBrushRef brush = fFillBrush != nullptr ? fFillBrush : NativeDCGetBrush(dc);
+    NativeDCFillRectangle(dc, left, top, PlusOne(right), PlusOne(bottom), brush);
+    FreeRetiredObjects(false);
+}
 void VPainter::EraseRect(const VShape& rect) { EraseRectXYWH(rect.X(), rect.Y(), rect.Width(), rect.Height()); }
 void VPainter::EraseRectXYWH(int32_t x, int32_t y, int32_t width, int32_t height) { DrawBoxShape(x, y, width, height, kShapeErase, kFigureRect); }
 void VPainter::FillFrameRect(const VShape& rect) { FillFrameRectXYWH(rect.X(), rect.Y(), rect.Width(), rect.Height()); }

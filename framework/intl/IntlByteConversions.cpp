@@ -4,6 +4,7 @@
 // the given ranges.
 #include "framework/intl/VIntlMgr.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -157,15 +158,27 @@ bool ConvertUTF8ToUTF16(const uint8_t** source, const uint8_t* sourceEnd,
     uint16_t* out = *destination;
     bool ok = true;
     while (in < sourceEnd) {
+        if (*in < 0x80) {
+            // A run of ASCII, one unit per byte, as far as both ranges allow.
+            const int64_t run = std::min<int64_t>(sourceEnd - in, destinationEnd - out);
+            if (run <= 0) {
+                ok = false;
+                break;
+            }
+            const uint8_t* stop = in + run;
+            do
+                *out++ = *in++;
+            while (in < stop && *in < 0x80);
+            continue;
+        }
         const int32_t extra = TrailingBytes(*in);
         if (sourceEnd - in <= extra)
             break;   // a sequence cut by the source's end: stop before it
-        uint32_t ch = 0;
-        for (int32_t i = 0; i <= extra; ++i) {
-            ch += in[i];
-            if (i < extra)
-                ch <<= 6;
-        }
+        // The bytes summed without checking the trail bytes (lenient), as
+        // the reference conversion does; the sum wraps in 32 bits.
+        uint32_t ch = in[0];
+        for (int32_t i = 1; i <= extra; ++i)
+            ch = (ch << 6) + in[i];
         ch -= kOffsetsFromUTF8[extra];
         if (ch <= kMaxBmp) {
             if (out >= destinationEnd) {
@@ -192,52 +205,90 @@ bool ConvertUTF8ToUTF16(const uint8_t** source, const uint8_t* sourceEnd,
     return ok;
 }
 
+// Each character class converts in runs: the loop of a class goes on while
+// the next unit is of the same class and its bytes fit, so mixed text costs
+// one branch per character rather than a chain of them.
 bool ConvertUTF16ToUTF8(const uint16_t** source, const uint16_t* sourceEnd,
     uint8_t** destination, const uint8_t* destinationEnd)
 {
     const uint16_t* in = *source;
     uint8_t* out = *destination;
     bool ok = true;
+    // The characters of width bytes that fit in both ranges from here.
+    const auto fitting = [&](int64_t width) {
+        return std::min<int64_t>(sourceEnd - in, (destinationEnd - out) / width);
+    };
     while (in < sourceEnd) {
-        uint32_t ch = *in;
-        int32_t consumed = 1;
-        if (ch >= kHighSurrogateFirst && ch <= kHighSurrogateLast) {
+        const uint32_t ch = *in;
+        if (ch < 0x80) {
+            const int64_t run = fitting(1);
+            if (run <= 0) {
+                ok = false;
+                break;
+            }
+            const uint16_t* stop = in + run;
+            do
+                *out++ = static_cast<uint8_t>(*in++);
+            while (in < stop && *in < 0x80);
+        } else if (ch < 0x800) {
+            const int64_t run = fitting(2);
+            if (run <= 0) {
+                ok = false;
+                break;
+            }
+            const uint16_t* stop = in + run;
+            do {
+                const uint32_t u = *in++;
+                out[0] = static_cast<uint8_t>(0xC0 | (u >> 6));
+                out[1] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+                out += 2;
+            } while (in < stop && *in >= 0x80 && *in < 0x800);
+        } else if (ch < kHighSurrogateFirst || ch > kHighSurrogateLast) {
+            // Three bytes; a low surrogate without its high one is written
+            // as a character of its own.
+            const int64_t run = fitting(3);
+            if (run <= 0) {
+                ok = false;
+                break;
+            }
+            const uint16_t* stop = in + run;
+            do {
+                const uint32_t u = *in++;
+                out[0] = static_cast<uint8_t>(0xE0 | (u >> 12));
+                out[1] = static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F));
+                out[2] = static_cast<uint8_t>(0x80 | (u & 0x3F));
+                out += 3;
+            } while (in < stop && *in >= 0x800 && (*in < kHighSurrogateFirst || *in > kHighSurrogateLast));
+        } else {
             if (sourceEnd - in < 2)
                 break;   // a high surrogate in the last position ends the text
             const uint32_t low = in[1];
             // Only a low surrogate completes the pair; any other unit stays a
             // character of its own and the high surrogate is written alone.
-            if (low >= kLowSurrogateFirst && low <= kLowSurrogateLast) {
-                ch = ((ch - kHighSurrogateFirst) << 10) + (low - kLowSurrogateFirst) + 0x10000;
-                consumed = 2;
+            if (low < kLowSurrogateFirst || low > kLowSurrogateLast) {
+                if (destinationEnd - out < 3) {
+                    ok = false;
+                    break;
+                }
+                out[0] = static_cast<uint8_t>(0xE0 | (ch >> 12));
+                out[1] = static_cast<uint8_t>(0x80 | ((ch >> 6) & 0x3F));
+                out[2] = static_cast<uint8_t>(0x80 | (ch & 0x3F));
+                out += 3;
+                in += 1;
+                continue;
             }
+            if (destinationEnd - out < 4) {
+                ok = false;
+                break;
+            }
+            const uint32_t c = ((ch - kHighSurrogateFirst) << 10) + (low - kLowSurrogateFirst) + 0x10000;
+            out[0] = static_cast<uint8_t>(0xF0 | (c >> 18));
+            out[1] = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
+            out[2] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+            out[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+            out += 4;
+            in += 2;
         }
-        int32_t count;
-        uint8_t firstMark;
-        if (ch < 0x80) {
-            count = 1;
-            firstMark = 0x00;
-        } else if (ch < 0x800) {
-            count = 2;
-            firstMark = 0xC0;
-        } else if (ch < 0x10000) {
-            count = 3;
-            firstMark = 0xE0;
-        } else {
-            count = 4;
-            firstMark = 0xF0;
-        }
-        if (destinationEnd - out < count) {
-            ok = false;
-            break;
-        }
-        for (int32_t i = count - 1; i > 0; --i) {
-            out[i] = static_cast<uint8_t>((ch & 0x3F) | 0x80);
-            ch >>= 6;
-        }
-        out[0] = static_cast<uint8_t>(ch | firstMark);
-        out += count;
-        in += consumed;
     }
     *source = in;
     *destination = out;

@@ -59,6 +59,37 @@ bool DecodeSingleByte(const VIntlTable& table, const uint8_t** source, const uin
     return true;
 }
 
+void BuildSingleByteUnits(const VIntlTable& table, uint16_t units[256])
+{
+    for (uint32_t b = 0; b < 256; ++b)
+        units[b] = MappedUnit(UcvtRead16(table.data + kUcvtEntriesOffset + 2 * b), b);
+}
+
+bool DecodeSingleByteRun(const uint16_t units[256], const uint8_t** source, int32_t length,
+    uint16_t** destination, const uint16_t* limit)
+{
+    const int64_t room = limit - *destination;
+    const int32_t count = room < length ? static_cast<int32_t>(room < 0 ? 0 : room) : length;
+    const uint8_t* in = *source;
+    uint16_t* out = *destination;
+    // Eight bytes are read before their eight units are written, so that
+    // the stores (which may alias the bytes) do not hold up the next loads.
+    int32_t i = 0;
+    for (; count - i >= 8; i += 8) {
+        uint8_t bytes[8];
+        std::memcpy(bytes, in + i, sizeof bytes);
+        uint16_t eight[8];
+        for (int32_t k = 0; k < 8; ++k)
+            eight[k] = units[bytes[k]];
+        std::memcpy(out + i, eight, sizeof eight);
+    }
+    for (; i < count; ++i)
+        out[i] = units[in[i]];
+    *source = in + count;
+    *destination = out + count;
+    return count == length;
+}
+
 bool DecodeDoubleByte(const VIntlTable& table, const uint8_t** source, const uint8_t* sourceEnd,
     uint16_t** destination, const uint16_t* limit)
 {

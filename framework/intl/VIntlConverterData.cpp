@@ -167,6 +167,7 @@ VIntlConverterData::VIntlConverterData(const VConverterHost& host,
         fWinLeadFlags = fWinToUnicode.data + kUcvtLeadFlagsOffset;
         fWinTrailFlags = fWinToUnicode.data + kUcvtTrailFlagsOffset;
     }
+    BuildUnits();
 }
 
 VIntlConverterData::~VIntlConverterData()
@@ -251,7 +252,24 @@ int16_t VIntlConverterData::MapConverterFile(const char* path)
         fWinTrailFlags = fWinToUnicode.data + kUcvtTrailFlagsOffset;
     }
     fFile = std::move(file);
+    BuildUnits();
     return 0;
+}
+
+void VIntlConverterData::BuildUnits()
+{
+    if (fFromFile == 0 || fKind != kUcvtKindSingleByte)
+        return;
+    const struct {
+        VIntlTable& table;
+        uint16_t* units;
+    } tables[] = {{fMacToUnicode, fMacUnits}, {fWinToUnicode, fWinUnits}};
+    for (const auto& entry : tables) {
+        if (entry.table.data == nullptr)
+            continue;
+        BuildSingleByteUnits(entry.table, entry.units);
+        entry.table.units = entry.units;
+    }
 }
 
 bool VIntlConverterData::LoadTablesFromResources()

@@ -88,6 +88,8 @@ public:
 private:
     void ClearTables();
     void FreeCopies();
+    // Gives the two to-Unicode tables of a single-byte file their native units.
+    void BuildUnits();
 
     uint8_t fOwnsCopies = 0;
     uint8_t fCreatedById = 0;
@@ -105,6 +107,9 @@ private:
     const uint8_t* fMacTrailFlags = nullptr;
     const uint8_t* fWinLeadFlags = nullptr;
     const uint8_t* fWinTrailFlags = nullptr;
+    // The units of the to-Unicode tables of a single-byte file.
+    uint16_t fMacUnits[256] = {};
+    uint16_t fWinUnits[256] = {};
     std::unique_ptr<NativeMappedFile> fFile;
     VConverterHost fHost;
 };

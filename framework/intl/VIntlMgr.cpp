@@ -307,6 +307,10 @@ bool VIntlMgr::Decode(const VIntlTable& table, const uint8_t** source, uint16_t*
 {
     if (sourceLength <= 0)
         return true;
+    // A single-byte page converts as one run through its native table; the
+    // decoder must be the one the table was built for.
+    if (table.units != nullptr && fDecoder == DecodeSingleByte)
+        return DecodeSingleByteRun(table.units, source, sourceLength, destination, limit);
     const uint8_t* end = *source + sourceLength;
     while (*source < end) {
         if (*destination >= limit)

@@ -19,6 +19,9 @@ int32_t Wrap(int64_t value)
     return int32_t(uint32_t(uint64_t(value)));
 }
 
+// Solid fills at least this wide go to pixman's fill.
+constexpr size_t kWideFill = 64;
+
 bool ValidRop(NativeRop2 rop)
 {
     return int32_t(rop) >= 1 && int32_t(rop) <= 16;
@@ -180,18 +183,58 @@ bool PaintDeviceRegion(NativeDCRef dc, NativeRegionRef region, const NativePaint
         return false;
     if (paint.kind == NativePaintKind::kNone)
         return true;
+    for (const NativeRegionRect& rect : RectsOf(area.get()))
+        PaintDeviceRect(dc, rect, paint, rop);
+    return true;
+}
+
+void PaintDeviceRect(NativeDCRef dc, const NativeRegionRect& rect, const NativePaint& paint, NativeRop2 rop)
+{
+    if (rect.left >= rect.right || rect.top >= rect.bottom)
+        return;
     NativeBitmap* bitmap = dc->bitmap;
-    for (const NativeRegionRect& rect : RectsOf(area.get())) {
-        if (paint.kind == NativePaintKind::kSolid && rop == NativeRop2::kCopyPen) {
-            pixman_fill(bitmap->pixels.data(), bitmap->width, 32, rect.left, rect.top,
-                rect.right - rect.left, rect.bottom - rect.top, NativeColorToPixel(paint.colour));
-            continue;
+    const size_t stride = size_t(bitmap->width);
+    if (paint.kind == NativePaintKind::kSolid && rop == NativeRop2::kCopyPen) {
+        const uint32_t pixel = NativeColorToPixel(paint.colour);
+        const size_t width = size_t(rect.right - rect.left);
+        if (width >= kWideFill) {
+            pixman_fill(bitmap->pixels.data(), bitmap->width, 32, rect.left, rect.top, rect.right - rect.left,
+                rect.bottom - rect.top, pixel);
+            return;
         }
-        for (int32_t y = rect.top; y < rect.bottom; ++y) {
-            for (int32_t x = rect.left; x < rect.right; ++x)
-                PaintPixel(dc, paint, x, y, rop);
+        // Narrow rows are filled in place: a call into pixman for each would
+        // cost more than their pixels.
+        uint32_t* row = bitmap->pixels.data() + size_t(rect.top) * stride + size_t(rect.left);
+        for (int32_t y = rect.top; y < rect.bottom; ++y, row += stride)
+            std::fill_n(row, width, pixel);
+        return;
+    }
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        for (int32_t x = rect.left; x < rect.right; ++x)
+            PaintPixel(dc, paint, x, y, rop);
+    }
+}
+
+bool VisibleRect(NativeDCRef dc, NativeRegionRect* rect)
+{
+    if (dc == nullptr || dc->bitmap == nullptr)
+        return false;
+    NativeRegionRect visible{0, 0, dc->bitmap->width, dc->bitmap->height};
+    if (dc->clip != nullptr) {
+        const int32_t count = NativeRegionGetRects(dc->clip, nullptr, 0);
+        if (count > 1)
+            return false;
+        if (count == 0) {
+            visible = NativeRegionRect{0, 0, 0, 0};
+        } else {
+            const NativeRegionRect clip = NativeRegionBounds(dc->clip);
+            visible.left = std::max(visible.left, clip.left);
+            visible.top = std::max(visible.top, clip.top);
+            visible.right = std::max(visible.left, std::min(visible.right, clip.right));
+            visible.bottom = std::max(visible.top, std::min(visible.bottom, clip.bottom));
         }
     }
+    *rect = visible;
     return true;
 }
 

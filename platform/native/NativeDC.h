@@ -281,6 +281,10 @@ void NativeDCLinePoints(NativeDCRef dc, int32_t x0, int32_t y0, int32_t x1, int3
 
 // --- figures: outlined with the pen, filled with the brush ---
 bool NativeDCRectangle(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// What NativeDCRectangle draws with the null pen and the brush selected
+// (null: the null brush), leaving the DC's selections as they are.
+bool NativeDCFillRectangle(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+    NativeBrushRef brush);
 bool NativeDCEllipse(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
 bool NativeDCRoundRect(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
     int32_t cornerWidth, int32_t cornerHeight);

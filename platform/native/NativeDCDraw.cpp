@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 using namespace nativedc;
 
@@ -347,7 +348,7 @@ bool PenIsNull(NativeDCRef dc)
 
 // The figure's box with its corners in order, one pixel smaller on the
 // right and bottom under the null pen; false beyond the size limit.
-bool FigureBox(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom, Box* box)
+bool FigureBox(bool nullPen, int32_t left, int32_t top, int32_t right, int32_t bottom, Box* box)
 {
     int64_t l = std::min(left, right);
     int64_t r = std::max(left, right);
@@ -355,7 +356,7 @@ bool FigureBox(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t
     int64_t b = std::max(top, bottom);
     if (r - l > kNativeDCMaxFigureSize || b - t > kNativeDCMaxFigureSize)
         return false;
-    if (PenIsNull(dc)) {
+    if (nullPen) {
         r = std::max(l, r - 1);
         b = std::max(t, b - 1);
     }
@@ -413,12 +414,42 @@ bool DrawFigureRegion(NativeDCRef dc, NativeRegionRef whole)
     return PaintLogicalRegion(dc, frame.get(), dc->pen->paint, dc->rop) && done;
 }
 
+// A rectangle without outline whose visible area is one rectangle: its
+// pixels are the box (clamped to the region coordinate limit, as a region
+// of it would be), moved to the device and cut to that area, painted row by
+// row with the paint without building a region. True when the figure is
+// drawn so; false, having drawn nothing, when the case does not apply (a
+// clip of several rectangles, or a visible area so far from the origin that
+// the region path would clamp it): the region path then draws the figure.
+bool FillPlainBox(NativeDCRef dc, const Box& box, const NativePaint& paint)
+{
+    NativeRegionRect visible;
+    if (!VisibleRect(dc, &visible))
+        return false;
+    const int64_t limit = kNativeRegionCoordinateLimit;
+    const int64_t ox = dc->originX;
+    const int64_t oy = dc->originY;
+    const auto outside = [&](int64_t v) { return v < -limit || v > limit; };
+    if (outside(visible.left - ox) || outside(visible.right - ox) || outside(visible.top - oy)
+        || outside(visible.bottom - oy))
+        return false;
+    const auto clamp = [&](int32_t v) { return std::clamp<int64_t>(v, -limit, limit); };
+    NativeRegionRect rect;
+    rect.left = int32_t(std::max<int64_t>(visible.left, clamp(box.left) + ox));
+    rect.top = int32_t(std::max<int64_t>(visible.top, clamp(box.top) + oy));
+    rect.right = int32_t(std::min<int64_t>(visible.right, clamp(box.right) + ox));
+    rect.bottom = int32_t(std::min<int64_t>(visible.bottom, clamp(box.bottom) + oy));
+    if (paint.kind != NativePaintKind::kNone)
+        PaintDeviceRect(dc, rect, paint, dc->rop);
+    return true;
+}
+
 // Draws the figure that figureOf builds (a region) for the box.
 template <typename FigureOf>
 bool DrawBoxFigure(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom, FigureOf&& figureOf)
 {
     Box box;
-    if (dc == nullptr || !FigureBox(dc, left, top, right, bottom, &box))
+    if (dc == nullptr || !FigureBox(PenIsNull(dc), left, top, right, bottom, &box))
         return false;
     RegionPtr figure(figureOf(box));
     return DrawFigureRegion(dc, figure.get());
@@ -475,7 +506,7 @@ bool DrawArcFigure(NativeDCRef dc, ArcKind kind, int32_t left, int32_t top, int3
     if (kind == ArcKind::kArc && PenIsNull(dc))
         return true;
     Box box;
-    if (!FigureBox(dc, left, top, right, bottom, &box))
+    if (!FigureBox(PenIsNull(dc), left, top, right, bottom, &box))
         return false;
     RegionPtr ellipse(NativeRegionCreateEllipse(box.left, box.top, box.right, box.bottom));
     if (ellipse == nullptr)
@@ -579,8 +610,34 @@ void NativeDCLinePoints(NativeDCRef dc, int32_t x0, int32_t y0, int32_t x1, int3
 
 bool NativeDCRectangle(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
+    Box box;
+    if (dc != nullptr && PenIsNull(dc) && FigureBox(true, left, top, right, bottom, &box)
+        && FillPlainBox(dc, box, dc->brush != nullptr ? dc->brush->paint : NativePaint()))
+        return true;
     return DrawBoxFigure(dc, left, top, right, bottom,
         [](const Box& box) { return NativeRegionCreateRect(box.left, box.top, box.right, box.bottom); });
+}
+
+bool NativeDCFillRectangle(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+    NativeBrushRef brush)
+{
+    if (dc == nullptr)
+        return false;
+    Box box;
+    if (FigureBox(true, left, top, right, bottom, &box)
+        && FillPlainBox(dc, box, brush != nullptr ? brush->paint : NativePaint()))
+        return true;
+    // Anything else is drawn as NativeDCRectangle draws it, with the brush
+    // and the null pen standing in the DC's slots for the call. They are put
+    // there without counting references: the selected objects stay held
+    // (even one whose owner deleted it) and return before anything else
+    // can see the slots.
+    NativeBrushRef selectedBrush = std::exchange(dc->brush, brush);
+    NativePenRef selectedPen = std::exchange(dc->pen, NativeStockPen(NativeStockPenKind::kNull));
+    const bool drawn = NativeDCRectangle(dc, left, top, right, bottom);
+    dc->brush = selectedBrush;
+    dc->pen = selectedPen;
+    return drawn;
 }
 
 bool NativeDCEllipse(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom)

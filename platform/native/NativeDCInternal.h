@@ -113,6 +113,14 @@ void GetPointPair(NativeDCRef dc, PointField fieldX, PointField fieldY, int32_t*
 // be visible, mixed with what is there.
 void PaintPixel(NativeDCRef dc, const NativePaint& paint, int32_t deviceX, int32_t deviceY, NativeRop2 rop);
 
+// Paints the rectangle (device pixels, known to be visible; may be empty)
+// with the paint and the mix mode.
+void PaintDeviceRect(NativeDCRef dc, const NativeRegionRect& rect, const NativePaint& paint, NativeRop2 rop);
+// When the visible region is one rectangle (no clip, or a clip of at most
+// one rectangle), true with that rectangle (device pixels, possibly empty)
+// in rect; false when it is not, or there is no DC or bitmap.
+bool VisibleRect(NativeDCRef dc, NativeRegionRect* rect);
+
 // Paints the region (device pixels) with the paint and the mix mode,
 // within the visible region.
 bool PaintDeviceRegion(NativeDCRef dc, NativeRegionRef region, const NativePaint& paint, NativeRop2 rop);

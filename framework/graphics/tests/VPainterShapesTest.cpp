@@ -49,6 +49,86 @@ TEST_F(PainterTest, FillAndFrameRectanglesCoverTheirBox)
     ExpectPreparedSelections();
 }
 
+// A plain rectangle's fill hands the brush to the device context with the
+// call; a rounded rectangle with no corners selects it and takes the region
+// path. Both fill the same pixels, with every pattern and transfer mode,
+// moved by the origin and cut by the bitmap's edges and a clip, and leave
+// the prepared selections in place.
+TEST_F(PainterTest, PlainRectangleFillsMatchCornerlessRoundedOnes)
+{
+    struct Box {
+        int32_t x, y, width, height;
+        const char* what;
+    };
+    const Box boxes[] = {
+        {2, 3, 7, 5, "inside"},
+        {-3, -2, 6, 5, "across the top left"},
+        {12, 8, 9, 9, "across the bottom right"},
+        {0, 0, 16, 12, "the whole bitmap"},
+        {4, 4, 0, 3, "no width"},
+        {30, 2, 4, 4, "off the bitmap"},
+    };
+    struct Look {
+        int16_t pattern;
+        int16_t transfer;
+        const char* what;
+    };
+    const Look looks[] = {
+        {kPatternSolid, kTransferCopy, "solid, copy"},
+        {kPatternSolid, kTransferXor, "solid, xor"},
+        {kPatternGray, kTransferCopy, "gray pattern"},
+        {kPatternLightGray, kTransferOr, "light gray pattern, or"},
+        {kPatternNone, kTransferCopy, "no pattern"},
+    };
+    const struct {
+        int32_t originX, originY;
+        bool clip;
+    } settings[] = {{0, 0, false}, {3, -2, false}, {0, 0, true}, {-4, 1, true}};
+
+    std::unique_ptr<NativeBitmap, void (*)(NativeBitmapRef)> bitmap(NativeBitmapCreate(16, 12), NativeBitmapDelete);
+    ASSERT_NE(bitmap, nullptr);
+    std::unique_ptr<NativeDeviceContext, void (*)(NativeDCRef)> dc(NativeDCCreateForBitmap(bitmap.get()), NativeDCDelete);
+    ASSERT_NE(dc, nullptr);
+    NativeBitmapRef otherBitmap = bitmap.get();
+    NativeDCRef otherDC = dc.get();
+    {
+        VPainter rounded(otherDC, /*prepare=*/true);
+        NativeRegionPtr clip(NativeRegionCreateRect(1, 2, 13, 10));
+        for (const Box& box : boxes) {
+            for (const Look& look : looks) {
+                for (const auto& setting : settings) {
+                    SCOPED_TRACE(testing::Message() << box.what << ", " << look.what << ", origin "
+                                                    << setting.originX << ", " << setting.originY
+                                                    << (setting.clip ? ", clipped" : ""));
+                    Clear(kWhite);
+                    NativeBitmapFill(otherBitmap, NativeColorToPixel(kWhite));
+                    for (NativeDCRef dc : {fDC, otherDC})
+                        ASSERT_TRUE(NativeDCSelectClipRegion(dc, setting.clip ? clip.get() : nullptr));
+                    for (VPainter* painter : {fPainter.get(), &rounded}) {
+                        painter->SetFillColor(kRed);
+                        painter->SetFillPattern(look.pattern);
+                        painter->SetTransferMode(look.transfer);
+                    }
+                    {
+                        VPainterOriginGuard plainOrigin(*fPainter, setting.originX, setting.originY);
+                        VPainterOriginGuard roundedOrigin(rounded, setting.originX, setting.originY);
+                        fPainter->FillRectXYWH(box.x, box.y, box.width, box.height);
+                        rounded.FillRoundRect(VRoundRect(box.x, box.y, box.width, box.height, 0, 0));
+                    }
+                    for (int32_t y = 0; y < 12; ++y) {
+                        for (int32_t x = 0; x < 16; ++x) {
+                            ASSERT_EQ(NativeBitmapGetPixel(fBitmap, x, y), NativeBitmapGetPixel(otherBitmap, x, y))
+                                << "pixel " << x << ", " << y;
+                        }
+                    }
+                    ExpectPreparedSelections();
+                    EXPECT_EQ(NativeDCGetBrush(otherDC), NativeDCGetBrush(fDC));
+                }
+            }
+        }
+    }
+}
+
 TEST_F(PainterTest, EraseAndFillFrameUseBackFillAndLineColours)
 {
     fPainter->SetBackColor(kRed);

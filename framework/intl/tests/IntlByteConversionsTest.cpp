@@ -133,6 +133,8 @@ TEST(Utf8, EncodingCases)
         {"bmp", {'a', 0xE9, 0x20AC}, {'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC}, 3, true, 8},
         {"pair", {0xD83D, 0xDE00}, {0xF0, 0x9F, 0x98, 0x80}, 2, true, 8},
         {"high surrogate last ends the text", {'a', 0xD83D}, {'a'}, 1, true, 8},
+        {"high surrogate last after a pair ends the text", {0xD83D, 0xDE00, 0xD83D}, {0xF0, 0x9F, 0x98, 0x80}, 2,
+            true, 8},
         {"high surrogate before a non-surrogate stays alone", {0xD83D, 'A'},
             {0xED, 0xA0, 0xBD, 'A'}, 2, true, 8},
         {"character that does not fit", {'a', 0x20AC}, {'a'}, 1, false, 3},
@@ -146,5 +148,80 @@ TEST(Utf8, EncodingCases)
         EXPECT_EQ(static_cast<size_t>(s - c.units.data()), c.consumed) << c.what;
         EXPECT_EQ(std::vector<uint8_t>(out.data(), d), c.bytes) << c.what;
         EXPECT_EQ(out[c.room], 0xEE) << c.what;
+    }
+}
+
+// Text that changes character class in runs, converted into every
+// destination size: both directions stop before the first character whose
+// result does not fit whole, never writing past the limit, and answer true
+// only when the whole text went through.
+TEST(Utf8, EveryLimitStopsOnACharacterBoundary)
+{
+    struct Character {
+        std::vector<uint16_t> units;
+        std::vector<uint8_t> bytes;
+    };
+    const Character text[] = {
+        {{'a'}, {'a'}},
+        {{'b'}, {'b'}},
+        {{0xE9}, {0xC3, 0xA9}},
+        {{0x0416}, {0xD0, 0x96}},
+        {{'c'}, {'c'}},
+        {{0x20AC}, {0xE2, 0x82, 0xAC}},
+        {{0x4E2D}, {0xE4, 0xB8, 0xAD}},
+        {{0xD83D, 0xDE00}, {0xF0, 0x9F, 0x98, 0x80}},
+        {{0xD83D, 0xDE01}, {0xF0, 0x9F, 0x98, 0x81}},
+        {{0xDBFF}, {0xED, 0xAF, 0xBF}},   // a high surrogate after a pair, before a non-surrogate
+        {{0x07FF}, {0xDF, 0xBF}},
+        {{0x0800}, {0xE0, 0xA0, 0x80}},
+        {{0xDC00}, {0xED, 0xB0, 0x80}},   // a low surrogate alone
+        {{0xD83D}, {0xED, 0xA0, 0xBD}},   // a high surrogate before a non-surrogate
+        {{'d'}, {'d'}},
+        {{0xFFFF}, {0xEF, 0xBF, 0xBF}},
+        {{0x7F}, {0x7F}},
+    };
+    std::vector<uint16_t> units;
+    std::vector<uint8_t> bytes;
+    for (const Character& c : text) {
+        units.insert(units.end(), c.units.begin(), c.units.end());
+        bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+    }
+
+    for (size_t room = 0; room <= bytes.size(); ++room) {
+        std::vector<uint8_t> expected;
+        size_t consumed = 0;
+        for (const Character& c : text) {
+            if (expected.size() + c.bytes.size() > room)
+                break;
+            expected.insert(expected.end(), c.bytes.begin(), c.bytes.end());
+            consumed += c.units.size();
+        }
+        std::vector<uint8_t> out(room + 1, 0xEE);
+        const uint16_t* s = units.data();
+        uint8_t* d = out.data();
+        const bool ok = ConvertUTF16ToUTF8(&s, units.data() + units.size(), &d, out.data() + room);
+        EXPECT_EQ(ok, consumed == units.size()) << "UTF-8 room " << room;
+        EXPECT_EQ(static_cast<size_t>(s - units.data()), consumed) << "UTF-8 room " << room;
+        EXPECT_EQ(std::vector<uint8_t>(out.data(), d), expected) << "UTF-8 room " << room;
+        EXPECT_EQ(out[room], 0xEE) << "UTF-8 room " << room;
+    }
+
+    for (size_t room = 0; room <= units.size(); ++room) {
+        std::vector<uint16_t> expected;
+        size_t consumed = 0;
+        for (const Character& c : text) {
+            if (expected.size() + c.units.size() > room)
+                break;
+            expected.insert(expected.end(), c.units.begin(), c.units.end());
+            consumed += c.bytes.size();
+        }
+        std::vector<uint16_t> out(room + 1, 0xEEEE);
+        const uint8_t* s = bytes.data();
+        uint16_t* d = out.data();
+        const bool ok = ConvertUTF8ToUTF16(&s, bytes.data() + bytes.size(), &d, out.data() + room);
+        EXPECT_EQ(ok, consumed == bytes.size()) << "UTF-16 room " << room;
+        EXPECT_EQ(static_cast<size_t>(s - bytes.data()), consumed) << "UTF-16 room " << room;
+        EXPECT_EQ(std::vector<uint16_t>(out.data(), d), expected) << "UTF-16 room " << room;
+        EXPECT_EQ(out[room], 0xEEEE) << "UTF-16 room " << room;
     }
 }

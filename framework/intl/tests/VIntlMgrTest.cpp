@@ -218,6 +218,42 @@ TEST_F(ManagerConversions, EveryDoubleByteCodeMatchesItsCodePage)
     }
 }
 
+// A run of bytes of a single-byte page converts through the page's own
+// table of units; one character at a time goes through the page's coder.
+// Both give the same unit for every byte, in either order of the bytes.
+TEST_F(ManagerConversions, RunsOfSingleBytesMatchTheCharacterCoder)
+{
+    std::vector<uint8_t> everyByte(512);
+    for (size_t i = 0; i < 256; ++i) {
+        everyByte[i] = static_cast<uint8_t>(i);
+        everyByte[511 - i] = static_cast<uint8_t>(i);
+    }
+    int32_t pages = 0;
+    for (const ScriptSample& sample : kScriptSamples) {
+        VIntlMgr manager;
+        (void)manager.Init(sample.language);   // set up all the same, tables or not
+        if (manager.IsDoubleByte())
+            continue;
+        ++pages;
+        for (Side side : {Side::kMac, Side::kAnsi}) {
+            SCOPED_TRACE(testing::Message() << SideName(side) << " script " << sample.script);
+            bool ok = false;
+            const std::vector<uint16_t> run = Decode(manager, side, everyByte, &ok);
+            EXPECT_TRUE(ok);
+            ASSERT_EQ(run.size(), everyByte.size());
+            for (size_t i = 0; i < everyByte.size(); ++i) {
+                const uint8_t* s = &everyByte[i];
+                uint16_t unit = 0;
+                uint16_t* d = &unit;
+                ASSERT_TRUE(side == Side::kMac ? manager.MacCharToUnicode(&s, &d, &unit + 1)
+                                               : manager.AnsiCharToUnicode(&s, &d, &unit + 1));
+                EXPECT_EQ(run[i], unit) << "byte 0x" << std::hex << int32_t(everyByte[i]);
+            }
+        }
+    }
+    EXPECT_GT(pages, 0);
+}
+
 TEST_F(ManagerConversions, LengthZeroConvertsNothing)
 {
     VIntlMgr manager;

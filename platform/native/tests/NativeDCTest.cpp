@@ -509,6 +509,139 @@ TEST_F(NativeDCTest, ClipRegionsLimitEveryDrawing)
     EXPECT_EQ(NativeDCGetClipRegion(fDC, copy.get()), 0);
 }
 
+// Rectangles without outline whose visible area is one rectangle are
+// filled row by row; any other visible area goes through regions. A second
+// DC whose clip adds two pixels far off the bitmap has the same visible
+// pixels but takes the region path: both must paint alike, for boxes inside,
+// across each edge, reversed, empty, at the coordinate limit, under every
+// kind of clip, origin, paint and mix. The fill with a brush handed over
+// (NativeDCFillRectangle) paints the same on either path and leaves the
+// selected pen and brush in place.
+TEST(NativeDCPlainFill, RowFillsMatchTheRegionPath)
+{
+    constexpr int32_t kLimit = kNativeRegionCoordinateLimit;
+    struct Box {
+        int32_t left, top, right, bottom;
+        int32_t originX, originY;
+        const char* what;
+    };
+    const Box boxes[] = {
+        {2, 3, 9, 8, 0, 0, "inside"},
+        {-4, -2, 5, 6, 0, 0, "across the top left"},
+        {10, 6, 30, 20, 0, 0, "across the bottom right"},
+        {9, 8, 2, 3, 0, 0, "corners reversed"},
+        {5, 5, 5, 9, 0, 0, "no width"},
+        {5, 5, 6, 6, 0, 0, "one pixel less than one pixel"},
+        {-(1 << 19), -(1 << 19), 1 << 19, 1 << 19, 0, 0, "the whole bitmap and far beyond"},
+        {2, 3, 9, 8, 3, -2, "moved by the origin"},
+        {-6, -6, 2, 2, 5, 5, "moved onto the bitmap"},
+        {-kLimit - 3, 0, -kLimit + 6, 5, kLimit, 0, "cut at the coordinate limit"},
+        {kLimit - 4, 0, kLimit + 10, 5, -kLimit + 8, 0, "beyond the coordinate limit"},
+        {0, 0, 8, 8, INT32_MIN, 0, "origin far off"},
+    };
+    struct Clip {
+        bool set;
+        NativeRegionRect rect;   // empty: the empty clip
+        const char* what;
+    };
+    const Clip clips[] = {
+        {false, {}, "no clip"},
+        {true, {1, 1, 12, 9}, "clip inside"},
+        {true, {-3, 4, 7, 40}, "clip across the edges"},
+        {true, {20, 20, 30, 30}, "clip off the bitmap"},
+        {true, {0, 0, 0, 0}, "empty clip"},
+    };
+    const uint8_t rows[8] = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
+    using BrushPtr = std::unique_ptr<NativeBrush, void (*)(NativeBrushRef)>;
+    struct Paint {
+        BrushPtr brush;
+        NativeRop2 rop;
+        const char* what;
+    };
+    const Paint paints[] = {
+        {BrushPtr(NativeBrushCreateSolid(kRed), NativeBrushDelete), NativeRop2::kCopyPen, "solid, copy"},
+        {BrushPtr(NativeBrushCreateSolid(kBlue), NativeBrushDelete), NativeRop2::kXorPen, "solid, xor"},
+        {BrushPtr(NativeBrushCreateHatch(NativeHatch::kCross, kBlack), NativeBrushDelete), NativeRop2::kCopyPen,
+            "hatch"},
+        {BrushPtr(NativeBrushCreatePattern(rows), NativeBrushDelete), NativeRop2::kNotXorPen, "pattern, not xor"},
+        {BrushPtr(NativeStockBrush(NativeStockBrushKind::kNull), NativeBrushDelete), NativeRop2::kCopyPen,
+            "null brush"},
+    };
+
+    // A 16 x 12 bitmap with a grey gradient (so that the mixes show) and a DC.
+    struct Surface {
+        NativeBitmapRef bitmap = NativeBitmapCreate(16, 12);
+        NativeDCRef dc = nullptr;
+        Surface()
+        {
+            for (int32_t y = 0; y < 12; ++y) {
+                for (int32_t x = 0; x < 16; ++x)
+                    NativeBitmapSetPixel(bitmap, x, y, NativeColorToPixel(NativeColor(0x0F0F0F * ((x + y) % 16))));
+            }
+            dc = NativeDCCreateForBitmap(bitmap);
+            NativeDCSelectPen(dc, NativeStockPen(NativeStockPenKind::kNull));
+            NativeDCSetTextColor(dc, kRed);
+            NativeDCSetBackColor(dc, kBlue);
+        }
+        ~Surface()
+        {
+            NativeDCDelete(dc);
+            NativeBitmapDelete(bitmap);
+        }
+        std::vector<uint32_t> Pixels() const
+        {
+            std::vector<uint32_t> out;
+            for (int32_t y = 0; y < 12; ++y) {
+                for (int32_t x = 0; x < 16; ++x)
+                    out.push_back(NativeBitmapGetPixel(bitmap, x, y));
+            }
+            return out;
+        }
+    };
+
+    for (const Box& box : boxes) {
+        for (const Clip& clip : clips) {
+            for (const Paint& paint : paints) {
+                SCOPED_TRACE(testing::Message() << box.what << ", " << clip.what << ", " << paint.what);
+                Surface rows, regions, handedRows, handedRegions;
+                for (Surface* surface : {&rows, &regions, &handedRows, &handedRegions}) {
+                    NativeDCSelectBrush(surface->dc, paint.brush.get());
+                    NativeDCSetRop2(surface->dc, paint.rop);
+                    NativeDCSetViewportOrigin(surface->dc, box.originX, box.originY, nullptr, nullptr);
+                }
+                NativeRegionPtr visible(clip.set ? NativeRegionCreateRect(clip.rect.left, clip.rect.top,
+                                                       clip.rect.right, clip.rect.bottom)
+                                                 : NativeRegionCreateRect(0, 0, 16, 12));
+                if (clip.set) {
+                    ASSERT_TRUE(NativeDCSelectClipRegion(rows.dc, visible.get()));
+                    ASSERT_TRUE(NativeDCSelectClipRegion(handedRows.dc, visible.get()));
+                }
+                NativeRegionPtr far(NativeRegionCreateFromRects(
+                    std::vector<NativeRegionRect>{{-100, -100, -99, -99}, {-90, -90, -89, -89}}.data(), 2));
+                ASSERT_TRUE(NativeRegionCombine(far.get(), far.get(), visible.get(), NativeRegionMode::kOr));
+                ASSERT_GT(NativeRegionGetRects(far.get(), nullptr, 0), 1);
+                ASSERT_TRUE(NativeDCSelectClipRegion(regions.dc, far.get()));
+                ASSERT_TRUE(NativeDCSelectClipRegion(handedRegions.dc, far.get()));
+
+                const bool drawnInRows = NativeDCRectangle(rows.dc, box.left, box.top, box.right, box.bottom);
+                const bool drawnByRegions = NativeDCRectangle(regions.dc, box.left, box.top, box.right, box.bottom);
+                EXPECT_EQ(drawnInRows, drawnByRegions);
+                EXPECT_EQ(rows.Pixels(), regions.Pixels());
+
+                for (Surface* handed : {&handedRows, &handedRegions}) {
+                    NativeDCSelectPen(handed->dc, NativeStockPen(NativeStockPenKind::kBlack));
+                    NativeDCSelectBrush(handed->dc, NativeStockBrush(NativeStockBrushKind::kWhite));
+                    EXPECT_EQ(NativeDCFillRectangle(handed->dc, box.left, box.top, box.right, box.bottom, paint.brush.get()),
+                        drawnInRows);
+                    EXPECT_EQ(handed->Pixels(), rows.Pixels());
+                    EXPECT_EQ(NativeDCGetPen(handed->dc), NativeStockPen(NativeStockPenKind::kBlack));
+                    EXPECT_EQ(NativeDCGetBrush(handed->dc), NativeStockBrush(NativeStockBrushKind::kWhite));
+                }
+            }
+        }
+    }
+}
+
 TEST_F(NativeDCTest, CombiningWithoutClipStartsFromTheBitmap)
 {
     NativeRegionPtr rect(NativeRegionCreateRect(-5, -5, 3, 2));
