@@ -9,10 +9,14 @@
 //     values): the array's Sort against std::sort of UTF-16 copies ordered by
 //     ICU's u_strcasecmp.
 //   BM_SortLongs: the long array's Sort against std::sort.
+//   BM_IndexedListIndexOf: finding objects by pointer in an indexed list
+//     (VIndexedList::IndexOf) against std::unordered_map from the object
+//     to its index; 1,000 lookups of stored objects per iteration.
 // Each sort starts from the same unsorted copy, made outside the timing.
 #include "benchmarks/BenchSupport.h"
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VArrayString.h"
+#include "framework/core/VIndexedList.h"
 #include "framework/core/VText.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +27,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -188,6 +193,68 @@ void BM_SortLongs_Peer(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
+// --- looking objects up by pointer ---
+
+constexpr int32_t kLookups = 1000;
+
+std::vector<std::unique_ptr<VObject>> ObjectsOf(int32_t count)
+{
+    std::vector<std::unique_ptr<VObject>> objects;
+    objects.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        objects.push_back(std::make_unique<VObject>());
+    return objects;
+}
+
+// Which objects are looked up (the same for both sides).
+std::vector<int32_t> LookupPositions(int32_t count)
+{
+    std::mt19937 random(kLongSeed);
+    std::vector<int32_t> positions(static_cast<size_t>(kLookups));
+    for (int32_t& position : positions)
+        position = int32_t(random() % uint32_t(count));
+    return positions;
+}
+
+void BM_IndexedListIndexOf_Ours(benchmark::State& state)
+{
+    const int32_t count = int32_t(state.range(0));
+    std::vector<std::unique_ptr<VObject>> objects = ObjectsOf(count);
+    const std::vector<int32_t> positions = LookupPositions(count);
+    VIndexedList list(count);
+    for (int32_t i = 0; i < count; ++i)
+        list.SetAt(objects[size_t(i)].get(), i + 1);
+    for (auto _ : state) {
+        for (int32_t position : positions) {
+            if (list.IndexOf(objects[size_t(position)].get()) != position + 1) {
+                state.SkipWithError("an object was not found at its index");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
+}
+
+void BM_IndexedListIndexOf_Peer(benchmark::State& state)
+{
+    const int32_t count = int32_t(state.range(0));
+    std::vector<std::unique_ptr<VObject>> objects = ObjectsOf(count);
+    const std::vector<int32_t> positions = LookupPositions(count);
+    std::unordered_map<const VObject*, int32_t> map;
+    for (int32_t i = 0; i < count; ++i)
+        map.emplace(objects[size_t(i)].get(), i + 1);
+    for (auto _ : state) {
+        for (int32_t position : positions) {
+            auto at = map.find(objects[size_t(position)].get());
+            if (at == map.end() || at->second != position + 1) {
+                state.SkipWithError("an object was not found at its index");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
+}
+
 void ScalingSizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -195,10 +262,7 @@ void ScalingSizes(benchmark::internal::Benchmark* b)
 
 } // namespace
 
-// The array grows its block by one element per append, copying it each time:
-// a million appends take minutes, so that size runs once.
-BENCHMARK(BM_AppendStrings_Ours)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AppendStrings_Ours)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_AppendStrings_Ours)->Apply(ScalingSizes);
 BENCHMARK(BM_AppendStrings_Peer)->Apply(ScalingSizes);
 BENCHMARK(BM_SortStrings_Ours)->Apply(ScalingSizes);
 BENCHMARK(BM_SortStrings_Peer)->Apply(ScalingSizes);
@@ -206,3 +270,5 @@ BENCHMARK(BM_SortStringsFewValues_Ours)->Arg(20000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_SortStringsFewValues_Peer)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortLongs_Ours)->Apply(ScalingSizes);
 BENCHMARK(BM_SortLongs_Peer)->Apply(ScalingSizes);
+BENCHMARK(BM_IndexedListIndexOf_Ours)->Apply(ScalingSizes);
+BENCHMARK(BM_IndexedListIndexOf_Peer)->Apply(ScalingSizes);

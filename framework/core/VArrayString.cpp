@@ -1,10 +1,15 @@
 #include "framework/core/VArrayString.h"
 
+#include "framework/core/ArraySortOrder.h"
+#include "framework/core/StringConversions.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
+#include "framework/core/VStringCompare.h"
 #include "framework/core/ValueTextForms.h"
 
 #include <memory>
+#include <new>
+#include <vector>
 
 std::unique_ptr<VString> NewOwnedStringCopy(const VString& source)
 {
@@ -126,6 +131,82 @@ int32_t VArrayString::CompareElements(int32_t a, int32_t b) const
     // stands in for it.
     int32_t c = x->CompareText(*y, 0);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+namespace {
+
+// A text as the sort compares it: its UTF-16 units (followed by a zero
+// unit), or a rank below every text for an empty element (-2) and a null
+// string (-1).
+struct TextKey {
+    const UniChar* units;
+    int32_t length;
+};
+
+constexpr int32_t kEmptyElementRank = -2;
+constexpr int32_t kNullStringRank = -1;
+constexpr UniChar kNoUnits[1] = {0};
+
+int32_t CompareTextKeys(const TextKey& a, const TextKey& b)
+{
+    if (a.length < 0 || b.length < 0) {
+        int32_t rankA = a.length < 0 ? a.length : 0;
+        int32_t rankB = b.length < 0 ? b.length : 0;
+        return rankA == rankB ? 0 : (rankA < rankB ? -1 : 1);
+    }
+    return CompareUnits(a.units, a.length, b.units, b.length, 0);
+}
+
+} // namespace
+
+bool VArrayString::SortOrder(bool descending, int32_t* order) const
+{
+    int32_t count = GetCount();
+    std::vector<TextKey> keys;
+    std::vector<const VString*> locked;
+    // Converted texts, each followed by a zero unit; the keys point into
+    // them once every text is in.
+    std::vector<UniChar> converted;
+    std::vector<size_t> convertedAt;
+    try {
+        keys.resize(size_t(count));
+        for (int32_t i = 0; i < count; ++i) {
+            const auto* element = static_cast<const VString*>(PointerAt(i + 1));
+            TextKey& key = keys[size_t(i)];
+            if (element == nullptr || element->IsNull(-1)) {
+                key = TextKey{kNoUnits, element == nullptr ? kEmptyElementRank : kNullStringRank};
+                continue;
+            }
+            int32_t length = element->GetLength();
+            if (length <= 0) {
+                key = TextKey{kNoUnits, 0};
+            } else if (element->IsUnicode()) {
+                locked.push_back(element);
+                key = TextKey{static_cast<const UniChar*>(element->LockChars()), length};
+            } else {
+                UniTextView view(*element, /*copy=*/false);
+                convertedAt.push_back(converted.size());
+                converted.insert(converted.end(), view.Units(), view.Units() + view.Length());
+                converted.push_back(0);
+                // Found again below by its place among the converted texts.
+                key = TextKey{nullptr, view.Length()};
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        for (const VString* element : locked)
+            element->UnlockChars();
+        return false;
+    }
+    size_t next = 0;
+    for (TextKey& key : keys) {
+        if (key.units == nullptr)
+            key.units = converted.data() + convertedAt[next++];
+    }
+    bool done = array_sort::OrderByKeys<TextKey>(count, descending ? -1 : 1, order,
+        [&keys](int32_t i) { return keys[size_t(i)]; }, CompareTextKeys);
+    for (const VString* element : locked)
+        element->UnlockChars();
+    return done;
 }
 
 int32_t VArrayString::CompareTo(const VValueSingle& other, int32_t options, int32_t index) const
