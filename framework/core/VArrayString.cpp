@@ -159,54 +159,40 @@ int32_t CompareTextKeys(const TextKey& a, const TextKey& b)
 
 } // namespace
 
+// Every text is copied once, side by side into one buffer, so that the
+// comparisons read packed memory rather than one block per string.
 bool VArrayString::SortOrder(bool descending, int32_t* order) const
 {
     int32_t count = GetCount();
+    // The texts, each followed by a zero unit, and where each one starts
+    // (the buffer may still move while it fills).
+    std::vector<UniChar> units;
+    std::vector<size_t> starts;
     std::vector<TextKey> keys;
-    std::vector<const VString*> locked;
-    // Converted texts, each followed by a zero unit; the keys point into
-    // them once every text is in.
-    std::vector<UniChar> converted;
-    std::vector<size_t> convertedAt;
     try {
+        starts.resize(size_t(count));
         keys.resize(size_t(count));
         for (int32_t i = 0; i < count; ++i) {
             const auto* element = static_cast<const VString*>(PointerAt(i + 1));
-            TextKey& key = keys[size_t(i)];
             if (element == nullptr || element->IsNull(-1)) {
-                key = TextKey{kNoUnits, element == nullptr ? kEmptyElementRank : kNullStringRank};
+                keys[size_t(i)] = TextKey{kNoUnits, element == nullptr ? kEmptyElementRank : kNullStringRank};
                 continue;
             }
-            int32_t length = element->GetLength();
-            if (length <= 0) {
-                key = TextKey{kNoUnits, 0};
-            } else if (element->IsUnicode()) {
-                locked.push_back(element);
-                key = TextKey{static_cast<const UniChar*>(element->LockChars()), length};
-            } else {
-                UniTextView view(*element, /*copy=*/false);
-                convertedAt.push_back(converted.size());
-                converted.insert(converted.end(), view.Units(), view.Units() + view.Length());
-                converted.push_back(0);
-                // Found again below by its place among the converted texts.
-                key = TextKey{nullptr, view.Length()};
-            }
+            UniTextView view(*element, /*copy=*/false);
+            starts[size_t(i)] = units.size();
+            keys[size_t(i)].length = view.Length();
+            units.insert(units.end(), view.Units(), view.Units() + view.Length());
+            units.push_back(0);
         }
     } catch (const std::bad_alloc&) {
-        for (const VString* element : locked)
-            element->UnlockChars();
         return false;
     }
-    size_t next = 0;
-    for (TextKey& key : keys) {
-        if (key.units == nullptr)
-            key.units = converted.data() + convertedAt[next++];
+    for (int32_t i = 0; i < count; ++i) {
+        if (keys[size_t(i)].length >= 0)
+            keys[size_t(i)].units = units.data() + starts[size_t(i)];
     }
-    bool done = array_sort::OrderByKeys<TextKey>(count, descending ? -1 : 1, order,
+    return array_sort::OrderByKeys<TextKey>(count, descending ? -1 : 1, order,
         [&keys](int32_t i) { return keys[size_t(i)]; }, CompareTextKeys);
-    for (const VString* element : locked)
-        element->UnlockChars();
-    return done;
 }
 
 int32_t VArrayString::CompareTo(const VValueSingle& other, int32_t options, int32_t index) const

@@ -48,8 +48,8 @@ public:
     void GetText(VString& out, const VValueSingle* format = nullptr, int32_t index = -1) const override;
 
 protected:
-    // Orders the texts read once each (UTF-16 strings in place, locked for
-    // the sort; others converted), compared as CompareElements does.
+    // Orders the texts copied once each as UTF-16, compared as
+    // CompareElements does.
     bool SortOrder(bool descending, int32_t* order) const override;
 
 private:
