@@ -94,6 +94,26 @@ TEST_F(TbMemoryTest, GrowingStepByStepKeepsExactSizesAndRarelyMoves)
     TbDisposeHandle(h);
 }
 
+// The spare room a growing block keeps lies after its bytes: a locked block
+// grows into it where it is, and fails (as it was) beyond it.
+TEST_F(TbMemoryTest, ALockedBlockGrowsOnlyIntoItsSpareRoom)
+{
+    Handle h = TbNewHandle(1000);
+    TbSetHandleSize(h, 1001);
+    ASSERT_EQ(TbMemError(), kTbNoErr);
+    TbLockHandle(h);
+    char* before = *h;
+    TbSetHandleSize(h, 1400);
+    EXPECT_EQ(TbMemError(), kTbNoErr);
+    EXPECT_EQ(TbGetHandleSize(h), 1400);
+    EXPECT_EQ(*h, before);
+    TbSetHandleSize(h, 1 << 20);
+    EXPECT_EQ(TbMemError(), kTbMemFullErr);
+    EXPECT_EQ(TbGetHandleSize(h), 1400);
+    EXPECT_EQ(*h, before);
+    TbDisposeHandle(h);
+}
+
 TEST_F(TbMemoryTest, LockedBlockDoesNotMoveAndFailedGrowLeavesItAsItWas)
 {
     Handle h = TbNewHandle(8);
