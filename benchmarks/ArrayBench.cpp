@@ -53,14 +53,35 @@ std::vector<std::unique_ptr<VText>> TextsOf(const std::vector<std::u16string>& w
 
 // --- appending ---
 
+// Each side fills its container once before the timing: the copies the
+// appends make come from the C heap, whose speed depends on what was freed
+// before (the other side's run, or only the setup's scattered blocks), so
+// both start from a heap in the state their own appends leave.
+std::unique_ptr<VArrayString> AppendAll(const std::vector<std::unique_ptr<VText>>& texts)
+{
+    auto array = std::make_unique<VArrayString>();
+    for (const std::unique_ptr<VText>& text : texts)
+        array->AppendString(*text, /*synchronized=*/false);
+    return array;
+}
+
+using StringVector = std::vector<std::unique_ptr<VString>>;
+
+std::unique_ptr<StringVector> PushAll(const std::vector<std::unique_ptr<VText>>& texts)
+{
+    auto vector = std::make_unique<StringVector>();
+    for (const std::unique_ptr<VText>& text : texts)
+        vector->emplace_back(NewOwnedStringCopy(*text));
+    return vector;
+}
+
 void BM_AppendStrings_Ours(benchmark::State& state)
 {
     const int32_t count = int32_t(state.range(0));
     std::vector<std::unique_ptr<VText>> texts = TextsOf(bench::RandomWords(count, kWordSeed));
+    AppendAll(texts).reset();
     for (auto _ : state) {
-        auto array = std::make_unique<VArrayString>();
-        for (int32_t i = 0; i < count; ++i)
-            array->AppendString(*texts[size_t(i)], /*synchronized=*/false);
+        std::unique_ptr<VArrayString> array = AppendAll(texts);
         if (array->GetCount() != count)
             state.SkipWithError("the array did not take every string");
         state.PauseTiming();
@@ -74,10 +95,9 @@ void BM_AppendStrings_Peer(benchmark::State& state)
 {
     const int32_t count = int32_t(state.range(0));
     std::vector<std::unique_ptr<VText>> texts = TextsOf(bench::RandomWords(count, kWordSeed));
+    PushAll(texts).reset();
     for (auto _ : state) {
-        auto vector = std::make_unique<std::vector<std::unique_ptr<VString>>>();
-        for (int32_t i = 0; i < count; ++i)
-            vector->emplace_back(NewOwnedStringCopy(*texts[size_t(i)]));
+        std::unique_ptr<StringVector> vector = PushAll(texts);
         benchmark::DoNotOptimize(vector->data());
         state.PauseTiming();
         vector.reset();
@@ -224,6 +244,9 @@ void BM_IndexedListIndexOf_Ours(benchmark::State& state)
     VIndexedList list(count);
     for (int32_t i = 0; i < count; ++i)
         list.SetAt(objects[size_t(i)].get(), i + 1);
+    // The first search makes the list's object table, as the peer's map is
+    // made before the timing.
+    (void)list.IndexOf(objects[0].get());
     for (auto _ : state) {
         for (int32_t position : positions) {
             if (list.IndexOf(objects[size_t(position)].get()) != position + 1) {
