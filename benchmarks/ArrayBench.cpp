@@ -9,10 +9,14 @@
 //     values): the array's Sort against std::sort of UTF-16 copies ordered by
 //     ICU's u_strcasecmp.
 //   BM_SortLongs: the long array's Sort against std::sort.
+//   BM_IndexedListIndexOf: finding objects by pointer in an indexed list
+//     (VIndexedList::IndexOf) against std::unordered_map from the object
+//     to its index; 1,000 lookups of stored objects per iteration.
 // Each sort starts from the same unsorted copy, made outside the timing.
 #include "benchmarks/BenchSupport.h"
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VArrayString.h"
+#include "framework/core/VIndexedList.h"
 #include "framework/core/VText.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +27,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -48,14 +53,35 @@ std::vector<std::unique_ptr<VText>> TextsOf(const std::vector<std::u16string>& w
 
 // --- appending ---
 
+// Each side fills its container once before the timing: the copies the
+// appends make come from the C heap, whose speed depends on what was freed
+// before (the other side's run, or only the setup's scattered blocks), so
+// both start from a heap in the state their own appends leave.
+std::unique_ptr<VArrayString> AppendAll(const std::vector<std::unique_ptr<VText>>& texts)
+{
+    auto array = std::make_unique<VArrayString>();
+    for (const std::unique_ptr<VText>& text : texts)
+        array->AppendString(*text, /*synchronized=*/false);
+    return array;
+}
+
+using StringVector = std::vector<std::unique_ptr<VString>>;
+
+std::unique_ptr<StringVector> PushAll(const std::vector<std::unique_ptr<VText>>& texts)
+{
+    auto vector = std::make_unique<StringVector>();
+    for (const std::unique_ptr<VText>& text : texts)
+        vector->emplace_back(NewOwnedStringCopy(*text));
+    return vector;
+}
+
 void BM_AppendStrings_Ours(benchmark::State& state)
 {
     const int32_t count = int32_t(state.range(0));
     std::vector<std::unique_ptr<VText>> texts = TextsOf(bench::RandomWords(count, kWordSeed));
+    AppendAll(texts).reset();
     for (auto _ : state) {
-        auto array = std::make_unique<VArrayString>();
-        for (int32_t i = 0; i < count; ++i)
-            array->AppendString(*texts[size_t(i)], /*synchronized=*/false);
+        std::unique_ptr<VArrayString> array = AppendAll(texts);
         if (array->GetCount() != count)
             state.SkipWithError("the array did not take every string");
         state.PauseTiming();
@@ -69,10 +95,9 @@ void BM_AppendStrings_Peer(benchmark::State& state)
 {
     const int32_t count = int32_t(state.range(0));
     std::vector<std::unique_ptr<VText>> texts = TextsOf(bench::RandomWords(count, kWordSeed));
+    PushAll(texts).reset();
     for (auto _ : state) {
-        auto vector = std::make_unique<std::vector<std::unique_ptr<VString>>>();
-        for (int32_t i = 0; i < count; ++i)
-            vector->emplace_back(NewOwnedStringCopy(*texts[size_t(i)]));
+        std::unique_ptr<StringVector> vector = PushAll(texts);
         benchmark::DoNotOptimize(vector->data());
         state.PauseTiming();
         vector.reset();
@@ -188,6 +213,71 @@ void BM_SortLongs_Peer(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
+// --- looking objects up by pointer ---
+
+constexpr int32_t kLookups = 1000;
+
+std::vector<std::unique_ptr<VObject>> ObjectsOf(int32_t count)
+{
+    std::vector<std::unique_ptr<VObject>> objects;
+    objects.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        objects.push_back(std::make_unique<VObject>());
+    return objects;
+}
+
+// Which objects are looked up (the same for both sides).
+std::vector<int32_t> LookupPositions(int32_t count)
+{
+    std::mt19937 random(kLongSeed);
+    std::vector<int32_t> positions(static_cast<size_t>(kLookups));
+    for (int32_t& position : positions)
+        position = int32_t(random() % uint32_t(count));
+    return positions;
+}
+
+void BM_IndexedListIndexOf_Ours(benchmark::State& state)
+{
+    const int32_t count = int32_t(state.range(0));
+    std::vector<std::unique_ptr<VObject>> objects = ObjectsOf(count);
+    const std::vector<int32_t> positions = LookupPositions(count);
+    VIndexedList list(count);
+    for (int32_t i = 0; i < count; ++i)
+        list.SetAt(objects[size_t(i)].get(), i + 1);
+    // The first search makes the list's object table, as the peer's map is
+    // made before the timing.
+    (void)list.IndexOf(objects[0].get());
+    for (auto _ : state) {
+        for (int32_t position : positions) {
+            if (list.IndexOf(objects[size_t(position)].get()) != position + 1) {
+                state.SkipWithError("an object was not found at its index");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
+}
+
+void BM_IndexedListIndexOf_Peer(benchmark::State& state)
+{
+    const int32_t count = int32_t(state.range(0));
+    std::vector<std::unique_ptr<VObject>> objects = ObjectsOf(count);
+    const std::vector<int32_t> positions = LookupPositions(count);
+    std::unordered_map<const VObject*, int32_t> map;
+    for (int32_t i = 0; i < count; ++i)
+        map.emplace(objects[size_t(i)].get(), i + 1);
+    for (auto _ : state) {
+        for (int32_t position : positions) {
+            auto at = map.find(objects[size_t(position)].get());
+            if (at == map.end() || at->second != position + 1) {
+                state.SkipWithError("an object was not found at its index");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
+}
+
 void ScalingSizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -195,10 +285,7 @@ void ScalingSizes(benchmark::internal::Benchmark* b)
 
 } // namespace
 
-// The array grows its block by one element per append, copying it each time:
-// a million appends take minutes, so that size runs once.
-BENCHMARK(BM_AppendStrings_Ours)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AppendStrings_Ours)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_AppendStrings_Ours)->Apply(ScalingSizes);
 BENCHMARK(BM_AppendStrings_Peer)->Apply(ScalingSizes);
 BENCHMARK(BM_SortStrings_Ours)->Apply(ScalingSizes);
 BENCHMARK(BM_SortStrings_Peer)->Apply(ScalingSizes);
@@ -206,3 +293,5 @@ BENCHMARK(BM_SortStringsFewValues_Ours)->Arg(20000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_SortStringsFewValues_Peer)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortLongs_Ours)->Apply(ScalingSizes);
 BENCHMARK(BM_SortLongs_Peer)->Apply(ScalingSizes);
+BENCHMARK(BM_IndexedListIndexOf_Ours)->Apply(ScalingSizes);
+BENCHMARK(BM_IndexedListIndexOf_Peer)->Apply(ScalingSizes);

@@ -1,5 +1,6 @@
 #include "framework/core/VArrayDate.h"
 
+#include "framework/core/ArraySortOrder.h"
 #include "framework/core/VDate.h"
 #include "framework/core/VString.h"
 #include "framework/core/ValueTextForms.h"
@@ -42,6 +43,19 @@ int32_t VArrayDate::FindValue(const VValueSingle& value, int32_t start, bool for
 int32_t VArrayDate::CompareElements(int32_t a, int32_t b) const
 {
     return VDateInMem::CompareDates(Element(a), Element(b));
+}
+
+// A date's key orders as CompareDates does: the signed year above the
+// month and the day, each shifted to be unsigned.
+bool VArrayDate::SortOrder(bool descending, int32_t* order) const
+{
+    auto keyOf = [this](int32_t i) {
+        VDateRecord d = DateAt(i + 1);
+        return int64_t(d.year) * 65536 * 65536 + int64_t(uint16_t(d.month ^ 0x8000)) * 65536
+            + int64_t(uint16_t(d.day ^ 0x8000));
+    };
+    auto compare = [](int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); };
+    return array_sort::OrderByKeys<int64_t>(GetCount(), descending ? -1 : 1, order, keyOf, compare);
 }
 
 int32_t VArrayDate::CompareTo(const VValueSingle& other, int32_t, int32_t index) const

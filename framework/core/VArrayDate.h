@@ -22,6 +22,9 @@ public:
     void CopyToSingle(VValueSingle& target, int32_t index = -1) const override;
     void GetText(VString& out, const VValueSingle* format = nullptr, int32_t index = -1) const override;
 
+protected:
+    bool SortOrder(bool descending, int32_t* order) const override;
+
 private:
     VArrayDate(const VArrayDate& source);
 

@@ -1,5 +1,6 @@
 #include "framework/core/VArrayNumber.h"
 
+#include "framework/core/ArraySortOrder.h"
 #include "framework/core/NumberConversion.h"
 #include "framework/core/VArrayBoolean.h"
 #include "framework/core/VArrayHour.h"
@@ -199,6 +200,13 @@ template <typename T, typename Traits>
 int32_t VArrayNumber<T, Traits>::CompareElements(int32_t a, int32_t b) const
 {
     return Order(Element(a), Element(b));
+}
+
+template <typename T, typename Traits>
+bool VArrayNumber<T, Traits>::SortOrder(bool descending, int32_t* order) const
+{
+    return array_sort::OrderByKeys<T>(GetCount(), descending ? -1 : 1, order,
+        [this](int32_t i) { return Element(i + 1); }, Order<T>);
 }
 
 template <typename T, typename Traits>

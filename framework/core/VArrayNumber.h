@@ -44,6 +44,8 @@ protected:
     explicit VArrayNumber(int32_t count);
     VArrayNumber(const VArrayNumber& source);
 
+    bool SortOrder(bool descending, int32_t* order) const override;
+
 private:
     // The element at an index, or zero when the index addresses nothing.
     T Element(int32_t index) const;

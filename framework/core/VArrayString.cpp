@@ -1,10 +1,15 @@
 #include "framework/core/VArrayString.h"
 
+#include "framework/core/ArraySortOrder.h"
+#include "framework/core/StringConversions.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
+#include "framework/core/VStringCompare.h"
 #include "framework/core/ValueTextForms.h"
 
 #include <memory>
+#include <new>
+#include <vector>
 
 std::unique_ptr<VString> NewOwnedStringCopy(const VString& source)
 {
@@ -126,6 +131,68 @@ int32_t VArrayString::CompareElements(int32_t a, int32_t b) const
     // stands in for it.
     int32_t c = x->CompareText(*y, 0);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+namespace {
+
+// A text as the sort compares it: its UTF-16 units (followed by a zero
+// unit), or a rank below every text for an empty element (-2) and a null
+// string (-1).
+struct TextKey {
+    const UniChar* units;
+    int32_t length;
+};
+
+constexpr int32_t kEmptyElementRank = -2;
+constexpr int32_t kNullStringRank = -1;
+constexpr UniChar kNoUnits[1] = {0};
+
+int32_t CompareTextKeys(const TextKey& a, const TextKey& b)
+{
+    if (a.length < 0 || b.length < 0) {
+        int32_t rankA = a.length < 0 ? a.length : 0;
+        int32_t rankB = b.length < 0 ? b.length : 0;
+        return rankA == rankB ? 0 : (rankA < rankB ? -1 : 1);
+    }
+    return CompareUnits(a.units, a.length, b.units, b.length, 0);
+}
+
+} // namespace
+
+// Every text is copied once, side by side into one buffer, so that the
+// comparisons read packed memory rather than one block per string.
+bool VArrayString::SortOrder(bool descending, int32_t* order) const
+{
+    int32_t count = GetCount();
+    // The texts, each followed by a zero unit, and where each one starts
+    // (the buffer may still move while it fills).
+    std::vector<UniChar> units;
+    std::vector<size_t> starts;
+    std::vector<TextKey> keys;
+    try {
+        starts.resize(size_t(count));
+        keys.resize(size_t(count));
+        for (int32_t i = 0; i < count; ++i) {
+            const auto* element = static_cast<const VString*>(PointerAt(i + 1));
+            if (element == nullptr || element->IsNull(-1)) {
+                keys[size_t(i)] = TextKey{kNoUnits, element == nullptr ? kEmptyElementRank : kNullStringRank};
+                continue;
+            }
+            UniTextView view(*element, /*copy=*/false);
+            starts[size_t(i)] = units.size();
+            keys[size_t(i)].length = view.Length();
+            units.insert(units.end(), view.Units(), view.Units() + view.Length());
+            units.push_back(0);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (keys[size_t(i)].length >= 0)
+            keys[size_t(i)].units = units.data() + starts[size_t(i)];
+    }
+    return array_sort::OrderByKeys<TextKey>(count, descending ? -1 : 1, order,
+        [&keys](int32_t i) { return keys[size_t(i)]; }, CompareTextKeys);
 }
 
 int32_t VArrayString::CompareTo(const VValueSingle& other, int32_t options, int32_t index) const

@@ -47,6 +47,11 @@ public:
     void CopyToSingle(VValueSingle& target, int32_t index = -1) const override;
     void GetText(VString& out, const VValueSingle* format = nullptr, int32_t index = -1) const override;
 
+protected:
+    // Orders the texts copied once each as UTF-16, compared as
+    // CompareElements does.
+    bool SortOrder(bool descending, int32_t* order) const override;
+
 private:
     VArrayString(const VArrayString& source);
 

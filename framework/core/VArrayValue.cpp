@@ -1,5 +1,6 @@
 #include "framework/core/VArrayValue.h"
 
+#include "framework/core/ArraySortOrder.h"
 #include "framework/core/VArrayString.h"
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VMemoryMgr.h"
@@ -7,6 +8,7 @@
 #include "framework/files/VResourceFile.h"
 #include "framework/core/VStream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -633,9 +635,8 @@ void VArrayValue::SetKeepSorted(bool keepSorted)
         Sort(/*descending=*/false);
 }
 
-// Exchanges two elements (0-based), keeping the order table in step and the
-// current index on the element it designated.
-void VArrayValue::Exchange(int32_t a, int32_t b, int32_t* order)
+// Exchanges two elements (0-based).
+void VArrayValue::Exchange(int32_t a, int32_t b)
 {
     if (a == b)
         return;
@@ -650,73 +651,93 @@ void VArrayValue::Exchange(int32_t a, int32_t b, int32_t* order)
         std::memcpy(bytes + size_t(a) * size, bytes + size_t(b) * size, size);
         std::memcpy(bytes + size_t(b) * size, temp, size);
     }
-    if (order != nullptr) {
-        int32_t o = order[a];
-        order[a] = order[b];
-        order[b] = o;
-    }
-    if (fCurrent == a + 1)
-        fCurrent = b + 1;
-    else if (fCurrent == b + 1)
-        fCurrent = a + 1;
 }
 
-// Iterative quicksort over 0-based ranges with an explicit stack of range
-// bounds: the larger part is pushed, the smaller sorted next, so the stack
-// stays logarithmic.
-void VArrayValue::QuickSort(int32_t factor, int32_t* order)
+bool VArrayValue::SortOrder(bool descending, int32_t* order) const
 {
-    std::vector<int32_t> stack;
-    int32_t low = 0;
-    int32_t high = fCount - 1;
-    for (;;) {
-        if (high > low) {
-            if (high - low + 1 > 5)
-                Exchange(low + (high - low) / 2, high, order);
-            int32_t pivot = high;
-            int32_t left = low;
-            int32_t right = high - 1;
-            for (;;) {
-                while (left < pivot && factor * CompareElements(left + 1, pivot + 1) <= 0)
-                    ++left;
-                while (right > left && factor * CompareElements(right + 1, pivot + 1) >= 0)
-                    --right;
-                if (left >= right)
-                    break;
-                Exchange(left, right, order);
-            }
-            Exchange(left, pivot, order);
-            int32_t leftLow = low;
-            int32_t leftHigh = left - 1;
-            int32_t rightLow = left + 1;
-            int32_t rightHigh = high;
-            if (leftHigh - leftLow > rightHigh - rightLow) {
-                stack.push_back(leftLow);
-                stack.push_back(leftHigh);
-                low = rightLow;
-                high = rightHigh;
-            } else {
-                stack.push_back(rightLow);
-                stack.push_back(rightHigh);
-                low = leftLow;
-                high = leftHigh;
-            }
-            continue;
+    return array_sort::OrderByKeys<int32_t>(fCount, descending ? -1 : 1, order,
+        [](int32_t i) { return i + 1; },
+        [this](int32_t a, int32_t b) { return CompareElements(a, b); });
+}
+
+void VArrayValue::ApplySortOrder(const int32_t* order)
+{
+    if (IsBits()) {
+        Permute(order);
+    } else {
+        size_t size = size_t(fElementSize);
+        size_t bytes = size_t(fCount) * size;
+        std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[bytes]);
+        if (copy == nullptr || Bytes() == nullptr)
+            return;
+        std::memcpy(copy.get(), Bytes(), bytes);
+        unsigned char* data = Bytes();
+        for (int32_t i = 0; i < fCount; ++i)
+            std::memcpy(data + size_t(i) * size, copy.get() + size_t(order[i]) * size, size);
+    }
+    if (fCurrent < 1 || fCurrent > fCount)
+        return;
+    for (int32_t i = 0; i < fCount; ++i) {
+        if (order[i] == fCurrent - 1) {
+            fCurrent = i + 1;
+            return;
         }
-        if (stack.empty())
-            break;
-        high = stack.back();
-        stack.pop_back();
-        low = stack.back();
-        stack.pop_back();
     }
 }
 
+namespace {
+
+// Sorts plain numbers where they lie. Equal numbers cannot be told apart,
+// so only the current element needs following: it goes where a stable sort
+// would put it (after the elements ordered before it and the equal ones
+// that preceded it).
+template <typename N>
+void SortPlainNumbers(N* values, int32_t count, bool descending, int32_t& current)
+{
+    if (current >= 1 && current <= count) {
+        N mine = values[current - 1];
+        int32_t before = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            N v = values[i];
+            if (descending ? v > mine : v < mine)
+                ++before;
+            else if (v == mine && i < current - 1)
+                ++before;
+        }
+        current = before + 1;
+    }
+    if (descending)
+        std::sort(values, values + count, [](N a, N b) { return a > b; });
+    else
+        std::sort(values, values + count);
+}
+
+} // namespace
+
+bool VArrayValue::SortNumbersInPlace(bool descending)
+{
+    int32_t kind = GetElementKind();
+    if (kind != kValueWord && kind != kValueLong && kind != kValueTime)
+        return false;
+    BlockLock lock(fBlock);
+    unsigned char* data = lock.Data();
+    if (data == nullptr)
+        return true;
+    // The block comes from the C heap, aligned for any number.
+    if (kind == kValueWord)
+        SortPlainNumbers(reinterpret_cast<int16_t*>(data), fCount, descending, fCurrent);
+    else
+        SortPlainNumbers(reinterpret_cast<int32_t*>(data), fCount, descending, fCurrent);
+    return true;
+}
+
+// Equal elements keep their order. A lone array of plain numbers is sorted
+// where it lies; otherwise the sort order is found on keys and the array (and
+// every other member of its group) rearranged by it once.
 void VArrayValue::Sort(bool descending)
 {
     if (fCount < 2)
         return;
-    std::unique_ptr<int32_t[]> order;
     if (fGroup != nullptr) {
         int32_t members = fGroup->GetCount();
         for (int32_t i = 1; i <= members; ++i) {
@@ -724,13 +745,13 @@ void VArrayValue::Sort(bool descending)
             if (member != nullptr && member->fCount != fCount)
                 return;
         }
-        order.reset(new (std::nothrow) int32_t[size_t(fCount)]);
-        if (order == nullptr)
-            return;
-        for (int32_t i = 0; i < fCount; ++i)
-            order[size_t(i)] = i;
+    } else if (SortNumbersInPlace(descending)) {
+        return;
     }
-    QuickSort(descending ? -1 : 1, order.get());
+    std::unique_ptr<int32_t[]> order(new (std::nothrow) int32_t[size_t(fCount)]);
+    if (order == nullptr || !SortOrder(descending, order.get()))
+        return;
+    ApplySortOrder(order.get());
     if (fGroup != nullptr) {
         int32_t members = fGroup->GetCount();
         for (int32_t i = 1; i <= members; ++i) {
@@ -743,11 +764,8 @@ void VArrayValue::Sort(bool descending)
 
 void VArrayValue::Reverse()
 {
-    for (int32_t a = 0, b = fCount - 1; a < b; ++a, --b) {
-        int32_t current = fCurrent;
-        Exchange(a, b, nullptr);
-        fCurrent = current;
-    }
+    for (int32_t a = 0, b = fCount - 1; a < b; ++a, --b)
+        Exchange(a, b);
 }
 
 void VArrayValue::Permute(const int32_t* order)

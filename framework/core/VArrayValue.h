@@ -130,6 +130,13 @@ protected:
     // Re-sorts when the keep-sorted flag is set.
     void SortIfKept();
 
+    // Fills order (count entries) with the 0-based positions of the
+    // elements in sorted order (descending reverses CompareElements), equal
+    // elements keeping their present order; false when scratch memory is
+    // refused. This one asks CompareElements; the kinds override it with a
+    // direct comparison of keys read once.
+    virtual bool SortOrder(bool descending, int32_t* order) const;
+
     // --- raw element access (1-based, index already resolved) ---
     bool BitAt(int32_t index) const;
     void SetBitAt(int32_t index, bool value);
@@ -148,8 +155,11 @@ private:
     bool IsBits() const { return fElementSize == 0; }
     uint32_t BlockBytesFor(int32_t elements) const;
     unsigned char* Bytes() const;
-    void Exchange(int32_t a, int32_t b, int32_t* order);
-    void QuickSort(int32_t factor, int32_t* order);
+    void Exchange(int32_t a, int32_t b);
+    // Rearranges by a sort order and moves the current index with its element.
+    void ApplySortOrder(const int32_t* order);
+    // Sorts words, longs or times where they lie; false for other kinds.
+    bool SortNumbersInPlace(bool descending);
     template <typename Store>
     int32_t Append(bool synchronized, Store store);
     template <typename Compare>

@@ -3,6 +3,8 @@
 #include "framework/core/VMemoryMgr.h"
 
 #include <climits>
+#include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,8 +15,20 @@ struct VIndexedList::Node {
     int32_t count;
 };
 
+// For each object stored in the list: its lowest key and how many entries
+// hold it.
+struct VIndexedList::ObjectTable {
+    struct Place {
+        uint32_t lowest;
+        uint32_t entries;
+    };
+    std::unordered_map<const VObject*, Place> places;
+};
+
 namespace {
 
+// Lists smaller than this are searched entry by entry.
+constexpr int32_t kObjectTableThreshold = 64;
 constexpr int32_t kMaxIndex = INT32_MAX;
 constexpr int32_t kEntries = 256;
 
@@ -67,6 +81,56 @@ VIndexedList::VIndexedList(const VIndexedList& other)
 VIndexedList::~VIndexedList()
 {
     RemoveAll(true);
+}
+
+// --- the object table ---
+
+void VIndexedList::NoteStored(const VObject* object, uint32_t key)
+{
+    if (fObjects == nullptr)
+        return;
+    try {
+        auto [at, added] = fObjects->places.try_emplace(object, ObjectTable::Place{key, 1});
+        if (!added) {
+            ++at->second.entries;
+            if (key < at->second.lowest)
+                at->second.lowest = key;
+        }
+    } catch (const std::bad_alloc&) {
+        fObjects.reset();
+    }
+}
+
+void VIndexedList::NoteCleared(const VObject* object, uint32_t key)
+{
+    if (fObjects == nullptr)
+        return;
+    auto at = fObjects->places.find(object);
+    if (at == fObjects->places.end()) {
+        fObjects.reset();
+        return;
+    }
+    if (at->second.entries == 1) {
+        fObjects->places.erase(at);
+    } else if (at->second.lowest == key) {
+        // The next lowest entry of the object is not known: search anew.
+        fObjects.reset();
+    } else {
+        --at->second.entries;
+    }
+}
+
+int32_t VIndexedList::ScanFor(const VObject* object) const
+{
+    uint32_t from = 0;
+    uint32_t key = 0;
+    VObject* found = nullptr;
+    while (FindNext(from, &key, &found)) {
+        if (found == object)
+            return int32_t(key) + 1;
+        from = key + 1;
+    }
+    return 0;
 }
 
 // --- nodes ---
@@ -201,8 +265,11 @@ bool VIndexedList::SetAt(VObject* object, int32_t index)
     if (slot == nullptr) {
         ++node->count;
         ++fCount;
+    } else {
+        NoteCleared(static_cast<VObject*>(slot), key);
     }
     slot = object;
+    NoteStored(object, key);
     return true;
 }
 
@@ -220,6 +287,7 @@ VObject* VIndexedList::ClearEntry(uint32_t key)
     slot = nullptr;
     --node->count;
     --fCount;
+    NoteCleared(old, key);
     PrunePath(key);
     return old;
 }
@@ -265,6 +333,7 @@ void VIndexedList::RemoveAll(bool keepObjects)
         FreeNode(fRoot, fShift, !keepObjects);
     fRoot = nullptr;
     fCount = 0;
+    fObjects.reset();
 }
 
 // --- search ---
@@ -373,15 +442,29 @@ int32_t VIndexedList::IndexOf(const VObject* object) const
 {
     if (object == nullptr)
         return 0;
-    uint32_t from = 0;
-    uint32_t key = 0;
-    VObject* found = nullptr;
-    while (FindNext(from, &key, &found)) {
-        if (found == object)
-            return int32_t(key) + 1;
-        from = key + 1;
+    if (fObjects == nullptr && fCount >= kObjectTableThreshold) {
+        try {
+            auto table = std::make_unique<ObjectTable>();
+            table->places.reserve(size_t(fCount));
+            uint32_t from = 0;
+            uint32_t key = 0;
+            VObject* found = nullptr;
+            while (FindNext(from, &key, &found)) {
+                // Keys come in ascending order: the first one seen is the lowest.
+                auto [at, added] = table->places.try_emplace(found, ObjectTable::Place{key, 1});
+                if (!added)
+                    ++at->second.entries;
+                from = key + 1;
+            }
+            fObjects = std::move(table);
+        } catch (const std::bad_alloc&) {
+            return ScanFor(object);
+        }
     }
-    return 0;
+    if (fObjects == nullptr)
+        return ScanFor(object);
+    auto at = fObjects->places.find(object);
+    return at != fObjects->places.end() ? int32_t(at->second.lowest) + 1 : 0;
 }
 
 // --- moving elements ---
@@ -408,6 +491,8 @@ bool VIndexedList::Rebuild(int32_t shift, int32_t (*move)(int32_t, int32_t, int3
     std::swap(fRoot, fresh.fRoot);
     std::swap(fCount, fresh.fCount);
     std::swap(fShift, fresh.fShift);
+    // Every key changed: the table is made again by the next search.
+    fObjects.reset();
     if (!keepRemoved) {
         for (VObject* gone : removed)
             delete gone;

@@ -4,10 +4,13 @@
 // paths of stored elements exist; a node that becomes empty is freed at
 // once. The list does not own its objects unless asked to delete them.
 // Changes that move elements (gaps, deleted ranges, a new depth) either
-// complete or leave the list as it was.
+// complete or leave the list as it was. A large list answers IndexOf from a
+// table of its objects, made on the first search and kept in step.
 #pragma once
 
 #include "framework/core/VValueMultiple.h"
+
+#include <memory>
 
 class VIndexedList : public VValueMultiple {
 public:
@@ -28,7 +31,7 @@ public:
     // Clears the entry, deleting its object unless keepObject.
     void Remove(int32_t index, bool keepObject);
     void RemoveAll(bool keepObjects);
-    // The 1-based index of the object (by pointer), 0 when absent.
+    // The lowest 1-based index of the object (by pointer), 0 when absent.
     int32_t IndexOf(const VObject* object) const;
 
     int32_t GetCount() const override { return fCount; }
@@ -58,6 +61,7 @@ public:
 
 private:
     struct Node;
+    struct ObjectTable;
 
     static int32_t ShiftFor(int32_t largestIndex);
     static int32_t CapacityFor(int32_t shift);
@@ -74,9 +78,16 @@ private:
     bool Rebuild(int32_t shift, int32_t (*move)(int32_t index, int32_t a, int32_t b), int32_t a,
         int32_t b, bool keepRemoved);
 
+    // The object table follows each stored and cleared entry; it is dropped
+    // when it cannot follow cheaply and made again by the next search.
+    void NoteStored(const VObject* object, uint32_t key);
+    void NoteCleared(const VObject* object, uint32_t key);
+    int32_t ScanFor(const VObject* object) const;
+
     int32_t fShift;
     int32_t fCount;
     Node* fRoot;
+    mutable std::unique_ptr<ObjectTable> fObjects;
 };
 
 class VIndexedIterator : public VObject {

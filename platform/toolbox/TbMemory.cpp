@@ -98,6 +98,19 @@ void* RawAllocate(size_t size)
     return p;
 }
 
+// Resizes an allocation, keeping its bytes (null and the old one kept when
+// it cannot). Not subject to shortage handling: callers fall back to an
+// allocation that is.
+void* RawReallocate(void* p, size_t oldSize, size_t size)
+{
+    if (size > oldSize && !FitsLimit(size - oldSize))
+        return nullptr;
+    void* q = std::realloc(p, size);
+    if (q != nullptr)
+        sHeapUsed = sHeapUsed - oldSize + size;
+    return q;
+}
+
 void RawFree(void* p, size_t size)
 {
     if (p == nullptr)
@@ -302,6 +315,23 @@ void TbSetHandleSize(Handle h, int32_t size)
         return;
     }
     bool shrinking = wanted <= r->capacity;
+    if (!shrinking) {
+        // Growth reserves half as much again, so that a block grown step by
+        // step (an array appended to) is copied a logarithmic number of
+        // times. The size callers see stays exactly what they asked for; when
+        // the spare room does not fit, the exact size is tried below with
+        // the usual shortage handling.
+        size_t roomy = size_t(r->capacity) + r->capacity / 2;
+        if (roomy > wanted && roomy <= size_t(INT32_MAX)) {
+            if (char* data = static_cast<char*>(RawReallocate(r->data, r->capacity, roomy))) {
+                r->data = data;
+                r->size = uint32_t(size);
+                r->capacity = uint32_t(roomy);
+                sMemError = kTbNoErr;
+                return;
+            }
+        }
+    }
     sResizing = r;
     char* data = static_cast<char*>(shrinking ? RawAllocate(wanted) : AllocateWithRetry(wanted));
     sResizing = nullptr;

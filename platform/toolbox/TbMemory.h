@@ -2,7 +2,10 @@
 // purge state, fixed blocks (pointers), and the last memory error.
 // Guarantees: a resize that fails leaves the block exactly as it was; a locked
 // block never moves; locks do not nest (one unlock undoes any number of
-// locks). Before an allocation fails, unlocked purgeable blocks are purged and
+// locks). A block that grows keeps spare room after its bytes (its size stays
+// exactly what was asked for), so that growing it step by step costs
+// amortised constant time; a locked block may grow into that room. Before an
+// allocation fails, unlocked purgeable blocks are purged and
 // the registered memory-shortage handler is asked to free memory, and the
 // allocation is retried while the handler reports progress.
 #pragma once

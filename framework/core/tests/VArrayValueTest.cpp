@@ -1,3 +1,4 @@
+#include "framework/core/VAnsiStr.h"
 #include "framework/core/VArrayBoolean.h"
 #include "framework/core/VArrayDate.h"
 #include "framework/core/VArrayHour.h"
@@ -9,6 +10,7 @@
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VDate.h"
 #include "framework/core/VLong.h"
+#include "framework/core/VMacStr.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VReal.h"
 #include "framework/core/VStr.h"
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -362,6 +366,142 @@ TEST(VArrayValueTest, SortKeepsTheCurrentElementAndSortsLargeArrays)
         for (int32_t i = 1; i <= size; ++i)
             ASSERT_EQ(reals.GetReal(i), expected[size_t(i - 1)]) << "size " << size << " element " << i;
     }
+}
+
+// Every sortable kind, filled with few distinct values so that most keys
+// repeat, and sorted in a group with an array of the original positions:
+// the result must follow the kind's own comparison, and equal elements
+// (which the group makes visible) keep their order.
+TEST(VArrayValueTest, SortsEveryKindByItsComparisonKeepingEqualElementsInOrder)
+{
+    using Filler = std::function<void(VArrayValue&, std::mt19937&, int32_t)>;
+    const char* const texts[] = {"pear", "Pear", "PEAR", "apple", "Äpfel", "zebra", "", "apples", "APPLE"};
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<VArrayValue>()> make;
+        Filler fill;
+    };
+    const Case cases[] = {
+        {"words", [] { return std::make_unique<VArrayWord>(0); },
+            [](VArrayValue& a, std::mt19937& r, int32_t) { a.AppendWord(int16_t(int32_t(r() % 7) - 3), false); }},
+        {"longs", [] { return std::make_unique<VArrayLong>(0); },
+            [](VArrayValue& a, std::mt19937& r, int32_t) {
+                a.AppendLong(r() % 2 == 0 ? int32_t(r() % 5) : (r() % 2 == 0 ? INT32_MIN : INT32_MAX), false);
+            }},
+        {"times", [] { return std::make_unique<VArrayHour>(0); },
+            [](VArrayValue& a, std::mt19937& r, int32_t) { a.AppendTime(int32_t(r() % 4) * 3600, false); }},
+        {"reals", [] { return std::make_unique<VArrayReal>(0); },
+            [](VArrayValue& a, std::mt19937& r, int32_t) {
+                const double values[] = {-1.5, 0.0, -0.0, 2.25, 1e300, -1e-300};
+                a.AppendReal(values[r() % 6], false);
+            }},
+        {"dates", [] { return std::make_unique<VArrayDate>(0); },
+            [](VArrayValue& a, std::mt19937& r, int32_t) {
+                VDateRecord d{int16_t(1 + r() % 2), int16_t(1 + r() % 2), int16_t(r() % 2 == 0 ? 1999 : -4)};
+                a.AppendDate(d, false);
+            }},
+        {"strings of every class", [] { return std::make_unique<VArrayString>(0); },
+            [&texts](VArrayValue& a, std::mt19937& r, int32_t) {
+                const char* text = texts[r() % 9];
+                std::unique_ptr<VString> s;
+                switch (r() % 6) {
+                case 0: s = std::make_unique<VText>(); break;
+                case 1: s = std::make_unique<VAnsiStr<31>>(); break;
+                case 2: s = std::make_unique<VMacStr<31>>(); break;
+                case 3: s = std::make_unique<VStr<31>>(); break;
+                case 4:
+                    a.AppendStringElement(nullptr, false);
+                    return;
+                default:
+                    s = std::make_unique<VText>();
+                    s->SetNull(true);
+                    a.AppendStringElement(s.release(), false);
+                    return;
+                }
+                s->FromAnsiCString(text);
+                a.AppendStringElement(s.release(), false);
+            }},
+    };
+    std::mt19937 random(20240611);   // fixed seed
+    for (const Case& c : cases) {
+        for (int32_t size : {2, 7, 30, 400}) {
+            for (bool descending : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + " size " + std::to_string(size) + (descending ? " down" : " up"));
+                std::unique_ptr<VArrayValue> keys = c.make();
+                VArrayLong positions(0);
+                for (int32_t i = 0; i < size; ++i) {
+                    c.fill(*keys, random, i);
+                    positions.AppendLong(i, false);
+                }
+                ASSERT_EQ(keys->GetCount(), size);
+                positions.SynchronizeWith(keys.get());
+                keys->Sort(descending);
+                int32_t factor = descending ? -1 : 1;
+                std::vector<bool> seen(size_t(size), false);
+                for (int32_t i = 1; i <= size; ++i) {
+                    int32_t position = positions.GetLong(i);
+                    ASSERT_TRUE(position >= 0 && position < size && !seen[size_t(position)]) << "element " << i;
+                    seen[size_t(position)] = true;
+                    if (i == size)
+                        break;
+                    int32_t order = factor * keys->CompareElements(i, i + 1);
+                    ASSERT_LE(order, 0) << "elements " << i << " and " << i + 1;
+                    if (order == 0) {
+                        ASSERT_LT(position, positions.GetLong(i + 1)) << "equal elements " << i << " and " << i + 1;
+                    }
+                }
+                positions.SynchronizeWith(nullptr);
+            }
+        }
+    }
+}
+
+// The current index follows its element; among equal elements it lands
+// where a stable sort puts it, alone (numbers sorted where they lie) as in
+// a group (rearranged by the sort order).
+TEST(VArrayValueTest, SortPutsTheCurrentElementWhereAStableSortDoes)
+{
+    struct Case {
+        bool descending;
+        int32_t current;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {false, 3, 4}, {false, 1, 3}, {false, 5, 5}, {false, 2, 2}, {false, 4, 1},
+        {true, 3, 2}, {true, 1, 1}, {true, 5, 3}, {true, 2, 4}, {true, 4, 5},
+        {false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (bool grouped : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.current) + (c.descending ? " down" : " up") + (grouped ? " grouped" : ""));
+            VArrayLong a(0);
+            FillLongs(a, {5, 3, 5, 1, 5});
+            VArrayLong other(0);
+            FillLongs(other, {0, 0, 0, 0, 0});
+            if (grouped)
+                other.SynchronizeWith(&a);
+            a.SetCurrentIndex(c.current);
+            a.Sort(c.descending);
+            EXPECT_EQ(a.GetCurrentIndex(), c.expected);
+        }
+    }
+}
+
+// Reals without order (NaN) compare equal to everything: the sort does not
+// order them, but it keeps every element and stays inside the array.
+TEST(VArrayValueTest, SortingRealsWithNaNKeepsEveryElement)
+{
+    VArrayReal reals(0);
+    std::mt19937 random(7);
+    for (int32_t i = 0; i < 300; ++i)
+        reals.AppendReal(i % 5 == 0 ? std::nan("") : double(random() % 100), false);
+    reals.Sort(false);
+    reals.Sort(true);
+    ASSERT_EQ(reals.GetCount(), 300);
+    int32_t nans = 0;
+    for (int32_t i = 1; i <= 300; ++i)
+        nans += std::isnan(reals.GetReal(i)) ? 1 : 0;
+    EXPECT_EQ(nans, 60);
 }
 
 TEST(VArrayValueTest, KeepSortedArraysResortAfterStoring)

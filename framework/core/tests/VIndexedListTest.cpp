@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -168,6 +169,62 @@ TEST_F(VIndexedListTest, NextFromPreviousFromAndIndexOf)
     EXPECT_EQ(list.PreviousFrom(&index), nullptr);
     EXPECT_EQ(list.IndexOf(b), 9);
     EXPECT_EQ(list.IndexOf(Make(3)), 0);
+}
+
+// A list large enough to search through its object table answers IndexOf
+// as a scan in key order does (the lowest index of the object) through
+// every kind of change, objects held by several entries included.
+TEST_F(VIndexedListTest, IndexOfFindsTheLowestIndexThroughEveryChange)
+{
+    std::vector<Item*> pool;
+    for (int tag = 0; tag < 300; ++tag)
+        pool.push_back(Make(tag));
+    std::mt19937 random(20240611);   // fixed seed
+    auto list = std::make_unique<VIndexedList>(4000);
+    for (int step = 0; step < 3000; ++step) {
+        int32_t index = int32_t(1 + random() % 4000);
+        switch (random() % 16) {
+        case 0:
+            list->Remove(index, /*keepObject=*/true);
+            break;
+        case 1:
+            if (step % 5 == 0) {
+                ASSERT_TRUE(list->InsertGap(index, int32_t(1 + random() % 3)));
+            }
+            break;
+        case 2:
+            if (step % 5 == 0) {
+                ASSERT_TRUE(list->DeleteRange(index, int32_t(1 + random() % 40), /*keepObjects=*/true));
+            }
+            break;
+        case 3:
+            if (step % 100 == 0)
+                list = std::make_unique<VIndexedList>(*list);
+            break;
+        case 4:
+            if (step % 50 == 0) {
+                ASSERT_TRUE(list->SetMaximum(step % 100 == 0 ? 70000 : 8000));
+            }
+            break;
+        case 5:
+            if (step == 2000)
+                list->RemoveAll(/*keepObjects=*/true);
+            break;
+        default:
+            list->SetAt(pool[random() % pool.size()], index);
+            break;
+        }
+        if (step % 7 != 0 && step < 2900)
+            continue;
+        std::vector<int32_t> lowest(pool.size(), 0);
+        for (auto [at, tag] : Contents(*list)) {
+            if (lowest[size_t(tag)] == 0)
+                lowest[size_t(tag)] = at;
+        }
+        for (size_t tag = 0; tag < pool.size(); ++tag)
+            ASSERT_EQ(list->IndexOf(pool[tag]), lowest[tag]) << "step " << step << " item " << tag;
+    }
+    EXPECT_GT(list->GetCount(), 64) << "the list grew past the size searched entry by entry";
 }
 
 TEST_F(VIndexedListTest, InsertGapMovesTheLaterElementsUp)

@@ -68,6 +68,52 @@ TEST_F(TbMemoryTest, ResizeKeepsContents)
     TbDisposeHandle(h);
 }
 
+// A block grown a little at a time (an array appended to) keeps its exact
+// size and contents at every step, yet moves only now and then: the growth
+// is amortised, not a copy per step.
+TEST_F(TbMemoryTest, GrowingStepByStepKeepsExactSizesAndRarelyMoves)
+{
+    Handle h = TbNewHandle(0);
+    ASSERT_NE(h, nullptr);
+    constexpr int32_t kSteps = 20000;
+    int moves = 0;
+    for (int32_t size = 1; size <= kSteps; ++size) {
+        char* before = *h;
+        TbSetHandleSize(h, size);
+        ASSERT_EQ(TbMemError(), kTbNoErr) << size;
+        ASSERT_EQ(TbGetHandleSize(h), size);
+        (*h)[size - 1] = char(size % 251);
+        moves += *h != before ? 1 : 0;
+    }
+    EXPECT_LT(moves, 100);
+    for (int32_t i = 0; i < kSteps; ++i)
+        ASSERT_EQ((*h)[i], char((i + 1) % 251)) << "byte " << i;
+    TbSetHandleSize(h, 10);
+    EXPECT_EQ(TbGetHandleSize(h), 10);
+    EXPECT_EQ((*h)[9], char(10));
+    TbDisposeHandle(h);
+}
+
+// The spare room a growing block keeps lies after its bytes: a locked block
+// grows into it where it is, and fails (as it was) beyond it.
+TEST_F(TbMemoryTest, ALockedBlockGrowsOnlyIntoItsSpareRoom)
+{
+    Handle h = TbNewHandle(1000);
+    TbSetHandleSize(h, 1001);
+    ASSERT_EQ(TbMemError(), kTbNoErr);
+    TbLockHandle(h);
+    char* before = *h;
+    TbSetHandleSize(h, 1400);
+    EXPECT_EQ(TbMemError(), kTbNoErr);
+    EXPECT_EQ(TbGetHandleSize(h), 1400);
+    EXPECT_EQ(*h, before);
+    TbSetHandleSize(h, 1 << 20);
+    EXPECT_EQ(TbMemError(), kTbMemFullErr);
+    EXPECT_EQ(TbGetHandleSize(h), 1400);
+    EXPECT_EQ(*h, before);
+    TbDisposeHandle(h);
+}
+
 TEST_F(TbMemoryTest, LockedBlockDoesNotMoveAndFailedGrowLeavesItAsItWas)
 {
     Handle h = TbNewHandle(8);
