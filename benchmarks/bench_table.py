@@ -29,6 +29,7 @@ JOBS = {
     "Utf8ToUtf16": "UTF-8 to UTF-16, mixed scripts, 10 MiB of UTF-16",
     "Md5": "MD5 of 100 MB",
     "FillRects": "fill 10,000 rectangles of 1 to 16 pixels",
+    "ProcessSwitch": "switch to each of {0} processes and back (one scheduler step)",
 }
 
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}

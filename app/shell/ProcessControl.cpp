@@ -110,6 +110,12 @@ VKQEvent* GetCurrentProcessEvent()
     return record != nullptr ? record->currentEvent : nullptr;
 }
 
+void* GetProcessDialogRecord(int16_t n)
+{
+    const taskuser* context = GetProcessContext(n);
+    return context != nullptr && !context->ended ? context->currentDialogRecord : nullptr;
+}
+
 bool IsProcessInCallIn(int16_t n)
 {
     const ProcessRecord* record = GetProcessRecord(n);
@@ -299,6 +305,35 @@ int16_t RecomputeDefaultProcess()
     if (front != nullptr && FindWindowIndex(front) != 0)
         SetDefaultProcess(GetWindowProcess(front));
     return sDefaultProcess;
+}
+
+void EnterWindowProcessContext(WindowProcessContextSave* save, void* window)
+{
+    if (save == nullptr)
+        return;
+    save->context = CurrentLanguageContext();
+    save->toolboxError = LastToolboxError;
+    save->process = CurrentProcessNumber();
+    const int16_t n = GetWindowProcess(window);
+    const ProcessRecord* record = InUse(n);
+    if (record == nullptr)
+        return;
+    SetCurrentProcessNumber(n);
+    SetCurrentLanguageContext(record->context.taskContext);
+    LastToolboxError = record->context.toolboxError;
+}
+
+void LeaveWindowProcessContext(const WindowProcessContextSave* save)
+{
+    if (save == nullptr)
+        return;
+    if (ProcessRecord* record = InUse(CurrentProcessNumber())) {
+        record->context.taskContext = CurrentLanguageContext();
+        record->context.toolboxError = LastToolboxError;
+    }
+    SetCurrentProcessNumber(save->process);
+    SetCurrentLanguageContext(save->context);
+    LastToolboxError = save->toolboxError;
 }
 
 // --- between the scheduler's units ---

@@ -11,6 +11,13 @@
 class VKQEvent;
 class taskuser;
 
+// What EnterWindowProcessContext saves for LeaveWindowProcessContext.
+struct WindowProcessContextSave {
+    taskuser* context = nullptr;
+    int16_t toolboxError = 0;
+    int16_t process = 0;
+};
+
 // Answers of GetProcessState.
 constexpr int16_t kProcessStateInvalid = -100;
 constexpr int16_t kProcessStateFree = -1;
@@ -40,6 +47,9 @@ taskuser* GetProcessContext(int16_t n);
 uint32_t GetProcessUniqueId(int16_t n);
 int32_t GetProcessKind(int16_t n);
 VKQEvent* GetCurrentProcessEvent();
+// The current internal-dialog record of process n's context; null for a
+// free slot or an ended context.
+void* GetProcessDialogRecord(int16_t n);
 bool IsProcessInCallIn(int16_t n);
 int16_t GetActiveProcess();
 int16_t GetDefaultProcess(bool recompute);
@@ -70,6 +80,11 @@ void ClearProcessErrors(int16_t n);
 void SetActiveProcess(int16_t n);
 void SetDefaultProcess(int16_t n);
 int16_t RecomputeDefaultProcess();
+// Draws a window in its owner's context: Enter saves the current process
+// and its globals and loads those of the window's process; Leave writes
+// them back to that process and restores the saved ones.
+void EnterWindowProcessContext(WindowProcessContextSave* save, void* window);
+void LeaveWindowProcessContext(const WindowProcessContextSave* save);
 
 // --- between the scheduler's units ---
 void ResetProcessControl();

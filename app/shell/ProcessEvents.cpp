@@ -218,6 +218,27 @@ bool NextProcessEvent(int16_t mask, TbEventRecord* record)
     return CopyCurrentEvent(*process, record);
 }
 
+bool ProcessEventWait(int32_t sleep, int16_t mask, TbEventRecord* record)
+{
+    if (record == nullptr)
+        return false;
+    const int16_t n = CurrentProcessNumber();
+    ProcessRecord* process = GetProcessRecord(n);
+    if (process == nullptr)
+        return WaitProcessEvent(mask, record);
+    VKQEvent::Release(process->currentEvent);
+    process->currentEvent = nullptr;
+    if (sleep > 0) {
+        process->waitingForEvent = true;
+        process->waitMask = EffectiveMask(mask);
+        DelayProcess(n, sleep);
+        YieldToScheduler();
+    } else {
+        process->currentEvent = NextQueuedEvent(n, EffectiveMask(mask), /*remove=*/true);
+    }
+    return CopyCurrentEvent(*process, record);
+}
+
 void FlushProcessEvents()
 {
     ProcessRecord* process = GetProcessRecord(CurrentProcessNumber());
@@ -236,7 +257,7 @@ bool PollToolboxEvent(int32_t sleepTicks)
 {
     TbEventRecord record{};
     BeginTimedSection(2);
-    const bool fetched = FetchSchedulerEvent(&record, sleepTicks);
+    const bool fetched = FetchToolboxEvent(&record, sleepTicks);
     (void)EndTimedSection();
     if (!fetched || record.what == kTbNullEvent)
         return false;

@@ -44,6 +44,9 @@ bool ProcessWaitNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep);
 bool ProcessGetNextEvent(int16_t mask, TbEventRecord* record);
 bool CountedGetNextEvent(int16_t mask, TbEventRecord* record);
 bool NextProcessEvent(int16_t mask, TbEventRecord* record);
+// The wait under the event calls: with a sleep the process waits (delayed
+// that long) for a matching event; without, it takes one if queued.
+bool ProcessEventWait(int32_t sleep, int16_t mask, TbEventRecord* record);
 // Drops the current process's queued mouse, keyboard and activation-change
 // events.
 void FlushProcessEvents();
@@ -56,5 +59,5 @@ bool CanTakeCallIn(int16_t n, bool needEmptyQueue);
 
 // Between the scheduler and this unit: the fetch through the registered
 // event source and the routing through the registered router.
-bool FetchSchedulerEvent(TbEventRecord* event, int32_t sleepTicks);
+bool FetchToolboxEvent(TbEventRecord* event, int32_t sleepTicks);
 int16_t RouteSchedulerEvent(const TbEventRecord& event);

@@ -71,9 +71,13 @@ struct MainFiberCall {
     int32_t words[9] = {};
 };
 
+// The records stay where they are while the table grows: a process may
+// hold its own across a yield.
+using ProcessTable = std::vector<std::unique_ptr<ProcessRecord>>;
+
 struct SchedulerState {
     SchedulerSettings settings;
-    std::vector<std::unique_ptr<ProcessRecord>> table;
+    ProcessTable table;
     int16_t current = 0;
     uint32_t sliceDeadline = 0;
     int32_t sleep = 0;
@@ -462,6 +466,11 @@ int16_t CurrentProcessNumber()
     return sState.current;
 }
 
+void SetCurrentProcessNumber(int16_t n)
+{
+    sState.current = n;
+}
+
 int32_t CheckProcessStackDepth()
 {
     const ProcessRecord* record = Record(sState.current);
@@ -723,7 +732,7 @@ void SetSchedulerEventRouter(SchedulerEventRouter router, void* context)
     sRouterContext = context;
 }
 
-bool FetchSchedulerEvent(TbEventRecord* event, int32_t sleepTicks)
+bool FetchToolboxEvent(TbEventRecord* event, int32_t sleepTicks)
 {
     if (sEventSource.fetch != nullptr)
         return sEventSource.fetch(event, sleepTicks, sEventSource.context);

@@ -77,6 +77,9 @@ struct ProcessRecord {
     bool inMainFiberCall = false;
 };
 
+// The process number of the thread's own fiber, which runs the scheduler.
+constexpr int16_t MainFiber = 0;
+
 // Fiber stack added to every request, as the table's reserve.
 constexpr uint32_t kProcessStackReserveExtra = 0xA000;
 // Ticks an exclusive process keeps the others waiting (unless it has no
@@ -113,6 +116,9 @@ void YieldNow();
 // Ends the running process; does not return inside a process.
 void EndCurrentProcess();
 int16_t CurrentProcessNumber();
+// Between the shell's units: makes n the current process while its globals
+// are loaded on the main fiber (a window drawn in its owner's context).
+void SetCurrentProcessNumber(int16_t n);
 // Bytes of stack left to the running process above its limit; a large
 // number on the main fiber.
 int32_t CheckProcessStackDepth();

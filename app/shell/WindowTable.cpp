@@ -426,3 +426,45 @@ int16_t WindowToolboxKind(ShellWindow window)
 {
     return sSystem.toolboxKind != nullptr ? sSystem.toolboxKind(window, sSystem.context) : 0;
 }
+
+bool IsWindowKind14(ShellWindow window)
+{
+    return window != nullptr && WindowToolboxKind(window) == 14;
+}
+
+bool IsWindowKind19(ShellWindow window)
+{
+    return window != nullptr && WindowToolboxKind(window) == 19;
+}
+
+int32_t GetFrontWindowKind(ShellWindow* window)
+{
+    ShellWindow front = FrontDocumentKindWindow();
+    if (window != nullptr)
+        *window = front;
+    return front != nullptr ? GetWindowKind(front) : kWindowClassDocument;
+}
+
+bool CanActivateWindow(ShellWindow window)
+{
+    if (window == nullptr || sSystem.frontWindow == nullptr || sSystem.nextWindow == nullptr)
+        return window != nullptr;
+    int32_t guard = 0;
+    for (ShellWindow above = sSystem.frontWindow(sSystem.context); above != nullptr && above != window
+         && guard < 100000; above = sSystem.nextWindow(above, sSystem.context), ++guard) {
+        if (IsVisible(above) && FindWindowIndex(above) != 0 && GetWindowKind(above) == kWindowClassModalDialog)
+            return false;
+    }
+    return true;
+}
+
+void HideAndCloseWindow(ShellWindow window)
+{
+    if (window == nullptr)
+        return;
+    if (IsVisible(window))
+        Hide(window);
+    ForgetWindow(window);
+    if (sSystem.dispose != nullptr)
+        sSystem.dispose(window, sSystem.context);
+}

@@ -126,3 +126,11 @@ void DisposeProcessWindows(int16_t n);
 void ForEachProcessWindow(int16_t n, void (*visit)(WindowEntry& entry, void* context), void* context);
 // The toolbox window kind through the window system.
 int16_t WindowToolboxKind(ShellWindow window);
+bool IsWindowKind14(ShellWindow window);
+bool IsWindowKind19(ShellWindow window);
+// The class of the front document-kind window, 1 when there is none.
+int32_t GetFrontWindowKind(ShellWindow* window);
+// False when a visible registered modal dialog lies above the window.
+bool CanActivateWindow(ShellWindow window);
+// Hides and disposes of the window and forgets it.
+void HideAndCloseWindow(ShellWindow window);

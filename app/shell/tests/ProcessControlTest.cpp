@@ -251,3 +251,24 @@ TEST_F(ProcessControlTest, WindowClassesComeFromTheNextKindOrTheDefinition)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProcessControlTest, AWindowIsDrawnInItsOwnersContext)
+{
+    TestWindow& window = fWindows[0];
+    RegisterWindow(0, &window, 2, false);
+    GetProcessRecord(2)->context.toolboxError = -43;
+    LastToolboxError = 5;
+    WindowProcessContextSave save;
+    EnterWindowProcessContext(&save, &window);
+    EXPECT_EQ(CurrentProcessNumber(), 2);
+    EXPECT_EQ(LastToolboxError, -43);
+    LastToolboxError = -108;
+    LeaveWindowProcessContext(&save);
+    EXPECT_EQ(CurrentProcessNumber(), 0);
+    EXPECT_EQ(LastToolboxError, 5);
+    EXPECT_EQ(GetProcessRecord(2)->context.toolboxError, -108) << "what the drawing left goes to its process";
+}
+
+} // namespace
