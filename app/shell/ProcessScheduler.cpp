@@ -283,6 +283,8 @@ void ResetState(const SchedulerSettings& settings)
 
 void InitProcessScheduler(const SchedulerSettings& settings)
 {
+    if (!NativeOnMainFiber())
+        return;
     DisposeSchedulerTables();
     ResetState(settings);
     ResetProcessControl();
@@ -293,6 +295,8 @@ void InitProcessScheduler(const SchedulerSettings& settings)
 
 void DisposeSchedulerTables()
 {
+    if (!NativeOnMainFiber())
+        return;
     for (size_t i = 0; i < sState.table.size(); ++i)
         DisposeProcessFiber(static_cast<int16_t>(i + 1));
     sState.table.clear();
@@ -509,6 +513,13 @@ void DisposeProcessFiber(int16_t n)
     ProcessRecord* record = Record(n);
     if (record == nullptr || record->fiber == nullptr)
         return;
+    if (!NativeOnMainFiber()) {
+        // Fibers are deleted only on the main fiber: it disposes of the
+        // process when it next has control (the running one once it
+        // yields, another at the next step), without resuming it.
+        record->finished = true;
+        return;
+    }
     ForgetProcessInControl(n);
     DisposeProcessWindows(n);
     ReleaseProcessSemaphores(n);
@@ -648,6 +659,10 @@ void RunSchedulerStep(bool pollEvents)
         ProcessRecord* record = Record(i);
         if (record == nullptr || record->fiber == nullptr || !record->inUse || record->inMainFiberCall)
             continue;
+        if (record->finished) {
+            DisposeProcessFiber(i);
+            continue;
+        }
         if (!IsEligible(i, *record, tooLong) || !IsReady(*record))
             continue;
         if (SwitchToProcess(i) > 0)

@@ -316,3 +316,30 @@ TEST_F(ProcessSchedulerTest, TheLowerLayersSeeTheSchedulerThroughItsTable)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProcessSchedulerTest, AProcessDisposedByAnotherIsNeverResumed)
+{
+    static int sVictimRuns;
+    sVictimRuns = 0;
+    ASSERT_EQ(CreateProcessFiber([](void*) {
+        for (;;) {
+            ++sVictimRuns;
+            YieldNow();
+        }
+    }, 1, 0, false), 1);
+    ASSERT_EQ(CreateProcessFiber([](void*) {
+        DisposeProcessFiber(1);
+        DisposeProcessFiber(2);   // itself: it ends at its next yield
+        YieldNow();
+        sTrace.push_back("resumed after its own disposal");
+    }, 1, 0, false), 2);
+    EXPECT_FALSE(IsProcessInUse(2));
+    RunSchedulerStep(false);
+    EXPECT_EQ(sVictimRuns, 1);
+    EXPECT_FALSE(IsProcessInUse(1));
+    EXPECT_TRUE(sTrace.empty());
+}
+
+} // namespace
