@@ -32,6 +32,7 @@ JOBS = {
     "BitCopy": "copy 1024 x 768 32-bit pixels",
     "BitCopyAlpha": "blend 1024 x 768 32-bit pixels, constant alpha",
     "BitCopyStretch": "stretch 1024 x 768 32-bit pixels by 1.5",
+    "ProcessSwitch": "switch to each of {0} processes and back (one scheduler step)",
 }
 
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}

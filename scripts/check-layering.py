@@ -26,14 +26,14 @@ CEILINGS = {
     ("framework/core", "framework/files"): 8,
     ("framework/core", "framework/intl"): 7,
     ("framework/core", "framework/util"): 7,
-    ("framework/files", "framework/core"): 72,
+    ("framework/files", "framework/core"): 77,
     ("framework/files", "framework/intl"): 0,
     ("framework/files", "framework/util"): 5,
     ("framework/intl", "framework/core"): 15,
     ("framework/intl", "framework/files"): 2,
     ("framework/intl", "framework/util"): 0,
-    ("framework/util", "framework/core"): 15,
-    ("framework/util", "framework/files"): 14,
+    ("framework/util", "framework/core"): 18,
+    ("framework/util", "framework/files"): 12,
     ("framework/util", "framework/intl"): 0,
 }
 

@@ -14,6 +14,7 @@ packages=(
     libgtest-dev
     libgmock-dev
     libbenchmark-dev
+    libboost-context-dev
     libssl-dev
     libicu-dev
     libxerces-c-dev

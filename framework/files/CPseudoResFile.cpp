@@ -32,6 +32,7 @@
 #include "framework/files/ServerResourceCache.h"
 #include "framework/files/StructureResourceConversion.h"
 #include "framework/files/VFile.h"
+#include "framework/core/SchedulerHooks.h"
 #include "framework/core/VArrayKinds.h"
 #include "framework/util/AlertHooks.h"
 #include "framework/util/FileHelpers.h"
@@ -903,7 +904,7 @@ int32_t CPseudoResFile::GetResourceSize(uint32_t type, int16_t id)
         if (EntryAt(typeIndex, entryIndex)->size != kPseudoSizeFetching)
             break;
         // Another process is fetching the data; the map may change meanwhile.
-        PseudoYieldNow();
+        SchedulerYieldNow();
     }
     const PseudoResEntry* entry = EntryAt(typeIndex, entryIndex);
     SetPseudoResError(kPseudoErrNone);

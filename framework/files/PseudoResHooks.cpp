@@ -18,9 +18,7 @@ void SetPseudoResHooks(const PseudoResHooks& hooks)
 namespace {
 const HookTableRegistration kPseudoResHooksRegistration("PseudoResHooks",
     [] {
-        return AnyHookSet(
-            sHooks.notifyResListeners, sHooks.yieldNow, sHooks.delayProcess,
-            sHooks.currentProcessNumber);
+        return AnyHookSet(sHooks.notifyResListeners);
     });
 } // namespace
 
@@ -33,18 +31,4 @@ void NotifyResListeners(uint32_t type, int16_t id, int16_t kind)
 {
     if (sHooks.notifyResListeners != nullptr)
         sHooks.notifyResListeners(type, id, kind, sHooks.context);
-}
-
-void PseudoYieldNow()
-{
-    if (sHooks.yieldNow != nullptr)
-        sHooks.yieldNow(sHooks.context);
-}
-
-void PseudoDelayCurrentProcess(int32_t ticks)
-{
-    if (sHooks.delayProcess == nullptr)
-        return;
-    int16_t process = sHooks.currentProcessNumber != nullptr ? sHooks.currentProcessNumber(sHooks.context) : 0;
-    sHooks.delayProcess(process, ticks, sHooks.context);
 }

@@ -5,7 +5,7 @@
 #include "framework/files/PseudoResManager.h"
 
 #include "framework/files/CPseudoResFile.h"
-#include "framework/files/PseudoResHooks.h"
+#include "framework/core/SchedulerHooks.h"
 #include "framework/core/VArrayKinds.h"
 #include "framework/util/FileHelpers.h"
 #include "platform/toolbox/TbFiles.h"
@@ -713,8 +713,8 @@ void PseudoFetchResourceWait(Handle data)
         file->FetchResourceLocked(type, id, &locked, /*includeScrambled=*/true);
         if (!locked)
             return;
-        PseudoDelayCurrentProcess(kFetchRetryTicks);
-        PseudoYieldNow();
+        SchedulerDelayCurrentProcess(kFetchRetryTicks);
+        SchedulerYieldNow();
     }
 }
 

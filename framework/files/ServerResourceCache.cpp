@@ -10,6 +10,7 @@
 
 #include "framework/core/VArrayKinds.h"
 #include "framework/core/ByteSwap.h"
+#include "framework/core/SchedulerHooks.h"
 #include "framework/files/CPseudoCustResFile.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResHooks.h"
@@ -346,7 +347,7 @@ PseudoResEntry* FindSettledEntry(CPseudoResFile* file, uint32_t type, int16_t id
             return nullptr;
         if (entry->size != kPseudoSizeFetching)
             return entry;
-        PseudoYieldNow();
+        SchedulerYieldNow();
     }
 }
 

@@ -6,10 +6,10 @@
 // twice.
 #include "framework/files/VFolder.h"
 
+#include "framework/core/SchedulerHooks.h"
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VArrayString.h"
 #include "framework/files/FileTypeTable.h"
-#include "framework/files/HostRepeatHook.h"
 #include "framework/files/PathText.h"
 #include "framework/files/StandardFolders.h"
 #include "framework/files/VFile.h"
@@ -76,7 +76,7 @@ bool AddFilePaths(const VFolder& folder, bool recursive, VArrayString& list, std
         else if (recursive && full.GetLength() > 0)
             ok = AddFilePaths(VFolder(full), recursive, list, visited);
         delete item;
-        CallHostRepeated(1);
+        SchedulerTakeTurns(1);
     }
     return ok;
 }

@@ -3,10 +3,10 @@
 // between them; the native layer drains the program's other pipes meanwhile.
 #include "framework/files/VProcessLauncher.h"
 
+#include "framework/core/SchedulerHooks.h"
 #include "framework/core/StringConversions.h"
 #include "framework/core/VArrayString.h"
 #include "framework/core/VMemoryMgr.h"
-#include "framework/files/HostRepeatHook.h"
 #include "platform/native/NativeSpawn.h"
 #include "platform/toolbox/HandleLockGuard.h"
 
@@ -283,7 +283,7 @@ bool VProcessLauncher::WriteWhole(const char* bytes, int32_t count)
         if (written < 0)
             return false;
         if (written == 0)
-            CallHostRepeated(-1);
+            SchedulerTakeTurns(-1);
         bytes += written;
         count -= written;
     }
@@ -292,7 +292,7 @@ bool VProcessLauncher::WriteWhole(const char* bytes, int32_t count)
 
 int32_t VProcessLauncher::WriteInput(const void* bytes, int32_t count)
 {
-    CallHostRepeated(-1);
+    SchedulerTakeTurns(-1);
     if (fChild == nullptr || !fChild->HasInput())
         return -1;
     int32_t written = 0;
@@ -304,7 +304,7 @@ int32_t VProcessLauncher::WriteInput(const void* bytes, int32_t count)
                 break;
             written += block;
             if (block == kLaunchInputBlock)
-                CallHostRepeated(-1);
+                SchedulerTakeTurns(-1);
         }
     }
     fChild->CloseInput();
@@ -317,7 +317,7 @@ void VProcessLauncher::BeforeReading()
 
 int32_t VProcessLauncher::ReadStream(int32_t stream, void* buffer, int32_t size)
 {
-    CallHostRepeated(-1);
+    SchedulerTakeTurns(-1);
     if (fChild == nullptr || !fRedirectOutput)
         return -1;
     if (buffer == nullptr || size <= 0)
@@ -330,7 +330,7 @@ int32_t VProcessLauncher::ReadStream(int32_t stream, void* buffer, int32_t size)
         }
         if (count > 0)
             return count;
-        CallHostRepeated(-1);
+        SchedulerTakeTurns(-1);
     }
 }
 
@@ -357,7 +357,7 @@ int32_t VProcessLauncher::GetStatus()
     for (int32_t waited = 0; waited < kStatusWaitMs; waited += kWaitSliceMs) {
         if (fChild->WaitExit(kWaitSliceMs, &code))
             return code;
-        CallHostRepeated(-1);
+        SchedulerTakeTurns(-1);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // release routine (called by the shutdown) unloads and deletes it.
 #include "framework/graphics/PaintingLayer.h"
 
+#include "framework/core/SchedulerHooks.h"
 #include "framework/core/VChainListOf.h"
 #include "framework/util/LookTable.h"
 #include "platform/native/NativeDisplayMetrics.h"
@@ -114,9 +115,12 @@ bool Keeps(int16_t mode)
     return mode == kModeKeep || mode == kModeKeepToo;
 }
 
+// The drawing's owner. An owner of 0 means none, so the scheduler's own
+// fiber (process 0) owns as -1.
 int32_t CurrentProcess()
 {
-    return gWorldHooks.currentProcess != nullptr ? gWorldHooks.currentProcess(gWorldHooks.context) : 1;
+    const int16_t process = SchedulerCurrentProcess();
+    return process != 0 ? process : -1;
 }
 
 void DisposeWorld()
@@ -149,7 +153,7 @@ const HookTableRegistration kVOffscreenWorldHooksRegistration("VOffscreenWorldHo
     [] {
         return AnyHookSet(
             gWorldHooks.newWorld, gWorldHooks.setWorld, gWorldHooks.copyToPort,
-            gWorldHooks.disposeWorld, gWorldHooks.currentProcess, gWorldHooks.modeSetting,
+            gWorldHooks.disposeWorld, gWorldHooks.modeSetting,
             gWorldHooks.windowArea);
     });
 } // namespace

@@ -51,8 +51,8 @@ struct VOffscreenWorldHooks {
     // white, copy mode).
     void (*copyToPort)(void* context, void* world, GrafPtr port, const Rect& rect) = nullptr;
     void (*disposeWorld)(void* context, void* world) = nullptr;
-    // The current process (never 0) and the mode setting.
-    int32_t (*currentProcess)(void* context) = nullptr;
+    // The mode setting. The owner is the current process of the
+    // scheduler's table (framework/core/SchedulerHooks.h).
     int16_t (*modeSetting)(void* context) = nullptr;
     // The current process's window area and port; false without one.
     bool (*windowArea)(void* context, Rect* rect, GrafPtr* port) = nullptr;

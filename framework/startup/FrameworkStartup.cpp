@@ -9,7 +9,6 @@
 #include "framework/core/VSystem.h"
 #include "framework/core/VTip.h"
 #include "framework/files/FileTypeTable.h"
-#include "framework/files/HostRepeatHook.h"
 #include "framework/files/SharedSegment.h"
 #include "framework/files/VMacResFile.h"
 #include "framework/intl/ProgramResourceFile.h"
@@ -129,19 +128,9 @@ uint32_t ExtensionCodeOfNameHook(const VString& name, void*)
     return VSystem::ExtensionCodeOfName(name);
 }
 
-// The file layer's turn for the rest of the program, through the engine
-// bridge while it exists with a host to call.
-void RepeatThroughEngine(int32_t count, void*)
-{
-    if (gEngine != nullptr)
-        gEngine->CallHostRepeated(count);
-}
-
 void CreateEngine(VHostEntryPoint hostEntryPoint)
 {
     Create(sEngine, gEngine, hostEntryPoint);
-    if (hostEntryPoint != nullptr)
-        SetHostRepeatHooks({&RepeatThroughEngine});
 }
 
 // The system object's answers for the file layer, its locale and boolean
@@ -290,7 +279,6 @@ void FrameworkShutdown()
     Release(sClipScrap, gClipScrap);
     Release(sTip, gTip);
     Release(sCursor, gCursor);
-    SetHostRepeatHooks({});
     Release(sEngine, gEngine);
     Release(sSystem, gSystem);
 

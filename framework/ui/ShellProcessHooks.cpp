@@ -4,6 +4,7 @@
 #include "framework/ui/ShellProcessHooks.h"
 
 #include "framework/ui/VKQEventQueue.h"
+#include "framework/core/SchedulerHooks.h"
 #include "platform/toolbox/HookRegistry.h"
 
 namespace {
@@ -25,26 +26,19 @@ void SetShellProcessHooks(const VShellProcessHooks& hooks)
 
 namespace {
 const HookTableRegistration kVShellProcessHooksRegistration("VShellProcessHooks",
-    [] { return AnyHookSet(sHooks.currentProcessNumber, sHooks.processEventQueue, sHooks.postEvent); });
+    [] { return AnyHookSet(sHooks.processEventQueue, sHooks.postEvent); });
 } // namespace
-
-int16_t CurrentProcessNumber()
-{
-    if (sHooks.currentProcessNumber != nullptr)
-        return sHooks.currentProcessNumber(sHooks.context);
-    return kDefaultProcessNumber;
-}
 
 VKQEventQueue* GetProcessEventQueue(int16_t process)
 {
     if (sHooks.processEventQueue != nullptr)
         return sHooks.processEventQueue(process, sHooks.context);
-    return process == kDefaultProcessNumber ? &DefaultQueue() : nullptr;
+    return process == kSchedulerDefaultProcess ? &DefaultQueue() : nullptr;
 }
 
 VKQEventQueue* GetCurrentProcessEventQueue()
 {
-    return GetProcessEventQueue(CurrentProcessNumber());
+    return GetProcessEventQueue(SchedulerCurrentProcess());
 }
 
 bool PostEventToProcess(VKQEvent* event, int16_t process)

@@ -1,9 +1,10 @@
-// What the window framework needs of the application shell's processes: the
-// number of the running process, each process's event queue and the posting
-// of an event to a process. The shell registers its answers at start-up.
-// Until then the program is one process, number 1, with one event queue that
-// this unit owns; other process numbers have no queue, and posting to them
-// does nothing.
+// What the window framework needs of the application shell's processes:
+// each process's event queue and the posting of an event to a process. The
+// running process comes from the scheduler's table
+// (framework/core/SchedulerHooks.h). The shell registers its answers at
+// start-up. Until then the program is one process, kSchedulerDefaultProcess,
+// with one event queue that this unit owns; other process numbers have no
+// queue, and posting to them does nothing.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +12,7 @@
 class VKQEvent;
 class VKQEventQueue;
 
-// The process of a program without the shell's process table.
-constexpr int16_t kDefaultProcessNumber = 1;
-
 struct VShellProcessHooks {
-    int16_t (*currentProcessNumber)(void* context) = nullptr;
     // The queue of a process; null for a free process slot.
     VKQEventQueue* (*processEventQueue)(int16_t process, void* context) = nullptr;
     // Queues the event for the process (the queue takes its own reference);
@@ -27,7 +24,6 @@ struct VShellProcessHooks {
 // An empty table restores the one-process answers.
 void SetShellProcessHooks(const VShellProcessHooks& hooks);
 
-int16_t CurrentProcessNumber();
 // Null for a process without a queue.
 VKQEventQueue* GetProcessEventQueue(int16_t process);
 VKQEventQueue* GetCurrentProcessEventQueue();

@@ -8,6 +8,8 @@
 
 #include "framework/util/MemoryShortageHooks.h"
 
+#include "framework/core/SchedulerHooks.h"
+
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
@@ -601,7 +603,7 @@ int32_t MemoryShortageHandler(int32_t bytesNeeded)
         step(hooks, tally);
     }
 
-    bool schedulerBusy = hooks.isSchedulerBusy != nullptr && hooks.isSchedulerBusy(hooks.context);
+    bool schedulerBusy = SchedulerIsBusy();
     if (alertOnEntry == 1 && !schedulerBusy && tally.Freed() < bytesNeeded
         && gEmergencyReserve != nullptr)
         GiveUpEmergencyReserve(hooks, tally);

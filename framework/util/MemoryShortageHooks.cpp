@@ -26,7 +26,7 @@ const HookTableRegistration kMemoryShortageHooksRegistration("MemoryShortageHook
             sHooks.releasePictureCache, sHooks.releaseIconCache, sHooks.purgePseudoResources,
             sHooks.releaseProgramResources, sHooks.callPluginMemoryCallback, sHooks.releaseWebCacheA,
             sHooks.releaseWebCacheB, sHooks.releaseFormDrawingCaches, sHooks.flushSelectionCaches,
-            sHooks.debuggerReleaseMemory, sHooks.isSchedulerBusy, sHooks.showOutOfMemoryAlert);
+            sHooks.debuggerReleaseMemory, sHooks.showOutOfMemoryAlert);
     });
 } // namespace
 

@@ -2,7 +2,8 @@
 // their release routines, reached through a table that the application shell
 // fills at start-up, and the shell's state that the handler reads and sets
 // (started marker, emergency reserve, memory-was-short flag, minimum amount).
-// An unset routine frees nothing; an unset question answers "no".
+// An unset routine frees nothing; an unset question answers "no". Whether
+// the scheduler is busy comes from its table (framework/core/SchedulerHooks.h).
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
@@ -34,8 +35,6 @@ struct MemoryShortageHooks {
     // The debugger's caches, given the bytes freed so far and the amount
     // wanted; answers the bytes it freed itself.
     int32_t (*debuggerReleaseMemory)(int32_t freedSoFar, int32_t wanted, void* context);
-    // The scheduler's busy flag.
-    bool (*isSchedulerBusy)(void* context);
     // Holds the scheduler on the current process with the active process set
     // to 0, shows the out-of-memory alert (dialog 900) in front of all windows
     // until its button is hit, then restores port, active process and

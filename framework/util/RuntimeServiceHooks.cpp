@@ -2,7 +2,6 @@
 // unset hooks keep their documented defaults.
 #include "framework/util/RuntimeServiceHooks.h"
 
-#include "framework/files/PseudoResHooks.h"
 #include "platform/toolbox/HookRegistry.h"
 
 namespace {
@@ -20,8 +19,7 @@ namespace {
 const HookTableRegistration kRuntimeServiceHooksRegistration("RuntimeServiceHooks",
     [] {
         return AnyHookSet(
-            sHooks.setProcessWaitFlag, sHooks.frontProcess, sHooks.specialProcess, sHooks.processState,
-            sHooks.checkTimeSlice, sHooks.restorePatchedTrap, sHooks.shutdownSchedulerEvents,
+            sHooks.specialProcess, sHooks.restorePatchedTrap, sHooks.shutdownSchedulerEvents,
             sHooks.processTableCount, sHooks.processRecordAt, sHooks.disposeProcessRecord,
             sHooks.disposeProcessTable, sHooks.schedulerFinalCleanup, sHooks.terminateApplication,
             sHooks.modalSectionMarker, sHooks.clearShellModalFlag, sHooks.shellModeByte,
@@ -39,15 +37,4 @@ const HookTableRegistration kRuntimeServiceHooksRegistration("RuntimeServiceHook
 const RuntimeServiceHooks& CurrentRuntimeServiceHooks()
 {
     return sHooks;
-}
-
-int16_t HookCurrentProcess()
-{
-    const PseudoResHooks& pseudo = CurrentPseudoResHooks();
-    return pseudo.currentProcessNumber != nullptr ? pseudo.currentProcessNumber(pseudo.context) : 0;
-}
-
-int16_t HookFrontProcess()
-{
-    return sHooks.frontProcess != nullptr ? sHooks.frontProcess(sHooks.context) : 0;
 }

@@ -4,9 +4,10 @@
 // language runtime (definitions, method names, process contexts), the
 // structure layer's users, the structure synchronisation, the design
 // environment and the debugger. The application shell fills the table at
-// start-up. The current process and the yield come from the pseudo resource
-// layer's hooks (PseudoResHooks.h). Every unset hook has a harmless default,
-// given beside it.
+// start-up. The current and front process, the yield, the time-slice check,
+// wait flags and a process's state come from the scheduler's table
+// (framework/core/SchedulerHooks.h). Every unset hook has a harmless
+// default, given beside it.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
@@ -16,19 +17,8 @@ struct ServerMessage;
 
 struct RuntimeServiceHooks {
     // --- scheduler and shell ---
-    // Registers a 16-bit wake flag for the current process (null removes it):
-    // while it is set and reads non-zero the process is kept waiting.
-    // Unset: nothing.
-    void (*setProcessWaitFlag)(int16_t* flag, void* context);
-    // The front process's number; unset: 0 (no process is front).
-    int16_t (*frontProcess)(void* context);
     // The shell's special process (0 for none); unset: 0.
     int16_t (*specialProcess)(void* context);
-    // Whether the process exists, and then whether it has ended and whether
-    // it carries the scheduler's active mark. Unset: no process exists.
-    bool (*processState)(int16_t process, bool* ended, bool* activeMark, void* context);
-    // Yields when the current time slice is used up. Unset: nothing.
-    void (*checkTimeSlice)(void* context);
     // The tear-down of the process table: the toolbox call the scheduler
     // patched is restored, its event handling shut down, every record of the
     // table disposed (count, record by index from 0, disposal), the table
@@ -117,8 +107,3 @@ struct RuntimeServiceHooks {
 // Replaces the whole table.
 void SetRuntimeServiceHooks(const RuntimeServiceHooks& hooks);
 const RuntimeServiceHooks& CurrentRuntimeServiceHooks();
-
-// The current process's number from the pseudo resource layer's hooks (0 when
-// unset: the scheduler itself).
-int16_t HookCurrentProcess();
-int16_t HookFrontProcess();

@@ -8,6 +8,7 @@
 #include "framework/util/RuntimeServiceHooks.h"
 #include "framework/util/ValueCell.h"
 
+#include "framework/core/SchedulerHooks.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "platform/toolbox/HookRegistry.h"
@@ -156,21 +157,18 @@ void EndProcessModalSection()
         if (gModalSectionCount == 0 && hooks.clearShellModalFlag != nullptr)
             hooks.clearShellModalFlag(hooks.context);
     }
-    if (hooks.checkTimeSlice != nullptr)
-        hooks.checkTimeSlice(hooks.context);
+    SchedulerCheckTimeSlice();
 }
 
 bool IsOtherLiveProcess(int16_t process)
 {
     const RuntimeServiceHooks& hooks = Hooks();
-    if (hooks.processState == nullptr)
-        return false;
     bool ended = true;
     bool active = false;
-    if (!hooks.processState(process, &ended, &active, hooks.context) || ended || !active)
+    if (!SchedulerProcessState(process, &ended, &active) || ended || !active)
         return false;
     int16_t special = hooks.specialProcess != nullptr ? hooks.specialProcess(hooks.context) : 0;
-    return process != HookCurrentProcess() && process != HookFrontProcess()
+    return process != SchedulerCurrentProcess() && process != SchedulerFrontProcess()
         && (special == 0 || process != special);
 }
 
@@ -352,7 +350,7 @@ void ToolboxInitFourSlots(int32_t value)
 
 bool ProcessHasContextFlags()
 {
-    int16_t current = HookCurrentProcess();
+    int16_t current = SchedulerCurrentProcess();
     const RuntimeServiceHooks& hooks = Hooks();
     if (current == 0 || hooks.languageContextFlags == nullptr)
         return false;

@@ -8,8 +8,8 @@
 #include "framework/util/RuntimeServiceHooks.h"
 #include "framework/util/RuntimeServices.h"
 
+#include "framework/core/SchedulerHooks.h"
 #include "framework/files/CPseudoResFile.h"
-#include "framework/files/PseudoResHooks.h"
 #include "framework/files/PseudoResManager.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -214,23 +214,20 @@ ServerMessage MakeServerMessage(uint8_t type, int32_t value, int16_t subKind)
 
 void LockServerMessages()
 {
-    const RuntimeServiceHooks& hooks = Hooks();
-    const bool canYield = CurrentPseudoResHooks().yieldNow != nullptr;
-    int16_t current = HookCurrentProcess();
+    const bool canYield = SchedulerCanYield();
+    int16_t current = SchedulerCurrentProcess();
     bool registered = false;
     // Without a scheduler no other process can run to release the lock, so
     // there is nothing to wait for.
     while (canYield && sLockOwner != 0 && sLockOwner != current) {
-        if (hooks.setProcessWaitFlag != nullptr) {
-            hooks.setProcessWaitFlag(&sLockOwner, hooks.context);
-            registered = true;
-        }
-        PseudoYieldNow();
+        SchedulerSetProcessWaitFlag(&sLockOwner);
+        registered = true;
+        SchedulerYieldNow();
     }
     // The flag would keep this process waiting whenever the lock is held
     // later: it is registered only for this wait.
     if (registered)
-        hooks.setProcessWaitFlag(nullptr, hooks.context);
+        SchedulerSetProcessWaitFlag(nullptr);
     sLockOwner = current;
 }
 
@@ -315,8 +312,8 @@ bool ServerMessagesDispatching()
 
 void ProcessServerMessages()
 {
-    int16_t current = HookCurrentProcess();
-    int16_t front = HookFrontProcess();
+    int16_t current = SchedulerCurrentProcess();
+    int16_t front = SchedulerFrontProcess();
     if (sDispatching || (front != 0 && front != current))
         return;
     // Not a scope guard: the handlers send requests, which may switch

@@ -5,7 +5,7 @@
 
 #include "framework/core/ByteSwap.h"
 #include "framework/files/ByteSwapDescription.h"
-#include "framework/files/PseudoResHooks.h"
+#include "framework/core/SchedulerHooks.h"
 #include "framework/files/PseudoResManager.h"
 #include "net/RequestChannel.h"
 #include "platform/toolbox/TbMemory.h"
@@ -210,11 +210,11 @@ void TwoProcesses::Yield(void* context)
 
 void TwoProcesses::Run()
 {
-    PseudoResHooks saved = CurrentPseudoResHooks();
-    PseudoResHooks hooks = saved;
+    SchedulerHooks saved = CurrentSchedulerHooks();
+    SchedulerHooks hooks = saved;
     hooks.yieldNow = &Yield;
     hooks.context = this;
-    SetPseudoResHooks(hooks);
+    SetSchedulerHooks(hooks);
     SetRequestYieldHooks({&Yield, this});
     sRunning = this;
 
@@ -237,5 +237,5 @@ void TwoProcesses::Run()
 
     sRunning = nullptr;
     SetRequestYieldHooks({});
-    SetPseudoResHooks(saved);
+    SetSchedulerHooks(saved);
 }

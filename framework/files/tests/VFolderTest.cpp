@@ -3,7 +3,7 @@
 #include "FileTestSupport.h"
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VArrayString.h"
-#include "framework/files/HostRepeatHook.h"
+#include "framework/core/SchedulerHooks.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,10 +213,12 @@ TEST_F(VFolderTest, FilePathsFollowLinksButNeverLoop)
     std::string base = std::string(real) + "/";
 
     gHostTurns = 0;
-    SetHostRepeatHooks({[](int32_t count, void*) { gHostTurns += count; }, nullptr});
+    SchedulerHooks turns;
+    turns.checkTimeSlice = [](void*) { ++gHostTurns; };
+    SetSchedulerHooks(turns);
     VFolder top(Text(PathOf("top")));
     Strings paths = Sorted(top.ListFilePaths(/*recursive=*/true, nullptr));
-    SetHostRepeatHooks({});
+    SetSchedulerHooks({});
     Strings expected = {PathOf("top/a"), base + "outside/c", base + "top/sub/b"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(paths, expected);

@@ -6,7 +6,7 @@
 
 #include "FileTestSupport.h"
 #include "framework/core/VArrayString.h"
-#include "framework/files/HostRepeatHook.h"
+#include "framework/core/SchedulerHooks.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -36,18 +36,20 @@ void SetCommand(VProcessLauncher& launcher, const std::string& utf8)
 // Counts the host's turns while it lives.
 class HostTurns {
 public:
-    HostTurns() { SetHostRepeatHooks({Count, &fTurns}); }
-    ~HostTurns() { SetHostRepeatHooks({}); }
+    HostTurns()
+    {
+        SchedulerHooks hooks;
+        hooks.yieldNow = Count;
+        hooks.context = &fTurns;
+        SetSchedulerHooks(hooks);
+    }
+    ~HostTurns() { SetSchedulerHooks({}); }
     HostTurns(const HostTurns&) = delete;
     HostTurns& operator=(const HostTurns&) = delete;
     int Turns() const { return fTurns; }
 
 private:
-    static void Count(int32_t count, void* context)
-    {
-        if (count < 1)
-            ++*static_cast<int*>(context);
-    }
+    static void Count(void* context) { ++*static_cast<int*>(context); }
     int fTurns = 0;
 };
 

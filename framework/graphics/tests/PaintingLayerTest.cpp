@@ -2,6 +2,7 @@
 // the screen resolution and the blending library's binding.
 #include "framework/graphics/PaintingLayer.h"
 
+#include "framework/core/SchedulerHooks.h"
 #include "framework/core/VListOf.h"
 #include "framework/util/LookTable.h"
 #include "platform/native/NativeDisplayMetrics.h"
@@ -114,9 +115,9 @@ void DisposeWorld(void* context, void*)
 {
     ++static_cast<WorldLog*>(context)->disposed;
 }
-int32_t Process(void* context)
+int16_t Process(void* context)
 {
-    return static_cast<WorldLog*>(context)->process;
+    return static_cast<int16_t>(static_cast<WorldLog*>(context)->process);
 }
 int16_t Setting(void* context)
 {
@@ -132,16 +133,20 @@ protected:
         hooks.setWorld = SetWorld;
         hooks.copyToPort = CopyToPort;
         hooks.disposeWorld = DisposeWorld;
-        hooks.currentProcess = Process;
         hooks.modeSetting = Setting;
         hooks.context = &fLog;
         SetOffscreenWorldHooks(hooks);
+        SchedulerHooks scheduler;
+        scheduler.currentProcess = Process;
+        scheduler.context = &fLog;
+        SetSchedulerHooks(scheduler);
         fSavedPort = TbGetPort();
     }
     void TearDown() override
     {
         ResetOffscreenDrawing();
         SetOffscreenWorldHooks(VOffscreenWorldHooks{});
+        SetSchedulerHooks({});
         TbSetPort(fSavedPort);
     }
 

@@ -15,7 +15,6 @@
 #include "framework/core/VText.h"
 #include "framework/core/VTip.h"
 #include "framework/files/FileTypeTable.h"
-#include "framework/files/HostRepeatHook.h"
 #include "framework/files/VMacResFile.h"
 #include "framework/intl/ProgramResourceFile.h"
 #include "framework/intl/VIntlManagerRoot.h"
@@ -196,8 +195,6 @@ TEST_F(FrameworkStartupTest, MoviesCountWhenTheirLayerGivesAVersion)
 }
 
 // A host that answers the conversions and counts its turns.
-int32_t sYields = 0;
-int32_t sSliceChecks = 0;
 
 int32_t ConvertingHost(int16_t selector, HostParamBlock* block)
 {
@@ -213,12 +210,6 @@ int32_t ConvertingHost(int16_t selector, HostParamBlock* block)
         block->param1 = 50;
         block->param2 = 19;
         break;
-    case kHostSelectorYieldNow:
-        ++sYields;
-        break;
-    case kHostSelectorCheckTimeSlice:
-        ++sSliceChecks;
-        break;
     default:
         block->error = kHostErrUnknownSelector;
         break;
@@ -228,8 +219,6 @@ int32_t ConvertingHost(int16_t selector, HostParamBlock* block)
 
 TEST_F(FrameworkStartupTest, TheEngineAnswersTheTextFormsThroughTheHost)
 {
-    sYields = 0;
-    sSliceChecks = 0;
     FrameworkStartup(ConvertingHost, -2);
     EXPECT_EQ(gHostEntryPoint, ConvertingHost);
     ASSERT_NE(FrameworkResourceFile(), nullptr) << "the host names no file: the program's own";
@@ -240,15 +229,9 @@ TEST_F(FrameworkStartupTest, TheEngineAnswersTheTextFormsThroughTheHost)
     VText real;
     AppendRealText(real, 1.5);
     EXPECT_EQ(Ansi(real), "1,5");
-    CallHostRepeated(2);
-    CallHostRepeated(0);
-    EXPECT_EQ(sSliceChecks, 2);
-    EXPECT_EQ(sYields, 1);
 
     FrameworkShutdown();
     EXPECT_EQ(gHostEntryPoint, nullptr);
-    CallHostRepeated(2);
-    EXPECT_EQ(sSliceChecks, 2) << "the file layer's turn is gone with the engine";
 }
 
 } // namespace

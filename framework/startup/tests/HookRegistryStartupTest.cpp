@@ -67,7 +67,6 @@ TEST_F(HookRegistryStartupTest, StartupSetsItsOwnTablesAndListsTheRest)
     const char* const startupTables[] = {
         "FrameworkShutdownHooks",
         "VFileTypeHooks",
-        "VHostRepeatHooks",
         "VSegmentLoaderHooks",
         "VTextFormHooks",
     };
@@ -78,7 +77,6 @@ TEST_F(HookRegistryStartupTest, StartupSetsItsOwnTablesAndListsTheRest)
     FrameworkShutdown();
     const char* const withdrawnTables[] = {
         "VFileTypeHooks",
-        "VHostRepeatHooks",
         "VTextFormHooks",
     };
     for (const char* name : withdrawnTables)

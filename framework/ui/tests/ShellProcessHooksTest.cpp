@@ -5,6 +5,7 @@
 
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
+#include "framework/core/SchedulerHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -48,15 +49,15 @@ std::vector<uint32_t> TakeOwnEvents(uint16_t mask)
 TEST(ShellProcessHooksTest, WithoutTheShellThereIsOneProcessWithOneQueue)
 {
     SetShellProcessHooks({});
-    EXPECT_EQ(CurrentProcessNumber(), kDefaultProcessNumber);
-    VKQEventQueue* queue = GetProcessEventQueue(kDefaultProcessNumber);
+    EXPECT_EQ(SchedulerCurrentProcess(), kSchedulerDefaultProcess);
+    VKQEventQueue* queue = GetProcessEventQueue(kSchedulerDefaultProcess);
     ASSERT_NE(queue, nullptr);
     EXPECT_EQ(GetCurrentProcessEventQueue(), queue);
     EXPECT_EQ(GetProcessEventQueue(2), nullptr);
 
-    EXPECT_TRUE(Post(kTbKeyDownEvent, 7, kDefaultProcessNumber));
+    EXPECT_TRUE(Post(kTbKeyDownEvent, 7, kSchedulerDefaultProcess));
     EXPECT_FALSE(Post(kTbKeyDownEvent, 8, 2)) << "no queue: nothing is posted";
-    EXPECT_FALSE(PostEventToProcess(nullptr, kDefaultProcessNumber));
+    EXPECT_FALSE(PostEventToProcess(nullptr, kSchedulerDefaultProcess));
     EXPECT_EQ(TakeOwnEvents(kKQEveryEventMask), (std::vector<uint32_t>{7}));
     EXPECT_EQ(queue->GetCount(), 0);
 }
@@ -73,10 +74,11 @@ class ShellTwoProcessesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        SchedulerHooks scheduler;
+        scheduler.currentProcess = [](void* context) { return static_cast<TwoProcesses*>(context)->current; };
+        scheduler.context = &fShell;
+        SetSchedulerHooks(scheduler);
         VShellProcessHooks hooks;
-        hooks.currentProcessNumber = [](void* context) {
-            return static_cast<TwoProcesses*>(context)->current;
-        };
         hooks.processEventQueue = [](int16_t process, void* context) -> VKQEventQueue* {
             auto* shell = static_cast<TwoProcesses*>(context);
             return process == 1 || process == 2 ? &shell->queues[process - 1] : nullptr;
@@ -84,7 +86,11 @@ protected:
         hooks.context = &fShell;
         SetShellProcessHooks(hooks);
     }
-    void TearDown() override { SetShellProcessHooks({}); }
+    void TearDown() override
+    {
+        SetShellProcessHooks({});
+        SetSchedulerHooks({});
+    }
 
     TwoProcesses fShell;
 };
@@ -102,7 +108,7 @@ TEST_F(ShellTwoProcessesTest, EachProcessReadsAndRemovesOnlyItsOwnEvents)
 
     // Process 2 runs: its key events first, then what is left.
     fShell.current = 2;
-    EXPECT_EQ(CurrentProcessNumber(), 2);
+    EXPECT_EQ(SchedulerCurrentProcess(), 2);
     EXPECT_EQ(TakeOwnEvents(1u << kTbKeyDownEvent), (std::vector<uint32_t>{21, 23}));
     EXPECT_EQ(fShell.queues[0].GetCount(), 1) << "process 1's queue is untouched";
     EXPECT_EQ(TakeOwnEvents(kKQEveryEventMask), (std::vector<uint32_t>{22}));
@@ -127,7 +133,7 @@ TEST_F(ShellTwoProcessesTest, ARegisteredPosterReceivesThePosts)
     };
     hooks.context = &fShell;
     SetShellProcessHooks(hooks);
-    EXPECT_EQ(CurrentProcessNumber(), kDefaultProcessNumber) << "unset entries keep their defaults";
+    EXPECT_NE(GetProcessEventQueue(kSchedulerDefaultProcess), nullptr) << "unset entries keep their defaults";
     EXPECT_TRUE(Post(kTbKeyDownEvent, 5, 2));
     EXPECT_FALSE(Post(kTbKeyDownEvent, 6, 1));
     EXPECT_EQ(fShell.posts, 2);

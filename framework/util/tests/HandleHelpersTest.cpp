@@ -6,6 +6,8 @@
 
 #include "framework/util/MemoryShortageHooks.h"
 
+#include "framework/core/SchedulerHooks.h"
+
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTime.h"
 
@@ -782,7 +784,6 @@ MemoryShortageHooks RecordingHooks(ShortageLog* log)
     hooks.debuggerReleaseMemory = [](int32_t freed, int32_t wanted, void* c) {
         return Log(c).Record(Step::Debugger, freed, wanted);
     };
-    hooks.isSchedulerBusy = [](void* c) { return Log(c).busy; };
     hooks.showOutOfMemoryAlert = [](void* c) { Log(c).Record(Step::Alert, 0); };
     hooks.context = log;
     return hooks;
@@ -795,6 +796,16 @@ protected:
         HandleHelpersTest::SetUp();
         gFrameworkStartedMarker = kFrameworkStartedMarker;
         SetMemoryShortageHooks(RecordingHooks(&fLog));
+        SchedulerHooks scheduler;
+        scheduler.isBusy = [](void* c) { return Log(c).busy; };
+        scheduler.context = &fLog;
+        SetSchedulerHooks(scheduler);
+    }
+
+    void TearDown() override
+    {
+        SetSchedulerHooks({});
+        HandleHelpersTest::TearDown();
     }
 
     ShortageLog fLog;

@@ -8,7 +8,7 @@
 #include "framework/util/ResourceHelperHooks.h"
 #include "framework/util/RuntimeServiceHooks.h"
 
-#include "framework/files/PseudoResHooks.h"
+#include "framework/core/SchedulerHooks.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
@@ -55,17 +55,7 @@ World* sWorld = nullptr;
 RuntimeServiceHooks WorldHooks()
 {
     RuntimeServiceHooks hooks = {};
-    hooks.frontProcess = [](void*) { return sWorld->front; };
     hooks.specialProcess = [](void*) { return sWorld->special; };
-    hooks.processState = [](int16_t process, bool* ended, bool* active, void*) {
-        // Processes 1 to 9 exist; 5 has ended; 6 lacks the active mark.
-        if (process < 1 || process > 9)
-            return false;
-        *ended = process == 5;
-        *active = process != 6;
-        return true;
-    };
-    hooks.checkTimeSlice = [](void*) { sWorld->Add("slice"); };
     hooks.restorePatchedTrap = [](void*) { sWorld->Add("trap"); };
     hooks.shutdownSchedulerEvents = [](void*) { sWorld->Add("events"); };
     hooks.processTableCount = [](void*) -> int16_t { return 3; };
@@ -106,15 +96,29 @@ RuntimeServiceHooks WorldHooks()
     return hooks;
 }
 
+SchedulerHooks WorldScheduler()
+{
+    SchedulerHooks hooks;
+    hooks.currentProcess = [](void*) { return sWorld->current; };
+    hooks.frontProcess = [](void*) { return sWorld->front; };
+    hooks.processState = [](int16_t process, bool* ended, bool* active, void*) {
+        // Processes 1 to 9 exist; 5 has ended; 6 lacks the active mark.
+        if (process < 1 || process > 9)
+            return false;
+        *ended = process == 5;
+        *active = process != 6;
+        return true;
+    };
+    hooks.checkTimeSlice = [](void*) { sWorld->Add("slice"); };
+    return hooks;
+}
+
 class RuntimeServicesTest : public testing::Test {
 protected:
     void SetUp() override
     {
         sWorld = &fWorld;
-        fSavedPseudo = CurrentPseudoResHooks();
-        PseudoResHooks pseudo = {};
-        pseudo.currentProcessNumber = [](void*) { return sWorld->current; };
-        SetPseudoResHooks(pseudo);
+        SetSchedulerHooks(WorldScheduler());
         SetRuntimeServiceHooks(WorldHooks());
         gModalSectionCount = 0;
     }
@@ -123,7 +127,7 @@ protected:
     {
         SetRuntimeServiceHooks(RuntimeServiceHooks {});
         SetResourceHelperHooks(ResourceHelperHooks {});
-        SetPseudoResHooks(fSavedPseudo);
+        SetSchedulerHooks({});
         gModalSectionCount = 0;
         if (fWorld.userRecord != nullptr)
             TbDisposeHandle(fWorld.userRecord);
@@ -131,7 +135,6 @@ protected:
     }
 
     World fWorld;
-    PseudoResHooks fSavedPseudo = {};
 };
 
 std::string Text(const unsigned char* pascal)
@@ -205,8 +208,8 @@ TEST_F(RuntimeServicesTest, TellsOtherLiveProcesses)
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsOtherLiveProcess(c.process), c.live) << c.process;
-    SetRuntimeServiceHooks(RuntimeServiceHooks {});
-    EXPECT_FALSE(IsOtherLiveProcess(1));
+    SetSchedulerHooks({});
+    EXPECT_FALSE(IsOtherLiveProcess(1)) << "without a scheduler no other process exists";
 }
 
 // --- typed value records ---

@@ -6,7 +6,7 @@
 
 #include "framework/util/RuntimeServiceHooks.h"
 
-#include "framework/files/PseudoResHooks.h"
+#include "framework/core/SchedulerHooks.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +62,6 @@ void Yield(void*)
 RuntimeServiceHooks RecordingHooks()
 {
     RuntimeServiceHooks hooks = {};
-    hooks.frontProcess = [](void*) { return sRecorder->front; };
-    hooks.setProcessWaitFlag = [](int16_t* flag, void*) { sRecorder->waitFlags.push_back(flag); };
     hooks.resolveRelatedFieldPath = [](const uint8_t*, int16_t*, void*) -> Handle {
         Recorder& r = *sRecorder;
         r.Add("resolve");
@@ -93,11 +91,12 @@ protected:
     void SetUp() override
     {
         sRecorder = &fRecorder;
-        fSavedPseudo = CurrentPseudoResHooks();
-        PseudoResHooks pseudo = {};
-        pseudo.currentProcessNumber = &Current;
-        pseudo.yieldNow = &Yield;
-        SetPseudoResHooks(pseudo);
+        SchedulerHooks scheduler;
+        scheduler.currentProcess = &Current;
+        scheduler.frontProcess = [](void*) { return sRecorder->front; };
+        scheduler.yieldNow = &Yield;
+        scheduler.setProcessWaitFlag = [](int16_t* flag, void*) { sRecorder->waitFlags.push_back(flag); };
+        SetSchedulerHooks(scheduler);
         SetRuntimeServiceHooks(RecordingHooks());
         ResetServerMessages();
         fDefinition = TbNewHandle(8);
@@ -107,7 +106,7 @@ protected:
     {
         ResetServerMessages();
         SetRuntimeServiceHooks(RuntimeServiceHooks {});
-        SetPseudoResHooks(fSavedPseudo);
+        SetSchedulerHooks({});
         TbSetHeapLimit(0);
         TbDisposeHandle(fDefinition);
         sRecorder = nullptr;
@@ -119,7 +118,6 @@ protected:
     }
 
     Recorder fRecorder;
-    PseudoResHooks fSavedPseudo = {};
     Handle fDefinition = nullptr;
 };
 

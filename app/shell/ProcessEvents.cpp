@@ -1,0 +1,285 @@
+// Queues, takes and waits for the events of the processes.
+#include "app/shell/ProcessEvents.h"
+
+#include "app/shell/ProcessControl.h"
+#include "app/shell/ProcessScheduler.h"
+#include "framework/ui/VKQEvent.h"
+#include "framework/ui/VKQEventQueue.h"
+#include "platform/native/NativeWakeEvent.h"
+#include "platform/toolbox/TbEvents.h"
+
+#include <new>
+
+namespace {
+
+constexpr uint16_t kAutoKeyBlockingMask = 5;   // null and mouse-up events
+
+uint16_t EffectiveMask(int16_t mask)
+{
+    return mask == kEveryProcessEventMask ? kKQEveryEventMask : static_cast<uint16_t>(mask);
+}
+
+bool IsInputKind(int16_t kind)
+{
+    return kind == kTbMouseDownEvent || kind == kTbMouseUpEvent || kind == kTbKeyDownEvent
+        || kind == kKQAutoKeyEvent || kind == kProcessActivationEvent;
+}
+
+// Removes the first event for which the test answers true; whether one was.
+template <typename Test>
+bool RemoveFirst(VKQEventQueue* queue, Test test)
+{
+    VKQEvent* previous = nullptr;
+    for (VKQEvent* event = queue->Head(); event != nullptr; previous = event, event = event->GetNext()) {
+        if (!test(*event))
+            continue;
+        VKQEvent::Retain(event);
+        if (previous == nullptr) {
+            VKQEvent* head = queue->PopFront();
+            VKQEvent::Release(head);
+        } else {
+            queue->UnlinkAfter(event, previous);
+        }
+        VKQEvent::Release(event);
+        return true;
+    }
+    return false;
+}
+
+void FillNullRecord(TbEventRecord* record)
+{
+    *record = TbEventRecord{};
+    record->what = kTbNullEvent;
+    record->when = SchedulerTicks();
+    TbGetMouse(&record->where);
+}
+
+bool CopyCurrentEvent(const ProcessRecord& process, TbEventRecord* record)
+{
+    if (process.currentEvent == nullptr) {
+        FillNullRecord(record);
+        return false;
+    }
+    *record = process.currentEvent->Record();
+    return record->what != kTbNullEvent;
+}
+
+} // namespace
+
+void QueueEventForProcess(VKQEvent* event, VKQEventQueue* queue)
+{
+    if (event == nullptr || queue == nullptr)
+        return;
+    const TbEventRecord& record = event->Record();
+    if (record.what == kProcessActivationEvent) {
+        const bool cancelled = RemoveFirst(queue, [&](const VKQEvent& queued) {
+            const TbEventRecord& other = queued.Record();
+            return other.what == kProcessActivationEvent && other.message == record.message
+                && (other.modifiers & 1) != (record.modifiers & 1);
+        });
+        if (cancelled)
+            return;
+    } else if (record.what == kKQAutoKeyEvent) {
+        VKQEventIterator it(queue, kAutoKeyBlockingMask);
+        if (it.Current() != nullptr)
+            return;
+    }
+    queue->Append(event);
+    if (queue->GetCount() > kProcessQueueLimit)
+        (void)RemoveFirst(queue, [](const VKQEvent& queued) { return IsInputKind(queued.Record().what); });
+    NativePostWake();
+}
+
+bool QueueEventObject(VKQEvent* event, int16_t n)
+{
+    ProcessRecord* process = GetProcessRecord(n);
+    if (event == nullptr || process == nullptr || process->eventQueue == nullptr)
+        return false;
+    QueueEventForProcess(event, process->eventQueue);
+    return true;
+}
+
+bool QueueProcessEvent(const TbEventRecord& record, int16_t n)
+{
+    if (!IsProcessInUse(n))
+        return false;
+    auto* event = new (std::nothrow) VKQEvent(record);
+    if (event == nullptr)
+        return false;
+    const bool queued = QueueEventObject(event, n);
+    VKQEvent::Release(event);
+    return queued;
+}
+
+bool PostProcessEvent(int16_t n, uint32_t message, uint16_t modifiers)
+{
+    if (n == 0)
+        n = GetDefaultProcess(false);
+    TbEventRecord record{};
+    record.what = kApplicationEvent;
+    record.message = message;
+    record.when = SchedulerTicks();
+    record.modifiers = modifiers;
+    return QueueProcessEvent(record, n);
+}
+
+VKQEvent* NextQueuedEvent(int16_t n, uint16_t mask, bool remove)
+{
+    ProcessRecord* process = GetProcessRecord(n);
+    if (process == nullptr || process->eventQueue == nullptr)
+        return nullptr;
+    VKQEventIterator it(process->eventQueue, mask);
+    VKQEvent* event = it.Current();
+    if (event == nullptr)
+        return nullptr;
+    if (remove) {
+        event = it.Take();
+        process->lastWasUpdate = event->Record().what == 6;
+    } else {
+        VKQEvent::Retain(event);
+    }
+    return event;
+}
+
+// --- the event calls ---
+
+bool WaitProcessEvent(int16_t mask, TbEventRecord* record)
+{
+    if (record == nullptr)
+        return false;
+    const int16_t n = CurrentProcessNumber();
+    ProcessRecord* process = GetProcessRecord(n);
+    if (process == nullptr) {
+        // The main fiber: one scheduler step, then nothing of its own.
+        RunSchedulerStep(true);
+        FillNullRecord(record);
+        return false;
+    }
+    VKQEvent::Release(process->currentEvent);
+    process->currentEvent = nullptr;
+    process->waitingForEvent = true;
+    process->waitMask = EffectiveMask(mask);
+    YieldToScheduler();
+    return CopyCurrentEvent(*process, record);
+}
+
+bool ProcessWaitNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep)
+{
+    if (record == nullptr)
+        return false;
+    const int16_t n = CurrentProcessNumber();
+    ProcessRecord* process = GetProcessRecord(n);
+    if (process == nullptr)
+        return WaitProcessEvent(mask, record);
+    if (sleep <= 0)
+        return CountedGetNextEvent(mask, record);
+    if (!NoSwitchFlag)
+        CheckTimeSlice();
+    VKQEvent* event = NextQueuedEvent(n, EffectiveMask(mask), /*remove=*/true);
+    if (event != nullptr) {
+        VKQEvent::Release(process->currentEvent);
+        process->currentEvent = event;
+        process->waitMask = EffectiveMask(mask);
+        return CopyCurrentEvent(*process, record);
+    }
+    DelayProcess(n, sleep);
+    return WaitProcessEvent(mask, record);
+}
+
+bool ProcessGetNextEvent(int16_t mask, TbEventRecord* record)
+{
+    return WaitProcessEvent(mask, record);
+}
+
+bool CountedGetNextEvent(int16_t mask, TbEventRecord* record)
+{
+    return NextProcessEvent(mask, record);
+}
+
+bool NextProcessEvent(int16_t mask, TbEventRecord* record)
+{
+    if (record == nullptr)
+        return false;
+    const int16_t n = CurrentProcessNumber();
+    ProcessRecord* process = GetProcessRecord(n);
+    if (process == nullptr) {
+        FillNullRecord(record);
+        return false;
+    }
+    VKQEvent* event = NextQueuedEvent(n, EffectiveMask(mask), /*remove=*/true);
+    if (event == nullptr) {
+        if (!NoSwitchFlag)
+            CheckTimeSlice();
+        FillNullRecord(record);
+        return false;
+    }
+    VKQEvent::Release(process->currentEvent);
+    process->currentEvent = event;
+    return CopyCurrentEvent(*process, record);
+}
+
+bool ProcessEventWait(int32_t sleep, int16_t mask, TbEventRecord* record)
+{
+    if (record == nullptr)
+        return false;
+    const int16_t n = CurrentProcessNumber();
+    ProcessRecord* process = GetProcessRecord(n);
+    if (process == nullptr)
+        return WaitProcessEvent(mask, record);
+    VKQEvent::Release(process->currentEvent);
+    process->currentEvent = nullptr;
+    if (sleep > 0) {
+        process->waitingForEvent = true;
+        process->waitMask = EffectiveMask(mask);
+        DelayProcess(n, sleep);
+        YieldToScheduler();
+    } else {
+        process->currentEvent = NextQueuedEvent(n, EffectiveMask(mask), /*remove=*/true);
+    }
+    return CopyCurrentEvent(*process, record);
+}
+
+void FlushProcessEvents()
+{
+    ProcessRecord* process = GetProcessRecord(CurrentProcessNumber());
+    if (process == nullptr || process->eventQueue == nullptr)
+        return;
+    while (RemoveFirst(process->eventQueue, [](const VKQEvent& queued) {
+        const int16_t kind = queued.Record().what;
+        return (kind >= kTbMouseDownEvent && kind <= kKQAutoKeyEvent) || kind == kProcessActivationEvent;
+    })) {
+    }
+}
+
+// --- the main fiber's side ---
+
+bool PollToolboxEvent(int32_t sleepTicks)
+{
+    TbEventRecord record{};
+    BeginTimedSection(2);
+    const bool fetched = FetchToolboxEvent(&record, sleepTicks);
+    (void)EndTimedSection();
+    if (!fetched || record.what == kTbNullEvent)
+        return false;
+    (void)RecomputeDefaultProcess();
+    const int16_t n = RouteSchedulerEvent(record);
+    ProcessRecord* process = GetProcessRecord(n);
+    if (process == nullptr || !IsProcessInUse(n))
+        return true;
+    process->idleEventCalls = 0;
+    process->lastEventTick = SchedulerTicks();
+    (void)QueueProcessEvent(record, n);
+    if (process->waitingForEvent && !process->inUpdateCallIn && ExclusiveProcessNumber == 0 && !process->paused)
+        (void)SwitchToProcess(n);
+    return true;
+}
+
+bool CanTakeCallIn(int16_t n, bool needEmptyQueue)
+{
+    const ProcessRecord* process = GetProcessRecord(n);
+    if (process == nullptr || !IsProcessInUse(n) || process->ioStatus != nullptr || process->inUpdateCallIn
+        || (process->paused && !process->waitingForEvent) || process->hidden || CallInBlockCount != 0
+        || process->busyCount != 0)
+        return false;
+    return !needEmptyQueue || process->eventQueue == nullptr || process->eventQueue->GetCount() == 0;
+}

@@ -1,0 +1,764 @@
+// The scheduler's state, the process table and the step.
+//
+// States of a process slot, and the function that makes each transition:
+//  1. free: no fiber (a fresh slot, or one disposed by DisposeProcessFiber);
+//  2. created: fiber made, inUse = 0, running its first slice
+//     (CreateProcessFiber);
+//  3. in use: it yielded once without finishing (CreateProcessFiber, after
+//     the first slice);
+//  4. finished: EndCurrentProcess set the flag; the main fiber disposes of
+//     the process as soon as it has control again (SwitchToProcess or
+//     CreateProcessFiber), back to 1.
+// Rules:
+//  - fibers are created and deleted only on the main fiber; a process asks
+//    the main fiber for a creation through the pending creation request;
+//  - a process's fiber is deleted without unwinding it: a disposed process
+//    holds nothing on its stack that must be released (its queue, events and
+//    semaphores are the table's and are released here);
+//  - a step on the main fiber is re-entrant: a yield point reached on the
+//    main fiber runs a nested step, which skips the process whose main-fiber
+//    call is running (it is suspended inside that call);
+//  - every wait has an end: a delay ends after its ticks, and a process with
+//    a wait flag or an I/O wait runs again once it is signalled, once its
+//    delay ends, or once it is asked to stop.
+#include "app/shell/ProcessScheduler.h"
+
+#include "app/shell/LanguageProcess.h"
+#include "app/shell/LocalSemaphores.h"
+#include "app/shell/ProcessControl.h"
+#include "app/shell/ProcessEvents.h"
+#include "app/shell/WindowTable.h"
+#include "framework/ui/VKQEvent.h"
+#include "framework/ui/VKQEventQueue.h"
+#include "framework/util/HandleHelpers.h"
+#include "platform/native/NativeFiber.h"
+#include "platform/native/NativeWakeEvent.h"
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbTime.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+int16_t ExclusiveProcessNumber = 0;
+bool ExclusiveStrict = false;
+bool ExclusiveNoTimeout = false;
+int16_t EndingAllProcesses = 0;
+bool NoSwitchFlag = false;
+int16_t CallInBlockCount = 0;
+int32_t EventPollSuspendCount = 0;
+int32_t AlertingProcessCount = 0;
+
+namespace {
+
+struct CreationRequest {
+    bool pending = false;
+    ProcessEntry entry = nullptr;
+    void* argument = nullptr;
+    int32_t timeSlice = 0;
+    int32_t stackSize = 0;
+    bool keepResourceFile = false;
+    int16_t* result = nullptr;
+};
+
+struct MainFiberCall {
+    bool pending = false;
+    MainFiberFunction function = nullptr;
+    int32_t* resultSlot = nullptr;
+    int32_t words[9] = {};
+};
+
+// The records stay where they are while the table grows: a process may
+// hold its own across a yield.
+using ProcessTable = std::vector<std::unique_ptr<ProcessRecord>>;
+
+struct SchedulerState {
+    SchedulerSettings settings;
+    ProcessTable table;
+    int16_t current = 0;
+    uint32_t sliceDeadline = 0;
+    int32_t sleep = 0;
+    uint32_t lastPollTick = 0;
+    bool exclusiveTimerRunning = false;
+    uint32_t exclusiveTimerStart = 0;
+    CreationRequest creation;
+    MainFiberCall mainCall;
+    bool quitRequested = false;
+    void (*shutdown)() = nullptr;
+};
+
+SchedulerState sState;
+SchedulerEventSource sEventSource;
+SchedulerEventRouter sRouter = nullptr;
+void* sRouterContext = nullptr;
+
+// --- load statistics ---
+struct TimedSections {
+    bool enabled = false;
+    int32_t nesting = 1;
+    int16_t category = 0;
+    uint64_t lastEnd = 0;
+    uint64_t sectionStart = 0;
+    uint64_t periodStart = 0;
+    SchedulerLoadStatistics current;
+    SchedulerLoadStatistics lastPeriod;
+};
+TimedSections sSections;
+constexpr uint64_t kStatisticsPeriodMicroseconds = 3000000;
+
+uint64_t Microseconds()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+ProcessRecord* Record(int16_t n)
+{
+    if (n < 1 || n > static_cast<int32_t>(sState.table.size()))
+        return nullptr;
+    return sState.table[static_cast<size_t>(n - 1)].get();
+}
+
+uint32_t Elapsed(uint32_t since)
+{
+    return SchedulerTicks() - since;
+}
+
+void AddRunTime(ProcessRecord& record)
+{
+    const uint32_t ran = Elapsed(record.runStartTick);
+    record.totalRunTicks += ran;
+    record.recentRunTicks += ran;
+}
+
+bool AbortRequested(const ProcessRecord& record)
+{
+    const taskuser* context = record.context.taskContext;
+    return context != nullptr && context->abortRequested;
+}
+
+bool ShowsRequestAlert(const ProcessRecord& record)
+{
+    const taskuser* context = record.context.taskContext;
+    return context != nullptr && context->requestAlert;
+}
+
+bool QueueHolds(const ProcessRecord& record, uint16_t mask)
+{
+    if (record.eventQueue == nullptr)
+        return false;
+    VKQEventIterator it(record.eventQueue, mask);
+    return it.Current() != nullptr;
+}
+
+// Readiness of an eligible process (the first case that applies); clears
+// the delay of a process it finds ready because of it.
+bool IsReady(ProcessRecord& record)
+{
+    const bool ending = EndingAllProcesses != 0;
+    if (record.waitFlag != nullptr) {
+        if (*record.waitFlag == 0) {
+            record.delayTicks = 0;
+            return true;
+        }
+        if (record.delayTicks != 0 && (Elapsed(record.delayStartTick) > record.delayTicks || ending)) {
+            record.delayTicks = 0;
+            return true;
+        }
+        return AbortRequested(record) || ending;
+    }
+    if (record.ioStatus != nullptr)
+        return *record.ioStatus <= 0 || AbortRequested(record) || ending;
+    if (record.delayTicks == 0)
+        return true;
+    if (Elapsed(record.delayStartTick) > record.delayTicks) {
+        record.delayTicks = 0;
+        return true;
+    }
+    if (record.waitingForEvent && QueueHolds(record, record.waitMask))
+        return true;
+    return ending;
+}
+
+bool IsEligible(int16_t i, const ProcessRecord& record, bool tooLong)
+{
+    if (record.paused)
+        return EndingAllProcesses != 0;
+    return EndingAllProcesses != 0 || ExclusiveProcessNumber == 0 || tooLong || ShowsRequestAlert(record)
+        || i == ExclusiveProcessNumber || (i == 1 && !ExclusiveStrict);
+}
+
+void RunMainFiberCall(ProcessRecord& record)
+{
+    MainFiberCall call = sState.mainCall;
+    sState.mainCall = MainFiberCall();
+    int32_t words[9];
+    int32_t count = 0;
+    while (count < 9 && call.words[count] != 0) {
+        words[count] = call.words[count];
+        ++count;
+    }
+    const int16_t saved = sState.current;
+    ++CallInBlockCount;
+    record.inMainFiberCall = true;
+    sState.current = 0;
+    const int32_t result = call.function != nullptr ? call.function(count, words) : 0;
+    sState.current = saved;
+    record.inMainFiberCall = false;
+    --CallInBlockCount;
+    if (call.resultSlot != nullptr)
+        *call.resultSlot = result;
+}
+
+// Resumes the process until it yields for good: main-fiber calls it asks
+// for run here and it resumes after each; a quit request ends the program.
+void RunSlice(ProcessRecord& record)
+{
+    for (;;) {
+        BeginTimedSection(1);
+        (void)NativeResumeFiber(record.fiber);
+        if (sState.quitRequested) {
+            if (sState.shutdown != nullptr)
+                sState.shutdown();
+            std::exit(0);
+        }
+        if (!sState.mainCall.pending)
+            return;
+        BeginTimedSection(3);
+        RunMainFiberCall(record);
+        (void)EndTimedSection();
+    }
+}
+
+int16_t ServePendingCreation()
+{
+    if (!sState.creation.pending)
+        return 0;
+    CreationRequest request = sState.creation;
+    sState.creation = CreationRequest();
+    const int16_t n = CreateProcessFiber(request.entry, request.timeSlice, request.stackSize,
+        request.keepResourceFile, request.argument);
+    if (request.result != nullptr)
+        *request.result = n;
+    return n;
+}
+
+void ProcessFiberEntry(void* parameter)
+{
+    const auto n = static_cast<int16_t>(reinterpret_cast<intptr_t>(parameter));
+    ProcessRecord* record = Record(n);
+    record->stackLimit = NativeFiberStackBottom(record->fiber) + 0x2003;
+    if (record->entry != nullptr)
+        record->entry(record->argument);
+    EndCurrentProcess();
+}
+
+void ResetState(const SchedulerSettings& settings)
+{
+    sState.settings = settings;
+    sState.current = 0;
+    sState.sleep = 0;
+    sState.lastPollTick = 0;
+    sState.sliceDeadline = 0;
+    sState.exclusiveTimerRunning = false;
+    sState.creation = CreationRequest();
+    sState.mainCall = MainFiberCall();
+    sState.quitRequested = false;
+    ExclusiveProcessNumber = 0;
+    ExclusiveStrict = false;
+    ExclusiveNoTimeout = false;
+    EndingAllProcesses = 0;
+    NoSwitchFlag = false;
+    CallInBlockCount = 0;
+    EventPollSuspendCount = 0;
+    AlertingProcessCount = 0;
+}
+
+} // namespace
+
+// --- life of the scheduler ---
+
+void InitProcessScheduler(const SchedulerSettings& settings)
+{
+    if (!NativeOnMainFiber())
+        return;
+    DisposeSchedulerTables();
+    ResetState(settings);
+    ResetProcessControl();
+    InitWindowTable();
+    sSections = TimedSections();
+    sSections.periodStart = sSections.lastEnd = Microseconds();
+}
+
+void DisposeSchedulerTables()
+{
+    if (!NativeOnMainFiber())
+        return;
+    for (size_t i = 0; i < sState.table.size(); ++i)
+        DisposeProcessFiber(static_cast<int16_t>(i + 1));
+    sState.table.clear();
+    DisposeWindowTable();
+    ResetProcessControl();
+    EventPollSuspendCount = 0;
+    AlertingProcessCount = 0;
+}
+
+const SchedulerSettings& CurrentSchedulerSettings()
+{
+    return sState.settings;
+}
+
+void SetSchedulerSettings(const SchedulerSettings& settings)
+{
+    sState.settings = settings;
+}
+
+int32_t CurrentSchedulerSleep()
+{
+    return sState.sleep;
+}
+
+uint32_t SchedulerTicks()
+{
+    return sState.settings.tickCount != nullptr ? sState.settings.tickCount() : TbTickCount();
+}
+
+// --- processes ---
+
+int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackSize, bool keepResourceFile,
+    void* argument)
+{
+    if (entry == nullptr)
+        return 0;
+    if (sState.current != 0) {
+        int16_t result = 0;
+        sState.creation = {true, entry, argument, timeSlice, stackSize, keepResourceFile, &result};
+        YieldToScheduler();
+        return result;
+    }
+    if (!NativeOnMainFiber())
+        return 0;
+
+    int16_t n = 0;
+    for (size_t i = 0; i < sState.table.size(); ++i) {
+        if (!sState.table[i]->inUse && sState.table[i]->fiber == nullptr) {
+            n = static_cast<int16_t>(i + 1);
+            break;
+        }
+    }
+    if (n == 0) {
+        if (sState.table.size() >= 32767)
+            return 0;
+        auto* record = new (std::nothrow) ProcessRecord;
+        if (record == nullptr)
+            return 0;
+        sState.table.emplace_back(record);
+        n = static_cast<int16_t>(sState.table.size());
+    }
+    ProcessRecord& record = *Record(n);
+    const uint32_t reserve = (static_cast<uint32_t>(stackSize < 0 ? -stackSize : stackSize) & ~3u)
+        + kProcessStackReserveExtra;
+    NativeFiber* fiber = NativeCreateFiber(reserve, &ProcessFiberEntry, reinterpret_cast<void*>(intptr_t{n}));
+    if (fiber == nullptr)
+        return 0;
+    auto* queue = new (std::nothrow) VKQEventQueue;
+    if (queue == nullptr) {
+        NativeDeleteFiber(fiber);
+        return 0;
+    }
+
+    record = ProcessRecord();
+    record.fiber = fiber;
+    record.stackReserve = reserve;
+    record.runStartTick = SchedulerTicks();
+    record.eventQueue = queue;
+    record.timeSlice = static_cast<uint32_t>(timeSlice < 0 ? -timeSlice : timeSlice);
+    record.entry = entry;
+    record.argument = argument;
+    SaveProcessGlobals(record.context);
+    (void)keepResourceFile;   // the program's resource file stays current: the structure's is not opened yet
+
+    sState.current = n;
+    sState.sliceDeadline = SchedulerTicks() + record.timeSlice;
+    RunSlice(record);
+    if (!record.finished) {
+        record.inUse = true;
+        SaveProcessGlobals(record.context);
+        AddRunTime(record);
+    }
+    sState.current = 0;
+    if (record.finished)
+        DisposeProcessFiber(n);
+    (void)ServePendingCreation();
+    return n;
+}
+
+int16_t SwitchToProcess(int16_t n)
+{
+    ProcessRecord* record = Record(n);
+    if (record == nullptr || record->fiber == nullptr || !NativeOnMainFiber() || record->inMainFiberCall
+        || sState.current != 0)
+        return 0;
+    record->runStartTick = SchedulerTicks();
+    if (record->waitingForEvent && !record->inUpdateCallIn) {
+        record->waitingForEvent = false;
+        record->delayTicks = 0;
+        VKQEvent::Release(record->currentEvent);
+        record->currentEvent = NextQueuedEvent(n, record->waitMask, /*remove=*/true);
+    }
+    RestoreProcessGlobals(record->context);
+    sState.current = n;
+    sState.sliceDeadline = SchedulerTicks() + record->timeSlice;
+    RunSlice(*record);
+    SaveProcessGlobals(record->context);
+    sState.current = 0;
+    AddRunTime(*record);
+    const int16_t created = ServePendingCreation();
+    if (record->finished)
+        DisposeProcessFiber(n);
+    if (ExclusiveProcessNumber == 0)
+        sState.exclusiveTimerRunning = false;
+    SetCurrentLanguageContext(nullptr);
+    return created;
+}
+
+void YieldToScheduler()
+{
+    if (sState.current == 0 || NativeOnMainFiber()) {
+        RunSchedulerStep(true);
+        return;
+    }
+    (void)EndTimedSection();
+    NativeSwitchToMainFiber();
+}
+
+void CheckTimeSlice()
+{
+    if (NoSwitchFlag)
+        return;
+    if (sState.current == 0) {
+        RunSchedulerStep(true);
+        return;
+    }
+    if (static_cast<int32_t>(SchedulerTicks() - sState.sliceDeadline) >= 0)
+        YieldToScheduler();
+}
+
+void YieldNow()
+{
+    YieldToScheduler();
+}
+
+void EndCurrentProcess()
+{
+    ProcessRecord* record = Record(sState.current);
+    if (record == nullptr || NativeOnMainFiber()) {
+        RunSchedulerStep(true);
+        return;
+    }
+    record->finished = true;
+    // The main fiber disposes of a finished process and never resumes it.
+    for (;;)
+        YieldToScheduler();
+}
+
+int16_t CurrentProcessNumber()
+{
+    return sState.current;
+}
+
+void SetCurrentProcessNumber(int16_t n)
+{
+    sState.current = n;
+}
+
+int32_t CheckProcessStackDepth()
+{
+    const ProcessRecord* record = Record(sState.current);
+    if (record == nullptr || NativeOnMainFiber())
+        return INT32_MAX;
+    const uintptr_t sp = NativeCurrentStackPointer() + 7;
+    return sp > record->stackLimit ? static_cast<int32_t>(sp - record->stackLimit) : 0;
+}
+
+int32_t RunOnMainFiber(MainFiberFunction function, int32_t* resultSlot, const int32_t words[9])
+{
+    int32_t result = 0;
+    if (resultSlot == nullptr)
+        resultSlot = &result;
+    MainFiberCall call;
+    call.pending = true;
+    call.function = function;
+    call.resultSlot = resultSlot;
+    for (int i = 0; i < 9; ++i)
+        call.words[i] = words != nullptr ? words[i] : 0;
+    ProcessRecord* record = Record(sState.current);
+    if (record == nullptr || NativeOnMainFiber()) {
+        int32_t count = 0;
+        while (count < 9 && call.words[count] != 0)
+            ++count;
+        *resultSlot = function != nullptr ? function(count, call.words) : 0;
+        return *resultSlot;
+    }
+    sState.mainCall = call;
+    YieldToScheduler();
+    return *resultSlot;
+}
+
+void DisposeProcessFiber(int16_t n)
+{
+    ProcessRecord* record = Record(n);
+    if (record == nullptr || record->fiber == nullptr)
+        return;
+    if (!NativeOnMainFiber()) {
+        // Fibers are deleted only on the main fiber: it disposes of the
+        // process when it next has control (the running one once it
+        // yields, another at the next step), without resuming it.
+        record->finished = true;
+        return;
+    }
+    ForgetProcessInControl(n);
+    DisposeProcessWindows(n);
+    ReleaseProcessSemaphores(n);
+    record->inUse = false;
+    VKQEvent::Release(record->currentEvent);
+    record->currentEvent = nullptr;
+    delete record->eventQueue;
+    record->eventQueue = nullptr;
+    NativeDeleteFiber(record->fiber);
+    record->fiber = nullptr;
+    record->ioStatus = nullptr;
+    record->waitFlag = nullptr;
+    record->waitingForEvent = false;
+    record->delayTicks = 0;
+    NoteProcessDisposed(n);
+}
+
+void DisposeOtherProcessFiber(int16_t n)
+{
+    if (n != sState.current)
+        DisposeProcessFiber(n);
+}
+
+void TerminateApplication()
+{
+    if (sState.current != 0 && !NativeOnMainFiber()) {
+        sState.quitRequested = true;
+        (void)EndTimedSection();
+        NativeSwitchToMainFiber();
+        return;
+    }
+    if (sState.shutdown != nullptr)
+        sState.shutdown();
+    std::exit(0);
+}
+
+void SetTerminationRoutine(void (*shutdown)())
+{
+    sState.shutdown = shutdown;
+}
+
+// --- the table ---
+
+int16_t CountProcesses()
+{
+    return static_cast<int16_t>(sState.table.size());
+}
+
+ProcessRecord* GetProcessRecord(int16_t n)
+{
+    return Record(n);
+}
+
+bool IsValidProcess(int16_t n)
+{
+    return Record(n) != nullptr;
+}
+
+bool IsProcessInUse(int16_t n)
+{
+    const ProcessRecord* record = Record(n);
+    return record != nullptr && record->fiber != nullptr;
+}
+
+// --- the step ---
+
+int16_t AnyProcessReady()
+{
+    for (size_t i = 0; i < sState.table.size(); ++i) {
+        const ProcessRecord& record = *sState.table[i];
+        if (!record.inUse || record.fiber == nullptr || record.paused)
+            continue;
+        if (record.waitFlag != nullptr) {
+            if (*record.waitFlag == 0)
+                return 2;
+        } else if (record.ioStatus != nullptr) {
+            if (*record.ioStatus <= 0)
+                return 2;
+        } else if (record.delayTicks != 0) {
+            if (record.waitingForEvent && QueueHolds(record, record.waitMask))
+                return 2;
+        } else {
+            return 2;
+        }
+    }
+    return 0;
+}
+
+int32_t PollNetworkActivity()
+{
+    // No network component is registered yet.
+    return 1;
+}
+
+void RunSchedulerStep(bool pollEvents)
+{
+    if (!NativeOnMainFiber())
+        return;
+    const SchedulerSettings& settings = sState.settings;
+    while (pollEvents) {
+        const int32_t network = PollNetworkActivity();
+        if (EventPollSuspendCount != 0 && AlertingProcessCount <= 0)
+            break;
+        const bool busy = network == 2 || AnyProcessReady() == 2;
+        uint32_t interval = static_cast<uint32_t>(settings.ticksBetween < 0 ? 0 : settings.ticksBetween);
+        if (busy) {
+            if (interval < 1)
+                interval = 1;
+            sState.sleep = settings.minTime;
+        } else {
+            sState.sleep += settings.stepTime;
+            if (sState.sleep >= settings.maxTime)
+                sState.sleep = settings.maxTime;
+        }
+        const uint32_t now = SchedulerTicks();
+        if (now - sState.lastPollTick < interval)
+            break;
+        sState.lastPollTick = now;
+        if (!PollToolboxEvent(sState.sleep >> 8))
+            break;
+    }
+
+    for (int16_t i = 1; i <= CountProcesses(); ++i) {
+        bool tooLong = false;
+        if (!ExclusiveNoTimeout) {
+            if (ExclusiveProcessNumber != 0) {
+                if (sState.exclusiveTimerRunning) {
+                    tooLong = Elapsed(sState.exclusiveTimerStart) > kExclusiveTimeoutTicks;
+                } else {
+                    sState.exclusiveTimerRunning = true;
+                    sState.exclusiveTimerStart = SchedulerTicks();
+                }
+            } else {
+                sState.exclusiveTimerRunning = false;
+            }
+        }
+        ProcessRecord* record = Record(i);
+        if (record == nullptr || record->fiber == nullptr || !record->inUse || record->inMainFiberCall)
+            continue;
+        if (record->finished) {
+            DisposeProcessFiber(i);
+            continue;
+        }
+        if (!IsEligible(i, *record, tooLong) || !IsReady(*record))
+            continue;
+        if (SwitchToProcess(i) > 0)
+            --i;
+    }
+}
+
+// --- process globals ---
+
+void SaveProcessGlobals(ProcessContextBlock& block)
+{
+    block.port = TbGetPort();
+    block.taskContext = CurrentLanguageContext();
+    block.toolboxError = LastToolboxError;
+    block.resourceFile = TbCurResFile();
+}
+
+void RestoreProcessGlobals(const ProcessContextBlock& block)
+{
+    if (TbGetPort() != block.port)
+        TbSetPort(static_cast<GrafPtr>(block.port));
+    SetCurrentLanguageContext(block.taskContext);
+    LastToolboxError = block.toolboxError;
+    if (block.resourceFile != -1 && TbCurResFile() != block.resourceFile)
+        TbUseResFile(block.resourceFile);
+}
+
+// --- load statistics ---
+
+void BeginTimedSection(int16_t category)
+{
+    --sSections.nesting;
+    if (!sSections.enabled)
+        return;
+    const uint64_t now = Microseconds();
+    sSections.category = category >= 0 && category < 6 ? category : 0;
+    sSections.sectionStart = now;
+    sSections.current.totals[0] += now - sSections.lastEnd;
+    ++sSections.current.counts[0];
+    if (now - sSections.periodStart > kStatisticsPeriodMicroseconds) {
+        sSections.lastPeriod = sSections.current;
+        sSections.current = SchedulerLoadStatistics();
+        sSections.periodStart = now;
+    }
+}
+
+int16_t EndTimedSection()
+{
+    ++sSections.nesting;
+    if (!sSections.enabled)
+        return 0;
+    const uint64_t now = Microseconds();
+    const int16_t category = sSections.category;
+    sSections.current.totals[category] += now - sSections.sectionStart;
+    ++sSections.current.counts[category];
+    sSections.category = 0;
+    sSections.lastEnd = now;
+    return category;
+}
+
+const SchedulerLoadStatistics& CurrentLoadStatistics()
+{
+    return sSections.lastPeriod;
+}
+
+void SetLoadStatisticsEnabled(bool on)
+{
+    sSections.enabled = on;
+    sSections.periodStart = sSections.lastEnd = Microseconds();
+}
+
+// --- events from outside ---
+
+void SetSchedulerEventSource(const SchedulerEventSource& source)
+{
+    sEventSource = source;
+}
+
+void SetSchedulerEventRouter(SchedulerEventRouter router, void* context)
+{
+    sRouter = router;
+    sRouterContext = context;
+}
+
+bool FetchToolboxEvent(TbEventRecord* event, int32_t sleepTicks)
+{
+    if (sEventSource.fetch != nullptr)
+        return sEventSource.fetch(event, sleepTicks, sEventSource.context);
+    (void)NativeWaitForWake(sleepTicks * 1000 / 60);
+    return false;
+}
+
+int16_t RouteSchedulerEvent(const TbEventRecord& event)
+{
+    if (sRouter != nullptr)
+        return sRouter(event, sRouterContext);
+    const int16_t n = GetDefaultProcess(false);
+    return n != 0 ? n : 1;
+}

@@ -1,0 +1,187 @@
+// The cooperative process scheduler: every language process runs on a fiber
+// of its own; the thread's own fiber (the main fiber, process 0) runs the
+// scheduler step, the program's event loop. A process gives the thread back
+// only at yield points (CheckTimeSlice, YieldNow, EndCurrentProcess, the
+// waits and the event calls); the same calls on the main fiber run one
+// scheduler step instead, so every blocking loop keeps the processes going.
+// The table owns each process's fiber and event queue; a process's language
+// context belongs to the context list (LanguageProcess.h). One thread.
+#pragma once
+
+#include <cstdint>
+
+class VKQEvent;
+class VKQEventQueue;
+class taskuser;
+struct NativeFiber;
+struct TbEventRecord;
+
+// A process body: runs until EndCurrentProcess (a body that returns ends
+// its process the same way).
+using ProcessEntry = void (*)(void* argument);
+
+// The scheduler's settings (the "KQ_Station" section of KQ.INI, or an open
+// structure's 'schd' resource). Sleep values are in 1/256 tick.
+struct SchedulerSettings {
+    int16_t maxTime = 256;
+    int16_t minTime = 0;
+    int16_t stepTime = 128;
+    int16_t ticksBetween = 0;
+    // The clock in ticks; null for TbTickCount. Tests give their own.
+    uint32_t (*tickCount)() = nullptr;
+};
+
+// The process-wide globals that belong to the running process, saved when
+// it yields and restored before it resumes.
+struct ProcessContextBlock {
+    void* port = nullptr;
+    taskuser* taskContext = nullptr;
+    int16_t toolboxError = 0;
+    int16_t resourceFile = -1;
+};
+
+// One process of the table.
+struct ProcessRecord {
+    bool paused = false;
+    bool inUse = false;
+    bool waitingForEvent = false;
+    bool hidden = false;
+    bool finished = false;
+    uint32_t runStartTick = 0;
+    uint32_t totalRunTicks = 0;
+    uint32_t delayTicks = 0;
+    uint32_t delayStartTick = 0;
+    uint32_t recentRunTicks = 0;
+    int16_t modalNesting = 0;
+    const int32_t* ioStatus = nullptr;
+    const int16_t* waitFlag = nullptr;
+    NativeFiber* fiber = nullptr;
+    uintptr_t stackLimit = 0;
+    uint32_t stackReserve = 0;
+    uint32_t timeSlice = 0;
+    uint32_t idleEventCalls = 0;
+    uint32_t lastEventTick = 0;
+    int32_t busyCount = 0;
+    bool inUpdateCallIn = false;
+    bool inEventCallIn = false;
+    VKQEventQueue* eventQueue = nullptr;   // owned
+    VKQEvent* currentEvent = nullptr;      // retained
+    uint16_t waitMask = 0;
+    bool lastWasUpdate = false;
+    ProcessContextBlock context;
+    // Not part of the saved state: the body and its argument, and whether a
+    // main-fiber call of this process is running (a nested step must not
+    // resume it then).
+    ProcessEntry entry = nullptr;
+    void* argument = nullptr;
+    bool inMainFiberCall = false;
+};
+
+// The process number of the thread's own fiber, which runs the scheduler.
+constexpr int16_t MainFiber = 0;
+
+// Fiber stack added to every request, as the table's reserve.
+constexpr uint32_t kProcessStackReserveExtra = 0xA000;
+// Ticks an exclusive process keeps the others waiting (unless it has no
+// time-out).
+constexpr uint32_t kExclusiveTimeoutTicks = 900;
+
+// --- life of the scheduler ---
+// Resets every scheduler state for a new session and takes the settings.
+void InitProcessScheduler(const SchedulerSettings& settings = SchedulerSettings());
+// Disposes of every process (their fibers deleted without unwinding) and of
+// the tables; the state of InitProcessScheduler without processes.
+void DisposeSchedulerTables();
+const SchedulerSettings& CurrentSchedulerSettings();
+void SetSchedulerSettings(const SchedulerSettings& settings);
+// The sleep the next idle step waits, in 1/256 tick.
+int32_t CurrentSchedulerSleep();
+
+// --- processes ---
+// A new process running entry(argument) with its own fiber; its number,
+// 0 on failure. Inside a process, the main fiber makes it on its behalf.
+int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackSize, bool keepResourceFile,
+    void* argument = nullptr);
+// One step on the main fiber: polls for events (when pollEvents), then
+// resumes every eligible and ready process once.
+void RunSchedulerStep(bool pollEvents = true);
+// From the main fiber: runs process n until it yields; the number of a
+// process created on its behalf meanwhile, else 0.
+int16_t SwitchToProcess(int16_t n);
+// From a process: gives the thread to the main fiber.
+void YieldToScheduler();
+// Yields when the running process's slice is used up.
+void CheckTimeSlice();
+void YieldNow();
+// Ends the running process; does not return inside a process.
+void EndCurrentProcess();
+int16_t CurrentProcessNumber();
+// Between the shell's units: makes n the current process while its globals
+// are loaded on the main fiber (a window drawn in its owner's context).
+void SetCurrentProcessNumber(int16_t n);
+// Bytes of stack left to the running process above its limit; a large
+// number on the main fiber.
+int32_t CheckProcessStackDepth();
+// Runs function(words...) on the main fiber's stack; only the leading
+// non-zero words are passed. The result goes to *resultSlot.
+using MainFiberFunction = int32_t (*)(int32_t argumentCount, const int32_t* words);
+int32_t RunOnMainFiber(MainFiberFunction function, int32_t* resultSlot, const int32_t words[9]);
+void DisposeProcessFiber(int16_t n);
+void DisposeOtherProcessFiber(int16_t n);
+// Asks the session to end: the main fiber runs the registered shutdown and
+// leaves the program (exit code 0).
+void TerminateApplication();
+void SetTerminationRoutine(void (*shutdown)());
+
+// --- the table ---
+int16_t CountProcesses();
+// The record of process n (1..count), null outside.
+ProcessRecord* GetProcessRecord(int16_t n);
+// Whether n names a slot of the table (1..count).
+bool IsValidProcess(int16_t n);
+// Whether process n is created and not disposed.
+bool IsProcessInUse(int16_t n);
+
+// --- state read by the other parts ---
+extern int16_t ExclusiveProcessNumber;
+extern bool ExclusiveStrict;
+extern bool ExclusiveNoTimeout;
+extern int16_t EndingAllProcesses;
+extern bool NoSwitchFlag;
+extern int16_t CallInBlockCount;
+extern int32_t EventPollSuspendCount;
+extern int32_t AlertingProcessCount;
+
+// 2 when some process is ready to run, else 0.
+int16_t AnyProcessReady();
+// 1 without network components, 2 when they report activity.
+int32_t PollNetworkActivity();
+void SaveProcessGlobals(ProcessContextBlock& block);
+void RestoreProcessGlobals(const ProcessContextBlock& block);
+
+// --- load statistics ---
+void BeginTimedSection(int16_t category);
+int16_t EndTimedSection();
+struct SchedulerLoadStatistics {
+    uint64_t totals[6] = {};
+    uint32_t counts[6] = {};
+};
+const SchedulerLoadStatistics& CurrentLoadStatistics();
+void SetLoadStatisticsEnabled(bool on);
+
+// --- events from outside ---
+// Where the scheduler step takes the toolbox's events: fetch waits at most
+// sleepTicks for one (answering false when none came). Unset, the step only
+// waits for the wake event (NativeWakeEvent.h) up to that time.
+struct SchedulerEventSource {
+    bool (*fetch)(TbEventRecord* event, int32_t sleepTicks, void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetSchedulerEventSource(const SchedulerEventSource& source);
+// Where a fetched event goes: the number of its process, 0 to drop it.
+// Unset, every event goes to the default process.
+using SchedulerEventRouter = int16_t (*)(const TbEventRecord& event, void* context);
+void SetSchedulerEventRouter(SchedulerEventRouter router, void* context);
+
+// The ticks of the scheduler's clock.
+uint32_t SchedulerTicks();

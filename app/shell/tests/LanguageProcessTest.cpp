@@ -1,0 +1,121 @@
+#include "app/shell/LanguageProcess.h"
+
+#include "app/shell/ProcessControl.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "framework/util/HandleHelpers.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> sTrace;
+
+void Body(void* argument)
+{
+    sTrace.push_back(static_cast<const char*>(argument));
+    YieldNow();
+    EndCurrentProcess();
+}
+
+class LanguageProcessTest : public SchedulerTest {
+protected:
+    void SetUp() override
+    {
+        SchedulerTest::SetUp();
+        sTrace.clear();
+    }
+};
+
+TEST_F(LanguageProcessTest, AProcessGetsAContextWithItsNameKindAndNumbers)
+{
+    const std::string name = Pascal("A rather long process name that is cut");
+    const int16_t number = NewLanguageProcess(&Body, 1, 65536, P(name), false, kInternalProcessKind,
+        const_cast<char*>("main"));
+    ASSERT_EQ(number, 1);
+    taskuser* context = GetLanguageContext(number);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->processNumber, 1);
+    EXPECT_EQ(context->contextNumber, 1);
+    EXPECT_EQ(context->name[0], 30);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(context->name + 1), 30), name.substr(1, 30));
+    EXPECT_FALSE(context->waitingForStart) << "the creator waited until the process ran";
+    EXPECT_TRUE(context->alive);
+    EXPECT_TRUE(context->menusIdle);
+    EXPECT_EQ(context->characterTable[65], 65);
+    EXPECT_EQ(GetProcessContext(1), context);
+    EXPECT_EQ(GetProcessKind(1), kInternalProcessKind);
+    EXPECT_EQ(GetProcessUniqueId(1), context->creationSerial);
+    EXPECT_EQ(CurrentLanguageContext(), nullptr) << "the main fiber runs without a context";
+    RunUntilDone();
+    EXPECT_TRUE(context->ended);
+    EXPECT_FALSE(context->alive);
+    EXPECT_EQ(sTrace, (std::vector<std::string>{"main"}));
+}
+
+TEST_F(LanguageProcessTest, AnEndedContextIsReusedByTheNextProcess)
+{
+    const std::string name = Pascal("p");
+    ASSERT_EQ(NewLanguageProcess(&Body, 1, 0, P(name), false, kInternalProcessKind, const_cast<char*>("a")), 1);
+    ASSERT_EQ(NewLanguageProcess(&Body, 1, 0, P(name), false, kInternalProcessKind, const_cast<char*>("b")), 2);
+    const uint32_t firstSerial = GetLanguageContext(1)->creationSerial;
+    DisposeProcessFiber(1);
+    EXPECT_TRUE(GetLanguageContext(1)->ended);
+    ASSERT_EQ(NewLanguageProcess(&Body, 1, 0, P(name), false, kInternalProcessKind, const_cast<char*>("c")), 1);
+    EXPECT_GT(GetLanguageContext(1)->creationSerial, firstSerial);
+    EXPECT_EQ(CountLanguageContexts(), 2);
+}
+
+TEST_F(LanguageProcessTest, ANegativeTimeSliceDoesNotWaitForTheStart)
+{
+    static bool sWaitingSeen;
+    sWaitingSeen = false;
+    ASSERT_EQ(CreateProcessFiber([](void*) {
+        const std::string name = Pascal("child");
+        const int16_t child = NewLanguageProcess(&Body, -1, 0, P(name), false, kInternalProcessKind,
+            const_cast<char*>("child"));
+        // Created through the main fiber, which ran its first slice.
+        sWaitingSeen = GetLanguageContext(child) != nullptr;
+        EndCurrentProcess();
+    }, 1, 0, false), 1);
+    RunUntilDone();
+    EXPECT_TRUE(sWaitingSeen);
+    EXPECT_EQ(sTrace, (std::vector<std::string>{"child"}));
+}
+
+TEST_F(LanguageProcessTest, AContextWithoutFiberBelongsToTheCurrentProcess)
+{
+    const std::string name = Pascal("ctx");
+    const int16_t number = NewLanguageProcess(nullptr, 1, 0, P(name), false, kInternalProcessKind);
+    ASSERT_EQ(number, 1);
+    EXPECT_EQ(GetLanguageContext(number)->processNumber, 0);
+    EXPECT_EQ(CountProcesses(), 0);
+    SetProcessKind(number, -7);
+    EXPECT_EQ(GetLanguageContext(number)->processKind, -7);
+}
+
+TEST_F(LanguageProcessTest, BasicCopiesKeepTheNumbersAndTheName)
+{
+    const std::string name = Pascal("keep");
+    ASSERT_EQ(NewLanguageProcess(&Body, 1, 0, P(name), false, kInternalProcessKind, const_cast<char*>("k")), 1);
+    RunUntilDone();
+    ReplaceContextWithBasic(1);
+    EXPECT_EQ(GetLanguageContext(1), nullptr);
+    const TaskUserBasic* basic = GetBasicContext(1);
+    ASSERT_NE(basic, nullptr);
+    EXPECT_TRUE(basic->ended);
+    EXPECT_EQ(basic->processNumber, 1);
+    EXPECT_EQ(basic->name[0], 4);
+    TaskUserBasic* empty = MakeBasicContext(nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->ended);
+    delete empty;
+}
+
+TEST_F(LanguageProcessTest, WithoutAStackResourceTheStackIsHalfAMegabyte)
+{
+    EXPECT_EQ(GetDefaultStackSize(3), kDefaultProcessStack);
+    EXPECT_EQ(kDefaultProcessStack, 524288);
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+#include "app/shell/ProcessEvents.h"
+
+#include "app/shell/ProcessControl.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "framework/ui/ShellProcessHooks.h"
+#include "framework/ui/VKQEvent.h"
+#include "framework/ui/VKQEventQueue.h"
+#include "platform/native/NativeWakeEvent.h"
+#include "platform/toolbox/TbEvents.h"
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+// What each process took from its event waits: (process, kind, message).
+struct Taken {
+    int16_t process;
+    int16_t what;
+    uint32_t message;
+    bool operator==(const Taken& other) const
+    {
+        return process == other.process && what == other.what && message == other.message;
+    }
+};
+std::vector<Taken> sTaken;
+
+void EventLoop(void*)
+{
+    for (;;) {
+        TbEventRecord record{};
+        if (WaitProcessEvent(kEveryProcessEventMask, &record))
+            sTaken.push_back({CurrentProcessNumber(), record.what, record.message});
+    }
+}
+
+TbEventRecord Event(int16_t what, uint32_t message, uint16_t modifiers = 0)
+{
+    TbEventRecord record{};
+    record.what = what;
+    record.message = message;
+    record.modifiers = modifiers;
+    return record;
+}
+
+std::vector<uint32_t> QueuedMessages(int16_t n)
+{
+    std::vector<uint32_t> messages;
+    for (VKQEvent* e = GetProcessRecord(n)->eventQueue->Head(); e != nullptr; e = e->GetNext())
+        messages.push_back(e->Record().message);
+    return messages;
+}
+
+class ProcessEventsTest : public SchedulerTest {
+protected:
+    void SetUp() override
+    {
+        SchedulerTest::SetUp();
+        sTaken.clear();
+    }
+};
+
+TEST_F(ProcessEventsTest, AnEventPostedForOneProcessNeverReachesAnother)
+{
+    ASSERT_EQ(CreateProcessFiber(&EventLoop, 1, 0, false), 1);
+    ASSERT_EQ(CreateProcessFiber(&EventLoop, 1, 0, false), 2);
+    EXPECT_TRUE(QueueProcessEvent(Event(kTbKeyDownEvent, 21), 2));
+    EXPECT_TRUE(PostProcessEvent(2, 0x61626364, 7));
+    EXPECT_TRUE(QueueProcessEvent(Event(kTbMouseDownEvent, 11), 1));
+    EXPECT_FALSE(QueueProcessEvent(Event(kTbKeyDownEvent, 31), 3)) << "no such process";
+    for (int i = 0; i < 4; ++i)
+        RunSchedulerStep(false);
+    const std::vector<Taken> expected = {
+        {1, kTbMouseDownEvent, 11}, {2, kTbKeyDownEvent, 21}, {2, kApplicationEvent, 0x61626364}};
+    EXPECT_EQ(sTaken, expected);
+
+    // Through the window framework's table the same holds.
+    VKQEvent* event = new VKQEvent(Event(kTbKeyDownEvent, 41));
+    EXPECT_TRUE(PostEventToProcess(event, 1));
+    VKQEvent::Release(event);
+    EXPECT_EQ(GetProcessEventQueue(1)->GetCount(), 1);
+    EXPECT_EQ(GetProcessEventQueue(2)->GetCount(), 0);
+}
+
+TEST_F(ProcessEventsTest, ADelayedEventWaitEndsEarlyForAMatchingEvent)
+{
+    static bool sGot;
+    static TbEventRecord sRecord;
+    sGot = false;
+    ASSERT_EQ(CreateProcessFiber([](void*) {
+        sGot = ProcessWaitNextEvent(1 << kTbKeyDownEvent, &sRecord, 600);
+        EndCurrentProcess();
+    }, 1, 0, false), 1);
+    EXPECT_EQ(GetProcessState(1), kProcessStateWaitingForEvent);
+    RunSchedulerStep(false);
+    EXPECT_EQ(GetProcessState(1), kProcessStateWaitingForEvent);
+    ASSERT_TRUE(QueueProcessEvent(Event(kTbMouseDownEvent, 1), 1));
+    RunSchedulerStep(false);
+    EXPECT_TRUE(IsProcessInUse(1)) << "a mouse event does not match the mask";
+    ASSERT_TRUE(QueueProcessEvent(Event(kTbKeyDownEvent, 2), 1));
+    RunSchedulerStep(false);
+    EXPECT_FALSE(IsProcessInUse(1));
+    EXPECT_TRUE(sGot);
+    EXPECT_EQ(sRecord.message, 2u);
+}
+
+TEST_F(ProcessEventsTest, AnEventWaitEndsWithItsSleep)
+{
+    static bool sGot;
+    static TbEventRecord sRecord;
+    sGot = true;
+    ASSERT_EQ(CreateProcessFiber([](void*) {
+        sGot = ProcessWaitNextEvent(-2, &sRecord, 30);
+        EndCurrentProcess();
+    }, 1, 0, false), 1);
+    gTestTicks += 31;
+    RunSchedulerStep(false);
+    EXPECT_FALSE(IsProcessInUse(1));
+    EXPECT_FALSE(sGot);
+    EXPECT_EQ(sRecord.what, kTbNullEvent);
+}
+
+TEST_F(ProcessEventsTest, TheQueueKeepsItsLimitAndCoalescesActivationChanges)
+{
+    ASSERT_EQ(CreateProcessFiber([](void*) {
+        for (;;) {
+            DelayProcess(CurrentProcessNumber(), 100000);
+            YieldNow();
+        }
+    }, 1, 0, false), 1);
+    // An activation change cancels the opposite one of the same window.
+    ASSERT_TRUE(QueueProcessEvent(Event(kProcessActivationEvent, 5, 1), 1));
+    ASSERT_TRUE(QueueProcessEvent(Event(kProcessActivationEvent, 6, 1), 1));
+    ASSERT_TRUE(QueueProcessEvent(Event(kProcessActivationEvent, 5, 0), 1));
+    EXPECT_EQ(QueuedMessages(1), (std::vector<uint32_t>{6}));
+    // An auto-key waits behind nothing but is dropped behind a mouse-up.
+    ASSERT_TRUE(QueueProcessEvent(Event(kKQAutoKeyEvent, 7), 1));
+    ASSERT_TRUE(QueueProcessEvent(Event(kTbMouseUpEvent, 8), 1));
+    ASSERT_TRUE(QueueProcessEvent(Event(kKQAutoKeyEvent, 9), 1));
+    EXPECT_EQ(QueuedMessages(1), (std::vector<uint32_t>{6, 7, 8}));
+    // Past 200 events the oldest input event goes.
+    for (uint32_t i = 100; GetProcessRecord(1)->eventQueue->GetCount() < kProcessQueueLimit; ++i)
+        ASSERT_TRUE(QueueProcessEvent(Event(kApplicationEvent, i), 1));
+    ASSERT_TRUE(QueueProcessEvent(Event(kTbKeyDownEvent, 999), 1));
+    const std::vector<uint32_t> messages = QueuedMessages(1);
+    ASSERT_EQ(messages.size(), static_cast<size_t>(kProcessQueueLimit));
+    EXPECT_EQ(messages[0], 7u) << "the activation change, the oldest input event, went first";
+    EXPECT_EQ(messages.back(), 999u);
+}
+
+TEST_F(ProcessEventsTest, FetchedEventsAreRoutedAndTheirWaiterRunsAtOnce)
+{
+    static std::vector<TbEventRecord> sPending;
+    sPending = {Event(kTbKeyDownEvent, 1), Event(kTbKeyDownEvent, 2), Event(kTbKeyDownEvent, 3)};
+    SchedulerEventSource source;
+    source.fetch = [](TbEventRecord* event, int32_t, void*) {
+        if (sPending.empty())
+            return false;
+        *event = sPending.front();
+        sPending.erase(sPending.begin());
+        return true;
+    };
+    SetSchedulerEventSource(source);
+    SetSchedulerEventRouter([](const TbEventRecord& event, void*) -> int16_t {
+        return event.message == 2 ? 2 : 1;
+    }, nullptr);
+    ASSERT_EQ(CreateProcessFiber(&EventLoop, 1, 0, false), 1);
+    ASSERT_EQ(CreateProcessFiber(&EventLoop, 1, 0, false), 2);
+    // A busy step fetches at most one event per tick.
+    for (int i = 0; i < 3; ++i) {
+        ++gTestTicks;
+        RunSchedulerStep(true);
+    }
+    SetSchedulerEventSource({});
+    SetSchedulerEventRouter(nullptr, nullptr);
+    const std::vector<Taken> expected = {
+        {1, kTbKeyDownEvent, 1}, {2, kTbKeyDownEvent, 2}, {1, kTbKeyDownEvent, 3}};
+    EXPECT_EQ(sTaken, expected);
+}
+
+TEST_F(ProcessEventsTest, AnIdleStepWaitsButWakesAtOnceForAPost)
+{
+    SchedulerSettings settings = CurrentSchedulerSettings();
+    settings.stepTime = 60 * 256;   // one second
+    settings.maxTime = 60 * 256;
+    SetSchedulerSettings(settings);
+    ASSERT_EQ(CreateProcessFiber([](void*) {
+        for (;;) {
+            DelayProcess(CurrentProcessNumber(), 100000);
+            YieldNow();
+        }
+    }, 1, 0, false), 1);
+
+    (void)NativeWaitForWake(0);   // a wake left by earlier posts
+    auto start = std::chrono::steady_clock::now();
+    RunSchedulerStep(true);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << "idle: it sleeps";
+
+    ASSERT_TRUE(QueueProcessEvent(Event(kTbKeyDownEvent, 1), 1));
+    start = std::chrono::steady_clock::now();
+    RunSchedulerStep(true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "a post wakes it";
+}
+
+TEST_F(ProcessEventsTest, FlushDropsInputEventsOnly)
+{
+    ASSERT_EQ(CreateProcessFiber([](void*) {
+        for (;;) {
+            DelayProcess(CurrentProcessNumber(), 100000);
+            YieldNow();
+            FlushProcessEvents();
+        }
+    }, 1, 0, false), 1);
+    ASSERT_TRUE(QueueProcessEvent(Event(kTbKeyDownEvent, 1), 1));
+    ASSERT_TRUE(QueueProcessEvent(Event(kApplicationEvent, 2), 1));
+    ASSERT_TRUE(QueueProcessEvent(Event(kTbMouseDownEvent, 3), 1));
+    ResumeProcess(1);
+    RunSchedulerStep(false);
+    EXPECT_EQ(QueuedMessages(1), (std::vector<uint32_t>{2}));
+}
+
+} // namespace
