@@ -6,6 +6,7 @@
 // the real TCP component and request channel. No stream may crash the
 // client, overrun a buffer or leave it waiting without end.
 #include "fuzz/FuzzSupport.h"
+#include "framework/core/SchedulerHooks.h"
 
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
@@ -64,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::atexit(UnloadNetworkComponents);
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
         SetNetWaitLimit(3000);
-        RequestYieldHooks yield;
-        yield.yield = &ServeWhileWaiting;
-        SetRequestYieldHooks(yield);
+        SchedulerHooks scheduler;
+        scheduler.yieldNow = &ServeWhileWaiting;
+        SetSchedulerHooks(scheduler);
         ConnectionShellHooks shell;
         // A busy answer is not waited for: the wait is cancelled at once.
         shell.busyServerWait = [](const ConnectionRecord&, void*) { return true; };

@@ -12,6 +12,8 @@
 //    server accepts or the busy wait is cancelled.
 #include "net/RequestChannel.h"
 
+#include "framework/core/SchedulerHooks.h"
+
 #include "net/NetComponents.h"
 
 #include "framework/files/ByteOrderConversion.h"
@@ -247,7 +249,6 @@ const char* const kRequestNames[kRequestCodeCount] = {
 
 RequestTransportHooks sTransport = {};
 bool sHasTransport = false;
-RequestYieldHooks sYieldHooks;
 ConnectionShellHooks sShellHooks;
 int16_t sClientError = 0;
 int16_t sSecondError = 0;
@@ -260,8 +261,6 @@ bool sDeliveringNotices = false;
 
 const HookTableRegistration kRequestTransportHooksRegistration("RequestTransportHooks",
     [] { return AnyHookSet(sTransport.exchange, sTransport.receive, sTransport.nextNotice); });
-const HookTableRegistration kRequestYieldHooksRegistration("RequestYieldHooks",
-    [] { return AnyHookSet(sYieldHooks.yield); });
 const HookTableRegistration kConnectionShellHooksRegistration("ConnectionShellHooks", [] {
     return AnyHookSet(sShellHooks.currentRecord, sShellHooks.showServerProgress,
         sShellHooks.closeServerProgress,
@@ -500,7 +499,7 @@ bool WaitForRecord(ConnectionRecord& record)
         (void)PollConnectionComponent();
         if (NativeMonotonicMilliseconds() - start > uint64_t(NetWaitLimit()))
             return false;
-        if (sYieldHooks.yield == nullptr)
+        if (!SchedulerCanYield())
             NativeSocketWaitReadable(nullptr, 0, 1);
     }
     return true;
@@ -667,11 +666,6 @@ void BuildIdentity(uint8_t payload[kIdentityPayloadSize], const unsigned char* u
 void SetConnectionShellHooks(const ConnectionShellHooks& hooks)
 {
     sShellHooks = hooks;
-}
-
-void SetRequestYieldHooks(const RequestYieldHooks& hooks)
-{
-    sYieldHooks = hooks;
 }
 
 void SetRequestTransportHooks(const RequestTransportHooks& hooks)
@@ -941,8 +935,7 @@ void CloseServerConnection()
 
 void RequestChannelYield()
 {
-    if (sYieldHooks.yield != nullptr)
-        sYieldHooks.yield(sYieldHooks.context);
+    SchedulerYieldNow();
 }
 
 bool ShowConnectionErrorAlert(int16_t error)

@@ -85,15 +85,6 @@ struct ConnectionShellHooks {
 };
 void SetConnectionShellHooks(const ConnectionShellHooks& hooks);
 
-// What lets other processes run while a request waits for its reply. The
-// application shell installs the scheduler's; unset, nothing happens.
-using RequestYieldHook = void (*)(void* context);
-struct RequestYieldHooks {
-    RequestYieldHook yield = nullptr;
-    void* context = nullptr;
-};
-void SetRequestYieldHooks(const RequestYieldHooks& hooks);
-
 // A transport in the same process (tests): each request goes straight to a
 // server. Every function gets the context.
 struct RequestTransportHooks {

@@ -215,7 +215,6 @@ void TwoProcesses::Run()
     hooks.yieldNow = &Yield;
     hooks.context = this;
     SetSchedulerHooks(hooks);
-    SetRequestYieldHooks({&Yield, this});
     sRunning = this;
 
     for (auto& process : fProcesses) {
@@ -236,6 +235,5 @@ void TwoProcesses::Run()
     }
 
     sRunning = nullptr;
-    SetRequestYieldHooks({});
     SetSchedulerHooks(saved);
 }
