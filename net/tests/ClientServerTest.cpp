@@ -72,18 +72,28 @@ public:
     // What the server wrote on its error stream so far.
     std::string Log()
     {
-        std::string text;
         char buffer[512];
         int32_t n;
         while ((n = fProcess.Read(kNativeChildError, buffer, sizeof buffer, 200)) > 0)
-            text.append(buffer, size_t(n));
-        return text;
+            fLog.append(buffer, size_t(n));
+        return fLog;
+    }
+    // Waits up to 5 s for the text to appear in the log (the server writes
+    // a connection's line once it has read the client's close).
+    bool LogShows(const std::string& text)
+    {
+        for (int32_t i = 0; i < 25; ++i) {
+            if (Log().find(text) != std::string::npos)
+                return true;
+        }
+        return false;
     }
 
 private:
     NativeChildProcess fProcess;
     uint16_t fPort = 0;
     bool fStopped = false;
+    std::string fLog;
 };
 
 // What the channel told the application shell.
@@ -214,9 +224,9 @@ TEST_F(ClientServerTest, RequestAndReplyRoundTrip)
 
     CloseServerConnection();
     EXPECT_EQ(MainConnectionRecord().link, nullptr);
+    EXPECT_TRUE(server.LogShows("client 1 from 127.0.0.1: 5 requests, closed"))
+        << "one line for the connection:\n" << server.Log();
     EXPECT_EQ(server.Stop(), 0) << server.Log();
-    EXPECT_NE(server.Log().find("client 1 from 127.0.0.1: 5 requests, closed"), std::string::npos)
-        << "one line for the connection";
 }
 
 TEST_F(ClientServerTest, ServerOfTheOtherByteOrderHasEveryNumberConverted)
