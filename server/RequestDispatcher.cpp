@@ -140,8 +140,9 @@ void RequestDispatcher::SetHandler(int16_t code, RequestHandler handler)
         fHandlers[code] = handler;
 }
 
-// The prologue every request shares: the count, the payload's bounds and
-// the client check; then the handler its subsystem registered.
+// The prologue every request shares: the count, the payload's bounds, the
+// client check and the payload's reader; then the handler its subsystem
+// registered.
 void RequestDispatcher::Dispatch(int16_t client, int16_t code, const uint8_t* payload,
     int32_t length, DispatchResult* result)
 {
@@ -159,6 +160,7 @@ void RequestDispatcher::Dispatch(int16_t client, int16_t code, const uint8_t* pa
         result->error = kServerErrUnknownRequest;
         return;
     }
-    RequestCall call{ client, code, payload, length };
+    WireReader reader(payload, length, Swaps());
+    RequestCall call{ client, code, payload, length, &reader };
     it->second(*this, call, result);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "framework/files/ServerRequests.h"
+#include "server/WireBuffer.h"
 
 #include <cstdint>
 #include <deque>
@@ -39,11 +40,22 @@ constexpr int16_t kServerErrNoClient = -20011;
 using ServerClock = uint32_t (*)(void* context);
 
 // One request as its handler sees it (the payload is in the wire order).
+// The reader, made by the dispatcher, reads the payload's fields in the
+// host's order, each against the payload's length.
 struct RequestCall {
     int16_t client;
     int16_t code;
     const uint8_t* payload;
     int32_t length;
+    WireReader* reader;
+};
+
+// The 12-byte key {ref, type, id or index, 2 zero bytes} that most resource
+// requests start with; the zero bytes are not required.
+struct ResourceKeyFields {
+    int32_t ref = 0;
+    uint32_t type = 0;
+    int16_t id = 0;
 };
 
 class RequestDispatcher;
@@ -78,6 +90,9 @@ public:
 
     // Sets or (null) removes the handler of a request code.
     void SetHandler(int16_t code, RequestHandler handler);
+    // A writer for a reply, in the wire order.
+    WireWriter NewReply() const { return WireWriter(Swaps()); }
+
     // The versions answered to the identity request.
     void SetVersions(uint32_t serverVersion, uint32_t oldestClientVersion);
     uint32_t ServerVersion() const { return fServerVersion; }
@@ -109,22 +124,23 @@ private:
     void Notify(int16_t fromClient, int32_t ref, uint32_t type, int16_t id, int16_t kind);
     bool LockedByOther(int16_t client, int32_t ref, uint32_t type, int16_t id) const;
 
-    void GetResource(int16_t client, const uint8_t* payload, int32_t length, bool lock,
+    // The resource requests (ServerResourceRequests.cpp). Those taking a
+    // key are registered behind the shared key reader.
+    void GetResource(const RequestCall& call, const ResourceKeyFields& key, DispatchResult* result);
+    void PutResource(const RequestCall& call, const ResourceKeyFields& key, DispatchResult* result);
+    void RemoveResource(const RequestCall& call, const ResourceKeyFields& key,
         DispatchResult* result);
-    void PutResource(int16_t client, const uint8_t* payload, int32_t length,
+    void GetIndexedResource(const RequestCall& call, const ResourceKeyFields& key,
         DispatchResult* result);
-    void RemoveResource(int16_t client, const uint8_t* payload, int32_t length,
-        DispatchResult* result);
-    void GetIndexedResource(const uint8_t* payload, int32_t length, DispatchResult* result);
-    void GetResourceMap(const uint8_t* payload, int32_t length, DispatchResult* result);
-    void UniqueID(const uint8_t* payload, int32_t length, DispatchResult* result);
-    void Unlock(int16_t client, const uint8_t* payload, int32_t length, DispatchResult* result);
-    void WhoLocked(const uint8_t* payload, int32_t length, DispatchResult* result);
-    void CurrentTime(DispatchResult* result);
-    void GetIDByName(const uint8_t* payload, int32_t length, DispatchResult* result);
-    void SetName(const uint8_t* payload, int32_t length, DispatchResult* result);
-    void ListFiles(DispatchResult* result);
-    void GetAllOfType(const uint8_t* payload, int32_t length, DispatchResult* result);
+    void Unlock(const RequestCall& call, const ResourceKeyFields& key, DispatchResult* result);
+    void WhoLocked(const RequestCall& call, const ResourceKeyFields& key, DispatchResult* result);
+    void GetResourceMap(const RequestCall& call, DispatchResult* result);
+    void UniqueID(const RequestCall& call, DispatchResult* result);
+    void CurrentTime(const RequestCall& call, DispatchResult* result);
+    void GetIDByName(const RequestCall& call, DispatchResult* result);
+    void SetName(const RequestCall& call, DispatchResult* result);
+    void ListFiles(const RequestCall& call, DispatchResult* result);
+    void GetAllOfType(const RequestCall& call, DispatchResult* result);
 
     ServerResourceStore& fStore;
     int16_t fWireOrder;

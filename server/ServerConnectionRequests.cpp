@@ -8,7 +8,6 @@
 
 #include "net/RequestChannel.h"
 
-#include "framework/core/ByteSwap.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ void Identity(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
         result->error = kServerErrBadPayload;
         return;
     }
-    WireWriter writer(dispatcher.WireOrder() != HostByteOrder());
+    WireWriter writer = dispatcher.NewReply();
     writer.PutS16(0);
     writer.PutU32(dispatcher.ServerVersion());
     writer.PutU32(dispatcher.OldestClientVersion());
@@ -34,7 +33,7 @@ void Identity(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
     writer.PutU32(0);   // the highest build accepted
     writer.PutU8(0);    // no build check
     writer.PutU8(0);
-    SetReply(result, std::move(writer.Bytes()));
+    SetReply(result, writer);
 }
 
 } // namespace
