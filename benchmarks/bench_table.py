@@ -33,7 +33,12 @@ JOBS = {
     "BitCopyAlpha": "blend 1024 x 768 32-bit pixels, constant alpha",
     "BitCopyStretch": "stretch 1024 x 768 32-bit pixels by 1.5",
     "ProcessSwitch": "switch to each of {0} processes and back (one scheduler step)",
+    "RoundTrip": "request round trip on loopback, {0} bytes up (wall clock)",
 }
+
+# Jobs whose work is shared with another process or thread: their figure is
+# the wall-clock time, not the benchmark thread's CPU time.
+WALL_CLOCK = {"RoundTrip"}
 
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
@@ -66,7 +71,7 @@ def figure(entry, job):
     if job in GOALS:
         rate = entry.get("items_per_second")
         return (1.0 / rate if rate else None), entry.get("label", "")
-    per_run = entry["cpu_time"] * UNIT_SECONDS[entry.get("time_unit", "ns")]
+    per_run = entry["real_time" if job in WALL_CLOCK else "cpu_time"] * UNIT_SECONDS[entry.get("time_unit", "ns")]
     return per_run, entry.get("label", "")
 
 

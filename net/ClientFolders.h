@@ -1,15 +1,75 @@
-// The client's local folders by number: the program's folder and the
-// extensions folder beside it, where network component libraries are found.
-// Paths are UTF-8 and end with "/".
+// The client's local folders by number: the program's folder, the
+// extensions folder beside it, the user preferences folder under the user's
+// XDG data folder, the client-local folder where the server's copies are
+// kept (per server, or the "ClientLocal" folder beside the program) and the
+// folders below them. Paths are UTF-8 and end with "/". Folders created
+// here are owner-only (0700).
 #pragma once
 
 #include <cstdint>
 
-constexpr int16_t kClientFolderProgram = 0;      // the folder that holds the program file
-constexpr int16_t kClientFolderProgramToo = 1;   // the same as 0
-constexpr int16_t kClientFolderExtensions = 6;   // "KQ Extensions" in the program's folder
+constexpr int16_t kClientFolderProgram = 0;       // the folder that holds the program file
+constexpr int16_t kClientFolderProgramToo = 1;    // the same as 0
+constexpr int16_t kClientFolderLocal = 3;         // the client-local folder
+constexpr int16_t kClientFolderPreferences = 5;   // the user preferences folder
+constexpr int16_t kClientFolderExtensions = 6;    // "KQ Extensions" in the program's folder
+constexpr int16_t kClientFolderWinExtras = 9;     // folder 3 / "WinKQX"
+constexpr int16_t kClientFolderMacExtras = 10;    // folder 3 / "MacKQX"
+constexpr int16_t kClientFolderComponents = 13;   // folder 6 / "Components"
+constexpr int16_t kClientFolderNetwork = 14;      // folder 5 / "Network"
+constexpr int16_t kClientFolderShared = 15;       // "ClientLocal" or folder 5, / "ClientData"
+constexpr int16_t kClientFolderTemporary = 17;    // the program folder's parent / "$TempoKQClient"
+constexpr int16_t kClientFolderPlugins = 18;      // folder 3 / "Plugins" (19 too)
+constexpr int16_t kClientFolderPluginsCache = 20; // folder 18 / "Cache"
+constexpr int16_t kClientFolderKQPlugins = 21;    // folder 3 / "KQ" / "Plugins" (22 too)
+constexpr int16_t kClientFolderKQPluginsCache = 23;
+constexpr int16_t kClientFolderExtras = 24;       // folder 3 / "Extras"
+constexpr int16_t kClientFolderExtrasCache = 25;
+
+// The client-local preferences file in the "ClientLocal" folder and its keys.
+constexpr const char* kClientLocalFolderName = "ClientLocal";
+constexpr const char* kClientLocalPrefsFileName = "ClientLocalPrefs.xml";
+constexpr const char* kClientLocalNamespace = "http://namespace/reserved/2004/clientlocal";
+constexpr const char* kClientLocalUseHierarchyKey = "/ClientLocal/UseHierarchy";
+constexpr const char* kClientLocalRequestLogKey = "/ClientLocal/RequestClientLog";
+
+// How the XML preference-file layer (which this layer does not stand on)
+// reads one key of a preferences file. The routine opens the file at path
+// (a missing file counts as an empty document), puts the key's text into
+// out (cut to size, zero-terminated), writes defaultText as the key's value
+// when the key is missing (and puts defaultText into out), and saves the
+// file owner-only. False when the file cannot be read or parsed.
+struct ClientLocalPrefsHooks {
+    bool (*readKey)(void* context, const char* path, const char* nameSpace, const char* key,
+        const char* defaultText, char* out, int32_t size) = nullptr;
+    void* context = nullptr;
+};
+void SetClientLocalPrefsHooks(const ClientLocalPrefsHooks& hooks);
+
+// Reads a key of "ClientLocalPrefs.xml" in folder (a path ending with "/")
+// as a number: "true" counts as 1, "false" as 0, other text as its leading
+// decimal number (0 when none). A missing key is written as 0 and read as
+// 0. False (value untouched) when the file cannot be read or no reader is
+// registered.
+bool ReadClientLocalNumber(const char* folder, const char* key, int32_t* value);
+
+// The connection's server, for the per-server client-local folder: its name
+// (the address when empty) and its address text. Null clears it.
+void SetClientServerIdentity(const char* serverName, const char* addressText);
+// The per-server folder's name: "<name>_<address>" with every ',', '.' and
+// ':' of the address (at most 80 bytes of it) replaced by '_'.
+void ClientServerFolderName(const char* serverName, const char* addressText, char* out,
+    int32_t size);
+
+// Sets the folder that stands for the program's folder (folders 0 and 1),
+// ending with "/"; null or empty goes back to the program file's folder.
+// Also forgets the remembered user preferences folder.
+void SetClientProgramFolder(const char* path);
 
 // The full path of a client folder into out (cut to size, zero-terminated);
 // empty when the number is unknown, the folder does not exist and create is
 // false, or it cannot be created.
 void GetClientFolderPath(int16_t folder, char* out, int32_t size, bool create);
+// True when the user preferences folder in use is the user's own folder
+// (false: the common one, or none yet).
+bool ClientPreferencesFolderIsUsers();

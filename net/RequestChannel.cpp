@@ -15,6 +15,7 @@
 #include "framework/core/SchedulerHooks.h"
 
 #include "net/NetComponents.h"
+#include "net/RequestClientLogger.h"
 
 #include "framework/files/ByteOrderConversion.h"
 #include "framework/files/ServerResourceCache.h"
@@ -25,7 +26,9 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTime.h"
 
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -258,6 +261,8 @@ ConnectionRecord sMainRecord;
 // Set while notices are being handed on, so that a request made by a
 // notice's handler does not start a second, nested delivery.
 bool sDeliveringNotices = false;
+// The requests log, made by the first link and dropped when the connection closes.
+std::unique_ptr<VRequestClientLogger> sLogger;
 
 const HookTableRegistration kRequestTransportHooksRegistration("RequestTransportHooks",
     [] { return AnyHookSet(sTransport.exchange, sTransport.receive, sTransport.nextNotice); });
@@ -437,8 +442,9 @@ int16_t ReadFinalHeader(ConnectionRecord& record, int16_t* kind, int32_t* value,
 }
 
 // Sends the request and reads its reply on the record's link.
+// The last reply header read goes into lastHeader (zeros when none came).
 int16_t Exchange(ConnectionRecord& record, int16_t code, const uint8_t* wire, int32_t length,
-    int16_t replyDescription, OwnedHandle* reply)
+    int16_t replyDescription, OwnedHandle* reply, uint8_t lastHeader[kReplyHeaderSize])
 {
     int16_t index = ConnectionComponent();
     uint8_t header[kRequestHeaderSize];
@@ -460,6 +466,7 @@ int16_t Exchange(ConnectionRecord& record, int16_t code, const uint8_t* wire, in
     err = ReadFinalHeader(record, &kind, &value, raw);
     if (err != 0)
         return err;
+    std::memcpy(lastHeader, raw, kReplyHeaderSize);
     if (value == -1)
         return kClientErrServerFailed;
     int16_t result = kind < 0 ? kind : 0;
@@ -565,9 +572,21 @@ Handle NetworkAttempt(int16_t code, const void* payload, int32_t length, int16_t
     gLastRequestTick = TbTickCount();
     OwnedHandle reply;
     int16_t err = 0;
+    const bool logging = sLogger && sLogger->IsActive();
     for (;;) {
         reply.Reset();
-        err = Exchange(record, code, wire, length, replyDescription, &reply);
+        // The log shows the caller's payload, before conversion and masking.
+        if (logging)
+            sLogger->Log(kRequestLogCallLabel, false, code, length, 0, payload, nullptr);
+        auto start = std::chrono::steady_clock::now();
+        uint8_t lastHeader[kReplyHeaderSize] = {};
+        err = Exchange(record, code, wire, length, replyDescription, &reply, lastHeader);
+        if (logging) {
+            auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - start).count();
+            sLogger->Log(kRequestLogReturnLabel, true, code, length, int32_t(micros), lastHeader,
+                reply.Get());
+        }
         if (err != kClientErrServerBusy || BusyWait(record))
             break;
     }
@@ -866,6 +885,8 @@ void ConnectToServer(void* address)
     record.maskWord = 0;
     record.secondLink = second;
     record.link = link;
+    if (!sLogger)
+        sLogger = std::make_unique<VRequestClientLogger>();
 
     int16_t answer = 0;
     err = Receive(record, &answer, 2);
@@ -929,6 +950,7 @@ void CloseServerConnection()
     (void)NetCloseLink(record.link, ConnectionComponent());
     record.link = nullptr;
     record.reserved = false;
+    sLogger.reset();
 }
 
 // --- used by the component calls ---

@@ -5,6 +5,7 @@
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
 #include "net/TcpComponent.h"
+#include "net/tests/ClientLocalTestSupport.h"
 
 #include "framework/files/ByteSwapDescription.h"
 #include "framework/util/ServerMessages.h"
@@ -227,6 +228,46 @@ TEST_F(ClientServerTest, RequestAndReplyRoundTrip)
     EXPECT_TRUE(server.LogShows("client 1 from 127.0.0.1: 5 requests, closed"))
         << "one line for the connection:\n" << server.Log();
     EXPECT_EQ(server.Stop(), 0) << server.Log();
+}
+
+TEST_F(ClientServerTest, RequestsAreLoggedInTheChosenForm)
+{
+    struct Case {
+        const char* mode;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const std::string getres = std::string("\t") + RequestName(req_getres) + "\t";
+    const Case cases[] = {
+        { "1", { "time\trequest name", "\treq_sendid2\t196\t", getres + std::to_string(req_getres)
+                 + "\t14\t" },
+            { "Call sendxrequest" } },
+        { "2", { "\tCall sendxrequest\n\tRequest: req_sendid2 (196)\n\tRequest Length: 130\n"
+                 "\tData:\n\t\t(hidden: holds a password)\n",
+                 "\tReturn Length: 14 bytes\n",
+                 "6D65 6D6F", },
+            { "time\trequest name" } },
+    };
+    for (const Case& c : cases) {
+        clientlocal::ClientLocalTree tree;
+        tree.MakeClientLocal(std::string("<RequestClientLog>") + c.mode + "</RequestClientLog>");
+        KqServer server({});
+        ASSERT_NE(server.Port(), 0);
+        ASSERT_EQ(Connect(server.Port()), 0) << c.mode;
+        ASSERT_EQ(PutResource(129, "memo"), 0);
+        std::string back;
+        ASSERT_EQ(GetResource(129, &back), 0);
+        CloseServerConnection();   // closes the log
+        NetFreeAddress(fAddress, ConnectionComponent());
+        fAddress = nullptr;
+        EXPECT_EQ(server.Stop(), 0) << server.Log();
+
+        const std::string log = xmltest::ReadFile(tree.ClientLocal() + "KQClientRequestsLog_1.txt");
+        for (const std::string& text : c.present)
+            EXPECT_NE(log.find(text), std::string::npos) << c.mode << ": " << text << "\n" << log;
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(log.find(text), std::string::npos) << c.mode << ": " << text << "\n" << log;
+    }
 }
 
 TEST_F(ClientServerTest, ServerOfTheOtherByteOrderHasEveryNumberConverted)
