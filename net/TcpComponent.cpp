@@ -1365,6 +1365,10 @@ extern "C" void TcpComponentEntry(NetParamBlock* block)
 void TcpComponentWaitForTraffic(void* data, int32_t milliseconds)
 {
     auto* component = static_cast<TcpComponent*>(data);
+    // Work that is ready (a queued reply to send, bytes already read) is
+    // done first; the wait is only for when nothing moved.
+    if (component != nullptr && PollConnections(component, nullptr))
+        return;
     std::vector<int32_t> sockets;
     if (component != nullptr) {
         if (component->listener)
