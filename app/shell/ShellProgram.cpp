@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -151,14 +152,6 @@ void CloseServerSide(Session& session)
     UnloadNetworkComponents();
 }
 
-bool IsQuitEvent(const TbEventRecord& event)
-{
-    if (event.what == kApplicationEvent)
-        return event.message == kQuitMessage;
-    return event.what == kTbHighLevelEvent && event.message == kTbAppleEventClass
-        && ((uint32_t(uint16_t(event.where.v)) << 16) | uint16_t(event.where.h)) == kTbQuitEventId;
-}
-
 void MainProcessBody(void* argument)
 {
     Session& session = *static_cast<Session*>(argument);
@@ -174,7 +167,7 @@ void MainProcessBody(void* argument)
         Report("ready");
         TbEventRecord event{};
         while (!session.quitRequested) {
-            if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kMainProcessEventSleep) && IsQuitEvent(event))
+            if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kMainProcessEventSleep) && IsSessionQuitEvent(event))
                 session.quitRequested = true;
         }
     }
@@ -253,8 +246,10 @@ std::string ProgramFolder()
 
 } // namespace
 
-bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* options, std::string* error)
+bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* result, std::string* error)
 {
+    ShellOptions parsed;
+    ShellOptions* options = &parsed;
     for (size_t i = 1; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
         if (arg == "--help") {
@@ -279,6 +274,7 @@ bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* 
             return false;
         }
     }
+    *result = std::move(parsed);
     return true;
 }
 
@@ -292,6 +288,14 @@ const char* ShellOptionsHelp()
            "One copy runs per program folder: a second one hands its arguments to the\n"
            "first and ends. It prints \"kqclient: ready\" once its session waits for\n"
            "events; SIGTERM, SIGINT or closing the window ends it.\n";
+}
+
+bool IsSessionQuitEvent(const TbEventRecord& event)
+{
+    if (event.what == kApplicationEvent)
+        return event.message == kQuitMessage;
+    return event.what == kTbHighLevelEvent && event.message == kTbAppleEventClass
+        && ((uint32_t(uint16_t(event.where.v)) << 16) | uint16_t(event.where.h)) == kTbQuitEventId;
 }
 
 void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks)
@@ -321,6 +325,10 @@ int RunShellProgram(int argc, char** argv)
     if (claim == NativeInstanceClaim::kHandedOver) {
         Report("another copy runs from this folder; it took the request");
         return 0;
+    }
+    if (claim == NativeInstanceClaim::kRefused) {
+        std::fprintf(stderr, "kqclient: another copy runs from this folder: %s\n", error.c_str());
+        return 1;
     }
     if (claim == NativeInstanceClaim::kUnavailable)
         std::fprintf(stderr, "kqclient: running without the single-copy check: %s\n", error.c_str());

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct TbEventRecord;
+
 struct ShellOptions {
     bool help = false;
     bool headless = false;   // the headless frame even when a display exists
@@ -19,10 +21,14 @@ struct ShellOptions {
 
 // Reads the options (argv[0] is the program); an argument that does not
 // start with '-' names a document to open. False with a message in *error
-// for an unknown option or a bad value.
+// for an unknown option or a bad value (*options is then left as it was).
 bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* options, std::string* error);
 // The text of --help.
 const char* ShellOptionsHelp();
+
+// Whether an event of the main process ends its session: the frame's close
+// request (the toolbox's quit event) or the application event 'QUIT'.
+bool IsSessionQuitEvent(const TbEventRecord& event);
 
 // Opening the database over the session is the database client's work; it
 // registers here. Unset, the opening answers kErrDatabaseNotAvailable.
@@ -34,5 +40,5 @@ void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks);
 constexpr int16_t kErrDatabaseNotAvailable = -10050;
 
 // The whole program: the exit code (0; 2 for bad options; 1 when the frame
-// cannot be opened).
+// cannot be opened or a running copy refused this one's request).
 int RunShellProgram(int argc, char** argv);

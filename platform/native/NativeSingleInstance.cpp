@@ -273,7 +273,7 @@ NativeInstanceClaim NativeClaimSingleInstance(const std::string& programFolder,
             if (sent)
                 return NativeInstanceClaim::kHandedOver;
             *problem = "the running copy did not take the request";
-            return NativeInstanceClaim::kUnavailable;
+            return NativeInstanceClaim::kRefused;
         }
         close(client);
         // Nobody listens: a file left by a copy that ended abruptly goes.
@@ -304,16 +304,19 @@ bool NativeStartInstanceWatch(void (*wake)(void* context), void* context)
     sigset_t set = TerminationSignals();
     state.signals = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     state.stop = eventfd(0, EFD_CLOEXEC);
-    if (state.signals < 0 || state.stop < 0)
-        return false;
     state.wake = wake;
     state.wakeContext = context;
-    try {
-        state.watcher = std::thread(Watch, &state);
-    } catch (...) {
-        return false;
+    if (state.signals >= 0 && state.stop >= 0) {
+        try {
+            state.watcher = std::thread(Watch, &state);
+            return true;
+        } catch (...) {
+        }
     }
-    return true;
+    // Nobody would read the blocked signals: they take their default
+    // action again rather than leave the program deaf to them.
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    return false;
 }
 
 bool NativeTakeInstanceRequest(std::vector<std::string>* request)

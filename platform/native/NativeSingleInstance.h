@@ -26,6 +26,8 @@ void NativeBlockTerminationSignals();
 enum class NativeInstanceClaim : int32_t {
     kFirst,        // this copy listens; others hand their requests to it
     kHandedOver,   // another copy runs and took the request
+    kRefused,      // another copy runs but did not take the request (too
+                   // large, or it did not answer in time)
     kUnavailable,  // no private folder or socket: runs without the check
 };
 
@@ -36,12 +38,13 @@ std::string NativeInstanceSocketPath(const std::string& programFolder);
 // Claims the folder's instance. When another copy listens, sends it the
 // request (each argument as one string) and answers kHandedOver once it has
 // acknowledged; a socket file nobody listens on is replaced. The reason of
-// kUnavailable goes into *problem.
+// kRefused and kUnavailable goes into *problem.
 NativeInstanceClaim NativeClaimSingleInstance(const std::string& programFolder,
     const std::vector<std::string>& request, std::string* problem);
 
 // Starts the watch thread (once): wake(context) is called from it whenever
-// a request or a termination signal arrived. False when it cannot start.
+// a request or a termination signal arrived. False when it cannot start;
+// the termination signals are then unblocked again in the calling thread.
 bool NativeStartInstanceWatch(void (*wake)(void* context), void* context);
 // The oldest request not yet taken; false when none.
 bool NativeTakeInstanceRequest(std::vector<std::string>* request);

@@ -3,7 +3,10 @@
 // meets only the copies of the same test).
 #include "app/shell/ShellProgram.h"
 
+#include "app/shell/ProcessEvents.h"
 #include "platform/native/NativeSpawn.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,26 @@ TEST(KqClientOptions, ParsesTheServerAndRefusesBadValues)
     }
 }
 
+TEST(KqClientSession, TheFramesCloseRequestAndTheQuitEventEndTheSession)
+{
+    TbFlushEvents(0xFFFF, 0);
+    TbPostQuitRequest();
+    TbEventRecord event{};
+    ASSERT_TRUE(TbGetNextEvent(0xFFFF, &event));
+    EXPECT_TRUE(IsSessionQuitEvent(event));
+
+    TbEventRecord other{};
+    other.what = kApplicationEvent;
+    other.message = FourCC("QUIT");
+    EXPECT_TRUE(IsSessionQuitEvent(other));
+    other.message = FourCC("OPEN");
+    EXPECT_FALSE(IsSessionQuitEvent(other));
+    other.what = kTbHighLevelEvent;
+    other.message = kTbAppleEventClass;
+    other.where = Point{int16_t(0x6F64), int16_t(0x6F63)};   // 'odoc'
+    EXPECT_FALSE(IsSessionQuitEvent(other));
+}
+
 TEST(KqClientProgram, HelpListsTheOptionsAndUnknownOptionsExitWithTwo)
 {
     RuntimeFolder runtime;
@@ -266,6 +289,36 @@ TEST(KqClientProgram, AServerThatDoesNotAnswerEndsTheSession)
     EXPECT_NE(client.Output().find("cannot connect to the server 127.0.0.1:1"), std::string::npos)
         << client.Output();
     EXPECT_EQ(client.Output().find("ready"), std::string::npos);
+}
+
+TEST(KqClientProgram, ConnectsToTheServerAndReportsThatNoDatabaseCanBeOpened)
+{
+    NativeSpawnRequest request;
+    request.arguments = {KQ_SERVER_PROGRAM, "--port", "0"};
+    request.pipeOutput = true;
+    NativeChildProcess server;
+    ASSERT_EQ(server.Start(request), 0);
+    std::string line;
+    char c = 0;
+    while (line.size() < 200 && server.Read(kNativeChildOutput, &c, 1, 10000) == 1 && c != '\n')
+        line += c;
+    const std::string prefix = "listening on ";
+    ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
+
+    RuntimeFolder runtime;
+    Client client(runtime, {"--headless", "--server", line.substr(prefix.size())});
+    ASSERT_TRUE(client.Started());
+    EXPECT_EQ(client.Exit(30000), 0) << client.Output() << client.Errors();
+    EXPECT_NE(client.Output().find("connected to the server " + line.substr(prefix.size())), std::string::npos)
+        << client.Output();
+    EXPECT_NE(client.Output().find("opening the database is not available"), std::string::npos)
+        << client.Output();
+    EXPECT_EQ(client.Errors().find("Sanitizer"), std::string::npos) << client.Errors();
+
+    ::kill(server.ProcessId(), SIGTERM);
+    int32_t status = -1;
+    EXPECT_TRUE(server.WaitExit(10000, &status));
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace
