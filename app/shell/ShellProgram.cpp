@@ -167,7 +167,8 @@ void MainProcessBody(void* argument)
         Report("ready");
         TbEventRecord event{};
         while (!session.quitRequested) {
-            if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kMainProcessEventSleep) && IsSessionQuitEvent(event))
+            if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kMainProcessEventSleep)
+                && IsSessionQuitEvent(event))
                 session.quitRequested = true;
         }
     }
@@ -185,11 +186,17 @@ bool AnyProcessInUse()
     return false;
 }
 
+// The words of a request on one line, its control characters shown as '?'
+// so that another copy cannot write terminal controls into the log.
 std::string Joined(const std::vector<std::string>& words)
 {
     std::string text;
-    for (const std::string& word : words)
-        text += (text.empty() ? "" : " ") + word;
+    for (const std::string& word : words) {
+        if (!text.empty())
+            text += ' ';
+        for (char c : word)
+            text += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    }
     return text;
 }
 

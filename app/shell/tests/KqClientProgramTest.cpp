@@ -238,12 +238,12 @@ TEST(KqClientProgram, ASecondCopyHandsItsRequestToTheFirst)
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(first.WaitForOutput("kqclient: ready\n")) << first.Output() << first.Errors();
 
-    Client second(runtime, {"--headless", "Orders.KQB"});
+    Client second(runtime, {"--headless", "Orders.KQB", "\x1b[2J"});
     ASSERT_TRUE(second.Started());
     EXPECT_EQ(second.Exit(), 0);
     EXPECT_NE(second.Output().find("another copy runs from this folder"), std::string::npos) << second.Output();
     EXPECT_EQ(second.Output().find("ready"), std::string::npos) << "the second copy ran a session";
-    EXPECT_TRUE(first.WaitForOutput("request from another copy: open --headless Orders.KQB\n"))
+    EXPECT_TRUE(first.WaitForOutput("request from another copy: open --headless Orders.KQB ?[2J\n"))
         << first.Output();
 
     // A quit command from a third copy ends the first.
