@@ -1,0 +1,392 @@
+#include "app/shell/ShellProgram.h"
+
+#include "app/shell/LanguageProcess.h"
+#include "app/shell/LocalSemaphores.h"
+#include "app/shell/ProcessEvents.h"
+#include "app/shell/ProcessScheduler.h"
+#include "app/shell/ShellSchedulerHooks.h"
+#include "framework/startup/FrameworkStartup.h"
+#include "framework/ui/VFrame.h"
+#include "net/NetComponents.h"
+#include "net/RequestChannel.h"
+#include "platform/display/DisplayFrame.h"
+#include "platform/native/NativeSingleInstance.h"
+#include "platform/native/NativeWakeEvent.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbFiles.h"
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr uint32_t kQuitMessage = FourCC("QUIT");
+constexpr int32_t kFrameWidth = 1024;
+constexpr int32_t kFrameHeight = 768;
+// The main process's kind while it runs (a process of the shell, not of a
+// user's method), and the kind it takes once made.
+constexpr int32_t kMainProcessCreationKind = -10;
+constexpr int32_t kMainProcessKind = -1;
+// The main process waits for its events this many ticks at a time.
+constexpr int32_t kMainProcessEventSleep = 60;
+// The longest idle wait of the scheduler, in 1/256 tick: one second. The
+// wait ends at once on input and on every wake post, so a long one costs
+// nothing but keeps an idle program off the processor.
+constexpr int16_t kIdleSleepLimit = 60 * 256;
+// How long a connection attempt may wait for the server, in milliseconds.
+constexpr int32_t kConnectWaitLimit = 20000;
+
+SessionDatabaseHooks sDatabaseHooks;
+const HookTableRegistration kSessionDatabaseHooksRegistration("SessionDatabaseHooks",
+    [] { return AnyHookSet(sDatabaseHooks.openDatabase); });
+
+// The flags of one session: written on one fiber and read on another,
+// which is safe because fibers switch only at yield points.
+struct Session {
+    const ShellOptions* options = nullptr;
+    bool endMainProcessRequested = false;
+    bool mainProcessEnded = false;
+    bool quitRequested = false;
+    void* serverAddress = nullptr;
+    bool connected = false;
+    int16_t mainProcess = 0;   // the main process's number once it runs
+};
+
+void Report(const char* text)
+{
+    std::printf("kqclient: %s\n", text);
+    std::fflush(stdout);
+}
+
+bool ParsePort(const std::string& text, uint16_t* port)
+{
+    if (text.empty() || text.size() > 5)
+        return false;
+    uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + uint32_t(c - '0');
+    }
+    if (value == 0 || value > 65535)
+        return false;
+    *port = uint16_t(value);
+    return true;
+}
+
+// --- the frame as the scheduler's event source ---
+
+bool FetchFromFrame(TbEventRecord* event, int32_t sleepTicks, void* context)
+{
+    auto* frame = static_cast<DisplayFrame*>(context);
+    if (TbGetNextEvent(0xFFFF, event))
+        return true;
+    // A wake of the process queues already pending: no wait.
+    if (NativeWaitForWake(0))
+        return false;
+    const int32_t timeoutMs = sleepTicks <= 0 ? 0 : sleepTicks * 1000 / 60;
+    if (!frame->WaitForInput(timeoutMs))
+        return false;
+    return TbGetNextEvent(0xFFFF, event);
+}
+
+void WakeFrame(void* context)
+{
+    static_cast<DisplayFrame*>(context)->PostWake();
+}
+
+// --- the main process ---
+
+// Opens the link to the server named by the options, then the database
+// over it; the error (0 when both opened).
+int16_t OpenServerConnection(Session& session)
+{
+    const ShellOptions& options = *session.options;
+    const std::string text = options.serverHost + ":" + std::to_string(options.serverPort);
+    char line[320];
+    if (!LoadNetworkComponentsFrom("") || NetFindComponent(kNetKindTcp) == 0) {
+        Report("no network component is available");
+        return kErrDatabaseNotAvailable;
+    }
+    SetConnectionComponent(NetFindComponent(kNetKindTcp));
+    SetNetWaitLimit(kConnectWaitLimit);
+    unsigned char pascal[256];
+    pascal[0] = uint8_t(text.size());
+    std::memcpy(pascal + 1, text.data(), text.size());
+    int16_t err = OpenServerSession(pascal, &session.serverAddress, ConnectionComponent());
+    if (err == 0) {
+        SetServerAddress(session.serverAddress);
+        ConnectToServer(session.serverAddress);
+        err = GetClientError();
+        session.connected = true;
+    }
+    if (err != 0) {
+        std::snprintf(line, sizeof line, "cannot connect to the server %s (error %d)", text.c_str(), int(err));
+        Report(line);
+        return err;
+    }
+    std::snprintf(line, sizeof line, "connected to the server %s", text.c_str());
+    Report(line);
+    err = sDatabaseHooks.openDatabase != nullptr ? sDatabaseHooks.openDatabase(sDatabaseHooks.context)
+                                                 : kErrDatabaseNotAvailable;
+    if (err != 0) {
+        std::snprintf(line, sizeof line, "opening the database is not available (error %d)", int(err));
+        Report(line);
+    }
+    return err;
+}
+
+void CloseServerSide(Session& session)
+{
+    if (session.connected)
+        CloseServerConnection();
+    if (session.serverAddress != nullptr)
+        NetFreeAddress(session.serverAddress, ConnectionComponent());
+    session.serverAddress = nullptr;
+    session.connected = false;
+    SetServerAddress(nullptr);
+    UnloadNetworkComponents();
+}
+
+void MainProcessBody(void* argument)
+{
+    Session& session = *static_cast<Session*>(argument);
+    session.mainProcess = CurrentProcessNumber();
+    // The scheduler finishes its first step before the connection starts.
+    YieldNow();
+    bool sessionOpen = true;
+    if (session.options->serverHost.empty())
+        Report("no server is configured");
+    else
+        sessionOpen = OpenServerConnection(session) == 0;
+    if (sessionOpen) {
+        Report("ready");
+        TbEventRecord event{};
+        while (!session.quitRequested) {
+            if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kMainProcessEventSleep)
+                && IsSessionQuitEvent(event))
+                session.quitRequested = true;
+        }
+    }
+    session.endMainProcessRequested = true;
+    session.mainProcessEnded = true;
+    EndCurrentProcess();
+}
+
+bool AnyProcessInUse()
+{
+    for (int16_t n = 1; n <= CountProcesses(); ++n) {
+        if (IsProcessInUse(n))
+            return true;
+    }
+    return false;
+}
+
+// The words of a request on one line, its control characters shown as '?'
+// so that another copy cannot write terminal controls into the log.
+std::string Joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words) {
+        if (!text.empty())
+            text += ' ';
+        for (char c : word)
+            text += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    }
+    return text;
+}
+
+// Asks the main process to end its session: the flag it checks, and its
+// quit event, which wakes it at once.
+void PostQuitEvent(Session& session)
+{
+    session.quitRequested = true;
+    if (session.mainProcess != 0)
+        (void)PostProcessEvent(session.mainProcess, kQuitMessage, 0);   // the flag alone also ends it
+}
+
+// What arrived from outside while the loop waited: a request of another
+// copy, a termination signal.
+void TakeOutsideRequests(Session& session)
+{
+    std::vector<std::string> request;
+    while (NativeTakeInstanceRequest(&request)) {
+        Report(("request from another copy: " + Joined(request)).c_str());
+        if (!request.empty() && request[0] == "quit" && !session.quitRequested)
+            PostQuitEvent(session);
+        request.clear();
+    }
+    if (NativeTerminationRequested() && !session.quitRequested) {
+        Report("termination signal: quitting");
+        PostQuitEvent(session);
+    }
+}
+
+void RunSession(Session& session)
+{
+    const int16_t mainContext = NewLanguageProcess(&MainProcessBody, 1, GetDefaultStackSize(3),
+        reinterpret_cast<const unsigned char*>("\x04Main"), false, kMainProcessCreationKind, &session);
+    if (mainContext == 0) {
+        Report("cannot start the main process");
+        return;
+    }
+    SetProcessKind(mainContext, kMainProcessKind);
+    while (!(session.endMainProcessRequested && session.mainProcessEnded) && AnyProcessInUse()) {
+        RunSchedulerStep(true);
+        TakeOutsideRequests(session);
+    }
+}
+
+std::string ProgramFolder()
+{
+    char path[4096];
+    if (TbNativeProgramPath(path, int32_t(sizeof path)) <= 0)
+        return {};
+    std::string text(path);
+    const size_t slash = text.find_last_of('/');
+    return slash == std::string::npos ? std::string() : text.substr(0, slash);
+}
+
+} // namespace
+
+bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* result, std::string* error)
+{
+    ShellOptions parsed;
+    ShellOptions* options = &parsed;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (arg == "--help") {
+            options->help = true;
+        } else if (arg == "--headless") {
+            options->headless = true;
+        } else if (arg == "--quit") {
+            options->quit = true;
+        } else if (arg == "--server") {
+            const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+            const size_t colon = value.rfind(':');
+            if (colon == std::string::npos || colon == 0 || colon > 255
+                || !ParsePort(value.substr(colon + 1), &options->serverPort)) {
+                *error = "--server needs HOST:PORT (a port from 1 to 65535), not \"" + value + "\"";
+                return false;
+            }
+            options->serverHost = value.substr(0, colon);
+        } else if (!arg.empty() && arg[0] != '-') {
+            options->documents.push_back(arg);
+        } else {
+            *error = "unknown option " + arg + " (see --help)";
+            return false;
+        }
+    }
+    *result = std::move(parsed);
+    return true;
+}
+
+const char* ShellOptionsHelp()
+{
+    return "usage: kqclient [options] [document...]\n"
+           "  --server HOST:PORT  the server to connect to (default: none)\n"
+           "  --headless          use the headless frame even when a display exists\n"
+           "  --quit              ask the copy running from this folder to quit\n"
+           "  --help              this text\n"
+           "One copy runs per program folder: a second one hands its arguments to the\n"
+           "first and ends. It prints \"kqclient: ready\" once its session waits for\n"
+           "events; SIGTERM, SIGINT or closing the window ends it.\n";
+}
+
+bool IsSessionQuitEvent(const TbEventRecord& event)
+{
+    if (event.what == kApplicationEvent)
+        return event.message == kQuitMessage;
+    return event.what == kTbHighLevelEvent && event.message == kTbAppleEventClass
+        && ((uint32_t(uint16_t(event.where.v)) << 16) | uint16_t(event.where.h)) == kTbQuitEventId;
+}
+
+void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks)
+{
+    sDatabaseHooks = hooks;
+}
+
+int RunShellProgram(int argc, char** argv)
+{
+    // Before any thread starts, so that only the watch thread hears them.
+    NativeBlockTerminationSignals();
+    std::vector<std::string> arguments(argv, argv + argc);
+    ShellOptions options;
+    std::string error;
+    if (!ParseShellOptions(arguments, &options, &error)) {
+        std::fprintf(stderr, "kqclient: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(ShellOptionsHelp(), stdout);
+        return 0;
+    }
+
+    std::vector<std::string> request{options.quit ? "quit" : "open"};
+    request.insert(request.end(), arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
+    const NativeInstanceClaim claim = NativeClaimSingleInstance(ProgramFolder(), request, &error);
+    if (claim == NativeInstanceClaim::kHandedOver) {
+        Report("another copy runs from this folder; it took the request");
+        return 0;
+    }
+    if (claim == NativeInstanceClaim::kRefused) {
+        std::fprintf(stderr, "kqclient: another copy runs from this folder: %s\n", error.c_str());
+        return 1;
+    }
+    if (claim == NativeInstanceClaim::kUnavailable)
+        std::fprintf(stderr, "kqclient: running without the single-copy check: %s\n", error.c_str());
+    if (options.quit) {
+        Report("no copy runs from this folder");
+        NativeReleaseSingleInstance();
+        return 0;
+    }
+
+    std::unique_ptr<DisplayFrame> frame = OpenDisplayFrame(
+        options.headless ? DisplayChoice::kHeadless : DisplayChoice::kAutomatic, kFrameWidth, kFrameHeight);
+    if (frame == nullptr) {
+        std::fprintf(stderr, "kqclient: cannot open the frame window\n");
+        NativeReleaseSingleInstance();
+        return 1;
+    }
+    if (frame->Kind() == DisplayKind::kSdl)
+        std::fprintf(stderr, "kqclient: frame: SDL2 window\n");
+    else if (options.headless)
+        std::fprintf(stderr, "kqclient: frame: headless (asked for)\n");
+    else
+        std::fprintf(stderr, "kqclient: frame: headless (no display)\n");
+    frame->Install();
+
+    FrameworkStartup(nullptr, -2);
+    RegisterFrameLayerHooks();
+    RegisterRequestChannel();
+    SchedulerSettings settings;
+    settings.maxTime = kIdleSleepLimit;
+    InitProcessScheduler(settings);
+    CreateLocalSemaphoreList();
+    RegisterSchedulerHooks();
+    SetSchedulerEventSource({&FetchFromFrame, frame.get()});
+    if (!NativeStartInstanceWatch(&WakeFrame, frame.get()))
+        std::fprintf(stderr, "kqclient: cannot watch for requests and signals\n");
+
+    Session session;
+    session.options = &options;
+    RunSession(session);
+
+    // Shutdown, in order: the watch (it wakes the frame), the session's
+    // connection, the scheduler and its processes, the framework, the frame.
+    NativeReleaseSingleInstance();
+    CloseServerSide(session);
+    SetSchedulerEventSource({});
+    DisposeSchedulerTables();
+    DisposeLanguageContexts();
+    DisposeLocalSemaphoreList();
+    UnregisterSchedulerHooks();
+    FrameworkShutdown();
+    frame.reset();
+    Report("ended");
+    return 0;
+}

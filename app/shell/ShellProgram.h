@@ -1,0 +1,44 @@
+// The program's entry and its session: the options, the single running copy
+// per program folder, the frame window, the start of the framework and of
+// the layers' hooks, the main process on its fiber and the session loop on
+// the scheduler step, and the shutdown in order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TbEventRecord;
+
+struct ShellOptions {
+    bool help = false;
+    bool headless = false;   // the headless frame even when a display exists
+    bool quit = false;       // ask the running copy to quit
+    std::string serverHost;  // empty: no server is configured
+    uint16_t serverPort = 0;
+    std::vector<std::string> documents;   // arguments that are not options
+};
+
+// Reads the options (argv[0] is the program); an argument that does not
+// start with '-' names a document to open. False with a message in *error
+// for an unknown option or a bad value (*options is then left as it was).
+bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* options, std::string* error);
+// The text of --help.
+const char* ShellOptionsHelp();
+
+// Whether an event of the main process ends its session: the frame's close
+// request (the toolbox's quit event) or the application event 'QUIT'.
+bool IsSessionQuitEvent(const TbEventRecord& event);
+
+// Opening the database over the session is the database client's work; it
+// registers here. Unset, the opening answers kErrDatabaseNotAvailable.
+struct SessionDatabaseHooks {
+    int16_t (*openDatabase)(void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks);
+constexpr int16_t kErrDatabaseNotAvailable = -10050;
+
+// The whole program: the exit code (0; 2 for bad options; 1 when the frame
+// cannot be opened or a running copy refused this one's request).
+int RunShellProgram(int argc, char** argv);
