@@ -45,6 +45,7 @@
 #include "framework/util/Dates.h"
 #include "framework/util/NumberFormats.h"
 #include "platform/native/NativeBlt.h"
+#include "platform/native/NativeSingleInstance.h"
 #include "platform/native/NativeDib.h"
 #include "platform/native/NativeMetafile.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -850,6 +851,23 @@ void BitTransferSeeds()
     }
 }
 
+// What a later copy of the program hands to the running one.
+void InstanceRequestSeeds()
+{
+    const std::vector<std::vector<std::string>> requests = {
+        {},
+        {"--server", "127.0.0.1:19813"},
+        {"/home/user/Databases/Invoices.kqd", "", std::string("tab\tand\x1b[2J", 13)},
+        std::vector<std::string>(256, "x"),
+    };
+    const char* names[] = {"empty", "server", "document-and-controls", "most-strings"};
+    for (size_t i = 0; i < requests.size(); ++i) {
+        std::string message;
+        Check(NativeFormatInstanceRequest(requests[i], &message), "an instance request");
+        Seed("instancerequest", names[i], message);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -871,6 +889,7 @@ int main(int argc, char** argv)
     PictureSeeds();
     ConnectionSeeds();
     BitTransferSeeds();
+    InstanceRequestSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -146,39 +146,44 @@ bool ReceiveAll(int descriptor, void* data, size_t length)
 bool SendRequest(int descriptor, const std::vector<std::string>& request)
 {
     std::string message;
-    auto put = [&message](uint32_t value) { message.append(reinterpret_cast<const char*>(&value), 4); };
-    put(uint32_t(request.size()));
-    for (const std::string& item : request) {
-        put(uint32_t(item.size()));
-        message += item;
-    }
-    if (request.size() > kMaxRequestStrings || message.size() > kMaxRequestBytes)
+    if (!NativeFormatInstanceRequest(request, &message))
         return false;
     char answer = 0;
     return SendAll(descriptor, message.data(), message.size()) && ReceiveAll(descriptor, &answer, 1)
         && answer == kAcknowledge;
 }
 
-bool ReceiveRequest(int descriptor, std::vector<std::string>* request)
+// Reads a request {u32 count, count x {u32 length, bytes}} in this machine's
+// order through read(buffer, length), which answers false when the bytes
+// cannot be had. At most kMaxRequestStrings strings and kMaxRequestBytes
+// bytes in all; anything beyond is refused before it is allocated.
+template <typename ReadBytes>
+bool ReadRequest(ReadBytes read, std::vector<std::string>* request)
 {
     uint32_t count = 0;
-    if (!ReceiveAll(descriptor, &count, 4) || count > kMaxRequestStrings)
+    if (!read(&count, 4) || count > kMaxRequestStrings)
         return false;
     uint32_t total = 4;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t length = 0;
-        if (!ReceiveAll(descriptor, &length, 4))
+        if (!read(&length, 4))
             return false;
         total += 4;
         if (length > kMaxRequestBytes - total)
             return false;
         total += length;
         std::string item(length, '\0');
-        if (length > 0 && !ReceiveAll(descriptor, item.data(), length))
+        if (length > 0 && !read(item.data(), length))
             return false;
         request->push_back(std::move(item));
     }
     return true;
+}
+
+bool ReceiveRequest(int descriptor, std::vector<std::string>* request)
+{
+    return ReadRequest([descriptor](void* data, size_t length) { return ReceiveAll(descriptor, data, length); },
+        request);
 }
 
 int OpenLocalSocket()
@@ -294,6 +299,41 @@ NativeInstanceClaim NativeClaimSingleInstance(const std::string& programFolder,
     }
     *problem = std::string("cannot open the instance socket: ") + std::strerror(errno);
     return NativeInstanceClaim::kUnavailable;
+}
+
+bool NativeFormatInstanceRequest(const std::vector<std::string>& request, std::string* message)
+{
+    message->clear();
+    if (request.size() > kMaxRequestStrings)
+        return false;
+    size_t total = 4;
+    for (const std::string& item : request) {
+        total += 4 + item.size();
+        if (total > kMaxRequestBytes)
+            return false;
+    }
+    auto put = [message](uint32_t value) { message->append(reinterpret_cast<const char*>(&value), 4); };
+    put(uint32_t(request.size()));
+    for (const std::string& item : request) {
+        put(uint32_t(item.size()));
+        *message += item;
+    }
+    return true;
+}
+
+bool NativeParseInstanceRequest(const uint8_t* data, size_t size, std::vector<std::string>* request)
+{
+    size_t at = 0;
+    const bool whole = ReadRequest(
+        [&](void* out, size_t length) {
+            if (length > size - at)
+                return false;
+            std::memcpy(out, data + at, length);
+            at += length;
+            return true;
+        },
+        request);
+    return whole && at == size;
 }
 
 bool NativeStartInstanceWatch(void (*wake)(void* context), void* context)

@@ -15,6 +15,7 @@
 // thread takes the request or sees the flag in its loop.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,13 @@ NativeInstanceClaim NativeClaimSingleInstance(const std::string& programFolder,
 bool NativeStartInstanceWatch(void (*wake)(void* context), void* context);
 // The oldest request not yet taken; false when none.
 bool NativeTakeInstanceRequest(std::vector<std::string>* request);
+// Writes a request as a later copy sends it: {u32 count, count x {u32
+// length, bytes}} in this machine's order. False, with nothing written, when
+// it holds more strings or bytes than a copy accepts.
+bool NativeFormatInstanceRequest(const std::vector<std::string>& request, std::string* message);
+// Reads a request as the watch thread reads it from another copy, from a
+// buffer holding exactly one request; false for anything else.
+bool NativeParseInstanceRequest(const uint8_t* data, size_t size, std::vector<std::string>* request);
 // Whether SIGTERM or SIGINT arrived.
 bool NativeTerminationRequested();
 // Stops the watch thread, closes the listening socket and removes its file.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -108,3 +109,57 @@ TEST_F(NativeSingleInstanceTest, ASocketFileNobodyListensOnIsReplaced)
 }
 
 } // namespace
+
+// A request holds at most 256 strings and 64 KiB in all, counted with its
+// length fields: the largest that fits writes and reads back, one more
+// string or byte is refused by the writer and by the reader.
+TEST(NativeInstanceRequestTest, RequestsStopAt256StringsAnd64KiB)
+{
+    const size_t kLimit = 64 * 1024;
+    // One string filling the rest after the count and its length field.
+    const std::string fills(kLimit - 8, 'a');
+    const struct {
+        const char* what;
+        std::vector<std::string> request;
+        bool fits;
+    } cases[] = {
+        {"no strings", {}, true},
+        {"256 strings", std::vector<std::string>(256, "s"), true},
+        {"257 strings", std::vector<std::string>(257, "s"), false},
+        {"exactly 64 KiB", {fills}, true},
+        {"one byte more", {fills + "b"}, false},
+    };
+    for (const auto& c : cases) {
+        std::string message = "left over";
+        EXPECT_EQ(NativeFormatInstanceRequest(c.request, &message), c.fits) << c.what;
+        if (!c.fits) {
+            EXPECT_TRUE(message.empty()) << c.what;
+            continue;
+        }
+        std::vector<std::string> back;
+        ASSERT_TRUE(NativeParseInstanceRequest(reinterpret_cast<const uint8_t*>(message.data()),
+            message.size(), &back)) << c.what;
+        EXPECT_EQ(back, c.request) << c.what;
+    }
+
+    // The reader refuses the same excess sent by a peer, and cut or padded
+    // bytes.
+    auto bytesOf = [](std::initializer_list<uint32_t> words, const std::string& tail) {
+        std::string bytes;
+        for (uint32_t w : words)
+            bytes.append(reinterpret_cast<const char*>(&w), 4);
+        return bytes + tail;
+    };
+    const std::string refused[] = {
+        bytesOf({257}, ""),
+        bytesOf({1, uint32_t(kLimit - 7)}, std::string(kLimit - 7, 'a')),
+        bytesOf({1, 5}, "abcd"),
+        bytesOf({1, 4}, "abcde"),
+        std::string("\x01\x00", 2),
+    };
+    for (const std::string& bytes : refused) {
+        std::vector<std::string> back;
+        EXPECT_FALSE(NativeParseInstanceRequest(reinterpret_cast<const uint8_t*>(bytes.data()),
+            bytes.size(), &back)) << bytes.size() << " bytes";
+    }
+}
