@@ -306,6 +306,14 @@ void VArray::SwapElements(int32_t a, int32_t b)
 {
     char* x = ElementAddress(a);
     char* y = ElementAddress(b);
+    constexpr int16_t kSmall = 16;
+    if (fElementSize <= kSmall) {
+        char t[kSmall];
+        std::memcpy(t, x, size_t(fElementSize));
+        std::memcpy(x, y, size_t(fElementSize));
+        std::memcpy(y, t, size_t(fElementSize));
+        return;
+    }
     for (int16_t i = 0; i < fElementSize; ++i) {
         char t = x[i];
         x[i] = y[i];
@@ -331,11 +339,18 @@ int32_t Directed(int32_t order, int32_t factor)
 // equal keys cost n log n and n. The smaller outer part recurses, the larger
 // one continues the loop; past a depth of twice the range's bit length the
 // range is heap sorted instead, and short ranges are finished by insertion.
-// Equal keys end in no particular order. Whatever the comparison answers,
-// every index stays inside the range.
+// Input already in order costs one pass. Equal keys end in no particular
+// order. Whatever the comparison answers, every index stays inside the range.
 void VArray::SortRange(int32_t first, int32_t end, int32_t factor)
 {
     constexpr int32_t kShortRange = 16;
+    // Input already in order (common: a sorted array sorted again) is left
+    // as it is after one pass.
+    int32_t ordered = first + 1;
+    while (ordered < end && Directed(CompareElements(ElementAddress(ordered - 1), ElementAddress(ordered)), factor) <= 0)
+        ++ordered;
+    if (ordered >= end)
+        return;
     int32_t depthBudget = 0;
     for (int32_t n = end - first; n > 0; n >>= 1)
         depthBudget += 2;

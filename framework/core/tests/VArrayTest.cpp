@@ -183,6 +183,7 @@ TEST_F(VArrayTest, SortsOrderedAndRepetitiveInputsOfManyElements)
     };
     const Case cases[] = {
         {"sorted", [](int32_t i) { return i; }},
+        {"sorted but the smallest last", [](int32_t i) { return i < kCount - 1 ? i : -1; }},
         {"reversed", [](int32_t i) { return kCount - i; }},
         {"all equal", [](int32_t) { return 42; }},
         {"two values", [](int32_t i) { return i % 2 == 0 ? -5 : 5; }},
