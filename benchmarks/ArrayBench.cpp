@@ -9,11 +9,14 @@
 //     values): the array's Sort against std::sort of UTF-16 copies ordered by
 //     ICU's u_strcasecmp.
 //   BM_SortLongs: the long array's Sort against std::sort.
+//   BM_SortSortedLongArray: the framework's plain long array (VLongArray)
+//     sorting input already in order, against std::sort of the same.
 //   BM_IndexedListIndexOf: finding objects by pointer in an indexed list
 //     (VIndexedList::IndexOf) against std::unordered_map from the object
 //     to its index; 1,000 lookups of stored objects per iteration.
 // Each sort starts from the same unsorted copy, made outside the timing.
 #include "benchmarks/BenchSupport.h"
+#include "framework/core/VArrayKinds.h"
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VArrayString.h"
 #include "framework/core/VIndexedList.h"
@@ -24,6 +27,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -213,6 +217,53 @@ void BM_SortLongs_Peer(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
+// --- sorting a plain array already in order ---
+
+std::vector<int32_t> AscendingLongs(int32_t count)
+{
+    std::vector<int32_t> longs(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        longs[size_t(i)] = i * 3;
+    return longs;
+}
+
+void BM_SortSortedLongArray_Ours(benchmark::State& state)
+{
+    const int32_t count = int32_t(state.range(0));
+    const std::vector<int32_t> source = AscendingLongs(count);
+    VLongArray work(1024, 0);
+    for (int32_t value : source)
+        work.Append(&value);
+    if (work.GetCount() != count) {
+        state.SkipWithError("the array could not be filled");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(work.GetDataPtr(), source.data(), source.size() * sizeof(int32_t));
+        state.ResumeTiming();
+        work.Sort(/*ascending=*/true);
+    }
+    const auto* sorted = static_cast<const int32_t*>(work.GetDataPtr());
+    if (!std::equal(source.begin(), source.end(), sorted))
+        state.SkipWithError("the array is not in order after its sort");
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
+void BM_SortSortedLongArray_Peer(benchmark::State& state)
+{
+    const int32_t count = int32_t(state.range(0));
+    const std::vector<int32_t> source = AscendingLongs(count);
+    std::vector<int32_t> work;
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = source;
+        state.ResumeTiming();
+        std::sort(work.begin(), work.end());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
 // --- looking objects up by pointer ---
 
 constexpr int32_t kLookups = 1000;
@@ -293,5 +344,7 @@ BENCHMARK(BM_SortStringsFewValues_Ours)->Arg(20000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_SortStringsFewValues_Peer)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortLongs_Ours)->Apply(ScalingSizes);
 BENCHMARK(BM_SortLongs_Peer)->Apply(ScalingSizes);
+BENCHMARK(BM_SortSortedLongArray_Ours)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortSortedLongArray_Peer)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexedListIndexOf_Ours)->Apply(ScalingSizes);
 BENCHMARK(BM_IndexedListIndexOf_Peer)->Apply(ScalingSizes);

@@ -4,6 +4,7 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <climits>
+#include <cstring>
 #include <vector>
 
 VArray::VArray(int16_t elementSize, int16_t growStep, int16_t flags)
@@ -305,6 +306,14 @@ void VArray::SwapElements(int32_t a, int32_t b)
 {
     char* x = ElementAddress(a);
     char* y = ElementAddress(b);
+    constexpr int16_t kSmall = 16;
+    if (fElementSize <= kSmall) {
+        char t[kSmall];
+        std::memcpy(t, x, size_t(fElementSize));
+        std::memcpy(x, y, size_t(fElementSize));
+        std::memcpy(y, t, size_t(fElementSize));
+        return;
+    }
     for (int16_t i = 0; i < fElementSize; ++i) {
         char t = x[i];
         x[i] = y[i];
@@ -312,60 +321,129 @@ void VArray::SwapElements(int32_t a, int32_t b)
     }
 }
 
-// The pivot is the range's first element; j runs up over elements not
-// after it, i runs down over elements not before it, out-of-place pairs are
-// swapped; the pivot then goes between the parts. The smaller part recurses,
-// the larger one continues the loop.
-void VArray::SortRangeAscending(int32_t first, int32_t end)
+namespace {
+
+// A comparison's sign (-1, 0 or 1), reversed for a negative factor.
+int32_t Directed(int32_t order, int32_t factor)
 {
-    while (end - first > 1) {
-        const char* pivot = ElementAddress(first);
-        int32_t j = first + 1;
-        int32_t i = end - 1;
-        for (;;) {
-            while (j < end && CompareElements(ElementAddress(j), pivot) <= 0)
-                ++j;
-            while (i > first && CompareElements(ElementAddress(i), pivot) >= 0)
-                --i;
-            if (j >= i)
-                break;
-            SwapElements(j, i);
+    int32_t sign = order < 0 ? -1 : (order > 0 ? 1 : 0);
+    return factor < 0 ? -sign : sign;
+}
+
+} // namespace
+
+// Introsort over [first, end) in the order factor * CompareElements gives
+// (factor 1 ascending, -1 descending): the pivot is the median of the first,
+// middle and last elements, copied out, and the range is split three ways
+// (before, equal to, after the pivot), so that sorted input and runs of
+// equal keys cost n log n and n. The smaller outer part recurses, the larger
+// one continues the loop; past a depth of twice the range's bit length the
+// range is heap sorted instead, and short ranges are finished by insertion.
+// Input already in order costs one pass. Equal keys end in no particular
+// order. Whatever the comparison answers, every index stays inside the range.
+void VArray::SortRange(int32_t first, int32_t end, int32_t factor)
+{
+    constexpr int32_t kShortRange = 16;
+    // Input already in order (common: a sorted array sorted again) is left
+    // as it is after one pass.
+    int32_t ordered = first + 1;
+    while (ordered < end && Directed(CompareElements(ElementAddress(ordered - 1), ElementAddress(ordered)), factor) <= 0)
+        ++ordered;
+    if (ordered >= end)
+        return;
+    int32_t depthBudget = 0;
+    for (int32_t n = end - first; n > 0; n >>= 1)
+        depthBudget += 2;
+    std::vector<char> pivot(static_cast<size_t>(fElementSize));
+    SortRangeWithin(first, end, factor, depthBudget, pivot.data(), kShortRange);
+}
+
+void VArray::SortRangeWithin(int32_t first, int32_t end, int32_t factor, int32_t depthBudget, char* pivot,
+    int32_t shortRange)
+{
+    auto order = [&](int32_t a, int32_t b) { return Directed(CompareElements(ElementAddress(a), ElementAddress(b)), factor); };
+    while (end - first > shortRange) {
+        if (depthBudget-- <= 0) {
+            HeapSortRange(first, end, factor);
+            return;
         }
-        if (i != first)
-            SwapElements(first, i);
-        if (i - first >= end - (i + 1)) {
-            SortRangeAscending(i + 1, end);
-            end = i;
+        // The median of three goes to the front, then is copied out.
+        int32_t middle = first + (end - first) / 2;
+        int32_t last = end - 1;
+        if (order(middle, first) < 0)
+            SwapElements(middle, first);
+        if (order(last, middle) < 0) {
+            SwapElements(last, middle);
+            if (order(middle, first) < 0)
+                SwapElements(middle, first);
+        }
+        std::memcpy(pivot, ElementAddress(middle), size_t(fElementSize));
+        // [first, lt) before the pivot, [lt, i) equal, [gt, end) after.
+        int32_t lt = first;
+        int32_t i = first;
+        int32_t gt = end;
+        while (i < gt) {
+            int32_t c = Directed(CompareElements(ElementAddress(i), pivot), factor);
+            if (c < 0) {
+                if (lt != i)
+                    SwapElements(lt, i);
+                ++lt;
+                ++i;
+            } else if (c > 0) {
+                SwapElements(i, --gt);
+            } else {
+                ++i;
+            }
+        }
+        if (lt - first < end - gt) {
+            SortRangeWithin(first, lt, factor, depthBudget, pivot, shortRange);
+            first = gt;
         } else {
-            SortRangeAscending(first, i);
-            first = i + 1;
+            SortRangeWithin(gt, end, factor, depthBudget, pivot, shortRange);
+            end = lt;
         }
     }
+    for (int32_t i = first + 1; i < end; ++i) {
+        for (int32_t j = i; j > first && order(j, j - 1) < 0; --j)
+            SwapElements(j, j - 1);
+    }
+}
+
+// Heap sort of [first, end): the fallback when the partitions keep coming
+// out lopsided.
+void VArray::HeapSortRange(int32_t first, int32_t end, int32_t factor)
+{
+    auto order = [&](int32_t a, int32_t b) {
+        return Directed(CompareElements(ElementAddress(first + a), ElementAddress(first + b)), factor);
+    };
+    auto siftDown = [&](int32_t root, int32_t n) {
+        for (;;) {
+            int32_t child = 2 * root + 1;
+            if (child >= n)
+                return;
+            if (child + 1 < n && order(child + 1, child) > 0)
+                ++child;
+            if (order(child, root) <= 0)
+                return;
+            SwapElements(first + root, first + child);
+            root = child;
+        }
+    };
+    int32_t n = end - first;
+    for (int32_t root = n / 2 - 1; root >= 0; --root)
+        siftDown(root, n);
+    for (int32_t last = n - 1; last > 0; --last) {
+        SwapElements(first, first + last);
+        siftDown(0, last);
+    }
+}
+
+void VArray::SortRangeAscending(int32_t first, int32_t end)
+{
+    SortRange(first, end, 1);
 }
 
 void VArray::SortRangeDescending(int32_t first, int32_t end)
 {
-    while (end - first > 1) {
-        const char* pivot = ElementAddress(first);
-        int32_t j = first + 1;
-        int32_t i = end - 1;
-        for (;;) {
-            while (j < end && CompareElements(ElementAddress(j), pivot) >= 0)
-                ++j;
-            while (i > first && CompareElements(ElementAddress(i), pivot) <= 0)
-                --i;
-            if (j >= i)
-                break;
-            SwapElements(j, i);
-        }
-        if (i != first)
-            SwapElements(first, i);
-        if (i - first >= end - (i + 1)) {
-            SortRangeDescending(i + 1, end);
-            end = i;
-        } else {
-            SortRangeDescending(first, i);
-            first = i + 1;
-        }
-    }
+    SortRange(first, end, -1);
 }

@@ -57,7 +57,8 @@ public:
     // base compares the addresses themselves.
     virtual int32_t CompareElements(const void* a, const void* b) const;
     virtual int32_t Append(const void* element);
-    // In-place quicksorts of the half-open range [first, end).
+    // In-place sorts of the half-open range [first, end), n log n whatever
+    // the input; equal elements end in no particular order.
     virtual void SortRangeAscending(int32_t first, int32_t end);
     virtual void SortRangeDescending(int32_t first, int32_t end);
 
@@ -91,6 +92,10 @@ protected:
 private:
     bool GrowForOne();
     void SwapElements(int32_t a, int32_t b);
+    void SortRange(int32_t first, int32_t end, int32_t factor);
+    void SortRangeWithin(int32_t first, int32_t end, int32_t factor, int32_t depthBudget, char* pivot,
+        int32_t shortRange);
+    void HeapSortRange(int32_t first, int32_t end, int32_t factor);
 
     int32_t fCount;
     int32_t fCapacity;

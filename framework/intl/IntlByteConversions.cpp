@@ -5,6 +5,7 @@
 #include "framework/intl/VIntlMgr.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -137,6 +138,16 @@ constexpr uint32_t kHighSurrogateLast = 0xDBFF;
 constexpr uint32_t kLowSurrogateFirst = 0xDC00;
 constexpr uint32_t kLowSurrogateLast = 0xDFFF;
 
+// Whether the eight units from p are all below 0x80.
+inline bool AllAscii8(const uint16_t* p)
+{
+    uint64_t a = 0;
+    uint64_t b = 0;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 4, sizeof b);
+    return ((a | b) & 0xFF80FF80FF80FF80ULL) == 0;
+}
+
 } // namespace
 
 bool MacToAnsiBytes(const uint8_t** source, uint8_t** destination, const uint8_t* limit,
@@ -227,9 +238,15 @@ bool ConvertUTF16ToUTF8(const uint16_t** source, const uint16_t* sourceEnd,
                 break;
             }
             const uint16_t* stop = in + run;
-            do
+            // Eight units at a time while all eight are ASCII, then one by one.
+            while (stop - in >= 8 && AllAscii8(in)) {
+                for (int k = 0; k < 8; ++k)
+                    out[k] = static_cast<uint8_t>(in[k]);
+                in += 8;
+                out += 8;
+            }
+            while (in < stop && *in < 0x80)
                 *out++ = static_cast<uint8_t>(*in++);
-            while (in < stop && *in < 0x80);
         } else if (ch < 0x800) {
             const int64_t run = fitting(2);
             if (run <= 0) {

@@ -9,6 +9,8 @@
 
 #include "platform/toolbox/HookRegistry.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -34,6 +36,25 @@ struct PtrHeader {
     uint32_t size;
     uint64_t pad;               // keeps the bytes 16-byte aligned
 };
+
+// The C heap's policy for the program's pattern of blocks. Arrays grow by
+// realloc and texts come and go by the thousand: with the library's default
+// policy, a freed block of 64 KiB or more hands the heap's top back to the
+// system, and blocks past the adaptive mmap threshold are mapped and unmapped
+// on every resize, so that the next round of allocations faults every page
+// in again. Blocks up to 32 MiB stay in the heap, and the heap keeps up to
+// 64 MiB of free room at its top. Set once, when the layer is loaded.
+constexpr int kHeapMmapThreshold = 32 * 1024 * 1024;
+constexpr int kHeapTrimThreshold = 64 * 1024 * 1024;
+
+struct HeapPolicy {
+    HeapPolicy()
+    {
+        mallopt(M_MMAP_THRESHOLD, kHeapMmapThreshold);
+        mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+    }
+};
+const HeapPolicy sHeapPolicy;
 
 OSErr sMemError = kTbNoErr;
 TbShortageHooks sShortageHooks;

@@ -171,6 +171,70 @@ TEST_F(VArrayTest, SortsALargeArrayLikeTheStandardSort)
     EXPECT_EQ(Longs(array), expected);
 }
 
+// Inputs a first-element pivot would take quadratic time on (sorted,
+// reversed, all equal, two values, organ pipe), large enough that a
+// quadratic sort would stand out, in both directions.
+TEST_F(VArrayTest, SortsOrderedAndRepetitiveInputsOfManyElements)
+{
+    constexpr int32_t kCount = 20000;
+    struct Case {
+        const char* name;
+        int32_t (*value)(int32_t i);
+    };
+    const Case cases[] = {
+        {"sorted", [](int32_t i) { return i; }},
+        {"sorted but the smallest last", [](int32_t i) { return i < kCount - 1 ? i : -1; }},
+        {"reversed", [](int32_t i) { return kCount - i; }},
+        {"all equal", [](int32_t) { return 42; }},
+        {"two values", [](int32_t i) { return i % 2 == 0 ? -5 : 5; }},
+        {"organ pipe", [](int32_t i) { return i < kCount / 2 ? i : kCount - i; }},
+    };
+    for (const Case& c : cases) {
+        for (bool ascending : {true, false}) {
+            std::vector<int32_t> expected;
+            for (int32_t i = 0; i < kCount; ++i)
+                expected.push_back(c.value(i));
+            VLongArray array(1024, 0);
+            ASSERT_EQ(array.AppendSpace(kCount, false), 0);
+            std::memcpy(array.GetDataPtr(), expected.data(), expected.size() * sizeof(int32_t));
+            std::sort(expected.begin(), expected.end());
+            if (!ascending)
+                std::reverse(expected.begin(), expected.end());
+            array.Sort(ascending);
+            EXPECT_EQ(Longs(array), expected) << c.name << (ascending ? " ascending" : " descending");
+        }
+    }
+}
+
+// Rectangles compare by top and left only: elements that compare equal stay
+// whole (each keeps its own bottom and right) and the keys come out in order.
+TEST_F(VArrayTest, SortKeepsElementsThatCompareEqualWhole)
+{
+    VRectArray rects(64, 0);
+    for (int16_t i = 0; i < 300; ++i) {
+        Rect r{int16_t(i % 3), int16_t(i % 2), int16_t(i), int16_t(i % 3 * 10 + i % 2)};
+        rects.Append(&r);
+    }
+    rects.Sort(true);
+    std::vector<bool> seen(300, false);
+    Rect previous{};
+    for (int32_t i = 0; i < rects.GetCount(); ++i) {
+        Rect r{};
+        rects.GetAt(i, &r);
+        ASSERT_GE(r.bottom, 0);
+        ASSERT_LT(r.bottom, 300);
+        EXPECT_FALSE(seen[size_t(r.bottom)]) << "rectangle " << r.bottom << " twice";
+        seen[size_t(r.bottom)] = true;
+        EXPECT_EQ(r.top, r.bottom % 3);
+        EXPECT_EQ(r.left, r.bottom % 2);
+        EXPECT_EQ(r.right, r.top * 10 + r.left);
+        if (i > 0) {
+            EXPECT_LE(rects.CompareElements(&previous, &r), 0) << "at " << i;
+        }
+        previous = r;
+    }
+}
+
 TEST_F(VArrayTest, TypedComparisons)
 {
     VWordArray words(4, kArraySorted);
