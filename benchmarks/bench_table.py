@@ -23,6 +23,8 @@ JOBS = {
     "SortStrings": "sort {0} strings (text array order)",
     "SortStringsFewValues": "sort {0} strings drawn from 10 values",
     "SortLongs": "sort {0} longs",
+    "SortSortedLongArray": "sort {0} longs already in order (long array)",
+    "IndexedListIndexOf": "find each of {0} objects in an indexed list",
     "MacRomanToUtf16": "Mac Roman to UTF-16, 10 MiB",
     "Cp1252ToUtf16": "CP1252 to UTF-16, 10 MiB",
     "Utf16ToUtf8": "UTF-16 to UTF-8, mixed scripts, 10 MiB",
