@@ -857,7 +857,7 @@ void InstanceRequestSeeds()
     const std::vector<std::vector<std::string>> requests = {
         {},
         {"--server", "127.0.0.1:19813"},
-        {"/home/user/Databases/Invoices.kqd", "", std::string("tab\tand\x1b[2J", 13)},
+        {"/home/user/Databases/Invoices.kqd", "", std::string("tab\tand\x1b[2J")},
         std::vector<std::string>(256, "x"),
     };
     const char* names[] = {"empty", "server", "document-and-controls", "most-strings"};
