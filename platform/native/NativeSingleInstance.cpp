@@ -206,9 +206,11 @@ void AcceptRequest(InstanceState& state)
             std::lock_guard<std::mutex> guard(state.lock);
             state.requests.push_back(std::move(request));
         }
-        (void)SendAll(peer, &kAcknowledge, 1);
+        // The wake goes first: a copy that has its acknowledgement knows the
+        // running one has been told.
         if (state.wake != nullptr)
             state.wake(state.wakeContext);
+        (void)SendAll(peer, &kAcknowledge, 1);
     }
     close(peer);
 }
