@@ -39,9 +39,9 @@ public:
     uint8_t spare2 = 0;
 };
 
-// The full language context. The fields of the Parts that own them
+// The full language context. The fields of the subsystems that own them
 // (interpreter, commands, database client, web server, debugger) join here
-// as those parts are built; each is created empty.
+// as those subsystems are built; each is created empty.
 class taskuser : public TaskUserBasic {
 public:
     taskuser() = default;
