@@ -335,6 +335,18 @@ int16_t NetReceive(void* link, void* buffer, int32_t count, int16_t index, int32
     return result;
 }
 
+// A send's answer: an error is shown to the user, else the bytes count as
+// sent.
+static int16_t SendResult(const NetParamBlock& block, int32_t count)
+{
+    int16_t result = int16_t(block.result);
+    if (result != 0)
+        (void)ShowConnectionErrorAlert(result);
+    else
+        sBytesSent += count;
+    return result;
+}
+
 int16_t NetSend(void* link, const void* data, int32_t count, int16_t index)
 {
     NetParamBlock block;
@@ -344,12 +356,7 @@ int16_t NetSend(void* link, const void* data, int32_t count, int16_t index)
     block.length = count;
     CallNetworkComponent(&block, index);
     WaitNetCompletion(&block, index);
-    int16_t result = int16_t(block.result);
-    if (result != 0)
-        (void)ShowConnectionErrorAlert(result);
-    else
-        sBytesSent += count;
-    return result;
+    return SendResult(block, count);
 }
 
 int16_t NetQueueSmallSend(void* link, const void* data, int32_t count, int16_t index)
@@ -364,12 +371,7 @@ int16_t NetQueueSmallSend(void* link, const void* data, int32_t count, int16_t i
     block.data = const_cast<void*>(data);
     block.length = count;
     CallNetworkComponent(&block, index);
-    int16_t result = int16_t(block.result);
-    if (result != 0)
-        (void)ShowConnectionErrorAlert(result);
-    else
-        sBytesSent += count;
-    return result;
+    return SendResult(block, count);
 }
 
 int16_t NetPublish(const unsigned char* serverName, int16_t index)
