@@ -203,10 +203,9 @@ void BM_SortLongs_Ours(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
-void BM_SortLongs_Peer(benchmark::State& state)
+// The peer of both long sorts: std::sort over a fresh copy each round.
+void SortCopiesWithStd(benchmark::State& state, const std::vector<int32_t>& source)
 {
-    const int32_t count = int32_t(state.range(0));
-    const std::vector<int32_t> source = RandomLongs(count);
     std::vector<int32_t> work;
     for (auto _ : state) {
         state.PauseTiming();
@@ -214,7 +213,12 @@ void BM_SortLongs_Peer(benchmark::State& state)
         state.ResumeTiming();
         std::sort(work.begin(), work.end());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(source.size()));
+}
+
+void BM_SortLongs_Peer(benchmark::State& state)
+{
+    SortCopiesWithStd(state, RandomLongs(int32_t(state.range(0))));
 }
 
 // --- sorting a plain array already in order ---
@@ -252,16 +256,7 @@ void BM_SortSortedLongArray_Ours(benchmark::State& state)
 
 void BM_SortSortedLongArray_Peer(benchmark::State& state)
 {
-    const int32_t count = int32_t(state.range(0));
-    const std::vector<int32_t> source = AscendingLongs(count);
-    std::vector<int32_t> work;
-    for (auto _ : state) {
-        state.PauseTiming();
-        work = source;
-        state.ResumeTiming();
-        std::sort(work.begin(), work.end());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+    SortCopiesWithStd(state, AscendingLongs(int32_t(state.range(0))));
 }
 
 // --- looking objects up by pointer ---
