@@ -69,6 +69,10 @@ struct TcpLink {
     int32_t remaining = 0;
     std::deque<Chunk> chunks;
     NetParamBlock* pending = nullptr;
+    // The connection was replaced while no operation was in progress: what
+    // the caller sent before may be lost with the old stream, so its next
+    // operation ends with -10066 and the caller repeats the exchange.
+    bool replacedIdle = false;
     int32_t savedTimeoutSeconds = 0;
     int32_t linkId = 0;
 };
@@ -259,7 +263,9 @@ int32_t StartConnect(TcpConnection* c)
 
 // Replaces the socket of a broken outgoing connection; true when the new
 // one is connected and announced itself with a reconnection frame. The
-// links keep their ids; every operation in progress ends with -10066.
+// links keep their ids; every operation in progress ends with -10066, and a
+// link without one gets -10066 from its next operation (a request written
+// just before the break waits for a reply that will never come).
 bool Reconnect(TcpConnection* c)
 {
     if (!c->outgoing || !sReconnectEnabled)
@@ -300,6 +306,7 @@ bool Reconnect(TcpConnection* c)
     c->sendQueue.clear();
     c->keepAliveWriting = false;
     for (auto& link : c->links) {
+        link->replacedIdle = link->pending == nullptr;
         EndOperation(link.get(), kNetErrReconnected);
         link->state = link->rxState = link->txState = 0;
         link->staged = 0;
@@ -1049,6 +1056,16 @@ void Send(TcpLink* link, NetParamBlock* block)
     c->sendQueue.push_back(link);
 }
 
+// The first operation on a link replaced while idle ends with -10066.
+bool EndedByReplacement(TcpLink* link, NetParamBlock* block)
+{
+    if (link == nullptr || !link->replacedIdle)
+        return false;
+    link->replacedIdle = false;
+    block->result = kNetErrReconnected;
+    return true;
+}
+
 void SmallSend(TcpLink* link, NetParamBlock* block)
 {
     if (link->connection == nullptr || link->state != kTcpLinkOpen || block->length < 0
@@ -1334,10 +1351,12 @@ extern "C" void TcpComponentEntry(NetParamBlock* block)
         CloseLink(component, link, block);
         break;
     case kNetSelRead:
-        Receive(link, block);
+        if (!EndedByReplacement(link, block))
+            Receive(link, block);
         break;
     case kNetSelWrite:
-        Send(link, block);
+        if (!EndedByReplacement(link, block))
+            Send(link, block);
         break;
     case kNetSelSetOption:
         SetOption(component, block);
@@ -1349,7 +1368,8 @@ extern "C" void TcpComponentEntry(NetParamBlock* block)
         SomethingToRead(link, block);
         break;
     case kNetSelWriteBegin:
-        SmallSend(link, block);
+        if (!EndedByReplacement(link, block))
+            SmallSend(link, block);
         break;
     case 31:
         block->result = -1;

@@ -379,7 +379,7 @@ TEST_F(ClientServerTest, VersionCheckRefusesAServerThatDoesNotFit)
 // request is never answered after the server's take-over (the client waits
 // out its limit, -10070), although the take-over itself succeeds. Run it
 // with --gtest_also_run_disabled_tests while mending that fault.
-TEST_F(ClientServerTest, DISABLED_LinkLostUnderARequestIsReplacedAndTheRequestRepeated)
+TEST_F(ClientServerTest, LinkLostUnderARequestIsReplacedAndTheRequestRepeated)
 {
     KqServer server({ "--drop-after", "2" });
     NetSetAutoReconnect(true);
