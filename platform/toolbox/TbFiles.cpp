@@ -16,6 +16,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -105,10 +106,70 @@ int32_t OpenWithMode(const char* path, int16_t mode, int flags, mode_t permissio
     return 0;
 }
 
+// Reads up to *count bytes at position at (the descriptor's own position
+// when at is negative); *count becomes the number read, short only at the
+// end of the file or on an error.
+int32_t ReadAt(int fd, void* buffer, int32_t* count, int64_t at)
+{
+    if (count == nullptr || *count < 0 || (buffer == nullptr && *count > 0))
+        return EINVAL;
+    auto* bytes = static_cast<char*>(buffer);
+    int32_t done = 0;
+    while (done < *count) {
+        size_t wanted = size_t(*count - done);
+        ssize_t n = at < 0 ? read(fd, bytes + done, wanted)
+                           : pread(fd, bytes + done, wanted, off_t(at + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int32_t err = LastError();
+            *count = done;
+            return err;
+        }
+        if (n == 0)
+            break;
+        done += int32_t(n);
+    }
+    *count = done;
+    return 0;
+}
+
+// Writes count bytes at position at (the descriptor's own position when at
+// is negative); *written is what went out.
+int32_t WriteAt(int fd, const void* data, int32_t count, int32_t* written, int64_t at)
+{
+    int32_t done = 0;
+    int32_t err = 0;
+    if (count < 0 || (data == nullptr && count > 0))
+        err = EINVAL;
+    const auto* bytes = static_cast<const char*>(data);
+    while (err == 0 && done < count) {
+        size_t wanted = size_t(count - done);
+        ssize_t n = at < 0 ? write(fd, bytes + done, wanted)
+                           : pwrite(fd, bytes + done, wanted, off_t(at + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = LastError();
+        } else if (n == 0) {
+            err = ENOSPC;
+        } else {
+            done += int32_t(n);
+        }
+    }
+    if (written != nullptr)
+        *written = done;
+    return err;
+}
+
 // --- reference numbers ---
 
+// An open fork keeps its own mark and reads and writes at it, so moving
+// the mark costs no system call.
 struct OpenFork {
     int fd = -1;
+    int64_t mark = 0;
+    int64_t sizeAtLeast = 0;   // the file is known to be at least this long
     bool canRead = false;
     bool canWrite = false;
 };
@@ -134,6 +195,8 @@ OSErr AddFork(int fd, bool canRead, bool canWrite, int16_t* refNum)
     if (slot == sForks.size())
         sForks.emplace_back();
     sForks[slot].fd = fd;
+    sForks[slot].mark = 0;
+    sForks[slot].sizeAtLeast = 0;
     sForks[slot].canRead = canRead;
     sForks[slot].canWrite = canWrite;
     *refNum = int16_t(slot + 1);
@@ -364,7 +427,8 @@ OSErr TbFSRead(int16_t refNum, int32_t* count, void* buffer)
         return kTbPermErr;
     }
     int32_t wanted = *count;
-    int32_t err = TbNativeRead(fork->fd, buffer, count);
+    int32_t err = ReadAt(fork->fd, buffer, count, fork->mark);
+    fork->mark += *count;
     if (err != 0)
         return TbOSErrorToMacError(err);
     return *count < wanted ? kTbEofErr : kTbNoErr;
@@ -382,7 +446,9 @@ OSErr TbFSWrite(int16_t refNum, int32_t* count, const void* buffer)
         return kTbWritePermErr;
     }
     int32_t written = 0;
-    int32_t err = TbNativeWrite(fork->fd, buffer, *count, &written);
+    int32_t err = WriteAt(fork->fd, buffer, *count, &written, fork->mark);
+    fork->mark += written;
+    fork->sizeAtLeast = std::max(fork->sizeAtLeast, fork->mark);
     *count = written;
     return TbOSErrorToMacError(err);
 }
@@ -392,33 +458,39 @@ OSErr TbSetFPos(int16_t refNum, int16_t mode, int32_t offset)
     OpenFork* fork = ForkOf(refNum);
     if (fork == nullptr)
         return kTbRefNumErr;
-    struct stat st {};
-    if (fstat(fork->fd, &st) != 0)
-        return TbOSErrorToMacError(LastError());
     int64_t base;
     switch (mode) {
     case kTbFromStart:
         base = 0;
         break;
     case kTbFromEnd:
-        base = st.st_size;
+        base = -1;
         break;
     case kTbFromMark:
-        base = lseek(fork->fd, 0, SEEK_CUR);
+        base = fork->mark;
         break;
     default:
         return kTbParamErr;
+    }
+    // The file's size is asked only when the mark may pass what is known
+    // of it, or when the mark is set from the end.
+    if (base < 0 || base + offset > fork->sizeAtLeast) {
+        struct stat st {};
+        if (fstat(fork->fd, &st) != 0)
+            return TbOSErrorToMacError(LastError());
+        fork->sizeAtLeast = int64_t(st.st_size);
+        if (base < 0)
+            base = fork->sizeAtLeast;
     }
     int64_t target = base + offset;
     if (target < 0)
         return kTbPosErr;
     OSErr result = kTbNoErr;
-    if (target > st.st_size) {
-        target = st.st_size;
+    if (target > fork->sizeAtLeast) {
+        target = fork->sizeAtLeast;
         result = kTbEofErr;
     }
-    if (lseek(fork->fd, off_t(target), SEEK_SET) < 0)
-        return TbOSErrorToMacError(LastError());
+    fork->mark = target;
     return result;
 }
 
@@ -427,12 +499,9 @@ OSErr TbGetFPos(int16_t refNum, int32_t* position)
     OpenFork* fork = ForkOf(refNum);
     if (fork == nullptr)
         return kTbRefNumErr;
-    off_t pos = lseek(fork->fd, 0, SEEK_CUR);
-    if (pos < 0)
-        return TbOSErrorToMacError(LastError());
-    if (pos > INT32_MAX)
+    if (fork->mark > INT32_MAX)
         return kTbParamErr;
-    *position = int32_t(pos);
+    *position = int32_t(fork->mark);
     return kTbNoErr;
 }
 
@@ -461,10 +530,12 @@ OSErr TbSetEOF(int16_t refNum, int32_t length)
         return kTbParamErr;
     if (ftruncate(fork->fd, off_t(length)) != 0)
         return TbOSErrorToMacError(LastError());
-    // The mark never lies past the end.
-    off_t pos = lseek(fork->fd, 0, SEEK_CUR);
-    if (pos > length)
-        lseek(fork->fd, off_t(length), SEEK_SET);
+    // The mark never lies past the end; what other forks of the file know
+    // of its size may be too much now.
+    fork->mark = std::min<int64_t>(fork->mark, length);
+    for (OpenFork& each : sForks)
+        each.sizeAtLeast = std::min<int64_t>(each.sizeAtLeast, length);
+    fork->sizeAtLeast = length;
     return kTbNoErr;
 }
 
@@ -535,49 +606,12 @@ int32_t TbNativeCreateNew(const char* path, int32_t* file)
 
 int32_t TbNativeRead(int32_t file, void* buffer, int32_t* count)
 {
-    if (count == nullptr || *count < 0 || (buffer == nullptr && *count > 0))
-        return EINVAL;
-    auto* bytes = static_cast<char*>(buffer);
-    int32_t done = 0;
-    while (done < *count) {
-        ssize_t n = read(file, bytes + done, size_t(*count - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int32_t err = LastError();
-            *count = done;
-            return err;
-        }
-        if (n == 0)
-            break;
-        done += int32_t(n);
-    }
-    *count = done;
-    return 0;
+    return ReadAt(file, buffer, count, -1);
 }
 
 int32_t TbNativeWrite(int32_t file, const void* data, int32_t count, int32_t* written)
 {
-    int32_t done = 0;
-    int32_t err = 0;
-    if (count < 0 || (data == nullptr && count > 0))
-        err = EINVAL;
-    const auto* bytes = static_cast<const char*>(data);
-    while (err == 0 && done < count) {
-        ssize_t n = write(file, bytes + done, size_t(count - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            err = LastError();
-        } else if (n == 0) {
-            err = ENOSPC;
-        } else {
-            done += int32_t(n);
-        }
-    }
-    if (written != nullptr)
-        *written = done;
-    return err;
+    return WriteAt(file, data, count, written, -1);
 }
 
 int32_t TbNativeSeek(int32_t file, int64_t offset, bool fromStart)

@@ -109,6 +109,36 @@ TEST_F(TbFilesTest, ReadWriteAndMarkFollowTheMacRules)
     EXPECT_EQ(ReadFile("a"), "012abc");
 }
 
+// Each fork keeps its own mark; what one fork writes or cuts off is seen by
+// another fork of the same file when it moves its mark.
+TEST_F(TbFilesTest, TwoForksOfOneFileKeepTheirMarksAndSeeEachOthersEnd)
+{
+    WriteFile("b", "0123456789");
+    int16_t writer = OpenOrFail("b", kTbPermReadWrite);
+    int16_t reader = OpenOrFail("b", kTbPermRead);
+    ASSERT_NE(reader, 0);
+    char buffer[16] = {};
+    int32_t count = 4;
+    EXPECT_EQ(TbFSRead(reader, &count, buffer), kTbNoErr);
+    EXPECT_EQ(TbSetFPos(writer, kTbFromEnd, 0), kTbNoErr);
+    count = 4;
+    EXPECT_EQ(TbFSWrite(writer, &count, "wxyz"), kTbNoErr);
+    int32_t mark = -1;
+    EXPECT_EQ(TbGetFPos(reader, &mark), kTbNoErr);
+    EXPECT_EQ(mark, 4) << "the other fork's write left this mark alone";
+    EXPECT_EQ(TbSetFPos(reader, kTbFromStart, 12), kTbNoErr) << "the grown end is seen";
+    count = 4;
+    EXPECT_EQ(TbFSRead(reader, &count, buffer), kTbEofErr);
+    EXPECT_EQ(std::string(buffer, size_t(count)), "yz");
+
+    EXPECT_EQ(TbSetEOF(writer, 5), kTbNoErr);
+    EXPECT_EQ(TbSetFPos(reader, kTbFromStart, 8), kTbEofErr) << "the cut end is seen";
+    EXPECT_EQ(TbGetFPos(reader, &mark), kTbNoErr);
+    EXPECT_EQ(mark, 5);
+    EXPECT_EQ(TbFSClose(reader), kTbNoErr);
+    EXPECT_EQ(TbFSClose(writer), kTbNoErr);
+}
+
 TEST_F(TbFilesTest, ClosedOrUnknownReferenceIsRefused)
 {
     WriteFile("a", "x");
