@@ -41,6 +41,9 @@ public:
     int32_t ReadExactly(void* buffer, int32_t n);
     // Bytes of the current exact read delivered so far.
     int32_t Delivered() const { return fDelivered; }
+    // Bytes read from the socket and not yet delivered: a wait on the socket
+    // would not see them.
+    int32_t Buffered() const { return fBuffered; }
     // Writes data from the progress of the previous call on: kSockDone when
     // everything went, kSockPending when some remains, kSockFailed.
     int32_t Write(const void* data, int32_t n);

@@ -112,8 +112,17 @@ struct TcpConnection {
     int32_t dropTick = 0;
 };
 
+// How long a listener that did not show itself readable goes without an
+// accept attempt (a busy loop that never waits still takes new peers).
+constexpr uint64_t kAcceptRetryMilliseconds = 10;
+
 struct TcpComponent {
     std::unique_ptr<SockGen> listener;
+    // The last wait saw the listener readable, or an accept took a peer:
+    // the next step tries to accept. Otherwise it tries only every
+    // kAcceptRetryMilliseconds, which spares a failing call per step.
+    bool listenerReady = true;
+    uint64_t lastAcceptTry = 0;
     std::vector<std::unique_ptr<TcpConnection>> connections;
     std::vector<std::unique_ptr<TcpLink>> orphans;
     std::string serverName;
@@ -876,10 +885,14 @@ void Listen(TcpComponent* component, NetParamBlock* block)
 {
     block->link = nullptr;
     block->second = nullptr;
-    if (component->listener) {
+    uint64_t now = component->listener ? NativeMonotonicMilliseconds() : 0;
+    if (component->listener
+        && (component->listenerReady || now - component->lastAcceptTry >= kAcceptRetryMilliseconds)) {
         uint32_t peerIp = 0;
         uint16_t peerPort = 0;
+        component->lastAcceptTry = now;
         int32_t socket = NativeSocketAccept(component->listener->Socket(), &peerIp, &peerPort);
+        component->listenerReady = socket >= 0;
         if (socket == kNativeSocketFailed) {
             component->listener.reset();
             block->result = kNetErrNoLink;
@@ -1385,22 +1398,33 @@ extern "C" void TcpComponentEntry(NetParamBlock* block)
 void TcpComponentWaitForTraffic(void* data, int32_t milliseconds)
 {
     auto* component = static_cast<TcpComponent*>(data);
-    // Work that is ready (a queued reply to send, bytes already read) is
-    // done first; the wait is only for when nothing moved.
-    if (component != nullptr && PollConnections(component, nullptr))
-        return;
     std::vector<int32_t> sockets;
     if (component != nullptr) {
+        // Work that is ready without the sockets (a queued frame to write,
+        // bytes already read) is done first; the wait is only for when
+        // nothing is.
+        for (const auto& c : component->connections) {
+            if (Running(c.get()) && (!c->sendQueue.empty() || c->socket->Buffered() > 0)) {
+                if (PollConnections(component, nullptr))
+                    return;
+                break;
+            }
+        }
         if (component->listener)
             sockets.push_back(component->listener->Socket());
         for (const auto& c : component->connections) {
-            if (Running(c.get()) && c->rxState != 1 && c->txState == 3 && c->sendQueue.empty())
+            if (Running(c.get()) && c->rxState != 1 && c->txState == 3 && c->sendQueue.empty()
+                && c->socket->Buffered() == 0)
                 sockets.push_back(c->socket->Socket());
             else if (Running(c.get()))
                 milliseconds = std::min(milliseconds, 1);
         }
     }
-    NativeSocketWaitReadable(sockets.data(), int32_t(sockets.size()), milliseconds);
+    bool listenerReadable = false;
+    NativeSocketWaitReadable(sockets.data(), int32_t(sockets.size()), milliseconds,
+        &listenerReadable);
+    if (component != nullptr && component->listener && listenerReadable)
+        component->listenerReady = true;
 }
 
 void TcpComponentDropConnection(void* opaque)

@@ -181,7 +181,8 @@ bool NativeResolveHost(const char* name, uint32_t* ip)
     return ok;
 }
 
-bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t milliseconds)
+bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t milliseconds,
+    bool* firstReadable)
 {
     std::vector<pollfd> fds;
     for (int32_t i = 0; i < count; ++i) {
@@ -190,6 +191,8 @@ bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t mil
     }
     int n = ::poll(fds.empty() ? nullptr : fds.data(), nfds_t(fds.size()),
         milliseconds < 0 ? 0 : milliseconds);
+    if (firstReadable != nullptr)
+        *firstReadable = n > 0 && count > 0 && sockets[0] >= 0 && fds[0].revents != 0;
     return n > 0;
 }
 

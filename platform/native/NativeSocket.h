@@ -49,8 +49,10 @@ int32_t NativeSocketGetNoDelay(int32_t socket, bool* on);
 // when there is none.
 bool NativeResolveHost(const char* name, uint32_t* ip);
 // Waits until one of the sockets can be read or the time passes (at most
-// milliseconds; count may be 0 to sleep). True when one is readable.
-bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t milliseconds);
+// milliseconds; count may be 0 to sleep). True when one is readable;
+// firstReadable, when given, tells whether the first socket is.
+bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t milliseconds,
+    bool* firstReadable = nullptr);
 // Milliseconds of a monotonic clock.
 uint64_t NativeMonotonicMilliseconds();
 // Ends the sending side only: the peer reads what was sent, then the end of
