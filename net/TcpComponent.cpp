@@ -336,11 +336,17 @@ bool RecoverOrClose(TcpConnection* c)
     return false;
 }
 
+// A link of the connection by id, handed out or still waiting to be: the
+// peer may send on a link it opened before this side has taken it (a link
+// that continues on a replacing connection gets no answer first), and those
+// frames wait on the link.
 TcpLink* FindLink(TcpConnection* c, int32_t id)
 {
-    for (auto& link : c->links) {
-        if (link->linkId == id)
-            return link.get();
+    for (const auto* list : { &c->links, &c->pendingLinks }) {
+        for (const auto& link : *list) {
+            if (link->linkId == id)
+                return link.get();
+        }
     }
     return nullptr;
 }

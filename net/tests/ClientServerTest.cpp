@@ -6,6 +6,7 @@
 #include "net/RequestChannel.h"
 #include "net/TcpComponent.h"
 #include "net/tests/ClientLocalTestSupport.h"
+#include "net/tests/FaultProxy.h"
 
 #include "framework/files/ByteSwapDescription.h"
 #include "framework/util/ServerMessages.h"
@@ -20,6 +21,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -163,8 +165,18 @@ protected:
         return GetClientError();
     }
 
-    // Puts a resource on the server, then reads it back.
-    int16_t PutResource(int16_t id, const std::string& data)
+    // Closes the connection and forgets its address.
+    void Disconnect()
+    {
+        CloseServerConnection();
+        NetFreeAddress(fAddress, ConnectionComponent());
+        SetServerAddress(nullptr);
+        fAddress = nullptr;
+    }
+
+    // Adds a resource on the server (req_writeres writes it whether it
+    // exists or not, so repeating it is harmless).
+    int16_t PutResource(int16_t id, const std::string& data, int16_t code = req_addres)
     {
         std::vector<uint8_t> payload(10);
         int32_t ref = kStructureRef;
@@ -173,7 +185,7 @@ protected:
         std::memcpy(payload.data() + 4, &type, 4);
         std::memcpy(payload.data() + 8, &id, 2);
         payload.insert(payload.end(), data.begin(), data.end());
-        OwnedHandle reply(sendxrequest(req_addres, payload.data(), int32_t(payload.size()), 0, 0));
+        OwnedHandle reply(sendxrequest(code, payload.data(), int32_t(payload.size()), 0, 0));
         return GetClientError();
     }
     int16_t GetResource(int16_t id, std::string* data)
@@ -368,9 +380,7 @@ TEST_F(ClientServerTest, VersionCheckRefusesAServerThatDoesNotFit)
         EXPECT_EQ(Connect(server.Port()), row.error) << row.option << " " << row.value;
         EXPECT_EQ(GetSecondClientError(), row.error);
         EXPECT_NE(MainConnectionRecord().link, nullptr) << "the link stays; the caller decides";
-        CloseServerConnection();
-        NetFreeAddress(fAddress, ConnectionComponent());
-        fAddress = nullptr;
+        Disconnect();
         EXPECT_EQ(server.Stop(), 0) << server.Log();
     }
 }
@@ -432,6 +442,139 @@ TEST_F(ClientServerTest, KeepAlivesHoldAnIdleConnectionAndDropASilentServer)
     EXPECT_LT(waited, 8000u) << "dropped about three periods after the last traffic";
     server.Resume();
     ASSERT_EQ(NetSetConnectionTime(0), 0);
+    EXPECT_EQ(server.Stop(), 0) << server.Log();
+}
+
+// --- a bad network between the client and the server ---
+
+// Text of a resource written in the fault tests: distinct per id and round.
+std::string FaultData(int16_t id, int32_t size)
+{
+    std::string data(size_t(size), ' ');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = char('A' + (size_t(id) * 7 + i) % 26);
+    return data;
+}
+
+TEST_F(ClientServerTest, FramesSplitOrDelayedOnTheWayStillMakeWholeExchanges)
+{
+    struct Case {
+        const char* name;
+        FaultPlan plan;
+    };
+    const Case cases[] = {
+        { "one byte at a time to the client", { FaultKind::kSplit, true, 0, 0, -1 } },
+        { "one byte at a time to the server", { FaultKind::kSplit, false, 0, 0, -1 } },
+        { "slow pieces to the client", { FaultKind::kDelay, true, 0, 15, -1 } },
+        { "slow pieces to the server", { FaultKind::kDelay, false, 0, 15, -1 } },
+    };
+    KqServer server({});
+    ASSERT_NE(server.Port(), 0);
+    for (const Case& c : cases) {
+        FaultProxy proxy(server.Port(), c.plan);
+        ASSERT_NE(proxy.Port(), 0);
+        ASSERT_EQ(Connect(proxy.Port()), 0) << c.name;
+        const std::string big = FaultData(300, 3000);
+        EXPECT_EQ(PutResource(300, big, req_writeres), 0) << c.name;
+        std::string back;
+        EXPECT_EQ(GetResource(300, &back), 0) << c.name;
+        EXPECT_EQ(back, big) << c.name;
+        Disconnect();
+    }
+    EXPECT_EQ(server.Stop(), 0) << server.Log();
+}
+
+// The stream is cut at many places in either direction while resources are
+// written. With reconnection every write is acknowledged in the end; without
+// it the client reports a plain error. Either way every acknowledged write is
+// on the server, read back over a clean connection.
+TEST_F(ClientServerTest, AStreamCutAnywhereLosesNoAcknowledgedWrite)
+{
+    const int64_t offsets[] = { 150, 333, 700, 1500, 2600 };
+    for (bool reconnect : { true, false }) {
+        for (bool towardsClient : { true, false }) {
+            for (int64_t at : offsets) {
+                std::string name = std::string(reconnect ? "reconnecting" : "not reconnecting")
+                    + (towardsClient ? ", cut to the client at " : ", cut to the server at ")
+                    + std::to_string(at);
+                KqServer server({});
+                ASSERT_NE(server.Port(), 0);
+                FaultProxy proxy(server.Port(), { FaultKind::kCut, towardsClient, at, 0, 1 });
+                SetNetWaitLimit(3000);
+                NetSetAutoReconnect(reconnect);
+                std::map<int16_t, std::string> acknowledged;
+                std::string errors;
+                int16_t connected = Connect(proxy.Port());
+                if (connected == 0) {
+                    for (int16_t id = 400; id < 410; ++id) {
+                        std::string data = FaultData(id, 100 + 50 * (id - 400));
+                        int16_t err = PutResource(id, data, req_writeres);
+                        if (err == 0) {
+                            acknowledged[id] = data;
+                        } else {
+                            EXPECT_LT(err, 0) << name;
+                            errors += " " + std::to_string(err);
+                        }
+                    }
+                }
+                if (reconnect) {
+                    EXPECT_EQ(connected, 0) << name;
+                    EXPECT_EQ(acknowledged.size(), 10u) << name << ": every write repeated;" << errors;
+                }
+                NetSetAutoReconnect(false);
+                Disconnect();
+                SetNetWaitLimit(20000);
+
+                ASSERT_EQ(Connect(server.Port()), 0) << name;
+                for (const auto& [id, data] : acknowledged) {
+                    std::string back;
+                    EXPECT_EQ(GetResource(id, &back), 0) << name << " id " << id;
+                    EXPECT_EQ(back, data) << name << " id " << id;
+                }
+                Disconnect();
+                EXPECT_EQ(server.Stop(), 0) << name << server.Log();
+            }
+        }
+    }
+}
+
+// A flipped byte anywhere in the first exchanges: the client answers every
+// call with a result (an error or, where the byte lay in data the protocol
+// does not check, the data as it came), never crashes, and an acknowledged
+// write is on the server.
+TEST_F(ClientServerTest, AFlippedByteEndsInAResultNeverACrash)
+{
+    const int64_t offsets[] = { 3, 75, 80, 90, 130, 200, 400 };
+    KqServer server({});
+    ASSERT_NE(server.Port(), 0);
+    for (bool towardsClient : { true, false }) {
+        for (int64_t at : offsets) {
+            std::string name = std::string(towardsClient ? "to the client at " : "to the server at ")
+                + std::to_string(at);
+            FaultProxy proxy(server.Port(), { FaultKind::kCorrupt, towardsClient, at, 0, 1 });
+            SetNetWaitLimit(1500);
+            bool written = false;
+            const int16_t id = int16_t(500 + at % 50 + (towardsClient ? 0 : 50));
+            const std::string data = FaultData(id, 120);
+            if (Connect(proxy.Port()) == 0) {
+                written = PutResource(id, data, req_writeres) == 0;
+                std::string back;
+                (void)GetResource(id, &back);
+                int16_t one = 1;
+                OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
+            }
+            Disconnect();
+            SetNetWaitLimit(20000);
+            if (written && towardsClient) {
+                // What went to the server was whole: the write is there.
+                ASSERT_EQ(Connect(server.Port()), 0) << name;
+                std::string back;
+                EXPECT_EQ(GetResource(id, &back), 0) << name;
+                EXPECT_EQ(back, data) << name;
+                Disconnect();
+            }
+        }
+    }
     EXPECT_EQ(server.Stop(), 0) << server.Log();
 }
 
