@@ -26,6 +26,7 @@ constexpr uint32_t kRopNotSrcAnd = 0x00220326;        // ~S & D
 constexpr int16_t kModeTransparent = 36;
 // The most pixels one image of a picture may unpack to.
 constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
+constexpr int32_t kMaxTextPixels = 1024;
 
 uint16_t BigWord(const uint8_t* at)
 {
@@ -488,7 +489,9 @@ void Player::DrawText(const uint8_t* chars, int32_t count)
     if (fFontDirty || fFont == nullptr) {
         NativeFontDescription description;
         const int32_t size = fTextSize > 0 ? fTextSize : 12;
-        description.height = -std::max(1, SH(size));
+        // Glyphs past the largest height drawn are drawn at that height:
+        // nothing larger fits any destination the program makes.
+        description.height = -std::clamp(SH(size), 1, kMaxTextPixels);
         description.weight = (fFace & 0x01) != 0 ? 700 : 400;
         description.italic = (fFace & 0x02) != 0 ? 1 : 0;
         description.underline = (fFace & 0x04) != 0 ? 1 : 0;
@@ -624,14 +627,27 @@ bool Player::DoShape(Reader& r, uint16_t op)
         if (verb == 0) {
             if (fPenWidth <= 0 || fPenHeight <= 0)
                 return true;
-            RegionPtr outline(NativeRegionCreateEmpty());
-            for (size_t i = 0; i + 1 < fLastPolygon.size() && outline != nullptr; ++i) {
+            // The segments' areas are joined pairwise, so that long outlines
+            // cost a logarithmic number of passes rather than one per point.
+            std::vector<RegionPtr> parts;
+            for (size_t i = 0; i + 1 < fLastPolygon.size(); ++i) {
                 RegionPtr segment = LineRegion(fLastPolygon[i].x, fLastPolygon[i].y, fLastPolygon[i + 1].x,
                     fLastPolygon[i + 1].y);
                 if (segment != nullptr)
-                    NativeRegionCombine(outline.get(), outline.get(), segment.get(), NativeRegionMode::kOr);
+                    parts.push_back(std::move(segment));
             }
-            PaintRegion(outline.get(), fPenPattern, PenRop(fPenMode));
+            while (parts.size() > 1) {
+                std::vector<RegionPtr> joined;
+                for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+                    NativeRegionCombine(parts[i].get(), parts[i].get(), parts[i + 1].get(), NativeRegionMode::kOr);
+                    joined.push_back(std::move(parts[i]));
+                }
+                if (parts.size() % 2 != 0)
+                    joined.push_back(std::move(parts.back()));
+                parts = std::move(joined);
+            }
+            if (!parts.empty())
+                PaintRegion(parts.front().get(), fPenPattern, PenRop(fPenMode));
             return true;
         }
         std::vector<NativeRegionPoint> mapped;
