@@ -40,6 +40,9 @@
 #include "framework/files/VMemResFile.h"
 #include "framework/graphics/VPictData.h"
 #include "framework/graphics/VPictureRecorder.h"
+#include "framework/graphics/PictWriter.h"
+#include "framework/graphics/QuickDrawRegion.h"
+#include "framework/graphics/VOffscreenPainter.h"
 #include "framework/intl/IntlTables.h"
 #include "framework/intl/UcvtBuilder.h"
 #include "framework/util/Dates.h"
@@ -63,6 +66,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -868,6 +872,74 @@ void InstanceRequestSeeds()
     }
 }
 
+// QuickDraw pictures for the picture player: one of every opcode family
+// from the picture writer, the offscreen painter's pictures at an indexed
+// and a direct depth, and a version-1 picture.
+void PictPlaySeeds()
+{
+    PictWriter w(0, 0, 40, 30);
+    const uint8_t gray[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+    const int32_t triangle[] = {2, 28, 12, 12, 22, 28};
+    const NativeRegionRect ell[] = {{24, 12, 28, 28}, {24, 24, 38, 28}};
+    uint8_t bits[16] = {0x81, 0, 0x42, 0, 0x24, 0, 0x18, 0, 0x18, 0, 0x24, 0, 0x42, 0, 0x81, 0};
+    const uint8_t indexes[8 * 4] = {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 2, 2, 0, 0, 3, 3};
+    const uint32_t table[4] = {0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000};
+    uint32_t direct[10 * 4];
+    for (uint32_t i = 0; i < 40; ++i)
+        direct[i] = 0xFF000000u | (i * 0x050A0F);
+    OSErr e = w.ClipRect(0, 0, 40, 30);
+    e |= w.ShortComment(130);
+    e |= w.LongComment(100, "KQ05", 4);
+    e |= w.ForeColour(0xFFFF, 0, 0);
+    e |= w.OvalSize(6, 6);
+    e |= w.Shape(kPictShapeRoundRect, kPictVerbPaint, 1, 1, 15, 9);
+    e |= w.SameShape(kPictShapeRoundRect, kPictVerbFrame);
+    e |= w.FillPattern(gray);
+    e |= w.Shape(kPictShapeOval, kPictVerbFill, 16, 1, 30, 9);
+    e |= w.Arc(kPictVerbFrame, 30, 1, 39, 10, 90, 135);
+    e |= w.PenSize(2, 2);
+    e |= w.Line(0, 10, 39, 12);
+    e |= w.ShortLineFrom(-5, 3);
+    e |= w.Polygon(kPictVerbPaint, triangle, 3);
+    e |= w.Region(kPictVerbInvert, ell, 2);
+    e |= w.Font(21);
+    e |= w.TextSize(9);
+    e |= w.Face(1);
+    e |= w.Text(2, 22, "Pict");
+    e |= w.TextOffset(12, 4, "2");
+    e |= w.BitMap(bits, 2, 8, 8, 30, 20, 1);
+    e |= w.IndexedPixMap(indexes, 8, 4, 2, table, 4, 0, 0, 0);
+    e |= w.DirectPixMap(direct, 10, 4, 32, 0, 26, 20, 30, 0);
+    e |= w.DirectPixMap(direct, 10, 4, 16, 20, 26, 30, 30, 36);
+    Check(e == kTbNoErr, "a picture of every opcode family");
+    const std::vector<uint8_t> families = w.Finish();
+    Seed("pictplay", "families", std::string(families.begin(), families.end()));
+
+    for (int32_t depth : {8, 32}) {
+        VOffscreenPainter painter(12, 6, depth);
+        painter.SetFillColor(0x3366CC);
+        painter.FillOvalXYWH(1, 1, 10, 4);
+        std::unique_ptr<VPictData> picture(painter.MakePictData());
+        Check(picture != nullptr, "an offscreen picture");
+        if (picture == nullptr)
+            continue;
+        Handle h = picture->GetPictHandle();
+        HandleLockGuard lock(h);
+        std::string bytes(lock.Data(), size_t(TbGetHandleSize(h)));
+        // Streams keep the header words big-endian.
+        for (size_t i = 0; i + 1 < 10 && i + 1 < bytes.size(); i += 2) {
+            uint16_t word = 0;
+            std::memcpy(&word, bytes.data() + i, 2);
+            bytes[i] = char(word >> 8);
+            bytes[i + 1] = char(word);
+        }
+        Seed("pictplay", depth == 8 ? "offscreen-8" : "offscreen-32", bytes);
+    }
+    const char versionOne[] = {0, 26, 0, 0, 0, 0, 0, 8, 0, 8, 0x11, 0x01, 0x0A, char(0xAA), 0x55, char(0xAA), 0x55,
+        char(0xAA), 0x55, char(0xAA), 0x55, 0x34, 0, 1, 0, 1, 0, 7, 0, 7, char(0xFF)};
+    Seed("pictplay", "version-1", std::string(versionOne, sizeof versionOne));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -890,6 +962,7 @@ int main(int argc, char** argv)
     ConnectionSeeds();
     BitTransferSeeds();
     InstanceRequestSeeds();
+    PictPlaySeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -44,6 +44,10 @@
 #include <vector>
 
 class VFrame;
+class VIcon;
+class VPicture;
+struct ColorIconBitMap;
+struct ColorIconPixMap;
 class VLine;
 class VOval;
 class VPolygon;
@@ -96,6 +100,13 @@ constexpr uint8_t kFontStyleOutline = 0x08;
 constexpr uint8_t kFontStyleShadow = 0x10;
 constexpr uint8_t kFontStyleCondense = 0x20;
 constexpr uint8_t kFontStyleExtend = 0x40;
+
+// Each component truncate(alpha x a / 255 + (255 - alpha) x b / 255); with
+// keepOnWhite and b white, a.
+uint32_t BlendColors(uint32_t a, uint32_t b, uint8_t alpha, bool keepOnWhite);
+
+// Registers the painter's builders as the colour icons' bitmap hooks.
+void InstallPainterIconHooks();
 
 class VPainter : public VObject {
 public:
@@ -436,6 +447,47 @@ public:
     // bottom (length -1: zero-terminated).
     void DrawTextInFrameRect(const uint16_t* text, int32_t length, int16_t horizontal, int16_t vertical, bool wrap,
         const VShape& frameRect);
+
+    // --- pictures, icons and bit transfers (VPainterPictures.cpp) ---
+    // The picture's rectangle and its box (the frame) in device pixels,
+    // placed by its display format at the zoom; all zero without data.
+    void ComputePicturePlacement(const VPicture& picture, NativeRegionRect* pictureRect,
+        NativeRegionRect* frameRect, double zoom) const;
+    // Pictures of kind 1 (through their cached metafile, made on first use)
+    // and kind 2; other kinds draw nothing.
+    void DrawPicture(const VPicture& picture, double zoom);
+    // States 0 normal, 1 dimmed, 2 engraved, 3 erased; false when the icon
+    // has neither bitmaps nor data to build them from.
+    bool DrawPixelMap(VIcon& icon, int16_t state);
+    bool DrawIcon(VIcon& icon) { return DrawPixelMap(icon, 1); }
+    bool DrawIconErased(VIcon& icon) { return DrawPixelMap(icon, 3); }
+    bool DrawIconEngraved(VIcon& icon) { return DrawPixelMap(icon, 2); }
+    // The icon's bitmaps (the caller's); null when the record describes no
+    // image the builders handle or its data is short.
+    static NativeBitmapRef MakeMaskBitmap(const ColorIconBitMap& bitMap);
+    static NativeBitmapRef MakeBitmapFromPixMap(const ColorIconPixMap& pixMap);
+    // Transfer-mode codes 0 to 10 (see VPainterPictures.cpp); other values
+    // are raster operations.
+    void CopyBitsTo(const VShape& sourceRect, VPainter& destination, const VShape& destinationRect, int32_t mode);
+    // White pixels of the source are not copied; answers 1.
+    int32_t TransparentBlit(NativeDCRef destination, int32_t x, int32_t y, int32_t width, int32_t height,
+        NativeDCRef source, int32_t sourceX, int32_t sourceY);
+    // Blends with the constant alpha when the blending routine is bound;
+    // answers 1 in any case.
+    int32_t AlphaBlit(NativeDCRef destination, int32_t x, int32_t y, int32_t width, int32_t height,
+        NativeDCRef source, int32_t sourceX, int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight,
+        uint8_t alpha);
+    void FillRectAlpha(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t alpha, int16_t colourIndex);
+    void FillRectAlphaRect(const VShape& rect, uint8_t alpha, int16_t colourIndex);
+    // Colour index 2 over back colour index 0 in a checker pattern; the
+    // back colour, fill colour and fill pattern are restored.
+    void FillRectChecker(const VShape& rect);
+    // A new bitmap with the same pixels; null for null.
+    static NativeBitmapRef CopyBitmap(NativeBitmapRef bitmap);
+    // Callers bracket temporary font and text-colour changes with them.
+    void SaveTextState() {}
+    void RestoreTextState() {}
+    uint8_t GetBlendAlphaValue() const { return fBlendAlpha; }
 
 protected:
     // The buffered frame's window origin, set by the kinds that buffer.
