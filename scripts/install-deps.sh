@@ -33,6 +33,10 @@ packages=(
     llvm
     perl
     sox
+    libgif-dev
+    libtiff-dev
+    libjpeg62-turbo-dev
+    imagemagick
 )
 
 missing=()
