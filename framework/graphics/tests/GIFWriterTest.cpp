@@ -4,8 +4,6 @@
 
 #include "framework/core/VHandleStream.h"
 #include "framework/core/VMemoryMgr.h"
-#include "framework/graphics/VOffscreenPainter.h"
-#include "framework/graphics/VPictData.h"
 
 #include <gtest/gtest.h>
 
@@ -147,28 +145,6 @@ std::vector<uint8_t> Encode(int32_t width, int32_t height, const std::vector<uin
     std::vector<uint8_t> bytes = BytesOf(h);
     TbDisposeHandle(h);
     return bytes;
-}
-
-// A direct-pixel picture of the image (the form the test player draws).
-Handle PictureOf(const NativeImage& image)
-{
-    VOffscreenPainter painter(image.width, image.height, 32);
-    uint32_t* pixels = NativeBitmapPixels(painter.GetBitmap());
-    const auto stride = size_t(NativeBitmapWidth(painter.GetBitmap()));
-    for (int32_t y = 0; y < image.height; ++y)
-        for (int32_t x = 0; x < image.width; ++x)
-            pixels[size_t(y) * stride + size_t(x)] = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
-    std::unique_ptr<VPictData> data(painter.MakePictData());
-    return data != nullptr ? static_cast<Handle>(data->DetachHandle()) : nullptr;
-}
-
-NativeImage Filled(int32_t width, int32_t height, uint32_t colour)
-{
-    NativeImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(size_t(width) * size_t(height), colour);
-    return image;
 }
 
 const std::vector<uint32_t> kGreyTable = {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF};

@@ -8,6 +8,8 @@
 
 #include "framework/graphics/PictureDrawHooks.h"
 #include "framework/graphics/PictureHeader.h"
+#include "framework/graphics/VOffscreenPainter.h"
+#include "framework/graphics/VPictData.h"
 #include "platform/native/NativeImageCodec.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,6 +164,29 @@ inline void DrawDirectPicture(void*, Handle picture, const Rect& destination, Tb
     TbPixMap source{reinterpret_cast<Ptr>(image.pixels.data()), int16_t((image.width * 4) | kTbPixMapFlag),
         Rect{0, 0, int16_t(image.height), int16_t(image.width)}, 32, nullptr, 0};
     (void)TbCopyBits(&source, pixels, source.bounds, destination, kTbSrcCopy, nullptr);
+}
+
+// A direct-pixel picture of the image (the form the player draws), in a
+// new toolbox handle.
+inline Handle PictureOf(const NativeImage& image)
+{
+    VOffscreenPainter painter(image.width, image.height, 32);
+    uint32_t* pixels = NativeBitmapPixels(painter.GetBitmap());
+    const auto stride = size_t(NativeBitmapWidth(painter.GetBitmap()));
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x)
+            pixels[size_t(y) * stride + size_t(x)] = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+    std::unique_ptr<VPictData> data(painter.MakePictData());
+    return data != nullptr ? static_cast<Handle>(data->DetachHandle()) : nullptr;
+}
+
+inline NativeImage Filled(int32_t width, int32_t height, uint32_t colour)
+{
+    NativeImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(size_t(width) * size_t(height), colour);
+    return image;
 }
 
 // Registers the player for the scope of a test.
