@@ -17,6 +17,7 @@
 #include "framework/core/VMemoryMgr.h"
 #include "framework/files/VFile.h"
 #include "framework/files/VFileStream.h"
+#include "platform/native/NativeBlt.h"
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeImageCodec.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -432,4 +433,37 @@ QTHandle NewEmptyQTPicture()
 void DisposeQTPicture(QTHandle picture)
 {
     QTDisposeHandle(picture);
+}
+
+// --- drawing ---
+
+int16_t DrawQTPictureDIB(NativeDeviceContext* dc, QTHandle picture, const Rect& destination)
+{
+    const int32_t width = int32_t(destination.right) - destination.left;
+    const int32_t height = int32_t(destination.bottom) - destination.top;
+    if (dc == nullptr || picture == nullptr || width <= 0 || height <= 0)
+        return kBridgeErrBadPicture;
+    Handle toolbox = ToolboxPictureOf(picture);
+    if (toolbox == nullptr)
+        return kBridgeErrMemory;
+    NativeImage image;
+    int16_t err = RenderPicture(toolbox, &image);
+    TbDisposeHandle(toolbox);
+    if (err != 0)
+        return err;
+    NativeBitmapRef bitmap = NativeBitmapCreate(image.width, image.height);
+    NativeDCRef source = bitmap != nullptr ? NativeDCCreateForBitmap(bitmap) : nullptr;
+    if (source == nullptr) {
+        NativeBitmapDelete(bitmap);
+        return kBridgeErrMemory;
+    }
+    std::copy(image.pixels.begin(), image.pixels.end(), NativeBitmapPixels(bitmap));
+    if (width == image.width && height == image.height)
+        (void)NativeDCBitBlt(dc, destination.left, destination.top, width, height, source, 0, 0, kNativeRopSrcCopy);
+    else
+        (void)NativeDCStretchBlt(dc, destination.left, destination.top, width, height, source, 0, 0, image.width,
+            image.height, kNativeRopSrcCopy);
+    NativeDCDelete(source);
+    NativeBitmapDelete(bitmap);
+    return 0;
 }

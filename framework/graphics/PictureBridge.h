@@ -18,6 +18,8 @@
 #include "framework/core/VStr.h"
 
 class VFile;
+struct NativeDeviceContext;
+struct Rect;
 template <typename T>
 class VArrayListPtrOf;
 
@@ -99,3 +101,9 @@ int16_t CompressPictureWithCodec(QTHandle source, QTHandle destination, const Sp
 // freed with DisposeQTPicture.
 QTHandle NewEmptyQTPicture();
 void DisposeQTPicture(QTHandle picture);
+
+// --- drawing ---
+// The picture rendered at its frame size and copied into the destination
+// rectangle of the device context, stretched (colour on colour) when the
+// sizes differ. 0, or a bridge error with nothing drawn.
+int16_t DrawQTPictureDIB(NativeDeviceContext* dc, QTHandle picture, const Rect& destination);

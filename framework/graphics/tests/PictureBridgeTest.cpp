@@ -292,3 +292,34 @@ TEST_F(PictureBridgeTest, AnEmptyPictureHasAnEmptyFrame)
     TbDisposeHandle(picture);
     DisposeQTPicture(empty);
 }
+
+TEST_F(PictureBridgeTest, DrawsAPictureIntoADeviceContextAtSizeOrStretched)
+{
+    DirectPicturePlayer player;
+    NativeImage two = Filled(2, 1, 0xFFFF0000);
+    two.pixels[1] = 0xFF0000FF;
+    Handle picture = PictureOf(two);
+    QTHandle quickTime = CopyPictureToQuickTime(picture);
+    struct Case {
+        Rect destination;
+        std::vector<uint32_t> row;   // the canvas's 5 pixels
+    };
+    const Case cases[] = {
+        {Rect{0, 1, 1, 3}, {0xFFFFFFFF, 0xFFFF0000, 0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF}},
+        {Rect{0, 0, 1, 4}, {0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFFFFFFFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination.right);
+        NativeBitmapRef bitmap = NativeBitmapCreate(5, 1);
+        NativeBitmapFill(bitmap, 0xFFFFFFFF);
+        NativeDCRef dc = NativeDCCreateForBitmap(bitmap);
+        ASSERT_EQ(DrawQTPictureDIB(dc, quickTime, c.destination), 0);
+        for (int32_t x = 0; x < 5; ++x)
+            EXPECT_EQ(NativeBitmapGetPixel(bitmap, x, 0) | 0xFF000000u, c.row[size_t(x)]) << x;
+        NativeDCDelete(dc);
+        NativeBitmapDelete(bitmap);
+    }
+    EXPECT_EQ(DrawQTPictureDIB(nullptr, quickTime, Rect{0, 0, 1, 1}), kBridgeErrBadPicture);
+    QTDisposeHandle(quickTime);
+    TbDisposeHandle(picture);
+}
