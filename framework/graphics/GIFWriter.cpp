@@ -328,7 +328,7 @@ Handle WriteGIF(Handle picture)
     }
     const int32_t width = int32_t(frame.right) - frame.left;
     const int32_t height = int32_t(frame.bottom) - frame.top;
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxRenderedPixels)
         return nullptr;
     const Rect bounds{0, 0, int16_t(height), int16_t(width)};
 

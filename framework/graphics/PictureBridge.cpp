@@ -111,6 +111,8 @@ int16_t RenderPicture(Handle picture, NativeImage* out)
     const int32_t height = int32_t(frame.bottom) - frame.top;
     if (width <= 0 || height <= 0)
         return kBridgeErrBadPicture;
+    if (int64_t(width) * height > kMaxRenderedPixels)
+        return kBridgeErrMemory;
     const Rect bounds{0, 0, int16_t(height), int16_t(width)};
 
     NativeImage image;

@@ -18,6 +18,10 @@ struct VPictureDrawHooks {
     void* context = nullptr;
 };
 
+// The most pixels a picture is rendered at (the frame of a damaged
+// picture may claim up to 32,767 squared): larger renderings are refused.
+constexpr int64_t kMaxRenderedPixels = int64_t(64) << 20;
+
 // Copies the table; the empty table restores the unset hook.
 void SetPictureDrawHooks(const VPictureDrawHooks& hooks);
 

@@ -180,7 +180,7 @@ void VCachedBitmap::SetFromPicture(Handle picture, Handle maskPicture, int32_t w
         if (height == 0)
             height = frameHeight;
     }
-    if (!ValidSize(width, height))
+    if (!ValidSize(width, height) || int64_t(width) * height > kMaxRenderedPixels)
         return;
     WorldPtr mask(maskPicture != nullptr ? RenderedWorld(maskPicture, width, height) : nullptr);
     WorldPtr image(RenderedWorld(picture, width, height));

@@ -5,6 +5,8 @@
 #include "framework/core/VArrayListOf.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/files/VFile.h"
+#include "framework/graphics/GIFWriter.h"
+#include "framework/graphics/VCachedBitmap.h"
 #include "framework/graphics/VImageData.h"
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VPictData.h"
@@ -321,5 +323,18 @@ TEST_F(PictureBridgeTest, DrawsAPictureIntoADeviceContextAtSizeOrStretched)
     }
     EXPECT_EQ(DrawQTPictureDIB(nullptr, quickTime, Rect{0, 0, 1, 1}), kBridgeErrBadPicture);
     QTDisposeHandle(quickTime);
+    TbDisposeHandle(picture);
+}
+
+TEST_F(PictureBridgeTest, AFrameTooLargeToRenderIsRefusedBeforeAllocating)
+{
+    DirectPicturePlayer player;
+    // A bare header whose frame claims 32,000 squared: a billion pixels.
+    const int16_t header[6] = {12, 0, 0, 32000, 32000, 0x00FF};
+    Handle picture = gMemoryMgr->NewHandleFromData(header, sizeof header);
+    EXPECT_EQ(ExportPictureToHandle(picture, kExportSubtypePng), nullptr);
+    EXPECT_EQ(WriteGIF(picture), nullptr);
+    VCachedBitmap bitmap(picture, nullptr, 0, 0);
+    EXPECT_TRUE(bitmap.IsEmpty());
     TbDisposeHandle(picture);
 }
