@@ -38,6 +38,7 @@
 #include "framework/files/VFile.h"
 #include "framework/core/VHandleStream.h"
 #include "framework/files/VMemResFile.h"
+#include "framework/graphics/GIFWriter.h"
 #include "framework/graphics/VPictData.h"
 #include "framework/graphics/VPictureRecorder.h"
 #include "framework/graphics/PictWriter.h"
@@ -50,6 +51,7 @@
 #include "platform/native/NativeBlt.h"
 #include "platform/native/NativeSingleInstance.h"
 #include "platform/native/NativeDib.h"
+#include "platform/native/NativeImageCodec.h"
 #include "platform/native/NativeMetafile.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbFiles.h"
@@ -938,6 +940,52 @@ void PictPlaySeeds()
     const char versionOne[] = {0, 26, 0, 0, 0, 0, 0, 8, 0, 8, 0x11, 0x01, 0x0A, char(0xAA), 0x55, char(0xAA), 0x55,
         char(0xAA), 0x55, char(0xAA), 0x55, 0x34, 0, 1, 0, 1, 0, 7, 0, 7, char(0xFF)};
     Seed("pictplay", "version-1", std::string(versionOne, sizeof versionOne));
+// Image files as the program's own encoders write them (PNG, JPEG, TIFF by
+// the native codecs, GIF by the GIF writer), behind the fuzz target's
+// format byte and without the signature it puts back.
+void ImageFileSeeds()
+{
+    NativeImage image;
+    image.width = 11;
+    image.height = 6;
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x)
+            image.pixels.push_back(0xFF000000u | uint32_t(x * 23) << 16 | uint32_t(y * 51) << 8 | uint32_t((x ^ y) * 17));
+    struct Encoded {
+        NativeImageFormat format;
+        char selector;
+        size_t signatureSize;
+        const char* name;
+    };
+    const Encoded kinds[] = {
+        {NativeImageFormat::kPng, 0, 8, "rgb.png"},
+        {NativeImageFormat::kJpeg, 1, 3, "rgb.jpg"},
+        {NativeImageFormat::kTiff, 3, 4, "rgb-lzw.tif"},
+    };
+    for (const Encoded& kind : kinds) {
+        std::vector<uint8_t> bytes;
+        Check(NativeImageEncode(kind.format, image, 80, &bytes) == kNativeImageNoErr, kind.name);
+        if (bytes.size() > kind.signatureSize)
+            Seed("imagefile", kind.name,
+                std::string(1, kind.selector) + std::string(bytes.begin() + long(kind.signatureSize), bytes.end()));
+    }
+    std::vector<uint8_t> indexes(size_t(image.width * image.height));
+    for (size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = uint8_t(i % 7);
+    const uint32_t table[7] = {0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF000000, 0xFF808080, 0xFFFFFF00};
+    for (bool interlace : {false, true}) {
+        Handle gif = nullptr;
+        VHandleStream stream(&gif);
+        Check(stream.OpenWriting() == 0, "a GIF stream");
+        Check(GIFEncode(stream, image.width, image.height, interlace, 0, 0, table, 7,
+                  GIFPixels{indexes.data(), image.width})
+                == 0,
+            "a GIF");
+        Check(stream.CloseWriting(true) == 0, "a GIF written");
+        const std::string bytes(*gif, size_t(TbGetHandleSize(gif)));
+        Seed("imagefile", interlace ? "interlaced.gif" : "indexed.gif", std::string(1, '\2') + bytes.substr(6));
+        TbDisposeHandle(gif);
+    }
 }
 
 int main(int argc, char** argv)
@@ -963,6 +1011,7 @@ int main(int argc, char** argv)
     BitTransferSeeds();
     InstanceRequestSeeds();
     PictPlaySeeds();
+    ImageFileSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -33,6 +33,9 @@ packages=(
     llvm
     perl
     sox
+    libgif-dev
+    libtiff-dev
+    libjpeg62-turbo-dev
     imagemagick
 )
 
