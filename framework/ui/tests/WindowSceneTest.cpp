@@ -1,0 +1,294 @@
+// A scene of framework windows on the headless frame, one per look (the
+// classic Mac, classic Windows, Platinum and system looks), each with the
+// drawing helpers' bevelled box, button faces and labels, check boxes, a
+// radio pair and flat buttons, compared with the golden image
+// tests/data/window-scene.png. Then the helpers' colour arithmetic and text
+// fitting, by table.
+#include "framework/ui/DrawingHelpers.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+#include "FrameTestSupport.h"
+#include "framework/ui/LookHandlerTable.h"
+#include "framework/ui/VWindow.h"
+#include "framework/ui/WindowLayerHooks.h"
+
+#include "framework/graphics/VRect.h"
+
+#include "framework/core/VStr.h"
+#include "framework/core/VSystem.h"
+#include "framework/util/LookTable.h"
+#include "platform/display/HeadlessFrame.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbPalette.h"
+#include "platform/toolbox/TbPortColor.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Text is drawn with the installed fonts' anti-aliasing, which may change
+// the edges of letters between font versions: a pixel differs when a
+// channel moves by more than 48, and 2 % of the pixels may differ.
+constexpr ImageTolerance kSceneTolerance = {48, 0.02};
+
+int32_t sLookNumber = 6;
+
+VStr<63> Text(const char* text)
+{
+    VStr<63> out;
+    out.FromCString(text, kSourceAnsi);
+    return out;
+}
+
+// The window's content, drawn through the helpers into its port.
+void DrawControls(VWindow& window)
+{
+    auto* record = static_cast<WindowPtr>(window.GetWindowRecord());
+    GrafPtr port = TbGetWindowPort(record);
+    TbSetPort(port);
+    // The port was clipped to its rectangle when it was made, before the
+    // window was sized.
+    TbClipRect(port->portRect);
+    TbBeginUpdate(record);
+    SetColorsByIndex(kColorIndexDefaultFore, kColorIndexDefaultBack);
+    DrawButtonFace(Rect{0, 0, 128, 130}, false);
+    DrawBevelRect(Rect{4, 4, 124, 126}, 0xFFFFFF, 0x404040);
+    DrawButtonFace(Rect{10, 10, 32, 60}, false);
+    DrawButtonLabel(Rect{10, 10, 32, 60}, Text("OK"), false, true);
+    DrawButtonFace(Rect{10, 66, 32, 120}, true);
+    DrawButtonLabel(Rect{10, 66, 32, 120}, Text("No"), true, false);
+    DrawCheckBoxWithTitle(Rect{38, 10, 54, 120}, Text("Sorted"), kToggleChecked, false, true);
+    DrawCheckBoxIcon(Rect{58, 10, 74, 26}, 0, false, true);
+    DrawCheckBoxIcon(Rect{58, 30, 74, 46}, kToggleChecked | kToggleDisabled, false, false);
+    DrawRadioPair(Rect{78, 10, 94, 126}, Text("A"), Text("B"), true, true);
+    DrawFlatButton(Rect{98, 10, 110, 50}, false, true);
+    DrawFlatButtonLabel(Rect{98, 10, 110, 50}, Text("Hot"), false, true);
+    DrawFlatButton(Rect{98, 60, 110, 100}, true, false);
+    TbMoveTo(10, 122);
+    DrawTruncatedTextP(reinterpret_cast<const unsigned char*>("\x14" "A caption cut to fit"), 80);
+    TbEndUpdate(record);
+}
+
+class WindowSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TbResetInputState();
+        TbResetEventQueue();
+        TbSetMenuBarHeight(0);
+        fFrame = HeadlessFrame::Open(280, 312);
+        ASSERT_NE(fFrame, nullptr);
+        fFrame->Install();
+        RegisterWindowLayerHooks();
+        if (gSystem == nullptr) {
+            fSystem = std::make_unique<VSystem>("C");
+            gSystem = fSystem.get();
+        }
+        LookTable::Create();
+        SetPlatformLookHooks(VPlatformLookHooks{[](void*) { return sLookNumber; }, nullptr});
+    }
+    void TearDown() override
+    {
+        SetPlatformLookHooks(VPlatformLookHooks{nullptr, nullptr});
+        fWindows.clear();
+        UnregisterWindowLayerHooks();
+        TbDisposeAllWindows();
+        fFrame.reset();
+        fSystem.reset();
+        TbResetEventQueue();
+        TbResetInputState();
+        TbSetPort(nullptr);
+    }
+
+    VWindow& NewWindow(int32_t look, const char* title, int32_t x, int32_t y, int32_t kind)
+    {
+        fWindows.push_back(std::make_unique<VWindow>(static_cast<VFrame*>(nullptr), kind, false, false, true));
+        VWindow& window = *fWindows.back();
+        window.SetText(Text(title));
+        window.MoveTo(x, y, kInvalidateNone);
+        window.Resize(130, 128, kInvalidateNone);
+        window.SetVisible(true);
+        sLookNumber = look;
+        DrawControls(window);
+        return window;
+    }
+
+    std::unique_ptr<HeadlessFrame> fFrame;
+    std::unique_ptr<VSystem> fSystem;
+    std::vector<std::unique_ptr<VWindow>> fWindows;
+};
+
+TEST_F(WindowSceneTest, WindowsOfEachLookMatchTheGoldenImage)
+{
+    NewWindow(1, "Mac", 6, 26, kWindowKindDocument);
+    NewWindow(2, "Windows", 144, 26, kWindowKindMovableDialog);
+    NewWindow(4, "Platinum", 6, 178, kWindowKindDocument);
+    NewWindow(6, "", 144, 178, kWindowKindDialog);
+    fFrame->Refresh();
+
+    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/window-scene.png";
+    PngImage expected;
+    if (!LoadPng(golden, &expected)) {
+        const std::string written = WriteMismatch(fFrame->Surface(), expected, kSceneTolerance.channelDelta,
+            KQ_TEST_OUTPUT_DIR, "window-scene");
+        FAIL() << "no golden image at " << golden << "; the rendering is in " << written;
+    }
+    const ImageComparison comparison = CompareWithImage(fFrame->Surface(), expected, kSceneTolerance.channelDelta);
+    if (!comparison.Within(kSceneTolerance)) {
+        const std::string written = WriteMismatch(fFrame->Surface(), expected, kSceneTolerance.channelDelta,
+            KQ_TEST_OUTPUT_DIR, "window-scene");
+        ADD_FAILURE() << comparison.differing << " of " << comparison.total
+                      << " pixels differ (size matches: " << comparison.sameSize << "); see " << written;
+    }
+}
+
+TEST(DrawingHelpersTest, ColourEncodingsConvert)
+{
+    RGBColor colour{};
+    LongToRGBColor(0x00FF8000, &colour);
+    EXPECT_EQ(colour.red, 65535);
+    EXPECT_EQ(colour.green, 32896);
+    EXPECT_EQ(colour.blue, 0);
+    EXPECT_EQ(RGBColorToLong(colour), 0x00FF8000u);
+    ColorRefToRGBColor(0x00123456, &colour);
+    EXPECT_EQ(colour.red, 0x5656);
+    EXPECT_EQ(colour.green, 0x3434);
+    EXPECT_EQ(colour.blue, 0x1212);
+
+    const struct {
+        int16_t fore, back;
+        int32_t foreColour, backColour;
+    } indexes[] = {
+        {0, 0, 0x000000, 0xFFFFFF},   // for backgrounds 0 is white
+        {1, 1, 0xFFFFFF, 0x000000},   // and 1 black
+        {2, 4, 0xDD0806, 0x0000D4},
+        {7, 5, 0xFCF305, 0x02ABEA},
+        {1000, 1001, kColorDefaultFore, kColorDefaultBack},
+    };
+    for (const auto& c : indexes) {
+        int32_t fore = 1, back = 1;
+        ColorIndexToRGB(c.fore, c.back, &fore, &back);
+        EXPECT_EQ(fore, c.foreColour) << "fore " << c.fore;
+        EXPECT_EQ(back, c.backColour) << "back " << c.back;
+    }
+}
+
+TEST(DrawingHelpersTest, TintsAndTheDisabledLookFollowTheirArithmetic)
+{
+    EXPECT_EQ(LightenComponent(0), 32767);
+    EXPECT_EQ(LightenComponent(65535), 65535);
+    const struct {
+        RGBColor in;
+        RGBColor out;
+    } darken[] = {
+        {{1000, 1100, 1200}, {500, 550, 600}},                 // close together: halved once
+        {{60000, 20000, 10000}, {30000, 5000, 2500}},          // spread: all but the largest twice
+        {{0, 0, 0}, {0, 0, 0}},
+    };
+    for (const auto& c : darken) {
+        const RGBColor out = DarkenColor(c.in);
+        EXPECT_EQ(out.red, c.out.red) << c.in.red;
+        EXPECT_EQ(out.green, c.out.green) << c.in.red;
+        EXPECT_EQ(out.blue, c.out.blue) << c.in.red;
+    }
+    EXPECT_TRUE(IsLightByLuminance(RGBColor{65535, 65535, 65535}));
+    EXPECT_FALSE(IsLightByLuminance(RGBColor{32768, 32768, 32768})) << "not above 32775";
+    EXPECT_TRUE(IsLightByLuminance(RGBColor{32800, 32800, 32800}));
+    EXPECT_FALSE(IsLightByLuminance(RGBColor{65535, 0, 0})) << "red weighs 30 %";
+}
+
+TEST(DrawingHelpersTest, RectanglesPointsAndShorts)
+{
+    Rect reversed{40, 30, 10, 5};
+    NormalizeRect(&reversed);
+    EXPECT_EQ(reversed.top, 10);
+    EXPECT_EQ(reversed.left, 5);
+    EXPECT_EQ(reversed.bottom, 40);
+    EXPECT_EQ(reversed.right, 30);
+    Rect same = reversed;
+    NormalizeRect(&same);
+    EXPECT_EQ(same.left, 5);
+    EXPECT_EQ(MaxShort(-3, 2), 2);
+    EXPECT_EQ(MaxShort(7, 7), 7);
+    EXPECT_TRUE(EqualPoints(Point{1, 2}, Point{1, 2}));
+    EXPECT_FALSE(EqualPoints(Point{1, 2}, Point{2, 1}));
+    EXPECT_EQ(GetColorTableEntry(0), 0x000000u);
+    EXPECT_EQ(GetColorTableEntry(17), GetColorTableEntry(1)) << "the table wraps";
+}
+
+// Fonts are found through the system object's font records.
+class DrawingHelpersPortTest : public frametest::FrameTest {
+protected:
+    void SetUp() override
+    {
+        if (gSystem == nullptr) {
+            fSystem = std::make_unique<VSystem>("C");
+            gSystem = fSystem.get();
+        }
+        frametest::FrameTest::SetUp();
+        VStr<63> font;
+        font.FromCString("Arial", kSourceAnsi);
+        fPainter->SetFontName(font);
+    }
+    void TearDown() override
+    {
+        frametest::FrameTest::TearDown();
+        if (fSystem != nullptr) {
+            fSystem.reset();
+            gSystem = nullptr;
+        }
+    }
+    std::unique_ptr<VSystem> fSystem;
+};
+
+TEST_F(DrawingHelpersPortTest, TruncatedTextFitsWholeOrWithAnEllipsis)
+{
+    const auto* text = reinterpret_cast<const unsigned char*>("Invoices");
+    const int32_t whole = int32_t(fPainter->MeasureText(text, 8, 0, 1.0) + 0.999);
+    ASSERT_GT(whole, 20) << "the font measures";
+    bool ellipsis = true;
+    EXPECT_EQ(FitTruncatedText(*fPainter, text, 8, whole, &ellipsis), 8) << "exactly as wide: all of it";
+    EXPECT_FALSE(ellipsis);
+    const int32_t dots = int32_t(fPainter->MeasureText("...", 3, 0, 1.0) + 0.999);
+    const int32_t three = int32_t(fPainter->MeasureText(text, 3, 0, 1.0) + 0.999);
+    EXPECT_EQ(FitTruncatedText(*fPainter, text, 8, three + dots, &ellipsis), 3);
+    EXPECT_TRUE(ellipsis);
+    EXPECT_EQ(FitTruncatedText(*fPainter, text, 8, 1, &ellipsis), 0) << "not one character fits";
+    EXPECT_FALSE(ellipsis);
+    EXPECT_EQ(FitTruncatedText(*fPainter, text, 0, 100, &ellipsis), 0);
+    EXPECT_EQ(FitTruncatedText(*fPainter, text, 8, 0, &ellipsis), 0);
+}
+
+TEST(DrawingHelpersTest, PortColoursAreSavedAndRestored)
+{
+    TbPortRecord* port = CreatePortRecord();
+    ASSERT_EQ(TbGetPort(), port);
+    SetColorsByIndex(2, 1);
+    SavedPortColors saved{};
+    SavePortColors(&saved);
+    SetBlackOnWhite();
+    RGBColor fore{};
+    TbGetForeColorRGB(&fore);
+    EXPECT_EQ(RGBColorToLong(fore), 0u);
+    RestorePortColors(saved);
+    TbGetForeColorRGB(&fore);
+    RGBColor back{};
+    TbGetBackColorRGB(&back);
+    EXPECT_EQ(RGBColorToLong(fore), 0xDD0806u);
+    EXPECT_EQ(RGBColorToLong(back), 0x000000u) << "background index 1 is black";
+    TbMoveTo(7, 9);
+    EXPECT_EQ(GetPortPenLocation(port).h, 7);
+    ResetPenAndColors();
+    EXPECT_EQ(GetPortPenLocation(port).h, 0);
+    SetTextFont(3);
+    EXPECT_EQ(GetPortTextFont(port), 3);
+    DisposePortRecord(port);
+    EXPECT_EQ(TbGetPort(), nullptr);
+}
+
+} // namespace
