@@ -10,15 +10,18 @@
 
 #include "framework/graphics/ColorIconData.h"
 #include "framework/graphics/VIcon.h"
+#include "framework/graphics/VOval.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VRegion.h"
 #include "framework/graphics/VRoundRect.h"
 
 #include "framework/core/VStr.h"
+#include "platform/native/NativeRegion.h"
 #include "platform/native/NativeSystemColors.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbOffscreen.h"
 #include "platform/toolbox/TbPortColor.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTypes.h"
@@ -482,6 +485,22 @@ Point GetPortPenLocation(const TbPortRecord* port)
     return port != nullptr ? port->pnLoc : Point{0, 0};
 }
 
+void GetPortFontInfo(PortFontInfo* out)
+{
+    if (out == nullptr)
+        return;
+    *out = PortFontInfo{0, 0, 0, 0};
+    PortDrawing drawing;
+    if (!drawing)
+        return;
+    if (drawing.Port()->txSize > 0)
+        drawing->SetFontSize(drawing.Port()->txSize, /*absolute=*/false);
+    out->ascent = drawing->GetFontAscent();
+    out->descent = drawing->GetFontDescent();
+    out->leading = drawing->GetFontLeading();
+    out->widMax = int16_t(drawing->MeasureText("W", 1, 0, 1.0) + 0.999);
+}
+
 bool IsPortRecordingPicture(const TbPortRecord*)
 {
     return false;
@@ -517,6 +536,12 @@ void SetPortPassThrough(TbPortRecord* port)
     TbSetPort(port);
 }
 
+int16_t CopyBitsPassThrough(const TbPixMap* source, TbPixMap* destination, const Rect& sourceRect,
+    const Rect& destinationRect, int16_t mode, TbRegion* mask)
+{
+    return TbCopyBits(source, destination, sourceRect, destinationRect, mode, mask);
+}
+
 void ClipToRectInRgn(TbRegion* region, const Rect& rect)
 {
     RgnHandle clip = TbNewRegion();
@@ -526,6 +551,27 @@ void ClipToRectInRgn(TbRegion* region, const Rect& rect)
     if (region != nullptr)
         TbSectRegion(clip, region, clip);
     TbSetClip(clip);
+    TbDisposeRegion(clip);
+}
+
+void ClipToOvalInRgn(TbRegion* region, const Rect& rect)
+{
+    const VRegion oval(VOval(rect.left, rect.top, Width(rect), Height(rect)));
+    const int32_t count = NativeRegionGetRects(oval.RegionHandle(), nullptr, 0);
+    std::vector<NativeRegionRect> rects(size_t(std::max(count, 0)));
+    NativeRegionGetRects(oval.RegionHandle(), rects.data(), count);
+    RgnHandle clip = TbNewRegion();
+    RgnHandle piece = TbNewRegion();
+    if (clip != nullptr && piece != nullptr) {
+        for (const NativeRegionRect& r : rects) {
+            TbSetRectRegion(piece, Clamp16(r.left), Clamp16(r.top), Clamp16(r.right), Clamp16(r.bottom));
+            TbUnionRegion(clip, piece, clip);
+        }
+        if (region != nullptr)
+            TbSectRegion(clip, region, clip);
+        TbSetClip(clip);
+    }
+    TbDisposeRegion(piece);
     TbDisposeRegion(clip);
 }
 
@@ -903,6 +949,8 @@ void DrawVersionStamp(uint32_t buildStage)
     drawing->MovePenTo(kVersionStampMargin, drawing.Port()->portRect.bottom - kVersionStampMargin, /*reset=*/true);
     drawing->DrawChars(text, int32_t(std::strlen(text)), 0, 1.0);
 }
+
+void EmptyDrawProc(void*, void*, void*, void*, void*) {}
 
 void EmptyUserItemProc(TbWindowRecord*, int16_t, const Rect&) {}
 

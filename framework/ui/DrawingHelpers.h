@@ -18,6 +18,7 @@ class VString;
 struct Point;
 struct RGBColor;
 struct Rect;
+struct TbPixMap;
 struct TbPortRecord;
 struct TbRegion;
 struct TbWindowRecord;
@@ -85,6 +86,15 @@ uint32_t GetColorTableEntry(int32_t index);
 
 int16_t GetPortTextFont(const TbPortRecord* port);
 int16_t GetPortTextSize(const TbPortRecord* port);
+struct PortFontInfo {
+    int16_t ascent;
+    int16_t descent;
+    int16_t widMax;
+    int16_t leading;
+};
+// The metrics of the current port's font size in the interface font; all
+// zero without a port surface.
+void GetPortFontInfo(PortFontInfo* out);
 Point GetPortPenLocation(const TbPortRecord* port);
 // Nothing records pictures through the toolbox ports here.
 bool IsPortRecordingPicture(const TbPortRecord* port);
@@ -96,9 +106,14 @@ int32_t GetScrollBarWidth();
 TbPortRecord* CreatePortRecord();
 void DisposePortRecord(TbPortRecord* port);
 void SetPortPassThrough(TbPortRecord* port);
+// The toolbox's bit copy, passed through.
+int16_t CopyBitsPassThrough(const TbPixMap* source, TbPixMap* destination, const Rect& sourceRect,
+    const Rect& destinationRect, int16_t mode, TbRegion* mask);
 
 // Clips the current port to the region intersected with the rectangle.
 void ClipToRectInRgn(TbRegion* region, const Rect& rect);
+// The same with the oval inscribed in the rectangle.
+void ClipToOvalInRgn(TbRegion* region, const Rect& rect);
 // Clips to the region and frees it.
 void SetClipAndDispose(TbRegion* region);
 // The rectangle meets the current port's rectangle and clip.
@@ -177,6 +192,9 @@ void DrawFlatButtonLabel(const Rect& rect, const VString& label, bool pressed, b
 // "Version <hex>, Beta, Not Debug" at the bottom left of the current port
 // when the value's top four bits are 0xB.
 void DrawVersionStamp(uint32_t buildStage);
+
+// The do-nothing drawing call-back of five arguments.
+void EmptyDrawProc(void* a, void* b, void* c, void* d, void* e);
 
 // User-item drawing of toolbox dialogs: nothing; a one-pixel black frame.
 void EmptyUserItemProc(TbWindowRecord* dialog, int16_t item, const Rect& rect);

@@ -18,6 +18,7 @@
 #include "framework/core/VSystem.h"
 #include "framework/util/LookTable.h"
 #include "platform/display/HeadlessFrame.h"
+#include "platform/native/NativeSystemColors.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbPalette.h"
 #include "platform/toolbox/TbPortColor.h"
@@ -145,6 +146,63 @@ TEST_F(WindowSceneTest, WindowsOfEachLookMatchTheGoldenImage)
         ADD_FAILURE() << comparison.differing << " of " << comparison.total
                       << " pixels differ (size matches: " << comparison.sameSize << "); see " << written;
     }
+}
+
+TEST_F(WindowSceneTest, PortHelpersClipAndMeasureInTheWindowsPort)
+{
+    fWindows.push_back(std::make_unique<VWindow>(static_cast<VFrame*>(nullptr), kWindowKindPlain, false, false, false));
+    auto* record = static_cast<WindowPtr>(fWindows.back()->GetWindowRecord());
+    TbSetPort(TbGetWindowPort(record));
+    ClipToOvalInRgn(nullptr, Rect{0, 0, 40, 60});
+    RgnHandle clip = TbNewRegion();
+    TbGetClip(clip);
+    EXPECT_TRUE(TbPointInRegion(30, 20, clip)) << "the centre";
+    EXPECT_FALSE(TbPointInRegion(0, 0, clip)) << "a corner outside the oval";
+    EXPECT_FALSE(TbPointInRegion(30, 45, clip)) << "below the rectangle";
+    RgnHandle left = TbNewRegion();
+    TbSetRectRegion(left, 0, 0, 30, 40);
+    ClipToOvalInRgn(left, Rect{0, 0, 40, 60});
+    TbGetClip(clip);
+    EXPECT_FALSE(TbPointInRegion(40, 20, clip)) << "intersected with the region";
+    EXPECT_TRUE(TbPointInRegion(20, 20, clip));
+    EXPECT_TRUE(RectIntersectsVisRgn(Rect{15, 15, 25, 25}));
+    EXPECT_FALSE(RectIntersectsVisRgn(Rect{15, 40, 25, 50}));
+    TbDisposeRegion(left);
+    TbDisposeRegion(clip);
+
+    TbTextSize(12);
+    PortFontInfo info{};
+    GetPortFontInfo(&info);
+    EXPECT_GT(info.ascent, 5);
+    EXPECT_GT(info.descent, 0);
+    EXPECT_GT(info.widMax, 5);
+    EXPECT_EQ(GetScrollBarWidth(), NativeSystemMetric(kSysMetricVScrollWidth));
+}
+
+TEST(DrawingHelpersTest, ScreenRectanglesStayOnOrAreBroughtBack)
+{
+    const Rect previous = TbGetWindowManagerPort()->portRect;
+    TbSetScreenSize(400, 300);
+    EXPECT_TRUE(IsWindowRectOnScreen(Rect{0, 0, 300, 400}));
+    EXPECT_TRUE(IsWindowRectOnScreen(Rect{-10, -15, 310, 405})) << "within the margins";
+    EXPECT_FALSE(IsWindowRectOnScreen(Rect{-11, 0, 100, 100}));
+    Rect off{500, 600, 560, 700};
+    CenterRectOnScreenIfOff(&off);
+    EXPECT_EQ(off.left, 150);
+    EXPECT_EQ(off.top, 120);
+    EXPECT_EQ(off.right - off.left, 100);
+    Rect huge{-50, -50, 450, 550};
+    CenterRectOnScreenIfOff(&huge);
+    EXPECT_EQ(huge.left, 10);
+    EXPECT_EQ(huge.top, 10);
+    EXPECT_EQ(huge.bottom - huge.top, 500) << "the size is kept";
+    Rect on{10, 10, 50, 50};
+    CenterRectOnScreenIfOff(&on);
+    EXPECT_EQ(on.left, 10);
+    TbRegion* desktop = GetDesktopRegion();
+    EXPECT_EQ(TbRegionBounds(desktop).right, 400);
+    TbDisposeRegion(desktop);
+    TbSetScreenSize(previous.right, previous.bottom);
 }
 
 TEST(DrawingHelpersTest, ColourEncodingsConvert)
