@@ -109,6 +109,11 @@ int32_t KindOfDefinition(int16_t definition, bool* titleBar)
     }
 }
 
+bool AnyButtonHeld()
+{
+    return TbIsButtonHeld(kTbLeftButton) || TbIsButtonHeld(kTbRightButton);
+}
+
 void RegionFromToolbox(RgnHandle source, VRegion& out)
 {
     out.SetEmpty();
@@ -748,7 +753,7 @@ bool VWindow::DispatchWheel(VClic& click)
 
 void VWindow::TrackMouse(VClic& click)
 {
-    if (TbIsButtonDown(kTbLeftButton) && fMouseOver != nullptr && fMouseOver->WantsClicks()) {
+    if (AnyButtonHeld() && fMouseOver != nullptr && fMouseOver->WantsClicks()) {
         int32_t originX = 0, originY = 0;
         fMouseOver->GetWindowOrigin(&originX, &originY);
         const VPoint drag(Wrap32(int64_t(fLastMouseX) - originX), Wrap32(int64_t(fLastMouseY) - originY));
@@ -837,7 +842,7 @@ void VWindow::DragWithMouse()
 {
     if (!TbIsKeyDown(kTbVirtualKeyControl))
         GainFocus();
-    if (fRecord == nullptr || !TbIsButtonDown(kTbLeftButton))
+    if (fRecord == nullptr || !AnyButtonHeld())
         return;
     PortSaver desktop(TbGetWindowManagerPort());
     OwnedRegion limit;

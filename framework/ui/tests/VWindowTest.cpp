@@ -344,6 +344,37 @@ TEST_F(VWindowTest, TrackingCountsTheFarEdgesAsInside)
     EXPECT_EQ(window->GetMouseOverFrame(), nullptr);
 }
 
+// A frame that takes the clicks of a held button while the mouse moves.
+class DraggedFrame : public ProbeFrame {
+public:
+    using ProbeFrame::ProbeFrame;
+    bool WantsClicks() const override { return true; }
+    void DispatchClickAt(const VPoint& point) override
+    {
+        Add("drag@" + std::to_string(point.X()) + "," + std::to_string(point.Y()));
+    }
+};
+
+TEST_F(VWindowTest, TrackingWithAButtonHeldGivesTheFrameUnderTheMouseItsDrag)
+{
+    auto window = NewDocument(false, false);
+    auto* target = new DraggedFrame(window.get(), Bounds(VRect(10, 5, 30, 20)), "target", &fLog);
+    new ProbeFrame(window.get(), Bounds(VRect(50, 30, 5, 5)), "corner", nullptr);   // keeps the target's size
+    Open(*window, 0, 30, 60, 40);
+    fLog.Clear();
+    VClic click;
+    click.SetPosition(15, 12);
+    window->TrackMouse(click);
+    ASSERT_EQ(window->GetMouseOverFrame(), target);
+    EXPECT_EQ(fLog.Text(), "") << "no button held: no drag";
+    TbSetButtonDown(kTbLeftButton, true);
+    click.SetPosition(20, 14);
+    window->TrackMouse(click);
+    TbSetButtonDown(kTbLeftButton, false);
+    EXPECT_NE(fLog.Text().find("target:drag@5,7"), std::string::npos)
+        << "the last tracked position in the frame: " << fLog.Text();
+}
+
 // A frame that refuses to give up the focus.
 class StubbornFrame : public ProbeFrame {
 public:
