@@ -17,6 +17,7 @@
 #include "framework/core/VClic.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
+#include "framework/core/VTask_Root.h"
 #include "platform/display/HeadlessFrame.h"
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeMessage.h"
@@ -469,6 +470,46 @@ TEST_F(VWindowTest, ForwardersAnswerForUnknownWindowsHarmlessly)
     EXPECT_TRUE(GetWindowZoomBoxFlag(record));
     window->DragWithMouse();   // no button down: nothing moves
     EXPECT_EQ(TbGetWindowContentRect(record).left, -500);
+}
+
+TEST_F(VWindowTest, TheWindowLayerAnswersTheLowerLibrariesQuestions)
+{
+    auto window = NewDocument(true, false);
+    auto* child = new ProbeFrame(window.get(), Bounds(VRect(7, 9, 20, 20)), "child", nullptr);
+    new ProbeFrame(window.get(), Bounds(VRect(30, 30, 5, 5)), "other", nullptr);
+    Open(*window, 40, 50, 80, 60);
+    auto* record = static_cast<WindowPtr>(window->GetWindowRecord());
+    void* native = window->GetNativeWindow();
+
+    const VFrameWindowHooks& frames = GetFrameWindowHooks();
+    ASSERT_NE(frames.isResizable, nullptr);
+    EXPECT_TRUE(frames.isResizable(frames.context, native));
+    int32_t x = 0, y = 0;
+    child->GetGlobalOrigin(&x, &y);
+    EXPECT_EQ(x, 47) << "the content's corner plus the child's place";
+    EXPECT_EQ(y, 59);
+    child->GetOriginInTopWindow(&x, &y);
+    EXPECT_EQ(x, 47);
+    EXPECT_EQ(y, 59);
+
+    const VFocusPortHooks& focus = GetFocusPortHooks();
+    ASSERT_NE(focus.windowPort, nullptr);
+    EXPECT_EQ(focus.windowPort(focus.context, *child), TbGetWindowPort(record));
+
+    TbEventRecord event{};
+    event.what = kTbMouseDownEvent;
+    event.where = Point{70, 50};
+    VClic click;
+    click.SetFromEvent(event, record);
+    EXPECT_EQ(click.X(), 10);
+    EXPECT_EQ(click.Y(), 20);
+
+    const VTaskWindowHooks& tasks = TaskWindowHooks();
+    ASSERT_NE(tasks.toolboxWindow, nullptr);
+    EXPECT_EQ(tasks.toolboxWindow(window.get(), tasks.context), record);
+    EXPECT_TRUE(tasks.isVisible(window.get(), tasks.context));
+    tasks.show(window.get(), false, tasks.context);
+    EXPECT_FALSE(TbIsWindowVisible(record));
 }
 
 TEST_F(VWindowTest, KeyEventsOfTheDisplayGoThroughTheFrameworksTranslation)
