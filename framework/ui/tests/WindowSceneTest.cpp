@@ -19,14 +19,21 @@
 #include "framework/util/LookTable.h"
 #include "platform/display/HeadlessFrame.h"
 #include "platform/native/NativeSystemColors.h"
+#include "platform/native/NativeDC.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbTypes.h"
 #include "platform/toolbox/TbPalette.h"
 #include "platform/toolbox/TbPortColor.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -203,6 +210,86 @@ TEST(DrawingHelpersTest, ScreenRectanglesStayOnOrAreBroughtBack)
     EXPECT_EQ(TbRegionBounds(desktop).right, 400);
     TbDisposeRegion(desktop);
     TbSetScreenSize(previous.right, previous.bottom);
+}
+
+// A resource file of the palette (its stored count larger than its
+// entries, as a damaged file may have) and a small-icon list of one icon.
+class ProgramResourcesTest : public WindowSceneTest {
+protected:
+    void SetUp() override
+    {
+        WindowSceneTest::SetUp();
+        fPath = (std::filesystem::temp_directory_path() / ("kq-drawing-helpers-" + std::to_string(std::random_device{}()))).string();
+        std::remove(fPath.c_str());
+        TbCreateResFile(fPath.c_str());
+        fRef = TbOpenResFile(fPath.c_str());
+        ASSERT_GT(fRef, 0);
+        std::vector<uint8_t> palette(16, 0);
+        palette[1] = 5;   // five entries claimed, three stored
+        for (uint32_t colour : {0x000000u, 0x336699u, 0xFFFFFFu}) {
+            std::vector<uint8_t> entry(16, 0);
+            for (int c = 0; c < 3; ++c)
+                entry[2 * c] = entry[2 * c + 1] = uint8_t(colour >> (16 - 8 * c));
+            palette.insert(palette.end(), entry.begin(), entry.end());
+        }
+        Add(palette, FourCC("pltt"), kProgramPaletteId);
+        std::vector<uint8_t> icon(32, 0);
+        icon[0] = 0x80;   // the top-left pixel
+        icon[31] = 0x01;  // the bottom-right pixel
+        Add(icon, FourCC("SICN"), 300);
+        DisposePaletteResource();
+    }
+    void TearDown() override
+    {
+        DisposePaletteResource();
+        if (fRef > 0)
+            TbCloseResFile(fRef);
+        std::remove(fPath.c_str());
+        WindowSceneTest::TearDown();
+    }
+    static void Add(const std::vector<uint8_t>& bytes, uint32_t type, int16_t id)
+    {
+        Handle data = nullptr;
+        ASSERT_EQ(TbPtrToHand(bytes.data(), &data, int32_t(bytes.size())), 0);
+        TbAddResource(data, type, id, nullptr);
+    }
+
+    std::string fPath;
+    int16_t fRef = 0;
+};
+
+TEST_F(ProgramResourcesTest, ThePaletteIsReadAsFarAsItsEntriesGo)
+{
+    EXPECT_EQ(GetPaletteResource(), 3);
+    EXPECT_EQ(PaletteEntryToLong(1), 0x336699u);
+    EXPECT_EQ(PaletteEntryToLong(-1), 0xFFFFFFu) << "out of range: the last entry";
+    EXPECT_EQ(PaletteEntryToLong(9), 0xFFFFFFu);
+    EXPECT_EQ(FindPaletteIndexOfColor(0x336699), 1);
+    EXPECT_EQ(FindPaletteIndexOfColor(0x123456), -1);
+    EXPECT_EQ(MatchPaletteIndex(RGBColor{0x33FF, 0x6600, 0x9912}), 1) << "the high bytes match";
+    EXPECT_EQ(MatchPaletteIndex(RGBColor{1, 2, 3}), 0) << "none: the black entry";
+    int32_t fore = 0, back = 0;
+    ColorIndexToRGB(257, 258, &fore, &back);
+    EXPECT_EQ(fore, 0x336699);
+    EXPECT_EQ(back, 0xFFFFFF);
+}
+
+TEST_F(ProgramResourcesTest, SmallIconsAreCopiedPixelForPixel)
+{
+    VWindow& window = NewWindow(6, "", 10, 10, kWindowKindPlain);
+    auto* record = static_cast<WindowPtr>(window.GetWindowRecord());
+    GrafPtr port = TbGetWindowPort(record);
+    TbSetPort(port);
+    SetBlackOnWhite();
+    ASSERT_TRUE(DrawSmallIcon(300, 0, Point{40, 30}, true));
+    NativeBitmapRef bitmap = NativeDCGetBitmap(TbGetPortDC(port));
+    EXPECT_EQ(NativeBitmapGetPixel(bitmap, 30, 40) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(NativeBitmapGetPixel(bitmap, 31, 40) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(NativeBitmapGetPixel(bitmap, 45, 55) & 0xFFFFFF, 0x000000u);
+    ASSERT_TRUE(DrawSmallIcon(300, 0, Point{60, 60}, false)) << "16 up and left of the point";
+    EXPECT_EQ(NativeBitmapGetPixel(bitmap, 44, 44) & 0xFFFFFF, 0x000000u);
+    EXPECT_FALSE(DrawSmallIcon(300, 1, Point{0, 0}, true)) << "past the list's end";
+    EXPECT_FALSE(DrawSmallIcon(301, 0, Point{0, 0}, true)) << "no such list";
 }
 
 TEST(DrawingHelpersTest, ColourEncodingsConvert)
