@@ -109,6 +109,15 @@ int32_t KindOfDefinition(int16_t definition, bool* titleBar)
     }
 }
 
+bool ClipIsRect(GrafPtr port, const Rect& rect)
+{
+    RgnHandle expected = TbNewRegion();
+    TbRectRegion(expected, rect);
+    const bool same = TbEqualRegion(port->clipRgn, expected);
+    TbDisposeRegion(expected);
+    return same;
+}
+
 bool AnyButtonHeld()
 {
     return TbIsButtonHeld(kTbLeftButton) || TbIsButtonHeld(kTbRightButton);
@@ -356,7 +365,17 @@ void VWindow::Resize(int32_t width, int32_t height, int16_t redraw)
         UpdateWindowOrigin(false);
         return;
     }
+    // The port was clipped to its rectangle when the window was made; a
+    // clip that still is the old rectangle follows the new one, so that
+    // drawing into the port is not cut at the old size.
+    GrafPtr port = TbGetWindowPort(fRecord);
+    const Rect oldPort = port->portRect;
+    const bool clipFollows = ClipIsRect(port, oldPort);
     TbSizeWindow(fRecord, To16(width), To16(height), /*update=*/false);
+    if (clipFollows) {
+        PortSaver saver(port);
+        TbClipRect(port->portRect);
+    }
     if (CountChildren() > 1) {
         VView::Resize(width, height, redraw);
         return;

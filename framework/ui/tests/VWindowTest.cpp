@@ -197,6 +197,18 @@ TEST_F(VWindowTest, OpensMovesAndSizesTheToolboxWindowWithIt)
     EXPECT_EQ(content.bottom, 110);
     EXPECT_EQ(Box(window->Frame()), Box(VRect(60, 70, 90, 40)));
 
+    RgnHandle clip = TbNewRegion();
+    GrafPtr port = TbGetWindowPort(record);
+    TbCopyRegion(port->clipRgn, clip);
+    EXPECT_EQ(TbRegionBounds(clip).right, 90) << "the creation's clip follows the size";
+    EXPECT_EQ(TbRegionBounds(clip).bottom, 40);
+    TbSetPort(port);
+    TbClipRect(Rect{0, 0, 10, 10});
+    window->Resize(100, 50, kInvalidateLater);
+    TbCopyRegion(port->clipRgn, clip);
+    EXPECT_EQ(TbRegionBounds(clip).right, 10) << "a clip of the caller's own is left alone";
+    TbDisposeRegion(clip);
+
     window->SetVisible(false);
     EXPECT_FALSE(TbIsWindowVisible(record));
     EXPECT_FALSE(window->IsFocused()) << "hiding loses the focus";

@@ -59,9 +59,6 @@ void DrawControls(VWindow& window)
     auto* record = static_cast<WindowPtr>(window.GetWindowRecord());
     GrafPtr port = TbGetWindowPort(record);
     TbSetPort(port);
-    // The port was clipped to its rectangle when it was made, before the
-    // window was sized.
-    TbClipRect(port->portRect);
     TbBeginUpdate(record);
     SetColorsByIndex(kColorIndexDefaultFore, kColorIndexDefaultBack);
     DrawButtonFace(Rect{0, 0, 128, 130}, false);
