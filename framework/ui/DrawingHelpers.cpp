@@ -17,6 +17,8 @@
 #include "framework/graphics/VRoundRect.h"
 
 #include "framework/core/VStr.h"
+#include "platform/native/NativeBlt.h"
+#include "platform/native/NativeDC.h"
 #include "platform/native/NativeRegion.h"
 #include "platform/native/NativeSystemColors.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -618,6 +620,34 @@ int16_t MaxShort(int16_t a, int16_t b)
 bool EqualPoints(const Point& a, const Point& b)
 {
     return a.h == b.h && a.v == b.v;
+}
+
+void ScrollRectPlain(const Rect& rect, int16_t dh, int16_t dv, bool defaultColours)
+{
+    GrafPtr port = TbGetPort();
+    NativeDCRef dc = port != nullptr ? TbGetPortDC(port) : nullptr;
+    if (dc == nullptr || Width(rect) <= 0 || Height(rect) <= 0)
+        return;
+    const NativeRegionRect area{rect.left, rect.top, rect.right, rect.bottom};
+    NativeRegionPtr vacated(NativeRegionCreateEmpty());
+    if (vacated == nullptr || !NativeDCScroll(dc, dh, dv, &area, &area, vacated.get(), nullptr))
+        return;
+    uint32_t background = 0;
+    if (defaultColours) {
+        const uint32_t window = CurrentLookColors().window;
+        background = ((window & 0xFF) << 16) | (window & 0xFF00) | ((window >> 16) & 0xFF);
+    } else {
+        RGBColor back{};
+        TbGetBackColorRGB(&back);
+        background = RGBColorToLong(back);
+    }
+    NativeBrushRef brush = NativeBrushCreateSolid(NativePixelToColor(0xFF000000u | background));
+    if (brush != nullptr) {
+        NativeDCFillRegion(dc, vacated.get(), brush);
+        NativeBrushDelete(brush);
+    }
+    if (WindowPtr window = TbGetPortWindow(port))
+        TbWindowDrawn(window);
 }
 
 TbRegion* GetDesktopRegion()

@@ -121,6 +121,11 @@ bool RectIntersectsVisRgn(const Rect& rect);
 void NormalizeRect(Rect* rect);
 int16_t MaxShort(int16_t a, int16_t b);
 bool EqualPoints(const Point& a, const Point& b);
+// Moves the current port's pixels inside the rectangle by (dh, dv) and
+// paints the area they left in the port's background colour (the look's
+// default background with defaultColours); nothing for an empty rectangle
+// or a port without a surface.
+void ScrollRectPlain(const Rect& rect, int16_t dh, int16_t dv, bool defaultColours);
 // A new region (the caller's) covering the screen.
 TbRegion* GetDesktopRegion();
 // The rectangle less 15 on the left, 10 at the top, 5 on the right and 10

@@ -183,6 +183,25 @@ TEST_F(WindowSceneTest, PortHelpersClipAndMeasureInTheWindowsPort)
     EXPECT_EQ(GetScrollBarWidth(), NativeSystemMetric(kSysMetricVScrollWidth));
 }
 
+TEST_F(WindowSceneTest, ScrollingMovesThePixelsAndPaintsTheVacatedStrip)
+{
+    fWindows.push_back(std::make_unique<VWindow>(static_cast<VFrame*>(nullptr), kWindowKindPlain, false, false, false));
+    auto* record = static_cast<WindowPtr>(fWindows.back()->GetWindowRecord());
+    GrafPtr port = TbGetWindowPort(record);
+    NativeDCRef dc = TbGetPortDC(port);
+    ASSERT_NE(dc, nullptr);
+    NativeBitmapRef bitmap = NativeDCGetBitmap(dc);
+    NativeDCSetPixel(dc, 20, 30, 0x0000FF);   // red, as a Windows colour value
+    TbSetPort(port);
+    TbBackColor(kTbYellowColor);
+    ScrollRectPlain(Rect{10, 10, 50, 50}, 5, -10, false);
+    EXPECT_EQ(NativeBitmapGetPixel(bitmap, 25, 20) & 0xFFFFFF, 0xFF0000u) << "moved right 5 and up 10";
+    EXPECT_EQ(NativeBitmapGetPixel(bitmap, 12, 45) & 0xFFFFFF, 0xFCF305u) << "the vacated strip";
+    EXPECT_EQ(NativeBitmapGetPixel(bitmap, 5, 5) & 0xFFFFFF, 0xFFFFFFu) << "outside the rectangle";
+    ScrollRectPlain(Rect{10, 10, 10, 50}, 5, 5, false);   // empty: nothing
+    SetBlackOnWhite();
+}
+
 TEST(DrawingHelpersTest, ScreenRectanglesStayOnOrAreBroughtBack)
 {
     const Rect previous = TbGetWindowManagerPort()->portRect;
