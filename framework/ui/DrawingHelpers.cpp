@@ -563,17 +563,17 @@ void ClipToOvalInRgn(TbRegion* region, const Rect& rect)
     std::vector<NativeRegionRect> rects(size_t(std::max(count, 0)));
     NativeRegionGetRects(oval.RegionHandle(), rects.data(), count);
     RgnHandle clip = TbNewRegion();
-    RgnHandle piece = TbNewRegion();
-    if (clip != nullptr && piece != nullptr) {
+    RgnHandle cell = TbNewRegion();
+    if (clip != nullptr && cell != nullptr) {
         for (const NativeRegionRect& r : rects) {
-            TbSetRectRegion(piece, Clamp16(r.left), Clamp16(r.top), Clamp16(r.right), Clamp16(r.bottom));
-            TbUnionRegion(clip, piece, clip);
+            TbSetRectRegion(cell, Clamp16(r.left), Clamp16(r.top), Clamp16(r.right), Clamp16(r.bottom));
+            TbUnionRegion(clip, cell, clip);
         }
         if (region != nullptr)
             TbSectRegion(clip, region, clip);
         TbSetClip(clip);
     }
-    TbDisposeRegion(piece);
+    TbDisposeRegion(cell);
     TbDisposeRegion(clip);
 }
 

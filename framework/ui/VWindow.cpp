@@ -922,10 +922,10 @@ void InvalidateNativeRegion(void* nativeWindow, const VRegion* region, bool vali
     const int32_t count = NativeRegionGetRects(handle, nullptr, 0);
     std::vector<NativeRegionRect> rects(size_t(std::max(count, 0)));
     NativeRegionGetRects(handle, rects.data(), count);
-    OwnedRegion piece;
+    OwnedRegion cell;
     for (const NativeRegionRect& r : rects) {
-        TbSetRectRegion(piece.Get(), To16(r.left), To16(r.top), To16(r.right), To16(r.bottom));
-        TbUnionRegion(area.Get(), piece.Get(), area.Get());
+        TbSetRectRegion(cell.Get(), To16(r.left), To16(r.top), To16(r.right), To16(r.bottom));
+        TbUnionRegion(area.Get(), cell.Get(), area.Get());
     }
     if (validate)
         TbValidRegion(area.Get());
