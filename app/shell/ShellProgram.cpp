@@ -5,6 +5,7 @@
 #include "app/shell/ProcessEvents.h"
 #include "app/shell/ProcessScheduler.h"
 #include "app/shell/ShellSchedulerHooks.h"
+#include "app/shell/ShellWindowServices.h"
 #include "framework/startup/FrameworkStartup.h"
 #include "framework/ui/VFrame.h"
 #include "net/NetComponents.h"
@@ -362,6 +363,7 @@ int RunShellProgram(int argc, char** argv)
 
     FrameworkStartup(nullptr, -2);
     RegisterFrameLayerHooks();
+    RegisterShellWindowServices();
     RegisterRequestChannel();
     SchedulerSettings settings;
     settings.maxTime = kIdleSleepLimit;
@@ -385,6 +387,7 @@ int RunShellProgram(int argc, char** argv)
     DisposeLanguageContexts();
     DisposeLocalSemaphoreList();
     UnregisterSchedulerHooks();
+    UnregisterShellWindowServices();
     FrameworkShutdown();
     frame.reset();
     Report("ended");

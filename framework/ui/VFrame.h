@@ -309,6 +309,8 @@ protected:
     // The top of the tree when it is a window, else null.
     const VFrame* WindowFrame() const;
     void SetFocusedFlag(bool focused) { fFocused = focused; }
+    // The visible flag alone (a window reading its toolbox window's state).
+    void SetVisibleFlag(bool visible) { fVisible = visible; }
 
 private:
     VString& TextObject();

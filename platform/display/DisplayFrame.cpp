@@ -256,6 +256,22 @@ bool DisplayFrame::WaitForInput(int32_t timeoutMs)
     return DrainWake() || arrived;
 }
 
+// --- the clipboard ---
+
+bool DisplayFrame::SetClipboardText(const std::string& text)
+{
+    fClipboardText = text;
+    return true;
+}
+
+bool DisplayFrame::GetClipboardText(std::string* out)
+{
+    if (out == nullptr)
+        return false;
+    *out = fClipboardText;
+    return true;
+}
+
 void DisplayFrame::PostWake()
 {
     if (fWakeDescriptor >= 0) {
@@ -276,15 +292,21 @@ void DisplayFrame::Deliver(const DisplayInput& input)
 {
     const Point where{Clamp16(input.v), Clamp16(input.h)};
     switch (input.kind) {
-    case DisplayInputKind::kMouseMove:
+    case DisplayInputKind::kMouseMove: {
+        const Point before = GlobalMouse();
         TbSetMouseLocation(where);
         TbCursorMoved();
+        if (before.h != where.h || before.v != where.v)
+            TbPostMouseMoved();
         return;
+    }
     case DisplayInputKind::kMouseButton:
         TbSetMouseLocation(where);
         TbSetButtonDown(input.button == kDisplayRightButton ? kTbRightButton : kTbLeftButton, input.down);
         if (input.button == kDisplayLeftButton)
             TbPostEvent(input.down ? kTbMouseDownEvent : kTbMouseUpEvent, 0);
+        else
+            TbPostEvent(input.down ? kTbRightMouseDownEvent : kTbRightMouseUpEvent, 0);
         return;
     case DisplayInputKind::kKey: {
         const bool wasDown = TbIsKeyDown(int16_t(input.virtualKey));

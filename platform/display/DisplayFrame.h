@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct NativeBitmap;
 struct NativeDeviceContext;
@@ -107,8 +108,16 @@ public:
     DisplayCursorKind CurrentCursor() const { return fCursor; }
 
     // Delivers one piece of input to the toolbox layer: the input state,
-    // then the event record.
+    // then the event record. A move to a new position posts a mouse-moved
+    // event (one at most waits); the right button posts its own press and
+    // release events.
     void Deliver(const DisplayInput& input);
+
+    // The clipboard's text, UTF-8. The headless frame keeps it in the
+    // process; the SDL frame shares the desktop's clipboard. False when
+    // the text cannot be placed or read (out is then left alone).
+    virtual bool SetClipboardText(const std::string& text);
+    virtual bool GetClipboardText(std::string* out);
 
 protected:
     DisplayFrame();
@@ -153,6 +162,7 @@ private:
     bool fDirty = true;
     DisplayCursorKind fCursor = DisplayCursorKind::kArrow;
     uint32_t fCursorChanges = 0xFFFFFFFFu;
+    std::string fClipboardText;
 };
 
 enum class DisplayChoice : int32_t {

@@ -227,6 +227,25 @@ void SdlFrame::ApplyCursor(DisplayCursorKind kind)
     fState->cursor = cursor;
 }
 
+bool SdlFrame::SetClipboardText(const std::string& text)
+{
+    return SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+bool SdlFrame::GetClipboardText(std::string* out)
+{
+    if (out == nullptr)
+        return false;
+    // SDL answers an empty string (never null, unless memory ran out) when
+    // the clipboard holds no text; the copy is ours to free.
+    char* text = SDL_GetClipboardText();
+    if (text == nullptr)
+        return false;
+    out->assign(text);
+    SDL_free(text);
+    return true;
+}
+
 void SdlFrame::OnWakePosted()
 {
     // SDL_PushEvent may be called from any thread and ends SDL's wait.

@@ -19,6 +19,9 @@ public:
 
     DisplayKind Kind() const override { return DisplayKind::kSdl; }
 
+    bool SetClipboardText(const std::string& text) override;
+    bool GetClipboardText(std::string* out) override;
+
     // The SDL virtual key turned into the native virtual key; 0 for none.
     static uint16_t NativeVirtualKey(int32_t sdlKeycode);
 

@@ -79,8 +79,10 @@ uint16_t TbEventMaskOf(int16_t kind)
         return uint16_t(1u << kind);
     if (kind == kTbHighLevelEvent)
         return kTbHighLevelEventMask;
-    if (kind == kTbWheelEvent)
+    if (kind == kTbWheelEvent || kind == kTbRightMouseDownEvent)
         return TbEventMaskOf(kTbMouseDownEvent);
+    if (kind == kTbRightMouseUpEvent)
+        return TbEventMaskOf(kTbMouseUpEvent);
     return 0;
 }
 
@@ -104,6 +106,22 @@ void TbPostEvent(int16_t what, uint32_t message)
     FillNull(&event);
     event.what = what;
     event.message = message;
+    TbPostEventRecord(event);
+}
+
+void TbPostMouseMoved()
+{
+    for (auto it = sQueue.begin(); it != sQueue.end(); ++it) {
+        if (it->what == kTbOSEvent && (it->message & 0xFF000000u) == kTbMouseMovedMessage) {
+            sQueue.erase(it);
+            break;
+        }
+    }
+    TbEventRecord event{};
+    FillNull(&event);
+    event.what = kTbOSEvent;
+    event.message = kTbMouseMovedMessage;
+    event.modifiers = TbCurrentModifiers();
     TbPostEventRecord(event);
 }
 

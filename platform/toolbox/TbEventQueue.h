@@ -19,6 +19,13 @@ constexpr int16_t kTbUpdateEvent = 6;       // message: the window's number
 constexpr int16_t kTbActivateEvent = 8;     // message: the window's number; kTbActiveFlag on activation
 constexpr int16_t kTbHighLevelEvent = 23;   // message: the event class; where: the event id
 constexpr int16_t kTbWheelEvent = 39;       // message: the wheel delta in the low 16 bits (signed)
+// The mouse moved: an operating-system event whose message carries
+// kTbMouseMovedMessage in its high byte. At most one waits in the queue.
+constexpr int16_t kTbOSEvent = 15;
+constexpr uint32_t kTbMouseMovedMessage = 0xFA000000u;
+// The right button went down or up; masked with the left button's events.
+constexpr int16_t kTbRightMouseDownEvent = 40;
+constexpr int16_t kTbRightMouseUpEvent = 41;
 
 // Modifier bits beyond those of TbEvents.h.
 constexpr uint16_t kTbActiveFlag = 0x0001;
@@ -26,7 +33,8 @@ constexpr uint16_t kTbButtonUpModifier = 0x0080;   // set while the mouse button
 constexpr uint16_t kTbCommandKeyModifier = 0x0100; // the Ctrl key
 
 // Masks of the event calls: one bit per kind below 16; high-level events
-// answer to kTbHighLevelEventMask, wheel events to the mouse-down bit.
+// answer to kTbHighLevelEventMask, wheel events and right-button presses
+// to the mouse-down bit, right-button releases to the mouse-up bit.
 constexpr uint16_t kTbEveryEvent = 0xFFFF;
 constexpr uint16_t kTbHighLevelEventMask = 0x0400;
 uint16_t TbEventMaskOf(int16_t kind);
@@ -46,6 +54,9 @@ void TbPostEventRecord(const TbEventRecord& event);
 // Posts an event of the kind with the current ticks, mouse location and
 // modifiers.
 void TbPostEvent(int16_t what, uint32_t message);
+// Posts a mouse-moved event, replacing one still waiting, so that moves
+// never crowd other input out of the queue.
+void TbPostMouseMoved();
 // The modifiers of the keys and the button held now.
 uint16_t TbCurrentModifiers();
 // Posts the frame's close request.

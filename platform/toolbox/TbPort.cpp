@@ -249,7 +249,21 @@ void TbOpenPort(GrafPtr port)
     port->txSize = 0;
     port->rgbFgColor = RGBColor{0, 0, 0};
     port->rgbBkColor = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+    port->pnLoc = Point{0, 0};
     gCurrentPort = port;
+}
+
+void TbMoveTo(int16_t h, int16_t v)
+{
+    if (gCurrentPort != nullptr)
+        gCurrentPort->pnLoc = Point{v, h};
+}
+
+void TbGetPen(Point* location)
+{
+    if (location == nullptr)
+        return;
+    *location = gCurrentPort != nullptr ? gCurrentPort->pnLoc : Point{0, 0};
 }
 
 void TbClosePort(GrafPtr port)

@@ -74,6 +74,7 @@ struct TbPortRecord {
     int16_t txSize;
     RGBColor rgbFgColor;   // fore and back colours (TbPortColor.h); black and white when opened
     RGBColor rgbBkColor;
+    Point pnLoc;           // the pen's location (local); (0, 0) when opened
 };
 using GrafPtr = TbPortRecord*;
 
@@ -95,6 +96,10 @@ void TbSetPort(GrafPtr port);
 void TbSetClip(RgnHandle region);
 void TbGetClip(RgnHandle region);
 void TbClipRect(const Rect& rect);
+
+// The current port's pen location (local coordinates); (0, 0) without a port.
+void TbMoveTo(int16_t h, int16_t v);
+void TbGetPen(Point* location);
 
 // Text settings of the current port.
 void TbTextFont(int16_t font);

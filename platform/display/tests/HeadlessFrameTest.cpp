@@ -138,8 +138,43 @@ TEST_F(HeadlessFrameTest, InputFeedsTheInputState)
     EXPECT_EQ(mouse.v, 60);
     EXPECT_TRUE(TbIsButtonHeld(kTbRightButton));
     EXPECT_TRUE(TbIsKeyToggled(kTbVirtualKeyCapsLock));
-    EXPECT_EQ(TbCountPostedEvents(), 0) << "moves and right presses post nothing";
     EXPECT_NE(TbCurrentModifiers() & kTbAlphaLockModifier, 0);
+    TbEventRecord event{};
+    ASSERT_TRUE(TbGetNextEvent(kTbEveryEvent, &event));
+    EXPECT_EQ(event.what, kTbOSEvent) << "the move";
+    EXPECT_EQ(event.message, kTbMouseMovedMessage);
+    ASSERT_TRUE(TbGetNextEvent(kTbEveryEvent, &event));
+    EXPECT_EQ(event.what, kTbRightMouseDownEvent);
+    EXPECT_EQ(TbCountPostedEvents(), 0);
+}
+
+TEST_F(HeadlessFrameTest, MovesWaitAsOneEventAndOnlyWhenTheMouseMoved)
+{
+    fFrame->PostMouseMove(5, 6);
+    fFrame->PostKey(kNativeKeyLetterA, true, 'a');
+    fFrame->PostMouseMove(7, 8);
+    fFrame->PostMouseMove(7, 8);
+    TakeAll();
+    TbEventRecord event{};
+    ASSERT_TRUE(TbGetNextEvent(kTbEveryEvent, &event));
+    EXPECT_EQ(event.what, kTbKeyDownEvent) << "the earlier move gave way to the later one";
+    ASSERT_TRUE(TbGetNextEvent(kTbEveryEvent, &event));
+    EXPECT_EQ(event.what, kTbOSEvent);
+    EXPECT_EQ(event.where.h, 7);
+    EXPECT_EQ(event.where.v, 8);
+    EXPECT_EQ(TbCountPostedEvents(), 0) << "a move to the same place posts nothing";
+    EXPECT_FALSE(TbGetNextEvent(TbEventMaskOf(kTbMouseDownEvent), &event));
+}
+
+TEST_F(HeadlessFrameTest, ClipboardTextStaysInTheProcess)
+{
+    std::string text = "unchanged";
+    ASSERT_TRUE(fFrame->GetClipboardText(&text));
+    EXPECT_EQ(text, "");
+    ASSERT_TRUE(fFrame->SetClipboardText("line one\nline two"));
+    ASSERT_TRUE(fFrame->GetClipboardText(&text));
+    EXPECT_EQ(text, "line one\nline two");
+    EXPECT_FALSE(fFrame->GetClipboardText(nullptr));
 }
 
 TEST_F(HeadlessFrameTest, WaitSleepsUntilTheTimeOutWithoutUsingTheProcessor)

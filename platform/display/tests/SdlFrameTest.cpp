@@ -99,6 +99,53 @@ TEST_F(SdlFrameTest, ShowsTheWindowsAndTurnsSdlInputIntoEvents)
     EXPECT_EQ(TbHighLevelEventId(event), kTbQuitEventId);
 }
 
+TEST_F(SdlFrameTest, MovesAndTheRightButtonMakeEvents)
+{
+    // What the new window brought (the pointer's first position) goes first.
+    while (fFrame->WaitForInput(50)) {
+    }
+    TbResetEventQueue();
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 70;
+    move.motion.y = 45;
+    ASSERT_EQ(SDL_PushEvent(&move), 1);
+    move.motion.x = 72;
+    ASSERT_EQ(SDL_PushEvent(&move), 1);
+    for (bool down : {true, false}) {
+        SDL_Event button{};
+        button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        button.button.button = SDL_BUTTON_RIGHT;
+        button.button.x = 72;
+        button.button.y = 45;
+        ASSERT_EQ(SDL_PushEvent(&button), 1);
+    }
+
+    TbEventRecord event{};
+    ASSERT_TRUE(TbWaitNextEvent(TbEventMaskOf(kTbOSEvent), &event, 120, nullptr));
+    EXPECT_EQ(event.message & 0xFF000000u, kTbMouseMovedMessage);
+    EXPECT_EQ(event.where.h, 72) << "two moves waiting make one event at the last position";
+    EXPECT_EQ(event.where.v, 45);
+    EXPECT_FALSE(TbGetNextEvent(TbEventMaskOf(kTbOSEvent), &event));
+    ASSERT_TRUE(TbGetNextEvent(TbEventMaskOf(kTbMouseDownEvent), &event));
+    EXPECT_EQ(event.what, kTbRightMouseDownEvent);
+    ASSERT_TRUE(TbGetNextEvent(TbEventMaskOf(kTbMouseUpEvent), &event));
+    EXPECT_EQ(event.what, kTbRightMouseUpEvent);
+    EXPECT_FALSE(TbIsButtonHeld(kTbRightButton));
+}
+
+TEST_F(SdlFrameTest, ClipboardTextMakesTheRoundTrip)
+{
+    const std::string text = "KQ clipboard \xC3\xA9t\xC3\xA9 \xE2\x82\xAC";
+    ASSERT_TRUE(fFrame->SetClipboardText(text));
+    std::string back;
+    ASSERT_TRUE(fFrame->GetClipboardText(&back));
+    EXPECT_EQ(back, text);
+    ASSERT_TRUE(fFrame->SetClipboardText(""));
+    ASSERT_TRUE(fFrame->GetClipboardText(&back));
+    EXPECT_EQ(back, "");
+}
+
 TEST_F(SdlFrameTest, AWakePostFromAnotherThreadEndsTheWait)
 {
     while (fFrame->WaitForInput(0)) {

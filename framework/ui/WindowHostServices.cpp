@@ -1,0 +1,86 @@
+// The window layer's host calls and the shell's window services.
+#include "framework/ui/WindowHostServices.h"
+
+#include "framework/core/HostParamBlock.h"
+#include "framework/core/VEngine.h"
+#include "framework/util/LookTable.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbWindows.h"
+
+namespace {
+
+VShellWindowHooks sShellHooks;
+int16_t sProgramLookKind = 0;   // 0: not yet taken from the host
+
+const HookTableRegistration kVShellWindowHooksRegistration("VShellWindowHooks",
+    [] { return AnyHookSet(sShellHooks.invalWindowRect); });
+
+constexpr int16_t kFirstLookKind = 1;
+constexpr int16_t kLastLookKind = 7;
+
+HostParamBlock ClearedBlock()
+{
+    HostParamBlock block{};
+    return block;
+}
+
+} // namespace
+
+int16_t HostGetLookKind()
+{
+    if (gEngine != nullptr) {
+        HostParamBlock block = ClearedBlock();
+        const int32_t answer = gEngine->CallHost(kHostSelectorLookKind, block);
+        if (block.error == 0 && answer >= kFirstLookKind && answer <= kLastLookKind)
+            return int16_t(answer);
+    }
+    return int16_t(GetPlatformLookNumber());
+}
+
+void HostSetWindowActive(TbWindowRecord* window, bool active)
+{
+    if (gEngine == nullptr)
+        return;
+    HostParamBlock block = ClearedBlock();
+    block.pointer = window;
+    block.switch1 = active ? 1 : 0;
+    gEngine->CallHost(kHostSelectorWindowActive, block);
+}
+
+void HostSetWindowCreationStyle(int16_t style)
+{
+    if (gEngine == nullptr)
+        return;
+    HostParamBlock block = ClearedBlock();
+    block.table = style;
+    gEngine->CallHost(kHostSelectorWindowCreationStyle, block);
+}
+
+int16_t CurrentProgramLookKind()
+{
+    return sProgramLookKind != 0 ? sProgramLookKind : int16_t(GetPlatformLookNumber());
+}
+
+void SetCurrentProgramLookKind(int16_t kind)
+{
+    sProgramLookKind = kind;
+}
+
+void SetShellWindowHooks(const VShellWindowHooks& hooks)
+{
+    sShellHooks = hooks;
+}
+
+void InvalWindowRect(TbWindowRecord* window, const Rect& rect)
+{
+    if (window == nullptr)
+        return;
+    if (sShellHooks.invalWindowRect != nullptr) {
+        sShellHooks.invalWindowRect(window, rect, sShellHooks.context);
+        return;
+    }
+    GrafPtr previous = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    TbInvalRect(rect);
+    TbSetPort(previous);
+}

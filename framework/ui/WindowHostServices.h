@@ -1,0 +1,47 @@
+// What the windows ask of the host and of the application shell above this
+// library. The host calls go through the engine bridge's entry point
+// (without one they change nothing and the look kind is the platform's).
+// The shell's window services are a hook table the shell fills; unset, the
+// toolbox window's own update region takes the rectangle.
+#pragma once
+
+#include <cstdint>
+
+struct Rect;
+struct TbWindowRecord;
+
+// Host entry-point selectors of the window layer.
+constexpr int16_t kHostSelectorLookKind = -164;
+constexpr int16_t kHostSelectorWindowCreationStyle = -357;
+constexpr int16_t kHostSelectorWindowActive = -418;
+
+// Window styles told to the host before a window is created.
+constexpr int16_t kHostWindowStyleNone = 0;
+constexpr int16_t kHostWindowStyleFloating = 2;
+constexpr int16_t kHostWindowStylePopUp = 8;
+
+// The application's current interface look kind (1 to 7); the platform's
+// look number when the host answers none.
+int16_t HostGetLookKind();
+void HostSetWindowActive(TbWindowRecord* window, bool active);
+// The style of the next window created; 0 afterwards.
+void HostSetWindowCreationStyle(int16_t style);
+
+// The look kind the program draws in, as last taken from the host by a
+// window's painter (the platform's until then).
+int16_t CurrentProgramLookKind();
+void SetCurrentProgramLookKind(int16_t kind);
+
+// The shell's window services that the windows call.
+struct VShellWindowHooks {
+    // Adds the rectangle (the window's local coordinates) to the window's
+    // update area and notes it for the process owning the window.
+    void (*invalWindowRect)(TbWindowRecord* window, const Rect& rect, void* context) = nullptr;
+    void* context = nullptr;
+};
+// An empty table removes the services.
+void SetShellWindowHooks(const VShellWindowHooks& hooks);
+
+// Through the shell's service; unset, the toolbox window's update region
+// takes the rectangle (the current port is kept).
+void InvalWindowRect(TbWindowRecord* window, const Rect& rect);

@@ -1,0 +1,193 @@
+// The window layer's answers to the hook tables of the lower libraries.
+#include "framework/ui/WindowLayerHooks.h"
+
+#include "framework/ui/FrameWindowHooks.h"
+#include "framework/ui/NativeMessageConversion.h"
+#include "framework/ui/VFocusMgr.h"
+#include "framework/ui/VWindow.h"
+
+#include "framework/graphics/VScreenPainter.h"
+
+#include "framework/core/VClic.h"
+#include "framework/core/VSystem.h"
+#include "framework/core/VTask_Root.h"
+#include "platform/display/DisplayFrame.h"
+#include "platform/toolbox/TbWindows.h"
+
+namespace {
+
+WindowPtr RecordOfNative(void* nativeWindow)
+{
+    return TbWindowFromNative(nativeWindow);
+}
+
+void InvalidateRect(void*, void* nativeWindow, int32_t x, int32_t y, int32_t width, int32_t height, bool validate)
+{
+    auto clamp = [](int64_t v) { return int16_t(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); };
+    const Rect rect{clamp(y), clamp(x), clamp(int64_t(y) + height), clamp(int64_t(x) + width)};
+    InvalidateNativeRect(nativeWindow, &rect, validate);
+}
+
+bool PortCorner(void*, void* nativeWindow, int32_t* x, int32_t* y)
+{
+    WindowPtr window = RecordOfNative(nativeWindow);
+    if (window == nullptr)
+        return false;
+    const Rect port = TbGetWindowPort(window)->portRect;
+    *x = port.left;
+    *y = port.top;
+    return true;
+}
+
+// The top-level native window is the display's frame, whose client area is
+// the screen: the content's global corner (the menu bar lies above it).
+bool OriginInTopWindow(void*, void* nativeWindow, int32_t* x, int32_t* y)
+{
+    WindowPtr window = RecordOfNative(nativeWindow);
+    if (window == nullptr)
+        return false;
+    const Rect content = TbGetWindowContentRect(window);
+    *x = content.left;
+    *y = content.top;
+    return true;
+}
+
+bool IsResizable(void*, void* nativeWindow)
+{
+    WindowPtr window = RecordOfNative(nativeWindow);
+    return window != nullptr && TbHasWindowGrowBox(window);
+}
+
+TbPortRecord* FocusWindowPort(void*, VFrame& frame)
+{
+    auto* window = static_cast<WindowPtr>(frame.GetWindowRecord());
+    return TbIsWindow(window) ? TbGetWindowPort(window) : nullptr;
+}
+
+void ClicGlobalToLocal(void* window, int32_t* horizontal, int32_t* vertical, void*)
+{
+    auto* record = static_cast<WindowPtr>(window);
+    if (!TbIsWindow(record))
+        return;
+    const Rect content = TbGetWindowContentRect(record);
+    *horizontal -= content.left;
+    *vertical -= content.top;
+}
+
+VWindow* AsWindow(VObject* object)
+{
+    return dynamic_cast<VWindow*>(object);
+}
+
+bool TaskWindowVisible(VObject* object, void*)
+{
+    VWindow* window = AsWindow(object);
+    return window != nullptr && window->IsVisible();
+}
+
+void TaskWindowIdle(VObject* object, int32_t, void*)
+{
+    if (VWindow* window = AsWindow(object))
+        window->Idle();
+}
+
+void TaskWindowShow(VObject* object, bool show, void*)
+{
+    if (VWindow* window = AsWindow(object))
+        window->SetVisible(show);
+}
+
+void* TaskToolboxWindow(VObject* object, void*)
+{
+    VWindow* window = AsWindow(object);
+    return window != nullptr ? window->GetWindowRecord() : nullptr;
+}
+
+bool ScrollOffsets(void*, const VFrame& frame, int32_t* x, int32_t* y)
+{
+    if (!frame.IsScroller())
+        return false;
+    frame.GetScrollPosition(x, y);
+    return true;
+}
+
+void ScreenSize(int32_t* width, int32_t* height, void*)
+{
+    const Rect screen = TbGetWindowManagerPort()->portRect;
+    *width = int32_t(screen.right) - screen.left;
+    *height = int32_t(screen.bottom) - screen.top;
+}
+
+int32_t MenuBarHeight(void*)
+{
+    return TbGetMenuBarHeight();
+}
+
+bool ClientRect(void* nativeWindow, VSystemRect* out, void*)
+{
+    WindowPtr window = RecordOfNative(nativeWindow);
+    if (window == nullptr)
+        return false;
+    const Rect content = TbGetWindowContentRect(window);
+    out->left = content.left;
+    out->top = content.top;
+    out->width = int32_t(content.right) - content.left;
+    out->height = int32_t(content.bottom) - content.top;
+    return true;
+}
+
+void TranslateKey(uint16_t virtualKey, uint16_t character, uint16_t* modifiers, uint8_t* outChar,
+    uint8_t* outKeyCode, void*)
+{
+    TranslateNativeChar(virtualKey, character, modifiers, outChar, outKeyCode);
+}
+
+} // namespace
+
+void RegisterWindowLayerHooks()
+{
+    VFrameWindowHooks frames;
+    frames.invalidateRect = InvalidateRect;
+    frames.portCorner = PortCorner;
+    frames.originInTopWindow = OriginInTopWindow;
+    frames.isResizable = IsResizable;
+    SetFrameWindowHooks(frames);
+
+    VFocusPortHooks focus;
+    focus.windowPort = FocusWindowPort;
+    SetFocusPortHooks(focus);
+
+    SetClicWindowHooks(VClicWindowHooks{ClicGlobalToLocal, nullptr});
+
+    VTaskWindowHooks tasks;
+    tasks.isVisible = TaskWindowVisible;
+    tasks.idle = TaskWindowIdle;
+    tasks.show = TaskWindowShow;
+    tasks.toolboxWindow = TaskToolboxWindow;
+    SetTaskWindowHooks(tasks);
+
+    VScreenPainterScrollHooks scroll;
+    scroll.getScrollOffsets = ScrollOffsets;
+    SetScreenPainterScrollHooks(scroll);
+
+    VSystemDisplayHooks display;
+    display.screenSize = ScreenSize;
+    display.menuBarHeight = MenuBarHeight;
+    display.clientRect = ClientRect;
+    SetSystemDisplayHooks(display);
+
+    DisplayKeyHooks keys;
+    keys.translate = TranslateKey;
+    SetDisplayKeyHooks(keys);
+}
+
+void UnregisterWindowLayerHooks()
+{
+    SetFrameWindowHooks(VFrameWindowHooks{});
+    SetFocusPortHooks(VFocusPortHooks{});
+    SetClicWindowHooks(VClicWindowHooks{nullptr, nullptr});
+    SetTaskWindowHooks(VTaskWindowHooks{});
+    SetScreenPainterScrollHooks(VScreenPainterScrollHooks{});
+    SetSystemDisplayHooks(VSystemDisplayHooks{});
+    SetDisplayKeyHooks(DisplayKeyHooks{});
+}
