@@ -34,6 +34,7 @@
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "net/RequestChannel.h"
+#include "net/ConnectionDialog.h"
 #include "net/ServerFileCache.h"
 #include "net/TcpComponent.h"
 #include "framework/files/VFile.h"
@@ -676,6 +677,26 @@ void ServerFilesSeeds()
     UnloadByteSwapDescriptions();
 }
 
+// --- the connection's records ---
+
+void ConnectionRecordSeeds()
+{
+    FavouriteRecord record;
+    record.address = "10.0.0.5:19813";
+    record.userName = "alice";
+    record.password = kFavouritePasswordPlaceholder;
+    record.kind = 2;
+    uint8_t bytes[kFavouriteRecordSize];
+    Check(WriteFavouriteRecord(record, bytes) == 0, "a favourite record");
+    Seed("connectionrecords", "favourite", std::string(1, '\0') + std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+    std::string replies(1, '\2');
+    for (const char* text : { "Main", "eu", "10.0.0.1:19813", "Backup.kqc", "", "10.0.0.2" }) {
+        replies += char(std::strlen(text));
+        replies += text;
+    }
+    Seed("connectionrecords", "two-replies", replies);
+}
+
 // --- pictures ---
 
 // A Windows metafile of a header and the end record: the smallest the
@@ -952,6 +973,7 @@ int main(int argc, char** argv)
     BitTransferSeeds();
     InstanceRequestSeeds();
     ServerFilesSeeds();
+    ConnectionRecordSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;
