@@ -34,6 +34,8 @@
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "net/RequestChannel.h"
+#include "net/ConnectionDialog.h"
+#include "net/ServerFileCache.h"
 #include "net/TcpComponent.h"
 #include "framework/files/VFile.h"
 #include "framework/core/VHandleStream.h"
@@ -621,6 +623,86 @@ void ServerSessionSeeds()
     UnloadByteSwapDescriptions();
 }
 
+// --- a recorded synchronisation of the server's files ---
+
+void ServerFilesSeeds()
+{
+    std::string program = ReadWhole(KQ_BYTESWAP_PATH);
+    (void)LoadByteSwapDescriptionsFromText(program.data(), int32_t(program.size()));
+    const std::string files = FuzzScratchPath("server-files") + "/";
+    std::filesystem::create_directories(files + "4");
+    std::filesystem::create_directories(files + "8");
+    std::string big(12000, 'b');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char(i % 251);
+    std::ofstream(files + "4/one.txt", std::ios::binary) << big;
+    std::ofstream(files + "4/archive.mac", std::ios::binary) << "never fetched";
+    std::ofstream(files + "8/tools.zip", std::ios::binary) << "tools";
+    std::ofstream(files + "8/Cache.xml", std::ios::binary)
+        << "<?xml version=\"1.0\"?>\n<CacheFiles xmlns=\"" << kCacheListNamespace
+        << "\"><File><ArchiveName>tools.zip</ArchiveName><Name>tools</Name><Type>Folder</Type>"
+           "<Contents/></File></CacheFiles>\n";
+    const std::string image = files + "structure.res";
+    TbCreateResFile(image.c_str());
+    int16_t ref = TbOpenResFile(image.c_str());
+    if (ref != -1) {
+        Handle h = TbNewHandle(5);
+        std::memcpy(*h, "image", 5);
+        const unsigned char noName[1] = { 0 };
+        TbAddResource(h, FourCC("TEST"), 128, noName);
+        TbUpdateResFile(ref);
+        TbCloseResFile(ref);
+    }
+    for (bool otherOrder : { false, true }) {
+        CreatePseudoResManager();
+        ServerResourceStore store;
+        RequestDispatcher dispatcher(store);
+        ServerFilesOptions options;
+        options.folder = files;
+        options.baseName = "Seed Base";
+        dispatcher.SetFilesOptions(options);
+        dispatcher.SetWireOrder(otherOrder ? int16_t(HostByteOrder() == kByteOrderBig ? kByteOrderLittle
+                                                                                     : kByteOrderBig)
+                                           : HostByteOrder());
+        Recorder recorder{ &dispatcher, dispatcher.ConnectClient(), std::string(), {}, 0 };
+        RequestTransportHooks transport{};
+        transport.exchange = &RecordExchange;
+        transport.receive = &RecordReceive;
+        transport.context = &recorder;
+        RegisterRequestChannel();
+        SetRequestTransportHooks(transport);
+        ConnectionByteOrder = otherOrder ? kConnectionOtherOrder : kConnectionSameOrder;
+        int32_t synchronised = RunServerFilesSession(FuzzScratchPath(otherOrder ? "client-b" : "client-a") + "/");
+        Check(synchronised == 3, "the recorded synchronisation");
+        SetRequestTransportHooks({});
+        ConnectionByteOrder = kConnectionSameOrder;
+        Seed("serverfiles", otherOrder ? "other-order.session" : "same-order.session",
+            std::string(1, char(otherOrder ? 1 : 0)) + recorder.script);
+        DisposePseudoResManager();
+    }
+    UnloadByteSwapDescriptions();
+}
+
+// --- the connection's records ---
+
+void ConnectionRecordSeeds()
+{
+    FavouriteRecord record;
+    record.address = "10.0.0.5:19813";
+    record.userName = "alice";
+    record.password = kFavouritePasswordPlaceholder;
+    record.kind = 2;
+    uint8_t bytes[kFavouriteRecordSize];
+    Check(WriteFavouriteRecord(record, bytes) == 0, "a favourite record");
+    Seed("connectionrecords", "favourite", std::string(1, '\0') + std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+    std::string replies(1, '\2');
+    for (const char* text : { "Main", "eu", "10.0.0.1:19813", "Backup.kqc", "", "10.0.0.2" }) {
+        replies += char(std::strlen(text));
+        replies += text;
+    }
+    Seed("connectionrecords", "two-replies", replies);
+}
+
 // --- pictures ---
 
 // A Windows metafile of a header and the end record: the smallest the
@@ -1012,6 +1094,8 @@ int main(int argc, char** argv)
     InstanceRequestSeeds();
     PictPlaySeeds();
     ImageFileSeeds();
+    ServerFilesSeeds();
+    ConnectionRecordSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

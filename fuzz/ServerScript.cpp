@@ -4,13 +4,17 @@
 #include "framework/core/VArrayKinds.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
+#include "net/ClientFolders.h"
 #include "net/RequestChannel.h"
+#include "net/ServerFileCache.h"
 #include "framework/files/ServerResourceCache.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -142,4 +146,23 @@ int32_t RunClientSession(const std::string& cachePath)
     }
     PseudoCloseResFile(ref, /*update=*/true);
     return got;
+}
+
+int32_t RunServerFilesSession(const std::string& root)
+{
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+    const std::string program = root + "app/";
+    std::filesystem::create_directories(program + "ClientLocal", error);
+    std::filesystem::create_directories(root + "data", error);
+    setenv("XDG_DATA_HOME", (root + "data").c_str(), 1);
+    SetClientProgramFolder(program.c_str());
+    SetClientServerIdentity("Fuzz", "127.0.0.1:19813");
+    int32_t synchronised = 0;
+    for (int16_t kind : { kServerFilesUpgrade, kServerFilesExtras, kServerFilesStructure })
+        synchronised += SyncServerFiles(kind, /*showProgressDial=*/true) == 0;
+    CloseStructureCache();
+    SetClientServerIdentity(nullptr, nullptr);
+    SetClientProgramFolder(nullptr);
+    return synchronised;
 }

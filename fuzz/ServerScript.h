@@ -47,3 +47,10 @@ private:
 // counted, then the file closed with its cache written. Returns the
 // number of resources the session got.
 int32_t RunClientSession(const std::string& cachePath);
+
+// The client's synchronisation of the server's files against whatever
+// transport is installed: the upgrade files (kind 4), the extras (kind 8)
+// and the structure cache (kind 0), with the client's folders in a fresh
+// tree under root (a path ending with "/"). Returns how many kinds
+// synchronised without error.
+int32_t RunServerFilesSession(const std::string& root);

@@ -223,6 +223,13 @@ void NetComponentName(int16_t index, char* out, int32_t size)
     out[size - 1] = 0;
 }
 
+int16_t NetChooseComponentKind(int16_t kind)
+{
+    if (NetFindComponent(kind) != 0)
+        return kind;
+    return NetComponentKind(1);
+}
+
 int16_t NetComponentKind(int16_t index)
 {
     return ValidIndex(index) ? sComponents[size_t(index)].kind : 0;

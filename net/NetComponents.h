@@ -37,6 +37,9 @@ int16_t NetFindComponent(int16_t kind);
 // The name as a zero-terminated text cut to size; empty for a bad index.
 void NetComponentName(int16_t index, char* out, int32_t size);
 int16_t NetComponentKind(int16_t index);
+// The kind itself when a component of that kind is registered, else the
+// kind of component 1 (0 when none is registered).
+int16_t NetChooseComponentKind(int16_t kind);
 // Why the last library was refused at loading (empty when none was).
 const char* NetLastRefusal();
 

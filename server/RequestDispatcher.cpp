@@ -22,6 +22,7 @@ RequestDispatcher::RequestDispatcher(ServerResourceStore& store)
 {
     RegisterResourceRequests();
     RegisterConnectionRequests();
+    RegisterFileCacheRequests();
 }
 
 void RequestDispatcher::SetWireOrder(int16_t order)

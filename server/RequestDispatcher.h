@@ -2,7 +2,8 @@
 // payload, from an identified client) in, its reply out, numbers in the
 // server's wire order. A table maps each request code to its handler; each
 // subsystem's handlers live in the server's file for that subsystem
-// (ServerResourceRequests.cpp, ServerConnectionRequests.cpp) and register
+// (ServerResourceRequests.cpp, ServerConnectionRequests.cpp,
+// ServerFileCacheRequests.cpp) and register
 // there. It keeps the resource locks per client and queues
 // the change notices of one client's changes for every other client.
 // Every payload is read field by field against its length: a short or
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -66,6 +68,19 @@ using RequestHandler = void (*)(RequestDispatcher& dispatcher, const RequestCall
 constexpr uint32_t kServerVersionNumber = 0xF0010808u;
 constexpr uint32_t kServerOldestClientVersion = 0xF0010805u;
 
+// The files the server offers to its clients' file caches: the folder
+// (empty: none) holds one sub-folder per kind ("0" to "15") of files, and
+// "structure.res", the image of the structure's resource file.
+struct ServerFilesOptions {
+    std::string folder;
+    std::string baseName = "Structure";   // the base name of the structure cache
+    bool hasCheckValue = false;           // checkValue replaces the image's own
+    uint32_t checkValue = 0;
+    // Names added to every list as if the files existed (tests of clients
+    // against a hostile server).
+    std::vector<std::string> extraNames;
+};
+
 class RequestDispatcher {
 public:
     explicit RequestDispatcher(ServerResourceStore& store);
@@ -93,6 +108,10 @@ public:
     // A writer for a reply, in the wire order.
     WireWriter NewReply() const { return WireWriter(Swaps()); }
 
+    // The files offered to the clients' file caches.
+    void SetFilesOptions(const ServerFilesOptions& options) { fFilesOptions = options; }
+    const ServerFilesOptions& FilesOptions() const { return fFilesOptions; }
+
     // The versions answered to the identity request.
     void SetVersions(uint32_t serverVersion, uint32_t oldestClientVersion);
     uint32_t ServerVersion() const { return fServerVersion; }
@@ -117,6 +136,7 @@ private:
     // Each fills the table with its subsystem's handlers.
     void RegisterResourceRequests();
     void RegisterConnectionRequests();
+    void RegisterFileCacheRequests();
 
     using ResourceKey = std::tuple<int32_t, uint32_t, int16_t>;
 
@@ -155,4 +175,5 @@ private:
     std::map<int16_t, RequestHandler> fHandlers;
     uint32_t fServerVersion = kServerVersionNumber;
     uint32_t fOldestClientVersion = kServerOldestClientVersion;
+    ServerFilesOptions fFilesOptions;
 };

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +41,13 @@ void PrintHelp()
         "  --busy N         answer \"busy\" to the first N requests (tests)\n"
         "  --announce       send progress and a message before every reply (tests)\n"
         "  --drop-after N   drop the TCP connection when request N+1 arrives (tests)\n"
+        "  --files DIR      the files offered to the clients' file caches: DIR/0 .. DIR/15\n"
+        "                   hold each kind's files, DIR/structure.res the structure's image\n"
+        "  --files-base NAME       the base name of the clients' structure cache\n"
+        "                          (default \"Structure\")\n"
+        "  --check-value HEX       the structure's check value (default: a hash of the image)\n"
+        "  --files-list-add NAME   list NAME among every kind's files (tests)\n"
+        "  --fail-request CODE     answer every request CODE with -1 (tests)\n"
         "  --help           this text\n"
         "On start it prints \"listening on ADDR:PORT\"; SIGTERM stops it.\n");
 }
@@ -76,6 +84,8 @@ int main(int argc, char** argv)
     uint32_t serverVersion = kServerVersionNumber;
     uint32_t oldestClient = kServerOldestClientVersion;
     bool otherOrder = false;
+    ServerFilesOptions files;
+    std::vector<int16_t> failingRequests;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -118,6 +128,24 @@ int main(int argc, char** argv)
         } else if (arg == "--drop-after") {
             ok = ParseNumber(value, 10, &number) && number < 1000000;
             options.dropAfter = int32_t(number);
+        } else if (arg == "--files") {
+            ok = value != nullptr && *value != 0;
+            if (ok)
+                files.folder = value;
+        } else if (arg == "--files-base") {
+            ok = value != nullptr && std::strlen(value) <= 63;
+            if (ok)
+                files.baseName = value;
+        } else if (arg == "--check-value") {
+            ok = ParseNumber(value, 16, &files.checkValue);
+            files.hasCheckValue = ok;
+        } else if (arg == "--files-list-add") {
+            ok = value != nullptr && std::strlen(value) <= 31;
+            if (ok)
+                files.extraNames.push_back(value);
+        } else if (arg == "--fail-request") {
+            ok = ParseNumber(value, 10, &number) && number < 32768;
+            failingRequests.push_back(int16_t(number));
         } else {
             std::fprintf(stderr, "kqserver: unknown option %s (see --help)\n", arg.c_str());
             return 2;
@@ -149,6 +177,11 @@ int main(int argc, char** argv)
             err = store.AddFile((base + "StructureData").c_str(), FourCC("AlDB"), &ref);
         RequestDispatcher dispatcher(store);
         dispatcher.SetVersions(serverVersion, oldestClient);
+        dispatcher.SetFilesOptions(files);
+        for (int16_t code : failingRequests) {
+            dispatcher.SetHandler(code, [](RequestDispatcher&, const RequestCall&,
+                                            DispatchResult* result) { result->error = -1; });
+        }
         if (otherOrder)
             dispatcher.SetWireOrder(HostByteOrder() == kByteOrderBig ? kByteOrderLittle : kByteOrderBig);
         TcpServer server(dispatcher, options);

@@ -1,0 +1,173 @@
+// The server file cache: the client keeps a copy of each set of files the
+// server offers (the structure's resource file, plug-ins, extras, a client
+// upgrade) in one of its local folders and brings it up to date at
+// connection time with SyncServerFiles.
+//
+// Guarantees:
+//  - Every name that arrives from the server or from "Cache.xml" is turned
+//    into a local name and checked before any file is written or deleted:
+//    a name that is empty, ".", "..", or holds a folder separator is
+//    refused, so nothing outside the kind's folders is ever touched.
+//  - A list request that fails keeps the local copy as it is.
+//  - Files and folders made here are owner-only (0600 and 0700) and never
+//    executable; nothing fetched is run. Archives are expanded only through
+//    the archive reader the backup layer registers, and what it expands is
+//    made owner-only too.
+//  - The structure cache's check value is compared whole (32 bits).
+// Layer: net, over the request channel and the client folders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// --- requests ---
+constexpr int16_t req_getcheckres = 117;
+constexpr int16_t req_getindresstruct = 121;
+constexpr int16_t req_GetKQXCatInfo = 143;
+constexpr int16_t req_GetFileFinder = 144;
+
+// Byte-order descriptions of these requests (ByteSwap.txt).
+constexpr int16_t kSwapDescRequestShort = 39;
+constexpr int16_t kSwapDescRequestLong = 66;
+constexpr int16_t kSwapDescServerFileList = 100;
+constexpr int16_t kSwapDescServerFileRequest = 101;
+constexpr int16_t kSwapDescServerFileLengths = 102;
+
+// --- kinds of file sets ---
+constexpr int16_t kServerFilesStructure = 0;   // kept in folder 9; checks the structure cache
+constexpr int16_t kServerFilesKQPlugins = 3;   // cache 23, expanded into 21
+constexpr int16_t kServerFilesUpgrade = 4;     // the client upgrade, folder 17
+constexpr int16_t kServerFilesPlugins = 5;     // cache 20, expanded into 18
+constexpr int16_t kServerFilesExtras = 8;      // cache 25, expanded into 24
+
+// --- errors ---
+constexpr int16_t kServerFilesErrNoFolder = -43;     // the kind has no folder, or it cannot be made
+constexpr int16_t kServerFilesErrBadName = -37;      // a name with folder parts, empty, "." or ".."
+constexpr int16_t kServerFilesErrNoMemory = -108;
+constexpr int16_t kServerFilesErrFileExists = -48;   // the file to create is there already
+constexpr int16_t kServerFilesErrIO = -36;           // a local file could not be read or written
+
+// --- wire layout of the list reply (request 143) ---
+constexpr int32_t kServerFileListHeaderSize = 66;
+constexpr int32_t kServerFileEntrySize = 84;
+constexpr int32_t kServerFileNameField = 32;      // Pascal, at most 31 characters
+constexpr int32_t kServerFileBaseNameField = 64;  // Pascal, at most 63 characters
+constexpr int32_t kServerFileRequestSize = 68;    // request 144's payload
+constexpr int32_t kServerFileChunk = 2048;        // transfer buffer of a file
+constexpr int32_t kStructureImageChunk = 512;     // transfer buffer of the structure image
+
+// One file the server offers (host order).
+struct ServerFileEntry {
+    unsigned char name[kServerFileNameField] = {};          // the file's name on the server
+    unsigned char requestName[kServerFileNameField] = {};   // empty: ask by name
+    uint32_t type = 0;
+    uint32_t creator = 0;
+    uint32_t modificationDate = 0;   // seconds since 1904
+    int32_t dataLength = 0;
+    int32_t resourceLength = 0;
+};
+
+// The reply to request 143.
+struct ServerFileList {
+    unsigned char baseName[kServerFileBaseNameField] = {};
+    std::vector<ServerFileEntry> entries;
+};
+
+// Reads a list reply (already in host order) field by field. 0, or
+// kServerFilesErrBadList for a reply shorter than its count says, a
+// negative count, or a name longer than its field. list is written only on
+// success.
+constexpr int16_t kServerFilesErrBadList = -20002;
+[[nodiscard]] int16_t ParseServerFileList(const uint8_t* bytes, int32_t length, ServerFileList* list);
+// The reverse (host order), for the server and the tests: 0, or
+// kServerFilesErrBadList when a name does not fit its field or the count
+// does not fit 16 bits.
+[[nodiscard]] int16_t WriteServerFileList(const ServerFileList& list, std::vector<uint8_t>* bytes);
+
+// The local name of a server name (Pascal, Mac characters), as a Pascal
+// string: before the first "." every space, '*', '/', ':', '?' and '\' becomes
+// '_'; the extension is the first "." and at most three characters after it.
+// Without the extension when asked (the structure cache's base name).
+void ServerNameToLocalName(const unsigned char* serverName, bool withExtension,
+    unsigned char out[256]);
+// The native (UTF-8) form of a local name, for the disk.
+std::string NativeLocalName(const unsigned char* localName);
+// True when name (UTF-8) may be used as one item inside a folder: not
+// empty, not "." or "..", no '/', '\' or zero byte.
+bool IsSafeLocalName(const std::string& name);
+// True when the name (Pascal) is "Cache.xml", ignoring case.
+bool IsCacheListFile(const unsigned char* name);
+
+// The four columns of "Cache.xml": element i of each describes archive i.
+struct CacheListEntries {
+    std::vector<std::string> archiveNames;   // local name of the archive in the cache folder
+    std::vector<std::string> names;          // the item it expands to
+    std::vector<std::string> types;          // "File", or anything else for a folder
+    std::vector<std::string> contents;       // kept, not used here
+};
+constexpr const char* kCacheListFileName = "Cache.xml";
+constexpr const char* kCacheListNamespace = "http://namespace/reserved/2004/server/resources/cache";
+constexpr const char* kCacheListTypeFile = "File";
+
+// The XML layer, which this layer does not stand on, reads "Cache.xml".
+// readEntries appends the file's entries; false when the file is missing,
+// cannot be read or does not parse.
+struct CacheListHooks {
+    bool (*readEntries)(void* context, const char* path, CacheListEntries* entries) = nullptr;
+    void* context = nullptr;
+};
+void SetCacheListHooks(const CacheListHooks& hooks);
+
+// What the application shell and the backup layer provide. Unset routines:
+// no progress is shown, no alert, nothing is expanded, no message.
+constexpr int16_t kSyncProgressOpen = 0;     // value: total bytes (0 without the dial)
+constexpr int16_t kSyncProgressAdvance = 1;  // value: bytes just received
+constexpr int16_t kSyncProgressClose = 2;
+struct ServerFileSyncHooks {
+    // The small progress window (dial false) or the process's progress dial.
+    void (*progress)(int16_t stage, int32_t value, bool dial, void* context) = nullptr;
+    // The synchronisation failed with error: alert with the string list's
+    // item and quit the application.
+    void (*failed)(int16_t kind, int16_t error, int16_t stringList, int16_t item,
+        void* context) = nullptr;
+    // Expands the archive file into the destination folder (the folder
+    // archive reader, yielding between its steps); 0 or its error.
+    int16_t (*expandArchive)(const char* archivePath, const char* destinationFolder,
+        void* context) = nullptr;
+    // Shows a message to the user (a new Cache.xml names an item without
+    // its archive).
+    void (*showMessage)(const char* text, void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetServerFileSyncHooks(const ServerFileSyncHooks& hooks);
+
+// The string lists of the alerts.
+constexpr int16_t kSyncAlertList = 304;
+constexpr int16_t kSyncAlertItem = 1;
+constexpr int16_t kSyncAlertUpgradeItem = 7;
+constexpr int16_t kCacheMessageList = 306;
+
+// Brings the local copy of a kind's files up to date. The result is left
+// in LastToolboxError (0 success, 1 failure) and answered as a code: 0 or
+// the error that stopped it. On an error the failed hook is called.
+int16_t SyncServerFiles(int16_t kind, bool showProgressDial);
+
+// The base name of the last list received ("" before any).
+std::string LastServerBaseName();
+
+// --- the structure cache (kind 0) ---
+
+// The check value the open structure cache was built for.
+int32_t StructureCacheCheck();
+// The resource file reference of the open structure cache (-1 none).
+int16_t StructureCacheRefNum();
+// Closes the structure cache (the database is closed).
+void CloseStructureCache();
+// The path of the structure cache file of the last synchronisation.
+std::string StructureCachePath();
+
+// The client-wide flag "update client resources" of the connection dialog:
+// while set, the structure cache is rebuilt even when up to date.
+void SetUpdateClientResources(bool on);
+bool UpdateClientResources();
