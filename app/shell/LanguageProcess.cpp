@@ -249,7 +249,9 @@ void NoteProcessDisposed(int16_t n)
 {
     for (int16_t i = 1; i <= CountLanguageContexts(); ++i) {
         taskuser* context = GetLanguageContext(i);
-        if (context != nullptr && context->processNumber == n && context->alive && !context->ended) {
+        // A context whose teardown ran while its process still ran is
+        // already ended; it stops being alive now.
+        if (context != nullptr && context->processNumber == n && context->alive) {
             context->ended = true;
             context->alive = false;
             context->waitingForStart = false;

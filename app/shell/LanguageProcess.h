@@ -63,6 +63,10 @@ public:
     bool endFlags[3] = {};
     bool menusIdle = false;
     uint32_t menuSelection = 0;
+    // The quit sequence asks the process to end (it ends its body when it
+    // sees this), and marks the context while it tears it down.
+    bool quitRequested = false;
+    bool ending = false;
     // The stack size was given positive at creation.
     bool stackGiven = false;
     // The body the process runs and its argument.

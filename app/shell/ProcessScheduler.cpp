@@ -88,6 +88,14 @@ struct SchedulerState {
     MainFiberCall mainCall;
     bool quitRequested = false;
     void (*shutdown)() = nullptr;
+    // A call the main fiber asks a suspended process to run (a call-in).
+    struct CallIn {
+        bool pending = false;
+        bool ran = false;
+        int16_t target = 0;
+        void (*function)(void* argument) = nullptr;
+        void* argument = nullptr;
+    } callIn;
 };
 
 SchedulerState sState;
@@ -156,7 +164,7 @@ bool QueueHolds(const ProcessRecord& record, uint16_t mask)
 
 // Readiness of an eligible process (the first case that applies); clears
 // the delay of a process it finds ready because of it.
-bool IsReady(ProcessRecord& record)
+bool IsReady(int16_t n, ProcessRecord& record)
 {
     const bool ending = EndingAllProcesses != 0;
     if (record.waitFlag != nullptr) {
@@ -178,7 +186,7 @@ bool IsReady(ProcessRecord& record)
         record.delayTicks = 0;
         return true;
     }
-    if (record.waitingForEvent && QueueHolds(record, record.waitMask))
+    if (record.waitingForEvent && (QueueHolds(record, record.waitMask) || HasPendingWindowEvent(n, record.waitMask)))
         return true;
     return ending;
 }
@@ -433,6 +441,38 @@ void YieldToScheduler()
     }
     (void)EndTimedSection();
     NativeSwitchToMainFiber();
+    // Resumed for a call-in: run it, then give the thread back and go on
+    // waiting where the process yielded. The call must not yield itself.
+    while (sState.callIn.pending && sState.callIn.target == sState.current) {
+        sState.callIn.pending = false;
+        const bool savedNoSwitch = NoSwitchFlag;
+        NoSwitchFlag = true;
+        sState.callIn.function(sState.callIn.argument);
+        NoSwitchFlag = savedNoSwitch;
+        sState.callIn.ran = true;
+        (void)EndTimedSection();
+        NativeSwitchToMainFiber();
+    }
+}
+
+bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argument)
+{
+    ProcessRecord* record = Record(n);
+    if (function == nullptr || record == nullptr || record->fiber == nullptr || !record->inUse || record->finished
+        || !NativeOnMainFiber() || sState.current != 0 || record->inMainFiberCall || sState.callIn.pending)
+        return false;
+    sState.callIn = {true, false, n, function, argument};
+    RestoreProcessGlobals(record->context);
+    sState.current = n;
+    RunSlice(*record);
+    SaveProcessGlobals(record->context);
+    sState.current = 0;
+    const bool ran = sState.callIn.ran;
+    sState.callIn = {};
+    if (record->finished)
+        DisposeProcessFiber(n);
+    SetCurrentLanguageContext(nullptr);
+    return ran;
 }
 
 void CheckTimeSlice()
@@ -663,7 +703,7 @@ void RunSchedulerStep(bool pollEvents)
             DisposeProcessFiber(i);
             continue;
         }
-        if (!IsEligible(i, *record, tooLong) || !IsReady(*record))
+        if (!IsEligible(i, *record, tooLong) || !IsReady(i, *record))
             continue;
         if (SwitchToProcess(i) > 0)
             --i;

@@ -110,6 +110,12 @@ void RunSchedulerStep(bool pollEvents = true);
 int16_t SwitchToProcess(int16_t n);
 // From a process: gives the thread to the main fiber.
 void YieldToScheduler();
+// From the main fiber: runs function(argument) inside process n, which
+// resumes at the point where it yielded only to make the call (with
+// switching held off) and then yields back; whether the call ran. A process
+// that has not yet yielded once, that is inside a main-fiber call or that
+// finished cannot take it.
+bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argument);
 // Yields when the running process's slice is used up.
 void CheckTimeSlice();
 void YieldNow();
