@@ -1,6 +1,8 @@
 // The context list and the creation of language processes.
 #include "app/shell/LanguageProcess.h"
 
+#include "app/shell/ShellSession.h"
+
 #include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -129,8 +131,11 @@ int16_t NewLanguageProcess(ProcessEntry body, int32_t timeSlice, int32_t stackSi
     }
 
     sCurrentContext = context;
+    // Counted before it runs: a process can end before the creation returns.
+    ++LiveProcessCount;
     const int16_t n = CreateProcessFiber(&LanguageProcessBody, timeSlice, stackSize, keepResourceFile, context);
     if (n <= 0) {
+        --LiveProcessCount;
         // The slot keeps an ended context that the next creation reuses.
         context->alive = false;
         context->ended = true;
@@ -252,6 +257,9 @@ void NoteProcessDisposed(int16_t n)
         // A context whose teardown ran while its process still ran is
         // already ended; it stops being alive now.
         if (context != nullptr && context->processNumber == n && context->alive) {
+            // A context not torn down yet stops counting as live here.
+            if (!context->ended && LiveProcessCount > 0)
+                --LiveProcessCount;
             context->ended = true;
             context->alive = false;
             context->waitingForStart = false;

@@ -10,18 +10,6 @@
 
 #include <cstdint>
 
-bool QuitInProgress = false;
-bool QuitRequested = false;
-bool QuitForGood = false;
-bool ReopenRequested = false;
-bool EndMainProcessRequested = false;
-bool MainProcessEnded = false;
-bool MainProcessMayEnd = false;
-int32_t LiveProcessCount = 0;
-bool LogOffRequest = false;
-int16_t DatabaseOpen = 0;
-int32_t FormOperationsInProgress = 0;
-
 bool ExitMethodRunning = false;
 int16_t ExitMethodHandshake = 0;
 
@@ -102,23 +90,6 @@ bool AskOtherProcessesToQuit(bool abort)
 }
 
 } // namespace
-
-void ResetSessionFlags()
-{
-    QuitInProgress = false;
-    QuitRequested = false;
-    QuitForGood = false;
-    ReopenRequested = false;
-    EndMainProcessRequested = false;
-    MainProcessEnded = false;
-    MainProcessMayEnd = false;
-    LiveProcessCount = 0;
-    LogOffRequest = false;
-    DatabaseOpen = 0;
-    FormOperationsInProgress = 0;
-    ExitMethodRunning = false;
-    ExitMethodHandshake = 0;
-}
 
 void SetQuitSequenceHooks(const QuitSequenceHooks& hooks)
 {

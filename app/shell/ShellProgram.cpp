@@ -237,7 +237,6 @@ void RunSession(Session& session)
         return;
     }
     SetProcessKind(mainContext, kMainProcessKind);
-    ++LiveProcessCount;
     while (!(EndMainProcessRequested && MainProcessEnded) && AnyProcessInUse()) {
         RunSchedulerStep(true);
         TakeOutsideRequests();

@@ -20,7 +20,7 @@ extern bool MainProcessEnded;
 // The quit loop has ended the other processes: the main process may end.
 extern bool MainProcessMayEnd;
 // The language contexts whose processes have not ended.
-extern int32_t LiveProcessCount;
+extern int16_t LiveProcessCount;
 // The session ends for a log-off of the user (the end-of-session message).
 extern bool LogOffRequest;
 // A database is open over the session.
