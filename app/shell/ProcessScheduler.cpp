@@ -99,6 +99,7 @@ struct SchedulerState {
 };
 
 SchedulerState sState;
+constexpr int32_t kMaxEventsPerStep = 64;
 SchedulerEventSource sEventSource;
 SchedulerEventRouter sRouter = nullptr;
 void* sRouterContext = nullptr;
@@ -659,7 +660,11 @@ void RunSchedulerStep(bool pollEvents)
     if (!NativeOnMainFiber())
         return;
     const SchedulerSettings& settings = sState.settings;
-    while (pollEvents) {
+    // One step takes a bounded number of events, so that a window whose
+    // update nobody draws (the toolbox reports it again at once) cannot
+    // hold the step for ever.
+    int32_t polls = 0;
+    while (pollEvents && polls++ < kMaxEventsPerStep) {
         const int32_t network = PollNetworkActivity();
         if (EventPollSuspendCount != 0 && AlertingProcessCount <= 0)
             break;

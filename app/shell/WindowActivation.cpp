@@ -236,9 +236,11 @@ ShellWindow GetEventWindow(const TbEventRecord& event)
     if ((event.modifiers & kTbCommandKeyModifier) != 0) {
         const char c = char(event.message & 0xFF);
         const char upper = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-        if (upper == 'A' || upper == 'C' || upper == 'V' || upper == 'X' || upper == 'Z')
-            return FindFrontVisibleWindow();
-        return FrontDocumentKindWindow();
+        if (upper != 'A' && upper != 'C' && upper != 'V' && upper != 'X' && upper != 'Z')
+            return FrontDocumentKindWindow();
     }
-    return FindFrontVisibleWindow();
+    // The active window, else the toolbox's front window.
+    if (ShellWindow active = FindFrontVisibleWindow())
+        return active;
+    return TbFrontWindow();
 }
