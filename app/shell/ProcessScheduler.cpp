@@ -717,8 +717,25 @@ void RunSchedulerStep(bool pollEvents)
 
 // --- process globals ---
 
+namespace {
+
+void* sEnvironmentWindow = nullptr;
+
+} // namespace
+
+void* EnvironmentWindow()
+{
+    return sEnvironmentWindow;
+}
+
+void SetEnvironmentWindow(void* window)
+{
+    sEnvironmentWindow = window;
+}
+
 void SaveProcessGlobals(ProcessContextBlock& block)
 {
+    block.environmentWindow = sEnvironmentWindow;
     block.port = TbGetPort();
     block.taskContext = CurrentLanguageContext();
     block.toolboxError = LastToolboxError;
@@ -730,6 +747,7 @@ void RestoreProcessGlobals(const ProcessContextBlock& block)
     if (TbGetPort() != block.port)
         TbSetPort(static_cast<GrafPtr>(block.port));
     SetCurrentLanguageContext(block.taskContext);
+    sEnvironmentWindow = block.environmentWindow;
     LastToolboxError = block.toolboxError;
     if (block.resourceFile != -1 && TbCurResFile() != block.resourceFile)
         TbUseResFile(block.resourceFile);

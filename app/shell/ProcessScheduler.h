@@ -38,7 +38,14 @@ struct ProcessContextBlock {
     taskuser* taskContext = nullptr;
     int16_t toolboxError = 0;
     int16_t resourceFile = -1;
+    // The window the process's environment draws in (the application
+    // environment's background window).
+    void* environmentWindow = nullptr;
 };
+
+// The running process's environment window (saved and restored with its globals).
+void* EnvironmentWindow();
+void SetEnvironmentWindow(void* window);
 
 // One process of the table.
 struct ProcessRecord {
