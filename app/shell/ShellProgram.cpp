@@ -245,6 +245,7 @@ void RunSession(Session& session)
     // after it (reopening a database is the database client's to ask).
     QuitForGood = true;
     QuitApplication(true);
+    Report(QuitForGood ? "the session closed for good" : "the session closed");
 }
 
 std::string ProgramFolder()
@@ -323,6 +324,40 @@ void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks)
     sDatabaseHooks = hooks;
 }
 
+void StartShellServices(DisplayFrame* frame)
+{
+    FrameworkStartup(nullptr, -2);
+    RegisterFrameLayerHooks();
+    RegisterRequestChannel();
+    // KQ.INI gives the time slices; without MAXTIME the idle wait may last
+    // up to a second (it ends at once on input and on every wake).
+    SchedulerSettings defaults;
+    defaults.maxTime = kIdleSleepLimit;
+    SetCurrentShellSettings(LoadShellSettings(ShellSettingsFolder(), defaults));
+    ResetSessionFlags();
+    InitProcessScheduler(CurrentShellSettings().scheduler);
+    CreateLocalSemaphoreList();
+    RegisterSchedulerHooks();
+    SetShellWindowSystem(ToolboxWindowSystem());
+    SetUpdateMerging(true);
+    InstallEventRouting();
+    SetSchedulerEventSource({&FetchFromFrame, frame});
+}
+
+void StopShellServices()
+{
+    SetSchedulerEventSource({});
+    SetSchedulerEventRouter(nullptr, nullptr);
+    DisposePendingUpdates();
+    ResetPendingActivation();
+    SetShellWindowSystem({});
+    DisposeSchedulerTables();
+    DisposeLanguageContexts();
+    DisposeLocalSemaphoreList();
+    UnregisterSchedulerHooks();
+    FrameworkShutdown();
+}
+
 int RunShellProgram(int argc, char** argv)
 {
     // Before any thread starts, so that only the watch thread hears them.
@@ -373,22 +408,7 @@ int RunShellProgram(int argc, char** argv)
         std::fprintf(stderr, "kqclient: frame: headless (no display)\n");
     frame->Install();
 
-    FrameworkStartup(nullptr, -2);
-    RegisterFrameLayerHooks();
-    RegisterRequestChannel();
-    // KQ.INI gives the time slices; without MAXTIME the idle wait may last
-    // up to a second (it ends at once on input and on every wake).
-    SchedulerSettings defaults;
-    defaults.maxTime = kIdleSleepLimit;
-    SetCurrentShellSettings(LoadShellSettings(ShellSettingsFolder(), defaults));
-    ResetSessionFlags();
-    InitProcessScheduler(CurrentShellSettings().scheduler);
-    CreateLocalSemaphoreList();
-    RegisterSchedulerHooks();
-    SetShellWindowSystem(ToolboxWindowSystem());
-    SetUpdateMerging(true);
-    InstallEventRouting();
-    SetSchedulerEventSource({&FetchFromFrame, frame.get()});
+    StartShellServices(frame.get());
     if (!NativeStartInstanceWatch(&WakeFrame, frame.get()))
         std::fprintf(stderr, "kqclient: cannot watch for requests and signals\n");
 
@@ -400,16 +420,7 @@ int RunShellProgram(int argc, char** argv)
     // connection, the scheduler and its processes, the framework, the frame.
     NativeReleaseSingleInstance();
     CloseServerSide(session);
-    SetSchedulerEventSource({});
-    SetSchedulerEventRouter(nullptr, nullptr);
-    DisposePendingUpdates();
-    ResetPendingActivation();
-    SetShellWindowSystem({});
-    DisposeSchedulerTables();
-    DisposeLanguageContexts();
-    DisposeLocalSemaphoreList();
-    UnregisterSchedulerHooks();
-    FrameworkShutdown();
+    StopShellServices();
     frame.reset();
     Report("ended");
     return 0;
