@@ -106,6 +106,24 @@ void ToggleWindowZoom(ShellWindow window, int16_t part)
     TbSizeWindow(toolbox, int16_t(rect.right - rect.left), int16_t(rect.bottom - rect.top), true);
 }
 
+void AdjustPlacementRect(ShellWindow window, Rect* rect)
+{
+    if (rect == nullptr)
+        return;
+    auto saved = sRestoreRects.find(window);
+    WindowPtr toolbox = W(window);
+    if (saved != sRestoreRects.end() && toolbox != nullptr) {
+        const Rect current = TbGetWindowContentRect(toolbox);
+        const Rect& normal = saved->second;
+        rect->left = int16_t(rect->left + normal.left - current.left);
+        rect->top = int16_t(rect->top + normal.top - current.top);
+        rect->right = int16_t(rect->left + (normal.right - normal.left));
+        rect->bottom = int16_t(rect->top + (normal.bottom - normal.top));
+    }
+    rect->top = int16_t(rect->top - MainToolbarHeight());
+    rect->bottom = int16_t(rect->bottom - MainToolbarHeight());
+}
+
 void DragWindowByCaption(ShellWindow window)
 {
     WindowPtr toolbox = W(window);

@@ -23,6 +23,11 @@ int16_t MainToolbarHeight();
 // part restores a maximised one. Windows without a zoom box are ignored.
 void ToggleWindowZoom(ShellWindow window, int16_t part);
 bool IsWindowMaximised(ShellWindow window);
+// The rectangle (global, in/out) as it would be were the window in its
+// normal state: for a maximised window moved by the difference between its
+// normal and its current position and given the normal size; then raised
+// by the main toolbar's height.
+void AdjustPlacementRect(ShellWindow window, Rect* rect);
 // Drags the window from the mouse's position while the button is held.
 void DragWindowByCaption(ShellWindow window);
 // Moves the floating windows down by offset pixels (the main toolbar grew).

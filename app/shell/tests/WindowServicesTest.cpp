@@ -122,6 +122,12 @@ TEST_F(WindowServicesTest, ScreenBoundsAndZoom)
     EXPECT_EQ(zoomed.left, 0);
     EXPECT_EQ(zoomed.right, 800);
     EXPECT_EQ(zoomed.bottom, 600);
+    Rect placement = TbGetWindowContentRect(window);
+    AdjustPlacementRect(window, &placement);
+    EXPECT_EQ(placement.top, before.top);
+    EXPECT_EQ(placement.left, before.left);
+    EXPECT_EQ(placement.bottom, before.bottom);
+    EXPECT_EQ(placement.right, before.right);
     ToggleWindowZoom(window, kTbInZoomIn);
     EXPECT_FALSE(IsWindowMaximised(window));
     const Rect after = TbGetWindowContentRect(window);
