@@ -1,6 +1,8 @@
 // The context list and the creation of language processes.
 #include "app/shell/LanguageProcess.h"
 
+#include "app/shell/ShellSession.h"
+
 #include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -129,8 +131,11 @@ int16_t NewLanguageProcess(ProcessEntry body, int32_t timeSlice, int32_t stackSi
     }
 
     sCurrentContext = context;
+    // Counted before it runs: a process can end before the creation returns.
+    ++LiveProcessCount;
     const int16_t n = CreateProcessFiber(&LanguageProcessBody, timeSlice, stackSize, keepResourceFile, context);
     if (n <= 0) {
+        --LiveProcessCount;
         // The slot keeps an ended context that the next creation reuses.
         context->alive = false;
         context->ended = true;
@@ -249,7 +254,12 @@ void NoteProcessDisposed(int16_t n)
 {
     for (int16_t i = 1; i <= CountLanguageContexts(); ++i) {
         taskuser* context = GetLanguageContext(i);
-        if (context != nullptr && context->processNumber == n && context->alive && !context->ended) {
+        // A context whose teardown ran while its process still ran is
+        // already ended; it stops being alive now.
+        if (context != nullptr && context->processNumber == n && context->alive) {
+            // A context not torn down yet stops counting as live here.
+            if (!context->ended && LiveProcessCount > 0)
+                --LiveProcessCount;
             context->ended = true;
             context->alive = false;
             context->waitingForStart = false;

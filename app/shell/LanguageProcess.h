@@ -63,6 +63,15 @@ public:
     bool endFlags[3] = {};
     bool menusIdle = false;
     uint32_t menuSelection = 0;
+    // The quit sequence asks the process to end (it ends its body when it
+    // sees this), and marks the context while it tears it down.
+    bool quitRequested = false;
+    bool ending = false;
+    // The custom menu bar the process shows (0: none), the rectangle its
+    // forms draw in, and its two transaction flags.
+    int16_t processMenuBar = 0;
+    int16_t drawingRect[4] = {};
+    bool transactionFlags[2] = {};
     // The stack size was given positive at creation.
     bool stackGiven = false;
     // The body the process runs and its argument.

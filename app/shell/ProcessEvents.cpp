@@ -1,12 +1,16 @@
 // Queues, takes and waits for the events of the processes.
 #include "app/shell/ProcessEvents.h"
 
+#include "app/shell/PendingUpdates.h"
 #include "app/shell/ProcessControl.h"
 #include "app/shell/ProcessScheduler.h"
+#include "app/shell/WindowTable.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
 #include "platform/native/NativeWakeEvent.h"
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <new>
 
@@ -61,16 +65,163 @@ bool CopyCurrentEvent(const ProcessRecord& process, TbEventRecord* record)
         return false;
     }
     *record = process.currentEvent->Record();
+    if (record->what == kTbUpdateEvent) {
+        WindowPtr window = TbGetEventWindow(*record);
+        if (window != nullptr && !IsWindowLayerDrawn(window))
+            ApplyPendingUpdate(window);
+    }
     return record->what != kTbNullEvent;
 }
 
+// The activation waiting to be handed to the processes concerned: activate
+// events are not queued but remembered here, so that an activation undone
+// before delivery reaches nobody.
+struct PendingActivation {
+    WindowPtr deactivate = nullptr;
+    WindowPtr activate = nullptr;
+    WindowPtr lastActivated = nullptr;
+    bool inBackground = false;
+};
+PendingActivation sActivation;
+
+bool IsDocumentClass(int32_t windowClass)
+{
+    return windowClass == 1 || windowClass == 4 || windowClass == 5 || windowClass == 6;
+}
+
+void NoteActivateEvent(const TbEventRecord& record, WindowPtr window)
+{
+    if (!TbIsWindowVisible(window) || !IsDocumentClass(GetWindowKind(window)))
+        return;
+    const bool activating = (record.modifiers & kTbActiveFlag) != 0;
+    const auto front = static_cast<WindowPtr>(FrontDocumentKindWindow());
+    if (activating) {
+        if (window == front) {
+            if (window == sActivation.lastActivated) {
+                if (sActivation.activate != window)
+                    sActivation.activate = nullptr;
+            } else {
+                sActivation.activate = window;
+                sActivation.lastActivated = window;
+            }
+        }
+    } else if (!(window == front && !sActivation.inBackground)) {
+        sActivation.deactivate = window;
+    }
+    if (sActivation.activate != nullptr && sActivation.activate == sActivation.deactivate) {
+        sActivation.activate = nullptr;
+        sActivation.deactivate = nullptr;
+    }
+}
+
+VKQEvent* NewActivationEvent(WindowPtr window, uint16_t modifiers)
+{
+    TbEventRecord record{};
+    record.what = kTbActivateEvent;
+    record.message = TbGetWindowNumber(window);
+    record.modifiers = modifiers;
+    return new (std::nothrow) VKQEvent(record);
+}
+
+// The pending activation change of a window of process n (a deactivation
+// first), taken; null for none.
+VKQEvent* TakePendingActivation(int16_t n, bool take)
+{
+    if (sActivation.deactivate != nullptr && GetWindowProcess(sActivation.deactivate) == n) {
+        VKQEvent* event = NewActivationEvent(sActivation.deactivate, kTbButtonUpModifier);
+        if (take)
+            sActivation.deactivate = nullptr;
+        return event;
+    }
+    if (sActivation.activate != nullptr && GetWindowProcess(sActivation.activate) == n) {
+        VKQEvent* event = NewActivationEvent(sActivation.activate, kTbButtonUpModifier | kTbActiveFlag);
+        if (take)
+            sActivation.activate = nullptr;
+        return event;
+    }
+    return nullptr;
+}
+
+bool Admits(uint16_t mask, int16_t kind)
+{
+    return (mask & (1u << kind)) != 0;
+}
+
+// A pending activation or update event instead of a queued one, in that
+// order of preference; null for none.
+VKQEvent* PendingWindowEvent(int16_t n, uint16_t mask, bool remove, bool afterUpdate)
+{
+    if (Admits(mask, kTbActivateEvent)) {
+        if (VKQEvent* event = TakePendingActivation(n, remove))
+            return event;
+    }
+    if (Admits(mask, kTbUpdateEvent) && !afterUpdate)
+        return NewPendingUpdateEvent(n);
+    return nullptr;
+}
+
+// Whether an update, activate or activation-change event names a window
+// that no longer exists.
+bool IsStaleWindowEvent(const TbEventRecord& record)
+{
+    return (record.what == kTbUpdateEvent || record.what == kTbActivateEvent)
+        && TbWindowFromNumber(record.message) == nullptr;
+}
+
 } // namespace
+
+void SetApplicationInBackground(bool on)
+{
+    sActivation.inBackground = on;
+}
+
+bool IsApplicationInBackground()
+{
+    return sActivation.inBackground;
+}
+
+void ForgetPendingActivation(void* window)
+{
+    if (sActivation.activate == window)
+        sActivation.activate = nullptr;
+    if (sActivation.deactivate == window)
+        sActivation.deactivate = nullptr;
+    if (sActivation.lastActivated == window)
+        sActivation.lastActivated = nullptr;
+}
+
+void ResetPendingActivation()
+{
+    sActivation = PendingActivation{};
+}
+
+bool HasPendingWindowEvent(int16_t n, uint16_t mask)
+{
+    if (Admits(mask, kTbActivateEvent)
+        && ((sActivation.deactivate != nullptr && GetWindowProcess(sActivation.deactivate) == n)
+            || (sActivation.activate != nullptr && GetWindowProcess(sActivation.activate) == n)))
+        return true;
+    return Admits(mask, kTbUpdateEvent) && FindPendingUpdateByKey(n) != nullptr;
+}
 
 void QueueEventForProcess(VKQEvent* event, VKQEventQueue* queue)
 {
     if (event == nullptr || queue == nullptr)
         return;
     const TbEventRecord& record = event->Record();
+    // Updates and activations of the toolbox's windows are remembered, not
+    // queued: they become events when the process asks for its next one.
+    if (record.what == kTbUpdateEvent && MergeUpdateEvent(record)) {
+        NativePostWake();
+        return;
+    }
+    if (record.what == kTbActivateEvent) {
+        if (WindowPtr window = TbGetEventWindow(record)) {
+            NoteActivateEvent(record, window);
+            NativePostWake();
+            return;
+        }
+    }
     if (record.what == kProcessActivationEvent) {
         const bool cancelled = RemoveFirst(queue, [&](const VKQEvent& queued) {
             const TbEventRecord& other = queued.Record();
@@ -128,17 +279,34 @@ VKQEvent* NextQueuedEvent(int16_t n, uint16_t mask, bool remove)
     ProcessRecord* process = GetProcessRecord(n);
     if (process == nullptr || process->eventQueue == nullptr)
         return nullptr;
-    VKQEventIterator it(process->eventQueue, mask);
-    VKQEvent* event = it.Current();
-    if (event == nullptr)
-        return nullptr;
-    if (remove) {
-        event = it.Take();
-        process->lastWasUpdate = event->Record().what == 6;
-    } else {
-        VKQEvent::Retain(event);
+    for (;;) {
+        VKQEventIterator it(process->eventQueue, mask);
+        VKQEvent* event = it.Current();
+        VKQEvent* result = nullptr;
+        if (event == nullptr) {
+            result = PendingWindowEvent(n, mask, remove, /*afterUpdate=*/false);
+        } else {
+            const int16_t kind = event->Record().what;
+            // Input waits behind a pending activation or update.
+            if (kind >= kTbMouseDownEvent && kind <= kKQAutoKeyEvent)
+                result = PendingWindowEvent(n, mask, remove, process->lastWasUpdate);
+            if (result == nullptr) {
+                if (remove) {
+                    result = it.Take();
+                    if (IsStaleWindowEvent(result->Record())) {
+                        VKQEvent::Release(result);
+                        continue;
+                    }
+                } else {
+                    VKQEvent::Retain(event);
+                    result = event;
+                }
+            }
+        }
+        if (remove)
+            process->lastWasUpdate = result != nullptr && result->Record().what == kTbUpdateEvent;
+        return result;
     }
-    return event;
 }
 
 // --- the event calls ---
@@ -163,7 +331,30 @@ bool WaitProcessEvent(int16_t mask, TbEventRecord* record)
     return CopyCurrentEvent(*process, record);
 }
 
+namespace {
+
+bool TakeNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep);
+
+} // namespace
+
 bool ProcessWaitNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep)
+{
+    if (!TakeNextEvent(mask, record, sleep))
+        return false;
+    // An update of a window with an update handler is drawn by the handler
+    // here, unless the process is the active one (it then draws its own).
+    const int16_t n = CurrentProcessNumber();
+    if (record->what == kTbUpdateEvent && n != MainFiber && GetActiveProcess() != n
+        && DeliverUpdateCallIn(*record)) {
+        FillNullRecord(record);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool TakeNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep)
 {
     if (record == nullptr)
         return false;
@@ -185,6 +376,8 @@ bool ProcessWaitNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep)
     DelayProcess(n, sleep);
     return WaitProcessEvent(mask, record);
 }
+
+} // namespace
 
 bool ProcessGetNextEvent(int16_t mask, TbEventRecord* record)
 {

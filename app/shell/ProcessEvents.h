@@ -51,6 +51,19 @@ bool ProcessEventWait(int32_t sleep, int16_t mask, TbEventRecord* record);
 // events.
 void FlushProcessEvents();
 
+// The activation the processes have not yet taken: an activate event of a
+// toolbox window is remembered (not queued) and handed out, a deactivation
+// first, when the window's process asks for its next event; an activation
+// undone before then reaches nobody. While the program is in the
+// background, deactivating the front window is not held back.
+void SetApplicationInBackground(bool on);
+bool IsApplicationInBackground();
+// Forgets a closed window as pending or last activation.
+void ForgetPendingActivation(void* window);
+void ResetPendingActivation();
+// Whether process n has a pending activation or update its mask admits.
+bool HasPendingWindowEvent(int16_t n, uint16_t mask);
+
 // The main fiber's fetch of one toolbox event, waiting at most sleepTicks:
 // routed to its process and queued; a process waiting for it runs at once.
 bool PollToolboxEvent(int32_t sleepTicks);

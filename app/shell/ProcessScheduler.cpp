@@ -88,9 +88,18 @@ struct SchedulerState {
     MainFiberCall mainCall;
     bool quitRequested = false;
     void (*shutdown)() = nullptr;
+    // A call the main fiber asks a suspended process to run (a call-in).
+    struct CallIn {
+        bool pending = false;
+        bool ran = false;
+        int16_t target = 0;
+        void (*function)(void* argument) = nullptr;
+        void* argument = nullptr;
+    } callIn;
 };
 
 SchedulerState sState;
+constexpr int32_t kMaxEventsPerStep = 64;
 SchedulerEventSource sEventSource;
 SchedulerEventRouter sRouter = nullptr;
 void* sRouterContext = nullptr;
@@ -156,7 +165,7 @@ bool QueueHolds(const ProcessRecord& record, uint16_t mask)
 
 // Readiness of an eligible process (the first case that applies); clears
 // the delay of a process it finds ready because of it.
-bool IsReady(ProcessRecord& record)
+bool IsReady(int16_t n, ProcessRecord& record)
 {
     const bool ending = EndingAllProcesses != 0;
     if (record.waitFlag != nullptr) {
@@ -178,7 +187,7 @@ bool IsReady(ProcessRecord& record)
         record.delayTicks = 0;
         return true;
     }
-    if (record.waitingForEvent && QueueHolds(record, record.waitMask))
+    if (record.waitingForEvent && (QueueHolds(record, record.waitMask) || HasPendingWindowEvent(n, record.waitMask)))
         return true;
     return ending;
 }
@@ -433,6 +442,38 @@ void YieldToScheduler()
     }
     (void)EndTimedSection();
     NativeSwitchToMainFiber();
+    // Resumed for a call-in: run it, then give the thread back and go on
+    // waiting where the process yielded. The call must not yield itself.
+    while (sState.callIn.pending && sState.callIn.target == sState.current) {
+        sState.callIn.pending = false;
+        const bool savedNoSwitch = NoSwitchFlag;
+        NoSwitchFlag = true;
+        sState.callIn.function(sState.callIn.argument);
+        NoSwitchFlag = savedNoSwitch;
+        sState.callIn.ran = true;
+        (void)EndTimedSection();
+        NativeSwitchToMainFiber();
+    }
+}
+
+bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argument)
+{
+    ProcessRecord* record = Record(n);
+    if (function == nullptr || record == nullptr || record->fiber == nullptr || !record->inUse || record->finished
+        || !NativeOnMainFiber() || sState.current != 0 || record->inMainFiberCall || sState.callIn.pending)
+        return false;
+    sState.callIn = {true, false, n, function, argument};
+    RestoreProcessGlobals(record->context);
+    sState.current = n;
+    RunSlice(*record);
+    SaveProcessGlobals(record->context);
+    sState.current = 0;
+    const bool ran = sState.callIn.ran;
+    sState.callIn = {};
+    if (record->finished)
+        DisposeProcessFiber(n);
+    SetCurrentLanguageContext(nullptr);
+    return ran;
 }
 
 void CheckTimeSlice()
@@ -619,7 +660,11 @@ void RunSchedulerStep(bool pollEvents)
     if (!NativeOnMainFiber())
         return;
     const SchedulerSettings& settings = sState.settings;
-    while (pollEvents) {
+    // One step takes a bounded number of events, so that a window whose
+    // update nobody draws (the toolbox reports it again at once) cannot
+    // hold the step for ever.
+    int32_t polls = 0;
+    while (pollEvents && polls++ < kMaxEventsPerStep) {
         const int32_t network = PollNetworkActivity();
         if (EventPollSuspendCount != 0 && AlertingProcessCount <= 0)
             break;
@@ -663,7 +708,7 @@ void RunSchedulerStep(bool pollEvents)
             DisposeProcessFiber(i);
             continue;
         }
-        if (!IsEligible(i, *record, tooLong) || !IsReady(*record))
+        if (!IsEligible(i, *record, tooLong) || !IsReady(i, *record))
             continue;
         if (SwitchToProcess(i) > 0)
             --i;
@@ -672,8 +717,25 @@ void RunSchedulerStep(bool pollEvents)
 
 // --- process globals ---
 
+namespace {
+
+void* sEnvironmentWindow = nullptr;
+
+} // namespace
+
+void* EnvironmentWindow()
+{
+    return sEnvironmentWindow;
+}
+
+void SetEnvironmentWindow(void* window)
+{
+    sEnvironmentWindow = window;
+}
+
 void SaveProcessGlobals(ProcessContextBlock& block)
 {
+    block.environmentWindow = sEnvironmentWindow;
     block.port = TbGetPort();
     block.taskContext = CurrentLanguageContext();
     block.toolboxError = LastToolboxError;
@@ -685,6 +747,7 @@ void RestoreProcessGlobals(const ProcessContextBlock& block)
     if (TbGetPort() != block.port)
         TbSetPort(static_cast<GrafPtr>(block.port));
     SetCurrentLanguageContext(block.taskContext);
+    sEnvironmentWindow = block.environmentWindow;
     LastToolboxError = block.toolboxError;
     if (block.resourceFile != -1 && TbCurResFile() != block.resourceFile)
         TbUseResFile(block.resourceFile);

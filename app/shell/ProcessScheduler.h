@@ -38,7 +38,14 @@ struct ProcessContextBlock {
     taskuser* taskContext = nullptr;
     int16_t toolboxError = 0;
     int16_t resourceFile = -1;
+    // The window the process's environment draws in (the application
+    // environment's background window).
+    void* environmentWindow = nullptr;
 };
+
+// The running process's environment window (saved and restored with its globals).
+void* EnvironmentWindow();
+void SetEnvironmentWindow(void* window);
 
 // One process of the table.
 struct ProcessRecord {
@@ -110,6 +117,12 @@ void RunSchedulerStep(bool pollEvents = true);
 int16_t SwitchToProcess(int16_t n);
 // From a process: gives the thread to the main fiber.
 void YieldToScheduler();
+// From the main fiber: runs function(argument) inside process n, which
+// resumes at the point where it yielded only to make the call (with
+// switching held off) and then yields back; whether the call ran. A process
+// that has not yet yielded once, that is inside a main-fiber call or that
+// finished cannot take it.
+bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argument);
 // Yields when the running process's slice is used up.
 void CheckTimeSlice();
 void YieldNow();

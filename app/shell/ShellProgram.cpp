@@ -1,11 +1,18 @@
 #include "app/shell/ShellProgram.h"
 
+#include "app/shell/EventRouting.h"
 #include "app/shell/LanguageProcess.h"
 #include "app/shell/LocalSemaphores.h"
+#include "app/shell/PendingUpdates.h"
 #include "app/shell/ProcessEvents.h"
 #include "app/shell/ProcessScheduler.h"
+#include "app/shell/QuitSequence.h"
 #include "app/shell/ShellSchedulerHooks.h"
 #include "app/shell/ShellWindowServices.h"
+#include "app/shell/ShellSession.h"
+#include "app/shell/ShellSettings.h"
+#include "app/shell/WindowActivation.h"
+#include "app/shell/WindowProcedures.h"
 #include "framework/startup/FrameworkStartup.h"
 #include "framework/ui/VFrame.h"
 #include "net/NetComponents.h"
@@ -45,17 +52,17 @@ SessionDatabaseHooks sDatabaseHooks;
 const HookTableRegistration kSessionDatabaseHooksRegistration("SessionDatabaseHooks",
     [] { return AnyHookSet(sDatabaseHooks.openDatabase); });
 
-// The flags of one session: written on one fiber and read on another,
-// which is safe because fibers switch only at yield points.
+// The connection of one session; its flags are the session flags
+// (ShellSession.h), written on one fiber and read on another, which is
+// safe because fibers switch only at yield points.
 struct Session {
     const ShellOptions* options = nullptr;
-    bool endMainProcessRequested = false;
-    bool mainProcessEnded = false;
-    bool quitRequested = false;
     void* serverAddress = nullptr;
     bool connected = false;
-    int16_t mainProcess = 0;   // the main process's number once it runs
 };
+
+// The main process's number once it runs (the quit event goes to it).
+int16_t sMainProcess = 0;
 
 void Report(const char* text)
 {
@@ -156,7 +163,7 @@ void CloseServerSide(Session& session)
 void MainProcessBody(void* argument)
 {
     Session& session = *static_cast<Session*>(argument);
-    session.mainProcess = CurrentProcessNumber();
+    sMainProcess = CurrentProcessNumber();
     // The scheduler finishes its first step before the connection starts.
     YieldNow();
     bool sessionOpen = true;
@@ -167,14 +174,15 @@ void MainProcessBody(void* argument)
     if (sessionOpen) {
         Report("ready");
         TbEventRecord event{};
-        while (!session.quitRequested) {
+        while (!QuitRequested && !EndMainProcessRequested) {
             if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kMainProcessEventSleep)
                 && IsSessionQuitEvent(event))
-                session.quitRequested = true;
+                QuitRequested = true;
         }
     }
-    session.endMainProcessRequested = true;
-    session.mainProcessEnded = true;
+    EndMainProcessRequested = true;
+    MainProcessEnded = true;
+    sMainProcess = 0;
     EndCurrentProcess();
 }
 
@@ -201,29 +209,23 @@ std::string Joined(const std::vector<std::string>& words)
     return text;
 }
 
-// Asks the main process to end its session: the flag it checks, and its
-// quit event, which wakes it at once.
-void PostQuitEvent(Session& session)
-{
-    session.quitRequested = true;
-    if (session.mainProcess != 0)
-        (void)PostProcessEvent(session.mainProcess, kQuitMessage, 0);   // the flag alone also ends it
-}
-
 // What arrived from outside while the loop waited: a request of another
 // copy, a termination signal.
-void TakeOutsideRequests(Session& session)
+void TakeOutsideRequests()
 {
     std::vector<std::string> request;
     while (NativeTakeInstanceRequest(&request)) {
         Report(("request from another copy: " + Joined(request)).c_str());
-        if (!request.empty() && request[0] == "quit" && !session.quitRequested)
-            PostQuitEvent(session);
+        if (!request.empty() && request[0] == "quit" && !QuitRequested)
+            PostQuitEvent();
         request.clear();
     }
-    if (NativeTerminationRequested() && !session.quitRequested) {
+    if (NativeTerminationRequested() && !QuitForGood) {
+        // The end of the user's session: the quit sequence runs for good.
         Report("termination signal: quitting");
-        PostQuitEvent(session);
+        ShellMessage end;
+        end.kind = ShellMessageKind::kEndSession;
+        (void)FrameWindowProc(end);
     }
 }
 
@@ -236,10 +238,15 @@ void RunSession(Session& session)
         return;
     }
     SetProcessKind(mainContext, kMainProcessKind);
-    while (!(session.endMainProcessRequested && session.mainProcessEnded) && AnyProcessInUse()) {
+    while (!(EndMainProcessRequested && MainProcessEnded) && AnyProcessInUse()) {
         RunSchedulerStep(true);
-        TakeOutsideRequests(session);
+        TakeOutsideRequests();
     }
+    // The session closes through the quit sequence; this program quits
+    // after it (reopening a database is the database client's to ask).
+    QuitForGood = true;
+    QuitApplication(true);
+    Report(QuitForGood ? "the session closed for good" : "the session closed");
 }
 
 std::string ProgramFolder()
@@ -253,6 +260,13 @@ std::string ProgramFolder()
 }
 
 } // namespace
+
+void PostQuitEvent()
+{
+    QuitRequested = true;
+    if (sMainProcess != 0)
+        (void)PostProcessEvent(sMainProcess, kQuitMessage, 0);   // the flag alone also ends it
+}
 
 bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* result, std::string* error)
 {
@@ -311,6 +325,42 @@ void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks)
     sDatabaseHooks = hooks;
 }
 
+void StartShellServices(DisplayFrame* frame)
+{
+    FrameworkStartup(nullptr, -2);
+    RegisterFrameLayerHooks();
+    RegisterShellWindowServices();
+    RegisterRequestChannel();
+    // KQ.INI gives the time slices; without MAXTIME the idle wait may last
+    // up to a second (it ends at once on input and on every wake).
+    SchedulerSettings defaults;
+    defaults.maxTime = kIdleSleepLimit;
+    SetCurrentShellSettings(LoadShellSettings(ShellSettingsFolder(), defaults));
+    ResetSessionFlags();
+    InitProcessScheduler(CurrentShellSettings().scheduler);
+    CreateLocalSemaphoreList();
+    RegisterSchedulerHooks();
+    SetShellWindowSystem(ToolboxWindowSystem());
+    SetUpdateMerging(true);
+    InstallEventRouting();
+    SetSchedulerEventSource({&FetchFromFrame, frame});
+}
+
+void StopShellServices()
+{
+    SetSchedulerEventSource({});
+    SetSchedulerEventRouter(nullptr, nullptr);
+    DisposePendingUpdates();
+    ResetPendingActivation();
+    SetShellWindowSystem({});
+    DisposeSchedulerTables();
+    DisposeLanguageContexts();
+    DisposeLocalSemaphoreList();
+    UnregisterSchedulerHooks();
+    UnregisterShellWindowServices();
+    FrameworkShutdown();
+}
+
 int RunShellProgram(int argc, char** argv)
 {
     // Before any thread starts, so that only the watch thread hears them.
@@ -361,16 +411,7 @@ int RunShellProgram(int argc, char** argv)
         std::fprintf(stderr, "kqclient: frame: headless (no display)\n");
     frame->Install();
 
-    FrameworkStartup(nullptr, -2);
-    RegisterFrameLayerHooks();
-    RegisterShellWindowServices();
-    RegisterRequestChannel();
-    SchedulerSettings settings;
-    settings.maxTime = kIdleSleepLimit;
-    InitProcessScheduler(settings);
-    CreateLocalSemaphoreList();
-    RegisterSchedulerHooks();
-    SetSchedulerEventSource({&FetchFromFrame, frame.get()});
+    StartShellServices(frame.get());
     if (!NativeStartInstanceWatch(&WakeFrame, frame.get()))
         std::fprintf(stderr, "kqclient: cannot watch for requests and signals\n");
 
@@ -382,13 +423,7 @@ int RunShellProgram(int argc, char** argv)
     // connection, the scheduler and its processes, the framework, the frame.
     NativeReleaseSingleInstance();
     CloseServerSide(session);
-    SetSchedulerEventSource({});
-    DisposeSchedulerTables();
-    DisposeLanguageContexts();
-    DisposeLocalSemaphoreList();
-    UnregisterSchedulerHooks();
-    UnregisterShellWindowServices();
-    FrameworkShutdown();
+    StopShellServices();
     frame.reset();
     Report("ended");
     return 0;

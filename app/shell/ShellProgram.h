@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class DisplayFrame;
 struct TbEventRecord;
 
 struct ShellOptions {
@@ -38,6 +39,14 @@ struct SessionDatabaseHooks {
 };
 void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks);
 constexpr int16_t kErrDatabaseNotAvailable = -10050;
+
+// The layers' start on an installed frame, in order: the framework, the
+// frame layer's and the request channel's hooks, KQ.INI's and KQDEBUG.INI's
+// settings, the scheduler with its semaphores, hooks, window system, event
+// routing and the frame as its event source. StopShellServices undoes it
+// (the frame itself stays).
+void StartShellServices(DisplayFrame* frame);
+void StopShellServices();
 
 // The whole program: the exit code (0; 2 for bad options; 1 when the frame
 // cannot be opened or a running copy refused this one's request).

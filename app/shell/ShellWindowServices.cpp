@@ -1,32 +1,20 @@
 // The shell's window services for the framework windows.
 #include "app/shell/ShellWindowServices.h"
 
+#include "app/shell/PendingUpdates.h"
 #include "framework/ui/WindowHostServices.h"
 #include "framework/ui/WindowLayerHooks.h"
 #include "platform/toolbox/TbWindows.h"
 
 namespace {
 
-// Only the part inside the window's port rectangle is added to the update
-// area; the update event then reaches the process owning the window.
+// The framework windows invalidate through the shell's pending updates like
+// every other window: only the part inside the port rectangle counts, and
+// the owning process gets one update event for it.
 void InvalidateInWindow(TbWindowRecord* window, const Rect& rect, void*)
 {
-    if (!TbIsWindow(window))
-        return;
-    GrafPtr port = TbGetWindowPort(window);
-    RgnHandle area = TbNewRegion();
-    RgnHandle bounds = TbNewRegion();
-    if (area != nullptr && bounds != nullptr) {
-        TbRectRegion(area, rect);
-        TbRectRegion(bounds, port->portRect);
-        TbSectRegion(area, bounds, area);
-        GrafPtr previous = TbGetPort();
-        TbSetPort(port);
-        TbInvalRegion(area);
-        TbSetPort(previous);
-    }
-    TbDisposeRegion(bounds);
-    TbDisposeRegion(area);
+    if (TbIsWindow(window))
+        InvalWindowRect(static_cast<ShellWindow>(window), rect);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // take the owning processes into account.
 #include "app/shell/WindowTable.h"
 
+#include "app/shell/PendingUpdates.h"
 #include "app/shell/ProcessControl.h"
+#include "app/shell/ProcessEvents.h"
 #include "app/shell/ProcessScheduler.h"
 
 #include <cstddef>
@@ -379,6 +381,16 @@ void ForgetWindow(ShellWindow window)
     sEntries.erase(sEntries.begin() + (index - 1));
     if (sForcedFront == window)
         sForcedFront = nullptr;
+    // Its update area and activation go with it.
+    RemovePendingUpdate(FindPendingUpdateByWindow(window));
+    ForgetPendingActivation(window);
+}
+
+WindowEntry* WindowEntryAt(int16_t index)
+{
+    if (index < 1 || index > CountWindows())
+        return nullptr;
+    return &sEntries[size_t(index - 1)];
 }
 
 void PurgeClosedWindows()

@@ -116,8 +116,10 @@ void ShowWindowForProcess(ShellWindow window);
 // Clears the keep-hidden mark and shows the window.
 void ShowProcessWindow(ShellWindow window);
 void HideProcessWindow(ShellWindow window);
-// Drops the entry of a window.
+// Drops the entry of a window (with its pending update and activation).
 void ForgetWindow(ShellWindow window);
+// The entry at a 1-based index of the table; null outside.
+WindowEntry* WindowEntryAt(int16_t index);
 // Drops the entries of windows no longer in the window list.
 void PurgeClosedWindows();
 // Hides and disposes of every window of process n and drops its entries.

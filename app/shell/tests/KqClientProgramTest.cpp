@@ -51,10 +51,12 @@ public:
     {
         for (char** entry = environ; *entry != nullptr; ++entry) {
             std::string text = *entry;
-            if (text.rfind("XDG_RUNTIME_DIR=", 0) != 0)
+            if (text.rfind("XDG_RUNTIME_DIR=", 0) != 0 && text.rfind("XDG_CONFIG_HOME=", 0) != 0)
                 fEnvironment.push_back(text);
         }
         fEnvironment.push_back("XDG_RUNTIME_DIR=" + runtime.Path());
+        // The user's own KQ.INI stays out of the tests.
+        fEnvironment.push_back("XDG_CONFIG_HOME=" + runtime.Path());
         NativeSpawnRequest request;
         request.arguments = {KQ_CLIENT_PROGRAM};
         request.arguments.insert(request.arguments.end(), options.begin(), options.end());
@@ -225,7 +227,15 @@ TEST(KqClientProgram, HeadlessRunsUntilSigtermAndEndsCleanly)
     EXPECT_NE(client.Output().find("kqclient: no server is configured\n"), std::string::npos);
     client.Signal(SIGTERM);
     EXPECT_EQ(client.Exit(), 0) << client.Errors();
-    EXPECT_NE(client.Output().find("kqclient: ended\n"), std::string::npos) << client.Output();
+    // SIGTERM ends the user's session: the quit sequence closes it for good.
+    const std::string& output = client.Output();
+    const size_t signal = output.find("kqclient: termination signal: quitting\n");
+    const size_t closed = output.find("kqclient: the session closed for good\n");
+    const size_t ended = output.find("kqclient: ended\n");
+    EXPECT_NE(signal, std::string::npos) << output;
+    EXPECT_NE(closed, std::string::npos) << output;
+    EXPECT_NE(ended, std::string::npos) << output;
+    EXPECT_TRUE(signal < closed && closed < ended) << output;
     EXPECT_NE(client.Errors().find("frame: headless"), std::string::npos) << client.Errors();
     EXPECT_EQ(client.Errors().find("ERROR: AddressSanitizer"), std::string::npos) << client.Errors();
     EXPECT_EQ(client.Errors().find("LeakSanitizer"), std::string::npos) << client.Errors();

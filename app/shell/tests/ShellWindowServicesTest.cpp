@@ -3,6 +3,7 @@
 // the registration removes itself again.
 #include "app/shell/ShellWindowServices.h"
 
+#include "app/shell/PendingUpdates.h"
 #include "framework/ui/WindowHostServices.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbWindows.h"
@@ -34,6 +35,7 @@ TEST(ShellWindowServicesTest, InvalidatingKeepsToThePortRectangle)
     TbEndUpdate(window);
 
     InvalWindowRect(window, Rect{-20, -20, 10, 500});
+    ApplyPendingUpdate(window);   // what the owning process's next event does
     RgnHandle update = TbNewRegion();
     TbGetWindowUpdateRegion(window, update);
     const Rect got = TbRegionBounds(update);

@@ -1,0 +1,728 @@
+#include "app/shell/ApplicationEnvironment.h"
+
+#include "app/shell/LanguageProcess.h"
+#include "app/shell/PendingUpdates.h"
+#include "app/shell/ProcessEvents.h"
+#include "app/shell/ProcessScheduler.h"
+#include "app/shell/ShellSession.h"
+#include "app/shell/StPortSetter.h"
+#include "app/shell/WindowActivation.h"
+#include "app/shell/WindowProcedures.h"
+#include "app/shell/WindowServices.h"
+#include "framework/files/PseudoResManager.h"
+#include "platform/native/NativeDC.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbWindowTracking.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <cstdio>
+
+int16_t LeaveApplicationRequested = 0;
+uint8_t AppEnvironmentTopLevel = 0;
+int16_t UserEnvironmentActive = 1;
+uint8_t ApplicationWindowShrunk = 0;
+int32_t MethodProcessCounter = 0;
+int16_t PendingMenuChoice[2] = {0, 0};
+DatabaseSettingsRecord gDatabaseSettingsRecord;
+
+namespace {
+
+ApplicationEnvironmentHooks sHooks;
+const HookTableRegistration kApplicationEnvironmentHooksRegistration("ApplicationEnvironmentHooks", [] {
+    return AnyHookSet(sHooks.installMenuBar, sHooks.releaseMenuBars, sHooks.showMenuBarByIndex, sHooks.customItem,
+        sHooks.setMenuItemEnabled, sHooks.setStandardActionStates, sHooks.commonMenuCommand,
+        sHooks.menuCommandFromKey, sHooks.menuCommandFromClick, sHooks.preferencesCommand, sHooks.quitCommand,
+        sHooks.performStandardAction, sHooks.isInAccessGroupSetting, sHooks.isUserInGroup, sHooks.canAccessDesign,
+        sHooks.showAccessAlert, sHooks.lookupMethod, sHooks.reportRuntimeError, sHooks.runMethodInPlace,
+        sHooks.methodProcessBody, sHooks.executeMethodCommand, sHooks.showMethodListDialog,
+        sHooks.toolbarOrHelpEvent, sHooks.toolbarUpdateForEnvironment, sHooks.notifyPluginsEnvironmentChanged,
+        sHooks.routeEventToModelessDialog, sHooks.modelessDialogIdle, sHooks.externalWindowEvent,
+        sHooks.externalWindowMenuCommand, sHooks.isClipboardWindow, sHooks.drawClipboardWindow,
+        sHooks.showClipboardWindow, sHooks.closeClipboardWindow, sHooks.refreshClipboardWindow,
+        sHooks.userWindowRect, sHooks.saveUserWindowRect, sHooks.structureWindowRect,
+        sHooks.saveStructureWindowRect, sHooks.drawPicture);
+});
+
+constexpr int16_t kLoopSleep = 10;
+constexpr uint8_t kLeaveCharacter = 0xC4;
+constexpr int16_t kEditMenu = 1701;
+constexpr int16_t kClipboardMenu = 1500;
+constexpr int16_t kShowClipboardItem = 9;
+constexpr int16_t kLeaveAction = 25;
+constexpr int32_t kStandardActionCount = 34;
+constexpr uint8_t kStateLeaveAlone = 255;
+constexpr int16_t kMinimumGrowWidth = 100;
+constexpr int16_t kMinimumGrowHeight = 70;
+constexpr int16_t kTitleHeight = 20;
+constexpr uint16_t kShrunkFlagsMask = 0xC000;
+constexpr uint16_t kShrunkFlags = 0x8000;
+constexpr int16_t kMethodAccessError = 63;
+constexpr int16_t kMethodAccessCode = -9991;
+constexpr int32_t kMethodProcessKind = 2;
+constexpr uint32_t kBackgroundPictureType = FourCC("MEPI");
+constexpr uint32_t kPictureType = FourCC("PICT");
+constexpr int16_t kDefaultBackgroundPicture = 5002;
+constexpr int16_t kMenuBarPictureBase = 500;
+constexpr int16_t kOffscreenLeft = -5000;
+
+WindowPtr EnvironmentToolboxWindow()
+{
+    auto* window = static_cast<WindowPtr>(EnvironmentWindow());
+    return window != nullptr && TbIsWindow(window) ? window : nullptr;
+}
+
+Rect PortRect(WindowPtr window)
+{
+    const GrafPtr port = window != nullptr ? TbGetWindowPort(window) : nullptr;
+    return port != nullptr ? port->portRect : Rect{};
+}
+
+bool SectRect(const Rect& a, const Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom && a.left < a.right
+        && a.top < a.bottom && b.left < b.right && b.top < b.bottom;
+}
+
+void OffsetRect(Rect& r, int16_t dh, int16_t dv)
+{
+    r.left = int16_t(r.left + dh);
+    r.right = int16_t(r.right + dh);
+    r.top = int16_t(r.top + dv);
+    r.bottom = int16_t(r.bottom + dv);
+}
+
+// Whether the strip 15 to 5 pixels above the rectangle's top, inset 10 on
+// both sides, lies on the screen.
+bool IsTitleStripOnScreen(const Rect& r)
+{
+    Rect screen;
+    GetScreenBounds(&screen, true);
+    const Rect strip{int16_t(r.top - 15), int16_t(r.left + 10), int16_t(r.top - 5), int16_t(r.right - 10)};
+    return SectRect(strip, screen);
+}
+
+bool InAccessGroupSetting()
+{
+    return sHooks.isInAccessGroupSetting != nullptr && sHooks.isInAccessGroupSetting(sHooks.context);
+}
+
+void RedrawEnvironment()
+{
+    if (WindowPtr window = EnvironmentToolboxWindow())
+        InvalWholeWindow(window);
+}
+
+void ToolbarUpdate()
+{
+    if (sHooks.toolbarUpdateForEnvironment != nullptr)
+        sHooks.toolbarUpdateForEnvironment(sHooks.context);
+}
+
+void SizeAndMove(WindowPtr window, const Rect& r)
+{
+    TbSizeWindow(window, int16_t(r.right - r.left), int16_t(r.bottom - r.top), false);
+    TbMoveWindow(window, r.left, r.top, false);
+}
+
+// The picture frame of a 'PICT' (after its 16-bit size), big-endian.
+bool PictureFrame(Handle picture, Rect* frame)
+{
+    if (picture == nullptr || *picture == nullptr || TbGetHandleSize(picture) < 10)
+        return false;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*picture);
+    auto word = [bytes](int offset) { return int16_t(uint16_t(bytes[offset] << 8 | bytes[offset + 1])); };
+    *frame = Rect{word(2), word(4), word(6), word(8)};
+    return true;
+}
+
+// --- the loop's dispatch ---
+
+void HandleMouseDown(const TbEventRecord& event)
+{
+    WindowPtr window = nullptr;
+    const int16_t part = TbFindWindow(event.where, &window);
+    const bool clipboard = window != nullptr && sHooks.isClipboardWindow != nullptr
+        && sHooks.isClipboardWindow(window, sHooks.context);
+    switch (part) {
+    case kTbInMenuBar: {
+        const int32_t command
+            = sHooks.menuCommandFromClick != nullptr ? sHooks.menuCommandFromClick(event, sHooks.context) : 0;
+        HandleApplicationMenuCommand(command);
+        break;
+    }
+    case kTbInContent:
+        if (window != nullptr && window != GetToolbarWindow() && ShellWindow(window) != FrontDocumentKindWindow())
+            SelectProcessWindow(window);
+        break;
+    case kTbInDrag: {
+        Rect limits;
+        GetScreenBounds(&limits, true);
+        TbDragWindow(window, event.where, limits);
+        break;
+    }
+    case kTbInGrow:
+        if (clipboard) {
+            const Rect limits{kMinimumGrowHeight, kMinimumGrowWidth, 32767, 32767};
+            const int32_t size = TbGrowWindow(window, event.where, limits);
+            if (size != 0)
+                TbSizeWindow(window, int16_t(size & 0xFFFF), int16_t(size >> 16), true);
+        } else {
+            TbEventRecord copy = event;
+            ApplicationBackgroundEventHandler(&copy, 0);
+        }
+        break;
+    case kTbInGoAway:
+        if (clipboard && TbTrackGoAway(window, event.where) && sHooks.closeClipboardWindow != nullptr)
+            sHooks.closeClipboardWindow(sHooks.context);
+        break;
+    case kTbInZoomIn:
+    case kTbInZoomOut:
+        if (TbTrackBox(window, event.where, part))
+            InvalWholeWindow(window);
+        break;
+    default:
+        break;
+    }
+}
+
+// False when the key asks to leave the environment at once.
+bool HandleKey(const TbEventRecord& event)
+{
+    if ((event.modifiers & kTbCommandKeyModifier) != 0) {
+        const int32_t command
+            = sHooks.menuCommandFromKey != nullptr ? sHooks.menuCommandFromKey(event, sHooks.context) : 0;
+        HandleApplicationMenuCommand(command);
+        return true;
+    }
+    if (uint8_t(event.message & 0xFF) == kLeaveCharacter) {
+        if (InAccessGroupSetting()) {
+            LeaveApplicationRequested = 1;
+            return false;
+        }
+        QuitRequested = true;
+    }
+    return true;
+}
+
+void HandleUpdate(const TbEventRecord& event)
+{
+    WindowPtr window = TbGetEventWindow(event);
+    if (window == nullptr)
+        return;
+    if (sHooks.isClipboardWindow != nullptr && sHooks.isClipboardWindow(window, sHooks.context)) {
+        if (sHooks.drawClipboardWindow != nullptr)
+            sHooks.drawClipboardWindow(sHooks.context);
+        return;
+    }
+    if (window == EnvironmentToolboxWindow()) {
+        ApplicationBackgroundUpdateHandler(window, 0);
+        return;
+    }
+    UpdateOrDropWindow(window);
+}
+
+void HandleApplicationEvent(const TbEventRecord& event)
+{
+    const int32_t parameter = event.modifiers;
+    auto execute = [](int32_t method, bool trace, bool newProcess) {
+        if (sHooks.executeMethodCommand != nullptr)
+            sHooks.executeMethodCommand(method, trace, newProcess, sHooks.context);
+    };
+    switch (event.message) {
+    case FourCC("EXDN"):
+        execute(parameter, true, true);
+        break;
+    case FourCC("EXEM"):
+        if (parameter != 0)
+            execute(parameter, true, false);
+        else if (sHooks.showMethodListDialog != nullptr)
+            sHooks.showMethodListDialog(sHooks.context);
+        break;
+    case FourCC("EXEN"):
+        execute(parameter, false, true);
+        break;
+    case FourCC("EXND"):
+        execute(parameter, false, false);
+        break;
+    case FourCC("PREF"):
+        HandleApplicationMenuCommand(
+            sHooks.preferencesCommand != nullptr ? sHooks.preferencesCommand(sHooks.context) : 0);
+        break;
+    case FourCC("QUIT"):
+        if (parameter == 1)
+            QuitRequested = true;
+        else
+            HandleApplicationMenuCommand(sHooks.quitCommand != nullptr ? sHooks.quitCommand(sHooks.context) : 0);
+        break;
+    default:
+        if (sHooks.toolbarOrHelpEvent != nullptr)
+            sHooks.toolbarOrHelpEvent(event, sHooks.context);
+        break;
+    }
+}
+
+bool DispatchEvent(const TbEventRecord& event)
+{
+    if (sHooks.externalWindowEvent != nullptr && sHooks.externalWindowEvent(event, sHooks.context))
+        return true;
+    const bool dialogFirst = event.what != kTbKeyUpEvent && event.what != kTbActivateEvent
+        && event.what != kApplicationEvent;
+    if (dialogFirst && sHooks.routeEventToModelessDialog != nullptr
+        && sHooks.routeEventToModelessDialog(event, sHooks.context))
+        return true;
+    switch (event.what) {
+    case kTbMouseDownEvent:
+        HandleMouseDown(event);
+        break;
+    case kTbKeyDownEvent:
+    case kTbAutoKeyEvent:
+        return HandleKey(event);
+    case kTbUpdateEvent:
+        HandleUpdate(event);
+        break;
+    case kApplicationEvent:
+        HandleApplicationEvent(event);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void IdleSteps()
+{
+    if (sHooks.refreshClipboardWindow != nullptr)
+        sHooks.refreshClipboardWindow(sHooks.context);
+    UpdateApplicationMenuStates();
+    if (sHooks.modelessDialogIdle != nullptr)
+        sHooks.modelessDialogIdle(sHooks.context);
+}
+
+bool LoopShouldEnd()
+{
+    const taskuser* context = CurrentLanguageContext();
+    return LeaveApplicationRequested != 0 || QuitRequested || (context != nullptr && context->abortRequested);
+}
+
+} // namespace
+
+void SetApplicationEnvironmentHooks(const ApplicationEnvironmentHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+// --- the environment ---
+
+void RunApplicationEnvironment()
+{
+    if (gDatabaseSettingsRecord.bShowCust == 0)
+        ShrinkApplicationWindow();
+    (void)SetWindowsRightToLeft(true);
+    if (WindowPtr window = EnvironmentToolboxWindow())
+        SetWindowRightToLeft(window, true);
+    RunApplicationEventLoop();
+    (void)SetWindowsRightToLeft(false);
+    if (RightToLeftSetting == 2) {
+        if (WindowPtr window = EnvironmentToolboxWindow())
+            SetWindowRightToLeft(window, false);
+    }
+}
+
+void DispatchApplicationEvent(const TbEventRecord& event)
+{
+    (void)DispatchEvent(event);
+}
+
+void RunApplicationEventLoop()
+{
+    WindowPtr window = EnvironmentToolboxWindow();
+    WindowUpdateHandler oldUpdate = nullptr;
+    int32_t oldUpdateData = 0;
+    WindowEventHandler oldEvent = nullptr;
+    int32_t oldEventData = 0;
+    if (window != nullptr) {
+        SetWindowUpdateHandler(window, &ApplicationBackgroundUpdateHandler, 0, &oldUpdate, &oldUpdateData);
+        SetWindowEventHandlers(window, &ApplicationBackgroundEventHandler, 0, &oldEvent, &oldEventData);
+    }
+    AppEnvironmentTopLevel = 1;
+    UserEnvironmentActive = 0;
+    if (gDatabaseSettingsRecord.bShowCust != 0)
+        PlaceApplicationWindow();
+    ToolbarUpdate();
+    LeaveApplicationRequested = 0;
+    if (window != nullptr)
+        InvalWholeWindow(window);
+    taskuser* context = CurrentLanguageContext();
+    if (context != nullptr && context->processMenuBar == 0) {
+        context->processMenuBar = 1;
+        if (sHooks.installMenuBar != nullptr)
+            sHooks.installMenuBar(0, sHooks.context);
+    }
+    UpdateApplicationMenuStates();
+    ToolbarUpdate();
+
+    TbEventRecord event{};
+    for (;;) {
+        if (window != nullptr)
+            TbSetPort(TbGetWindowPort(window));
+        if (!ProcessWaitNextEvent(kEveryProcessEventMask, &event, kLoopSleep)) {
+            IdleSteps();
+        } else if (!DispatchEvent(event)) {
+            break;   // the leave key ends the loop at once
+        }
+        if (LoopShouldEnd())
+            break;
+    }
+
+    if (sHooks.releaseMenuBars != nullptr)
+        sHooks.releaseMenuBars(sHooks.context);
+    if (sHooks.showMenuBarByIndex != nullptr)
+        sHooks.showMenuBarByIndex(1, sHooks.context);
+    if (!QuitRequested)
+        RestoreApplicationWindow();
+    window = EnvironmentToolboxWindow();
+    if (window != nullptr) {
+        SelectProcessWindow(window);
+        InvalWholeWindow(window);
+    }
+    if (!QuitRequested)
+        SaveApplicationWindowRect();
+    context = CurrentLanguageContext();
+    if (context != nullptr)
+        context->processMenuBar = 0;
+    if (sHooks.notifyPluginsEnvironmentChanged != nullptr)
+        sHooks.notifyPluginsEnvironmentChanged(sHooks.context);
+    UserEnvironmentActive = 1;
+    ToolbarUpdate();
+    if (window != nullptr) {
+        SetWindowUpdateHandler(window, oldUpdate, oldUpdateData, nullptr, nullptr);
+        SetWindowEventHandlers(window, oldEvent, oldEventData, nullptr, nullptr);
+    }
+}
+
+void HandleApplicationMenuCommand(int32_t command)
+{
+    PendingMenuChoice[0] = 0;
+    PendingMenuChoice[1] = 0;
+    if (sHooks.externalWindowMenuCommand != nullptr && sHooks.externalWindowMenuCommand(command, sHooks.context))
+        return;
+    const int16_t menu = int16_t(command >> 16);
+    const int16_t item = int16_t(command & 0xFFFF);
+    if (menu == 0)
+        return;
+    if (sHooks.commonMenuCommand != nullptr && sHooks.commonMenuCommand(command, sHooks.context))
+        return;
+    if (menu == kClipboardMenu || menu == kEditMenu) {
+        if (item == kShowClipboardItem && sHooks.showClipboardWindow != nullptr)
+            sHooks.showClipboardWindow(sHooks.context);
+        return;
+    }
+    CustomMenuItem custom;
+    if (sHooks.customItem == nullptr || !sHooks.customItem(command, &custom, sHooks.context)) {
+        RedrawEnvironment();
+        return;
+    }
+    if (custom.methodName[0] == 0) {
+        const int16_t action = custom.standardAction;
+        if ((action >= 23 && action <= 27) || action == 32) {
+            if (sHooks.performStandardAction != nullptr)
+                sHooks.performStandardAction(action, sHooks.context);
+        }
+        if (action > 0 && action != kLeaveAction) {
+            RedrawEnvironment();
+            return;
+        }
+        if (InAccessGroupSetting())
+            LeaveApplicationRequested = 1;
+        else
+            QuitRequested = true;
+        RedrawEnvironment();
+        return;
+    }
+    if (custom.group != 0 && (sHooks.isUserInGroup == nullptr || !sHooks.isUserInGroup(custom.group, sHooks.context))) {
+        if (sHooks.showAccessAlert != nullptr)
+            sHooks.showAccessAlert(sHooks.context);
+        RedrawEnvironment();
+        return;
+    }
+    int32_t codeId = 0;
+    int16_t accessGroup = 0;
+    const int32_t method = sHooks.lookupMethod != nullptr
+        ? sHooks.lookupMethod(custom.methodName, &codeId, &accessGroup, sHooks.context)
+        : 0;
+    if (method == 0) {
+        RedrawEnvironment();
+        return;
+    }
+    taskuser* context = CurrentLanguageContext();
+    if (accessGroup != 0 && (sHooks.isUserInGroup == nullptr || !sHooks.isUserInGroup(accessGroup, sHooks.context))) {
+        if (sHooks.reportRuntimeError != nullptr)
+            sHooks.reportRuntimeError(kMethodAccessError, kMethodAccessCode, sHooks.context);
+    } else {
+        if (context != nullptr)
+            context->menusIdle = false;
+        if ((custom.flags & kCustomItemNewProcess) != 0) {
+            ++MethodProcessCounter;
+            char name[32];
+            const int length = std::snprintf(name + 1, sizeof name - 1, "ML_%d", int(MethodProcessCounter));
+            name[0] = char(length);
+            const int16_t created = sHooks.methodProcessBody != nullptr
+                ? NewLanguageProcess(sHooks.methodProcessBody, 1, GetDefaultStackSize(4),
+                      reinterpret_cast<const unsigned char*>(name), false, kInternalProcessKind,
+                      reinterpret_cast<void*>(intptr_t(codeId)))
+                : int16_t(0);
+            SetProcessKind(created, kMethodProcessKind);
+        } else {
+            const uint8_t savedTopLevel = AppEnvironmentTopLevel;
+            AppEnvironmentTopLevel = 0;
+            if (context != nullptr)
+                context->menuSelection = uint32_t(command);
+            if (sHooks.runMethodInPlace != nullptr)
+                sHooks.runMethodInPlace(method, codeId, command, sHooks.context);
+            context = CurrentLanguageContext();
+            if (context != nullptr)
+                context->menuSelection = 0;
+            AppEnvironmentTopLevel = savedTopLevel;
+        }
+    }
+    context = CurrentLanguageContext();
+    if (context != nullptr)
+        context->menusIdle = true;
+    RedrawEnvironment();
+}
+
+void UpdateApplicationMenuStates()
+{
+    WindowPtr window = EnvironmentToolboxWindow();
+    // Only while the environment window is the process's front-most window.
+    WindowPtr front = nullptr;
+    for (WindowPtr w = TbGetWindowList(); w != nullptr; w = TbGetNextWindow(w)) {
+        if (TbIsWindowVisible(w) && GetWindowProcess(w) == CurrentProcessNumber()) {
+            front = w;
+            break;
+        }
+    }
+    if (window == nullptr || front != window)
+        return;
+    uint8_t states[kStandardActionCount];
+    for (uint8_t& state : states)
+        state = kStateLeaveAlone;
+    auto enable = [](int16_t item, bool on) {
+        if (sHooks.setMenuItemEnabled != nullptr)
+            sHooks.setMenuItemEnabled(kEditMenu, item, on, sHooks.context);
+    };
+    const bool environmentInFront = FrontDocumentKindWindow() == ShellWindow(window);
+    for (int16_t item = 3; item <= 6; ++item)
+        enable(item, !environmentInFront);
+    const uint8_t editState = environmentInFront ? 0 : 1;
+    for (int action = 1; action <= 16; ++action)
+        states[action] = editState;
+    for (int action = 18; action <= 21; ++action)
+        states[action] = editState;
+    enable(1, false);
+    enable(7, false);
+    enable(kShowClipboardItem, true);
+    states[17] = 0;
+    states[22] = 0;
+    states[31] = 0;
+    states[23] = 1;
+    states[24] = sHooks.canAccessDesign != nullptr && sHooks.canAccessDesign(sHooks.context) ? 1 : 0;
+    states[25] = AppEnvironmentTopLevel != 0 && InAccessGroupSetting() ? 1 : 0;
+    states[26] = 1;
+    if (sHooks.setStandardActionStates != nullptr)
+        sHooks.setStandardActionStates(states, sHooks.context);
+}
+
+// --- the environment window's rectangle ---
+
+void GetDefaultApplicationRect(Rect* rect, int16_t mode)
+{
+    if (rect == nullptr)
+        return;
+    if (mode == 0) {
+        Rect screen;
+        GetScreenBounds(&screen, false);
+        *rect = Rect{int16_t(screen.top + GetNativeMenuBarHeight() + kTitleHeight + 2), int16_t(screen.left + 3),
+            int16_t(screen.bottom - 4), int16_t(screen.right - 5)};
+    } else if (mode == 2) {
+        *rect = Rect{-1, -1, 1, 1};
+    }
+}
+
+Rect ComputeApplicationWindowRect()
+{
+    Rect r{};
+    uint16_t flags = 0;
+    if (sHooks.userWindowRect == nullptr || !sHooks.userWindowRect(&r, sHooks.context)) {
+        r = Rect{};
+        if (sHooks.structureWindowRect != nullptr)
+            (void)sHooks.structureWindowRect(&r, &flags, sHooks.context);
+    }
+    const Rect strip{int16_t(r.top - 20), r.left, int16_t(r.top - 7), r.right};
+    Rect usable;
+    GetScreenBounds(&usable, false);
+    usable.top = int16_t(usable.top + 20 + MainToolbarHeight());
+    usable.bottom = int16_t(usable.bottom + 20);
+    if (!SectRect(strip, usable)) {
+        OffsetRect(r, 0, int16_t(MainToolbarHeight() + 45 - r.top));
+        if (r.left < 0)
+            OffsetRect(r, int16_t(-r.left), 0);
+    }
+    if (r.right <= r.left) {
+        GetDefaultApplicationRect(&r, 0);
+        return r;
+    }
+    Rect screen;
+    GetScreenBounds(&screen, true);
+    const Rect titleStrip{r.top, r.left, int16_t(r.top + 18), r.right};
+    if (!SectRect(titleStrip, screen))
+        GetDefaultApplicationRect(&r, 0);
+    return r;
+}
+
+void InitApplicationWindowRect()
+{
+    Rect r = ComputeApplicationWindowRect();
+    if (!IsTitleStripOnScreen(r) || r.bottom - r.top < 30 || r.right - r.left < 30)
+        GetDefaultApplicationRect(&r, 0);
+    Rect ignored;
+    uint16_t flags = 0;
+    if (sHooks.structureWindowRect != nullptr && sHooks.structureWindowRect(&ignored, &flags, sHooks.context)
+        && (flags & kShrunkFlagsMask) == kShrunkFlags)
+        ApplicationWindowShrunk = 1;
+    gDatabaseSettingsRecord.applicationWindowRect = r;
+}
+
+void PlaceApplicationWindow()
+{
+    WindowPtr window = EnvironmentToolboxWindow();
+    if (window == nullptr)
+        return;
+    const Rect r = ComputeApplicationWindowRect();
+    const Rect content = TbGetWindowContentRect(window);
+    SizeAndMove(window, r);
+    if (content.left <= kOffscreenLeft)
+        ShowProcessWindow(window);
+    InvalWholeWindow(window);
+}
+
+void ShrinkApplicationWindow()
+{
+    ApplicationWindowShrunk = 1;
+    WindowPtr window = EnvironmentToolboxWindow();
+    if (window == nullptr)
+        return;
+    const Rect global = TbGetWindowContentRect(window);
+    if (IsTitleStripOnScreen(global)) {
+        gDatabaseSettingsRecord.applicationWindowRect = global;
+        SaveApplicationWindowRect();
+    }
+    Rect shrunk;
+    GetDefaultApplicationRect(&shrunk, 2);
+    SizeAndMove(window, shrunk);
+    InvalWholeWindow(window);
+}
+
+void RestoreApplicationWindow()
+{
+    WindowPtr window = EnvironmentToolboxWindow();
+    if (window == nullptr)
+        return;
+    if (ApplicationWindowShrunk != 0)
+        SizeAndMove(window, gDatabaseSettingsRecord.applicationWindowRect);
+    ApplicationWindowShrunk = 0;
+    ShowProcessWindow(window);
+}
+
+void SaveApplicationWindowRect()
+{
+    WindowPtr window = EnvironmentToolboxWindow();
+    if (window == nullptr)
+        return;
+    const Rect global = TbGetWindowContentRect(window);
+    // The user's record takes the rectangle alone; without one the structure keeps it.
+    if (sHooks.saveUserWindowRect != nullptr && sHooks.saveUserWindowRect(global, sHooks.context))
+        return;
+    if (sHooks.saveStructureWindowRect != nullptr)
+        sHooks.saveStructureWindowRect(global, sHooks.context);
+}
+
+// --- the background ---
+
+Rect CentredPictureRect(const Rect& port, const Rect& frame)
+{
+    const int32_t width = frame.right - frame.left;
+    const int32_t height = frame.bottom - frame.top;
+    const int32_t left = ((port.right - port.left) - width) / 2;
+    const int32_t top = ((port.bottom - port.top) - height) / 2;
+    return Rect{int16_t(top), int16_t(left), int16_t(top + height), int16_t(left + width)};
+}
+
+void DrawApplicationBackground()
+{
+    WindowPtr window = EnvironmentToolboxWindow();
+    if (window == nullptr)
+        return;
+    StPortSetter port(TbGetWindowPort(window));
+    const Rect portRect = PortRect(window);
+    TbClipRect(portRect);
+    taskuser* context = CurrentLanguageContext();
+    if (context != nullptr) {
+        context->drawingRect[0] = portRect.top;
+        context->drawingRect[1] = portRect.left;
+        context->drawingRect[2] = portRect.bottom;
+        context->drawingRect[3] = portRect.right;
+    }
+    if (NativeDeviceContext* dc = port.DeviceContext()) {
+        (void)NativeDCFillRectangle(dc, portRect.left, portRect.top, portRect.right, portRect.bottom,
+            NativeStockBrush(NativeStockBrushKind::kWhite));
+    }
+    const int16_t bar = context != nullptr ? context->processMenuBar : int16_t(0);
+    Handle picture = nullptr;
+    bool pseudo = false;
+    if (bar != 0 && PseudoResLayerPresent()) {
+        picture = PseudoGetResource(kBackgroundPictureType, int16_t(bar + kMenuBarPictureBase), true);
+        pseudo = picture != nullptr;
+    }
+    if (picture == nullptr)
+        picture = TbGetResource(kPictureType, kDefaultBackgroundPicture);
+    Rect frame;
+    if (picture != nullptr && PictureFrame(picture, &frame) && sHooks.drawPicture != nullptr)
+        sHooks.drawPicture(picture, CentredPictureRect(portRect, frame), sHooks.context);
+    if (pseudo)
+        PseudoSetResourceFlag(picture);
+    TbWindowDrawn(window);
+}
+
+void ApplicationBackgroundUpdateHandler(ShellWindow window, int32_t /*data*/)
+{
+    auto* toolbox = static_cast<WindowPtr>(window);
+    if (toolbox == nullptr || !TbIsWindow(toolbox))
+        return;
+    StPortSetter port(TbGetWindowPort(toolbox));
+    BeginWindowUpdate(window);
+    DrawApplicationBackground();
+    EndWindowUpdate(window);
+}
+
+void ApplicationBackgroundEventHandler(void* event, int32_t /*data*/)
+{
+    WindowPtr window = EnvironmentToolboxWindow();
+    if (window == nullptr)
+        return;
+    if (event == nullptr) {
+        InvalWholeWindow(window);
+        ApplicationBackgroundUpdateHandler(window, 0);
+        return;
+    }
+    const auto* record = static_cast<const TbEventRecord*>(event);
+    const Rect limits{kMinimumGrowHeight, kMinimumGrowWidth, 32767, 32767};
+    const int32_t size = TbGrowWindow(window, record->where, limits);
+    if (size != 0)
+        TbSizeWindow(window, int16_t(size & 0xFFFF), int16_t(size >> 16), true);
+}

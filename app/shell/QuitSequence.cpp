@@ -1,0 +1,317 @@
+#include "app/shell/QuitSequence.h"
+
+#include "app/shell/LanguageProcess.h"
+#include "app/shell/LocalSemaphores.h"
+#include "app/shell/PendingUpdates.h"
+#include "app/shell/ProcessControl.h"
+#include "app/shell/ShellSession.h"
+#include "app/shell/WindowTable.h"
+#include "platform/toolbox/HookRegistry.h"
+
+#include <cstdint>
+
+bool ExitMethodRunning = false;
+int16_t ExitMethodHandshake = 0;
+
+namespace {
+
+QuitSequenceHooks sHooks;
+const HookTableRegistration kQuitSequenceHooksRegistration("QuitSequenceHooks", [] {
+    return AnyHookSet(sHooks.prepareQuit, sHooks.startupMethodsRan, sHooks.exitMethodId, sHooks.exitMethodBody,
+        sHooks.stopWebServer, sHooks.stopCompiledCode, sHooks.releaseProcessContext, sHooks.closeDatabase,
+        sHooks.unloadPlugins, sHooks.closeStructureFiles, sHooks.releaseGlobalServices);
+});
+
+constexpr int32_t kExitMethodProcessKind = -10;
+constexpr int16_t kMainContext = 1;
+
+// Ticks since start, read as an absolute difference.
+uint32_t TicksSince(uint32_t start)
+{
+    const uint32_t now = SchedulerTicks();
+    return now >= start ? now - start : start - now;
+}
+
+void AskToAbort(TaskUserBasic& context)
+{
+    context.abortRequested = true;
+    if (sHooks.stopCompiledCode != nullptr)
+        sHooks.stopCompiledCode(context.contextNumber, sHooks.context);
+}
+
+// Whether context i is the running process's own.
+bool IsCurrentProcessContext(const TaskUserBasic& context)
+{
+    const int16_t current = CurrentProcessNumber();
+    return current != MainFiber && context.processNumber == current;
+}
+
+// Ends a context by force: its process is paused, its context torn down and
+// its fiber released.
+void ForceEnd(int16_t contextNumber)
+{
+    TaskUserBasic* context = GetBasicContext(contextNumber);
+    if (context == nullptr)
+        return;
+    const int16_t process = context->processNumber;
+    if (process > 0)
+        PauseProcess(process);
+    (void)EndProcessContext(contextNumber);
+    if (process > 0)
+        DisposeOtherProcessFiber(process);
+}
+
+// One pass over the other contexts: asks each one alive to quit (and to
+// abort once abort is set); whether all have ended.
+bool AskOtherProcessesToQuit(bool abort)
+{
+    bool allEnded = true;
+    for (int16_t i = 2; i <= CountLanguageContexts(); ++i) {
+        TaskUserBasic* basic = GetBasicContext(i);
+        if (basic == nullptr || IsCurrentProcessContext(*basic))
+            continue;
+        if (basic->ended) {
+            if (basic->processNumber > 0 && GetProcessState(basic->processNumber) >= 0
+                && IsProcessInUse(basic->processNumber))
+                allEnded = false;
+            continue;
+        }
+        allEnded = false;
+        if (taskuser* context = GetLanguageContext(i))
+            context->quitRequested = true;
+        if (abort)
+            AskToAbort(*basic);
+        if (basic->processNumber > 0) {
+            ResumeProcess(basic->processNumber);
+            DelayProcess(basic->processNumber, 0);
+        }
+    }
+    return allEnded;
+}
+
+} // namespace
+
+void SetQuitSequenceHooks(const QuitSequenceHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+// --- the sequence ---
+
+void QuitApplication(bool proceed)
+{
+    if (QuitInProgress) {
+        const int16_t current = CurrentProcessNumber();
+        if (current == MainFiber)
+            return;
+        taskuser* context = FindContextOfProcess(current);
+        if (context != nullptr && !context->ended) {
+            (void)EndProcessContext(context->contextNumber);
+            EndCurrentProcess();
+            return;
+        }
+        while (QuitInProgress)
+            YieldNow();
+        return;
+    }
+    QuitInProgress = true;
+    QuitRequested = true;
+    if (!proceed) {
+        ReopenRequested = false;
+        QuitForGood = true;
+        QuitInProgress = false;
+        return;
+    }
+    PrepareQuit(QuitForGood, &proceed);
+    if (!ExitMethodRunning) {
+        RunExitMethod();
+    } else {
+        while (ExitMethodRunning)
+            YieldNow();
+    }
+    EndOtherProcesses(QuitForGood, &proceed);
+    if (proceed)
+        CloseDatabaseSteps(QuitForGood, &proceed);
+    if (proceed)
+        CloseStructureFiles(QuitForGood, &proceed);
+    if (proceed)
+        ReleaseGlobalServices(QuitForGood, &proceed);
+    if (!proceed) {
+        // A session that could not be closed completely is never reopened.
+        ReopenRequested = false;
+        QuitForGood = true;
+    }
+    QuitInProgress = false;
+}
+
+void PrepareQuit(bool /*quitForGood*/, bool* /*proceed*/)
+{
+    if (sHooks.prepareQuit != nullptr)
+        sHooks.prepareQuit(sHooks.context);
+}
+
+void RunExitMethod()
+{
+    if (ExitMethodRunning || sHooks.startupMethodsRan == nullptr || !sHooks.startupMethodsRan(sHooks.context))
+        return;
+    ExitMethodRunning = true;
+    if (DatabaseOpen != 0) {
+        const bool savedEndRequested = EndMainProcessRequested;
+        const bool savedEnded = MainProcessEnded;
+        EndMainProcessRequested = false;
+        MainProcessEnded = false;
+        const int32_t id = sHooks.exitMethodId != nullptr ? sHooks.exitMethodId(sHooks.context) : 0;
+        if (id != 0 && id != -1 && sHooks.exitMethodBody != nullptr) {
+            ExitMethodHandshake = 1;
+            const int16_t contextNumber = NewLanguageProcess(sHooks.exitMethodBody, -1, GetDefaultStackSize(3),
+                reinterpret_cast<const unsigned char*>("\x03$xx"), false, kExitMethodProcessKind,
+                reinterpret_cast<void*>(intptr_t(id)));
+            SetProcessKind(contextNumber, kExitMethodProcessKind);
+            if (contextNumber != 0) {
+                // The wait also ends when the method's process ends without
+                // finishing the handshake, so a failed method cannot hold
+                // the quit for ever.
+                auto methodAlive = [contextNumber] {
+                    const TaskUserBasic* context = GetBasicContext(contextNumber);
+                    return context != nullptr && !context->ended && context->alive;
+                };
+                while (ExitMethodHandshake != 2 && methodAlive()) {
+                    if (CurrentProcessNumber() == MainFiber)
+                        RunSchedulerStep(true);
+                    else
+                        YieldNow();
+                }
+            }
+            ExitMethodHandshake = 0;
+        }
+        EndMainProcessRequested = savedEndRequested;
+        MainProcessEnded = savedEnded;
+    }
+    ExitMethodRunning = false;
+}
+
+void EndOtherProcesses(bool /*quitForGood*/, bool* proceed)
+{
+    if (sHooks.stopWebServer != nullptr)
+        sHooks.stopWebServer(sHooks.context);
+    EndMainProcessRequested = true;
+    FormOperationsInProgress = 0;
+
+    if (*proceed) {
+        const uint32_t start = SchedulerTicks();
+        bool allEnded = false;
+        for (;;) {
+            allEnded = AskOtherProcessesToQuit(TicksSince(start) > kQuitAbortTicks);
+            if (TicksSince(start) >= kQuitForceTicks || (allEnded && FormOperationsInProgress <= 0))
+                break;
+            YieldNow();
+        }
+        if (!allEnded)
+            *proceed = false;
+    }
+    if (!*proceed) {
+        EndMainProcessRequested = false;
+        for (int16_t i = 2; i <= CountLanguageContexts(); ++i) {
+            TaskUserBasic* basic = GetBasicContext(i);
+            if (basic != nullptr && !basic->ended && !IsCurrentProcessContext(*basic))
+                ForceEnd(i);
+        }
+    }
+    MainProcessMayEnd = true;
+    FormOperationsInProgress = 0;
+
+    TaskUserBasic* main = GetBasicContext(kMainContext);
+    if (main != nullptr && !IsCurrentProcessContext(*main)) {
+        const uint32_t start = SchedulerTicks();
+        while (!main->ended && TicksSince(start) <= kQuitForceTicks) {
+            if (TicksSince(start) > kQuitAbortTicks)
+                AskToAbort(*main);
+            YieldNow();
+            main = GetBasicContext(kMainContext);
+            if (main == nullptr)
+                break;
+        }
+        if (main != nullptr && !main->ended) {
+            *proceed = false;
+            ForceEnd(kMainContext);
+        }
+    }
+
+    const int16_t current = CurrentProcessNumber();
+    taskuser* context = CurrentLanguageContext();
+    if (current != MainFiber && context != nullptr && context->processNumber == current && !context->ended)
+        (void)EndProcessContext(context->contextNumber);
+    // The scheduler's own event handling ends with the session: the pending
+    // updates go, and no context is current.
+    DisposePendingUpdates();
+    SetCurrentLanguageContext(nullptr);
+}
+
+void CloseDatabaseSteps(bool quitForGood, bool* proceed)
+{
+    if (!*proceed)
+        return;
+    if (sHooks.closeDatabase != nullptr)
+        sHooks.closeDatabase(quitForGood, sHooks.context);
+    if (DatabaseOpen != 0)
+        UnloadPlugins();
+}
+
+void CloseStructureFiles(bool /*quitForGood*/, bool* proceed)
+{
+    if (!*proceed)
+        return;
+    if (ASemaList* semaphores = LocalSemaphoreList())
+        semaphores->Clear();
+    if (sHooks.closeStructureFiles != nullptr)
+        sHooks.closeStructureFiles(sHooks.context);
+    DatabaseOpen = 0;
+}
+
+void ReleaseGlobalServices(bool quitForGood, bool* proceed)
+{
+    if (!*proceed)
+        return;
+    if (sHooks.releaseGlobalServices != nullptr)
+        sHooks.releaseGlobalServices(quitForGood, sHooks.context);
+}
+
+void UnloadPlugins()
+{
+    if (sHooks.unloadPlugins != nullptr)
+        sHooks.unloadPlugins(sHooks.context);
+}
+
+// --- one context ---
+
+taskuser* EndProcessContext(int16_t n)
+{
+    taskuser* previous = CurrentLanguageContext();
+    taskuser* context = n > 0 ? GetLanguageContext(n) : nullptr;
+    if (context == nullptr || context->ended)
+        return previous;
+    SetCurrentLanguageContext(context);
+    context->ending = true;
+    if (sHooks.releaseProcessContext != nullptr)
+        sHooks.releaseProcessContext(context, sHooks.context);
+    context->ended = true;
+    const int16_t process = context->processNumber;
+    if (process > 0) {
+        ReleaseProcessSemaphores(process);
+        // The process's own windows close with it; the main process's
+        // windows stay with the session.
+        if (n > kMainContext)
+            DisposeProcessWindows(process);
+    }
+    context->quitRequested = false;
+    context->name[0] = 0;
+    // The context stays in its slot while its process still runs (the
+    // process record points at it); the scheduler marks it no longer alive
+    // when it disposes of the process.
+    context->alive = process > 0 && IsProcessInUse(process);
+    if (LiveProcessCount > 0)
+        --LiveProcessCount;
+    context->ending = false;
+    SetCurrentLanguageContext(previous);
+    return previous;
+}

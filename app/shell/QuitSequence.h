@@ -1,0 +1,72 @@
+// The one way a session closes: QuitApplication runs the database's exit
+// method, asks every other language process to end (forcing those that do
+// not within 780 ticks), ends the main process's context and releases the
+// session's state in a fixed order. EndProcessContext tears down the
+// language context of one process. The state the steps release belongs to
+// later subsystems, which register their parts in QuitSequenceHooks; an
+// unset routine has nothing to release. One thread.
+#pragma once
+
+#include "app/shell/ProcessScheduler.h"
+
+#include <cstdint>
+
+class taskuser;
+
+struct QuitSequenceHooks {
+    // Tells the network components that the program closes and closes the
+    // plug-ins' windows (waiting, yielding, at most 600 ticks).
+    void (*prepareQuit)(void* context) = nullptr;
+    // Whether the start-up methods ran (the exit method runs only then),
+    // the exit method's id (0 or -1: none) and the process body that runs
+    // it; the body sets ExitMethodHandshake to 2 when the method is done.
+    bool (*startupMethodsRan)(void* context) = nullptr;
+    int32_t (*exitMethodId)(void* context) = nullptr;
+    ProcessEntry exitMethodBody = nullptr;
+    // Stops the web server; answers once it has stopped.
+    void (*stopWebServer)(void* context) = nullptr;
+    // Asks the compiled code of a context to stop.
+    void (*stopCompiledCode)(int16_t contextNumber, void* context) = nullptr;
+    // The subsystems' parts of a context's teardown (files, tables,
+    // buffers, transactions, semaphores) while it is the current one.
+    void (*releaseProcessContext)(taskuser* language, void* context) = nullptr;
+    // The close steps' releases, in their order.
+    void (*closeDatabase)(bool quitForGood, void* context) = nullptr;
+    void (*unloadPlugins)(void* context) = nullptr;
+    void (*closeStructureFiles)(void* context) = nullptr;
+    void (*releaseGlobalServices)(bool quitForGood, void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetQuitSequenceHooks(const QuitSequenceHooks& hooks);
+
+// The exit method: running, and its handshake with the body that runs it
+// (0 idle, 1 started, 2 finished).
+extern bool ExitMethodRunning;
+extern int16_t ExitMethodHandshake;
+
+// Ticks of the quit loop: asked processes are asked to abort after the
+// first, forced to end after the second.
+constexpr uint32_t kQuitAbortTicks = 600;
+constexpr uint32_t kQuitForceTicks = 780;
+
+// proceed false only records a quit for good (nothing is closed); true
+// runs the close steps. A quit that arrives while one runs: on the main
+// fiber it returns at once; inside a process it ends that process (and
+// does not return) or, when the process's context has ended, waits by
+// yielding for the running quit to finish.
+void QuitApplication(bool proceed);
+
+// Makes context n current, tears it down, marks it ended and makes the
+// previous context current again, which it returns. 0, a context that has
+// ended or a number outside the list does nothing.
+taskuser* EndProcessContext(int16_t n);
+
+// The close steps; a step may clear *proceed, and the steps after a
+// cleared one are skipped by QuitApplication.
+void PrepareQuit(bool quitForGood, bool* proceed);
+void EndOtherProcesses(bool quitForGood, bool* proceed);
+void CloseDatabaseSteps(bool quitForGood, bool* proceed);
+void CloseStructureFiles(bool quitForGood, bool* proceed);
+void ReleaseGlobalServices(bool quitForGood, bool* proceed);
+void RunExitMethod();
+void UnloadPlugins();

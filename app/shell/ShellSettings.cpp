@@ -1,0 +1,231 @@
+#include "app/shell/ShellSettings.h"
+
+#include "framework/core/VText.h"
+#include "framework/files/StandardFolders.h"
+
+#include <fstream>
+
+namespace {
+
+ShellSettings sCurrentSettings;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool SameWithoutCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The leading whole number of a value, limited to 32 bits; 0 without digits.
+int32_t NumberOf(std::string_view text)
+{
+    text = Trimmed(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX)
+            value = int64_t(INT32_MAX) + 1;   // clamped below
+    }
+    if (negative)
+        value = -value;
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return int32_t(value);
+}
+
+} // namespace
+
+// --- the file ---
+
+void ShellSettingsFile::Parse(std::string_view text)
+{
+    fEntries.clear();
+    std::string section;
+    bool inSection = false;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = Trimmed(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            continue;
+        if (line.front() == '[') {
+            const size_t close = line.find(']');
+            if (close == std::string_view::npos)
+                continue;
+            section = std::string(Trimmed(line.substr(1, close - 1)));
+            inSection = true;
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!inSection || equals == std::string_view::npos)
+            continue;
+        const std::string_view key = Trimmed(line.substr(0, equals));
+        if (key.empty() || Find(section, key) != nullptr)   // the first of a repeated key holds
+            continue;
+        fEntries.push_back({section, std::string(key), std::string(Trimmed(line.substr(equals + 1)))});
+    }
+}
+
+bool ShellSettingsFile::Load(const std::string& path)
+{
+    fEntries.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string text;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, size_t(in.gcount()));
+        if (text.size() > kSettingsFileLimit)
+            return false;
+    }
+    Parse(text);
+    return true;
+}
+
+const ShellSettingsFile::Entry* ShellSettingsFile::Find(std::string_view section, std::string_view key) const
+{
+    for (const Entry& entry : fEntries) {
+        if (SameWithoutCase(entry.section, section) && SameWithoutCase(entry.key, key))
+            return &entry;
+    }
+    return nullptr;
+}
+
+bool ShellSettingsFile::Has(std::string_view section, std::string_view key) const
+{
+    return Find(section, key) != nullptr;
+}
+
+int32_t ShellSettingsFile::Integer(std::string_view section, std::string_view key, int32_t defaultValue) const
+{
+    const Entry* entry = Find(section, key);
+    return entry == nullptr ? defaultValue : NumberOf(entry->value);
+}
+
+// --- the program's files ---
+
+std::string ShellSettingsFolder()
+{
+    VText path;
+    if (GetSpecialFolderPath(kSpecialFolderConfig, path) != 0)
+        return {};
+    char text[4096];
+    path.ToCString(text, int32_t(sizeof text), kCharSetUTF8);
+    std::string folder(text);
+    if (folder.empty())
+        return {};
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + kShellSettingsFolderName + "/";
+}
+
+SchedulerSettings ReadStationSettings(const ShellSettingsFile& file, const SchedulerSettings& defaults)
+{
+    constexpr const char* kSection = "KQ_Station";
+    SchedulerSettings settings = defaults;
+    settings.maxTime = int16_t(file.Integer(kSection, "MAXTIME", defaults.maxTime));
+    settings.minTime = int16_t(file.Integer(kSection, "MINTIME", defaults.minTime));
+    settings.ticksBetween = int16_t(file.Integer(kSection, "TICKSBETWEEN", defaults.ticksBetween));
+    settings.stepTime = int16_t(file.Integer(kSection, "STEPTIME", defaults.stepTime));
+    return settings;
+}
+
+ClipboardPrintSettings ReadClipboardPrintSettings(const ShellSettingsFile& file)
+{
+    constexpr const char* kSection = "All";
+    ClipboardPrintSettings settings;
+    settings.pictureConversionWord = 0x1000;
+    if (file.Integer(kSection, "DIB", 0) != 0)
+        settings.pictureConversionWord = 0x1400;
+    if (file.Integer(kSection, "DIB16", 0) != 0)
+        settings.pictureConversionWord = 0x1000;
+    if (file.Integer(kSection, "DIB8", 0) != 0)
+        settings.pictureConversionWord = 0x400;
+    settings.clipPrintLayout = file.Integer(kSection, "ClipPrintLayout", 1) != 0;
+    settings.printEPS = file.Integer(kSection, "PrintEPS", 1) != 0;
+    settings.postScriptDontErase = file.Integer(kSection, "PostScriptDontErase", 0);
+    return settings;
+}
+
+DebugSettings ReadDebugSettings(const ShellSettingsFile& file)
+{
+    DebugSettings settings;
+    uint32_t word = kShellOptionWordStart | kShellOptionSettingsRead;
+    settings.handleExceptions = file.Integer("TESTING", "HANDLE_EXCEPTIONS", 1);
+    // This system counts as the modern family: clipping 3 and method 0 by default.
+    settings.printClipping = int16_t(file.Integer("PRINTING", "Clipping", 3));
+    settings.printMethod = int16_t(file.Integer("PRINTING", "Method", 0));
+    if (settings.printMethod == 1)
+        settings.printClipping = 1;
+    settings.checkHeaps = file.Integer("TESTING", "CheckHeaps", 0) != 0;
+    if (file.Integer("TESTING", "MDI", 1) != 0)
+        word |= kShellOptionMdi;
+    else
+        word &= ~kShellOptionMdi;
+    if (file.Integer("TESTING", "DEBUGSTR", 0) == 0)
+        word |= kShellOptionNoDebugStrings;
+    else
+        word &= ~kShellOptionNoDebugStrings;
+    if (file.Integer("TESTING", "CHECK_LEAKS", 0) != 0)
+        word |= kShellOptionCheckLeaks;
+    settings.shellOptionWord = word;
+    return settings;
+}
+
+ShellSettings LoadShellSettings(const std::string& folder, const SchedulerSettings& schedulerDefaults)
+{
+    ShellSettingsFile station;
+    ShellSettingsFile debug;
+    if (!folder.empty()) {
+        (void)station.Load(folder + kStationSettingsFileName);   // missing: every default
+        (void)debug.Load(folder + kDebugSettingsFileName);
+    }
+    ShellSettings settings;
+    settings.scheduler = ReadStationSettings(station, schedulerDefaults);
+    settings.clipboardPrint = ReadClipboardPrintSettings(station);
+    settings.debug = ReadDebugSettings(debug);
+    return settings;
+}
+
+const ShellSettings& CurrentShellSettings()
+{
+    return sCurrentSettings;
+}
+
+void SetCurrentShellSettings(const ShellSettings& settings)
+{
+    sCurrentSettings = settings;
+}

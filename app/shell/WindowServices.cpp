@@ -1,0 +1,356 @@
+#include "app/shell/WindowServices.h"
+
+#include "app/shell/PendingUpdates.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbTime.h"
+#include "platform/toolbox/TbWindowTracking.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <map>
+
+int32_t RightToLeftSetting = 0;
+int16_t OpenQueryWindowCount = 0;
+
+namespace {
+
+constexpr int32_t kRightToLeft = 2;
+constexpr int16_t kDefaultWindowIcon = 205;
+constexpr int16_t kZoomOutPart = 8;
+constexpr uint32_t kPressTicks = 15;
+
+int32_t sAppliedRightToLeft = 0;
+std::map<ShellWindow, bool> sRightToLeftWindows;
+// A maximised window's rectangle (content, global) before it was maximised.
+std::map<ShellWindow, Rect> sRestoreRects;
+bool sMenuBarHidden = false;
+int16_t sHiddenMenuBarHeight = 0;
+int16_t sNextWindowIcon = kDefaultWindowIcon;
+NativeWindowRecord sNextWindowRecord;
+MnemonicButtonHooks sButtonHooks;
+const HookTableRegistration kMnemonicButtonHooksRegistration("MnemonicButtonHooks", [] {
+    return AnyHookSet(sButtonHooks.countButtons, sButtonHooks.buttonTitle, sButtonHooks.isActive,
+        sButtonHooks.setPressed, sButtonHooks.click);
+});
+
+WindowPtr W(ShellWindow window)
+{
+    auto* toolbox = static_cast<WindowPtr>(window);
+    return toolbox != nullptr && TbIsWindow(toolbox) ? toolbox : nullptr;
+}
+
+void InvalidateEveryWindow()
+{
+    for (WindowPtr window = TbGetWindowList(); window != nullptr; window = TbGetNextWindow(window))
+        InvalWholeWindow(window);
+}
+
+uint16_t UpperCase(uint16_t c)
+{
+    return c >= 'a' && c <= 'z' ? uint16_t(c - 'a' + 'A') : c;
+}
+
+} // namespace
+
+// --- rectangles and windows ---
+
+int16_t MainToolbarHeight()
+{
+    return 0;
+}
+
+void GetScreenBounds(Rect* out, bool wholeDesktop)
+{
+    if (out == nullptr)
+        return;
+    const GrafPtr desktop = TbGetWindowManagerPort();
+    const Rect screen = desktop != nullptr ? desktop->portRect : Rect{};
+    if (wholeDesktop) {
+        *out = Rect{0, 0, int16_t(screen.bottom - screen.top), int16_t(screen.right - screen.left)};
+        return;
+    }
+    *out = Rect{MainToolbarHeight(), 0, screen.bottom, screen.right};
+}
+
+bool IsWindowMaximised(ShellWindow window)
+{
+    return sRestoreRects.count(window) != 0;
+}
+
+void ToggleWindowZoom(ShellWindow window, int16_t part)
+{
+    WindowPtr toolbox = W(window);
+    if (toolbox == nullptr || !TbHasWindowZoomBox(toolbox))
+        return;
+    if (part == kZoomOutPart) {
+        if (IsWindowMaximised(window))
+            return;
+        sRestoreRects[window] = TbGetWindowContentRect(toolbox);
+        Rect bounds;
+        GetScreenBounds(&bounds, false);
+        bounds.top = int16_t(bounds.top + TbGetMenuBarHeight());
+        const TbWindowFrameWidths frame = TbGetWindowFrameWidths(toolbox);
+        TbMoveWindow(toolbox, int16_t(bounds.left + frame.left), int16_t(bounds.top + frame.top), false);
+        TbSizeWindow(toolbox, int16_t(bounds.right - bounds.left - frame.left - frame.right),
+            int16_t(bounds.bottom - bounds.top - frame.top - frame.bottom), true);
+        return;
+    }
+    auto saved = sRestoreRects.find(window);
+    if (saved == sRestoreRects.end())
+        return;
+    const Rect rect = saved->second;
+    sRestoreRects.erase(saved);
+    TbMoveWindow(toolbox, rect.left, rect.top, false);
+    TbSizeWindow(toolbox, int16_t(rect.right - rect.left), int16_t(rect.bottom - rect.top), true);
+}
+
+void AdjustPlacementRect(ShellWindow window, Rect* rect)
+{
+    if (rect == nullptr)
+        return;
+    auto saved = sRestoreRects.find(window);
+    WindowPtr toolbox = W(window);
+    if (saved != sRestoreRects.end() && toolbox != nullptr) {
+        const Rect current = TbGetWindowContentRect(toolbox);
+        const Rect& normal = saved->second;
+        rect->left = int16_t(rect->left + normal.left - current.left);
+        rect->top = int16_t(rect->top + normal.top - current.top);
+        rect->right = int16_t(rect->left + (normal.right - normal.left));
+        rect->bottom = int16_t(rect->top + (normal.bottom - normal.top));
+    }
+    rect->top = int16_t(rect->top - MainToolbarHeight());
+    rect->bottom = int16_t(rect->bottom - MainToolbarHeight());
+}
+
+void DragWindowByCaption(ShellWindow window)
+{
+    WindowPtr toolbox = W(window);
+    if (toolbox == nullptr)
+        return;
+    Point mouse{};
+    TbGetMouse(&mouse);
+    Rect limits;
+    GetScreenBounds(&limits, true);
+    TbDragWindow(toolbox, mouse, limits);
+}
+
+void ShiftWindowsForToolbar(int16_t offset)
+{
+    for (WindowPtr window = TbGetWindowList(); window != nullptr; window = TbGetNextWindow(window)) {
+        if (GetWindowKind(window) != kWindowClassFloating)
+            continue;
+        const Rect content = TbGetWindowContentRect(window);
+        TbMoveWindow(window, content.left, int16_t(content.top + offset), false);
+    }
+}
+
+int16_t FindWindowAt(Point point, ShellWindow* window, int32_t /*ignored*/)
+{
+    WindowPtr found = nullptr;
+    const int16_t part = TbFindWindow(point, &found);
+    if (window != nullptr)
+        *window = found;
+    return part;
+}
+
+bool RedrawWindowIfNeeded(ShellWindow /*window*/)
+{
+    return false;
+}
+
+void FlushGdi(int32_t /*ignored*/)
+{
+}
+
+// --- right-to-left layout ---
+
+int32_t SetWindowsRightToLeft(bool on)
+{
+    const int32_t previous = sAppliedRightToLeft;
+    if (RightToLeftSetting == kRightToLeft && on && sAppliedRightToLeft != kRightToLeft) {
+        sAppliedRightToLeft = kRightToLeft;
+        InvalidateEveryWindow();
+    } else if (sAppliedRightToLeft == kRightToLeft && !(RightToLeftSetting == kRightToLeft && on)) {
+        sAppliedRightToLeft = 0;
+        InvalidateEveryWindow();
+    }
+    return previous;
+}
+
+int32_t AppliedRightToLeftState()
+{
+    return sAppliedRightToLeft;
+}
+
+void SetWindowRightToLeft(ShellWindow window, bool flag)
+{
+    if (window == nullptr)
+        return;
+    const bool mirrored = flag && RightToLeftSetting == kRightToLeft;
+    if (mirrored)
+        sRightToLeftWindows[window] = true;
+    else
+        sRightToLeftWindows.erase(window);
+}
+
+bool IsWindowRightToLeft(ShellWindow window)
+{
+    return sRightToLeftWindows.count(window) != 0 && W(window) != nullptr;
+}
+
+// --- menus ---
+
+int16_t GetNativeMenuBarHeight()
+{
+    return sMenuBarHidden ? sHiddenMenuBarHeight : TbGetMenuBarHeight();
+}
+
+void HideMenuBar()
+{
+    if (sMenuBarHidden)
+        return;
+    sHiddenMenuBarHeight = TbGetMenuBarHeight();
+    TbSetMenuBarHeight(0);
+    sMenuBarHidden = true;
+}
+
+int32_t ShowMenuBar()
+{
+    if (!sMenuBarHidden)
+        return 0;
+    TbSetMenuBarHeight(sHiddenMenuBarHeight);
+    sMenuBarHidden = false;
+    return 1;
+}
+
+// --- keyboard and mouse ---
+
+int16_t GetMouseButtons()
+{
+    // The display layer delivers the buttons as the user's settings map them.
+    return int16_t((TbIsButtonDown(kTbLeftButton) ? 1 : 0) + (TbIsButtonDown(kTbRightButton) ? 2 : 0));
+}
+
+int16_t GetCapsLockKeyState()
+{
+    return (TbCurrentModifiers() & kTbAlphaLockModifier) != 0 ? 1 : 0;
+}
+
+void SetMnemonicButtonHooks(const MnemonicButtonHooks& hooks)
+{
+    sButtonHooks = hooks;
+}
+
+bool TitleHasMnemonic(const unsigned char* title, uint16_t character)
+{
+    if (title == nullptr)
+        return false;
+    const uint16_t wanted = UpperCase(character);
+    const int32_t length = title[0];
+    // An '&' that is the last character marks nothing.
+    for (int32_t i = 1; i < length; ++i) {
+        if (title[i] == '&' && UpperCase(title[i + 1]) == wanted)
+            return true;
+    }
+    return false;
+}
+
+int32_t PressMnemonicButtons(uint16_t character)
+{
+    ShellWindow window = FrontDocumentKindWindow();
+    if (window == nullptr || sButtonHooks.countButtons == nullptr || sButtonHooks.buttonTitle == nullptr)
+        return 0;
+    int32_t pressed = 0;
+    const int32_t count = sButtonHooks.countButtons(window, sButtonHooks.context);
+    for (int32_t i = 0; i < count; ++i) {
+        unsigned char title[256] = {};
+        if (!sButtonHooks.buttonTitle(window, i, title, sButtonHooks.context) || !TitleHasMnemonic(title, character))
+            continue;
+        PressButtonBriefly(window, i);
+        ++pressed;
+    }
+    return pressed;
+}
+
+void PressButtonBriefly(ShellWindow window, int32_t index)
+{
+    if (sButtonHooks.isActive != nullptr && !sButtonHooks.isActive(window, index, sButtonHooks.context))
+        return;
+    if (sButtonHooks.setPressed != nullptr)
+        sButtonHooks.setPressed(window, index, true, sButtonHooks.context);
+    const uint32_t start = TbTickCount();
+    while (TbTickCount() - start < kPressTicks) {
+        // The press is shown for a fixed quarter second.
+    }
+    if (sButtonHooks.setPressed != nullptr)
+        sButtonHooks.setPressed(window, index, false, sButtonHooks.context);
+    if (sButtonHooks.click != nullptr)
+        sButtonHooks.click(window, index, sButtonHooks.context);
+}
+
+void QueryWindowOpened(int32_t)
+{
+    ++OpenQueryWindowCount;
+}
+
+void QueryWindowClosed(int32_t)
+{
+    if (OpenQueryWindowCount > 0)
+        --OpenQueryWindowCount;
+}
+
+// --- the next window ---
+
+void SetNextWindowIcon(int16_t id)
+{
+    sNextWindowIcon = id;
+}
+
+int16_t NextWindowIcon()
+{
+    return sNextWindowIcon;
+}
+
+void SetWindowSmallIcon(ShellWindow /*window*/)
+{
+    sNextWindowIcon = kDefaultWindowIcon;
+}
+
+void ConfigureNextNativeWindow(int32_t kind, int32_t /*ignored*/, int32_t variant)
+{
+    NativeWindowRecord record;
+    record.frameOwned = true;
+    if (kind == 3 && variant == 2) {
+        record.style = 0x44000000;
+        record.words[0] = -1104;
+        record.values[1] = 1;
+    } else if ((kind == 0 && variant == -42) || kind == 6) {
+        record.style = 0x84CD0000;
+        record.words[0] = -1104;
+        record.words[1] = -1133;
+        record.words[2] = -1132;
+        record.values[2] = 1;
+    } else if (kind == 8) {
+        record.style = 0x80800000;
+        record.words[1] = -1106;
+        record.words[2] = -1105;
+        record.values[1] = 1;
+        record.flag = 1;
+    } else if (kind == 1 && variant == 5 && GetFrontWindowKind(nullptr) >= 5) {
+        record.style = 0x84C800C0;
+        record.value = 1;
+        record.words[0] = -1104;
+        record.words[1] = -1108;
+        record.words[2] = -1107;
+    } else {
+        return;
+    }
+    sNextWindowRecord = record;
+}
+
+const NativeWindowRecord& NextNativeWindowRecord()
+{
+    return sNextWindowRecord;
+}

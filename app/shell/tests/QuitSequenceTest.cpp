@@ -1,0 +1,253 @@
+#include "app/shell/QuitSequence.h"
+
+#include "app/shell/LanguageProcess.h"
+#include "app/shell/ShellSession.h"
+#include "app/shell/tests/ShellTestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> sSteps;
+uint32_t sQuitStart = 0;
+uint32_t sAbortSeenAfter = 0;
+bool sRanAfterQuitCall = false;
+intptr_t sExitMethodId = 0;
+
+taskuser* OwnContext()
+{
+    return FindContextOfProcess(CurrentProcessNumber());
+}
+
+// The main process: ends once the session asks it to.
+void MainBody(void*)
+{
+    while (!EndMainProcessRequested)
+        YieldNow();
+    MainProcessEnded = true;
+    EndCurrentProcess();
+}
+
+// A process that ends when asked to quit.
+void PoliteBody(void*)
+{
+    while (!OwnContext()->quitRequested)
+        YieldNow();
+    sSteps.push_back("polite ended");
+    EndCurrentProcess();
+}
+
+// A process in a long loop that never looks at the quit request; time goes
+// on while it runs.
+void StubbornBody(void*)
+{
+    for (;;) {
+        gTestTicks += 10;
+        if (OwnContext()->abortRequested && sAbortSeenAfter == 0)
+            sAbortSeenAfter = gTestTicks - sQuitStart;
+        YieldNow();
+    }
+}
+
+void QuittingBody(void*)
+{
+    QuitApplication(true);
+    sRanAfterQuitCall = true;
+    EndCurrentProcess();
+}
+
+void ExitMethodBody(void* argument)
+{
+    sExitMethodId = reinterpret_cast<intptr_t>(argument);
+    sSteps.push_back("exit method");
+    ExitMethodHandshake = 2;
+    EndCurrentProcess();
+}
+
+void FailingExitMethodBody(void*)
+{
+    sSteps.push_back("exit method failed");
+    EndCurrentProcess();
+}
+
+QuitSequenceHooks RecordingHooks()
+{
+    QuitSequenceHooks hooks;
+    hooks.prepareQuit = [](void*) { sSteps.push_back("prepare"); };
+    hooks.stopCompiledCode = [](int16_t n, void*) { sSteps.push_back("stop code " + std::to_string(n)); };
+    hooks.closeDatabase = [](bool forGood, void*) { sSteps.push_back(forGood ? "close database for good" : "close database"); };
+    hooks.unloadPlugins = [](void*) { sSteps.push_back("unload plug-ins"); };
+    hooks.closeStructureFiles = [](void*) { sSteps.push_back("close structure"); };
+    hooks.releaseGlobalServices = [](bool forGood, void*) { sSteps.push_back(forGood ? "release for good" : "release"); };
+    hooks.startupMethodsRan = [](void*) { return true; };
+    hooks.exitMethodId = [](void*) -> int32_t { return 7; };
+    return hooks;
+}
+
+class QuitSequenceTest : public SchedulerTest {
+protected:
+    void SetUp() override
+    {
+        SchedulerTest::SetUp();
+        ResetSessionFlags();
+        sSteps.clear();
+        sAbortSeenAfter = 0;
+        sRanAfterQuitCall = false;
+        sExitMethodId = 0;
+        SetQuitSequenceHooks(RecordingHooks());
+    }
+    void TearDown() override
+    {
+        SetQuitSequenceHooks({});
+        ResetSessionFlags();
+        SchedulerTest::TearDown();
+    }
+
+    static int16_t Start(ProcessEntry body, const char* name)
+    {
+        const std::string pascal = Pascal(name);
+        return NewLanguageProcess(body, 1, 0, P(pascal), false, kInternalProcessKind);
+    }
+};
+
+} // namespace
+
+TEST_F(QuitSequenceTest, ProceedFalseOnlyRecordsAQuitForGood)
+{
+    ReopenRequested = true;
+    QuitApplication(false);
+    EXPECT_TRUE(QuitRequested);
+    EXPECT_TRUE(QuitForGood);
+    EXPECT_FALSE(ReopenRequested);
+    EXPECT_FALSE(QuitInProgress);
+    EXPECT_TRUE(sSteps.empty());
+}
+
+TEST_F(QuitSequenceTest, ProcessesThatEndWhenAskedLetTheSessionReopen)
+{
+    ASSERT_EQ(Start(&MainBody, "Main"), 1);
+    ASSERT_EQ(Start(&PoliteBody, "Polite"), 2);
+    DatabaseOpen = 1;
+    ReopenRequested = true;
+    QuitApplication(true);
+    EXPECT_EQ(sSteps, (std::vector<std::string>{"prepare", "polite ended", "close database", "unload plug-ins",
+                          "close structure", "release"}));
+    EXPECT_TRUE(GetBasicContext(1)->ended);
+    EXPECT_TRUE(GetBasicContext(2)->ended);
+    EXPECT_TRUE(ReopenRequested);
+    EXPECT_FALSE(QuitForGood);
+    EXPECT_FALSE(QuitInProgress);
+    EXPECT_TRUE(MainProcessMayEnd);
+    EXPECT_EQ(DatabaseOpen, 0);
+    EXPECT_EQ(LiveProcessCount, 0);
+    EXPECT_FALSE(AnyInUse());
+}
+
+TEST_F(QuitSequenceTest, AProcessThatIgnoresTheQuitIsAbortedThenForced)
+{
+    ASSERT_EQ(Start(&MainBody, "Main"), 1);
+    ASSERT_EQ(Start(&StubbornBody, "Loop"), 2);
+    const int16_t process = GetBasicContext(2)->processNumber;
+    ReopenRequested = true;
+    sQuitStart = gTestTicks;
+    QuitApplication(true);
+    // Asked to abort once 600 ticks have passed, forced at 780.
+    EXPECT_GT(sAbortSeenAfter, kQuitAbortTicks);
+    EXPECT_LE(sAbortSeenAfter, kQuitAbortTicks + 20);
+    EXPECT_GE(gTestTicks - sQuitStart, kQuitForceTicks);
+    EXPECT_TRUE(GetBasicContext(2)->ended);
+    EXPECT_FALSE(IsProcessInUse(process)) << "its fiber was released";
+    // A session that could not be closed completely is not reopened, and the
+    // close steps after the quit loop were skipped.
+    EXPECT_TRUE(QuitForGood);
+    EXPECT_FALSE(ReopenRequested);
+    ASSERT_GE(sSteps.size(), 2u);
+    EXPECT_EQ(sSteps[0], "prepare");
+    for (size_t i = 1; i < sSteps.size(); ++i)
+        EXPECT_EQ(sSteps[i], "stop code 2") << "asked again on each pass; no close step ran";
+    RunUntilDone();
+}
+
+TEST_F(QuitSequenceTest, AProcessCallingQuitWhileOneRunsEndsAtOnce)
+{
+    QuitInProgress = true;
+    const int16_t context = Start(&QuittingBody, "Q");
+    RunUntilDone();
+    EXPECT_FALSE(sRanAfterQuitCall);
+    if (context != 0) {
+        EXPECT_TRUE(GetBasicContext(context)->ended);
+    }
+    EXPECT_FALSE(AnyInUse());
+    QuitInProgress = false;
+}
+
+TEST_F(QuitSequenceTest, TheExitMethodRunsInItsOwnProcess)
+{
+    QuitSequenceHooks hooks = RecordingHooks();
+    hooks.exitMethodBody = &ExitMethodBody;
+    SetQuitSequenceHooks(hooks);
+    DatabaseOpen = 1;
+    EndMainProcessRequested = true;
+    RunExitMethod();
+    EXPECT_EQ(sExitMethodId, 7);
+    EXPECT_EQ(sSteps, (std::vector<std::string>{"exit method"}));
+    EXPECT_EQ(ExitMethodHandshake, 0);
+    EXPECT_FALSE(ExitMethodRunning);
+    EXPECT_TRUE(EndMainProcessRequested) << "restored after the method";
+    TaskUserBasic* context = GetBasicContext(1);
+    ASSERT_NE(context, nullptr);
+}
+
+TEST_F(QuitSequenceTest, NoExitMethodProcessWithoutAMethodOrADatabase)
+{
+    struct Case {
+        int32_t (*id)(void*);
+        int16_t databaseOpen;
+    };
+    const Case cases[] = {
+        {[](void*) -> int32_t { return 0; }, 1},
+        {[](void*) -> int32_t { return -1; }, 1},
+        {[](void*) -> int32_t { return 7; }, 0},
+    };
+    for (const Case& c : cases) {
+        QuitSequenceHooks hooks = RecordingHooks();
+        hooks.exitMethodBody = &ExitMethodBody;
+        hooks.exitMethodId = c.id;
+        SetQuitSequenceHooks(hooks);
+        DatabaseOpen = c.databaseOpen;
+        RunExitMethod();
+        EXPECT_EQ(CountLanguageContexts(), 0);
+        EXPECT_TRUE(sSteps.empty());
+    }
+}
+
+TEST_F(QuitSequenceTest, AnExitMethodThatFailsDoesNotHoldTheQuit)
+{
+    QuitSequenceHooks hooks = RecordingHooks();
+    hooks.exitMethodBody = &FailingExitMethodBody;
+    SetQuitSequenceHooks(hooks);
+    DatabaseOpen = 1;
+    RunExitMethod();
+    EXPECT_EQ(sSteps, (std::vector<std::string>{"exit method failed"}));
+    EXPECT_FALSE(ExitMethodRunning);
+}
+
+TEST_F(QuitSequenceTest, EndingAContextTwiceDoesNothingTheSecondTime)
+{
+    ASSERT_EQ(Start(&MainBody, "Main"), 1);
+    taskuser* context = GetLanguageContext(1);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(EndProcessContext(1), nullptr) << "the previous context: none on the main fiber";
+    EXPECT_TRUE(context->ended);
+    EXPECT_TRUE(context->alive) << "its process still runs";
+    EXPECT_EQ(context->name[0], 0);
+    EXPECT_EQ(LiveProcessCount, 0) << "one fewer than the one NewLanguageProcess counted";
+    (void)EndProcessContext(1);
+    (void)EndProcessContext(0);
+    (void)EndProcessContext(99);
+    EXPECT_EQ(LiveProcessCount, 0);
+    EndMainProcessRequested = true;
+    RunUntilDone();
+    EXPECT_FALSE(context->alive) << "no longer alive once its process is disposed";
+}

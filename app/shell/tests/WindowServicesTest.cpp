@@ -1,0 +1,166 @@
+#include "app/shell/WindowServices.h"
+
+#include "app/shell/tests/ShellWindowTestSupport.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The buttons of the front window, for the mnemonic presses.
+std::vector<std::string> sTitles;
+std::vector<int32_t> sClicked;
+
+MnemonicButtonHooks TestButtons()
+{
+    MnemonicButtonHooks hooks;
+    hooks.countButtons = [](ShellWindow, void*) { return int32_t(sTitles.size()); };
+    hooks.buttonTitle = [](ShellWindow, int32_t index, unsigned char* title, void*) {
+        const std::string& text = sTitles[size_t(index)];
+        title[0] = uint8_t(text.size());
+        std::memcpy(title + 1, text.data(), text.size());
+        return true;
+    };
+    hooks.click = [](ShellWindow, int32_t index, void*) { sClicked.push_back(index); };
+    return hooks;
+}
+
+class WindowServicesTest : public ShellWindowTest {
+protected:
+    void TearDown() override
+    {
+        RightToLeftSetting = 0;
+        (void)SetWindowsRightToLeft(false);
+        (void)ShowMenuBar();
+        SetMnemonicButtonHooks({});
+        ShellWindowTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(WindowServicesTest, TheRightToLeftLayoutFollowsTheSetting)
+{
+    RightToLeftSetting = 2;
+    EXPECT_EQ(SetWindowsRightToLeft(true), 0);
+    EXPECT_EQ(AppliedRightToLeftState(), 2);
+    EXPECT_EQ(SetWindowsRightToLeft(true), 2) << "already applied: nothing changes";
+    EXPECT_EQ(AppliedRightToLeftState(), 2);
+    EXPECT_EQ(SetWindowsRightToLeft(false), 2);
+    EXPECT_EQ(AppliedRightToLeftState(), 0);
+    RightToLeftSetting = 0;
+    EXPECT_EQ(SetWindowsRightToLeft(true), 0);
+    EXPECT_EQ(AppliedRightToLeftState(), 0) << "the setting does not ask for it";
+    WindowPtr window = NewProcessWindowAt(0, 100, 100);
+    SetWindowRightToLeft(window, true);
+    EXPECT_FALSE(IsWindowRightToLeft(window));
+    RightToLeftSetting = 2;
+    SetWindowRightToLeft(window, true);
+    EXPECT_TRUE(IsWindowRightToLeft(window));
+}
+
+TEST_F(WindowServicesTest, TheMenuBarIsHiddenOnceAndShownOnce)
+{
+    const int16_t height = TbGetMenuBarHeight();
+    HideMenuBar();
+    HideMenuBar();
+    EXPECT_EQ(TbGetMenuBarHeight(), 0);
+    EXPECT_EQ(GetNativeMenuBarHeight(), height);
+    EXPECT_EQ(ShowMenuBar(), 1);
+    EXPECT_EQ(TbGetMenuBarHeight(), height);
+    EXPECT_EQ(ShowMenuBar(), 0);
+}
+
+TEST_F(WindowServicesTest, MnemonicsPressEveryMatchingButton)
+{
+    struct Case {
+        const char* title;
+        uint16_t character;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"&Keep", 'k', true}, {"O&k", 'k', true}, {"Keep&", 'k', false}, {"&keep", 'K', true},
+        {"Ok", 'k', false},   {"&", 'k', false},  {"a&&b", '&', true},   {"", 'k', false},
+    };
+    for (const Case& c : cases) {
+        unsigned char title[256];
+        title[0] = uint8_t(std::strlen(c.title));
+        std::memcpy(title + 1, c.title, title[0]);
+        EXPECT_EQ(TitleHasMnemonic(title, c.character), c.matches) << c.title;
+    }
+    ASSERT_EQ(CreateProcessFiber(&EventLoggingBody, 1, 0, false), 1);
+    EXPECT_EQ(PressMnemonicButtons('k'), 0) << "no front window";
+    ASSERT_NE(NewProcessWindowAt(1, 100, 100), nullptr);
+    sTitles = {"&Keep", "O&k", "Keep&"};
+    sClicked.clear();
+    SetMnemonicButtonHooks(TestButtons());
+    EXPECT_EQ(PressMnemonicButtons('k'), 2);
+    EXPECT_EQ(sClicked, (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(WindowServicesTest, ScreenBoundsAndZoom)
+{
+    Rect desktop;
+    GetScreenBounds(&desktop, true);
+    EXPECT_EQ(desktop.top, 0);
+    EXPECT_EQ(desktop.left, 0);
+    EXPECT_EQ(desktop.bottom, 600);
+    EXPECT_EQ(desktop.right, 800);
+    Rect area;
+    GetScreenBounds(&area, false);
+    EXPECT_EQ(area.top, MainToolbarHeight());
+    EXPECT_EQ(area.bottom, 600);
+
+    WindowPtr window = NewProcessWindowAt(0, 100, 100, kTbZoomDocumentProc);
+    WindowPtr plain = NewProcessWindowAt(0, 120, 120, kTbNoGrowDocumentProc);
+    ASSERT_TRUE(window != nullptr && plain != nullptr);
+    const Rect before = TbGetWindowContentRect(window);
+    ToggleWindowZoom(window, kTbInZoomOut);
+    EXPECT_TRUE(IsWindowMaximised(window));
+    const Rect zoomed = TbGetWindowStructureRect(window);
+    EXPECT_EQ(zoomed.left, 0);
+    EXPECT_EQ(zoomed.right, 800);
+    EXPECT_EQ(zoomed.bottom, 600);
+    Rect placement = TbGetWindowContentRect(window);
+    AdjustPlacementRect(window, &placement);
+    EXPECT_EQ(placement.top, before.top);
+    EXPECT_EQ(placement.left, before.left);
+    EXPECT_EQ(placement.bottom, before.bottom);
+    EXPECT_EQ(placement.right, before.right);
+    ToggleWindowZoom(window, kTbInZoomIn);
+    EXPECT_FALSE(IsWindowMaximised(window));
+    const Rect after = TbGetWindowContentRect(window);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.bottom, before.bottom);
+    EXPECT_EQ(after.right, before.right);
+    ToggleWindowZoom(plain, kTbInZoomOut);
+    EXPECT_FALSE(IsWindowMaximised(plain)) << "no zoom box";
+
+    ShellWindow found = nullptr;
+    EXPECT_EQ(FindWindowAt(Point{int16_t(before.top + 5), int16_t(before.left + 5)}, &found, 0), kTbInContent);
+    EXPECT_EQ(found, ShellWindow(window));
+}
+
+TEST_F(WindowServicesTest, TheNextWindowsCreationSettings)
+{
+    ConfigureNextNativeWindow(8, 0, 0);
+    EXPECT_EQ(NextNativeWindowRecord().style, 0x80800000u);
+    EXPECT_EQ(NextNativeWindowRecord().flag, 1);
+    EXPECT_EQ(NextNativeWindowRecord().words[1], -1106);
+    ConfigureNextNativeWindow(6, 0, 17);
+    EXPECT_EQ(NextNativeWindowRecord().style, 0x84CD0000u);
+    EXPECT_EQ(NextNativeWindowRecord().flag, 0);
+    ConfigureNextNativeWindow(3, 0, 1);
+    EXPECT_EQ(NextNativeWindowRecord().style, 0x84CD0000u) << "no rule: unchanged";
+    SetNextWindowIcon(300);
+    EXPECT_EQ(NextWindowIcon(), 300);
+    SetWindowSmallIcon(nullptr);
+    EXPECT_EQ(NextWindowIcon(), 205);
+    QueryWindowOpened(0);
+    QueryWindowOpened(0);
+    QueryWindowClosed(0);
+    EXPECT_EQ(OpenQueryWindowCount, 1);
+    QueryWindowClosed(0);
+}
