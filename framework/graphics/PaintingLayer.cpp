@@ -5,6 +5,7 @@
 
 #include "framework/core/SchedulerHooks.h"
 #include "framework/core/VChainListOf.h"
+#include "framework/graphics/PictureDrawing.h"
 #include "framework/util/LookTable.h"
 #include "platform/native/NativeDisplayMetrics.h"
 #include "platform/native/NativeLibrary.h"
@@ -66,6 +67,7 @@ void InitPaintingLayer()
         previous.release(previous.module);
     SetLookLibrary(VLookLibrary{});
     BindBlendLibrary();
+    RegisterPictureDrawing();
 }
 
 int32_t ScreenLogPixelsX()

@@ -312,6 +312,13 @@ VPictData* VOffscreenPainter::MakePictData() const
                 }
                 continue;
             }
+            if (rowBytes < 8) {
+                // Rows under 8 bytes are stored as they are, a pixel as
+                // its four bytes (QuickDraw packs only longer rows).
+                for (int32_t x = 0; x < width; ++x)
+                    out.Long(source[x] & 0x00FFFFFFu);
+                continue;
+            }
             for (int32_t x = 0; x < width; ++x) {
                 const uint32_t p = source[x];
                 planes[size_t(x)] = uint8_t(p >> 16);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "framework/graphics/PictureDrawHooks.h"
+#include "framework/graphics/PictureDrawing.h"
 #include "framework/graphics/PictureHeader.h"
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VPictData.h"
@@ -154,18 +155,6 @@ inline bool ReadDirectPicture(Handle picture, NativeImage* out)
     return true;
 }
 
-// Draws a direct-pixel picture into the port's pixel map, scaled to the
-// destination rectangle.
-inline void DrawDirectPicture(void*, Handle picture, const Rect& destination, TbPixMap* pixels)
-{
-    NativeImage image;
-    if (!ReadDirectPicture(picture, &image))
-        return;
-    TbPixMap source{reinterpret_cast<Ptr>(image.pixels.data()), int16_t((image.width * 4) | kTbPixMapFlag),
-        Rect{0, 0, int16_t(image.height), int16_t(image.width)}, 32, nullptr, 0};
-    (void)TbCopyBits(&source, pixels, source.bounds, destination, kTbSrcCopy, nullptr);
-}
-
 // A direct-pixel picture of the image (the form the player draws), in a
 // new toolbox handle.
 inline Handle PictureOf(const NativeImage& image)
@@ -189,15 +178,10 @@ inline NativeImage Filled(int32_t width, int32_t height, uint32_t colour)
     return image;
 }
 
-// Registers the player for the scope of a test.
+// Registers the picture player for the scope of a test.
 class DirectPicturePlayer {
 public:
-    DirectPicturePlayer()
-    {
-        VPictureDrawHooks hooks;
-        hooks.drawPicture = DrawDirectPicture;
-        SetPictureDrawHooks(hooks);
-    }
+    DirectPicturePlayer() { RegisterPictureDrawing(); }
     ~DirectPicturePlayer() { SetPictureDrawHooks({}); }
     DirectPicturePlayer(const DirectPicturePlayer&) = delete;
     DirectPicturePlayer& operator=(const DirectPicturePlayer&) = delete;
