@@ -583,6 +583,23 @@ void ExtendRecordBuffer(RecordBuffer* buffer, const VTableDef* definition, int16
     SetBitInBuffer(buffer->assignedFields, field, true);
 }
 
+
+uint8_t DeclaredType(const VTableDef* definition, const RecordBuffer* buffer, int16_t field)
+{
+    if (definition != nullptr && definition->IsValidField(field))
+        return definition->FieldType(field);
+    if (buffer != nullptr && field >= 1 && field <= buffer->fieldCount)
+        return buffer->fieldTable[size_t(field - 1)].type;
+    return 0xFF;
+}
+
+} // namespace
+
+int32_t NextUniqueCount()
+{
+    return ++sUniqueCount;
+}
+
 // Turns a placeholder into the full record in place: asks the server for
 // the record (request 2); without an answer the record is empty.
 void LoadPlaceholderRecord(const VTableDef* definition, RecordBuffer* buffer)
@@ -611,22 +628,6 @@ void LoadPlaceholderRecord(const VTableDef* definition, RecordBuffer* buffer)
         return;
     *buffer = std::move(*loaded);
     delete loaded;
-}
-
-uint8_t DeclaredType(const VTableDef* definition, const RecordBuffer* buffer, int16_t field)
-{
-    if (definition != nullptr && definition->IsValidField(field))
-        return definition->FieldType(field);
-    if (buffer != nullptr && field >= 1 && field <= buffer->fieldCount)
-        return buffer->fieldTable[size_t(field - 1)].type;
-    return 0xFF;
-}
-
-} // namespace
-
-int32_t NextUniqueCount()
-{
-    return ++sUniqueCount;
 }
 
 void SetBitInBuffer(uint8_t* bytes, int32_t bit, bool on)
@@ -1003,6 +1004,23 @@ int32_t ImageSize(const VTableDef* definition, RecordBuffer* buffer, int depth)
     return size;
 }
 
+// True when the image's data block (and every subrecord's) stays within
+// the 16-bit size its header gives it.
+bool DataBlocksFit(RecordBuffer* buffer, int depth)
+{
+    int32_t size = 0;
+    for (const FieldSlot& slot : buffer->fieldTable) {
+        if (IsBlockFieldType(slot.type))
+            continue;
+        size += TightSize(buffer, slot);
+        if (slot.type == kFieldSubtable && depth < kMaxImageNesting)
+            for (RecordBuffer* node = slot.subrecords; node != nullptr; node = node->nextSubrecord)
+                if (!DataBlocksFit(node, depth + 1))
+                    return false;
+    }
+    return size <= 32767 && buffer->dataSize >= 0;
+}
+
 bool AnySlotOfType(const RecordBuffer* buffer, bool (*test)(const FieldSlot&))
 {
     for (const FieldSlot& slot : buffer->fieldTable)
@@ -1159,7 +1177,7 @@ int16_t PackRecord(const VTableDef* definition, RecordBuffer* buffer, int32_t re
         return kErrBadRecordImage;
     ReconcileSubtableSlots(definition, buffer);
     int32_t size = ImageSize(definition, buffer, 0);
-    if (*position < 0 || capacity - *position < size) {
+    if (*position < 0 || capacity - *position < size || !DataBlocksFit(buffer, 0)) {
         SetBitInBuffer(buffer->changedFields, 0, false);
         return kErrImageDoesNotFit;
     }

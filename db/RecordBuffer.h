@@ -99,6 +99,10 @@ RecordBuffer* CloneRecordBuffer(const VTableDef* definition, RecordBuffer* sourc
     bool deepBlocks);
 // Frees the buffer with everything it owns.
 void ReleaseRecordBuffer(const VTableDef* definition, RecordBuffer* buffer);
+// Turns a placeholder into the full record in place, fetching the record
+// with request 2; without an answer (no server, a server error) the record
+// becomes an empty one. The field accesses call it first.
+void LoadPlaceholderRecord(const VTableDef* definition, RecordBuffer* buffer);
 
 // --- field access ---
 // A null definition stands for "no definition": a slot's own type counts as
@@ -127,7 +131,8 @@ int32_t ComputePackedRecordSize(const VTableDef* definition, RecordBuffer* buffe
 // Writes the image at *position in the capacity bytes at out, in host
 // order, and advances *position. Record number -1: the image is not being
 // saved, so no new before-image is taken. kErrImageDoesNotFit, before
-// anything is written, when the room left is less than the image.
+// anything is written, when the room left is less than the image or a data
+// block would outgrow the 32767 bytes its 16-bit size can give.
 [[nodiscard]] int16_t PackRecord(const VTableDef* definition, RecordBuffer* buffer, int32_t recordNumber,
     uint8_t* out, int32_t capacity, int32_t* position);
 // Reads one image in host order from the size bytes at data, from

@@ -217,6 +217,29 @@ TEST_F(RecordBufferTest, PackingRefusesTooLittleRoomBeforeWriting)
     ReleaseRecordBuffer(fDef, record);
 }
 
+// 511 alpha fields of 80 characters need 41902 bytes of data block, more
+// than the image's 16-bit size can give.
+TEST_F(RecordBufferTest, PackingRefusesADataBlockOver32767Bytes)
+{
+    std::vector<uint8_t> image(8 + 4 * 511 + 2 * 511, 0);
+    StoreI16(image.data(), 1);
+    StoreI16(image.data() + 2, 2 * 511);
+    StoreI16(image.data() + 4, 511);
+    for (int i = 0; i < 511; ++i)
+        StoreI16(image.data() + 8 + 4 * i + 2, int16_t(2 * i));
+    int32_t position = 0;
+    RecordBuffer* record = nullptr;
+    ASSERT_EQ(ReadRecordImage(nullptr, image.data(), int32_t(image.size()), &position, false, &record), 0);
+    for (int16_t field = 1; field <= 511; ++field)
+        SetRecordFieldValue(nullptr, record, field, Alpha(std::string(80, 'a')));
+    std::vector<uint8_t> out(size_t(ComputePackedRecordSize(nullptr, record, 0)), 0xEE);
+    position = 0;
+    EXPECT_EQ(PackRecord(nullptr, record, -1, out.data(), int32_t(out.size()), &position), kErrImageDoesNotFit);
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(out[0], 0xEE);
+    ReleaseRecordBuffer(nullptr, record);
+}
+
 TEST_F(RecordBufferTest, PackingASavedRecordTakesItsBeforeImage)
 {
     RecordBuffer* record = NewRecordBuffer(fDef);
@@ -429,6 +452,26 @@ TEST_F(RecordBufferTest, ChangeStampsCountAssignments)
     EXPECT_TRUE(TestBitInBuffer(record->assignedFields, 0));
     EXPECT_FALSE(TestBitInBuffer(record->assignedFields, 7));
     ReleaseRecordBuffer(fDef, record);
+}
+
+// Without a connection the fetch gets no answer: the placeholder becomes an
+// empty record in place.
+TEST_F(RecordBufferTest, PlaceholderWithoutAnswerBecomesAnEmptyRecord)
+{
+    for (int32_t state : {kRecordPlaceholder, kRecordPrefetchedPlaceholder}) {
+        auto* placeholder = new RecordBuffer;
+        placeholder->state = state;
+        placeholder->link = 12;
+        placeholder->fieldCount = fDef->CountFields();
+        FieldValue v;
+        v.longValue = 5;
+        GetRecordFieldValue(fDef, placeholder, 8, &v);
+        EXPECT_EQ(v.longValue, 0);
+        EXPECT_EQ(placeholder->state, kRecordLoaded);
+        EXPECT_EQ(placeholder->fieldCount, fDef->CountFields());
+        EXPECT_EQ(placeholder->dataSize, fDef->RecordSize());
+        ReleaseRecordBuffer(fDef, placeholder);
+    }
 }
 
 TEST_F(RecordBufferTest, PictureTheRecordDoesNotCarryReadsAsNone)
