@@ -55,6 +55,7 @@ public:
 // element, the field number in the low half.
 class AFieldGroup : public AFieldDescArray {
 public:
+    using AFieldDescArray::GetAt;   // the raw element copy stays reachable beside the pair reader
     // The new element's index, or -1 when memory is short.
     int32_t AddField(int16_t table, int16_t field);
     // Every field of the definition's table except those whose type is in

@@ -399,6 +399,36 @@ TEST_F(RecordBufferTest, PictureOrBlobReadFromAnotherTypeKeepsTheStoredValue)
     }
 }
 
+// An alpha value kept in a value block goes with the old type when the
+// field is retyped, read as text or assigned as another type (the leak
+// check of the tests sees a block left behind).
+TEST_F(RecordBufferTest, RetypingDropsTheOldValueBlock)
+{
+    std::unique_ptr<VStructure> alphas = Retyped(kFieldAlpha);
+    std::unique_ptr<VStructure> longs = Retyped(kFieldLongInteger);
+    std::unique_ptr<VStructure> texts = Retyped(kFieldText);
+    const VTableDef* asAlpha = alphas->TableDef(1);
+
+    RecordBuffer* record = NewRecordBuffer(asAlpha);
+    SetRecordFieldValue(asAlpha, record, 1, Alpha("123"));
+    ASSERT_EQ(record->fieldTable[0].outOfLine, 1);
+    FieldValue v;
+    v.longValue = 77;
+    SetRecordFieldValue(longs->TableDef(1), record, 1, v);
+    EXPECT_EQ(record->fieldTable[0].type, kFieldLongInteger);
+    EXPECT_EQ(record->fieldTable[0].value, nullptr);
+    GetRecordFieldValue(longs->TableDef(1), record, 1, &v);
+    EXPECT_EQ(v.longValue, 77);
+    ReleaseRecordBuffer(longs->TableDef(1), record);
+
+    record = NewRecordBuffer(asAlpha);
+    SetRecordFieldValue(asAlpha, record, 1, Alpha("words"));
+    GetRecordFieldValue(texts->TableDef(1), record, 1, &v);
+    EXPECT_EQ(BlockOf(v), "words");
+    EXPECT_EQ(record->fieldTable[0].type, kFieldText);
+    ReleaseRecordBuffer(texts->TableDef(1), record);
+}
+
 TEST_F(RecordBufferTest, AssigningAFieldAddedLaterGrowsTheRecord)
 {
     std::unique_ptr<VStructure> two = Retyped(kFieldInteger);
