@@ -63,6 +63,13 @@
 #include "server/PseudoStateSaver.h"
 #include "server/RequestDispatcher.h"
 #include "server/ServerResourceStore.h"
+#include "server/StructureText.h"
+#include "structure/FieldTypes.h"
+#include "structure/StructureFormat.h"
+#include "structure/StructureWriter.h"
+#include "structure/VStructure.h"
+#include "structure/VTableDef.h"
+#include "db/RecordBuffer.h"
 #include "xml/VXmlComplexNode.h"
 #include "xml/VXmlPrefsFile.h"
 
@@ -1070,6 +1077,137 @@ void ImageFileSeeds()
     }
 }
 
+namespace {
+
+// --- structure resources and record images ---
+
+const char* const kSeedStructureText =
+    "table Customers\n"
+    "  field Name alpha indexed unique\n"
+    "  field Age integer\n"
+    "  field City longint -> Cities.Number auto-many\n"
+    "  field Notes text\n"
+    "  subtable Orders\n"
+    "    field Item alpha\n"
+    "    subtable Lines\n"
+    "      field Quantity integer\n"
+    "    end\n"
+    "  end\n"
+    "  form Input\n"
+    "end\n"
+    "table Cities\n"
+    "  field Number longint\n"
+    "  field Region longint -> Regions.Id\n"
+    "end\n"
+    "table Regions\n"
+    "  field Id longint\n"
+    "  field Capital longint -> Cities.Number\n"
+    "end\n";
+
+// The resources in the structure target's input form: kind, id, length, bytes.
+std::string StructureInput(const std::vector<StructureResource>& resources)
+{
+    std::string out;
+    for (const StructureResource& r : resources) {
+        uint8_t kind = r.type == kStructureDirectoryType ? 0 : r.type == kTableNameListType ? 1
+            : r.type == kTableDefinitionType ? 2 : 3;
+        out += char(kind);
+        out += char(uint16_t(r.id) & 0xFF);
+        out += char(uint16_t(r.id) >> 8);
+        out += char(r.data.size() & 0xFF);
+        out += char(r.data.size() >> 8);
+        out.append(reinterpret_cast<const char*>(r.data.data()), r.data.size());
+    }
+    return out;
+}
+
+class SeedStructureSource : public VStructureSource {
+public:
+    explicit SeedStructureSource(const std::vector<StructureResource>& resources) : fResources(resources) {}
+    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
+    {
+        for (const StructureResource& r : fResources)
+            if (r.type == type && r.id == id) {
+                *data = r.data;
+                return 0;
+            }
+        return kErrStructureMissing;
+    }
+
+private:
+    const std::vector<StructureResource>& fResources;
+};
+
+FieldValue SeedAlpha(const char* text)
+{
+    FieldValue v;
+    PString(v.alpha, text);
+    return v;
+}
+
+FieldValue SeedBlock(const std::string& bytes)
+{
+    FieldValue v;
+    v.block = HandleOf(bytes);
+    v.blockLength = int32_t(bytes.size());
+    return v;
+}
+
+std::string PackedImage(const VTableDef* definition, RecordBuffer* record)
+{
+    int32_t size = ComputePackedRecordSize(definition, record, -2);
+    std::string image(size_t(size), '\0');
+    int32_t position = 0;
+    Check(PackRecord(definition, record, -1, reinterpret_cast<uint8_t*>(image.data()), size, &position) == 0,
+        "a record image");
+    return image;
+}
+
+void StructureAndRecordSeeds()
+{
+    StructureDescription description;
+    std::string error;
+    Check(ParseStructureText(kSeedStructureText, &description, &error) == 0, "the seed structure text");
+    std::vector<StructureResource> resources;
+    Check(BuildStructureResources(description, false, &resources, &error) == 0, "the seed structure");
+    Seed("structure", "three-tables", StructureInput(resources));
+    StructureDescription empty;
+    std::vector<StructureResource> none;
+    Check(BuildStructureResources(empty, false, &none, &error) == 0, "an empty structure");
+    Seed("structure", "no-tables", StructureInput(none));
+
+    SeedStructureSource source(resources);
+    std::unique_ptr<VStructure> structure;
+    Check(VStructure::Load(source, &structure) == 0, "loading the seed structure");
+    if (structure == nullptr)
+        return;
+    const VTableDef* customers = structure->TableDef(1);
+    const VTableDef* orders = customers->Subtable(5);
+    RecordBuffer* record = NewRecordBuffer(customers);
+    SetRecordFieldValue(customers, record, 1, SeedAlpha("Ann"));
+    FieldValue number;
+    number.word = 42;
+    SetRecordFieldValue(customers, record, 2, number);
+    number.longValue = 7;
+    SetRecordFieldValue(customers, record, 3, number);
+    SetRecordFieldValue(customers, record, 4, SeedBlock("notes of the customer"));
+    RecordBuffer* order = NewRecordBuffer(orders);
+    SetRecordFieldValue(orders, order, 1, SeedAlpha("lamp"));
+    FieldValue chain;
+    chain.subrecords = order;
+    SetRecordFieldValue(customers, record, 5, chain);
+    std::string image = PackedImage(customers, record);
+    Seed("recordimage", "customer-with-order", image);
+    // A list of two subrecord images ended by 0, as subtables send them.
+    RecordBuffer* plain = NewRecordBuffer(structure->TableDef(2));
+    std::string second = PackedImage(structure->TableDef(2), plain);
+    Seed("recordimage", "two-records", second + second + std::string(2, '\0'));
+    ReleaseRecordBuffer(structure->TableDef(2), plain);
+    ReleaseRecordBuffer(customers, record);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1096,6 +1234,7 @@ int main(int argc, char** argv)
     ImageFileSeeds();
     ServerFilesSeeds();
     ConnectionRecordSeeds();
+    StructureAndRecordSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -41,6 +41,15 @@ CEILINGS = {
 # brackets: the C and C++ libraries and the test and benchmark frameworks.
 OUTSIDE_ALLOWED = re.compile(r"^(gtest/|gmock/|benchmark/|[a-z_0-9]+(\.h)?$|sys/|unistd\.h|fcntl\.h|signal\.h)")
 OUTSIDE_FREE = ("platform/", "xml/", "tools/", "fuzz/", "benchmarks/")
+# The development server keeps its records in SQLite: only server/ (and
+# the places free of the rule) may include its header, though its name looks
+# like a C library header's.
+SERVER_OUTSIDE = re.compile(r"^sqlite3\.h$")
+
+# The libraries above the foundation that stand in one line, lowest first:
+# a library's sources (tests excluded) may include headers of the libraries
+# before it, never of those after it.
+LAYER_ORDER = ["net", "structure", "db", "server", "app"]
 
 INCLUDE = re.compile(r'\s*#\s*include\s*([<"])([^">]+)[">]')
 
@@ -56,10 +65,16 @@ def library_of(path):
     return "/".join(parts[:2]) if len(parts) > 2 else None
 
 
+def layer_of(path):
+    top = path.split("/")[0]
+    return top if top in LAYER_ORDER else None
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     counts = collections.Counter()
     outside = []
+    upward = []
     for f in tracked_sources(root):
         path = os.path.join(root, f)
         if not os.path.exists(path):
@@ -76,6 +91,12 @@ def main():
                     dst = library_of(header)
                     if src in FOUNDATION and dst in FOUNDATION and src != dst and not in_tests:
                         counts[(src, dst)] += 1
+                    low, high = layer_of(f), layer_of(header)
+                    if low and high and not in_tests and LAYER_ORDER.index(high) > LAYER_ORDER.index(low):
+                        upward.append(f"{f}:{number}: {header}")
+                elif SERVER_OUTSIDE.match(header):
+                    if not f.startswith(("server/",) + OUTSIDE_FREE) and not in_tests:
+                        outside.append(f"{f}:{number}: <{header}>")
                 elif not f.startswith(OUTSIDE_FREE) and not in_tests and not OUTSIDE_ALLOWED.match(header):
                     outside.append(f"{f}:{number}: <{header}>")
     failed = False
@@ -91,6 +112,9 @@ def main():
             print(f"{pair[0]} -> {pair[1]}: {n}{mark}")
     for line in outside:
         print(f"outside header included outside platform/, xml/ and tools/: {line}")
+        failed = True
+    for line in upward:
+        print(f"include of a higher layer ({' < '.join(LAYER_ORDER)}): {line}")
         failed = True
     if failed:
         print("check-layering: failed")

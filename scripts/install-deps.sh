@@ -18,6 +18,7 @@ packages=(
     libssl-dev
     libicu-dev
     libxerces-c-dev
+    libsqlite3-dev
     libpixman-1-dev
     libpng-dev
     libfreetype-dev

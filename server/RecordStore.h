@@ -1,0 +1,33 @@
+// The server's record store: the records of every table of a structure,
+// kept as record images in the wire layout (host order) under their record
+// numbers. This is the one interface the server's record requests use; the
+// embedded implementation keeps the records in SQLite (SqliteRecordStore.h)
+// and a store on another database can stand in for it, so nothing above
+// this interface depends on SQLite.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Errors of a store.
+constexpr int16_t kStoreErrNoTable = -10511;    // no such table in the structure
+constexpr int16_t kStoreErrNoRecord = -10503;   // no record of that number
+constexpr int16_t kStoreErrBadImage = -10502;   // the image does not read with the table's definition
+constexpr int16_t kStoreErrDatabase = -10520;   // the database refused or failed the operation
+
+class RecordStore {
+public:
+    virtual ~RecordStore() = default;
+
+    // Stores a new record; its number (from 0) in *recordNumber.
+    [[nodiscard]] virtual int16_t CreateRecord(int16_t table, const uint8_t* image, int32_t size,
+        int32_t* recordNumber) = 0;
+    // Replaces an existing record.
+    [[nodiscard]] virtual int16_t SaveRecord(int16_t table, int32_t recordNumber, const uint8_t* image,
+        int32_t size) = 0;
+    [[nodiscard]] virtual int16_t LoadRecord(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image) = 0;
+    [[nodiscard]] virtual int16_t DeleteRecord(int16_t table, int32_t recordNumber) = 0;
+    [[nodiscard]] virtual int16_t CountRecords(int16_t table, int32_t* count) = 0;
+    // Every record number of the table, ascending.
+    [[nodiscard]] virtual int16_t RecordNumbers(int16_t table, std::vector<int32_t>* numbers) = 0;
+};

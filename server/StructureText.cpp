@@ -1,0 +1,213 @@
+#include "server/StructureText.h"
+
+#include <sstream>
+#include <vector>
+
+#include "server/ServerResourceStore.h"
+
+#include "structure/FieldTypes.h"
+#include "structure/StructureFormat.h"
+#include "structure/StructureWriter.h"
+
+const char* const kStructureTextHelp =
+    "The structure text: one statement per line; \"#\" starts a comment; a name\n"
+    "with spaces is written in double quotes; names have 1 to 31 characters.\n"
+    "\n"
+    "  table NAME [invisible]           starts a table (at most 255)\n"
+    "    field NAME TYPE [OPTIONS]      a field (at most 511 per table)\n"
+    "    subtable NAME                  a subtable field; its fields follow\n"
+    "      field ...                    up to the matching \"end\"; subtables\n"
+    "    end                            nest at most 5 levels deep\n"
+    "    form NAME                      a form of the table (at most 99)\n"
+    "  end                              ends the table\n"
+    "\n"
+    "TYPE: alpha (80 characters), real, text, picture, date, boolean, integer,\n"
+    "      longint, time, int64, blob.\n"
+    "OPTIONS: indexed, unique, invisible, and a many-to-one relation\n"
+    "      \"-> TABLE.FIELD\" (to a field of a table's own fields), followed by\n"
+    "      auto-many (loaded automatically) and/or auto-one (the related\n"
+    "      records are selected automatically).\n"
+    "\n"
+    "Tables are numbered in the order given, fields in their table's order.\n";
+
+namespace {
+
+struct TypeName {
+    const char* name;
+    uint8_t type;
+};
+const TypeName kTypeNames[] = {
+    {"alpha", kFieldAlpha}, {"real", kFieldReal}, {"text", kFieldText}, {"picture", kFieldPicture},
+    {"date", kFieldDate}, {"boolean", kFieldBoolean}, {"integer", kFieldInteger},
+    {"longint", kFieldLongInteger}, {"time", kFieldTime}, {"int64", kFieldInteger64}, {"blob", kFieldBlob},
+};
+
+// Splits a line into words; a double-quoted word may hold spaces. False
+// for an unclosed quote.
+bool SplitWords(const std::string& line, std::vector<std::string>* words)
+{
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == '#')
+            break;
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            size_t end = line.find('"', i + 1);
+            if (end == std::string::npos)
+                return false;
+            word = line.substr(i + 1, end - i - 1);
+            i = end + 1;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                word += line[i++];
+        }
+        words->push_back(word);
+    }
+    return true;
+}
+
+} // namespace
+
+int16_t ParseStructureText(const std::string& text, StructureDescription* description, std::string* error)
+{
+    StructureDescription result;
+    // The open field lists: the table's, then each open subtable's.
+    std::vector<std::vector<FieldDescription>*> open;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& reason) {
+        *error = "line " + std::to_string(number) + ": " + reason;
+        return int16_t(-1);
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        std::vector<std::string> words;
+        if (!SplitWords(line, &words))
+            return fail("a quote is not closed");
+        if (words.empty())
+            continue;
+        const std::string& keyword = words[0];
+        if (keyword == "table") {
+            if (!open.empty())
+                return fail("\"table\" inside a table (a missing \"end\"?)");
+            if (words.size() < 2 || words.size() > 3 || (words.size() == 3 && words[2] != "invisible"))
+                return fail("expected: table NAME [invisible]");
+            TableDescription table;
+            table.name = words[1];
+            table.invisible = words.size() == 3;
+            result.tables.push_back(table);
+            open.push_back(&result.tables.back().fields);
+        } else if (keyword == "field") {
+            if (open.empty())
+                return fail("\"field\" outside a table");
+            if (words.size() < 3)
+                return fail("expected: field NAME TYPE [OPTIONS]");
+            FieldDescription field;
+            field.name = words[1];
+            bool known = false;
+            for (const TypeName& t : kTypeNames)
+                if (words[2] == t.name) {
+                    field.type = t.type;
+                    known = true;
+                }
+            if (!known)
+                return fail("unknown type \"" + words[2] + "\"");
+            for (size_t i = 3; i < words.size(); ++i) {
+                const std::string& option = words[i];
+                if (option == "indexed") {
+                    field.indexed = true;
+                } else if (option == "unique") {
+                    field.unique = true;
+                } else if (option == "invisible") {
+                    field.invisible = true;
+                } else if (option == "auto-many") {
+                    field.autoManyToOne = true;
+                } else if (option == "auto-one") {
+                    field.autoOneToMany = true;
+                } else if (option == "->") {
+                    if (i + 1 >= words.size())
+                        return fail("\"->\" needs TABLE.FIELD");
+                    const std::string& target = words[++i];
+                    size_t dot = target.rfind('.');
+                    if (dot == std::string::npos || dot == 0 || dot + 1 == target.size())
+                        return fail("\"->\" needs TABLE.FIELD");
+                    field.relatedTable = target.substr(0, dot);
+                    field.relatedField = target.substr(dot + 1);
+                } else {
+                    return fail("unknown option \"" + option + "\"");
+                }
+            }
+            if ((field.autoManyToOne || field.autoOneToMany) && field.relatedTable.empty())
+                return fail("auto-many and auto-one need a relation \"-> TABLE.FIELD\"");
+            open.back()->push_back(field);
+        } else if (keyword == "subtable") {
+            if (open.empty())
+                return fail("\"subtable\" outside a table");
+            if (words.size() != 2)
+                return fail("expected: subtable NAME");
+            FieldDescription field;
+            field.name = words[1];
+            field.type = kFieldSubtable;
+            open.back()->push_back(field);
+            open.push_back(&open.back()->back().subtableFields);
+        } else if (keyword == "form") {
+            if (open.size() != 1)
+                return fail("\"form\" belongs directly in a table");
+            if (words.size() != 2)
+                return fail("expected: form NAME");
+            result.tables.back().forms.push_back(words[1]);
+        } else if (keyword == "end") {
+            if (open.empty() || words.size() != 1)
+                return fail("\"end\" without a table or subtable");
+            open.pop_back();
+        } else {
+            return fail("unknown statement \"" + keyword + "\"");
+        }
+    }
+    if (!open.empty())
+        return fail("the last table or subtable has no \"end\"");
+    *description = std::move(result);
+    return 0;
+}
+
+int16_t WriteStructureFile(const char* path, const StructureDescription& description, bool otherOrder,
+    std::string* error)
+{
+    std::vector<StructureResource> resources;
+    int16_t err = BuildStructureResources(description, otherOrder, &resources, error);
+    if (err != 0)
+        return err;
+    ServerResourceStore store;
+    int32_t ref = 0;
+    err = store.AddFile(path, FourCC("BAS5"), &ref);
+    if (err != 0) {
+        *error = "cannot open the structure file";
+        return err;
+    }
+    constexpr uint32_t kStamp = 1;
+    std::vector<ServerTypeMap> map;
+    err = store.Map(ref, &map);
+    for (const ServerTypeMap& type : map) {
+        if (err != 0)
+            break;
+        if (type.type != kStructureDirectoryType && type.type != kTableNameListType
+            && type.type != kTableDefinitionType && type.type != kFormListType)
+            continue;
+        for (int16_t id : type.ids)
+            if (err == 0)
+                err = store.Remove(ref, type.type, id, kStamp);
+    }
+    for (const StructureResource& r : resources)
+        if (err == 0)
+            err = store.Put(ref, r.type, r.id, r.data.data(), int32_t(r.data.size()), kStamp);
+    if (err == 0)
+        err = store.Flush();
+    if (err != 0)
+        *error = "cannot write the structure file";
+    return err;
+}

@@ -1,0 +1,258 @@
+// The SQLite record store alone: records stored and loaded as images under
+// their numbers, field columns kept in step, names quoted whatever they
+// hold, and the database's settings.
+#include "server/SqliteRecordStore.h"
+
+#include "server/RecordStore.h"
+
+#include "db/RecordBuffer.h"
+#include "structure/FieldTypes.h"
+#include "structure/StructureFormat.h"
+#include "structure/StructureWriter.h"
+#include "structure/VStructure.h"
+#include "structure/VTableDef.h"
+
+#include "platform/toolbox/TbMemory.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+class Resources : public VStructureSource {
+public:
+    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
+    {
+        auto it = fMap.find({type, id});
+        if (it == fMap.end())
+            return kErrStructureMissing;
+        *data = it->second;
+        return 0;
+    }
+    std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>> fMap;
+};
+
+FieldDescription Field(const std::string& name, uint8_t type, bool indexed = false)
+{
+    FieldDescription f;
+    f.name = name;
+    f.type = type;
+    f.indexed = indexed;
+    return f;
+}
+
+// People (Name alpha indexed, Born date, Height real, Notes text, and a
+// field whose name is the store's own image column); a table whose name is
+// an attempt at SQL; a table named with a Mac Roman byte and a quote.
+StructureDescription Description(bool withAge)
+{
+    StructureDescription d;
+    TableDescription people;
+    people.name = "People";
+    people.fields = {Field("Name", kFieldAlpha, true), Field("Born", kFieldDate), Field("Height", kFieldReal),
+        Field("Notes", kFieldText), Field("kq_image", kFieldLongInteger)};
+    if (withAge)
+        people.fields.push_back(Field("Age", kFieldInteger));
+    d.tables.push_back(people);
+    TableDescription hostile;
+    hostile.name = "x\"); DROP TABLE \"People\";--";
+    hostile.fields = {Field("a\"b", kFieldLongInteger, true)};
+    d.tables.push_back(hostile);
+    TableDescription roman;
+    roman.name = "Caf\x8E \"menu\"";
+    roman.fields = {Field("Dish", kFieldAlpha)};
+    d.tables.push_back(roman);
+    return d;
+}
+
+std::unique_ptr<VStructure> Load(const StructureDescription& d)
+{
+    std::vector<StructureResource> resources;
+    std::string error;
+    EXPECT_EQ(BuildStructureResources(d, false, &resources, &error), 0) << error;
+    Resources source;
+    for (const StructureResource& r : resources)
+        source.fMap[{r.type, r.id}] = r.data;
+    std::unique_ptr<VStructure> structure;
+    EXPECT_EQ(VStructure::Load(source, &structure), 0);
+    return structure;
+}
+
+class SqliteRecordStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kq-store-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        fFolder = pattern;
+        fPath = fFolder + "/records.sqlite";
+        fStructure = Load(Description(false));
+        ASSERT_NE(fStructure, nullptr);
+        ASSERT_EQ(OpenSqliteRecordStore(fPath.c_str(), *fStructure, &fStore), 0);
+    }
+    void TearDown() override
+    {
+        fStore.reset();
+        std::filesystem::remove_all(fFolder);
+    }
+
+    // The image of a People record.
+    std::vector<uint8_t> Person(const char* name, int16_t year, double height, const std::string& notes)
+    {
+        const VTableDef* def = fStructure->TableDef(1);
+        RecordBuffer* record = NewRecordBuffer(def);
+        FieldValue v;
+        v.alpha[0] = uint8_t(std::strlen(name));
+        std::memcpy(v.alpha + 1, name, v.alpha[0]);
+        SetRecordFieldValue(def, record, 1, v);
+        v.date[0] = 2;
+        v.date[1] = 3;
+        v.date[2] = year;
+        SetRecordFieldValue(def, record, 2, v);
+        v.real = height;
+        SetRecordFieldValue(def, record, 3, v);
+        v.block = TbNewHandle(int32_t(notes.size()));
+        std::memcpy(*v.block, notes.data(), notes.size());
+        v.blockLength = int32_t(notes.size());
+        SetRecordFieldValue(def, record, 4, v);
+        std::vector<uint8_t> image(size_t(ComputePackedRecordSize(def, record, -2)));
+        int32_t position = 0;
+        EXPECT_EQ(PackRecord(def, record, -1, image.data(), int32_t(image.size()), &position), 0);
+        ReleaseRecordBuffer(def, record);
+        return image;
+    }
+
+    // Runs a query on a connection of its own; the first column of the
+    // first row as text.
+    std::string Query(const std::string& sql)
+    {
+        sqlite3* db = nullptr;
+        std::string answer = "<error>";
+        if (sqlite3_open(fPath.c_str(), &db) == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+                answer = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL
+                    ? std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                          size_t(sqlite3_column_bytes(s, 0)))
+                    : "<none>";
+            }
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return answer;
+    }
+
+    std::string fFolder;
+    std::string fPath;
+    std::unique_ptr<VStructure> fStructure;
+    std::unique_ptr<RecordStore> fStore;
+};
+
+TEST_F(SqliteRecordStoreTest, RecordsComeBackByNumberAsStored)
+{
+    std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "likes tea");
+    std::vector<uint8_t> bob = Person("Bob", 1985, 1.80, std::string(50000, 'n'));
+    int32_t first = -1, second = -1;
+    ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &first), 0);
+    ASSERT_EQ(fStore->CreateRecord(1, bob.data(), int32_t(bob.size()), &second), 0);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    std::vector<uint8_t> loaded;
+    ASSERT_EQ(fStore->LoadRecord(1, 1, &loaded), 0);
+    EXPECT_EQ(loaded, bob);
+    int32_t count = 0;
+    ASSERT_EQ(fStore->CountRecords(1, &count), 0);
+    EXPECT_EQ(count, 2);
+
+    std::vector<uint8_t> renamed = Person("Anna", 1990, 1.72, "");
+    ASSERT_EQ(fStore->SaveRecord(1, 0, renamed.data(), int32_t(renamed.size())), 0);
+    ASSERT_EQ(fStore->LoadRecord(1, 0, &loaded), 0);
+    EXPECT_EQ(loaded, renamed);
+
+    ASSERT_EQ(fStore->DeleteRecord(1, 0), 0);
+    EXPECT_EQ(fStore->LoadRecord(1, 0, &loaded), kStoreErrNoRecord);
+    EXPECT_EQ(fStore->DeleteRecord(1, 0), kStoreErrNoRecord);
+    EXPECT_EQ(fStore->SaveRecord(1, 0, renamed.data(), int32_t(renamed.size())), kStoreErrNoRecord);
+    std::vector<int32_t> numbers;
+    ASSERT_EQ(fStore->RecordNumbers(1, &numbers), 0);
+    EXPECT_EQ(numbers, std::vector<int32_t>{1});
+    // The next record follows the highest number.
+    ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &first), 0);
+    EXPECT_EQ(first, 2);
+}
+
+TEST_F(SqliteRecordStoreTest, FieldColumnsHoldTheValues)
+{
+    std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "likes tea");
+    int32_t number = 0;
+    ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &number), 0);
+    EXPECT_EQ(Query("SELECT CAST(\"Name\" AS TEXT) FROM \"People\""), "Ann");
+    EXPECT_EQ(Query("SELECT \"Born\" FROM \"People\""), "19900302");
+    EXPECT_EQ(Query("SELECT \"Height\" FROM \"People\""), "1.72");
+    EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'People'"),
+        "People.Name");
+    // The field named like the image column got a column of its own.
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM pragma_table_info('People') WHERE name = 'kq_image#5'"), "1");
+    EXPECT_EQ(Query("PRAGMA journal_mode"), "wal");
+}
+
+TEST_F(SqliteRecordStoreTest, NamesAreQuotedWhateverTheyHold)
+{
+    std::vector<std::string> tables;
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), "3");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name = 'x\"); DROP TABLE \"People\";--'"), "1");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Caf%8E \"menu\"'"), "1");
+    EXPECT_EQ(QuoteSqlIdentifier("a\"b"), "\"a\"\"b\"");
+
+    const VTableDef* def = fStructure->TableDef(2);
+    RecordBuffer* record = NewRecordBuffer(def);
+    FieldValue v;
+    v.longValue = 5;
+    SetRecordFieldValue(def, record, 1, v);
+    std::vector<uint8_t> image(size_t(ComputePackedRecordSize(def, record, -2)));
+    int32_t position = 0;
+    ASSERT_EQ(PackRecord(def, record, -1, image.data(), int32_t(image.size()), &position), 0);
+    ReleaseRecordBuffer(def, record);
+    int32_t number = -1;
+    ASSERT_EQ(fStore->CreateRecord(2, image.data(), int32_t(image.size()), &number), 0);
+    EXPECT_EQ(Query("SELECT \"a\"\"b\" FROM \"x\"\"); DROP TABLE \"\"People\"\";--\""), "5");
+}
+
+TEST_F(SqliteRecordStoreTest, RefusesWhatItCannotStore)
+{
+    std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "");
+    int32_t number = -1;
+    EXPECT_EQ(fStore->CreateRecord(4, ann.data(), int32_t(ann.size()), &number), kStoreErrNoTable);
+    EXPECT_EQ(fStore->CreateRecord(0, ann.data(), int32_t(ann.size()), &number), kStoreErrNoTable);
+    std::vector<uint8_t> cut(ann.begin(), ann.end() - 1);
+    EXPECT_EQ(fStore->CreateRecord(1, cut.data(), int32_t(cut.size()), &number), kStoreErrBadImage);
+    std::vector<uint8_t> longer = ann;
+    longer.push_back(0);
+    EXPECT_EQ(fStore->CreateRecord(1, longer.data(), int32_t(longer.size()), &number), kStoreErrBadImage);
+    EXPECT_EQ(fStore->CreateRecord(1, nullptr, 0, &number), kStoreErrBadImage);
+    int32_t count = -1;
+    ASSERT_EQ(fStore->CountRecords(1, &count), 0);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(SqliteRecordStoreTest, ReopeningKeepsRecordsAndAddsNewFields)
+{
+    std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "tea");
+    int32_t number = -1;
+    ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &number), 0);
+    fStore.reset();
+    std::unique_ptr<VStructure> grown = Load(Description(true));
+    ASSERT_EQ(OpenSqliteRecordStore(fPath.c_str(), *grown, &fStore), 0);
+    std::vector<uint8_t> loaded;
+    ASSERT_EQ(fStore->LoadRecord(1, number, &loaded), 0);
+    EXPECT_EQ(loaded, ann);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM pragma_table_info('People') WHERE name = 'Age'"), "1");
+    fStore.reset();
+    fStructure = std::move(grown);
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+// The structure tool's text form and its structure file: parsed, built,
+// written into the server's file, and read by the client's structure
+// reader, over the request channel as in a session.
+#include "server/StructureText.h"
+
+#include "server/ServerResourceStore.h"
+#include "server/tests/ServerTestSupport.h"
+
+#include "structure/FieldTypes.h"
+#include "structure/StructureFormat.h"
+#include "structure/StructureWriter.h"
+#include "structure/VFormList.h"
+#include "structure/VStructure.h"
+#include "structure/VTableDef.h"
+
+#include "framework/files/CPseudoResFile.h"
+#include "framework/files/PseudoResManager.h"
+#include "framework/files/ServerResourceCache.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string NameOf(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+// The resources of one file of a server store.
+class StoreSource : public VStructureSource {
+public:
+    StoreSource(ServerResourceStore& store, int32_t ref) : fStore(store), fRef(ref) {}
+    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
+    {
+        uint32_t stamp = 0;
+        return fStore.Get(fRef, type, id, data, &stamp) == 0 ? 0 : kErrStructureMissing;
+    }
+
+private:
+    ServerResourceStore& fStore;
+    int32_t fRef;
+};
+
+// What the sample structure (tests/data/sample.structure) holds.
+void ExpectSample(const VStructure& structure)
+{
+    ASSERT_EQ(structure.CountTables(), 2);
+    unsigned char name[32];
+    structure.TableName(1, name);
+    EXPECT_EQ(NameOf(name), "Customers");
+    const VTableDef* customers = structure.TableDef(1);
+    ASSERT_EQ(customers->CountFields(), 6);
+    EXPECT_EQ(customers->FieldType(4), kFieldText);
+    EXPECT_TRUE(customers->HasValueFields());
+    EXPECT_EQ(customers->FieldFlags(1) & kFieldUnique, kFieldUnique);
+    EXPECT_EQ(customers->FieldOptions(1) & kFieldOptionIndexed, kFieldOptionIndexed);
+    EXPECT_EQ(customers->RelatedTable(3), 2);
+    EXPECT_EQ(customers->RelatedField(3), 1);
+    const VTableDef* orders = customers->Subtable(6);
+    ASSERT_NE(orders, nullptr);
+    orders->FieldName(2, name);
+    EXPECT_EQ(NameOf(name), "Unit price");
+    ASSERT_NE(customers->Forms(), nullptr);
+    EXPECT_EQ(customers->Forms()->CountForms(), 2);
+    EXPECT_EQ(structure.TableDef(2)->FieldType(3), kFieldDate);
+}
+
+StructureDescription SampleDescription()
+{
+    StructureDescription description;
+    std::string error;
+    EXPECT_EQ(ParseStructureText(ReadFile(std::string(KQ_TEST_DATA_DIR) + "/sample.structure"), &description,
+                  &error), 0) << error;
+    return description;
+}
+
+using StructureTextTest = ServerTest;
+
+TEST_F(StructureTextTest, ClientReadsTheStructureTheServerHolds)
+{
+    std::vector<StructureResource> resources;
+    std::string error;
+    ASSERT_EQ(BuildStructureResources(SampleDescription(), false, &resources, &error), 0) << error;
+    for (const StructureResource& r : resources)
+        ASSERT_EQ(fStore->Put(fStructureRef, r.type, r.id, r.data.data(), int32_t(r.data.size()), 1), 0);
+    ConnectClient();
+    int16_t refNum = OpenServerStructureFile(SpecOf("client/StructureCache"));
+    ASSERT_NE(refNum, 0);
+    CPseudoResFile* file = PseudoFindResFile(refNum);
+    ASSERT_NE(file, nullptr);
+    VPseudoStructureSource source(*file);
+    std::unique_ptr<VStructure> structure;
+    EXPECT_EQ(VStructure::Load(source, &structure), 0);
+    if (structure != nullptr)
+        ExpectSample(*structure);
+    PseudoCloseResFile(refNum, true);
+}
+
+TEST_F(StructureTextTest, TheBuildMadeTheTestStructure)
+{
+    std::string copy = PathOf("server/Built");
+    std::filesystem::copy_file(KQ_TEST_STRUCTURE, copy);
+    ServerResourceStore store;
+    int32_t ref = 0;
+    ASSERT_EQ(store.AddFile(copy.c_str(), FourCC("BAS5"), &ref), 0);
+    StoreSource source(store, ref);
+    std::unique_ptr<VStructure> structure;
+    ASSERT_EQ(VStructure::Load(source, &structure), 0);
+    ExpectSample(*structure);
+}
+
+TEST_F(StructureTextTest, WritingReplacesTheFormerStructureOnly)
+{
+    std::string path = PathOf("server/Rewritten");
+    std::string error;
+    ASSERT_EQ(WriteStructureFile(path.c_str(), SampleDescription(), false, &error), 0) << error;
+    StructureDescription smaller;
+    ASSERT_EQ(ParseStructureText("table Only\n field X integer\nend\n", &smaller, &error), 0) << error;
+    ASSERT_EQ(WriteStructureFile(path.c_str(), smaller, false, &error), 0) << error;
+    // A description that does not fit leaves the file as it was.
+    StructureDescription tooLong = smaller;
+    tooLong.tables[0].name = std::string(40, 'n');
+    EXPECT_EQ(WriteStructureFile(path.c_str(), tooLong, false, &error), kErrStructureDamaged);
+    EXPECT_NE(error.find("31 characters"), std::string::npos) << error;
+
+    ServerResourceStore store;
+    int32_t ref = 0;
+    ASSERT_EQ(store.AddFile(path.c_str(), FourCC("BAS5"), &ref), 0);
+    EXPECT_FALSE(store.Exists(ref, kTableDefinitionType, 2));
+    EXPECT_FALSE(store.Exists(ref, kTableDefinitionType, kFirstSubtableDefinitionId));
+    StoreSource source(store, ref);
+    std::unique_ptr<VStructure> structure;
+    ASSERT_EQ(VStructure::Load(source, &structure), 0);
+    ASSERT_EQ(structure->CountTables(), 1);
+    unsigned char name[32];
+    structure->TableName(1, name);
+    EXPECT_EQ(NameOf(name), "Only");
+}
+
+TEST(StructureTextParse, FaultsNameTheirLine)
+{
+    struct Case {
+        const char* text;
+        const char* reason;
+    } const cases[] = {
+        {"field X integer\n", "line 1: \"field\" outside a table"},
+        {"table T\n field X number\nend\n", "line 2: unknown type \"number\""},
+        {"table T\n field X integer sorted\nend\n", "line 2: unknown option \"sorted\""},
+        {"table T\n field X integer\n", "line 2: the last table or subtable has no \"end\""},
+        {"table T\n subtable S\n  field X integer\n end\n", "line 4: the last table or subtable has no \"end\""},
+        {"table \"T\n", "line 1: a quote is not closed"},
+        {"table T\n field X longint -> T\nend\n", "line 2: \"->\" needs TABLE.FIELD"},
+        {"table T\n field X longint auto-many\nend\n", "line 2: auto-many and auto-one need a relation \"-> TABLE.FIELD\""},
+        {"table T\n subtable S\n  form F\n end\nend\n", "line 3: \"form\" belongs directly in a table"},
+        {"table T\ntable U\n", "line 2: \"table\" inside a table (a missing \"end\"?)"},
+        {"end\n", "line 1: \"end\" without a table or subtable"},
+        {"index T\n", "line 1: unknown statement \"index\""},
+    };
+    for (const Case& c : cases) {
+        StructureDescription description;
+        std::string error;
+        EXPECT_EQ(ParseStructureText(c.text, &description, &error), -1) << c.text;
+        EXPECT_EQ(error, c.reason) << c.text;
+    }
+}
+
+TEST_F(StructureTextTest, ToolRefusesAFaultyDescriptionAndWritesNothing)
+{
+    std::string description = PathOf("bad.structure");
+    std::ofstream(description) << "table T\n field X number\nend\n";
+    std::string output = PathOf("server/FromTool");
+    std::string command = std::string(KQ_STRUCTURE_TOOL) + " '" + description + "' '" + output + "' 2>/dev/null";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// The byte layout of the structure resources the client reads: the
+// structure directory ('PRKQ' id 0), the table-name list ('WNKQ' id 0), the
+// table definitions ('FIKQ', one per table and per subtable) with their
+// 66-byte field entries, and the form lists ('TFKQ'). The client holds them
+// in its own byte order (the resource layer converts what the server sends);
+// the writers of StructureWriter.h produce them in either order.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/TbTypes.h"
+
+constexpr uint32_t kStructureDirectoryType = FourCC("PRKQ");
+constexpr uint32_t kTableNameListType = FourCC("WNKQ");
+constexpr uint32_t kTableDefinitionType = FourCC("FIKQ");
+constexpr uint32_t kFormListType = FourCC("TFKQ");
+
+// The structure directory: i16 table count at 0; the 14-byte entry of table
+// t (from 1) at 64 + 14 t; the word at 10 is 4444 in a valid structure.
+constexpr int32_t kDirectoryTableCount = 0;
+constexpr int32_t kDirectoryValidMark = 10;
+constexpr int16_t kDirectoryValidValue = 4444;
+constexpr int32_t kDirectoryEntryBase = 64;
+constexpr int32_t kDirectoryEntrySize = 14;
+constexpr int32_t kDirectoryEntryDefId = 0;
+constexpr int32_t kDirectoryEntryLoadGroup = 2;
+constexpr int32_t kDirectoryEntryModifyGroup = 4;
+constexpr int32_t kDirectoryEntryCreateGroup = 6;
+constexpr int32_t kDirectoryEntryDeleteGroup = 8;
+constexpr int32_t kDirectoryEntryOwnerGroup = 10;
+constexpr int32_t kDirectoryEntryInvisible = 12;
+constexpr int32_t kDirectoryEntrySecureDelete = 13;
+// Tables are numbered 1..255 (sets of tables hold 256 bits).
+constexpr int16_t kMaxTableCount = 255;
+
+// The table-name list: one 32-byte Pascal name per table, table t at
+// 32 (t - 1).
+constexpr int32_t kTableNameSize = 32;
+
+// The table definition's header.
+constexpr int32_t kTableDefFieldCount = 0;
+constexpr int32_t kTableDefCodeId = 2;
+constexpr int32_t kTableDefFormListId = 4;
+constexpr int32_t kTableDefTableNumber = 6;
+constexpr int32_t kTableDefHasValueFields = 8;
+constexpr int32_t kTableDefHasSubtables = 9;
+constexpr int32_t kTableDefFormList = 10;     // a handle in memory; kept zero here
+constexpr int32_t kTableDefRect = 14;         // the structure editor's box: 4 x i16
+constexpr int32_t kTableDefRecordSize = 22;
+constexpr int32_t kTableDefHeaderSize = 30;
+
+// The 66-byte field entry, offsets within the entry.
+constexpr int32_t kFieldEntrySize = 66;
+constexpr int32_t kFieldName = 0;             // Pascal, at most 31 characters
+constexpr int32_t kFieldNameSize = 32;
+constexpr int32_t kFieldType = 32;
+constexpr int32_t kFieldOffset = 36;
+constexpr int32_t kFieldRelatedTable = 40;
+constexpr int32_t kFieldRelatedField = 42;
+constexpr int32_t kFieldRelationFlags = 48;   // u8; a subtable field holds an i16 there
+constexpr int32_t kFieldSubtableDefId = 48;   // i16, subtable fields only
+constexpr int32_t kFieldFlags = 49;
+constexpr int32_t kFieldRelationDepth = 50;   // i16; a subtable field's byte 50: invisible
+constexpr int32_t kFieldRelationPath = 52;    // 5 x i16
+constexpr int32_t kFieldOptions = 60;
+constexpr int32_t kFieldDisplayField = 64;
+constexpr int16_t kMaxRelationDepth = 5;
+
+// Relation flags (byte 48).
+constexpr uint8_t kRelationFillOnCreate = 0x01;
+constexpr uint8_t kRelationTarget = 0x10;
+constexpr uint8_t kRelationAutoOneToMany = 0x20;
+constexpr uint8_t kRelationAutoManyToOne = 0x40;
+// Field flags (byte 49).
+constexpr uint8_t kFieldInvisible = 0x01;
+constexpr uint8_t kFieldNotSearched = 0x02;
+constexpr uint8_t kFieldUnique = 0x40;
+constexpr uint8_t kFieldMarked = 0x80;
+// Field options word (offset 60).
+constexpr uint16_t kFieldOptionWildcard = 0x8000;
+constexpr uint16_t kFieldOptionExistenceCheck = 0x4000;
+constexpr uint16_t kFieldOptionIndexed = 0x2000;
+
+// The form list: i16 count at 0; 270-byte entries from 6.
+constexpr int32_t kFormListCount = 0;
+constexpr int32_t kFormListHeaderSize = 6;
+constexpr int32_t kFormEntrySize = 270;
+constexpr int32_t kFormEntryName = 0;
+constexpr int32_t kFormEntryId = 32;
+constexpr int32_t kFormEntryCodeId = 40;
+constexpr int32_t kFormEntryFlags = 207;
+constexpr uint8_t kFormNotOffered = 0x01;
+
+// Errors of the structure readers.
+constexpr int16_t kErrStructureDamaged = -10502;   // a size, count or offset disagrees with the bytes
+constexpr int16_t kErrStructureMissing = -192;     // a resource the structure names is absent

@@ -1,0 +1,271 @@
+#include "structure/StructureWriter.h"
+
+#include <cstring>
+
+#include "structure/FieldTypes.h"
+#include "structure/StructureBytes.h"
+#include "structure/StructureFormat.h"
+
+namespace {
+
+constexpr int32_t kMaxFormsPerTable = 99;
+
+class Builder {
+public:
+    Builder(const StructureDescription& description, bool otherOrder)
+        : fDescription(description), fSwap(otherOrder)
+    {
+    }
+
+    bool Check(std::string* error);
+    void Build(std::vector<StructureResource>* resources);
+
+private:
+    bool CheckName(const std::string& name, const char* what, std::string* error) const;
+    bool CheckFields(const std::vector<FieldDescription>& fields, const std::string& owner, int nesting,
+        std::string* error);
+    int16_t TableNumberOf(const std::string& name) const;
+    int16_t FieldNumberOf(int16_t table, const std::string& name) const;
+    bool IsRelationTarget(int16_t table, int16_t field) const;
+    std::vector<uint8_t> Definition(const std::vector<FieldDescription>& fields, int16_t table,
+        int16_t formListId, std::vector<StructureResource>* resources);
+    void Put16(std::vector<uint8_t>& bytes, size_t at, int16_t value) const
+    {
+        StoreOrdered16(bytes.data() + at, value, fSwap);
+    }
+    static void PutName(std::vector<uint8_t>& bytes, size_t at, const std::string& name)
+    {
+        bytes[at] = uint8_t(name.size());
+        std::memcpy(bytes.data() + at + 1, name.data(), name.size());
+    }
+
+    const StructureDescription& fDescription;
+    bool fSwap;
+    int16_t fNextSubtableId = kFirstSubtableDefinitionId;
+};
+
+bool Builder::CheckName(const std::string& name, const char* what, std::string* error) const
+{
+    if (name.empty() || name.size() > 31) {
+        *error = std::string(what) + " name \"" + name + "\" must have 1 to 31 characters";
+        return false;
+    }
+    return true;
+}
+
+bool Builder::CheckFields(const std::vector<FieldDescription>& fields, const std::string& owner, int nesting,
+    std::string* error)
+{
+    if (fields.size() > size_t(kMaxFieldCount)) {
+        *error = owner + " has more than 511 fields";
+        return false;
+    }
+    int32_t recordSize = 0;
+    for (const FieldDescription& field : fields) {
+        if (!CheckName(field.name, "field", error))
+            return false;
+        if (!IsFieldType(field.type)) {
+            *error = "field " + field.name + " of " + owner + " has no valid type";
+            return false;
+        }
+        recordSize += field.type == kFieldAlpha ? kAlphaFieldPlace : FixedFieldSize(field.type);
+        if (field.type == kFieldSubtable) {
+            if (nesting >= kMaxRelationDepth) {
+                *error = "subtable " + field.name + " of " + owner + " is nested deeper than 5 levels";
+                return false;
+            }
+            if (!CheckFields(field.subtableFields, owner + "." + field.name, nesting + 1, error))
+                return false;
+        } else if (!field.subtableFields.empty()) {
+            *error = "field " + field.name + " of " + owner + " has fields but is not a subtable";
+            return false;
+        }
+        if (!field.relatedTable.empty()) {
+            if (nesting > 0 || field.type == kFieldSubtable || IsBlockFieldType(field.type)) {
+                *error = "field " + field.name + " of " + owner + " cannot carry a relation";
+                return false;
+            }
+            int16_t table = TableNumberOf(field.relatedTable);
+            if (table == 0 || FieldNumberOf(table, field.relatedField) == 0) {
+                *error = "field " + field.name + " of " + owner + " relates to the unknown field "
+                    + field.relatedTable + "." + field.relatedField;
+                return false;
+            }
+        }
+    }
+    if (recordSize > 32767) {
+        *error = owner + " needs more than 32767 bytes per record";
+        return false;
+    }
+    return true;
+}
+
+bool Builder::Check(std::string* error)
+{
+    if (fDescription.tables.size() > size_t(kMaxTableCount)) {
+        *error = "more than 255 tables";
+        return false;
+    }
+    int32_t subtables = 0;
+    for (const TableDescription& table : fDescription.tables) {
+        if (!CheckName(table.name, "table", error))
+            return false;
+        if (TableNumberOf(table.name) != &table - fDescription.tables.data() + 1) {
+            *error = "table " + table.name + " is described twice";
+            return false;
+        }
+        if (!CheckFields(table.fields, table.name, 0, error))
+            return false;
+        if (table.forms.size() > size_t(kMaxFormsPerTable)) {
+            *error = "table " + table.name + " has more than 99 forms";
+            return false;
+        }
+        for (const std::string& form : table.forms)
+            if (!CheckName(form, "form", error))
+                return false;
+        std::vector<const std::vector<FieldDescription>*> pending{&table.fields};
+        while (!pending.empty()) {
+            const auto* fields = pending.back();
+            pending.pop_back();
+            for (const FieldDescription& field : *fields)
+                if (field.type == kFieldSubtable) {
+                    ++subtables;
+                    pending.push_back(&field.subtableFields);
+                }
+        }
+    }
+    if (kFirstSubtableDefinitionId + subtables > 32767) {
+        *error = "too many subtables";
+        return false;
+    }
+    return true;
+}
+
+int16_t Builder::TableNumberOf(const std::string& name) const
+{
+    for (size_t i = 0; i < fDescription.tables.size(); ++i)
+        if (fDescription.tables[i].name == name)
+            return int16_t(i + 1);
+    return 0;
+}
+
+int16_t Builder::FieldNumberOf(int16_t table, const std::string& name) const
+{
+    const auto& fields = fDescription.tables[size_t(table - 1)].fields;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name == name)
+            return int16_t(i + 1);
+    return 0;
+}
+
+bool Builder::IsRelationTarget(int16_t table, int16_t field) const
+{
+    for (const TableDescription& t : fDescription.tables)
+        for (const FieldDescription& f : t.fields)
+            if (!f.relatedTable.empty() && TableNumberOf(f.relatedTable) == table
+                && FieldNumberOf(table, f.relatedField) == field)
+                return true;
+    return false;
+}
+
+std::vector<uint8_t> Builder::Definition(const std::vector<FieldDescription>& fields, int16_t table,
+    int16_t formListId, std::vector<StructureResource>* resources)
+{
+    std::vector<uint8_t> bytes(size_t(kTableDefHeaderSize + kFieldEntrySize * int32_t(fields.size())), 0);
+    Put16(bytes, kTableDefFieldCount, int16_t(fields.size()));
+    Put16(bytes, kTableDefFormListId, formListId);
+    Put16(bytes, kTableDefTableNumber, table);
+    int16_t offset = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FieldDescription& field = fields[i];
+        size_t entry = size_t(kTableDefHeaderSize) + size_t(kFieldEntrySize) * i;
+        PutName(bytes, entry + kFieldName, field.name);
+        bytes[entry + kFieldType] = field.type;
+        if (IsBlockFieldType(field.type))
+            bytes[kTableDefHasValueFields] = 1;
+        // Value-block types take no place; they sit at the running offset.
+        Put16(bytes, entry + kFieldOffset, offset);
+        offset = int16_t(offset + (field.type == kFieldAlpha ? kAlphaFieldPlace : FixedFieldSize(field.type)));
+        uint8_t flags = 0;
+        if (field.invisible)
+            flags |= kFieldInvisible;
+        if (field.unique)
+            flags |= kFieldUnique;
+        bytes[entry + kFieldFlags] = flags;
+        Put16(bytes, entry + kFieldOptions, int16_t(field.indexed ? kFieldOptionIndexed : 0));
+        if (field.type == kFieldSubtable) {
+            bytes[kTableDefHasSubtables] = 1;
+            int16_t id = fNextSubtableId++;
+            Put16(bytes, entry + kFieldSubtableDefId, id);
+            std::vector<uint8_t> sub = Definition(field.subtableFields, 0, 0, resources);
+            resources->push_back({kTableDefinitionType, id, std::move(sub)});
+            continue;
+        }
+        uint8_t relation = 0;
+        if (!field.relatedTable.empty()) {
+            int16_t related = TableNumberOf(field.relatedTable);
+            Put16(bytes, entry + kFieldRelatedTable, related);
+            Put16(bytes, entry + kFieldRelatedField, FieldNumberOf(related, field.relatedField));
+            if (field.autoManyToOne)
+                relation |= kRelationAutoManyToOne;
+            if (field.autoOneToMany)
+                relation |= kRelationAutoOneToMany;
+        }
+        if (table > 0 && IsRelationTarget(table, int16_t(i + 1)))
+            relation |= kRelationTarget;
+        bytes[entry + kFieldRelationFlags] = relation;
+    }
+    Put16(bytes, kTableDefRecordSize, offset);
+    return bytes;
+}
+
+void Builder::Build(std::vector<StructureResource>* resources)
+{
+    const auto& tables = fDescription.tables;
+    int16_t count = int16_t(tables.size());
+    std::vector<uint8_t> directory(size_t(kDirectoryEntryBase + kDirectoryEntrySize * (count + 1)), 0);
+    Put16(directory, kDirectoryTableCount, count);
+    Put16(directory, kDirectoryValidMark, kDirectoryValidValue);
+    std::vector<uint8_t> names(size_t(kTableNameSize) * size_t(count), 0);
+    for (int16_t t = 1; t <= count; ++t) {
+        const TableDescription& table = tables[size_t(t - 1)];
+        size_t entry = size_t(kDirectoryEntryBase + kDirectoryEntrySize * t);
+        Put16(directory, entry + kDirectoryEntryDefId, t);
+        directory[entry + kDirectoryEntryInvisible] = table.invisible ? 1 : 0;
+        PutName(names, size_t(kTableNameSize) * size_t(t - 1), table.name);
+
+        std::vector<uint8_t> definition = Definition(table.fields, t, t, resources);
+        resources->push_back({kTableDefinitionType, t, std::move(definition)});
+
+        std::vector<uint8_t> forms(size_t(kFormListHeaderSize + kFormEntrySize * int32_t(table.forms.size())), 0);
+        Put16(forms, kFormListCount, int16_t(table.forms.size()));
+        for (size_t f = 0; f < table.forms.size(); ++f) {
+            size_t at = size_t(kFormListHeaderSize) + size_t(kFormEntrySize) * f;
+            PutName(forms, at + kFormEntryName, table.forms[f]);
+            // Form ids are unique across the structure: table t's forms
+            // take t * 100 + 1 onward.
+            Put16(forms, at + kFormEntryId, int16_t(t * 100 + int16_t(f) + 1));
+        }
+        resources->push_back({kFormListType, t, std::move(forms)});
+    }
+    resources->push_back({kStructureDirectoryType, 0, std::move(directory)});
+    resources->push_back({kTableNameListType, 0, std::move(names)});
+}
+
+} // namespace
+
+int16_t BuildStructureResources(const StructureDescription& description, bool otherOrder,
+    std::vector<StructureResource>* resources, std::string* error)
+{
+    Builder builder(description, otherOrder);
+    std::string reason;
+    if (!builder.Check(&reason)) {
+        if (error != nullptr)
+            *error = reason;
+        return kErrStructureDamaged;
+    }
+    std::vector<StructureResource> built;
+    builder.Build(&built);
+    *resources = std::move(built);
+    return 0;
+}

@@ -1,0 +1,59 @@
+// Builds the structure resources (directory, table-name list, table and
+// subtable definitions, form lists) from a description of tables, fields,
+// relations and forms: the inverse of VStructure's readers, used by the
+// server's structure tool and by tests. Every value is checked against its
+// field's width before anything is written: a description that does not
+// fit (names over 31 characters, more than 255 tables or 511 fields, a
+// record over 32767 bytes, subtables nested deeper than 5, a relation to a
+// table or field that does not exist) is refused with its reason.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FieldDescription {
+    std::string name;
+    uint8_t type = 0;
+    bool indexed = false;
+    bool unique = false;
+    bool invisible = false;
+    // A many-to-one relation to a field of another table, by name (empty:
+    // none), and whether it is followed automatically either way.
+    std::string relatedTable;
+    std::string relatedField;
+    bool autoManyToOne = false;
+    bool autoOneToMany = false;
+    // The fields of a subtable field's subtable.
+    std::vector<FieldDescription> subtableFields;
+};
+
+struct TableDescription {
+    std::string name;
+    bool invisible = false;
+    std::vector<FieldDescription> fields;
+    std::vector<std::string> forms;
+};
+
+struct StructureDescription {
+    std::vector<TableDescription> tables;
+};
+
+struct StructureResource {
+    uint32_t type;
+    int16_t id;
+    std::vector<uint8_t> data;
+};
+
+// Resource ids: table t's definition and form list have id t; subtable
+// definitions take ids from this one up.
+constexpr int16_t kFirstSubtableDefinitionId = 1000;
+// The place an alpha field takes in a record: its length byte, 80
+// characters and a pad byte.
+constexpr int16_t kAlphaFieldPlace = 82;
+
+// Builds the resources in host order, or in the other order when
+// otherOrder is set. 0 and the resources, or kErrStructureDamaged with the
+// reason in *error and nothing built.
+[[nodiscard]] int16_t BuildStructureResources(const StructureDescription& description, bool otherOrder,
+    std::vector<StructureResource>* resources, std::string* error);
