@@ -42,6 +42,13 @@ CEILINGS = {
 OUTSIDE_ALLOWED = re.compile(r"^(gtest/|gmock/|benchmark/|[a-z_0-9]+(\.h)?$|sys/|unistd\.h|fcntl\.h|signal\.h)")
 OUTSIDE_FREE = ("platform/", "xml/", "tools/", "fuzz/", "benchmarks/")
 
+# Libraries above the application shell, each with the folders that may
+# include its headers: the layers above it, the fuzz targets and the
+# benchmarks. Nothing below a layer reaches up into it.
+UPPER_LAYERS = {
+    "language/runtime": ("language/", "fuzz/", "benchmarks/"),
+}
+
 INCLUDE = re.compile(r'\s*#\s*include\s*([<"])([^">]+)[">]')
 
 
@@ -60,6 +67,7 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     counts = collections.Counter()
     outside = []
+    upward = []
     for f in tracked_sources(root):
         path = os.path.join(root, f)
         if not os.path.exists(path):
@@ -76,6 +84,8 @@ def main():
                     dst = library_of(header)
                     if src in FOUNDATION and dst in FOUNDATION and src != dst and not in_tests:
                         counts[(src, dst)] += 1
+                    if dst in UPPER_LAYERS and not f.startswith(UPPER_LAYERS[dst]):
+                        upward.append(f"{f}:{number}: \"{header}\"")
                 elif not f.startswith(OUTSIDE_FREE) and not in_tests and not OUTSIDE_ALLOWED.match(header):
                     outside.append(f"{f}:{number}: <{header}>")
     failed = False
@@ -91,6 +101,9 @@ def main():
             print(f"{pair[0]} -> {pair[1]}: {n}{mark}")
     for line in outside:
         print(f"outside header included outside platform/, xml/ and tools/: {line}")
+        failed = True
+    for line in upward:
+        print(f"include of a higher layer: {line}")
         failed = True
     if failed:
         print("check-layering: failed")

@@ -14,6 +14,7 @@
 // operation allocates nothing.
 #include "language/runtime/ValueOperators.h"
 
+#include "language/runtime/LanguageErrors.h"
 #include "language/runtime/PictureValues.h"
 #include "language/runtime/ValueCells.h"
 
@@ -31,6 +32,8 @@
 
 namespace {
 
+// The runtime message of a picture the operators could not make.
+constexpr int16_t kPictureMessage = 54;
 constexpr int32_t kTargetNameOffset = 2;
 constexpr int32_t kTargetNameSize = 32;
 constexpr int32_t kTargetIndexOffset = 34;
@@ -470,13 +473,20 @@ void SetPicture(ValueCell* cell, Handle data)
 
 // New data holding the drawing of a hook (without trailer) and the
 // trailer; an empty picture when the hook made nothing.
-void SetDrawnPicture(ValueCell* result, Handle drawn, const PictureTrailer& trailer)
+// A drawing that failed is reported (message 54) and gives an empty
+// picture too.
+void SetDrawnPicture(ValueCell* result, Handle drawn, OSErr error, const PictureTrailer& trailer)
 {
     SetEmptyPicture(result);
-    if (drawn == nullptr)
+    if (drawn == nullptr) {
+        if (error != kTbNoErr)
+            ReportRuntimeError(kPictureMessage, error);
         return;
-    if (AppendPictureTrailer(drawn, TbGetHandleSize(drawn), trailer) != kTbNoErr) {
+    }
+    error = AppendPictureTrailer(drawn, TbGetHandleSize(drawn), trailer);
+    if (error != kTbNoErr) {
         TbDisposeHandle(drawn);
+        ReportRuntimeError(kPictureMessage, error);
         return;
     }
     SetPicture(result, drawn);
@@ -506,14 +516,17 @@ int16_t MovePicture(const PictureData& picture, uint8_t op, int32_t n, ValueCell
     trailer.secondOffset = int16_t(second);
     Handle copy = nullptr;
     CloneHandle(picture.data, &copy);
-    if (copy == nullptr)
+    if (copy == nullptr) {
+        ReportRuntimeError(kPictureMessage, LastToolboxError);
         return 0;
+    }
     int32_t length = picture.length;
     OSErr error = SetHandleSizeKeepErr(copy, length);
     if (error == kTbNoErr)
         error = hasTrailer ? WritePictureTrailer(copy, length, trailer) : AppendPictureTrailer(copy, length, trailer);
     if (error != kTbNoErr) {
         TbDisposeHandle(copy);
+        ReportRuntimeError(kPictureMessage, error);
         return 0;
     }
     SetPicture(result, copy);
@@ -716,7 +729,7 @@ void PictureNumberOperator(OperatorCall* call)
         double scaleY = call->op == kOpScaleWidth ? 1.0 : number;
         OSErr error = kTbNoErr;
         Handle drawn = hooks.scalePicture(picture.data, DrawingLength(picture), scaleX, scaleY, &error, hooks.context);
-        SetDrawnPicture(call->result, drawn, trailer);
+        SetDrawnPicture(call->result, drawn, error, trailer);
         return;
     }
     default:
@@ -754,7 +767,7 @@ void PictureCombine(OperatorCall* call)
     OSErr error = kTbNoErr;
     Handle drawn = hooks.combinePictures(left.data, DrawingLength(left), right.data, DrawingLength(right), op, &error,
         hooks.context);
-    SetDrawnPicture(call->result, drawn, trailer);
+    SetDrawnPicture(call->result, drawn, error, trailer);
 }
 
 // --- the entry ---
