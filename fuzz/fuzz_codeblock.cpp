@@ -34,8 +34,9 @@ void InstallStructure()
     SetCodeStructureHooks(hooks);
 }
 
-// Walks the block with the in-place reader; aborts on a token outside it
-// or a walk that does not end.
+// Walks the block with the in-place reader to its first end token; aborts
+// on a token outside the block, a position that goes back or a walk that
+// does not end.
 void WalkInPlace(Handle code)
 {
     int32_t size = TbGetHandleSize(code);
@@ -43,12 +44,15 @@ void WalkInPlace(Handle code)
     int16_t position = 0;
     for (int32_t i = 0; i <= steps; ++i) {
         const uint8_t* token = nullptr;
+        int16_t before = position;
         NextTokenInPlace(code, &token, &position);
-        if (token[0] == TokEnd && position >= CodeBlockLength(code))
-            return;
         const auto* start = reinterpret_cast<const uint8_t*>(*code);
         if (token >= start && token < start + size && token + TokenSize(token) > start + size)
             std::abort();
+        if (position < before)
+            std::abort();
+        if (token[0] == TokEnd)
+            return;
     }
     std::abort();
 }

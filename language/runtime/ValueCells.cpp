@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+static_assert(uint8_t(ValueType::String) == kCellString && uint8_t(ValueType::Undefined) == kCellUndefined
+    && uint8_t(ValueType::FixedString) == kCellFixedString && uint8_t(ValueType::Long64) == kCellLong64
+    && uint8_t(ValueType::Blob) == kCellBlob && uint8_t(ValueType::TimeArray) == kCellTimeArray);
+
 namespace {
 
 constexpr int32_t kHandleSize = int32_t(sizeof(Handle));

@@ -14,6 +14,41 @@
 
 struct ValueCell;
 
+// The type byte of a cell by name (the foundation's kCell constants hold
+// the same numbers).
+enum class ValueType : uint8_t {
+    String = 0,
+    Real = 1,
+    Text = 2,
+    HandleBlock = 3,
+    Date = 4,
+    Undefined = 5,
+    Boolean = 6,
+    Subtable = 7,
+    Integer = 8,
+    Longint = 9,
+    Picture = 10,
+    Time = 11,
+    Opaque = 12,
+    ArrayOfArrays = 13,
+    RealArray = 14,
+    IntegerArray = 15,
+    LongintArray = 16,
+    DateArray = 17,
+    TextArray = 18,
+    PictureArray = 19,
+    PointerArray = 20,
+    StringArray = 21,
+    BooleanArray = 22,
+    Pointer = 23,
+    FixedString = 24,
+    Long64 = 25,
+    Long64Array = 26,
+    Blob = 30,
+    BlobArray = 31,
+    TimeArray = 32,
+};
+
 // An element of an array of arrays is a short cell: type, argument kind and
 // the largest payload that is not a string (an array's header).
 constexpr int32_t kArrayElementCellSize = 16;

@@ -1,6 +1,10 @@
 #include "language/runtime/LanguageErrors.h"
 
+#include "language/runtime/LanguageRuntime.h"
+
 #include "framework/util/HandleHelpers.h"
+#include "framework/util/RealNumbers.h"
+#include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +288,22 @@ TEST(ErrorCodeTextTest, CodesFindTheirTexts)
     EXPECT_EQ(Text(text), "5");
     ErrorCodeText(-120, text);
     EXPECT_EQ(Text(text), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(LanguageRuntimeTest, StartUpAllowsDialogsAndResetsTheTolerance)
+{
+    ComparisonTolerance = 0.001;
+    LanguageRuntimeStartup();
+    EXPECT_EQ(ErrorDialogsAllowed, 1);
+    EXPECT_EQ(ComparisonTolerance, kDefaultComparisonTolerance);
+    EXPECT_NE(CurrentValueCellHooks().clearValue, nullptr);
+    LanguageRuntimeShutdown();
+    EXPECT_EQ(ErrorDialogsAllowed, 0);
+    SetValueCellHooks({});
 }
 
 } // namespace
