@@ -48,6 +48,13 @@ constexpr int16_t kExpectedOpenItem = 3;
 constexpr int16_t kExpectedCloseItem = 4;
 constexpr int16_t kExpectedSeparatorItem = 5;
 constexpr int16_t kUnknownCodeItem = 1;
+// Component codes 9851 to 9869 share one text, with the code minus 9850
+// in its placeholder.
+constexpr int32_t kComponentCodeBase = 9850;
+constexpr int32_t kLastComponentCode = 9869;
+constexpr int16_t kComponentCodeItem = 3;
+// The record error that the detail reporter stores negated.
+constexpr int16_t kRecordDetailCode = 9999;
 
 const HookTableRegistration kLanguageErrorHooksRegistration("LanguageErrorHooks", [] {
     return AnyHookSet(sHooks.errorHandlerInstalled, sHooks.setHandlerErrorCode, sHooks.processAborted,
@@ -267,8 +274,8 @@ ErrorCodeTextPlace ErrorCodeTextItem(int16_t code)
     for (const CodeRange& range : kDescendingRanges)
         if (value >= range.first && value <= range.last)
             return {range.list, int16_t(range.item - (value - range.first)), false, false};
-    if (value >= 9851 && value <= 9869)
-        return {kComponentCodeList, 3, true, false};
+    if (value > kComponentCodeBase && value <= kLastComponentCode)
+        return {kComponentCodeList, kComponentCodeItem, true, false};
     return {kErrorCodeList, kUnknownCodeItem, false, true};
 }
 
@@ -277,7 +284,7 @@ void ErrorCodeText(int16_t code, unsigned char* out)
     ErrorCodeTextPlace place = ErrorCodeTextItem(code);
     Message(place.list, place.item, out);
     if (place.placeholder)
-        ReplacePlaceholder(out, std::abs(int32_t(code)) - 9850);
+        ReplacePlaceholder(out, std::abs(int32_t(code)) - kComponentCodeBase);
     if (place.followedByCode)
         AppendNumber(out, code);
 }
@@ -448,7 +455,7 @@ void ReportErrorWithDetail(int16_t messageIndex, int16_t code, int16_t table, in
     unsigned char second[256];
     Message(kRuntimeMessageList, messageIndex, message);
     TableDetail(table, record, /*withRecord=*/true, second);
-    int16_t stored = code == 9999 ? int16_t(-9999) : code;
+    int16_t stored = code == kRecordDetailCode ? int16_t(-kRecordDetailCode) : code;
     Report(code, message, second, kEmpty, /*handlerTest=*/true, nullptr, stored);
     LastLanguageError = stored;
 }
