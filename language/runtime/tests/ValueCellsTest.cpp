@@ -316,6 +316,37 @@ TEST_F(ValueCellsTest, ADuplicateThatRunsOutOfMemoryLeavesNothingBehind)
     ClearValue(&texts);
 }
 
+TEST_F(ValueCellsTest, ADuplicatedHandleBlockOwnsCopiesOfItsHandles)
+{
+    const int32_t slot = int32_t(sizeof(Handle));
+    Handle block = TbNewHandleClear(kHandleBlockListOffset + 2 * slot);
+    int16_t count = 2;
+    std::memcpy(*block + kHandleBlockCountOffset, &count, 2);
+    Handle handles[3] = {HandleOf("first"), HandleOf("second"), HandleOf("extra")};
+    std::memcpy(*block + kHandleBlockListOffset, &handles[0], sizeof(Handle));
+    std::memcpy(*block + kHandleBlockListOffset + slot, &handles[1], sizeof(Handle));
+    std::memcpy(*block + kHandleBlockExtraOffset, &handles[2], sizeof(Handle));
+    ValueCell source = Undefined();
+    SetCellType(&source, kCellHandleBlock);
+    SetCellHandle(&source, kCellPointerHandleOffset, block);
+
+    ValueCell duplicate = Undefined();
+    DuplicateValue(&source, &duplicate);
+    ASSERT_EQ(CellType(&duplicate), kCellHandleBlock);
+    Handle copy = CellHandle(&duplicate, kCellPointerHandleOffset);
+    ASSERT_NE(copy, block);
+    for (int32_t at : {kHandleBlockListOffset, kHandleBlockListOffset + slot, kHandleBlockExtraOffset}) {
+        Handle a;
+        Handle b;
+        std::memcpy(&a, *block + at, sizeof a);
+        std::memcpy(&b, *copy + at, sizeof b);
+        EXPECT_NE(a, b);
+        EXPECT_EQ(BytesOf(a), BytesOf(b));
+    }
+    ClearValue(&source);
+    ClearValue(&duplicate);   // no handle is released twice
+}
+
 TEST_F(ValueCellsTest, DuplicatingOntoItselfChangesNothing)
 {
     ValueCell text = Text("self");
