@@ -72,12 +72,19 @@
 #include "db/RecordBuffer.h"
 #include "xml/VXmlComplexNode.h"
 #include "xml/VXmlPrefsFile.h"
+#include "language/runtime/CodeBlock.h"
+#include "language/runtime/ValueCells.h"
+#include "framework/util/ByteBuffer.h"
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/ValueCell.h"
+#include "framework/util/ValueSerialisation.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1204,6 +1211,138 @@ void StructureAndRecordSeeds()
     Seed("recordimage", "two-records", second + second + std::string(2, '\0'));
     ReleaseRecordBuffer(structure->TableDef(2), plain);
     ReleaseRecordBuffer(customers, record);
+// --- tokenized code and value cells of the language ---
+
+namespace {
+
+std::vector<uint8_t> TokenBytes(std::initializer_list<int> bytes)
+{
+    std::vector<uint8_t> token;
+    for (int b : bytes)
+        token.push_back(uint8_t(b));
+    return token;
+}
+
+std::vector<uint8_t> NameToken(uint8_t kind, const char* name, int lengthAt)
+{
+    std::vector<uint8_t> token(size_t(lengthAt) + 1 + std::strlen(name) + 1, 0);
+    token[0] = kind;
+    token[size_t(lengthAt)] = uint8_t(std::strlen(name));
+    std::memcpy(token.data() + lengthAt + 1, name, std::strlen(name));
+    return token;
+}
+
+void CodeBlockSeeds()
+{
+    // A line with a token of every kind the writers take.
+    Handle line = NewCodeBlock();
+    double half = 1.5;
+    std::vector<uint8_t> real = TokenBytes({TokConstant, 0, kConstantReal, 0});
+    real.resize(kTokenBufferSize, 0);
+    std::memcpy(real.data() + 4, &half, sizeof half);
+    const std::vector<std::vector<uint8_t>> tokens = {
+        TokenBytes({TokIf, 0}), TokenBytes({TokOpenParen, 0}), NameToken(TokLocalVar, "count", 2),
+        TokenBytes({TokOperator, 0, 11, 0}), TokenBytes({TokCommand, 0, 12, 0}), real,
+        NameToken(TokConstant, "text", 4), TokenBytes({TokConstant, 0, kConstantDate, 0, 5, 0, 1, 0, 0xD4, 7}),
+        TokenBytes({TokConstant, 0, kConstantLongint, 0, 1, 2, 3, 4}),
+        TokenBytes({TokConstant, 0, kConstantTime, 0, 10, 0, 0, 0}),
+        TokenBytes({TokConstant, 0, kConstantLong64, 0, 1, 0, 0, 0, 0, 0, 0, 0}),
+        TokenBytes({TokField, 0, 2, 0, 1, 0, 2, 0, 1, 0, 3, 0}), NameToken(TokProcessVar, "vTotal", 2),
+        NameToken(TokMethodCall, "DoIt", 2), TokenBytes({TokNameOf, 0}), TokenBytes({TokParameter, 0, 0xFF, 0xFF}),
+        NameToken(TokPluginCommand, "\x02\x01\x00\x02\x00", 2), NameToken(TokComment, "a comment", 4),
+        TokenBytes({TokOpenBrace, 0}), TokenBytes({TokCloseBrace, 0}), NameToken(TokUnknownName, "word", 4),
+        TokenBytes({TokDereference, 0}), TokenBytes({TokOpenCharIndex, 0}), TokenBytes({TokCloseCharIndex, 0}),
+        NameToken(TokInterprocessVar, "shared", 2), NameToken(TokConstantRef, "\x02\x80\x3E\x01\x00", 2),
+        TokenBytes({TokSemicolon, 0}), TokenBytes({TokAssign, 0}), TokenBytes({TokCloseParen, 0}),
+    };
+    for (const std::vector<uint8_t>& token : tokens) {
+        AppendToken(line, token.data());
+        Check(LastToolboxError == 0, "appending a token");
+    }
+    Seed("codeblock", "line.code", HandleBytes(line));
+    TbDisposeHandle(line);
+
+    Handle keywords = NewCodeBlock();
+    for (int kind : {TokWhile, TokEndWhile, TokElse, TokEndIf, TokCaseOf, TokCaseBranch, TokEndCase, TokFor,
+             TokEndFor, TokRepeat, TokUntil, TokEnd})
+        AppendToken(keywords, TokenBytes({kind, 0}).data());
+    Seed("codeblock", "keywords.code", HandleBytes(keywords));
+    TbDisposeHandle(keywords);
+
+    // A block of the older layout: short and long names, an 18-byte call.
+    std::string old(16, '\0');
+    old[2] = 54;
+    old += std::string("\x09\x00\x02" "ab\x00\x00\x00", 8);
+    old += std::string("\x1A\x00\x08" "abcdefgh\x00\x00\x00", 14);
+    old += std::string("\x0B\x00\x03" "run", 6) + std::string(12, '\0');
+    old += std::string("\x03\x00\x01\x00\x01\x00\x00\x00", 8);
+    old += std::string("\x05\x00\x05\x00\x05\x00", 6);
+    old += std::string(4, '\0');
+    Seed("codeblock", "old-layout.code", old);
+
+    // A compiled formula block.
+    std::string compiled(24, '\0');
+    compiled[2] = char(0xFF);
+    compiled[3] = char(0xFF);
+    Seed("codeblock", "compiled.code", compiled);
+}
+
+void ValueCellSeeds()
+{
+    RegisterValueCellServices();
+    auto cell = [](uint8_t type) {
+        ValueCell c;
+        ResetCell(&c);
+        SetCellType(&c, type);
+        return c;
+    };
+    std::vector<ValueCell> cells;
+    ValueCell real = cell(kCellReal);
+    SetCellReal(&real, kCellValueOffset, 2.5);
+    cells.push_back(real);
+    ValueCell longint = cell(kCellLongint);
+    SetCellLong(&longint, kCellValueOffset, -7);
+    cells.push_back(longint);
+    ValueCell date = cell(kCellDate);
+    SetCellWord(&date, kCellDateOffset, 29);
+    SetCellWord(&date, kCellDateOffset + 2, 2);
+    SetCellWord(&date, kCellDateOffset + 4, 2004);
+    cells.push_back(date);
+    ValueCell time = cell(kCellTime);
+    SetCellLong(&time, kCellValueOffset, 3723);
+    cells.push_back(time);
+    ValueCell boolean = cell(kCellBoolean);
+    boolean.bytes[kCellValueOffset] = 1;
+    cells.push_back(boolean);
+    ValueCell text = cell(kCellText);
+    SetCellWord(&text, kCellTextLengthOffset, 5);
+    SetCellHandle(&text, kCellTextHandleOffset, HandleOf("hello"));
+    cells.push_back(text);
+    ValueCell fixed = cell(kCellFixedString);
+    SetCellWord(&fixed, kCellFixedCapacityOffset, 10);
+    std::memcpy(fixed.bytes + kCellFixedStringOffset, "\x03" "abc", 4);
+    cells.push_back(fixed);
+    ValueCell picture = cell(kCellPicture);
+    std::string pictureData("PICT\x00\x01\x00\x02\x00\x00", 10);
+    SetCellLong(&picture, kCellDataSizeOffset, int32_t(pictureData.size()));
+    SetCellHandle(&picture, kCellDataHandleOffset, HandleOf(pictureData));
+    cells.push_back(picture);
+    ValueCell longs = cell(kCellLongintArray);
+    SetCellLong(&longs, kCellArrayLastOffset, 2);
+    SetCellHandle(&longs, kCellArrayBlockOffset, HandleOf(std::string(12, '\x01')));
+    cells.push_back(longs);
+    for (bool swap : {false, true}) {
+        ByteBuffer buffer;
+        BufferInit(&buffer, swap, false);
+        for (const ValueCell& c : cells)
+            Check(BufferPutTypedValue(&buffer, &c) == 0, "writing a value cell");
+        std::string bytes(1, char(swap ? 1 : 0));
+        bytes += std::string(*buffer.handle, size_t(buffer.used));
+        BufferDispose(&buffer);
+        Seed("valuecell", swap ? "swapped.cells" : "host.cells", bytes);
+    }
+    for (ValueCell& c : cells)
+        ClearValue(&c);
 }
 
 } // namespace
@@ -1235,6 +1374,8 @@ int main(int argc, char** argv)
     ServerFilesSeeds();
     ConnectionRecordSeeds();
     StructureAndRecordSeeds();
+    CodeBlockSeeds();
+    ValueCellSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

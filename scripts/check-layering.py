@@ -51,6 +51,13 @@ SERVER_OUTSIDE = re.compile(r"^sqlite3\.h$")
 # before it, never of those after it.
 LAYER_ORDER = ["net", "structure", "db", "server", "app"]
 
+# Libraries above the application shell, each with the folders that may
+# include its headers: the layers above it, the fuzz targets and the
+# benchmarks. Nothing below a layer reaches up into it.
+UPPER_LAYERS = {
+    "language/runtime": ("language/", "fuzz/", "benchmarks/"),
+}
+
 INCLUDE = re.compile(r'\s*#\s*include\s*([<"])([^">]+)[">]')
 
 
@@ -94,6 +101,8 @@ def main():
                     low, high = layer_of(f), layer_of(header)
                     if low and high and not in_tests and LAYER_ORDER.index(high) > LAYER_ORDER.index(low):
                         upward.append(f"{f}:{number}: {header}")
+                    if dst in UPPER_LAYERS and not f.startswith(UPPER_LAYERS[dst]):
+                        upward.append(f"{f}:{number}: \"{header}\"")
                 elif SERVER_OUTSIDE.match(header):
                     if not f.startswith(("server/",) + OUTSIDE_FREE) and not in_tests:
                         outside.append(f"{f}:{number}: <{header}>")
@@ -114,7 +123,7 @@ def main():
         print(f"outside header included outside platform/, xml/ and tools/: {line}")
         failed = True
     for line in upward:
-        print(f"include of a higher layer ({' < '.join(LAYER_ORDER)}): {line}")
+        print(f"include of a higher layer ({' < '.join(LAYER_ORDER)}; language/ above all): {line}")
         failed = True
     if failed:
         print("check-layering: failed")
