@@ -69,13 +69,9 @@ void SetPlainStreamDefaultTimeout(int32_t seconds)
 
 PlainStreamSet::PlainStreamSet() = default;
 
-PlainStreamSet::~PlainStreamSet()
-{
-    for (List* list : { &fWeb, &fSecure }) {
-        for (auto& stream : *list)
-            End(*stream, kNetErrClosed);
-    }
-}
+// The callers' blocks of operations still in progress may be gone by now:
+// they are not written.
+PlainStreamSet::~PlainStreamSet() = default;
 
 // --- listeners ---
 

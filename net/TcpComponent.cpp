@@ -1603,9 +1603,13 @@ extern "C" void TcpComponentEntry(NetParamBlock* block)
         }
         break;
     case kNetSelAltOpen:
+        if (block->security != nullptr)
+            sSecurity = static_cast<Security*>(block->security);
         component->streams.Connect(block, static_cast<Security*>(block->security), sSecurity);
         break;
     case kNetSelAltSwitchToSsl:
+        if (block->security != nullptr)
+            sSecurity = static_cast<Security*>(block->security);
         component->streams.SwitchToSsl(block, static_cast<Security*>(block->security));
         break;
     case 31:

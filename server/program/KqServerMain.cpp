@@ -40,6 +40,12 @@ void PrintHelp()
         "  --busy N         answer \"busy\" to the first N requests (tests)\n"
         "  --announce       send progress and a message before every reply (tests)\n"
         "  --drop-after N   drop the TCP connection when request N+1 arrives (tests)\n"
+        "  --cert FILE      take connections through TLS with this PEM certificate...\n"
+        "  --key FILE       ...and this PEM private key (when neither file exists, a new\n"
+        "                   key, readable by its owner only, and a self-signed certificate\n"
+        "                   are made there)\n"
+        "  --published NAME the class of servers it answers searches for (default \"KQ Server\")\n"
+        "  --no-search      do not answer server searches (UDP on the same port)\n"
         "  --help           this text\n"
         "On start it prints \"listening on ADDR:PORT\"; SIGTERM stops it.\n");
 }
@@ -90,6 +96,17 @@ int main(int argc, char** argv)
         } else if (arg == "--other-order") {
             otherOrder = true;
             continue;
+        } else if (arg == "--no-search") {
+            options.answerSearches = false;
+            continue;
+        } else if (arg == "--cert" || arg == "--key") {
+            ok = value != nullptr && *value != 0;
+            if (ok)
+                (arg == "--cert" ? options.certificatePath : options.keyPath) = value;
+        } else if (arg == "--published") {
+            ok = value != nullptr && *value != 0 && std::strlen(value) <= 31;
+            if (ok)
+                options.publishedName = value;
         } else if (arg == "--port") {
             ok = ParseNumber(value, 10, &number) && number <= 65535;
             options.port = uint16_t(number);
@@ -129,6 +146,10 @@ int main(int argc, char** argv)
         ++i;
     }
 
+    if (options.certificatePath.empty() != options.keyPath.empty()) {
+        std::fprintf(stderr, "kqserver: --cert and --key go together\n");
+        return 2;
+    }
     gMemoryMgr = new VMemoryMgr_Mac();
     if (folder.empty()) {
         char pattern[] = "/tmp/kqserver-XXXXXX";
