@@ -44,14 +44,16 @@ void End(PlainStream& stream, int32_t result)
     }
 }
 
-// True when the operation in progress ran out of time (it then ended).
-bool TimedOut(PlainStream& stream)
+// True when the operation in progress ran out of time. Bytes that moved in
+// this step are progress; otherwise a socket that would block counts
+// against the time-out.
+bool TimedOut(PlainStream& stream, int64_t movedBefore)
 {
     bool out = false;
-    if (stream.socket->WouldBlock())
-        out = NowSeconds() - stream.lastProgress >= stream.timeoutSeconds;
-    else
+    if (stream.socket->Moved() != movedBefore || !stream.socket->WouldBlock())
         stream.lastProgress = NowSeconds();
+    else
+        out = NowSeconds() - stream.lastProgress >= stream.timeoutSeconds;
     stream.socket->ClearWouldBlock();
     return out;
 }
@@ -228,6 +230,7 @@ bool PlainStreamSet::Step(PlainStream& stream, bool* traffic)
 {
     SockGen& socket = *stream.socket;
     NetParamBlock* block = stream.pendingBlock;
+    const int64_t movedBefore = socket.Moved();
     switch (stream.state) {
     case 0:
         stream.state = 1;
@@ -252,7 +255,7 @@ bool PlainStreamSet::Step(PlainStream& stream, bool* traffic)
             End(stream, 0);
             return true;
         }
-        if (r == kSockPending && !TimedOut(stream))
+        if (r == kSockPending && !TimedOut(stream, movedBefore))
             return true;
         End(stream, kNetErrClosed);
         return false;
@@ -266,7 +269,7 @@ bool PlainStreamSet::Step(PlainStream& stream, bool* traffic)
             End(stream, 0);
             return true;
         }
-        if (r == kSockPending && !TimedOut(stream))
+        if (r == kSockPending && !TimedOut(stream, movedBefore))
             return true;
         End(stream, kNetErrClosed);
         return false;

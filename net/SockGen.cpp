@@ -38,6 +38,8 @@ int32_t SockGen::Receive(void* buffer, int32_t capacity)
                                   : NativeSocketRead(fSocket, buffer, capacity);
     if (got == kNativeSocketWouldBlock && fTrackWouldBlock)
         fWouldBlock = true;
+    if (got > 0)
+        fMoved += got;
     return got;
 }
 
@@ -47,6 +49,8 @@ int32_t SockGen::Send(const void* data, int32_t length)
                                    : NativeSocketWrite(fSocket, data, length);
     if (sent == kNativeSocketWouldBlock && fTrackWouldBlock)
         fWouldBlock = true;
+    if (sent > 0)
+        fMoved += sent;
     return sent;
 }
 

@@ -79,6 +79,8 @@ public:
     void SetTrackWouldBlock(bool on) { fTrackWouldBlock = on; }
     bool WouldBlock() const { return fWouldBlock; }
     void ClearWouldBlock() { fWouldBlock = false; }
+    // Bytes received and sent so far (progress of the plain streams).
+    int64_t Moved() const { return fMoved; }
 
 private:
     int32_t Receive(void* buffer, int32_t capacity);
@@ -97,4 +99,5 @@ private:
     NativeTlsConfig* fTlsOnConnect = nullptr;   // a reference of its own
     bool fTrackWouldBlock = false;
     bool fWouldBlock = false;
+    int64_t fMoved = 0;
 };
