@@ -995,10 +995,12 @@ void FindAddress(TcpComponent* component, NetParamBlock* block)
     }
     uint32_t ip = 0;
     bool found = host.find('\t') == std::string::npos && NativeResolveHost(host.c_str(), &ip) && ip != 0;
+    uint16_t senderPort = port;
     if (!found && component->broadcast && block->selector == kNetSelFindAddr) {
-        // The text names a published server ("server" or "server TAB computer").
-        uint16_t ignored = 0;
-        found = FindServerByName(host, component->findName, uint16_t(component->port), &ip, &ignored);
+        // The text names a published server ("server" or "server TAB computer"):
+        // the answer's sender is the address.
+        port = uint16_t(component->port);
+        found = FindServerByName(host, component->findName, port, &ip, &senderPort);
     }
     if (!found) {
         block->result = kNetErrNoAddress;
@@ -1007,8 +1009,8 @@ void FindAddress(TcpComponent* component, NetParamBlock* block)
     auto* address = new NetAddress;
     std::memset(address->bytes, 0, sizeof address->bytes);
     address->bytes[0] = 2;   // the family, in host order on the sending machine
-    address->bytes[2] = uint8_t(port >> 8);
-    address->bytes[3] = uint8_t(port);
+    address->bytes[2] = uint8_t(senderPort >> 8);
+    address->bytes[3] = uint8_t(senderPort);
     PutBE32(address->bytes + 4, ip);
     address->bytes[28] = uint8_t(port >> 8);
     address->bytes[29] = uint8_t(port);
