@@ -35,6 +35,8 @@
 #include "framework/files/PseudoResManager.h"
 #include "net/RequestChannel.h"
 #include "net/TcpComponent.h"
+#include "net/ServerChoice.h"
+#include "net/TcpDiscovery.h"
 #include "framework/files/VFile.h"
 #include "framework/core/VHandleStream.h"
 #include "framework/files/VMemResFile.h"
@@ -868,6 +870,35 @@ void InstanceRequestSeeds()
     }
 }
 
+// --- server search datagrams and the known-servers file ---
+
+void DiscoverySeeds()
+{
+    auto datagram = [](const SearchDatagram& d) {
+        uint8_t bytes[kSearchDatagramSize];
+        WriteSearchDatagram(d, bytes);
+        return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
+    };
+    SearchDatagram any;
+    any.published = kDefaultPublishedName;
+    Seed("searchdatagram", "request-any", datagram(any));
+    SearchDatagram byName;
+    byName.byName = true;
+    byName.published = kDefaultPublishedName;
+    byName.server = "Sales";
+    Seed("searchdatagram", "request-by-name", datagram(byName));
+    SearchDatagram answer;
+    answer.computer = "PC\x8E";
+    answer.published = kDefaultPublishedName;
+    answer.server = "Sales";
+    Seed("searchdatagram", "announcement", datagram(answer));
+    Seed("searchdatagram", "short", datagram(answer).substr(0, 95));
+
+    Seed("serverlist", "new.ini", "\r\n\r\n");
+    Seed("serverlist", "known.ini",
+        "Sales\tPC1\r\nMain\tbox\r\n127.0.0.1:4567 Main@box\r\nhost,8000 Other@pc\r\n");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -890,6 +921,7 @@ int main(int argc, char** argv)
     ConnectionSeeds();
     BitTransferSeeds();
     InstanceRequestSeeds();
+    DiscoverySeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -97,31 +97,27 @@ int16_t ServerListFile::Open()
     return Load();
 }
 
-int16_t ServerListFile::Load()
+std::vector<std::string> ServerListFile::ParseLines(const std::string& bytes)
 {
-    std::FILE* file = std::fopen(fPath.c_str(), "rb");
-    if (file == nullptr)
-        return kNetErrClosed;
-    fLines.clear();
     // Lines are read with at most 79 characters, the line end (one
     // character once CR LF is read as text) included: longer lines go on
     // as the next line.
+    std::vector<std::string> lines;
     std::string line;
     bool any = false;
-    int c;
-    while ((c = std::fgetc(file)) != EOF) {
+    for (char c : bytes) {
         any = true;
         if (c == '\n') {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            fLines.push_back(line);
+            lines.push_back(line);
             line.clear();
             any = false;
             continue;
         }
-        line += char(c);
+        line += c;
         if (int32_t(line.size()) >= kServerListLineLimit && line.back() != '\r') {
-            fLines.push_back(line);
+            lines.push_back(line);
             line.clear();
             any = false;
         }
@@ -129,11 +125,25 @@ int16_t ServerListFile::Load()
     if (any) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        fLines.push_back(line);
+        lines.push_back(line);
     }
+    while (lines.size() < 2)
+        lines.emplace_back();
+    return lines;
+}
+
+int16_t ServerListFile::Load()
+{
+    std::FILE* file = std::fopen(fPath.c_str(), "rb");
+    if (file == nullptr)
+        return kNetErrClosed;
+    std::string bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
     std::fclose(file);
-    while (fLines.size() < 2)
-        fLines.emplace_back();
+    fLines = ParseLines(bytes);
     return 0;
 }
 

@@ -57,6 +57,10 @@ public:
     const std::string& Path() const { return fPath; }
     // The lines as read (line ends removed).
     const std::vector<std::string>& Lines() const { return fLines; }
+    // The file's bytes as lines (at least two).
+    static std::vector<std::string> ParseLines(const std::string& bytes);
+    // Takes lines as if read from the file.
+    void SetLines(std::vector<std::string> lines) { fLines = std::move(lines); }
     // Line 1: the last network choice.
     void LastNetworkChoice(std::string* server, std::string* computer) const;
     // Line 2's first word, with its tab shown as '@'.
