@@ -897,6 +897,8 @@ void DiscoverySeeds()
     Seed("serverlist", "new.ini", "\r\n\r\n");
     Seed("serverlist", "known.ini",
         "Sales\tPC1\r\nMain\tbox\r\n127.0.0.1:4567 Main@box\r\nhost,8000 Other@pc\r\n");
+    // Edited by hand: a label twice, a line without an address, bare line feeds.
+    Seed("serverlist", "hand-edited.ini", "Sales\tPC1\nMain\tbox\nhost, 0080\n 0080\r\n\r\nx\n");
 }
 
 int main(int argc, char** argv)

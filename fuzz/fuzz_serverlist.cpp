@@ -23,8 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string server, computer;
     file.LastNetworkChoice(&server, &computer);
     std::string last = file.LastKnownLabel();
+    // Labels may repeat and addresses may be empty in a hand-edited file;
+    // an address is always one word of a line.
     for (const KnownServer& known : file.Known()) {
-        if (known.label.empty() || file.AddressOf(known.label).empty() != known.address.empty())
+        std::string address = file.AddressOf(known.label);
+        if (known.label.empty() || address.find(' ') != std::string::npos
+            || known.address.find(' ') != std::string::npos || address.size() > size_t(kServerListLineLimit))
             std::abort();
     }
     (void)last;

@@ -184,6 +184,13 @@ void PlainStreamSet::Accept(NetParamBlock* block, Security* security)
     block->result = PollList(fSecure, block, &traffic);
 }
 
+bool PlainStreamSet::PollSecure()
+{
+    bool traffic = false;
+    (void)PollList(fSecure, nullptr, &traffic);
+    return traffic;
+}
+
 bool PlainStreamSet::Poll(NetParamBlock* block, bool withSecure)
 {
     bool traffic = false;
@@ -206,6 +213,11 @@ int32_t PlainStreamSet::PollList(List& list, NetParamBlock* block, bool* traffic
         for (auto at = list.begin(); at != list.end();) {
             PlainStream& stream = **at;
             bool wasNew = stream.state == 0;
+            // Without a block to report into, a new stream waits for a poll that has one.
+            if (wasNew && block == nullptr) {
+                ++at;
+                continue;
+            }
             bool stepTraffic = false;
             if (!Step(stream, &stepTraffic)) {
                 at = list.erase(at);
@@ -215,7 +227,7 @@ int32_t PlainStreamSet::PollList(List& list, NetParamBlock* block, bool* traffic
                 moved = true;
                 *traffic = true;
             }
-            if (wasNew && !stream.connecting && block != nullptr) {
+            if (wasNew && !stream.connecting) {
                 block->link = &stream;
                 block->second = &stream;
                 return kPollReported;
@@ -392,9 +404,7 @@ void PlainStreamSet::Connect(NetParamBlock* block, Security* security, Security*
     List& list = security != nullptr ? fSecure : fWeb;
     list.push_back(std::move(stream));
     bool traffic = false;
-    NetParamBlock scratch;
-    std::memset(static_cast<void*>(&scratch), 0, sizeof scratch);
-    (void)PollList(list, &scratch, &traffic);
+    (void)PollList(list, nullptr, &traffic);
 }
 
 void PlainStreamSet::SwitchToSsl(NetParamBlock* block, Security* security)

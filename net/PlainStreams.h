@@ -67,6 +67,9 @@ public:
     // Polls the web streams, and the secure ones when withSecure; the last
     // poll's result counts. True when bytes moved.
     bool Poll(NetParamBlock* block, bool withSecure);
+    // The component's idle poll of the secure streams: new streams are left
+    // to be reported by Poll() or Accept(). True when bytes moved.
+    bool PollSecure();
     void Read(NetParamBlock* block);
     void Write(NetParamBlock* block);
     void Close(NetParamBlock* block);
@@ -88,7 +91,8 @@ private:
         List::iterator at;
     };
     Found Find(void* stream);
-    // 1 nothing to report, 0 a stream reported into block; *traffic when bytes moved.
+    // 1 nothing to report, 0 a stream reported into block (null: new
+    // streams are not stepped); *traffic when bytes moved.
     int32_t PollList(List& list, NetParamBlock* block, bool* traffic);
     // false when the stream is to be deleted.
     bool Step(PlainStream& stream, bool* traffic);

@@ -1498,11 +1498,8 @@ extern "C" void TcpComponentEntry(NetParamBlock* block)
     switch (selector) {
     case kNetSelIdle: {
         bool traffic = PollConnections(component, nullptr);
-        if (sSecurity != nullptr) {
-            NetParamBlock scratch;
-            std::memset(static_cast<void*>(&scratch), 0, sizeof scratch);
-            traffic = component->streams.Poll(&scratch, /*withSecure=*/true) || traffic;
-        }
+        if (sSecurity != nullptr)
+            traffic = component->streams.PollSecure() || traffic;
         if (sReconnectedFlag) {
             block->length = kNetIdleReconnected;
             sReconnectedFlag = false;

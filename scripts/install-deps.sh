@@ -33,6 +33,7 @@ packages=(
     llvm
     perl
     sox
+    openssl
 )
 
 missing=()
