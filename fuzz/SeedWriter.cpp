@@ -899,6 +899,8 @@ void DiscoverySeeds()
         "Sales\tPC1\r\nMain\tbox\r\n127.0.0.1:4567 Main@box\r\nhost,8000 Other@pc\r\n");
     // Edited by hand: a label twice, a line without an address, bare line feeds.
     Seed("serverlist", "hand-edited.ini", "Sales\tPC1\nMain\tbox\nhost, 0080\n 0080\r\n\r\nx\n");
+    // A carriage return at the line limit that no line feed follows.
+    Seed("serverlist", "cr-at-limit.ini", std::string(78, 'a') + "\rbc\r\n");
 }
 
 int main(int argc, char** argv)

@@ -28,7 +28,7 @@ Peers* Setup()
 {
     static Peers* peers = [] {
         auto* p = new Peers;
-        if (p->announcer.Start(0, kDefaultPublishedName, "Sales") != 0)
+        if (p->announcer.Start(0x7F000001u, 0, kDefaultPublishedName, "Sales") != 0)
             std::abort();
         p->announcerPort = NativeSocketLocalPort(p->announcer.Socket());
         p->search = std::make_unique<ServerSearch>(kDefaultPublishedName, p->announcerPort);

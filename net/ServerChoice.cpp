@@ -115,8 +115,14 @@ std::vector<std::string> ServerListFile::ParseLines(const std::string& bytes)
             any = false;
             continue;
         }
+        // A carriage return at the limit may still be the start of a line
+        // end; any other character there starts the next piece.
+        if (int32_t(line.size()) >= kServerListLineLimit) {
+            lines.push_back(line);
+            line.clear();
+        }
         line += c;
-        if (int32_t(line.size()) >= kServerListLineLimit && line.back() != '\r') {
+        if (int32_t(line.size()) >= kServerListLineLimit && c != '\r') {
             lines.push_back(line);
             line.clear();
             any = false;

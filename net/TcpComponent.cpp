@@ -903,7 +903,7 @@ void Publish(TcpComponent* component, NetParamBlock* block)
     uint16_t port = NativeSocketLocalPort(socket);
     if (component->broadcast) {
         auto announcer = std::make_unique<ServerAnnouncer>();
-        if (announcer->Start(port, component->publishedName, component->serverName) != 0) {
+        if (announcer->Start(ip, port, component->publishedName, component->serverName) != 0) {
             NativeSocketAbort(socket);
             block->result = kNetErrClosed;
             return;

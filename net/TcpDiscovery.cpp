@@ -133,7 +133,7 @@ ServerAnnouncer::~ServerAnnouncer()
     CloseSocket(&fSocket);
 }
 
-int16_t ServerAnnouncer::Start(uint16_t port, const std::string& publishedName,
+int16_t ServerAnnouncer::Start(uint32_t ip, uint16_t port, const std::string& publishedName,
     const std::string& serverName)
 {
     char computer[kSearchFieldSize + 1] = {};
@@ -148,7 +148,7 @@ int16_t ServerAnnouncer::Start(uint16_t port, const std::string& publishedName,
     AnsiToMacName(&wire.computer);
     WriteSearchDatagram(wire, fBytes);
     if (fSocket < 0)
-        fSocket = NativeDatagramOpen(0, port, /*broadcast=*/false);
+        fSocket = NativeDatagramOpen(ip, port, /*broadcast=*/false);
     return fSocket >= 0 ? 0 : kNetErrClosed;
 }
 

@@ -56,8 +56,11 @@ public:
 
     // Prepares the announcement (this computer's name, the published name,
     // the server name with tabs turned into underscores) and binds the UDP
-    // socket to port on every local address. 0 or -10002.
-    int16_t Start(uint16_t port, const std::string& publishedName, const std::string& serverName);
+    // socket to ip:port (host order), the address the framed listener
+    // listens on: 0 (every local address) hears broadcasts; a server that
+    // listens on loopback only is not announced to the network. 0 or -10002.
+    int16_t Start(uint32_t ip, uint16_t port, const std::string& publishedName,
+        const std::string& serverName);
     // Answers every waiting request for this server; refusing: reads them
     // and answers none.
     void Answer(bool refusing);

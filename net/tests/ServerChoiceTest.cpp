@@ -244,6 +244,13 @@ TEST(ServerListFileTest, LongLinesAreReadInPiecesOf79Characters)
     EXPECT_EQ(known[0].label, "Main@box");
     EXPECT_EQ(known[1].label, std::string(77, 'x'));
     EXPECT_EQ(file.AddressOf("Main@box"), "10.1.1.1");
+    // A carriage return at the limit without its line feed ends the piece too.
+    std::vector<std::string> cut = ServerListFile::ParseLines(std::string(78, 'a') + "\rbc\r\n");
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0], std::string(78, 'a') + "\r");
+    EXPECT_EQ(cut[1], "bc");
+    for (const std::string& line : ServerListFile::ParseLines(std::string(200, '\r')))
+        EXPECT_LE(line.size(), size_t(kServerListLineLimit));
     // A line that could not be read back as written is refused.
     EXPECT_EQ(file.PutKnown("10.2.2.2", std::string(80, 'y')), kNetErrNoAddress);
     EXPECT_EQ(file.PutKnown("with space", "Label"), kNetErrNoAddress);

@@ -103,7 +103,7 @@ TEST(SearchDatagramTest, AnnouncementAnswersItsPublishedNameAndItsServerName)
             << c.published << "/" << c.server;
     }
     ServerAnnouncer tabbed;
-    ASSERT_EQ(tabbed.Start(0, "KQ Server", "Sa\tles"), 0);
+    ASSERT_EQ(tabbed.Start(0x7F000001u, 0, "KQ Server", "Sa\tles"), 0);
     EXPECT_EQ(tabbed.Announcement().server, "Sa_les");
 }
 
