@@ -37,6 +37,8 @@
 #include "net/ConnectionDialog.h"
 #include "net/ServerFileCache.h"
 #include "net/TcpComponent.h"
+#include "net/ServerChoice.h"
+#include "net/TcpDiscovery.h"
 #include "framework/files/VFile.h"
 #include "framework/core/VHandleStream.h"
 #include "framework/files/VMemResFile.h"
@@ -1347,6 +1349,39 @@ void ValueCellSeeds()
 
 } // namespace
 
+// --- server search datagrams and the known-servers file ---
+
+void DiscoverySeeds()
+{
+    auto datagram = [](const SearchDatagram& d) {
+        uint8_t bytes[kSearchDatagramSize];
+        WriteSearchDatagram(d, bytes);
+        return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
+    };
+    SearchDatagram any;
+    any.published = kDefaultPublishedName;
+    Seed("searchdatagram", "request-any", datagram(any));
+    SearchDatagram byName;
+    byName.byName = true;
+    byName.published = kDefaultPublishedName;
+    byName.server = "Sales";
+    Seed("searchdatagram", "request-by-name", datagram(byName));
+    SearchDatagram answer;
+    answer.computer = "PC\x8E";
+    answer.published = kDefaultPublishedName;
+    answer.server = "Sales";
+    Seed("searchdatagram", "announcement", datagram(answer));
+    Seed("searchdatagram", "short", datagram(answer).substr(0, 95));
+
+    Seed("serverlist", "new.ini", "\r\n\r\n");
+    Seed("serverlist", "known.ini",
+        "Sales\tPC1\r\nMain\tbox\r\n127.0.0.1:4567 Main@box\r\nhost,8000 Other@pc\r\n");
+    // Edited by hand: a label twice, a line without an address, bare line feeds.
+    Seed("serverlist", "hand-edited.ini", "Sales\tPC1\nMain\tbox\nhost, 0080\n 0080\r\n\r\nx\n");
+    // A carriage return at the line limit that no line feed follows.
+    Seed("serverlist", "cr-at-limit.ini", std::string(78, 'a') + "\rbc\r\n");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1376,6 +1411,7 @@ int main(int argc, char** argv)
     StructureAndRecordSeeds();
     CodeBlockSeeds();
     ValueCellSeeds();
+    DiscoverySeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -4,7 +4,9 @@
 #include "net/NetParamBlock.h"
 
 #include "platform/native/NativeSocket.h"
+#include "platform/native/NativeTls.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -27,6 +29,109 @@ SockGen::SockGen(int32_t socket)
 SockGen::~SockGen()
 {
     Close();
+    NativeTlsFreeConfig(fTlsOnConnect);
+}
+
+int32_t SockGen::Receive(void* buffer, int32_t capacity)
+{
+    int32_t got = fTls != nullptr ? NativeTlsRead(fTls, buffer, capacity)
+                                  : NativeSocketRead(fSocket, buffer, capacity);
+    if (got == kNativeSocketWouldBlock && fTrackWouldBlock)
+        fWouldBlock = true;
+    if (got > 0)
+        fMoved += got;
+    return got;
+}
+
+int32_t SockGen::Send(const void* data, int32_t length)
+{
+    int32_t sent = fTls != nullptr ? NativeTlsWrite(fTls, data, length)
+                                   : NativeSocketWrite(fSocket, data, length);
+    if (sent == kNativeSocketWouldBlock && fTrackWouldBlock)
+        fWouldBlock = true;
+    if (sent > 0)
+        fMoved += sent;
+    return sent;
+}
+
+void SockGen::EndTls()
+{
+    NativeTlsFree(fTls);
+    fTls = nullptr;
+}
+
+int32_t SockGen::StartTls(NativeTlsConfig* config, bool accepting, uint32_t peerIp)
+{
+    if (fSocket < 0 || fTls != nullptr || config == nullptr)
+        return kSockFailed;
+    fTls = NativeTlsAttach(config, fSocket, accepting, peerIp);
+    return fTls != nullptr ? kSockDone : kSockFailed;
+}
+
+void SockGen::StartTlsOnConnect(NativeTlsConfig* config)
+{
+    NativeTlsRetainConfig(config);
+    NativeTlsFreeConfig(fTlsOnConnect);
+    fTlsOnConnect = config;
+}
+
+int32_t SockGen::ReadAvailable(void* buffer, int32_t limit, int32_t* count)
+{
+    *count = 0;
+    if (fSocket < 0)
+        return kSockFailed;
+    if (fBuffered == 0) {
+        fStart = 0;
+        int32_t got = Receive(fBuffer.get(), kReceiveBufferSize);
+        if (got == kNativeSocketWouldBlock)
+            return kSockDone;
+        if (got <= 0)
+            return kSockFailed;
+        fBuffered = got;
+    }
+    int32_t take = std::min(limit, fBuffered);
+    if (take > 0 && buffer != nullptr)
+        std::memcpy(buffer, fBuffer.get() + fStart, size_t(take));
+    fStart += take;
+    fBuffered -= take;
+    *count = take;
+    return kSockDone;
+}
+
+int32_t SockGen::ReadLine(void* buffer, int32_t capacity, int32_t* count)
+{
+    *count = 0;
+    if (fSocket < 0 || buffer == nullptr)
+        return kSockFailed;
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (;;) {
+        if (fBuffered == 0) {
+            fStart = 0;
+            int32_t got = Receive(fBuffer.get(), kReceiveBufferSize);
+            if (got == kNativeSocketWouldBlock)
+                return kSockPending;
+            if (got <= 0) {
+                fDelivered = 0;
+                return kSockFailed;
+            }
+            fBuffered = got;
+        }
+        while (fBuffered > 0) {
+            if (fDelivered >= capacity) {
+                fDelivered = 0;
+                return kSockFailed;
+            }
+            uint8_t byte = fBuffer[size_t(fStart)];
+            out[fDelivered++] = byte;
+            ++fStart;
+            --fBuffered;
+            if (byte == '\n' && fDelivered >= 2 && out[fDelivered - 2] == '\r') {
+                *count = fDelivered;
+                fDelivered = 0;
+                return kSockDone;
+            }
+        }
+    }
 }
 
 int32_t SockGen::OpenStream()
@@ -54,9 +159,22 @@ int32_t SockGen::ConnectCheck(uint32_t ip, uint16_t port)
         return kSockTimedOut;
     }
     int32_t result = NativeSocketConnect(fSocket, ip, port);
+    if (result == 0 && fTlsOnConnect != nullptr && fTls == nullptr) {
+        if (StartTls(fTlsOnConnect, /*accepting=*/false, ip) != kSockDone) {
+            Abort();
+            return kSockFailed;
+        }
+    }
     if (result == 0)
         return kSockDone;
     return result == kNativeSocketWouldBlock ? kSockPending : kSockFailed;
+}
+
+int32_t SockGen::Buffered() const
+{
+    if (fBuffered > 0)
+        return fBuffered;
+    return fTls != nullptr && NativeTlsHasBuffered(fTls) ? 1 : 0;
 }
 
 int32_t SockGen::ReadExactly(void* buffer, int32_t n)
@@ -66,7 +184,7 @@ int32_t SockGen::ReadExactly(void* buffer, int32_t n)
     while (fDelivered < n) {
         if (fBuffered == 0) {
             fStart = 0;
-            int32_t got = NativeSocketRead(fSocket, fBuffer.get(), kReceiveBufferSize);
+            int32_t got = Receive(fBuffer.get(), kReceiveBufferSize);
             if (got == kNativeSocketWouldBlock)
                 return kSockPending;
             if (got <= 0) {
@@ -94,8 +212,7 @@ int32_t SockGen::Write(const void* data, int32_t n)
     if (fSocket < 0)
         return kSockFailed;
     while (fWriteProgress < n) {
-        int32_t sent = NativeSocketWrite(fSocket, static_cast<const uint8_t*>(data) + fWriteProgress,
-            n - fWriteProgress);
+        int32_t sent = Send(static_cast<const uint8_t*>(data) + fWriteProgress, n - fWriteProgress);
         if (sent == kNativeSocketWouldBlock)
             return kSockPending;
         if (sent < 0) {
@@ -110,6 +227,7 @@ int32_t SockGen::Write(const void* data, int32_t n)
 
 void SockGen::Close()
 {
+    EndTls();
     NativeSocketClose(fSocket);
     fSocket = kNativeNoSocket;
     fStart = fBuffered = fDelivered = fWriteProgress = 0;
@@ -117,6 +235,7 @@ void SockGen::Close()
 
 void SockGen::Abort()
 {
+    EndTls();
     NativeSocketAbort(fSocket);
     fSocket = kNativeNoSocket;
     fStart = fBuffered = fDelivered = fWriteProgress = 0;

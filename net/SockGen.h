@@ -1,7 +1,9 @@
 // A non-blocking socket of the TCP component with a 30000-byte receive
 // buffer, exact-length reads that resume where they stopped, and writes
-// that the caller repeats with the same data until they finish. Nothing
-// here waits: the callers poll.
+// that the caller repeats with the same data until they finish. A socket
+// may run through TLS (its session is made when the socket is taken over,
+// or when its connect completes); reads and writes then go through the
+// session. Nothing here waits: the callers poll.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,9 @@ constexpr int32_t kSockTimedOut = 2;    // a connect passed its limit (then clos
 // Ticks of the component's clock: (milliseconds / 100) * 6, so the clock
 // advances in steps of 6 ticks every 100 ms.
 int32_t TcpTicks();
+
+struct NativeTlsConfig;
+struct NativeTlsSession;
 
 class SockGen {
 public:
@@ -43,7 +48,8 @@ public:
     int32_t Delivered() const { return fDelivered; }
     // Bytes read from the socket and not yet delivered: a wait on the socket
     // would not see them.
-    int32_t Buffered() const { return fBuffered; }
+    // Bytes a TLS session holds count too.
+    int32_t Buffered() const;
     // Writes data from the progress of the previous call on: kSockDone when
     // everything went, kSockPending when some remains, kSockFailed.
     int32_t Write(const void* data, int32_t n);
@@ -51,7 +57,40 @@ public:
     void Close();
     void Abort();
 
+    // --- TLS ---
+
+    // Runs the open socket through TLS from now on (accepting: the server
+    // side). kSockDone, or kSockFailed (the socket is then unchanged).
+    int32_t StartTls(NativeTlsConfig* config, bool accepting, uint32_t peerIp);
+    // The client side of TLS starts when a later connect completes.
+    void StartTlsOnConnect(NativeTlsConfig* config);
+    bool IsSecure() const { return fTls != nullptr || fTlsOnConnect != nullptr; }
+
+    // --- plain streams ---
+
+    // Delivers what is buffered, or receives once when nothing is: at most
+    // limit bytes into buffer, *count of them (0 when nothing came and the
+    // socket would block). kSockDone, or kSockFailed when the peer closed.
+    int32_t ReadAvailable(void* buffer, int32_t limit, int32_t* count);
+    // Collects one line ending in carriage return and line feed into
+    // buffer behind the bytes collected so far (Delivered()): kSockDone
+    // with *count = the line's length (end included), kSockPending, or
+    // kSockFailed when the peer closed or no line end came within capacity
+    // bytes.
+    int32_t ReadLine(void* buffer, int32_t capacity, int32_t* count);
+    // Would-block tracking: when on, a read or write that found the socket
+    // would block sets the mark, which the caller reads and clears.
+    void SetTrackWouldBlock(bool on) { fTrackWouldBlock = on; }
+    bool WouldBlock() const { return fWouldBlock; }
+    void ClearWouldBlock() { fWouldBlock = false; }
+    // Bytes received and sent so far (progress of the plain streams).
+    int64_t Moved() const { return fMoved; }
+
 private:
+    int32_t Receive(void* buffer, int32_t capacity);
+    int32_t Send(const void* data, int32_t length);
+    void EndTls();
+
     int32_t fSocket;
     std::unique_ptr<uint8_t[]> fBuffer;
     int32_t fStart = 0;
@@ -60,4 +99,9 @@ private:
     int32_t fWriteProgress = 0;
     int32_t fConnectStart = 0;
     bool fConnectStarted = false;
+    NativeTlsSession* fTls = nullptr;
+    NativeTlsConfig* fTlsOnConnect = nullptr;   // a reference of its own
+    bool fTrackWouldBlock = false;
+    bool fWouldBlock = false;
+    int64_t fMoved = 0;
 };

@@ -18,10 +18,16 @@
 //    a silent peer, and a caller's wait may abandon an operation.
 #include "net/TcpComponent.h"
 
+#include "net/PlainStreams.h"
+#include "net/Security.h"
+#include "net/ServerChoice.h"
 #include "net/SockGen.h"
+#include "net/TcpDiscovery.h"
 
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
 #include "platform/native/NativeSocket.h"
+#include "platform/native/NativeTls.h"
 
 #include <algorithm>
 #include <cstring>
@@ -130,6 +136,18 @@ struct TcpComponent {
     int16_t port = kTcpDefaultPort;
     int16_t timeSetting = 0;
     bool refusing = false;
+    // TLS of accepted framed connections (a reference of its own), when on.
+    NativeTlsConfig* framedTls = nullptr;
+    std::unique_ptr<ServerAnnouncer> announcer;
+    std::string searchListName = kDefaultPublishedName;
+    std::string findName = kDefaultPublishedName;
+    bool broadcast = true;
+    PlainStreamSet streams;
+    int16_t webPort = kTcpDefaultWebPort;
+    int16_t secureWebPort = kTcpDefaultSecureWebPort;
+    uint32_t webAddress = 0;
+
+    ~TcpComponent() { NativeTlsFreeConfig(framedTls); }
 };
 
 // Shared by every registration of the component.
@@ -138,6 +156,9 @@ int16_t sCallerVersion = 0;
 bool sReconnectEnabled = false;
 bool sReconnectedFlag = false;
 bool sNoDelayDefault = false;
+bool sExtendedReport = false;
+// The SSL binding's object, as the last caller that passes one gave it.
+Security* sSecurity = nullptr;
 
 uint32_t GetBE32(const uint8_t* p)
 {
@@ -834,6 +855,7 @@ void Init(NetParamBlock* block)
 {
     static unsigned char name[64];
     sCallerVersion = int16_t(block->value);
+    sExtendedReport = uint32_t(block->extra) == FourCC("MMMM");
     auto component = std::make_unique<TcpComponent>();
     std::strncpy(component->publishedName, kDefaultName, sizeof component->publishedName - 1);
     int32_t probe = NativeSocketOpenStream();
@@ -866,8 +888,15 @@ void DeInit(NetParamBlock* block)
     --sInstanceCount;
 }
 
+void TakeSecurity(NetParamBlock* block)
+{
+    if (sCallerVersion >= kTcpCallerVersionWithSecurity)
+        sSecurity = static_cast<Security*>(block->security);
+}
+
 void Publish(TcpComponent* component, NetParamBlock* block)
 {
+    TakeSecurity(block);
     if (component->listener) {
         block->result = 0;
         return;
@@ -876,14 +905,35 @@ void Publish(TcpComponent* component, NetParamBlock* block)
     component->serverName = name != nullptr
         ? std::string(reinterpret_cast<const char*>(name + 1), std::min<size_t>(name[0], 63))
         : std::string(kDefaultName);
+    NativeTlsFreeConfig(component->framedTls);
+    component->framedTls = nullptr;
+    if (sSecurity != nullptr && sSecurity->SslForConnections()) {
+        // Without a usable key and certificate no SSL connection can be taken.
+        component->framedTls = sSecurity->ConnectionServerConfig();
+        if (component->framedTls == nullptr) {
+            block->result = kNetErrClosed;
+            return;
+        }
+        NativeTlsRetainConfig(component->framedTls);
+    }
     uint32_t ip = uint32_t(reinterpret_cast<uintptr_t>(block->address));
     int32_t socket = NativeSocketListen(ip, uint16_t(component->port), 5);
     if (socket < 0) {
         block->result = kNetErrClosed;
         return;
     }
+    uint16_t port = NativeSocketLocalPort(socket);
+    if (component->broadcast) {
+        auto announcer = std::make_unique<ServerAnnouncer>();
+        if (announcer->Start(ip, port, component->publishedName, component->serverName) != 0) {
+            NativeSocketAbort(socket);
+            block->result = kNetErrClosed;
+            return;
+        }
+        component->announcer = std::move(announcer);
+    }
     component->listener = std::make_unique<SockGen>(socket);
-    block->value = NativeSocketLocalPort(socket);
+    block->value = port;
     block->result = 0;
 }
 
@@ -894,6 +944,8 @@ void Listen(TcpComponent* component, NetParamBlock* block)
     uint64_t now = component->listener ? NativeMonotonicMilliseconds() : 0;
     if (component->listener
         && (component->listenerReady || now - component->lastAcceptTry >= kAcceptRetryMilliseconds)) {
+        if (component->announcer)
+            component->announcer->Answer(component->refusing);
         uint32_t peerIp = 0;
         uint16_t peerPort = 0;
         component->lastAcceptTry = now;
@@ -912,6 +964,12 @@ void Listen(TcpComponent* component, NetParamBlock* block)
             auto c = std::make_unique<TcpConnection>();
             c->owner = component;
             c->socket = std::make_unique<SockGen>(socket);
+            if (component->framedTls != nullptr
+                && c->socket->StartTls(component->framedTls, /*accepting=*/true, peerIp) != kSockDone) {
+                block->result = 0;
+                block->status = PollConnections(component, block) ? 1 : 0;
+                return;
+            }
             c->txState = 0;
             c->rxState = 3;
             WriteTcpGreeting(c->greeting, component->serverName.c_str());
@@ -962,15 +1020,23 @@ void FindAddress(TcpComponent* component, NetParamBlock* block)
         port = uint16_t(value);
     }
     uint32_t ip = 0;
-    if (host.find('\t') != std::string::npos || !NativeResolveHost(host.c_str(), &ip) || ip == 0) {
+    bool found = host.find('\t') == std::string::npos && NativeResolveHost(host.c_str(), &ip) && ip != 0;
+    uint16_t senderPort = port;
+    if (!found && component->broadcast && block->selector == kNetSelFindAddr) {
+        // The text names a published server ("server" or "server TAB computer"):
+        // the answer's sender is the address.
+        port = uint16_t(component->port);
+        found = FindServerByName(host, component->findName, port, &ip, &senderPort);
+    }
+    if (!found) {
         block->result = kNetErrNoAddress;
         return;
     }
     auto* address = new NetAddress;
     std::memset(address->bytes, 0, sizeof address->bytes);
     address->bytes[0] = 2;   // the family, in host order on the sending machine
-    address->bytes[2] = uint8_t(port >> 8);
-    address->bytes[3] = uint8_t(port);
+    address->bytes[2] = uint8_t(senderPort >> 8);
+    address->bytes[3] = uint8_t(senderPort);
     PutBE32(address->bytes + 4, ip);
     address->bytes[28] = uint8_t(port >> 8);
     address->bytes[29] = uint8_t(port);
@@ -979,8 +1045,93 @@ void FindAddress(TcpComponent* component, NetParamBlock* block)
     block->result = 0;
 }
 
+void PutPascal(unsigned char* out, const std::string& text)
+{
+    size_t length = std::min<size_t>(text.size(), 255);
+    out[0] = uint8_t(length);
+    std::memcpy(out + 1, text.data(), length);
+}
+
+NetAddress* NewAddress(uint32_t ip, uint16_t port)
+{
+    auto* address = new NetAddress;
+    std::memset(address->bytes, 0, sizeof address->bytes);
+    address->bytes[0] = 2;
+    address->bytes[2] = uint8_t(port >> 8);
+    address->bytes[3] = uint8_t(port);
+    PutBE32(address->bytes + 4, ip);
+    address->bytes[28] = uint8_t(port >> 8);
+    address->bytes[29] = uint8_t(port);
+    address->bytes[30] = 6;
+    return address;
+}
+
+// Server choice with the component's dialog. +24 must be a 256-byte
+// Pascal buffer; +28 receives a new 256-byte Pascal string (TbNewPtr) with
+// the chosen label.
+void SelectAddress(TcpComponent* component, NetParamBlock* block)
+{
+    block->address = nullptr;
+    ServerChoiceView* view = GetServerChoiceView();
+    if (view == nullptr) {
+        block->result = kChoiceCancelled;
+        return;
+    }
+    std::string heading = "Choose a server";
+    if (block->option == FourCC("NDLG") && block->data != nullptr) {
+        const auto* text = static_cast<const unsigned char*>(block->data);
+        heading.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+    }
+    int32_t broadcast = component->broadcast ? 1 : 0;
+    ServerChoiceDialog dialog(*view, component->searchListName, uint16_t(component->port), broadcast,
+        int32_t(block->value), heading);
+    int32_t result = dialog.Run();
+    auto* text = static_cast<unsigned char*>(block->text);
+    if ((result != kChoiceNetwork && result != kChoiceKnown) || text == nullptr) {
+        block->result = text == nullptr && result > 0 ? kNetErrNoAddress : result;
+        return;
+    }
+    std::string label = result == kChoiceNetwork ? dialog.ChosenServer() : dialog.ChosenLabel();
+    auto* labelOut = reinterpret_cast<unsigned char*>(TbNewPtrClear(256));
+    if (labelOut != nullptr)
+        PutPascal(labelOut, label);
+    block->name = labelOut;
+    if (result == kChoiceNetwork) {
+        PutPascal(text, dialog.ChosenServer() + '\t' + dialog.ChosenComputer());
+        const SearchAnswer* reply = dialog.ChosenReply();
+        if (reply != nullptr) {
+            block->address = NewAddress(reply->ip, reply->port);
+            block->result = 0;
+            return;
+        }
+    } else {
+        PutPascal(text, dialog.ChosenAddressText());
+    }
+    // Resolved as an address text, without a network search.
+    FindAddress(component, block);
+}
+
+void StartWebListeners(TcpComponent* component, NetParamBlock* block)
+{
+    TakeSecurity(block);
+    int32_t secureResult = 0;
+    int32_t result = component->streams.StartListening(sSecurity, component->webAddress,
+        uint16_t(component->webPort), uint16_t(component->secureWebPort), &secureResult);
+    block->result = result;
+    if (result == 0 && secureResult != 0) {
+        if (sExtendedReport)
+            block->extraOut = secureResult;
+        else
+            block->result = secureResult;
+    }
+    // The ports listened on (the chosen ones when 0 was set).
+    block->value = component->streams.WebPort();
+    block->extra = component->streams.SecureWebPort();
+}
+
 void Open(TcpComponent* component, NetParamBlock* block)
 {
+    TakeSecurity(block);
     const auto* address = static_cast<const NetAddress*>(block->address);
     if (address == nullptr) {
         block->result = kNetErrNoLink;
@@ -1020,6 +1171,16 @@ void Open(TcpComponent* component, NetParamBlock* block)
         created->owner = component;
         created->ip = ip;
         created->port = port;
+        created->socket = std::make_unique<SockGen>(kNativeNoSocket);
+        if (sSecurity != nullptr && sSecurity->SslForNextConnection()) {
+            // Never fall back to a plain connection the caller did not ask for.
+            NativeTlsConfig* config = sSecurity->ClientConfig();
+            if (config == nullptr) {
+                block->result = kNetErrNoLink;
+                return;
+            }
+            created->socket->StartTlsOnConnect(config);
+        }
         if (StartConnect(created.get()) != 0) {
             block->result = kNetErrNoLink;
             return;
@@ -1193,6 +1354,12 @@ void SomethingToRead(TcpLink* link, NetParamBlock* block)
         block->result = 0;
 }
 
+// A name option's value: a Pascal string cut to 31 characters.
+std::string PascalName(const unsigned char* name)
+{
+    return std::string(reinterpret_cast<const char*>(name + 1), std::min<size_t>(name[0], 31));
+}
+
 void SetOption(TcpComponent* component, NetParamBlock* block)
 {
     uint32_t option = block->option;
@@ -1222,6 +1389,22 @@ void SetOption(TcpComponent* component, NetParamBlock* block)
             std::memset(component->publishedName, 0, sizeof component->publishedName);
             std::memcpy(component->publishedName, name + 1, n);
         }
+    } else if (option == FourCC("tsel")) {
+        if (block->data != nullptr)
+            component->searchListName = PascalName(static_cast<const unsigned char*>(block->data));
+    } else if (option == FourCC("tfin")) {
+        if (block->value != 0)
+            component->findName = PascalName(reinterpret_cast<const unsigned char*>(uintptr_t(block->value)));
+    } else if (option == FourCC("brst")) {
+        component->broadcast = uint8_t(value) != 0;
+    } else if (option == FourCC("altp")) {
+        component->webPort = int16_t(value);
+    } else if (option == FourCC("sslp")) {
+        component->secureWebPort = int16_t(value);
+    } else if (option == FourCC("alta")) {
+        component->webAddress = uint32_t(value);
+    } else if (option == FourCC("altT")) {
+        block->result = component->streams.SetTimeout(block->link, int32_t(value));
     } else {
         block->result = kNetErrUnknownOption;
     }
@@ -1255,6 +1438,17 @@ void GetOption(TcpComponent* component, NetParamBlock* block)
         }
     } else if (option == FourCC("cryp")) {
         block->value = 0;
+    } else if (option == FourCC("altp")) {
+        block->value = component->webPort;
+    } else if (option == FourCC("tpub") || option == FourCC("tsel") || option == FourCC("tfin")) {
+        auto* out = reinterpret_cast<unsigned char*>(uintptr_t(block->value));
+        std::string name = option == FourCC("tpub") ? std::string(component->publishedName)
+            : option == FourCC("tsel")              ? component->searchListName
+                                                    : component->findName;
+        if (out != nullptr) {
+            out[0] = uint8_t(name.size());
+            std::memcpy(out + 1, name.data(), name.size());
+        }
     } else {
         block->result = kNetErrUnknownOption;
     }
@@ -1340,6 +1534,8 @@ extern "C" void TcpComponentEntry(NetParamBlock* block)
     switch (selector) {
     case kNetSelIdle: {
         bool traffic = PollConnections(component, nullptr);
+        if (sSecurity != nullptr)
+            traffic = component->streams.PollSecure() || traffic;
         if (sReconnectedFlag) {
             block->length = kNetIdleReconnected;
             sReconnectedFlag = false;
@@ -1356,6 +1552,7 @@ extern "C" void TcpComponentEntry(NetParamBlock* block)
         break;
     case kNetSelUnpublish:
         component->listener.reset();
+        component->announcer.reset();
         break;
     case kNetSelListen:
         Listen(component, block);
@@ -1390,6 +1587,69 @@ extern "C" void TcpComponentEntry(NetParamBlock* block)
         if (!EndedByReplacement(link, block))
             SmallSend(link, block);
         break;
+    case kNetSelSelectAddr:
+        SelectAddress(component, block);
+        break;
+    case kNetSelAltListen:
+        component->streams.Accept(block, sSecurity);
+        break;
+    case kNetSelAltIdle:
+        component->streams.Poll(block, sSecurity != nullptr);
+        break;
+    case kNetSelAltClose:
+        component->streams.Close(block);
+        break;
+    case kNetSelAltRead:
+        component->streams.Read(block);
+        break;
+    case kNetSelAltWrite:
+        component->streams.Write(block);
+        break;
+    case kNetSelAltPublish:
+        StartWebListeners(component, block);
+        break;
+    case kNetSelAltUnpublish:
+        component->streams.StopListening(sSecurity != nullptr);
+        break;
+    case kNetSelAltIsSecure:
+        component->streams.IsSecure(block);
+        break;
+    case kNetSelOpenBroadcast: {
+        auto search = std::make_unique<ServerSearch>(component->searchListName, uint16_t(component->port));
+        if (!search->Open()) {
+            block->address = nullptr;
+            block->result = -1;
+            break;
+        }
+        block->address = search.release();
+        break;
+    }
+    case kNetSelCloseBroadcast:
+        // The context was made here, so it is freed here with its socket and list.
+        delete static_cast<ServerSearch*>(block->address);
+        block->address = nullptr;
+        break;
+    case kNetSelDoBroadcast:
+        if (block->address != nullptr)
+            block->result = static_cast<ServerSearch*>(block->address)->Send();
+        break;
+    case kNetSelReadBroadcast:
+        if (block->address != nullptr) {
+            auto* search = static_cast<ServerSearch*>(block->address);
+            block->length = search->Collect();
+            block->data = const_cast<uint8_t*>(search->List().data());
+        }
+        break;
+    case kNetSelAltOpen:
+        if (block->security != nullptr)
+            sSecurity = static_cast<Security*>(block->security);
+        component->streams.Connect(block, static_cast<Security*>(block->security), sSecurity);
+        break;
+    case kNetSelAltSwitchToSsl:
+        if (block->security != nullptr)
+            sSecurity = static_cast<Security*>(block->security);
+        component->streams.SwitchToSsl(block, static_cast<Security*>(block->security));
+        break;
     case 31:
         block->result = -1;
         break;
@@ -1405,6 +1665,7 @@ void TcpComponentWaitForTraffic(void* data, int32_t milliseconds)
 {
     auto* component = static_cast<TcpComponent*>(data);
     std::vector<int32_t> sockets;
+    int32_t leading = 0;
     if (component != nullptr) {
         // Work that is ready without the sockets (a queued frame to write,
         // bytes already read) is done first; the wait is only for when
@@ -1418,6 +1679,10 @@ void TcpComponentWaitForTraffic(void* data, int32_t milliseconds)
         }
         if (component->listener)
             sockets.push_back(component->listener->Socket());
+        if (component->announcer)
+            sockets.push_back(component->announcer->Socket());
+        leading = int32_t(sockets.size());
+        component->streams.Sockets(&sockets);
         for (const auto& c : component->connections) {
             if (Running(c.get()) && c->rxState != 1 && c->txState == 3 && c->sendQueue.empty()
                 && c->socket->Buffered() == 0)
@@ -1426,10 +1691,11 @@ void TcpComponentWaitForTraffic(void* data, int32_t milliseconds)
                 milliseconds = std::min(milliseconds, 1);
         }
     }
-    bool listenerReadable = false;
-    NativeSocketWaitReadable(sockets.data(), int32_t(sockets.size()), milliseconds,
-        &listenerReadable);
-    if (component != nullptr && component->listener && listenerReadable)
+    // The listener and the search socket come first: either being readable
+    // means the next step accepts and answers.
+    int32_t firstReadable = -1;
+    NativeSocketWaitReadable(sockets.data(), int32_t(sockets.size()), milliseconds, &firstReadable);
+    if (component != nullptr && firstReadable >= 0 && firstReadable < leading)
         component->listenerReady = true;
 }
 

@@ -14,6 +14,27 @@
 // The component's name and kind.
 constexpr const char* kTcpComponentName = "ZIR/OD a2004";
 constexpr int16_t kTcpDefaultPort = 19813;
+constexpr int16_t kTcpDefaultWebPort = 80;
+constexpr int16_t kTcpDefaultSecureWebPort = 443;
+
+// Selectors of the plain streams and of the server search (the others are
+// in NetParamBlock.h).
+constexpr int32_t kNetSelAltListen = 14;      // accept a plain stream
+constexpr int32_t kNetSelAltIdle = 15;        // poll the plain streams
+constexpr int32_t kNetSelAltClose = 16;
+constexpr int32_t kNetSelAltRead = 17;
+constexpr int32_t kNetSelAltWrite = 18;
+constexpr int32_t kNetSelAltPublish = 21;     // start the web listeners
+constexpr int32_t kNetSelAltUnpublish = 22;
+constexpr int32_t kNetSelAltIsSecure = 24;
+constexpr int32_t kNetSelOpenBroadcast = 27;
+constexpr int32_t kNetSelCloseBroadcast = 28;
+constexpr int32_t kNetSelDoBroadcast = 29;
+constexpr int32_t kNetSelReadBroadcast = 30;
+constexpr int32_t kNetSelAltOpen = 33;        // connect a plain stream
+constexpr int32_t kNetSelAltSwitchToSsl = 34;
+// The caller version from which the block carries the security object.
+constexpr int32_t kTcpCallerVersionWithSecurity = 1648;
 
 extern "C" void TcpComponentEntry(NetParamBlock* block);
 

@@ -38,6 +38,7 @@ packages=(
     libtiff-dev
     libjpeg62-turbo-dev
     imagemagick
+    openssl
 )
 
 missing=()

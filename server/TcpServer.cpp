@@ -5,11 +5,14 @@
 
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
+#include "net/Security.h"
 #include "net/TcpComponent.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/util/ServerMessages.h"
+#include "platform/toolbox/TbTypes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -78,6 +81,29 @@ int16_t TcpServer::Start()
         err = NetSetConnectionTime(fOptions.timeSeconds);
     if (err != 0)
         return err;
+    NetParamBlock option;
+    ClearBlock(&option, kNetSelSetOption);
+    option.option = FourCC("brst");
+    option.value = fOptions.answerSearches ? 1 : 0;
+    CallNetworkComponent(&option, fComponent);
+    if (!fOptions.publishedName.empty()) {
+        unsigned char published[32];
+        size_t length = std::min<size_t>(fOptions.publishedName.size(), 31);
+        published[0] = uint8_t(length);
+        std::memcpy(published + 1, fOptions.publishedName.data(), length);
+        ClearBlock(&option, kNetSelSetOption);
+        option.option = FourCC("tpub");
+        option.data = published;
+        CallNetworkComponent(&option, fComponent);
+    }
+    bool secure = !fOptions.certificatePath.empty() || !fOptions.keyPath.empty();
+    if (secure) {
+        if (fOptions.certificatePath.empty() || fOptions.keyPath.empty())
+            return kNetErrClosed;
+        (void)LoadSecurityLibrary();
+        SetSecurityPaths(fOptions.certificatePath.c_str(), fOptions.keyPath.c_str());
+        SetSslForConnections(true);
+    }
     unsigned char name[64];
     size_t length = std::min<size_t>(fOptions.name.size(), 63);
     name[0] = uint8_t(length);
@@ -86,6 +112,7 @@ int16_t TcpServer::Start()
     ClearBlock(&block, kNetSelPublish);
     block.name = name;
     block.address = reinterpret_cast<void*>(uintptr_t(fOptions.listenAddress));
+    block.security = secure ? GetSecurity() : nullptr;
     CallNetworkComponent(&block, fComponent);
     if (block.result != 0)
         return int16_t(block.result);

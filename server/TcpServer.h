@@ -26,6 +26,14 @@ struct TcpServerOptions {
     // progress and a message before every reply; drop the TCP connection
     // when the request after this many arrives (-1 never).
     int32_t busyReplies = 0;
+    // TLS of every connection: the PEM certificate and private key files
+    // (both empty: plain TCP). When neither file exists, a new key (owner
+    // only) and a self-signed certificate are made there.
+    std::string certificatePath;
+    std::string keyPath;
+    // Answer server searches (UDP, on the listening port).
+    bool answerSearches = true;
+    std::string publishedName;   // empty: "KQ Server"
     bool announce = false;
     int32_t dropAfter = -1;
 };

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -182,17 +183,27 @@ bool NativeResolveHost(const char* name, uint32_t* ip)
 }
 
 bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t milliseconds,
-    bool* firstReadable)
+    int32_t* firstReadable)
 {
     std::vector<pollfd> fds;
+    std::vector<int32_t> indexes;
     for (int32_t i = 0; i < count; ++i) {
-        if (sockets[i] >= 0)
+        if (sockets[i] >= 0) {
             fds.push_back({ sockets[i], POLLIN, 0 });
+            indexes.push_back(i);
+        }
     }
     int n = ::poll(fds.empty() ? nullptr : fds.data(), nfds_t(fds.size()),
         milliseconds < 0 ? 0 : milliseconds);
-    if (firstReadable != nullptr)
-        *firstReadable = n > 0 && count > 0 && sockets[0] >= 0 && fds[0].revents != 0;
+    if (firstReadable != nullptr) {
+        *firstReadable = -1;
+        for (size_t k = 0; n > 0 && k < fds.size(); ++k) {
+            if (fds[k].revents != 0) {
+                *firstReadable = indexes[k];
+                break;
+            }
+        }
+    }
     return n > 0;
 }
 
@@ -207,4 +218,74 @@ void NativeSocketShutdownWrite(int32_t socket)
 {
     if (socket >= 0)
         (void)::shutdown(socket, SHUT_WR);
+}
+
+// --- datagrams and names ---
+
+int32_t NativeDatagramOpen(uint32_t ip, uint16_t port, bool broadcast)
+{
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (fd < 0)
+        return kNativeNoSocket;
+    int one = 1;
+    if (broadcast)
+        (void)::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    sockaddr_in address = AddressOf(ip, port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return kNativeNoSocket;
+    }
+    return fd;
+}
+
+int32_t NativeDatagramSend(int32_t socket, const void* data, int32_t length, uint32_t ip,
+    uint16_t port)
+{
+    if (length < 0)
+        return kNativeSocketFailed;
+    sockaddr_in address = AddressOf(ip, port);
+    ssize_t n = ::sendto(socket, data, size_t(length), MSG_NOSIGNAL,
+        reinterpret_cast<sockaddr*>(&address), sizeof address);
+    if (n >= 0)
+        return int32_t(n);
+    return WouldBlock(errno) ? kNativeSocketWouldBlock : kNativeSocketFailed;
+}
+
+int32_t NativeDatagramReceive(int32_t socket, void* buffer, int32_t capacity, uint32_t* ip,
+    uint16_t* port)
+{
+    if (capacity < 0)
+        return kNativeSocketFailed;
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    socklen_t length = sizeof address;
+    ssize_t n = ::recvfrom(socket, buffer, size_t(capacity), MSG_TRUNC,
+        reinterpret_cast<sockaddr*>(&address), &length);
+    if (n < 0)
+        return WouldBlock(errno) ? kNativeSocketWouldBlock : kNativeSocketFailed;
+    if (ip != nullptr)
+        *ip = ntohl(address.sin_addr.s_addr);
+    if (port != nullptr)
+        *port = ntohs(address.sin_port);
+    return n > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(n);
+}
+
+uint32_t NativeSocketLocalAddress(int32_t socket)
+{
+    sockaddr_in address;
+    socklen_t length = sizeof address;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohl(address.sin_addr.s_addr);
+}
+
+void NativeComputerName(char* out, int32_t size)
+{
+    if (out == nullptr || size <= 0)
+        return;
+    char name[256];
+    if (::gethostname(name, sizeof name) != 0)
+        name[0] = 0;
+    name[sizeof name - 1] = 0;
+    std::snprintf(out, size_t(size), "%s", name);
 }

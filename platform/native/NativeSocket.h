@@ -50,11 +50,31 @@ int32_t NativeSocketGetNoDelay(int32_t socket, bool* on);
 bool NativeResolveHost(const char* name, uint32_t* ip);
 // Waits until one of the sockets can be read or the time passes (at most
 // milliseconds; count may be 0 to sleep). True when one is readable;
-// firstReadable, when given, tells whether the first socket is.
+// firstReadable, when given, receives the index of the first readable
+// socket (-1 for none).
 bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t milliseconds,
-    bool* firstReadable = nullptr);
+    int32_t* firstReadable = nullptr);
 // Milliseconds of a monotonic clock.
 uint64_t NativeMonotonicMilliseconds();
 // Ends the sending side only: the peer reads what was sent, then the end of
 // the stream; this side may still read.
 void NativeSocketShutdownWrite(int32_t socket);
+
+// --- datagrams and names ---
+
+// A non-blocking UDP socket bound to ip:port (0 and 0: any address, a free
+// port), broadcasts allowed when asked; or kNativeNoSocket.
+int32_t NativeDatagramOpen(uint32_t ip, uint16_t port, bool broadcast);
+// Sends one datagram to ip:port: the count sent, kNativeSocketWouldBlock
+// or kNativeSocketFailed.
+int32_t NativeDatagramSend(int32_t socket, const void* data, int32_t length, uint32_t ip,
+    uint16_t port);
+// Takes one waiting datagram (at most capacity bytes; a longer one is
+// reported with its full length, so that it can be told apart): its length,
+// kNativeSocketWouldBlock when none waits, kNativeSocketFailed.
+int32_t NativeDatagramReceive(int32_t socket, void* buffer, int32_t capacity, uint32_t* ip,
+    uint16_t* port);
+// The IPv4 address a socket is bound or connected to locally, 0 when unknown.
+uint32_t NativeSocketLocalAddress(int32_t socket);
+// This computer's host name, cut to size - 1 characters; empty on failure.
+void NativeComputerName(char* out, int32_t size);

@@ -48,6 +48,12 @@ void PrintHelp()
         "  --check-value HEX       the structure's check value (default: a hash of the image)\n"
         "  --files-list-add NAME   list NAME among every kind's files (tests)\n"
         "  --fail-request CODE     answer every request CODE with -1 (tests)\n"
+        "  --cert FILE      take connections through TLS with this PEM certificate...\n"
+        "  --key FILE       ...and this PEM private key (when neither file exists, a new\n"
+        "                   key, readable by its owner only, and a self-signed certificate\n"
+        "                   are made there)\n"
+        "  --published NAME the class of servers it answers searches for (default \"KQ Server\")\n"
+        "  --no-search      do not answer server searches (UDP on the same port)\n"
         "  --help           this text\n"
         "On start it prints \"listening on ADDR:PORT\"; SIGTERM stops it.\n");
 }
@@ -100,6 +106,17 @@ int main(int argc, char** argv)
         } else if (arg == "--other-order") {
             otherOrder = true;
             continue;
+        } else if (arg == "--no-search") {
+            options.answerSearches = false;
+            continue;
+        } else if (arg == "--cert" || arg == "--key") {
+            ok = value != nullptr && *value != 0;
+            if (ok)
+                (arg == "--cert" ? options.certificatePath : options.keyPath) = value;
+        } else if (arg == "--published") {
+            ok = value != nullptr && *value != 0 && std::strlen(value) <= 31;
+            if (ok)
+                options.publishedName = value;
         } else if (arg == "--port") {
             ok = ParseNumber(value, 10, &number) && number <= 65535;
             options.port = uint16_t(number);
@@ -157,6 +174,10 @@ int main(int argc, char** argv)
         ++i;
     }
 
+    if (options.certificatePath.empty() != options.keyPath.empty()) {
+        std::fprintf(stderr, "kqserver: --cert and --key go together\n");
+        return 2;
+    }
     gMemoryMgr = new VMemoryMgr_Mac();
     if (folder.empty()) {
         char pattern[] = "/tmp/kqserver-XXXXXX";
