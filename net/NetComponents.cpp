@@ -2,6 +2,7 @@
 #include "net/NetComponents.h"
 
 #include "net/RequestChannel.h"
+#include "net/Security.h"
 #include "net/TcpComponent.h"
 
 #include "platform/toolbox/TbTypes.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -265,6 +267,14 @@ int16_t ConnectionComponent()
     return sConnectionComponent;
 }
 
+namespace {
+
+// Address records whose text began with '^': links opened to them use the
+// secure transport.
+std::set<void*> sSecureAddresses;
+
+} // namespace
+
 int16_t OpenServerSession(const unsigned char* addressText, void** address, int16_t index)
 {
     *address = nullptr;
@@ -272,7 +282,8 @@ int16_t OpenServerSession(const unsigned char* addressText, void** address, int1
         return kNetErrNoAddress;
     unsigned char text[256];
     std::memcpy(text, addressText, size_t(addressText[0]) + 1);
-    if (text[1] == '^') {
+    const bool secure = text[1] == '^';
+    if (secure) {
         std::memmove(text + 1, text + 2, size_t(text[0]) - 1);
         --text[0];
     }
@@ -283,8 +294,11 @@ int16_t OpenServerSession(const unsigned char* addressText, void** address, int1
     WaitNetCompletion(&block, index);
     if (block.result == 0 && block.address == nullptr)
         return kNetErrNoAddress;
-    if (block.result == 0)
+    if (block.result == 0) {
         *address = block.address;
+        if (secure)
+            sSecureAddresses.insert(block.address);
+    }
     return int16_t(block.result);
 }
 
@@ -292,6 +306,7 @@ void NetFreeAddress(void* address, int16_t index)
 {
     if (address == nullptr)
         return;
+    sSecureAddresses.erase(address);
     NetParamBlock block;
     ClearBlock(&block, kNetSelFindAddr);
     block.option = FourCC("dele");
@@ -305,6 +320,13 @@ int16_t NetOpenLink(void* address, void** link, void** second, int16_t index, bo
     ClearBlock(&block, kNetSelOpen);
     block.address = address;
     block.length = reestablish ? kNetOpenReestablish : 0;
+    // A '^' address opens through the SSL binding; never silently plain.
+    const bool secure = sSecureAddresses.count(address) != 0;
+    if (secure && !LoadSecurityLibrary())
+        return kNetErrNoLink;
+    if (secure || SecurityLibraryLoaded())
+        SetSslForNextConnection(secure);
+    block.security = GetSecurity();
     CallNetworkComponent(&block, index);
     WaitNetCompletion(&block, index);
     if (link != nullptr)

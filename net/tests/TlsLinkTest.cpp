@@ -4,15 +4,19 @@
 // the openssl command for each test.
 #include "net/NetComponents.h"
 #include "net/PlainStreams.h"
+#include "net/RequestChannel.h"
 #include "net/Security.h"
 #include "net/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
 #include "net/tests/TlsTestSupport.h"
 
+#include "framework/files/ServerRequests.h"
 #include "platform/native/NativeFileSecurity.h"
+#include "platform/toolbox/OwnedHandle.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -266,6 +270,46 @@ TEST_F(TlsLinkTest, StreamRefusesAnOpensslServerItDoesNotTrust)
     Finish(&write, fComponent);
     EXPECT_EQ(write.result, kNetErrClosed);
     EXPECT_FALSE(peer.Printed("secret", 5));
+}
+
+// An address written with a leading '^' takes the request channel through
+// TLS to a server that speaks it; to one that does not, the connection fails
+// instead of going on in the clear.
+TEST_F(TlsLinkTest, ACaretAddressTakesTheRequestChannelThroughTls)
+{
+    KqServer secure({ "--cert", Cert(), "--key", Key() });
+    KqServer plain({});
+    ASSERT_NE(secure.Port(), 0);
+    ASSERT_NE(plain.Port(), 0);
+    SetTrustStorePath(Cert().c_str());
+    RegisterRequestChannel();
+    SetConnectionComponent(fComponent);
+    for (KqServer* server : { &secure, &plain }) {
+        const bool speaksTls = server == &secure;
+        std::string text = "^127.0.0.1:" + std::to_string(server->Port());
+        unsigned char pascal[64];
+        pascal[0] = uint8_t(text.size());
+        std::memcpy(pascal + 1, text.data(), text.size());
+        ASSERT_EQ(OpenServerSession(pascal, &fAddress, fComponent), 0);
+        SetServerAddress(fAddress);
+        ConnectToServer(fAddress);
+        if (speaksTls) {
+            EXPECT_EQ(GetClientError(), 0);
+            int16_t one = 1;
+            OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
+            EXPECT_EQ(GetClientError(), 0);
+            EXPECT_TRUE(time);
+        } else {
+            EXPECT_NE(GetClientError(), 0) << "no plain connection when TLS was asked for";
+        }
+        CloseServerConnection();
+        SetServerAddress(nullptr);
+        NetFreeAddress(fAddress, fComponent);
+        fAddress = nullptr;
+    }
+    MainConnectionRecord() = ConnectionRecord();
+    EXPECT_EQ(secure.Stop(), 0);
+    EXPECT_EQ(plain.Stop(), 0);
 }
 
 } // namespace
