@@ -1038,6 +1038,8 @@ void PictPlaySeeds()
     const char versionOne[] = {0, 26, 0, 0, 0, 0, 0, 8, 0, 8, 0x11, 0x01, 0x0A, char(0xAA), 0x55, char(0xAA), 0x55,
         char(0xAA), 0x55, char(0xAA), 0x55, 0x34, 0, 1, 0, 1, 0, 7, 0, 7, char(0xFF)};
     Seed("pictplay", "version-1", std::string(versionOne, sizeof versionOne));
+}
+
 // Image files as the program's own encoders write them (PNG, JPEG, TIFF by
 // the native codecs, GIF by the GIF writer), behind the fuzz target's
 // format byte and without the signature it puts back.
@@ -1213,6 +1215,10 @@ void StructureAndRecordSeeds()
     Seed("recordimage", "two-records", second + second + std::string(2, '\0'));
     ReleaseRecordBuffer(structure->TableDef(2), plain);
     ReleaseRecordBuffer(customers, record);
+}
+
+} // namespace
+
 // --- tokenized code and value cells of the language ---
 
 namespace {
