@@ -14,7 +14,7 @@
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
 #include "net/TcpComponent.h"
-#include "platform/native/NativeSpawn.h"
+#include "net/tests/KqServerProcess.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbTypes.h"
 
@@ -23,7 +23,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,43 +67,10 @@ void NoDelay(int fd)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-// The kqserver program on a free loopback port.
-class ServerProcess {
-public:
-    ServerProcess()
-    {
-        NativeSpawnRequest request;
-        request.arguments = { KQ_SERVER_PROGRAM, "--port", "0" };
-        request.pipeOutput = true;
-        if (fProcess.Start(request) != 0)
-            return;
-        std::string line;
-        char c = 0;
-        while (line.size() < 200 && fProcess.Read(kNativeChildOutput, &c, 1, 10000) == 1 && c != '\n')
-            line += c;
-        const std::string prefix = "listening on 127.0.0.1:";
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            fPort = uint16_t(std::stoi(line.substr(prefix.size())));
-    }
-    ~ServerProcess()
-    {
-        if (fProcess.ProcessId() > 0) {
-            ::kill(fProcess.ProcessId(), SIGTERM);
-            int32_t status = 0;
-            (void)fProcess.WaitExit(10000, &status);
-        }
-    }
-    uint16_t Port() const { return fPort; }
-
-private:
-    NativeChildProcess fProcess;
-    uint16_t fPort = 0;
-};
-
 void BM_RoundTrip_Ours(benchmark::State& state)
 {
     const auto size = size_t(state.range(0));
-    ServerProcess server;
+    kqtest::KqServer server({});
     if (server.Port() == 0) {
         state.SkipWithError("kqserver did not start");
         return;

@@ -36,19 +36,9 @@ void DisposeElementHandles(Handle block, int32_t last, int32_t first, int32_t st
 void DefaultClearValue(ValueCell* cell)
 {
     uint8_t type = CellType(cell);
+    if (ReleaseScalarCellHandle(cell))
+        type = kCellUndefined;
     switch (type) {
-    case kCellText:
-        DisposeIfAny(CellHandle(cell, kCellTextHandleOffset));
-        SetCellHandle(cell, kCellTextHandleOffset, nullptr);
-        SetCellWord(cell, kCellTextLengthOffset, 0);
-        break;
-    case kCellPicture:
-    case kCellBlob:
-        DisposeIfAny(CellHandle(cell, kCellDataHandleOffset));
-        SetCellHandle(cell, kCellDataHandleOffset, nullptr);
-        SetCellLong(cell, kCellDataSizeOffset, 0);
-        break;
-    case kCellPointer:
     case kCellHandleBlock:
         DisposeIfAny(CellHandle(cell, kCellPointerHandleOffset));
         SetCellHandle(cell, kCellPointerHandleOffset, nullptr);
@@ -72,6 +62,29 @@ void DefaultClearValue(ValueCell* cell)
 }
 
 } // namespace
+
+bool ReleaseScalarCellHandle(ValueCell* cell)
+{
+    switch (CellType(cell)) {
+    case kCellText:
+        DisposeIfAny(CellHandle(cell, kCellTextHandleOffset));
+        SetCellHandle(cell, kCellTextHandleOffset, nullptr);
+        SetCellWord(cell, kCellTextLengthOffset, 0);
+        return true;
+    case kCellPicture:
+    case kCellBlob:
+        DisposeIfAny(CellHandle(cell, kCellDataHandleOffset));
+        SetCellHandle(cell, kCellDataHandleOffset, nullptr);
+        SetCellLong(cell, kCellDataSizeOffset, 0);
+        return true;
+    case kCellPointer:
+        DisposeIfAny(CellHandle(cell, kCellPointerHandleOffset));
+        SetCellHandle(cell, kCellPointerHandleOffset, nullptr);
+        return true;
+    default:
+        return false;
+    }
+}
 
 // --- field access ---
 

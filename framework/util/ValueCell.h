@@ -92,6 +92,9 @@ void SetCellHandle(ValueCell* cell, int32_t offset, Handle value);
 void ResetCell(ValueCell* cell);
 // True for the array types (13 to 22, 26, 31, 32).
 bool IsArrayCellType(uint8_t type);
+// Releases the one handle of a text, picture, BLOB or pointer cell and
+// clears its length; false (nothing done) for other types. The type stays.
+bool ReleaseScalarCellHandle(ValueCell* cell);
 
 // --- services of the runtime ---
 

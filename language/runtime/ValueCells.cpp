@@ -129,22 +129,9 @@ void ForEachHandleBlockSlot(Handle block, Visit visit)
 void RuntimeClearValue(ValueCell* cell, void*)
 {
     uint8_t type = CellType(cell);
+    if (ReleaseScalarCellHandle(cell))
+        type = kCellUndefined;
     switch (type) {
-    case kCellText:
-        DisposeIfAny(CellHandle(cell, kCellTextHandleOffset));
-        SetCellHandle(cell, kCellTextHandleOffset, nullptr);
-        SetCellWord(cell, kCellTextLengthOffset, 0);
-        break;
-    case kCellPicture:
-    case kCellBlob:
-        DisposeIfAny(CellHandle(cell, kCellDataHandleOffset));
-        SetCellHandle(cell, kCellDataHandleOffset, nullptr);
-        SetCellLong(cell, kCellDataSizeOffset, 0);
-        break;
-    case kCellPointer:
-        DisposeIfAny(CellHandle(cell, kCellPointerHandleOffset));
-        SetCellHandle(cell, kCellPointerHandleOffset, nullptr);
-        break;
     case kCellHandleBlock: {
         Handle block = CellHandle(cell, kCellPointerHandleOffset);
         if (block != nullptr && *block != nullptr)
