@@ -45,7 +45,7 @@ std::unique_ptr<VChainListOf<VWindow*>> sRegistry;
 // A new window is made here, hidden, and moved by its creator.
 constexpr Rect kCreationBounds = {-500, -500, -400, -400};
 // The toolbox definition of kind 6 (floating windows).
-constexpr int16_t kFloatingWindowDefinition = 720;
+constexpr int16_t kFloatingWindowDefinition = kTbFloatingProc;
 // Distances of a zoomed window from the main window's client area.
 constexpr int32_t kZoomMargin = 10;
 constexpr int32_t kZoomTitleAllowance = 30;

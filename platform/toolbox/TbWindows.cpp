@@ -78,6 +78,7 @@ bool HasTitleBar(int16_t procID)
     case kTbZoomDocumentProc:
     case kTbZoomNoGrowProc:
     case kTbMovableDialogProc:
+    case kTbFloatingProc:
         return true;
     default:
         return false;

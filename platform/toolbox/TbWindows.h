@@ -30,6 +30,7 @@ constexpr int16_t kTbNoGrowDocumentProc = 4;    // title, close box
 constexpr int16_t kTbMovableDialogProc = 5;     // title, close box as asked
 constexpr int16_t kTbZoomDocumentProc = 8;      // title, close, grow and zoom boxes
 constexpr int16_t kTbZoomNoGrowProc = 12;       // title, close and zoom boxes
+constexpr int16_t kTbFloatingProc = 720;        // a floating palette: title, close box
 
 // "Behind" argument of TbNewColorWindow that puts the window in front.
 inline WindowPtr TbInFront()

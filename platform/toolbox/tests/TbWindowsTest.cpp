@@ -130,7 +130,7 @@ TEST_F(TbWindowsTest, FrameWidthsFollowTheDefinition)
         {kTbDialogBoxProc, {3, 3, 3, 3}, false, false, false},
         {kTbPlainBoxProc, {1, 1, 1, 1}, false, false, false},
         {kTbAltDialogBoxProc, {1, 1, 3, 3}, false, false, false},
-        {720, {1, 1, 1, 1}, false, false, false},
+        {kTbFloatingProc, {titled, 3, 3, 3}, true, false, false},
     };
     for (const Case& c : cases) {
         WindowPtr w = NewWindow(100, 100, 50, 40, c.procID);
