@@ -449,6 +449,20 @@ int16_t SetOption(uint32_t option, int64_t value, void* link)
 
 } // namespace
 
+int16_t NetSetAddressFilter(const char* const* patterns, int32_t count)
+{
+    int16_t index = NetFindComponent(kNetKindTcp);
+    if (index == 0)
+        return -1;
+    NetParamBlock block;
+    ClearBlock(&block, kNetSelSetOption);
+    block.option = FourCC("IPTa");
+    block.data = const_cast<char**>(patterns);
+    block.length = count;
+    CallNetworkComponent(&block, index);
+    return int16_t(block.result);
+}
+
 int16_t NetSetServerPort(int16_t port)
 {
     return SetOption(FourCC("port"), port, nullptr);

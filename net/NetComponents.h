@@ -89,6 +89,9 @@ void NetUnpublish(int16_t index);
 void NetSetAutoReconnect(bool on);
 [[nodiscard]] int16_t NetSetConnectionTime(int32_t seconds);
 [[nodiscard]] int16_t NetSetNoDelay(void* link, bool on);
+// The peers the listener admits ('IPTa'): count patterns such as
+// "+127.0.0.*" or "-10.1.?.*"; a count of 0 admits every peer.
+[[nodiscard]] int16_t NetSetAddressFilter(const char* const* patterns, int32_t count);
 
 // Bytes sent and received through NetSend and NetReceive.
 int64_t NetBytesSent();

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,8 @@ constexpr uint64_t kAcceptRetryMilliseconds = 10;
 
 struct TcpComponent {
     std::unique_ptr<SockGen> listener;
+    // Patterns of the peers the listener admits ('IPTa'); empty admits all.
+    std::vector<std::string> addressFilter;
     // The last wait saw the listener readable, or an accept took a peer:
     // the next step tries to accept. Otherwise it tries only every
     // kAcceptRetryMilliseconds, which spares a failing call per step.
@@ -937,6 +940,66 @@ void Publish(TcpComponent* component, NetParamBlock* block)
     block->result = 0;
 }
 
+// '*' matches any run (also none), '?' one character, anything else itself.
+bool PatternMatches(const char* pattern, const char* text)
+{
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*text != 0) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = text;
+        } else if (*pattern != 0 && (*pattern == '?' || *pattern == *text)) {
+            ++pattern;
+            ++text;
+        } else if (star != nullptr) {
+            pattern = star + 1;
+            text = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == 0;
+}
+
+} // namespace
+
+bool TcpAddressAdmitted(const std::vector<std::string>& filter, uint32_t peerIp)
+{
+    if (filter.empty())
+        return true;
+    char dotted[16];
+    std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", unsigned(peerIp >> 24), unsigned((peerIp >> 16) & 0xFF),
+        unsigned((peerIp >> 8) & 0xFF), unsigned(peerIp & 0xFF));
+    for (const std::string& pattern : filter) {
+        if (pattern.empty() || (pattern[0] != '+' && pattern[0] != '-'))
+            continue;
+        if (PatternMatches(pattern.c_str() + 1, dotted))
+            return pattern[0] == '+';
+    }
+    return false;
+}
+
+namespace {
+
+// A refused peer reads two zero words where the greeting's length belongs
+// and gives up; then the socket closes.
+void RefusePeer(int32_t socket)
+{
+    const uint8_t zeros[8] = {};
+    int32_t sent = 0;
+    for (int32_t tries = 0; sent < 8 && tries < 100; ++tries) {
+        int32_t n = NativeSocketWrite(socket, zeros + sent, 8 - sent);
+        if (n > 0)
+            sent += n;
+        else if (n != kNativeSocketWouldBlock)
+            break;
+    }
+    NativeSocketClose(socket);
+}
+
 void Listen(TcpComponent* component, NetParamBlock* block)
 {
     block->link = nullptr;
@@ -958,6 +1021,8 @@ void Listen(TcpComponent* component, NetParamBlock* block)
         }
         if (socket >= 0 && component->refusing) {
             NativeSocketClose(socket);
+        } else if (socket >= 0 && !TcpAddressAdmitted(component->addressFilter, peerIp)) {
+            RefusePeer(socket);
         } else if (socket >= 0) {
             if (sNoDelayDefault)
                 (void)NativeSocketSetNoDelay(socket, true);
@@ -1382,6 +1447,13 @@ void SetOption(TcpComponent* component, NetParamBlock* block)
         }
     } else if (option == FourCC("cryp")) {
         block->result = 0;
+    } else if (option == FourCC("IPTa")) {
+        // The list's null entries are kept (as empty patterns, which
+        // match nothing).
+        component->addressFilter.clear();
+        const auto* const* patterns = static_cast<const char* const*>(block->data);
+        for (int32_t i = 0; patterns != nullptr && i < block->length; ++i)
+            component->addressFilter.emplace_back(patterns[i] != nullptr ? patterns[i] : "");
     } else if (option == FourCC("tpub")) {
         const unsigned char* name = static_cast<const unsigned char*>(block->data);
         if (name != nullptr) {
@@ -1614,6 +1686,21 @@ extern "C" void TcpComponentEntry(NetParamBlock* block)
     case kNetSelAltIsSecure:
         component->streams.IsSecure(block);
         break;
+    case kNetSelInterfaceInfo: {
+        char host[256] = {};
+        NativeComputerName(host, int32_t(sizeof host));
+        const std::vector<uint32_t> all = NativeResolveHostAll(host);
+        auto* out = static_cast<uint32_t*>(block->data);
+        int32_t written = 0;
+        for (uint32_t ip : all) {
+            if (out == nullptr || written >= block->length)
+                break;
+            out[written++] = ip;
+        }
+        block->extra = written;
+        block->result = 0;
+        break;
+    }
     case kNetSelOpenBroadcast: {
         auto search = std::make_unique<ServerSearch>(component->searchListName, uint16_t(component->port));
         if (!search->Open()) {

@@ -10,6 +10,8 @@
 #include "net/NetParamBlock.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The component's name and kind.
 constexpr const char* kTcpComponentName = "ZIR/OD a2004";
@@ -27,6 +29,9 @@ constexpr int32_t kNetSelAltWrite = 18;
 constexpr int32_t kNetSelAltPublish = 21;     // start the web listeners
 constexpr int32_t kNetSelAltUnpublish = 22;
 constexpr int32_t kNetSelAltIsSecure = 24;
+// This computer's IPv4 addresses: up to length of them into the array at
+// data (host order), the number written in extra.
+constexpr int32_t kNetSelInterfaceInfo = 25;
 constexpr int32_t kNetSelOpenBroadcast = 27;
 constexpr int32_t kNetSelCloseBroadcast = 28;
 constexpr int32_t kNetSelDoBroadcast = 29;
@@ -61,6 +66,12 @@ int16_t TcpLinkState(const void* link);
 // The IPv4 address of the link's peer (host order); 0 on this side's own
 // connections.
 uint32_t TcpLinkPeer(const void* link);
+// Whether the listener admits a peer (IPv4, host order) under the address
+// filter: an empty filter admits all; otherwise the first pattern that
+// matches the dotted address decides, '+' admitting and '-' refusing (other
+// patterns are skipped), and an address no pattern matches is refused. In
+// a pattern '*' matches any run of characters and '?' one character.
+bool TcpAddressAdmitted(const std::vector<std::string>& filter, uint32_t peerIp);
 
 constexpr int16_t kTcpLinkOpen = 0;
 constexpr int16_t kTcpLinkReceiving = 1;

@@ -77,6 +77,12 @@ int16_t TcpServer::Start()
     if (fComponent == 0)
         return kNetErrNoLink;
     int16_t err = NetSetServerPort(int16_t(fOptions.port));
+    if (err == 0 && !fOptions.addressFilter.empty()) {
+        std::vector<const char*> patterns;
+        for (const std::string& pattern : fOptions.addressFilter)
+            patterns.push_back(pattern.c_str());
+        err = NetSetAddressFilter(patterns.data(), int32_t(patterns.size()));
+    }
     if (err == 0 && fOptions.timeSeconds > 0)
         err = NetSetConnectionTime(fOptions.timeSeconds);
     if (err != 0)

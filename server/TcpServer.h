@@ -34,6 +34,9 @@ struct TcpServerOptions {
     // Answer server searches (UDP, on the listening port).
     bool answerSearches = true;
     std::string publishedName;   // empty: "KQ Server"
+    // The peers admitted ("+pattern" / "-pattern", '*' and '?' wildcards on
+    // the dotted address); empty admits every peer.
+    std::vector<std::string> addressFilter;
     bool announce = false;
     int32_t dropAfter = -1;
 };

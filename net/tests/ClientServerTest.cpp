@@ -500,4 +500,48 @@ TEST_F(ClientServerTest, AFlippedByteEndsInAResultNeverACrash)
     EXPECT_EQ(server.Stop(), 0) << server.Log();
 }
 
+TEST(TcpAddressFilterTest, TheFirstMatchingPatternDecides)
+{
+    const uint32_t loopback = 0x7F000001u;   // 127.0.0.1
+    const uint32_t office = 0x0A010203u;     // 10.1.2.3
+    struct Case {
+        std::vector<std::string> filter;
+        uint32_t peer;
+        bool admitted;
+    };
+    const Case cases[] = {
+        { {}, office, true },
+        { { "+127.0.0.1" }, loopback, true },
+        { { "+127.0.0.1" }, office, false },
+        { { "-10.*", "+*" }, office, false },
+        { { "-10.*", "+*" }, loopback, true },
+        { { "+10.1.?.3" }, office, true },
+        { { "+10.1.?.3" }, 0x0A010C03u, false },   // 10.1.12.3: '?' is one character
+        { { "10.*", "+10.1.*" }, office, true },    // a pattern without a sign is skipped
+        { { "", "-*" }, loopback, false },
+        { { "+*.3" }, office, true },
+        { { "+1*1" }, loopback, true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TcpAddressAdmitted(c.filter, c.peer), c.admitted)
+            << (c.filter.empty() ? std::string("(empty)") : c.filter[0]) << " peer " << std::hex << c.peer;
+}
+
+TEST_F(ClientServerTest, ARefusedPeerIsToldSoAndAnAdmittedOneIsServed)
+{
+    KqServer refusing({ "--allow", "+10.*", "--allow", "-127.0.0.*" });
+    ASSERT_NE(refusing.Port(), 0);
+    EXPECT_LT(Connect(refusing.Port()), 0) << "refused: two zero words where the greeting belongs";
+    Disconnect();
+    EXPECT_EQ(refusing.Stop(), 0) << refusing.Log();
+
+    KqServer admitting({ "--allow", "-10.*", "--allow", "+127.0.0.?" });
+    ASSERT_NE(admitting.Port(), 0);
+    ASSERT_EQ(Connect(admitting.Port()), 0);
+    int16_t one = 1;
+    OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
+    EXPECT_EQ(GetClientError(), 0);
+    EXPECT_EQ(admitting.Stop(), 0) << admitting.Log();
+}
+
 } // namespace

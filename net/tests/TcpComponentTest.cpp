@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +142,31 @@ TEST_F(TcpComponentTest, RefusingPeerEndsTheOpening)
     EXPECT_EQ(open.result, kNetErrClosed);
     EXPECT_EQ(NetCloseLink(open.link, fIndex), 0);
     NetFreeAddress(fAddress, fIndex);
+}
+
+// This computer's addresses: those its name resolves to, as many as the
+// caller's array holds.
+TEST_F(TcpComponentTest, LocalAddressesAreThoseOfTheComputersName)
+{
+    char host[256] = {};
+    NativeComputerName(host, int32_t(sizeof host));
+    const std::vector<uint32_t> expected = NativeResolveHostAll(host);
+    uint32_t addresses[8] = {};
+    NetParamBlock block = {};
+    block.selector = kNetSelInterfaceInfo;
+    block.data = addresses;
+    block.length = 8;
+    block.extra = -1;
+    CallNetworkComponent(&block, fIndex);
+    EXPECT_EQ(block.result, 0);
+    ASSERT_EQ(block.extra, int32_t(std::min<size_t>(expected.size(), 8)));
+    for (int32_t i = 0; i < block.extra; ++i)
+        EXPECT_EQ(addresses[i], expected[size_t(i)]);
+
+    block.length = 0;
+    block.extra = -1;
+    CallNetworkComponent(&block, fIndex);
+    EXPECT_EQ(block.extra, 0) << "an array of none gets none";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -180,6 +181,29 @@ bool NativeResolveHost(const char* name, uint32_t* ip)
     }
     ::freeaddrinfo(found);
     return ok;
+}
+
+std::vector<uint32_t> NativeResolveHostAll(const char* name)
+{
+    std::vector<uint32_t> all;
+    if (name == nullptr || *name == 0)
+        return all;
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr)
+        return all;
+    for (addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        if (entry->ai_family != AF_INET)
+            continue;
+        const uint32_t ip = ntohl(reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr);
+        if (std::find(all.begin(), all.end(), ip) == all.end())
+            all.push_back(ip);
+    }
+    ::freeaddrinfo(found);
+    return all;
 }
 
 bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t milliseconds,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 constexpr int32_t kNativeNoSocket = -1;
 
@@ -48,6 +49,9 @@ int32_t NativeSocketGetNoDelay(int32_t socket, bool* on);
 // The first IPv4 address of a host name or dotted text (host order); false
 // when there is none.
 bool NativeResolveHost(const char* name, uint32_t* ip);
+// Every IPv4 address of a host name (host order, in the resolver's order);
+// empty when there is none.
+std::vector<uint32_t> NativeResolveHostAll(const char* name);
 // Waits until one of the sockets can be read or the time passes (at most
 // milliseconds; count may be 0 to sleep). True when one is readable;
 // firstReadable, when given, receives the index of the first readable

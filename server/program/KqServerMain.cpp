@@ -54,6 +54,9 @@ void PrintHelp()
         "                   are made there)\n"
         "  --published NAME the class of servers it answers searches for (default \"KQ Server\")\n"
         "  --no-search      do not answer server searches (UDP on the same port)\n"
+        "  --allow +PATTERN|-PATTERN  admit (+) or refuse (-) the peers whose dotted\n"
+        "                   address matches ('*' any run, '?' one character); repeatable,\n"
+        "                   the first match decides, no match refuses; none: every peer\n"
         "  --help           this text\n"
         "On start it prints \"listening on ADDR:PORT\"; SIGTERM stops it.\n");
 }
@@ -106,6 +109,10 @@ int main(int argc, char** argv)
         } else if (arg == "--other-order") {
             otherOrder = true;
             continue;
+        } else if (arg == "--allow") {
+            ok = value != nullptr && (value[0] == '+' || value[0] == '-') && std::strlen(value) < 64;
+            if (ok)
+                options.addressFilter.emplace_back(value);
         } else if (arg == "--no-search") {
             options.answerSearches = false;
             continue;
