@@ -5,6 +5,7 @@
 #include "net/Security.h"
 #include "net/TcpComponent.h"
 
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbTypes.h"
 #include "platform/native/NativeFileSecurity.h"
 #include "platform/native/NativeLibrary.h"
@@ -13,6 +14,7 @@
 #include "net/ClientFolders.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -244,17 +246,66 @@ const char* NetLastRefusal()
 
 // --- calls ---
 
+const char* const NetSelectorNames[34] = { "c_Init", "c_Idle", "c_DeInit", "c_Publish", "c_unPublish",
+    "c_Listen", "c_SelectAddr", "c_FindAddr", "c_Open", "c_Close", "c_Read", "c_Write", "c_SetOption",
+    "c_GetOption", "c_AltListen", "c_AltIdle", "c_AltClose", "c_AltRead", "c_AltWrite", "c_somethingToRead",
+    "c_endWrite", "c_AltPublish", "c_AltUnpublish", "c_WriteBegin", "c_AltOpen", "c_InetInterfaceInfo",
+    "c_LoadTCPIPNetworkShortcuts", "c_OpenBroadcast", "c_CloseBroadcast", "c_DoBroadcast", "c_ReadBroadcast",
+    "c_ReadBroadcastZones", "c_ToggleReject", "c_AltOpen" };
+
+namespace {
+
+constexpr uint32_t kTimingWindowTicks = 180;
+
+struct Timing {
+    NetTimingSnapshot window;
+    NetTimingSnapshot snapshot;
+    uint32_t windowStart = 0;
+    bool started = false;
+};
+Timing sTiming;
+
+void CountCall(int32_t selector, std::chrono::steady_clock::time_point began)
+{
+    const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+    const uint32_t now = TbTickCount();
+    if (!sTiming.started) {
+        sTiming = Timing();
+        sTiming.started = true;
+        sTiming.windowStart = now;
+    }
+    ++sTiming.window.calls[selector];
+    sTiming.window.microseconds[selector] += spent.count();
+    if (now - sTiming.windowStart > kTimingWindowTicks) {
+        sTiming.snapshot = sTiming.window;
+        sTiming.window = NetTimingSnapshot();
+        sTiming.windowStart = now;
+    }
+}
+
+} // namespace
+
+NetTimingSnapshot NetLastTiming()
+{
+    return sTiming.snapshot;
+}
+
 void CallNetworkComponent(NetParamBlock* block, int16_t index)
 {
+    const bool timed = RequestStatisticsOn();
+    const auto began = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    const int32_t selector = block->selector;
     if (!ValidIndex(index)) {
         block->result = 0;
-        return;
+    } else {
+        ComponentEntry& entry = sComponents[size_t(index)];
+        block->componentData = entry.data;
+        ++sNesting;
+        entry.entry(block);
+        --sNesting;
     }
-    ComponentEntry& entry = sComponents[size_t(index)];
-    block->componentData = entry.data;
-    ++sNesting;
-    entry.entry(block);
-    --sNesting;
+    if (timed && selector >= 0 && selector < kNetSelCount)
+        CountCall(selector, began);
 }
 
 void SetConnectionComponent(int16_t index)
@@ -433,34 +484,72 @@ int16_t NetAcceptLink(void** link, void** connection, int16_t index)
 
 namespace {
 
-int16_t SetOption(uint32_t option, int64_t value, void* link)
+// An option call on the TCP component; the block comes back in *out.
+int16_t OptionCall(int32_t selector, uint32_t option, int64_t value, void* link, void* data = nullptr,
+    int32_t length = 0, NetParamBlock* out = nullptr, int32_t preset = 0)
 {
     int16_t index = NetFindComponent(kNetKindTcp);
     if (index == 0)
         return -1;
     NetParamBlock block;
-    ClearBlock(&block, kNetSelSetOption);
+    ClearBlock(&block, selector);
     block.option = option;
     block.value = value;
     block.link = link;
+    block.data = data;
+    block.length = length;
+    block.result = preset;
     CallNetworkComponent(&block, index);
+    if (out != nullptr)
+        *out = block;
     return int16_t(block.result);
 }
+
+int16_t SetOption(uint32_t option, int64_t value, void* link)
+{
+    return OptionCall(kNetSelSetOption, option, value, link);
+}
+
+// The result an option call is preset with, to tell a component that does
+// not know the option.
+constexpr int32_t kOptionUnanswered = -444;
 
 } // namespace
 
 int16_t NetSetAddressFilter(const char* const* patterns, int32_t count)
 {
-    int16_t index = NetFindComponent(kNetKindTcp);
-    if (index == 0)
-        return -1;
+    return OptionCall(kNetSelSetOption, FourCC("IPTa"), 0, nullptr, const_cast<char**>(patterns), count);
+}
+
+int16_t NetSetPublishedName(const unsigned char* name)
+{
+    return OptionCall(kNetSelSetOption, FourCC("tpub"), 0, nullptr, const_cast<unsigned char*>(name));
+}
+
+int16_t NetSetSearchName(const unsigned char* name)
+{
+    return OptionCall(kNetSelSetOption, FourCC("tsel"), 0, nullptr, const_cast<unsigned char*>(name));
+}
+
+int16_t NetSetBroadcast(bool on)
+{
+    return SetOption(FourCC("brst"), on ? 1 : 0, nullptr);
+}
+
+bool NetCanEncrypt()
+{
+    return OptionCall(kNetSelGetOption, FourCC("cryp"), 0, nullptr, nullptr, 0, nullptr, kOptionUnanswered) == 0;
+}
+
+int16_t NetGetPeerAddress(void* link, uint32_t* ip)
+{
     NetParamBlock block;
-    ClearBlock(&block, kNetSelSetOption);
-    block.option = FourCC("IPTa");
-    block.data = const_cast<char**>(patterns);
-    block.length = count;
-    CallNetworkComponent(&block, index);
-    return int16_t(block.result);
+    int16_t err = OptionCall(kNetSelGetOption, FourCC("ipcl"), 0, link, nullptr, 0, &block);
+    // The component answers in network order.
+    const auto v = uint32_t(block.value);
+    if (ip != nullptr)
+        *ip = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+    return err;
 }
 
 int16_t NetSetServerPort(int16_t port)

@@ -92,6 +92,28 @@ void NetSetAutoReconnect(bool on);
 // The peers the listener admits ('IPTa'): count patterns such as
 // "+127.0.0.*" or "-10.1.?.*"; a count of 0 admits every peer.
 [[nodiscard]] int16_t NetSetAddressFilter(const char* const* patterns, int32_t count);
+// The class of servers the listener announces and answers searches for, and
+// the name a search looks for (Pascal strings); whether searches are answered.
+[[nodiscard]] int16_t NetSetPublishedName(const unsigned char* name);
+[[nodiscard]] int16_t NetSetSearchName(const unsigned char* name);
+[[nodiscard]] int16_t NetSetBroadcast(bool on);
+// Whether the component answers the encryption option with success.
+bool NetCanEncrypt();
+// The link's peer address (network order reversed: host order).
+[[nodiscard]] int16_t NetGetPeerAddress(void* link, uint32_t* ip);
+
+// The display names of selectors 0 to 33 (34 has none).
+extern const char* const NetSelectorNames[34];
+
+// Timing of the component calls, kept while the request statistics are on
+// (RequestChannel.h): per selector, the calls and the microseconds spent in
+// the component in the current window of 180 ticks; each finished window
+// becomes the snapshot.
+struct NetTimingSnapshot {
+    int64_t calls[kNetSelCount] = {};
+    int64_t microseconds[kNetSelCount] = {};
+};
+NetTimingSnapshot NetLastTiming();
 
 // Bytes sent and received through NetSend and NetReceive.
 int64_t NetBytesSent();

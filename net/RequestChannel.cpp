@@ -714,6 +714,58 @@ void RegisterRequestChannel()
 
 // --- requests ---
 
+namespace {
+
+constexpr uint32_t kStatisticsWindowTicks = 180;
+
+struct RequestStatistics {
+    bool on = false;
+    int64_t windowRequests = 0;
+    uint32_t windowStart = 0;
+    int64_t sentAtStart = 0;
+    int64_t receivedAtStart = 0;
+    RequestStatisticsSnapshot snapshot;
+};
+RequestStatistics sStatistics;
+
+void CountRequestInWindow()
+{
+    ++sStatistics.windowRequests;
+    const uint32_t now = TbTickCount();
+    if (now - sStatistics.windowStart <= kStatisticsWindowTicks)
+        return;
+    sStatistics.snapshot.requests = sStatistics.windowRequests;
+    sStatistics.snapshot.bytesSent = NetBytesSent() - sStatistics.sentAtStart;
+    sStatistics.snapshot.bytesReceived = NetBytesReceived() - sStatistics.receivedAtStart;
+    sStatistics.windowRequests = 0;
+    sStatistics.windowStart = now;
+    sStatistics.sentAtStart = NetBytesSent();
+    sStatistics.receivedAtStart = NetBytesReceived();
+}
+
+} // namespace
+
+void SetRequestStatistics(bool on)
+{
+    if (on && !sStatistics.on) {
+        sStatistics = RequestStatistics();
+        sStatistics.windowStart = TbTickCount();
+        sStatistics.sentAtStart = NetBytesSent();
+        sStatistics.receivedAtStart = NetBytesReceived();
+    }
+    sStatistics.on = on;
+}
+
+bool RequestStatisticsOn()
+{
+    return sStatistics.on;
+}
+
+RequestStatisticsSnapshot LastRequestStatistics()
+{
+    return sStatistics.snapshot;
+}
+
 Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
     int16_t replyDescription)
 {
@@ -726,6 +778,8 @@ Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t s
         return TransportRequest(code, payload, length, sendDescription, replyDescription);
 
     ++sTotalRequests;
+    if (sStatistics.on)
+        CountRequestInWindow();
     ++CurrentConnectionRecord().requestCount;
     Handle reply = nullptr;
     for (int16_t attempt = 1; attempt <= kAttempts; ++attempt) {

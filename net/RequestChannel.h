@@ -117,6 +117,19 @@ void RegisterRequestChannel();
 Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
     int16_t replyDescription);
 int16_t GetClientError();
+
+// The request statistics the runtime explorer shows: while switched on,
+// requests are counted in windows of 180 ticks; each finished window leaves
+// its request count and the byte totals sent and received as the snapshot
+// (requests per second = requests / 3).
+struct RequestStatisticsSnapshot {
+    int64_t requests = 0;
+    int64_t bytesSent = 0;
+    int64_t bytesReceived = 0;
+};
+void SetRequestStatistics(bool on);
+bool RequestStatisticsOn();
+RequestStatisticsSnapshot LastRequestStatistics();
 // The second error word shared with the database client layer; the
 // connection opening leaves its result there too.
 int16_t GetSecondClientError();

@@ -1504,7 +1504,8 @@ void GetOption(TcpComponent* component, NetParamBlock* block)
     } else if (option == FourCC("ipcl")) {
         auto* link = static_cast<TcpLink*>(block->link);
         if (link != nullptr && link->connection != nullptr) {
-            uint32_t ip = link->connection->peerIp;
+            const TcpConnection* c = link->connection;
+            uint32_t ip = c->outgoing ? c->ip : c->peerIp;
             block->value = int64_t(uint32_t((ip >> 24) | ((ip >> 8) & 0xFF00) | ((ip << 8) & 0xFF0000)
                 | (ip << 24)));
         }

@@ -544,4 +544,42 @@ TEST_F(ClientServerTest, ARefusedPeerIsToldSoAndAnAdmittedOneIsServed)
     EXPECT_EQ(admitting.Stop(), 0) << admitting.Log();
 }
 
+// With the statistics on, requests are counted in windows of 180 ticks and
+// each component call is timed by selector; off, nothing is counted.
+TEST_F(ClientServerTest, StatisticsCountRequestsAndTimeComponentCallsByWindow)
+{
+    KqServer server({});
+    ASSERT_EQ(Connect(server.Port()), 0);
+    void* link = MainConnectionRecord().link;
+    uint32_t peer = 0;
+    EXPECT_EQ(NetGetPeerAddress(link, &peer), 0);
+    EXPECT_EQ(peer, 0x7F000001u);
+    EXPECT_STREQ(NetSelectorNames[kNetSelRead], "c_Read");
+    EXPECT_STREQ(NetSelectorNames[33], "c_AltOpen");
+
+    SetRequestStatistics(true);
+    int16_t one = 1;
+    const uint64_t start = NativeMonotonicMilliseconds();
+    int64_t sent = 0;
+    // Past one window (three seconds), then one request more closes it.
+    while (NativeMonotonicMilliseconds() - start < 3200) {
+        OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
+        ASSERT_EQ(GetClientError(), 0);
+        ++sent;
+        NativeSocketWaitReadable(nullptr, 0, 20);
+    }
+    OwnedHandle last(sendxrequest(req_currenttime, &one, 2, 0, 0));
+    const RequestStatisticsSnapshot snapshot = LastRequestStatistics();
+    EXPECT_GT(snapshot.requests, 0);
+    EXPECT_LE(snapshot.requests, sent + 1);
+    EXPECT_GT(snapshot.bytesSent, 0);
+    EXPECT_GT(snapshot.bytesReceived, 0);
+    const NetTimingSnapshot timing = NetLastTiming();
+    EXPECT_GT(timing.calls[kNetSelWrite] + timing.calls[kNetSelWriteBegin], 0);
+    EXPECT_GT(timing.calls[kNetSelRead], 0);
+    SetRequestStatistics(false);
+    EXPECT_FALSE(RequestStatisticsOn());
+    EXPECT_EQ(server.Stop(), 0) << server.Log();
+}
+
 } // namespace
