@@ -36,6 +36,8 @@ JOBS = {
     "BitCopyStretch": "stretch 1024 x 768 32-bit pixels by 1.5",
     "ProcessSwitch": "switch to each of {0} processes and back (one scheduler step)",
     "RoundTrip": "request round trip on loopback, {0} bytes up (wall clock)",
+    "ViewRedraw": "redraw a 1024 x 768 window of 200 views (per frame)",
+    "ViewRedrawComposited": "redraw a 1024 x 768 window of 200 views, then composite the screen (per frame)",
 }
 
 # Jobs whose work is shared with another process or thread: their figure is
