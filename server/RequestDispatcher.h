@@ -123,8 +123,8 @@ public:
     uint32_t OldestClientVersion() const { return fOldestClientVersion; }
 
     // The records served (ServerRecordRequests.cpp): the structure and its
-    // store (both outlive the dispatcher; null serves none), and every
-    // link's record state.
+    // store (both outlive the dispatcher; null serves none; setting them
+    // forgets every link's record state), and every link's record state.
     void SetRecordStore(const VStructure* structure, RecordStore* store);
     ServedRecords& Records() { return *fRecords; }
 
