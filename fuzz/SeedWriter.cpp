@@ -64,6 +64,7 @@
 #include "platform/toolbox/TbResources.h"
 #include "server/PseudoStateSaver.h"
 #include "server/RequestDispatcher.h"
+#include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
 #include "server/StructureText.h"
 #include "structure/FieldTypes.h"
@@ -877,6 +878,20 @@ void ConnectionStreamSeeds()
         + request(req_getres, key) + request(req_hello, "");
     Seed("serverrequests", "session", std::string(1, '\0') + requests);
     Seed("serverrequests", "session-other-order", std::string(1, '\1') + requests);
+
+    // The record requests: load, select all, count, by position, delete, release.
+    auto recordKey = [](int32_t record, int16_t table) {
+        std::string bytes(6, '\0');
+        std::memcpy(bytes.data(), &record, 4);
+        std::memcpy(bytes.data() + 4, &table, 2);
+        return bytes;
+    };
+    const std::string table1("\x01\0", 2);
+    std::string records = request(req_accesfiche, recordKey(1, 1)) + request(req_selectall, table1)
+        + request(req_nbfic, table1) + request(req_getfic, recordKey(0, 1))
+        + request(req_supfich, recordKey(0, -1)) + request(req_liberefiche, recordKey(1, 1))
+        + request(req_nbfic, std::string("\xff\xff", 2));
+    Seed("serverrequests", "records", std::string(1, '\0') + records);
 }
 
 void ConnectionSeeds()

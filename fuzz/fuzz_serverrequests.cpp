@@ -1,12 +1,22 @@
 // Fuzz target: kqserver's reading of requests. The input is a stream of
 // requests as they arrive on a link ({s16 code, s32 length, payload}, in
 // this machine's order, or the other order when the first byte is odd),
-// each handed to the dispatcher over a real store of two server files. No
-// request may crash the server or read past its payload.
+// each handed to the dispatcher over a real store of two server files and
+// the records of a small structure (a fresh in-memory SQLite record store
+// with two records for every input). No request may crash the server or
+// read past its payload.
 #include "fuzz/FuzzSupport.h"
 
+#include "server/RecordStore.h"
 #include "server/RequestDispatcher.h"
+#include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
+#include "server/SqliteRecordStore.h"
+#include "server/StructureText.h"
+
+#include "db/RecordBuffer.h"
+#include "structure/StructureWriter.h"
+#include "structure/VStructure.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/files/PseudoResManager.h"
@@ -15,6 +25,54 @@
 #include <cstring>
 #include <memory>
 #include <string>
+
+namespace {
+
+// The structure whose records are served, read once; an empty record image
+// of its first table.
+struct RecordsFixture {
+    ServedDatabase database;
+    std::vector<uint8_t> image;
+};
+
+const RecordsFixture* Records()
+{
+    static RecordsFixture* fixture = nullptr;
+    static bool tried = false;
+    if (tried)
+        return fixture;
+    tried = true;
+    const std::string path = FuzzScratchPath("Records.structure");
+    std::remove(path.c_str());
+    StructureDescription description;
+    std::string error;
+    if (ParseStructureText("table People\n  field Name alpha indexed\n  field Notes text\nend\n"
+                           "table Cities\n  field Name alpha\nend\n",
+            &description, &error)
+            != 0
+        || WriteStructureFile(path.c_str(), description, false, &error) != 0)
+        return nullptr;
+    auto made = std::make_unique<RecordsFixture>();
+    ServerResourceStore files;
+    int32_t ref = 0;
+    if (files.AddFile(path.c_str(), FourCC("BAS5"), &ref) != 0
+        || OpenServedDatabase(files, ref, ":memory:", &made->database) != 0)
+        return nullptr;
+    const VTableDef* def = made->database.structure->TableDef(1);
+    RecordBuffer* record = NewRecordBuffer(def);
+    if (record == nullptr)
+        return nullptr;
+    made->image.resize(size_t(ComputePackedRecordSize(def, record, -2)));
+    int32_t position = 0;
+    int16_t err = PackRecord(def, record, -1, made->image.data(), int32_t(made->image.size()), &position);
+    ReleaseRecordBuffer(def, record);
+    if (err != 0)
+        return nullptr;
+    fixture = made.release();
+    return fixture;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -39,7 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (store.AddFile(structure.c_str(), FourCC("BAS5"), &ref) != 0
             || store.AddFile(companion.c_str(), FourCC("AlDB"), &ref) != 0)
             return 0;
+        const RecordsFixture* records = Records();
+        std::unique_ptr<RecordStore> recordStore;
+        if (records == nullptr
+            || OpenSqliteRecordStore(":memory:", *records->database.structure, &recordStore) != 0)
+            return 0;
+        for (int32_t i = 0, number = 0; i < 2; ++i) {
+            if (recordStore->CreateRecord(1, records->image.data(), int32_t(records->image.size()), &number) != 0)
+                return 0;
+        }
         RequestDispatcher dispatcher(store);
+        dispatcher.SetRecordStore(records->database.structure.get(), recordStore.get());
         dispatcher.SetWireOrder(swap ? (HostByteOrder() == kByteOrderBig ? kByteOrderLittle
                                                                           : kByteOrderBig)
                                      : HostByteOrder());

@@ -5,6 +5,7 @@
 #include "server/RequestDispatcher.h"
 
 #include "server/RequestHandlerSupport.h"
+#include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
 
 #include "framework/core/ByteSwap.h"
@@ -18,12 +19,16 @@ constexpr int32_t kDefaultMapReplyLimit = 32000;
 } // namespace
 
 RequestDispatcher::RequestDispatcher(ServerResourceStore& store)
-    : fStore(store), fWireOrder(HostByteOrder()), fMapReplyLimit(kDefaultMapReplyLimit)
+    : fStore(store), fWireOrder(HostByteOrder()), fMapReplyLimit(kDefaultMapReplyLimit),
+      fRecords(std::make_unique<ServedRecords>())
 {
     RegisterResourceRequests();
     RegisterConnectionRequests();
     RegisterFileCacheRequests();
+    RegisterRecordRequests();
 }
+
+RequestDispatcher::~RequestDispatcher() = default;
 
 void RequestDispatcher::SetWireOrder(int16_t order)
 {
@@ -66,6 +71,7 @@ int16_t RequestDispatcher::ConnectClient()
 void RequestDispatcher::DisconnectClient(int16_t client)
 {
     fClients.erase(client);
+    fRecords->DropLink(client);
     for (auto it = fLocks.begin(); it != fLocks.end();) {
         if (it->second == client)
             it = fLocks.erase(it);

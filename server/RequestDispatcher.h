@@ -3,7 +3,7 @@
 // server's wire order. A table maps each request code to its handler; each
 // subsystem's handlers live in the server's file for that subsystem
 // (ServerResourceRequests.cpp, ServerConnectionRequests.cpp,
-// ServerFileCacheRequests.cpp) and register
+// ServerFileCacheRequests.cpp, ServerRecordRequests.cpp) and register
 // there. It keeps the resource locks per client and queues
 // the change notices of one client's changes for every other client.
 // Every payload is read field by field against its length: a short or
@@ -16,11 +16,15 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+class RecordStore;
+class ServedRecords;
 class ServerResourceStore;
+class VStructure;
 
 // What the server answers to one request.
 struct DispatchResult {
@@ -84,6 +88,7 @@ struct ServerFilesOptions {
 class RequestDispatcher {
 public:
     explicit RequestDispatcher(ServerResourceStore& store);
+    ~RequestDispatcher();
     RequestDispatcher(const RequestDispatcher&) = delete;
     RequestDispatcher& operator=(const RequestDispatcher&) = delete;
 
@@ -117,6 +122,12 @@ public:
     uint32_t ServerVersion() const { return fServerVersion; }
     uint32_t OldestClientVersion() const { return fOldestClientVersion; }
 
+    // The records served (ServerRecordRequests.cpp): the structure and its
+    // store (both outlive the dispatcher; null serves none; setting them
+    // forgets every link's record state), and every link's record state.
+    void SetRecordStore(const VStructure* structure, RecordStore* store);
+    ServedRecords& Records() { return *fRecords; }
+
     // Handles one request of a client. result is filled anew.
     void Dispatch(int16_t client, int16_t code, const uint8_t* payload, int32_t length,
         DispatchResult* result);
@@ -137,6 +148,7 @@ private:
     void RegisterResourceRequests();
     void RegisterConnectionRequests();
     void RegisterFileCacheRequests();
+    void RegisterRecordRequests();
 
     using ResourceKey = std::tuple<int32_t, uint32_t, int16_t>;
 
@@ -176,4 +188,5 @@ private:
     uint32_t fServerVersion = kServerVersionNumber;
     uint32_t fOldestClientVersion = kServerOldestClientVersion;
     ServerFilesOptions fFilesOptions;
+    std::unique_ptr<ServedRecords> fRecords;
 };

@@ -1,12 +1,14 @@
 // kqserver: the development server. Serves the resources of a folder of
 // pseudo resource files to clients over TCP until SIGTERM or SIGINT.
 #include "server/RequestDispatcher.h"
+#include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
 #include "server/TcpServer.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/files/PseudoResManager.h"
+#include "structure/StructureFormat.h"
 
 #include <csignal>
 #include <cstdio>
@@ -32,7 +34,8 @@ void PrintHelp()
         "  --listen ADDR    IPv4 address to listen on (default 127.0.0.1)\n"
         "  --name NAME      the server's name in its greeting (default \"KQ Server\")\n"
         "  --folder PATH    the folder of the served files \"Structure\" and \"StructureData\"\n"
-        "                   (default: a new temporary folder)\n"
+        "                   (default: a new temporary folder); the records of the structure\n"
+        "                   it holds are kept in \"Records.sqlite\" there\n"
         "  --time SECONDS   idle time-out of connections, kept with keep-alives (default none)\n"
         "  --mask HEX       payload masking word of every link (default none)\n"
         "  --server-version HEX    the version answered to clients (default F0010808)\n"
@@ -199,11 +202,22 @@ int main(int argc, char** argv)
         CreatePseudoResManager();
         ServerResourceStore store;
         int32_t ref = 0;
+        int32_t structureRef = 0;
         std::string base = folder + "/";
-        int16_t err = store.AddFile((base + "Structure").c_str(), FourCC("BAS5"), &ref);
+        int16_t err = store.AddFile((base + "Structure").c_str(), FourCC("BAS5"), &structureRef);
         if (err == 0)
             err = store.AddFile((base + "StructureData").c_str(), FourCC("AlDB"), &ref);
+        // The records of the structure served, when the structure file holds one.
+        ServedDatabase database;
+        if (err == 0) {
+            int16_t dbErr = OpenServedDatabase(store, structureRef, base + "Records.sqlite", &database);
+            if (dbErr != 0 && dbErr != kErrStructureMissing) {
+                std::fprintf(stderr, "kqserver: cannot open the records (error %d)\n", int(dbErr));
+                err = dbErr;
+            }
+        }
         RequestDispatcher dispatcher(store);
+        dispatcher.SetRecordStore(database.structure.get(), database.store.get());
         dispatcher.SetVersions(serverVersion, oldestClient);
         dispatcher.SetFilesOptions(files);
         for (int16_t code : failingRequests) {

@@ -1,0 +1,468 @@
+// The server side of the record and selection requests: loading a record
+// (with its lock), deleting one, releasing a lock, and each link's
+// selections (all records, one record, by position, truncated, counted).
+// Every payload is read against its length; the records themselves are
+// read and deleted through the RecordStore interface only. A link's
+// selections and locks go when the link ends.
+#include "server/ServerRecordRequests.h"
+
+#include "server/RecordStore.h"
+#include "server/RequestDispatcher.h"
+#include "server/RequestHandlerSupport.h"
+#include "server/ServerResourceStore.h"
+#include "server/SqliteRecordStore.h"
+
+#include "structure/StructureFormat.h"
+#include "structure/VStructure.h"
+
+#include <algorithm>
+#include <cstring>
+
+// --- the served database ---
+
+ServedDatabase::ServedDatabase() = default;
+ServedDatabase::~ServedDatabase() = default;
+ServedDatabase::ServedDatabase(ServedDatabase&&) noexcept = default;
+ServedDatabase& ServedDatabase::operator=(ServedDatabase&&) noexcept = default;
+
+namespace {
+
+// The structure's resources as the resource store holds them.
+class StoreStructureSource : public VStructureSource {
+public:
+    StoreStructureSource(ServerResourceStore& files, int32_t ref) : fFiles(files), fRef(ref) {}
+    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
+    {
+        uint32_t stamp = 0;
+        return fFiles.Get(fRef, type, id, data, &stamp) == 0 ? int16_t(0) : kErrStructureMissing;
+    }
+
+private:
+    ServerResourceStore& fFiles;
+    int32_t fRef;
+};
+
+} // namespace
+
+int16_t OpenServedDatabase(ServerResourceStore& files, int32_t structureRef,
+    const std::string& databasePath, ServedDatabase* out)
+{
+    StoreStructureSource source(files, structureRef);
+    ServedDatabase opened;
+    int16_t err = VStructure::Load(source, &opened.structure);
+    if (err == 0)
+        err = OpenSqliteRecordStore(databasePath.c_str(), *opened.structure, &opened.store);
+    if (err == 0)
+        *out = std::move(opened);
+    return err;
+}
+
+// --- the links' record state ---
+
+void ServedRecords::DropLink(int16_t client)
+{
+    fLinks.erase(client);
+    for (auto it = fLocks.begin(); it != fLocks.end();) {
+        if (it->second.client == client)
+            it = fLocks.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool ServedRecords::TakeLock(int16_t client, int16_t table, int32_t record)
+{
+    Lock& lock = fLocks[{ table, record }];
+    if (lock.client != 0 && lock.client != client)
+        return false;
+    lock.client = client;
+    ++lock.count;
+    return true;
+}
+
+void ServedRecords::ReleaseLock(int16_t client, int16_t table, int32_t record)
+{
+    auto it = fLocks.find({ table, record });
+    if (it != fLocks.end() && it->second.client == client && --it->second.count <= 0)
+        fLocks.erase(it);
+}
+
+int16_t ServedRecords::LockHolder(int16_t table, int32_t record) const
+{
+    auto it = fLocks.find({ table, record });
+    return it == fLocks.end() ? int16_t(0) : it->second.client;
+}
+
+void ServedRecords::ForgetRecord(int16_t table, int32_t record)
+{
+    fLocks.erase({ table, record });
+    for (auto& [client, link] : fLinks) {
+        auto selection = link.selections.find(table);
+        if (selection == link.selections.end())
+            continue;
+        std::vector<int32_t>& records = selection->second.records;
+        auto end = std::remove(records.begin(), records.end(), record);
+        if (end != records.end()) {
+            records.erase(end, records.end());
+            selection->second.stamp = NextStamp();
+        }
+    }
+}
+
+// --- the requests ---
+
+namespace {
+
+// The served records, or the no-database error.
+ServedRecords* Served(RequestDispatcher& dispatcher, DispatchResult* result)
+{
+    ServedRecords& records = dispatcher.Records();
+    if (records.Serving())
+        return &records;
+    result->error = kRecordErrNoDatabase;
+    return nullptr;
+}
+
+// A table number as sent (negated for the requests that flag something
+// with the sign) made positive and checked against the structure.
+bool TableOf(const ServedRecords& records, int16_t sent, int16_t* table, DispatchResult* result)
+{
+    const int32_t number = sent < 0 ? -int32_t(sent) : int32_t(sent);
+    if (number < 1 || number > records.structure->CountTables()) {
+        result->error = kStoreErrNoTable;
+        return false;
+    }
+    *table = int16_t(number);
+    return true;
+}
+
+// The {s32 record number, s16 table} payload of requests 2, 3, 8, 10, 136
+// and 137; *sentTable keeps the sign.
+bool ReadRecordKey(const RequestCall& call, int32_t* record, int16_t* sentTable,
+    DispatchResult* result)
+{
+    return PayloadRead(call.reader->GetS32(record) && call.reader->GetS16(sentTable), result);
+}
+
+LinkRecordState::Selection& SelectionOf(ServedRecords& records, int16_t client, int16_t table)
+{
+    return records.Link(client).selections[table];
+}
+
+void ReplyS32(RequestDispatcher& dispatcher, int32_t value, DispatchResult* result)
+{
+    WireWriter writer = dispatcher.NewReply();
+    writer.PutS32(value);
+    SetReply(result, writer);
+}
+
+// 2 and 3: {s32 record, s16 table}; the reply is the s16 lock status
+// (not 0: delivered read-only) and the record image as stored. A negated
+// table asks for the record read-only: no lock is taken. A record locked by
+// another link comes read-only with kRecordErrBusy.
+void LoadRecord(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    int32_t record = 0;
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records == nullptr || !ReadRecordKey(call, &record, &sent, result)
+        || !TableOf(*records, sent, &table, result))
+        return;
+    std::vector<uint8_t> image;
+    if (record < 0) {
+        result->error = kStoreErrNoRecord;
+        return;
+    }
+    if (Failed(records->store->LoadRecord(table, record, &image), result))
+        return;
+    int16_t lockStatus = 1;
+    if (sent > 0) {
+        if (records->TakeLock(call.client, table, record))
+            lockStatus = 0;
+        else
+            result->error = kRecordErrBusy;
+    }
+    WireWriter writer = dispatcher.NewReply();
+    writer.PutS16(lockStatus);
+    writer.PutBytes(image.data(), int32_t(image.size()));
+    SetReply(result, writer);
+}
+
+// 8: {s32 record, s16 table (negated for the current record)}; no reply.
+// A record another link holds locked is not deleted.
+void DeleteRecord(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    int32_t record = 0;
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records == nullptr || !ReadRecordKey(call, &record, &sent, result)
+        || !TableOf(*records, sent, &table, result))
+        return;
+    if (record < 0) {
+        result->error = kStoreErrNoRecord;
+        return;
+    }
+    const int16_t holder = records->LockHolder(table, record);
+    if (holder != 0 && holder != call.client) {
+        result->error = kRecordErrInUse;
+        return;
+    }
+    if (Failed(records->store->DeleteRecord(table, record), result))
+        return;
+    records->ForgetRecord(table, record);
+}
+
+// 10: {s32 record, s16 table}; releases the link's lock. A pushed record's
+// lock comes with its number complemented (-n - 1). A lock the link does
+// not hold is left alone; there is no reply.
+void ReleaseRecord(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    int32_t record = 0;
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records == nullptr || !ReadRecordKey(call, &record, &sent, result)
+        || !TableOf(*records, sent, &table, result))
+        return;
+    if (record < 0)
+        record = -(record + 1);
+    records->ReleaseLock(call.client, table, record);
+}
+
+// 136 and 137: {s32 record, s16 table}. The lock of a pushed record stays
+// with the link while it is on the client's stack; its release comes with
+// request 10, so only the payload is checked here.
+void MoveRecordLock(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    int32_t record = 0;
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records != nullptr && ReadRecordKey(call, &record, &sent, result))
+        (void)TableOf(*records, sent, &table, result);
+}
+
+// 17: {s16 table}; the selection becomes every record, the reply is its
+// size (s32).
+void SelectAll(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent), result)
+        || !TableOf(*records, sent, &table, result))
+        return;
+    std::vector<int32_t> numbers;
+    if (Failed(records->store->RecordNumbers(table, &numbers), result))
+        return;
+    LinkRecordState::Selection& selection = SelectionOf(*records, call.client, table);
+    selection.records = std::move(numbers);
+    selection.stamp = records->NextStamp();
+    ReplyS32(dispatcher, int32_t(selection.records.size()), result);
+}
+
+// 22: {s32 0, s16 table, s32 record}; the selection becomes that record.
+void SelectOne(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    int32_t unused = 0;
+    int16_t sent = 0;
+    int16_t table = 0;
+    int32_t record = 0;
+    WireReader& reader = *call.reader;
+    if (records == nullptr
+        || !PayloadRead(reader.GetS32(&unused) && reader.GetS16(&sent) && reader.GetS32(&record), result)
+        || !TableOf(*records, sent, &table, result))
+        return;
+    std::vector<uint8_t> image;
+    if (record < 0) {
+        result->error = kStoreErrNoRecord;
+        return;
+    }
+    if (Failed(records->store->LoadRecord(table, record, &image), result))
+        return;
+    LinkRecordState::Selection& selection = SelectionOf(*records, call.client, table);
+    selection.records.assign(1, record);
+    selection.stamp = records->NextStamp();
+}
+
+// 5: {s32 position, s16 table}; the reply is the record number there.
+void RecordAtPosition(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    int32_t position = 0;
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records == nullptr || !PayloadRead(call.reader->GetS32(&position) && call.reader->GetS16(&sent), result)
+        || !TableOf(*records, sent, &table, result))
+        return;
+    const std::vector<int32_t>& numbers = SelectionOf(*records, call.client, table).records;
+    if (position < 0 || position >= int32_t(numbers.size())) {
+        result->error = kStoreErrNoRecord;
+        return;
+    }
+    ReplyS32(dispatcher, numbers[size_t(position)], result);
+}
+
+// 37: {s16 table, s32 first position, s32 count}; the reply is the record
+// numbers of those positions, which must lie in the selection.
+void RecordsAtPositions(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    int16_t sent = 0;
+    int16_t table = 0;
+    int32_t first = 0;
+    int32_t count = 0;
+    WireReader& reader = *call.reader;
+    if (records == nullptr
+        || !PayloadRead(reader.GetS16(&sent) && reader.GetS32(&first) && reader.GetS32(&count), result)
+        || !TableOf(*records, sent, &table, result))
+        return;
+    const std::vector<int32_t>& numbers = SelectionOf(*records, call.client, table).records;
+    const int64_t size = int64_t(numbers.size());
+    if (first < 0 || count < 0 || int64_t(first) + count > size) {
+        result->error = kStoreErrNoRecord;
+        return;
+    }
+    WireWriter writer = dispatcher.NewReply();
+    for (int32_t i = 0; i < count; ++i)
+        writer.PutS32(numbers[size_t(first + i)]);
+    SetReply(result, writer);
+}
+
+// 7: {s16 table (0: every table), s32 count}; the selection keeps its
+// first count records (every table's selection empties for table 0).
+void TruncateSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    int16_t sent = 0;
+    int32_t count = 0;
+    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent) && call.reader->GetS32(&count), result))
+        return;
+    if (count < 0) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    LinkRecordState& link = records->Link(call.client);
+    if (sent == 0) {
+        for (auto& [table, selection] : link.selections) {
+            if (!selection.records.empty()) {
+                selection.records.clear();
+                selection.stamp = records->NextStamp();
+            }
+        }
+        return;
+    }
+    int16_t table = 0;
+    if (!TableOf(*records, sent, &table, result))
+        return;
+    LinkRecordState::Selection& selection = link.selections[table];
+    if (size_t(count) < selection.records.size()) {
+        selection.records.resize(size_t(count));
+        selection.stamp = records->NextStamp();
+    }
+}
+
+// 40: {s32 position, s16 table}; the record at that position leaves the
+// selection (the record itself stays).
+void RemoveFromSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    int32_t position = 0;
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records == nullptr || !PayloadRead(call.reader->GetS32(&position) && call.reader->GetS16(&sent), result)
+        || !TableOf(*records, sent, &table, result))
+        return;
+    LinkRecordState::Selection& selection = SelectionOf(*records, call.client, table);
+    if (position < 0 || position >= int32_t(selection.records.size())) {
+        result->error = kStoreErrNoRecord;
+        return;
+    }
+    selection.records.erase(selection.records.begin() + position);
+    selection.stamp = records->NextStamp();
+}
+
+// 23: {s16 table}. One table: s32 record count, s32 selection size, two
+// words 0, s32 selection stamp. -1: for every table from 1 the record
+// counts, then the selection sizes, then the stamps (three arrays of s32).
+void SelectionStates(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    int16_t sent = 0;
+    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent), result))
+        return;
+    WireWriter writer = dispatcher.NewReply();
+    if (sent == -1) {
+        const int16_t tables = records->structure->CountTables();
+        std::vector<int32_t> counts(size_t(tables), 0);
+        for (int16_t t = 1; t <= tables; ++t) {
+            if (Failed(records->store->CountRecords(t, &counts[size_t(t - 1)]), result))
+                return;
+        }
+        for (int32_t count : counts)
+            writer.PutS32(count);
+        for (int16_t t = 1; t <= tables; ++t)
+            writer.PutS32(int32_t(SelectionOf(*records, call.client, t).records.size()));
+        for (int16_t t = 1; t <= tables; ++t)
+            writer.PutS32(SelectionOf(*records, call.client, t).stamp);
+        SetReply(result, writer);
+        return;
+    }
+    int16_t table = 0;
+    if (sent < 0) {
+        result->error = kStoreErrNoTable;
+        return;
+    }
+    if (!TableOf(*records, sent, &table, result))
+        return;
+    int32_t count = 0;
+    if (Failed(records->store->CountRecords(table, &count), result))
+        return;
+    const LinkRecordState::Selection& selection = SelectionOf(*records, call.client, table);
+    writer.PutS32(count);
+    writer.PutS32(int32_t(selection.records.size()));
+    writer.PutS32(0);
+    writer.PutS32(0);
+    writer.PutS32(selection.stamp);
+    SetReply(result, writer);
+}
+
+// 130: the link's 32-byte excluded-tables set; no reply.
+void ExcludedTables(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    uint8_t set[32];
+    if (records == nullptr || !PayloadRead(call.reader->GetBytes(set, int32_t(sizeof set)), result))
+        return;
+    std::memcpy(records->Link(call.client).excludedTables, set, sizeof set);
+}
+
+} // namespace
+
+void RequestDispatcher::SetRecordStore(const VStructure* structure, RecordStore* store)
+{
+    *fRecords = ServedRecords();
+    fRecords->structure = structure;
+    fRecords->store = store;
+}
+
+void RequestDispatcher::RegisterRecordRequests()
+{
+    SetHandler(req_accesfiche, &LoadRecord);
+    SetHandler(req_accesfiche_select, &LoadRecord);
+    SetHandler(req_getfic, &RecordAtPosition);
+    SetHandler(req_fixfic, &TruncateSelection);
+    SetHandler(req_supfich, &DeleteRecord);
+    SetHandler(req_liberefiche, &ReleaseRecord);
+    SetHandler(req_selectall, &SelectAll);
+    SetHandler(req_put1fic, &SelectOne);
+    SetHandler(req_nbfic, &SelectionStates);
+    SetHandler(req_getcachefic, &RecordsAtPositions);
+    SetHandler(req_deldanstabfic, &RemoveFromSelection);
+    SetHandler(req_sendpeutloadrec, &ExcludedTables);
+    SetHandler(req_changesurpousse, &MoveRecordLock);
+    SetHandler(req_changesurpull, &MoveRecordLock);
+}
