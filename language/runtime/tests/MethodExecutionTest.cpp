@@ -383,3 +383,77 @@ TEST_F(MethodExecutionTest, CompiledCodeGetsTheParameterCells)
 }
 
 } // namespace
+
+namespace {
+
+// A process that ends after some yields, on a tick counter that moves by a
+// step per yield.
+struct FakeProcess {
+    ProcessLanguageState state;
+    bool active = false;
+    bool ended = false;
+    int yieldsToEnd = -1;   // -1: never ends by itself
+    uint32_t ticks = 0;
+    uint32_t step = 60;
+    int yields = 0;
+    std::vector<std::string> log;
+};
+FakeProcess sProcess;
+
+ProcessAbortHooks FakeAbortHooks()
+{
+    ProcessAbortHooks hooks;
+    hooks.processState = [](int16_t n, void*) { return n == 3 && !sProcess.ended ? &sProcess.state : nullptr; };
+    hooks.isActive = [](int16_t, void*) { return sProcess.active; };
+    hooks.deactivate = [](void*) { sProcess.log.push_back("deactivate"); };
+    hooks.wake = [](int16_t, void*) { sProcess.log.push_back("wake"); };
+    hooks.yieldNow = [](void*) {
+        ++sProcess.yields;
+        sProcess.ticks += sProcess.step;
+        if (sProcess.yields == sProcess.yieldsToEnd)
+            sProcess.ended = true;
+    };
+    hooks.hasEnded = [](int16_t, void*) { return sProcess.ended; };
+    hooks.forceEnd = [](int16_t, void*) { sProcess.log.push_back("force"); };
+    hooks.tickCount = [](void*) { return sProcess.ticks; };
+    return hooks;
+}
+
+struct AbortCase {
+    const char* name;
+    bool active;
+    int yieldsToEnd;
+    uint32_t startTicks;
+    std::vector<std::string> log;
+    int yields;
+};
+
+TEST(AbortLanguageProcessTest, AProcessEndsByItselfOrIsEndedAfterTheGraceTime)
+{
+    const std::vector<AbortCase> cases = {
+        {"ends in time", false, 3, 0, {"wake"}, 3},
+        {"active, ends in time", true, 1, 0, {"deactivate", "wake"}, 1},
+        // 780 ticks at 60 a yield: the 14th yield passes them.
+        {"never reaches a statement", false, -1, 0, {"wake", "force"}, 14},
+        {"the counter wraps while waiting", false, -1, 0xFFFFFF00u, {"wake", "force"}, 14},
+    };
+    for (const AbortCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sProcess = FakeProcess{};
+        sProcess.active = c.active;
+        sProcess.yieldsToEnd = c.yieldsToEnd;
+        sProcess.ticks = c.startTicks;
+        SetProcessAbortHooks(FakeAbortHooks());
+        AbortLanguageProcess(3);
+        EXPECT_EQ(sProcess.state.aborted, 1);
+        EXPECT_EQ(sProcess.log, c.log);
+        EXPECT_EQ(sProcess.yields, c.yields);
+    }
+    // An ended process or one without a language context is left alone.
+    sProcess = FakeProcess{};
+    AbortLanguageProcess(4);
+    EXPECT_TRUE(sProcess.log.empty());
+    SetProcessAbortHooks({});
+}
+
+} // namespace
