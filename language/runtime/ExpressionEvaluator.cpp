@@ -123,7 +123,7 @@ void TakeCharacter(ValueCell* cell, int32_t index)
     }
     // A FixedString keeps its type and capacity.
     const unsigned char* string = cell->bytes + kCellFixedStringOffset;
-    if (index >= 1 && index <= string[0]) {
+    if (index >= 1 && index <= string[0] && CellWord(cell, kCellFixedCapacityOffset) >= 1) {
         one[0] = 1;
         one[1] = string[index];
     }
@@ -472,6 +472,8 @@ void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t 
         }
         if (statement == 0)
             std::memcpy(result, &computed, sizeof(ValueCell));
+        else
+            ClearValue(&computed);
         CurrentMethodFrame = saved;
         return;
     }

@@ -332,6 +332,60 @@ TEST_F(ExpressionEvaluatorTest, CharacterAndByteIndexesApplyToTheOperand)
         kErrBlobIndexOutside);
 }
 
+TEST_F(ExpressionEvaluatorTest, AFixedStringIndexKeepsItsType)
+{
+    Parameters parameters(1);
+    SetCellType(parameters.At(1), kCellFixedString);
+    SetCellWord(parameters.At(1), kCellFixedCapacityOffset, 10);
+    std::memcpy(parameters.At(1)->bytes + kCellFixedStringOffset, "\x03" "abc", 4);
+    ASSERT_EQ(Evaluate({Parameter(1), Simple(TokOpenCharIndex), Long(3), Simple(TokCloseCharIndex)}, 1,
+                  parameters.Get()),
+        0);
+    EXPECT_EQ(CellType(&fResult), kCellFixedString);
+    EXPECT_EQ(TextOf(&fResult), "c");
+}
+
+TEST_F(ExpressionEvaluatorTest, AnAssignmentTargetStopsTheExpressionBeforeIt)
+{
+    OwnedHandle code = BlockOf({Long(5), Simple(TokAssign), Long(6)});
+    EvalContext context;
+    context.code = code.Get();
+    StopAtTarget = 1;
+    EvaluateExpression(&fResult, &context);
+    EXPECT_EQ(LastLanguageError, 0);
+    EXPECT_EQ(StopAtTarget, 0);
+    EXPECT_EQ(CellLong(&fResult, kCellValueOffset), 5);
+    EXPECT_EQ(context.position, 8);
+    EXPECT_EQ(context.endedBySemicolon, 0);
+    EXPECT_EQ(context.endedByCloseParen, 0);
+
+    // The same expression without the flag is an assignment inside it.
+    context.position = 0;
+    EvaluateExpression(&fResult, &context);
+    EXPECT_EQ(LastLanguageError, kErrAssignInExpression);
+}
+
+TEST_F(ExpressionEvaluatorTest, ACompiledFormulaRunsThroughItsHook)
+{
+    EvaluatorHooks hooks;
+    hooks.runCompiledFormula = [](int32_t routine, int32_t argument, ValueCell* result, void*) {
+        SetCellType(result, kCellLongint);
+        SetCellLong(result, kCellValueOffset, routine * 100 + argument);
+    };
+    SetEvaluatorHooks(hooks);
+    OwnedHandle code(TbNewHandleClear(kCompiledFormulaArgumentOffset + 4));
+    const int16_t compiled = kCompiledFormulaLength;
+    const int32_t routine = 7;
+    const int32_t argument = 3;
+    std::memcpy(*code.Get() + kCodeUsedLengthOffset, &compiled, sizeof compiled);
+    std::memcpy(*code.Get() + kCompiledFormulaRoutineOffset, &routine, sizeof routine);
+    std::memcpy(*code.Get() + kCompiledFormulaArgumentOffset, &argument, sizeof argument);
+    EvaluateFormula(nullptr, nullptr, code.Get(), 0, &fResult, 0, 0, nullptr, -1, nullptr, nullptr);
+    EXPECT_EQ(CellLong(&fResult, kCellValueOffset), 703);
+    EvaluateFormula(nullptr, nullptr, code.Get(), /*statement=*/1, &fResult, 0, 0, nullptr, -1, nullptr, nullptr);
+    EXPECT_EQ(CellType(&fResult), kCellUndefined);
+}
+
 TEST_F(ExpressionEvaluatorTest, ParametersAreCopiesOfTheMethodsCells)
 {
     Parameters parameters(2);
