@@ -68,7 +68,8 @@ void SetEvaluatorHooks(const EvaluatorHooks& hooks);
 
 // Evaluates the code into result (statement 0) or runs it as a statement
 // (statement 1, result undefined). Without a frame one is built from the
-// arguments; the frame is CurrentMethodFrame during the call. Nothing is
+// arguments; the frame is CurrentMethodFrame during the call. The result
+// cell is taken as empty (what it held is not released). Nothing is
 // evaluated while an error is pending, nor for an aborted process (which
 // leaves 4448).
 void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t statement, ValueCell* result,

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -486,6 +487,30 @@ TEST_F(ExpressionEvaluatorTest, DeepNestingEndsWithStackExhaustedNotAnOverflow)
     tokens.push_back(Long(1));
     EXPECT_EQ(Evaluate(tokens), kLanguageStackExhausted);
     EXPECT_EQ(CellType(&fResult), kCellUndefined);
+}
+
+TEST_F(ExpressionEvaluatorTest, ArbitraryBytesEvaluateWithoutHarm)
+{
+    // Blocks of random bytes, biased toward the kinds the evaluator reads
+    // itself; whatever they hold, the evaluation ends and owns nothing.
+    std::mt19937 random(20261214);
+    const uint8_t kinds[] = {TokOperator, TokConstant, TokOpenParen, TokCloseParen, TokParameter, TokOpenBrace,
+        TokCloseBrace, TokOpenCharIndex, TokCloseCharIndex, TokAssign, TokSemicolon, TokIf};
+    Parameters parameters(2);
+    parameters.SetText(1, "text");
+    parameters.SetBlob(2, {1, 2, 3});
+    for (int round = 0; round < 3000; ++round) {
+        const int32_t length = int32_t(random() % 96);
+        OwnedHandle code(TbNewHandleClear(kCodeHeaderSize + length + kCodeSpareBytes));
+        const int16_t used = int16_t(length);
+        std::memcpy(*code.Get() + kCodeUsedLengthOffset, &used, sizeof used);
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(*code.Get()) + kCodeHeaderSize;
+        for (int32_t i = 0; i < length; ++i)
+            bytes[i] = uint8_t(random() % 4 == 0 ? kinds[random() % sizeof kinds] : random() % 40);
+        LastLanguageError = 0;
+        EvaluateFormula(nullptr, nullptr, code.Get(), 0, &fResult, 0, 0, nullptr, 2, parameters.Get(), nullptr);
+        ClearValue(&fResult);
+    }
 }
 
 TEST_F(ExpressionEvaluatorTest, NumbersConvertToLongints)
