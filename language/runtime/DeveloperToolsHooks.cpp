@@ -1,0 +1,56 @@
+// The developer-tools hook table and its guarded callers.
+#include "language/runtime/DeveloperToolsHooks.h"
+
+#include "platform/toolbox/HookRegistry.h"
+
+namespace {
+
+DeveloperToolsHooks sHooks{};
+
+const HookTableRegistration kDeveloperToolsHooksRegistration("DeveloperToolsHooks", [] {
+    return AnyHookSet(sHooks.logMethodEntry, sHooks.logMethodExit, sHooks.logErrorCallStart, sHooks.logErrorCallEnd,
+        sHooks.recordStackLowWater, sHooks.serviceDebugWindow);
+});
+
+} // namespace
+
+void SetDeveloperToolsHooks(const DeveloperToolsHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+void DebugLogMethodEntry(int16_t methodId)
+{
+    if (sHooks.logMethodEntry != nullptr)
+        sHooks.logMethodEntry(methodId, sHooks.context);
+}
+
+void DebugLogMethodExit(int16_t methodId)
+{
+    if (sHooks.logMethodExit != nullptr)
+        sHooks.logMethodExit(methodId, sHooks.context);
+}
+
+void DebugLogErrorCallStart()
+{
+    if (sHooks.logErrorCallStart != nullptr)
+        sHooks.logErrorCallStart(sHooks.context);
+}
+
+void DebugLogErrorCallEnd()
+{
+    if (sHooks.logErrorCallEnd != nullptr)
+        sHooks.logErrorCallEnd(sHooks.context);
+}
+
+void RecordStackLowWater(int32_t bytesLeft)
+{
+    if (sHooks.recordStackLowWater != nullptr)
+        sHooks.recordStackLowWater(bytesLeft, sHooks.context);
+}
+
+void ServiceDebugWindowIfOpen()
+{
+    if (sHooks.serviceDebugWindow != nullptr)
+        sHooks.serviceDebugWindow(sHooks.context);
+}

@@ -1,0 +1,89 @@
+// The expression evaluator: computes the value of tokenized code strictly
+// from left to right with one running result (no precedence; parentheses
+// are the only grouping), combining operands with OperateValues. Constants,
+// parameters, parentheses and indexes of texts and BLOBs are evaluated
+// here; fields, variables, named constants, pointers and calls are
+// evaluated by the layers that hold them, through EvaluatorHooks, and so
+// are statements. Every failure is a language error raised through
+// RaiseEvalError and left in the last language-error word; the result cell
+// is always written (undefined on failure). Each nesting level checks the
+// stack, so deep nesting ends with -9996 instead of an overflow. One thread.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+struct MethodFrame;
+struct ValueCell;
+
+// The state of one evaluation, on the native stack of EvaluateFormula.
+struct EvalContext {
+    int16_t position = 0;            // token position in the code block
+    uint8_t endedBySemicolon = 0;    // how the last EvaluateExpression ended
+    uint8_t endedByCloseParen = 0;
+    int16_t errorPosition = 0;       // where the token last read begins
+    void* tablePath = nullptr;
+    void* recordContext = nullptr;
+    Handle code = nullptr;
+    int16_t tableNumber = 0;
+    uint8_t eventCode = 0;
+    void* entryContext = nullptr;
+    int16_t parameterCount = -1;
+    Handle parameterCells = nullptr;
+    MethodFrame* frame = nullptr;
+};
+
+// Set before an expression that may be followed by an assignment target:
+// the next EvaluateExpression ends before TokAssign or TokDereference and
+// leaves the position on it. Cleared when EvaluateExpression starts.
+extern uint8_t StopAtTarget;
+
+// Language errors of the evaluator.
+constexpr int16_t kErrIndexNotNumeric = 7;
+constexpr int16_t kErrNotAText = 8;
+constexpr int16_t kErrBraceIndexNotNumeric = 46;
+constexpr int16_t kErrUnknownName = 48;
+constexpr int16_t kErrAssignInExpression = 49;
+constexpr int16_t kErrOperatorWithoutOperand = 50;
+constexpr int16_t kErrBlobIndexOutside = 53;
+constexpr int16_t kErrNotAvailable = 60;
+
+// What the evaluator needs of the layers above it. Unset, an operand token
+// they hold raises kErrNotAvailable and a statement runs nothing.
+struct EvaluatorHooks {
+    // Computes the operand that starts with token (fields, variables, the
+    // name-of form, named constants, pointers, command, method and plug-in
+    // calls), reading any further tokens through NextEvalToken; false when
+    // the token is not one the hook evaluates.
+    bool (*readOperand)(EvalContext* context, const uint8_t* token, ValueCell* operand, void* hookContext) = nullptr;
+    // Replaces a Pointer operand by the value it designates; false when
+    // it designates nothing.
+    bool (*dereference)(EvalContext* context, ValueCell* operand, void* hookContext) = nullptr;
+    // Runs the statement at the context's position.
+    void (*executeStatement)(EvalContext* context, void* hookContext) = nullptr;
+    // Runs a compiled formula (its routine and argument words) into result.
+    void (*runCompiledFormula)(int32_t routine, int32_t argument, ValueCell* result, void* hookContext) = nullptr;
+    void* context = nullptr;
+};
+void SetEvaluatorHooks(const EvaluatorHooks& hooks);
+
+// Evaluates the code into result (statement 0) or runs it as a statement
+// (statement 1, result undefined). Without a frame one is built from the
+// arguments; the frame is CurrentMethodFrame during the call. The result
+// cell is taken as empty (what it held is not released). Nothing is
+// evaluated while an error is pending, nor for an aborted process (which
+// leaves 4448).
+void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t statement, ValueCell* result,
+    int16_t tableNumber, uint8_t eventCode, void* entryContext, int16_t parameterCount, Handle parameterCells,
+    MethodFrame* frame);
+// One expression from the context's position into result (cleared first).
+void EvaluateExpression(ValueCell* result, EvalContext* context);
+// Read, or look at, the next token; keyword tokens are skipped. The
+// pointer is valid until the code block moves.
+void NextEvalToken(EvalContext* context, const uint8_t** token);
+void PeekEvalToken(EvalContext* context, const uint8_t** token);
+void RaiseEvalError(EvalContext* context, int16_t code);
+
+// Longint unchanged, Real rounded in the current mode, anything else 0.
+int32_t ValueToLong(const ValueCell* cell);
+// A Longint cell takes n, a Long64 cell 0, any other cell becomes a Real.
+void SetValueLong(int32_t n, ValueCell* cell);

@@ -1,0 +1,377 @@
+// The entry points of method execution. Rules every entry keeps:
+//  1. An aborted process starts nothing.
+//  2. The stack check comes before the frame: a refused call leaves -9996
+//     and has changed nothing else.
+//  3. CurrentMethodFrame is saved before a frame is installed and restored
+//     before the entry returns, so nested calls form a stack of frames on
+//     the native stack.
+//  4. The last language-error word is not cleared on return: the caller
+//     sees what the method left.
+#include "language/runtime/MethodExecution.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/DeveloperToolsHooks.h"
+#include "language/runtime/ExpressionEvaluator.h"
+#include "language/runtime/LanguageErrors.h"
+
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbTime.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+MethodFrame* CurrentMethodFrame = nullptr;
+int32_t StackReserve = 0;
+int16_t MethodByNameDepth = 0;
+
+namespace {
+
+MethodExecutionHooks sHooks{};
+ProcessLanguageState sOwnState{};
+
+const HookTableRegistration kMethodExecutionHooksRegistration("MethodExecutionHooks", [] {
+    return AnyHookSet(sHooks.processState, sHooks.stackLeft, sHooks.showStackAlert, sHooks.storeErrorVariable,
+        sHooks.formTableNumber, sHooks.formTablePath, sHooks.formRecordContext, sHooks.entryContext,
+        sHooks.formOfObject, sHooks.runCompiled, sHooks.runStatements, sHooks.findMethod, sHooks.userInGroup,
+        sHooks.pushCall, sHooks.popCall);
+});
+
+ProcessAbortHooks sAbortHooks{};
+
+const HookTableRegistration kProcessAbortHooksRegistration("ProcessAbortHooks", [] {
+    return AnyHookSet(sAbortHooks.processState, sAbortHooks.isActive, sAbortHooks.deactivate, sAbortHooks.wake,
+        sAbortHooks.yieldNow, sAbortHooks.hasEnded, sAbortHooks.forceEnd, sAbortHooks.tickCount);
+});
+
+uint32_t AbortTicks()
+{
+    return sAbortHooks.tickCount != nullptr ? sAbortHooks.tickCount(sAbortHooks.context) : TbTickCount();
+}
+
+bool AbortedProcessEnded(int16_t process)
+{
+    return sAbortHooks.hasEnded == nullptr || sAbortHooks.hasEnded(process, sAbortHooks.context);
+}
+
+// The stack position of the outermost entry under way, used when no hook
+// measures the process's stack.
+uintptr_t sOutermostStack = 0;
+
+// Installs a frame as CurrentMethodFrame and restores the previous one.
+class CurrentFrameGuard {
+public:
+    explicit CurrentFrameGuard(MethodFrame* frame) : fSaved(CurrentMethodFrame) { CurrentMethodFrame = frame; }
+    ~CurrentFrameGuard() { CurrentMethodFrame = fSaved; }
+    CurrentFrameGuard(const CurrentFrameGuard&) = delete;
+    CurrentFrameGuard& operator=(const CurrentFrameGuard&) = delete;
+
+private:
+    MethodFrame* fSaved;
+};
+
+bool ProcessAborted()
+{
+    return CurrentProcessState()->aborted != 0;
+}
+
+// Nothing to run: no code in interpreted mode, or no method id in compiled
+// mode.
+bool NothingToRun(Handle code, int16_t methodId)
+{
+    return CompiledCodeActive() ? methodId == 0 : code == nullptr;
+}
+
+void RunInstalledFrame(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount)
+{
+    CurrentFrameGuard installed(frame);
+    if (CompiledCodeActive())
+        RunCompiledMethod(frame, methodId);
+    else
+        InterpretMethod(frame, methodId, code, lineCount);
+}
+
+// Around a method body: when the method is the error handler, the code
+// that made it run goes into ERROR and is cleared, and the handler is not
+// called again for its own errors. Answers whether it is the handler.
+bool EnterMethodBody(int16_t methodId)
+{
+    DebugLogMethodEntry(methodId);
+    ProcessLanguageState* state = CurrentProcessState();
+    if (state->runningErrorHandler == 0)
+        return false;
+    state->runningErrorHandler = 0;
+    state->errorHandlerInstalled = 0;
+    if (sHooks.storeErrorVariable != nullptr)
+        sHooks.storeErrorVariable(LastLanguageError, sHooks.context);
+    LastLanguageError = 0;
+    return true;
+}
+
+void LeaveMethodBody(int16_t methodId, bool wasErrorHandler)
+{
+    if (wasErrorHandler && LastLanguageError != kLanguageAbort && LastLanguageError != kLanguageAbortCommand
+        && LastLanguageError != kLanguageEditRequested)
+        CurrentProcessState()->errorHandlerInstalled = 1;
+    DebugLogMethodExit(methodId);
+}
+
+} // namespace
+
+void SetMethodExecutionHooks(const MethodExecutionHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+ProcessLanguageState* CurrentProcessState()
+{
+    ProcessLanguageState* state = sHooks.processState != nullptr ? sHooks.processState(sHooks.context) : nullptr;
+    return state != nullptr ? state : &sOwnState;
+}
+
+void* FormContextOf(void* object)
+{
+    if (object == nullptr || sHooks.formOfObject == nullptr)
+        return nullptr;
+    return sHooks.formOfObject(object, sHooks.context);
+}
+
+void* EntryContextOf(void* formContext)
+{
+    if (formContext == nullptr || sHooks.entryContext == nullptr)
+        return nullptr;
+    return sHooks.entryContext(formContext, sHooks.context);
+}
+
+// --- the stack check ---
+
+OutermostStackMark::OutermostStackMark()
+{
+    if (sOutermostStack == 0) {
+        sOutermostStack = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        fOwner = true;
+    }
+}
+
+OutermostStackMark::~OutermostStackMark()
+{
+    if (fOwner)
+        sOutermostStack = 0;
+}
+
+int32_t ProcessStackLeft()
+{
+    if (sHooks.stackLeft != nullptr)
+        return sHooks.stackLeft(sHooks.context);
+    if (sOutermostStack == 0)
+        return kDefaultStackBudget;
+    // The stack grows downward on every target this program builds for.
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const uintptr_t used = here < sOutermostStack ? sOutermostStack - here : 0;
+    return used >= uintptr_t(kDefaultStackBudget) ? 0 : int32_t(kDefaultStackBudget - used);
+}
+
+bool CheckStackFor(int32_t need)
+{
+    const int32_t left = ProcessStackLeft();
+    RecordStackLowWater(left);
+    if (left >= need - StackReserve)
+        return true;
+    if (sHooks.showStackAlert != nullptr)
+        sHooks.showStackAlert(sHooks.context);
+    LastLanguageError = kLanguageStackExhausted;
+    LastToolboxError = kLanguageStackExhausted;
+    return false;
+}
+
+// --- entry points ---
+
+void RunFormEventMethod(Handle code, int16_t lineCount, void* formContext, uint8_t eventCode, int16_t parameterCount,
+    Handle parameterCells, int16_t methodId)
+{
+    if (NothingToRun(code, methodId))
+        return;
+    OutermostStackMark mark;
+    if (!CheckStackFor(kContextMethodStackNeed))
+        return;
+    int16_t table = 0;
+    void* tablePath = nullptr;
+    void* recordContext = nullptr;
+    if (formContext != nullptr) {
+        if (sHooks.formTableNumber != nullptr)
+            table = sHooks.formTableNumber(formContext, sHooks.context);
+        if (sHooks.formTablePath != nullptr)
+            tablePath = sHooks.formTablePath(formContext, sHooks.context);
+        if (sHooks.formRecordContext != nullptr)
+            recordContext = sHooks.formRecordContext(formContext, sHooks.context);
+    }
+    if (table == 0)
+        table = 1;
+    RunMethodFrame(table, methodId, formContext, code, lineCount, tablePath, recordContext, eventCode, parameterCount,
+        parameterCells);
+}
+
+void RunMethodOrFormula(Handle code, int16_t lineCount, int16_t parameterCount, Handle parameterCells,
+    int16_t methodId)
+{
+    CurrentProcessState()->currentObject = nullptr;
+    OutermostStackMark mark;
+    if (lineCount == 0) {
+        // An empty method: the formula entry builds a frame and evaluates
+        // nothing (it notes an aborted process).
+        ValueCell result;
+        EvaluateFormula(nullptr, nullptr, nullptr, /*statement=*/0, &result, 0, 0, nullptr, parameterCount,
+            parameterCells, nullptr);
+        return;
+    }
+    if (!CheckStackFor(kPlainMethodStackNeed))
+        return;
+    RunMethodFrame(0, methodId, nullptr, code, lineCount, nullptr, nullptr, 0, parameterCount, parameterCells);
+}
+
+void RunMethodWithContext(Handle code, int16_t lineCount, void* tablePath, void* recordContext, int16_t tableNumber,
+    uint8_t eventCode, void* contextObject, int16_t parameterCount, Handle parameterCells, int16_t methodId)
+{
+    if (NothingToRun(code, methodId))
+        return;
+    OutermostStackMark mark;
+    if (!CheckStackFor(kContextMethodStackNeed))
+        return;
+    if (ProcessAborted())
+        return;
+    MethodFrame frame;
+    frame.tablePath = tablePath;
+    frame.tableNumber = int16_t(std::abs(int32_t(tableNumber)));
+    frame.formContext = FormContextOf(contextObject);
+    frame.recordContext = recordContext;
+    frame.entryContext = EntryContextOf(frame.formContext);
+    frame.eventCode = eventCode;
+    frame.parameterCount = parameterCount;
+    frame.parameterCells = parameterCells;
+    RunInstalledFrame(&frame, methodId, code, lineCount);
+}
+
+void RunMethodFrame(int16_t tableNumber, int16_t methodId, void* formContext, Handle code, int16_t lineCount,
+    void* tablePath, void* recordContext, uint8_t eventCode, int16_t parameterCount, Handle parameterCells)
+{
+    if (ProcessAborted())
+        return;
+    MethodFrame frame;
+    frame.tablePath = tablePath;
+    frame.tableNumber = int16_t(std::abs(int32_t(tableNumber)));
+    frame.formContext = formContext;
+    frame.recordContext = recordContext;
+    frame.entryContext = EntryContextOf(formContext);
+    frame.eventCode = eventCode;
+    frame.parameterCount = parameterCount;
+    frame.parameterCells = parameterCells;
+    RunInstalledFrame(&frame, methodId, code, lineCount);
+}
+
+void RunCompiledMethod(MethodFrame* frame, int16_t methodId)
+{
+    const bool errorHandler = EnterMethodBody(methodId);
+    if (sHooks.runCompiled != nullptr) {
+        if (frame->parameterCells == nullptr) {
+            sHooks.runCompiled(methodId, kCompiledRunWithoutParameters, 0, nullptr, sHooks.context);
+        } else {
+            HandleLockGuard lock(frame->parameterCells);
+            sHooks.runCompiled(methodId, kCompiledRunWithParameters, frame->parameterCount,
+                reinterpret_cast<ValueCell*>(*frame->parameterCells), sHooks.context);
+        }
+    }
+    LeaveMethodBody(methodId, errorHandler);
+}
+
+void InterpretMethod(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount)
+{
+    const bool errorHandler = EnterMethodBody(methodId);
+    if (sHooks.runStatements != nullptr)
+        sHooks.runStatements(frame, methodId, code, lineCount, sHooks.context);
+    LeaveMethodBody(methodId, errorHandler);
+}
+
+// --- methods by name and the error handler ---
+
+void RunMethodByName(const unsigned char* name, uint8_t* runningFlag)
+{
+    struct DepthCount {
+        DepthCount() { ++MethodByNameDepth; }
+        ~DepthCount() { --MethodByNameDepth; }
+    } depth;
+    ProcessLanguageState* state = CurrentProcessState();
+    int16_t codeId = 0;
+    int16_t group = 0;
+    if (name == nullptr || sHooks.findMethod == nullptr || !sHooks.findMethod(name, &codeId, &group, sHooks.context)) {
+        state->handlerErrorCode = 0;
+        return;
+    }
+    if (group != 0 && (sHooks.userInGroup == nullptr || !sHooks.userInGroup(group, sHooks.context))) {
+        state->handlerErrorCode = 0;
+        return;
+    }
+    if (runningFlag != nullptr)
+        *runningFlag = 1;
+    int16_t lineCount = 0;
+    Handle lines = LoadMethodCode(codeId, &lineCount);
+    void* savedObject = state->currentObject;
+    state->currentObject = nullptr;
+    if (sHooks.pushCall != nullptr)
+        sHooks.pushCall(codeId, sHooks.context);
+    RunMethodWithContext(lines, lineCount, nullptr, nullptr, 0, 0, nullptr, -1, nullptr, codeId);
+    if (sHooks.popCall != nullptr)
+        sHooks.popCall(sHooks.context);
+    state = CurrentProcessState();
+    state->currentObject = savedObject;
+    if (lines != nullptr)
+        ReleaseMethodCode(codeId, lines, lineCount);
+    state->handlerErrorCode = 0;
+}
+
+void RunErrorHandlerMethod()
+{
+    DebugLogErrorCallStart();
+    ProcessLanguageState* state = CurrentProcessState();
+    RunMethodByName(state->errorHandlerName, &state->runningErrorHandler);
+    DebugLogErrorCallEnd();
+}
+
+// --- stopping a process from outside ---
+
+void SetProcessAbortHooks(const ProcessAbortHooks& hooks)
+{
+    sAbortHooks = hooks;
+}
+
+void AbortLanguageProcess(int16_t process)
+{
+    if (sAbortHooks.processState == nullptr)
+        return;
+    ProcessLanguageState* state = sAbortHooks.processState(process, sAbortHooks.context);
+    if (state == nullptr)
+        return;
+    if (sAbortHooks.isActive != nullptr && sAbortHooks.isActive(process, sAbortHooks.context)
+        && sAbortHooks.deactivate != nullptr)
+        sAbortHooks.deactivate(sAbortHooks.context);
+    if (sAbortHooks.wake != nullptr)
+        sAbortHooks.wake(process, sAbortHooks.context);
+    const uint32_t start = AbortTicks();
+    state->aborted = 1;
+    // The distance is taken as the absolute signed difference, so a wrap
+    // of the counter does not end the wait early.
+    auto elapsed = [start] {
+        const int32_t difference = int32_t(AbortTicks() - start);
+        return uint32_t(difference < 0 ? -int64_t(difference) : int64_t(difference));
+    };
+    while (!AbortedProcessEnded(process) && elapsed() <= kAbortGraceTicks) {
+        if (sAbortHooks.yieldNow == nullptr)
+            break;
+        sAbortHooks.yieldNow(sAbortHooks.context);
+    }
+    if (AbortedProcessEnded(process))
+        return;
+    if (sAbortHooks.forceEnd != nullptr)
+        sAbortHooks.forceEnd(process, sAbortHooks.context);
+}

@@ -1,0 +1,169 @@
+// Method execution: the entry points through which every method, form
+// event method and formula of the application starts. Each entry checks the
+// process's stack against its threshold (a stack that is too short gives
+// -9996 and runs nothing, never an overflow), builds a MethodFrame on the
+// native stack, makes it CurrentMethodFrame for the length of the call and
+// restores the saved pointer on every return, then hands the code to the
+// compiled code or to the statement loop. The outcome of a call is the last
+// language-error word it leaves (LanguageErrors.h). What this needs of the
+// process, the forms, the compiled code and the statement loop comes from
+// the layers above through MethodExecutionHooks. One thread; the words
+// below belong to the running process between two yields.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+struct ValueCell;
+
+// The call frame of a running method or formula. The pointers are opaque
+// here: a table path and a record context of the field layer, a form
+// context and its entry context of the form runtime.
+struct MethodFrame {
+    void* tablePath = nullptr;
+    int16_t tableNumber = 0;          // never negative
+    void* formContext = nullptr;
+    void* recordContext = nullptr;
+    void* entryContext = nullptr;
+    uint8_t eventCode = 0;            // 0 outside form events
+    int16_t parameterCount = -1;      // -1: called without a parameter list
+    Handle parameterCells = nullptr;  // ValueCells: 0 the result, n the n-th parameter
+    Handle currentStatement = nullptr;
+};
+
+// The frame of the innermost running method or formula, or null.
+extern MethodFrame* CurrentMethodFrame;
+// Taken off every stack threshold; 4000 while the error handler runs for a
+// stack-exhausted error, else 0.
+extern int32_t StackReserve;
+// Calls of RunMethodByName under way.
+extern int16_t MethodByNameDepth;
+
+constexpr int32_t kContextMethodStackNeed = 32000;
+constexpr int32_t kPlainMethodStackNeed = 12000;
+constexpr int32_t kEvaluatorStackNeed = 8000;
+constexpr int32_t kStackExhaustedReserve = 4000;
+// Without a stack hook, the stack one entry chain may use, counted from the
+// outermost entry: half the default stack of a language process.
+constexpr int32_t kDefaultStackBudget = 0x40000;
+// The process's aborted state, given to evaluations started after it.
+constexpr int16_t kProcessAbortedError = 4448;
+
+// Operations of the compiled-code interface used here.
+constexpr int16_t kCompiledRunWithoutParameters = 3;
+constexpr int16_t kCompiledRunWithParameters = 8;
+
+// The language state of a process that method execution reads and writes.
+struct ProcessLanguageState {
+    uint8_t aborted = 0;               // nothing starts while set
+    uint8_t runningErrorHandler = 0;   // the next method run is the error handler
+    uint8_t errorHandlerInstalled = 0;
+    int16_t handlerErrorCode = 0;
+    void* currentObject = nullptr;     // variable reference of the object whose method runs
+    unsigned char errorHandlerName[32] = {};
+};
+
+// What method execution needs of the layers above. Unset: one process
+// state kept here, the stack measured against kDefaultStackBudget, no
+// alert window, no forms, no compiled code, no statement loop (a method
+// body runs nothing), no method list.
+struct MethodExecutionHooks {
+    // The running process's language state.
+    ProcessLanguageState* (*processState)(void* context) = nullptr;
+    // Bytes of stack left to the running process.
+    int32_t (*stackLeft)(void* context) = nullptr;
+    // The stack-exhausted alert (dialog 999), shown until dismissed.
+    void (*showStackAlert)(void* context) = nullptr;
+    // Stores a code into the process variable ERROR.
+    void (*storeErrorVariable)(int16_t code, void* context) = nullptr;
+    // A form context's table number (0 without a table descriptor), table
+    // path, record context and entry context; the form context an object
+    // has as its base (null when none).
+    int16_t (*formTableNumber)(void* form, void* context) = nullptr;
+    void* (*formTablePath)(void* form, void* context) = nullptr;
+    void* (*formRecordContext)(void* form, void* context) = nullptr;
+    void* (*entryContext)(void* form, void* context) = nullptr;
+    void* (*formOfObject)(void* object, void* context) = nullptr;
+    // Runs a method through the compiled-code entry with the operation and
+    // the locked parameter cells (null for operation 3).
+    void (*runCompiled)(int16_t methodId, int16_t operation, int16_t parameterCount, ValueCell* cells,
+        void* context) = nullptr;
+    // The statement loop over the method's lines; the frame is installed.
+    void (*runStatements)(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount,
+        void* context) = nullptr;
+    // The method list: finds a method by name (its code id and the access
+    // group of its entry, 0 for none); whether the user is in a group.
+    bool (*findMethod)(const unsigned char* name, int16_t* codeId, int16_t* group, void* context) = nullptr;
+    bool (*userInGroup)(int16_t group, void* context) = nullptr;
+    // The process's call chain for the debugger.
+    void (*pushCall)(int16_t codeId, void* context) = nullptr;
+    void (*popCall)(void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetMethodExecutionHooks(const MethodExecutionHooks& hooks);
+
+// What stopping another language process from outside needs of the
+// scheduler. Unset, no process can be stopped.
+struct ProcessAbortHooks {
+    // The language state of process n; null when it has ended or has no
+    // language context.
+    ProcessLanguageState* (*processState)(int16_t process, void* context) = nullptr;
+    bool (*isActive)(int16_t process, void* context) = nullptr;
+    // Notes that the active process was stopped and makes none active.
+    void (*deactivate)(void* context) = nullptr;
+    // Resumes the process and clears its delay.
+    void (*wake)(int16_t process, void* context) = nullptr;
+    void (*yieldNow)(void* context) = nullptr;
+    bool (*hasEnded)(int16_t process, void* context) = nullptr;
+    // Pauses the process, tears its language context down and disposes of
+    // its fiber (unless it is the running process).
+    void (*forceEnd)(int16_t process, void* context) = nullptr;
+    // The tick count; TbTickCount when unset.
+    uint32_t (*tickCount)(void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetProcessAbortHooks(const ProcessAbortHooks& hooks);
+// How long a stopped process is given to reach its next statement.
+constexpr uint32_t kAbortGraceTicks = 780;
+
+// The running process's state (the one kept here when the hook is unset).
+ProcessLanguageState* CurrentProcessState();
+// Bytes of stack left to the running process.
+int32_t ProcessStackLeft();
+// The form context an object (an input-form context, a plug-in area) has
+// as its base, and a form context's entry context; null when none.
+void* FormContextOf(void* object);
+void* EntryContextOf(void* formContext);
+// Notes the stack position of the outermost entry under way, against which
+// the stack is measured when no hook measures it; every entry point (and
+// EvaluateFormula) holds one for the length of its call.
+class OutermostStackMark {
+public:
+    OutermostStackMark();
+    ~OutermostStackMark();
+    OutermostStackMark(const OutermostStackMark&) = delete;
+    OutermostStackMark& operator=(const OutermostStackMark&) = delete;
+
+private:
+    bool fOwner = false;
+};
+// True when at least need - StackReserve bytes are left; else the alert is
+// shown, the last language-error and toolbox-error words become -9996 and
+// the answer is false.
+bool CheckStackFor(int32_t need);
+
+// --- entry points ---
+void RunFormEventMethod(Handle code, int16_t lineCount, void* formContext, uint8_t eventCode, int16_t parameterCount,
+    Handle parameterCells, int16_t methodId);
+void RunMethodOrFormula(Handle code, int16_t lineCount, int16_t parameterCount, Handle parameterCells,
+    int16_t methodId);
+void RunMethodWithContext(Handle code, int16_t lineCount, void* tablePath, void* recordContext, int16_t tableNumber,
+    uint8_t eventCode, void* contextObject, int16_t parameterCount, Handle parameterCells, int16_t methodId);
+void RunMethodFrame(int16_t tableNumber, int16_t methodId, void* formContext, Handle code, int16_t lineCount,
+    void* tablePath, void* recordContext, uint8_t eventCode, int16_t parameterCount, Handle parameterCells);
+void RunCompiledMethod(MethodFrame* frame, int16_t methodId);
+void InterpretMethod(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount);
+void RunMethodByName(const unsigned char* name, uint8_t* runningFlag);
+void RunErrorHandlerMethod();
+// Stops language process n from outside: marks it aborted and lets it run
+// until it ends by itself, or ends it by force after kAbortGraceTicks.
+void AbortLanguageProcess(int16_t process);
