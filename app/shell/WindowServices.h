@@ -19,7 +19,7 @@ struct Rect;
 void GetScreenBounds(Rect* out, bool wholeDesktop);
 // The height of the main toolbar; 0 while there is none.
 int16_t MainToolbarHeight();
-// Part 8 maximises a window with a zoom box (unless maximised); any other
+// The zoom-box part (8) maximises a window (unless maximised); any other
 // part restores a maximised one. Windows without a zoom box are ignored.
 void ToggleWindowZoom(ShellWindow window, int16_t part);
 bool IsWindowMaximised(ShellWindow window);

@@ -1,7 +1,7 @@
 // The GIF writer: a QuickDraw picture drawn into an 8-bit offscreen world
 // with the default colour table and encoded as a single-image GIF file of
 // the picture's frame size, with the variable-length-code LZW of the GIF
-// specification; our own encoder, no library. One encoding at a time (the
+// format; our own encoder, no library. One encoding at a time (the
 // encoder's tables are module state; nothing here yields).
 #pragma once
 
