@@ -120,6 +120,9 @@ int64_t Walker::Convert(ByteSwapDescription* node, int64_t pos, ByteSwapDescript
     case kSwapCase:
         return ConvertChildren(node, pos);
     case kSwapBytes:
+        // A single byte can be a switch field (a type code stored in one
+        // byte needs no conversion but decides the layout after it).
+        node->lastValue = node->value == 1 && pos < fEnd ? fData[pos] : 0;
         return Advance(pos, node->value);
     case kSwapWords:
         return SwapItems(node, pos, 2);

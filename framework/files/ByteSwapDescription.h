@@ -35,8 +35,9 @@ enum : int32_t {
 // (1, 2, 3, 11), the byte count (5), the repeat count (7), the case value
 // (13), or the index of the referenced field among the holder's children (6,
 // 12). lastValue is walk state: the host-order value of the last 16-bit
-// (sign-extended) or 32-bit item this element converted. sub is the
-// description an array repeats.
+// (sign-extended) or 32-bit item this element converted, or the unsigned
+// value of a one-byte "Bytes" element. sub is the description an array
+// repeats.
 struct ByteSwapDescription {
     int32_t code;
     unsigned char* name;            // Pascal string, or null

@@ -10,6 +10,9 @@
 #include "structure/StructureFormat.h"
 #include "structure/VFormList.h"
 #include "structure/VTableDef.h"
+#include "framework/files/ByteOrderConversion.h"
+#include "framework/files/ByteSwapDescription.h"
+#include "framework/files/StructureResourceConversion.h"
 
 namespace {
 
@@ -205,3 +208,24 @@ TEST(VStructureTest, WriterRefusesWhatDoesNotFit)
 }
 
 } // namespace
+
+// A structure served in the other byte order converts, resource by resource,
+// into exactly what the host-order writer produces, and back.
+TEST(VStructureTest, OtherOrderResourcesConvertByTheirDescriptions)
+{
+    ASSERT_EQ(LoadByteSwapDescriptionsFromPath(KQ_EXTENSIONS_DIR "/ByteSwap.txt"), 0);
+    std::vector<StructureResource> host = Built(SampleStructure());
+    std::vector<StructureResource> other = Built(SampleStructure(), true);
+    ASSERT_EQ(host.size(), other.size());
+    for (size_t i = 0; i < host.size(); ++i) {
+        if (host[i].type == kTableNameListType)
+            continue;   // names only: nothing to convert
+        std::vector<uint8_t> data = other[i].data;
+        EXPECT_TRUE(SwapStructureResourceIn(true, other[i].type, int32_t(data.size()), data.data()));
+        EXPECT_EQ(gSwapOverrun, 0);
+        EXPECT_EQ(data, host[i].data) << "in: resource " << i << " id " << host[i].id;
+        EXPECT_TRUE(SwapStructureResourceOut(true, host[i].type, int32_t(data.size()), data.data()));
+        EXPECT_EQ(data, other[i].data) << "out: resource " << i << " id " << host[i].id;
+    }
+    UnloadByteSwapDescriptions();
+}
