@@ -68,6 +68,7 @@
 #include "server/ServerResourceStore.h"
 #include "server/StructureText.h"
 #include "structure/FieldTypes.h"
+#include "structure/MethodCode.h"
 #include "structure/StructureFormat.h"
 #include "structure/StructureWriter.h"
 #include "structure/VStructure.h"
@@ -1403,6 +1404,42 @@ void DiscoverySeeds()
     Seed("serverlist", "cr-at-limit.ini", std::string(78, 'a') + "\rbc\r\n");
 }
 
+// --- method code ---
+
+// Method code in both of the target's forms: whole resources (mode byte 0)
+// and single chunks behind their 32-bit size (mode 1 host order, 3 other).
+void MethodCodeSeeds()
+{
+    auto put16 = [](std::string& s, int16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
+    auto chunk = [&](const std::string& tokens) {
+        std::string c(16, '\0');
+        int16_t length = int16_t(tokens.size());
+        std::memcpy(&c[2], &length, 2);
+        return c + tokens + std::string(2, '\0');
+    };
+    std::string integerToken("\x01\x00\x34\x12", 4);
+    std::string textToken("\x02\x00\x00\x00\x03" "abc", 8);
+    for (int16_t count : {int16_t(0), int16_t(2), int16_t(-2)}) {
+        std::string resource(1, '\0');
+        for (int16_t v : {int16_t(80), int16_t(40), int16_t(400), int16_t(400), count})
+            put16(resource, v);
+        for (int i = 0; i < (count < 0 ? -count : count); ++i) {
+            std::string c = chunk(i == 0 ? integerToken : textToken);
+            put16(resource, int16_t(c.size()));
+            resource += c;
+        }
+        Seed("methodcode", ("resource-" + std::to_string(count)).c_str(), resource);
+    }
+    std::string c = chunk(integerToken + textToken);
+    int32_t size = int32_t(c.size());
+    Seed("methodcode", "chunk-host", std::string(1, '\1') + std::string(reinterpret_cast<const char*>(&size), 4) + c);
+    uint32_t other = __builtin_bswap32(uint32_t(size));
+    std::string swapped = c;
+    std::swap(swapped[2], swapped[3]);
+    std::swap(swapped[18], swapped[19]);
+    Seed("methodcode", "chunk-other", std::string(1, '\3') + std::string(reinterpret_cast<const char*>(&other), 4) + swapped);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1433,6 +1470,7 @@ int main(int argc, char** argv)
     CodeBlockSeeds();
     ValueCellSeeds();
     DiscoverySeeds();
+    MethodCodeSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

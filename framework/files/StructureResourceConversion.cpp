@@ -412,6 +412,32 @@ void ConvertMethodCode(Layout& l)
     }
 }
 
+// One chunk of method code on its own (a stream's copy): the 16-byte line
+// header by description 31, then the tokens its second word measures.
+void ConvertMethodChunk(Layout& l)
+{
+    int32_t codeLength = 0;
+    if (!l.In() && !l.Peek16(2, &codeLength))
+        return (void)l.Stop();
+    if (!l.Description(31, 0))
+        return;
+    if (l.In()) {
+        if (!l.Fits(2, 2))
+            return (void)l.Stop();
+        int16_t converted;
+        std::memcpy(&converted, l.At(2), 2);
+        codeLength = converted;
+    }
+    int64_t end = 16 + (codeLength > 0 ? codeLength : 0);
+    if (end > l.End())
+        return (void)l.Stop();
+    for (int64_t pos = 16; pos < end;) {
+        pos = MethodToken(l, pos, end);
+        if (pos < 0)
+            return;
+    }
+}
+
 // --- users, groups and passwords ---
 
 void ConvertUsersAndGroups(Layout& l)
@@ -857,4 +883,13 @@ void ScrambleWithKeyString(void* buffer, int32_t length, const unsigned char* ke
     int32_t keyLength = key[0];
     for (int32_t i = 0; i < length; ++i)
         bytes[i] ^= key[1 + i % keyLength];
+}
+
+bool SwapMethodChunk(bool in, int32_t size, void* data)
+{
+    gSwapOverrun = 0;
+    auto* bytes = static_cast<uint8_t*>(data);
+    Layout l(bytes, bytes == nullptr || size < 0 ? 0 : size, in);
+    ConvertMethodChunk(l);
+    return !l.Stopped();
 }

@@ -14,6 +14,11 @@ bool SwapStructureResourceIn(bool swapNeeded, uint32_t type, int32_t size, void*
 // From host order into the other order.
 bool SwapStructureResourceOut(bool swapNeeded, uint32_t type, int32_t size, void* data);
 
+// Converts one chunk of method code (a 16-byte line header, then its
+// tokens) in place, in (true) or out of host order. False, with the overrun
+// flag set, when the chunk ends before its header or tokens do.
+bool SwapMethodChunk(bool in, int32_t size, void* data);
+
 // What the converter needs of the subsystems above it. Unset, 'SYNT' stays
 // unconverted and the users-and-passwords resource is taken as unscrambled
 // (no key).

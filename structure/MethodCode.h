@@ -1,0 +1,91 @@
+// The tokenized code of the structure's methods, kept as resource 'CCKQ'
+// with the method's code id: an 8-byte header (the editor's rectangle), a
+// signed chunk count n, then |n| chunks, each an i16 length and that many
+// bytes. In memory a method's code is a chunk array (a block of Handle
+// slots, one per chunk) with the signed count beside it; the token format
+// inside a chunk belongs to the language runtime, this layer only cuts the
+// resource into chunks and joins them again. Every length is checked against
+// the bytes present; a length field that cannot hold what would be written
+// is refused before anything is written.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/TbTypes.h"
+
+class VStream;
+struct Rect;
+
+constexpr uint32_t kMethodCodeType = FourCC("CCKQ");
+constexpr uint32_t kMethodCodeCompanionType = FourCC("CCHE");
+// The resource of a new, empty method: zero header and count 0.
+constexpr int32_t kMethodCodeHeaderSize = 8;
+constexpr int32_t kMethodCodeFixedSize = 10;
+// A chunk's own header; its word at offset 2 measures the rest, so a chunk
+// takes that word plus this many bytes.
+constexpr int32_t kCodeChunkHeaderSize = 18;
+constexpr int32_t kCodeChunkLengthWord = 2;
+// Truncated or corrupt chunk lengths.
+constexpr int16_t kErrMethodCodeDamaged = -1;
+
+// What loading and saving need of the layers above: the process's dialog
+// context, compiled mode, the debugger's registry of method code, the design
+// environment's save suppression, the table list's cached code and the
+// cursor. Unset, the process is in no dialog context, compiled mode is off,
+// nothing is registered or suppressed and the cursor stays as it is.
+struct MethodCodeHooks {
+    // The process reads code from the open resource files (its first
+    // dialog-context flag).
+    bool (*inDialogContext)(void* context);
+    // Whether disposing a chunk array tells the debugger (not while the
+    // process is in its second dialog-context state without the third).
+    bool (*debuggerTracksArrays)(void* context);
+    // Compiled code runs: method code is not loaded.
+    bool (*compiledModeEntry)(void* context);
+    // The debugger's registry of method code, so break points can be placed.
+    void (*registerMethodCode)(int16_t codeId, Handle chunks, int16_t count, void* context);
+    // The design environment's save-suppression word is non-zero.
+    bool (*saveSuppressed)(void* context);
+    // Drops every table's cached copy of the code with this id.
+    void (*dropCachedCode)(int16_t codeId, void* context);
+    void (*showWatchCursor)(void* context);
+    // Puts the cursor back; the result is SaveMethodCode's.
+    int16_t (*restoreCursor)(void* context);
+    void* context;
+};
+void SetMethodCodeHooks(const MethodCodeHooks& hooks);
+
+// The next LoadMethodCode fetches the code fresh from the server (once).
+void SetMethodCodeFreshFetch();
+
+// A method's code by code id: the chunk array (the caller disposes it with
+// DisposeHandleArray) and the signed count; null with count 0 for code id 0,
+// a missing resource or an empty method; null with count 1 while compiled
+// code runs. The header receives the editor's rectangle when not null. The
+// resource layer's error, or kErrMethodCodeDamaged, is in LastToolboxError.
+Handle LoadMethodCode(int16_t codeId, int16_t* count, Rect* header);
+// The same from the open resource files (a process in dialog context).
+Handle LoadMethodCodeFromResFile(int16_t codeId, int16_t* count, Rect* header);
+// Cuts resource data (host order) into a new chunk array. False, with
+// LastToolboxError kErrMethodCodeDamaged (or the memory error) and nothing
+// kept, when a length runs past the data.
+bool DecodeMethodChunks(const void* data, int32_t size, Handle* chunks, int16_t* count, Rect* header);
+// Writes the code into the method's resource, creating it with a free id
+// when *codeId is 0 or the resource is missing (the new id goes to *codeId).
+// 0, or the cursor-restore result; the first error in LastToolboxError.
+int16_t SaveMethodCode(int16_t* codeId, Handle chunks, int16_t count, const Rect* header);
+// Replaces the resource block's bytes with the header, the count and |count|
+// chunks. 0, the first memory error, or kErrMethodCodeDamaged when a chunk
+// is shorter than its length word says, the array holds fewer chunks than
+// the count, or the result would pass 32-bit sizes.
+[[nodiscard]] int16_t EncodeMethodChunks(const Rect& header, int16_t count, Handle chunks, Handle resource);
+// A new block in the resource layout for code made by the program (the form
+// wizard, new methods): header (80, 40, 400, 400), count minus the number of
+// chunks. With dispose, the chunks and the array are disposed afterwards.
+// Null when memory is short or a chunk is damaged.
+Handle PackMethodChunks(Handle chunks, bool dispose);
+// A 32-bit size, then that many bytes into a new block (*out, null on
+// failure). A stream in the other byte order has the chunk's header and
+// tokens converted. The stream's result, kErrMethodCodeDamaged for a size
+// the stream cannot hold or a chunk that does not convert, or -108.
+[[nodiscard]] int16_t ReadCodeChunkFromStream(VStream* stream, Handle* out);
