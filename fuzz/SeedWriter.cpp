@@ -69,6 +69,7 @@
 #include "server/StructureText.h"
 #include "structure/FieldTypes.h"
 #include "structure/MethodCode.h"
+#include "structure/Modules.h"
 #include "structure/StructureFormat.h"
 #include "structure/StructureWriter.h"
 #include "structure/VStructure.h"
@@ -1440,6 +1441,30 @@ void MethodCodeSeeds()
     Seed("methodcode", "chunk-other", std::string(1, '\3') + std::string(reinterpret_cast<const char*>(&other), 4) + swapped);
 }
 
+// Modules in the target's form: a 16-bit length, 'MODK', then 'MAPK'.
+void ModuleSeeds()
+{
+    for (int16_t version : {int16_t(700), int16_t(769)}) {
+        Module module(nullptr, nullptr);
+        module.SetVersion(version);
+        module.SetNumber(7);
+        Check(module.AddObject(FourCC("CCKQ"), 12, 0), "module object");
+        Check(module.AddObject(FourCC("FOKQ"), 3, 1), "module object");
+        Check(module.AddObject(FourCC("Styl"), 4, 3), "module object");
+        module.AddMapEntry({FourCC("PICT"), 5, 1005});
+        Handle block = TbNewHandle(0);
+        Handle map = TbNewHandle(0);
+        Check(module.WriteToHandle(&block, 0) == 0 && module.WriteMapToHandle(map) == 0, "module written");
+        uint16_t length = uint16_t(TbGetHandleSize(block));
+        std::string seed(reinterpret_cast<const char*>(&length), 2);
+        seed.append(*block, size_t(length));
+        seed.append(*map, size_t(TbGetHandleSize(map)));
+        Seed("modules", ("module-" + std::to_string(version)).c_str(), seed);
+        TbDisposeHandle(block);
+        TbDisposeHandle(map);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1471,6 +1496,7 @@ int main(int argc, char** argv)
     ValueCellSeeds();
     DiscoverySeeds();
     MethodCodeSeeds();
+    ModuleSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

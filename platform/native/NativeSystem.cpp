@@ -6,6 +6,8 @@
 #include <unicode/ucnv.h>
 
 #include <langinfo.h>
+#include <sys/random.h>
+#include <cerrno>
 #include <locale.h>
 #include <time.h>
 
@@ -250,5 +252,21 @@ bool NativeReadLocaleConventions(const char* localeName, NativeLocaleConventions
         firstWeekday != nullptr ? static_cast<int32_t>(static_cast<unsigned char>(firstWeekday[0])) : 1);
 
     freelocale(locale);
+    return true;
+}
+
+bool NativeRandomBytes(void* buffer, size_t count)
+{
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t got = getrandom(out + done, count - done, 0);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += size_t(got);
+    }
     return true;
 }

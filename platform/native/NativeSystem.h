@@ -5,11 +5,16 @@
 // locale. Texts come out as UTF-16, converted from the locale's code set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Milliseconds since the system started (suspended time included), taken
 // modulo 2^32 like the other systems' tick count.
 uint32_t NativeMillisecondCount();
+
+// Fills the buffer from the system's random source (getrandom). False when
+// the source cannot give that many bytes.
+bool NativeRandomBytes(void* buffer, size_t count);
 
 // Date orders of NativeLocaleConventions.
 constexpr int32_t kNativeDateOrderMDY = 0;
