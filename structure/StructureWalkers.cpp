@@ -125,22 +125,32 @@ int16_t FindFormEntryById(const VTableDef* definition, int16_t formId, const uin
     return position;
 }
 
-void WriteTableRefToStream(VStream& stream, const VStructure* structure, const VTableDef* definition,
-    int16_t field)
+std::vector<int16_t> TableRefWords(const VStructure* structure, const VTableDef* definition, int16_t field)
 {
     const VTableDef* owner = FindOwnerTableDef(structure, definition);
-    if (owner == nullptr) {
-        stream.PutWord(0);
-        return;
-    }
+    if (owner == nullptr)
+        return {0};
     std::vector<int16_t> path;
     if (owner != definition)
         SubtablePath(owner, definition, &path);
-    stream.PutWord(owner->TableNumber());
-    stream.PutWord(field);
-    stream.PutWord(int16_t(path.size()));
-    for (int16_t step : path)
-        stream.PutWord(step);
+    std::vector<int16_t> words = {owner->TableNumber(), field, int16_t(path.size())};
+    words.insert(words.end(), path.begin(), path.end());
+    return words;
+}
+
+VTableDef* ResolveTableRefPath(const VStructure* structure, int16_t table, const int16_t* path, int16_t length)
+{
+    VTableDef* current = structure != nullptr ? structure->TableDef(table) : nullptr;
+    for (int16_t i = 0; i < length && current != nullptr; ++i)
+        current = current->Subtable(path[i]);
+    return current;
+}
+
+void WriteTableRefToStream(VStream& stream, const VStructure* structure, const VTableDef* definition,
+    int16_t field)
+{
+    for (int16_t word : TableRefWords(structure, definition, field))
+        stream.PutWord(word);
 }
 
 int16_t ReadTableRefFromStream(VStream& stream, const VStructure* structure, VTableDef** definition,
@@ -156,11 +166,10 @@ int16_t ReadTableRefFromStream(VStream& stream, const VStructure* structure, VTa
     int16_t length = stream.ReadWord();
     if (stream.GetError() != 0 || length < 0 || length > kMaxRelationDepth)
         return -1;
-    VTableDef* current = structure != nullptr ? structure->TableDef(number) : nullptr;
-    for (int16_t i = 0; i < length; ++i) {
-        int16_t step = stream.ReadWord();
-        current = current != nullptr ? current->Subtable(step) : nullptr;
-    }
+    int16_t path[kMaxRelationDepth] = {};
+    for (int16_t i = 0; i < length; ++i)
+        path[i] = stream.ReadWord();
+    VTableDef* current = ResolveTableRefPath(structure, number, path, length);
     if (stream.GetError() != 0 || current == nullptr)
         return -1;
     *definition = current;

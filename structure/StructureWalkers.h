@@ -39,6 +39,13 @@ int16_t FindRelationToTable(const VStructure* structure, const VTableDef* defini
 // 270-byte entry; -1 (entry null) when absent.
 int16_t FindFormEntryById(const VTableDef* definition, int16_t formId, const uint8_t** entry);
 
+// The 16-bit values of a table reference: table number (0: nothing
+// follows), field number, path length k and the k subtable fields leading
+// from the table down to the definition.
+std::vector<int16_t> TableRefWords(const VStructure* structure, const VTableDef* definition, int16_t field);
+// The (sub)table definition a reference's table and path lead to; null when
+// the table is unknown or a step is no subtable field.
+VTableDef* ResolveTableRefPath(const VStructure* structure, int16_t table, const int16_t* path, int16_t length);
 // A table reference on a stream, 16-bit values: table number (0: nothing
 // follows), field number, path length k (0 to 5) and the k subtable fields
 // leading from the table down to the definition.

@@ -1,0 +1,101 @@
+# Names of code in lists of calls, module cards and load failures.
+
+# Brackets around a table name: items 2 and 3.
+resource 'STR#' 104 "Brackets"
+    ""
+    "["
+    "]"
+end
+
+# Database methods by index + 1 (item 1: no index).
+resource 'STR#' 405 "Database methods"
+    "Database method"
+    "Database method 1"
+    "Database method 2"
+    "Database method 3"
+    "Database method 4"
+    "Database method 5"
+    "Database method 6"
+    "Database method 7"
+    "Database method 8"
+    "Database method 9"
+    "Database method 10"
+end
+
+# Modules. Item 1: the name shown for code a module hides; items 3 to 5:
+# why the database's modules could not be opened.
+resource 'STR#' 444 "Modules"
+    "Protected method"
+    ""
+    "The modules of this database cannot be opened."
+    "A module of this database was made by a version that is too old."
+    "A module of this database was made by a newer version."
+end
+
+# Labels of a module's information card: name, version, publisher,
+# comment, and the word before the version number.
+resource 'STR#' 445 "Module card"
+    "Name:"
+    "Version:"
+    "Publisher:"
+    "Comment:"
+    "build"
+end
+
+# Parts of the names of code: item 3 separates a table, a form and an
+# object; item 50 names external code and expressions; item 52 begins the
+# name of a trigger.
+resource 'STR#' 852 "Code names"
+    ""
+    ""
+    " - "
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    ""
+    "External code"
+    ""
+    "Trigger of "
+end
