@@ -99,3 +99,13 @@ resource 'STR#' 852 "Code names"
     ""
     "Trigger of "
 end
+
+# Why the debugger stopped, by reason + 1 (reason 3: a break point fired;
+# reason 4: a caught command fired).
+resource 'STR#' 870 "Debugger titles"
+    "Stopped"
+    "Stepping through the code"
+    "The code asked for the debugger"
+    "A break point was reached"
+    "A caught command was called"
+end

@@ -1,0 +1,402 @@
+// The per-process call chain.
+#include "structure/CallChain.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "framework/util/StringLists.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbMemory.h"
+#include "structure/CodeDescriptors.h"
+
+namespace {
+
+CallChainHooks sHooks = {};
+
+const HookTableRegistration kCallChainHooksRegistration("CallChainHooks", [] {
+    return AnyHookSet(sHooks.currentLocals, sHooks.eventContextWord, sHooks.setTitleSet, sHooks.methodContextCodeId,
+        sHooks.forEachLocal, sHooks.currentChain, sHooks.compiledModeEntry, sHooks.inDialogContext);
+});
+
+bool CompiledMode()
+{
+    return sHooks.compiledModeEntry != nullptr && sHooks.compiledModeEntry(sHooks.context);
+}
+
+bool InDialogContext()
+{
+    return sHooks.inDialogContext != nullptr && sHooks.inDialogContext(sHooks.context);
+}
+
+AStack* CurrentChain()
+{
+    return sHooks.currentChain != nullptr ? sHooks.currentChain(sHooks.context) : nullptr;
+}
+
+// Pushes onto the current chain a descriptor made by make; -1 when there is
+// no chain or no memory for the descriptor (nothing is pushed then).
+template <typename Make>
+int32_t PushMade(Make make)
+{
+    if (CompiledMode())
+        return 1;
+    AStack* chain = CurrentChain();
+    if (chain == nullptr)
+        return -1;
+    ACodeDesc* descriptor = make();
+    if (descriptor == nullptr)
+        return -1;
+    return chain->Push(descriptor);
+}
+
+} // namespace
+
+void SetCallChainHooks(const CallChainHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+int32_t ValueCellStorageSize(int16_t type, int32_t declaredLength)
+{
+    int32_t size = 4;
+    if (type == 1 || type == 27 || type == 28)
+        size = 10;
+    else if (type == 24)
+        size = declaredLength > 0 ? declaredLength : 0;
+    return (size + 3) & ~3;
+}
+
+// --- AStackDescArray ---
+
+AStackDescArray::AStackDescArray()
+    : VArray(int16_t(sizeof(AStackEntry)), 10, 0)
+{
+}
+
+AStackDescArray::~AStackDescArray()
+{
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        AStackEntry entry;
+        GetAt(i, &entry);
+        delete entry.descriptor;
+    }
+}
+
+// --- AStack ---
+
+AStack::AStack(void* owner)
+    : fOwner(owner)
+{
+}
+
+AStack::~AStack()
+{
+    FreeTitle();
+}
+
+AStackEntry AStack::EntryAt(int32_t index) const
+{
+    AStackEntry entry = {};
+    fEntries.GetAt(index, &entry);
+    return entry;
+}
+
+void AStack::SetEntryAt(int32_t index, const AStackEntry& entry)
+{
+    if (index < 0 || index >= Count())
+        return;
+    fEntries.Lock();
+    std::memcpy(static_cast<uint8_t*>(fEntries.GetDataPtr()) + size_t(index) * sizeof(AStackEntry), &entry,
+        sizeof(AStackEntry));
+    fEntries.Unlock();
+}
+
+int32_t AStack::Push(ACodeDesc* descriptor)
+{
+    int32_t count = Count();
+    if (count > 0) {
+        AStackEntry top = EntryAt(count - 1);
+        top.locals = sHooks.currentLocals != nullptr ? sHooks.currentLocals(fOwner, sHooks.context) : nullptr;
+        SetEntryAt(count - 1, top);
+    }
+    AStackEntry entry = {nullptr, 0, nullptr, descriptor, 0};
+    if (fEntries.Add(&entry) < 0) {
+        delete descriptor;
+        return -1;
+    }
+    return ++fCounter;
+}
+
+int32_t AStack::Pop()
+{
+    int32_t count = Count();
+    if (count == 0)
+        return -1;
+    AStackEntry top = EntryAt(count - 1);
+    delete top.descriptor;
+    fEntries.DeleteLast();
+    return ++fCounter;
+}
+
+void AStack::BindTop(void* methodContext)
+{
+    int32_t count = Count();
+    if (count == 0)
+        return;
+    AStackEntry top = EntryAt(count - 1);
+    top.methodContext = methodContext;
+    top.key = fCounter;
+    top.locals = sHooks.currentLocals != nullptr ? sHooks.currentLocals(fOwner, sHooks.context) : nullptr;
+    top.eventContext = sHooks.eventContextWord != nullptr ? sHooks.eventContextWord(fOwner, sHooks.context) : 0;
+    if (top.descriptor != nullptr) {
+        if (sHooks.methodContextCodeId != nullptr && methodContext != nullptr)
+            top.descriptor->SetCodeId(sHooks.methodContextCodeId(methodContext, sHooks.context));
+        top.descriptor->LoadCode();
+    }
+    SetEntryAt(count - 1, top);
+    ++fCounter;
+}
+
+void AStack::UnbindTop()
+{
+    int32_t count = Count();
+    if (count == 0)
+        return;
+    AStackEntry top = EntryAt(count - 1);
+    top.methodContext = nullptr;
+    SetEntryAt(count - 1, top);
+    ++fCounter;
+}
+
+int32_t AStack::TopKey() const
+{
+    int32_t count = Count();
+    return count > 0 ? EntryAt(count - 1).key : 0;
+}
+
+bool AStack::GetFrame(int32_t index, AStackEntry* entry) const
+{
+    if (index < 0 || index >= Count()) {
+        entry->methodContext = nullptr;
+        entry->locals = nullptr;
+        entry->descriptor = nullptr;
+        entry->eventContext = 0;
+        return false;
+    }
+    *entry = EntryAt(index);
+    if (entry->descriptor != nullptr)
+        entry->descriptor->Resolve();
+    return true;
+}
+
+bool AStack::FindEntry(void* methodContext, AStackEntry* entry) const
+{
+    for (int32_t i = 0; i < Count(); ++i) {
+        AStackEntry candidate = EntryAt(i);
+        if (candidate.methodContext == methodContext) {
+            if (candidate.descriptor != nullptr)
+                candidate.descriptor->Resolve();
+            *entry = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+void* AStack::LocalsOfEntry(void* methodContext) const
+{
+    int32_t count = Count();
+    if (count > 0 && EntryAt(count - 1).methodContext == methodContext)
+        return sHooks.currentLocals != nullptr ? sHooks.currentLocals(fOwner, sHooks.context) : nullptr;
+    AStackEntry entry;
+    return FindEntry(methodContext, &entry) ? entry.locals : nullptr;
+}
+
+void* AStack::FindLocalsByKey(int32_t key)
+{
+    int32_t count = Count();
+    if (count == 0)
+        return nullptr;
+    if (EntryAt(count - 1).key == key)
+        return sHooks.currentLocals != nullptr ? sHooks.currentLocals(fOwner, sHooks.context) : nullptr;
+    fEntries.Lock();
+    void* found = nullptr;
+    for (int32_t i = count - 2; i >= 0; --i) {
+        AStackEntry entry = EntryAt(i);
+        if (entry.key == key) {
+            found = entry.locals;
+            break;
+        }
+    }
+    fEntries.Unlock();
+    return found;
+}
+
+void AStack::SetTitle(int16_t reason, const unsigned char* describingText)
+{
+    if (reason == kTitleReasonKeepable && fKeepTitle)
+        return;
+    fKeepTitle = false;
+    if (sHooks.setTitleSet != nullptr)
+        sHooks.setTitleSet(fOwner, true, sHooks.context);
+    unsigned char text[256] = {};
+    if (describingText != nullptr)
+        std::memcpy(text, describingText, size_t(describingText[0]) + 1);
+    else
+        GetListString(text, kStopReasonList, int16_t(reason + 1));
+    FreeTitle();
+    fTitle = TbNewHandle(int32_t(text[0]) + 1);
+    if (fTitle != nullptr)
+        std::memcpy(*fTitle, text, size_t(text[0]) + 1);
+}
+
+void AStack::GetTitle(unsigned char* out, int32_t size) const
+{
+    if (size <= 0)
+        return;
+    out[0] = 0;
+    if (fTitle == nullptr || *fTitle == nullptr || TbGetHandleSize(fTitle) < 1)
+        return;
+    const auto* title = reinterpret_cast<const unsigned char*>(*fTitle);
+    int32_t n = title[0];
+    if (n > TbGetHandleSize(fTitle) - 1)
+        n = TbGetHandleSize(fTitle) - 1;
+    if (n > size - 1)
+        n = size - 1;
+    if (n > 255)
+        n = 255;
+    out[0] = uint8_t(n);
+    std::memcpy(out + 1, title + 1, size_t(n));
+}
+
+void AStack::FreeTitle()
+{
+    if (fTitle != nullptr) {
+        TbDisposeHandle(fTitle);
+        fTitle = nullptr;
+    }
+}
+
+int32_t AStack::LocalsSize() const
+{
+    if (sHooks.forEachLocal == nullptr)
+        return 0;
+    int32_t total = 0;
+    auto visit = [](int16_t type, int32_t length, void* data) {
+        *static_cast<int32_t*>(data) += ValueCellStorageSize(type, length);
+    };
+    for (int32_t i = 0; i < Count(); ++i) {
+        AStackEntry entry = EntryAt(i);
+        sHooks.forEachLocal(entry.methodContext, entry.locals, visit, &total, sHooks.context);
+    }
+    return total;
+}
+
+void AStack::RecordFreeStack(int32_t bytes)
+{
+    if (bytes >= 0 && (fLowestFreeStack < 0 || bytes < fLowestFreeStack))
+        fLowestFreeStack = bytes;
+}
+
+// --- the process level ---
+
+int32_t PushProcCall(int32_t value, bool byCodeId)
+{
+    if (CompiledMode())
+        return 1;
+    if (AStack* chain = CurrentChain(); chain != nullptr && chain->Count() == 0)
+        chain->SetKeepTitle(false);
+    bool dialog = InDialogContext();
+    return PushMade([&]() -> ACodeDesc* {
+        return dialog ? new (std::nothrow) AProcDesc(0, false) : new (std::nothrow) AProcDesc(value, byCodeId);
+    });
+}
+
+int32_t PushProcCallByName(const unsigned char* name)
+{
+    if (CompiledMode())
+        return 1;
+    if (AStack* chain = CurrentChain(); chain != nullptr && chain->Count() == 0)
+        chain->SetKeepTitle(false);
+    return PushMade([&]() -> ACodeDesc* { return new (std::nothrow) AProcDesc(name); });
+}
+
+int32_t PushFormMethodCall(VTableDef* definition, Handle formDescription)
+{
+    bool dialog = InDialogContext();
+    return PushMade([&]() -> ACodeDesc* {
+        return dialog ? new (std::nothrow) ALayoutDesc(definition, int16_t(0))
+                      : new (std::nothrow) ALayoutDesc(definition, formDescription);
+    });
+}
+
+int32_t PushFormMethodCallByPosition(VTableDef* definition, int16_t position)
+{
+    int16_t at = InDialogContext() ? int16_t(0) : position;
+    return PushMade([&]() -> ACodeDesc* { return new (std::nothrow) ALayoutDesc(definition, at); });
+}
+
+int32_t PushObjectMethodCall(VTableDef* definition, Handle formDescription, const FormObjectIdentity& object)
+{
+    bool dialog = InDialogContext();
+    return PushMade([&]() -> ACodeDesc* {
+        return dialog ? new (std::nothrow) AScriptDynaDesc(definition, int16_t(0), object)
+                      : new (std::nothrow) AScriptDynaDesc(definition, formDescription, object);
+    });
+}
+
+int32_t PushObjectMethodCallByPosition(VTableDef* definition, int16_t position, const FormObjectIdentity& object)
+{
+    int16_t at = InDialogContext() ? int16_t(0) : position;
+    return PushMade([&]() -> ACodeDesc* { return new (std::nothrow) AScriptDynaDesc(definition, at, object); });
+}
+
+int32_t PushTableCodeCall(VTableDef* definition)
+{
+    return PushMade([&]() -> ACodeDesc* { return new (std::nothrow) AFileFormulaDesc(definition); });
+}
+
+int32_t PushTriggerCall(VTableDef* definition)
+{
+    return PushMade([&]() -> ACodeDesc* { return new (std::nothrow) ATriggerDesc(definition); });
+}
+
+int32_t PushDBProcCall(int16_t index)
+{
+    return PushMade([&]() -> ACodeDesc* { return new (std::nothrow) ADBProcDesc(index); });
+}
+
+int32_t PushExternalCallBack(void* callBackContext)
+{
+    return PushMade([&]() -> ACodeDesc* { return new (std::nothrow) AExternalCallBackDesc(callBackContext); });
+}
+
+int32_t PushExpressionCall(const void* expression)
+{
+    return PushMade([&]() -> ACodeDesc* { return new (std::nothrow) AExpressionDesc(expression); });
+}
+
+int32_t PopCallChainEntry()
+{
+    if (CompiledMode())
+        return 1;
+    AStack* chain = CurrentChain();
+    return chain != nullptr ? chain->Pop() : -1;
+}
+
+void BindTopCall(void* methodContext)
+{
+    if (CompiledMode())
+        return;
+    if (AStack* chain = CurrentChain(); chain != nullptr)
+        chain->BindTop(methodContext);
+}
+
+void UnbindTopCall()
+{
+    if (CompiledMode())
+        return;
+    if (AStack* chain = CurrentChain(); chain != nullptr)
+        chain->UnbindTop();
+}

@@ -1,0 +1,125 @@
+// The per-process call chain: one entry per active call (project method,
+// form or object method, table code, trigger, database method, external
+// call-back, expression), each owning its code descriptor. The language
+// runtime pushes an entry before it runs code and pops it afterwards and
+// binds the running method's context to the top entry; the debugger reads
+// the chain to show the stack, to find a frame's local variables and to
+// evaluate in a frame. Nothing is pushed or popped while compiled code runs.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/VArray.h"
+#include "platform/toolbox/TbTypes.h"
+
+class ACodeDesc;
+class VTableDef;
+struct FormObjectIdentity;
+
+// One active call.
+struct AStackEntry {
+    void* methodContext;        // the running method's execution record, null until bound
+    int32_t key;                // the change counter's value when bound
+    void* locals;               // below the top: the local set current when the next call was pushed
+    ACodeDesc* descriptor;      // owned by the entry
+    int32_t eventContext;       // the process's event-context word when bound
+};
+
+// The debugger's reasons for stopping (titles from STR# 870, reason + 1).
+constexpr int16_t kTitleReasonKeepable = 1;
+constexpr int16_t kTitleReasonBreakPoint = 3;
+constexpr int16_t kTitleReasonCatch = 4;
+constexpr int16_t kStopReasonList = 870;
+
+// What the chain needs of the language runtime and the process: the
+// owner's current local-variable set and event-context word, its title-set
+// flag, a method context's code id, and the storage of local variables.
+// Unset, there are no locals and every word is 0.
+struct CallChainHooks {
+    void* (*currentLocals)(void* owner, void* context);
+    int32_t (*eventContextWord)(void* owner, void* context);
+    void (*setTitleSet)(void* owner, bool set, void* context);
+    int16_t (*methodContextCodeId)(void* methodContext, void* context);
+    // Calls visit(type, declared length) for each local of a method context
+    // and each variable of a saved set.
+    void (*forEachLocal)(void* methodContext, void* locals, void (*visit)(int16_t type, int32_t length, void* data),
+        void* data, void* context);
+    // The process level: the current process's chain, compiled mode and
+    // the process's own-dialog state.
+    class AStack* (*currentChain)(void* context);
+    bool (*compiledModeEntry)(void* context);
+    bool (*inDialogContext)(void* context);
+    void* context;
+};
+void SetCallChainHooks(const CallChainHooks& hooks);
+
+// The entries of a chain; deletes every entry's descriptor when destroyed.
+class AStackDescArray : public VArray {
+public:
+    AStackDescArray();
+    ~AStackDescArray() override;
+};
+
+class AStack : public VObject {
+public:
+    explicit AStack(void* owner);
+    ~AStack() override;
+    AStack(const AStack&) = delete;
+    AStack& operator=(const AStack&) = delete;
+
+    int32_t Push(ACodeDesc* descriptor);
+    int32_t Pop();
+    void BindTop(void* methodContext);
+    void UnbindTop();
+    int32_t TopKey() const;
+    bool GetFrame(int32_t index, AStackEntry* entry) const;
+    bool FindEntry(void* methodContext, AStackEntry* entry) const;
+    void* LocalsOfEntry(void* methodContext) const;
+    void* FindLocalsByKey(int32_t key);
+    // A describing object's text (at most 255 characters) or, without one,
+    // STR# 870 item (reason + 1).
+    void SetTitle(int16_t reason, const unsigned char* describingText);
+    void GetTitle(unsigned char* out, int32_t size) const;
+    void FreeTitle();
+    void SetKeepTitle(bool keep) { fKeepTitle = keep; }
+    bool KeepTitle() const { return fKeepTitle; }
+    int32_t LocalsSize() const;
+
+    int32_t Count() const { return fEntries.GetCount(); }
+    int32_t ChangeCounter() const { return fCounter; }
+    int32_t LowestFreeStack() const { return fLowestFreeStack; }
+    // Records a free-stack value of 0 or more when it is lower than the one
+    // recorded.
+    void RecordFreeStack(int32_t bytes);
+
+private:
+    AStackEntry EntryAt(int32_t index) const;
+    void SetEntryAt(int32_t index, const AStackEntry& entry);
+
+    AStackDescArray fEntries;
+    int32_t fCounter = 0;
+    Handle fTitle = nullptr;
+    void* fOwner;
+    int32_t fLowestFreeStack = -1;
+    bool fKeepTitle = false;
+};
+
+// The storage one value takes among a method's locals.
+int32_t ValueCellStorageSize(int16_t type, int32_t declaredLength);
+
+// The current process's chain, as the language runtime calls it; nothing
+// while compiled code runs (the answers are then CompiledModeEntry's).
+int32_t PushProcCall(int32_t value, bool byCodeId);
+int32_t PushProcCallByName(const unsigned char* name);
+int32_t PushFormMethodCall(VTableDef* definition, Handle formDescription);
+int32_t PushFormMethodCallByPosition(VTableDef* definition, int16_t position);
+int32_t PushObjectMethodCall(VTableDef* definition, Handle formDescription, const FormObjectIdentity& object);
+int32_t PushObjectMethodCallByPosition(VTableDef* definition, int16_t position, const FormObjectIdentity& object);
+int32_t PushTableCodeCall(VTableDef* definition);
+int32_t PushTriggerCall(VTableDef* definition);
+int32_t PushDBProcCall(int16_t index);
+int32_t PushExternalCallBack(void* callBackContext);
+int32_t PushExpressionCall(const void* expression);
+int32_t PopCallChainEntry();
+void BindTopCall(void* methodContext);
+void UnbindTopCall();

@@ -1,0 +1,139 @@
+#include "structure/CallChain.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "structure/CodeDescriptors.h"
+
+namespace {
+
+// The process: its current local set (a number standing for a set), its
+// chain and the compiled-mode switch.
+struct Process {
+    intptr_t locals = 1;
+    bool titleSet = false;
+    bool compiled = false;
+    AStack* chain = nullptr;
+};
+Process sProcess;
+
+void* Locals(intptr_t n)
+{
+    return reinterpret_cast<void*>(n);
+}
+
+class CallChainTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        sProcess = Process{};
+        fChain = std::make_unique<AStack>(&sProcess);
+        sProcess.chain = fChain.get();
+        CallChainHooks hooks = {};
+        hooks.currentLocals = [](void* owner, void*) { return Locals(static_cast<Process*>(owner)->locals); };
+        hooks.setTitleSet = [](void* owner, bool set, void*) { static_cast<Process*>(owner)->titleSet = set; };
+        hooks.methodContextCodeId = [](void* methodContext, void*) {
+            return int16_t(reinterpret_cast<intptr_t>(methodContext));
+        };
+        hooks.forEachLocal = [](void* methodContext, void*, void (*visit)(int16_t, int32_t, void*), void* data,
+                                 void*) {
+            if (methodContext != nullptr) {
+                visit(1, 0, data);     // a real: 12 bytes
+                visit(24, 6, data);    // a declared length of 6: 8 bytes
+            }
+        };
+        hooks.currentChain = [](void*) { return sProcess.chain; };
+        hooks.compiledModeEntry = [](void*) { return sProcess.compiled; };
+        SetCallChainHooks(hooks);
+    }
+    void TearDown() override
+    {
+        SetCallChainHooks({});
+        sProcess.chain = nullptr;
+    }
+
+    std::unique_ptr<AStack> fChain;
+};
+
+TEST_F(CallChainTest, LocalsAreFoundByTheKeyOfTheirFrame)
+{
+    PushProcCall(100, true);
+    BindTopCall(reinterpret_cast<void*>(100));
+    const int32_t firstKey = fChain->TopKey();
+    sProcess.locals = 2;
+    PushProcCall(200, true);     // saves set 2 in the first entry
+    sProcess.locals = 3;
+    BindTopCall(reinterpret_cast<void*>(200));
+    const int32_t secondKey = fChain->TopKey();
+    ASSERT_NE(firstKey, secondKey);
+
+    EXPECT_EQ(fChain->FindLocalsByKey(firstKey), Locals(2));
+    EXPECT_EQ(fChain->FindLocalsByKey(secondKey), Locals(3));
+    EXPECT_EQ(fChain->LocalsOfEntry(reinterpret_cast<void*>(200)), Locals(3));
+    EXPECT_EQ(fChain->FindLocalsByKey(12345), nullptr);
+
+    AStackEntry frame;
+    ASSERT_TRUE(fChain->GetFrame(1, &frame));
+    EXPECT_EQ(frame.descriptor->CodeId(), 200) << "the bound context's code id";
+    EXPECT_FALSE(fChain->GetFrame(-1, &frame));
+    EXPECT_FALSE(fChain->GetFrame(2, &frame));
+    EXPECT_EQ(frame.descriptor, nullptr);
+    EXPECT_EQ(fChain->LocalsSize(), 2 * (12 + 8));
+
+    // After the pop the first frame is the top again.
+    sProcess.locals = 4;
+    EXPECT_GT(PopCallChainEntry(), 0);
+    EXPECT_EQ(fChain->Count(), 1);
+    EXPECT_EQ(fChain->FindLocalsByKey(firstKey), Locals(4));
+    UnbindTopCall();
+    EXPECT_FALSE(fChain->FindEntry(reinterpret_cast<void*>(100), &frame));
+}
+
+TEST_F(CallChainTest, CompiledCodeLeavesTheChainAlone)
+{
+    sProcess.compiled = true;
+    EXPECT_EQ(PushProcCall(1, true), 1);
+    EXPECT_EQ(fChain->Count(), 0);
+    sProcess.compiled = false;
+    PushTriggerCall(nullptr);
+    sProcess.compiled = true;
+    EXPECT_EQ(PopCallChainEntry(), 1);
+    EXPECT_EQ(fChain->Count(), 1);
+    sProcess.compiled = false;
+    EXPECT_GT(PopCallChainEntry(), 0);
+    EXPECT_EQ(PopCallChainEntry(), -1) << "an empty chain";
+    EXPECT_EQ(fChain->TopKey(), 0);
+}
+
+TEST_F(CallChainTest, TitlesKeepOnlyAgainstTheKeepableReason)
+{
+    const unsigned char first[] = "\005first";
+    const unsigned char second[] = "\006second";
+    fChain->SetTitle(kTitleReasonBreakPoint, first);
+    EXPECT_TRUE(sProcess.titleSet);
+    fChain->SetKeepTitle(true);
+    fChain->SetTitle(kTitleReasonKeepable, second);
+    unsigned char out[256];
+    fChain->GetTitle(out, sizeof out);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), out[0]), "first");
+    fChain->SetTitle(kTitleReasonCatch, second);
+    EXPECT_FALSE(fChain->KeepTitle());
+    fChain->GetTitle(out, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), out[0]), "sec") << "cut to the size less one";
+}
+
+TEST(CallChainSizes, ValueStorageRoundsUpToFourBytes)
+{
+    struct Case {
+        int16_t type;
+        int32_t length;
+        int32_t size;
+    };
+    for (const Case& c : {Case{1, 0, 12}, Case{27, 0, 12}, Case{28, 0, 12}, Case{24, 5, 8}, Case{24, 8, 8},
+             Case{9, 0, 4}, Case{0, 99, 4}})
+        EXPECT_EQ(ValueCellStorageSize(c.type, c.length), c.size) << c.type << "/" << c.length;
+}
+
+} // namespace
