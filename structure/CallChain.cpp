@@ -9,6 +9,7 @@
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "structure/CodeDescriptors.h"
+#include "structure/SharedServices.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ CallChainHooks sHooks = {};
 
 const HookTableRegistration kCallChainHooksRegistration("CallChainHooks", [] {
     return AnyHookSet(sHooks.currentLocals, sHooks.eventContextWord, sHooks.setTitleSet, sHooks.methodContextCodeId,
-        sHooks.forEachLocal, sHooks.currentChain, sHooks.compiledModeEntry, sHooks.inDialogContext);
+        sHooks.forEachLocal, sHooks.currentChain, sHooks.compiledModeEntry);
 });
 
 bool CompiledMode()
@@ -26,7 +27,7 @@ bool CompiledMode()
 
 bool InDialogContext()
 {
-    return sHooks.inDialogContext != nullptr && sHooks.inDialogContext(sHooks.context);
+    return InFirstDialogState();
 }
 
 AStack* CurrentChain()

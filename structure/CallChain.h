@@ -44,11 +44,10 @@ struct CallChainHooks {
     // and each variable of a saved set.
     void (*forEachLocal)(void* methodContext, void* locals, void (*visit)(int16_t type, int32_t length, void* data),
         void* data, void* context);
-    // The process level: the current process's chain, compiled mode and
-    // the process's own-dialog state.
+    // The process level: the current process's chain and compiled mode
+    // (the process's own-dialog state comes from SharedServices.h).
     class AStack* (*currentChain)(void* context);
     bool (*compiledModeEntry)(void* context);
-    bool (*inDialogContext)(void* context);
     void* context;
 };
 void SetCallChainHooks(const CallChainHooks& hooks);

@@ -15,6 +15,7 @@
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
+#include "structure/SharedServices.h"
 
 namespace {
 
@@ -22,15 +23,10 @@ MethodCodeHooks sHooks = {};
 bool sFreshFetch = false;
 
 const HookTableRegistration kMethodCodeHooksRegistration("MethodCodeHooks", [] {
-    return AnyHookSet(sHooks.inDialogContext, sHooks.debuggerTracksArrays, sHooks.compiledModeEntry,
+    return AnyHookSet(sHooks.compiledModeEntry,
         sHooks.registerMethodCode, sHooks.saveSuppressed, sHooks.dropCachedCode, sHooks.showWatchCursor,
         sHooks.restoreCursor);
 });
-
-bool InDialogContext()
-{
-    return sHooks.inDialogContext != nullptr && sHooks.inDialogContext(sHooks.context);
-}
 
 int16_t LoadI16(const uint8_t* p)
 {
@@ -189,7 +185,7 @@ Handle LoadMethodCodeFromResFile(int16_t codeId, int16_t* count, Rect* header)
 
 Handle LoadMethodCode(int16_t codeId, int16_t* count, Rect* header)
 {
-    if (InDialogContext())
+    if (InFirstDialogState())
         return LoadMethodCodeFromResFile(codeId, count, header);
     *count = 0;
     if (header != nullptr)
@@ -346,7 +342,9 @@ Handle PackMethodChunks(Handle chunks, bool dispose)
         }
     }
     if (dispose && chunks != nullptr) {
-        bool tell = sHooks.debuggerTracksArrays == nullptr || sHooks.debuggerTracksArrays(sHooks.context);
+        // The debugger forgets the array, except while the process is in
+        // its second dialog-context state without the third.
+        bool tell = !InSecondDialogStateOnly();
         DisposeChunks(chunks, int16_t(chunkCount > 32767 ? 32767 : chunkCount), tell);
     }
     return packed;

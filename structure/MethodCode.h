@@ -28,18 +28,13 @@ constexpr int32_t kCodeChunkLengthWord = 2;
 // Truncated or corrupt chunk lengths.
 constexpr int16_t kErrMethodCodeDamaged = -1;
 
-// What loading and saving need of the layers above: the process's dialog
-// context, compiled mode, the debugger's registry of method code, the design
-// environment's save suppression, the table list's cached code and the
-// cursor. Unset, the process is in no dialog context, compiled mode is off,
-// nothing is registered or suppressed and the cursor stays as it is.
+// What loading and saving need of the layers above: compiled mode, the
+// debugger's registry of method code, the design environment's save
+// suppression, the table list's cached code and the cursor. Unset, compiled
+// mode is off, nothing is registered or suppressed and the cursor stays as
+// it is. (A process in its first dialog-context state reads code from the
+// open resource files; SharedServices.h answers that.)
 struct MethodCodeHooks {
-    // The process reads code from the open resource files (its first
-    // dialog-context flag).
-    bool (*inDialogContext)(void* context);
-    // Whether disposing a chunk array tells the debugger (not while the
-    // process is in its second dialog-context state without the third).
-    bool (*debuggerTracksArrays)(void* context);
     // Compiled code runs: method code is not loaded.
     bool (*compiledModeEntry)(void* context);
     // The debugger's registry of method code, so break points can be placed.

@@ -89,6 +89,13 @@ void InvertShorts(void* buffer, int32_t count)
 
 // --- bit arrays ---
 
+bool BitArrayTest(const void* bits, int32_t bit)
+{
+    if (bit < 0)
+        return false;
+    return (static_cast<const unsigned char*>(bits)[bit / 8] & (1u << (bit % 8))) != 0;
+}
+
 void BitArraySet(void* bits, int32_t bit)
 {
     if (bit < 0)

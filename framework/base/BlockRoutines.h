@@ -27,6 +27,8 @@ void FillShortsMinusOne(void* destination, int32_t count);
 // Complements count 16-bit values in place.
 void InvertShorts(void* buffer, int32_t count);
 
+// Bit n lies in byte n / 8 under the mask 1 << (n & 7).
+bool BitArrayTest(const void* bits, int32_t bit);
 void BitArraySet(void* bits, int32_t bit);
 void BitArrayClearB(void* bits, int32_t bit);
 // The pseudo resource files' name for clearing a bit; the same as BitArrayClearB.

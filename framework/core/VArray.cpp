@@ -87,6 +87,11 @@ int32_t VArray::Append(const void* element)
     return InsertAt(element, fCount) ? fCount - 1 : -1;
 }
 
+int32_t VArray::AppendLong(int32_t value)
+{
+    return fElementSize == int16_t(sizeof value) ? Add(&value) : -1;
+}
+
 int32_t VArray::Add(const void* element)
 {
     if (!IsSorted())

@@ -57,6 +57,8 @@ public:
     // base compares the addresses themselves.
     virtual int32_t CompareElements(const void* a, const void* b) const;
     virtual int32_t Append(const void* element);
+    // Add of a 32-bit value; -1 for an array whose elements are not 4 bytes.
+    int32_t AppendLong(int32_t value);
     // In-place sorts of the half-open range [first, end), n log n whatever
     // the input; equal elements end in no particular order.
     virtual void SortRangeAscending(int32_t first, int32_t end);
