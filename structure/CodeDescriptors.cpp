@@ -23,13 +23,13 @@ namespace {
 CodeDescHooks sHooks = {};
 
 const HookTableRegistration kCodeDescHooksRegistration("CodeDescHooks", [] {
-    return AnyHookSet(sHooks.structure, sHooks.projectMethods, sHooks.tableDisplayName, sHooks.databaseMethods,
+    return AnyHookSet(sHooks.projectMethods, sHooks.tableDisplayName, sHooks.databaseMethods,
         sHooks.formRegistry, sHooks.moduleManager);
 });
 
 const VStructure* Structure()
 {
-    return sHooks.structure != nullptr ? sHooks.structure(sHooks.context) : nullptr;
+    return OpenStructure();
 }
 
 // Copies a Pascal string, cut to at most max characters.

@@ -51,13 +51,12 @@ constexpr int32_t kProjectMethodCodeId = 32;
 constexpr int32_t kDatabaseMethodCount = 10;
 constexpr int32_t kObjectNameCapacity = 63;
 
-// What descriptors need of the open database and the layers above: the
-// structure, the project-method list, the tables' display names, the
-// database-method table, the registry of form descriptions, the module
-// manager. Unset, there is no structure, no method and no module, and a
-// table's display name is its name in the structure.
+// What descriptors need of the open database and the layers above (the
+// structure itself is OpenStructure()): the project-method list, the
+// tables' display names, the database-method table, the registry of form
+// descriptions, the module manager. Unset, there is no method and no
+// module, and a table's display name is its name in the structure.
 struct CodeDescHooks {
-    const VStructure* (*structure)(void* context);
     // The list's entries and count; null when there is none.
     const uint8_t* (*projectMethods)(int32_t* count, void* context);
     // GetFieldFullName of field 0 of the process's context of the table.

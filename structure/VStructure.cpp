@@ -137,3 +137,17 @@ void VStructure::TableName(int16_t table, unsigned char name[32]) const
     if (IsValidTable(table))
         std::memcpy(name, fTables[size_t(table - 1)].name, size_t(fTables[size_t(table - 1)].name[0]) + 1);
 }
+
+namespace {
+VStructure* sOpenStructure = nullptr;
+} // namespace
+
+VStructure* OpenStructure()
+{
+    return sOpenStructure;
+}
+
+void SetOpenStructure(VStructure* structure)
+{
+    sOpenStructure = structure;
+}

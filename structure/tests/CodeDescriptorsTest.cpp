@@ -52,8 +52,8 @@ protected:
         sDatabaseMethods[0] = 400;
         sModules = nullptr;
 
+        SetOpenStructure(sStructure.get());
         CodeDescHooks hooks = {};
-        hooks.structure = [](void*) -> const VStructure* { return sStructure.get(); };
         hooks.projectMethods = [](int32_t* count, void*) -> const uint8_t* {
             *count = int32_t(sMethods.size() / kProjectMethodEntrySize);
             return sMethods.data();
@@ -69,6 +69,7 @@ protected:
     void TearDown() override
     {
         SetCodeDescHooks({});
+        SetOpenStructure(nullptr);
         TbCloseResFile(fProgram);
         if (fSavedResFile != -1)
             TbUseResFile(fSavedResFile);

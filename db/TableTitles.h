@@ -1,0 +1,42 @@
+// Display titles of tables and fields: two program-wide lists (0 and 1) of
+// per-table entries that the language's title commands fill; whatever shows
+// a table or field name asks here and falls back to the structure's name
+// when no title is set. Title commands take a lock that waits by yielding.
+#pragma once
+
+#include <cstdint>
+
+class VTableDef;
+
+// One table's titles.
+struct TitleEntry;
+
+void InitTitleLists();
+void DisposeTitleLists();
+
+TitleEntry* FindTableEntry(const VTableDef* definition, int16_t list);
+// 1-based; -1 when absent.
+int32_t IndexOfTableEntry(const VTableDef* definition, int16_t list);
+// A new entry: no table title, field titles not set, not kept.
+TitleEntry* FindOrCreateTableEntry(const VTableDef* definition, int16_t list);
+// Drops the entries not kept and clears the mark of the others.
+void PurgeUnkeptEntries(int16_t list);
+
+// The entry's fields, for the title commands.
+void SetTableTitle(TitleEntry* entry, const unsigned char* title);
+// Stores a field's title (cut to 31 characters); the table then has field
+// titles set.
+void SetFieldTitle(TitleEntry* entry, int16_t field, const unsigned char* title);
+// The table has field titles set, none yet.
+void ClearFieldTitles(TitleEntry* entry);
+void KeepTitleEntry(TitleEntry* entry);
+
+// Pascal names of at most 31 characters (32 bytes).
+void GetTableDisplayName(const VTableDef* definition, unsigned char* name, int16_t list);
+void GetFieldTitle(const VTableDef* definition, int16_t field, unsigned char* name, int16_t list);
+
+// Serialises the processes that change the lists: waits by yielding while
+// another process holds it.
+void AcquireTitleLock();
+void ReleaseTitleLock();
+int16_t TitleLockHolder();
