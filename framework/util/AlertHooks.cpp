@@ -16,7 +16,7 @@ void SetAlertHooks(const AlertHooks& hooks)
 
 namespace {
 const HookTableRegistration kAlertHooksRegistration("AlertHooks",
-    [] { return AnyHookSet(sHooks.askOkCancel); });
+    [] { return AnyHookSet(sHooks.askOkCancel, sHooks.showAttention); });
 } // namespace
 
 const AlertHooks& CurrentAlertHooks()
@@ -29,4 +29,10 @@ bool AskOkCancel(void* alertContext, const unsigned char* message)
     if (sHooks.askOkCancel == nullptr)
         return true;
     return sHooks.askOkCancel(alertContext, message, sHooks.context);
+}
+
+void ShowAttentionAlert(const unsigned char* message)
+{
+    if (sHooks.showAttention != nullptr)
+        sHooks.showAttention(message, sHooks.context);
 }

@@ -11,6 +11,8 @@
 struct AlertHooks {
     // The yes/no alert (form "daccord"); true when accepted.
     bool (*askOkCancel)(void* alertContext, const unsigned char* message, void* context);
+    // The attention alert (form "attention") with one OK button.
+    void (*showAttention)(const unsigned char* message, void* context);
     void* context;
 };
 
@@ -19,3 +21,6 @@ const AlertHooks& CurrentAlertHooks();
 
 // Shows message (a Pascal string) with OK and Cancel; true when accepted.
 bool AskOkCancel(void* alertContext, const unsigned char* message);
+// Shows message (a Pascal string) in the attention alert; nothing while no
+// dialog layer is registered.
+void ShowAttentionAlert(const unsigned char* message);
