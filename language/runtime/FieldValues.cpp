@@ -40,8 +40,7 @@ constexpr int32_t kFieldTokenFieldOffset = 2;
 constexpr int32_t kFieldTokenTableOffset = 4;
 constexpr int32_t kFieldTokenDepthOffset = 6;
 constexpr int32_t kFieldTokenPathOffset = 8;
-// The deepest subtable path followed (what a token copy holds).
-constexpr int16_t kMaxFieldDepth = kMaxCopiedFieldPath;
+static_assert(kMaxFieldReferencePath == kMaxCopiedFieldPath, "a reference holds what a token copy holds");
 constexpr int32_t kMaxSubtableSearchDepth = 32;
 
 int16_t Word(const uint8_t* at)
@@ -172,18 +171,44 @@ TableRecordContext GetTableContext(Handle definition)
     return result;
 }
 
+bool FieldReferenceFromToken(const uint8_t* token, FieldReference* out)
+{
+    *out = FieldReference{};
+    if (token == nullptr || token[0] != TokField)
+        return false;
+    out->referenceFlag = token[1];
+    out->field = Word(token + kFieldTokenFieldOffset);
+    out->table = Word(token + kFieldTokenTableOffset);
+    int16_t depth = Word(token + kFieldTokenDepthOffset);
+    if (depth < 0 || depth > kMaxFieldReferencePath)
+        depth = depth < 0 ? 0 : kMaxFieldReferencePath;
+    out->depth = depth;
+    for (int16_t level = 0; level < depth; ++level)
+        out->path[level] = Word(token + kFieldTokenPathOffset + 2 * level);
+    return true;
+}
+
 int16_t ResolveFieldArg(const uint8_t* reference, Handle* table, TableRecordContext* context, Handle contextTable)
+{
+    FieldReference parsed;
+    if (!FieldReferenceFromToken(reference, &parsed))
+        parsed.kind = 0;
+    return ResolveFieldArg(parsed, table, context, contextTable);
+}
+
+int16_t ResolveFieldArg(const FieldReference& reference, Handle* table, TableRecordContext* context,
+    Handle contextTable)
 {
     *table = nullptr;
     *context = TableRecordContext{};
     TableRecordContext fromContextTable;
     if (contextTable != nullptr)
         fromContextTable = GetTableContext(contextTable);
-    if (reference == nullptr || reference[0] != TokField) {
+    if (reference.kind != TokField) {
         LastResolvedField = 0;
         return 0;
     }
-    const int16_t tableNumber = Word(reference + kFieldTokenTableOffset);
+    const int16_t tableNumber = reference.table;
     if (tableNumber != 0) {
         *table = StructureTableDefinition(tableNumber);
         void* tableContext = DatabaseOpen() && sHooks.tableContext != nullptr
@@ -197,16 +222,15 @@ int16_t ResolveFieldArg(const uint8_t* reference, Handle* table, TableRecordCont
         *table = contextTable;
         *context = fromContextTable;
     }
-    int16_t field = Word(reference + kFieldTokenFieldOffset);
-    int16_t depth = Word(reference + kFieldTokenDepthOffset);
-    if (depth < 0 || depth > kMaxFieldDepth)
-        depth = depth < 0 ? 0 : kMaxFieldDepth;
+    int16_t field = reference.field;
+    const int16_t depth = reference.depth < 0 ? 0
+        : (reference.depth > kMaxFieldReferencePath ? kMaxFieldReferencePath : reference.depth);
     for (int16_t level = 0; level < depth && *table != nullptr; ++level) {
         Handle subtable = StructureSubtableDefinition(*table, field);
         *table = subtable;
         if (context->record != nullptr)
             context->record = SubtableRecord(subtable, context->record);
-        field = Word(reference + kFieldTokenPathOffset + 2 * level);
+        field = reference.path[level];
     }
     if (*table == nullptr || context->record == nullptr)
         field = 0;

@@ -81,6 +81,21 @@ extern int16_t LastResolvedField;
 // Set around the dispatcher's field read: a typed cell keeps its type.
 extern bool FieldReadKeepsType;
 
+// A field or table reference as a method holds it (a token of kind 3).
+constexpr int16_t kMaxFieldReferencePath = 40;
+struct FieldReference {
+    uint8_t kind = 3;
+    uint8_t referenceFlag = 0;   // 1 in an argument list
+    int16_t field = 0;           // 0: the whole table
+    int16_t table = 0;           // 0: the running method's table
+    int16_t depth = 0;           // subtable levels
+    int16_t path[kMaxFieldReferencePath] = {};
+};
+// Reads the reference at the start of a token (whose path entries it
+// holds); a depth outside 0 .. kMaxFieldReferencePath is cut to it. False
+// for a token of another kind.
+bool FieldReferenceFromToken(const uint8_t* token, FieldReference* out);
+
 // A table's context and its current record's context.
 struct TableRecordContext {
     void* table = nullptr;
@@ -91,6 +106,8 @@ struct TableRecordContext {
 // against the context table (for table number 0). Answers the field
 // number, 0 when it is not a field or has no current record.
 int16_t ResolveFieldArg(const uint8_t* reference, Handle* table, TableRecordContext* context, Handle contextTable);
+int16_t ResolveFieldArg(const FieldReference& reference, Handle* table, TableRecordContext* context,
+    Handle contextTable);
 TableRecordContext GetTableContext(Handle definition);
 // Reads the field a reference designates, against the running frame's
 // table; a memory failure is left in the last language-error word.

@@ -121,6 +121,16 @@ void SortPositions(std::vector<int16_t>& positions, Handle table, int32_t entryS
     }
 }
 
+void SortMethodIndex(std::vector<int16_t>& positions)
+{
+    SortPositions(positions, MethodTable, kMethodEntrySize);
+}
+
+void SortPluginCommandIndex(std::vector<int16_t>& positions)
+{
+    SortPositions(positions, PluginCommandTable, kPluginCommandEntrySize);
+}
+
 Handle IndexHandle(const std::vector<int16_t>& positions)
 {
     Handle index = NewHandleKeepErr(int32_t(positions.size() * 2));
@@ -231,9 +241,9 @@ void RebuildMethodNameIndex(bool rebuild)
     }
     HandleLockGuard lock(MethodTable);
     if (all.size() > 1)
-        SortPositions(all, MethodTable, kMethodEntrySize);
+        SortMethodIndex(all);
     if (compiled.size() > 1)
-        SortPositions(compiled, MethodTable, kMethodEntrySize);
+        SortMethodIndex(compiled);
     MethodNameIndex = IndexHandle(all);
     CompiledMethodNameIndex = IndexHandle(compiled);
 }
@@ -359,6 +369,18 @@ void SetPluginCommandHooks(const PluginCommandHooks& hooks)
     sPluginHooks = hooks;
 }
 
+int16_t FindPluginByKeys(int16_t key, int16_t secondKey)
+{
+    return sPluginHooks.findPluginByKeys != nullptr
+        ? sPluginHooks.findPluginByKeys(key, secondKey, sPluginHooks.context)
+        : 0;
+}
+
+int16_t FindPluginByKey(int16_t key)
+{
+    return sPluginHooks.findPluginByKey != nullptr ? sPluginHooks.findPluginByKey(key, sPluginHooks.context) : 0;
+}
+
 void ReleasePluginCommandTable()
 {
     if (sPluginIndex != nullptr)
@@ -379,12 +401,9 @@ int16_t FindNameInSortedTable(const unsigned char* name, bool convert)
         && name[1] == kPackedReferenceMark) {
         const int16_t key = WordAt(reinterpret_cast<const char*>(name + 2));
         const int16_t offset = WordAt(reinterpret_cast<const char*>(name + 4));
-        int16_t plugin = 0;
-        if (name[0] == kPackedReferenceWithKeyLength && sPluginHooks.findPluginByKeys != nullptr)
-            plugin = sPluginHooks.findPluginByKeys(key, WordAt(reinterpret_cast<const char*>(name + 6)),
-                sPluginHooks.context);
-        else if (name[0] == kPackedReferenceLength && sPluginHooks.findPluginByKey != nullptr)
-            plugin = sPluginHooks.findPluginByKey(key, sPluginHooks.context);
+        const int16_t plugin = name[0] == kPackedReferenceWithKeyLength
+            ? FindPluginByKeys(key, WordAt(reinterpret_cast<const char*>(name + 6)))
+            : FindPluginByKey(key);
         if (plugin == 0 || sPluginHooks.firstCommand == nullptr)
             return 0;
         const int32_t command = int32_t(sPluginHooks.firstCommand(plugin, sPluginHooks.context)) + offset;
@@ -403,7 +422,7 @@ int16_t FindNameInSortedTable(const unsigned char* name, bool convert)
                 visible.push_back(int16_t(i));
         HandleLockGuard lock(PluginCommandTable);
         if (visible.size() > 1)
-            SortPositions(visible, PluginCommandTable, kPluginCommandEntrySize);
+            SortPluginCommandIndex(visible);
         sPluginIndex = IndexHandle(visible);
     }
     if (sPluginIndex == nullptr) {

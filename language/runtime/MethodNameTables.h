@@ -77,6 +77,9 @@ struct PluginCommandHooks {
     void* context = nullptr;
 };
 void SetPluginCommandHooks(const PluginCommandHooks& hooks);
+// The loaded plug-in with those keys, 0 when none (or no hooks).
+int16_t FindPluginByKeys(int16_t key, int16_t secondKey);
+int16_t FindPluginByKey(int16_t key);
 
 // 1-based number of the plug-in command, 0 when none: a packed reference
 // (byte 2, then the plug-in id and the command offset, and a second key in

@@ -6,6 +6,7 @@
 #include "language/runtime/ValueCells.h"
 
 #include "framework/util/HandleHelpers.h"
+#include "framework/util/PStr.h"
 #include "framework/util/TextCompare.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -36,10 +37,6 @@ int16_t CompareNames(const unsigned char* a, const unsigned char* b)
     return CompareTextPStr(a, b, /*ordered=*/true);
 }
 
-bool SameNameExactly(const unsigned char* a, const unsigned char* b)
-{
-    return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
-}
 
 void NotFound(ValueCell* cell)
 {
@@ -132,7 +129,7 @@ void VKQVariables::ResetCache()
     fCachedName[0] = 0;
 }
 
-Handle VKQVariables::RecordAt(int32_t position) const
+VariableRecord VKQVariables::RecordAt(int32_t position) const
 {
     if (position < 1 || position > fCount)
         return nullptr;
@@ -147,7 +144,7 @@ int32_t VKQVariables::RecordsCapacityBytes() const
 bool VKQVariables::FindIndex(const unsigned char* name, int32_t* position)
 {
     fLastCached = false;
-    if (fCachedPosition != 0 && SameNameExactly(name, fCachedName)) {
+    if (fCachedPosition != 0 && PStrCompare(name, fCachedName) == 0) {
         fLastCached = true;
         *position = fCachedPosition;
         return true;
@@ -177,7 +174,7 @@ bool VKQVariables::FindIndex(const unsigned char* name, int32_t* position)
     return false;
 }
 
-Handle VKQVariables::FindVariable(const unsigned char* name)
+VariableRecord VKQVariables::FindVariable(const unsigned char* name)
 {
     int32_t position = 0;
     if (name == nullptr || name[0] == 0 || !FindIndex(name, &position))
@@ -251,7 +248,7 @@ bool VKQVariables::SetValue(const unsigned char* name, const ValueCell* cell, in
     return StoreInRecord(record, cell, /*force=*/true, marker, counter);
 }
 
-bool VKQVariables::StoreInRecord(Handle record, const ValueCell* cell, bool force, int16_t marker,
+bool VKQVariables::StoreInRecord(VariableRecord record, const ValueCell* cell, bool force, int16_t marker,
     const int32_t* counter)
 {
     if (record == nullptr)

@@ -14,6 +14,9 @@
 struct ValueCell;
 
 // --- the variable record ---
+// One relocatable block per variable, sized by ValueStoredSize of its
+// value: the layout below, the value cell packed from byte 38.
+using VariableRecord = Handle;
 constexpr int32_t kVariableNameOffset = 0;      // Pascal string, at most 31 characters
 constexpr int32_t kVariableNameSize = 32;
 constexpr int32_t kVariableFlagsOffset = 32;    // u16
@@ -45,7 +48,7 @@ public:
     // from the cache when the name is exactly the one found last.
     bool FindIndex(const unsigned char* name, int32_t* position);
     // The variable's record, or null.
-    Handle FindVariable(const unsigned char* name);
+    VariableRecord FindVariable(const unsigned char* name);
     // A shallow copy of the value (argument kind 0) and, when wanted, the
     // fixed-type flag, the marker and the counter. Not found (or an empty
     // name): false, the cell undefined with byte 2 = 5.
@@ -62,7 +65,7 @@ public:
     // the marker changes, force is set or the value differs. A null cell
     // updates only the marker and the counter. False when the record could
     // not be resized (it keeps its old value).
-    bool StoreInRecord(Handle record, const ValueCell* cell, bool force, int16_t marker = kKeepMarker,
+    bool StoreInRecord(VariableRecord record, const ValueCell* cell, bool force, int16_t marker = kKeepMarker,
         const int32_t* counter = nullptr);
     // Assignment with conversion to the variable's current type; a value
     // that does not convert replaces it (deep copy) unless the variable has
@@ -75,7 +78,7 @@ public:
 
     int32_t CountVariables() const { return fCount; }
     // The record at a 1-based position, null outside.
-    Handle RecordAt(int32_t position) const;
+    VariableRecord RecordAt(int32_t position) const;
     // Size in bytes of the records array (its capacity).
     int32_t RecordsCapacityBytes() const;
     // Whether the last FindIndex answered from the cache.

@@ -38,13 +38,7 @@ DereferenceHook sNextDereference = nullptr;
 constexpr int16_t kErrIndexNotNumber = 7;
 constexpr int16_t kErrBraceNotNumber = 46;
 constexpr int16_t kErrCompiledOnly = 60;
-constexpr int32_t kTargetKindOffset = 0;
-constexpr int32_t kTargetVariableKindOffset = 1;
-constexpr int32_t kTargetNameOffset = 2;
-constexpr int32_t kTargetIndexOffset = 34;
-constexpr int32_t kTargetLocalsOffset = 38;
-constexpr int32_t kTargetFieldOffset = 2;
-constexpr int32_t kMaxTargetPath = (kPointerTargetSize - 8) / 2 - 2;
+static_assert(kPointerTargetRecordSize == kPointerTargetSize);
 
 // A copy of a field token in place, kept to its own size and the buffer.
 void CopyFieldToken(const uint8_t* token, TokenBuffer* copy)
@@ -200,11 +194,9 @@ void FillPointerToVariable(const VarRef& reference, ValueCell* operand)
     SetCellType(operand, kCellPointer);
     if (target == nullptr)
         return;
-    (*target)[kTargetKindOffset] = 1;
-    (*target)[kTargetVariableKindOffset] = char(reference.kind);
-    std::memcpy(*target + kTargetNameOffset, reference.name, size_t(reference.name[0]) + 1);
-    std::memcpy(*target + kTargetIndexOffset, &reference.index, sizeof reference.index);
-    std::memcpy(*target + kTargetLocalsOffset, &reference.localsOwner, sizeof reference.localsOwner);
+    PointerTargetRecord record;
+    VariableTargetFromRef(reference, &record);
+    std::memcpy(*target, record.bytes, sizeof record.bytes);
     SetCellHandle(operand, kCellPointerHandleOffset, target);
 }
 
@@ -416,26 +408,19 @@ bool ReadVariableOperand(EvalContext* context, const uint8_t* token, ValueCell* 
 
 bool DereferencePointer(EvalContext* context, ValueCell* operand)
 {
-    Handle target = CellHandle(operand, kCellPointerHandleOffset);
-    if (CellType(operand) != kCellPointer || target == nullptr || *target == nullptr
-        || TbGetHandleSize(target) < kPointerTargetSize)
+    Handle handle = CellHandle(operand, kCellPointerHandleOffset);
+    if (CellType(operand) != kCellPointer || handle == nullptr || *handle == nullptr
+        || TbGetHandleSize(handle) < kPointerTargetSize)
         return false;
-    uint8_t record[kPointerTargetSize];
-    std::memcpy(record, *target, sizeof record);
+    PointerTargetRecord target;
+    std::memcpy(target.bytes, *handle, sizeof target.bytes);
+    const uint8_t* record = target.bytes;
     ValueCell value;
     ResetCell(&value);
     if (record[kTargetKindOffset] != 0) {
         VarRef reference;
-        reference.kind = record[kTargetVariableKindOffset];
-        const uint8_t length = record[kTargetNameOffset] > kMaxTokenName ? kMaxTokenName : record[kTargetNameOffset];
-        reference.name[0] = length;
-        std::memcpy(reference.name + 1, record + kTargetNameOffset + 1, length);
-        if (length == 0)
+        if (!RefFromVariableTarget(target, &reference))
             return false;
-        std::memcpy(&reference.index, record + kTargetIndexOffset, sizeof reference.index);
-        std::memcpy(&reference.localsOwner, record + kTargetLocalsOffset, sizeof reference.localsOwner);
-        if (reference.kind != kLocalVariableKind)
-            reference.localsOwner = 0;
         ReadReferenceOperand(context, &reference, &value);
     } else {
         int16_t words[4];
