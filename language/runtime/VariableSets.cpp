@@ -180,6 +180,9 @@ int32_t PushLocalVariables()
     ProcessVariables* variables = CurrentProcessVariables();
     auto* link = new LocalVariablesLink;
     link->set = new VKQVariables();
+    // Keys stay positive: 0 means no call.
+    if (variables->nextLocalsKey <= 0)
+        variables->nextLocalsKey = 1;
     link->key = variables->nextLocalsKey++;
     link->outer = variables->locals;
     variables->locals = link;

@@ -19,6 +19,7 @@ class VKQVariablesTest : public RuntimeStateTest {
 protected:
     void TearDown() override
     {
+        TbSetHeapLimit(0);
         if (fSet != nullptr)
             fSet->Release();
         fSet = nullptr;
@@ -103,6 +104,35 @@ TEST_F(VKQVariablesTest, TheNinthVariableGrowsTheRecordsToSixtyFourEntries)
     Store("v8", RealCell(8));
     EXPECT_EQ(Set().RecordsCapacityBytes(), 64 * int32_t(sizeof(Handle)));
     EXPECT_EQ(Set().CountVariables(), 9);
+}
+
+TEST_F(VKQVariablesTest, MemoryShortageLeavesTheSetAsItWas)
+{
+    for (int i = 0; i < 8; ++i)
+        Store("v" + std::to_string(i), RealCell(i));
+    // Room for the record, not for the grown records array.
+    TbSetHeapLimit(TbHeapUsed() + 100);
+    ValueCell value = RealCell(8);
+    EXPECT_FALSE(Set().SetValue(PName("v8"), &value));
+    EXPECT_EQ(LastLanguageError, kLanguageErrorReported);
+    LastLanguageError = 0;
+    EXPECT_EQ(Set().CountVariables(), 8);
+    // No room for the record itself.
+    TbSetHeapLimit(TbHeapUsed() + 8);
+    EXPECT_FALSE(Set().SetValue(PName("w"), &value));
+    EXPECT_EQ(Set().CountVariables(), 8);
+    // A record that cannot grow for a text keeps its real.
+    ValueCell text = TextValue("abc");
+    TbSetHeapLimit(TbHeapUsed());
+    EXPECT_FALSE(Set().AssignValue(PName("v3"), &text, false, false));
+    EXPECT_FALSE(Set().SetValue(PName("v3"), &text));
+    TbSetHeapLimit(0);
+    LastLanguageError = 0;
+    ClearValue(&text);
+    ValueCell now;
+    ASSERT_TRUE(Set().GetValue(PName("v3"), &now));
+    EXPECT_EQ(CellType(&now), kCellReal);
+    EXPECT_EQ(CellReal(&now, kCellValueOffset), 3.0);
 }
 
 TEST_F(VKQVariablesTest, AnEmptyNameFindsAndCreatesNothing)

@@ -126,6 +126,18 @@ TEST_F(VariableReferencesTest, AssignmentConvertsToTheElementOrVariableType)
     EXPECT_EQ(CellLong(&now, kCellValueOffset), 4);
 }
 
+TEST_F(VariableReferencesTest, ReleasingAWholeVariableReadReleasesNothing)
+{
+    Store("t", TextValue("kept"));
+    VarRef reference = Ref("t");
+    ValueCell value;
+    ReadVarRef(&reference, &value);
+    ReleaseArgValue(reference, &value);
+    EXPECT_EQ(CellType(&value), kCellUndefined);
+    ValueCell now = Read("t");
+    EXPECT_EQ(TextOf(&now), "kept");
+}
+
 TEST_F(VariableReferencesTest, AnIndexOnAScalarRenamesTheReference)
 {
     Store("x", RealCell(1));
