@@ -456,6 +456,13 @@ bool AssignVariableTarget(EvalContext* context, VarRef* reference, const ValueCe
     return false;
 }
 
+void RegisterVariableEvaluatorHooks()
+{
+    EvaluatorHooks hooks = CurrentEvaluatorHooks();
+    InstallVariableEvaluatorHooks(&hooks);
+    SetEvaluatorHooks(hooks);
+}
+
 void InstallVariableEvaluatorHooks(EvaluatorHooks* hooks)
 {
     if (hooks->readOperand != HookReadOperand) {

@@ -40,5 +40,7 @@ bool ReadVariableTarget(EvalContext* context, const uint8_t* token, VarRef* refe
 bool AssignVariableTarget(EvalContext* context, VarRef* reference, const ValueCell* value);
 
 // Puts the readers above into the table, in front of its operand reader
-// and its dereference.
+// and its dereference (the one reader they pass on to is kept here).
 void InstallVariableEvaluatorHooks(EvaluatorHooks* hooks);
+// The same on the evaluator's table as it is set now.
+void RegisterVariableEvaluatorHooks();

@@ -178,9 +178,10 @@ protected:
         RuntimeStateTest::SetUp();
         EvaluatorHooks hooks;
         hooks.executeStatement = ExecuteAssignment;
-        InstallVariableEvaluatorHooks(&hooks);
-        InstallVariableEvaluatorHooks(&hooks);   // a second install changes nothing
         SetEvaluatorHooks(hooks);
+        RegisterVariableEvaluatorHooks();
+        RegisterVariableEvaluatorHooks();   // a second registration changes nothing
+        ASSERT_EQ(CurrentEvaluatorHooks().executeStatement, ExecuteAssignment);
         MethodExecutionHooks methods;
         methods.runStatements = RunLines;
         SetMethodExecutionHooks(methods);
@@ -393,6 +394,25 @@ TEST_F(VariableOperandsTest, AFixedTypeVariableRefusesAnotherType)
     EXPECT_EQ(Run({Assign({Var("fixed")}, {String("text")})}), kErrValueNotAccepted);
     EXPECT_EQ(Run({Assign({Var("fixed")}, {Long(3)})}), 0);
     EXPECT_EQ(Number("fixed"), 3);
+}
+
+TEST_F(VariableOperandsTest, OtherOperandsGoToTheReaderRegisteredBefore)
+{
+    EvaluatorHooks hooks;
+    hooks.executeStatement = ExecuteAssignment;
+    hooks.readOperand = [](EvalContext*, const uint8_t* token, ValueCell* operand, void*) {
+        if (token[0] != TokMethodCall)
+            return false;
+        SetCellType(operand, kCellLongint);
+        SetCellLong(operand, kCellValueOffset, 40);
+        return true;
+    };
+    SetEvaluatorHooks(hooks);
+    RegisterVariableEvaluatorHooks();
+    ASSERT_EQ(Run({Assign({Var("x")}, {Long(2)}), Assign({Var("v")}, {Name(TokMethodCall, "Forty"), Op(kOpAdd), Var("x")})}),
+        0);
+    EXPECT_EQ(Number("v"), 42);
+    EXPECT_EQ(Run({Assign({Var("v")}, {Name(TokPluginCommand, "nothing")})}), kErrNotAvailable);
 }
 
 TEST_F(VariableOperandsTest, EachProcessRunsWithItsOwnVariables)
