@@ -6,6 +6,12 @@
 #include "language/runtime/tests/VariableTestSupport.h"
 
 #include "framework/util/HandleHelpers.h"
+#include "platform/toolbox/TbCursor.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 #include <vector>
 
@@ -170,6 +176,44 @@ TEST_F(ProcessWindowStackTest, KeyedEntriesAreAppendedFoundAndRemoved)
     EXPECT_EQ(byte, 31);
     EXPECT_FALSE(FindKeyedEntryByte(list, 7, &byte));
     TbDisposeHandle(list);
+}
+
+TEST_F(ProcessWindowStackTest, AnimatedCursorsComeFromTheSecondListWhenTheFirstIsMissing)
+{
+    // The standard cursors live for the program's life once made.
+    const size_t beforeCursors = TbHeapUsed();
+    (void)TbGetCursor(kTbIBeamCursor);
+    (void)TbGetCursor(kTbCrossCursor);
+    fHeapAtStart += TbHeapUsed() - beforeCursors;
+    char pattern[] = "/tmp/kq-cursors-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/Cursors.rsrc";
+    const int16_t saved = TbCurResFile();
+    TbCreateResFile(path.c_str());
+    const int16_t file = TbOpenResFile(path.c_str());
+    ASSERT_GT(file, 0);
+    const int16_t stored[] = {2, 0, kTbIBeamCursor, 0, kTbCrossCursor};
+    Handle list = TbNewHandle(sizeof stored);
+    std::memcpy(*list, stored, sizeof stored);
+    TbAddResource(list, kAnimatedCursorType, 2, nullptr);
+
+    static bool locked = false;
+    ProcessWindowHooks hooks;
+    hooks.cursorsLocked = [](void*) { return locked; };
+    SetProcessWindowHooks(hooks);
+    locked = true;
+    LoadAnimatedCursors();
+    EXPECT_EQ(AnimatedCursors, nullptr);
+    locked = false;
+    LoadAnimatedCursors();
+    EXPECT_EQ(AnimatedCursorAt(0), TbGetCursor(kTbIBeamCursor));
+    EXPECT_EQ(AnimatedCursorAt(1), TbGetCursor(kTbCrossCursor));
+    EXPECT_EQ(AnimatedCursorAt(2), nullptr);
+    ReleaseAnimatedCursors();
+    TbCloseResFile(file);
+    TbUseResFile(saved);
+    std::remove(path.c_str());
+    rmdir(pattern);
 }
 
 TEST_F(ProcessWindowStackTest, OnlyVersionClassesSevenAndEightAreRecent)
