@@ -492,7 +492,9 @@ int16_t WriteFieldArg(const uint8_t* reference, const ValueCell* cell)
     if (number || from == kCellLong64) {
         switch (type) {
         case kFieldReal:
-            value.real = from == kCellReal ? CellReal(cell, kCellValueOffset) : (from == kCellLong64 ? 0.0 : double(whole));
+            value.real = from == kCellReal ? CellReal(cell, kCellValueOffset)
+                : from == kCellLong64      ? 0.0
+                                           : double(whole);
             break;
         case kFieldInteger:
             paired = from != kCellTime;

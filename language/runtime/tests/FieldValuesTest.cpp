@@ -151,7 +151,8 @@ protected:
         FieldReadKeepsType = false;
         RuntimeStateTest::TearDown();
     }
-    ValueCell& ReadField(int16_t field, int16_t table = 1, ValueCell start = ValueCell{}, std::vector<int16_t> path = {})
+    ValueCell& ReadField(
+        int16_t field, int16_t table = 1, ValueCell start = ValueCell{}, std::vector<int16_t> path = {})
     {
         if (CellType(&start) == 0 && start.bytes[1] == 0 && start.bytes[2] == 0)
             ResetCell(&start);

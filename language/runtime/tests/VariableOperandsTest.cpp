@@ -251,7 +251,8 @@ TEST_F(VariableOperandsTest, VariablesAreAssignedAndReadBack)
 
 TEST_F(VariableOperandsTest, LocalsLiveForTheCallAndKindsAreKeptApart)
 {
-    ASSERT_EQ(Run({Assign({Local("$a")}, {Long(5)}), Assign({Var("a")}, {Long(1)}), Assign({Shared("<>a")}, {Long(100)}),
+    ASSERT_EQ(Run({Assign({Local("$a")}, {Long(5)}), Assign({Var("a")}, {Long(1)}),
+                  Assign({Shared("<>a")}, {Long(100)}),
                   Assign({Var("sum")}, {Local("$a"), Op(kOpAdd), Var("a"), Op(kOpAdd), Shared("<>a")})}),
         0);
     EXPECT_EQ(Number("sum"), 106);
@@ -268,7 +269,8 @@ TEST_F(VariableOperandsTest, ArrayElementsAreWrittenAndReadThroughIndexes)
 {
     MakeArray("a", kCellLongint, 3);
     ASSERT_EQ(Run({Assign(Element(Var("a"), {Long(2)}), {Long(7)}), Assign(Element(Var("a"), {Long(0)}), {Long(-1)}),
-                  Assign({Var("v")}, Concat({Element(Var("a"), {Long(1), Op(kOpAdd), Long(1)}), {Op(kOpAdd), Long(1)}})),
+                  Assign({Var("v")},
+                      Concat({Element(Var("a"), {Long(1), Op(kOpAdd), Long(1)}), {Op(kOpAdd), Long(1)}})),
                   Assign({Var("zero")}, Element(Var("a"), {Long(0)})), Assign({Var("n")}, {Var("a")})}),
         0);
     EXPECT_EQ(Number("v"), 8);
@@ -315,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, VariableIndexErrorTest,
 TEST_F(VariableOperandsTest, AnElementConvertsTheValueToTheArraysType)
 {
     MakeArray("i", kCellInteger, 3);
-    ASSERT_EQ(Run({Assign(Element(Var("i"), {Long(1)}), {Real(3.6)}), Assign({Var("v")}, Element(Var("i"), {Long(1)}))}),
+    ASSERT_EQ(Run({Assign(Element(Var("i"), {Long(1)}), {Real(3.6)}),
+                  Assign({Var("v")}, Element(Var("i"), {Long(1)}))}),
         0);
     EXPECT_EQ(Number("v"), 4);
 }
@@ -345,9 +348,8 @@ TEST_F(VariableOperandsTest, TwoDimensionalArraysTakeTwoIndexes)
         0);
     EXPECT_EQ(Number("v"), 5);
     EXPECT_EQ(Number("row"), 0);   // a row without a second index: its current element
-    EXPECT_EQ(Run({Assign(Concat({Element(Var("t"), {Long(2)}), {Simple(TokOpenBrace), Long(5), Simple(TokCloseBrace)}}),
-                  {Long(1)})}),
-        kErrIndexOutOfRange);
+    const Line cell25 = Concat({Element(Var("t"), {Long(2)}), {Simple(TokOpenBrace), Long(5), Simple(TokCloseBrace)}});
+    EXPECT_EQ(Run({Assign(cell25, {Long(1)})}), kErrIndexOutOfRange);
 }
 
 TEST_F(VariableOperandsTest, TextAndBlobVariablesAreIndexed)
@@ -409,7 +411,8 @@ TEST_F(VariableOperandsTest, OtherOperandsGoToTheReaderRegisteredBefore)
     };
     SetEvaluatorHooks(hooks);
     RegisterVariableEvaluatorHooks();
-    ASSERT_EQ(Run({Assign({Var("x")}, {Long(2)}), Assign({Var("v")}, {Name(TokMethodCall, "Forty"), Op(kOpAdd), Var("x")})}),
+    ASSERT_EQ(Run({Assign({Var("x")}, {Long(2)}),
+                  Assign({Var("v")}, {Name(TokMethodCall, "Forty"), Op(kOpAdd), Var("x")})}),
         0);
     EXPECT_EQ(Number("v"), 42);
     EXPECT_EQ(Run({Assign({Var("v")}, {Name(TokPluginCommand, "nothing")})}), kErrNotAvailable);
@@ -425,7 +428,9 @@ TEST_F(VariableOperandsTest, EachProcessRunsWithItsOwnVariables)
     ValueCell zero = LongCell(0);
     ASSERT_TRUE(SetVariableByName(nullptr, kInterprocessVariableKind, PName("<>count"), &zero));
     for (running = 0; running < 2; ++running)
-        ASSERT_EQ(Run({Assign({Var("mine")}, {Long(running + 1)}), Assign({Shared("<>count")}, {Shared("<>count"), Op(kOpAdd), Long(1)})}), 0);
+        ASSERT_EQ(Run({Assign({Var("mine")}, {Long(running + 1)}),
+                      Assign({Shared("<>count")}, {Shared("<>count"), Op(kOpAdd), Long(1)})}),
+            0);
     for (running = 0; running < 2; ++running)
         EXPECT_EQ(Number("mine"), running + 1);
     EXPECT_EQ(Number("<>count", kInterprocessVariableKind), 2);
