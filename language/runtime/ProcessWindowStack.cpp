@@ -4,6 +4,7 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VarRef.h"
+#include "language/runtime/VariableOwner.h"
 #include "language/runtime/VariableSets.h"
 
 #include "framework/util/HandleHelpers.h"

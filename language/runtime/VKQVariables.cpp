@@ -301,6 +301,12 @@ bool VKQVariables::AssignValue(const unsigned char* name, const ValueCell* cell,
     }
     ValueCell current;
     LoadVariableRecordValue(record, &current);
+    // A shallow copy of the variable's own value: converting it would
+    // release the storage it is copied from.
+    const int32_t payload = ValueStoredSize(cell) - kVariableRecordHeader;
+    if (CellType(cell) == CellType(&current) && ValueStoredSize(&current) == ValueStoredSize(cell)
+        && std::memcmp(cell->bytes + kCellPayloadOffset, current.bytes + kCellPayloadOffset, size_t(payload)) == 0)
+        return StoreInRecord(record, &current, force, marker, counter);
     if (!AssignWithConversion(cell, &current, lenient)) {
         if ((VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)
             return false;

@@ -9,6 +9,7 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VarRef.h"
+#include "language/runtime/VariableOwner.h"
 
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HookRegistry.h"

@@ -14,6 +14,7 @@
 #include "platform/toolbox/TbTypes.h"
 
 class VKQVariables;
+class VariableOwner;
 struct ValueCell;
 struct VarRef;
 
@@ -37,17 +38,6 @@ struct ProcessVariables {
     uint8_t fixedTypeFlag = 0;
     // The OK status that UpdateOKVariable copies into OK.
     int16_t okStatus = 0;
-};
-
-// An object with variables of its own (a dialog, a form context).
-class VariableOwner {
-public:
-    virtual ~VariableOwner() = default;
-    // The owner's set for a kind, or null.
-    virtual VKQVariables* VariablesOfKind(uint8_t kind) = 0;
-    // Whether the owner keeps private variables (then compiled code's
-    // table is not asked).
-    virtual bool HasPrivateVariables() const { return true; }
 };
 
 // What the variable layer needs of the process and of compiled code.

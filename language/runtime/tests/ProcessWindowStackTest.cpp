@@ -1,6 +1,7 @@
 #include "language/runtime/ProcessWindowStack.h"
 
 #include "language/runtime/VKQVariables.h"
+#include "language/runtime/VariableOwner.h"
 #include "language/runtime/VariableSets.h"
 
 #include "language/runtime/tests/VariableTestSupport.h"

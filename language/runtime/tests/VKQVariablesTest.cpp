@@ -1,4 +1,5 @@
 #include "language/runtime/VKQVariables.h"
+#include "language/runtime/VariableOwner.h"
 
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/VarRef.h"
@@ -196,6 +197,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, VKQVariablesAssignTest,
         AssignCase{"BooleanRefusesNumberWhenFixed", [] { return BoolCell(true); }, [] { return RealCell(0); }, true,
             false, kCellBoolean, "", 0}),
     [](const ::testing::TestParamInfo<AssignCase>& info) { return std::string(info.param.name); });
+
+TEST_F(VKQVariablesTest, AVariableAssignedItsOwnValueKeepsIt)
+{
+    Store("t", TextValue("itself"));
+    ValueCell shallow;
+    ASSERT_TRUE(Set().GetValue(PName("t"), &shallow));
+    EXPECT_TRUE(Set().AssignValue(PName("t"), &shallow, false, false));
+    ValueCell now;
+    ASSERT_TRUE(Set().GetValue(PName("t"), &now));
+    EXPECT_EQ(TextOf(&now), "itself");
+}
 
 TEST_F(VKQVariablesTest, TheCounterMovesWithEveryChangeOrWhenForced)
 {
