@@ -138,6 +138,28 @@ TEST_F(VariableReferencesTest, ReleasingAWholeVariableReadReleasesNothing)
     EXPECT_EQ(TextOf(&now), "kept");
 }
 
+TEST_F(VariableReferencesTest, ReferencesAndPointerTargetsCarryTheSameVariable)
+{
+    VarRef local;
+    MakeVarRef(PName(std::string(40, 'v')), kLocalVariableKind, 7, 12, &local);
+    EXPECT_EQ(local.name[0], 31);
+    EXPECT_EQ(local.element, kNoIndex);
+    PointerTargetRecord target;
+    VariableTargetFromRef(local, &target);
+    VarRef back;
+    ASSERT_TRUE(RefFromVariableTarget(target, &back));
+    EXPECT_EQ(PString(back.name), PString(local.name));
+    EXPECT_EQ(back.index, 7);
+    EXPECT_EQ(back.localsOwner, 12);
+    // Only a local keeps the key of its call.
+    local.kind = kProcessVariableKind;
+    VariableTargetFromRef(local, &target);
+    ASSERT_TRUE(RefFromVariableTarget(target, &back));
+    EXPECT_EQ(back.localsOwner, 0);
+    target.bytes[kTargetKindOffset] = 0;
+    EXPECT_FALSE(RefFromVariableTarget(target, &back));
+}
+
 TEST_F(VariableReferencesTest, AnIndexOnAScalarRenamesTheReference)
 {
     Store("x", RealCell(1));
