@@ -309,6 +309,11 @@ void SetEvaluatorHooks(const EvaluatorHooks& hooks)
     sHooks = hooks;
 }
 
+const EvaluatorHooks& CurrentEvaluatorHooks()
+{
+    return sHooks;
+}
+
 // --- tokens and errors ---
 
 void NextEvalToken(EvalContext* context, const uint8_t** token)

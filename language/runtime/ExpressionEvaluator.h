@@ -65,6 +65,8 @@ struct EvaluatorHooks {
     void* context = nullptr;
 };
 void SetEvaluatorHooks(const EvaluatorHooks& hooks);
+// The table as set, so that each layer can add its routines to it.
+const EvaluatorHooks& CurrentEvaluatorHooks();
 
 // Evaluates the code into result (statement 0) or runs it as a statement
 // (statement 1, result undefined). Without a frame one is built from the

@@ -1,0 +1,732 @@
+// Field references, field reads and writes by type, the delimiter
+// variables and the subtable lookups.
+#include "language/runtime/FieldValues.h"
+
+#include "language/runtime/CodeBlock.h"
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/ExpressionEvaluator.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/VKQVariables.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/RealNumbers.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstring>
+
+int16_t LastResolvedField = 0;
+bool FieldReadKeepsType = false;
+
+const unsigned char kFieldDelimiterName[] = "\x0A" "FLDdelimit";
+const unsigned char kRecordDelimiterName[] = "\x0A" "RECdelimit";
+
+namespace {
+
+FieldRecordHooks sHooks{};
+
+const HookTableRegistration kFieldRecordHooksRegistration("FieldRecordHooks", [] {
+    return AnyHookSet(sHooks.databaseOpen, sHooks.tableContext, sHooks.recordLoaded, sHooks.recordContext,
+        sHooks.subtableRecordContext, sHooks.getFieldValue, sHooks.setFieldValue, sHooks.markFieldModified,
+        sHooks.alphaLength, sHooks.formTableNumber);
+});
+
+constexpr int32_t kFieldTokenFieldOffset = 2;
+constexpr int32_t kFieldTokenTableOffset = 4;
+constexpr int32_t kFieldTokenDepthOffset = 6;
+constexpr int32_t kFieldTokenPathOffset = 8;
+static_assert(kMaxFieldReferencePath == kMaxCopiedFieldPath, "a reference holds what a token copy holds");
+constexpr int32_t kMaxSubtableSearchDepth = 32;
+
+int16_t Word(const uint8_t* at)
+{
+    int16_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+bool DatabaseOpen()
+{
+    return sHooks.databaseOpen != nullptr ? sHooks.databaseOpen(sHooks.context) : sHooks.tableContext != nullptr;
+}
+
+void* SubtableRecord(Handle subtable, void* owner)
+{
+    if (owner == nullptr || sHooks.subtableRecordContext == nullptr)
+        return nullptr;
+    return sHooks.subtableRecordContext(subtable, owner, sHooks.context);
+}
+
+int32_t HeldSize(Handle h)
+{
+    return h != nullptr && *h != nullptr ? TbGetHandleSize(h) : 0;
+}
+
+// Copies size bytes (-1: the whole handle) of data into a new handle;
+// false (out null, size 0) when memory is short.
+bool CopyData(Handle data, int32_t size, Handle* out, int32_t* outSize)
+{
+    *out = nullptr;
+    *outSize = 0;
+    const int32_t held = HeldSize(data);
+    if (size < 0 || size > held)
+        size = held;
+    if (data == nullptr || size == 0)
+        return true;
+    Handle copy = NewHandleKeepErr(size);
+    if (copy == nullptr)
+        return false;
+    std::memcpy(*copy, *data, size_t(size));
+    *out = copy;
+    *outSize = size;
+    return true;
+}
+
+void SetLongCell(ValueCell* cell, uint8_t type, int32_t value)
+{
+    SetCellType(cell, type);
+    SetCellLong(cell, kCellValueOffset, value);
+}
+
+void SetRealCell(ValueCell* cell, double value)
+{
+    SetCellType(cell, kCellReal);
+    SetCellReal(cell, kCellValueOffset, value);
+}
+
+// A number read into a cell whose type is kept when keepType asks.
+void ReadNumber(ValueCell* out, uint8_t previous, bool keepType, double real, int32_t whole)
+{
+    if (keepType && previous == kCellInteger) {
+        SetCellType(out, kCellInteger);
+        SetCellWord(out, kCellValueOffset, int16_t(whole));
+    } else if (keepType && previous == kCellLongint) {
+        SetLongCell(out, kCellLongint, whole);
+    } else if (keepType && previous == kCellLong64) {
+        SetCellType(out, kCellLong64);
+    } else {
+        SetRealCell(out, real);
+    }
+}
+
+// The characters of a text or string cell.
+bool CellCharacters(const ValueCell* cell, const char** characters, int32_t* length, unsigned char* buffer)
+{
+    if (CellType(cell) == kCellText) {
+        Handle text = CellHandle(cell, kCellTextHandleOffset);
+        int32_t n = CellWord(cell, kCellTextLengthOffset);
+        if (n < 0 || text == nullptr)
+            n = 0;
+        if (n > HeldSize(text))
+            n = HeldSize(text);
+        *characters = n > 0 ? *text : nullptr;
+        *length = n;
+        return true;
+    }
+    if (CellType(cell) == kCellFixedString) {
+        (void)ValueToPString(cell, buffer);   // a FixedString
+        *characters = reinterpret_cast<const char*>(buffer + 1);
+        *length = buffer[0];
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void SetFieldRecordHooks(const FieldRecordHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+// --- contexts and resolution ---
+
+TableRecordContext GetTableContext(Handle definition)
+{
+    TableRecordContext result;
+    if (definition == nullptr || !DatabaseOpen() || sHooks.tableContext == nullptr)
+        return result;
+    int16_t depth = 0;
+    const int16_t table = TableNumberOfDescriptor(definition, &depth);
+    if (table == 0)
+        return result;
+    if (depth == 0) {
+        result.table = sHooks.tableContext(table, sHooks.context);
+        if (result.table != nullptr && sHooks.recordContext != nullptr)
+            result.record = sHooks.recordContext(result.table, sHooks.context);
+        return result;
+    }
+    int16_t field = 0;
+    Handle owner = FindSubtableOwner(definition, &field, nullptr);
+    if (owner == nullptr)
+        return result;
+    TableRecordContext ownerContext = GetTableContext(owner);
+    result.table = ownerContext.table;
+    result.record = SubtableRecord(definition, ownerContext.record);
+    return result;
+}
+
+bool FieldReferenceFromToken(const uint8_t* token, FieldReference* out)
+{
+    *out = FieldReference{};
+    if (token == nullptr || token[0] != TokField)
+        return false;
+    out->referenceFlag = token[1];
+    out->field = Word(token + kFieldTokenFieldOffset);
+    out->table = Word(token + kFieldTokenTableOffset);
+    int16_t depth = Word(token + kFieldTokenDepthOffset);
+    if (depth < 0 || depth > kMaxFieldReferencePath)
+        depth = depth < 0 ? 0 : kMaxFieldReferencePath;
+    out->depth = depth;
+    for (int16_t level = 0; level < depth; ++level)
+        out->path[level] = Word(token + kFieldTokenPathOffset + 2 * level);
+    return true;
+}
+
+int16_t ResolveFieldArg(const uint8_t* reference, Handle* table, TableRecordContext* context, Handle contextTable)
+{
+    FieldReference parsed;
+    if (!FieldReferenceFromToken(reference, &parsed))
+        parsed.kind = 0;
+    return ResolveFieldArg(parsed, table, context, contextTable);
+}
+
+int16_t ResolveFieldArg(const FieldReference& reference, Handle* table, TableRecordContext* context,
+    Handle contextTable)
+{
+    *table = nullptr;
+    *context = TableRecordContext{};
+    TableRecordContext fromContextTable;
+    if (contextTable != nullptr)
+        fromContextTable = GetTableContext(contextTable);
+    if (reference.kind != TokField) {
+        LastResolvedField = 0;
+        return 0;
+    }
+    const int16_t tableNumber = reference.table;
+    if (tableNumber != 0) {
+        *table = StructureTableDefinition(tableNumber);
+        void* tableContext = DatabaseOpen() && sHooks.tableContext != nullptr
+            ? sHooks.tableContext(tableNumber, sHooks.context)
+            : nullptr;
+        context->table = tableContext;
+        if (tableContext != nullptr && sHooks.recordLoaded != nullptr
+            && sHooks.recordLoaded(tableContext, sHooks.context) && sHooks.recordContext != nullptr)
+            context->record = sHooks.recordContext(tableContext, sHooks.context);
+    } else {
+        *table = contextTable;
+        *context = fromContextTable;
+    }
+    int16_t field = reference.field;
+    const int16_t depth = reference.depth < 0 ? 0
+        : (reference.depth > kMaxFieldReferencePath ? kMaxFieldReferencePath : reference.depth);
+    for (int16_t level = 0; level < depth && *table != nullptr; ++level) {
+        Handle subtable = StructureSubtableDefinition(*table, field);
+        *table = subtable;
+        if (context->record != nullptr)
+            context->record = SubtableRecord(subtable, context->record);
+        field = reference.path[level];
+    }
+    if (*table == nullptr || context->record == nullptr)
+        field = 0;
+    LastResolvedField = field;
+    return field;
+}
+
+int16_t ContextTableNumber(void* formContext)
+{
+    const int16_t table = formContext != nullptr && sHooks.formTableNumber != nullptr
+        ? sHooks.formTableNumber(formContext, sHooks.context)
+        : 0;
+    return table != 0 ? table : 1;
+}
+
+// --- reading ---
+
+int16_t ReadFieldIntoValue(Handle table, void* record, int16_t field, ValueCell* out, bool keepType)
+{
+    const uint8_t previous = CellType(out);
+    if (table == nullptr || field < 1 || field > StructureFieldCount(table)) {
+        ResetCell(out);
+        return 0;
+    }
+    FieldStorage value;
+    if (record != nullptr && sHooks.getFieldValue != nullptr)
+        sHooks.getFieldValue(table, record, field, &value, sHooks.context);
+    const int16_t type = StructureFieldType(table, field);
+    switch (type) {
+    case kFieldAlpha: {
+        unsigned char string[256];
+        const uint8_t length = value.alpha[0] > kMaxAlphaField ? uint8_t(kMaxAlphaField) : value.alpha[0];
+        string[0] = length;
+        std::memcpy(string + 1, value.alpha + 1, length);
+        if (keepType && previous == kCellFixedString) {
+            PStringToTextValue(string, out);
+        } else if (keepType && previous == kCellString) {
+            out->bytes[kCellPayloadOffset] = length;
+            std::memcpy(out->bytes + kCellPayloadOffset + 1, string + 1, length);
+        } else {
+            ResetCell(out);
+            PStringToTextValue(string, out);
+        }
+        return 0;
+    }
+    case kFieldReal: {
+        const double real = value.real;
+        ResetCell(out);
+        const int32_t whole = (keepType && (previous == kCellInteger || previous == kCellLongint))
+            ? int32_t(real > 2147483647.0 ? 2147483647.0 : (real < -2147483648.0 ? -2147483648.0 : real))
+            : 0;
+        ReadNumber(out, previous, keepType, real, whole);
+        return 0;
+    }
+    case kFieldText: {
+        int32_t size = value.size;
+        const int32_t held = HeldSize(value.data);
+        if (size < 0 || size > held)
+            size = held;
+        if (keepType && previous == kCellFixedString) {
+            unsigned char string[256];
+            string[0] = uint8_t(size > 255 ? 255 : size);
+            if (string[0] > 0)
+                std::memcpy(string + 1, *value.data, string[0]);
+            PStringToTextValue(string, out);
+            return 0;
+        }
+        ResetCell(out);
+        Handle copy = nullptr;
+        int32_t copied = 0;
+        const bool done = CopyData(value.data, size, &copy, &copied);
+        SetCellType(out, kCellText);
+        SetCellWord(out, kCellTextLengthOffset, int16_t(copied > 32767 ? 32767 : copied));
+        SetCellHandle(out, kCellTextHandleOffset, copy);
+        return done ? 0 : int16_t(LastToolboxError != 0 ? LastToolboxError : kTbMemFullErr);
+    }
+    case kFieldPicture:
+    case kFieldBlob: {
+        ResetCell(out);
+        Handle copy = nullptr;
+        int32_t copied = 0;
+        const bool done = CopyData(value.data, value.size, &copy, &copied);
+        SetCellType(out, type == kFieldPicture ? kCellPicture : kCellBlob);
+        SetCellLong(out, kCellDataSizeOffset, copied);
+        SetCellHandle(out, kCellDataHandleOffset, copy);
+        return done ? 0 : int16_t(LastToolboxError != 0 ? LastToolboxError : kTbMemFullErr);
+    }
+    case kFieldDate:
+        ResetCell(out);
+        SetCellType(out, kCellDate);
+        std::memcpy(out->bytes + kCellDateOffset, value.date, 6);
+        return 0;
+    case kFieldBoolean:
+        ResetCell(out);
+        SetCellType(out, kCellBoolean);
+        out->bytes[kCellValueOffset] = value.longValue == 1 ? 1 : 0;
+        return 0;
+    case kFieldInteger:
+    case kFieldLongint:
+        ResetCell(out);
+        ReadNumber(out, previous, keepType, double(value.longValue), value.longValue);
+        return 0;
+    case kFieldTime:
+        ResetCell(out);
+        SetLongCell(out, kCellTime, value.longValue);
+        return 0;
+    case kFieldLong64:
+        ResetCell(out);
+        if (keepType && previous == kCellLong64) {
+            SetCellType(out, kCellLong64);
+            std::memcpy(out->bytes + kCellValueOffset, &value.long64, 8);
+        } else {
+            ReadNumber(out, previous, keepType, 0.0, 0);
+        }
+        return 0;
+    default:
+        ResetCell(out);
+        return 0;
+    }
+}
+
+void ReadFieldArg(const uint8_t* reference, ValueCell* out)
+{
+    MethodFrame* frame = CurrentMethodFrame;
+    const int16_t tableNumber = frame != nullptr ? frame->tableNumber : 0;
+    Handle contextTable = tableNumber > 0 ? StructureTableDefinition(tableNumber) : nullptr;
+    Handle table = nullptr;
+    TableRecordContext context;
+    const int16_t field = ResolveFieldArg(reference, &table, &context, contextTable);
+    const int16_t error =
+        ReadFieldIntoValue(table, field != 0 ? context.record : nullptr, field, out, FieldReadKeepsType);
+    if (error != 0)
+        LastLanguageError = error;
+}
+
+void ReadFieldOperand(EvalContext* context, const uint8_t* reference, ValueCell* out)
+{
+    const int16_t tableNumber = context->tableNumber < 0 ? int16_t(-context->tableNumber) : context->tableNumber;
+    Handle contextTable = tableNumber > 0 ? StructureTableDefinition(tableNumber) : nullptr;
+    Handle table = nullptr;
+    TableRecordContext resolved;
+    const int16_t field = ResolveFieldArg(reference, &table, &resolved, contextTable);
+    if (field == 0) {
+        ResetCell(out);
+        return;
+    }
+    const int16_t error = ReadFieldIntoValue(table, resolved.record, field, out, /*keepType=*/false);
+    if (error != 0)
+        RaiseEvalError(context, error);
+}
+
+// --- writing ---
+
+int16_t WriteFieldValueSameType(Handle table, void* record, int16_t field, const ValueCell* cell)
+{
+    if (table == nullptr || record == nullptr || sHooks.setFieldValue == nullptr || field < 1
+        || field > StructureFieldCount(table))
+        return kFieldWriteRefused;
+    const int16_t type = StructureFieldType(table, field);
+    const uint8_t cellType = CellType(cell);
+    FieldStorage value;
+    switch (type) {
+    case kFieldAlpha:
+        if (cellType != kCellString)
+            return kFieldWriteRefused;
+        std::memcpy(value.alpha, cell->bytes + kCellPayloadOffset, size_t(cell->bytes[kCellPayloadOffset]) + 1);
+        break;
+    case kFieldReal:
+        if (cellType != kCellReal)
+            return kFieldWriteRefused;
+        value.real = CellReal(cell, kCellValueOffset);
+        break;
+    case kFieldDate:
+        if (cellType != kCellDate)
+            return kFieldWriteRefused;
+        std::memcpy(value.date, cell->bytes + kCellDateOffset, 6);
+        break;
+    case kFieldBoolean:
+        if (cellType != kCellBoolean)
+            return kFieldWriteRefused;
+        value.longValue = cell->bytes[kCellValueOffset] != 0 ? 1 : 0;
+        break;
+    case kFieldInteger:
+        if (cellType != kCellInteger)
+            return kFieldWriteRefused;
+        value.longValue = CellWord(cell, kCellValueOffset);
+        break;
+    case kFieldLongint:
+    case kFieldTime:
+        if (cellType != uint8_t(type))
+            return kFieldWriteRefused;
+        value.longValue = CellLong(cell, kCellValueOffset);
+        break;
+    case kFieldLong64:
+        if (cellType != kCellLong64)
+            return kFieldWriteRefused;
+        std::memcpy(&value.long64, cell->bytes + kCellValueOffset, 8);
+        break;
+    case kFieldText: {
+        if (cellType != kCellText)
+            return kFieldWriteRefused;
+        int32_t copied = 0;
+        if (!CopyData(CellHandle(cell, kCellTextHandleOffset), CellWord(cell, kCellTextLengthOffset), &value.data,
+                &copied))
+            return int16_t(LastToolboxError);
+        value.size = copied;
+        break;
+    }
+    case kFieldPicture:
+    case kFieldBlob: {
+        if (cellType != (type == kFieldPicture ? kCellPicture : kCellBlob))
+            return kFieldWriteRefused;
+        int32_t copied = 0;
+        if (!CopyData(CellHandle(cell, kCellDataHandleOffset), CellLong(cell, kCellDataSizeOffset), &value.data,
+                &copied))
+            return int16_t(LastToolboxError);
+        value.size = copied > kLargestStoredSize ? kWholeHandleSize : copied;
+        break;
+    }
+    default:
+        return kFieldWriteRefused;
+    }
+    return sHooks.setFieldValue(table, record, field, value, sHooks.context);
+}
+
+int16_t WriteFieldArg(const uint8_t* reference, const ValueCell* cell)
+{
+    MethodFrame* frame = CurrentMethodFrame;
+    const int16_t tableNumber = frame != nullptr ? frame->tableNumber : 0;
+    Handle contextTable = tableNumber > 0 ? StructureTableDefinition(tableNumber) : nullptr;
+    Handle table = nullptr;
+    TableRecordContext context;
+    const int16_t field = ResolveFieldArg(reference, &table, &context, contextTable);
+    if (field == 0 || sHooks.setFieldValue == nullptr)
+        return kFieldWriteRefused;
+    // The marks are set before any pairing is tried, and stay set when it fails.
+    if (sHooks.markFieldModified != nullptr)
+        sHooks.markFieldModified(context.table, context.record, field, sHooks.context);
+    const int16_t type = StructureFieldType(table, field);
+    const uint8_t from = CellType(cell);
+    FieldStorage value;
+    bool paired = true;
+    int32_t whole = 0;
+    switch (from) {
+    case kCellReal:
+        whole = RealToLong(CellReal(cell, kCellValueOffset));
+        break;
+    case kCellInteger:
+        whole = CellWord(cell, kCellValueOffset);
+        break;
+    case kCellLongint:
+    case kCellTime:
+        whole = CellLong(cell, kCellValueOffset);
+        break;
+    default:
+        break;
+    }
+    const bool number = from == kCellReal || from == kCellInteger || from == kCellLongint || from == kCellTime;
+    if (number || from == kCellLong64) {
+        switch (type) {
+        case kFieldReal:
+            value.real = from == kCellReal ? CellReal(cell, kCellValueOffset)
+                : from == kCellLong64      ? 0.0
+                                           : double(whole);
+            break;
+        case kFieldInteger:
+            paired = from != kCellTime;
+            value.longValue = from == kCellLong64 ? 0 : int16_t(whole);
+            break;
+        case kFieldLongint:
+        case kFieldTime:
+            value.longValue = from == kCellLong64 ? 0 : whole;
+            break;
+        case kFieldLong64:
+            if (from == kCellLong64)
+                std::memcpy(&value.long64, cell->bytes + kCellValueOffset, 8);
+            break;
+        default:
+            paired = false;
+            break;
+        }
+    } else {
+        unsigned char buffer[256];
+        const char* characters = nullptr;
+        int32_t length = 0;
+        switch (from) {
+        case kCellText:
+        case kCellFixedString:
+            (void)CellCharacters(cell, &characters, &length, buffer);   // one of its types
+            if (type == kFieldAlpha) {
+                int32_t limit = kMaxAlphaField;
+                const int16_t declared =
+                    sHooks.alphaLength != nullptr ? sHooks.alphaLength(table, field, sHooks.context) : 0;
+                if (declared > 0 && declared < limit)
+                    limit = declared;
+                if (length > limit)
+                    length = limit;
+                value.alpha[0] = uint8_t(length);
+                if (length > 0)
+                    std::memcpy(value.alpha + 1, characters, size_t(length));
+            } else if (type == kFieldText) {
+                if (length > 0) {
+                    value.data = NewHandleKeepErr(length);
+                    if (value.data == nullptr)
+                        return int16_t(LastToolboxError);
+                    std::memcpy(*value.data, characters, size_t(length));
+                }
+                value.size = length;
+            } else {
+                paired = false;
+            }
+            break;
+        case kCellDate:
+            paired = type == kFieldDate;
+            std::memcpy(value.date, cell->bytes + kCellDateOffset, 6);
+            break;
+        case kCellBoolean:
+            paired = type == kFieldBoolean || type == kFieldInteger;
+            value.longValue = cell->bytes[kCellValueOffset] != 0 ? 1 : 0;
+            break;
+        case kCellPicture:
+        case kCellBlob: {
+            paired = type == (from == kCellPicture ? kFieldPicture : kFieldBlob);
+            if (!paired)
+                break;
+            int32_t copied = 0;
+            if (!CopyData(CellHandle(cell, kCellDataHandleOffset), CellLong(cell, kCellDataSizeOffset), &value.data,
+                    &copied))
+                return int16_t(LastToolboxError);
+            value.size = copied > kLargestStoredSize ? kWholeHandleSize : copied;
+            break;
+        }
+        default:
+            paired = false;
+            break;
+        }
+    }
+    if (!paired) {
+        if (value.data != nullptr)
+            TbDisposeHandle(value.data);
+        return kFieldWriteRefused;
+    }
+    return sHooks.setFieldValue(table, context.record, field, value, sHooks.context);
+}
+
+// --- delimiters ---
+
+namespace {
+
+void StoreDelimiter(const unsigned char* name, uint8_t code)
+{
+    ValueCell cell;
+    (void)GetVariableByName(nullptr, kProcessVariableKind, name, &cell);   // missing: undefined
+    unsigned char one[2] = {1, code};
+    switch (CellType(&cell)) {
+    case kCellReal:
+        SetCellReal(&cell, kCellValueOffset, double(code));
+        break;
+    case kCellText:
+        ClearValue(&cell);
+        ResetCell(&cell);
+        PStringToTextValue(one, &cell);
+        break;
+    case kCellUndefined:
+        ResetCell(&cell);
+        SetLongCell(&cell, kCellLongint, code);
+        break;
+    case kCellLongint:
+        SetCellLong(&cell, kCellValueOffset, code);
+        break;
+    case kCellLong64:
+        std::memset(cell.bytes + kCellValueOffset, 0, 8);
+        break;
+    case kCellFixedString:
+        PStringToTextValue(one, &cell);
+        break;
+    default:
+        ClearValue(&cell);
+        ResetCell(&cell);
+        SetCellType(&cell, kCellFixedString);
+        SetCellWord(&cell, kCellFixedCapacityOffset, kMaxAlphaField);
+        PStringToTextValue(one, &cell);
+        break;
+    }
+    (void)SetVariableByName(nullptr, kProcessVariableKind, name, &cell);   // a failure is reported by the set
+}
+
+uint8_t ReadDelimiter(const unsigned char* name, uint8_t fallback)
+{
+    ValueCell cell;
+    (void)GetVariableByName(nullptr, kProcessVariableKind, name, &cell);   // missing: undefined
+    unsigned char string[256];
+    switch (CellType(&cell)) {
+    case kCellReal:
+        return uint8_t(RealToLong(CellReal(&cell, kCellValueOffset)));
+    case kCellLongint:
+        return uint8_t(CellLong(&cell, kCellValueOffset));
+    case kCellText:
+    case kCellFixedString:
+        (void)ValueToPString(&cell, string);   // one of its types
+        return string[0] > 0 ? string[1] : fallback;
+    case kCellLong64:
+        return 0;
+    default:
+        return fallback;
+    }
+}
+
+} // namespace
+
+void SetDelimiterVariables(uint8_t fieldDelimiter, uint8_t recordDelimiter)
+{
+    StoreDelimiter(kFieldDelimiterName, fieldDelimiter);
+    StoreDelimiter(kRecordDelimiterName, recordDelimiter);
+}
+
+void GetDelimiterVariables(uint8_t* fieldDelimiter, uint8_t* recordDelimiter)
+{
+    *fieldDelimiter = ReadDelimiter(kFieldDelimiterName, kDefaultFieldDelimiter);
+    *recordDelimiter = ReadDelimiter(kRecordDelimiterName, kDefaultRecordDelimiter);
+}
+
+// --- subtables ---
+
+namespace {
+
+Handle SearchSubtableOwner(Handle table, Handle subtable, int16_t* field, int32_t level)
+{
+    if (table == nullptr || level > kMaxSubtableSearchDepth)
+        return nullptr;
+    const int16_t count = StructureFieldCount(table);
+    for (int16_t f = 1; f <= count; ++f) {
+        if (StructureFieldType(table, f) != kFieldSubtable)
+            continue;
+        Handle inner = StructureSubtableDefinition(table, f);
+        if (inner == nullptr)
+            continue;
+        if (inner == subtable) {
+            *field = f;
+            return table;
+        }
+        if (Handle found = SearchSubtableOwner(inner, subtable, field, level + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+int16_t MainTableNumber(Handle definition)
+{
+    const int16_t count = StructureTableCount();
+    for (int16_t t = 1; t <= count; ++t)
+        if (StructureTableDefinition(t) == definition)
+            return t;
+    return 0;
+}
+
+} // namespace
+
+Handle FindSubtableOwner(Handle subtable, int16_t* field, Handle table)
+{
+    *field = 0;
+    if (subtable == nullptr)
+        return nullptr;
+    if (table != nullptr)
+        return SearchSubtableOwner(table, subtable, field, 0);
+    const int16_t count = StructureTableCount();
+    for (int16_t t = 1; t <= count; ++t)
+        if (Handle found = SearchSubtableOwner(StructureTableDefinition(t), subtable, field, 0))
+            return found;
+    return nullptr;
+}
+
+Handle FindParentOfSubtable(Handle descriptor)
+{
+    if (descriptor == nullptr || MainTableNumber(descriptor) != 0)
+        return nullptr;
+    int16_t field = 0;
+    return FindSubtableOwner(descriptor, &field, nullptr);
+}
+
+Handle FindParentTable(Handle descriptor, int16_t* depth)
+{
+    *depth = 0;
+    Handle current = descriptor;
+    for (int32_t level = 0; current != nullptr && level <= kMaxSubtableSearchDepth; ++level) {
+        if (MainTableNumber(current) != 0)
+            return current;
+        current = FindParentOfSubtable(current);
+        ++*depth;
+    }
+    *depth = 0;
+    return nullptr;
+}
+
+int16_t TableNumberOfDescriptor(Handle descriptor, int16_t* depth)
+{
+    Handle main = FindParentTable(descriptor, depth);
+    return main != nullptr ? MainTableNumber(main) : 0;
+}

@@ -1,0 +1,144 @@
+// Fields of the current record as language values: resolving a field
+// reference (table, field, subtable path) to a table definition, a record
+// context and a field number; reading a field into a value cell by the
+// field's type; storing a cell into a field with the conversions the
+// language allows; the import and export delimiter variables; and the
+// lookups that place a subtable under its main table. Table definitions
+// come from the structure (CodeStructureHooks); the process's table
+// contexts and record buffers from the database layer through
+// FieldRecordHooks, which it registers at start-up. Unset, no database is
+// open: reads give empty values and writes fail. One thread.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+struct EvalContext;
+struct ValueCell;
+
+// Field types of a table definition.
+constexpr int16_t kFieldAlpha = 0;
+constexpr int16_t kFieldReal = 1;
+constexpr int16_t kFieldText = 2;
+constexpr int16_t kFieldPicture = 3;
+constexpr int16_t kFieldDate = 4;
+constexpr int16_t kFieldBoolean = 6;
+constexpr int16_t kFieldSubtable = 7;
+constexpr int16_t kFieldInteger = 8;
+constexpr int16_t kFieldLongint = 9;
+constexpr int16_t kFieldTime = 11;
+constexpr int16_t kFieldLong64 = 25;
+constexpr int16_t kFieldBlob = 30;
+
+constexpr int32_t kMaxAlphaField = 80;
+// A stored size of -1: the handle's whole size.
+constexpr int32_t kWholeHandleSize = -1;
+// Sizes above this are stored as -1.
+constexpr int32_t kLargestStoredSize = 32767;
+// Failure of a field write.
+constexpr int16_t kFieldWriteRefused = -1;
+
+// A field's value as the record buffer holds it.
+struct FieldStorage {
+    unsigned char alpha[256] = {};  // alpha: at most 80 characters
+    double real = 0;
+    int32_t longValue = 0;          // integer, longint, time; boolean 1 or 0
+    int64_t long64 = 0;
+    int16_t date[3] = {};           // day, month, year
+    Handle data = nullptr;          // text, picture, BLOB
+    int32_t size = 0;               // of data (-1: the handle's size)
+};
+
+// What the field layer needs of the database layer.
+struct FieldRecordHooks {
+    bool (*databaseOpen)(void* context) = nullptr;
+    // The process's table context of a main table, null when none.
+    void* (*tableContext)(int16_t table, void* context) = nullptr;
+    // Whether its current record is loaded, and that record's context.
+    bool (*recordLoaded)(void* tableContext, void* context) = nullptr;
+    void* (*recordContext)(void* tableContext, void* context) = nullptr;
+    // The record context of a subtable's current subrecord under the
+    // owning record context, null when none.
+    void* (*subtableRecordContext)(Handle subtableDefinition, void* ownerRecord, void* context) = nullptr;
+    // Reads field n of the record (handles stay the record's), and stores
+    // one (the record takes over the data handle and releases the one it
+    // replaces; answers 0 or a failure code).
+    void (*getFieldValue)(Handle definition, void* record, int16_t field, FieldStorage* value, void* context) = nullptr;
+    int16_t (*setFieldValue)(Handle definition, void* record, int16_t field, const FieldStorage& value,
+        void* context) = nullptr;
+    // Flags the table context modified and sets the field's bit in both
+    // change sets of the record context.
+    void (*markFieldModified)(void* tableContext, void* record, int16_t field, void* context) = nullptr;
+    // The declared length of an alpha field.
+    int16_t (*alphaLength)(Handle definition, int16_t field, void* context) = nullptr;
+    // The table number of a form context (0 without a table).
+    int16_t (*formTableNumber)(void* formContext, void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetFieldRecordHooks(const FieldRecordHooks& hooks);
+
+// The field number the last ResolveFieldArg produced (0 on failure).
+extern int16_t LastResolvedField;
+// Set around the dispatcher's field read: a typed cell keeps its type.
+extern bool FieldReadKeepsType;
+
+// A field or table reference as a method holds it (a token of kind 3).
+constexpr int16_t kMaxFieldReferencePath = 40;
+struct FieldReference {
+    uint8_t kind = 3;
+    uint8_t referenceFlag = 0;   // 1 in an argument list
+    int16_t field = 0;           // 0: the whole table
+    int16_t table = 0;           // 0: the running method's table
+    int16_t depth = 0;           // subtable levels
+    int16_t path[kMaxFieldReferencePath] = {};
+};
+// Reads the reference at the start of a token (whose path entries it
+// holds); a depth outside 0 .. kMaxFieldReferencePath is cut to it. False
+// for a token of another kind.
+bool FieldReferenceFromToken(const uint8_t* token, FieldReference* out);
+
+// A table's context and its current record's context.
+struct TableRecordContext {
+    void* table = nullptr;
+    void* record = nullptr;
+};
+
+// Resolves a field reference token (kind 3: field, table, depth, path)
+// against the context table (for table number 0). Answers the field
+// number, 0 when it is not a field or has no current record.
+int16_t ResolveFieldArg(const uint8_t* reference, Handle* table, TableRecordContext* context, Handle contextTable);
+int16_t ResolveFieldArg(const FieldReference& reference, Handle* table, TableRecordContext* context,
+    Handle contextTable);
+TableRecordContext GetTableContext(Handle definition);
+// Reads the field a reference designates, against the running frame's
+// table; a memory failure is left in the last language-error word.
+void ReadFieldArg(const uint8_t* reference, ValueCell* out);
+// Stores the cell into the field; 0 or a failure code (field unchanged).
+int16_t WriteFieldArg(const uint8_t* reference, const ValueCell* cell);
+// The evaluator's operand form: a field against the context's table.
+void ReadFieldOperand(EvalContext* context, const uint8_t* reference, ValueCell* out);
+// Reads field n into the cell (taken as empty); a null record reads every
+// field as its empty value. Answers 0 or a memory error.
+int16_t ReadFieldIntoValue(Handle table, void* record, int16_t field, ValueCell* out, bool keepType);
+// Stores a cell of exactly the field's type; -1 otherwise or without a
+// record.
+int16_t WriteFieldValueSameType(Handle table, void* record, int16_t field, const ValueCell* cell);
+// The table number of a form context's table, 1 when it has none.
+int16_t ContextTableNumber(void* formContext);
+
+// The import and export delimiters in FLDdelimit and RECdelimit.
+extern const unsigned char kFieldDelimiterName[];
+extern const unsigned char kRecordDelimiterName[];
+constexpr uint8_t kDefaultFieldDelimiter = 9;
+constexpr uint8_t kDefaultRecordDelimiter = 13;
+void SetDelimiterVariables(uint8_t fieldDelimiter, uint8_t recordDelimiter);
+void GetDelimiterVariables(uint8_t* fieldDelimiter, uint8_t* recordDelimiter);
+
+// The table that holds a subtable field whose definition is the given one
+// (searching every main table when table is null); its field number.
+Handle FindSubtableOwner(Handle subtable, int16_t* field, Handle table);
+// The direct parent of a subtable definition, null for a main table.
+Handle FindParentOfSubtable(Handle descriptor);
+// The main table that holds a (sub)table definition, and the depth below it.
+Handle FindParentTable(Handle descriptor, int16_t* depth);
+// Its number (0 when none).
+int16_t TableNumberOfDescriptor(Handle descriptor, int16_t* depth);
