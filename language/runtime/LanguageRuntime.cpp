@@ -3,6 +3,8 @@
 
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
+#include "language/runtime/VariableOperands.h"
+#include "language/runtime/VariableSets.h"
 
 #include "framework/util/RealNumbers.h"
 
@@ -11,9 +13,12 @@ void LanguageRuntimeStartup()
     RegisterValueCellServices();
     StartErrorReporting();
     ComparisonTolerance = kDefaultComparisonTolerance;
+    // Expressions read and write variables, elements and fields.
+    RegisterVariableEvaluatorHooks();
 }
 
 void LanguageRuntimeShutdown()
 {
+    ReleaseInterprocessVariables();
     StopErrorReporting();
 }
