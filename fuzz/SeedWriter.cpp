@@ -1465,6 +1465,24 @@ void ModuleSeeds()
     }
 }
 
+// Entry filters: a length byte, the filter text, then 16-bit keys.
+void EntryFilterSeeds()
+{
+    auto seed = [](const char* name, const std::string& filter, const std::string& keys) {
+        std::string bytes(1, char(filter.size()));
+        bytes += filter;
+        for (char k : keys) {
+            uint16_t key = uint8_t(k);
+            bytes.append(reinterpret_cast<const char*>(&key), 2);
+        }
+        Seed("entryfilter", name, bytes);
+    };
+    seed("phone", "(###) ###-####", "0123456789\b\b\x7f\x1c\x1d\x01\x04");
+    seed("upper", "~A##", "a1bc");
+    seed("set", "&\"a-f;x\"##!*#", "abxz");
+    seed("digits", "&9", "a1b2");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1497,6 +1515,7 @@ int main(int argc, char** argv)
     DiscoverySeeds();
     MethodCodeSeeds();
     ModuleSeeds();
+    EntryFilterSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;
