@@ -39,6 +39,7 @@ packages=(
     libjpeg62-turbo-dev
     imagemagick
     openssl
+    lua5.4
 )
 
 missing=()
