@@ -228,6 +228,15 @@ int32_t ShowMenuBar()
     return 1;
 }
 
+void ScreenRectToWindowRect(ShellWindow window, Rect* rect)
+{
+    constexpr int16_t kMenuBarOffset = 20;
+    if (rect == nullptr || W(window) == nullptr)
+        return;
+    rect->top = int16_t(rect->top + kMenuBarOffset);
+    rect->bottom = int16_t(rect->bottom + kMenuBarOffset);
+}
+
 // --- the help menu ---
 
 namespace {
@@ -422,4 +431,18 @@ void ConfigureNextNativeWindow(int32_t kind, int32_t /*ignored*/, int32_t varian
 const NativeWindowRecord& NextNativeWindowRecord()
 {
     return sNextWindowRecord;
+}
+
+namespace {
+bool sLayerOption53 = false;
+} // namespace
+
+void SetLayerOption53()
+{
+    sLayerOption53 = true;
+}
+
+bool LayerOption53()
+{
+    return sLayerOption53;
 }

@@ -28,6 +28,12 @@ bool IsWindowMaximised(ShellWindow window);
 // normal and its current position and given the normal size; then raised
 // by the main toolbar's height.
 void AdjustPlacementRect(ShellWindow window, Rect* rect);
+// The rectangle (in/out) from screen coordinates into the client
+// coordinates of the frame the window is shown in, whose client area
+// starts under the toolbox's 20-pixel menu bar: top and bottom move down by
+// 20. The frame is the screen here, so nothing else changes; nothing for a
+// window that is not the toolbox's.
+void ScreenRectToWindowRect(ShellWindow window, Rect* rect);
 // Drags the window from the mouse's position while the button is held.
 void DragWindowByCaption(ShellWindow window);
 // Moves the floating windows down by offset pixels (the main toolbar grew).
@@ -123,3 +129,7 @@ struct NativeWindowRecord {
 };
 void ConfigureNextNativeWindow(int32_t kind, int32_t ignored, int32_t variant);
 const NativeWindowRecord& NextNativeWindowRecord();
+// The window layer's option 53, which the window creation of the internal
+// dialogs sets before it makes a window; kept for the window layer to read.
+void SetLayerOption53();
+bool LayerOption53();

@@ -210,3 +210,21 @@ TEST_F(WindowServicesTest, AClickIsSentAtTheControlsPoint)
     EXPECT_EQ(event.modifiers, 0);
     EXPECT_FALSE(TbGetNextEvent(TbEventMaskOf(kTbMouseDownEvent), &event));
 }
+
+TEST_F(WindowServicesTest, ScreenRectanglesMoveUnderTheMenuBar)
+{
+    WindowPtr window = NewProcessWindowAt(0, 100, 100, kTbNoGrowDocumentProc);
+    ASSERT_NE(window, nullptr);
+    Rect rect{10, 20, 110, 220};   // top, left, bottom, right
+    ScreenRectToWindowRect(window, &rect);
+    EXPECT_EQ(rect.top, 30);
+    EXPECT_EQ(rect.bottom, 130);
+    EXPECT_EQ(rect.left, 20);
+    EXPECT_EQ(rect.right, 220);
+    int notAWindow = 0;
+    ScreenRectToWindowRect(&notAWindow, &rect);
+    EXPECT_EQ(rect.top, 30) << "not a toolbox window: nothing";
+    EXPECT_FALSE(LayerOption53());
+    SetLayerOption53();
+    EXPECT_TRUE(LayerOption53());
+}
