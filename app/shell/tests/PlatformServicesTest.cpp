@@ -1,5 +1,6 @@
 #include "app/shell/PlatformServices.h"
 
+#include "framework/util/DoubleByteScript.h"
 #include "platform/native/NativeProcess.h"
 #include "platform/toolbox/TbDebug.h"
 #include "platform/toolbox/TbMemory.h"
@@ -481,4 +482,28 @@ TEST_F(ScratchFolderTest, CompanionResourceFilesOpenBesideTheProgram)
     EXPECT_EQ(OpenCompanionResourceFile(name), -1);
     ToPascal(std::string(64, 'n'), name);
     EXPECT_EQ(OpenCompanionResourceFile(name), -1);
+}
+
+TEST_F(ScratchFolderTest, IndexedStringsComeOutAsNativeText)
+{
+    // 'STR#' 30000: a count, then Pascal strings in the Mac character set.
+    const std::vector<uint8_t> list{0, 2, 4, 'c', 'a', 'f', 0x8E, 2, 'o', 'k'};
+    const int16_t refNum = MakeComponentFile(PathOf("strings.rsr"), {{FourCC("STR#"), 30000, list}});
+    ASSERT_GE(refNum, 0);
+    const int16_t previous = TbCurResFile();
+    TbUseResFile(refNum);
+    char out[64];
+    GetIndCString(out, int32_t(sizeof out), 30000, 1);
+    EXPECT_EQ(std::string(out), "caf\xC3\xA9");
+    GetIndCString(out, 4, 30000, 1);
+    EXPECT_EQ(std::string(out), "caf") << "cut to the buffer, never inside a character";
+    GetIndCString(out, int32_t(sizeof out), 30000, 3);
+    EXPECT_EQ(std::string(out), "") << "no such item";
+    const int16_t savedFlag = DoubleByteScriptFlag;
+    DoubleByteScriptFlag = 1;
+    GetIndCString(out, int32_t(sizeof out), 30000, 1);
+    EXPECT_EQ(std::string(out), "caf\x8E") << "double-byte text passes as it is";
+    DoubleByteScriptFlag = savedFlag;
+    TbUseResFile(previous);
+    TbCloseResFile(refNum);
 }
