@@ -1,12 +1,14 @@
 // The context list and the creation of language processes.
 #include "app/shell/LanguageProcess.h"
 
+#include "app/shell/PlatformServices.h"
 #include "app/shell/ShellSession.h"
 
 #include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -59,6 +61,30 @@ void TaskUserBasic::CopyBasicFrom(const TaskUserBasic& source)
     spare2 = source.spare2;
 }
 
+namespace {
+
+// The bytes a new process must find free besides its stack.
+constexpr int32_t kProcessMemoryProbe = 100000;
+constexpr int32_t kProcessStackProbeExtra = 10000;
+
+// Whether a process with the stack fits: a block of 100,000 bytes, a stack
+// of the pool 10,000 bytes larger than asked, and display contexts.
+bool HasMemoryForProcess(int32_t stackSize)
+{
+    if (stackSize > INT32_MAX - kProcessStackProbeExtra)
+        return false;
+    Handle probe = TbNewHandle(kProcessMemoryProbe);
+    if (probe == nullptr)
+        return false;
+    void* stack = AllocProcessStack(stackSize + kProcessStackProbeExtra);
+    if (stack != nullptr)
+        (void)ReleaseProcessStack(stack);   // the pool keeps it for the next check
+    TbDisposeHandle(probe);
+    return stack != nullptr && CanCreateDisplayContexts();
+}
+
+} // namespace
+
 int16_t NewLanguageProcess(ProcessEntry body, int32_t timeSlice, int32_t stackSize, const unsigned char* name,
     bool keepResourceFile, int32_t kind, void* argument)
 {
@@ -109,6 +135,18 @@ int16_t NewLanguageProcess(ProcessEntry body, int32_t timeSlice, int32_t stackSi
     const auto contextNumber = static_cast<int16_t>(slot + 1);
 
     context->alive = true;
+    if (!HasMemoryForProcess(stackSize)) {
+        // The slot gives the context back: a grown list shrinks again, a
+        // reused slot keeps an ended context for the next creation.
+        if (grown) {
+            sContexts.pop_back();
+        } else {
+            context->alive = false;
+            context->ended = true;
+        }
+        LastToolboxError = kErrNoMemoryForProcess;
+        return finish(0);
+    }
     context->contextNumber = contextNumber;
     CopyName(context->name, name, kMaxNameLength);
     context->creationSerial = ++sCreationCounter;

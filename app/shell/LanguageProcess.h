@@ -79,6 +79,10 @@ public:
     void* bodyArgument = nullptr;
     // A character table of the context, the identity at creation.
     uint8_t characterTable[256] = {};
+    // The process shares resource bitmaps through the picture layer's cache
+    // while the first is set and the second clear.
+    bool bitmapCaching = true;
+    bool bitmapCachingSuspended = false;
 };
 
 // Kinds of NewLanguageProcess.

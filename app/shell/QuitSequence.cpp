@@ -7,6 +7,9 @@
 #include "app/shell/ShellSession.h"
 #include "app/shell/WindowTable.h"
 #include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbMemory.h"
+#include "structure/FieldTypes.h"
+#include "structure/VTableDef.h"
 
 #include <cstdint>
 
@@ -314,4 +317,19 @@ taskuser* EndProcessContext(int16_t n)
     context->ending = false;
     SetCurrentLanguageContext(previous);
     return previous;
+}
+
+void ReleaseSubtableSelections(const VTableDef* descriptors, Handle selection, SubtableSelectionLookup childOf,
+    void* context)
+{
+    if (selection == nullptr)
+        return;
+    if (descriptors != nullptr && childOf != nullptr) {
+        for (int16_t field = 1; field <= descriptors->CountFields(); ++field) {
+            if (descriptors->FieldType(field) == kFieldSubtable)
+                ReleaseSubtableSelections(descriptors->Subtable(field), childOf(selection, field, context), childOf,
+                    context);
+        }
+    }
+    TbDisposeHandle(selection);
 }

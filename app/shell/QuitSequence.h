@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/shell/ProcessScheduler.h"
+#include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
 
@@ -70,3 +71,13 @@ void CloseStructureFiles(bool quitForGood, bool* proceed);
 void ReleaseGlobalServices(bool quitForGood, bool* proceed);
 void RunExitMethod();
 void UnloadPlugins();
+
+// The selection of a table with subtables holds, per subtable field, the
+// selection of that field's subtable; the database client knows where, and
+// answers it through childOf (null: none). Releases the subtables'
+// selections, deepest first, then disposes the selection itself. A null
+// selection does nothing; a null definition releases the selection alone.
+class VTableDef;
+using SubtableSelectionLookup = Handle (*)(Handle selection, int16_t field, void* context);
+void ReleaseSubtableSelections(const VTableDef* descriptors, Handle selection, SubtableSelectionLookup childOf,
+    void* context);

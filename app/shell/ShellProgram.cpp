@@ -1,23 +1,32 @@
 #include "app/shell/ShellProgram.h"
 
+#include "app/shell/DocumentTypes.h"
 #include "app/shell/EventRouting.h"
+#include "app/shell/FramePlacement.h"
 #include "app/shell/LanguageProcess.h"
 #include "app/shell/LocalSemaphores.h"
 #include "app/shell/PendingUpdates.h"
+#include "app/shell/PlatformServices.h"
 #include "app/shell/ProcessEvents.h"
 #include "app/shell/ProcessScheduler.h"
 #include "app/shell/QuitSequence.h"
+#include "app/shell/ShellDebugSettings.h"
+#include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellSchedulerHooks.h"
 #include "app/shell/ShellWindowServices.h"
 #include "app/shell/ShellSession.h"
 #include "app/shell/ShellSettings.h"
+#include "app/shell/ShellSplash.h"
 #include "app/shell/WindowActivation.h"
 #include "app/shell/WindowProcedures.h"
+#include "app/shell/WindowServices.h"
 #include "framework/startup/FrameworkStartup.h"
 #include "framework/ui/VFrame.h"
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
 #include "platform/display/DisplayFrame.h"
+#include "platform/native/NativeDisplayMetrics.h"
+#include "platform/native/NativeProcess.h"
 #include "platform/native/NativeSingleInstance.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/HookRegistry.h"
@@ -166,6 +175,7 @@ void MainProcessBody(void* argument)
     sMainProcess = CurrentProcessNumber();
     // The scheduler finishes its first step before the connection starts.
     YieldNow();
+    (void)DestroySplashWindow();   // none shown is fine
     bool sessionOpen = true;
     if (session.options->serverHost.empty())
         Report("no server is configured");
@@ -249,16 +259,6 @@ void RunSession(Session& session)
     Report(QuitForGood ? "the session closed for good" : "the session closed");
 }
 
-std::string ProgramFolder()
-{
-    char path[4096];
-    if (TbNativeProgramPath(path, int32_t(sizeof path)) <= 0)
-        return {};
-    std::string text(path);
-    const size_t slash = text.find_last_of('/');
-    return slash == std::string::npos ? std::string() : text.substr(0, slash);
-}
-
 } // namespace
 
 void PostQuitEvent()
@@ -266,6 +266,20 @@ void PostQuitEvent()
     QuitRequested = true;
     if (sMainProcess != 0)
         (void)PostProcessEvent(sMainProcess, kQuitMessage, 0);   // the flag alone also ends it
+}
+
+void ShutdownShell()
+{
+    (void)SaveFramePlacement();
+    NativeReleaseSingleInstance();
+}
+
+std::string ShellProgramFolder()
+{
+    std::string folder = NativeProgramFolder();
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
 }
 
 bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* result, std::string* error)
@@ -327,7 +341,9 @@ void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks)
 
 void StartShellServices(DisplayFrame* frame)
 {
-    FrameworkStartup(nullptr, -2);
+    const int32_t startupDialect = StartLayersBeforeFramework();
+    FrameworkStartup(nullptr, startupDialect);
+    StartLayerServices();
     RegisterFrameLayerHooks();
     RegisterShellWindowServices();
     RegisterRequestChannel();
@@ -336,6 +352,12 @@ void StartShellServices(DisplayFrame* frame)
     SchedulerSettings defaults;
     defaults.maxTime = kIdleSleepLimit;
     SetCurrentShellSettings(LoadShellSettings(ShellSettingsFolder(), defaults));
+    ApplyDebugSettings(CurrentShellSettings().debug);
+    // The system's facts the drawing and the commands read.
+    (void)DetectWindowsVersion();
+    LoadSystemColors();
+    StoreProgramFileName(0);
+    RegisterDocumentTypeTable(BuiltInDocumentTypes());
     ResetSessionFlags();
     InitProcessScheduler(CurrentShellSettings().scheduler);
     CreateLocalSemaphoreList();
@@ -358,7 +380,14 @@ void StopShellServices()
     DisposeLocalSemaphoreList();
     UnregisterSchedulerHooks();
     UnregisterShellWindowServices();
+    (void)DestroySplashWindow();
+    ClearHelpMenu();
+    UnregisterDocumentTypeTable();
+    DisposeProcessStackPool();
+    ReleaseDebugSettings();
+    StopLayerServices();
     FrameworkShutdown();
+    StopLayersAfterFramework();
 }
 
 int RunShellProgram(int argc, char** argv)
@@ -379,7 +408,7 @@ int RunShellProgram(int argc, char** argv)
 
     std::vector<std::string> request{options.quit ? "quit" : "open"};
     request.insert(request.end(), arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
-    const NativeInstanceClaim claim = NativeClaimSingleInstance(ProgramFolder(), request, &error);
+    const NativeInstanceClaim claim = NativeClaimSingleInstance(ShellProgramFolder(), request, &error);
     if (claim == NativeInstanceClaim::kHandedOver) {
         Report("another copy runs from this folder; it took the request");
         return 0;
@@ -396,8 +425,19 @@ int RunShellProgram(int argc, char** argv)
         return 0;
     }
 
-    std::unique_ptr<DisplayFrame> frame = OpenDisplayFrame(
-        options.headless ? DisplayChoice::kHeadless : DisplayChoice::kAutomatic, kFrameWidth, kFrameHeight);
+    // The frame takes the size it had when the program last ended.
+    const std::string settingsFolder = PlacementFolder();
+    const NativeDisplayMetrics screen = NativeGetDisplayMetrics();
+    Rect area{};
+    area.bottom = int16_t(screen.vertRes > 0x7FFF ? 0x7FFF : screen.vertRes);
+    area.right = int16_t(screen.horzRes > 0x7FFF ? 0x7FFF : screen.horzRes);
+    Rect fallback{};
+    fallback.bottom = kFrameHeight;
+    fallback.right = kFrameWidth;
+    const Rect placement = LoadFramePlacement(settingsFolder, area, fallback);
+    std::unique_ptr<DisplayFrame> frame =
+        OpenDisplayFrame(options.headless ? DisplayChoice::kHeadless : DisplayChoice::kAutomatic,
+            placement.right - placement.left, placement.bottom - placement.top);
     if (frame == nullptr) {
         std::fprintf(stderr, "kqclient: cannot open the frame window\n");
         NativeReleaseSingleInstance();
@@ -412,6 +452,10 @@ int RunShellProgram(int argc, char** argv)
     frame->Install();
 
     StartShellServices(frame.get());
+    SetPlacedFrame(frame.get(), placement, settingsFolder);
+    // A quit that ends the program from inside the scheduler keeps these too.
+    SetTerminationRoutine(&ShutdownShell);
+    (void)ShowSplashWindow();   // only when the resources hold its picture
     if (!NativeStartInstanceWatch(&WakeFrame, frame.get()))
         std::fprintf(stderr, "kqclient: cannot watch for requests and signals\n");
 
@@ -421,8 +465,12 @@ int RunShellProgram(int argc, char** argv)
 
     // Shutdown, in order: the watch (it wakes the frame), the session's
     // connection, the scheduler and its processes, the framework, the frame.
+    SetTerminationRoutine(nullptr);
     NativeReleaseSingleInstance();
     CloseServerSide(session);
+    if (!SaveFramePlacement())
+        std::fprintf(stderr, "kqclient: cannot keep the frame's placement\n");
+    SetPlacedFrame(nullptr, {}, {});
     StopShellServices();
     frame.reset();
     Report("ended");

@@ -48,6 +48,15 @@ constexpr int16_t kErrDatabaseNotAvailable = -10050;
 void StartShellServices(DisplayFrame* frame);
 void StopShellServices();
 
+// The end of the program when the scheduler's quit path ends it without
+// returning (TerminateApplication): the frame's placement is kept and the
+// running copy's claim released.
+void ShutdownShell();
+
+// The folder of the program's executable (no trailing "/"): one copy runs
+// per folder. Empty when the system does not tell.
+std::string ShellProgramFolder();
+
 // The whole program: the exit code (0; 2 for bad options; 1 when the frame
 // cannot be opened or a running copy refused this one's request).
 int RunShellProgram(int argc, char** argv);

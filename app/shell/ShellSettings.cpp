@@ -3,7 +3,11 @@
 #include "framework/core/VText.h"
 #include "framework/files/StandardFolders.h"
 
+#include "platform/toolbox/TbFiles.h"
+
+#include <cstdio>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -124,6 +128,12 @@ const ShellSettingsFile::Entry* ShellSettingsFile::Find(std::string_view section
     return nullptr;
 }
 
+std::string ShellSettingsFile::Text(std::string_view section, std::string_view key) const
+{
+    const Entry* entry = Find(section, key);
+    return entry == nullptr ? std::string() : entry->value;
+}
+
 bool ShellSettingsFile::Has(std::string_view section, std::string_view key) const
 {
     return Find(section, key) != nullptr;
@@ -133,6 +143,153 @@ int32_t ShellSettingsFile::Integer(std::string_view section, std::string_view ke
 {
     const Entry* entry = Find(section, key);
     return entry == nullptr ? defaultValue : NumberOf(entry->value);
+}
+
+// --- writing one value ---
+
+namespace {
+
+bool Writable(std::string_view text, bool isName)
+{
+    for (char c : text) {
+        if (c == '\n' || c == '\r' || (isName && (c == '=' || c == ']' || c == '[')))
+            return false;
+    }
+    return !isName || !Trimmed(text).empty();
+}
+
+// The section a line opens (trimmed), or false when it opens none.
+bool SectionOfLine(std::string_view line, std::string_view* section)
+{
+    line = Trimmed(line);
+    if (line.empty() || line.front() != '[')
+        return false;
+    const size_t close = line.find(']');
+    if (close == std::string_view::npos)
+        return false;
+    *section = Trimmed(line.substr(1, close - 1));
+    return true;
+}
+
+bool LineHasKey(std::string_view line, std::string_view key)
+{
+    line = Trimmed(line);
+    if (line.empty() || line.front() == ';' || line.front() == '#')
+        return false;
+    const size_t equals = line.find('=');
+    return equals != std::string_view::npos && SameWithoutCase(Trimmed(line.substr(0, equals)), key);
+}
+
+} // namespace
+
+std::string WithSettingsValue(std::string_view text, std::string_view section, std::string_view key,
+    std::string_view value, bool* written)
+{
+    if (written != nullptr)
+        *written = false;
+    if (!Writable(section, true) || !Writable(key, true) || !Writable(value, false))
+        return std::string(text);
+    const std::string entry = std::string(Trimmed(key)) + "=" + std::string(Trimmed(value));
+    // The lines, each with its own end.
+    std::vector<std::string_view> lines;
+    for (std::string_view rest = text; !rest.empty();) {
+        const size_t end = rest.find('\n');
+        const size_t length = end == std::string_view::npos ? rest.size() : end + 1;
+        lines.push_back(rest.substr(0, length));
+        rest.remove_prefix(length);
+    }
+    const std::string_view wantedSection = Trimmed(section);
+    const std::string_view wantedKey = Trimmed(key);
+    bool inSection = false;
+    size_t insertAfter = std::string::npos;   // the section's last non-blank line
+    size_t replace = std::string::npos;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view name;
+        if (SectionOfLine(lines[i], &name)) {
+            inSection = SameWithoutCase(name, wantedSection);
+            if (inSection && insertAfter == std::string::npos)
+                insertAfter = i;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!Trimmed(lines[i]).empty() && Trimmed(lines[i]) != "\n")
+            insertAfter = i;
+        if (LineHasKey(lines[i], wantedKey)) {
+            replace = i;
+            break;
+        }
+    }
+    std::string out;
+    out.reserve(text.size() + entry.size() + wantedSection.size() + 8);
+    auto appendLine = [&out](std::string_view line) {
+        out.append(line);
+        if (out.empty() || out.back() != '\n')
+            out += '\n';
+    };
+    if (replace != std::string::npos) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i == replace)
+                appendLine(entry);
+            else
+                out.append(lines[i]);
+        }
+    } else if (insertAfter != std::string::npos) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            appendLine(lines[i]);
+            if (i == insertAfter)
+                appendLine(entry);
+        }
+    } else {
+        out.append(text);
+        if (!out.empty() && out.back() != '\n')
+            out += '\n';
+        out += "[" + std::string(wantedSection) + "]\n";
+        appendLine(entry);
+    }
+    if (written != nullptr)
+        *written = true;
+    return out;
+}
+
+bool SaveSettingsValue(const std::string& path, std::string_view section, std::string_view key,
+    std::string_view value)
+{
+    const size_t slash = path.find_last_of('/');
+    if (path.empty() || slash == std::string::npos || slash + 1 == path.size())
+        return false;
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        char buffer[4096];
+        while (in && (in.read(buffer, sizeof buffer) || in.gcount() > 0)) {
+            text.append(buffer, size_t(in.gcount()));
+            if (text.size() > kSettingsFileLimit)
+                return false;
+        }
+    }
+    bool written = false;
+    const std::string updated = WithSettingsValue(text, section, key, value, &written);
+    if (!written)
+        return false;
+    // The folders on the way, each made when missing (an existing one is fine).
+    for (size_t at = path.find('/', 1); at != std::string::npos && at <= slash; at = path.find('/', at + 1))
+        (void)TbNativeMakeFolder(path.substr(0, at).c_str());
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(updated.data(), std::streamsize(updated.size()));
+        out.close();
+        if (!out) {
+            (void)std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        (void)std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 // --- the program's files ---

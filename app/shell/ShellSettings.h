@@ -33,6 +33,9 @@ public:
     int32_t Integer(std::string_view section, std::string_view key, int32_t defaultValue) const;
     bool Has(std::string_view section, std::string_view key) const;
 
+    // The value's text as written (trimmed); empty when missing.
+    std::string Text(std::string_view section, std::string_view key) const;
+
 private:
     struct Entry {
         std::string section;
@@ -43,6 +46,21 @@ private:
 
     std::vector<Entry> fEntries;
 };
+
+// The text with the key of the section set to value, everything else kept
+// as it was: the first line of the key in the section (matched as Parse
+// matches) is replaced, else the key is added after the section's last
+// line, else the section is appended. A value or name with a line break or
+// a name with '=' or ']' cannot be written: the text comes back unchanged
+// and *written is false.
+std::string WithSettingsValue(std::string_view text, std::string_view section, std::string_view key,
+    std::string_view value, bool* written);
+// Sets the key in the file at path (made, with its folder, when missing),
+// through a temporary file put in place whole, so a failed write leaves the
+// file as it was. False when the file is larger than kSettingsFileLimit,
+// the value cannot be written or the folder refuses the file.
+bool SaveSettingsValue(const std::string& path, std::string_view section, std::string_view key,
+    std::string_view value);
 
 // Settings files above this size are not read (they are hand-written and small).
 constexpr size_t kSettingsFileLimit = 1 << 20;

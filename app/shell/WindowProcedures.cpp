@@ -7,6 +7,7 @@
 #include "app/shell/ShellSession.h"
 #include "app/shell/WindowActivation.h"
 #include "platform/native/NativeWakeEvent.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbTime.h"
@@ -204,4 +205,37 @@ ShellWindow GetToolbarWindow()
 bool IsApplicationActive()
 {
     return sApplicationActive;
+}
+
+// --- commands without meaning here ---
+
+namespace {
+UnavailableCommandHooks sUnavailableHooks;
+const HookTableRegistration kUnavailableCommandHooksRegistration("UnavailableCommandHooks", [] {
+    return AnyHookSet(sUnavailableHooks.clearOkResult, sUnavailableHooks.setPendingError,
+        sUnavailableHooks.pendingError, sUnavailableHooks.clearLastFileError, sUnavailableHooks.updateOkVariable,
+        sUnavailableHooks.raisePendingError);
+});
+} // namespace
+
+void SetUnavailableCommandHooks(const UnavailableCommandHooks& hooks)
+{
+    sUnavailableHooks = hooks;
+}
+
+void ReportUnavailableCommand(int16_t command)
+{
+    const UnavailableCommandHooks& h = sUnavailableHooks;
+    void* context = h.context;
+    if (h.clearOkResult != nullptr)
+        h.clearOkResult(context);
+    if (h.setPendingError != nullptr)
+        h.setPendingError(command == kUnavailableCommand799 ? kErrCommandUnavailable : kErrFileCommandUnavailable,
+            context);
+    if (command == kUnavailableCommand926 && h.clearLastFileError != nullptr)
+        h.clearLastFileError(context);
+    if (h.updateOkVariable != nullptr)
+        h.updateOkVariable(context);
+    if (h.raisePendingError != nullptr && (h.pendingError == nullptr || h.pendingError(context) != 0))
+        h.raisePendingError(context);
 }

@@ -9,7 +9,10 @@
 #include "platform/toolbox/TbWindowTracking.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
+#include <vector>
 
 int32_t RightToLeftSetting = 0;
 int16_t OpenQueryWindowCount = 0;
@@ -225,7 +228,82 @@ int32_t ShowMenuBar()
     return 1;
 }
 
+void ScreenRectToWindowRect(ShellWindow window, Rect* rect)
+{
+    constexpr int16_t kMenuBarOffset = 20;
+    if (rect == nullptr || W(window) == nullptr)
+        return;
+    rect->top = int16_t(rect->top + kMenuBarOffset);
+    rect->bottom = int16_t(rect->bottom + kMenuBarOffset);
+}
+
+// --- the help menu ---
+
+namespace {
+struct HelpMenuItem {
+    int32_t id = 0;
+    std::vector<unsigned char> text;   // Pascal string; empty: a separator
+};
+std::vector<HelpMenuItem> sHelpMenu;
+} // namespace
+
+void InsertHelpMenuItem(int16_t position, const unsigned char* text, int32_t id)
+{
+    HelpMenuItem item;
+    item.id = id;
+    if (text != nullptr)
+        item.text.assign(text, text + text[0] + 1);
+    const size_t at = position < 1 ? 0 : std::min(size_t(position - 1), sHelpMenu.size());
+    sHelpMenu.insert(sHelpMenu.begin() + std::ptrdiff_t(at), std::move(item));
+}
+
+void DeleteHelpMenuItem(int16_t item)
+{
+    if (item >= 1 && size_t(item) <= sHelpMenu.size())
+        sHelpMenu.erase(sHelpMenu.begin() + (item - 1));
+}
+
+int16_t CountHelpMenuItems()
+{
+    return int16_t(sHelpMenu.size());
+}
+
+bool GetHelpMenuItem(int16_t item, int32_t* id, unsigned char* text)
+{
+    if (item < 1 || size_t(item) > sHelpMenu.size())
+        return false;
+    const HelpMenuItem& entry = sHelpMenu[size_t(item - 1)];
+    if (id != nullptr)
+        *id = entry.id;
+    if (text != nullptr) {
+        text[0] = 0;
+        if (!entry.text.empty())
+            std::memcpy(text, entry.text.data(), entry.text.size());
+    }
+    return true;
+}
+
+void ClearHelpMenu()
+{
+    sHelpMenu.clear();
+}
+
 // --- keyboard and mouse ---
+
+void SendClickToControl(ShellWindow window, int16_t vertical, int16_t horizontal)
+{
+    WindowPtr toolbox = W(window);
+    if (toolbox == nullptr)
+        return;
+    const Rect content = TbGetWindowContentRect(toolbox);
+    TbEventRecord event{};
+    event.what = kTbMouseDownEvent;
+    event.when = TbTickCount();
+    event.where.v = int16_t(content.top + vertical);
+    event.where.h = int16_t(content.left + horizontal);
+    event.modifiers = 0;
+    TbPostEventRecord(event);
+}
 
 int16_t GetMouseButtons()
 {
@@ -353,4 +431,18 @@ void ConfigureNextNativeWindow(int32_t kind, int32_t /*ignored*/, int32_t varian
 const NativeWindowRecord& NextNativeWindowRecord()
 {
     return sNextWindowRecord;
+}
+
+namespace {
+bool sLayerOption53 = false;
+} // namespace
+
+void SetLayerOption53()
+{
+    sLayerOption53 = true;
+}
+
+bool LayerOption53()
+{
+    return sLayerOption53;
 }

@@ -28,6 +28,12 @@ bool IsWindowMaximised(ShellWindow window);
 // normal and its current position and given the normal size; then raised
 // by the main toolbar's height.
 void AdjustPlacementRect(ShellWindow window, Rect* rect);
+// The rectangle (in/out) from screen coordinates into the client
+// coordinates of the frame the window is shown in, whose client area
+// starts under the toolbox's 20-pixel menu bar: top and bottom move down by
+// 20. The frame is the screen here, so nothing else changes; nothing for a
+// window that is not the toolbox's.
+void ScreenRectToWindowRect(ShellWindow window, Rect* rect);
 // Drags the window from the mouse's position while the button is held.
 void DragWindowByCaption(ShellWindow window);
 // Moves the floating windows down by offset pixels (the main toolbar grew).
@@ -58,6 +64,16 @@ int16_t GetNativeMenuBarHeight();
 // it back and answers 1, or 0 when it was not hidden.
 void HideMenuBar();
 int32_t ShowMenuBar();
+// The help menu, the last menu of the frame's menu bar: the frame draws no
+// native menus, so the shell keeps its items (id and text; a separator has
+// no text) for the help files' code and the menu layer to read. Positions
+// and item numbers count from 1; an insertion past the end appends.
+void InsertHelpMenuItem(int16_t position, const unsigned char* text, int32_t id);
+void DeleteHelpMenuItem(int16_t item);
+int16_t CountHelpMenuItems();
+// Item (from 1): its id and text (empty for a separator); false outside the menu.
+bool GetHelpMenuItem(int16_t item, int32_t* id, unsigned char* text);
+void ClearHelpMenu();
 
 // --- keyboard and mouse ---
 // 1 for the primary button held, 2 for the secondary, 3 for both.
@@ -85,6 +101,11 @@ bool TitleHasMnemonic(const unsigned char* title, uint16_t character);
 // Shows the button pressed for 15 ticks, then clicks it; an inactive button
 // is left alone.
 void PressButtonBriefly(ShellWindow window, int32_t index);
+// A press of the left button at the window-local point (vertical,
+// horizontal) without modifier keys, posted to the toolbox's queue as the
+// window's control would receive it from the system; nothing for a window
+// that is not the toolbox's.
+void SendClickToControl(ShellWindow window, int16_t vertical, int16_t horizontal);
 // The query editor's windows: OpenQueryWindowCount counts them.
 extern int16_t OpenQueryWindowCount;
 void QueryWindowOpened(int32_t ignored);
@@ -108,3 +129,7 @@ struct NativeWindowRecord {
 };
 void ConfigureNextNativeWindow(int32_t kind, int32_t ignored, int32_t variant);
 const NativeWindowRecord& NextNativeWindowRecord();
+// The window layer's option 53, which the window creation of the internal
+// dialogs sets before it makes a window; kept for the window layer to read.
+void SetLayerOption53();
+bool LayerOption53();

@@ -119,3 +119,18 @@ TEST_F(LanguageProcessTest, WithoutAStackResourceTheStackIsHalfAMegabyte)
 }
 
 } // namespace
+
+TEST_F(LanguageProcessTest, AStackTooLargeForMemoryIsRefusedBeforeAnythingRuns)
+{
+    const std::string name = Pascal("huge");
+    LastToolboxError = 0;
+    EXPECT_EQ(NewLanguageProcess(&Body, 1, INT32_MAX, P(name), false, kInternalProcessKind,
+                  const_cast<char*>("huge")), 0);
+    EXPECT_EQ(LastToolboxError, kErrNoMemoryForProcess);
+    EXPECT_EQ(CountLanguageContexts(), 0) << "the list shrank again";
+    EXPECT_TRUE(sTrace.empty());
+    // The next creation takes the slot as if nothing had happened.
+    EXPECT_EQ(NewLanguageProcess(&Body, 1, 65536, P(name), false, kInternalProcessKind, const_cast<char*>("ok")), 1);
+    RunUntilDone();
+    EXPECT_EQ(sTrace, (std::vector<std::string>{"ok"}));
+}

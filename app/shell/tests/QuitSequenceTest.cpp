@@ -3,7 +3,14 @@
 #include "app/shell/LanguageProcess.h"
 #include "app/shell/ShellSession.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "platform/toolbox/TbMemory.h"
+#include "structure/FieldTypes.h"
+#include "structure/StructureFormat.h"
+#include "structure/StructureWriter.h"
+#include "structure/VTableDef.h"
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -250,4 +257,83 @@ TEST_F(QuitSequenceTest, EndingAContextTwiceDoesNothingTheSecondTime)
     EndMainProcessRequested = true;
     RunUntilDone();
     EXPECT_FALSE(context->alive) << "no longer alive once its process is disposed";
+}
+
+namespace {
+
+// The definition of a resource of the built structure, by id.
+std::unique_ptr<VTableDef> ReadDefinition(const std::vector<StructureResource>& resources, int16_t id)
+{
+    for (const StructureResource& resource : resources) {
+        if (resource.type == kTableDefinitionType && resource.id == id) {
+            std::unique_ptr<VTableDef> definition;
+            if (VTableDef::Read(resource.data.data(), int32_t(resource.data.size()), &definition) == 0)
+                return definition;
+        }
+    }
+    return nullptr;
+}
+
+struct SelectionTree {
+    std::map<std::pair<Handle, int16_t>, Handle> children;
+    std::vector<int16_t> asked;
+};
+
+Handle ChildOf(Handle selection, int16_t field, void* context)
+{
+    auto* tree = static_cast<SelectionTree*>(context);
+    tree->asked.push_back(field);
+    auto it = tree->children.find({selection, field});
+    return it == tree->children.end() ? nullptr : it->second;
+}
+
+} // namespace
+
+TEST(SubtableSelections, AreReleasedThroughEveryLevel)
+{
+    // Table 1: a number, a subtable of (text, subtable of (number)), a text.
+    auto field = [](const char* name, uint8_t type) {
+        FieldDescription description;
+        description.name = name;
+        description.type = type;
+        return description;
+    };
+    FieldDescription inner = field("Deep", kFieldSubtable);
+    inner.subtableFields = {field("N", kFieldLongInteger)};
+    FieldDescription middle = field("Lines", kFieldSubtable);
+    middle.subtableFields = {field("T", kFieldAlpha), inner};
+    TableDescription orders;
+    orders.name = "Orders";
+    orders.fields = {field("Id", kFieldLongInteger), middle, field("Note", kFieldAlpha)};
+    StructureDescription description;
+    description.tables.push_back(orders);
+    std::vector<StructureResource> resources;
+    std::string error;
+    ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+    std::unique_ptr<VTableDef> table = ReadDefinition(resources, 1);
+    ASSERT_NE(table, nullptr);
+    std::unique_ptr<VTableDef> lines = ReadDefinition(resources, table->SubtableDefId(2));
+    ASSERT_NE(lines, nullptr);
+    std::unique_ptr<VTableDef> deep = ReadDefinition(resources, lines->SubtableDefId(2));
+    ASSERT_NE(deep, nullptr);
+    lines->SetSubtable(2, std::move(deep));
+    table->SetSubtable(2, std::move(lines));
+
+    // Every handle of the tree is disposed (the leak checker would see one
+    // that is not).
+    SelectionTree tree;
+    Handle top = TbNewHandle(8);
+    Handle linesSelection = TbNewHandle(8);
+    Handle deepSelection = TbNewHandle(8);
+    tree.children[{top, 2}] = linesSelection;
+    tree.children[{linesSelection, 2}] = deepSelection;
+    ReleaseSubtableSelections(table.get(), top, &ChildOf, &tree);
+    EXPECT_EQ(tree.asked, (std::vector<int16_t>{2, 2})) << "only subtable fields are asked";
+
+    // A subtable without a selection of its own, and no selection at all.
+    tree = {};
+    ReleaseSubtableSelections(table.get(), TbNewHandle(4), &ChildOf, &tree);
+    EXPECT_EQ(tree.asked, (std::vector<int16_t>{2}));
+    ReleaseSubtableSelections(table.get(), nullptr, &ChildOf, &tree);
+    ReleaseSubtableSelections(nullptr, TbNewHandle(4), &ChildOf, &tree);
 }

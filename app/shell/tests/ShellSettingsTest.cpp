@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -192,4 +193,53 @@ TEST_F(ShellSettingsSchedulerTest, KeysMissingFromKqIniKeepTheCallersDefaults)
     EXPECT_EQ(settings.scheduler.maxTime, 60 * 256);
     EXPECT_EQ(settings.scheduler.stepTime, 64);
     EXPECT_EQ(settings.scheduler.minTime, 0);
+}
+
+TEST(ShellSettingsWriterTest, SetsOneValueAndKeepsTheRest)
+{
+    const struct {
+        const char* what;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"replaces the key in place", "; mine\n[KQ_Station]\nMAXTIME=9\nmdi = 1 2 3 4\n[All]\nDIB=1\n",
+            "; mine\n[KQ_Station]\nMAXTIME=9\nMDI=5 6 7 8\n[All]\nDIB=1\n"},
+        {"adds the key after the section's last line", "[kq_station]\nMAXTIME=9\n\n[All]\nDIB=1",
+            "[kq_station]\nMAXTIME=9\nMDI=5 6 7 8\n\n[All]\nDIB=1\n"},
+        {"appends the section", "[All]\nDIB=1", "[All]\nDIB=1\n[KQ_Station]\nMDI=5 6 7 8\n"},
+        {"an empty file", "", "[KQ_Station]\nMDI=5 6 7 8\n"},
+        {"a commented key is not the key", "[KQ_Station]\n;MDI=1\n", "[KQ_Station]\n;MDI=1\nMDI=5 6 7 8\n"},
+        {"only the first of a repeated key", "[KQ_Station]\nMDI=1\nMDI=2\n", "[KQ_Station]\nMDI=5 6 7 8\nMDI=2\n"},
+    };
+    for (const auto& c : cases) {
+        bool written = false;
+        const std::string after = WithSettingsValue(c.before, "KQ_Station", "MDI", "5 6 7 8", &written);
+        EXPECT_TRUE(written) << c.what;
+        EXPECT_EQ(after, c.after) << c.what;
+        ShellSettingsFile file;
+        file.Parse(after);
+        EXPECT_EQ(file.Text("KQ_Station", "MDI"), "5 6 7 8") << c.what;
+    }
+    // What cannot be written leaves the text alone.
+    for (const auto& [section, key, value] : {std::tuple{"KQ_Station", "MDI", "1\n[All]"},
+             std::tuple{"KQ]", "MDI", "1"}, std::tuple{"KQ_Station", "A=B", "1"}, std::tuple{"KQ_Station", " ", "1"}}) {
+        bool written = true;
+        EXPECT_EQ(WithSettingsValue("[x]\n", section, key, value, &written), "[x]\n") << key << value;
+        EXPECT_FALSE(written) << key << value;
+    }
+}
+
+TEST(ShellSettingsWriterTest, SavesThroughAWholeFile)
+{
+    SettingsFolder folder;
+    const std::string path = ShellSettingsFolder() + "sub/KQ.INI";   // the folder is made
+    ASSERT_TRUE(SaveSettingsValue(path, "KQ_Station", "MDI", "1 2 3 4"));
+    ASSERT_TRUE(SaveSettingsValue(path, "KQ_Station", "MAXTIME", "60"));
+    ShellSettingsFile file;
+    ASSERT_TRUE(file.Load(path));
+    EXPECT_EQ(file.Text("KQ_Station", "MDI"), "1 2 3 4");
+    EXPECT_EQ(file.Integer("KQ_Station", "MAXTIME", 0), 60);
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    EXPECT_FALSE(SaveSettingsValue(path, "KQ_Station", "MDI", "bad\nvalue"));
+    EXPECT_FALSE(SaveSettingsValue("", "KQ_Station", "MDI", "1"));
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     StartShellServices(frame.get());
     const std::vector<std::string> unset = UnsetHookTables();
     StopShellServices();
+    const std::vector<std::string> after = UnsetHookTables();
     frame.reset();
 
     std::printf("hook tables left unset after the start-up (%zu of %zu):\n", unset.size(),
@@ -30,8 +32,12 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     for (const std::string& name : unset)
         std::printf("  %s\n", name.c_str());
 
-    // The tables the shell fills itself.
-    for (const char* filled : {"SchedulerHooks", "VShellProcessHooks"}) {
+    // The tables the shell fills itself or through the layers' own
+    // registration at start-up.
+    for (const char* filled : {"SchedulerHooks", "VShellProcessHooks", "TbDebugHooks", "VFileTypeHooks",
+             "VFontServiceHooks", "VFrameworkLayerHooks", "VPaintingLayerHooks", "VPictureDrawHooks", "VIconHooks",
+             "VLookObjectHooks", "VLookLabelHooks", "VPainterLookFontHooks", "VIntlKeyboardHooks",
+             "VKeyboardHostHooks", "TbShortageHooks", "VBitmapCachingHooks", "VPictureImportHooks"}) {
         if (std::find(before.begin(), before.end(), filled) != before.end()) {
             EXPECT_EQ(std::find(unset.begin(), unset.end(), filled), unset.end()) << filled;
         }
@@ -40,4 +46,20 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     for (const char* waiting : {"ApplicationEnvironmentHooks", "QuitSequenceHooks", "SessionDatabaseHooks"})
         EXPECT_NE(std::find(unset.begin(), unset.end(), waiting), unset.end()) << waiting;
     EXPECT_LT(unset.size(), before.size()) << "the start-up fills some tables";
+    // A table that the start-up fills today and leaves unset tomorrow shows here.
+    constexpr size_t kMostTablesLeftUnset = 36;
+    EXPECT_LE(unset.size(), kMostTablesLeftUnset);
+    // What the start-up filled is unset again after the stop.
+    for (const char* stopped : {"VFileTypeHooks", "VFrameworkLayerHooks", "VBitmapCachingHooks", "TbShortageHooks"})
+        EXPECT_NE(std::find(after.begin(), after.end(), stopped), after.end()) << stopped;
+}
+
+// One copy runs per program folder: the folder is that of the executable.
+TEST(ShellStartup, TheProgramFolderIsTheExecutablesFolder)
+{
+    const std::string folder = ShellProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.front(), '/');
+    EXPECT_NE(folder.back(), '/');
+    EXPECT_TRUE(std::filesystem::exists(folder + "/kq_app_shell_tests"));
 }

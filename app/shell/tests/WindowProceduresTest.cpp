@@ -117,3 +117,53 @@ TEST_F(WindowProceduresTest, SiblingsOfOneLayer)
     EXPECT_FALSE(IsSameLayerSibling(document, nullptr));
     EXPECT_EQ(GetToolbarWindow(), nullptr);
 }
+
+namespace {
+// The language's words as the runtime would keep them.
+struct LanguageWords {
+    int16_t okResult = 1;
+    int16_t pending = 0;
+    int16_t lastFileError = -43;
+    int16_t okVariable = 1;
+    int16_t raised = 0;
+};
+
+UnavailableCommandHooks WordsHooks(LanguageWords* words)
+{
+    UnavailableCommandHooks hooks;
+    hooks.clearOkResult = [](void* c) { static_cast<LanguageWords*>(c)->okResult = 0; };
+    hooks.setPendingError = [](int16_t code, void* c) { static_cast<LanguageWords*>(c)->pending = code; };
+    hooks.pendingError = [](void* c) { return static_cast<LanguageWords*>(c)->pending; };
+    hooks.clearLastFileError = [](void* c) { static_cast<LanguageWords*>(c)->lastFileError = 0; };
+    hooks.updateOkVariable = [](void* c) {
+        auto* w = static_cast<LanguageWords*>(c);
+        w->okVariable = w->okResult;
+    };
+    hooks.raisePendingError = [](void* c) {
+        auto* w = static_cast<LanguageWords*>(c);
+        w->raised = w->pending;
+    };
+    hooks.context = words;
+    return hooks;
+}
+} // namespace
+
+TEST(UnavailableCommands, ReportTheirErrorTheLanguagesWay)
+{
+    const struct {
+        int16_t command;
+        int16_t error;
+        int16_t lastFileError;
+    } cases[] = {{799, 1421, -43}, {926, 1414, 0}, {927, 1414, -43}};
+    for (const auto& c : cases) {
+        LanguageWords words;
+        SetUnavailableCommandHooks(WordsHooks(&words));
+        ReportUnavailableCommand(c.command);
+        EXPECT_EQ(words.okResult, 0) << c.command;
+        EXPECT_EQ(words.okVariable, 0) << c.command;
+        EXPECT_EQ(words.raised, c.error) << c.command;
+        EXPECT_EQ(words.lastFileError, c.lastFileError) << c.command;
+    }
+    SetUnavailableCommandHooks({});
+    ReportUnavailableCommand(799);   // unset: nothing, no crash
+}

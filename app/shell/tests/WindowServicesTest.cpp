@@ -164,3 +164,67 @@ TEST_F(WindowServicesTest, TheNextWindowsCreationSettings)
     EXPECT_EQ(OpenQueryWindowCount, 1);
     QueryWindowClosed(0);
 }
+
+TEST_F(WindowServicesTest, TheHelpMenuKeepsItsItemsInOrder)
+{
+    ClearHelpMenu();
+    InsertHelpMenuItem(1, reinterpret_cast<const unsigned char*>("\x05" "About"), 1);
+    InsertHelpMenuItem(2, nullptr, 0);   // a separator
+    InsertHelpMenuItem(99, reinterpret_cast<const unsigned char*>("\x04" "Last"), 3);
+    InsertHelpMenuItem(2, reinterpret_cast<const unsigned char*>("\x05" "Guide"), 2);
+    ASSERT_EQ(CountHelpMenuItems(), 4);
+    const struct {
+        int32_t id;
+        const char* text;
+    } expected[] = {{1, "About"}, {2, "Guide"}, {0, ""}, {3, "Last"}};
+    for (int16_t i = 0; i < 4; ++i) {
+        int32_t id = -1;
+        unsigned char text[256];
+        ASSERT_TRUE(GetHelpMenuItem(int16_t(i + 1), &id, text));
+        EXPECT_EQ(id, expected[i].id) << i;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), expected[i].text) << i;
+    }
+    DeleteHelpMenuItem(3);
+    DeleteHelpMenuItem(9);   // outside the menu: nothing
+    EXPECT_EQ(CountHelpMenuItems(), 3);
+    int32_t id = 0;
+    ASSERT_TRUE(GetHelpMenuItem(3, &id, nullptr));
+    EXPECT_EQ(id, 3);
+    EXPECT_FALSE(GetHelpMenuItem(4, &id, nullptr));
+    ClearHelpMenu();
+    EXPECT_EQ(CountHelpMenuItems(), 0);
+}
+
+TEST_F(WindowServicesTest, AClickIsSentAtTheControlsPoint)
+{
+    WindowPtr window = NewProcessWindowAt(0, 100, 100, kTbNoGrowDocumentProc);
+    ASSERT_NE(window, nullptr);
+    TbFlushEvents(0xFFFF, 0);
+    SendClickToControl(window, 7, 11);
+    SendClickToControl(nullptr, 1, 1);   // not a window: nothing
+    TbEventRecord event{};
+    ASSERT_TRUE(TbGetNextEvent(TbEventMaskOf(kTbMouseDownEvent), &event));
+    const Rect content = TbGetWindowContentRect(window);
+    EXPECT_EQ(event.where.v, content.top + 7);
+    EXPECT_EQ(event.where.h, content.left + 11);
+    EXPECT_EQ(event.modifiers, 0);
+    EXPECT_FALSE(TbGetNextEvent(TbEventMaskOf(kTbMouseDownEvent), &event));
+}
+
+TEST_F(WindowServicesTest, ScreenRectanglesMoveUnderTheMenuBar)
+{
+    WindowPtr window = NewProcessWindowAt(0, 100, 100, kTbNoGrowDocumentProc);
+    ASSERT_NE(window, nullptr);
+    Rect rect{10, 20, 110, 220};   // top, left, bottom, right
+    ScreenRectToWindowRect(window, &rect);
+    EXPECT_EQ(rect.top, 30);
+    EXPECT_EQ(rect.bottom, 130);
+    EXPECT_EQ(rect.left, 20);
+    EXPECT_EQ(rect.right, 220);
+    int notAWindow = 0;
+    ScreenRectToWindowRect(&notAWindow, &rect);
+    EXPECT_EQ(rect.top, 30) << "not a toolbox window: nothing";
+    EXPECT_FALSE(LayerOption53());
+    SetLayerOption53();
+    EXPECT_TRUE(LayerOption53());
+}

@@ -1,0 +1,120 @@
+#include "app/shell/ShellLayerServices.h"
+
+#include "app/shell/LanguageProcess.h"
+#include "framework/core/VSystem.h"
+#include "framework/files/PseudoResManager.h"
+#include "framework/graphics/NativeFontService.h"
+#include "framework/graphics/PaintingLayer.h"
+#include "framework/graphics/PictureBridge.h"
+#include "framework/graphics/PictureDrawHooks.h"
+#include "framework/graphics/VCachedBitmap.h"
+#include "framework/graphics/VIcon.h"
+#include "framework/graphics/VPainter.h"
+#include "framework/intl/KeyboardMappingHooks.h"
+#include "framework/intl/VKeyboardManager.h"
+#include "framework/startup/FrameworkStartup.h"
+#include "framework/ui/LookHandlerTable.h"
+#include "framework/util/HandleHelpers.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbMemory.h"
+#include "xml/XmlKeyboardMappingHost.h"
+
+namespace {
+
+UpperLayerHooks sUpperHooks;
+const HookTableRegistration kUpperLayerHooksRegistration("UpperLayerHooks",
+    [] { return AnyHookSet(sUpperHooks.start, sUpperHooks.stop); });
+
+bool ProcessCachesBitmaps(void*)
+{
+    return CurrentProcessCachesBitmaps();
+}
+
+// --- the framework's steps for the layers above it ---
+
+void InitDrawingLayer(void*)
+{
+    RegisterLookTableWithPaintingLayer();
+    InitPaintingLayer();   // the look table, the resolution, picture drawing
+    InstallPainterIconHooks();
+}
+
+int32_t InitPictureModule(void*)
+{
+    PictureModuleStartup();
+    return int32_t(GetQuickTimeVersion());
+}
+
+void ReleasePictureModule(void*)
+{
+    PictureModuleShutdown();
+}
+
+void ReleaseDrawingLayer(void*)
+{
+    ReleaseLookHandlers();
+    SetIconHooks({});
+    SetPictureDrawHooks({});
+    SetPaintingLayerHooks({});
+}
+
+} // namespace
+
+void SetUpperLayerHooks(const UpperLayerHooks& hooks)
+{
+    sUpperHooks = hooks;
+}
+
+bool CurrentProcessCachesBitmaps()
+{
+    const taskuser* context = CurrentLanguageContext();
+    return context == nullptr || (context->bitmapCaching && !context->bitmapCachingSuspended);
+}
+
+int32_t StartLayersBeforeFramework()
+{
+    // The system object fills its font lists while the framework starts.
+    InstallNativeFontService();
+    VFrameworkLayerHooks layers;
+    layers.initDrawingLayer = &InitDrawingLayer;
+    layers.initQuickTime = &InitPictureModule;
+    layers.releaseQuickTime = &ReleasePictureModule;
+    layers.releaseLooks = &ReleaseDrawingLayer;
+    SetFrameworkLayerHooks(layers);
+    // The keyboard-mapping file, and the dialect it forces on the framework.
+    RegisterXmlKeyboardMapping();
+    return ReadForceDialect();
+}
+
+void StartLayerServices()
+{
+    TbSetShortageHooks({&MemoryShortageHandler});
+    // The pseudo resource files and the server resource cache.
+    if (gPseudoResManager == nullptr)
+        CreatePseudoResManager();
+    InstallKeyboardManager();
+    VBitmapCachingHooks caching;
+    caching.processCachesBitmaps = &ProcessCachesBitmaps;
+    SetBitmapCachingHooks(caching);
+    CreateResBitmapCache();
+    if (sUpperHooks.start != nullptr)
+        sUpperHooks.start(sUpperHooks.context);
+}
+
+void StopLayerServices()
+{
+    if (sUpperHooks.stop != nullptr)
+        sUpperHooks.stop(sUpperHooks.context);
+    DeleteResBitmapCache();
+    SetBitmapCachingHooks({});
+    RemoveKeyboardManager();
+    DisposePseudoResManager();
+    TbSetShortageHooks({});
+}
+
+void StopLayersAfterFramework()
+{
+    UnregisterXmlKeyboardMapping();
+    SetFrameworkLayerHooks({});
+    SetFontServiceHooks({});
+}
