@@ -54,8 +54,10 @@ LAYER_ORDER = ["net", "structure", "db", "server", "app"]
 # Libraries above the application shell, each with the folders that may
 # include its headers: the layers above it, the fuzz targets and the
 # benchmarks. Nothing below a layer reaches up into it.
+# The program's entry (app/shell/program/) assembles every layer and wires
+# the upper ones into the shell's start-up, so it may name them too.
 UPPER_LAYERS = {
-    "language/runtime": ("language/", "fuzz/", "benchmarks/"),
+    "language/runtime": ("language/", "fuzz/", "benchmarks/", "app/shell/program/"),
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s*([<"])([^">]+)[">]')

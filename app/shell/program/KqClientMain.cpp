@@ -1,5 +1,7 @@
 // kqclient: the client program.
+#include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
+#include "language/runtime/LanguageRuntime.h"
 
 // Under the leak checker of the sanitizer build: SDL keeps a connection to
 // the session bus for the process's life; the bus library's own allocation
@@ -11,5 +13,11 @@ extern "C" const char* __lsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
+    // The layers above the shell start after the shell's own services and
+    // stop before them.
+    UpperLayerHooks upper;
+    upper.start = [](void*) { LanguageRuntimeStartup(); };
+    upper.stop = [](void*) { LanguageRuntimeShutdown(); };
+    SetUpperLayerHooks(upper);
     return RunShellProgram(argc, argv);
 }
