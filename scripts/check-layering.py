@@ -56,6 +56,9 @@ LAYER_ORDER = ["net", "structure", "db", "server", "app"]
 # benchmarks. Nothing below a layer reaches up into it.
 UPPER_LAYERS = {
     "language/runtime": ("language/", "fuzz/", "benchmarks/"),
+    # The command library stands on the runtime, which reaches it only
+    # through the command dispatch hook.
+    "language/commands": ("language/commands/", "fuzz/", "benchmarks/"),
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s*([<"])([^">]+)[">]')
