@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 2048)
         return 0;
     sOpen = (data[0] & 1) != 0;
-    const int64_t heap = TbHeapUsed();
+    const size_t heap = TbHeapUsed();
     {
         OwnedHandle text(TbNewHandle(int32_t(size - 1)));
         if (size > 1)

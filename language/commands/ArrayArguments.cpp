@@ -221,7 +221,7 @@ bool CompiledPendingArray(bool (*acceptable)(uint8_t))
         return true;
     if (InitArrayValueOfKind(value))
         return true;
-    RaiseCommandError(kErrCannotBecomeArray);
+    RaiseCommandError(kErrArgCannotBecomeArray);
     ReleaseVariableValue(/*written=*/false);
     return false;
 }
@@ -255,9 +255,9 @@ void StoreArray(const CommandFrame* frame, int16_t n, ValueCell* cell)
             ClearValue(cell);
         ReleaseVariableValue(/*written=*/false);
         if (memoryError != 0)
-            ReportRuntimeError(kErrCommandMemory, memoryError);
+            ReportRuntimeError(kErrArgArrayMemory, memoryError);
         else
-            RaiseCommandError(kErrNotAVariable);
+            RaiseCommandError(kErrArgNotAVariable);
         return;
     }
     // The variable's own kind and index, as the argument gives them.
@@ -304,7 +304,7 @@ void EmptyArray(const uint8_t* argument, bool (*keep)(uint8_t), bool (*pending)(
         ReleaseVariableValue(/*written=*/false);
         int16_t error = state->arrayMemoryError != 0 ? state->arrayMemoryError : kTbMemFullErr;
         state->arrayMemoryError = 0;
-        ReportRuntimeError(kErrCommandMemory, error);
+        ReportRuntimeError(kErrArgArrayMemory, error);
         return;
     }
     CurrentCommandProcess()->arraySharesVariable = 0;

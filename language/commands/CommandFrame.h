@@ -39,17 +39,17 @@ constexpr int32_t kArgOperatorOffset = 2;
 constexpr uint8_t kStarOperatorCode = 3;
 
 // Variable kinds.
-constexpr uint8_t kLocalVariable = 0;
-constexpr uint8_t kProcessVariable = 1;
-constexpr uint8_t kInterprocessVariable = 2;
+constexpr uint8_t kArgLocalVariable = 0;
+constexpr uint8_t kArgProcessVariable = 1;
+constexpr uint8_t kArgInterprocessVariable = 2;
 
 // --- language errors of the parameter access ---
-constexpr int16_t kErrNotAVariable = 30;
-constexpr int16_t kErrNotAnArray = 52;
-constexpr int16_t kErrArrayIndexOutOfRange = 53;
-constexpr int16_t kErrArrayElementType = 54;
-constexpr int16_t kErrCannotBecomeArray = 61;
-constexpr int16_t kErrCommandMemory = 62;
+constexpr int16_t kErrArgNotAVariable = 30;
+constexpr int16_t kErrArgNotAnArray = 52;
+constexpr int16_t kErrArgIndexOutOfRange = 53;
+constexpr int16_t kErrArgElementType = 54;
+constexpr int16_t kErrArgCannotBecomeArray = 61;
+constexpr int16_t kErrArgArrayMemory = 62;
 constexpr int16_t kErrCommandForbidden = 79;
 
 // The longest text a Text variable takes from a handle.

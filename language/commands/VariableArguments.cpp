@@ -132,7 +132,7 @@ void SetVarArgCharacters(const CommandFrame* frame, int16_t n, const void* chara
 bool ReadVariableArgument(const uint8_t* argument)
 {
     if (!IsVariableRecord(argument)) {
-        RaiseCommandError(kErrNotAVariable);
+        RaiseCommandError(kErrArgNotAVariable);
         return false;
     }
     TakeAccessFrom(argument);
@@ -318,7 +318,7 @@ void SetDocumentVariable(const unsigned char* string)
     std::memcpy(record + kArgVariableNameOffset, kDocumentVariableName, sizeof kDocumentVariableName - 1);
     int32_t whole = -1;
     std::memcpy(record + kArgVariableIndexOffset, &whole, sizeof whole);
-    record[kArgVariableKindOffset] = kProcessVariable;
+    record[kArgVariableKindOffset] = kArgProcessVariable;
     if (!ReadVariableArgument(record))
         return;
     if (LastLanguageError != 0) {

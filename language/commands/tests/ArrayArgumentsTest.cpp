@@ -2,11 +2,13 @@
 
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/VariableArguments.h"
 #include "language/commands/tests/CommandTestSupport.h"
 
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 
+#include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <gtest/gtest.h>
@@ -219,13 +221,108 @@ TEST_F(ArrayArgumentsTest, EmptyingCutsArraysAndReplacesOtherValues)
     EXPECT_EQ(fVariables.TypeOf("y"), kCellRealArray);
 }
 
+// Compiled code declares its arrays: a variable that is not yet one must
+// carry the array kind it is declared with.
+class CompiledArrayArgumentsTest : public ArrayArgumentsTest {
+protected:
+    void SetUp() override
+    {
+        ArrayArgumentsTest::SetUp();
+        fSaved = CurrentValueCellHooks();
+        ValueCellHooks compiled = fSaved;
+        compiled.compiledCodeActive = [](void*) { return true; };
+        SetValueCellHooks(compiled);
+    }
+    void TearDown() override
+    {
+        SetValueCellHooks(fSaved);
+        ArrayArgumentsTest::TearDown();
+    }
+    void SetPending(const std::string& name, uint8_t kind)
+    {
+        ValueCell cell;
+        ResetCell(&cell);
+        cell.bytes[kCellPayloadOffset] = kind;
+        fVariables.Set(name, &cell);
+    }
+    ValueCellHooks fSaved{};
+};
+
+TEST_F(CompiledArrayArgumentsTest, VariableThatCannotBecomeAnArrayRaises61)
+{
+    fVariables.SetLongint("n", 8);
+    TestFrame frame = VariableFrame("n");
+    PrepareStringArrayArg(frame.Frame(), 1, 3);
+    EXPECT_EQ(LastLanguageError, kErrArgCannotBecomeArray);
+    EXPECT_EQ(fVariables.LongValue("n"), 8);
+    EXPECT_EQ(CellType(ScratchCell()), kCellUndefined);
+
+    LastLanguageError = 0;
+    ValueCell cell;
+    ResetCell(&cell);
+    EXPECT_TRUE(PrepareNumericArrayArg(frame.Frame(), 1, 3, &cell));
+    EXPECT_EQ(LastLanguageError, kErrArgCannotBecomeArray);
+    EXPECT_EQ(CellType(&cell), kCellUndefined);
+}
+
+TEST_F(CompiledArrayArgumentsTest, PendingArrayKindIsMade)
+{
+    SetPending("t", kCellTextArray);
+    TestFrame frame = VariableFrame("t");
+    PrepareStringArrayArg(frame.Frame(), 1, 1);
+    EXPECT_EQ(LastLanguageError, 0);
+    SetScratchArrayString(1, P("made"));
+    StoreScratchArrayToVarArg(frame.Frame(), 1);
+    EXPECT_EQ(fVariables.StringElements("t"), (std::vector<std::string>{"<null>", "made"}));
+
+    SetPending("l", kCellLongintArray);
+    TestFrame numbers = VariableFrame("l");
+    ValueCell cell;
+    ResetCell(&cell);
+    ASSERT_FALSE(PrepareNumericArrayArg(numbers.Frame(), 1, 2, &cell));
+    EXPECT_EQ(CellType(&cell), kCellLongintArray);
+    SetNumericArrayElement(&cell, 2, 5);
+    StoreArrayToVarArg(numbers.Frame(), 1, &cell);
+    EXPECT_EQ(fVariables.LongElements("l"), (std::vector<int32_t>{0, 0, 5}));
+}
+
+TEST_F(CompiledArrayArgumentsTest, EmptyingLeavesUndeclaredValuesAlone)
+{
+    fVariables.SetText("x", "text");
+    SetPending("p", kCellTextArray);
+    TestFrame x = VariableFrame("x");
+    TestFrame p = VariableFrame("p");
+    EmptyTextArrayArg(static_cast<const uint8_t*>(x.Frame()->arguments[0]));
+    EmptyTextArrayArg(static_cast<const uint8_t*>(p.Frame()->arguments[0]));
+    EXPECT_EQ(fVariables.TextValue("x"), "text");
+    EXPECT_EQ(fVariables.TypeOf("p"), kCellTextArray);
+    EXPECT_EQ(CellLong(fVariables.Get("p"), kCellArrayLastOffset), 0);
+}
+
+// Compiled code passes only variable references (token kind 9) as
+// variables; interpreted code lets the variable layer judge any reference.
+TEST_F(CompiledArrayArgumentsTest, OnlyVariableTokensAreVariables)
+{
+    std::vector<TestArgument> arguments;
+    arguments.push_back(TestArgument::Field(1, 2));
+    TestFrame frame(std::move(arguments));
+    SetVarArgLong(frame.Frame(), 1, 3);
+    EXPECT_EQ(LastLanguageError, kErrArgNotAVariable);
+    EXPECT_EQ(fVariables.reads, 0);
+    SetValueCellHooks(fSaved);
+    LastLanguageError = 0;
+    SetVarArgLong(frame.Frame(), 1, 3);
+    EXPECT_EQ(fVariables.reads, 1);   // the variable layer judges it (here: an index on nothing, 52)
+    EXPECT_EQ(LastLanguageError, kErrArgNotAnArray);
+}
+
 TEST_F(ArrayArgumentsTest, ValueArgumentIsNoArrayVariable)
 {
     std::vector<TestArgument> arguments;
     arguments.push_back(TestArgument::Longint(1));
     TestFrame frame(std::move(arguments));
     EXPECT_EQ(GetStringArrayArgCount(frame.Frame(), 1), -1);
-    EXPECT_EQ(LastLanguageError, kErrNotAVariable);
+    EXPECT_EQ(LastLanguageError, kErrArgNotAVariable);
 }
 
 } // namespace

@@ -254,10 +254,10 @@ TEST_F(CommandFrameTest, ForbiddenProcessRaises79)
 TEST_F(CommandFrameTest, ErrorWithoutARunningMethodIsStillLeftInTheWord)
 {
     ASSERT_EQ(CurrentMethodFrame, nullptr);
-    RaiseCommandError(kErrNotAVariable);
-    EXPECT_EQ(LastLanguageError, kErrNotAVariable);
+    RaiseCommandError(kErrArgNotAVariable);
+    EXPECT_EQ(LastLanguageError, kErrArgNotAVariable);
     RaiseCommandError(kErrCommandForbidden);
-    EXPECT_EQ(LastLanguageError, kErrNotAVariable);   // the first error stays
+    EXPECT_EQ(LastLanguageError, kErrArgNotAVariable);   // the first error stays
 }
 
 TEST_F(CommandFrameTest, ErrorInARunningMethodGoesThroughTheAlert)

@@ -9,11 +9,13 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -138,7 +140,7 @@ TEST_F(CommandHandlersTest, WrongTypedVariableArgumentGivesError30)
     ValueCell result;
     ResetCell(&result);
     Call(kTestCommand, arguments, &result);
-    EXPECT_EQ(LastLanguageError, kErrNotAVariable);
+    EXPECT_EQ(LastLanguageError, kErrArgNotAVariable);
     EXPECT_TRUE(sSeen.optional);
     EXPECT_EQ(CellType(&result), kCellUndefined);   // the handler stopped
 }
@@ -169,6 +171,21 @@ TEST_F(CommandHandlersTest, ArgumentBlockShorterThanItsCountRunsNothing)
     DispatchCommand(kTestCommand, &result, block.Get(), 3);
     EXPECT_EQ(LastLanguageError, kErrCommandNotAvailable);
     EXPECT_EQ(sSeen.number, 0);
+}
+
+TEST_F(CommandHandlersTest, DispatchTableIsListedAndFilledByRegistration)
+{
+    auto unset = [](const char* name) {
+        std::vector<std::string> names = UnsetHookTables();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    EXPECT_FALSE(unset("CommandDispatchHooks"));
+    SetCommandDispatchHooks({});
+    EXPECT_TRUE(unset("CommandDispatchHooks"));
+    RegisterCommandDispatch();
+    EXPECT_FALSE(unset("CommandDispatchHooks"));
+    EXPECT_FALSE(unset("CommandVariableHooks"));   // the test's variables
+    EXPECT_TRUE(unset("CommandProcessHooks"));     // one process kept here
 }
 
 TEST_F(CommandHandlersTest, HandlerNumbersOutsideTheTableAreRefused)

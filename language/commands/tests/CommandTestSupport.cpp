@@ -36,9 +36,9 @@ std::string NameOf(const uint8_t* record)
 int16_t ReadElement(const ValueCell* array, int32_t i, ValueCell* cell)
 {
     if (!IsArrayCellType(CellType(array)))
-        return kErrNotAnArray;
+        return kErrArgNotAnArray;
     if (i < 0 || i > CellLong(array, kCellArrayLastOffset))
-        return kErrArrayIndexOutOfRange;
+        return kErrArgIndexOutOfRange;
     Handle block = CellHandle(array, kCellArrayBlockOffset);
     switch (CellType(array)) {
     case kCellLongintArray: {
@@ -58,16 +58,16 @@ int16_t ReadElement(const ValueCell* array, int32_t i, ValueCell* cell)
         return 0;
     }
     default:
-        return kErrArrayElementType;
+        return kErrArgElementType;
     }
 }
 
 int16_t WriteElement(ValueCell* array, int32_t i, ValueCell* cell)
 {
     if (!IsArrayCellType(CellType(array)))
-        return kErrNotAnArray;
+        return kErrArgNotAnArray;
     if (i < 0 || i > CellLong(array, kCellArrayLastOffset))
-        return kErrArrayIndexOutOfRange;
+        return kErrArgIndexOutOfRange;
     Handle block = CellHandle(array, kCellArrayBlockOffset);
     if (CellType(array) == kCellLongintArray && CellType(cell) == kCellLongint) {
         int32_t v = CellLong(cell, kCellValueOffset);
@@ -87,7 +87,7 @@ int16_t WriteElement(ValueCell* array, int32_t i, ValueCell* cell)
         ResetCell(cell);
         return 0;
     }
-    return kErrArrayElementType;
+    return kErrArgElementType;
 }
 
 } // namespace
@@ -270,7 +270,7 @@ void TestVariables::Read(const VariableAccess& access, ValueCell* cell, void* co
     if (it == self->fVariables.end())
         return;
     if (access.index == -1) {
-        CopyValue(it->second.get(), cell);
+        std::memcpy(cell->bytes, it->second->bytes, kValueCellSize);   // shallow, with a pending array kind
         return;
     }
     int16_t error = ReadElement(it->second.get(), access.index, cell);
@@ -293,7 +293,7 @@ void TestVariables::Write(const VariableAccess& access, ValueCell* cell, void* c
         ResetCell(cell);
         return;
     }
-    int16_t error = it == self->fVariables.end() ? kErrNotAnArray : WriteElement(it->second.get(), access.index, cell);
+    int16_t error = it == self->fVariables.end() ? kErrArgNotAnArray : WriteElement(it->second.get(), access.index, cell);
     if (error != 0)
         LastLanguageError = error;
 }
@@ -438,6 +438,8 @@ std::vector<std::string> TestVariables::StringElements(const std::string& name) 
         return out;
     Handle block = CellHandle(cell, kCellArrayBlockOffset);
     int32_t last = CellLong(cell, kCellArrayLastOffset);
+    if (block == nullptr || (CellType(cell) != kCellStringArray && CellType(cell) != kCellTextArray))
+        return out;
     for (int32_t i = 0; i <= last; ++i) {
         if (CellType(cell) == kCellStringArray) {
             int16_t e;

@@ -29,7 +29,7 @@ public:
     static TestArgument Text(const std::string& text);
     static TestArgument String(const std::string& text);
     static TestArgument Fixed(const std::string& text, int16_t capacity);
-    static TestArgument Variable(const std::string& name, int32_t index = -1, uint8_t kind = kProcessVariable);
+    static TestArgument Variable(const std::string& name, int32_t index = -1, uint8_t kind = kArgProcessVariable);
     static TestArgument Field(int16_t table, int16_t field);
     static TestArgument Star();
 

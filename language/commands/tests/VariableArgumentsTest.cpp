@@ -168,7 +168,7 @@ TEST_F(VariableArgumentsTest, SetterOnAValueArgumentRaises30AndChangesNothing)
     TestFrame frame(std::move(arguments));
     fVariables.SetLongint("x", 9);
     SetVarArgLong(frame.Frame(), 1, 1);
-    EXPECT_EQ(LastLanguageError, kErrNotAVariable);
+    EXPECT_EQ(LastLanguageError, kErrArgNotAVariable);
     EXPECT_EQ(fVariables.LongValue("x"), 9);
     EXPECT_EQ(fVariables.writes, 0);
     EXPECT_EQ(GetVarArg(frame.Frame(), 1), nullptr);
@@ -187,12 +187,12 @@ TEST_F(VariableArgumentsTest, MissingArgumentIsSilent)
 TEST_F(VariableArgumentsTest, GetVarArgSetsTheProcessAccess)
 {
     std::vector<TestArgument> arguments;
-    arguments.push_back(TestArgument::Variable("arr", 2, kInterprocessVariable));
+    arguments.push_back(TestArgument::Variable("arr", 2, kArgInterprocessVariable));
     TestFrame frame(std::move(arguments));
     fVariables.SetLongintArray("arr", {10, 11, 12});
     CurrentCommandProcess()->currentElementIndex = 4;
     ASSERT_NE(GetVarArg(frame.Frame(), 1), nullptr);
-    EXPECT_EQ(CurrentCommandProcess()->currentVariableKind, kInterprocessVariable);
+    EXPECT_EQ(CurrentCommandProcess()->currentVariableKind, kArgInterprocessVariable);
     EXPECT_EQ(CurrentCommandProcess()->currentArrayIndex, 2);
     EXPECT_EQ(CurrentCommandProcess()->currentElementIndex, -1);
     EXPECT_EQ(CellLong(VariableValueCell(), kCellValueOffset), 12);
@@ -222,8 +222,8 @@ TEST_F(VariableArgumentsTest, ElementErrorsOfTheVariableLayerStopTheSetter)
         int16_t error;
     };
     const Case cases[] = {
-        {"index on a variable that is no array", 0, kErrNotAnArray},
-        {"index beyond the array", 9, kErrArrayIndexOutOfRange},
+        {"index on a variable that is no array", 0, kErrArgNotAnArray},
+        {"index beyond the array", 9, kErrArgIndexOutOfRange},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,7 +243,7 @@ TEST_F(VariableArgumentsTest, ElementErrorsOfTheVariableLayerStopTheSetter)
     fVariables.SetTextArray("t", {"a"});
     TestFrame frame = VariableFrame("t", 0);
     SetVarArgLong(frame.Frame(), 1, 5);   // a real into a text element
-    EXPECT_EQ(LastLanguageError, kErrArrayElementType);
+    EXPECT_EQ(LastLanguageError, kErrArgElementType);
     EXPECT_EQ(fVariables.StringElements("t"), (std::vector<std::string>{"a"}));
 }
 
