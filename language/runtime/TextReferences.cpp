@@ -27,6 +27,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,29 +59,36 @@ bool IsSecondByte(const unsigned char* text, int32_t at)
 }
 
 // The first reference from the start: its "<" and ">" offsets; false when
-// no "<" has a matching ">".
+// no "<" has a matching ">". A "<" is matched by the ">" that brings the
+// depth counted from it back to 0, which is the ">" that takes it off a
+// stack of the "<" still open; the first "<" with a match is the lowest
+// one taken off, final once the stack runs empty. One pass.
 bool FindReference(const unsigned char* text, int32_t size, int32_t* open, int32_t* close)
 {
-    for (int32_t start = 0; start < size; ++start) {
-        if (text[start] != '<' || IsSecondByte(text, start))
+    std::vector<int32_t> opened;
+    int32_t bestOpen = -1;
+    int32_t bestClose = -1;
+    for (int32_t i = 0; i < size; ++i) {
+        if (IsSecondByte(text, i))
             continue;
-        int32_t depth = 0;
-        for (int32_t i = start + 1; i < size; ++i) {
-            if (IsSecondByte(text, i))
-                continue;
-            if (text[i] == '<') {
-                ++depth;
-            } else if (text[i] == '>') {
-                if (depth == 0) {
-                    *open = start;
-                    *close = i;
-                    return true;
-                }
-                --depth;
+        if (text[i] == '<') {
+            opened.push_back(i);
+        } else if (text[i] == '>' && !opened.empty()) {
+            int32_t start = opened.back();
+            opened.pop_back();
+            if (bestOpen < 0 || start < bestOpen) {
+                bestOpen = start;
+                bestClose = i;
             }
+            if (opened.empty())
+                break;
         }
     }
-    return false;
+    if (bestOpen < 0)
+        return false;
+    *open = bestOpen;
+    *close = bestClose;
+    return true;
 }
 
 // The next "<" ... ">" pair from from on (a "<" followed later by a ">").
