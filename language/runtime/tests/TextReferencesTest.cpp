@@ -326,6 +326,13 @@ TEST_F(TextReferencesTest, SelfReferencesEndAfterThePassLimit)
     EXPECT_EQ(grown.find('>'), std::string::npos);
 }
 
+// Many "<" without a ">" of their own: each pass reads the text once.
+TEST_F(TextReferencesTest, LongRunsOfOpeningBracketsStayCheap)
+{
+    std::string opening(30000, '<');
+    EXPECT_EQ(Expand(opening + "<v>" + opening), opening + "hi" + opening);
+}
+
 TEST_F(TextReferencesTest, CountingFindingAndRemoving)
 {
     struct Case {
