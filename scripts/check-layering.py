@@ -58,6 +58,9 @@ LAYER_ORDER = ["net", "structure", "db", "server", "app"]
 # the upper ones into the shell's start-up, so it may name them too.
 UPPER_LAYERS = {
     "language/runtime": ("language/", "fuzz/", "benchmarks/", "app/shell/program/"),
+    # The command library stands on the runtime, which reaches it only
+    # through the command dispatch hook.
+    "language/commands": ("language/commands/", "fuzz/", "benchmarks/", "app/shell/program/"),
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s*([<"])([^">]+)[">]')

@@ -496,3 +496,11 @@ void ReportErrorMessageOrEmpty(int16_t code, const unsigned char* message)
         &sShowingErrorMessageOrEmpty, int16_t(-code));
     LastLanguageError = code;
 }
+
+void ReportErrorTexts(int16_t code, const unsigned char* message, const unsigned char* second,
+    const unsigned char* third, int16_t* showing)
+{
+    Report(code, message != nullptr ? message : kEmpty, second != nullptr ? second : kEmpty,
+        third != nullptr ? third : kEmpty, /*handlerTest=*/true, showing, code);
+    LastLanguageError = code;
+}

@@ -121,3 +121,10 @@ struct ErrorCodeTextPlace {
 };
 ErrorCodeTextPlace ErrorCodeTextItem(int16_t code);
 void ErrorCodeText(int16_t code, unsigned char* out);
+
+// The reporters' steps for texts that come from elsewhere (driver,
+// transformer and server messages): the handler test, the runtime error
+// dialog under the given showing word (null: none), and code left in the
+// last language-error word.
+void ReportErrorTexts(int16_t code, const unsigned char* message, const unsigned char* second,
+    const unsigned char* third, int16_t* showing);

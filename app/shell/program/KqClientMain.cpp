@@ -1,6 +1,7 @@
 // kqclient: the client program.
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
+#include "language/commands/CommandHandlers.h"
 #include "language/runtime/LanguageRuntime.h"
 
 // Under the leak checker of the sanitizer build: SDL keeps a connection to
@@ -16,7 +17,10 @@ int main(int argc, char** argv)
     // The layers above the shell start after the shell's own services and
     // stop before them.
     UpperLayerHooks upper;
-    upper.start = [](void*) { LanguageRuntimeStartup(); };
+    upper.start = [](void*) {
+        LanguageRuntimeStartup();
+        RegisterCommandDispatch();
+    };
     upper.stop = [](void*) { LanguageRuntimeShutdown(); };
     SetUpperLayerHooks(upper);
     return RunShellProgram(argc, argv);

@@ -1,0 +1,115 @@
+// Fuzz target: texts with references that the application shows (static
+// texts and messages of a served structure). The first byte chooses
+// whether a database is open; the rest is the text, expanded against one
+// table of a few fields and variables whose values hold references of
+// their own (one of them itself). Whatever the text holds, the expansion
+// must end, stay inside the block and leave no storage behind.
+#include "fuzz/FuzzSupport.h"
+
+#include "language/runtime/TextReferences.h"
+#include "language/runtime/ValueCells.h"
+
+#include "framework/util/RealNumbers.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool sOpen = false;
+int sRecord = 0;
+
+void Name(const char* text, unsigned char* out)
+{
+    out[0] = uint8_t(std::strlen(text));
+    std::memcpy(out + 1, text, out[0]);
+}
+
+void TextValue(const char* text, ValueCell* value)
+{
+    Handle h = nullptr;
+    int32_t length = int32_t(std::strlen(text));
+    if (TbPtrToHand(text, &h, length) != 0)
+        return;
+    SetCellType(value, kCellText);
+    SetCellWord(value, kCellTextLengthOffset, int16_t(length));
+    SetCellHandle(value, kCellTextHandleOffset, h);
+}
+
+void Install()
+{
+    TextReferenceHooks hooks;
+    hooks.databaseOpen = [](void*) { return sOpen; };
+    hooks.tableCount = [](void*) -> int16_t { return 1; };
+    hooks.tableName = [](int16_t, unsigned char* name, void*) { Name("T", name); };
+    hooks.tableDisplayName = [](int16_t, unsigned char* name, void*) { Name("Table", name); };
+    hooks.tableOfPath = [](void*, void*) -> int16_t { return 1; };
+    hooks.fieldCount = [](int16_t, void*) -> int16_t { return 3; };
+    hooks.fieldName = [](int16_t, int16_t field, unsigned char* name, void*) {
+        Name(field == 1 ? "A" : (field == 2 ? "R" : "X"), name);
+    };
+    hooks.fieldDisplayName = [](int16_t, int16_t, unsigned char* name, void*) { Name("Field", name); };
+    hooks.readField = [](int16_t, int16_t field, void*, ValueCell* value, void*) {
+        if (field == 2) {
+            SetCellType(value, kCellReal);
+            SetCellReal(value, kCellValueOffset, -1234.5678);
+        } else {
+            TextValue(field == 1 ? "<v>" : "field", value);
+        }
+        return true;
+    };
+    hooks.readVariable = [](const unsigned char* name, uint8_t, ValueCell* value, void*) {
+        if (name[0] == 1 && name[1] == 'v')
+            TextValue("<v><w>", value);
+        else if (name[0] == 1 && name[1] == 'w')
+            TextValue("<[T]A;##0>", value);
+        else if (name[0] == 1 && name[1] == 'd') {
+            SetCellType(value, kCellDate);
+            SetCellWord(value, kCellDateOffset, 31);
+            SetCellWord(value, kCellDateOffset + 2, 12);
+            SetCellWord(value, kCellDateOffset + 4, 1999);
+        } else
+            return false;
+        return true;
+    };
+    SetTextReferenceHooks(hooks);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool ready = [] {
+        FuzzInitFramework();
+        RegisterValueCellServices();
+        SetNumericEnv(0);
+        Install();
+        return true;
+    }();
+    (void)ready;
+    if (size < 1 || size > 2048)
+        return 0;
+    sOpen = (data[0] & 1) != 0;
+    const size_t heap = TbHeapUsed();
+    {
+        OwnedHandle text(TbNewHandle(int32_t(size - 1)));
+        if (size > 1)
+            std::memcpy(*text.Get(), data + 1, size - 1);
+        ExpandTextReferences(text.Get(), &sRecord, (data[0] & 2) != 0 ? &sRecord : nullptr);
+        if (TbGetHandleSize(text.Get()) > kMaxExpandedText)
+            std::abort();
+        unsigned char string[256];
+        string[0] = uint8_t(size - 1 < 255 ? size - 1 : 255);
+        std::memcpy(string + 1, data + 1, string[0]);
+        ExpandPStringReferences(string, int16_t(data[0] >> 2), &sRecord, &sRecord, 0);
+        (void)FillDefaultPlaceholder(string, 1, nullptr);
+        (void)CountTextReferences(text.Get());
+        RemoveTextReferences(text.Get());
+    }
+    if (TbHeapUsed() != heap)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,31 @@
+// The command library's side of command dispatch: handlers registered by
+// command number, and the routine that builds a CommandFrame for a call
+// and runs the handler. RegisterCommandDispatch hands that routine to the
+// runtime (CommandDispatchHooks), through which calls from code and
+// compiled code reach the handlers. A number without a handler runs
+// nothing and raises kErrCommandNotAvailable. One thread.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+struct CommandFrame;
+struct MethodFrame;
+struct ValueCell;
+
+// The highest command number a handler can be registered for.
+constexpr int16_t kMaxCommandNumber = 4095;
+
+using CommandHandler = void (*)(CommandFrame* frame);
+
+// Registers (or, with null, removes) the handler of a command number;
+// false for a number outside 1..kMaxCommandNumber.
+[[nodiscard]] bool RegisterCommandHandler(int16_t command, CommandHandler handler);
+CommandHandler CommandHandlerFor(int16_t command);
+
+// Builds the frame (a negative number is the compiled-code form of the
+// same command) and runs the command's handler.
+void RunCommandHandler(int16_t command, ValueCell* result, MethodFrame* callFrame, void* const* arguments,
+    int16_t count);
+
+// Fills the runtime's CommandDispatchHooks with RunCommandHandler.
+void RegisterCommandDispatch();

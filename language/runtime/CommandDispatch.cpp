@@ -1,0 +1,50 @@
+// The command dispatch hook and the checks made before a handler runs.
+#include "language/runtime/CommandDispatch.h"
+
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
+
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+CommandDispatchHooks sHooks{};
+
+const HookTableRegistration kCommandDispatchHooksRegistration("CommandDispatchHooks",
+    [] { return AnyHookSet(sHooks.dispatchCommand); });
+
+void RaiseNotAvailable()
+{
+    Handle statement = CurrentMethodFrame != nullptr ? CurrentMethodFrame->currentStatement : nullptr;
+    (void)ShowRuntimeErrorAlert(kErrCommandNotAvailable, 0, statement, -1, nullptr, 0);   // left in the word
+}
+
+} // namespace
+
+void SetCommandDispatchHooks(const CommandDispatchHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+void DispatchCommand(int16_t command, ValueCell* result, Handle arguments, int16_t count)
+{
+    if (sHooks.dispatchCommand == nullptr || count < 0) {
+        RaiseNotAvailable();
+        return;
+    }
+    std::vector<void*> pointers(size_t(count), nullptr);
+    if (count > 0) {
+        if (arguments == nullptr || *arguments == nullptr
+            || TbGetHandleSize(arguments) < int32_t(sizeof(void*)) * count) {
+            RaiseNotAvailable();
+            return;
+        }
+        // Copied out of the block: a handler may allocate and move it.
+        std::memcpy(pointers.data(), *arguments, sizeof(void*) * size_t(count));
+    }
+    sHooks.dispatchCommand(command, result, CurrentMethodFrame, pointers.data(), count, sHooks.context);
+}
