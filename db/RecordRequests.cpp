@@ -470,7 +470,7 @@ int32_t FindKeyValue(FieldValue* value, uint8_t type, int16_t index, int16_t tab
         Swap16At(payload + 88);
         SwapValue(payload + 2, type, /*realAsDouble=*/false);
     }
-    OwnedHandle reply(ServerRequest(kReqFindKey, payload, kKeyPayloadSize, 0, kSwapLong));
+    OwnedHandle reply(ServerRequest(req_findcle, payload, kKeyPayloadSize, 0, kSwapLong));
     if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 4)
         return -1;
     const auto* bytes = reinterpret_cast<const uint8_t*>(*reply.Get());

@@ -19,7 +19,7 @@ struct FieldValue;
 
 constexpr int16_t kReqDeleteRecord = 8;          // req_supfich
 constexpr int16_t kReqSelectAll = 17;            // req_selectall
-constexpr int16_t kReqFindKey = 79;              // req_findcle
+constexpr int16_t req_findcle = 79;
 constexpr int16_t kReqSendExcludedTables = 130;  // req_sendpeutloadrec
 constexpr int16_t kReqPushRecord = 136;          // req_changesurpousse
 constexpr int16_t kReqPopRecord = 137;           // req_changesurpull

@@ -163,7 +163,7 @@ void CombineNodes(Handle target, Handle other, int16_t t, Operation operation)
     auto* bytes = reinterpret_cast<uint8_t*>(*bits);
     ToServer16(bytes + size, sentTable);
     ToServer32(bytes + size + 2, count);
-    OwnedHandle reply(ServerRequest(kReqBitsToSelection, bytes, size + 6, 0, 0));
+    OwnedHandle reply(ServerRequest(req_sheettosel, bytes, size + 6, 0, 0));
     const int16_t err = ServerRequestError();
     TbSetHandleSize(bits, size);
     SyncSelectionStates(syncTable);
@@ -221,7 +221,7 @@ void SetSelectedRecordNumber(int32_t position, int16_t table, int32_t recordNumb
     StoreI32(payload, position);
     StoreI16(payload + 4, table);
     StoreI32(payload + 6, recordNumber);
-    OwnedHandle reply(ServerRequest(kReqPutRecordAtPosition, payload, 10, kSwapPutRecord, 0));
+    OwnedHandle reply(ServerRequest(req_putfic, payload, 10, kSwapPutRecord, 0));
     const int32_t block = position / kSelectionBlockSize;
     if (position >= 0 && position < state->selectionCached && size_t(block) < state->selectionBlocks.size()
         && !state->selectionBlocks[size_t(block)].empty())
@@ -337,7 +337,7 @@ int32_t PushTempSelection(int16_t table)
     TableState* state = GetTableState(table);
     uint8_t payload[kNamedSelectionSize];
     PutNamedSelection(payload, table, name, state != nullptr ? state->selectionPosition : -1);
-    OwnedHandle reply(ServerRequest(kReqMoveSelection, payload, kNamedSelectionSize, kSwapNamedSelection, 0));
+    OwnedHandle reply(ServerRequest(req_moveselect, payload, kNamedSelectionSize, kSwapNamedSelection, 0));
     if (ServerRequestError() != 0)
         DbReportRuntimeError(kMessageMoveSelection, ServerRequestError());
     SyncSelectionStates(table);
@@ -350,7 +350,7 @@ int16_t PopTempSelection(int32_t number)
     TempSelectionName(number, name);
     uint8_t payload[kNamedSelectionSize];
     PutNamedSelection(payload, 0, name, 0);
-    OwnedHandle reply(ServerRequest(kReqUseSelection, payload, kNamedSelectionSize, kSwapNamedSelection,
+    OwnedHandle reply(ServerRequest(req_useselect, payload, kNamedSelectionSize, kSwapNamedSelection,
         kSwapNamedSelectionReply));
     if (ServerRequestError() != 0)
         DbReportRuntimeError(kMessageUseSelection, ServerRequestError());

@@ -17,14 +17,14 @@
 #include <cstdint>
 
 constexpr int16_t kReqRecordAtPosition = 5;     // req_getfic
-constexpr int16_t kReqPutRecordAtPosition = 6;  // req_putfic
+constexpr int16_t req_putfic = 6;
 constexpr int16_t kReqTruncateSelection = 7;    // req_fixfic
-constexpr int16_t kReqBitsToSelection = 19;     // req_sheettosel
+constexpr int16_t req_sheettosel = 19;
 constexpr int16_t kReqSelectOne = 22;           // req_put1fic
 constexpr int16_t kReqSelectionStates = 23;     // req_nbfic
 constexpr int16_t kReqSelectionBlock = 37;      // req_getcachefic
-constexpr int16_t kReqUseSelection = 84;        // req_useselect
-constexpr int16_t kReqMoveSelection = 86;       // req_moveselect
+constexpr int16_t req_useselect = 84;
+constexpr int16_t req_moveselect = 86;
 
 // Positions of one cached block.
 constexpr int32_t kSelectionBlockSize = 64;

@@ -225,7 +225,7 @@ void FetchWithRelations(TableState& state, int32_t recordNumber, const LoadOptio
     payload[6] = options.manyToOne ? 1 : 0;
     payload[7] = options.oneToMany ? 1 : 0;
     std::memcpy(payload + 8, options.excludedTables, 32);
-    OwnedHandle reply(ServerRequest(kReqLoadWithRelations, payload, 40, kSwapLoadWithRelations, 0));
+    OwnedHandle reply(ServerRequest(req_loadrec, payload, 40, kSwapLoadWithRelations, 0));
     const int16_t err = ServerRequestError();
     if (err == kErrRecordBusy)
         state.recordBusy = 1;
@@ -665,7 +665,7 @@ void SendAutoRelations(FieldContextBlock* block, int16_t field, uint8_t manyToOn
     uint8_t payload[20];
     for (int32_t i = 0; i < 10; ++i)
         StoreOrdered16(payload + 2 * i, words[i], ServerOrderDiffers());
-    OwnedHandle reply(ServerRequest(kReqAutoRelations, payload, 20, 0, 0));
+    OwnedHandle reply(ServerRequest(req_autolien, payload, 20, 0, 0));
 }
 
 } // namespace

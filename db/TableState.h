@@ -39,12 +39,14 @@ constexpr int16_t kErrNotAllowed = -9991;
 constexpr int16_t kErrRecordBusy = -10011;
 constexpr int16_t kErrOutOfMemory = -108;
 
-// The record and selection requests of the layer.
+// The record and selection requests of the layer. The codes whose req_
+// names the server's record requests declare above this layer
+// (server/ServerRecordRequests.h) go by a kReq name here.
 constexpr int16_t kReqLoadRecord = 2;            // req_accesfiche
 constexpr int16_t kReqLoadRelatedRecord = 3;     // req_accesfiche_select
 constexpr int16_t kReqReleaseRecord = 10;        // req_liberefiche
-constexpr int16_t kReqLoadWithRelations = 89;    // req_loadrec
-constexpr int16_t kReqAutoRelations = 128;       // req_autolien
+constexpr int16_t req_loadrec = 89;
+constexpr int16_t req_autolien = 128;
 // Byte-order descriptions of their payloads.
 constexpr int16_t kSwapRecordKey = 63;
 constexpr int16_t kSwapLoadWithRelations = 89;

@@ -12,6 +12,9 @@
 #include "server/ServerRecordRequests.h"
 
 #include "db/RecordBuffer.h"
+#include "db/RecordRequests.h"
+#include "db/SelectionCache.h"
+#include "db/TableState.h"
 #include "structure/FieldTypes.h"
 #include "structure/StructureFormat.h"
 #include "structure/VStructure.h"
@@ -26,14 +29,6 @@
 
 namespace {
 
-constexpr int16_t req_putfic = 6;
-constexpr int16_t req_sheettosel = 19;
-constexpr int16_t req_findcle = 79;
-constexpr int16_t req_loadrec = 89;
-constexpr int16_t req_autolien = 128;
-
-// Callers flag a set used as the selection by adding this to the table.
-constexpr int16_t kSetAsSelectionFlag = 1024;
 // Request 79: a value cell of 86 bytes (type at 0, value from 2), the
 // index (the field number) at 86, the table negated at 88.
 constexpr int32_t kKeyPayloadSize = 90;

@@ -171,18 +171,18 @@ TEST_P(RecordRequestsTest, KeysAreLookedUpInTheIndex)
     FieldValue missing = AlphaValue("ZZZ");
     EXPECT_EQ(FindKeyValue(&missing, 0, kCustomerName, kCustomers), -1);
     EXPECT_EQ(FindKeyValue(nullptr, 0, kCustomerName, kCustomers), -1);
-    Script(kReqFindKey, { -20010, false, {} });
+    Script(req_findcle, { -20010, false, {} });
     EXPECT_EQ(FindKeyValue(&number, 9, kCityNumber, kCities), -1) << "no reply";
 }
 
 TEST_P(RecordRequestsTest, RealKeyTravelsAsADoubleOnlyInTheSameOrder)
 {
-    Script(kReqFindKey, { 0, true, { 0, 0, 0, 0 } });
+    Script(req_findcle, { 0, true, { 0, 0, 0, 0 } });
     FieldValue value;
     value.real = -3.25;
     (void)FindKeyValue(&value, 1, 2, kCustomers);
     const std::vector<SentRequest> requests = TakeRequests();
-    const SentRequest* sent = Find(requests, kReqFindKey);
+    const SentRequest* sent = Find(requests, req_findcle);
     ASSERT_NE(sent, nullptr);
     ASSERT_EQ(sent->payload.size(), 90u);
     EXPECT_EQ(sent->payload[0], 1);

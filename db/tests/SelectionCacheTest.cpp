@@ -224,7 +224,7 @@ TEST_P(SelectionCacheTest, BitTableBecomesTheSelection)
         EXPECT_EQ(TbGetHandleSize(bits.Get()), size) << c.why << ": the handle keeps its size";
         std::vector<SentRequest> sent = TakeRequests();
         ASSERT_FALSE(sent.empty());
-        ASSERT_EQ(sent[0].code, kReqBitsToSelection);
+        ASSERT_EQ(sent[0].code, req_sheettosel);
         ASSERT_EQ(int32_t(sent[0].payload.size()), size + 6);
         int16_t table = LoadI16(sent[0].payload.data() + size);
         if (OtherOrder())
@@ -252,7 +252,7 @@ TEST_P(SelectionCacheTest, TemporarySelectionsFailWithTheServersError)
     std::vector<SentRequest> sent = TakeRequests();
     bool named = false;
     for (const SentRequest& request : sent)
-        if (request.code == kReqMoveSelection) {
+        if (request.code == req_moveselect) {
             ASSERT_EQ(request.payload.size(), 88u);
             const std::string name(reinterpret_cast<const char*>(request.payload.data() + 3),
                 request.payload[2]);

@@ -12,6 +12,7 @@
 #include "db/SelectionCache.h"
 #include "db/tests/DbServerTestSupport.h"
 
+#include "structure/FieldTypes.h"
 #include "structure/StructureBytes.h"
 #include "structure/VTableDef.h"
 
@@ -35,7 +36,7 @@ TEST_P(TableStateTest, LoadMakesTheRecordCurrentWithItsLockAndUnloadReleasesIt)
     EXPECT_EQ(CurrentAlpha(kCustomers, kCustomerName), "C05");
     EXPECT_EQ(CurrentLong(kCustomers, kCustomerCity), 30);
     EXPECT_EQ(CountSent(kReqLoadRecord), 1);
-    EXPECT_EQ(CountSent(kReqLoadWithRelations), 0) << "both switches off";
+    EXPECT_EQ(CountSent(req_loadrec), 0) << "both switches off";
     const int32_t changes = state->recordChanges;
 
     ClearSent();
@@ -81,7 +82,7 @@ TEST_P(TableStateTest, ServerRunsTheManyToOneRelationWithRequest89)
 {
     // Customer 4 lives in city 20 (record 1, "Rome").
     ASSERT_TRUE(LoadCurrentRecord(4, kCustomers, true, false));
-    EXPECT_EQ(CountSent(kReqLoadWithRelations), 1);
+    EXPECT_EQ(CountSent(req_loadrec), 1);
     EXPECT_EQ(CountSent(kReqLoadRecord), 0);
     TableState* city = GetTableState(kCities);
     EXPECT_EQ(city->recordNumber, 1);
@@ -100,8 +101,8 @@ TEST_P(TableStateTest, ClientRunsTheManyToOneRelationThroughTheIndex)
     ASSERT_TRUE(LoadCurrentRecord(3, kCustomers, false, false));   // city 10
     ClearSent();
     EXPECT_TRUE(LoadCurrentRecord(kRelationsOnly, kCustomers, true, false));
-    EXPECT_EQ(CountSent(kReqFindKey), 1);
-    EXPECT_EQ(CountSent(kReqLoadWithRelations), 1) << "the nested load keeps the switches";
+    EXPECT_EQ(CountSent(req_findcle), 1);
+    EXPECT_EQ(CountSent(req_loadrec), 1) << "the nested load keeps the switches";
     EXPECT_EQ(CountSent(kReqLoadRecord), 0);
     EXPECT_EQ(GetTableState(kCities)->recordNumber, 0);
     EXPECT_EQ(CurrentAlpha(kCities, kCityName), "Oslo");
@@ -120,7 +121,7 @@ TEST_P(TableStateTest, ManualOverrideStopsTheRelationOnBothSides)
     FieldContextBlock* block = GetTableState(kCustomers)->fieldContext.get();
     EXPECT_TRUE(IsAutoManyToOne(Definition(kCustomers), kCustomerCity)) << "automatic in the structure";
     ASSERT_TRUE(SetFieldAutoRelations(block, kCustomerCity, kRelationManual, 0));
-    EXPECT_EQ(CountSent(kReqAutoRelations), 1);
+    EXPECT_EQ(CountSent(req_autolien), 1);
     EXPECT_FALSE(IsAutoManyToOne(Definition(kCustomers), kCustomerCity));
     ASSERT_TRUE(LoadCurrentRecord(4, kCustomers, true, false));
     EXPECT_EQ(GetTableState(kCities)->loaded, 0) << "the server kept the link's override";
@@ -147,11 +148,11 @@ TEST_P(TableStateTest, OverridesAreRefusedWhereNoRelationCanRun)
     for (const Case& c : cases) {
         EXPECT_FALSE(SetFieldAutoRelations(block, c.field, kRelationAutomatic, kRelationAutomatic)) << c.why;
     }
-    EXPECT_EQ(CountSent(kReqAutoRelations), 0);
+    EXPECT_EQ(CountSent(req_autolien), 0);
     SetAllFieldAutoRelations(block, 0, 0);
-    EXPECT_EQ(CountSent(kReqAutoRelations), 0) << "nothing to change";
+    EXPECT_EQ(CountSent(req_autolien), 0) << "nothing to change";
     SetAllFieldAutoRelations(block, kRelationManual, 0);
-    ASSERT_EQ(CountSent(kReqAutoRelations), 1);
+    ASSERT_EQ(CountSent(req_autolien), 1);
     const SentRequest sent = TakeRequests().back();
     ASSERT_EQ(sent.payload.size(), 20u);
     int16_t words[10];
@@ -230,13 +231,64 @@ TEST_P(TableStateTest, BadRelationTrailersAreRefused)
     };
     for (const Case& c : cases) {
         fReports.clear();
-        Script(kReqLoadWithRelations, { 0, true, c.reply });
+        Script(req_loadrec, { 0, true, c.reply });
         (void)LoadCurrentRecord(3, kCustomers, true, false);
         EXPECT_EQ(GetTableState(kCustomers)->readOnly, 1) << c.name;
         ASSERT_EQ(fReports.size(), 1u) << c.name;
         EXPECT_EQ(fReports[0].second, kErrBadRecordImage) << c.name;
         EXPECT_EQ(GetTableState(kCities)->loaded, 0) << c.name;
     }
+}
+
+// A city's image as a server of the other byte order sends it.
+std::vector<uint8_t> CityImageOfTheOtherOrder(const VTableDef* cities)
+{
+    RecordBuffer* city = NewRecordBuffer(cities);
+    SetRecordFieldValue(cities, city, kCityNumber, LongValue(4321));
+    SetRecordFieldValue(cities, city, kCityName, AlphaValue("Quito"));
+    FieldValue founded;
+    founded.date[0] = 6;
+    founded.date[1] = 12;
+    founded.date[2] = 1534;
+    SetRecordFieldValue(cities, city, 3, founded);
+    std::vector<uint8_t> image(size_t(ComputePackedRecordSize(cities, city, -2)));
+    int32_t position = 0;
+    EXPECT_EQ(PackRecord(cities, city, -1, image.data(), int32_t(image.size()), &position), 0);
+    // The image's own entries: type, out-of-line flag, offset.
+    const int16_t count = LoadI16(image.data() + 4);
+    uint8_t* data = image.data() + 8 + 4 * count;
+    for (int16_t i = 0; i < count; ++i) {
+        uint8_t* entry = image.data() + 8 + 4 * i;
+        const int16_t offset = LoadI16(entry + 2);
+        if (entry[0] == kFieldLongInteger)
+            Swap32At(data + offset);
+        else if (entry[0] == kFieldDate)
+            ReverseBytes(data + offset, 6);
+        Swap16At(entry + 2);
+    }
+    Swap16At(image.data());
+    Swap16At(image.data() + 2);
+    Swap16At(image.data() + 4);
+    ReleaseRecordBuffer(cities, city);
+    return image;
+}
+
+TEST_P(TableStateTest, ImageOfTheOtherOrderIsFlippedBeforeItIsRead)
+{
+    std::vector<uint8_t> reply = { 0, 0 };
+    const std::vector<uint8_t> image = CityImageOfTheOtherOrder(Definition(kCities));
+    ASSERT_EQ(LoadI16(image.data()), 256) << "the marker as this order reads it";
+    reply.insert(reply.end(), image.begin(), image.end());
+    Script(kReqLoadRecord, { 0, true, reply });
+    ASSERT_TRUE(LoadCurrentRecord(0, kCities, false, false));
+    EXPECT_TRUE(fReports.empty());
+    EXPECT_EQ(CurrentLong(kCities, kCityNumber), 4321);
+    EXPECT_EQ(CurrentAlpha(kCities, kCityName), "Quito");
+    FieldValue founded;
+    GetRecordFieldValue(Definition(kCities), GetTableState(kCities)->record, 3, &founded);
+    EXPECT_EQ(founded.date[2], 1534);
+    EXPECT_EQ(founded.date[1], 12);
+    EXPECT_EQ(founded.date[0], 6);
 }
 
 TEST(ReplyCursor, ReadsOnlyWhatRemains)
