@@ -13,7 +13,7 @@ const HookTableRegistration kDatabaseClientHooksRegistration("DatabaseClientHook
     return AnyHookSet(sHooks.reportErrorWithDetail, sHooks.reportTableError, sHooks.reportRuntimeError,
         sHooks.setLanguageError, sHooks.updateOKVariable, sHooks.assignQueryDestination, sHooks.isUserInGroup,
         sHooks.syncStructureDefinitions, sHooks.findRecordByFieldValue, sHooks.runServerProgressExchange,
-        sHooks.adjustBusyCount);
+        sHooks.adjustBusyCount, sHooks.sortArrayAscending);
 });
 
 } // namespace
@@ -90,6 +90,12 @@ void DbAdjustBusyCount(int16_t process, bool decrement)
         return;
     }
     sBusyCounts[process] += decrement ? -1 : 1;
+}
+
+void DbSortArrayAscending(ValueCell* array)
+{
+    if (sHooks.sortArrayAscending != nullptr)
+        sHooks.sortArrayAscending(array, sHooks.context);
 }
 
 int32_t DatabaseBusyCount(int16_t process)

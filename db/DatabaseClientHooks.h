@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct FieldValue;
+struct ValueCell;
 
 struct DatabaseClientHooks {
     // Reports a record error (message of the record-error list, error,
@@ -50,6 +51,9 @@ struct DatabaseClientHooks {
     // process 0 is the program-wide count of pending server operations.
     // Unset: the layer keeps the counts itself (DatabaseBusyCount).
     void (*adjustBusyCount)(int16_t process, bool decrement, void* context) = nullptr;
+    // Sorts an array value ascending in place. Unset: the array is sent as
+    // it stands.
+    void (*sortArrayAscending)(ValueCell* array, void* context) = nullptr;
     void* context = nullptr;
 };
 
@@ -69,6 +73,7 @@ void DbSyncStructureDefinitions();
 int32_t DbFindRecordByFieldValue(int16_t table, int16_t field, const FieldValue& value, int16_t option);
 bool DbRunServerProgressExchange(int16_t titleItem, int32_t maximum);
 void DbAdjustBusyCount(int16_t process, bool decrement);
+void DbSortArrayAscending(ValueCell* array);
 // The busy count the layer keeps for a process while adjustBusyCount is
 // unset.
 int32_t DatabaseBusyCount(int16_t process);

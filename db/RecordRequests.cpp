@@ -16,6 +16,9 @@
 #include "framework/core/ExtendedReal.h"
 #include "framework/files/ServerRequests.h"
 #include "framework/util/BitFields.h"
+#include "framework/util/ByteBuffer.h"
+#include "framework/util/ValueCell.h"
+#include "framework/util/ValueSerialisation.h"
 #include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
@@ -482,6 +485,45 @@ int32_t FindKeyValue(FieldValue* value, uint8_t type, int16_t index, int16_t tab
         std::memcpy(value->alpha + 1, bytes + 5, size_t(length));
     }
     return found;
+}
+
+int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* array)
+{
+    DatabaseProcess& process = CurrentDatabaseProcess();
+    TableState* state = GetTableState(table);
+    if (fieldReference == nullptr || array == nullptr || state == nullptr)
+        return kTbParamErr;
+    const uint8_t type = array->bytes[kCellTypeOffset];
+    if (type >= kCellArrayOfArrays && type <= kCellBooleanArray)
+        DbSortArrayAscending(array);
+    const bool swap = ServerOrderDiffers();
+    uint8_t reference[kFieldReferenceSize - 1];
+    std::memcpy(reference, fieldReference + 1, sizeof reference);
+    if (swap)
+        ReverseBytes(reference, int32_t(sizeof reference));
+    ByteBuffer buffer;
+    BufferInit(&buffer, swap, /*alert=*/false);
+    int16_t err = BufferAppend(&buffer, reference, int32_t(sizeof reference));
+    if (err == 0)
+        err = BufferPutTypedValue(&buffer, array);
+    if (err == 0) {
+        OwnedHandle reply(ServerRequest(req_QueryWithArray, BufferLock(&buffer), buffer.used, 0, kSwapLong));
+        err = ServerRequestError();
+        if (process.queryDestinationKind == kQueryDestinationVariable && reply) {
+            const int32_t found = ReplyLong(reply);
+            DbAssignQueryDestination(err != 0 || found < 0 ? 0 : found);
+        }
+    }
+    BufferDispose(&buffer);
+    SyncSelectionStates(table);
+    if (process.queryDestinationKind == kQueryDestinationSelection) {
+        state->selectionPosition = 0;
+        if (state->selectionSize < 1)
+            UnloadCurrentRecord(table);
+        else
+            (void)MakeRecordCurrent(GetSelectedRecordNumber(0, table), table, false);
+    }
+    return err;
 }
 
 void SendExcludedTables()

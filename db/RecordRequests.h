@@ -16,6 +16,7 @@
 #include <vector>
 
 struct FieldValue;
+struct ValueCell;
 
 constexpr int16_t kReqDeleteRecord = 8;          // req_supfich
 constexpr int16_t kReqSelectAll = 17;            // req_selectall
@@ -23,6 +24,9 @@ constexpr int16_t req_findcle = 79;
 constexpr int16_t kReqSendExcludedTables = 130;  // req_sendpeutloadrec
 constexpr int16_t kReqPushRecord = 136;          // req_changesurpousse
 constexpr int16_t kReqPopRecord = 137;           // req_changesurpull
+constexpr int16_t req_QueryWithArray = 184;
+// A field reference: a leading byte, then the 16 bytes the server reads.
+constexpr int32_t kFieldReferenceSize = 17;
 // (35 req_search, 93 req_selret, 97 req_searchinsel and 122 req_join are
 // the request channel's.)
 
@@ -78,6 +82,12 @@ bool FindRelationPath(int16_t fromTable, int16_t toTable, std::vector<std::pair<
 // value's field type), -1 when none or without reply; an alpha value gets
 // the key as stored.
 int32_t FindKeyValue(FieldValue* value, uint8_t type, int16_t index, int16_t table);
+// Selects the records of the field's table whose field holds one of the
+// array's values (the array sorted first when of a sortable kind), into
+// the table's selection or, with the process's destination kind 3, as a
+// count into the destination variable. fieldReference holds
+// kFieldReferenceSize bytes; table is the field's table. The client error.
+int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* array);
 // Sends the process's excluded-tables set when it changed since last sent.
 void SendExcludedTables();
 // Stacks a deep copy of the current record (the record's modified flag is

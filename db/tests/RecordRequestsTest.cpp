@@ -15,6 +15,7 @@
 
 #include "framework/core/ExtendedReal.h"
 #include "framework/util/BitFields.h"
+#include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
@@ -298,6 +299,44 @@ TEST_P(RecordRequestsTest, ReleasingTheStacksReleasesThePushedLocks)
     EXPECT_EQ(sent[0].code, kReqReleaseRecord);
     EXPECT_EQ(LoadI32(sent[0].payload.data()), -5) << "the number complemented";
     EXPECT_EQ(GetTableState(kCustomers)->pushedCount, 0);
+}
+
+TEST_P(RecordRequestsTest, QueryWithAnArraySendsTheReferenceAndTheValue)
+{
+    struct Case {
+        int16_t destinationKind;
+        const char* why;
+    };
+    const Case cases[] = { { kQueryDestinationSelection, "into the selection" },
+        { kQueryDestinationVariable, "into a variable" } };
+    for (const Case& c : cases) {
+        uint8_t reference[kFieldReferenceSize] = {};
+        for (int32_t i = 0; i < kFieldReferenceSize; ++i)
+            reference[i] = uint8_t(i);
+        ValueCell cell = {};
+        cell.bytes[kCellTypeOffset] = kCellLongint;
+        const int32_t value = 20;
+        std::memcpy(cell.bytes + kCellValueOffset, &value, 4);
+        CurrentDatabaseProcess().queryDestinationKind = c.destinationKind;
+        SelectAllRecords(kCustomers);
+        ClearSent();
+        EXPECT_NE(QueryWithArray(reference, kCustomers, &cell), 0) << c.why << ": this server knows no such query";
+        std::vector<SentRequest> sent = TakeRequests();
+        const SentRequest* query = Find(sent, req_QueryWithArray);
+        ASSERT_NE(query, nullptr) << c.why;
+        ASSERT_EQ(query->payload.size(), 16u + 1u + 4u) << c.why;
+        EXPECT_EQ(query->payload[0], OtherOrder() ? 16 : 1) << c.why << ": reversed as a whole when converting";
+        EXPECT_EQ(query->payload[16], kCellLongint) << c.why;
+        EXPECT_EQ(S32Of(query->payload, 17, OtherOrder()), 20) << c.why;
+        EXPECT_NE(Find(sent, kReqSelectionStates), nullptr) << c.why;
+        TableState* state = GetTableState(kCustomers);
+        if (c.destinationKind == kQueryDestinationSelection) {
+            EXPECT_EQ(state->selectionPosition, 0) << c.why;
+            EXPECT_EQ(state->recordNumber, 0) << c.why << ": the first selected record is current";
+        }
+    }
+    CurrentDatabaseProcess().queryDestinationKind = kQueryDestinationSelection;
+    EXPECT_EQ(QueryWithArray(nullptr, kCustomers, nullptr), kTbParamErr);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, RecordRequestsTest, testing::Values(false, true),
