@@ -131,6 +131,26 @@ TEST_P(TableStateTest, ManualOverrideStopsTheRelationOnBothSides)
     EXPECT_EQ(GetTableState(kCities)->recordNumber, 2);
 }
 
+TEST_P(TableStateTest, OneToManyEmptiesTheManySideWhenNothingIsCurrent)
+{
+    EXPECT_FALSE(IsRelatedManyAutomatic(kCities, kCityNumber)) << "manual in the structure";
+    EXPECT_FALSE(IsRelatedManyAutomatic(kCities, kCityName)) << "no relation ends there";
+    EXPECT_TRUE(IsRelatedManyAutomatic(9, 1)) << "a table outside the structure";
+    FieldContextBlock* block = GetTableState(kCustomers)->fieldContext.get();
+    ASSERT_TRUE(SetFieldAutoRelations(block, kCustomerCity, 0, kRelationAutomatic));
+    EXPECT_TRUE(IsRelatedManyAutomatic(kCities, kCityNumber)) << "the override reached the target";
+    SelectAllRecords(kCustomers);
+    ClearSent();
+    EXPECT_FALSE(LoadCurrentRecord(kNoRecord, kCities, false, true));
+    EXPECT_EQ(CountSent(kReqTruncateSelection), 1);
+    TableState* customers = GetTableState(kCustomers);
+    EXPECT_EQ(customers->selectionSize, 0);
+    EXPECT_EQ(customers->selectionPosition, 0);
+    EXPECT_EQ(customers->loaded, 0);
+    SyncSelectionStates(kCustomers);
+    EXPECT_EQ(customers->selectionSize, 0) << "the server's selection is empty too";
+}
+
 TEST_P(TableStateTest, OverridesAreRefusedWhereNoRelationCanRun)
 {
     FieldContextBlock* block = GetTableState(kCustomers)->fieldContext.get();
