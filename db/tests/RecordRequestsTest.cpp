@@ -162,6 +162,22 @@ TEST_P(RecordRequestsTest, QueryBlockIsLaidOutForTheServer)
     CurrentDatabaseProcess().queryInSelection = false;
 }
 
+TEST_P(RecordRequestsTest, QueryWithoutProgressExchangeReadsNoTrailer)
+{
+    // The server announced progress, but no exchange is registered: the
+    // operation counts as stopped and nothing more is read from the link.
+    Script(35, { 0, true, { 100, 0, 0, 0 } });
+    FieldValue age;
+    age.word = 3;
+    AddQueryLine(kCustomers, 0, kCustomerAge, kQueryIsEqual, &age, kQueryFirstLine, 8);
+    fOKUpdates.clear();
+    EXPECT_EQ(RunQuery(kCustomers, 0), 0);
+    EXPECT_EQ(fOKUpdates, std::vector<int16_t>{ 0 });
+    EXPECT_FALSE(GetTableState(kCustomers)->queryLines);
+    EXPECT_EQ(DatabaseBusyCount(0), 0) << "the pending-operations count is back where it was";
+    EXPECT_TRUE(LoadCurrentRecord(1, kCustomers, false, false)) << "the link still answers";
+}
+
 TEST_P(RecordRequestsTest, KeysAreLookedUpInTheIndex)
 {
     FieldValue name = AlphaValue("C07");
