@@ -188,6 +188,36 @@ void SendRecordKey(int16_t code, int32_t recordNumber, int16_t table)
     OwnedHandle reply(ServerRequest(code, payload, 6, kSwapRecordKey, 0));
 }
 
+// A pushed entry of the current record: a deep copy with its number, its
+// changes count and its flags. The copy writes every field of the new
+// buffer; that is no change of the current record, so its modified flag is
+// kept as it was.
+PushedRecord CaptureCurrentRecord(TableState& state)
+{
+    PushedRecord entry;
+    const uint8_t modified = state.modified;
+    entry.record = CloneRecordBuffer(state.definition, state.record, /*deepSubrecords=*/true,
+        /*deepBlocks=*/true);
+    state.modified = modified;
+    entry.recordNumber = state.recordNumber;
+    entry.recordChanges = state.recordChanges;
+    entry.readOnly = state.readOnly;
+    entry.modified = state.modified;
+    return entry;
+}
+
+// The entry's record becomes current again; the subrecord cursors start
+// afresh on it.
+void RestoreCurrentRecord(TableState& state, const PushedRecord& entry)
+{
+    state.recordNumber = entry.recordNumber;
+    state.record = entry.record;
+    state.loaded = entry.record != nullptr ? 1 : 0;
+    ResetSubrecordCursors(state.definition);
+    state.readOnly = entry.readOnly;
+    state.modified = entry.modified;
+}
+
 int16_t sLastSaveError = 0;
 bool sRecordOperationFailed = false;
 
@@ -542,18 +572,7 @@ bool PushRecord(int16_t table)
     TableState* state = GetTableState(table);
     if (state == nullptr || !state->loaded)
         return false;
-    PushedRecord entry;
-    // The deep copy writes every field of the copy; that is no change of
-    // the current record, so its modified flag is kept as it was.
-    const uint8_t modified = state->modified;
-    entry.record = CloneRecordBuffer(state->definition, state->record, /*deepSubrecords=*/true,
-        /*deepBlocks=*/true);
-    state->modified = modified;
-    entry.recordNumber = state->recordNumber;
-    entry.recordChanges = state->recordChanges;
-    entry.readOnly = state->readOnly;
-    entry.modified = state->modified;
-    state->pushedRecords.push_back(entry);
+    state->pushedRecords.push_back(CaptureCurrentRecord(*state));
     state->pushedCount = int16_t(state->pushedRecords.size());
     if (InStoredRange(state->recordNumber) && !state->readOnly) {
         SendRecordKey(kReqPushRecord, state->recordNumber, table);
@@ -572,12 +591,7 @@ void PopRecord(int16_t table)
     PushedRecord entry = state->pushedRecords.back();
     state->pushedRecords.pop_back();
     state->pushedCount = int16_t(state->pushedRecords.size());
-    state->recordNumber = entry.recordNumber;
-    state->record = entry.record;
-    state->loaded = entry.record != nullptr ? 1 : 0;
-    ResetSubrecordCursors(state->definition);
-    state->readOnly = entry.readOnly;
-    state->modified = entry.modified;
+    RestoreCurrentRecord(*state, entry);
     if (InStoredRange(entry.recordNumber) && !entry.readOnly && state->loaded)
         SendRecordKey(kReqPopRecord, entry.recordNumber, table);
     (void)LoadCurrentRecord(kRelationsOnly, table, true, false);

@@ -402,7 +402,7 @@ TableState* GetTableState(int16_t table)
     return process.tables[size_t(table - 1)].get();
 }
 
-FieldContextBlock* FieldContextOf(const VTableDef* definition)
+FieldContextBlock* TableContextOfDef(const VTableDef* definition)
 {
     if (definition == nullptr)
         return nullptr;
@@ -445,7 +445,7 @@ void ReleaseRecordLock(int32_t recordNumber, int16_t table)
 
 void ResetSubrecordCursors(const VTableDef* definition)
 {
-    FieldContextBlock* block = FieldContextOf(definition);
+    FieldContextBlock* block = TableContextOfDef(definition);
     if (block == nullptr)
         return;
     for (FieldContextEntry& entry : block->entries) {
@@ -562,7 +562,7 @@ bool IsAutoManyToOne(const VTableDef* definition, int16_t field)
 {
     if (CurrentDatabaseProcess().allManyToOne)
         return true;
-    FieldContextBlock* block = FieldContextOf(definition);
+    FieldContextBlock* block = TableContextOfDef(definition);
     FieldContextEntry* entry = block != nullptr ? block->Entry(field) : nullptr;
     if (entry != nullptr && entry->manyToOneOverride != kRelationDefault)
         return entry->manyToOneOverride == kRelationAutomatic;
@@ -573,7 +573,7 @@ bool IsAutoOneToMany(const VTableDef* definition, int16_t field)
 {
     if (CurrentDatabaseProcess().allOneToMany)
         return true;
-    FieldContextBlock* block = FieldContextOf(definition);
+    FieldContextBlock* block = TableContextOfDef(definition);
     FieldContextEntry* entry = block != nullptr ? block->Entry(field) : nullptr;
     if (entry != nullptr && entry->oneToManyOverride != kRelationDefault)
         return entry->oneToManyOverride == kRelationAutomatic;
@@ -738,7 +738,7 @@ void LoadAutoManyToOne(const VTableDef* definition, RecordBuffer* record, LoadOp
                 }
         }
     }
-    FieldContextBlock* block = FieldContextOf(definition);
+    FieldContextBlock* block = TableContextOfDef(definition);
     if (block == nullptr)
         return;
     for (int16_t field = 1; field <= definition->CountFields(); ++field) {
@@ -747,6 +747,33 @@ void LoadAutoManyToOne(const VTableDef* definition, RecordBuffer* record, LoadOp
             LoadAutoManyToOne(definition->Subtable(field), entry->currentSubrecord, options);
     }
 }
+
+namespace {
+
+// The many side's selection becomes the records related to the one side's
+// current record through manyField (empty when the one side has none).
+void RelateManyForField(TableState& one, int16_t oneField, TableState& many, int16_t manyField)
+{
+    const VTableDef* definition = one.definition;
+    const VTableDef* manyDefinition = many.definition;
+    if (one.record == nullptr) {
+        UnloadCurrentRecord(many.table);
+        TruncateSelection(many.table, 0);
+        many.selectionPosition = 0;
+    } else if (manyDefinition->FieldType(manyField) == definition->FieldType(oneField)
+        && (manyDefinition->FieldFlags(manyField) & kFieldMarked) != 0) {
+        FieldValue value;
+        GetRecordFieldValue(definition, one.record, oneField, &value);
+        ClearQueryLines(many.table);
+        AddQueryLine(many.table, many.table, manyField, kQueryIsEqual, &value, kQueryFirstLine,
+            definition->FieldType(oneField));
+        (void)RunQuery(many.table, 0);
+        ++many.selectionStamp;
+        UnloadCurrentRecord(many.table);
+    }
+}
+
+} // namespace
 
 void LoadAutoOneToMany(int16_t table, LoadOptions& options)
 {
@@ -770,21 +797,7 @@ void LoadAutoOneToMany(int16_t table, LoadOptions& options)
                     found = f;
             if (found == 0)
                 continue;
-            if (state->record == nullptr) {
-                UnloadCurrentRecord(many);
-                TruncateSelection(many, 0);
-                manyState->selectionPosition = 0;
-            } else if (manyDefinition->FieldType(found) == definition->FieldType(field)
-                && (manyDefinition->FieldFlags(found) & kFieldMarked) != 0) {
-                FieldValue value;
-                GetRecordFieldValue(definition, state->record, field, &value);
-                ClearQueryLines(many);
-                AddQueryLine(many, many, found, kQueryIsEqual, &value, kQueryFirstLine,
-                    definition->FieldType(field));
-                (void)RunQuery(many, 0);
-                ++manyState->selectionStamp;
-                UnloadCurrentRecord(many);
-            }
+            RelateManyForField(*state, field, *manyState, found);
         }
     }
 }

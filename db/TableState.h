@@ -158,7 +158,7 @@ TableState* GetTableState(int16_t table);
 void ReleaseProcessTableStates(int16_t process);
 // The field context block of a definition in the running process (the
 // tables' blocks and, below them, their subtables'); null when none.
-FieldContextBlock* FieldContextOf(const VTableDef* definition);
+FieldContextBlock* TableContextOfDef(const VTableDef* definition);
 
 // --- loading and unloading ---
 
