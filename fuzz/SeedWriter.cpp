@@ -6,6 +6,7 @@
 // Usage: kq_fuzz_seeds <corpus folder>; writes <folder>/<target>/<seed>.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ServerScript.h"
+#include "fuzz/TableRepliesSupport.h"
 
 #include "framework/core/SharedUniString.h"
 #include "framework/core/VMemoryMgr.h"
@@ -894,6 +895,25 @@ void ConnectionStreamSeeds()
         + request(req_supfich, recordKey(0, -1)) + request(req_liberefiche, recordKey(1, 1))
         + request(req_nbfic, std::string("\xff\xff", 2));
     Seed("serverrequests", "records", std::string(1, '\0') + records);
+
+    // The selection requests: a position put, a bit table made the
+    // selection, a key looked up, a load with relations, the overrides.
+    auto put = recordKey(0, 1) + std::string("\x02\0\0\0", 4);
+    std::string bits = std::string("\x05\0", 2) + std::string("\x01\0", 2) + std::string("\x10\0\0\0", 4);
+    std::string keyCell(90, '\0');
+    keyCell[0] = 9;
+    keyCell[2] = 7;
+    keyCell[86] = 1;
+    keyCell[88] = char(0xFE);
+    keyCell[89] = char(0xFF);
+    std::string loadWithRelations = recordKey(1, 1) + std::string("\x01\x01", 2) + std::string(32, '\0');
+    std::string overrides(20, '\0');
+    overrides[0] = 1;
+    overrides[4] = 1;
+    overrides[6] = 3;
+    std::string selections = request(req_selectall, table1) + request(6, put) + request(19, bits)
+        + request(79, keyCell) + request(89, loadWithRelations) + request(128, overrides);
+    Seed("serverrequests", "selections", std::string(1, '\0') + selections);
 }
 
 void ConnectionSeeds()
@@ -1482,6 +1502,57 @@ void EntryFilterSeeds()
     seed("set", "&\"a-f;x\"##!*#", "abxz");
     seed("digits", "&9", "a1b2");
 }
+namespace {
+
+// The replies a process's table states read, in the order the fuzz target
+// asks: a load, a release, a load with relations and its trailer, the
+// placeholder's fetch, a push, then the selection.
+void TableReplySeeds()
+{
+    std::unique_ptr<VStructure> structure = tablereplies::BuildStructure();
+    Check(structure != nullptr, "the table replies' structure");
+    if (structure == nullptr)
+        return;
+    const VTableDef* first = structure->TableDef(1);
+    const VTableDef* second = structure->TableDef(2);
+    RecordBuffer* record = NewRecordBuffer(first);
+    SetRecordFieldValue(first, record, 1, SeedAlpha("Ann"));
+    FieldValue link;
+    link.longValue = 7;
+    SetRecordFieldValue(first, record, 2, link);
+    SetRecordFieldValue(first, record, 3, SeedBlock("notes"));
+    const std::string image = PackedImage(first, record);
+    ReleaseRecordBuffer(first, record);
+    RecordBuffer* related = NewRecordBuffer(second);
+    SetRecordFieldValue(second, related, 1, link);
+    SetRecordFieldValue(second, related, 2, SeedAlpha("seven"));
+    const std::string relatedImage = PackedImage(second, related);
+    ReleaseRecordBuffer(second, related);
+
+    auto s16 = [](int16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+    auto s32 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    using tablereplies::NoReply;
+    using tablereplies::Reply;
+    const std::string load = Reply(s16(0) + image);
+    const std::string withRelations = Reply(s16(0) + s32(12) + image + s16(2) + s32(0) + s16(0) + s32(1));
+    std::string numbers;
+    for (int32_t i = 0; i < 64; ++i)
+        numbers += s32(i);
+    const std::string selection = Reply(s32(70)) + Reply(s32(70) + s32(70) + s32(0) + s32(0) + s32(5))
+        + Reply(numbers) + NoReply() + Reply(s32(3) + s32(5)) + Reply(s32(-1) + std::string("\x01k", 2))
+        + Reply(s16(1) + s32(0)) + Reply(s32(100)) + s32(1) + s32(70) + s32(1) + s32(9);
+    Seed("tablereplies", "load", std::string(1, '\0') + load);
+    Seed("tablereplies", "load-with-relations",
+        std::string(1, '\0') + load + NoReply() + withRelations + Reply(s16(0) + relatedImage));
+    Seed("tablereplies", "selection",
+        std::string(1, '\0') + load + NoReply() + withRelations + Reply(s16(0) + relatedImage) + NoReply()
+            + selection);
+    std::string flipped = image;
+    (void)SwapByTemplate(reinterpret_cast<uint8_t*>(flipped.data()), int32_t(flipped.size()), false);
+    Seed("tablereplies", "other-order", std::string(1, '\1') + Reply(s16(0) + flipped));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -1516,6 +1587,7 @@ int main(int argc, char** argv)
     MethodCodeSeeds();
     ModuleSeeds();
     EntryFilterSeeds();
+    TableReplySeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+struct FieldValue;
+
 // Errors of a store.
 constexpr int16_t kStoreErrNoTable = -10511;    // no such table in the structure
 constexpr int16_t kStoreErrNoRecord = -10503;   // no record of that number
@@ -30,4 +32,10 @@ public:
     [[nodiscard]] virtual int16_t CountRecords(int16_t table, int32_t* count) = 0;
     // Every record number of the table, ascending.
     [[nodiscard]] virtual int16_t RecordNumbers(int16_t table, std::vector<int32_t>* numbers) = 0;
+    // The numbers of the records whose field (of fixed width: alpha, real,
+    // date, boolean, integer, long integer, time, integer 64) holds the
+    // value, ascending. kStoreErrNoTable for a table or field outside the
+    // structure or a field of another type.
+    [[nodiscard]] virtual int16_t FindRecordsByValue(int16_t table, int16_t field, const FieldValue& value,
+        std::vector<int32_t>* numbers) = 0;
 };

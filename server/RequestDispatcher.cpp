@@ -26,6 +26,7 @@ RequestDispatcher::RequestDispatcher(ServerResourceStore& store)
     RegisterConnectionRequests();
     RegisterFileCacheRequests();
     RegisterRecordRequests();
+    RegisterSelectionRequests();
 }
 
 RequestDispatcher::~RequestDispatcher() = default;

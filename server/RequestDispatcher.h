@@ -149,6 +149,7 @@ private:
     void RegisterConnectionRequests();
     void RegisterFileCacheRequests();
     void RegisterRecordRequests();
+    void RegisterSelectionRequests();
 
     using ResourceKey = std::tuple<int32_t, uint32_t, int16_t>;
 

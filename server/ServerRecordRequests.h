@@ -63,6 +63,10 @@ struct LinkRecordState {
     };
     std::map<int16_t, Selection> selections;   // by table number
     uint8_t excludedTables[32] = {};           // the last set the link sent
+    // The link's automatic-relation overrides by (table, field; 0 every
+    // field): many-to-one, one-to-many (0 the structure's, 1 manual, 2
+    // automatic).
+    std::map<std::pair<int16_t, int16_t>, std::pair<uint8_t, uint8_t>> autoRelations;
 };
 
 // The records served and every link's record state.

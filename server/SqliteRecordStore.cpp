@@ -110,6 +110,8 @@ public:
     [[nodiscard]] int16_t DeleteRecord(int16_t table, int32_t recordNumber) override;
     [[nodiscard]] int16_t CountRecords(int16_t table, int32_t* count) override;
     [[nodiscard]] int16_t RecordNumbers(int16_t table, std::vector<int32_t>* numbers) override;
+    [[nodiscard]] int16_t FindRecordsByValue(int16_t table, int16_t field, const FieldValue& value,
+        std::vector<int32_t>* numbers) override;
 
 private:
     int16_t Exec(const std::string& sql);
@@ -348,6 +350,54 @@ int16_t SqliteRecordStore::RecordNumbers(int16_t table, std::vector<int32_t>* nu
     Statement select(fDb, "SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " ORDER BY 1");
     if (!select)
         return kStoreErrDatabase;
+    std::vector<int32_t> result;
+    int step;
+    while ((step = sqlite3_step(select.Get())) == SQLITE_ROW)
+        result.push_back(sqlite3_column_int(select.Get(), 0));
+    if (step != SQLITE_DONE)
+        return kStoreErrDatabase;
+    *numbers = std::move(result);
+    return 0;
+}
+
+// The search binds the value as BindImage stores it in the field's column.
+int16_t SqliteRecordStore::FindRecordsByValue(int16_t table, int16_t field, const FieldValue& value,
+    std::vector<int32_t>* numbers)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || numbers == nullptr)
+        return kStoreErrNoTable;
+    auto it = std::find(schema->fields.begin(), schema->fields.end(), field);
+    if (it == schema->fields.end())
+        return kStoreErrNoTable;
+    const std::string& column = schema->columns[size_t(it - schema->fields.begin())];
+    Statement select(fDb, "SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " WHERE "
+        + column + " = ? ORDER BY 1");
+    if (!select)
+        return kStoreErrDatabase;
+    switch (fStructure.TableDef(table)->FieldType(field)) {
+    case kFieldAlpha:
+        sqlite3_bind_blob(select.Get(), 1, value.alpha + 1, value.alpha[0], SQLITE_TRANSIENT);
+        break;
+    case kFieldReal:
+        sqlite3_bind_double(select.Get(), 1, value.real);
+        break;
+    case kFieldDate:
+        sqlite3_bind_int64(select.Get(), 1,
+            int64_t(value.date[2]) * 10000 + int64_t(value.date[1]) * 100 + value.date[0]);
+        break;
+    case kFieldBoolean:
+    case kFieldInteger:
+        sqlite3_bind_int(select.Get(), 1, value.word);
+        break;
+    case kFieldLongInteger:
+    case kFieldTime:
+        sqlite3_bind_int(select.Get(), 1, value.longValue);
+        break;
+    default:
+        sqlite3_bind_int64(select.Get(), 1, value.integer64);
+        break;
+    }
     std::vector<int32_t> result;
     int step;
     while ((step = sqlite3_step(select.Get())) == SQLITE_ROW)

@@ -1,0 +1,605 @@
+#include "db/RecordRequests.h"
+
+#include "db/DatabaseClientHooks.h"
+#include "db/RecordBuffer.h"
+#include "db/SelectionCache.h"
+#include "db/TableState.h"
+
+#include "structure/FieldTypes.h"
+#include "structure/StructureBytes.h"
+#include "structure/VStructure.h"
+#include "structure/VTableDef.h"
+
+#include "net/RequestChannel.h"
+
+#include "framework/core/ByteSwap.h"
+#include "framework/core/ExtendedReal.h"
+#include "framework/files/ServerRequests.h"
+#include "framework/util/BitFields.h"
+#include "framework/util/ByteBuffer.h"
+#include "framework/util/ValueCell.h"
+#include "framework/util/ValueSerialisation.h"
+#include "framework/util/HandleHelpers.h"
+#include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int16_t kSwapSelectAll = 67;
+constexpr int16_t kSwapRelate = 76;
+constexpr int16_t kSwapJoin = 86;
+constexpr int16_t kSwapLong = 66;
+// The value of request 79: a value cell of 86 bytes (type at 0, value from
+// 2), the index at 86 and the table (negated) at 88.
+constexpr int32_t kKeyPayloadSize = 90;
+constexpr int32_t kKeyCellSize = 86;
+constexpr int16_t kRelateMode = 3;
+
+int32_t ReplyLong(const OwnedHandle& reply)
+{
+    if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 4)
+        return 0;
+    return LoadI32(reinterpret_cast<const uint8_t*>(*reply.Get()));
+}
+
+int32_t FromServer32(const uint8_t* p)
+{
+    int32_t v = LoadI32(p);
+    return ServerOrderDiffers() ? int32_t(SwapBytes32(uint32_t(v))) : v;
+}
+
+// Writes a value of a type into the bytes of a criterion line or a key
+// cell (at most room bytes), in host order; a real as 10 stored bytes
+// when stored80, else as the 8-byte double.
+void PutValue(uint8_t* out, int32_t room, const FieldValue& value, uint8_t type, bool stored80)
+{
+    switch (type) {
+    case kFieldAlpha:
+    case kFieldText: {
+        const int32_t length = std::min<int32_t>(value.alpha[0], room - 1);
+        out[0] = uint8_t(length);
+        std::memcpy(out + 1, value.alpha + 1, size_t(length));
+        break;
+    }
+    case kFieldReal:
+        if (stored80)
+            DoubleToExtended80(value.real, out);
+        else
+            std::memcpy(out, &value.real, 8);
+        break;
+    case kFieldDate:
+        for (int32_t i = 0; i < 3; ++i)
+            StoreI16(out + 2 * i, value.date[i]);
+        break;
+    case kFieldBoolean:
+    case kFieldInteger:
+        StoreI16(out, value.word);
+        break;
+    case kFieldLongInteger:
+    case kFieldTime:
+        StoreI32(out, value.longValue);
+        break;
+    case kFieldInteger64:
+        std::memcpy(out, &value.integer64, 8);
+        break;
+    default:
+        break;
+    }
+}
+
+// Converts a value written by PutValue to the server's order: a date
+// reversed as a whole, words and longs swapped; a stored real is left.
+void SwapValue(uint8_t* value, uint8_t type, bool realAsDouble)
+{
+    switch (type) {
+    case kFieldDate:
+        ReverseBytes(value, 6);
+        break;
+    case kFieldBoolean:
+    case kFieldInteger:
+        Swap16At(value);
+        break;
+    case kFieldLongInteger:
+    case kFieldTime:
+        Swap32At(value);
+        break;
+    case kFieldReal:
+        if (realAsDouble)
+            ReverseBytes(value, 8);
+        break;
+    default:
+        break;
+    }
+}
+
+// The query's trailer: records found, records in the table, selection
+// size, selection stamp.
+int32_t ReadQueryTrailer(int16_t table, TableState& state)
+{
+    uint8_t trailer[16];
+    if (ServerReceive(trailer, sizeof trailer) != 0)
+        return 0;
+    const int32_t found = FromServer32(trailer);
+    const int32_t records = FromServer32(trailer + 4);
+    const int32_t size = FromServer32(trailer + 8);
+    const int32_t stamp = FromServer32(trailer + 12);
+    if (stamp != state.selectionStamp)
+        (void)FlushSelectionCache(table);
+    SetTableRecordCount(table, records);
+    state.selectionSize = size;
+    state.selectionStamp = stamp;
+    return found;
+}
+
+bool IsRelationKeyType(uint8_t type)
+{
+    switch (type) {
+    case kFieldAlpha:
+    case kFieldReal:
+    case kFieldDate:
+    case kFieldBoolean:
+    case kFieldInteger:
+    case kFieldLongInteger:
+    case kFieldTime:
+    case kFieldInteger64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SearchRelationPath(const VStructure& structure, int16_t table, int16_t target, uint8_t* visited,
+    std::vector<std::pair<int16_t, int16_t>>* pairs)
+{
+    BitFieldSet(visited, table, kBitField256Size);
+    if (table == target)
+        return true;
+    const VTableDef* definition = structure.TableDef(table);
+    if (definition == nullptr)
+        return false;
+    for (int16_t field = 1; field <= definition->CountFields(); ++field) {
+        const int16_t related = definition->RelatedTable(field);
+        if (!IsRelationKeyType(definition->FieldType(field)) || related <= 0
+            || definition->RelatedField(field) <= 0 || !structure.IsValidTable(related)
+            || BitFieldTest(visited, related, kBitField256Size))
+            continue;
+        if (SearchRelationPath(structure, related, target, visited, pairs)) {
+            pairs->emplace_back(related, definition->RelatedField(field));
+            pairs->emplace_back(table, field);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InStoredRange(int32_t recordNumber)
+{
+    return recordNumber >= 0 && recordNumber < kFirstTransactionRecord;
+}
+
+void SendRecordKey(int16_t code, int32_t recordNumber, int16_t table)
+{
+    uint8_t payload[6];
+    StoreI32(payload, recordNumber);
+    StoreI16(payload + 4, table);
+    OwnedHandle reply(ServerRequest(code, payload, 6, kSwapRecordKey, 0));
+}
+
+// A pushed entry of the current record: a deep copy with its number, its
+// changes count and its flags. The copy writes every field of the new
+// buffer; that is no change of the current record, so its modified flag is
+// kept as it was.
+PushedRecord CaptureCurrentRecord(TableState& state)
+{
+    PushedRecord entry;
+    const uint8_t modified = state.modified;
+    entry.record = CloneRecordBuffer(state.definition, state.record, /*deepSubrecords=*/true,
+        /*deepBlocks=*/true);
+    state.modified = modified;
+    entry.recordNumber = state.recordNumber;
+    entry.recordChanges = state.recordChanges;
+    entry.readOnly = state.readOnly;
+    entry.modified = state.modified;
+    return entry;
+}
+
+// The entry's record becomes current again; the subrecord cursors start
+// afresh on it.
+void RestoreCurrentRecord(TableState& state, const PushedRecord& entry)
+{
+    state.recordNumber = entry.recordNumber;
+    state.record = entry.record;
+    state.loaded = entry.record != nullptr ? 1 : 0;
+    ResetSubrecordCursors(state.definition);
+    state.readOnly = entry.readOnly;
+    state.modified = entry.modified;
+}
+
+int16_t sLastSaveError = 0;
+bool sRecordOperationFailed = false;
+
+} // namespace
+
+int16_t LastSaveError()
+{
+    return sLastSaveError;
+}
+
+void SetLastSaveError(int16_t error)
+{
+    sLastSaveError = error;
+}
+
+bool RecordOperationFailed()
+{
+    return sRecordOperationFailed;
+}
+
+void SetRecordOperationFailed(bool failed)
+{
+    sRecordOperationFailed = failed;
+}
+
+bool DeleteRecordOnServer(int16_t table, int32_t recordNumber, bool current)
+{
+    uint8_t payload[6];
+    StoreI32(payload, recordNumber);
+    StoreI16(payload + 4, current ? int16_t(-table) : table);
+    OwnedHandle reply(ServerRequest(kReqDeleteRecord, payload, 6, kSwapRecordKey, 0));
+    const int16_t err = ServerRequestError();
+    SetLastSaveError(err);
+    if (err != 0) {
+        DbReportErrorWithDetail(kMessageRecordOperation, err, table, -1);
+        SetRecordOperationFailed(true);
+    }
+    UnloadCurrentRecord(table);
+    SyncSelectionStates(table);
+    return err == 0;
+}
+
+void SelectAllRecords(int16_t table)
+{
+    TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return;
+    uint8_t payload[2];
+    StoreI16(payload, table);
+    OwnedHandle reply(ServerRequest(kReqSelectAll, payload, 2, kSwapSelectAll, kSwapLong));
+    if (reply) {
+        state->selectionSize = std::max<int32_t>(ReplyLong(reply), 0);
+        reply.Reset();
+        SyncSelectionStates(table);
+    } else {
+        state->selectionSize = 0;
+    }
+    state->selectionPosition = 0;
+    if (state->selectionSize >= 1) {
+        const int32_t first = GetSelectedRecordNumber(0, table);
+        UnloadCurrentRecord(table);
+        (void)LoadCurrentRecord(first, table, false, false);
+    }
+}
+
+bool MakeRecordCurrent(int32_t recordNumber, int16_t table, bool selectOnlyIt)
+{
+    TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return false;
+    UnloadCurrentRecord(table);
+    if (recordNumber == kNoRecord) {
+        if (selectOnlyIt) {
+            state->selectionPosition = 0;
+            TruncateSelection(table, 0);
+        }
+        return LoadCurrentRecord(kNoRecord, table, false, false);
+    }
+    (void)LoadCurrentRecord(recordNumber, table, false, false);
+    if (selectOnlyIt) {
+        state->selectionPosition = 0;
+        if (state->loaded)
+            SelectOnlyRecord(table, recordNumber);
+        else
+            TruncateSelection(table, 0);
+    }
+    return state->loaded != 0;
+}
+
+// --- the pending query ---
+
+void ClearQueryLines(int16_t table)
+{
+    TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return;
+    state->queryLineCount = 0;
+    state->queryLines.Reset();
+    state->queryExtension.Reset();
+}
+
+void AddQueryLine(int16_t table, int16_t tableOfField, int16_t field, uint8_t op, const FieldValue* value,
+    uint8_t conjunction, uint8_t valueType)
+{
+    TableState* state = GetTableState(table);
+    if (state == nullptr || state->queryLineCount >= (INT16_MAX - kQueryHeaderSize) / kQueryLineSize)
+        return;
+    const int16_t count = state->queryLines ? int16_t(state->queryLineCount + 1) : int16_t(1);
+    const int32_t size = kQueryHeaderSize + kQueryLineSize * count;
+    if (!state->queryLines) {
+        state->queryLines = OwnedHandle(TbNewHandleClear(size));
+        if (!state->queryLines)
+            return;
+        StoreI16(reinterpret_cast<uint8_t*>(*state->queryLines.Get()) + 2, table);
+    } else {
+        TbSetHandleSize(state->queryLines.Get(), size);
+        if (TbMemError() != 0)
+            return;
+    }
+    state->queryLineCount = count;
+    auto* block = reinterpret_cast<uint8_t*>(*state->queryLines.Get());
+    StoreI16(block, count);
+    uint8_t* line = block + kQueryHeaderSize + kQueryLineSize * (count - 1);
+    std::memset(line, 0, kQueryLineSize);
+    StoreI16(line + kQueryLineFieldOffset, field);
+    StoreI16(line + kQueryLineTableOffset, tableOfField != 0 ? tableOfField : table);
+    line[kQueryLineOperator] = op;
+    line[kQueryLineTypeOffset] = valueType;
+    line[kQueryLineConjunction] = conjunction;
+    if (value != nullptr)
+        PutValue(line + kQueryLineValueOffset, kQueryValueSize, *value, valueType, /*stored80=*/true);
+    if (ServerOrderDiffers()) {
+        Swap16At(line + kQueryLineFieldOffset);
+        Swap16At(line + kQueryLineTableOffset);
+        if (value != nullptr)
+            SwapValue(line + kQueryLineValueOffset, valueType, /*realAsDouble=*/false);
+    }
+}
+
+int32_t RunQuery(int16_t table, int16_t flag)
+{
+    DatabaseProcess& process = CurrentDatabaseProcess();
+    TableState* state = GetTableState(table);
+    process.okStatus = 1;
+    if (state == nullptr || !state->queryLines) {
+        DbUpdateOKVariable(process.okStatus);
+        return 0;
+    }
+    const int32_t n = state->queryLineCount;
+    auto* block = reinterpret_cast<uint8_t*>(*state->queryLines.Get());
+    if (state->queryExtension)
+        StoreI16(block, int16_t(-n));
+    if (flag == 0)
+        StoreI16(block + 2, int16_t(-LoadI16(block + 2)));
+    if (ServerOrderDiffers()) {
+        Swap16At(block);
+        Swap16At(block + 2);
+    }
+    bool send = true;
+    if (state->queryExtension) {
+        const int32_t lines = kQueryHeaderSize + kQueryLineSize * n;
+        const int32_t extension = kQueryExtensionSize * n;
+        TbSetHandleSize(state->queryLines.Get(), lines + extension);
+        if (TbMemError() != 0) {
+            process.okStatus = 0;
+            send = false;
+        } else {
+            block = reinterpret_cast<uint8_t*>(*state->queryLines.Get());
+            const int32_t have = std::min<int32_t>(TbGetHandleSize(state->queryExtension.Get()), extension);
+            std::memset(block + lines, 0, size_t(extension));
+            std::memcpy(block + lines, *state->queryExtension.Get(), size_t(have));
+            if (ServerOrderDiffers())
+                ReverseBytes(block + lines, extension);
+        }
+    }
+    int32_t found = 0;
+    if (send) {
+        DbAdjustBusyCount(0, false);
+        OwnedHandle reply(ServerRequest(process.queryInSelection ? req_searchinsel : req_search,
+            *state->queryLines.Get(), TbGetHandleSize(state->queryLines.Get()), 0, kSwapLong));
+        const int16_t err = ServerRequestError();
+        bool exchanged = true;
+        if (err != 0)
+            process.okStatus = 0;
+        if (reply) {
+            const int32_t maximum = ReplyLong(reply);
+            reply.Reset();
+            exchanged = DbRunServerProgressExchange(kProgressTitleQuery, maximum);
+            if (!exchanged)
+                process.okStatus = 0;
+        }
+        // Without an exchange the trailer cannot be told from what the
+        // server still has to say, so it is read only after one.
+        if (err == 0 && exchanged)
+            found = ReadQueryTrailer(table, *state);
+        if (process.okStatus == 0)
+            found = 0;
+        DbAdjustBusyCount(0, true);
+    }
+    ClearQueryLines(table);
+    ReleaseConnection();
+    DbUpdateOKVariable(process.okStatus);
+    return found;
+}
+
+int16_t RelateSelection(int16_t table, int16_t field)
+{
+    const int16_t process = CurrentDatabaseProcess().process;
+    DbAdjustBusyCount(process, false);
+    uint8_t payload[40] = {};
+    payload[0] = uint8_t(kRelateMode);
+    StoreI16(payload + 2, field);
+    StoreI16(payload + 4, table);
+    OwnedHandle reply(ServerRequest(req_selret, payload, 40, kSwapRelate, kSwapLong));
+    int16_t err = ServerRequestError();
+    if (reply) {
+        const int32_t maximum = ReplyLong(reply);
+        reply.Reset();
+        (void)DbRunServerProgressExchange(kProgressTitleRelate, maximum);
+    }
+    DbAdjustBusyCount(process, true);
+    ReleaseConnection();
+    SyncSelectionStates(table);
+    LastToolboxError = err;
+    return err;
+}
+
+bool JoinSelection(int16_t sourceTable, int16_t targetTable)
+{
+    TableState* target = GetTableState(targetTable);
+    const int16_t process = CurrentDatabaseProcess().process;
+    DbAdjustBusyCount(process, false);
+    uint8_t payload[4];
+    StoreI16(payload, sourceTable);
+    StoreI16(payload + 2, targetTable);
+    OwnedHandle reply(ServerRequest(req_join, payload, 4, kSwapJoin, kSwapLong));
+    bool success = ServerRequestError() == 0;
+    if (reply) {
+        const int32_t maximum = ReplyLong(reply);
+        reply.Reset();
+        success = DbRunServerProgressExchange(kProgressTitleJoin, maximum);
+    }
+    if (success) {
+        uint8_t trailer[12];
+        success = ServerReceive(trailer, sizeof trailer) == 0;
+        if (success && target != nullptr) {
+            target->selectionSize = FromServer32(trailer);
+            SetTableRecordCount(targetTable, FromServer32(trailer + 4));
+            target->selectionStamp = FromServer32(trailer + 8);
+            (void)FlushSelectionCache(targetTable);
+        }
+    }
+    DbAdjustBusyCount(process, true);
+    ReleaseConnection();
+    return success;
+}
+
+bool FindRelationPath(int16_t fromTable, int16_t toTable, std::vector<std::pair<int16_t, int16_t>>* pairs)
+{
+    const VStructure* structure = DatabaseStructure();
+    if (structure == nullptr || pairs == nullptr || !structure->IsValidTable(fromTable)
+        || !structure->IsValidTable(toTable))
+        return false;
+    uint8_t visited[kBitField256Size] = {};
+    pairs->clear();
+    (void)SearchRelationPath(*structure, fromTable, toTable, visited, pairs);
+    return pairs->size() > 1;
+}
+
+int32_t FindKeyValue(FieldValue* value, uint8_t type, int16_t index, int16_t table)
+{
+    if (value == nullptr)
+        return -1;
+    uint8_t payload[kKeyPayloadSize] = {};
+    payload[0] = type;
+    const bool swap = ServerOrderDiffers();
+    // With the other byte order a real travels in the stored 10-byte form.
+    PutValue(payload + 2, kKeyCellSize - 2, *value, type, /*stored80=*/swap);
+    StoreI16(payload + 86, index);
+    StoreI16(payload + 88, int16_t(-table));
+    if (swap) {
+        Swap16At(payload + 86);
+        Swap16At(payload + 88);
+        SwapValue(payload + 2, type, /*realAsDouble=*/false);
+    }
+    OwnedHandle reply(ServerRequest(req_findcle, payload, kKeyPayloadSize, 0, kSwapLong));
+    if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 4)
+        return -1;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*reply.Get());
+    const int32_t size = TbGetHandleSize(reply.Get());
+    const int32_t found = LoadI32(bytes);
+    if (type == kFieldAlpha && size > 4) {
+        const int32_t length = std::min<int32_t>({ bytes[4], size - 5, kQueryValueSize });
+        value->alpha[0] = uint8_t(length);
+        std::memcpy(value->alpha + 1, bytes + 5, size_t(length));
+    }
+    return found;
+}
+
+int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* array)
+{
+    DatabaseProcess& process = CurrentDatabaseProcess();
+    TableState* state = GetTableState(table);
+    if (fieldReference == nullptr || array == nullptr || state == nullptr)
+        return kTbParamErr;
+    const uint8_t type = array->bytes[kCellTypeOffset];
+    if (type >= kCellArrayOfArrays && type <= kCellBooleanArray)
+        DbSortArrayAscending(array);
+    const bool swap = ServerOrderDiffers();
+    uint8_t reference[kFieldReferenceSize - 1];
+    std::memcpy(reference, fieldReference + 1, sizeof reference);
+    if (swap)
+        ReverseBytes(reference, int32_t(sizeof reference));
+    ByteBuffer buffer;
+    BufferInit(&buffer, swap, /*alert=*/false);
+    int16_t err = BufferAppend(&buffer, reference, int32_t(sizeof reference));
+    if (err == 0)
+        err = BufferPutTypedValue(&buffer, array);
+    if (err == 0) {
+        OwnedHandle reply(ServerRequest(req_QueryWithArray, BufferLock(&buffer), buffer.used, 0, kSwapLong));
+        err = ServerRequestError();
+        if (process.queryDestinationKind == kQueryDestinationVariable && reply) {
+            const int32_t found = ReplyLong(reply);
+            DbAssignQueryDestination(err != 0 || found < 0 ? 0 : found);
+        }
+    }
+    BufferDispose(&buffer);
+    SyncSelectionStates(table);
+    if (process.queryDestinationKind == kQueryDestinationSelection) {
+        state->selectionPosition = 0;
+        if (state->selectionSize < 1)
+            UnloadCurrentRecord(table);
+        else
+            (void)MakeRecordCurrent(GetSelectedRecordNumber(0, table), table, false);
+    }
+    return err;
+}
+
+void SendExcludedTables()
+{
+    DatabaseProcess& process = CurrentDatabaseProcess();
+    if (std::memcmp(process.excludedTables, process.excludedTablesSent, kBitField256Size) == 0)
+        return;
+    OwnedHandle reply(ServerRequest(kReqSendExcludedTables, process.excludedTables, kBitField256Size, 0, 0));
+    std::memcpy(process.excludedTablesSent, process.excludedTables, kBitField256Size);
+}
+
+// --- the record stack ---
+
+bool PushRecord(int16_t table)
+{
+    TableState* state = GetTableState(table);
+    if (state == nullptr || !state->loaded)
+        return false;
+    state->pushedRecords.push_back(CaptureCurrentRecord(*state));
+    state->pushedCount = int16_t(state->pushedRecords.size());
+    if (InStoredRange(state->recordNumber) && !state->readOnly) {
+        SendRecordKey(kReqPushRecord, state->recordNumber, table);
+        state->readOnly = 1;
+    }
+    ++state->recordChanges;
+    return true;
+}
+
+void PopRecord(int16_t table)
+{
+    TableState* state = GetTableState(table);
+    if (state == nullptr || state->pushedRecords.empty())
+        return;
+    UnloadCurrentRecord(table);
+    PushedRecord entry = state->pushedRecords.back();
+    state->pushedRecords.pop_back();
+    state->pushedCount = int16_t(state->pushedRecords.size());
+    RestoreCurrentRecord(*state, entry);
+    if (InStoredRange(entry.recordNumber) && !entry.readOnly && state->loaded)
+        SendRecordKey(kReqPopRecord, entry.recordNumber, table);
+    (void)LoadCurrentRecord(kRelationsOnly, table, true, false);
+    ++state->recordChanges;
+}
+
+void ReleaseAllRecordBuffers()
+{
+    for (auto& state : CurrentDatabaseProcess().tables)
+        ReleasePushedRecords(*state, /*releaseLocks=*/true);
+}

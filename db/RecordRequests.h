@@ -1,0 +1,99 @@
+// The record and selection requests the layer sends for the running
+// process: deleting a record, selecting all records, making a record
+// current, the pending query of a table (its criterion lines, built in the
+// query block the server reads, and running it), relating and joining
+// selections, the client-side search for a relation path, the index lookup
+// of a key, the excluded-tables set, and the stack of pushed records. Each
+// brings the process's TableState and selection cache in line with the
+// reply. The query, relate and join requests keep the connection reserved
+// for the server progress exchange and the trailer read after it.
+#pragma once
+
+#include "framework/util/RealNumbers.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+struct FieldValue;
+struct ValueCell;
+
+constexpr int16_t kReqDeleteRecord = 8;          // req_supfich
+constexpr int16_t kReqSelectAll = 17;            // req_selectall
+constexpr int16_t req_findcle = 79;
+constexpr int16_t kReqSendExcludedTables = 130;  // req_sendpeutloadrec
+constexpr int16_t kReqPushRecord = 136;          // req_changesurpousse
+constexpr int16_t kReqPopRecord = 137;           // req_changesurpull
+constexpr int16_t req_QueryWithArray = 184;
+// A field reference: a leading byte, then the 16 bytes the server reads.
+constexpr int32_t kFieldReferenceSize = 17;
+// (35 req_search, 93 req_selret, 97 req_searchinsel and 122 req_join are
+// the request channel's.)
+
+// The query block: a 4-byte header (line count, negative when the
+// extension block follows; table, negative when run with flag 0), then
+// 96-byte criterion lines, then 12 bytes of extension per line.
+constexpr int32_t kQueryHeaderSize = 4;
+constexpr int32_t kQueryExtensionSize = 12;
+constexpr int32_t kQueryValueSize = 81;
+// Offsets in a criterion line besides those of RealNumbers.h.
+constexpr int32_t kQueryLineOperator = 4;
+constexpr int32_t kQueryLineConjunction = 92;
+// Operators and conjunctions the layer itself uses (the others are the
+// query editor's).
+constexpr uint8_t kQueryIsEqual = 1;
+constexpr uint8_t kQueryFirstLine = 0;
+constexpr uint8_t kQueryAnd = 1;
+// The value type of a line without value.
+constexpr uint8_t kQueryNoValue = 5;
+
+// The last save error word and the record-operation failure flag, which a
+// failed deletion sets.
+int16_t LastSaveError();
+void SetLastSaveError(int16_t error);
+bool RecordOperationFailed();
+void SetRecordOperationFailed(bool failed);
+
+// Deletes a record (current: the table's current record, sent with the
+// table negated). True when deleted; the current record is unloaded and
+// the selection resynchronised in every case.
+bool DeleteRecordOnServer(int16_t table, int32_t recordNumber, bool current);
+void SelectAllRecords(int16_t table);
+// Record -1 unloads only. Answers whether a record is current.
+bool MakeRecordCurrent(int32_t recordNumber, int16_t table, bool selectOnlyIt);
+
+void ClearQueryLines(int16_t table);
+// Adds a criterion line; value null for a line without value. A real value
+// goes in the 10-byte stored form whatever the byte orders.
+void AddQueryLine(int16_t table, int16_t tableOfField, int16_t field, uint8_t op, const FieldValue* value,
+    uint8_t conjunction, uint8_t valueType);
+// Runs the pending query (flag 0: the table number goes negated); the
+// records found (0 after an error). The lines are cleared in every case.
+int32_t RunQuery(int16_t table, int16_t flag);
+// The table's selection becomes the records related through the field;
+// the client error (also left as the last toolbox error).
+int16_t RelateSelection(int16_t table, int16_t field);
+bool JoinSelection(int16_t sourceTable, int16_t targetTable);
+// Many-to-one relations from one table to another, searched on the client:
+// pairs (table, field) from the target back to the start, two per relation.
+// True when a path of at least one relation exists.
+bool FindRelationPath(int16_t fromTable, int16_t toTable, std::vector<std::pair<int16_t, int16_t>>* pairs);
+// The number of a record whose indexed field holds the value (type: the
+// value's field type), -1 when none or without reply; an alpha value gets
+// the key as stored.
+int32_t FindKeyValue(FieldValue* value, uint8_t type, int16_t index, int16_t table);
+// Selects the records of the field's table whose field holds one of the
+// array's values (the array sorted first when of a sortable kind), into
+// the table's selection or, with the process's destination kind 3, as a
+// count into the destination variable. fieldReference holds
+// kFieldReferenceSize bytes; table is the field's table. The client error.
+int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* array);
+// Sends the process's excluded-tables set when it changed since last sent.
+void SendExcludedTables();
+// Stacks a deep copy of the current record (the record's modified flag is
+// kept as it was); false when nothing is current.
+bool PushRecord(int16_t table);
+void PopRecord(int16_t table);
+// Releases every table's record stack of the running process with the
+// locks its pushes took.
+void ReleaseAllRecordBuffers();

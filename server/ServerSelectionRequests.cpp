@@ -1,0 +1,467 @@
+// The server side of the selection requests the client's table states send
+// besides the plain record requests: a record put at a position of a
+// selection (6), a record bit table made the selection (19), the index
+// lookup of a key (79), the load of a record with its automatic relations
+// (89: the related one-side records loaded and locked, the many-side
+// tables given the selection of their related records) and the link's
+// automatic-relation overrides (128). Every payload is read against its
+// length; records are found through the RecordStore interface only.
+#include "server/RecordStore.h"
+#include "server/RequestDispatcher.h"
+#include "server/RequestHandlerSupport.h"
+#include "server/ServerRecordRequests.h"
+
+#include "db/RecordBuffer.h"
+#include "db/RecordRequests.h"
+#include "db/SelectionCache.h"
+#include "db/TableState.h"
+#include "structure/FieldTypes.h"
+#include "structure/StructureFormat.h"
+#include "structure/VStructure.h"
+#include "structure/VTableDef.h"
+
+#include "framework/core/ByteSwap.h"
+#include "framework/core/ExtendedReal.h"
+#include "framework/util/BitFields.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Request 79: a value cell of 86 bytes (type at 0, value from 2), the
+// index (the field number) at 86, the table negated at 88.
+constexpr int32_t kKeyPayloadSize = 90;
+constexpr int32_t kKeyValueOffset = 2;
+constexpr int32_t kMaxKeyAlpha = 80;
+
+ServedRecords* Served(RequestDispatcher& dispatcher, DispatchResult* result)
+{
+    ServedRecords& records = dispatcher.Records();
+    if (records.Serving())
+        return &records;
+    result->error = kRecordErrNoDatabase;
+    return nullptr;
+}
+
+bool IsTable(const ServedRecords& records, int16_t table, DispatchResult* result)
+{
+    if (records.structure->IsValidTable(table))
+        return true;
+    result->error = kStoreErrNoTable;
+    return false;
+}
+
+bool Swaps(const RequestDispatcher& dispatcher)
+{
+    return dispatcher.WireOrder() != HostByteOrder();
+}
+
+// The record as a buffer; null when it cannot be had.
+RecordBuffer* ReadStored(ServedRecords& records, int16_t table, int32_t record, std::vector<uint8_t>* image)
+{
+    if (record < 0 || records.store->LoadRecord(table, record, image) != 0)
+        return nullptr;
+    RecordBuffer* buffer = nullptr;
+    int32_t position = 0;
+    if (ReadRecordImage(records.structure->TableDef(table), image->data(), int32_t(image->size()), &position,
+            false, &buffer)
+        != 0)
+        return nullptr;
+    return buffer;
+}
+
+// --- 6 ---
+
+// {s32 position, s16 table, s32 record}: the record takes the position (a
+// position just past the end adds it).
+void PutRecordAtPosition(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    int32_t position = 0;
+    int16_t table = 0;
+    int32_t record = 0;
+    WireReader& reader = *call.reader;
+    if (records == nullptr
+        || !PayloadRead(reader.GetS32(&position) && reader.GetS16(&table) && reader.GetS32(&record), result)
+        || !IsTable(*records, table, result))
+        return;
+    LinkRecordState::Selection& selection = records->Link(call.client).selections[table];
+    if (position < 0 || position > int32_t(selection.records.size()) || record < 0) {
+        result->error = kStoreErrNoRecord;
+        return;
+    }
+    if (position == int32_t(selection.records.size()))
+        selection.records.push_back(record);
+    else
+        selection.records[size_t(position)] = record;
+    selection.stamp = records->NextStamp();
+}
+
+// --- 19 ---
+
+// The bit table's bytes, then s16 table and s32 bit count: the records
+// whose bits are set (below the count) become the selection. A flagged
+// table (above 1024) is the table less the flag; a negated one names the
+// records made in a transaction, which this server does not keep, so its
+// selection becomes empty.
+void BitsToSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    if (records == nullptr)
+        return;
+    if (call.length < 6) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    const int32_t bitBytes = call.length - 6;
+    WireReader trailer(call.payload + bitBytes, 6, Swaps(dispatcher));
+    int16_t sent = 0;
+    int32_t count = 0;
+    if (!PayloadRead(trailer.GetS16(&sent) && trailer.GetS32(&count), result))
+        return;
+    int16_t table = sent > kSetAsSelectionFlag ? int16_t(sent - kSetAsSelectionFlag) : sent;
+    const bool transactionRange = table < 0;
+    if (transactionRange)
+        table = int16_t(-table);
+    if (!IsTable(*records, table, result))
+        return;
+    if (count < 0) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    std::vector<int32_t> selected;
+    if (!transactionRange) {
+        std::vector<int32_t> numbers;
+        if (Failed(records->store->RecordNumbers(table, &numbers), result))
+            return;
+        const int64_t limit = std::min<int64_t>(count, int64_t(bitBytes) * 8);
+        for (int32_t n : numbers)
+            if (n < limit && (call.payload[n / 8] & (1u << (n % 8))) != 0)
+                selected.push_back(n);
+    }
+    LinkRecordState::Selection& selection = records->Link(call.client).selections[table];
+    selection.records = std::move(selected);
+    selection.stamp = records->NextStamp();
+}
+
+// --- 79 ---
+
+// Reads the value of a key cell in the wire order: a date comes reversed
+// as a whole and a real in the stored 10-byte form when the orders differ.
+bool ReadKeyValue(const uint8_t* cell, uint8_t type, bool swap, FieldValue* value)
+{
+    uint8_t bytes[kKeyPayloadSize - kKeyValueOffset - 4];
+    std::memcpy(bytes, cell, sizeof bytes);
+    switch (type) {
+    case kFieldAlpha: {
+        const int32_t length = std::min<int32_t>(bytes[0], kMaxKeyAlpha);
+        value->alpha[0] = uint8_t(length);
+        std::memcpy(value->alpha + 1, bytes + 1, size_t(length));
+        return true;
+    }
+    case kFieldReal:
+        if (swap)
+            Extended80ToDouble(bytes, &value->real);
+        else
+            std::memcpy(&value->real, bytes, 8);
+        return true;
+    case kFieldDate:
+        if (swap)
+            std::reverse(bytes, bytes + 6);
+        for (int32_t i = 0; i < 3; ++i)
+            std::memcpy(&value->date[i], bytes + 2 * i, 2);
+        return true;
+    case kFieldBoolean:
+    case kFieldInteger:
+        std::memcpy(&value->word, bytes, 2);
+        if (swap)
+            value->word = int16_t(SwapBytes16(uint16_t(value->word)));
+        return true;
+    case kFieldLongInteger:
+    case kFieldTime:
+        std::memcpy(&value->longValue, bytes, 4);
+        if (swap)
+            value->longValue = int32_t(SwapBytes32(uint32_t(value->longValue)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A value cell, s16 index (the field number), s16 table negated; the
+// reply is the first record holding the value (-1 none) and, for an alpha
+// value, the key as stored.
+void FindKey(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    if (records == nullptr)
+        return;
+    if (call.length < kKeyPayloadSize) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    const bool swap = Swaps(dispatcher);
+    WireReader tail(call.payload + 86, 4, swap);
+    int16_t field = 0;
+    int16_t sent = 0;
+    (void)tail.GetS16(&field);
+    (void)tail.GetS16(&sent);
+    const int16_t table = sent < 0 ? int16_t(-sent) : sent;
+    if (!IsTable(*records, table, result))
+        return;
+    const VTableDef* definition = records->structure->TableDef(table);
+    const uint8_t type = call.payload[0];
+    FieldValue value;
+    if (!definition->IsValidField(field) || definition->FieldType(field) != type
+        || !ReadKeyValue(call.payload + kKeyValueOffset, type, swap, &value)) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    std::vector<int32_t> numbers;
+    if (Failed(records->store->FindRecordsByValue(table, field, value, &numbers), result))
+        return;
+    WireWriter writer = dispatcher.NewReply();
+    writer.PutS32(numbers.empty() ? -1 : numbers.front());
+    if (type == kFieldAlpha && !numbers.empty()) {
+        std::vector<uint8_t> image;
+        FieldValue stored;
+        if (RecordBuffer* record = ReadStored(*records, table, numbers.front(), &image)) {
+            GetRecordFieldValue(definition, record, field, &stored);
+            ReleaseRecordBuffer(definition, record);
+        }
+        writer.PutBytes(stored.alpha, stored.alpha[0] + 1);
+    }
+    SetReply(result, writer);
+}
+
+// --- 89 ---
+
+// The link's override of one direction (0: the structure decides).
+uint8_t OverrideOf(const LinkRecordState& link, int16_t table, int16_t field, bool manyToOne)
+{
+    for (int16_t key : { field, int16_t(0) }) {
+        auto it = link.autoRelations.find({ table, key });
+        if (it == link.autoRelations.end())
+            continue;
+        const uint8_t value = manyToOne ? it->second.first : it->second.second;
+        if (value != 0)
+            return value;
+    }
+    return 0;
+}
+
+bool IsAuto(const LinkRecordState& link, const VTableDef* definition, int16_t table, int16_t field,
+    bool manyToOne)
+{
+    const uint8_t value = OverrideOf(link, table, field, manyToOne);
+    if (value != 0)
+        return value == 2;
+    return (definition->RelationFlags(field) & (manyToOne ? kRelationAutoManyToOne : kRelationAutoOneToMany)) != 0;
+}
+
+struct RelatedEntry {
+    int16_t table;
+    int32_t record;
+    int16_t lockStatus;
+    int32_t selectionSize;
+};
+
+struct RelationWalk {
+    ServedRecords& records;
+    int16_t client;
+    uint8_t excluded[32];
+    bool oneToMany;
+    std::vector<RelatedEntry> entries;
+};
+
+void SetSelection(RelationWalk& walk, int16_t table, std::vector<int32_t> numbers)
+{
+    LinkRecordState::Selection& selection = walk.records.Link(walk.client).selections[table];
+    selection.records = std::move(numbers);
+    selection.stamp = walk.records.NextStamp();
+}
+
+void RelateFrom(RelationWalk& walk, int16_t table, RecordBuffer* record);
+
+// The one-side record of each automatic many-to-one relation, loaded with
+// its lock and followed on.
+void RelateManyToOne(RelationWalk& walk, int16_t table, RecordBuffer* record)
+{
+    const VTableDef* definition = walk.records.structure->TableDef(table);
+    const LinkRecordState& link = walk.records.Link(walk.client);
+    for (int16_t field = 1; field <= definition->CountFields(); ++field) {
+        const int16_t related = definition->RelatedTable(field);
+        const int16_t relatedField = definition->RelatedField(field);
+        if (definition->FieldType(field) == kFieldSubtable || related <= 0 || relatedField <= 0
+            || definition->RelationDepth(field) != 0 || !walk.records.structure->IsValidTable(related)
+            || BitFieldTest(walk.excluded, related, kBitField256Size) || !IsAuto(link, definition, table, field, true))
+            continue;
+        BitFieldSet(walk.excluded, related, kBitField256Size);
+        FieldValue value;
+        GetRecordFieldValue(definition, record, field, &value);
+        std::vector<int32_t> numbers;
+        if (walk.records.store->FindRecordsByValue(related, relatedField, value, &numbers) != 0)
+            numbers.clear();
+        RelatedEntry entry{ related, -1, 0, 0 };
+        if (!numbers.empty()) {
+            entry.record = numbers.front();
+            entry.lockStatus = walk.records.TakeLock(walk.client, related, entry.record) ? 0 : 1;
+            entry.selectionSize = 1;
+            numbers.resize(1);
+        }
+        SetSelection(walk, related, numbers);
+        walk.entries.push_back(entry);
+        std::vector<uint8_t> image;
+        if (entry.record >= 0)
+            if (RecordBuffer* next = ReadStored(walk.records, related, entry.record, &image)) {
+                RelateFrom(walk, related, next);
+                ReleaseRecordBuffer(walk.records.structure->TableDef(related), next);
+            }
+    }
+}
+
+// The many-side tables of each automatic one-to-many relation get the
+// selection of the records related to this one.
+void RelateOneToMany(RelationWalk& walk, int16_t table, RecordBuffer* record)
+{
+    const VStructure& structure = *walk.records.structure;
+    const VTableDef* definition = structure.TableDef(table);
+    const LinkRecordState& link = walk.records.Link(walk.client);
+    for (int16_t many = 1; many <= structure.CountTables(); ++many) {
+        if (BitFieldTest(walk.excluded, many, kBitField256Size))
+            continue;
+        const VTableDef* manyDefinition = structure.TableDef(many);
+        for (int16_t field = 1; field <= manyDefinition->CountFields(); ++field) {
+            const int16_t target = manyDefinition->RelatedField(field);
+            if (manyDefinition->RelatedTable(field) != table || manyDefinition->FieldType(field) == kFieldSubtable
+                || !definition->IsValidField(target) || !IsAuto(link, manyDefinition, many, field, false))
+                continue;
+            BitFieldSet(walk.excluded, many, kBitField256Size);
+            FieldValue value;
+            GetRecordFieldValue(definition, record, target, &value);
+            std::vector<int32_t> numbers;
+            if (walk.records.store->FindRecordsByValue(many, field, value, &numbers) != 0)
+                numbers.clear();
+            walk.entries.push_back({ many, -1, 0, int32_t(numbers.size()) });
+            SetSelection(walk, many, std::move(numbers));
+            break;
+        }
+    }
+}
+
+void RelateFrom(RelationWalk& walk, int16_t table, RecordBuffer* record)
+{
+    RelateManyToOne(walk, table, record);
+    if (walk.oneToMany)
+        RelateOneToMany(walk, table, record);
+}
+
+// {s32 record, s16 table (negated: read-only), u8 many-to-one, u8
+// one-to-many, 32-byte excluded tables}; the reply is the s16 lock status,
+// the s32 trailer length, the record image and the trailer's 12-byte
+// entries {s16 table, s32 record (-1 none), s16 lock status, s32 selection
+// size}.
+void LoadWithRelations(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    int32_t record = 0;
+    int16_t sent = 0;
+    uint8_t manyToOne = 0;
+    uint8_t oneToMany = 0;
+    uint8_t excluded[32];
+    WireReader& reader = *call.reader;
+    if (records == nullptr
+        || !PayloadRead(reader.GetS32(&record) && reader.GetS16(&sent) && reader.GetU8(&manyToOne)
+                && reader.GetU8(&oneToMany) && reader.GetBytes(excluded, 32),
+            result))
+        return;
+    const int16_t table = sent < 0 ? int16_t(-sent) : sent;
+    if (!IsTable(*records, table, result))
+        return;
+    std::vector<uint8_t> image;
+    RecordBuffer* buffer = ReadStored(*records, table, record, &image);
+    if (buffer == nullptr) {
+        result->error = kStoreErrNoRecord;
+        return;
+    }
+    int16_t lockStatus = 1;
+    if (sent > 0) {
+        if (records->TakeLock(call.client, table, record))
+            lockStatus = 0;
+        else
+            result->error = kRecordErrBusy;
+    }
+    RelationWalk walk{ *records, call.client, {}, oneToMany != 0, {} };
+    std::memcpy(walk.excluded, excluded, 32);
+    BitFieldSet(walk.excluded, table, kBitField256Size);
+    if (manyToOne != 0)
+        RelateManyToOne(walk, table, buffer);
+    if (oneToMany != 0)
+        RelateOneToMany(walk, table, buffer);
+    ReleaseRecordBuffer(records->structure->TableDef(table), buffer);
+
+    WireWriter writer = dispatcher.NewReply();
+    writer.PutS16(lockStatus);
+    writer.PutS32(int32_t(walk.entries.size()) * 12);
+    writer.PutBytes(image.data(), int32_t(image.size()));
+    for (const RelatedEntry& entry : walk.entries) {
+        writer.PutS16(entry.table);
+        writer.PutS32(entry.record);
+        writer.PutS16(entry.lockStatus);
+        writer.PutS32(entry.selectionSize);
+    }
+    SetReply(result, writer);
+}
+
+// --- 128 ---
+
+// Ten words: many-to-one, one-to-many (0 leave, 1 manual, 2 automatic),
+// table, field (0 every field), subtable levels and the path. Overrides of
+// fields inside subtables are kept by the client alone.
+void AutoRelations(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = Served(dispatcher, result);
+    int16_t words[10];
+    if (records == nullptr)
+        return;
+    for (int16_t& word : words)
+        if (!PayloadRead(call.reader->GetS16(&word), result))
+            return;
+    const int16_t table = words[2];
+    const int16_t field = words[3];
+    if (!IsTable(*records, table, result))
+        return;
+    if (words[0] < 0 || words[0] > 2 || words[1] < 0 || words[1] > 2 || field < 0
+        || field > records->structure->TableDef(table)->CountFields()) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    if (words[4] != 0)
+        return;
+    auto& overrides = records->Link(call.client).autoRelations;
+    auto store = [&](int16_t f) {
+        std::pair<uint8_t, uint8_t>& entry = overrides[{ table, f }];
+        if (words[0] != 0)
+            entry.first = uint8_t(words[0]);
+        if (words[1] != 0)
+            entry.second = uint8_t(words[1]);
+    };
+    if (field != 0) {
+        store(field);
+        return;
+    }
+    for (int16_t f = 1; f <= records->structure->TableDef(table)->CountFields(); ++f)
+        store(f);
+}
+
+} // namespace
+
+void RequestDispatcher::RegisterSelectionRequests()
+{
+    SetHandler(req_putfic, &PutRecordAtPosition);
+    SetHandler(req_sheettosel, &BitsToSelection);
+    SetHandler(req_findcle, &FindKey);
+    SetHandler(req_loadrec, &LoadWithRelations);
+    SetHandler(req_autolien, &AutoRelations);
+}
