@@ -63,6 +63,7 @@
 #include "platform/toolbox/TbPackBits.h"
 #include "platform/toolbox/TbResources.h"
 #include "server/PseudoStateSaver.h"
+#include "server/RecordStore.h"
 #include "server/RequestDispatcher.h"
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
@@ -820,6 +821,35 @@ std::string ServerStream(RequestDispatcher& dispatcher, int16_t client, const st
     return bytes + rest;
 }
 
+// An empty record of the first table of the structure the server-requests
+// fuzz target serves.
+std::string EmptyPeopleImage()
+{
+    const std::string path = FuzzScratchPath("seed-people.structure");
+    std::remove(path.c_str());
+    StructureDescription description;
+    std::string error;
+    Check(ParseStructureText("table People\n  field Name alpha indexed\n  field Notes text\nend\n"
+                             "table Cities\n  field Name alpha\nend\n",
+              &description, &error) == 0
+            && WriteStructureFile(path.c_str(), description, false, &error) == 0,
+        "the served structure");
+    ServerResourceStore files;
+    int32_t ref = 0;
+    ServedDatabase database;
+    Check(files.AddFile(path.c_str(), FourCC("BAS5"), &ref) == 0
+            && OpenServedDatabase(files, ref, ":memory:", &database) == 0,
+        "the served records");
+    const VTableDef* def = database.structure->TableDef(1);
+    RecordBuffer* record = NewRecordBuffer(def);
+    std::string image(size_t(ComputePackedRecordSize(def, record, -2)), '\0');
+    int32_t position = 0;
+    Check(PackRecord(def, record, -1, reinterpret_cast<uint8_t*>(image.data()), int32_t(image.size()), &position) == 0,
+        "an empty record image");
+    ReleaseRecordBuffer(def, record);
+    return image;
+}
+
 void ConnectionStreamSeeds()
 {
     std::string folder = FuzzScratchPath("seed-server");
@@ -892,6 +922,26 @@ void ConnectionStreamSeeds()
         + request(req_supfich, recordKey(0, -1)) + request(req_liberefiche, recordKey(1, 1))
         + request(req_nbfic, std::string("\xff\xff", 2));
     Seed("serverrequests", "records", std::string(1, '\0') + records);
+
+    // Saves, a transaction and the lock requests, with an empty record image
+    // of the fuzz target's first table (People: Name alpha, Notes text).
+    std::string image = EmptyPeopleImage();
+    const std::string start("\x01\0", 2);
+    std::string validation(12, '\0');
+    const uint32_t marker = kTransactionValidationMarker;
+    const int32_t firstNew = kFirstTransactionRecord;
+    const int32_t none = -1;
+    std::memcpy(validation.data(), &marker, 4);
+    std::memcpy(validation.data() + 4, &firstNew, 4);
+    std::memcpy(validation.data() + 8, &none, 4);
+    std::string saves = request(req_saverec, recordKey(-3, 1) + image)
+        + request(req_saverec, recordKey(0, 1) + image) + request(req_wholockedrec, recordKey(0, 1))
+        + request(req_setlocke, recordKey(1, 1)) + request(req_UnlockRecords, recordKey(-1, 1))
+        + request(req_starttrans, start) + request(req_saverec, recordKey(-3, 1) + image)
+        + request(req_addtotabfic, recordKey(firstNew, 1)) + request(req_supfich, recordKey(1, -1))
+        + request(req_fintrans, validation) + request(req_starttrans, start)
+        + request(req_saverec, recordKey(-3, 1) + image) + request(req_annultrans, "");
+    Seed("serverrequests", "saves", std::string(1, '\0') + saves);
 }
 
 void ConnectionSeeds()

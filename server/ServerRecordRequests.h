@@ -9,11 +9,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 class RecordStore;
+class RequestDispatcher;
+struct DispatchResult;
+struct RequestCall;
 class ServerResourceStore;
 class VStructure;
 
@@ -32,6 +37,22 @@ constexpr int16_t req_deldanstabfic = 40;
 constexpr int16_t req_sendpeutloadrec = 130;
 constexpr int16_t req_changesurpousse = 136;
 constexpr int16_t req_changesurpull = 137;
+// Saves and transactions (ServerSaveRequests.cpp, ServerTransactionRequests.cpp).
+constexpr int16_t req_saverec = 4;
+constexpr int16_t req_starttrans = 11;
+constexpr int16_t req_fintrans = 12;
+constexpr int16_t req_annultrans = 13;
+constexpr int16_t req_addtotabfic = 131;
+// Record locks (ServerSaveRequests.cpp).
+constexpr int16_t req_wholockedrec = 125;
+constexpr int16_t req_setlocke = 135;
+constexpr int16_t req_UnlockRecords = 178;
+
+// The word that opens a transaction's validation payload (request 12).
+constexpr uint32_t kTransactionValidationMarker = 0x4B515456u;   // 'KQTV'
+// Added to a table's current record number in the validation payload when
+// the record was delivered read-only.
+constexpr int32_t kReadOnlyRecordOffset = 32000000;
 
 // Errors of the record requests, as the client knows them.
 constexpr int16_t kRecordErrBusy = -10011;     // the record is locked by another link (a load gives it read-only)
@@ -55,6 +76,19 @@ struct ServedDatabase {
 [[nodiscard]] int16_t OpenServedDatabase(ServerResourceStore& files, int32_t structureRef,
     const std::string& databasePath, ServedDatabase* out);
 
+// A link's open transaction: its changes, kept apart from the store until
+// the link validates it. Records it creates are numbered from
+// kFirstTransactionRecord (RecordStore.h) in the order of creation, per
+// table; a created record deleted again keeps its number, empty.
+struct LinkTransaction {
+    bool open = false;
+    bool exclusive = false;
+    std::map<std::pair<int16_t, int32_t>, std::vector<uint8_t>> updated;   // stored records, new images
+    std::set<std::pair<int16_t, int32_t>> deleted;                         // stored records
+    std::map<int16_t, std::vector<std::optional<std::vector<uint8_t>>>> created;
+    std::set<std::pair<int16_t, int32_t>> locks;   // locks taken for the transaction's changes
+};
+
 // What one link holds of the records.
 struct LinkRecordState {
     struct Selection {
@@ -63,6 +97,7 @@ struct LinkRecordState {
     };
     std::map<int16_t, Selection> selections;   // by table number
     uint8_t excludedTables[32] = {};           // the last set the link sent
+    LinkTransaction transaction;
 };
 
 // The records served and every link's record state.
@@ -87,6 +122,10 @@ public:
     void ReleaseLock(int16_t client, int16_t table, int32_t record);
     // The link holding the lock of the record, 0 when none.
     int16_t LockHolder(int16_t table, int32_t record) const;
+    // How often the link took the record's lock (0: it does not hold it).
+    int32_t LockCount(int16_t client, int16_t table, int32_t record) const;
+    // The records of the table whose locks the link holds, ascending.
+    std::vector<int32_t> LockedRecords(int16_t client, int16_t table) const;
     // Forgets the record everywhere (it was deleted): its locks and its
     // place in every link's selection of the table.
     void ForgetRecord(int16_t table, int32_t record);
@@ -100,3 +139,30 @@ private:
     std::map<std::pair<int16_t, int32_t>, Lock> fLocks;
     int32_t fLastStamp = 0;
 };
+
+// The handlers of the other record subsystems' files, each filling the
+// dispatcher's table (called by RequestDispatcher::RegisterRecordRequests).
+void RegisterSaveRequests(RequestDispatcher& dispatcher);        // ServerSaveRequests.cpp
+void RegisterTransactionRequests(RequestDispatcher& dispatcher); // ServerTransactionRequests.cpp
+
+// What a link sees of one record, its open transaction first: 0 and the
+// image, kStoreErrNoRecord (deleted or unknown) or the store's error.
+[[nodiscard]] int16_t LinkRecordImage(ServedRecords& records, int16_t client, int16_t table, int32_t record,
+    std::vector<uint8_t>* image);
+// The record numbers a link sees of a table, ascending: the store's less
+// those its transaction deleted, then those it created.
+[[nodiscard]] int16_t LinkRecordNumbers(ServedRecords& records, int16_t client, int16_t table,
+    std::vector<int32_t>* numbers);
+// Drops the link's transaction: its changes, its temporary numbers in the
+// link's selections and the locks taken for it.
+void EndLinkTransaction(ServedRecords& records, int16_t client);
+
+// What the record handlers share. The served records, or the no-database
+// error.
+ServedRecords* ServedRecordsOf(RequestDispatcher& dispatcher, DispatchResult* result);
+// A table number as sent (negated for the requests that flag something
+// with the sign) made positive and checked against the structure.
+bool RecordTableOf(const ServedRecords& records, int16_t sent, int16_t* table, DispatchResult* result);
+// The {s32 record number, s16 table} key that most record requests start
+// with; *sentTable keeps the sign.
+bool ReadRecordKey(const RequestCall& call, int32_t* record, int16_t* sentTable, DispatchResult* result);
