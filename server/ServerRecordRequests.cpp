@@ -567,4 +567,5 @@ void RequestDispatcher::RegisterRecordRequests()
     SetHandler(req_changesurpull, &MoveRecordLock);
     RegisterSaveRequests(*this);
     RegisterTransactionRequests(*this);
+    RegisterQueryRequests(*this);
 }

@@ -43,6 +43,8 @@ constexpr int16_t req_starttrans = 11;
 constexpr int16_t req_fintrans = 12;
 constexpr int16_t req_annultrans = 13;
 constexpr int16_t req_addtotabfic = 131;
+// Queries and sorts (ServerQueryRequests.cpp): req_search (35), req_sort
+// (36) and req_searchinsel (97) of net/RequestChannel.h.
 // Record locks (ServerSaveRequests.cpp).
 constexpr int16_t req_wholockedrec = 125;
 constexpr int16_t req_setlocke = 135;
@@ -144,6 +146,7 @@ private:
 // dispatcher's table (called by RequestDispatcher::RegisterRecordRequests).
 void RegisterSaveRequests(RequestDispatcher& dispatcher);        // ServerSaveRequests.cpp
 void RegisterTransactionRequests(RequestDispatcher& dispatcher); // ServerTransactionRequests.cpp
+void RegisterQueryRequests(RequestDispatcher& dispatcher);       // ServerQueryRequests.cpp
 
 // What a link sees of one record, its open transaction first: 0 and the
 // image, kStoreErrNoRecord (deleted or unknown) or the store's error.
