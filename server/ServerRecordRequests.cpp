@@ -568,4 +568,5 @@ void RequestDispatcher::RegisterRecordRequests()
     RegisterSaveRequests(*this);
     RegisterTransactionRequests(*this);
     RegisterQueryRequests(*this);
+    RegisterSetRequests(*this);
 }

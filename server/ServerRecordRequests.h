@@ -43,6 +43,31 @@ constexpr int16_t req_starttrans = 11;
 constexpr int16_t req_fintrans = 12;
 constexpr int16_t req_annultrans = 13;
 constexpr int16_t req_addtotabfic = 131;
+// Sets and named selections (ServerSetRequests.cpp).
+constexpr int16_t req_seltosheet = 20;
+constexpr int16_t req_getnumficinsel = 21;
+constexpr int16_t req_copyselet = 83;
+constexpr int16_t req_useselect = 84;
+constexpr int16_t req_killselect = 85;
+constexpr int16_t req_moveselect = 86;
+constexpr int16_t req_ens_isdedans = 152;
+constexpr int16_t req_ens_cardinal = 153;
+constexpr int16_t req_ens_createset = 154;
+constexpr int16_t req_ens_createemptyset = 155;
+constexpr int16_t req_ens_addtoset = 156;
+constexpr int16_t req_ens_sendset = 157;
+constexpr int16_t req_ens_getset = 158;
+constexpr int16_t req_ens_deleteset = 159;
+constexpr int16_t req_ens_useset = 160;
+constexpr int16_t req_ens_melange = 161;
+constexpr int16_t req_ens_copy = 162;
+constexpr int16_t req_ens_findfile = 167;
+constexpr int16_t req_RecNumsToSelOrSet = 171;
+constexpr int16_t req_SelToRecNums = 183;
+// A set error goes to the client as kSetErrBase - code.
+constexpr int16_t kSetErrBase = -30000;
+constexpr int16_t kSetErrNoSet = kSetErrBase - 39;        // the set does not exist
+constexpr int16_t kSetErrOtherTable = kSetErrBase - 35;   // the sets belong to different tables
 // Queries and sorts (ServerQueryRequests.cpp): req_search (35), req_sort
 // (36) and req_searchinsel (97) of net/RequestChannel.h.
 // Record locks (ServerSaveRequests.cpp).
@@ -91,6 +116,18 @@ struct LinkTransaction {
     std::set<std::pair<int16_t, int32_t>> locks;   // locks taken for the transaction's changes
 };
 
+// A set of records of one table kept by the server, and a named selection.
+struct ServerRecordSet {
+    int16_t table = 0;
+    int32_t current = -1;          // the set's current record
+    std::set<int32_t> records;
+};
+struct NamedSelection {
+    int16_t table = 0;
+    int32_t position = 0;
+    std::vector<int32_t> records;
+};
+
 // What one link holds of the records.
 struct LinkRecordState {
     struct Selection {
@@ -100,6 +137,11 @@ struct LinkRecordState {
     std::map<int16_t, Selection> selections;   // by table number
     uint8_t excludedTables[32] = {};           // the last set the link sent
     LinkTransaction transaction;
+    // The link's sets and named selections by folded name
+    // (ServerSetRequests.cpp); those named with the interprocess prefix
+    // are ServedRecords' own.
+    std::map<std::string, ServerRecordSet> sets;
+    std::map<std::string, NamedSelection> namedSelections;
 };
 
 // The records served and every link's record state.
@@ -109,6 +151,10 @@ public:
     RecordStore* store = nullptr;
 
     bool Serving() const { return structure != nullptr && store != nullptr; }
+
+    // The sets and named selections every link shares (interprocess names).
+    std::map<std::string, ServerRecordSet> sharedSets;
+    std::map<std::string, NamedSelection> sharedSelections;
 
     // The link's state, made on first use.
     LinkRecordState& Link(int16_t client) { return fLinks[client]; }
@@ -147,6 +193,7 @@ private:
 void RegisterSaveRequests(RequestDispatcher& dispatcher);        // ServerSaveRequests.cpp
 void RegisterTransactionRequests(RequestDispatcher& dispatcher); // ServerTransactionRequests.cpp
 void RegisterQueryRequests(RequestDispatcher& dispatcher);       // ServerQueryRequests.cpp
+void RegisterSetRequests(RequestDispatcher& dispatcher);         // ServerSetRequests.cpp
 
 // What a link sees of one record, its open transaction first: 0 and the
 // image, kStoreErrNoRecord (deleted or unknown) or the store's error.
