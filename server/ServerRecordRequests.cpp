@@ -569,4 +569,5 @@ void RequestDispatcher::RegisterRecordRequests()
     RegisterTransactionRequests(*this);
     RegisterQueryRequests(*this);
     RegisterSetRequests(*this);
+    RegisterArrayRequests(*this);
 }

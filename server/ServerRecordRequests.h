@@ -43,6 +43,10 @@ constexpr int16_t req_starttrans = 11;
 constexpr int16_t req_fintrans = 12;
 constexpr int16_t req_annultrans = 13;
 constexpr int16_t req_addtotabfic = 131;
+// Field and array transfers (ServerArrayRequests.cpp).
+constexpr int16_t req_selTOarray = 91;
+constexpr int16_t req_arrayTOsel = 92;
+constexpr int16_t req_getnbnewrec = 142;
 // Sets and named selections (ServerSetRequests.cpp).
 constexpr int16_t req_seltosheet = 20;
 constexpr int16_t req_getnumficinsel = 21;
@@ -194,6 +198,7 @@ void RegisterSaveRequests(RequestDispatcher& dispatcher);        // ServerSaveRe
 void RegisterTransactionRequests(RequestDispatcher& dispatcher); // ServerTransactionRequests.cpp
 void RegisterQueryRequests(RequestDispatcher& dispatcher);       // ServerQueryRequests.cpp
 void RegisterSetRequests(RequestDispatcher& dispatcher);         // ServerSetRequests.cpp
+void RegisterArrayRequests(RequestDispatcher& dispatcher);       // ServerArrayRequests.cpp
 
 // What a link sees of one record, its open transaction first: 0 and the
 // image, kStoreErrNoRecord (deleted or unknown) or the store's error.
@@ -203,6 +208,11 @@ void RegisterSetRequests(RequestDispatcher& dispatcher);         // ServerSetReq
 // those its transaction deleted, then those it created.
 [[nodiscard]] int16_t LinkRecordNumbers(ServedRecords& records, int16_t client, int16_t table,
     std::vector<int32_t>* numbers);
+// Saves a record image (this machine's order, checked) for the link: -3 a
+// new record; inside the link's transaction only there. The number it is
+// saved under in *saved; kRecordErrBusy when another link holds the record.
+[[nodiscard]] int16_t SaveLinkRecord(ServedRecords& records, int16_t client, int16_t table, int32_t record,
+    std::vector<uint8_t>&& image, int32_t* saved);
 // Drops the link's transaction: its changes, its temporary numbers in the
 // link's selections and the locks taken for it.
 void EndLinkTransaction(ServedRecords& records, int16_t client);

@@ -107,27 +107,9 @@ void SaveRecord(RequestDispatcher& dispatcher, const RequestCall& call, Dispatch
     std::vector<uint8_t> image;
     if (Failed(TakeImage(*records, table, call.reader->Position(), call.reader->Remaining(), &image), result))
         return;
-    if (record != kNewRecordNumber && record < kFirstTransactionRecord) {
-        const int16_t holder = records->LockHolder(table, record);
-        if (holder != 0 && holder != call.client) {
-            result->error = kRecordErrBusy;
-            return;
-        }
-    }
     int32_t saved = record;
-    if (records->Link(call.client).transaction.open) {
-        if (Failed(SaveInTransaction(*records, call.client, table, record, std::move(image), &saved), result))
-            return;
-    } else if (record == kNewRecordNumber) {
-        if (Failed(records->store->CreateRecord(table, image.data(), int32_t(image.size()), &saved), result))
-            return;
-        (void)records->TakeLock(call.client, table, saved);
-    } else if (record >= kFirstTransactionRecord) {
-        result->error = kStoreErrNoRecord;
+    if (Failed(SaveLinkRecord(*records, call.client, table, record, std::move(image), &saved), result))
         return;
-    } else if (Failed(records->store->SaveRecord(table, record, image.data(), int32_t(image.size())), result)) {
-        return;
-    }
     ReplyS32(dispatcher, saved, result);
 }
 
@@ -213,6 +195,28 @@ void UnlockRecords(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
 }
 
 } // namespace
+
+int16_t SaveLinkRecord(ServedRecords& records, int16_t client, int16_t table, int32_t record,
+    std::vector<uint8_t>&& image, int32_t* saved)
+{
+    if (record != kNewRecordNumber && record < kFirstTransactionRecord) {
+        const int16_t holder = records.LockHolder(table, record);
+        if (holder != 0 && holder != client)
+            return kRecordErrBusy;
+    }
+    if (records.Link(client).transaction.open)
+        return SaveInTransaction(records, client, table, record, std::move(image), saved);
+    if (record == kNewRecordNumber) {
+        int16_t err = records.store->CreateRecord(table, image.data(), int32_t(image.size()), saved);
+        if (err == 0)
+            (void)records.TakeLock(client, table, *saved);
+        return err;
+    }
+    if (record >= kFirstTransactionRecord)
+        return kStoreErrNoRecord;
+    *saved = record;
+    return records.store->SaveRecord(table, record, image.data(), int32_t(image.size()));
+}
 
 void RegisterSaveRequests(RequestDispatcher& dispatcher)
 {
