@@ -942,6 +942,47 @@ void ConnectionStreamSeeds()
         + request(req_fintrans, validation) + request(req_starttrans, start)
         + request(req_saverec, recordKey(-3, 1) + image) + request(req_annultrans, "");
     Seed("serverrequests", "saves", std::string(1, '\0') + saves);
+
+    // A query (Name = "A@" or Name # "B") within the selection, a sort by
+    // Name descending, record numbers into a set, set algebra and use, a
+    // named selection, and arrays both ways.
+    auto line = [](int16_t field, uint8_t op, uint8_t type, const std::string& value, uint8_t conjunction) {
+        std::string bytes(96, '\0');
+        std::memcpy(bytes.data(), &field, 2);
+        bytes[4] = char(op);
+        bytes[6] = char(type);
+        bytes.replace(8, value.size(), value);
+        bytes[92] = char(conjunction);
+        return bytes;
+    };
+    auto block = [](int16_t count, int16_t table, const std::string& lines) {
+        std::string bytes(4, '\0');
+        std::memcpy(bytes.data(), &count, 2);
+        std::memcpy(bytes.data() + 2, &table, 2);
+        return bytes + lines;
+    };
+    auto name81 = [](const std::string& name, size_t size = 81) {
+        std::string bytes(size, '\0');
+        bytes[0] = char(name.size());
+        bytes.replace(1, name.size(), name);
+        return bytes;
+    };
+    auto s16 = [](int16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+    auto s32 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    const std::string query = block(2, -1, line(1, 1, 0, std::string("\2A@", 3), 0) + line(1, 2, 0, "\1B", 2));
+    const std::string texts = std::string(1, '\x12') + s32(2) + s32(0) + s16(0) + s16(1) + "x" + s16(0);
+    std::string selections = request(req_saverec, recordKey(-3, 1) + image) + request(req_selectall, table1)
+        + request(req_searchinsel, query) + request(req_search, query)
+        + request(req_sort, block(1, -1, line(1, 3, 5, "", 0)))
+        + request(req_RecNumsToSelOrSet, name81("Some", 82) + s16(0) + s16(1) + s16(2) + s32(2) + s32(0) + s32(1))
+        + request(req_ens_createset, name81("All") + std::string(1, '\0') + s32(1) + s32(0) + s32(0))
+        + request(req_ens_melange, s16(3) + "\3All\4Some\4Rest") + request(req_ens_getset, name81("Rest"))
+        + request(req_ens_useset, name81("<>Rest")) + request(req_SelToRecNums, s16(1) + name81("Some", 86))
+        + request(req_seltosheet, s16(1)) + request(req_copyselet, s16(1) + name81("Kept") + std::string(1, '\0') + s32(0))
+        + request(req_useselect, s16(0) + name81("Kept") + std::string(5, '\0'))
+        + request(req_selTOarray, s32(0) + s32(2000000000) + s16(1) + s16(1) + s16(1) + s16(1) + s16(12) + s16(0))
+        + request(req_arrayTOsel, s16(1) + s16(1) + s16(0) + s16(1) + s16(1) + texts);
+    Seed("serverrequests", "selections", std::string(1, '\0') + selections);
 }
 
 void ConnectionSeeds()
