@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int32_t kName81 = 81;
-constexpr int32_t kNodeHeader = 96;
 constexpr uint8_t kMacLozenge = 0xD7;
 constexpr int16_t kIntersection = 1;
 constexpr int16_t kUnion = 2;
