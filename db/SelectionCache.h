@@ -12,6 +12,8 @@
 // time, never past the shorter one or the table's bit count.
 #pragma once
 
+#include "db/SharedRequestCodes.h"
+
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
@@ -23,8 +25,6 @@ constexpr int16_t req_sheettosel = 19;
 constexpr int16_t kReqSelectOne = 22;           // req_put1fic
 constexpr int16_t kReqSelectionStates = 23;     // req_nbfic
 constexpr int16_t kReqSelectionBlock = 37;      // req_getcachefic
-constexpr int16_t req_useselect = 84;
-constexpr int16_t req_moveselect = 86;
 
 // Positions of one cached block.
 constexpr int32_t kSelectionBlockSize = 64;

@@ -16,6 +16,8 @@
 // with request 10.
 #pragma once
 
+#include "db/SharedRequestCodes.h"
+
 #include "platform/toolbox/OwnedHandle.h"
 
 #include <cstdint>
@@ -32,8 +34,6 @@ struct FieldContextBlock;
 constexpr int32_t kNoRecord = -1;
 constexpr int32_t kRelationsOnly = -2;    // a load mode: run the automatic relations only
 constexpr int32_t kNewRecord = -3;
-// Records created inside a transaction are numbered from here.
-constexpr int32_t kFirstTransactionRecord = 18000000;
 // Errors.
 constexpr int16_t kErrNotAllowed = -9991;
 constexpr int16_t kErrRecordBusy = -10011;

@@ -64,6 +64,7 @@
 #include "platform/toolbox/TbPackBits.h"
 #include "platform/toolbox/TbResources.h"
 #include "server/PseudoStateSaver.h"
+#include "server/RecordStore.h"
 #include "server/RequestDispatcher.h"
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
@@ -823,6 +824,35 @@ std::string ServerStream(RequestDispatcher& dispatcher, int16_t client, const st
     return bytes + rest;
 }
 
+// An empty record of the first table of the structure the server-requests
+// fuzz target serves.
+std::string EmptyPeopleImage()
+{
+    const std::string path = FuzzScratchPath("seed-people.structure");
+    std::remove(path.c_str());
+    StructureDescription description;
+    std::string error;
+    Check(ParseStructureText("table People\n  field Name alpha indexed\n  field Notes text\nend\n"
+                             "table Cities\n  field Name alpha\nend\n",
+              &description, &error) == 0
+            && WriteStructureFile(path.c_str(), description, false, &error) == 0,
+        "the served structure");
+    ServerResourceStore files;
+    int32_t ref = 0;
+    ServedDatabase database;
+    Check(files.AddFile(path.c_str(), FourCC("BAS5"), &ref) == 0
+            && OpenServedDatabase(files, ref, ":memory:", &database) == 0,
+        "the served records");
+    const VTableDef* def = database.structure->TableDef(1);
+    RecordBuffer* record = NewRecordBuffer(def);
+    std::string image(size_t(ComputePackedRecordSize(def, record, -2)), '\0');
+    int32_t position = 0;
+    Check(PackRecord(def, record, -1, reinterpret_cast<uint8_t*>(image.data()), int32_t(image.size()), &position) == 0,
+        "an empty record image");
+    ReleaseRecordBuffer(def, record);
+    return image;
+}
+
 void ConnectionStreamSeeds()
 {
     std::string folder = FuzzScratchPath("seed-server");
@@ -911,8 +941,69 @@ void ConnectionStreamSeeds()
     overrides[0] = 1;
     overrides[4] = 1;
     overrides[6] = 3;
-    std::string selections = request(req_selectall, table1) + request(6, put) + request(19, bits)
+    std::string selectionRequests = request(req_selectall, table1) + request(6, put) + request(19, bits)
         + request(79, keyCell) + request(89, loadWithRelations) + request(128, overrides);
+    Seed("serverrequests", "selection-requests", std::string(1, '\0') + selectionRequests);
+
+    // Saves, a transaction and the lock requests, with an empty record image
+    // of the fuzz target's first table (People: Name alpha, Notes text).
+    std::string image = EmptyPeopleImage();
+    const std::string start("\x01\0", 2);
+    std::string validation(12, '\0');
+    const uint32_t marker = kTransactionValidationMarker;
+    const int32_t firstNew = kFirstTransactionRecord;
+    const int32_t none = -1;
+    std::memcpy(validation.data(), &marker, 4);
+    std::memcpy(validation.data() + 4, &firstNew, 4);
+    std::memcpy(validation.data() + 8, &none, 4);
+    std::string saves = request(req_saverec, recordKey(-3, 1) + image)
+        + request(req_saverec, recordKey(0, 1) + image) + request(req_wholockedrec, recordKey(0, 1))
+        + request(req_setlocke, recordKey(1, 1)) + request(req_UnlockRecords, recordKey(-1, 1))
+        + request(req_starttrans, start) + request(req_saverec, recordKey(-3, 1) + image)
+        + request(req_addtotabfic, recordKey(firstNew, 1)) + request(req_supfich, recordKey(1, -1))
+        + request(req_fintrans, validation) + request(req_starttrans, start)
+        + request(req_saverec, recordKey(-3, 1) + image) + request(req_annultrans, "");
+    Seed("serverrequests", "saves", std::string(1, '\0') + saves);
+
+    // A query (Name = "A@" or Name # "B") within the selection, a sort by
+    // Name descending, record numbers into a set, set algebra and use, a
+    // named selection, and arrays both ways.
+    auto line = [](int16_t field, uint8_t op, uint8_t type, const std::string& value, uint8_t conjunction) {
+        std::string bytes(96, '\0');
+        std::memcpy(bytes.data(), &field, 2);
+        bytes[4] = char(op);
+        bytes[6] = char(type);
+        bytes.replace(8, value.size(), value);
+        bytes[92] = char(conjunction);
+        return bytes;
+    };
+    auto block = [](int16_t count, int16_t table, const std::string& lines) {
+        std::string bytes(4, '\0');
+        std::memcpy(bytes.data(), &count, 2);
+        std::memcpy(bytes.data() + 2, &table, 2);
+        return bytes + lines;
+    };
+    auto name81 = [](const std::string& name, size_t size = 81) {
+        std::string bytes(size, '\0');
+        bytes[0] = char(name.size());
+        bytes.replace(1, name.size(), name);
+        return bytes;
+    };
+    auto s16 = [](int16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+    auto s32 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    const std::string query = block(2, -1, line(1, 1, 0, std::string("\2A@", 3), 0) + line(1, 2, 0, "\1B", 2));
+    const std::string texts = std::string(1, '\x12') + s32(2) + s32(0) + s16(0) + s16(1) + "x" + s16(0);
+    std::string selections = request(req_saverec, recordKey(-3, 1) + image) + request(req_selectall, table1)
+        + request(req_searchinsel, query) + request(req_search, query)
+        + request(req_sort, block(1, -1, line(1, 3, 5, "", 0)))
+        + request(req_RecNumsToSelOrSet, name81("Some", 82) + s16(0) + s16(1) + s16(2) + s32(2) + s32(0) + s32(1))
+        + request(req_ens_createset, name81("All") + std::string(1, '\0') + s32(1) + s32(0) + s32(0))
+        + request(req_ens_melange, s16(3) + "\3All\4Some\4Rest") + request(req_ens_getset, name81("Rest"))
+        + request(req_ens_useset, name81("<>Rest")) + request(req_SelToRecNums, s16(1) + name81("Some", 86))
+        + request(req_seltosheet, s16(1)) + request(req_copyselet, s16(1) + name81("Kept") + std::string(1, '\0') + s32(0))
+        + request(req_useselect, s16(0) + name81("Kept") + std::string(5, '\0'))
+        + request(req_selTOarray, s32(0) + s32(2000000000) + s16(1) + s16(1) + s16(1) + s16(1) + s16(12) + s16(0))
+        + request(req_arrayTOsel, s16(1) + s16(1) + s16(0) + s16(1) + s16(1) + texts);
     Seed("serverrequests", "selections", std::string(1, '\0') + selections);
 }
 

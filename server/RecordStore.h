@@ -6,6 +6,8 @@
 // this interface depends on SQLite.
 #pragma once
 
+#include "db/SharedRequestCodes.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -16,12 +18,26 @@ constexpr int16_t kStoreErrNoTable = -10511;    // no such table in the structur
 constexpr int16_t kStoreErrNoRecord = -10503;   // no record of that number
 constexpr int16_t kStoreErrBadImage = -10502;   // the image does not read with the table's definition
 constexpr int16_t kStoreErrDatabase = -10520;   // the database refused or failed the operation
+constexpr int16_t kStoreErrTableFull = -10521;  // no record number below the transaction range is free
+
+// Stored records are numbered 0 .. kFirstTransactionRecord - 1; the numbers
+// from there on stand for records created inside an open transaction.
+
+// One change of a batch applied at once (RecordStore::ApplyChanges).
+struct RecordChange {
+    enum Kind : uint8_t { kCreate, kUpdate, kDelete };
+    Kind kind = kCreate;
+    int16_t table = 0;
+    int32_t record = 0;              // update and delete
+    std::vector<uint8_t> image;      // create and update
+};
 
 class RecordStore {
 public:
     virtual ~RecordStore() = default;
 
-    // Stores a new record; its number (from 0) in *recordNumber.
+    // Stores a new record under the lowest free number (a deleted record's
+    // number is taken again), in *recordNumber.
     [[nodiscard]] virtual int16_t CreateRecord(int16_t table, const uint8_t* image, int32_t size,
         int32_t* recordNumber) = 0;
     // Replaces an existing record.
@@ -37,5 +53,14 @@ public:
     // value, ascending. kStoreErrNoTable for a table or field outside the
     // structure or a field of another type.
     [[nodiscard]] virtual int16_t FindRecordsByValue(int16_t table, int16_t field, const FieldValue& value,
+        std::vector<int32_t>* numbers) = 0;
+
+    // The size of the table's record-number range: the highest record
+    // number + 1, 0 for an empty table. A bit table of the table's records
+    // needs this many bits.
+    [[nodiscard]] virtual int16_t RecordRange(int16_t table, int32_t* range) = 0;
+    // Applies every change or none (one database transaction). (*numbers)[i]
+    // is the record number of change i: the new number of a created record.
+    [[nodiscard]] virtual int16_t ApplyChanges(const std::vector<RecordChange>& changes,
         std::vector<int32_t>* numbers) = 0;
 };

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,15 @@ struct DispatchResult {
     // Bytes that follow the reply on the connection, for the client to take
     // with ReceiveFromServer (the extra bytes of a large resource map).
     std::vector<uint8_t> trailing;
+    // A long operation (a query, a sort) continues after its reply with the
+    // progress exchange when finish is set: the transport sends a progress
+    // header {s16 0, s32 value} per value, then one with the value -1, and
+    // reads the client's 2-byte answer (0 go on, -1 stop) after each; a stop
+    // skips to the final header. Then finish runs, told whether the client
+    // let the operation run to its end, and may fill trailing, which goes
+    // out last.
+    std::vector<int32_t> progress;
+    std::function<void(bool completed, std::vector<uint8_t>* trailing)> finish;
 };
 
 // An unknown request code.

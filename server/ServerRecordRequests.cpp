@@ -87,6 +87,22 @@ void ServedRecords::ReleaseLock(int16_t client, int16_t table, int32_t record)
         fLocks.erase(it);
 }
 
+int32_t ServedRecords::LockCount(int16_t client, int16_t table, int32_t record) const
+{
+    auto it = fLocks.find({ table, record });
+    return it == fLocks.end() || it->second.client != client ? 0 : it->second.count;
+}
+
+std::vector<int32_t> ServedRecords::LockedRecords(int16_t client, int16_t table) const
+{
+    std::vector<int32_t> numbers;
+    for (auto it = fLocks.lower_bound({ table, INT32_MIN }); it != fLocks.end() && it->first.first == table; ++it) {
+        if (it->second.client == client)
+            numbers.push_back(it->first.second);
+    }
+    return numbers;
+}
+
 int16_t ServedRecords::LockHolder(int16_t table, int32_t record) const
 {
     auto it = fLocks.find({ table, record });
@@ -109,12 +125,77 @@ void ServedRecords::ForgetRecord(int16_t table, int32_t record)
     }
 }
 
+// --- what a link sees through its transaction ---
+
+int16_t LinkRecordImage(ServedRecords& records, int16_t client, int16_t table, int32_t record,
+    std::vector<uint8_t>* image)
+{
+    const LinkTransaction& transaction = records.Link(client).transaction;
+    if (record >= kFirstTransactionRecord) {
+        auto created = transaction.created.find(table);
+        const int64_t index = int64_t(record) - kFirstTransactionRecord;
+        if (!transaction.open || created == transaction.created.end() || index >= int64_t(created->second.size())
+            || !created->second[size_t(index)])
+            return kStoreErrNoRecord;
+        *image = *created->second[size_t(index)];
+        return 0;
+    }
+    if (record < 0)
+        return kStoreErrNoRecord;
+    if (transaction.open) {
+        if (transaction.deleted.count({ table, record }) != 0)
+            return kStoreErrNoRecord;
+        auto updated = transaction.updated.find({ table, record });
+        if (updated != transaction.updated.end()) {
+            *image = updated->second;
+            return 0;
+        }
+    }
+    return records.store->LoadRecord(table, record, image);
+}
+
+int16_t LinkRecordNumbers(ServedRecords& records, int16_t client, int16_t table, std::vector<int32_t>* numbers)
+{
+    std::vector<int32_t> result;
+    int16_t err = records.store->RecordNumbers(table, &result);
+    if (err != 0)
+        return err;
+    const LinkTransaction& transaction = records.Link(client).transaction;
+    if (transaction.open) {
+        result.erase(std::remove_if(result.begin(), result.end(),
+                         [&](int32_t n) { return transaction.deleted.count({ table, n }) != 0; }),
+            result.end());
+        auto created = transaction.created.find(table);
+        if (created != transaction.created.end()) {
+            for (size_t i = 0; i < created->second.size(); ++i) {
+                if (created->second[i])
+                    result.push_back(kFirstTransactionRecord + int32_t(i));
+            }
+        }
+    }
+    *numbers = std::move(result);
+    return 0;
+}
+
+void EndLinkTransaction(ServedRecords& records, int16_t client)
+{
+    LinkRecordState& link = records.Link(client);
+    for (const auto& [table, record] : link.transaction.locks)
+        records.ReleaseLock(client, table, record);
+    for (auto& [table, selection] : link.selections) {
+        auto end = std::remove_if(selection.records.begin(), selection.records.end(),
+            [](int32_t n) { return n >= kFirstTransactionRecord; });
+        if (end != selection.records.end()) {
+            selection.records.erase(end, selection.records.end());
+            selection.stamp = records.NextStamp();
+        }
+    }
+    link.transaction = LinkTransaction();
+}
+
 // --- the requests ---
 
-namespace {
-
-// The served records, or the no-database error.
-ServedRecords* Served(RequestDispatcher& dispatcher, DispatchResult* result)
+ServedRecords* ServedRecordsOf(RequestDispatcher& dispatcher, DispatchResult* result)
 {
     ServedRecords& records = dispatcher.Records();
     if (records.Serving())
@@ -123,9 +204,7 @@ ServedRecords* Served(RequestDispatcher& dispatcher, DispatchResult* result)
     return nullptr;
 }
 
-// A table number as sent (negated for the requests that flag something
-// with the sign) made positive and checked against the structure.
-bool TableOf(const ServedRecords& records, int16_t sent, int16_t* table, DispatchResult* result)
+bool RecordTableOf(const ServedRecords& records, int16_t sent, int16_t* table, DispatchResult* result)
 {
     const int32_t number = sent < 0 ? -int32_t(sent) : int32_t(sent);
     if (number < 1 || number > records.structure->CountTables()) {
@@ -136,13 +215,13 @@ bool TableOf(const ServedRecords& records, int16_t sent, int16_t* table, Dispatc
     return true;
 }
 
-// The {s32 record number, s16 table} payload of requests 2, 3, 8, 10, 136
-// and 137; *sentTable keeps the sign.
 bool ReadRecordKey(const RequestCall& call, int32_t* record, int16_t* sentTable,
     DispatchResult* result)
 {
     return PayloadRead(call.reader->GetS32(record) && call.reader->GetS16(sentTable), result);
 }
+
+namespace {
 
 LinkRecordState::Selection& SelectionOf(ServedRecords& records, int16_t client, int16_t table)
 {
@@ -157,27 +236,25 @@ void ReplyS32(RequestDispatcher& dispatcher, int32_t value, DispatchResult* resu
 }
 
 // 2 and 3: {s32 record, s16 table}; the reply is the s16 lock status
-// (not 0: delivered read-only) and the record image as stored. A negated
-// table asks for the record read-only: no lock is taken. A record locked by
-// another link comes read-only with kRecordErrBusy.
+// (not 0: delivered read-only) and the record image as stored (as the
+// link's open transaction left it). A negated table asks for the record
+// read-only: no lock is taken. A record locked by another link comes
+// read-only with kRecordErrBusy.
 void LoadRecord(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    ServedRecords* records = Served(dispatcher, result);
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
     int32_t record = 0;
     int16_t sent = 0;
     int16_t table = 0;
     if (records == nullptr || !ReadRecordKey(call, &record, &sent, result)
-        || !TableOf(*records, sent, &table, result))
+        || !RecordTableOf(*records, sent, &table, result))
         return;
     std::vector<uint8_t> image;
-    if (record < 0) {
-        result->error = kStoreErrNoRecord;
+    if (Failed(LinkRecordImage(*records, call.client, table, record, &image), result))
         return;
-    }
-    if (Failed(records->store->LoadRecord(table, record, &image), result))
-        return;
-    int16_t lockStatus = 1;
-    if (sent > 0) {
+    // A record the link's transaction created is the link's alone.
+    int16_t lockStatus = record >= kFirstTransactionRecord ? 0 : 1;
+    if (sent > 0 && record < kFirstTransactionRecord) {
         if (records->TakeLock(call.client, table, record))
             lockStatus = 0;
         else
@@ -190,28 +267,52 @@ void LoadRecord(RequestDispatcher& dispatcher, const RequestCall& call, Dispatch
 }
 
 // 8: {s32 record, s16 table (negated for the current record)}; no reply.
-// A record another link holds locked is not deleted.
+// A record another link holds locked is not deleted. Inside the link's
+// transaction the record goes when the transaction is validated.
 void DeleteRecord(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    ServedRecords* records = Served(dispatcher, result);
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
     int32_t record = 0;
     int16_t sent = 0;
     int16_t table = 0;
     if (records == nullptr || !ReadRecordKey(call, &record, &sent, result)
-        || !TableOf(*records, sent, &table, result))
+        || !RecordTableOf(*records, sent, &table, result))
         return;
-    if (record < 0) {
-        result->error = kStoreErrNoRecord;
+    std::vector<uint8_t> image;
+    if (Failed(LinkRecordImage(*records, call.client, table, record, &image), result))
         return;
-    }
     const int16_t holder = records->LockHolder(table, record);
     if (holder != 0 && holder != call.client) {
         result->error = kRecordErrInUse;
         return;
     }
-    if (Failed(records->store->DeleteRecord(table, record), result))
+    LinkRecordState& link = records->Link(call.client);
+    LinkTransaction& transaction = link.transaction;
+    if (!transaction.open) {
+        if (Failed(records->store->DeleteRecord(table, record), result))
+            return;
+        records->ForgetRecord(table, record);
         return;
-    records->ForgetRecord(table, record);
+    }
+    // Inside a transaction the deletion waits for the validation; the
+    // record stays locked for the link until then.
+    if (record >= kFirstTransactionRecord) {
+        transaction.created[table][size_t(record - kFirstTransactionRecord)].reset();
+    } else {
+        transaction.updated.erase({ table, record });
+        transaction.deleted.insert({ table, record });
+        if (transaction.locks.insert({ table, record }).second)
+            (void)records->TakeLock(call.client, table, record);
+    }
+    auto selection = link.selections.find(table);
+    if (selection != link.selections.end()) {
+        std::vector<int32_t>& numbers = selection->second.records;
+        auto end = std::remove(numbers.begin(), numbers.end(), record);
+        if (end != numbers.end()) {
+            numbers.erase(end, numbers.end());
+            selection->second.stamp = records->NextStamp();
+        }
+    }
 }
 
 // 10: {s32 record, s16 table}; releases the link's lock. A pushed record's
@@ -219,12 +320,12 @@ void DeleteRecord(RequestDispatcher& dispatcher, const RequestCall& call, Dispat
 // not hold is left alone; there is no reply.
 void ReleaseRecord(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    ServedRecords* records = Served(dispatcher, result);
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
     int32_t record = 0;
     int16_t sent = 0;
     int16_t table = 0;
     if (records == nullptr || !ReadRecordKey(call, &record, &sent, result)
-        || !TableOf(*records, sent, &table, result))
+        || !RecordTableOf(*records, sent, &table, result))
         return;
     if (record < 0)
         record = -(record + 1);
@@ -236,26 +337,26 @@ void ReleaseRecord(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
 // request 10, so only the payload is checked here.
 void MoveRecordLock(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    ServedRecords* records = Served(dispatcher, result);
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
     int32_t record = 0;
     int16_t sent = 0;
     int16_t table = 0;
     if (records != nullptr && ReadRecordKey(call, &record, &sent, result))
-        (void)TableOf(*records, sent, &table, result);
+        (void)RecordTableOf(*records, sent, &table, result);
 }
 
 // 17: {s16 table}; the selection becomes every record, the reply is its
 // size (s32).
 void SelectAll(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    ServedRecords* records = Served(dispatcher, result);
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
     int16_t sent = 0;
     int16_t table = 0;
     if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent), result)
-        || !TableOf(*records, sent, &table, result))
+        || !RecordTableOf(*records, sent, &table, result))
         return;
     std::vector<int32_t> numbers;
-    if (Failed(records->store->RecordNumbers(table, &numbers), result))
+    if (Failed(LinkRecordNumbers(*records, call.client, table, &numbers), result))
         return;
     LinkRecordState::Selection& selection = SelectionOf(*records, call.client, table);
     selection.records = std::move(numbers);
@@ -266,7 +367,7 @@ void SelectAll(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
 // 22: {s32 0, s16 table, s32 record}; the selection becomes that record.
 void SelectOne(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    ServedRecords* records = Served(dispatcher, result);
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
     int32_t unused = 0;
     int16_t sent = 0;
     int16_t table = 0;
@@ -274,14 +375,10 @@ void SelectOne(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
     WireReader& reader = *call.reader;
     if (records == nullptr
         || !PayloadRead(reader.GetS32(&unused) && reader.GetS16(&sent) && reader.GetS32(&record), result)
-        || !TableOf(*records, sent, &table, result))
+        || !RecordTableOf(*records, sent, &table, result))
         return;
     std::vector<uint8_t> image;
-    if (record < 0) {
-        result->error = kStoreErrNoRecord;
-        return;
-    }
-    if (Failed(records->store->LoadRecord(table, record, &image), result))
+    if (Failed(LinkRecordImage(*records, call.client, table, record, &image), result))
         return;
     LinkRecordState::Selection& selection = SelectionOf(*records, call.client, table);
     selection.records.assign(1, record);
@@ -291,12 +388,12 @@ void SelectOne(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
 // 5: {s32 position, s16 table}; the reply is the record number there.
 void RecordAtPosition(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    ServedRecords* records = Served(dispatcher, result);
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
     int32_t position = 0;
     int16_t sent = 0;
     int16_t table = 0;
     if (records == nullptr || !PayloadRead(call.reader->GetS32(&position) && call.reader->GetS16(&sent), result)
-        || !TableOf(*records, sent, &table, result))
+        || !RecordTableOf(*records, sent, &table, result))
         return;
     const std::vector<int32_t>& numbers = SelectionOf(*records, call.client, table).records;
     if (position < 0 || position >= int32_t(numbers.size())) {
@@ -310,7 +407,7 @@ void RecordAtPosition(RequestDispatcher& dispatcher, const RequestCall& call, Di
 // numbers of those positions, which must lie in the selection.
 void RecordsAtPositions(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    ServedRecords* records = Served(dispatcher, result);
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
     int16_t sent = 0;
     int16_t table = 0;
     int32_t first = 0;
@@ -318,7 +415,7 @@ void RecordsAtPositions(RequestDispatcher& dispatcher, const RequestCall& call, 
     WireReader& reader = *call.reader;
     if (records == nullptr
         || !PayloadRead(reader.GetS16(&sent) && reader.GetS32(&first) && reader.GetS32(&count), result)
-        || !TableOf(*records, sent, &table, result))
+        || !RecordTableOf(*records, sent, &table, result))
         return;
     const std::vector<int32_t>& numbers = SelectionOf(*records, call.client, table).records;
     const int64_t size = int64_t(numbers.size());
@@ -336,7 +433,7 @@ void RecordsAtPositions(RequestDispatcher& dispatcher, const RequestCall& call, 
 // first count records (every table's selection empties for table 0).
 void TruncateSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    ServedRecords* records = Served(dispatcher, result);
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
     int16_t sent = 0;
     int32_t count = 0;
     if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent) && call.reader->GetS32(&count), result))
@@ -356,7 +453,7 @@ void TruncateSelection(RequestDispatcher& dispatcher, const RequestCall& call, D
         return;
     }
     int16_t table = 0;
-    if (!TableOf(*records, sent, &table, result))
+    if (!RecordTableOf(*records, sent, &table, result))
         return;
     LinkRecordState::Selection& selection = link.selections[table];
     if (size_t(count) < selection.records.size()) {
@@ -369,12 +466,12 @@ void TruncateSelection(RequestDispatcher& dispatcher, const RequestCall& call, D
 // selection (the record itself stays).
 void RemoveFromSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    ServedRecords* records = Served(dispatcher, result);
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
     int32_t position = 0;
     int16_t sent = 0;
     int16_t table = 0;
     if (records == nullptr || !PayloadRead(call.reader->GetS32(&position) && call.reader->GetS16(&sent), result)
-        || !TableOf(*records, sent, &table, result))
+        || !RecordTableOf(*records, sent, &table, result))
         return;
     LinkRecordState::Selection& selection = SelectionOf(*records, call.client, table);
     if (position < 0 || position >= int32_t(selection.records.size())) {
@@ -388,9 +485,12 @@ void RemoveFromSelection(RequestDispatcher& dispatcher, const RequestCall& call,
 // 23: {s16 table}. One table: s32 record count, s32 selection size, two
 // words 0, s32 selection stamp. -1: for every table from 1 the record
 // counts, then the selection sizes, then the stamps (three arrays of s32).
+// The record count is the size of the table's record-number range (the
+// highest number + 1), which the client's bit tables of the table cover;
+// with deleted records it is more than the records stored.
 void SelectionStates(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    ServedRecords* records = Served(dispatcher, result);
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
     int16_t sent = 0;
     if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent), result))
         return;
@@ -399,7 +499,7 @@ void SelectionStates(RequestDispatcher& dispatcher, const RequestCall& call, Dis
         const int16_t tables = records->structure->CountTables();
         std::vector<int32_t> counts(size_t(tables), 0);
         for (int16_t t = 1; t <= tables; ++t) {
-            if (Failed(records->store->CountRecords(t, &counts[size_t(t - 1)]), result))
+            if (Failed(records->store->RecordRange(t, &counts[size_t(t - 1)]), result))
                 return;
         }
         for (int32_t count : counts)
@@ -416,10 +516,10 @@ void SelectionStates(RequestDispatcher& dispatcher, const RequestCall& call, Dis
         result->error = kStoreErrNoTable;
         return;
     }
-    if (!TableOf(*records, sent, &table, result))
+    if (!RecordTableOf(*records, sent, &table, result))
         return;
     int32_t count = 0;
-    if (Failed(records->store->CountRecords(table, &count), result))
+    if (Failed(records->store->RecordRange(table, &count), result))
         return;
     const LinkRecordState::Selection& selection = SelectionOf(*records, call.client, table);
     writer.PutS32(count);
@@ -433,7 +533,7 @@ void SelectionStates(RequestDispatcher& dispatcher, const RequestCall& call, Dis
 // 130: the link's 32-byte excluded-tables set; no reply.
 void ExcludedTables(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    ServedRecords* records = Served(dispatcher, result);
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
     uint8_t set[32];
     if (records == nullptr || !PayloadRead(call.reader->GetBytes(set, int32_t(sizeof set)), result))
         return;
@@ -465,4 +565,9 @@ void RequestDispatcher::RegisterRecordRequests()
     SetHandler(req_sendpeutloadrec, &ExcludedTables);
     SetHandler(req_changesurpousse, &MoveRecordLock);
     SetHandler(req_changesurpull, &MoveRecordLock);
+    RegisterSaveRequests(*this);
+    RegisterTransactionRequests(*this);
+    RegisterQueryRequests(*this);
+    RegisterSetRequests(*this);
+    RegisterArrayRequests(*this);
 }

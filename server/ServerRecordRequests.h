@@ -6,14 +6,21 @@
 // and write of records goes through the RecordStore interface.
 #pragma once
 
+#include "db/SharedRequestCodes.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 class RecordStore;
+class RequestDispatcher;
+struct DispatchResult;
+struct RequestCall;
 class ServerResourceStore;
 class VStructure;
 
@@ -32,6 +39,51 @@ constexpr int16_t req_deldanstabfic = 40;
 constexpr int16_t req_sendpeutloadrec = 130;
 constexpr int16_t req_changesurpousse = 136;
 constexpr int16_t req_changesurpull = 137;
+// Saves and transactions (ServerSaveRequests.cpp, ServerTransactionRequests.cpp).
+constexpr int16_t req_saverec = 4;
+constexpr int16_t req_starttrans = 11;
+constexpr int16_t req_fintrans = 12;
+constexpr int16_t req_annultrans = 13;
+constexpr int16_t req_addtotabfic = 131;
+// Field and array transfers (ServerArrayRequests.cpp).
+constexpr int16_t req_selTOarray = 91;
+constexpr int16_t req_arrayTOsel = 92;
+constexpr int16_t req_getnbnewrec = 142;
+// Sets and named selections (ServerSetRequests.cpp).
+constexpr int16_t req_seltosheet = 20;
+constexpr int16_t req_getnumficinsel = 21;
+constexpr int16_t req_copyselet = 83;
+constexpr int16_t req_killselect = 85;
+constexpr int16_t req_ens_isdedans = 152;
+constexpr int16_t req_ens_cardinal = 153;
+constexpr int16_t req_ens_createset = 154;
+constexpr int16_t req_ens_createemptyset = 155;
+constexpr int16_t req_ens_addtoset = 156;
+constexpr int16_t req_ens_sendset = 157;
+constexpr int16_t req_ens_getset = 158;
+constexpr int16_t req_ens_deleteset = 159;
+constexpr int16_t req_ens_useset = 160;
+constexpr int16_t req_ens_melange = 161;
+constexpr int16_t req_ens_copy = 162;
+constexpr int16_t req_ens_findfile = 167;
+constexpr int16_t req_RecNumsToSelOrSet = 171;
+constexpr int16_t req_SelToRecNums = 183;
+// A set error goes to the client as kSetErrBase - code.
+constexpr int16_t kSetErrBase = -30000;
+constexpr int16_t kSetErrNoSet = kSetErrBase - 39;        // the set does not exist
+constexpr int16_t kSetErrOtherTable = kSetErrBase - 35;   // the sets belong to different tables
+// Queries and sorts (ServerQueryRequests.cpp): req_search (35), req_sort
+// (36) and req_searchinsel (97) of net/RequestChannel.h.
+// Record locks (ServerSaveRequests.cpp).
+constexpr int16_t req_wholockedrec = 125;
+constexpr int16_t req_setlocke = 135;
+constexpr int16_t req_UnlockRecords = 178;
+
+// The word that opens a transaction's validation payload (request 12).
+constexpr uint32_t kTransactionValidationMarker = 0x4B515456u;   // 'KQTV'
+// Added to a table's current record number in the validation payload when
+// the record was delivered read-only.
+constexpr int32_t kReadOnlyRecordOffset = 32000000;
 
 // Errors of the record requests, as the client knows them.
 constexpr int16_t kRecordErrBusy = -10011;     // the record is locked by another link (a load gives it read-only)
@@ -55,6 +107,31 @@ struct ServedDatabase {
 [[nodiscard]] int16_t OpenServedDatabase(ServerResourceStore& files, int32_t structureRef,
     const std::string& databasePath, ServedDatabase* out);
 
+// A link's open transaction: its changes, kept apart from the store until
+// the link validates it. Records it creates are numbered from
+// kFirstTransactionRecord (RecordStore.h) in the order of creation, per
+// table; a created record deleted again keeps its number, empty.
+struct LinkTransaction {
+    bool open = false;
+    bool exclusive = false;
+    std::map<std::pair<int16_t, int32_t>, std::vector<uint8_t>> updated;   // stored records, new images
+    std::set<std::pair<int16_t, int32_t>> deleted;                         // stored records
+    std::map<int16_t, std::vector<std::optional<std::vector<uint8_t>>>> created;
+    std::set<std::pair<int16_t, int32_t>> locks;   // locks taken for the transaction's changes
+};
+
+// A set of records of one table kept by the server, and a named selection.
+struct ServerRecordSet {
+    int16_t table = 0;
+    int32_t current = -1;          // the set's current record
+    std::set<int32_t> records;
+};
+struct NamedSelection {
+    int16_t table = 0;
+    int32_t position = 0;
+    std::vector<int32_t> records;
+};
+
 // What one link holds of the records.
 struct LinkRecordState {
     struct Selection {
@@ -67,6 +144,12 @@ struct LinkRecordState {
     // field): many-to-one, one-to-many (0 the structure's, 1 manual, 2
     // automatic).
     std::map<std::pair<int16_t, int16_t>, std::pair<uint8_t, uint8_t>> autoRelations;
+    LinkTransaction transaction;
+    // The link's sets and named selections by folded name
+    // (ServerSetRequests.cpp); those named with the interprocess prefix
+    // are ServedRecords' own.
+    std::map<std::string, ServerRecordSet> sets;
+    std::map<std::string, NamedSelection> namedSelections;
 };
 
 // The records served and every link's record state.
@@ -76,6 +159,10 @@ public:
     RecordStore* store = nullptr;
 
     bool Serving() const { return structure != nullptr && store != nullptr; }
+
+    // The sets and named selections every link shares (interprocess names).
+    std::map<std::string, ServerRecordSet> sharedSets;
+    std::map<std::string, NamedSelection> sharedSelections;
 
     // The link's state, made on first use.
     LinkRecordState& Link(int16_t client) { return fLinks[client]; }
@@ -91,6 +178,10 @@ public:
     void ReleaseLock(int16_t client, int16_t table, int32_t record);
     // The link holding the lock of the record, 0 when none.
     int16_t LockHolder(int16_t table, int32_t record) const;
+    // How often the link took the record's lock (0: it does not hold it).
+    int32_t LockCount(int16_t client, int16_t table, int32_t record) const;
+    // The records of the table whose locks the link holds, ascending.
+    std::vector<int32_t> LockedRecords(int16_t client, int16_t table) const;
     // Forgets the record everywhere (it was deleted): its locks and its
     // place in every link's selection of the table.
     void ForgetRecord(int16_t table, int32_t record);
@@ -104,3 +195,38 @@ private:
     std::map<std::pair<int16_t, int32_t>, Lock> fLocks;
     int32_t fLastStamp = 0;
 };
+
+// The handlers of the other record subsystems' files, each filling the
+// dispatcher's table (called by RequestDispatcher::RegisterRecordRequests).
+void RegisterSaveRequests(RequestDispatcher& dispatcher);        // ServerSaveRequests.cpp
+void RegisterTransactionRequests(RequestDispatcher& dispatcher); // ServerTransactionRequests.cpp
+void RegisterQueryRequests(RequestDispatcher& dispatcher);       // ServerQueryRequests.cpp
+void RegisterSetRequests(RequestDispatcher& dispatcher);         // ServerSetRequests.cpp
+void RegisterArrayRequests(RequestDispatcher& dispatcher);       // ServerArrayRequests.cpp
+
+// What a link sees of one record, its open transaction first: 0 and the
+// image, kStoreErrNoRecord (deleted or unknown) or the store's error.
+[[nodiscard]] int16_t LinkRecordImage(ServedRecords& records, int16_t client, int16_t table, int32_t record,
+    std::vector<uint8_t>* image);
+// The record numbers a link sees of a table, ascending: the store's less
+// those its transaction deleted, then those it created.
+[[nodiscard]] int16_t LinkRecordNumbers(ServedRecords& records, int16_t client, int16_t table,
+    std::vector<int32_t>* numbers);
+// Saves a record image (this machine's order, checked) for the link: -3 a
+// new record; inside the link's transaction only there. The number it is
+// saved under in *saved; kRecordErrBusy when another link holds the record.
+[[nodiscard]] int16_t SaveLinkRecord(ServedRecords& records, int16_t client, int16_t table, int32_t record,
+    std::vector<uint8_t>&& image, int32_t* saved);
+// Drops the link's transaction: its changes, its temporary numbers in the
+// link's selections and the locks taken for it.
+void EndLinkTransaction(ServedRecords& records, int16_t client);
+
+// What the record handlers share. The served records, or the no-database
+// error.
+ServedRecords* ServedRecordsOf(RequestDispatcher& dispatcher, DispatchResult* result);
+// A table number as sent (negated for the requests that flag something
+// with the sign) made positive and checked against the structure.
+bool RecordTableOf(const ServedRecords& records, int16_t sent, int16_t* table, DispatchResult* result);
+// The {s32 record number, s16 table} key that most record requests start
+// with; *sentTable keeps the sign.
+bool ReadRecordKey(const RequestCall& call, int32_t* record, int16_t* sentTable, DispatchResult* result);

@@ -112,10 +112,21 @@ public:
     [[nodiscard]] int16_t RecordNumbers(int16_t table, std::vector<int32_t>* numbers) override;
     [[nodiscard]] int16_t FindRecordsByValue(int16_t table, int16_t field, const FieldValue& value,
         std::vector<int32_t>* numbers) override;
+    [[nodiscard]] int16_t RecordRange(int16_t table, int32_t* range) override;
+    [[nodiscard]] int16_t ApplyChanges(const std::vector<RecordChange>& changes,
+        std::vector<int32_t>* numbers) override;
 
 private:
+    // The changes themselves, each run inside a transaction of the caller.
+    int16_t Insert(int16_t table, const uint8_t* image, int32_t size, int32_t* recordNumber);
+    int16_t Update(int16_t table, int32_t recordNumber, const uint8_t* image, int32_t size);
+    int16_t Remove(int16_t table, int32_t recordNumber);
+    // Ends the transaction begun by Begin: commits when err is 0, else
+    // rolls back; the error (a failed commit's included).
+    int16_t Begin() { return Exec("BEGIN IMMEDIATE"); }
+    int16_t End(int16_t err);
     int16_t Exec(const std::string& sql);
-    int16_t BindImage(int16_t table, sqlite3_stmt* statement, const uint8_t* image, int32_t size);
+    int16_t BindImage(int16_t table, sqlite3_stmt* statement, const uint8_t* image, int32_t size, int first);
     const TableSchema* Schema(int16_t table) const
     {
         return fStructure.IsValidTable(table) ? &fTables[size_t(table - 1)] : nullptr;
@@ -193,9 +204,10 @@ int16_t SqliteRecordStore::Prepare()
     return err;
 }
 
-// Binds the image (parameter 1) and the values of the field columns
-// (parameters 2 on), read from the image with the table's definition.
-int16_t SqliteRecordStore::BindImage(int16_t table, sqlite3_stmt* statement, const uint8_t* image, int32_t size)
+// Binds the image (parameter first) and the values of the field columns
+// (the parameters after it), read from the image with the table's definition.
+int16_t SqliteRecordStore::BindImage(int16_t table, sqlite3_stmt* statement, const uint8_t* image, int32_t size,
+    int first)
 {
     const VTableDef* definition = fStructure.TableDef(table);
     const TableSchema* schema = Schema(table);
@@ -206,10 +218,10 @@ int16_t SqliteRecordStore::BindImage(int16_t table, sqlite3_stmt* statement, con
         ReleaseRecordBuffer(definition, record);
         return kStoreErrBadImage;
     }
-    sqlite3_bind_blob(statement, 1, image, size, SQLITE_TRANSIENT);
+    sqlite3_bind_blob(statement, first, image, size, SQLITE_TRANSIENT);
     for (size_t i = 0; i < schema->fields.size(); ++i) {
         int16_t field = schema->fields[i];
-        int parameter = int(i) + 2;
+        int parameter = int(i) + first + 1;
         FieldValue value;
         GetRecordFieldValue(definition, record, field, &value);
         switch (definition->FieldType(field)) {
@@ -243,42 +255,119 @@ int16_t SqliteRecordStore::BindImage(int16_t table, sqlite3_stmt* statement, con
     return 0;
 }
 
+int16_t SqliteRecordStore::End(int16_t err)
+{
+    if (err == 0 && Exec("COMMIT") == 0)
+        return 0;
+    (void)Exec("ROLLBACK");
+    return err != 0 ? err : kStoreErrDatabase;
+}
+
 int16_t SqliteRecordStore::CreateRecord(int16_t table, const uint8_t* image, int32_t size, int32_t* recordNumber)
 {
-    const TableSchema* schema = Schema(table);
-    if (schema == nullptr || recordNumber == nullptr)
+    if (Schema(table) == nullptr || recordNumber == nullptr)
         return kStoreErrNoTable;
-    // The new record takes the number after the highest one (0 for the
-    // first), inside the statement, so that no other writer can take it.
-    std::string sql = "INSERT INTO " + schema->name + " (" + QuoteSqlIdentifier(kRecordColumn) + ", "
-        + QuoteSqlIdentifier(kImageColumn);
+    int16_t err = Begin();
+    if (err != 0)
+        return err;
+    int32_t number = 0;
+    err = End(Insert(table, image, size, &number));
+    if (err == 0)
+        *recordNumber = number;
+    return err;
+}
+
+int16_t SqliteRecordStore::SaveRecord(int16_t table, int32_t recordNumber, const uint8_t* image, int32_t size)
+{
+    if (Schema(table) == nullptr)
+        return kStoreErrNoTable;
+    int16_t err = Begin();
+    return err != 0 ? err : End(Update(table, recordNumber, image, size));
+}
+
+int16_t SqliteRecordStore::DeleteRecord(int16_t table, int32_t recordNumber)
+{
+    if (Schema(table) == nullptr)
+        return kStoreErrNoTable;
+    int16_t err = Begin();
+    return err != 0 ? err : End(Remove(table, recordNumber));
+}
+
+int16_t SqliteRecordStore::ApplyChanges(const std::vector<RecordChange>& changes, std::vector<int32_t>* numbers)
+{
+    if (numbers == nullptr)
+        return kStoreErrDatabase;
+    for (const RecordChange& change : changes) {
+        if (Schema(change.table) == nullptr)
+            return kStoreErrNoTable;
+    }
+    int16_t err = Begin();
+    if (err != 0)
+        return err;
+    std::vector<int32_t> result;
+    for (const RecordChange& change : changes) {
+        int32_t number = change.record;
+        const int32_t size = int32_t(change.image.size());
+        switch (change.kind) {
+        case RecordChange::kCreate:
+            err = Insert(change.table, change.image.data(), size, &number);
+            break;
+        case RecordChange::kUpdate:
+            err = Update(change.table, change.record, change.image.data(), size);
+            break;
+        case RecordChange::kDelete:
+            err = Remove(change.table, change.record);
+            break;
+        }
+        if (err != 0)
+            break;
+        result.push_back(number);
+    }
+    err = End(err);
+    if (err == 0)
+        *numbers = std::move(result);
+    return err;
+}
+
+int16_t SqliteRecordStore::Insert(int16_t table, const uint8_t* image, int32_t size, int32_t* recordNumber)
+{
+    const TableSchema* schema = Schema(table);
+    // The lowest free number: 0 when free, else the lowest number after a
+    // record whose successor is free. Numbers of deleted records are so
+    // taken again, which keeps the table's record-number range tight.
+    const std::string number = QuoteSqlIdentifier(kRecordColumn);
+    Statement next(fDb, "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM " + schema->name + " WHERE " + number
+        + " = 0) THEN 0 ELSE (SELECT MIN(a." + number + ") + 1 FROM " + schema->name + " AS a WHERE NOT EXISTS "
+        "(SELECT 1 FROM " + schema->name + " AS b WHERE b." + number + " = a." + number + " + 1)) END");
+    if (!next || sqlite3_step(next.Get()) != SQLITE_ROW)
+        return kStoreErrDatabase;
+    const sqlite3_int64 free = sqlite3_column_int64(next.Get(), 0);
+    if (free < 0 || free >= kFirstTransactionRecord)
+        return kStoreErrTableFull;
+
+    std::string sql = "INSERT INTO " + schema->name + " (" + number + ", " + QuoteSqlIdentifier(kImageColumn);
     for (const std::string& column : schema->columns)
         sql += ", " + column;
-    sql += ") VALUES ((SELECT COALESCE(MAX(" + QuoteSqlIdentifier(kRecordColumn) + ") + 1, 0) FROM "
-        + schema->name + "), ?";
-    for (size_t i = 0; i < schema->columns.size(); ++i)
+    sql += ") VALUES (?";
+    for (size_t i = 0; i <= schema->columns.size(); ++i)
         sql += ", ?";
     sql += ")";
     Statement insert(fDb, sql);
     if (!insert)
         return kStoreErrDatabase;
-    int16_t err = BindImage(table, insert.Get(), image, size);
+    int16_t err = BindImage(table, insert.Get(), image, size, 2);
     if (err != 0)
         return err;
+    sqlite3_bind_int64(insert.Get(), 1, free);
     if (sqlite3_step(insert.Get()) != SQLITE_DONE)
         return kStoreErrDatabase;
-    sqlite3_int64 number = sqlite3_last_insert_rowid(fDb);
-    if (number < 0 || number > INT32_MAX)
-        return kStoreErrDatabase;
-    *recordNumber = int32_t(number);
+    *recordNumber = int32_t(free);
     return 0;
 }
 
-int16_t SqliteRecordStore::SaveRecord(int16_t table, int32_t recordNumber, const uint8_t* image, int32_t size)
+int16_t SqliteRecordStore::Update(int16_t table, int32_t recordNumber, const uint8_t* image, int32_t size)
 {
     const TableSchema* schema = Schema(table);
-    if (schema == nullptr)
-        return kStoreErrNoTable;
     std::string sql = "UPDATE " + schema->name + " SET " + QuoteSqlIdentifier(kImageColumn) + " = ?";
     for (size_t i = 0; i < schema->columns.size(); ++i)
         sql += ", " + schema->columns[i] + " = ?";
@@ -286,7 +375,7 @@ int16_t SqliteRecordStore::SaveRecord(int16_t table, int32_t recordNumber, const
     Statement update(fDb, sql);
     if (!update)
         return kStoreErrDatabase;
-    int16_t err = BindImage(table, update.Get(), image, size);
+    int16_t err = BindImage(table, update.Get(), image, size, 1);
     if (err != 0)
         return err;
     sqlite3_bind_int(update.Get(), int(schema->columns.size()) + 2, recordNumber);
@@ -316,11 +405,9 @@ int16_t SqliteRecordStore::LoadRecord(int16_t table, int32_t recordNumber, std::
     return 0;
 }
 
-int16_t SqliteRecordStore::DeleteRecord(int16_t table, int32_t recordNumber)
+int16_t SqliteRecordStore::Remove(int16_t table, int32_t recordNumber)
 {
     const TableSchema* schema = Schema(table);
-    if (schema == nullptr)
-        return kStoreErrNoTable;
     Statement remove(fDb, "DELETE FROM " + schema->name + " WHERE " + QuoteSqlIdentifier(kRecordColumn) + " = ?");
     if (!remove)
         return kStoreErrDatabase;
@@ -405,6 +492,18 @@ int16_t SqliteRecordStore::FindRecordsByValue(int16_t table, int16_t field, cons
     if (step != SQLITE_DONE)
         return kStoreErrDatabase;
     *numbers = std::move(result);
+    return 0;
+}
+
+int16_t SqliteRecordStore::RecordRange(int16_t table, int32_t* range)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || range == nullptr)
+        return kStoreErrNoTable;
+    Statement select(fDb, "SELECT COALESCE(MAX(" + QuoteSqlIdentifier(kRecordColumn) + ") + 1, 0) FROM " + schema->name);
+    if (!select || sqlite3_step(select.Get()) != SQLITE_ROW)
+        return kStoreErrDatabase;
+    *range = int32_t(sqlite3_column_int64(select.Get(), 0));
     return 0;
 }
 

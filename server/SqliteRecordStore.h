@@ -3,7 +3,9 @@
 // the wire layout, and one column per field of fixed width (alpha, real,
 // date, boolean, integer, long integer, time, integer 64) holding its value
 // for searching, indexed when the field is. The database runs in WAL mode
-// with synchronous FULL, so a save that returned survives a crash.
+// with synchronous FULL and every change (or batch of changes) is one
+// transaction, so a save that returned survives a crash and a crash never
+// leaves half a batch.
 // Statements bind every value; table and field names are always quoted as
 // identifiers (bytes outside ASCII written as %HH).
 #pragma once

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -57,6 +58,16 @@ struct TcpServer::Link {
     int16_t code = 0;
     std::vector<uint8_t> payload;
     std::deque<std::vector<uint8_t>> outbox;
+    // The progress exchange of the last request, while it runs: the values
+    // still to send, whether the client stopped it, whether the final header
+    // went out, and the client's answer being read.
+    bool answering = false;
+    std::vector<int32_t> progress;
+    size_t progressAt = 0;
+    bool stopped = false;
+    bool finalSent = false;
+    std::function<void(bool, std::vector<uint8_t>*)> finish;
+    uint8_t answer[2] = {};
 };
 
 TcpServer::TcpServer(RequestDispatcher& dispatcher, const TcpServerOptions& options)
@@ -235,11 +246,53 @@ void TcpServer::Dispatch(Link& link)
             XorMaskBuffer(result.reply.data(), size, mask);
         Queue(link, std::move(result.reply));
     }
-    for (size_t at = 0; at < result.trailing.size(); at += kTrailingUnit) {
-        size_t n = std::min(result.trailing.size() - at, size_t(kTrailingUnit));
-        Queue(link, std::vector<uint8_t>(result.trailing.begin() + ptrdiff_t(at),
-            result.trailing.begin() + ptrdiff_t(at + n)));
+    QueueTrailing(link, result.trailing);
+    if (result.finish) {
+        link.finish = std::move(result.finish);
+        link.progress = std::move(result.progress);
+        link.progressAt = 0;
+        link.stopped = false;
+        QueueNextProgress(link);
     }
+}
+
+void TcpServer::QueueTrailing(Link& link, const std::vector<uint8_t>& trailing)
+{
+    for (size_t at = 0; at < trailing.size(); at += kTrailingUnit) {
+        size_t n = std::min(trailing.size() - at, size_t(kTrailingUnit));
+        Queue(link, std::vector<uint8_t>(trailing.begin() + ptrdiff_t(at), trailing.begin() + ptrdiff_t(at + n)));
+    }
+}
+
+// The next header of the progress exchange; the client's answer is read next.
+void TcpServer::QueueNextProgress(Link& link)
+{
+    link.finalSent = link.stopped || link.progressAt >= link.progress.size();
+    QueueHeader(link, 0, link.finalSent ? -1 : link.progress[link.progressAt++]);
+    link.answering = true;
+}
+
+// The client's answer to a progress header: a stop skips to the final
+// header; the answer to the final one ends the exchange.
+void TcpServer::TakeAnswer(Link& link)
+{
+    uint16_t word;
+    std::memcpy(&word, link.answer, 2);
+    if (fDispatcher.WireOrder() != HostByteOrder())
+        word = SwapBytes16(word);
+    link.answering = false;
+    if (!link.finalSent) {
+        if (int16_t(word) != 0)
+            link.stopped = true;
+        QueueNextProgress(link);
+        return;
+    }
+    std::vector<uint8_t> trailing;
+    auto finish = std::move(link.finish);
+    link.finish = nullptr;
+    link.progress.clear();
+    finish(!link.stopped, &trailing);
+    QueueTrailing(link, trailing);
 }
 
 // Moves the link on; false when it ended.
@@ -277,7 +330,10 @@ bool TcpServer::Progress(Link& link)
             ClearBlock(&link.read, kNetSelRead);
             link.read.link = link.link;
             link.read.status = -1;
-            if (link.inPayload) {
+            if (link.answering) {
+                link.read.data = link.answer;
+                link.read.length = 2;
+            } else if (link.inPayload) {
                 link.read.data = link.payload.data();
                 link.read.length = int32_t(link.payload.size());
             } else {
@@ -293,6 +349,10 @@ bool TcpServer::Progress(Link& link)
             if (link.read.result < 0)
                 return false;
             moved = true;
+            if (link.answering) {
+                TakeAnswer(link);
+                continue;
+            }
             if (link.inPayload) {
                 link.inPayload = false;
                 Dispatch(link);

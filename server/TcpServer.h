@@ -4,7 +4,8 @@
 // (a 6-byte header frame, then the payload frame), hands them to the
 // dispatcher and writes each unit the client reads as its own frame: the
 // announcements (notices, progress, messages), the final reply header, the
-// reply body and the bytes that follow it. Per-link state goes when its
+// reply body and the bytes that follow it; a long operation's progress
+// exchange reads the client's answers between. Per-link state goes when its
 // link or connection ends. Step() does all the work and never blocks
 // longer than the wait it is given.
 #pragma once
@@ -68,6 +69,9 @@ private:
     void Dispatch(Link& link);
     void Queue(Link& link, std::vector<uint8_t> frame);
     void QueueHeader(Link& link, int16_t kind, int32_t value);
+    void QueueTrailing(Link& link, const std::vector<uint8_t>& trailing);
+    void QueueNextProgress(Link& link);
+    void TakeAnswer(Link& link);
     void EndLink(size_t index, const char* why);
 
     RequestDispatcher& fDispatcher;

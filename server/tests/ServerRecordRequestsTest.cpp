@@ -195,9 +195,10 @@ TEST_F(RecordRequestsTest, DeleteRemovesTheRecordUnlessAnotherLinkHoldsIt)
     EXPECT_EQ(Send(fFirst, req_accesfiche, Key(ann, kCustomers)).error, kStoreErrNoRecord);
     EXPECT_EQ(Send(fFirst, req_supfich, Key(ann, kCustomers)).error, kStoreErrNoRecord);
     EXPECT_EQ(fDispatcher->Records().LockHolder(kCustomers, ann), 0);
-    // Every link's selection lost it, with a new stamp.
+    // Every link's selection lost it, with a new stamp; the record count
+    // stays the range of numbers, which Bob's number 1 still needs.
     std::vector<int32_t> state = State(fSecond, kCustomers);
-    EXPECT_EQ(state[0], 1);
+    EXPECT_EQ(state[0], 2);
     EXPECT_EQ(state[1], 1);
     EXPECT_NE(state[2], stampBefore);
     DispatchResult at0 = Send(fSecond, req_getfic, Key(0, kCustomers));

@@ -180,9 +180,78 @@ TEST_F(SqliteRecordStoreTest, RecordsComeBackByNumberAsStored)
     std::vector<int32_t> numbers;
     ASSERT_EQ(fStore->RecordNumbers(1, &numbers), 0);
     EXPECT_EQ(numbers, std::vector<int32_t>{1});
-    // The next record follows the highest number.
+    // The next record takes the deleted record's number.
     ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &first), 0);
-    EXPECT_EQ(first, 2);
+    EXPECT_EQ(first, 0);
+}
+
+TEST_F(SqliteRecordStoreTest, NewRecordsTakeTheLowestFreeNumber)
+{
+    std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "");
+    int32_t number = -1;
+    for (int32_t i = 0; i < 5; ++i)
+        ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &number), 0);
+    ASSERT_EQ(fStore->DeleteRecord(1, 3), 0);
+    ASSERT_EQ(fStore->DeleteRecord(1, 1), 0);
+    int32_t range = 0;
+    int32_t count = 0;
+    ASSERT_EQ(fStore->RecordRange(1, &range), 0);
+    ASSERT_EQ(fStore->CountRecords(1, &count), 0);
+    EXPECT_EQ(range, 5);
+    EXPECT_EQ(count, 3);
+    // Holes fill from the lowest; then the range grows.
+    for (int32_t expected : { 1, 3, 5 }) {
+        ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &number), 0);
+        EXPECT_EQ(number, expected);
+    }
+    ASSERT_EQ(fStore->DeleteRecord(1, 5), 0);
+    ASSERT_EQ(fStore->RecordRange(1, &range), 0);
+    EXPECT_EQ(range, 5);
+    ASSERT_EQ(fStore->RecordRange(2, &range), 0);
+    EXPECT_EQ(range, 0);
+}
+
+TEST_F(SqliteRecordStoreTest, ABatchOfChangesIsAppliedWhollyOrNotAtAll)
+{
+    std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "");
+    std::vector<uint8_t> bob = Person("Bob", 1985, 1.80, "");
+    int32_t first = -1;
+    int32_t second = -1;
+    ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &first), 0);
+    ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &second), 0);
+
+    // A batch whose last change fails (a record that does not exist)
+    // leaves everything as it was.
+    std::vector<RecordChange> failing(3);
+    failing[0].kind = RecordChange::kDelete;
+    failing[0].table = 1;
+    failing[0].record = first;
+    failing[1].kind = RecordChange::kCreate;
+    failing[1].table = 1;
+    failing[1].image = bob;
+    failing[2].kind = RecordChange::kUpdate;
+    failing[2].table = 1;
+    failing[2].record = 7;
+    failing[2].image = bob;
+    std::vector<int32_t> numbers;
+    EXPECT_EQ(fStore->ApplyChanges(failing, &numbers), kStoreErrNoRecord);
+    std::vector<int32_t> all;
+    ASSERT_EQ(fStore->RecordNumbers(1, &all), 0);
+    EXPECT_EQ(all, (std::vector<int32_t>{ first, second }));
+    std::vector<uint8_t> loaded;
+    ASSERT_EQ(fStore->LoadRecord(1, first, &loaded), 0);
+    EXPECT_EQ(loaded, ann);
+
+    // Without the failing change it goes through; the new record takes the
+    // number deleted before it in the same batch.
+    failing.pop_back();
+    ASSERT_EQ(fStore->ApplyChanges(failing, &numbers), 0);
+    EXPECT_EQ(numbers, (std::vector<int32_t>{ first, first }));
+    ASSERT_EQ(fStore->LoadRecord(1, first, &loaded), 0);
+    EXPECT_EQ(loaded, bob);
+    // A table outside the structure refuses the batch before it begins.
+    failing[0].table = 9;
+    EXPECT_EQ(fStore->ApplyChanges(failing, &numbers), kStoreErrNoTable);
 }
 
 TEST_F(SqliteRecordStoreTest, FieldColumnsHoldTheValues)

@@ -1,0 +1,466 @@
+// The server side of field and array transfers: the values of fields over
+// a stretch of the link's selection as arrays (request 91), arrays written
+// back into the selection's records, creating records past its end (92),
+// and the records the link's transaction created (142). Arrays travel as
+// typed values: a kind byte, s32 element count n, s32 current element,
+// then elements 0 to n (element 0 is the empty value). The fields of a
+// transfer belong to its main table.
+#include "server/ServerRecordRequests.h"
+
+#include "server/RecordStore.h"
+#include "server/RequestDispatcher.h"
+#include "server/RequestHandlerSupport.h"
+
+#include "db/RecordBuffer.h"
+#include "structure/FieldTypes.h"
+#include "structure/VStructure.h"
+#include "structure/VTableDef.h"
+
+#include "framework/core/ExtendedReal.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Array kinds of typed values.
+constexpr uint8_t kByFieldType = 12;
+constexpr uint8_t kRealArray = 14;
+constexpr uint8_t kIntegerArray = 15;
+constexpr uint8_t kLongArray = 16;
+constexpr uint8_t kDateArray = 17;
+constexpr uint8_t kTextArray = 18;
+constexpr uint8_t kPictureArray = 19;
+constexpr uint8_t kStringArray = 21;
+constexpr uint8_t kBooleanArray = 22;
+constexpr int32_t kMostPairs = 512;
+constexpr int32_t kMostElements = 1000000;
+
+struct Pair {
+    int16_t field = 0;
+    uint8_t kind = 0;
+    int16_t stringLength = 0;
+};
+
+// The array kind a field goes into: the one asked when the field's values
+// fit it, the field's own by its type for kind 12; 0 when they do not fit.
+uint8_t KindFor(uint8_t fieldType, int16_t asked)
+{
+    const bool numeric = fieldType == kFieldReal || fieldType == kFieldInteger || fieldType == kFieldLongInteger
+        || fieldType == kFieldTime || fieldType == kFieldInteger64 || fieldType == kFieldBoolean;
+    const bool textual = fieldType == kFieldAlpha || fieldType == kFieldText;
+    switch (asked) {
+    case kByFieldType:
+        switch (fieldType) {
+        case kFieldAlpha: case kFieldText: return kTextArray;
+        case kFieldReal: case kFieldInteger64: return kRealArray;
+        case kFieldDate: return kDateArray;
+        case kFieldBoolean: return kBooleanArray;
+        case kFieldInteger: return kIntegerArray;
+        case kFieldLongInteger: case kFieldTime: return kLongArray;
+        case kFieldPicture: return kPictureArray;
+        default: return 0;
+        }
+    case kRealArray: case kIntegerArray: case kLongArray: case kBooleanArray:
+        return numeric ? uint8_t(asked) : 0;
+    case kDateArray:
+        return fieldType == kFieldDate ? kDateArray : 0;
+    case kTextArray: case kStringArray:
+        return textual ? uint8_t(asked) : 0;
+    case kPictureArray:
+        return fieldType == kFieldPicture ? kPictureArray : 0;
+    default:
+        return 0;
+    }
+}
+
+// A field's value as a number, as text.
+double NumberOf(uint8_t fieldType, const FieldValue& value)
+{
+    switch (fieldType) {
+    case kFieldReal: return value.real;
+    case kFieldInteger: case kFieldBoolean: return value.word;
+    case kFieldLongInteger: case kFieldTime: return value.longValue;
+    case kFieldInteger64: return double(value.integer64);
+    default: return 0;
+    }
+}
+
+std::string TextOf(uint8_t fieldType, const FieldValue& value)
+{
+    if (fieldType == kFieldAlpha)
+        return std::string(reinterpret_cast<const char*>(value.alpha + 1), value.alpha[0]);
+    if (value.block != nullptr && *value.block != nullptr && value.blockLength > 0)
+        return std::string(*value.block, size_t(value.blockLength));
+    return std::string();
+}
+
+// Appends one array of the field's values (element 0 empty).
+void PutArray(WireWriter& writer, uint8_t kind, const Pair& pair, uint8_t fieldType,
+    const std::vector<FieldValue>& values)
+{
+    const int32_t n = int32_t(values.size());
+    writer.PutU8(kind);
+    writer.PutS32(n);
+    writer.PutS32(n > 0 ? 1 : 0);
+    const FieldValue empty;
+    if (kind == kBooleanArray) {
+        std::vector<uint8_t> bits(size_t((n + 8) / 8), 0);
+        for (int32_t i = 1; i <= n; ++i) {
+            if (NumberOf(fieldType, values[size_t(i - 1)]) != 0)
+                bits[size_t(i / 8)] |= uint8_t(1u << (i & 7));
+        }
+        writer.PutBytes(bits.data(), int32_t(bits.size()));
+        return;
+    }
+    // The string array's element size: its characters and the length byte.
+    const int32_t size = std::clamp<int32_t>(pair.stringLength, 1, 255) + 1;
+    if (kind == kStringArray)
+        writer.PutS16(int16_t(size));
+    for (int32_t i = 0; i <= n; ++i) {
+        const FieldValue& value = i == 0 ? empty : values[size_t(i - 1)];
+        switch (kind) {
+        case kRealArray: {
+            uint8_t real[kExtended80Size];
+            DoubleToExtended80(i == 0 ? 0.0 : NumberOf(fieldType, value), real);
+            writer.PutBytes(real, kExtended80Size);
+            break;
+        }
+        case kIntegerArray:
+            writer.PutS16(i == 0 ? int16_t(0) : int16_t(NumberOf(fieldType, value)));
+            break;
+        case kLongArray:
+            writer.PutS32(i == 0 ? 0 : int32_t(NumberOf(fieldType, value)));
+            break;
+        case kDateArray:
+            for (int16_t part : value.date)
+                writer.PutS16(part);
+            break;
+        case kTextArray: {
+            const std::string text = i == 0 ? std::string() : TextOf(fieldType, value);
+            const int32_t length = std::min<int32_t>(int32_t(text.size()), 32767);
+            writer.PutS16(int16_t(length));
+            writer.PutBytes(text.data(), length);
+            break;
+        }
+        case kStringArray: {
+            std::vector<uint8_t> element(size_t(size), 0);
+            const std::string text = i == 0 ? std::string() : TextOf(fieldType, value);
+            element[0] = uint8_t(std::min<int32_t>(int32_t(text.size()), size - 1));
+            std::memcpy(element.data() + 1, text.data(), element[0]);
+            writer.PutBytes(element.data(), size);
+            break;
+        }
+        case kPictureArray:
+            // Pictures stay on the server: each element goes as "none".
+            writer.PutS32(0);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// 91: {s32 first position, s32 last position, s16 default table, s16 n,
+// n x {s16 table, s16 field, s16 kind, s16 string length}}; the reply is
+// one array per pair over the positions first to last of the link's
+// selection of the main table.
+void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    int32_t first = 0;
+    int32_t last = 0;
+    int16_t defaultTable = 0;
+    int16_t count = 0;
+    WireReader& reader = *call.reader;
+    if (records == nullptr
+        || !PayloadRead(reader.GetS32(&first) && reader.GetS32(&last) && reader.GetS16(&defaultTable)
+                && reader.GetS16(&count),
+            result))
+        return;
+    if (count < 1 || count > kMostPairs || reader.Remaining() != 8 * count || first < 0) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    int16_t table = 0;
+    std::vector<Pair> pairs(static_cast<size_t>(count));
+    for (Pair& pair : pairs) {
+        int16_t pairTable = 0;
+        int16_t kind = 0;
+        if (!PayloadRead(reader.GetS16(&pairTable) && reader.GetS16(&pair.field) && reader.GetS16(&kind)
+                    && reader.GetS16(&pair.stringLength),
+                result))
+            return;
+        if (pairTable == 0)
+            pairTable = defaultTable;
+        if (table == 0 && !RecordTableOf(*records, pairTable, &table, result))
+            return;
+        const VTableDef* definition = records->structure->TableDef(table);
+        if (pairTable != table || !definition->IsValidField(pair.field)) {
+            result->error = kStoreErrNoTable;
+            return;
+        }
+        pair.kind = KindFor(definition->FieldType(pair.field), kind);
+        if (pair.kind == 0) {
+            result->error = kServerErrBadPayload;
+            return;
+        }
+    }
+    const std::vector<int32_t>& selection = records->Link(call.client).selections[table].records;
+    const int32_t end = std::min<int64_t>(int64_t(last) + 1, int64_t(selection.size()));
+    const VTableDef* definition = records->structure->TableDef(table);
+    std::vector<std::vector<FieldValue>> columns(pairs.size());
+    std::vector<RecordBuffer*> buffers;
+    int16_t err = 0;
+    for (int32_t position = first; position < end && err == 0; ++position) {
+        std::vector<uint8_t> image;
+        err = LinkRecordImage(*records, call.client, table, selection[size_t(position)], &image);
+        RecordBuffer* buffer = nullptr;
+        int32_t at = 0;
+        if (err == 0 && (ReadRecordImage(definition, image.data(), int32_t(image.size()), &at, false, &buffer) != 0
+                            || buffer == nullptr))
+            err = kStoreErrBadImage;
+        if (err != 0)
+            break;
+        buffers.push_back(buffer);
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            columns[i].emplace_back();
+            GetRecordFieldValue(definition, buffer, pairs[i].field, &columns[i].back());
+        }
+    }
+    if (err == 0) {
+        WireWriter writer = dispatcher.NewReply();
+        for (size_t i = 0; i < pairs.size(); ++i)
+            PutArray(writer, pairs[i].kind, pairs[i], definition->FieldType(pairs[i].field), columns[i]);
+        SetReply(result, writer);
+    }
+    // The text blocks read are the buffers' own.
+    for (RecordBuffer* buffer : buffers)
+        ReleaseRecordBuffer(definition, buffer);
+    result->error = err;
+}
+
+// One array read from a typed value: its element values 1 to n as field
+// values of the field's type.
+bool ReadArray(WireReader& reader, uint8_t fieldType, std::vector<FieldValue>* values)
+{
+    uint8_t kind = 0;
+    int32_t n = 0;
+    int32_t current = 0;
+    if (!reader.GetU8(&kind) || !reader.GetS32(&n) || !reader.GetS32(&current) || n < 0 || n > kMostElements
+        || KindFor(fieldType, kind) != kind || kind == kPictureArray)
+        return false;
+    int16_t size = 0;
+    if (kind == kStringArray && (!reader.GetS16(&size) || size < 1))
+        return false;
+    if (kind == kBooleanArray) {
+        std::vector<uint8_t> bits(size_t((n + 8) / 8));
+        if (!reader.GetBytes(bits.data(), int32_t(bits.size())))
+            return false;
+        for (int32_t i = 1; i <= n; ++i) {
+            FieldValue value;
+            value.word = int16_t((bits[size_t(i / 8)] >> (i & 7)) & 1);
+            value.longValue = value.word;
+            value.real = value.word;
+            values->push_back(value);
+        }
+        return true;
+    }
+    for (int32_t i = 0; i <= n; ++i) {
+        FieldValue value;
+        double number = 0;
+        std::string text;
+        switch (kind) {
+        case kRealArray: {
+            uint8_t real[kExtended80Size];
+            if (!reader.GetBytes(real, kExtended80Size))
+                return false;
+            Extended80ToDouble(real, &number);
+            break;
+        }
+        case kIntegerArray: {
+            int16_t v = 0;
+            if (!reader.GetS16(&v))
+                return false;
+            number = v;
+            break;
+        }
+        case kLongArray: {
+            int32_t v = 0;
+            if (!reader.GetS32(&v))
+                return false;
+            number = v;
+            break;
+        }
+        case kDateArray:
+            for (int16_t& part : value.date) {
+                if (!reader.GetS16(&part))
+                    return false;
+            }
+            break;
+        case kTextArray: {
+            int16_t length = 0;
+            if (!reader.GetS16(&length) || length < 0 || reader.Remaining() < length)
+                return false;
+            text.assign(reinterpret_cast<const char*>(reader.Position()), size_t(length));
+            (void)reader.Skip(length);
+            break;
+        }
+        case kStringArray: {
+            if (reader.Remaining() < size)
+                return false;
+            const uint8_t* p = reader.Position();
+            text.assign(reinterpret_cast<const char*>(p + 1), std::min<size_t>(p[0], size_t(size - 1)));
+            (void)reader.Skip(size);
+            break;
+        }
+        default:
+            return false;
+        }
+        if (i == 0)
+            continue;
+        value.real = number;
+        value.word = int16_t(number);
+        value.longValue = int32_t(number);
+        value.integer64 = int64_t(number);
+        if (fieldType == kFieldAlpha) {
+            value.alpha[0] = uint8_t(std::min<size_t>(text.size(), 80));
+            std::memcpy(value.alpha + 1, text.data(), value.alpha[0]);
+        } else if (fieldType == kFieldText) {
+            value.blockLength = int32_t(text.size());
+            value.block = TbNewHandle(value.blockLength);
+            if (value.block == nullptr)
+                return false;
+            if (!text.empty())
+                std::memcpy(*value.block, text.data(), text.size());
+        }
+        values->push_back(value);
+    }
+    return true;
+}
+
+// 92: {s16 n, s16 default table, s16 mode, n x {s16 table, s16 field}},
+// then n arrays. Element i goes into the record at position i - 1 of the
+// link's selection of the main table; past its end new records are made and
+// join the selection. Every element count is the first array's.
+void ArraysToSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    int16_t count = 0;
+    int16_t defaultTable = 0;
+    int16_t mode = 0;
+    WireReader& reader = *call.reader;
+    if (records == nullptr
+        || !PayloadRead(reader.GetS16(&count) && reader.GetS16(&defaultTable) && reader.GetS16(&mode), result))
+        return;
+    if (count < 1 || count > kMostPairs) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    int16_t table = 0;
+    std::vector<int16_t> fields(static_cast<size_t>(count));
+    for (int16_t& field : fields) {
+        int16_t pairTable = 0;
+        if (!PayloadRead(reader.GetS16(&pairTable) && reader.GetS16(&field), result))
+            return;
+        if (pairTable == 0)
+            pairTable = defaultTable;
+        if (table == 0 && !RecordTableOf(*records, pairTable, &table, result))
+            return;
+        if (pairTable != table || !records->structure->TableDef(table)->IsValidField(field)) {
+            result->error = kStoreErrNoTable;
+            return;
+        }
+    }
+    const VTableDef* definition = records->structure->TableDef(table);
+    // The text blocks read belong to the columns until a record takes
+    // them over; what is left goes at the end.
+    std::vector<std::vector<FieldValue>> columns(fields.size());
+    auto release = [&columns] {
+        for (auto& column : columns) {
+            for (FieldValue& value : column) {
+                if (value.block != nullptr)
+                    TbDisposeHandle(value.block);
+                value.block = nullptr;
+            }
+        }
+    };
+    bool read = true;
+    for (size_t i = 0; i < fields.size() && read; ++i) {
+        read = ReadArray(reader, definition->FieldType(fields[i]), &columns[i])
+            && columns[i].size() >= columns[0].size();
+    }
+    if (!read || reader.Remaining() != 0) {
+        release();
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    std::vector<int32_t>& selection = records->Link(call.client).selections[table].records;
+    int16_t err = 0;
+    std::vector<int32_t> added;
+    for (size_t element = 0; element < columns[0].size() && err == 0; ++element) {
+        const bool existing = element < selection.size();
+        const int32_t number = existing ? selection[element] : -3;
+        RecordBuffer* buffer = nullptr;
+        if (existing) {
+            std::vector<uint8_t> image;
+            int32_t at = 0;
+            err = LinkRecordImage(*records, call.client, table, number, &image);
+            if (err == 0 && (ReadRecordImage(definition, image.data(), int32_t(image.size()), &at, false, &buffer) != 0
+                                || buffer == nullptr))
+                err = kStoreErrBadImage;
+        } else {
+            buffer = NewRecordBuffer(definition);
+            if (buffer == nullptr)
+                err = kStoreErrDatabase;
+        }
+        if (err != 0)
+            break;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            SetRecordFieldValue(definition, buffer, fields[i], columns[i][element]);
+            columns[i][element].block = nullptr;
+        }
+        std::vector<uint8_t> image(size_t(ComputePackedRecordSize(definition, buffer, -2)));
+        int32_t position = 0;
+        err = PackRecord(definition, buffer, -1, image.data(), int32_t(image.size()), &position);
+        ReleaseRecordBuffer(definition, buffer);
+        int32_t saved = number;
+        if (err == 0)
+            err = SaveLinkRecord(*records, call.client, table, number, std::move(image), &saved);
+        if (err == 0 && !existing)
+            added.push_back(saved);
+    }
+    release();
+    if (!added.empty()) {
+        selection.insert(selection.end(), added.begin(), added.end());
+        records->Link(call.client).selections[table].stamp = records->NextStamp();
+    }
+    result->error = err;
+}
+
+// 142: {s16 table}; the reply is the s32 number of records the link's
+// transaction created in the table (0 outside a transaction).
+void CountNewRecords(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent), result)
+        || !RecordTableOf(*records, sent, &table, result))
+        return;
+    const LinkTransaction& transaction = records->Link(call.client).transaction;
+    auto created = transaction.created.find(table);
+    WireWriter writer = dispatcher.NewReply();
+    writer.PutS32(!transaction.open || created == transaction.created.end() ? 0 : int32_t(created->second.size()));
+    SetReply(result, writer);
+}
+
+} // namespace
+
+void RegisterArrayRequests(RequestDispatcher& dispatcher)
+{
+    dispatcher.SetHandler(req_selTOarray, &SelectionToArrays);
+    dispatcher.SetHandler(req_arrayTOsel, &ArraysToSelection);
+    dispatcher.SetHandler(req_getnbnewrec, &CountNewRecords);
+}

@@ -1,0 +1,228 @@
+// The server side of saving records and of the record-lock requests: a
+// record image saved as a new record or over a stored one (request 4), a
+// record added to the link's selection (131), and the lock requests (125,
+// 135, 178). An image comes in the client's byte order, its marker telling
+// which; it is kept in this machine's order and must read whole with the
+// table's definition before anything is stored. Inside the link's open
+// transaction a save only changes the transaction (ServerTransactionRequests.cpp).
+#include "server/ServerRecordRequests.h"
+
+#include "server/RecordStore.h"
+#include "server/RequestDispatcher.h"
+#include "server/RequestHandlerSupport.h"
+
+#include "db/RecordBuffer.h"
+#include "structure/VStructure.h"
+
+#include <cstring>
+
+namespace {
+
+// The record number a client sends for a record it has not saved yet.
+constexpr int32_t kNewRecordNumber = -3;
+// The image marker as a machine of the other byte order wrote it.
+constexpr int16_t kImageMarker = 1;
+constexpr int16_t kSwappedImageMarker = 256;
+
+// Brings the image to this machine's order and checks that it is one whole
+// record image of the table; kStoreErrBadImage otherwise.
+int16_t TakeImage(const ServedRecords& records, int16_t table, const uint8_t* bytes, int32_t size,
+    std::vector<uint8_t>* image)
+{
+    if (size < 2)
+        return kStoreErrBadImage;
+    image->assign(bytes, bytes + size);
+    int16_t marker = 0;
+    std::memcpy(&marker, image->data(), 2);
+    if (marker == kSwappedImageMarker) {
+        if (SwapByTemplate(image->data(), size, false) != 0)
+            return kStoreErrBadImage;
+    } else if (marker != kImageMarker) {
+        return kStoreErrBadImage;
+    }
+    const VTableDef* definition = records.structure->TableDef(table);
+    RecordBuffer* record = nullptr;
+    int32_t position = 0;
+    int16_t err = ReadRecordImage(definition, image->data(), size, &position, false, &record);
+    const bool whole = err == 0 && record != nullptr && position == size;
+    ReleaseRecordBuffer(definition, record);
+    return whole ? int16_t(0) : kStoreErrBadImage;
+}
+
+void ReplyS32(RequestDispatcher& dispatcher, int32_t value, DispatchResult* result)
+{
+    WireWriter writer = dispatcher.NewReply();
+    writer.PutS32(value);
+    SetReply(result, writer);
+}
+
+// Saves inside the link's open transaction: a new record gets the next
+// number of the transaction's range, a stored one is locked for the link
+// until the transaction ends.
+int16_t SaveInTransaction(ServedRecords& records, int16_t client, int16_t table, int32_t record,
+    std::vector<uint8_t>&& image, int32_t* saved)
+{
+    LinkTransaction& transaction = records.Link(client).transaction;
+    if (record == kNewRecordNumber) {
+        auto& created = transaction.created[table];
+        if (int64_t(kFirstTransactionRecord) + int64_t(created.size()) >= INT32_MAX)
+            return kStoreErrTableFull;
+        created.emplace_back(std::move(image));
+        *saved = kFirstTransactionRecord + int32_t(created.size() - 1);
+        return 0;
+    }
+    std::vector<uint8_t> current;
+    int16_t err = LinkRecordImage(records, client, table, record, &current);
+    if (err != 0)
+        return err;
+    if (record >= kFirstTransactionRecord) {
+        transaction.created[table][size_t(record - kFirstTransactionRecord)] = std::move(image);
+    } else {
+        transaction.updated[{ table, record }] = std::move(image);
+        if (transaction.locks.insert({ table, record }).second)
+            (void)records.TakeLock(client, table, record);
+    }
+    *saved = record;
+    return 0;
+}
+
+// 4: {s32 record number (-3: a new record), s16 table, the record image};
+// the reply is the s32 number the record is stored under. A new record
+// takes the lowest free number and is locked for the saving link, as a
+// loaded record is; a record another link holds locked is refused with
+// kRecordErrBusy.
+void SaveRecord(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    int32_t record = 0;
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records == nullptr || !ReadRecordKey(call, &record, &sent, result)
+        || !RecordTableOf(*records, sent, &table, result))
+        return;
+    if (record != kNewRecordNumber && record < 0) {
+        result->error = kStoreErrNoRecord;
+        return;
+    }
+    std::vector<uint8_t> image;
+    if (Failed(TakeImage(*records, table, call.reader->Position(), call.reader->Remaining(), &image), result))
+        return;
+    int32_t saved = record;
+    if (Failed(SaveLinkRecord(*records, call.client, table, record, std::move(image), &saved), result))
+        return;
+    ReplyS32(dispatcher, saved, result);
+}
+
+// 131: {s32 record, s16 table}; the record (stored, or created in the
+// link's transaction) joins the end of the link's selection; no reply.
+void AddToSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    int32_t record = 0;
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records == nullptr || !ReadRecordKey(call, &record, &sent, result)
+        || !RecordTableOf(*records, sent, &table, result))
+        return;
+    std::vector<uint8_t> image;
+    if (Failed(LinkRecordImage(*records, call.client, table, record, &image), result))
+        return;
+    LinkRecordState::Selection& selection = records->Link(call.client).selections[table];
+    selection.records.push_back(record);
+    selection.stamp = records->NextStamp();
+}
+
+// 125: {s32 record, s16 table}; the reply is the s16 code of the link that
+// holds the record's lock (its client number here), -1 when nobody does.
+void WhoLockedRecord(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    int32_t record = 0;
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records == nullptr || !ReadRecordKey(call, &record, &sent, result)
+        || !RecordTableOf(*records, sent, &table, result))
+        return;
+    const int16_t holder = records->LockHolder(table, record);
+    WireWriter writer = dispatcher.NewReply();
+    writer.PutS16(holder == 0 ? int16_t(-1) : holder);
+    SetReply(result, writer);
+}
+
+// 135: {s32 record, s16 table}; the link takes the record's lock, which
+// another link's lock refuses with kRecordErrBusy; no reply.
+void SetRecordLock(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    int32_t record = 0;
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records == nullptr || !ReadRecordKey(call, &record, &sent, result)
+        || !RecordTableOf(*records, sent, &table, result))
+        return;
+    if (record >= kFirstTransactionRecord) {
+        result->error = kStoreErrNoRecord;
+        return;
+    }
+    std::vector<uint8_t> image;
+    if (Failed(LinkRecordImage(*records, call.client, table, record, &image), result))
+        return;
+    if (!records->TakeLock(call.client, table, record))
+        result->error = kRecordErrBusy;
+}
+
+// 178: {s32 record or -1, s16 table}; the link lets go of every lock it
+// holds on the table's records but that record's (its current record);
+// the locks its open transaction needs stay. No reply.
+void UnlockRecords(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    int32_t keep = 0;
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records == nullptr || !ReadRecordKey(call, &keep, &sent, result)
+        || !RecordTableOf(*records, sent, &table, result))
+        return;
+    const LinkTransaction& transaction = records->Link(call.client).transaction;
+    for (int32_t record : records->LockedRecords(call.client, table)) {
+        if (record == keep)
+            continue;
+        // Down to the transaction's own count, or to none.
+        const int32_t left = transaction.locks.count({ table, record }) != 0 ? 1 : 0;
+        while (records->LockCount(call.client, table, record) > left)
+            records->ReleaseLock(call.client, table, record);
+    }
+}
+
+} // namespace
+
+int16_t SaveLinkRecord(ServedRecords& records, int16_t client, int16_t table, int32_t record,
+    std::vector<uint8_t>&& image, int32_t* saved)
+{
+    if (record != kNewRecordNumber && record < kFirstTransactionRecord) {
+        const int16_t holder = records.LockHolder(table, record);
+        if (holder != 0 && holder != client)
+            return kRecordErrBusy;
+    }
+    if (records.Link(client).transaction.open)
+        return SaveInTransaction(records, client, table, record, std::move(image), saved);
+    if (record == kNewRecordNumber) {
+        int16_t err = records.store->CreateRecord(table, image.data(), int32_t(image.size()), saved);
+        if (err == 0)
+            (void)records.TakeLock(client, table, *saved);
+        return err;
+    }
+    if (record >= kFirstTransactionRecord)
+        return kStoreErrNoRecord;
+    *saved = record;
+    return records.store->SaveRecord(table, record, image.data(), int32_t(image.size()));
+}
+
+void RegisterSaveRequests(RequestDispatcher& dispatcher)
+{
+    dispatcher.SetHandler(req_saverec, &SaveRecord);
+    dispatcher.SetHandler(req_addtotabfic, &AddToSelection);
+    dispatcher.SetHandler(req_wholockedrec, &WhoLockedRecord);
+    dispatcher.SetHandler(req_setlocke, &SetRecordLock);
+    dispatcher.SetHandler(req_UnlockRecords, &UnlockRecords);
+}

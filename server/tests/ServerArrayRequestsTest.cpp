@@ -1,0 +1,280 @@
+// Field and array transfers across the dispatcher: arrays written into the
+// link's selection (records past its end created), the selection's fields
+// read back as arrays of the kinds asked or chosen by field type, the same
+// inside a transaction, and bad transfers refused before anything is
+// stored.
+#include "server/ServerRecordRequests.h"
+
+#include "server/RecordStore.h"
+#include "server/RequestDispatcher.h"
+#include "server/ServerResourceStore.h"
+#include "server/WireBuffer.h"
+#include "server/tests/ServerTestSupport.h"
+
+#include "framework/core/ByteSwap.h"
+#include "framework/core/ExtendedReal.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int16_t kCustomers = 1;
+constexpr int16_t kCities = 2;
+constexpr int16_t kName = 1, kAge = 2, kNotes = 4;
+
+class ArrayRequestsTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        std::filesystem::copy_file(KQ_TEST_STRUCTURE, PathOf("server/Records.structure"));
+        int32_t ref = 0;
+        ASSERT_EQ(fStore->AddFile(PathOf("server/Records.structure").c_str(), FourCC("BAS5"), &ref), 0);
+        ASSERT_EQ(OpenServedDatabase(*fStore, ref, PathOf("server/Records.sqlite"), &fDatabase), 0);
+        fDispatcher->SetRecordStore(fDatabase.structure.get(), fDatabase.store.get());
+        fClient = fDispatcher->ConnectClient();
+    }
+    void TearDown() override
+    {
+        fTransport.reset();
+        fDispatcher.reset();
+        fDatabase = ServedDatabase();
+        ServerTest::TearDown();
+    }
+
+    bool OtherOrder() const { return fDispatcher->WireOrder() != HostByteOrder(); }
+    WireWriter Payload() const { return WireWriter(OtherOrder()); }
+    static void PutTexts(WireWriter& w, const std::vector<std::string>& texts)
+    {
+        w.PutU8(18);
+        w.PutS32(int32_t(texts.size()));
+        w.PutS32(0);
+        w.PutS16(0);
+        for (const std::string& text : texts) {
+            w.PutS16(int16_t(text.size()));
+            w.PutBytes(text.data(), int32_t(text.size()));
+        }
+    }
+    static void PutIntegers(WireWriter& w, const std::vector<int16_t>& values)
+    {
+        w.PutU8(15);
+        w.PutS32(int32_t(values.size()));
+        w.PutS32(0);
+        w.PutS16(0);
+        for (int16_t v : values)
+            w.PutS16(v);
+    }
+    // Request 92 with Name and Age (and Notes when given).
+    std::vector<uint8_t> Write(const std::vector<std::string>& names, const std::vector<int16_t>& ages,
+        const std::vector<std::string>& notes = {}) const
+    {
+        WireWriter w = Payload();
+        w.PutS16(notes.empty() ? 2 : 3);
+        w.PutS16(kCustomers);
+        w.PutS16(0);
+        w.PutS16(0);
+        w.PutS16(kName);
+        w.PutS16(kCustomers);
+        w.PutS16(kAge);
+        if (!notes.empty()) {
+            w.PutS16(0);
+            w.PutS16(kNotes);
+        }
+        PutTexts(w, names);
+        PutIntegers(w, ages);
+        if (!notes.empty())
+            PutTexts(w, notes);
+        return w.Bytes();
+    }
+    // Request 91 for the pairs {field, kind, string length}.
+    std::vector<uint8_t> Read(const std::vector<std::vector<int16_t>>& pairs, int32_t first = 0,
+        int32_t last = 2000000000) const
+    {
+        WireWriter w = Payload();
+        w.PutS32(first);
+        w.PutS32(last);
+        w.PutS16(kCustomers);
+        w.PutS16(int16_t(pairs.size()));
+        for (const auto& pair : pairs) {
+            w.PutS16(0);
+            w.PutS16(pair[0]);
+            w.PutS16(pair[1]);
+            w.PutS16(pair[2]);
+        }
+        return w.Bytes();
+    }
+    DispatchResult Send(int16_t code, const std::vector<uint8_t>& payload)
+    {
+        DispatchResult result;
+        fDispatcher->Dispatch(fClient, code, payload.data(), int32_t(payload.size()), &result);
+        return result;
+    }
+    int32_t SelectionSize()
+    {
+        WireWriter w = Payload();
+        w.PutS16(kCustomers);
+        DispatchResult r = Send(req_nbfic, w.Bytes());
+        WireReader reader(r.reply.data(), int32_t(r.reply.size()), OtherOrder());
+        int32_t count = 0, size = -1;
+        EXPECT_TRUE(reader.GetS32(&count) && reader.GetS32(&size));
+        return size;
+    }
+
+    ServedDatabase fDatabase;
+    int16_t fClient = 0;
+};
+
+// The elements 1 to n of an array in a reply, as text.
+std::vector<std::string> Elements(WireReader& reader)
+{
+    uint8_t kind = 0;
+    int32_t n = 0, current = 0;
+    std::vector<std::string> out;
+    if (!reader.GetU8(&kind) || !reader.GetS32(&n) || !reader.GetS32(&current))
+        return { "bad header" };
+    int16_t size = 0;
+    if (kind == 21 && !reader.GetS16(&size))
+        return { "bad size" };
+    for (int32_t i = 0; i <= n; ++i) {
+        std::string text;
+        if (kind == 18) {
+            int16_t length = 0;
+            if (!reader.GetS16(&length))
+                return { "bad text" };
+            text.assign(reinterpret_cast<const char*>(reader.Position()), size_t(length));
+            reader.Skip(length);
+        } else if (kind == 21) {
+            text.assign(reinterpret_cast<const char*>(reader.Position()) + 1, reader.Position()[0]);
+            reader.Skip(size);
+        } else if (kind == 15) {
+            int16_t v = 0;
+            reader.GetS16(&v);
+            text = std::to_string(v);
+        } else if (kind == 14) {
+            uint8_t real[kExtended80Size];
+            reader.GetBytes(real, kExtended80Size);
+            double v = 0;
+            Extended80ToDouble(real, &v);
+            text = std::to_string(int(v * 10));
+        } else {
+            return { "kind " + std::to_string(kind) };
+        }
+        if (i > 0)
+            out.push_back(text);
+    }
+    return out;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST_F(ArrayRequestsTest, ArraysBecomeRecordsAndComeBack)
+{
+    ASSERT_EQ(Send(req_arrayTOsel, Write({ "Ann", "Bob", "Cy" }, { 30, 40, 50 }, { "tea", "", "cake" })).error, 0);
+    EXPECT_EQ(SelectionSize(), 3);
+    std::vector<int32_t> stored;
+    ASSERT_EQ(fDatabase.store->RecordNumbers(kCustomers, &stored), 0);
+    EXPECT_EQ(stored, (std::vector<int32_t>{ 0, 1, 2 }));
+
+    // By field type, as a real array, as a string array of 2 characters;
+    // positions 1 to 2 only.
+    DispatchResult r = Send(req_selTOarray, Read({ { kName, 12, 0 }, { kAge, 14, 0 }, { kName, 21, 2 }, { kNotes, 12, 0 } }, 1, 2));
+    ASSERT_EQ(r.error, 0);
+    WireReader reader(r.reply.data(), int32_t(r.reply.size()), OtherOrder());
+    EXPECT_EQ(Elements(reader), (Texts{ "Bob", "Cy" }));
+    EXPECT_EQ(Elements(reader), (Texts{ "400", "500" }));
+    EXPECT_EQ(Elements(reader), (Texts{ "Bo", "Cy" }));
+    EXPECT_EQ(Elements(reader), (Texts{ "", "cake" }));
+    EXPECT_EQ(reader.Remaining(), 0);
+
+    // Four elements over the three records: three updated, one created.
+    ASSERT_EQ(Send(req_arrayTOsel, Write({ "A", "B", "C", "D" }, { 1, 2, 3, 4 })).error, 0);
+    EXPECT_EQ(SelectionSize(), 4);
+    r = Send(req_selTOarray, Read({ { kName, 12, 0 }, { kAge, 12, 0 }, { kNotes, 18, 0 } }));
+    ASSERT_EQ(r.error, 0);
+    WireReader again(r.reply.data(), int32_t(r.reply.size()), OtherOrder());
+    EXPECT_EQ(Elements(again), (Texts{ "A", "B", "C", "D" }));
+    EXPECT_EQ(Elements(again), (Texts{ "1", "2", "3", "4" }));
+    // The fields not written keep their values.
+    EXPECT_EQ(Elements(again), (Texts{ "tea", "", "cake", "" }));
+}
+
+TEST_F(ArrayRequestsTest, InsideATransactionTheNewRecordsWaitForIt)
+{
+    WireWriter start = Payload();
+    start.PutS16(0);
+    ASSERT_EQ(Send(req_starttrans, start.Bytes()).error, 0);
+    ASSERT_EQ(Send(req_arrayTOsel, Write({ "Ann", "Bob" }, { 1, 2 })).error, 0);
+    WireWriter table = Payload();
+    table.PutS16(kCustomers);
+    DispatchResult count = Send(req_getnbnewrec, table.Bytes());
+    ASSERT_EQ(count.error, 0);
+    WireReader reader(count.reply.data(), int32_t(count.reply.size()), OtherOrder());
+    int32_t created = 0;
+    ASSERT_TRUE(reader.GetS32(&created));
+    EXPECT_EQ(created, 2);
+    int32_t stored = -1;
+    ASSERT_EQ(fDatabase.store->CountRecords(kCustomers, &stored), 0);
+    EXPECT_EQ(stored, 0);
+    ASSERT_EQ(Send(req_annultrans, {}).error, 0);
+    EXPECT_EQ(SelectionSize(), 0);
+    ASSERT_EQ(fDatabase.store->CountRecords(kCustomers, &stored), 0);
+    EXPECT_EQ(stored, 0);
+}
+
+TEST_F(ArrayRequestsTest, BadTransfersStoreNothing)
+{
+    std::vector<uint8_t> trailing = Write({ "Ann" }, { 1 });
+    trailing.push_back(0);
+    std::vector<uint8_t> shortAges = Write({ "Ann", "Bob" }, { 1 });
+    WireWriter otherTable = Payload();
+    otherTable.PutS16(2);
+    otherTable.PutS16(kCustomers);
+    otherTable.PutS16(0);
+    otherTable.PutS16(0);
+    otherTable.PutS16(kName);
+    otherTable.PutS16(kCities);
+    otherTable.PutS16(2);
+    PutTexts(otherTable, { "Ann" });
+    PutTexts(otherTable, { "Paris" });
+    WireWriter dateIntoAge = Payload();
+    dateIntoAge.PutS16(1);
+    dateIntoAge.PutS16(kCustomers);
+    dateIntoAge.PutS16(0);
+    dateIntoAge.PutS16(0);
+    dateIntoAge.PutS16(kAge);
+    dateIntoAge.PutU8(17);
+    dateIntoAge.PutS32(0);
+    dateIntoAge.PutS32(0);
+    dateIntoAge.PutBytes("\0\0\0\0\0\0", 6);
+    struct Case {
+        const char* what;
+        int16_t code;
+        std::vector<uint8_t> payload;
+        int16_t error;
+    };
+    const std::vector<Case> cases = {
+        { "nothing", req_arrayTOsel, {}, kServerErrBadPayload },
+        { "a byte after the arrays", req_arrayTOsel, trailing, kServerErrBadPayload },
+        { "an array shorter than the first", req_arrayTOsel, shortAges, kServerErrBadPayload },
+        { "a field of another table", req_arrayTOsel, otherTable.Bytes(), kStoreErrNoTable },
+        { "a date array into an integer field", req_arrayTOsel, dateIntoAge.Bytes(), kServerErrBadPayload },
+        { "no pairs", req_selTOarray, Read({}), kServerErrBadPayload },
+        { "field 12", req_selTOarray, Read({ { 12, 12, 0 } }), kStoreErrNoTable },
+        { "a text array of an integer field", req_selTOarray, Read({ { kAge, 18, 0 } }), kServerErrBadPayload },
+        { "kind 3", req_selTOarray, Read({ { kAge, 3, 0 } }), kServerErrBadPayload },
+        { "a negative first position", req_selTOarray, Read({ { kAge, 12, 0 } }, -1), kServerErrBadPayload },
+        { "the new-record count of table 0", req_getnbnewrec, std::vector<uint8_t>(2, 0), kStoreErrNoTable },
+    };
+    for (const Case& c : cases) {
+        DispatchResult r = Send(c.code, c.payload);
+        EXPECT_EQ(r.error, c.error) << c.what;
+        EXPECT_FALSE(r.hasReply) << c.what;
+    }
+    int32_t stored = -1;
+    ASSERT_EQ(fDatabase.store->CountRecords(kCustomers, &stored), 0);
+    EXPECT_EQ(stored, 0);
+}
+
+} // namespace
