@@ -60,7 +60,9 @@ TEST_P(RecordRequestsTest, DeletingTheCurrentRecordSendsTheTableNegated)
     EXPECT_EQ(LoadI16(deletion->payload.data() + 4), -kCustomers) << "host order: the channel converts";
     EXPECT_NE(Find(sent, kReqSelectionStates), nullptr) << "the selection is resynchronised";
     EXPECT_EQ(GetTableState(kCustomers)->loaded, 0);
-    EXPECT_EQ(TableRecordCount(kCustomers), kCustomerCount - 1);
+    // The count is the record-number range, which a deletion in the
+    // middle leaves as it was.
+    EXPECT_EQ(TableRecordCount(kCustomers), kCustomerCount);
 
     EXPECT_FALSE(DeleteRecordOnServer(kCustomers, 12, false)) << "gone already";
     EXPECT_TRUE(RecordOperationFailed());

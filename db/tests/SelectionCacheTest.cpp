@@ -238,17 +238,19 @@ TEST_P(SelectionCacheTest, BitTableBecomesTheSelection)
     }
 }
 
-TEST_P(SelectionCacheTest, TemporarySelectionsFailWithTheServersError)
+TEST_P(SelectionCacheTest, TemporarySelectionsComeBack)
 {
-    // This server keeps no named selections: both requests come back
-    // refused and are reported with their messages.
+    // The selection is kept under a temporary name, replaced, and brought
+    // back by that name.
     SelectAllRecords(kCustomers);
+    const int32_t size = GetTableState(kCustomers)->selectionSize;
     const int32_t n = PushTempSelection(kCustomers);
     EXPECT_GT(n, 0);
-    EXPECT_EQ(PopTempSelection(n), -1);
-    ASSERT_EQ(fReports.size(), 2u);
-    EXPECT_EQ(fReports[0].first, 83);
-    EXPECT_EQ(fReports[1].first, 84);
+    SelectOnlyRecord(kCustomers, 2);
+    EXPECT_EQ(GetTableState(kCustomers)->selectionSize, 1);
+    EXPECT_EQ(PopTempSelection(n), kCustomers);
+    EXPECT_EQ(GetTableState(kCustomers)->selectionSize, size);
+    EXPECT_TRUE(fReports.empty());
     std::vector<SentRequest> sent = TakeRequests();
     bool named = false;
     for (const SentRequest& request : sent)
