@@ -3,9 +3,9 @@
 # descriptions are in "List syntax" (compiled at build time by
 # kq_syntaxgen); docs/language.md describes the language for its users.
 
-# The keywords of the control statements, in the order of their token
-# kinds: If, Else, End if, While, End while, Case of, a branch of a
-# Case of, End case, For, End for, Repeat, Until.
+# The keywords of the control statements, items 1 to 12 in the order
+# the tokenizer gives them their kinds: If, Else, End if, While, End while,
+# Case of, a branch of a Case of, End case, For, End for, Repeat, Until.
 resource 'STR#' 34 "Keywords"
     "If"
     "Else"

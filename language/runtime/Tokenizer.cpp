@@ -168,8 +168,13 @@ bool IsVariableNameChar(unsigned char c)
     }
 }
 
+// The table TokenizeTextForTable makes the default for its call; -1 none.
+int16_t sDefaultTableOverride = -1;
+
 int16_t DefaultTableNumber()
 {
+    if (sDefaultTableOverride >= 0)
+        return sDefaultTableOverride;
     return sHooks.defaultTable != nullptr ? sHooks.defaultTable(sHooks.context) : 0;
 }
 
@@ -265,15 +270,23 @@ struct Scanner {
 
     void Append(const TokenBuffer& token)
     {
-        LastToolboxError = 0;
-        if (doubleByte)
-            AppendToken(code, token.bytes);
-        else
-            AppendTokenBuffered(code, token.bytes);
-        if (LastToolboxError != 0 && error == 0) {
-            error = LastToolboxError == kCodeBlockFullErr ? kTokenizeErrTooLong
-                : LastToolboxError == kTokenTooLongErr  ? kTokenizeErrTooLong
-                                                        : kTokenizeErrMemory;
+        // The block's own limit is told apart from a shortage of memory
+        // (the writers leave the same word for both).
+        const int32_t used = CodeBlockLength(code);
+        int16_t failure = 0;
+        if (used + TokenSize(token.bytes) > kMaxCodeBytes) {
+            failure = kTokenizeErrTooLong;
+        } else {
+            LastToolboxError = 0;
+            if (doubleByte)
+                AppendToken(code, token.bytes);
+            else
+                AppendTokenBuffered(code, token.bytes);
+            if (LastToolboxError != 0)
+                failure = kTokenizeErrMemory;
+        }
+        if (failure != 0 && error == 0) {
+            error = failure;
             errorOffset = static_cast<int16_t>(tokenStart);
         }
     }
@@ -974,6 +987,24 @@ void TokenizeText(Handle tableDefinition, Handle code, Handle text, int16_t leng
 void TokenizeTextDoubleByte(Handle tableDefinition, Handle code, Handle text, int16_t length, uint8_t keepTable0)
 {
     (void)Tokenize(tableDefinition, code, text, length, keepTable0, true, nullptr);   // the cause stays in LastToolboxError
+}
+
+OwnedHandle TokenizeTextForTable(Handle tableDefinition, const char* text, int16_t length)
+{
+    OwnedHandle code(NewCodeBlock());
+    if (!code)
+        return code;
+    OwnedHandle source(TbNewHandle(length > 0 ? length : 0));
+    if (!source)
+        return code;
+    if (length > 0 && text != nullptr)
+        std::memcpy(*source.Get(), text, static_cast<size_t>(length));
+    const int16_t saved = sDefaultTableOverride;
+    if (tableDefinition != nullptr)
+        sDefaultTableOverride = TableNumberOf(tableDefinition);
+    TokenizeText(tableDefinition, code.Get(), source.Get(), text != nullptr ? length : 0, 0);
+    sDefaultTableOverride = saved;
+    return code;
 }
 
 int16_t CheckTokenizedText(Handle tableDefinition, Handle code, Handle text, int16_t length, uint8_t keepTable0,

@@ -11,6 +11,7 @@
 // lists of the open resource chain (LanguageVocabulary.h). One thread.
 #pragma once
 
+#include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbTypes.h"
 
 // What the tokenizer and the detokenizer need of names the layers above
@@ -64,6 +65,10 @@ void TokenizeText(Handle tableDefinition, Handle code, Handle text, int16_t leng
 // never split, a word starting with a digit is first tried as a named
 // constant, and tokens are appended at their exact size.
 void TokenizeTextDoubleByte(Handle tableDefinition, Handle code, Handle text, int16_t length, uint8_t keepTable0);
+// The usual entry: a new block holding the tokens of the text, with the
+// definition's table as the process's default table for the call (null
+// keeps the process's own). An empty block when memory is short for more.
+[[nodiscard]] OwnedHandle TokenizeTextForTable(Handle tableDefinition, const char* text, int16_t length);
 // Tokenizes as TokenizeText does and tells what went wrong: 0, or the
 // error with the text offset (0-based) of the character whose token could
 // not be kept.

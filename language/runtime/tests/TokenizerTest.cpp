@@ -178,6 +178,8 @@ TEST_F(TokenizerTest, EachKindOfTextGivesItsTokens)
         {"$count", "local:count"},
         {"$0", "param0"},
         {"$", "param0"},
+        {"$99999", "unknown:$99999"},   // no parameter number that large
+        {"$32767", "param32767"},
         {"::shared:=1", "ipv:shared := real1"},
         {"&&(\"v\"+\"1\"):=2", "nameof ( \"v\" op0 \"1\" ) := real2"},
         {"x:=->y", "var:x := -> var:y"},
@@ -253,6 +255,12 @@ TEST_F(TokenizerTest, BareFieldsResolveAgainstTheTableDefinition)
     }
     OwnedHandle without = Tokenize("Name");
     EXPECT_EQ(DescribeAll(without.Get()), "var:Name");
+
+    // The usual entry makes the definition's table the default one.
+    OwnedHandle forTable = TokenizeTextForTable(LanguageTestStructure::Customers(), "Name:=Age", 9);
+    EXPECT_EQ(DescribeAll(forTable.Get()), "field1.1 := field2.1");
+    OwnedHandle noTable = TokenizeTextForTable(nullptr, "a", 1);
+    EXPECT_EQ(DescribeAll(noTable.Get()), "var:a");
 }
 
 TEST_F(TokenizerTest, TheBlockKeepsItsHeaderAndIsSizedToItsTokens)
