@@ -81,6 +81,9 @@
 #include "xml/VXmlPrefsFile.h"
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/ValueCells.h"
+#include "language/runtime/SyntaxTables.h"
+#include "framework/core/VPtrStream.h"
+#include "platform/toolbox/OwnedHandle.h"
 #include "framework/util/ByteBuffer.h"
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
@@ -1645,6 +1648,37 @@ void TableReplySeeds()
 
 } // namespace
 
+// The language's texts: method lines for the tokenizer (first byte: bit 0
+// the table definition, bit 1 keep table 0) and the command syntax tables
+// (first byte: 0 a stored 'SYNT' resource, 1 and 2 "List syntax" text).
+void LanguageTextSeeds()
+{
+    Seed("tokenizer", "assignment.txt", std::string("\x00") + "a:=b+1");
+    Seed("tokenizer", "fields.txt", std::string("\x01") + "F1:=[T2]F2+F3'S1");
+    Seed("tokenizer", "keep-table.txt", std::string("\x03") + "F3'S2:=\"x\"`note");
+    Seed("tokenizer", "control.txt", std::string("\x00") + "If(Text length($1)>0)");
+    Seed("tokenizer", "literals.txt", std::string("\x00") + "x:=0x1F+@12:30:00@+!01/02/2024!+.5+\"a\\tb\"");
+    Seed("tokenizer", "names.txt", std::string("\x00") + "::g:=&&(\"v\")+s[[1]]+${2}+$loc+''k100;3''+''7;2''");
+    Seed("tokenizer", "operators.txt",
+        std::string("\x00") + "x:=a+b-c*d/e^f<g>h=i#j&k|l<=m>=n+/-o*+p*/q\\r%s^|t~u>>v<<w?+x?-y??z->");
+    Seed("tokenizer", "mac-signs.txt", std::string("\x00") + "\xD7g:=\xA4(\"v\")+s\xB2" "1\xB3+a\xB1" "b+\xC8p+\xA0\xA0");
+
+    const std::string list = "Sum: Y\nAverage: Y;L'\nNothing\nRepeat: {e}\nChoice: f';(L;R)|A;*'\n";
+    Seed("syntaxtables", "list.txt", std::string("\x01") + list);
+    Seed("syntaxtables", "grammar.txt", std::string("\x02") + "L<Sum: Y\nR<Average: {L;R};T'\na12<Name: a\n");
+    VPtrStream stream(list.data(), static_cast<uint32_t>(list.size()));
+    Check(stream.OpenReading() == 0, "opening the syntax list");
+    OwnedHandle synt;
+    VMakeSYNT builder(&stream);
+    Check(builder.Compile(&synt) == 0, "compiling the syntax list");
+    (void)stream.CloseReading();   // a memory stream has nothing to flush
+    if (synt) {
+        const int32_t size = TbGetHandleSize(synt.Get());
+        Check(SyntaxResourceToStored(reinterpret_cast<uint8_t*>(*synt.Get()), size) == 0, "storing the syntax tables");
+        Seed("syntaxtables", "stored.synt", std::string("\x00") + HandleBytes(synt.Get()));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1679,6 +1713,7 @@ int main(int argc, char** argv)
     ModuleSeeds();
     EntryFilterSeeds();
     TableReplySeeds();
+    LanguageTextSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

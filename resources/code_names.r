@@ -1,11 +1,7 @@
 # Names of code in lists of calls, module cards and load failures.
 
-# Brackets around a table name: items 2 and 3.
-resource 'STR#' 104 "Brackets"
-    ""
-    "["
-    "]"
-end
+# STR# 104 (the language's symbols, resources/language.r) gives the brackets
+# around a table name: items 2 and 3.
 
 # Database methods by index + 1 (item 1: no index).
 resource 'STR#' 405 "Database methods"

@@ -1,0 +1,113 @@
+// Fuzz target: method text given to the tokenizer (a method line typed by a
+// user, a formula, a criterion, text run by a command). The input's first
+// byte chooses the table definition and the keep-table-0 flag; the rest is
+// the text. The block must pass the code checker, print back through the
+// detokenizer, and the printed text must tokenize again into a checked
+// block. Tokenizing never fails on its input; only a block that runs out of
+// room reports an error, with an offset inside the text.
+#include "fuzz/FuzzSupport.h"
+
+#include "language/runtime/CodeBlock.h"
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/Detokenizer.h"
+#include "language/runtime/Tokenizer.h"
+
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Two tables of three fields; field 3 of table 1 holds a subtable of two
+// fields. Names: "T1", "T2"; fields "F1" .. "F3", subfields "S1", "S2".
+char sTables[3] = {1, 2, 3};
+
+void SetName(unsigned char* out, char prefix, int16_t number)
+{
+    out[0] = 2;
+    out[1] = static_cast<unsigned char>(prefix);
+    out[2] = static_cast<unsigned char>('0' + number);
+}
+
+void InstallStructure()
+{
+    CodeStructureHooks structure;
+    structure.commandCount = [](void*) -> int16_t { return 971; };
+    structure.tableCount = [](void*) -> int16_t { return 2; };
+    structure.tableDefinition = [](int16_t table, void*) { return reinterpret_cast<Handle>(&sTables[table - 1]); };
+    structure.fieldCount = [](Handle definition, void*) -> int16_t {
+        return *reinterpret_cast<char*>(definition) == 3 ? 2 : 3;
+    };
+    structure.fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
+        return *reinterpret_cast<char*>(definition) == 1 && field == 3 ? 7 : 0;
+    };
+    structure.subtableDefinition = [](Handle, int16_t, void*) { return reinterpret_cast<Handle>(&sTables[2]); };
+    SetCodeStructureHooks(structure);
+
+    TokenizerHooks names;
+    names.tableName = [](int16_t table, bool, unsigned char* name, void*) {
+        SetName(name, 'T', table);
+        return true;
+    };
+    names.fieldName = [](Handle definition, int16_t field, bool, unsigned char* name, void*) {
+        SetName(name, *reinterpret_cast<char*>(definition) == 3 ? 'S' : 'F', field);
+        return true;
+    };
+    names.tableNumberOf = [](Handle definition, void*) -> int16_t {
+        const char tag = *reinterpret_cast<char*>(definition);
+        return tag <= 2 ? tag : 0;
+    };
+    names.defaultTable = [](void*) -> int16_t { return 1; };
+    SetTokenizerHooks(names);
+}
+
+void Check(Handle definition, Handle code)
+{
+    if (CheckCodeBlock(definition, code) != 0)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool ready = [] {
+        FuzzInitFramework();
+        if (TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE) == -1)
+            std::abort();   // the vocabulary is part of the target
+        InstallStructure();
+        return true;
+    }();
+    (void)ready;
+    if (size == 0 || size > 32767)
+        return 0;
+    const uint8_t mode = data[0];
+    Handle definition = (mode & 1) != 0 ? reinterpret_cast<Handle>(&sTables[0]) : nullptr;
+    const uint8_t keepTable0 = (mode >> 1) & 1;
+
+    OwnedHandle text(TbNewHandle(static_cast<int32_t>(size - 1)));
+    OwnedHandle code(NewCodeBlock());
+    if (!text || !code)
+        return 0;
+    if (size > 1)
+        std::memcpy(*text.Get(), data + 1, size - 1);
+    int16_t offset = 0;
+    const int16_t err = CheckTokenizedText(definition, code.Get(), text.Get(), static_cast<int16_t>(size - 1),
+        keepTable0, &offset);
+    if (err != 0 && (offset < 0 || offset >= static_cast<int16_t>(size)))
+        std::abort();
+    Check(definition, code.Get());
+
+    OwnedHandle printed(CodeToTextWithTokenSpan(definition, code.Get(), 0, nullptr, nullptr));
+    if (!printed)
+        return 0;
+    OwnedHandle again(NewCodeBlock());
+    (void)CheckTokenizedText(definition, again.Get(), printed.Get(),
+        static_cast<int16_t>(TbGetHandleSize(printed.Get()) > 32767 ? 32767 : TbGetHandleSize(printed.Get())),
+        keepTable0, &offset);   // the printed text may be longer than a block holds
+    Check(definition, again.Get());
+    return 0;
+}

@@ -1,0 +1,169 @@
+#include "language/runtime/tests/LanguageTestStructure.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/LanguageVocabulary.h"
+#include "language/runtime/Tokenizer.h"
+
+#include "framework/util/StringLists.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <cstring>
+
+namespace {
+
+// A definition is a pointer to its tag; the hooks tell them apart by it.
+char sCustomers = 1, sInvoices = 2, sOrders = 3, sNotes = 4;
+
+Handle AsHandle(char& tag)
+{
+    return reinterpret_cast<Handle>(&tag);
+}
+
+char TagOf(Handle definition)
+{
+    return *reinterpret_cast<char*>(definition);
+}
+
+struct FieldEntry {
+    char owner;
+    int16_t number;
+    const char* name;
+    int16_t type;
+};
+
+const FieldEntry kFields[] = {
+    {1, 1, "Name", 0}, {1, 2, "Age", 9}, {1, 3, "Orders", 7},
+    {2, 1, "Total", 1}, {2, 2, "Issued", 4},
+    {3, 1, "Item", 0}, {3, 2, "Qty", 9}, {3, 3, "Notes", 7},
+    {4, 1, "Line", 2},
+};
+
+const FieldEntry* FindField(Handle definition, int16_t field)
+{
+    if (definition == nullptr)
+        return nullptr;
+    for (const FieldEntry& f : kFields)
+        if (f.owner == TagOf(definition) && f.number == field)
+            return &f;
+    return nullptr;
+}
+
+void SetName(unsigned char* out, const char* name)
+{
+    out[0] = static_cast<unsigned char>(std::strlen(name));
+    std::memcpy(out + 1, name, out[0]);
+}
+
+bool SameText(const unsigned char* pascal, const char* name)
+{
+    return pascal[0] == std::strlen(name) && std::memcmp(pascal + 1, name, pascal[0]) == 0;
+}
+
+} // namespace
+
+std::string PascalText(const unsigned char* pascal)
+{
+    return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+}
+
+Handle LanguageTestStructure::Customers() { return AsHandle(sCustomers); }
+Handle LanguageTestStructure::Invoices() { return AsHandle(sInvoices); }
+Handle LanguageTestStructure::Orders() { return AsHandle(sOrders); }
+Handle LanguageTestStructure::Notes() { return AsHandle(sNotes); }
+
+LanguageTestStructure::LanguageTestStructure()
+{
+    fSavedCurrent = TbCurResFile();
+    fResourceFile = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+    ForgetStringListCache();
+    ForgetLanguageGlobals();
+    ForgetCommandNameIndex();
+
+    CodeStructureHooks structure;
+    structure.commandCount = [](void*) -> int16_t { return 971; };
+    structure.tableCount = [](void*) -> int16_t { return 2; };
+    structure.tableDefinition = [](int16_t table, void*) { return table == 1 ? Customers() : Invoices(); };
+    structure.fieldCount = [](Handle definition, void*) -> int16_t {
+        int16_t count = 0;
+        for (const FieldEntry& f : kFields)
+            if (f.owner == TagOf(definition))
+                ++count;
+        return count;
+    };
+    structure.fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
+        const FieldEntry* f = FindField(definition, field);
+        return f != nullptr ? f->type : -1;
+    };
+    structure.subtableDefinition = [](Handle definition, int16_t field, void*) -> Handle {
+        if (TagOf(definition) == 1 && field == 3)
+            return Orders();
+        if (TagOf(definition) == 3 && field == 3)
+            return Notes();
+        return nullptr;
+    };
+    SetCodeStructureHooks(structure);
+
+    TokenizerHooks names;
+    names.tableName = [](int16_t table, bool display, unsigned char* name, void*) {
+        if (table == 1)
+            SetName(name, display ? "All customers" : "Customers");
+        else if (table == 2)
+            SetName(name, "Invoices");
+        else
+            return false;
+        return true;
+    };
+    names.fieldName = [](Handle definition, int16_t field, bool, unsigned char* name, void*) {
+        const FieldEntry* f = FindField(definition, field);
+        if (f == nullptr)
+            return false;
+        SetName(name, f->name);
+        return true;
+    };
+    names.tableNumberOf = [](Handle definition, void*) -> int16_t {
+        const char tag = TagOf(definition);
+        return tag <= 2 ? tag : 0;
+    };
+    names.findMethod = [](const unsigned char* name, unsigned char* stored, void*) {
+        if (!SameText(name, "Compute total") && !SameText(name, "compute total"))
+            return false;
+        SetName(stored, "Compute total");
+        return true;
+    };
+    names.findPluginCommand = [](const unsigned char* name, void*) -> int16_t {
+        if (SameText(name, "Draw chart"))
+            return 1;
+        if (SameText(name, "Plain tool"))
+            return 2;
+        return 0;
+    };
+    names.pluginCommandAt = [](int16_t index, unsigned char* name, int16_t* plugin, int16_t* command, void*) {
+        if (index == 1) {
+            SetName(name, "Draw chart");
+            *plugin = 12000;
+            *command = 3;
+        } else if (index == 2) {
+            SetName(name, "Plain tool");
+            *plugin = 5;
+            *command = 1;
+        } else {
+            return false;
+        }
+        return true;
+    };
+    names.defaultTable = [](void*) -> int16_t { return 2; };
+    SetTokenizerHooks(names);
+}
+
+LanguageTestStructure::~LanguageTestStructure()
+{
+    SetTokenizerHooks({});
+    SetCodeStructureHooks({});
+    if (fResourceFile != -1)
+        TbCloseResFile(fResourceFile);
+    if (fSavedCurrent != -1)
+        TbUseResFile(fSavedCurrent);
+    ForgetStringListCache();
+    ForgetLanguageGlobals();
+    ForgetCommandNameIndex();
+}
