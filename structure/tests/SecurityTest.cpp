@@ -5,7 +5,14 @@
 #include "structure/UserAccess.h"
 #include "structure/VSecurityProvider.h"
 
+#include "net/RequestChannel.h"
+
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -244,6 +251,104 @@ TEST_F(SecurityTest, TableQuestions)
     FillUserAndGroupArray(&list);
     EXPECT_EQ(list.size(), 9u);
     EXPECT_EQ(list[2], "Sales");
+}
+
+} // namespace
+
+namespace {
+
+// A server in the test that answers the stamp and the server questions and
+// counts what it was asked.
+struct FakeServer {
+    int32_t stamp = 0;
+    int16_t answer = 0;
+    std::vector<int16_t> codes;
+
+    static int16_t Exchange(void* context, int16_t code, const void* payload, int32_t length, OwnedHandle* reply)
+    {
+        auto* server = static_cast<FakeServer*>(context);
+        server->codes.push_back(code);
+        if (code == req_passcount) {
+            Handle h = nullptr;
+            (void)TbPtrToHand(&server->stamp, &h, 4);
+            reply->Reset(h);
+            return 0;
+        }
+        if (code == req_OKPass)
+            return server->answer;
+        return -1;
+    }
+    int32_t Count(int16_t code) const { return int32_t(std::count(codes.begin(), codes.end(), code)); }
+};
+
+class SecurityRequestsTest : public SecurityTest {
+protected:
+    void SetUp() override
+    {
+        SecurityTest::SetUp();
+        RequestTransportHooks hooks{};
+        hooks.exchange = &FakeServer::Exchange;
+        hooks.context = &fServer;
+        SetRequestTransportHooks(hooks);
+    }
+    void TearDown() override
+    {
+        SetRequestTransportHooks(RequestTransportHooks{});
+        ForgetServerAnswers();
+        SecurityTest::TearDown();
+    }
+    FakeServer fServer;
+};
+
+TEST_F(SecurityRequestsTest, StampIsAskedAtMostEveryInterval)
+{
+    RefreshUserTables(/*force=*/true);
+    ASSERT_EQ(fServer.Count(req_passcount), 1);
+    EXPECT_EQ(fServer.Count(req_getlistusers), 0);   // the same stamp: no reload
+    struct Step {
+        uint32_t ticks;
+        int32_t asked;
+    };
+    // From the check at 1000: 36000 ticks later nothing, 36001 later a request.
+    for (const Step& s : {Step{1000 + 36000, 1}, Step{1000 + 36001, 2}, Step{1000 + 36002, 2}}) {
+        fProcesses.ticks = s.ticks;
+        RefreshUserTables(false);
+        EXPECT_EQ(fServer.Count(req_passcount), s.asked) << s.ticks;
+    }
+    // A new stamp reloads the tables (the fake server refuses: they stay).
+    fServer.stamp = 9;
+    RefreshUserTables(true);
+    EXPECT_EQ(fServer.Count(req_getlistusers), 1);
+    EXPECT_EQ(CountUsers(0), 5);
+}
+
+TEST_F(SecurityRequestsTest, ServerAnswersAreKeptForTheirLifetime)
+{
+    fServer.answer = 0;
+    EXPECT_TRUE(ServerMembershipAnswer(2));
+    fServer.answer = kErrNotAllowed;
+    struct Step {
+        uint32_t ticks;
+        bool answer;
+        int32_t asked;
+    };
+    // Asked at 1000: younger than 360000 ticks the cached yes stands.
+    for (const Step& s : {Step{1000 + 359999, true, 1}, Step{1000 + 360000, false, 2}}) {
+        fProcesses.ticks = s.ticks;
+        EXPECT_EQ(ServerMembershipAnswer(2), s.answer) << s.ticks;
+        EXPECT_EQ(fServer.Count(req_OKPass), s.asked) << s.ticks;
+    }
+    EXPECT_FALSE(ServerMembershipAnswer(3));   // another group is asked on its own
+    EXPECT_EQ(fServer.Count(req_OKPass), 3);
+    EXPECT_FALSE(ServerPrivilegeAnswer(3));
+    fServer.answer = 0;
+    EXPECT_FALSE(ServerPrivilegeAnswer(4));    // one cached answer, whatever the user
+    EXPECT_EQ(fServer.Count(req_OKPass), 4);
+    // Request 181 failing leaves an empty list.
+    EXPECT_EQ(ExternalGroupListCount(), 0);
+    GroupInfo info;
+    EXPECT_EQ(ExternalGroupListEntry(1, &info), kErrNoReply);
+    EXPECT_EQ(info.name[0], 0);
 }
 
 } // namespace
