@@ -242,28 +242,26 @@ void GroupsAndUsers(RequestDispatcher& dispatcher, const RequestCall& call, Disp
     ReplyBytes(result, std::move(reply));
 }
 
-// 196: a user name (other than the first identification's marker) with
-// its scrambled password logs the link in; a wrong one is refused and the
-// link keeps the user it had.
+// 196: a user name with its scrambled password logs the link in; a wrong
+// password is refused and the link keeps the user it had. Without a
+// password the request only identifies the link (its first identification
+// and the process links send no password) and logs nobody in.
 void Identity(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    if (call.length >= kIdentitySize) {
+    if (call.length >= kIdentitySize && call.payload[64] != 0) {
         unsigned char name[32];
         unsigned char password[32];
         std::memcpy(name, call.payload + 32, 32);
         std::memcpy(password, call.payload + 64, 32);
         name[0] = uint8_t(std::min<int32_t>(name[0], kUserNameMax));
         password[0] = uint8_t(std::min<int32_t>(password[0], kPasswordMax));
-        bool linkOnly = name[0] == 0 || SamePascal(name, kClientIdentityMarker);
-        if (!linkOnly) {
-            ServedUsers& users = dispatcher.Users();
-            int16_t user = users.FindUser(name);
-            if (user == 0 || !users.CheckPassword(user, password)) {
-                Refuse(result, kErrIdentificationRefused);
-                return;
-            }
-            users.LogIn(call.client, user);
+        ServedUsers& users = dispatcher.Users();
+        int16_t user = users.FindUser(name);
+        if (user == 0 || !users.CheckPassword(user, password)) {
+            Refuse(result, kErrIdentificationRefused);
+            return;
         }
+        users.LogIn(call.client, user);
     }
     if (sLinkIdentity != nullptr)
         sLinkIdentity(dispatcher, call, result);

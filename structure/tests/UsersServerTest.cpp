@@ -376,14 +376,26 @@ TEST_F(UsersServerTest, IdentificationWithAWrongPasswordIsRefused)
     unsigned char name[256], clear[256], scrambled[256];
     ToPascal("Administrator", name);
     std::memcpy(payload.data() + 32, name, size_t(name[0]) + 1);
-    for (const char* password : {"", "wrong", "admin-pw"}) {
-        ToPascal(password, clear);
+    struct Case {
+        const char* password;
+        int16_t identity;   // the answer to the identity request
+        int16_t read;       // then reading the designer's record
+    };
+    const Case kCases[] = {
+        {"", 0, kErrNotAllowed},   // identifies the link only: nobody logged in
+        {"wrong", kErrIdentificationRefused, kErrNotAllowed},
+        {"admin-pw", 0, 0},
+    };
+    for (const Case& c : kCases) {
+        ToPascal(c.password, clear);
         ScramblePassword(clear, scrambled);
+        std::memset(payload.data() + 64, 0, 32);
         std::memcpy(payload.data() + 64, scrambled, size_t(scrambled[0]) + 1);
         std::vector<uint8_t> reply;
         bool hasBody = false;
-        int16_t err = SendSecurityRequest(req_sendid2, payload, &reply, &hasBody);
-        EXPECT_EQ(err == 0, std::string(password) == "admin-pw") << password;
+        EXPECT_EQ(SendSecurityRequest(req_sendid2, payload, &reply, &hasBody), c.identity) << c.password;
+        UserRecord record;
+        EXPECT_EQ(ReadUserRecord(1, &record), c.read) << c.password;
     }
 }
 
