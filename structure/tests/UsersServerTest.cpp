@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -483,6 +484,67 @@ TEST_F(UsersServerTest, ModuleIsLoadedOnlyFromSafeFolders)
     std::memcpy(required.data(), &code, 2);
     EXPECT_EQ(LoadPasswordModule(false), kErrPasswordModule);
     UnloadPasswordModule();
+    fProcesses.Install();
+}
+
+} // namespace
+
+namespace {
+
+TEST(PassMainBlockTest, LayoutIsTheInterfacesOwn)
+{
+    EXPECT_EQ(offsetof(PassMainBlock, selector), 0u);
+    EXPECT_EQ(offsetof(PassMainBlock, outputLength), 2u);
+    EXPECT_EQ(offsetof(PassMainBlock, inputLength), 4u);
+    EXPECT_EQ(offsetof(PassMainBlock, moduleCode), 8u);
+    EXPECT_EQ(offsetof(PassMainBlock, output), 16u);
+    EXPECT_EQ(offsetof(PassMainBlock, input), 24u);
+    EXPECT_EQ(sizeof(PassMainBlock), 32u);
+}
+
+TEST_F(UsersServerTest, AcceptedModuleLogsInThroughTheServerOnly)
+{
+    SetPasswordModuleFolders({KQ_TEST_PASSWORD_MODULE_FOLDER});
+    std::vector<uint8_t> required(2);
+    SecuritySettingsHooks settings;
+    settings.structureResource = [](uint32_t type, int16_t id, std::vector<uint8_t>* data, void* context) {
+        if (type != FourCC("PWxx") || id != 0)
+            return false;
+        *data = *static_cast<std::vector<uint8_t>*>(context);
+        return true;
+    };
+    settings.context = &required;
+    SetSecuritySettingsHooks(settings);
+    struct Case {
+        int16_t code;
+        int16_t result;
+        bool active;
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{7, 0, true}, Case{8, kErrPasswordModule, false}}) {
+        std::memcpy(required.data(), &c.code, 2);
+        EXPECT_EQ(LoadPasswordModule(false), c.result) << c.code << " " << PasswordModuleRefusal();
+        EXPECT_EQ(IsPasswordModuleActive(), c.active) << c.code;
+        UnloadPasswordModule();
+    }
+    // The server of the tests validates no module's data: nobody logs in,
+    // and the group questions it answers say no.
+    int16_t seven = 7;
+    std::memcpy(required.data(), &seven, 2);
+    fServer = std::make_unique<KqServer>(std::vector<std::string>{"--folder", fFolder.Path()});
+    ASSERT_EQ(kqtest::ConnectToKqServer(fServer->Port(), &fAddress), 0);
+    ASSERT_EQ(gSecurityManager->CreateProvider(false), 0);
+    ASSERT_TRUE(IsPasswordModuleActive());
+    EXPECT_NE(LogIn(true), 0);
+    EXPECT_EQ(CurrentToken(), nullptr);
+    EXPECT_TRUE(fDialog.seen.empty());
+    VSecurityToken* token = gSecurityManager->FindVerifiedUserToken(3);
+    ASSERT_NE(token, nullptr);
+    EXPECT_TRUE(IsUserInGroup(0, token));
+    EXPECT_FALSE(IsUserInGroup(1, token));
+    EXPECT_FALSE(token->IsDesigner());
+    token->Release();
+    gSecurityManager->Reset();
+    EXPECT_FALSE(IsPasswordModuleActive());
     fProcesses.Install();
 }
 
