@@ -8,8 +8,9 @@
 
 #include "platform/native/NativeLibrary.h"
 
+#include <filesystem>
 #include <memory>
-#include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
@@ -57,8 +58,8 @@ std::vector<std::string> ModuleFolders()
 
 bool FileExists(const std::string& path)
 {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
 }
 
 int16_t AskServer(int16_t number)

@@ -7,10 +7,9 @@
 
 #include "structure/StructureWriter.h"
 
-#include <gtest/gtest.h>
+#include "platform/native/NativeFileSecurity.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -128,9 +127,9 @@ TEST(UsersTextTest, ToolWritesAnOwnerOnlyUsersFileAndDocumentsIt)
         + "' >/dev/null";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    struct stat info;
-    ASSERT_EQ(::stat((folder / kUsersFileName).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    NativeFileSecurityInfo info;
+    ASSERT_EQ(NativeGetFileSecurity((folder / kUsersFileName).c_str(), &info), 0);
+    EXPECT_EQ(info.permissions & 0777, 0600u);
     ServedUsers users;
     ASSERT_EQ(users.Load((folder / kUsersFileName).string()), 0);
     ASSERT_EQ(users.Tables().users[0].size(), 1u);
