@@ -66,6 +66,7 @@
 #include "server/PseudoStateSaver.h"
 #include "server/RecordStore.h"
 #include "server/RequestDispatcher.h"
+#include "server/ServedUsers.h"
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
 #include "server/StructureText.h"
@@ -74,6 +75,7 @@
 #include "structure/Modules.h"
 #include "structure/StructureFormat.h"
 #include "structure/StructureWriter.h"
+#include "structure/UserRecords.h"
 #include "structure/VStructure.h"
 #include "structure/VTableDef.h"
 #include "db/RecordBuffer.h"
@@ -1677,6 +1679,64 @@ void LanguageTextSeeds()
         Check(SyntaxResourceToStored(reinterpret_cast<uint8_t*>(*synt.Get()), size) == 0, "storing the syntax tables");
         Seed("syntaxtables", "stored.synt", std::string("\x00") + HandleBytes(synt.Get()));
     }
+// The password system: the selector byte, then the bytes the readers take.
+void UserSeeds()
+{
+    UserTablesData tables;
+    tables.stamp = 7;
+    UserRecord ann = UserRecord::NewRecord();
+    unsigned char name[32];
+    PString(name, "Ann");
+    (void)ann.SetName(name);
+    tables.users[0].push_back(ann);
+    tables.users[1].push_back(UserRecord::NewRecord());
+    GroupDefinition sales;
+    PString(sales.name, "Sales");
+    sales.owner = 1;
+    sales.members = {1, 15002};
+    GroupDefinition loop;
+    PString(loop.name, "Loop");
+    loop.members = {15001};
+    tables.groups[0] = {sales, loop};
+    for (uint8_t swap : {uint8_t(0), uint8_t(8)}) {
+        std::vector<uint8_t> bytes(1, uint8_t(0 | swap));
+        Check(AppendUserTablesStream(tables, swap != 0, &bytes) == 0, "AppendUserTablesStream");
+        Seed("users", swap ? "tables-swapped.bin" : "tables.bin", std::string(bytes.begin(), bytes.end()));
+        bytes.assign(1, uint8_t(1 | swap));
+        Check(AppendGroupTable(tables.groups[0], swap != 0, &bytes) == 0, "AppendGroupTable");
+        Seed("users", swap ? "groups-swapped.bin" : "groups.bin", std::string(bytes.begin(), bytes.end()));
+    }
+    std::vector<GroupInfo> list(2);
+    PString(list[0].name, "Sales");
+    list[0].number = 1;
+    PString(list[1].name, "Visitors");
+    list[1].number = -1;
+    std::vector<uint8_t> bytes(1, 2);
+    Check(AppendExternalGroupList(list, false, &bytes) == 0, "AppendExternalGroupList");
+    Seed("users", "external-list.bin", std::string(bytes.begin(), bytes.end()));
+    bytes.assign(1, 3);
+    AppendUserRecord(ann, false, &bytes);
+    Seed("users", "record.bin", std::string(bytes.begin(), bytes.end()));
+    // An older block: the record count itself, 96-byte records.
+    bytes.assign(1, 0);
+    AppendS32(3, false, &bytes);
+    AppendS16(1, false, &bytes);
+    AppendS16(0, false, &bytes);
+    bytes.insert(bytes.end(), 96, 0);
+    AppendS16(0, false, &bytes);
+    AppendS16(0, false, &bytes);
+    Seed("users", "tables-old.bin", std::string(bytes.begin(), bytes.end()));
+    ServedUserTables served;
+    ServedUser user;
+    user.record = ann;
+    Check(MakePasswordHash("secret", &user.password), "MakePasswordHash");
+    served.users[0].push_back(user);
+    served.groups[0] = tables.groups[0];
+    bytes.assign(1, 4);
+    std::vector<uint8_t> file;
+    Check(WriteUsersFile(served, &file) == 0, "WriteUsersFile");
+    bytes.insert(bytes.end(), file.begin(), file.end());
+    Seed("users", "users-file.bin", std::string(bytes.begin(), bytes.end()));
 }
 
 int main(int argc, char** argv)
@@ -1714,6 +1774,7 @@ int main(int argc, char** argv)
     EntryFilterSeeds();
     TableReplySeeds();
     LanguageTextSeeds();
+    UserSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -99,6 +99,11 @@ bool MayLoad(const std::string& path, const std::string& folder)
 
 } // namespace
 
+bool NetLibraryMayLoad(const char* path, const char* folder)
+{
+    return path != nullptr && folder != nullptr && MayLoad(path, folder);
+}
+
 // --- registry ---
 
 bool LoadNetworkComponents()

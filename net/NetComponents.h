@@ -42,6 +42,11 @@ int16_t NetComponentKind(int16_t index);
 int16_t NetChooseComponentKind(int16_t kind);
 // Why the last library was refused at loading (empty when none was).
 const char* NetLastRefusal();
+// The registry's check of a library file before it is loaded, for every
+// library the program loads: a regular file owned by the running user or
+// root that neither its group nor other users may write, in a folder that
+// they may not write either. False records the reason (NetLastRefusal).
+bool NetLibraryMayLoad(const char* path, const char* folder);
 
 // The client's version number given to components at init.
 constexpr uint32_t kNetClientVersion = 0xF0010808u;

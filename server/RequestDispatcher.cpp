@@ -5,6 +5,7 @@
 #include "server/RequestDispatcher.h"
 
 #include "server/RequestHandlerSupport.h"
+#include "server/ServedUsers.h"
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
 
@@ -20,13 +21,14 @@ constexpr int32_t kDefaultMapReplyLimit = 32000;
 
 RequestDispatcher::RequestDispatcher(ServerResourceStore& store)
     : fStore(store), fWireOrder(HostByteOrder()), fMapReplyLimit(kDefaultMapReplyLimit),
-      fRecords(std::make_unique<ServedRecords>())
+      fRecords(std::make_unique<ServedRecords>()), fUsers(std::make_unique<ServedUsers>())
 {
     RegisterResourceRequests();
     RegisterConnectionRequests();
     RegisterFileCacheRequests();
     RegisterRecordRequests();
     RegisterSelectionRequests();
+    RegisterUserRequests();
 }
 
 RequestDispatcher::~RequestDispatcher() = default;
@@ -73,6 +75,7 @@ void RequestDispatcher::DisconnectClient(int16_t client)
 {
     fClients.erase(client);
     fRecords->DropLink(client);
+    fUsers->DropClient(client);
     for (auto it = fLocks.begin(); it != fLocks.end();) {
         if (it->second == client)
             it = fLocks.erase(it);

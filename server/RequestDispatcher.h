@@ -24,6 +24,7 @@
 
 class RecordStore;
 class ServedRecords;
+class ServedUsers;
 class ServerResourceStore;
 class VStructure;
 
@@ -137,6 +138,9 @@ public:
     // forgets every link's record state), and every link's record state.
     void SetRecordStore(const VStructure* structure, RecordStore* store);
     ServedRecords& Records() { return *fRecords; }
+    // The users and groups served and who is logged in on each link
+    // (ServerUserRequests.cpp).
+    ServedUsers& Users() { return *fUsers; }
 
     // Handles one request of a client. result is filled anew.
     void Dispatch(int16_t client, int16_t code, const uint8_t* payload, int32_t length,
@@ -160,6 +164,7 @@ private:
     void RegisterFileCacheRequests();
     void RegisterRecordRequests();
     void RegisterSelectionRequests();
+    void RegisterUserRequests();
 
     using ResourceKey = std::tuple<int32_t, uint32_t, int16_t>;
 
@@ -200,4 +205,5 @@ private:
     uint32_t fOldestClientVersion = kServerOldestClientVersion;
     ServerFilesOptions fFilesOptions;
     std::unique_ptr<ServedRecords> fRecords;
+    std::unique_ptr<ServedUsers> fUsers;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "server/ServerResourceStore.h"
+#include "server/UsersText.h"
 
 #include "structure/FieldTypes.h"
 #include "structure/StructureFormat.h"
@@ -28,7 +29,9 @@ const char* const kStructureTextHelp =
     "      auto-many (loaded automatically) and/or auto-one (the related\n"
     "      records are selected automatically).\n"
     "\n"
-    "Tables are numbered in the order given, fields in their table's order.\n";
+    "Tables are numbered in the order given, fields in their table's order.\n"
+    "\n"
+    "The users and groups statements are described below.\n";
 
 namespace {
 
@@ -92,6 +95,9 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
         if (words.empty())
             continue;
         const std::string& keyword = words[0];
+        // The users and groups are read by ParseUsersText.
+        if (open.empty() && (keyword == "user" || keyword == "group"))
+            continue;
         if (keyword == "table") {
             if (!open.empty())
                 return fail("\"table\" inside a table (a missing \"end\"?)");

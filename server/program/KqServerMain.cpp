@@ -1,6 +1,7 @@
 // kqserver: the development server. Serves the resources of a folder of
 // pseudo resource files to clients over TCP until SIGTERM or SIGINT.
 #include "server/RequestDispatcher.h"
+#include "server/ServedUsers.h"
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
 #include "server/TcpServer.h"
@@ -8,6 +9,7 @@
 #include "framework/core/ByteSwap.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/files/PseudoResManager.h"
+#include "structure/PasswordScramble.h"
 #include "structure/StructureFormat.h"
 
 #include <csignal>
@@ -60,6 +62,11 @@ void PrintHelp()
         "  --allow +PATTERN|-PATTERN  admit (+) or refuse (-) the peers whose dotted\n"
         "                   address matches ('*' any run, '?' one character); repeatable,\n"
         "                   the first match decides, no match refuses; none: every peer\n"
+        "  --password-key TEXT  the key of the passwords' scrambled wire form (1 to 255\n"
+        "                   characters; default: the peers' usual key)\n"
+        "  The users and groups are served from \"Structure.users\" in the folder (made\n"
+        "  by kqstructure from the description's user and group statements); it holds\n"
+        "  salted password hashes only, and no password leaves the server.\n"
         "  --help           this text\n"
         "On start it prints \"listening on ADDR:PORT\"; SIGTERM stops it.\n");
 }
@@ -98,6 +105,7 @@ int main(int argc, char** argv)
     bool otherOrder = false;
     ServerFilesOptions files;
     std::vector<int16_t> failingRequests;
+    std::string passwordKey;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -170,6 +178,10 @@ int main(int argc, char** argv)
             ok = value != nullptr && std::strlen(value) <= 31;
             if (ok)
                 files.extraNames.push_back(value);
+        } else if (arg == "--password-key") {
+            ok = value != nullptr && *value != 0 && std::strlen(value) <= 255;
+            if (ok)
+                passwordKey = value;
         } else if (arg == "--fail-request") {
             ok = ParseNumber(value, 10, &number) && number < 32768;
             failingRequests.push_back(int16_t(number));
@@ -217,6 +229,19 @@ int main(int argc, char** argv)
             }
         }
         RequestDispatcher dispatcher(store);
+        if (!passwordKey.empty()) {
+            unsigned char key[256];
+            key[0] = uint8_t(passwordKey.size());
+            std::memcpy(key + 1, passwordKey.data(), passwordKey.size());
+            dispatcher.Users().SetScrambleKey(key);
+        }
+        if (err == 0) {
+            int16_t usersErr = dispatcher.Users().Load(base + kUsersFileName);
+            if (usersErr != 0) {
+                std::fprintf(stderr, "kqserver: cannot read the users (error %d)\n", int(usersErr));
+                err = usersErr;
+            }
+        }
         dispatcher.SetRecordStore(database.structure.get(), database.store.get());
         dispatcher.SetVersions(serverVersion, oldestClient);
         dispatcher.SetFilesOptions(files);

@@ -2,8 +2,12 @@
 // structure directory, table names, table and subtable definitions and
 // form lists) from a readable text description, into the server's
 // structure file (a pseudo resource file, "Structure" in the folder that
-// kqserver serves).
+// kqserver serves), and the users and groups of the same description into
+// the users file beside it ("Structure.users", owner-only, password hashes
+// only).
+#include "server/ServedUsers.h"
 #include "server/StructureText.h"
+#include "server/UsersText.h"
 
 #include "structure/StructureWriter.h"
 
@@ -12,6 +16,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -21,17 +26,23 @@ void PrintHelp()
 {
     std::printf(
         "usage: kqstructure [--other-order] DESCRIPTION STRUCTURE-FILE\n"
+        "       kqstructure --hash-password < PASSWORD-LINE\n"
         "\n"
         "Builds the structure resources from the text DESCRIPTION into the pseudo\n"
         "resource file STRUCTURE-FILE (created when missing; its former structure\n"
         "resources are replaced, its other resources kept). Nothing is written when\n"
         "the description has a fault or does not fit the structure's formats.\n"
+        "The users and groups go into \"Structure.users\" in STRUCTURE-FILE's folder\n"
+        "(replaced; readable by its owner only).\n"
         "\n"
+        "  --hash-password read one line (a password of 1 to 15 characters) from\n"
+        "                  the standard input and print its salted hash for a\n"
+        "                  \"user ... password HASH\" statement\n"
         "  --other-order   write numbers in the byte order other than this machine's\n"
         "                  (for a kqserver run with --other-order)\n"
         "  --help          this text\n"
-        "\n%s",
-        kStructureTextHelp);
+        "\n%s\n%s",
+        kStructureTextHelp, kUsersTextHelp);
 }
 
 } // namespace
@@ -45,6 +56,19 @@ int main(int argc, char** argv)
         std::string arg = argv[i];
         if (arg == "--help") {
             PrintHelp();
+            return 0;
+        }
+        if (arg == "--hash-password") {
+            std::string password;
+            std::getline(std::cin, password);
+            if (!password.empty() && password.back() == '\r')
+                password.pop_back();
+            PasswordHash hash;
+            if (password.empty() || password.size() > 15 || !MakePasswordHash(password, &hash)) {
+                std::fprintf(stderr, "kqstructure: a password has 1 to 15 characters\n");
+                return 1;
+            }
+            std::printf("%s\n", PasswordHashText(hash).c_str());
             return 0;
         }
         if (arg == "--other-order") {
@@ -77,9 +101,21 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    ServedUserTables users;
+    if (ParseUsersText(text.str(), &users, &error) != 0) {
+        std::fprintf(stderr, "kqstructure: %s: %s\n", paths[0].c_str(), error.c_str());
+        return 1;
+    }
+
     gMemoryMgr = new VMemoryMgr_Mac();
     CreatePseudoResManager();
     int16_t err = WriteStructureFile(paths[1].c_str(), description, otherOrder, &error);
+    if (err == 0) {
+        std::string folder = paths[1];
+        size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+        err = WriteUsersFileAt(folder + kUsersFileName, users, &error);
+    }
     DisposePseudoResManager();
     delete gMemoryMgr;
     gMemoryMgr = nullptr;

@@ -1,0 +1,294 @@
+// The server side of the password system: whether a log-in dialog is
+// needed (72), password checks (73), the users and groups (74 to 78, 80),
+// the server questions of an external module (180, 181; 179 is refused,
+// this server validates no external identification), and the user part of
+// the identity request (196): a link that names a user and that user's
+// password logs in as that user.
+//
+// Rules: no reply carries password material; a link that has not logged in
+// reads the user names and the stamp only; a user reads and changes its own
+// record (its password included); the designer and the administrator read
+// and change every record and the groups, but the administrator neither
+// deletes nor changes the designer.
+#include "server/RequestDispatcher.h"
+
+#include "server/RequestHandlerSupport.h"
+#include "server/ServedUsers.h"
+
+#include "structure/UserTables.h"
+
+#include "net/RequestChannel.h"
+
+#include "framework/core/ByteSwap.h"
+
+#include <algorithm>
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kIdentitySize = 130;
+RequestHandler sLinkIdentity = nullptr;
+
+bool Swaps(RequestDispatcher& dispatcher)
+{
+    return dispatcher.WireOrder() != HostByteOrder();
+}
+
+void Refuse(DispatchResult* result, int16_t error)
+{
+    result->error = error;
+}
+
+void ReplyBytes(DispatchResult* result, std::vector<uint8_t>&& bytes)
+{
+    SetReply(result, std::move(bytes));
+}
+
+// 72: the server always asks for a log-in.
+void DialogNeeded(RequestDispatcher& dispatcher, const RequestCall&, DispatchResult* result)
+{
+    std::vector<uint8_t> reply;
+    AppendS16(0, Swaps(dispatcher), &reply);
+    ReplyBytes(result, std::move(reply));
+}
+
+// 73: a scrambled password in 16 bytes and a user number.
+void TestPassword(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    int16_t user = 0;
+    if (call.length < 18 || !ReadS16At(call.payload, call.length, 16, Swaps(dispatcher), &user)) {
+        Refuse(result, kServerErrBadPayload);
+        return;
+    }
+    unsigned char scrambled[16];
+    std::memcpy(scrambled, call.payload, 16);
+    scrambled[0] = uint8_t(std::min<int32_t>(scrambled[0], kPasswordMax));
+    if (!dispatcher.Users().CheckPassword(user, scrambled)) {
+        Refuse(result, kErrIdentificationRefused);
+        return;
+    }
+    std::vector<uint8_t> reply;
+    AppendS16(0, Swaps(dispatcher), &reply);
+    ReplyBytes(result, std::move(reply));
+}
+
+// 74: both tables, no password material (the records hold none).
+void ListUsers(RequestDispatcher& dispatcher, const RequestCall&, DispatchResult* result)
+{
+    const ServedUserTables& served = dispatcher.Users().Tables();
+    UserTablesData tables;
+    tables.stamp = served.stamp;
+    for (int32_t t = 0; t < 2; ++t) {
+        for (const ServedUser& user : served.users[t])
+            tables.users[t].push_back(user.record);
+        tables.groups[t] = served.groups[t];
+    }
+    std::vector<uint8_t> reply;
+    if (AppendUserTablesStream(tables, Swaps(dispatcher), &reply) != 0) {
+        Refuse(result, kServerErrBadPayload);
+        return;
+    }
+    ReplyBytes(result, std::move(reply));
+}
+
+// 75: a record and the user number (-1: a new user of the first table).
+void WriteUser(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedUsers& users = dispatcher.Users();
+    UserRecord record;
+    int16_t number = 0;
+    if (ReadUserRecord(call.payload, call.length, Swaps(dispatcher), &record) != 0
+        || !ReadS16At(call.payload, call.length, kUserRecordSize, Swaps(dispatcher), &number)) {
+        Refuse(result, kServerErrBadPayload);
+        return;
+    }
+    int16_t me = users.LoggedUser(call.client);
+    bool privileged = ServedUsers::IsPrivileged(me);
+    ServedUser* target = number == -1 ? nullptr : users.User(number);
+    if (me == 0 || (number == -1 && !privileged) || (number != -1 && target == nullptr)) {
+        Refuse(result, number != -1 && target == nullptr && me != 0 ? kErrNoSuchUser : kErrNotAllowed);
+        return;
+    }
+    if (target != nullptr && number != me && (!privileged || (me == 2 && number == 1))) {
+        Refuse(result, kErrNotAllowed);
+        return;
+    }
+    if (target != nullptr && me == 2 && number > 0 && record.IsDeleted()) {
+        Refuse(result, kErrNotAllowed);
+        return;
+    }
+    // Only the designer and the administrator rename or delete users.
+    if (target != nullptr && !privileged
+        && (!SamePascal(record.Name(), target->record.Name()) || record.IsDeleted())) {
+        Refuse(result, kErrNotAllowed);
+        return;
+    }
+    // Names stay unique among the users in use.
+    int16_t holder = users.FindUser(record.Name());
+    if (!record.IsDeleted() && holder != 0 && holder != number) {
+        Refuse(result, kErrNotAllowed);
+        return;
+    }
+    ServedUser updated = target != nullptr ? *target : ServedUser();
+    updated.record = record;
+    // An empty password field keeps the password; a new user without one
+    // cannot log in until one is set.
+    if (record.Password()[0] != 0) {
+        std::string password;
+        users.Unscramble(record.Password(), &password);
+        bool made = MakePasswordHash(password, &updated.password);
+        std::fill(password.begin(), password.end(), '\0');
+        if (!made) {
+            Refuse(result, kErrNotAllowed);
+            return;
+        }
+    }
+    std::memset(updated.record.bytes + kUserPasswordOffset, 0, 16);
+    if (target != nullptr)
+        *target = updated;
+    else
+        users.MutableTables().users[0].push_back(updated);
+    if (users.Changed() != 0)
+        Refuse(result, kServerErrBadPayload);
+}
+
+// 76: one record, to its own user or the privileged.
+void ReadUser(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedUsers& users = dispatcher.Users();
+    int16_t number = 0;
+    if (!call.reader->GetS16(&number)) {
+        Refuse(result, kServerErrBadPayload);
+        return;
+    }
+    int16_t me = users.LoggedUser(call.client);
+    if (me == 0 || (me != number && !ServedUsers::IsPrivileged(me))) {
+        Refuse(result, kErrNotAllowed);
+        return;
+    }
+    ServedUser* user = users.User(number);
+    if (user == nullptr) {
+        Refuse(result, kErrNoSuchUser);
+        return;
+    }
+    std::vector<uint8_t> reply;
+    AppendUserRecord(user->record, Swaps(dispatcher), &reply);
+    ReplyBytes(result, std::move(reply));
+}
+
+void WriteGroups(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result, int32_t table)
+{
+    ServedUsers& users = dispatcher.Users();
+    if (!ServedUsers::IsPrivileged(users.LoggedUser(call.client))) {
+        Refuse(result, kErrNotAllowed);
+        return;
+    }
+    std::vector<GroupDefinition> groups;
+    if (ReadGroupTable(call.payload, call.length, Swaps(dispatcher), &groups) != 0) {
+        Refuse(result, kServerErrBadPayload);
+        return;
+    }
+    users.MutableTables().groups[table] = std::move(groups);
+    if (users.Changed() != 0)
+        Refuse(result, kServerErrBadPayload);
+}
+
+// 78: the stamp.
+void Stamp(RequestDispatcher& dispatcher, const RequestCall&, DispatchResult* result)
+{
+    std::vector<uint8_t> reply;
+    AppendS32(dispatcher.Users().Tables().stamp, Swaps(dispatcher), &reply);
+    ReplyBytes(result, std::move(reply));
+}
+
+// 180: yes (status 0) when the link's user is privileged or belongs to
+// group n; no for a link nobody logged in on.
+void Privilege(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedUsers& users = dispatcher.Users();
+    int16_t number = 0;
+    if (!call.reader->GetS16(&number)) {
+        Refuse(result, kServerErrBadPayload);
+        return;
+    }
+    int16_t me = users.LoggedUser(call.client);
+    if (me == 0 || !(ServedUsers::IsPrivileged(me) || users.IsMember(me, number)))
+        Refuse(result, kErrNotAllowed);
+}
+
+// 181: the groups and users by name and number, to a logged-in link.
+void GroupsAndUsers(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedUsers& users = dispatcher.Users();
+    if (users.LoggedUser(call.client) == 0) {
+        Refuse(result, kErrNotAllowed);
+        return;
+    }
+    const ServedUserTables& tables = users.Tables();
+    std::vector<GroupInfo> list;
+    for (int32_t t = 0; t < 2; ++t)
+        for (size_t i = 0; i < tables.groups[t].size(); ++i) {
+            GroupInfo info;
+            CopyPascal(tables.groups[t][i].name, info.name, kExternalNameMax);
+            info.number = t == 0 ? int16_t(i + 1) : int16_t(-int32_t(i) - 1);
+            list.push_back(info);
+        }
+    std::vector<uint8_t> reply;
+    if (AppendExternalGroupList(list, Swaps(dispatcher), &reply) != 0) {
+        Refuse(result, kServerErrBadPayload);
+        return;
+    }
+    ReplyBytes(result, std::move(reply));
+}
+
+// 196: a user name with its scrambled password logs the link in; a wrong
+// password is refused and the link keeps the user it had. Without a
+// password the request only identifies the link (its first identification
+// and the process links send no password) and logs nobody in.
+void Identity(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    if (call.length >= kIdentitySize && call.payload[64] != 0) {
+        unsigned char name[32];
+        unsigned char password[32];
+        std::memcpy(name, call.payload + 32, 32);
+        std::memcpy(password, call.payload + 64, 32);
+        name[0] = uint8_t(std::min<int32_t>(name[0], kUserNameMax));
+        password[0] = uint8_t(std::min<int32_t>(password[0], kPasswordMax));
+        ServedUsers& users = dispatcher.Users();
+        int16_t user = users.FindUser(name);
+        if (user == 0 || !users.CheckPassword(user, password)) {
+            Refuse(result, kErrIdentificationRefused);
+            return;
+        }
+        users.LogIn(call.client, user);
+    }
+    if (sLinkIdentity != nullptr)
+        sLinkIdentity(dispatcher, call, result);
+}
+
+} // namespace
+
+void RequestDispatcher::RegisterUserRequests()
+{
+    auto it = fHandlers.find(req_sendid2);
+    sLinkIdentity = it != fHandlers.end() ? it->second : nullptr;
+    SetHandler(req_sendid2, &Identity);
+    SetHandler(req_doisdialogpass, &DialogNeeded);
+    SetHandler(req_testpass, &TestPassword);
+    SetHandler(req_getlistusers, &ListUsers);
+    SetHandler(req_ecrispass, &WriteUser);
+    SetHandler(req_lispass, &ReadUser);
+    SetHandler(req_ecrisgroups, [](RequestDispatcher& d, const RequestCall& c, DispatchResult* r) {
+        WriteGroups(d, c, r, 0);
+    });
+    SetHandler(req_ecrisgroupsu, [](RequestDispatcher& d, const RequestCall& c, DispatchResult* r) {
+        WriteGroups(d, c, r, 1);
+    });
+    SetHandler(req_passcount, &Stamp);
+    SetHandler(req_OKPass, &Privilege);
+    SetHandler(req_GetListOfGroupsAndUsers, &GroupsAndUsers);
+    SetHandler(req_ValidateIdentInfo, [](RequestDispatcher&, const RequestCall&, DispatchResult* r) {
+        r->error = kErrIdentificationRefused;
+    });
+}

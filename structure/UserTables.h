@@ -1,0 +1,95 @@
+// The users and groups of the served structure as the client keeps them:
+// both user tables and both group tables with their stamp, fetched from the
+// server at the database's opening and again whenever the server's stamp
+// changes; the requests that read and write them; and the table questions
+// the rest of the program asks (records by number, deleted users, names,
+// list positions, the user and group lists of dialogs).
+//
+// Numbers: 1..U1 users of the first table (1 the designer, 2 the
+// administrator), -11..-(10+U2) users of the second; 15001..15000+G1 and
+// -15001..-(15000+G2) groups as member references and list ids. The
+// server sends no password material with the tables: the password fields
+// of the records held here are empty.
+#pragma once
+
+#include "structure/UserRecords.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Request codes of the password system.
+constexpr int16_t req_doisdialogpass = 72;
+constexpr int16_t req_testpass = 73;
+constexpr int16_t req_getlistusers = 74;
+constexpr int16_t req_ecrispass = 75;
+constexpr int16_t req_lispass = 76;
+constexpr int16_t req_ecrisgroups = 77;
+constexpr int16_t req_passcount = 78;
+constexpr int16_t req_ecrisgroupsu = 80;
+constexpr int16_t req_ValidateIdentInfo = 179;
+constexpr int16_t req_OKPass = 180;
+constexpr int16_t req_GetListOfGroupsAndUsers = 181;
+
+// Access-control errors.
+constexpr int16_t kErrNotAllowed = -9991;
+constexpr int16_t kErrPasswordsHeldElsewhere = -9937;
+constexpr int16_t kErrNoSuchUser = -9979;
+constexpr int16_t kErrIdentificationRefused = -9978;
+constexpr int16_t kErrPasswordModule = -9936;
+constexpr int16_t kErrLogInCancelled = -128;
+constexpr int16_t kErrNoReply = -5;
+
+constexpr int16_t kFirstGroupListId = 15000;
+constexpr int16_t kSecondUserBase = -10;
+// Ticks between two stamp checks.
+constexpr uint32_t kStampCheckInterval = 36001;
+
+// --- the tables ---
+
+int16_t CountUsers(int32_t table);    // table 0 or 1
+int16_t CountGroups(int32_t table);
+int32_t UserTablesStamp();
+// Installs tables (the database opening and tests); the old ones go.
+void InstallUserTables(UserTablesData&& tables);
+// Empties the four tables and zeroes their counts.
+void ClearUserTables();
+
+const UserRecord* GetUserOrGroupRecord(int16_t user);
+bool IsUserOrGroupDeleted(int16_t user);
+const GroupDefinition* GetUserOrGroupByListId(int16_t listId);
+bool IsUserNameFree(const unsigned char* name, int16_t ownUser);
+int16_t UserListIndexOfNumber(int16_t number);
+int16_t UserNumberOfListIndex(int16_t position);
+// The group list of dialogs: the "all" item, then every group's name;
+// the array form has an unused element 0 before them.
+void FillUserAndGroupList(std::vector<std::string>* list);
+void FillUserAndGroupArray(std::vector<std::string>* array);
+
+// --- requests ---
+
+// Sends a request with a payload already in the server's order; the reply
+// body (empty without one) and whether there was one. The client error.
+[[nodiscard]] int16_t SendSecurityRequest(int16_t code, const std::vector<uint8_t>& payload,
+    std::vector<uint8_t>* reply, bool* hasBody);
+// True when the server's numbers are in the other byte order.
+bool ServerOrderDiffers();
+
+// Fetches both tables and replaces the ones held (modes 1 and 3 alike);
+// the old tables stay on any error, which is shown and fails the opening.
+[[nodiscard]] int16_t LoadUserTables(int16_t mode);
+// Asks for the stamp at most every kStampCheckInterval ticks (unless
+// forced) and reloads the tables when it changed.
+void RefreshUserTables(bool force);
+[[nodiscard]] int16_t ReadUserRecord(int16_t user, UserRecord* record);
+[[nodiscard]] int16_t SendRecordWithWord(int16_t user, const UserRecord& record);
+[[nodiscard]] int16_t SendGroupTables();
+// Makes the tables exist; an empty first user table gets users 1 and 2
+// named from the string lists (their passwords are set on the server by
+// its administrator, never empty here).
+void EnsureDefaultUsers();
+
+// The alerts of a refused operation (the first sets the language error
+// to kErrNotAllowed).
+void ShowPasswordAlertA();
+void ShowPasswordAlertB();
