@@ -539,6 +539,15 @@ bool HandlerShouldRun(int16_t code)
 
 // --- the two forms ---
 
+// A line that evaluates nothing (a loop end, a repeat, an else) runs no
+// interrupt check of its own: a loop made only of such lines must still
+// end when the program quits.
+void StopWhenRequested()
+{
+    if (LastLanguageError == 0 && CurrentProcessState()->stopRequested != 0)
+        LastLanguageError = kLanguageAbort;
+}
+
 bool KeepsRunning(const InterpreterContext* context)
 {
     return context->currentLine >= 1 && context->currentLine <= context->lineCount && LastLanguageError == 0
@@ -564,6 +573,7 @@ void RunStructured(InterpreterContext* context)
             Handle line = LineAt(context, at);
             if (LastLanguageError == 0)
                 context->currentLine = RunStructuredLine(context, at, line, ReadStatementKind(line));
+            StopWhenRequested();
             const int16_t code = LastLanguageError;
             if (HandlerShouldRun(code) && code != kLanguageAbort && !IsStopCode(code)) {
                 RunHandlerFor(code);
@@ -607,6 +617,7 @@ void RunFlowchart(InterpreterContext* context)
             context->currentLine = Word(line, taken ? kCodeTrueLineOffset : kCodeLineWordOffset);
             ClearValue(&context->value);
         }
+        StopWhenRequested();
         // Unlike the structured form, an abort leaves the handler its turn.
         const int16_t code = LastLanguageError;
         if (HandlerShouldRun(code) && !IsStopCode(code))

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -360,6 +361,27 @@ CodeStructureHooks WorldCode()
     return hooks;
 }
 
+// The parameter cells of a call with one argument (a text).
+class Parameters {
+public:
+    Parameters() : fCells(TbNewHandleClear(2 * int32_t(sizeof(ValueCell))))
+    {
+        ResetCell(At(0));
+        ResetCell(At(1));
+        PStringToTextValue(reinterpret_cast<const unsigned char*>("\x04text"), At(1));
+    }
+    ~Parameters()
+    {
+        ClearValue(At(0));
+        ClearValue(At(1));
+    }
+    ValueCell* At(size_t n) { return reinterpret_cast<ValueCell*>(*fCells.Get()) + n; }
+    Handle Get() const { return fCells.Get(); }
+
+private:
+    OwnedHandle fCells;
+};
+
 class StatementInterpreterTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -579,6 +601,21 @@ TEST_F(StatementInterpreterTest, LoopEndsAndUnclosedStatementsStopTheMethodQuiet
         EXPECT_EQ(Run(lines), 0);
         EXPECT_EQ(TextOf("t"), c.trace);
     }
+}
+
+TEST_F(StatementInterpreterTest, AQuitStopsALoopOfLinesThatEvaluateNothing)
+{
+    // A repeat closed by a while's end loops without evaluating anything;
+    // the program's stop request still ends it.
+    SchedulerHooks scheduler;
+    scheduler.checkTimeSlice = [](void*) {
+        if (++sWorld->slices == 50)
+            CurrentProcessState()->stopRequested = 1;
+    };
+    SetSchedulerHooks(scheduler);
+    EXPECT_EQ(Run({Keyword(TokRepeat), Keyword(TokEndWhile)}), kLanguageAbort);
+    EXPECT_EQ(fWorld.slices, 50);
+    CurrentProcessState()->stopRequested = 0;
 }
 
 TEST_F(StatementInterpreterTest, ConditionsThatAreNoBooleanCountOnlyWithTheCheckOn)
@@ -1097,4 +1134,67 @@ TEST_F(StatementInterpreterTest, PluginCommandsPassVariablesByReference)
     EXPECT_EQ(Run({{answer, Simple(TokOpenParen), Long(4), Simple(TokCloseParen)}}), kErrPluginFunctionAsStatement);
 }
 
+// --- robustness ---
+
+TEST_F(StatementInterpreterTest, RandomMethodsEndAndOwnNothing)
+{
+    // Methods of random lines: well-formed tokens in random order, and some
+    // lines of raw random bytes. Whatever they say, a run ends (endless
+    // loops are stopped by a stop request after a number of turns) and
+    // leaves no storage behind. The seed is fixed so a failure replays.
+    std::mt19937 random(20261214);
+    const std::vector<Bytes> firsts = {Simple(TokIf), Simple(TokElse), Simple(TokEndIf), Simple(TokCaseOf),
+        Simple(TokCaseBranch), Simple(TokEndCase), Simple(TokWhile), Simple(TokEndWhile), Simple(TokRepeat),
+        Simple(TokUntil), Simple(TokFor), Simple(TokEndFor), Var("a"), Local("$b"), Parameter(1), Parameter(-1),
+        Call("Self"), Simple(TokOpenParen), Name(TokNameOf, "n"), Unknown("u")};
+    const std::vector<Bytes> others = {Long(1), Long(0), Real(0.5), String("ab"), Var("a"), Var("b"), Local("$b"),
+        Parameter(0), Parameter(1), Op(kOpAdd), Op(kOpSubtract), Op(kOpLess), Op(kOpEqual), Op(kOpAnd),
+        Simple(TokAssign), Simple(TokOpenParen), Simple(TokCloseParen), Simple(TokSemicolon), Simple(TokOpenBrace),
+        Simple(TokCloseBrace), Simple(TokOpenCharIndex), Simple(TokCloseCharIndex), Simple(TokDereference),
+        Call("Self"), Command(3)};
+    SchedulerHooks scheduler;
+    scheduler.checkTimeSlice = [](void*) {
+        if (++sWorld->slices > 400)
+            CurrentProcessState()->stopRequested = 1;
+    };
+    SetSchedulerHooks(scheduler);
+    for (int round = 0; round < 2000; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Line> lines;
+        const int count = 1 + int(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            Line line{firsts[random() % firsts.size()]};
+            const int length = int(random() % 8);
+            for (int j = 0; j < length; ++j)
+                line.push_back(others[random() % others.size()]);
+            lines.push_back(line);
+        }
+        Method method(lines, /*flowchart=*/round % 5 == 4);
+        if (round % 5 == 4) {
+            for (int i = 1; i <= count; ++i)
+                method.Link(size_t(i), int16_t(random() % (count + 2)), int16_t(random() % (count + 2)),
+                    random() % 2 == 0);
+        }
+        // Every third method gets a line of raw bytes in its middle.
+        if (round % 3 == 0) {
+            Handle line = method.LineAt(size_t(1 + count / 2));
+            const int16_t used = int16_t(random() % 24);
+            (void)SetHandleSizeKeepErr(line, kCodeHeaderSize + used + kCodeSpareBytes);
+            std::memcpy(*line + kCodeUsedLengthOffset, &used, sizeof used);
+            for (int16_t k = 0; k < used; ++k)
+                (*line)[kCodeHeaderSize + k] = char(random() % 40);
+        }
+        Define("Self", method);
+        fWorld.slices = 0;
+        CurrentProcessState()->stopRequested = 0;
+        Parameters parameters;
+        (void)Run(method, 1, parameters.Get());
+        LastLanguageError = 0;
+        EXPECT_EQ(CurrentMethodFrame, nullptr);
+        EXPECT_TRUE(fWorld.locals.empty());
+    }
+    CurrentProcessState()->stopRequested = 0;
+}
+
 } // namespace
+
