@@ -653,7 +653,7 @@ uint8_t PluginKind(uint8_t kind)
     }
 }
 
-// One argument's buffer, large enough for every kind.
+// One argument's buffer, large enough for every kind; all zero when made.
 struct PluginBuffer {
     union {
         int16_t shortValue;
@@ -669,10 +669,10 @@ struct PluginBuffer {
         } data;
         ValueCell cell;
     };
-    uint8_t kind = 0;
-    bool byReference = false;
-    unsigned char name[32] = {};
-    uint8_t variableKind = 0;
+    uint8_t kind;
+    bool byReference;
+    unsigned char name[32];
+    uint8_t variableKind;
 };
 
 double NumberAsReal(const ValueCell* value)
@@ -922,10 +922,17 @@ void RunPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* res
     }
     const int16_t count = int16_t(std::clamp<int32_t>(entry.argumentCount, 0, kMaxPluginArguments));
     entry.argumentCount = count;
-    PluginBuffer buffers[kMaxPluginArguments + 1];
+    // The buffers (the result's last) live in one block, not on the
+    // process's stack.
+    OwnedHandle block(TbNewHandleClear(int32_t((count + 1) * sizeof(PluginBuffer))));
+    if (block.Get() == nullptr) {
+        ReportRuntimeError(kMessageValueNotCopied, TbMemError());
+        return;
+    }
+    HandleLockGuard lock(block.Get());
+    PluginBuffer* buffers = reinterpret_cast<PluginBuffer*>(*block.Get());
     void* addresses[kMaxPluginArguments];
     for (int16_t i = 0; i <= count; ++i) {
-        std::memset(static_cast<void*>(&buffers[i]), 0, sizeof(PluginBuffer));
         buffers[i].kind = i < count ? PluginKind(entry.argumentKinds[i]) : PluginKind(entry.resultKind);
         EmptyBuffer(&buffers[i]);
         if (i < count)

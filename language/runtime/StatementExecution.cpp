@@ -17,6 +17,7 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 
+#include "framework/util/HandleHelpers.h"
 #include "framework/util/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -34,7 +35,8 @@ VariableAccessHooks sHooks{};
 
 const HookTableRegistration kVariableAccessHooksRegistration("VariableAccessHooks", [] {
     return AnyHookSet(sHooks.readVariable, sHooks.writeVariable, sHooks.readElement, sHooks.assignElement,
-        sHooks.elementNameCompatibility, sHooks.openLocalSet, sHooks.closeLocalSet, sHooks.assignField);
+        sHooks.elementNameCompatibility, sHooks.openLocalSet, sHooks.closeLocalSet, sHooks.resolveField,
+        sHooks.readField, sHooks.writeField, sHooks.markFieldModified);
 });
 
 // The access state of the target being parsed.
@@ -360,14 +362,74 @@ void AssignToParameter(const Statement& statement, ValueCell* value, EvalContext
     cell->bytes[kCellArgumentKindOffset] = argumentKind;
 }
 
+// The byte of a BLOB field at a 0-based index takes the low 8 bits of the
+// value; an index outside the field's data changes nothing, but the field
+// is written back all the same.
+void AssignFieldByte(const ResolvedField& field, int32_t index, const ValueCell* value)
+{
+    ValueCell current;
+    ResetCell(&current);
+    if (sHooks.readField != nullptr)
+        sHooks.readField(&field, &current, sHooks.context);
+    if (CellType(&current) != kCellBlob)
+        return;
+    Handle data = CellHandle(&current, kCellDataHandleOffset);
+    if (data == nullptr)
+        return;
+    ValueCell copy;
+    ResetCell(&copy);
+    DuplicateValue(&current, &copy);
+    Handle copied = CellHandle(&copy, kCellDataHandleOffset);
+    if (CellType(&copy) != kCellBlob || copied == nullptr) {
+        ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
+        return;
+    }
+    if (index >= 0 && index < TbGetHandleSize(copied) && index < CellLong(&copy, kCellDataSizeOffset))
+        (*copied)[index] = char(uint8_t(ValueToLong(value)));
+    if (sHooks.writeField != nullptr)
+        sHooks.writeField(&field, &copy, sHooks.context);
+    else
+        ClearValue(&copy);
+}
+
+void AssignToField(const Statement& statement, ValueCell* value, EvalContext* context)
+{
+    ResolvedField field;
+    if (sHooks.resolveField == nullptr) {
+        Raise(context, kErrNotAvailable);
+        return;
+    }
+    if (!sHooks.resolveField(context, statement.fieldReference, &field, sHooks.context) || field.field == 0)
+        return;
+    if (sHooks.markFieldModified != nullptr)
+        sHooks.markFieldModified(&field, sHooks.context);
+    if (field.type == kFieldBlob && statement.byteIndex != -1) {
+        AssignFieldByte(field, statement.byteIndex, value);
+        return;
+    }
+    ValueCell current;
+    ResetCell(&current);
+    if (statement.characterIndex != -1 && sHooks.readField != nullptr)
+        sHooks.readField(&field, &current, sHooks.context);
+    ValueCell stored;
+    ResetCell(&stored);
+    const int16_t result = FieldValueFor(value, field, statement.characterIndex, &current, &stored);
+    if (result == kErrFieldValue) {
+        Raise(context, kErrFieldValue);
+        return;
+    }
+    if (result != 0)
+        return;
+    if (sHooks.writeField != nullptr)
+        sHooks.writeField(&field, &stored, sHooks.context);
+    else
+        ClearValue(&stored);
+}
+
 void Assign(const Statement& statement, ValueCell* value, EvalContext* context)
 {
     if (statement.field) {
-        if (sHooks.assignField == nullptr)
-            Raise(context, kErrNotAvailable);
-        else
-            sHooks.assignField(context, statement.fieldReference, statement.byteIndex, statement.characterIndex,
-                value, sHooks.context);
+        AssignToField(statement, value, context);
         ClearValue(value);
         return;
     }
@@ -760,6 +822,164 @@ void ParseArgumentTarget(EvalContext* context, ArgumentTarget* target, int32_t* 
 }
 
 // --- assignment ---
+
+namespace {
+
+void MakeNumber(ValueCell* out, uint8_t type, int32_t n)
+{
+    SetCellType(out, type);
+    if (type == kCellInteger)
+        SetCellWord(out, kCellValueOffset, int16_t(n));
+    else
+        SetCellLong(out, kCellValueOffset, n);
+}
+
+// A text field's or an alpha field's value after an assignment of the
+// characters, or of one character at the index.
+int16_t TextForField(const ValueCell* value, const ResolvedField& field, int32_t characterIndex,
+    const ValueCell* current, ValueCell* out)
+{
+    const bool alpha = field.type == kFieldAlpha;
+    if (characterIndex != -1) {
+        // Only that character of the field's current value changes.
+        unsigned char character = 0;
+        if (!FirstCharacter(value, &character) || CellType(current) != kCellText || characterIndex < 1)
+            return -1;
+        const int32_t length = CellWord(current, kCellTextLengthOffset);
+        if ((alpha && characterIndex > kMaxAlphaLength) || characterIndex > length)
+            return -1;
+        DuplicateValue(current, out);
+        Handle text = CellHandle(out, kCellTextHandleOffset);
+        if (CellType(out) != kCellText || text == nullptr || TbGetHandleSize(text) < characterIndex) {
+            ClearValue(out);
+            ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
+            return -1;
+        }
+        (*text)[characterIndex - 1] = char(character);
+        return 0;
+    }
+    if (alpha || CellType(value) == kCellFixedString) {
+        unsigned char string[256];
+        (void)ValueToPString(value, string);
+        int32_t length = std::min<int32_t>(string[0], kMaxAlphaLength);
+        if (alpha)
+            length = std::min<int32_t>(length, std::max<int32_t>(field.declaredLength, 0));
+        string[0] = uint8_t(length);
+        PStringToTextValue(string, out);
+        return 0;
+    }
+    DuplicateValue(value, out);
+    if (CellType(out) != kCellText) {
+        // The copy could not be made: the field becomes empty.
+        ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
+        ResetCell(out);
+        PStringToTextValue(reinterpret_cast<const unsigned char*>(""), out);
+    }
+    return 0;
+}
+
+// A picture or BLOB field takes its own copy; a size above 32767 is
+// stored as -1.
+int16_t DataForField(const ValueCell* value, uint8_t type, ValueCell* out)
+{
+    DuplicateValue(value, out);
+    if (CellType(out) != type) {
+        ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
+        ResetCell(out);
+        SetCellType(out, type);
+        return 0;
+    }
+    if (CellLong(out, kCellDataSizeOffset) > kLargestCountedData)
+        SetCellLong(out, kCellDataSizeOffset, -1);
+    return 0;
+}
+
+} // namespace
+
+int16_t FieldValueFor(const ValueCell* value, const ResolvedField& field, int32_t characterIndex,
+    const ValueCell* current, ValueCell* out)
+{
+    ResetCell(out);
+    const int16_t type = field.type;
+    const uint8_t from = CellType(value);
+    switch (from) {
+    case kCellReal: {
+        const double real = CellReal(value, kCellValueOffset);
+        if (type == kFieldReal) {
+            SetCellType(out, kCellReal);
+            SetCellReal(out, kCellValueOffset, real);
+        } else if (type == kFieldInteger) {
+            MakeNumber(out, kCellInteger, RealToLong(real));
+        } else if (type == kFieldLongint || type == kFieldTime) {
+            MakeNumber(out, type == kFieldLongint ? kCellLongint : kCellTime, RealToLong(real));
+        } else if (type == kFieldLong64) {
+            SetCellType(out, kCellLong64);
+        } else {
+            return kErrFieldValue;
+        }
+        return 0;
+    }
+    case kCellLongint:
+    case kCellTime: {
+        const int32_t n = CellLong(value, kCellValueOffset);
+        if (type == kFieldReal) {
+            SetCellType(out, kCellReal);
+            SetCellReal(out, kCellValueOffset, double(n));
+        } else if (type == kFieldInteger && from == kCellLongint) {
+            MakeNumber(out, kCellInteger, n);
+        } else if (type == kFieldLongint || type == kFieldTime) {
+            MakeNumber(out, type == kFieldLongint ? kCellLongint : kCellTime, n);
+        } else if (type == kFieldLong64) {
+            SetCellType(out, kCellLong64);
+        } else {
+            return kErrFieldValue;
+        }
+        return 0;
+    }
+    case kCellLong64:
+        if (type == kFieldReal) {
+            SetCellType(out, kCellReal);
+        } else if (type == kFieldInteger || type == kFieldLongint || type == kFieldTime) {
+            MakeNumber(out, type == kFieldInteger ? kCellInteger : type == kFieldLongint ? kCellLongint : kCellTime, 0);
+        } else if (type == kFieldLong64) {
+            std::memcpy(out, value, sizeof(ValueCell));
+            out->bytes[kCellArgumentKindOffset] = 0;
+        } else {
+            return kErrFieldValue;
+        }
+        return 0;
+    case kCellText:
+    case kCellFixedString:
+        if (type != kFieldAlpha && type != kFieldText)
+            return kErrFieldValue;
+        return TextForField(value, field, characterIndex, current, out);
+    case kCellDate:
+        if (type != kFieldDate)
+            return kErrFieldValue;
+        SetCellType(out, kCellDate);
+        std::memcpy(out->bytes + kCellDateOffset, value->bytes + kCellDateOffset, 6);
+        return 0;
+    case kCellBoolean: {
+        const bool truth = value->bytes[kCellValueOffset] != 0;
+        if (type == kFieldBoolean) {
+            SetCellType(out, kCellBoolean);
+            out->bytes[kCellValueOffset] = truth ? 1 : 0;
+        } else if (type == kFieldInteger) {
+            MakeNumber(out, kCellInteger, truth ? 1 : 0);
+        } else {
+            return kErrFieldValue;
+        }
+        return 0;
+    }
+    case kCellPicture:
+        return type == kFieldPicture ? DataForField(value, kCellPicture, out) : kErrFieldValue;
+    case kCellBlob:
+        return type == kFieldBlob ? DataForField(value, kCellBlob, out) : kErrFieldValue;
+    default:
+        // Pointers and the other kinds store nothing, and say nothing.
+        return -1;
+    }
+}
 
 bool ConvertForAssignment(ValueCell* value, ValueCell* destination, EvalContext* context)
 {

@@ -58,6 +58,34 @@ constexpr int16_t kCommandSelfPointer = 308;
 constexpr int32_t kPointerTargetNameOffset = 2;
 constexpr int32_t kPointerTargetIndexOffset = 34;
 
+// Field types.
+constexpr int16_t kFieldAlpha = 0;
+constexpr int16_t kFieldReal = 1;
+constexpr int16_t kFieldText = 2;
+constexpr int16_t kFieldPicture = 3;
+constexpr int16_t kFieldDate = 4;
+constexpr int16_t kFieldBoolean = 6;
+constexpr int16_t kFieldInteger = 8;
+constexpr int16_t kFieldLongint = 9;
+constexpr int16_t kFieldTime = 11;
+constexpr int16_t kFieldLong64 = 25;
+constexpr int16_t kFieldBlob = 30;
+// The most characters an alpha field holds.
+constexpr int32_t kMaxAlphaLength = 80;
+// A picture or BLOB above this size is stored with the size -1.
+constexpr int32_t kLargestCountedData = 32767;
+
+// A field resolved for an assignment. The pointers are opaque here: the
+// table definition and the record context of the record layer.
+struct ResolvedField {
+    void* table = nullptr;
+    void* record = nullptr;
+    int16_t tableNumber = 0;
+    int16_t field = 0;             // 0: the reference names a table
+    int16_t type = kFieldAlpha;
+    int16_t declaredLength = kMaxAlphaLength;   // alpha fields
+};
+
 // What statements need of the variables and fields. A value handed out by
 // readVariable is a shallow copy the caller never releases; writeVariable
 // makes the variable take over the cell's storage without releasing what it
@@ -83,11 +111,18 @@ struct VariableAccessHooks {
     // previous one, which closeLocalSet makes current again.
     void* (*openLocalSet)(void* context) = nullptr;
     void (*closeLocalSet)(void* previous, void* context) = nullptr;
-    // Stores a value into a field (or a byte of a BLOB field, or a
-    // character of an alpha or text field) of the evaluation's record,
-    // marking it modified; raises 18 for a value the field cannot take.
-    void (*assignField)(EvalContext* evaluation, const uint8_t* reference, int32_t byteIndex, int32_t characterIndex,
-        ValueCell* value, void* context) = nullptr;
+    // The field a reference designates in the evaluation's table path, with
+    // its record; false when it is no field or has no current record.
+    bool (*resolveField)(EvalContext* evaluation, const uint8_t* reference, ResolvedField* field,
+        void* context) = nullptr;
+    // The field's current value (a shallow copy the caller never releases),
+    // and the store of a new one, which marks the record modified and
+    // releases a replaced text, picture or BLOB.
+    void (*readField)(const ResolvedField* field, ValueCell* value, void* context) = nullptr;
+    void (*writeField)(const ResolvedField* field, ValueCell* value, void* context) = nullptr;
+    // Marks the field's table modified and sets the field's bit in both
+    // modified-field bitmaps of its record.
+    void (*markFieldModified)(const ResolvedField* field, void* context) = nullptr;
     void* context = nullptr;
 };
 void SetVariableAccessHooks(const VariableAccessHooks& hooks);
@@ -109,6 +144,13 @@ void ParseFieldTarget(EvalContext* context, ArgumentTarget* target);
 // --- assignment ---
 void AssignToVariable(uint8_t kind, const unsigned char* name, int32_t callLevel, ValueCell* value,
     EvalContext* context);
+// The value a field of the given type stores for an assignment of value
+// (a character index from 1 replaces one character of current, the
+// field's value). Answers 0 with out filled, kErrFieldValue for a value the
+// field cannot take, or -1 when nothing is stored (a value of no field's
+// kind, a character index beyond the field). out owns its storage.
+[[nodiscard]] int16_t FieldValueFor(const ValueCell* value, const ResolvedField& field, int32_t characterIndex,
+    const ValueCell* current, ValueCell* out);
 // Converts value into the destination's type in place in the destination;
 // false with error 54 (the destination unchanged). The value is consumed.
 [[nodiscard]] bool ConvertForAssignment(ValueCell* value, ValueCell* destination, EvalContext* context);

@@ -114,6 +114,15 @@ Bytes Parameter(int16_t n)
     return token;
 }
 
+Bytes Field(int16_t table, int16_t field)
+{
+    Bytes token(8, 0);
+    token[0] = TokField;
+    std::memcpy(token.data() + 2, &field, sizeof field);
+    std::memcpy(token.data() + 4, &table, sizeof table);
+    return token;
+}
+
 Bytes Unknown(const std::string& word)
 {
     Bytes token(4 + 1 + word.size() + 1, 0);
@@ -786,6 +795,180 @@ TEST_F(StatementInterpreterTest, ConvertForAssignmentFollowsTheDestinationsType)
         EXPECT_EQ(CellType(&value), kCellUndefined);
     }
     LastLanguageError = 0;
+}
+
+// --- fields ---
+
+ValueCell TextCell(const std::string& text)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    unsigned char string[256];
+    string[0] = uint8_t(text.size());
+    std::memcpy(string + 1, text.data(), text.size());
+    PStringToTextValue(string, &cell);
+    return cell;
+}
+
+ValueCell NumberCell(uint8_t type, double value)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, type);
+    if (type == kCellReal)
+        SetCellReal(&cell, kCellValueOffset, value);
+    else if (type == kCellBoolean)
+        cell.bytes[kCellValueOffset] = value != 0 ? 1 : 0;
+    else
+        SetCellLong(&cell, kCellValueOffset, int32_t(value));
+    return cell;
+}
+
+ValueCell DataCell(uint8_t type, int32_t size)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, type);
+    SetCellLong(&cell, kCellDataSizeOffset, size);
+    SetCellHandle(&cell, kCellDataHandleOffset, TbNewHandleClear(size));
+    return cell;
+}
+
+std::string Describe(const ValueCell* cell)
+{
+    switch (CellType(cell)) {
+    case kCellText: {
+        unsigned char string[256];
+        ValueToPString(cell, string);
+        return "text " + std::string(reinterpret_cast<const char*>(string + 1), string[0]);
+    }
+    case kCellReal:
+        return "real " + std::to_string(CellReal(cell, kCellValueOffset));
+    case kCellInteger:
+        return "integer " + std::to_string(CellWord(cell, kCellValueOffset));
+    case kCellLongint:
+        return "longint " + std::to_string(CellLong(cell, kCellValueOffset));
+    case kCellTime:
+        return "time " + std::to_string(CellLong(cell, kCellValueOffset));
+    case kCellLong64:
+        return "long64 " + std::to_string(CellLong(cell, kCellValueOffset));
+    case kCellBoolean:
+        return "boolean " + std::to_string(cell->bytes[kCellValueOffset]);
+    case kCellPicture:
+    case kCellBlob:
+        return std::string(CellType(cell) == kCellBlob ? "blob " : "picture ")
+            + std::to_string(CellLong(cell, kCellDataSizeOffset));
+    default:
+        return "type " + std::to_string(CellType(cell));
+    }
+}
+
+TEST_F(StatementInterpreterTest, FieldsTakeWhatTheirTypeStores)
+{
+    struct FieldCase {
+        const char* name;
+        ValueCell value;
+        int16_t type;
+        int16_t length;
+        int32_t characterIndex;
+        int16_t result;
+        std::string stored;
+    };
+    const ValueCell current = TextCell("abcdef");
+    std::vector<FieldCase> cases = {
+        {"real into real", NumberCell(kCellReal, 2.5), kFieldReal, 0, -1, 0, "real 2.500000"},
+        {"real into integer, rounded to 16 bits", NumberCell(kCellReal, 65537.4), kFieldInteger, 0, -1, 0,
+            "integer 1"},
+        {"real into time, rounded", NumberCell(kCellReal, 7.5), kFieldTime, 0, -1, 0, "time 8"},
+        {"real into 64 bits gives 0", NumberCell(kCellReal, 7.5), kFieldLong64, 0, -1, 0, "long64 0"},
+        {"real into alpha refused", NumberCell(kCellReal, 1), kFieldAlpha, 20, -1, kErrFieldValue, "type 5"},
+        {"longint into integer keeps 16 bits", NumberCell(kCellLongint, 65539), kFieldInteger, 0, -1, 0,
+            "integer 3"},
+        {"longint into real", NumberCell(kCellLongint, 4), kFieldReal, 0, -1, 0, "real 4.000000"},
+        {"time into integer refused", NumberCell(kCellTime, 60), kFieldInteger, 0, -1, kErrFieldValue, "type 5"},
+        {"time into longint", NumberCell(kCellTime, 60), kFieldLongint, 0, -1, 0, "longint 60"},
+        {"boolean into integer", NumberCell(kCellBoolean, 1), kFieldInteger, 0, -1, 0, "integer 1"},
+        {"boolean into text refused", NumberCell(kCellBoolean, 1), kFieldText, 0, -1, kErrFieldValue, "type 5"},
+        {"text cut to the alpha length", TextCell(std::string(100, 'x')), kFieldAlpha, 20, -1, 0,
+            "text " + std::string(20, 'x')},
+        {"text into a text field", TextCell("long text"), kFieldText, 0, -1, 0, "text long text"},
+        {"one character of an alpha field", TextCell("Zed"), kFieldAlpha, 20, 2, 0, "text aZcdef"},
+        {"a character beyond the field stores nothing", TextCell("Z"), kFieldText, 0, 9, -1, "type 5"},
+        {"text into a date refused", TextCell("x"), kFieldDate, 0, -1, kErrFieldValue, "type 5"},
+        {"a large picture counts as -1", DataCell(kCellPicture, 40000), kFieldPicture, 0, -1, 0, "picture -1"},
+        {"a small BLOB keeps its size", DataCell(kCellBlob, 10), kFieldBlob, 0, -1, 0, "blob 10"},
+        {"a BLOB into a picture refused", DataCell(kCellBlob, 10), kFieldPicture, 0, -1, kErrFieldValue, "type 5"},
+        {"a pointer stores nothing", NumberCell(kCellPointer, 0), kFieldLongint, 0, -1, -1, "type 5"},
+    };
+    for (FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResolvedField field;
+        field.field = 1;
+        field.type = c.type;
+        field.declaredLength = c.length;
+        ValueCell out;
+        EXPECT_EQ(FieldValueFor(&c.value, field, c.characterIndex, &current, &out), c.result);
+        EXPECT_EQ(Describe(&out), c.stored);
+        ClearValue(&out);
+        ClearValue(&c.value);
+    }
+    ValueCell owned = current;
+    ClearValue(&owned);
+}
+
+// A record of three fields: 1 alpha of 5 characters, 2 integer, 3 BLOB.
+struct Record {
+    ValueCell values[4];
+    int16_t types[4] = {0, kFieldAlpha, kFieldInteger, kFieldBlob};
+    std::vector<int16_t> modified;
+};
+Record* sRecord = nullptr;
+
+TEST_F(StatementInterpreterTest, FieldAssignmentsStoreThroughTheRecordLayer)
+{
+    Record record;
+    for (ValueCell& value : record.values)
+        ResetCell(&value);
+    record.values[3] = DataCell(kCellBlob, 4);
+    sRecord = &record;
+    VariableAccessHooks hooks = WorldVariables();
+    hooks.resolveField = [](EvalContext*, const uint8_t* reference, ResolvedField* field, void*) {
+        int16_t number = 0;
+        std::memcpy(&number, reference, sizeof number);
+        if (number < 0 || number > 3)
+            return false;
+        field->field = number;
+        field->type = sRecord->types[number];
+        field->declaredLength = 5;
+        return true;
+    };
+    hooks.readField = [](const ResolvedField* field, ValueCell* value, void*) {
+        std::memcpy(value, &sRecord->values[field->field], sizeof(ValueCell));
+    };
+    hooks.writeField = [](const ResolvedField* field, ValueCell* value, void*) {
+        ClearValue(&sRecord->values[field->field]);
+        sRecord->values[field->field] = *value;
+    };
+    hooks.markFieldModified = [](const ResolvedField* field, void*) { sRecord->modified.push_back(field->field); };
+    SetVariableAccessHooks(hooks);
+
+    EXPECT_EQ(Run({Assign(Field(1, 1), {String("hello world")}), Assign(Field(1, 2), {Long(65539)}),
+                  {Field(1, 3), Simple(TokOpenBrace), Long(2), Simple(TokCloseBrace), Simple(TokAssign), Long(321)},
+                  {Field(1, 3), Simple(TokOpenBrace), Long(9), Simple(TokCloseBrace), Simple(TokAssign), Long(1)},
+                  // The table itself takes nothing.
+                  Assign(Field(1, 0), {Long(1)})}),
+        0);
+    EXPECT_EQ(Describe(&record.values[1]), "text hello");
+    EXPECT_EQ(Describe(&record.values[2]), "integer 3");
+    EXPECT_EQ(uint8_t((*CellHandle(&record.values[3], kCellDataHandleOffset))[2]), 321 & 0xFF);
+    EXPECT_EQ(record.modified, (std::vector<int16_t>{1, 2, 3, 3}));
+
+    // A time into an integer field is refused.
+    EXPECT_EQ(Run({Assign(Field(1, 2), {{TokConstant, 0, kConstantTime, 0, 60, 0, 0, 0}})}), kErrFieldValue);
+    EXPECT_EQ(Describe(&record.values[2]), "integer 3");
+    for (ValueCell& value : record.values)
+        ClearValue(&value);
+    sRecord = nullptr;
 }
 
 // --- methods, parameters and recursion ---
