@@ -87,6 +87,13 @@ bool IsIndexNumber(const ValueCell* cell)
     return type == kCellReal || type == kCellLongint || type == kCellLong64;
 }
 
+// An index that evaluates to -1 is kept as -2, so that it is not taken
+// for no index (and is out of range wherever it is used).
+int32_t RecordedIndex(int32_t index)
+{
+    return index == -1 ? -2 : index;
+}
+
 // A Real rounded, a Longint as it is, a Long64 0.
 int32_t IndexOf(const ValueCell* cell)
 {
@@ -593,7 +600,7 @@ void ParseVariableTarget(unsigned char* name, int32_t* callLevel, EvalContext* c
             int32_t index = -1;
             if (!ReadIndex(context, kErrBraceIndexNotNumeric, &index))
                 return;
-            sArrayIndex = index;
+            sArrayIndex = RecordedIndex(index);
         }
         break;
     }
@@ -643,7 +650,7 @@ void ParseVariableTarget(unsigned char* name, int32_t* callLevel, EvalContext* c
             int32_t element = -1;
             if (!ReadIndex(context, kErrIndexNotNumeric, &element))
                 return;
-            sElementIndex = element;
+            sElementIndex = RecordedIndex(element);
         }
         if (PeekKind(context) != TokDereference)
             return;
@@ -679,7 +686,7 @@ void ParseVariableTarget(unsigned char* name, int32_t* callLevel, EvalContext* c
             int32_t index = -1;
             if (!ReadIndex(context, kErrIndexNotNumeric, &index))
                 return;
-            sArrayIndex = index;
+            sArrayIndex = RecordedIndex(index);
         }
     }
 }
@@ -735,7 +742,7 @@ void ParseFieldTarget(EvalContext* context, ArgumentTarget* target)
         Consume(context);
         int32_t index = -1;
         if (ReadIndex(context, kErrBraceIndexNotNumeric, &index))
-            sArrayIndex = index;
+            sArrayIndex = RecordedIndex(index);
     }
     target->elementIndex = sArrayIndex;
 }
@@ -776,7 +783,8 @@ void ParseArgumentTarget(EvalContext* context, ArgumentTarget* target, int32_t* 
         if (pointed.index == -1 && PeekKind(context) == TokOpenBrace) {
             Consume(context);
             int32_t index = -1;
-            ReadIndex(context, kErrIndexNotNumeric, &index);
+            if (ReadIndex(context, kErrIndexNotNumeric, &index))
+                index = RecordedIndex(index);
             target->elementIndex = index;
         }
         sArrayIndex = target->elementIndex;
@@ -800,7 +808,7 @@ void ParseArgumentTarget(EvalContext* context, ArgumentTarget* target, int32_t* 
                 Consume(context);
                 int32_t index = -1;
                 if (ReadIndex(context, kErrBraceIndexNotNumeric, &index))
-                    sArrayIndex = index;
+                    sArrayIndex = RecordedIndex(index);
             }
             target->elementIndex = sArrayIndex;
             return;
@@ -1154,7 +1162,7 @@ void ExecuteStatement(EvalContext* context, uint8_t noCode)
             int32_t index = -1;
             if (!ReadIndex(context, kErrIndexNotNumeric, &index))
                 return;
-            statement.characterIndex = index;
+            statement.characterIndex = RecordedIndex(index);
             break;
         }
         case TokCommand:

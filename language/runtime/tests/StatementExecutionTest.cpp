@@ -107,6 +107,27 @@ TEST_F(StatementExecutionTest, AssignmentsReachTheirTargets)
     EXPECT_EQ(TextOf("r"), "now text");                          // the type follows the value
 }
 
+TEST_F(StatementExecutionTest, AnIndexOfMinusOneIsNoIndexLeftOut)
+{
+    // s[[-1]] changes no character (it does not replace the whole text);
+    // a{-1} is an element out of range, not the whole array.
+    ValueCell array;
+    ResetCell(&array);
+    SetCellType(&array, kCellLongintArray);
+    SetCellLong(&array, kCellArrayLastOffset, 1);
+    SetCellHandle(&array, kCellArrayBlockOffset, TbNewHandleClear(8));
+    fWorld.variables[{kProcessVariable, "a"}] = array;
+    EXPECT_EQ(Run({Assign(Var("s"), {String("abc")}),
+                  {Var("s"), Simple(TokOpenCharIndex), Op(kOpSubtract), Long(1), Simple(TokCloseCharIndex),
+                      Simple(TokAssign), String("x")}}),
+        0);
+    EXPECT_EQ(TextOf("s"), "abc");
+    EXPECT_EQ(Run({{Var("a"), Simple(TokOpenBrace), Op(kOpSubtract), Long(1), Simple(TokCloseBrace), Simple(TokAssign),
+                  Long(5)}}),
+        53);
+    EXPECT_EQ(CellType(Find(kProcessVariable, "a")), kCellLongintArray);
+}
+
 TEST_F(StatementExecutionTest, TypedVariablesConvertOrRefuse)
 {
     fWorld.fixedTypes = {"n", "s"};
