@@ -431,6 +431,8 @@ bool MatchRestOfLine(CommandWalk* walk)
     }
     walk->complete = true;
     walk->closed = true;
+    // The rest of the line belongs to the command, which reads it itself.
+    context->position = int16_t(CodeBlockLength(context->code));
     return true;
 }
 
@@ -458,11 +460,19 @@ Element ElementAt(const uint8_t* table, int16_t n)
 bool WalkArguments(const uint8_t* table, int16_t elements, CommandWalk* walk)
 {
     int16_t current = 1;
+    // Moves that match nothing cannot outnumber the elements unless the
+    // table's links run in a circle; such a table ends the walk.
+    int32_t movesWithoutMatch = 0;
     while (current >= 1 && current <= elements && LastLanguageError == 0 && !walk->complete) {
         const Element element = ElementAt(table, current);
         walk->element = current;
         const bool wasArgument = element.type != kSyntaxNothingMore;
+        if (++movesWithoutMatch > elements) {
+            RaiseExpectedError(walk, element.type);
+            return false;
+        }
         if (MatchCommandArgument(element.type, element.required, walk)) {
+            movesWithoutMatch = 0;
             int16_t next = element.next;
             if (element.link == 1 && element.next == -1)
                 next = current;

@@ -99,6 +99,8 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
     tables[11] = SyntaxTable({{1, -1, 1, 0, 1, -1, -1}});                                     // optional number
     tables[12] = SyntaxTable({{4, 2, 0, 0, 1, -1, -1}, {11, -1, 0, 0, 1, -1, -1}});           // text | variable
     tables[13] = SyntaxTable({{1, -1, 0, 3, 1, -1, 1}});                                      // {number}
+    tables[14] = SyntaxTable({{1, -1, 0, 1, 1, -1, 1}});   // links that run in a circle
+    tables[15] = SyntaxTable({{kSyntaxRestOfLine, -1, 0, 0, 1, -1, -1}});                     // the rest of the line
     sTables = &tables;
     CommandCallHooks calls;
     calls.syntaxTable = [](int16_t command, int32_t* size, void*) -> uint8_t* {
@@ -111,6 +113,12 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
     calls.dispatchCommand = [](int16_t command, ValueCell* result, Handle arguments, int16_t count, uint8_t, void*) {
         sWorld->dispatched.push_back(count);
         std::string log = std::to_string(command) + ":";
+        if (command == 15) {
+            // The code, the position and 0.
+            sWorld->dispatchLog.push_back(log + std::to_string(count));
+            SetCellType(result, kCellReal);
+            return;
+        }
         double sum = 0;
         for (int16_t i = 0; i < count; ++i) {
             const uint8_t* argument = nullptr;
@@ -162,6 +170,8 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
         {"the alternative takes the variable", arguments(12, {{Var("v")}}), 0, "12:refv ", 0},
         {"the first alternative takes a text", arguments(12, {{String("s")}}), 0, "12:text ", 0},
         {"a repeated number", arguments(13, {{Long(1)}, {Long(2)}, {Long(3)}}), 0, "13:", 6},
+        {"a table that loops without end", arguments(14, {{Long(1)}}), kErrArgumentNotExpected, "", 0},
+        {"the rest of the line goes to the command", arguments(15, {{Long(1)}, {Var("nothing")}}), 0, "15:3", 0},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
