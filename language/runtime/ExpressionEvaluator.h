@@ -4,10 +4,11 @@
 // parameters, parentheses and indexes of texts and BLOBs are evaluated
 // here, calls go to CodeCalls.h and statements to StatementExecution.h;
 // fields, variables, named constants and pointers are evaluated by the
-// layers that hold them, through EvaluatorHooks. Every failure is a language error raised through
-// RaiseEvalError and left in the last language-error word; the result cell
-// is always written (undefined on failure). Each nesting level checks the
-// stack, so deep nesting ends with -9996 instead of an overflow. One thread.
+// layers that hold them, through EvaluatorHooks. Every failure is a
+// language error raised through RaiseEvalError and left in the last
+// language-error word; the result cell is always written (undefined on
+// failure). Each nesting level checks the stack, so deep nesting ends with
+// -9996 instead of an overflow. One thread.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
@@ -51,8 +52,9 @@ constexpr int16_t kErrNotAvailable = 60;
 // they hold raises kErrNotAvailable.
 struct EvaluatorHooks {
     // Computes the operand that starts with token (fields, variables, the
-    // name-of form, named constants, pointers), reading any further tokens through NextEvalToken; false when
-    // the token is not one the hook evaluates.
+    // name-of form, named constants, pointers), reading any further tokens
+    // through NextEvalToken; false when the token is not one the hook
+    // evaluates.
     bool (*readOperand)(EvalContext* context, const uint8_t* token, ValueCell* operand, void* hookContext) = nullptr;
     // Replaces a Pointer operand by the value it designates; false when
     // it designates nothing.

@@ -29,7 +29,8 @@ TEST_F(CodeCallsTest, ProjectMethodsTakeParametersByValueAndGiveTheirResult)
                   Assign(Var("x"), {Call("Add"), Simple(TokOpenParen), Var("a"), Simple(TokSemicolon), Long(3),
                                        Simple(TokCloseParen), Op(kOpMultiply), Long(10)}),
                   {Call("Add"), Simple(TokOpenParen), Long(1), Simple(TokSemicolon), Long(1), Simple(TokCloseParen)},
-                  {Call("Count"), Simple(TokOpenParen), Long(1), Simple(TokSemicolon), Long(2), Simple(TokCloseParen)}}),
+                  {Call("Count"), Simple(TokOpenParen), Long(1), Simple(TokSemicolon), Long(2),
+                      Simple(TokCloseParen)}}),
         0);
     EXPECT_EQ(NumberOf("x"), 50);
     EXPECT_EQ(NumberOf("a"), 2);
@@ -131,7 +132,8 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
             if (CellType(cell) == kCellText)
                 log += "text ";
             else
-                sum += CellType(cell) == kCellReal ? CellReal(cell, kCellValueOffset) : CellLong(cell, kCellValueOffset);
+                sum += CellType(cell) == kCellReal ? CellReal(cell, kCellValueOffset)
+                                                   : CellLong(cell, kCellValueOffset);
         }
         sWorld->dispatchLog.push_back(log);
         SetCellType(result, kCellReal);

@@ -27,8 +27,8 @@ TEST_F(StatementInterpreterTest, ControlStatementsChooseTheLinesTheyShould)
     const Line yes = {Long(1), Op(kOpLess), Long(2)};
     const Line no = {Long(2), Op(kOpLess), Long(1)};
     const std::vector<FlowCase> cases = {
-        {"if, true part", {Keyword(TokIf, yes), Trace("a"), Keyword(TokElse), Trace("b"), Keyword(TokEndIf), Trace("c")},
-            "ac"},
+        {"if, true part",
+            {Keyword(TokIf, yes), Trace("a"), Keyword(TokElse), Trace("b"), Keyword(TokEndIf), Trace("c")}, "ac"},
         {"if, else part", {Keyword(TokIf, no), Trace("a"), Keyword(TokElse), Trace("b"), Keyword(TokEndIf), Trace("c")},
             "bc"},
         {"if without else, false", {Keyword(TokIf, no), Trace("a"), Keyword(TokEndIf), Trace("c")}, "c"},
@@ -60,8 +60,8 @@ TEST_F(StatementInterpreterTest, ControlStatementsChooseTheLinesTheyShould)
                 Keyword(TokEndCase), Trace("z")},
             "ibz"},
         {"while",
-            {Assign(Var("n"), {Long(0)}), Keyword(TokWhile, Less("n", 3)), Assign(Var("n"), {Var("n"), Op(kOpAdd), Long(1)}),
-                Trace("w"), Keyword(TokEndWhile), Trace("z")},
+            {Assign(Var("n"), {Long(0)}), Keyword(TokWhile, Less("n", 3)),
+                Assign(Var("n"), {Var("n"), Op(kOpAdd), Long(1)}), Trace("w"), Keyword(TokEndWhile), Trace("z")},
             "wwwz"},
         {"while false from the start",
             {Keyword(TokWhile, no), Trace("w"), Keyword(TokWhile, yes), Keyword(TokEndWhile), Keyword(TokEndWhile),
