@@ -128,6 +128,42 @@ TEST_F(StatementExecutionTest, AnIndexOfMinusOneIsNoIndexLeftOut)
     EXPECT_EQ(CellType(Find(kProcessVariable, "a")), kCellLongintArray);
 }
 
+// A Pointer value to a process variable.
+ValueCell PointerTo(const std::string& name, int32_t index = -1)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    Handle record = TbNewHandleClear(kPointerTargetSize);
+    (*record)[0] = 1;
+    (*record)[1] = char(kProcessVariable);
+    (*record)[kPointerTargetNameOffset] = char(name.size());
+    std::memcpy(*record + kPointerTargetNameOffset + 1, name.data(), name.size());
+    std::memcpy(*record + kPointerTargetIndexOffset, &index, sizeof index);
+    SetCellType(&cell, kCellPointer);
+    SetCellHandle(&cell, kCellPointerHandleOffset, record);
+    return cell;
+}
+
+TEST_F(StatementExecutionTest, PointersDesignateTheTargetsTheyHold)
+{
+    fWorld.variables[{kProcessVariable, "p"}] = PointerTo("x");
+    fWorld.variables[{kProcessVariable, "q"}] = PointerTo("p");
+    // The method gives a pointer as its result.
+    const Method give({Assign(Parameter(0), {Var("p")})});
+    Define("Give", give);
+    EXPECT_EQ(Run({{Var("p"), Simple(TokDereference), Simple(TokAssign), Long(5)}}), 0);
+    EXPECT_EQ(NumberOf("x"), 5);
+    // A chain: q points to p, which points to x.
+    EXPECT_EQ(Run({{Var("q"), Simple(TokDereference), Simple(TokDereference), Simple(TokAssign), Long(6)}}), 0);
+    EXPECT_EQ(NumberOf("x"), 6);
+    EXPECT_EQ(Run({{Call("Give"), Simple(TokDereference), Simple(TokAssign), Long(7)}}), 0);
+    EXPECT_EQ(NumberOf("x"), 7);
+    // After a variable that holds no pointer the dereference is read over:
+    // the variable itself is the target.
+    EXPECT_EQ(Run({{Var("x"), Simple(TokDereference), Simple(TokAssign), Long(8)}}), 0);
+    EXPECT_EQ(NumberOf("x"), 8);
+}
+
 TEST_F(StatementExecutionTest, TypedVariablesConvertOrRefuse)
 {
     fWorld.fixedTypes = {"n", "s"};
