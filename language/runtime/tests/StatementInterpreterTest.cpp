@@ -191,6 +191,21 @@ TEST_F(StatementInterpreterTest, ConditionsThatAreNoBooleanCountOnlyWithTheCheck
     fWorld.conditionCheck = true;
     EXPECT_EQ(Run(lines), kErrConditionNotBoolean);
     EXPECT_EQ(TextOf("t"), "");
+
+    // A case branch that is no Boolean is passed over; an until that is no
+    // Boolean ends its loop.
+    fWorld.conditionCheck = false;
+    LastLanguageError = 0;
+    EXPECT_EQ(Run({Assign(Var("t"), {String("")}), Keyword(TokCaseOf), Keyword(TokCaseBranch, {Long(1)}), Trace("a"),
+                  Keyword(TokElse), Trace("e"), Keyword(TokEndCase), Keyword(TokRepeat), Trace("r"),
+                  Keyword(TokUntil, {Long(0)}), Trace("z")}),
+        0);
+    EXPECT_EQ(TextOf("t"), "erz");
+    fWorld.conditionCheck = true;
+    EXPECT_EQ(Run({Assign(Var("t"), {String("")}), Keyword(TokCaseOf), Keyword(TokCaseBranch, {Long(1)}), Trace("a"),
+                  Keyword(TokEndCase), Trace("z")}),
+        kErrConditionNotBoolean);
+    EXPECT_EQ(TextOf("t"), "");
 }
 
 // --- the error handler ---
