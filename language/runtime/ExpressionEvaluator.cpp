@@ -12,10 +12,12 @@
 #include "language/runtime/ExpressionEvaluator.h"
 
 #include "language/runtime/CodeBlock.h"
+#include "language/runtime/CodeCalls.h"
 #include "language/runtime/DeveloperToolsHooks.h"
 
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
+#include "language/runtime/StatementExecution.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
 
@@ -25,6 +27,7 @@
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,7 +38,7 @@ namespace {
 EvaluatorHooks sHooks{};
 
 const HookTableRegistration kEvaluatorHooksRegistration("EvaluatorHooks", [] {
-    return AnyHookSet(sHooks.readOperand, sHooks.dereference, sHooks.executeStatement, sHooks.runCompiledFormula);
+    return AnyHookSet(sHooks.readOperand, sHooks.dereference, sHooks.runCompiledFormula);
 });
 
 constexpr uint8_t kPendingFirstOperand = kOpMultiply;
@@ -250,6 +253,19 @@ void ReadOperand(EvalContext* context, const uint8_t* token, ValueCell* operand)
         return;
     case TokParameter:
         ParameterOperand(context, token, operand);
+        return;
+    case TokCommand:
+        CallCommandInExpression(context, Word(token + 2), operand);
+        return;
+    case TokMethodCall: {
+        unsigned char name[kMaxTokenName + 1];
+        name[0] = uint8_t(std::min<int32_t>(token[2], kMaxTokenName));
+        std::memcpy(name + 1, token + 3, name[0]);
+        CallProjectMethod(context, name, operand);
+        return;
+    }
+    case TokPluginCommand:
+        CallPluginCommand(token, context, operand);
         return;
     default:
         break;
@@ -511,8 +527,7 @@ void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t 
         context.frame = frame;
         HandleLockGuard lock(code);
         if (statement != 0) {
-            if (sHooks.executeStatement != nullptr)
-                sHooks.executeStatement(&context, sHooks.context);
+            ExecuteStatement(&context, /*noCode=*/0);
         } else {
             EvaluateExpression(result, &context);
         }

@@ -2,12 +2,13 @@
 // from left to right with one running result (no precedence; parentheses
 // are the only grouping), combining operands with OperateValues. Constants,
 // parameters, parentheses and indexes of texts and BLOBs are evaluated
-// here; fields, variables, named constants, pointers and calls are
-// evaluated by the layers that hold them, through EvaluatorHooks, and so
-// are statements. Every failure is a language error raised through
-// RaiseEvalError and left in the last language-error word; the result cell
-// is always written (undefined on failure). Each nesting level checks the
-// stack, so deep nesting ends with -9996 instead of an overflow. One thread.
+// here, calls go to CodeCalls.h and statements to StatementExecution.h;
+// fields, variables, named constants and pointers are evaluated by the
+// layers that hold them, through EvaluatorHooks. Every failure is a
+// language error raised through RaiseEvalError and left in the last
+// language-error word; the result cell is always written (undefined on
+// failure). Each nesting level checks the stack, so deep nesting ends with
+// -9996 instead of an overflow. One thread.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
@@ -48,18 +49,16 @@ constexpr int16_t kErrBlobIndexOutside = 53;
 constexpr int16_t kErrNotAvailable = 60;
 
 // What the evaluator needs of the layers above it. Unset, an operand token
-// they hold raises kErrNotAvailable and a statement runs nothing.
+// they hold raises kErrNotAvailable.
 struct EvaluatorHooks {
     // Computes the operand that starts with token (fields, variables, the
-    // name-of form, named constants, pointers, command, method and plug-in
-    // calls), reading any further tokens through NextEvalToken; false when
-    // the token is not one the hook evaluates.
+    // name-of form, named constants, pointers), reading any further tokens
+    // through NextEvalToken; false when the token is not one the hook
+    // evaluates.
     bool (*readOperand)(EvalContext* context, const uint8_t* token, ValueCell* operand, void* hookContext) = nullptr;
     // Replaces a Pointer operand by the value it designates; false when
     // it designates nothing.
     bool (*dereference)(EvalContext* context, ValueCell* operand, void* hookContext) = nullptr;
-    // Runs the statement at the context's position.
-    void (*executeStatement)(EvalContext* context, void* hookContext) = nullptr;
     // Runs a compiled formula (its routine and argument words) into result.
     void (*runCompiledFormula)(int32_t routine, int32_t argument, ValueCell* result, void* hookContext) = nullptr;
     void* context = nullptr;

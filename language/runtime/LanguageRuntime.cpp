@@ -5,6 +5,7 @@
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VariableOperands.h"
 #include "language/runtime/VariableSets.h"
+#include "language/runtime/VariableStatementHooks.h"
 
 #include "framework/util/RealNumbers.h"
 
@@ -15,6 +16,8 @@ void LanguageRuntimeStartup()
     ComparisonTolerance = kDefaultComparisonTolerance;
     // Expressions read and write variables, elements and fields.
     RegisterVariableEvaluatorHooks();
+    // Statements assign to variables and array elements.
+    RegisterVariableStatementHooks();
 }
 
 void LanguageRuntimeShutdown()

@@ -13,6 +13,7 @@
 #include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/StatementInterpreter.h"
 
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
@@ -143,6 +144,28 @@ void* EntryContextOf(void* formContext)
     if (formContext == nullptr || sHooks.entryContext == nullptr)
         return nullptr;
     return sHooks.entryContext(formContext, sHooks.context);
+}
+
+bool FindMethodByName(const unsigned char* name, int16_t* codeId, int16_t* group)
+{
+    return name != nullptr && sHooks.findMethod != nullptr && sHooks.findMethod(name, codeId, group, sHooks.context);
+}
+
+bool UserInGroup(int16_t group)
+{
+    return sHooks.userInGroup != nullptr && sHooks.userInGroup(group, sHooks.context);
+}
+
+void PushMethodCall(int16_t codeId)
+{
+    if (sHooks.pushCall != nullptr)
+        sHooks.pushCall(codeId, sHooks.context);
+}
+
+void PopMethodCall()
+{
+    if (sHooks.popCall != nullptr)
+        sHooks.popCall(sHooks.context);
 }
 
 // --- the stack check ---
@@ -290,6 +313,8 @@ void InterpretMethod(MethodFrame* frame, int16_t methodId, Handle code, int16_t 
     const bool errorHandler = EnterMethodBody(methodId);
     if (sHooks.runStatements != nullptr)
         sHooks.runStatements(frame, methodId, code, lineCount, sHooks.context);
+    else
+        RunInterpretedLines(frame, methodId, code, lineCount);
     LeaveMethodBody(methodId, errorHandler);
 }
 

@@ -60,12 +60,14 @@ struct ProcessLanguageState {
     int16_t handlerErrorCode = 0;
     void* currentObject = nullptr;     // variable reference of the object whose method runs
     unsigned char errorHandlerName[32] = {};
+    uint8_t traceMode = 0;             // the debugger stops before each statement
+    uint8_t stopRequested = 0;         // set for every process when the program quits
 };
 
 // What method execution needs of the layers above. Unset: one process
 // state kept here, the stack measured against kDefaultStackBudget, no
-// alert window, no forms, no compiled code, no statement loop (a method
-// body runs nothing), no method list.
+// alert window, no forms, no compiled code, the statement interpreter of
+// this library (StatementInterpreter.h), no method list.
 struct MethodExecutionHooks {
     // The running process's language state.
     ProcessLanguageState* (*processState)(void* context) = nullptr;
@@ -87,7 +89,8 @@ struct MethodExecutionHooks {
     // the locked parameter cells (null for operation 3).
     void (*runCompiled)(int16_t methodId, int16_t operation, int16_t parameterCount, ValueCell* cells,
         void* context) = nullptr;
-    // The statement loop over the method's lines; the frame is installed.
+    // Replaces the statement interpreter for a method body (tools that
+    // watch or script method bodies); the frame is installed.
     void (*runStatements)(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount,
         void* context) = nullptr;
     // The method list: finds a method by name (its code id and the access
@@ -129,6 +132,13 @@ constexpr uint32_t kAbortGraceTicks = 780;
 ProcessLanguageState* CurrentProcessState();
 // Bytes of stack left to the running process.
 int32_t ProcessStackLeft();
+// The method list and the call chain through the hooks: a method by name
+// (false when unknown or unset), membership of an access group (false when
+// unset), and the call chain's entries for a method's code id.
+bool FindMethodByName(const unsigned char* name, int16_t* codeId, int16_t* group);
+bool UserInGroup(int16_t group);
+void PushMethodCall(int16_t codeId);
+void PopMethodCall();
 // The form context an object (an input-form context, a plug-in area) has
 // as its base, and a form context's entry context; null when none.
 void* FormContextOf(void* object);

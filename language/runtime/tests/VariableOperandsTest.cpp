@@ -3,6 +3,8 @@
 // runner for "target := expression" lines, and the evaluator with the
 // variable operands installed.
 #include "language/runtime/VariableOperands.h"
+#include "language/runtime/VariableStatementHooks.h"
+#include "language/runtime/StatementExecution.h"
 
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/VKQVariables.h"
@@ -135,31 +137,6 @@ OwnedHandle BlockOf(const Line& tokens)
 
 // --- the statement runner ---
 
-constexpr int16_t kErrNotAStatement = 37;
-
-void ExecuteAssignment(EvalContext* context, void*)
-{
-    const uint8_t* token = nullptr;
-    NextEvalToken(context, &token);
-    VarRef reference;
-    if (!ReadVariableTarget(context, token, &reference)) {
-        if (LastLanguageError == 0)
-            RaiseEvalError(context, kErrNotAStatement);
-        return;
-    }
-    NextEvalToken(context, &token);
-    if (token[0] != TokAssign) {
-        RaiseEvalError(context, kErrNotAStatement);
-        return;
-    }
-    ValueCell value;
-    ResetCell(&value);
-    EvaluateExpression(&value, context);
-    if (LastLanguageError == 0)
-        (void)AssignVariableTarget(context, &reference, &value);   // errors are raised
-    ClearValue(&value);
-}
-
 void RunLines(MethodFrame* frame, int16_t, Handle code, int16_t lineCount, void*)
 {
     LocalVariablesScope locals;
@@ -176,15 +153,18 @@ protected:
     void SetUp() override
     {
         RuntimeStateTest::SetUp();
-        EvaluatorHooks hooks;
-        hooks.executeStatement = ExecuteAssignment;
-        SetEvaluatorHooks(hooks);
+        SetEvaluatorHooks(EvaluatorHooks{});
         RegisterVariableEvaluatorHooks();
         RegisterVariableEvaluatorHooks();   // a second registration changes nothing
-        ASSERT_EQ(CurrentEvaluatorHooks().executeStatement, ExecuteAssignment);
+        RegisterVariableStatementHooks();
         MethodExecutionHooks methods;
         methods.runStatements = RunLines;
         SetMethodExecutionHooks(methods);
+    }
+    void TearDown() override
+    {
+        SetVariableAccessHooks(VariableAccessHooks{});
+        RuntimeStateTest::TearDown();
     }
 
     // Runs the lines as one method; answers the error word it leaves.
@@ -310,8 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VariableIndexErrorTest,
         IndexErrorCase{"IndexThatIsADate", {Assign({Var("v")}, Element(Var("a"), {DateConstant(1, 1, 2000)}))}, true,
             46},
         IndexErrorCase{"DateIntoAnIntegerElement", {Assign(Element(Var("i"), {Long(1)}), {DateConstant(1, 1, 2000)})},
-            true, kErrValueNotAccepted},
-        IndexErrorCase{"AssignmentWithoutTarget", {{Long(1), Simple(TokAssign), Long(2)}}, true, kErrNotAStatement}),
+            true, kErrValueNotAccepted}),
     [](const ::testing::TestParamInfo<IndexErrorCase>& info) { return std::string(info.param.name); });
 
 TEST_F(VariableOperandsTest, AnElementConvertsTheValueToTheArraysType)
@@ -401,9 +380,8 @@ TEST_F(VariableOperandsTest, AFixedTypeVariableRefusesAnotherType)
 TEST_F(VariableOperandsTest, OtherOperandsGoToTheReaderRegisteredBefore)
 {
     EvaluatorHooks hooks;
-    hooks.executeStatement = ExecuteAssignment;
     hooks.readOperand = [](EvalContext*, const uint8_t* token, ValueCell* operand, void*) {
-        if (token[0] != TokMethodCall)
+        if (token[0] != TokConstantRef)
             return false;
         SetCellType(operand, kCellLongint);
         SetCellLong(operand, kCellValueOffset, 40);
@@ -412,10 +390,9 @@ TEST_F(VariableOperandsTest, OtherOperandsGoToTheReaderRegisteredBefore)
     SetEvaluatorHooks(hooks);
     RegisterVariableEvaluatorHooks();
     ASSERT_EQ(Run({Assign({Var("x")}, {Long(2)}),
-                  Assign({Var("v")}, {Name(TokMethodCall, "Forty"), Op(kOpAdd), Var("x")})}),
+                  Assign({Var("v")}, {Name(TokConstantRef, "Forty"), Op(kOpAdd), Var("x")})}),
         0);
     EXPECT_EQ(Number("v"), 42);
-    EXPECT_EQ(Run({Assign({Var("v")}, {Name(TokPluginCommand, "nothing")})}), kErrNotAvailable);
 }
 
 TEST_F(VariableOperandsTest, EachProcessRunsWithItsOwnVariables)

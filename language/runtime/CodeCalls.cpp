@@ -1,0 +1,1140 @@
+// The three call paths. Rules they share:
+//  1. Arguments are built before anything is called; a language error while
+//     building them stops the call, and what was built is released.
+//  2. The caller's frame is CurrentMethodFrame again after every call.
+//  3. A command's argument walk evaluates each argument once: the value is
+//     kept while the alternatives of one syntax element test it, and the
+//     position goes back to the argument's start before it is tried as a
+//     reference or an operator.
+#include "language/runtime/CodeCalls.h"
+
+#include "language/runtime/CodeBlock.h"
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/DeveloperToolsHooks.h"
+#include "language/runtime/ExpressionEvaluator.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/StatementExecution.h"
+#include "language/runtime/ValueCells.h"
+
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/RealNumbers.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cstring>
+
+int32_t ProjectMethodCalls = 0;
+
+namespace {
+
+CommandCallHooks sHooks{};
+
+const HookTableRegistration kCommandCallHooksRegistration("CommandCallHooks", [] {
+    return AnyHookSet(sHooks.syntaxTable, sHooks.dispatchCommand, sHooks.findPluginCommand,
+        sHooks.invokePluginCommand, sHooks.runningDialogCode, sHooks.findNamedMethodCode,
+        sHooks.pushNamedMethodCall);
+});
+
+int16_t Word(const uint8_t* at)
+{
+    int16_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+void PutWord(uint8_t* at, int16_t value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+void PutLong(uint8_t* at, int32_t value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+uint8_t PeekKind(EvalContext* context)
+{
+    const uint8_t* token = nullptr;
+    PeekEvalToken(context, &token);
+    return token[0];
+}
+
+void Consume(EvalContext* context)
+{
+    const uint8_t* token = nullptr;
+    NextEvalToken(context, &token);
+}
+
+// Makes the caller's frame current again when a call returns.
+class CallerFrameGuard {
+public:
+    explicit CallerFrameGuard(MethodFrame* frame) : fFrame(frame) {}
+    ~CallerFrameGuard() { CurrentMethodFrame = fFrame; }
+    CallerFrameGuard(const CallerFrameGuard&) = delete;
+    CallerFrameGuard& operator=(const CallerFrameGuard&) = delete;
+
+private:
+    MethodFrame* fFrame;
+};
+
+// --- the argument list ---
+
+// Appends a block (owned by the walk) and its address; false with a
+// runtime error when memory is short, the block then released.
+bool AppendArgument(CommandWalk* walk, Handle block)
+{
+    const int32_t count = walk->count;
+    const int32_t size = (count + 1) * int32_t(sizeof(Handle));
+    bool grown = true;
+    for (Handle* list : {&walk->arguments, &walk->blocks}) {
+        if (*list == nullptr)
+            *list = NewHandleKeepErr(size);
+        else if (SetHandleSizeKeepErr(*list, size) != 0)
+            grown = false;
+        if (*list == nullptr)
+            grown = false;
+    }
+    if (!grown) {
+        ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
+        return false;
+    }
+    void* address = block != nullptr ? static_cast<void*>(*block) : nullptr;
+    std::memcpy(*walk->arguments + count * int32_t(sizeof(Handle)), &address, sizeof address);
+    std::memcpy(*walk->blocks + count * int32_t(sizeof(Handle)), &block, sizeof block);
+    walk->count = int16_t(count + 1);
+    return true;
+}
+
+bool AppendValue(CommandWalk* walk, ValueCell* value)
+{
+    Handle block = NewHandleKeepErr(int32_t(sizeof(ValueCell)));
+    if (block == nullptr) {
+        ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
+        ClearValue(value);
+        return false;
+    }
+    std::memcpy(*block, value, sizeof(ValueCell));
+    reinterpret_cast<ValueCell*>(*block)->bytes[kCellArgumentKindOffset] = kValueArgument;
+    ResetCell(value);
+    if (AppendArgument(walk, block))
+        return true;
+    ClearValue(reinterpret_cast<ValueCell*>(*block));
+    TbDisposeHandle(block);
+    return false;
+}
+
+bool AppendReference(CommandWalk* walk, const ArgumentTarget& target)
+{
+    Handle block = TbNewHandleClear(kReferenceArgumentSize);
+    if (block == nullptr) {
+        ReportRuntimeError(kMessageValueNotCopied, TbMemError());
+        return false;
+    }
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(*block);
+    bytes[0] = target.recordType;
+    bytes[1] = kReferenceArgument;
+    std::memcpy(bytes + kReferenceNameOffset, target.reference, sizeof target.reference);
+    PutLong(bytes + kReferenceIndexOffset, target.elementIndex);
+    bytes[kReferenceKindOffset] = target.variableKind;
+    PutLong(bytes + kReferenceLevelOffset, target.callLevel);
+    if (AppendArgument(walk, block))
+        return true;
+    TbDisposeHandle(block);
+    return false;
+}
+
+void ReleaseArguments(CommandWalk* walk)
+{
+    const int32_t owned = walk->count - walk->restOfLineEntries;
+    for (int32_t i = 0; i < owned && walk->blocks != nullptr; ++i) {
+        Handle block;
+        std::memcpy(&block, *walk->blocks + i * int32_t(sizeof(Handle)), sizeof block);
+        if (block == nullptr)
+            continue;
+        if (TbGetHandleSize(block) == int32_t(sizeof(ValueCell))
+            && (*block)[kCellArgumentKindOffset] == char(kValueArgument))
+            ClearValue(reinterpret_cast<ValueCell*>(*block));
+        TbDisposeHandle(block);
+    }
+    if (walk->arguments != nullptr)
+        TbDisposeHandle(walk->arguments);
+    if (walk->blocks != nullptr)
+        TbDisposeHandle(walk->blocks);
+    walk->arguments = nullptr;
+    walk->blocks = nullptr;
+}
+
+// Records how an argument that is no value ended: a following ";" or ")"
+// is consumed.
+void ConsumeArgumentEnd(CommandWalk* walk)
+{
+    walk->moreFollow = false;
+    walk->closed = false;
+    const uint8_t kind = PeekKind(walk->context);
+    if (kind == TokSemicolon) {
+        Consume(walk->context);
+        walk->moreFollow = true;
+    } else if (kind == TokCloseParen) {
+        Consume(walk->context);
+        walk->closed = true;
+    }
+}
+
+// The argument has been used: the next one starts here.
+void NextArgument(CommandWalk* walk)
+{
+    if (walk->haveValue)
+        ClearValue(walk->value);
+    walk->haveValue = false;
+    walk->start = walk->context->position;
+    walk->triedCount = 0;
+}
+
+// --- accepting values ---
+
+bool IsNumberType(uint8_t type)
+{
+    return type == kCellReal || type == kCellLongint || type == kCellLong64;
+}
+
+void MakeReal(ValueCell* cell, double value)
+{
+    ClearValue(cell);
+    ResetCell(cell);
+    SetCellType(cell, kCellReal);
+    SetCellReal(cell, kCellValueOffset, value);
+}
+
+// Whether the value fits the code, converted in the copy as the code asks.
+bool AcceptValue(uint8_t code, ValueCell* copy)
+{
+    const uint8_t type = CellType(copy);
+    switch (code) {
+    case 1:
+        if (type == kCellTime)
+            MakeReal(copy, double(CellLong(copy, kCellValueOffset)));
+        return IsNumberType(CellType(copy));
+    case 2:
+        if (type == kCellLongint || type == kCellTime)
+            MakeReal(copy, double(CellLong(copy, kCellValueOffset)));
+        else if (type == kCellLong64)
+            MakeReal(copy, 0.0);
+        return CellType(copy) == kCellReal;
+    case 3:
+        return type == kCellText || type == kCellFixedString;
+    case 4:
+        if (type == kCellFixedString) {
+            unsigned char string[256];
+            (void)ValueToPString(copy, string);
+            ResetCell(copy);
+            PStringToTextValue(string, copy);
+        }
+        return CellType(copy) == kCellText;
+    case 5:
+        return type == kCellDate;
+    case 6:
+        return type == kCellBoolean;
+    case 7:
+        return type == kCellTime;
+    case 8:
+        return type == kCellPointer;
+    case 9:
+        return true;
+    case 10:
+        return type != kCellUndefined;
+    default:
+        return false;
+    }
+}
+
+bool ReferenceFits(uint8_t code, const ArgumentTarget& target)
+{
+    const bool variable = target.recordType == kTargetVariable;
+    const bool fieldOrTable = target.recordType == kTargetField;
+    const int16_t field = Word(target.reference);
+    const int16_t table = Word(target.reference + 2);
+    switch (code) {
+    case 11:
+    case 19:
+        return variable;
+    case 12:
+        return fieldOrTable && field != 0;
+    case 13:
+    case 18:
+        return variable || (fieldOrTable && field != 0);
+    case 14:
+        return fieldOrTable && table != 0;
+    case 15:
+        return fieldOrTable && table != 0 && field == 0;
+    case 17:
+        return fieldOrTable;
+    default:
+        return false;
+    }
+}
+
+// The operator each code from 20 accepts.
+bool OperatorFits(uint8_t code, uint8_t op)
+{
+    switch (code) {
+    case 20:
+        return op == 3;   // "*"
+    case 21:
+        return op == 5;   // ">"
+    case 22:
+        return op == 4;   // "<"
+    case 23:
+        return op == 12;  // ">="
+    case 24:
+        return op == 11;  // "<="
+    case 25:
+        return op == 7;   // "#"
+    case 26:
+        return op == 8;   // "&"
+    case 27:
+        return op == 9;   // "|"
+    case 28:
+        return op == 6;   // "="
+    case 29:
+        return op == 13;  // "±"
+    case 30:
+        return op == 5 || op == 4;
+    default:
+        return false;
+    }
+}
+
+bool MatchValue(uint8_t code, CommandWalk* walk)
+{
+    EvalContext* context = walk->context;
+    if (!walk->haveValue) {
+        context->position = walk->start;
+        EvaluateExpression(walk->value, context);
+        walk->haveValue = true;
+        walk->afterValue = context->position;
+        walk->valueEndedBySemicolon = context->endedBySemicolon != 0;
+        walk->valueEndedByCloseParen = context->endedByCloseParen != 0;
+        if (LastLanguageError != 0)
+            return false;
+    }
+    context->position = walk->afterValue;
+    ValueCell copy;
+    ResetCell(&copy);
+    DuplicateValue(walk->value, &copy);
+    if (!AcceptValue(code, &copy)) {
+        ClearValue(&copy);
+        return false;
+    }
+    walk->moreFollow = walk->valueEndedBySemicolon;
+    walk->closed = walk->valueEndedByCloseParen;
+    if (!AppendValue(walk, &copy))
+        return false;
+    NextArgument(walk);
+    return true;
+}
+
+bool MatchReference(uint8_t code, CommandWalk* walk)
+{
+    EvalContext* context = walk->context;
+    context->position = walk->start;
+    const int32_t callsBefore = ProjectMethodCalls;
+    ArgumentTarget target;
+    ParseArgumentTarget(context, &target, nullptr);
+    if (ProjectMethodCalls != callsBefore)
+        walk->methodCalledInReference = 1;
+    if (LastLanguageError != 0)
+        return false;
+    if (ReferenceFits(code, target)) {
+        if (!AppendReference(walk, target))
+            return false;
+        ConsumeArgumentEnd(walk);
+        NextArgument(walk);
+        return true;
+    }
+    context->position = walk->start;
+    if ((code == 18 || code == 19) && PeekKind(context) == TokParameter && !CompiledCodeActive())
+        return MatchValue(9, walk);
+    return false;
+}
+
+bool MatchParameter(CommandWalk* walk)
+{
+    EvalContext* context = walk->context;
+    context->position = walk->start;
+    const uint8_t* token = nullptr;
+    PeekEvalToken(context, &token);
+    if (token[0] != TokParameter)
+        return false;
+    if (CompiledCodeActive()) {
+        RaiseEvalError(context, kErrNotAvailable);
+        return false;
+    }
+    ArgumentTarget target;
+    target.recordType = kParameterReference;
+    std::memcpy(target.reference, token + 2, 2);
+    Consume(context);
+    if (!AppendReference(walk, target))
+        return false;
+    ConsumeArgumentEnd(walk);
+    NextArgument(walk);
+    return true;
+}
+
+bool MatchOperator(uint8_t code, CommandWalk* walk)
+{
+    EvalContext* context = walk->context;
+    context->position = walk->start;
+    const uint8_t* token = nullptr;
+    PeekEvalToken(context, &token);
+    if (token[0] != TokOperator || !OperatorFits(code, token[2]))
+        return false;
+    ValueCell op;
+    ResetCell(&op);
+    SetCellType(&op, kCellLongint);
+    SetCellLong(&op, kCellValueOffset, token[2]);
+    Consume(context);
+    if (!AppendValue(walk, &op))
+        return false;
+    ConsumeArgumentEnd(walk);
+    NextArgument(walk);
+    return true;
+}
+
+bool MatchRestOfLine(CommandWalk* walk)
+{
+    EvalContext* context = walk->context;
+    context->position = walk->start;
+    // Three entries that are no blocks of the walk: the code, the
+    // position and 0.
+    const Handle entries[3] = {context->code, reinterpret_cast<Handle>(intptr_t(context->position)), nullptr};
+    for (Handle entry : entries) {
+        const int32_t size = (walk->count + 1) * int32_t(sizeof(Handle));
+        for (Handle* list : {&walk->arguments, &walk->blocks}) {
+            if (*list == nullptr)
+                *list = NewHandleKeepErr(size);
+            else
+                (void)SetHandleSizeKeepErr(*list, size);
+            if (*list == nullptr || TbGetHandleSize(*list) < size) {
+                ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
+                return false;
+            }
+        }
+        std::memcpy(*walk->arguments + walk->count * int32_t(sizeof(Handle)), &entry, sizeof entry);
+        std::memcpy(*walk->blocks + walk->count * int32_t(sizeof(Handle)), &entry, sizeof entry);
+        ++walk->count;
+        ++walk->restOfLineEntries;
+    }
+    walk->complete = true;
+    walk->closed = true;
+    // The rest of the line belongs to the command, which reads it itself.
+    context->position = int16_t(CodeBlockLength(context->code));
+    return true;
+}
+
+// --- the walk ---
+
+struct Element {
+    uint8_t type;
+    int16_t alternative;
+    bool apostrophe;
+    uint8_t link;
+    bool required;
+    int16_t next;
+    int16_t loopBack;
+};
+
+Element ElementAt(const uint8_t* table, int16_t n)
+{
+    const uint8_t* at = table + kSyntaxTableHeader + (n - 1) * kSyntaxElementSize;
+    return Element{at[kSyntaxTypeOffset], Word(at + kSyntaxAlternativeOffset), at[kSyntaxApostropheOffset] != 0,
+        at[kSyntaxLinkOffset], at[kSyntaxRequiredOffset] != 0, Word(at + kSyntaxNextOffset),
+        Word(at + kSyntaxLoopBackOffset)};
+}
+
+// Walks the elements from 1; false when the walk failed.
+bool WalkArguments(const uint8_t* table, int16_t elements, CommandWalk* walk)
+{
+    int16_t current = 1;
+    // Moves that match nothing cannot outnumber the elements unless the
+    // table's links run in a circle; such a table ends the walk.
+    int32_t movesWithoutMatch = 0;
+    while (current >= 1 && current <= elements && LastLanguageError == 0 && !walk->complete) {
+        const Element element = ElementAt(table, current);
+        walk->element = current;
+        const bool wasArgument = element.type != kSyntaxNothingMore;
+        if (++movesWithoutMatch > elements) {
+            RaiseExpectedError(walk, element.type);
+            return false;
+        }
+        if (MatchCommandArgument(element.type, element.required, walk)) {
+            movesWithoutMatch = 0;
+            int16_t next = element.next;
+            if (element.link == 1 && element.next == -1)
+                next = current;
+            else if (element.link == 2 || element.link == 3)
+                next = element.loopBack;
+            if (wasArgument && element.required && !walk->moreFollow && !walk->closed) {
+                RaiseEvalError(walk->context, next == -1 ? kErrLastArgumentNotEnded : kErrArgumentNotEnded);
+                return false;
+            }
+            current = next;
+            continue;
+        }
+        if (LastLanguageError != 0)
+            return false;
+        if (element.alternative != -1) {
+            current = element.alternative;
+            continue;
+        }
+        int16_t next = element.next;
+        if (element.link == 3)
+            next = int16_t(current + 1);
+        else if (element.apostrophe ? element.link == 2 : element.link == 1)
+            next = element.loopBack;
+        else if (!element.apostrophe && element.link == 0) {
+            RaiseExpectedError(walk, element.type);
+            return false;
+        }
+        if (element.apostrophe && next == -1 && !walk->closed) {
+            RaiseExpectedError(walk, element.type);
+            return false;
+        }
+        current = next;
+    }
+    if (LastLanguageError != 0)
+        return false;
+    // Arguments the syntax has no element for are refused rather than left
+    // for the expression around the call to misread.
+    if (!walk->closed && !walk->complete) {
+        RaiseEvalError(walk->context, kErrLastArgumentNotEnded);
+        return false;
+    }
+    return true;
+}
+
+// Holds one more use of a syntax table for the length of a call.
+class SyntaxUseGuard {
+public:
+    explicit SyntaxUseGuard(uint8_t* table) : fTable(table) { PutWord(fTable + 2, int16_t(Word(fTable + 2) + 1)); }
+    ~SyntaxUseGuard() { PutWord(fTable + 2, int16_t(Word(fTable + 2) - 1)); }
+    SyntaxUseGuard(const SyntaxUseGuard&) = delete;
+    SyntaxUseGuard& operator=(const SyntaxUseGuard&) = delete;
+
+private:
+    uint8_t* fTable;
+};
+
+// --- project methods ---
+
+// The method's code, found in an internal dialog's methods or in the
+// method list; false (with the error raised) when it may not run.
+struct FoundMethod {
+    Handle code = nullptr;
+    int16_t lineCount = 0;
+    int16_t id = 0;
+    bool cached = false;
+    bool named = false;
+};
+
+bool FindProjectMethod(EvalContext* context, const unsigned char* name, FoundMethod* found)
+{
+    if (sHooks.runningDialogCode != nullptr && sHooks.runningDialogCode(sHooks.context)) {
+        found->named = true;
+        if (sHooks.findNamedMethodCode != nullptr)
+            found->code = sHooks.findNamedMethodCode(name, &found->lineCount, &found->id, &found->cached,
+                sHooks.context);
+        if (found->code == nullptr) {
+            RaiseEvalError(context, kErrUnknownMethod);
+            return false;
+        }
+        return true;
+    }
+    int16_t group = 0;
+    if (!FindMethodByName(name, &found->id, &group)) {
+        RaiseEvalError(context, kErrUnknownMethod);
+        return false;
+    }
+    if (group != 0 && !UserInGroup(group)) {
+        ReportRuntimeError(kMessageMethodNotAllowed, kMethodNotAllowedCode);
+        return false;
+    }
+    if (found->id == 0)
+        return false;
+    found->code = LoadMethodCode(found->id, &found->lineCount);
+    return true;
+}
+
+void ReleaseFoundMethod(const FoundMethod& found)
+{
+    if (found.code == nullptr || found.cached)
+        return;
+    if (found.named) {
+        Handle code = found.code;
+        int16_t count = found.lineCount;
+        DisposeHandleArray(&code, &count);
+    } else
+        ReleaseMethodCode(found.id, found.code, found.lineCount);
+}
+
+// The parameter cells of a call: cell 0 the result, then the arguments in
+// parentheses; null with the error left when they could not be built.
+Handle BuildParameters(EvalContext* context, int16_t* count)
+{
+    *count = 0;
+    Handle cells = TbNewHandleClear(int32_t(sizeof(ValueCell)));
+    if (cells == nullptr) {
+        ReportRuntimeError(kMessageValueNotCopied, TbMemError());
+        return nullptr;
+    }
+    ResetCell(reinterpret_cast<ValueCell*>(*cells));
+    if (PeekKind(context) != TokOpenParen)
+        return cells;
+    Consume(context);
+    for (;;) {
+        ValueCell argument;
+        ResetCell(&argument);
+        EvaluateExpression(&argument, context);
+        if (LastLanguageError != 0) {
+            ClearValue(&argument);
+            break;
+        }
+        if (CompiledCodeActive())
+            NormalizePointerArg(&argument);
+        const int32_t size = (*count + 2) * int32_t(sizeof(ValueCell));
+        if (*count >= INT16_MAX - 1 || SetHandleSizeKeepErr(cells, size) != 0) {
+            ClearValue(&argument);
+            ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
+            break;
+        }
+        ++*count;
+        ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + *count;
+        std::memcpy(cell, &argument, sizeof argument);
+        cell->bytes[kCellArgumentKindOffset] = kValueArgument;
+        if (context->endedBySemicolon == 0)
+            break;
+    }
+    return cells;
+}
+
+void ReleaseParameters(Handle cells, int16_t count, int16_t from)
+{
+    if (cells == nullptr)
+        return;
+    for (int16_t i = from; i <= count; ++i)
+        ClearValue(reinterpret_cast<ValueCell*>(*cells) + i);
+    TbDisposeHandle(cells);
+}
+
+// --- plug-in commands ---
+
+// Argument kinds of plug-in commands.
+constexpr uint8_t kPluginShort = 1;
+constexpr uint8_t kPluginLong = 2;
+constexpr uint8_t kPluginReal = 3;
+constexpr uint8_t kPluginString = 4;
+constexpr uint8_t kPluginText = 5;
+constexpr uint8_t kPluginDate = 6;
+constexpr uint8_t kPluginPicture = 9;
+constexpr uint8_t kPluginValueCell = 10;
+constexpr uint8_t kPluginPointer = 11;
+constexpr uint8_t kPluginLong64 = 12;
+constexpr uint8_t kPluginExtended = 13;
+constexpr uint8_t kPluginReal2 = 14;
+constexpr uint8_t kPluginArray = 15;
+constexpr uint8_t kPluginBlob = 16;
+constexpr uint8_t kPluginTime = 17;
+
+uint8_t PluginKind(uint8_t kind)
+{
+    switch (kind) {
+    case 18:
+        return kPluginReal2;
+    case 19:
+        return kPluginArray;
+    case 20:
+        return kPluginShort;
+    default:
+        return kind;
+    }
+}
+
+// One argument's buffer, large enough for every kind; all zero when made.
+struct PluginBuffer {
+    union {
+        int16_t shortValue;
+        int32_t longValue;
+        double realValue;
+        long double extendedValue;
+        int64_t long64Value;
+        unsigned char string[256];
+        uint8_t pointerTarget[kPointerTargetSize];
+        struct {
+            Handle handle;
+            int32_t length;
+        } data;
+        ValueCell cell;
+    };
+    uint8_t kind;
+    bool byReference;
+    unsigned char name[32];
+    uint8_t variableKind;
+};
+
+double NumberAsReal(const ValueCell* value)
+{
+    switch (CellType(value)) {
+    case kCellReal:
+        return CellReal(value, kCellValueOffset);
+    case kCellLongint:
+    case kCellTime:
+        return double(CellLong(value, kCellValueOffset));
+    default:
+        return 0.0;
+    }
+}
+
+// Fills the buffer from the value by the argument kind; the value keeps
+// what it owns (handles are copied where the plug-in receives its own).
+void FillBuffer(PluginBuffer* buffer, const ValueCell* value)
+{
+    const uint8_t type = CellType(value);
+    switch (buffer->kind) {
+    case kPluginShort:
+        if (type == kCellBoolean)
+            buffer->shortValue = value->bytes[kCellValueOffset] != 0 ? 1 : 0;
+        else if (type == kCellReal || type == kCellLongint)
+            buffer->shortValue = int16_t(ValueToLong(value));
+        break;
+    case kPluginLong:
+        if (type == kCellReal || type == kCellLongint)
+            buffer->longValue = ValueToLong(value);
+        else if (type == kCellTime)
+            buffer->longValue = CellLong(value, kCellValueOffset);
+        break;
+    case kPluginReal:
+    case kPluginReal2:
+        buffer->realValue = NumberAsReal(value);
+        break;
+    case kPluginExtended:
+        buffer->extendedValue = NumberAsReal(value);
+        break;
+    case kPluginString:
+        if (type == kCellText || type == kCellFixedString)
+            (void)ValueToPString(value, buffer->string);
+        break;
+    case kPluginText: {
+        OwnedHandle copy = ValueToTextHandle(value);
+        if (copy.Get() == nullptr)
+            copy.Reset(TbNewHandle(0));
+        buffer->data.length = copy.Get() != nullptr ? TbGetHandleSize(copy.Get()) : 0;
+        buffer->data.handle = copy.Release();
+        break;
+    }
+    case kPluginDate:
+        if (type == kCellDate)
+            std::memcpy(buffer->string, value->bytes + kCellDateOffset, 6);
+        break;
+    case kPluginPicture:
+        if (type == kCellPicture)
+            buffer->data.handle = CellHandle(value, kCellDataHandleOffset);
+        break;
+    case kPluginBlob:
+        if (type == kCellBlob)
+            buffer->data.handle = CellHandle(value, kCellDataHandleOffset);
+        break;
+    case kPluginPointer: {
+        Handle record = type == kCellPointer ? CellHandle(value, kCellPointerHandleOffset) : nullptr;
+        if (record != nullptr && TbGetHandleSize(record) >= kPointerTargetSize)
+            std::memcpy(buffer->pointerTarget, *record, kPointerTargetSize);
+        else
+            PutLong(buffer->pointerTarget + kPointerTargetIndexOffset, -1);
+        break;
+    }
+    case kPluginLong64:
+        if (type == kCellLong64)
+            std::memcpy(&buffer->long64Value, value->bytes + kCellValueOffset, 8);
+        break;
+    case kPluginTime:
+        if (type == kCellTime)
+            buffer->longValue = CellLong(value, kCellValueOffset);
+        break;
+    case kPluginValueCell:
+    case kPluginArray:
+        DuplicateValue(value, &buffer->cell);
+        break;
+    default:
+        break;
+    }
+}
+
+// The empty buffer of a missing argument.
+void EmptyBuffer(PluginBuffer* buffer)
+{
+    if (buffer->kind == kPluginText) {
+        buffer->data.handle = TbNewHandle(0);
+        buffer->data.length = 0;
+    } else if (buffer->kind == kPluginPointer) {
+        PutLong(buffer->pointerTarget + kPointerTargetIndexOffset, -1);
+    } else if (buffer->kind == kPluginValueCell || buffer->kind == kPluginArray) {
+        ResetCell(&buffer->cell);
+    }
+}
+
+// The buffer as a value, by kind (the result's kinds, or an argument's on
+// the way back). Handles handed to the value are copies.
+void BufferToValue(const PluginBuffer* buffer, uint8_t kind, ValueCell* value)
+{
+    ResetCell(value);
+    switch (kind) {
+    case kPluginShort:
+        SetCellType(value, kCellReal);
+        SetCellReal(value, kCellValueOffset, double(buffer->shortValue));
+        break;
+    case kPluginLong:
+        SetCellType(value, kCellReal);
+        SetCellReal(value, kCellValueOffset, double(buffer->longValue));
+        break;
+    case kPluginReal:
+    case kPluginReal2:
+        SetCellType(value, kCellReal);
+        SetCellReal(value, kCellValueOffset, buffer->realValue);
+        break;
+    case kPluginExtended:
+        SetCellType(value, kCellReal);
+        SetCellReal(value, kCellValueOffset, double(buffer->extendedValue));
+        break;
+    case kPluginString:
+        PStringToTextValue(buffer->string, value);
+        break;
+    case kPluginText: {
+        unsigned char string[256] = {};
+        Handle text = buffer->data.handle;
+        if (text != nullptr) {
+            const int32_t length = std::min<int32_t>({buffer->data.length, TbGetHandleSize(text), 255});
+            string[0] = uint8_t(std::max<int32_t>(length, 0));
+            std::memcpy(string + 1, *text, string[0]);
+        }
+        PStringToTextValue(string, value);
+        break;
+    }
+    case kPluginDate:
+        SetCellType(value, kCellDate);
+        std::memcpy(value->bytes + kCellDateOffset, buffer->string, 6);
+        break;
+    case kPluginPicture:
+    case kPluginBlob: {
+        Handle copy = nullptr;
+        if (buffer->data.handle != nullptr)
+            CloneHandlePlain(buffer->data.handle, &copy);
+        SetCellType(value, kind == kPluginPicture ? kCellPicture : kCellBlob);
+        SetCellLong(value, kCellDataSizeOffset, copy != nullptr ? TbGetHandleSize(copy) : 0);
+        SetCellHandle(value, kCellDataHandleOffset, copy);
+        break;
+    }
+    case kPluginPointer: {
+        Handle record = TbNewHandleClear(kPointerTargetSize);
+        if (record != nullptr) {
+            std::memcpy(*record, buffer->pointerTarget, kPointerTargetSize);
+            SetCellType(value, kCellPointer);
+            SetCellHandle(value, kCellPointerHandleOffset, record);
+        }
+        break;
+    }
+    case kPluginLong64:
+        SetCellType(value, kCellLong64);
+        std::memcpy(value->bytes + kCellValueOffset, &buffer->long64Value, 8);
+        break;
+    case kPluginTime:
+        SetCellType(value, kCellTime);
+        SetCellLong(value, kCellValueOffset, buffer->longValue);
+        break;
+    case kPluginValueCell:
+    case kPluginArray:
+        DuplicateValue(&buffer->cell, value);
+        break;
+    default:
+        break;
+    }
+}
+
+void ReleaseBuffer(PluginBuffer* buffer)
+{
+    if (buffer->kind == kPluginText && buffer->data.handle != nullptr)
+        TbDisposeHandle(buffer->data.handle);
+    else if (buffer->kind == kPluginValueCell || buffer->kind == kPluginArray)
+        ClearValue(&buffer->cell);
+}
+
+bool IsVariableToken(uint8_t kind)
+{
+    return kind == TokProcessVar || kind == TokLocalVar || kind == TokInterprocessVar;
+}
+
+// Reads the arguments into the buffers: a plain variable followed by ";"
+// or ")" is passed by reference.
+void ReadPluginArguments(EvalContext* context, const PluginCommandEntry& entry, PluginBuffer* buffers)
+{
+    if (PeekKind(context) != TokOpenParen)
+        return;
+    Consume(context);
+    for (int16_t i = 0; i < entry.argumentCount && LastLanguageError == 0; ++i) {
+        PluginBuffer* buffer = &buffers[i];
+        const int16_t start = context->position;
+        const uint8_t* token = nullptr;
+        NextEvalToken(context, &token);
+        const uint8_t kind = token[0];
+        if (IsVariableToken(kind)) {
+            unsigned char name[32];
+            const int32_t length = std::min<int32_t>(token[2], kMaxTokenName);
+            name[0] = uint8_t(length);
+            std::memcpy(name + 1, token + 3, size_t(length));
+            const uint8_t after = PeekKind(context);
+            if (after == TokSemicolon || after == TokCloseParen) {
+                buffer->byReference = true;
+                std::memcpy(buffer->name, name, sizeof name);
+                buffer->variableKind = kind == TokLocalVar ? kLocalVariable
+                    : kind == TokInterprocessVar           ? kInterprocessVariable
+                                                           : kProcessVariable;
+            }
+        }
+        context->position = start;
+        ValueCell value;
+        ResetCell(&value);
+        EvaluateExpression(&value, context);
+        if (LastLanguageError == 0)
+            FillBuffer(buffer, &value);
+        const bool more = context->endedBySemicolon != 0;
+        ClearValue(&value);
+        if (!more)
+            break;
+    }
+}
+
+void RunPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* result, bool asStatement)
+{
+    PluginCommandEntry entry;
+    if (sHooks.findPluginCommand == nullptr || !sHooks.findPluginCommand(token, &entry, sHooks.context)) {
+        RaiseEvalError(context, kErrUnknownPluginCommand);
+        return;
+    }
+    if (!asStatement && entry.resultKind == 0) {
+        RaiseEvalError(context, kErrPluginProcedureInExpression);
+        return;
+    }
+    if (asStatement && entry.resultKind != 0) {
+        RaiseEvalError(context, kErrPluginFunctionAsStatement);
+        return;
+    }
+    const int16_t count = int16_t(std::clamp<int32_t>(entry.argumentCount, 0, kMaxPluginArguments));
+    entry.argumentCount = count;
+    // The buffers (the result's last) live in one block, not on the
+    // process's stack.
+    OwnedHandle block(TbNewHandleClear(int32_t((count + 1) * sizeof(PluginBuffer))));
+    if (block.Get() == nullptr) {
+        ReportRuntimeError(kMessageValueNotCopied, TbMemError());
+        return;
+    }
+    HandleLockGuard lock(block.Get());
+    PluginBuffer* buffers = reinterpret_cast<PluginBuffer*>(*block.Get());
+    void* addresses[kMaxPluginArguments];
+    for (int16_t i = 0; i <= count; ++i) {
+        buffers[i].kind = i < count ? PluginKind(entry.argumentKinds[i]) : PluginKind(entry.resultKind);
+        EmptyBuffer(&buffers[i]);
+        if (i < count)
+            addresses[i] = &buffers[i];
+    }
+    ReadPluginArguments(context, entry, buffers);
+    if (LastLanguageError == 0) {
+        CallerFrameGuard frame(context->frame);
+        ServiceDebugWindowIfOpen();
+        if (sHooks.invokePluginCommand != nullptr)
+            sHooks.invokePluginCommand(&entry, addresses, &buffers[count], sHooks.context);
+    }
+    if (LastLanguageError == 0 && result != nullptr)
+        BufferToValue(&buffers[count], buffers[count].kind, result);
+    for (int16_t i = 0; i < count; ++i) {
+        if (buffers[i].byReference && LastLanguageError == 0) {
+            ValueCell back;
+            BufferToValue(&buffers[i], buffers[i].kind, &back);
+            AssignToVariable(buffers[i].variableKind, buffers[i].name, 0, &back, context);
+            ClearValue(&back);
+        }
+        ReleaseBuffer(&buffers[i]);
+    }
+    ReleaseBuffer(&buffers[count]);
+}
+
+} // namespace
+
+void SetCommandCallHooks(const CommandCallHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+// --- built-in commands ---
+
+bool MatchCommandArgument(uint8_t typeCode, bool required, CommandWalk* walk)
+{
+    (void)required;
+    if (walk->closed)
+        return false;
+    if (walk->triedCount < int16_t(sizeof walk->tried))
+        walk->tried[walk->triedCount++] = typeCode;
+    if (typeCode == kSyntaxNothingMore) {
+        if (walk->element == 1)
+            return false;
+        walk->complete = true;
+        return true;
+    }
+    if (typeCode <= 10)
+        return MatchValue(typeCode, walk);
+    if (typeCode == 16)
+        return MatchParameter(walk);
+    if (typeCode <= 19)
+        return MatchReference(typeCode, walk);
+    if (typeCode <= 30)
+        return MatchOperator(typeCode, walk);
+    if (typeCode == kSyntaxRestOfLine)
+        return MatchRestOfLine(walk);
+    return false;
+}
+
+void RaiseExpectedError(CommandWalk* walk, uint8_t typeCode)
+{
+    if (walk->triedCount == 0 && walk->triedCount < int16_t(sizeof walk->tried))
+        walk->tried[walk->triedCount++] = typeCode;
+    ShowRuntimeErrorAlert(kErrArgumentNotExpected, 0, walk->context->code, walk->context->errorPosition,
+        walk->tried, walk->triedCount);
+}
+
+void CallCommand(int16_t command, ValueCell* result, MethodFrame* frame, EvalContext* context)
+{
+    int32_t size = 0;
+    uint8_t* table = sHooks.syntaxTable != nullptr ? sHooks.syntaxTable(command, &size, sHooks.context) : nullptr;
+    if (table == nullptr || size < kSyntaxTableHeader)
+        return;
+    CallerFrameGuard callerFrame(context->frame);
+    SyntaxUseGuard use(table);
+    const int16_t elements =
+        int16_t(std::clamp<int32_t>(Word(table), 0, (size - kSyntaxTableHeader) / kSyntaxElementSize));
+    ValueCell kept;
+    ResetCell(&kept);
+    CommandWalk walk;
+    walk.context = context;
+    walk.command = command;
+    walk.value = &kept;
+    bool failed = false;
+    if (elements > 0) {
+        if (PeekKind(context) == TokOpenParen) {
+            Consume(context);
+            // An empty list is closed at once: only elements that may be
+            // left out pass.
+            if (PeekKind(context) == TokCloseParen) {
+                Consume(context);
+                walk.closed = true;
+            }
+            walk.start = context->position;
+            failed = !WalkArguments(table, elements, &walk);
+        } else if (ElementAt(table, 1).type != kSyntaxNothingMore) {
+            RaiseEvalError(context, kErrCommandNeedsArguments);
+            failed = true;
+        }
+    }
+    if (walk.haveValue)
+        ClearValue(&kept);
+    if (!failed && LastLanguageError == 0 && sHooks.dispatchCommand != nullptr) {
+        CurrentMethodFrame = frame;
+        sHooks.dispatchCommand(command, result, walk.arguments, walk.count,
+            command == kCommandWithMethodFlag ? walk.methodCalledInReference : 0, sHooks.context);
+    }
+    ReleaseArguments(&walk);
+}
+
+void CallCommandInExpression(EvalContext* context, int16_t command, ValueCell* result)
+{
+    ClearValue(result);
+    ResetCell(result);
+    CallCommand(command, result, context->frame, context);
+}
+
+void ExecuteCommandStatement(EvalContext* context, int16_t command)
+{
+    ValueCell scratch;
+    ResetCell(&scratch);
+    SetCellType(&scratch, kCellInteger);
+    CallCommand(command, &scratch, context->frame, context);
+    ClearValue(&scratch);
+}
+
+// --- project methods ---
+
+void CallProjectMethod(EvalContext* context, const unsigned char* name, ValueCell* result)
+{
+    ClearValue(result);
+    ResetCell(result);
+    FoundMethod found;
+    if (!FindProjectMethod(context, name, &found))
+        return;
+    int16_t count = 0;
+    Handle cells = BuildParameters(context, &count);
+    if (cells == nullptr || LastLanguageError != 0) {
+        ReleaseParameters(cells, count, 0);
+        ReleaseFoundMethod(found);
+        return;
+    }
+    ProcessLanguageState* state = CurrentProcessState();
+    void* savedObject = state->currentObject;
+    state->currentObject = nullptr;
+    if (found.named) {
+        if (sHooks.pushNamedMethodCall != nullptr)
+            sHooks.pushNamedMethodCall(name, sHooks.context);
+    } else {
+        PushMethodCall(found.id);
+    }
+    {
+        CallerFrameGuard callerFrame(context->frame);
+        MethodFrame* frame = context->frame;
+        if (frame != nullptr && frame->formContext != nullptr)
+            RunFormEventMethod(found.code, found.lineCount, frame->formContext, frame->eventCode, count, cells,
+                found.id);
+        else
+            RunMethodWithContext(found.code, found.lineCount, context->tablePath, context->recordContext,
+                context->tableNumber, context->eventCode, context->entryContext, count, cells, found.id);
+    }
+    PopMethodCall();
+    CurrentProcessState()->currentObject = savedObject;
+    ++ProjectMethodCalls;
+    // The result moves out of cell 0; the arguments are released.
+    ValueCell* first = reinterpret_cast<ValueCell*>(*cells);
+    std::memcpy(result, first, sizeof(ValueCell));
+    result->bytes[kCellArgumentKindOffset] = 0;
+    ResetCell(first);
+    ReleaseParameters(cells, count, 1);
+    ReleaseFoundMethod(found);
+}
+
+// --- plug-in commands ---
+
+void CallPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* result)
+{
+    ClearValue(result);
+    ResetCell(result);
+    RunPluginCommand(token, context, result, /*asStatement=*/false);
+}
+
+void ExecutePluginStatement(const uint8_t* token, EvalContext* context)
+{
+    RunPluginCommand(token, context, nullptr, /*asStatement=*/true);
+}
+
+void NormalizePointerArg(ValueCell* cell)
+{
+    // Compiled variables are resolved by the compiled-code runtime, which
+    // this library does not hold yet: the pointer stays by name.
+    (void)cell;
+}

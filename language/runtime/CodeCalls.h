@@ -1,0 +1,145 @@
+// Calls from code: a built-in command (its arguments walked against the
+// command's syntax table and handed to the command dispatcher), a project
+// method (its arguments passed by value in parameter cells, its result in
+// cell 0) and a plug-in command (its arguments converted into the buffers
+// its declared kinds ask for, by-reference variables written back). The
+// syntax tables, the dispatcher, the plug-in table and the internal dialogs'
+// named methods come from the layers above through CommandCallHooks; the
+// method list and the call chain through MethodExecutionHooks. Any language
+// error stops a call before anything runs, and every argument built is
+// released whatever happens. One thread; a call may yield inside what it
+// calls, and CurrentMethodFrame is the caller's again after it.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+struct EvalContext;
+struct MethodFrame;
+struct ValueCell;
+
+// Arguments of a command: one block per argument. A value argument is a
+// ValueCell whose argument-kind byte is kValueArgument; a reference argument
+// is a kReferenceArgumentSize-byte record: record type at 0 (9 a variable,
+// 3 a field or table, 13 a parameter), kReferenceArgument at 1, the name or
+// field reference at 2 (32 bytes; a parameter's s16 number), the s32
+// element index at 34, the variable kind at 38, the s32 call level at 40.
+constexpr uint8_t kValueArgument = 0;
+constexpr uint8_t kReferenceArgument = 1;
+constexpr int32_t kReferenceArgumentSize = 88;
+constexpr int32_t kReferenceNameOffset = 2;
+constexpr int32_t kReferenceIndexOffset = 34;
+constexpr int32_t kReferenceKindOffset = 38;
+constexpr int32_t kReferenceLevelOffset = 40;
+constexpr uint8_t kParameterReference = 13;
+
+// A command's syntax table: s16 element count, s16 use count, then the
+// elements of kSyntaxElementSize bytes, numbered from 1.
+constexpr int32_t kSyntaxTableHeader = 4;
+constexpr int32_t kSyntaxElementSize = 12;
+constexpr int32_t kSyntaxTypeOffset = 0;
+constexpr int32_t kSyntaxAlternativeOffset = 2;
+constexpr int32_t kSyntaxApostropheOffset = 4;
+constexpr int32_t kSyntaxLinkOffset = 5;
+constexpr int32_t kSyntaxRequiredOffset = 6;
+constexpr int32_t kSyntaxNextOffset = 8;
+constexpr int32_t kSyntaxLoopBackOffset = 10;
+// Syntax type codes with a meaning of their own.
+constexpr uint8_t kSyntaxNothingMore = 0;
+constexpr uint8_t kSyntaxRestOfLine = 31;
+
+// Language errors of calls.
+constexpr int16_t kErrCommandNeedsArguments = 1;
+constexpr int16_t kErrUnknownPluginCommand = 21;
+constexpr int16_t kErrArgumentNotEnded = 24;
+constexpr int16_t kErrPluginFunctionAsStatement = 38;
+constexpr int16_t kErrPluginProcedureInExpression = 40;
+constexpr int16_t kErrUnknownMethod = 44;
+constexpr int16_t kErrLastArgumentNotEnded = 58;
+constexpr int16_t kErrArgumentNotExpected = 59;
+// The runtime error of a method the user may not run.
+constexpr int16_t kMessageMethodNotAllowed = 63;
+constexpr int16_t kMethodNotAllowedCode = -9991;
+
+// The command that tells the dispatcher whether a project method ran while
+// one of its arguments was tried as a reference.
+constexpr int16_t kCommandWithMethodFlag = 70;
+
+// One entry of the plug-in command table.
+constexpr int32_t kMaxPluginArguments = 64;
+struct PluginCommandEntry {
+    int16_t plugin = 0;
+    int16_t command = 0;               // the plug-in's own command index
+    uint8_t resultKind = 0;            // 0 a procedure
+    int16_t argumentCount = 0;
+    uint8_t argumentKinds[kMaxPluginArguments] = {};
+};
+
+// What calls need of the layers above. Unset: no syntax tables (no command
+// is called), no plug-in commands, no internal dialogs.
+struct CommandCallHooks {
+    // The syntax table of a command, in the layout above (size: the bytes
+    // it has); null when the structure's syntax tables are missing.
+    uint8_t* (*syntaxTable)(int16_t command, int32_t* size, void* context) = nullptr;
+    // Runs the command's handler with count argument blocks (their
+    // addresses in the block arguments); CurrentMethodFrame is the caller's.
+    void (*dispatchCommand)(int16_t command, ValueCell* result, Handle arguments, int16_t count,
+        uint8_t methodCalledInReference, void* context) = nullptr;
+    // The plug-in command a token names (its name or packed reference).
+    bool (*findPluginCommand)(const uint8_t* token, PluginCommandEntry* entry, void* context) = nullptr;
+    // Calls it with one buffer per declared argument and the result buffer.
+    void (*invokePluginCommand)(const PluginCommandEntry* entry, void** buffers, void* result, void* context) = nullptr;
+    // Whether the process runs the code of an internal dialog, and that
+    // dialog's methods by name: the code (cached answers stay the
+    // dialog's), its line count and id; null when there is none.
+    bool (*runningDialogCode)(void* context) = nullptr;
+    Handle (*findNamedMethodCode)(const unsigned char* name, int16_t* lineCount, int16_t* methodId, bool* cached,
+        void* context) = nullptr;
+    void (*pushNamedMethodCall)(const unsigned char* name, void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetCommandCallHooks(const CommandCallHooks& hooks);
+
+// Counts the project methods called from code; the command walk compares
+// it before and after trying a reference argument.
+extern int32_t ProjectMethodCalls;
+
+// The state of one command's argument walk.
+struct CommandWalk {
+    EvalContext* context = nullptr;
+    int16_t command = 0;
+    int16_t element = 0;               // the element being tried
+    int16_t count = 0;                 // arguments appended
+    ValueCell* value = nullptr;        // the value evaluated for the current argument
+    bool haveValue = false;
+    int16_t start = 0;                 // the position before the current argument
+    int16_t afterValue = 0;            // the position after its value
+    bool valueEndedBySemicolon = false;
+    bool valueEndedByCloseParen = false;
+    bool moreFollow = false;           // the last argument ended with ";"
+    bool closed = false;               // the last argument ended with ")"
+    bool complete = false;
+    uint8_t methodCalledInReference = 0;
+    uint8_t tried[16] = {};            // codes tried for the current argument
+    int16_t triedCount = 0;
+    Handle arguments = nullptr;        // the argument blocks' addresses
+    Handle blocks = nullptr;           // the argument blocks
+    int16_t restOfLineEntries = 0;     // the entries that are no blocks of the walk
+};
+
+// Parses the arguments of a built-in command and calls it; result holds
+// the command's result, or what it held when the command was not called.
+void CallCommand(int16_t command, ValueCell* result, MethodFrame* frame, EvalContext* context);
+void CallCommandInExpression(EvalContext* context, int16_t command, ValueCell* result);
+// As a statement: the result is dropped.
+void ExecuteCommandStatement(EvalContext* context, int16_t command);
+// Tries the next argument as the syntax type code; appends it on success.
+bool MatchCommandArgument(uint8_t typeCode, bool required, CommandWalk* walk);
+void RaiseExpectedError(CommandWalk* walk, uint8_t typeCode);
+
+void CallProjectMethod(EvalContext* context, const unsigned char* name, ValueCell* result);
+
+void CallPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* result);
+void ExecutePluginStatement(const uint8_t* token, EvalContext* context);
+// In compiled mode, a Pointer to a variable by name gets the compiled
+// variable's reference; nothing otherwise.
+void NormalizePointerArg(ValueCell* cell);

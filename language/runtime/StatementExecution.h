@@ -1,0 +1,166 @@
+// Statements and assignment: a method line that is no control keyword is a
+// statement, either an assignment (a target, TokAssign, an expression) or a
+// call whose result is dropped. This unit reads the statement, parses its
+// target (variables with their indexes and pointer chains, fields, tables,
+// parameters of the running method, characters of texts), converts the value
+// for typed targets and assigns it. Variables, array elements and fields
+// belong to the layers that hold them and are reached through
+// VariableAccessHooks; unset, no variable exists and a write drops the value.
+// Every failure is a language error left in the last language-error word.
+// One thread; the value given to an assignment is always consumed.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+struct EvalContext;
+struct ValueCell;
+
+// Record types of an ArgumentTarget.
+constexpr uint8_t kTargetField = 3;
+constexpr uint8_t kTargetVariable = 9;
+constexpr uint8_t kTargetNone = 22;
+
+// Variable kinds.
+constexpr uint8_t kLocalVariable = 0;
+constexpr uint8_t kProcessVariable = 1;
+constexpr uint8_t kInterprocessVariable = 2;
+
+// What a statement, or a reference argument of a command, designates.
+struct ArgumentTarget {
+    uint8_t recordType = kTargetNone;
+    // A variable's name (Pascal string, at most 31 characters), or a field
+    // or table reference in the layout of a field token from its byte 2
+    // (field, table, path length, path; field 0 for a table).
+    unsigned char reference[32] = {};
+    int32_t elementIndex = -1;    // array element or BLOB byte; -1 none
+    uint8_t variableKind = kProcessVariable;
+    int32_t callLevel = 0;        // the call whose locals hold it; 0 the running one
+};
+
+// Language errors of statements.
+constexpr int16_t kErrStatementTarget = 37;
+constexpr int16_t kErrFieldValue = 18;
+constexpr int16_t kErrElementOfNonArray = 52;
+constexpr int16_t kErrCannotConvert = 54;
+// The message of list 91 for a value that could not be copied.
+constexpr int16_t kMessageValueNotCopied = 54;
+
+// Commands that give a pointer and may start an assignment target.
+constexpr int16_t kCommandTablePointer = 252;
+constexpr int16_t kCommandFieldPointer = 253;
+constexpr int16_t kCommandFocusedObjectPointer = 278;
+constexpr int16_t kCommandVariablePointer = 304;
+constexpr int16_t kCommandSelfPointer = 308;
+
+// The 42-byte target of a Pointer value: byte 0 non-zero for a variable
+// (byte 1 its kind, its name from 2, the s32 array index at 34), 0 for a
+// field or table (s16 field, table, depth and subtable field from 2).
+constexpr int32_t kPointerTargetNameOffset = 2;
+constexpr int32_t kPointerTargetIndexOffset = 34;
+
+// Field types.
+constexpr int16_t kFieldAlpha = 0;
+constexpr int16_t kFieldReal = 1;
+constexpr int16_t kFieldText = 2;
+constexpr int16_t kFieldPicture = 3;
+constexpr int16_t kFieldDate = 4;
+constexpr int16_t kFieldBoolean = 6;
+constexpr int16_t kFieldInteger = 8;
+constexpr int16_t kFieldLongint = 9;
+constexpr int16_t kFieldTime = 11;
+constexpr int16_t kFieldLong64 = 25;
+constexpr int16_t kFieldBlob = 30;
+// The most characters an alpha field holds.
+constexpr int32_t kMaxAlphaLength = 80;
+// A picture or BLOB above this size is stored with the size -1.
+constexpr int32_t kLargestCountedData = 32767;
+
+// A field resolved for an assignment. The pointers are opaque here: the
+// table definition and the record context of the record layer.
+struct ResolvedField {
+    void* table = nullptr;
+    void* record = nullptr;
+    int16_t tableNumber = 0;
+    int16_t field = 0;             // 0: the reference names a table
+    int16_t type = kFieldAlpha;
+    int16_t declaredLength = kMaxAlphaLength;   // alpha fields
+};
+
+// What statements need of the variables and fields. A value handed out by
+// readVariable is a shallow copy the caller never releases; writeVariable
+// makes the variable take over the cell's storage without releasing what it
+// held (the caller releases the previous value when it replaces it).
+struct VariableAccessHooks {
+    // Answers whether the variable exists; the value is undefined when not.
+    bool (*readVariable)(uint8_t kind, int32_t callLevel, const unsigned char* name, ValueCell* value,
+        bool* fixedType, void* context) = nullptr;
+    void (*writeVariable)(uint8_t kind, int32_t callLevel, const unsigned char* name, ValueCell* value,
+        void* context) = nullptr;
+    // Reads element (index, element) of an array, or a BLOB's byte, as a
+    // deep copy; raises 53 outside the array.
+    void (*readElement)(const ValueCell* array, int32_t index, int32_t element, ValueCell* value,
+        void* context) = nullptr;
+    // Stores a value into element (index, element) in place; raises 53 or
+    // 54 as an array's element store does.
+    void (*assignElement)(ValueCell* array, int32_t index, int32_t element, const ValueCell* value,
+        void* context) = nullptr;
+    // Whether an index on a variable that is no array names the variable of
+    // the name followed by the index. Unset: on.
+    bool (*elementNameCompatibility)(void* context) = nullptr;
+    // A new local variable set made current for a method call; answers the
+    // previous one, which closeLocalSet makes current again.
+    void* (*openLocalSet)(void* context) = nullptr;
+    void (*closeLocalSet)(void* previous, void* context) = nullptr;
+    // The field a reference designates in the evaluation's table path, with
+    // its record; false when it is no field or has no current record.
+    bool (*resolveField)(EvalContext* evaluation, const uint8_t* reference, ResolvedField* field,
+        void* context) = nullptr;
+    // The field's current value (a shallow copy the caller never releases),
+    // and the store of a new one, which marks the record modified and
+    // releases a replaced text, picture or BLOB.
+    void (*readField)(const ResolvedField* field, ValueCell* value, void* context) = nullptr;
+    void (*writeField)(const ResolvedField* field, ValueCell* value, void* context) = nullptr;
+    // Marks the field's table modified and sets the field's bit in both
+    // modified-field bitmaps of its record.
+    void (*markFieldModified)(const ResolvedField* field, void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetVariableAccessHooks(const VariableAccessHooks& hooks);
+const VariableAccessHooks& CurrentVariableAccessHooks();
+
+// Runs the statement at the context's position; returns at once with
+// noCode set.
+void ExecuteStatement(EvalContext* context, uint8_t noCode);
+
+// --- targets ---
+// Each reads from the context's position and leaves it after the target.
+// callLevel, when given, receives the target's call level.
+void ParseArgumentTarget(EvalContext* context, ArgumentTarget* target, int32_t* callLevel);
+// A variable with its indexes and pointer chain; the name is empty when the
+// target is a field (then in the field target slot) or nothing was parsed.
+// The kind and the indexes are left in the access state.
+void ParseVariableTarget(unsigned char* name, int32_t* callLevel, EvalContext* context);
+void ParseFieldTarget(EvalContext* context, ArgumentTarget* target);
+
+// --- assignment ---
+void AssignToVariable(uint8_t kind, const unsigned char* name, int32_t callLevel, ValueCell* value,
+    EvalContext* context);
+// The value a field of the given type stores for an assignment of value
+// (a character index from 1 replaces one character of current, the
+// field's value). Answers 0 with out filled, kErrFieldValue for a value the
+// field cannot take, or -1 when nothing is stored (a value of no field's
+// kind, a character index beyond the field). out owns its storage.
+[[nodiscard]] int16_t FieldValueFor(const ValueCell* value, const ResolvedField& field, int32_t characterIndex,
+    const ValueCell* current, ValueCell* out);
+// Converts value into the destination's type in place in the destination;
+// false with error 54 (the destination unchanged). The value is consumed.
+[[nodiscard]] bool ConvertForAssignment(ValueCell* value, ValueCell* destination, EvalContext* context);
+// Variables by kind, call level and name: a shallow copy and whether the
+// variable has a fixed type; the variable takes over the cell.
+void GetVariableOfLevel(uint8_t kind, int32_t callLevel, const unsigned char* name, bool* fixedType,
+    ValueCell* value);
+void SetVariableOfLevel(uint8_t kind, int32_t callLevel, ValueCell* value, const unsigned char* name);
+
+// A new local variable set for a method call, and the way back.
+void* OpenLocalVariableSet();
+void CloseLocalVariableSet(void* previous);

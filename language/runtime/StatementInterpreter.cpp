@@ -1,0 +1,732 @@
+// The statement loop. Rules of one interpreted call:
+//  1. Before each line the scheduler may switch processes (its time-slice
+//     check) and the debugger may stop; nothing else yields between lines.
+//  2. A line runs only while no language error is pending. After it, a
+//     pending error (other than the stop codes) runs the process's error
+//     handler when one is installed; the method goes on when the handler
+//     leaves no error.
+//  3. The next line is decided by the line just run: control statements
+//     scan forward by the first token of each line only; a scan that finds
+//     no match sets the current line to 0, which stops the method quietly.
+//  4. Loops keep their return line on the loop stack; a loop end without
+//     an open loop stops the method quietly.
+//  5. The loop stack and the context's value are released before the call
+//     returns, whatever stopped it.
+#include "language/runtime/StatementInterpreter.h"
+
+#include "language/runtime/CodeBlock.h"
+#include "language/runtime/ExpressionEvaluator.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/StatementExecution.h"
+
+#include "framework/core/SchedulerHooks.h"
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/RealNumbers.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cstring>
+
+int16_t EditRequestMethod = 0;
+int16_t EditRequestLine = 0;
+int16_t EditRequestPending = 0;
+
+namespace {
+
+InterpreterHooks sHooks{};
+
+const HookTableRegistration kInterpreterHooksRegistration("InterpreterHooks", [] {
+    return AnyHookSet(sHooks.conditionCheck, sHooks.mayStopInDebugger, sHooks.stopInDebugger, sHooks.checkBreakPoint,
+        sHooks.registerMethodEndMark, sHooks.releaseMethodEndMark, sHooks.enterCall, sHooks.leaveCall,
+        sHooks.designProcessExists, sHooks.canAccessDesign, sHooks.openDesignProcess);
+});
+
+bool Ask(bool (*question)(void*))
+{
+    return question != nullptr && question(sHooks.context);
+}
+
+int16_t Word(Handle block, int32_t offset)
+{
+    if (block == nullptr || *block == nullptr || TbGetHandleSize(block) < offset + 2)
+        return 0;
+    int16_t value;
+    std::memcpy(&value, *block + offset, sizeof value);
+    return value;
+}
+
+void SetWord(Handle block, int32_t offset, int16_t value)
+{
+    if (block != nullptr && *block != nullptr && TbGetHandleSize(block) >= offset + 2)
+        std::memcpy(*block + offset, &value, sizeof value);
+}
+
+uint8_t Byte(Handle block, int32_t offset)
+{
+    if (block == nullptr || *block == nullptr || TbGetHandleSize(block) < offset + 1)
+        return 0;
+    return uint8_t((*block)[offset]);
+}
+
+// Line n (1-based) of the method, or null when the array does not hold it.
+Handle LineAt(const InterpreterContext* context, int32_t line)
+{
+    if (context->code == nullptr || *context->code == nullptr || line < 1 || line > context->lineCount)
+        return nullptr;
+    if (int64_t(line) * int64_t(sizeof(Handle)) > int64_t(TbGetHandleSize(context->code)))
+        return nullptr;
+    Handle handle;
+    std::memcpy(&handle, *context->code + (line - 1) * int32_t(sizeof(Handle)), sizeof handle);
+    return handle;
+}
+
+bool ProcessAborted()
+{
+    return CurrentProcessState()->aborted != 0;
+}
+
+bool IsStopCode(int16_t code)
+{
+    return code == kLanguageErrorReported || code == kLanguageEditRequested || code == kLanguageAbortCommand;
+}
+
+// --- the loop stack ---
+
+int32_t LoopCount(const InterpreterContext* context)
+{
+    if (context->loops == nullptr)
+        return 0;
+    return TbGetHandleSize(context->loops) / int32_t(sizeof(LoopRecord));
+}
+
+LoopRecord* TopLoop(InterpreterContext* context)
+{
+    const int32_t count = LoopCount(context);
+    if (count == 0)
+        return nullptr;
+    return reinterpret_cast<LoopRecord*>(*context->loops) + (count - 1);
+}
+
+// Pushes a record; false (with a runtime error) when memory is short.
+bool PushLoop(InterpreterContext* context, const LoopRecord& record)
+{
+    const int32_t count = LoopCount(context);
+    const int32_t size = (count + 1) * int32_t(sizeof(LoopRecord));
+    if (context->loops == nullptr) {
+        context->loops = NewHandleKeepErr(size);
+        if (context->loops == nullptr) {
+            ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
+            return false;
+        }
+    } else if (SetHandleSizeKeepErr(context->loops, size) != 0) {
+        ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
+        return false;
+    }
+    std::memcpy(*context->loops + count * int32_t(sizeof(LoopRecord)), &record, sizeof record);
+    return true;
+}
+
+void PopLoop(InterpreterContext* context)
+{
+    const int32_t count = LoopCount(context);
+    if (count > 0)
+        (void)SetHandleSizeKeepErr(context->loops, (count - 1) * int32_t(sizeof(LoopRecord)));
+}
+
+// --- evaluation of lines ---
+
+void EvaluateLine(InterpreterContext* context, Handle line, uint8_t statement)
+{
+    MethodFrame* frame = context->frame;
+    ClearValue(&context->value);
+    EvaluateFormula(context->tablePath, frame->recordContext, line, statement, &context->value, context->tableNumber,
+        context->eventCode, frame->entryContext, context->parameterCount, context->parameterCells, frame);
+    CheckStatementInterrupts(context);
+}
+
+enum class Condition { True, False, NotBoolean };
+
+// The line as a condition. A value that is no Boolean raises error 55 when
+// the structure checks conditions, and otherwise counts silently.
+Condition EvaluateCondition(InterpreterContext* context, Handle line)
+{
+    EvaluateLine(context, line, /*statement=*/0);
+    Condition result = Condition::NotBoolean;
+    if (CellType(&context->value) == kCellBoolean)
+        result = context->value.bytes[kCellValueOffset] != 0 ? Condition::True : Condition::False;
+    ClearValue(&context->value);
+    if (result == Condition::NotBoolean && Ask(sHooks.conditionCheck))
+        ShowRuntimeErrorAlert(kErrConditionNotBoolean, 0, line, -1, nullptr, 0);
+    return result;
+}
+
+// --- the forward scans ---
+
+// Scans from the line after `from` for the line that closes it: `open`
+// counts one level more, `close` ends the scan at depth 0 (else one level
+// less). Answers the closing line, or 0 when there is none.
+int16_t FindClosing(InterpreterContext* context, int16_t from, uint8_t open, uint8_t close)
+{
+    int32_t depth = 0;
+    for (int32_t line = from + 1; line <= context->lineCount; ++line) {
+        const uint8_t kind = ReadStatementKind(LineAt(context, line));
+        if (kind == open) {
+            ++depth;
+        } else if (kind == close) {
+            if (depth == 0)
+                return int16_t(line);
+            --depth;
+        }
+    }
+    return 0;
+}
+
+// After a false condition of an if: the line after its else or its end.
+int16_t SkipFalseIf(InterpreterContext* context, int16_t from)
+{
+    int32_t depth = 0;
+    for (int32_t line = from + 1; line <= context->lineCount; ++line) {
+        switch (ReadStatementKind(LineAt(context, line))) {
+        case TokIf:
+        case TokCaseOf:
+            ++depth;
+            break;
+        case TokElse:
+            if (depth == 0)
+                return int16_t(line + 1);
+            break;
+        case TokEndIf:
+            if (depth == 0)
+                return int16_t(line + 1);
+            --depth;
+            break;
+        case TokEndCase:
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+// After the part before an else is done: the line after the end of the
+// if or the case.
+int16_t SkipElsePart(InterpreterContext* context, int16_t from)
+{
+    int32_t depth = 0;
+    for (int32_t line = from + 1; line <= context->lineCount; ++line) {
+        switch (ReadStatementKind(LineAt(context, line))) {
+        case TokIf:
+        case TokCaseOf:
+            ++depth;
+            break;
+        case TokEndIf:
+        case TokEndCase:
+            if (depth == 0)
+                return int16_t(line + 1);
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+// Chooses the branch of a case: the line after the first true branch, after
+// the else, or after the end.
+int16_t ChooseCaseBranch(InterpreterContext* context, int16_t from)
+{
+    int32_t depth = 0;
+    for (int32_t line = from + 1; line <= context->lineCount; ++line) {
+        Handle handle = LineAt(context, line);
+        switch (ReadStatementKind(handle)) {
+        case TokIf:
+        case TokCaseOf:
+            ++depth;
+            break;
+        case TokEndIf:
+            if (depth > 0)
+                --depth;
+            break;
+        case TokElse:
+            if (depth == 0)
+                return int16_t(line + 1);
+            break;
+        case TokCaseBranch:
+            if (depth == 0 && EvaluateCondition(context, handle) == Condition::True)
+                return int16_t(line + 1);
+            break;
+        case TokEndCase:
+            if (depth == 0)
+                return int16_t(line + 1);
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+// --- for loops ---
+
+double LoopNumber(const ValueCell* cell, double otherwise)
+{
+    switch (CellType(cell)) {
+    case kCellReal:
+        return CellReal(cell, kCellValueOffset);
+    case kCellLongint:
+    case kCellTime:
+        return double(CellLong(cell, kCellValueOffset));
+    case kCellLong64:
+        return 0.0;
+    default:
+        return otherwise;
+    }
+}
+
+bool IsLoopVariableToken(uint8_t kind)
+{
+    return kind == TokProcessVar || kind == TokLocalVar || kind == TokInterprocessVar;
+}
+
+uint8_t VariableKindOf(uint8_t tokenKind)
+{
+    if (tokenKind == TokLocalVar)
+        return kLocalVariable;
+    return tokenKind == TokInterprocessVar ? kInterprocessVariable : kProcessVariable;
+}
+
+// The header of a for loop: the variable, its start value, the end and the
+// step. Answers the line to go to next: the matching loop end, which makes
+// the first test.
+int16_t StartForLoop(InterpreterContext* context, int16_t at, Handle line)
+{
+    LoopRecord record;
+    record.returnLine = int16_t(at + 1);
+    if (!PushLoop(context, record))
+        return 0;
+    context->currentLineHandle = line;
+    context->tokenPosition = 0;
+    const uint8_t* token = nullptr;
+    NextTokenInPlace(line, &token, &context->tokenPosition);
+    NextTokenInPlace(line, &token, &context->tokenPosition);
+    if (token[0] == TokOpenParen) {
+        NextTokenInPlace(line, &token, &context->tokenPosition);
+        if (!IsLoopVariableToken(token[0])) {
+            ShowRuntimeErrorAlert(kErrForVariable, 0, line, context->tokenPosition, nullptr, 0);
+            return FindClosing(context, at, TokFor, TokEndFor);
+        }
+        const int32_t length = std::min<int32_t>(token[2], kMaxTokenName);
+        LoopRecord* top = TopLoop(context);
+        top->variableName[0] = uint8_t(length);
+        std::memcpy(top->variableName + 1, token + 3, size_t(length));
+        top->variableKind = VariableKindOf(token[0]);
+        NextTokenInPlace(line, &token, &context->tokenPosition);
+        if (token[0] == TokOpenBrace || token[0] == TokDereference || token[0] == TokOpenCharIndex) {
+            ShowRuntimeErrorAlert(kErrForVariable, 0, line, context->tokenPosition, nullptr, 0);
+            return FindClosing(context, at, TokFor, TokEndFor);
+        }
+        if (token[0] == TokSemicolon) {
+            ValueCell start;
+            ResetCell(&start);
+            EvaluateNextArgument(context, &start);
+            top = TopLoop(context);
+            unsigned char name[32];
+            std::memcpy(name, top->variableName, sizeof name);
+            const uint8_t kind = top->variableKind;
+            const bool more = context->token[0] == TokSemicolon;
+            SetVariableOfLevel(kind, 0, &start, name);
+            if (more && LastLanguageError == 0) {
+                ValueCell bound;
+                ResetCell(&bound);
+                EvaluateNextArgument(context, &bound);
+                TopLoop(context)->endValue = LoopNumber(&bound, 0.0);
+                ClearValue(&bound);
+                if (context->token[0] == TokSemicolon && LastLanguageError == 0) {
+                    EvaluateNextArgument(context, &bound);
+                    TopLoop(context)->step = LoopNumber(&bound, 1.0);
+                    ClearValue(&bound);
+                }
+            }
+        }
+    }
+    return FindClosing(context, at, TokFor, TokEndFor);
+}
+
+// The test at the end of a for loop: adds the step (not before the first
+// test) and answers the next line.
+int16_t TestForLoop(InterpreterContext* context, int16_t at)
+{
+    LoopRecord* top = TopLoop(context);
+    if (top == nullptr)
+        return 0;
+    ValueCell value;
+    GetVariableOfLevel(top->variableKind, 0, top->variableName, nullptr, &value);
+    const uint8_t type = CellType(&value);
+    if (type != kCellReal && type != kCellLongint && type != kCellTime && type != kCellLong64) {
+        // A variable that is no number (or no longer exists) cannot step:
+        // the loop ends instead of running forever.
+        PopLoop(context);
+        return int16_t(at + 1);
+    }
+    if (top->started != 0) {
+        ValueCell stepped;
+        ResetCell(&stepped);
+        std::memcpy(&stepped, &value, sizeof stepped);
+        if (type == kCellLongint || type == kCellTime)
+            SetCellLong(&stepped, kCellValueOffset, CellLong(&value, kCellValueOffset) + RealToLong(top->step));
+        else if (type == kCellReal)
+            SetCellReal(&stepped, kCellValueOffset, CellReal(&value, kCellValueOffset) + top->step);
+        std::memcpy(&value, &stepped, sizeof value);
+        unsigned char name[32];
+        std::memcpy(name, top->variableName, sizeof name);
+        SetVariableOfLevel(top->variableKind, 0, &stepped, name);
+        top = TopLoop(context);
+    } else {
+        top->started = 1;
+    }
+    const double current = LoopNumber(&value, 0.0);
+    const bool again = top->step >= 0 ? current <= top->endValue + kForLoopTolerance
+                                      : current >= top->endValue - kForLoopTolerance;
+    if (again)
+        return top->returnLine;
+    PopLoop(context);
+    return int16_t(at + 1);
+}
+
+// --- one structured line ---
+
+// Runs the line by the kind of its first token and answers the next line.
+int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, uint8_t kind)
+{
+    const int16_t next = int16_t(at + 1);
+    switch (kind) {
+    case TokEnd:
+    case TokEndIf:
+    case TokEndCase:
+    case TokComment:
+        return next;
+    case TokWhile:
+        if (EvaluateCondition(context, line) == Condition::True) {
+            LoopRecord record;
+            record.returnLine = at;
+            return PushLoop(context, record) ? next : 0;
+        } else {
+            const int16_t end = FindClosing(context, at, TokWhile, TokEndWhile);
+            return end == 0 ? 0 : int16_t(end + 1);
+        }
+    case TokEndWhile: {
+        LoopRecord* top = TopLoop(context);
+        if (top == nullptr)
+            return 0;
+        const int16_t back = top->returnLine;
+        PopLoop(context);
+        return back;
+    }
+    case TokIf:
+        if (EvaluateCondition(context, line) == Condition::True)
+            return next;
+        return SkipFalseIf(context, at);
+    case TokElse:
+        return SkipElsePart(context, at);
+    case TokCaseOf:
+        return ChooseCaseBranch(context, at);
+    case TokCaseBranch: {
+        const int16_t end = FindClosing(context, at, TokCaseOf, TokEndCase);
+        return end == 0 ? 0 : int16_t(end + 1);
+    }
+    case TokFor:
+        return StartForLoop(context, at, line);
+    case TokEndFor:
+        return TestForLoop(context, at);
+    case TokRepeat: {
+        LoopRecord record;
+        record.returnLine = at;
+        return PushLoop(context, record) ? next : 0;
+    }
+    case TokUntil: {
+        LoopRecord* top = TopLoop(context);
+        if (top == nullptr)
+            return 0;
+        const int16_t back = int16_t(top->returnLine + 1);
+        if (EvaluateCondition(context, line) == Condition::False)
+            return back;
+        PopLoop(context);
+        return next;
+    }
+    default:
+        EvaluateLine(context, line, /*statement=*/1);
+        ClearValue(&context->value);
+        return next;
+    }
+}
+
+// --- the debugger ---
+
+// Checks a break-point mark; answers the mark to keep.
+int16_t CheckMark(int16_t mark)
+{
+    if (mark == kOneShotBreakMark) {
+        CurrentProcessState()->traceMode = 1;
+        return 0;
+    }
+    if (mark > 0 && (sHooks.checkBreakPoint == nullptr || !sHooks.checkBreakPoint(mark, sHooks.context)))
+        return 0;
+    return mark;
+}
+
+void ApplyResumeTrace(InterpreterContext* context)
+{
+    if (context->resumeTrace == 0)
+        return;
+    context->resumeTrace = 0;
+    CurrentProcessState()->traceMode = 1;
+}
+
+bool MayStop()
+{
+    return CurrentProcessState()->traceMode != 0 && Ask(sHooks.mayStopInDebugger);
+}
+
+void StopInDebugger(InterpreterContext* context, bool flowchart)
+{
+    if (sHooks.stopInDebugger != nullptr)
+        sHooks.stopInDebugger(context, flowchart, sHooks.context);
+}
+
+// The debugger's part before a structured line. Answers false when the
+// debugger moved execution past the last line.
+bool DebugBeforeLine(InterpreterContext* context, bool afterEndStop)
+{
+    Handle line = LineAt(context, context->currentLine);
+    const uint8_t kind = ReadStatementKind(line);
+    bool noStop = kind == TokEnd || kind == TokComment;
+    const bool traceBefore = CurrentProcessState()->traceMode != 0;
+    const int16_t mark = Word(line, kCodeLineWordOffset);
+    if (mark != 0)
+        SetWord(line, kCodeLineWordOffset, CheckMark(mark));
+    if (!traceBefore && CurrentProcessState()->traceMode != 0)
+        noStop = false;
+    ApplyResumeTrace(context);
+    if (noStop || afterEndStop || !MayStop())
+        return true;
+    StopInDebugger(context, /*flowchart=*/false);
+    CheckStatementInterrupts(context);
+    return context->currentLine <= context->lineCount;
+}
+
+// --- error handler ---
+
+void RunHandlerFor(int16_t code)
+{
+    if (code == kLanguageStackExhausted)
+        StackReserve = kStackExhaustedReserve;
+    RunErrorHandlerMethod();
+    StackReserve = 0;
+}
+
+bool HandlerShouldRun(int16_t code)
+{
+    return code != 0 && CurrentProcessState()->errorHandlerInstalled != 0 && !ProcessAborted();
+}
+
+// --- the two forms ---
+
+// A line that evaluates nothing (a loop end, a repeat, an else) runs no
+// interrupt check of its own: a loop made only of such lines must still
+// end when the program quits.
+void StopWhenRequested()
+{
+    if (LastLanguageError == 0 && CurrentProcessState()->stopRequested != 0)
+        LastLanguageError = kLanguageAbort;
+}
+
+bool KeepsRunning(const InterpreterContext* context)
+{
+    return context->currentLine >= 1 && context->currentLine <= context->lineCount && LastLanguageError == 0
+        && !ProcessAborted();
+}
+
+void RunStructured(InterpreterContext* context)
+{
+    const int16_t count = context->lineCount;
+    context->currentLine = 1;
+    if (sHooks.registerMethodEndMark != nullptr)
+        context->methodEndMark = sHooks.registerMethodEndMark(context, sHooks.context);
+    bool afterEndStop = false;
+    bool running = count > 0 && LastLanguageError == 0 && !ProcessAborted();
+    while (running) {
+        while (KeepsRunning(context)) {
+            SchedulerCheckTimeSlice();
+            EditRequestFlag = 0;
+            if (!DebugBeforeLine(context, afterEndStop))
+                break;
+            afterEndStop = false;
+            const int16_t at = context->currentLine;
+            Handle line = LineAt(context, at);
+            if (LastLanguageError == 0)
+                context->currentLine = RunStructuredLine(context, at, line, ReadStatementKind(line));
+            StopWhenRequested();
+            const int16_t code = LastLanguageError;
+            if (HandlerShouldRun(code) && code != kLanguageAbort && !IsStopCode(code)) {
+                RunHandlerFor(code);
+                CheckStatementInterrupts(context);
+            }
+        }
+        running = false;
+        if (context->currentLine == count + 1) {
+            // The method ran off its end: the debugger may stop once more
+            // there, and may send execution back into the method.
+            context->methodEndMark = CheckMark(context->methodEndMark);
+            ApplyResumeTrace(context);
+            if (MayStop()) {
+                StopInDebugger(context, /*flowchart=*/false);
+                if (KeepsRunning(context)) {
+                    afterEndStop = true;
+                    running = true;
+                }
+            }
+        }
+    }
+    if (sHooks.releaseMethodEndMark != nullptr)
+        sHooks.releaseMethodEndMark(context->methodEndMark, sHooks.context);
+}
+
+void RunFlowchart(InterpreterContext* context)
+{
+    context->currentLine = 1;
+    while (KeepsRunning(context)) {
+        SchedulerCheckTimeSlice();
+        EditRequestFlag = 0;
+        ApplyResumeTrace(context);
+        if (MayStop())
+            StopInDebugger(context, /*flowchart=*/true);
+        Handle line = LineAt(context, context->currentLine);
+        if (LastLanguageError == 0) {
+            const bool test = Byte(line, kCodeIsTestOffset) == 1;
+            EvaluateLine(context, line, test ? 0 : 1);
+            const bool taken = test && CellType(&context->value) == kCellBoolean
+                && context->value.bytes[kCellValueOffset] != 0;
+            context->currentLine = Word(line, taken ? kCodeTrueLineOffset : kCodeLineWordOffset);
+            ClearValue(&context->value);
+        }
+        StopWhenRequested();
+        // Unlike the structured form, an abort leaves the handler its turn.
+        const int16_t code = LastLanguageError;
+        if (HandlerShouldRun(code) && !IsStopCode(code))
+            RunHandlerFor(code);
+    }
+}
+
+} // namespace
+
+void SetInterpreterHooks(const InterpreterHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+uint8_t ReadStatementKind(Handle line)
+{
+    if (line == nullptr || *line == nullptr)
+        return TokEnd;
+    const uint8_t* token = nullptr;
+    int16_t position = 0;
+    NextTokenInPlace(line, &token, &position);
+    return token[0];
+}
+
+void EvaluateNextArgument(InterpreterContext* context, ValueCell* value)
+{
+    static const uint8_t kEndToken[2] = {TokEnd, 0};
+    ClearValue(value);
+    ResetCell(value);
+    context->token = kEndToken;
+    Handle line = context->currentLineHandle;
+    OwnedHandle copy(NewCodeBlock());
+    if (copy.Get() == nullptr) {
+        ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
+        return;
+    }
+    int32_t depth = 0;
+    const uint8_t* token = nullptr;
+    for (;;) {
+        NextTokenInPlace(line, &token, &context->tokenPosition);
+        if (token[0] == TokEnd)
+            break;
+        if (depth == 0 && (token[0] == TokSemicolon || token[0] == TokCloseParen))
+            break;
+        if (token[0] == TokOpenParen)
+            ++depth;
+        else if (token[0] == TokCloseParen)
+            --depth;
+        AppendToken(copy.Get(), token);
+        if (LastToolboxError != 0) {
+            ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
+            return;
+        }
+    }
+    context->token = token;
+    MethodFrame* frame = context->frame;
+    EvaluateFormula(context->tablePath, frame->recordContext, copy.Get(), /*statement=*/0, value,
+        context->tableNumber, context->eventCode, frame->entryContext, context->parameterCount,
+        context->parameterCells, frame);
+    // The evaluation of the copy was the current statement; the line is
+    // again.
+    frame->currentStatement = line;
+}
+
+void CheckStatementInterrupts(InterpreterContext* context)
+{
+    if (CurrentProcessState()->stopRequested != 0) {
+        LastLanguageError = kLanguageAbort;
+        return;
+    }
+    if (EditRequestFlag == 0)
+        return;
+    EditRequestMethod = context->methodId;
+    EditRequestLine = context->currentLine;
+    EditRequestPending = 1;
+    LastLanguageError = kLanguageEditRequested;
+    EditRequestFlag = 0;
+    if (Ask(sHooks.designProcessExists))
+        return;
+    if (Ask(sHooks.canAccessDesign) && !CompiledCodeActive() && sHooks.openDesignProcess != nullptr)
+        sHooks.openDesignProcess(sHooks.context);
+    else
+        EditRequestPending = 0;
+}
+
+void RunInterpretedLines(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount)
+{
+    InterpreterContext context;
+    ResetCell(&context.value);
+    context.code = code;
+    context.lineCount = int16_t(lineCount < 0 ? -int32_t(lineCount) : lineCount);
+    context.frame = frame;
+    context.tablePath = frame->tablePath;
+    context.tableNumber = frame->tableNumber;
+    context.eventCode = frame->eventCode;
+    context.parameterCount = frame->parameterCount;
+    context.parameterCells = frame->parameterCells;
+    context.methodId = methodId;
+    void* previousLocals = OpenLocalVariableSet();
+    if (sHooks.enterCall != nullptr)
+        sHooks.enterCall(&context, sHooks.context);
+    if (lineCount < 0)
+        RunStructured(&context);
+    else if (lineCount > 0)
+        RunFlowchart(&context);
+    ClearValue(&context.value);
+    if (context.loops != nullptr)
+        TbDisposeHandle(context.loops);
+    if (sHooks.leaveCall != nullptr)
+        sHooks.leaveCall(&context, sHooks.context);
+    CloseLocalVariableSet(previousLocals);
+}

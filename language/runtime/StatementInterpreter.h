@@ -1,0 +1,111 @@
+// The statement interpreter: runs one interpreted method line by line, in
+// the structured form (control statements: if/else, case, while, repeat,
+// for) or the flowchart form (each line names its successor). Conditions and
+// statements go to the expression evaluator; between two statements the
+// scheduler may switch processes (the time-slice check of SchedulerHooks);
+// a pending language error ends the method and, when the process has one,
+// runs its error handler method. The debugger, the design environment and the
+// call chain come from the layers above through InterpreterHooks; unset, the
+// method never stops in the debugger and no edit request opens anything.
+// One thread; the loop stack and the context live for one call only.
+#pragma once
+
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbTypes.h"
+
+struct EvalContext;
+struct MethodFrame;
+
+// The state of one running call, on the native stack of InterpretMethod.
+// The debugger may change the current line and set resumeTrace.
+struct InterpreterContext {
+    int16_t currentLine = 0;          // 1-based; 0 stops the method
+    int16_t tokenPosition = 0;        // inside the current line, for a for-loop header
+    Handle currentLineHandle = nullptr;
+    ValueCell value{};                // the current condition or statement's result
+    const uint8_t* token = nullptr;   // the token that ended the last EvaluateNextArgument
+    uint8_t resumeTrace = 0;          // switches trace mode on before the next line
+    Handle code = nullptr;            // the line array
+    int16_t lineCount = 0;            // absolute
+    void* tablePath = nullptr;
+    MethodFrame* frame = nullptr;
+    int16_t tableNumber = 0;
+    uint8_t eventCode = 0;
+    int16_t parameterCount = -1;
+    Handle parameterCells = nullptr;
+    int16_t methodId = 0;
+    int16_t methodEndMark = 0;        // the debugger's mark of the line after the last
+    Handle loops = nullptr;           // the LoopRecords of the open loops
+};
+
+// One open loop.
+struct LoopRecord {
+    int16_t returnLine = 0;            // the while or repeat line, or the line after the for line
+    unsigned char variableName[32] = {};  // for loops only
+    uint8_t variableKind = 0;          // 0 local, 1 process, 2 interprocess
+    uint8_t started = 0;               // 0 until the first test of a for loop
+    double step = 1.0;
+    double endValue = 0.0;
+};
+
+// Break-point marks of a structured line (header word 0).
+constexpr int16_t kOneShotBreakMark = -3;
+// The tolerance of the for loop's end test.
+constexpr double kForLoopTolerance = 0.000001;
+
+// Language errors of the interpreter.
+constexpr int16_t kErrForVariable = 45;
+constexpr int16_t kErrConditionNotBoolean = 55;
+
+// Where an edit request from the language-error alert points: the method
+// and line the design environment opens.
+extern int16_t EditRequestMethod;
+extern int16_t EditRequestLine;
+extern int16_t EditRequestPending;
+
+// What the interpreter needs of the structure, the debugger and the design
+// environment. Every entry has a harmless answer when unset.
+struct InterpreterHooks {
+    // The structure's condition-check setting. Unset: off.
+    bool (*conditionCheck)(void* context) = nullptr;
+    // Whether the debugger may stop the process now: the user may access
+    // the design environment, the process is not inside a modal dialog and
+    // is interactive. Unset: never.
+    bool (*mayStopInDebugger)(void* context) = nullptr;
+    // Stops in the debugger at the current line (flowchart: the debugger
+    // ignores the stop). It may change the current line, the trace mode,
+    // the resume-trace flag and the last language-error word.
+    void (*stopInDebugger)(InterpreterContext* interpreter, bool flowchart, void* context) = nullptr;
+    // The break-point service for a positive mark: may switch trace mode
+    // on; answers whether the break point still exists. Unset: it does not.
+    bool (*checkBreakPoint)(int16_t mark, void* context) = nullptr;
+    // The mark of the virtual line after the last one, and its release.
+    int16_t (*registerMethodEndMark)(InterpreterContext* interpreter, void* context) = nullptr;
+    void (*releaseMethodEndMark)(int16_t mark, void* context) = nullptr;
+    // The call chain the debugger reads: one entry per interpreted call.
+    void (*enterCall)(InterpreterContext* interpreter, void* context) = nullptr;
+    void (*leaveCall)(InterpreterContext* interpreter, void* context) = nullptr;
+    // The design environment, opened at EditRequestMethod and
+    // EditRequestLine after an edit request.
+    bool (*designProcessExists)(void* context) = nullptr;
+    bool (*canAccessDesign)(void* context) = nullptr;
+    void (*openDesignProcess)(void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetInterpreterHooks(const InterpreterHooks& hooks);
+
+// The statement loop of InterpretMethod over the method's lines: line count
+// negative for the structured form, positive for the flowchart form. The
+// frame is installed; the error-handler bookkeeping is the caller's.
+void RunInterpretedLines(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount);
+
+// The kind of a line's first token (TokEnd for a missing line).
+uint8_t ReadStatementKind(Handle line);
+// Evaluates the tokens of the current line from the context's token
+// position up to a semicolon or closing parenthesis at depth 0 (or the
+// end) into value; the stopping token is left in context->token and the
+// position moves past it.
+void EvaluateNextArgument(InterpreterContext* context, ValueCell* value);
+// After every statement and debugger stop: a stop request of the program
+// gives -1000, an edit request gives 2001 and opens the design environment.
+void CheckStatementInterrupts(InterpreterContext* context);

@@ -1,0 +1,480 @@
+// The world the interpreter's tests run in: token and line builders, method
+// code, variables in maps, methods by name and a scheduler that counts its
+// turns. Each test file includes it once; everything is local to that file.
+#pragma once
+
+
+#include "language/runtime/CodeBlock.h"
+#include "language/runtime/CodeCalls.h"
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/ExpressionEvaluator.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/StatementExecution.h"
+#include "language/runtime/StatementInterpreter.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/ValueOperators.h"
+
+#include "framework/core/SchedulerHooks.h"
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/RealNumbers.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Line = std::vector<Bytes>;
+
+// --- token builders ---
+
+inline Bytes Simple(uint8_t kind)
+{
+    return {kind, 0};
+}
+
+inline Bytes Op(uint8_t code)
+{
+    return {TokOperator, 0, code, 0};
+}
+
+inline Bytes Long(int32_t value)
+{
+    Bytes token(8, 0);
+    token[0] = TokConstant;
+    token[2] = kConstantLongint;
+    std::memcpy(token.data() + 4, &value, sizeof value);
+    return token;
+}
+
+inline Bytes Real(double value)
+{
+    Bytes token(kTokenBufferSize, 0);
+    token[0] = TokConstant;
+    token[2] = kConstantReal;
+    std::memcpy(token.data() + 4, &value, sizeof value);
+    return token;
+}
+
+inline Bytes String(const std::string& text)
+{
+    Bytes token(4 + 1 + text.size() + 1, 0);
+    token[0] = TokConstant;
+    token[2] = kConstantString;
+    token[4] = uint8_t(text.size());
+    std::memcpy(token.data() + 5, text.data(), text.size());
+    return token;
+}
+
+inline Bytes Name(uint8_t kind, const std::string& name)
+{
+    Bytes token(2 + 1 + name.size() + 1, 0);
+    token[0] = kind;
+    token[2] = uint8_t(name.size());
+    std::memcpy(token.data() + 3, name.data(), name.size());
+    token.resize(std::max(token.size(), size_t(TokenSize(token.data()))));
+    return token;
+}
+
+inline Bytes Var(const std::string& name)
+{
+    return Name(TokProcessVar, name);
+}
+
+inline Bytes Local(const std::string& name)
+{
+    return Name(TokLocalVar, name);
+}
+
+inline Bytes Call(const std::string& method)
+{
+    return Name(TokMethodCall, method);
+}
+
+inline Bytes Command(int16_t number)
+{
+    Bytes token(4, 0);
+    token[0] = TokCommand;
+    std::memcpy(token.data() + 2, &number, sizeof number);
+    return token;
+}
+
+inline Bytes Parameter(int16_t n)
+{
+    Bytes token(4, 0);
+    token[0] = TokParameter;
+    std::memcpy(token.data() + 2, &n, sizeof n);
+    return token;
+}
+
+inline Bytes Field(int16_t table, int16_t field)
+{
+    Bytes token(8, 0);
+    token[0] = TokField;
+    std::memcpy(token.data() + 2, &field, sizeof field);
+    std::memcpy(token.data() + 4, &table, sizeof table);
+    return token;
+}
+
+inline Bytes Unknown(const std::string& word)
+{
+    Bytes token(4 + 1 + word.size() + 1, 0);
+    token[0] = TokUnknownName;
+    token[4] = uint8_t(word.size());
+    std::memcpy(token.data() + 5, word.data(), word.size());
+    return token;
+}
+
+// --- lines ---
+
+inline Line Assign(const Bytes& target, Line value)
+{
+    Line line{target, Simple(TokAssign)};
+    line.insert(line.end(), value.begin(), value.end());
+    return line;
+}
+
+// t := t + letter: the trace every case method leaves.
+inline Line Trace(const std::string& letter)
+{
+    return Assign(Var("t"), {Var("t"), Op(kOpAdd), String(letter)});
+}
+
+inline Line Keyword(uint8_t kind, Line condition = {})
+{
+    Line line{Simple(kind)};
+    line.insert(line.end(), condition.begin(), condition.end());
+    return line;
+}
+
+inline Line Less(const std::string& variable, int32_t bound)
+{
+    return {Var(variable), Op(kOpLess), Long(bound)};
+}
+
+inline Line Equal(const std::string& variable, int32_t value)
+{
+    return {Var(variable), Op(kOpEqual), Long(value)};
+}
+
+inline Line For(const Bytes& variable, Line start, Line end, Line step = {})
+{
+    Line line{Simple(TokFor), Simple(TokOpenParen), variable, Simple(TokSemicolon)};
+    line.insert(line.end(), start.begin(), start.end());
+    line.push_back(Simple(TokSemicolon));
+    line.insert(line.end(), end.begin(), end.end());
+    if (!step.empty()) {
+        line.push_back(Simple(TokSemicolon));
+        line.insert(line.end(), step.begin(), step.end());
+    }
+    line.push_back(Simple(TokCloseParen));
+    return line;
+}
+
+inline OwnedHandle BlockOf(const Line& tokens)
+{
+    OwnedHandle code(NewCodeBlock());
+    for (Bytes token : tokens) {
+        // The writer looks at up to 8 bytes of a token to learn its size.
+        token.resize(std::max<size_t>(token.size(), 8));
+        AppendToken(code.Get(), token.data());
+        EXPECT_EQ(LastToolboxError, 0);
+    }
+    return code;
+}
+
+// A method's code: one block per line and the array of their handles.
+class Method {
+public:
+    explicit Method(const std::vector<Line>& lines, bool flowchart = false) : fFlowchart(flowchart)
+    {
+        for (const Line& line : lines)
+            fLines.push_back(BlockOf(line));
+        fArray.Reset(TbNewHandleClear(int32_t(std::max<size_t>(fLines.size(), 1) * sizeof(Handle))));
+        for (size_t i = 0; i < fLines.size(); ++i) {
+            Handle line = fLines[i].Get();
+            std::memcpy(*fArray.Get() + i * sizeof(Handle), &line, sizeof line);
+        }
+    }
+    Handle Code() const { return fArray.Get(); }
+    int16_t Count() const { return int16_t(fFlowchart ? fLines.size() : -int32_t(fLines.size())); }
+    Handle LineAt(size_t n) const { return fLines[n - 1].Get(); }
+    // Flowchart links: the next line, the line when true, and the test mark.
+    void Link(size_t n, int16_t next, int16_t whenTrue = 0, bool test = false) const
+    {
+        std::memcpy(*LineAt(n) + kCodeLineWordOffset, &next, sizeof next);
+        std::memcpy(*LineAt(n) + kCodeTrueLineOffset, &whenTrue, sizeof whenTrue);
+        (*LineAt(n))[kCodeIsTestOffset] = test ? 1 : 0;
+    }
+
+private:
+    bool fFlowchart;
+    std::vector<OwnedHandle> fLines;
+    OwnedHandle fArray;
+};
+
+// --- the world the tests run in: variables, methods, a scheduler ---
+
+struct World {
+    std::map<std::pair<int, std::string>, ValueCell> variables;
+    std::vector<std::map<std::string, ValueCell>> locals;
+    std::set<std::string> fixedTypes;
+    std::map<std::string, std::pair<int16_t, const Method*>> methods;
+    std::vector<int16_t> errorVariable;
+    int slices = 0;
+    bool conditionCheck = false;
+    bool elementNames = true;
+    int calls = 0;
+    std::vector<int16_t> stops;
+    std::vector<int16_t> dispatched;    // argument counts the dispatcher saw
+    std::vector<std::string> dispatchLog;
+    int16_t dispatchSetsEdit = 0;
+};
+World* sWorld = nullptr;
+
+inline ValueCell* Find(uint8_t kind, const std::string& name)
+{
+    if (kind == kLocalVariable) {
+        if (sWorld->locals.empty())
+            return nullptr;
+        auto found = sWorld->locals.back().find(name);
+        return found == sWorld->locals.back().end() ? nullptr : &found->second;
+    }
+    auto found = sWorld->variables.find({kind, name});
+    return found == sWorld->variables.end() ? nullptr : &found->second;
+}
+
+inline int16_t Word(Handle block)
+{
+    int16_t value;
+    std::memcpy(&value, *block, sizeof value);
+    return value;
+}
+
+inline std::string NameOf(const unsigned char* name)
+{
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+inline VariableAccessHooks WorldVariables()
+{
+    VariableAccessHooks hooks;
+    hooks.readVariable = [](uint8_t kind, int32_t, const unsigned char* name, ValueCell* value, bool* fixed, void*) {
+        ValueCell* stored = Find(kind, NameOf(name));
+        if (stored == nullptr)
+            return false;
+        std::memcpy(value, stored, sizeof(ValueCell));
+        *fixed = sWorld->fixedTypes.count(NameOf(name)) != 0;
+        return true;
+    };
+    hooks.writeVariable = [](uint8_t kind, int32_t, const unsigned char* name, ValueCell* value, void*) {
+        if (kind == kLocalVariable) {
+            if (sWorld->locals.empty()) {
+                ClearValue(value);
+                return;
+            }
+            sWorld->locals.back()[NameOf(name)] = *value;
+            return;
+        }
+        sWorld->variables[{kind, NameOf(name)}] = *value;
+    };
+    hooks.elementNameCompatibility = [](void*) { return sWorld->elementNames; };
+    hooks.openLocalSet = [](void*) -> void* {
+        sWorld->locals.emplace_back();
+        return nullptr;
+    };
+    hooks.closeLocalSet = [](void*, void*) {
+        for (auto& [name, value] : sWorld->locals.back())
+            ClearValue(&value);
+        sWorld->locals.pop_back();
+    };
+    // Elements of longint arrays only: enough to see where a value goes.
+    hooks.readElement = [](const ValueCell* array, int32_t index, int32_t, ValueCell* value, void*) {
+        Handle block = CellHandle(array, kCellArrayBlockOffset);
+        ResetCell(value);
+        SetCellType(value, kCellLongint);
+        int32_t element = 0;
+        std::memcpy(&element, *block + index * 4, 4);
+        SetCellLong(value, kCellValueOffset, element);
+    };
+    hooks.assignElement = [](ValueCell* array, int32_t index, int32_t, const ValueCell* value, void*) {
+        const int32_t element = ValueToLong(value);
+        if (index < 0 || index > CellLong(array, kCellArrayLastOffset)) {
+            LastLanguageError = 53;
+            return;
+        }
+        std::memcpy(*CellHandle(array, kCellArrayBlockOffset) + index * 4, &element, 4);
+    };
+    return hooks;
+}
+
+inline EvaluatorHooks WorldOperands()
+{
+    EvaluatorHooks hooks;
+    hooks.readOperand = [](EvalContext*, const uint8_t* token, ValueCell* operand, void*) {
+        uint8_t kind = 0;
+        if (token[0] == TokProcessVar)
+            kind = kProcessVariable;
+        else if (token[0] == TokInterprocessVar)
+            kind = kInterprocessVariable;
+        else if (token[0] != TokLocalVar)
+            return false;
+        unsigned char name[32];
+        name[0] = token[2];
+        std::memcpy(name + 1, token + 3, name[0]);
+        ValueCell* stored = Find(kind, NameOf(name));
+        if (stored != nullptr)
+            DuplicateValue(stored, operand);
+        return true;
+    };
+    return hooks;
+}
+
+inline MethodExecutionHooks WorldMethods()
+{
+    MethodExecutionHooks hooks;
+    hooks.storeErrorVariable = [](int16_t code, void*) { sWorld->errorVariable.push_back(code); };
+    hooks.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+        auto found = sWorld->methods.find(NameOf(name));
+        if (found == sWorld->methods.end())
+            return false;
+        *codeId = found->second.first;
+        *group = 0;
+        return true;
+    };
+    hooks.pushCall = [](int16_t, void*) { ++sWorld->calls; };
+    return hooks;
+}
+
+inline CodeStructureHooks WorldCode()
+{
+    CodeStructureHooks hooks;
+    hooks.loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) -> Handle {
+        for (auto& [name, method] : sWorld->methods) {
+            if (method.first == codeId) {
+                *lineCount = method.second->Count();
+                return method.second->Code();
+            }
+        }
+        return nullptr;
+    };
+    // The test owns the code.
+    hooks.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+    return hooks;
+}
+
+// The parameter cells of a call with one argument (a text).
+class Parameters {
+public:
+    Parameters() : fCells(TbNewHandleClear(2 * int32_t(sizeof(ValueCell))))
+    {
+        ResetCell(At(0));
+        ResetCell(At(1));
+        PStringToTextValue(reinterpret_cast<const unsigned char*>("\x04text"), At(1));
+    }
+    ~Parameters()
+    {
+        ClearValue(At(0));
+        ClearValue(At(1));
+    }
+    ValueCell* At(size_t n) { return reinterpret_cast<ValueCell*>(*fCells.Get()) + n; }
+    Handle Get() const { return fCells.Get(); }
+
+private:
+    OwnedHandle fCells;
+};
+
+class InterpreterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterValueCellServices();
+        SetNumericEnv(0);
+        sWorld = &fWorld;
+        LastLanguageError = 0;
+        StackReserve = 0;
+        EditRequestFlag = 0;
+        *CurrentProcessState() = ProcessLanguageState{};
+        SetVariableAccessHooks(WorldVariables());
+        SetEvaluatorHooks(WorldOperands());
+        SetMethodExecutionHooks(WorldMethods());
+        SetCodeStructureHooks(WorldCode());
+        InterpreterHooks interpreter;
+        interpreter.conditionCheck = [](void*) { return sWorld->conditionCheck; };
+        SetInterpreterHooks(interpreter);
+        SchedulerHooks scheduler;
+        scheduler.checkTimeSlice = [](void*) { ++sWorld->slices; };
+        SetSchedulerHooks(scheduler);
+        fHeapAtStart = TbHeapUsed();
+    }
+    void TearDown() override
+    {
+        for (auto& [key, value] : fWorld.variables)
+            ClearValue(&value);
+        fWorld.variables.clear();
+        SetVariableAccessHooks({});
+        SetEvaluatorHooks({});
+        SetMethodExecutionHooks({});
+        SetCodeStructureHooks({});
+        SetInterpreterHooks({});
+        SetCommandCallHooks({});
+        SetSchedulerHooks({});
+        LastLanguageError = 0;
+        EXPECT_EQ(CurrentMethodFrame, nullptr);
+        EXPECT_TRUE(fWorld.locals.empty());
+        EXPECT_EQ(TbHeapUsed(), fHeapAtStart);
+        sWorld = nullptr;
+    }
+
+    // Runs the lines as a structured method; answers the error word left.
+    int16_t Run(const std::vector<Line>& lines)
+    {
+        Method method(lines);
+        return Run(method);
+    }
+    int16_t Run(const Method& method, int16_t parameterCount = 0, Handle cells = nullptr)
+    {
+        RunMethodOrFormula(method.Code(), method.Count(), parameterCount, cells, 1);
+        return LastLanguageError;
+    }
+    void Define(const std::string& name, const Method& method)
+    {
+        fWorld.methods[name] = {int16_t(fWorld.methods.size() + 100), &method};
+    }
+
+    std::string TextOf(const std::string& name, uint8_t kind = kProcessVariable)
+    {
+        ValueCell* value = Find(kind, name);
+        if (value == nullptr)
+            return "<none>";
+        unsigned char string[256];
+        ValueToPString(value, string);
+        return std::string(reinterpret_cast<const char*>(string + 1), string[0]);
+    }
+    double NumberOf(const std::string& name)
+    {
+        ValueCell* value = Find(kProcessVariable, name);
+        if (value == nullptr)
+            return -12345.0;
+        if (CellType(value) == kCellReal)
+            return CellReal(value, kCellValueOffset);
+        return double(CellLong(value, kCellValueOffset));
+    }
+
+    World fWorld;
+    size_t fHeapAtStart = 0;
+};
+
+} // namespace
