@@ -1484,13 +1484,18 @@ void PluginSeeds()
     Seed("plugins", "themes", std::string(1, '\1') + char(fon.size()) + fon + thm);
     Seed("plugins", "themes-negative", std::string(1, '\1') + char(fon.size()) + fon + std::string("\xFF\xFF", 2));
     std::string references = std::string(1, '\2') + std::string("\x00\x02", 2);
-    for (const char* name : {"\x0bTest Plugin", "\x06Absent"}) {
+    for (const char* name : {"\x0bTest Plugin", "\x06" "Absent"}) {
         std::string entry(name, size_t(name[0]) + 1);
         entry.resize(64, '\0');
         references += entry;
     }
     Seed("plugins", "references", references);
     Seed("plugins", "references-short", references.substr(0, 40));
+    std::string list = std::string("\x00\x03", 2);
+    for (const char* item : {"First", "", "Last"})
+        list += char(std::strlen(item)) + std::string(item);
+    Seed("plugins", "command-list", std::string(1, '\3') + list);
+    Seed("plugins", "command-list-cut", std::string(1, '\3') + list.substr(0, list.size() - 2));
 }
 
 int main(int argc, char** argv)

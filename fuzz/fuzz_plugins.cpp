@@ -2,7 +2,7 @@
 // reference list say. The first byte chooses the reader: 0 a command-list
 // item (the rest, cut to 255 bytes, as its text), 1 the theme resources
 // (the next byte is the length of 'FON#', the remaining bytes 'THM#'), 2 the
-// reference list 'CPEL'. Nothing may crash; a parsed item keeps its limits.
+// reference list 'CPEL', 3 a command list 'STR#' (every item read). Nothing may crash; a parsed item keeps its limits.
 #include "fuzz/FuzzSupport.h"
 
 #include "net/PluginCommands.h"
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t* rest = data + 1;
     const size_t restSize = size - 1;
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0: {
         unsigned char text[256];
         text[0] = uint8_t(restSize < 255 ? restSize : 255);
@@ -43,6 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (count < 0 || (count > 0) != (themes != nullptr))
             std::abort();
         DisposeThemeLists(themes, count);
+        break;
+    }
+    case 3: {
+        unsigned char item[256];
+        for (int16_t i = 0; i <= 300; ++i) {
+            StringListItem(rest, int32_t(restSize), i, item);
+            if (item[0] != 0 && size_t(item[0]) >= restSize)
+                std::abort();
+        }
         break;
     }
     default:

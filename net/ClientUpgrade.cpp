@@ -2,6 +2,7 @@
 #include "net/ClientUpgrade.h"
 
 #include "net/ClientFolders.h"
+#include "net/RequestChannel.h"
 #include "net/ServerFileCache.h"
 
 #include "platform/toolbox/HookRegistry.h"
@@ -184,6 +185,7 @@ int16_t UpgradeClientFromServer(const ClientUpgradeOffer& offer, uint32_t ownBui
     // The script of the package is not run: the new client waits in the
     // upgrade folder, and the message tells the user so.
     Alert(error == 0 ? kUpgradeSucceededItem : kUpgradeFailedItem);
+    CloseServerConnection();
     if (sHooks.quitApplication != nullptr)
         sHooks.quitApplication(sHooks.context);
     return error;

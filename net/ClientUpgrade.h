@@ -83,8 +83,8 @@ struct ClientUpgradeHooks {
     void (*closeProgress)(void* context) = nullptr;
     // The attention alert with the item of string list 304.
     void (*attentionAlert)(int16_t list, int16_t item, void* context) = nullptr;
-    // Closes the connection, sets the quitting flag, closes the database,
-    // disposes of the processes, shuts the framework down and quits.
+    // After the connection is closed: sets the quitting flag, closes the
+    // database, disposes of the processes, shuts the framework down and quits.
     void (*quitApplication)(void* context) = nullptr;
     // Sends a folder to the user's trash; 0 or the error.
     int16_t (*moveToTrash)(const char* path, void* context) = nullptr;

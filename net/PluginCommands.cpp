@@ -375,11 +375,16 @@ void PluginStringOfList(unsigned char* out, int16_t listId, int16_t item)
     Handle list = TbGet1Resource(kStringListType, listId);
     if (list == nullptr)
         list = TbGetResource(kStringListType, listId);
-    if (list == nullptr || item < 1)
+    if (list == nullptr)
         return;
-    const int32_t size = TbGetHandleSize(list);
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*list);
-    if (size < 2)
+    HandleLockGuard lock(list);
+    StringListItem(reinterpret_cast<const uint8_t*>(*list), TbGetHandleSize(list), item, out);
+}
+
+void StringListItem(const uint8_t* bytes, int32_t size, int16_t item, unsigned char* out)
+{
+    out[0] = 0;
+    if (bytes == nullptr || size < 2 || item < 1)
         return;
     const int16_t count = BigEndian16(bytes);
     if (item > count)

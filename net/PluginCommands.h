@@ -94,6 +94,9 @@ void BuildPluginCommandLists(int16_t pluginIndex);
 // Item of the 'STR#' list of the current resource file, or of the chain when
 // that file has none; empty when the list has fewer items.
 void PluginStringOfList(unsigned char* out, int16_t listId, int16_t item);
+// The same from a 'STR#' resource's bytes (big-endian count, then Pascal
+// strings); empty when the list is shorter or an item runs past the bytes.
+void StringListItem(const uint8_t* bytes, int32_t size, int16_t item, unsigned char* out);
 
 // Shrinks the table to its count (end of the loading).
 void ShrinkPluginCommandTable();

@@ -120,12 +120,6 @@ bool IsFolder(const std::string& path)
     return TbNativeGetInfo(path.c_str(), &info) == 0 && info.isFolder;
 }
 
-bool Exists(const std::string& path)
-{
-    TbNativeInfo info;
-    return TbNativeGetInfo(path.c_str(), &info) == 0;
-}
-
 // The entries of a folder, sorted by name (the file system's order is not
 // stable).
 std::vector<TbFolderEntry> ListFolder(const std::string& folder)

@@ -96,6 +96,31 @@ TEST(PluginCommandItemTest, BadLettersAndExtraParametersAreCountedAndTheRestKept
     EXPECT_EQ(problems.badParameters, 1) << "an '&' at the end has no letter";
 }
 
+TEST(PluginStringListTest, ItemsAreReadWithinTheirBytes)
+{
+    const std::string list = std::string("\x00\x03", 2) + Pascal("First") + Pascal("") + Pascal("Last");
+    struct Case {
+        std::string bytes;
+        int16_t item;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { list, 1, "First" },
+        { list, 2, "" },
+        { list, 3, "Last" },
+        { list, 4, "" },                                   // past the count
+        { list, 0, "" },
+        { list.substr(0, list.size() - 1), 3, "" },        // the last item runs past the bytes
+        { std::string("\x7F\xFF", 2) + Pascal("A"), 2, "" },   // a count the bytes do not hold
+        { std::string(1, '\0'), 1, "" },
+    };
+    for (const Case& c : cases) {
+        unsigned char out[256];
+        StringListItem(reinterpret_cast<const uint8_t*>(c.bytes.data()), int32_t(c.bytes.size()), c.item, out);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out + 1), out[0]), c.expected) << c.item;
+    }
+}
+
 class PluginCommandTableTest : public testing::Test {
 protected:
     void TearDown() override
