@@ -1737,6 +1737,37 @@ void UserSeeds()
     Check(WriteUsersFile(served, &file) == 0, "WriteUsersFile");
     bytes.insert(bytes.end(), file.begin(), file.end());
     Seed("users", "users-file.bin", std::string(bytes.begin(), bytes.end()));
+// --- plug-in resources ---
+
+// A plug-in's command items, theme resources and the structure's plug-in
+// reference list, each behind the byte that chooses its reader.
+void PluginSeeds()
+{
+    for (const char* item : {"MyCommand(&L;&T):L", "%Hidden", "_Menu Item", "Odd(&Q):W", "Cut(&"}) {
+        Seed("plugins", (std::string("item-") + std::to_string(std::strlen(item))).c_str(),
+            std::string(1, '\0') + item);
+    }
+    std::string many = "Many(";
+    for (int i = 0; i < 26; ++i)
+        many += "&L;";
+    Seed("plugins", "item-many", std::string(1, '\0') + many + ")");
+    const std::string fon("\x01\x02\x00\x01\x03", 5);
+    const std::string thm = std::string("\x00\x02", 2) + "\x03One\x03Two";
+    Seed("plugins", "themes", std::string(1, '\1') + char(fon.size()) + fon + thm);
+    Seed("plugins", "themes-negative", std::string(1, '\1') + char(fon.size()) + fon + std::string("\xFF\xFF", 2));
+    std::string references = std::string(1, '\2') + std::string("\x00\x02", 2);
+    for (const char* name : {"\x0bTest Plugin", "\x06" "Absent"}) {
+        std::string entry(name, size_t(name[0]) + 1);
+        entry.resize(64, '\0');
+        references += entry;
+    }
+    Seed("plugins", "references", references);
+    Seed("plugins", "references-short", references.substr(0, 40));
+    std::string list = std::string("\x00\x03", 2);
+    for (const char* item : {"First", "", "Last"})
+        list += char(std::strlen(item)) + std::string(item);
+    Seed("plugins", "command-list", std::string(1, '\3') + list);
+    Seed("plugins", "command-list-cut", std::string(1, '\3') + list.substr(0, list.size() - 2));
 }
 
 int main(int argc, char** argv)
@@ -1775,6 +1806,7 @@ int main(int argc, char** argv)
     TableReplySeeds();
     LanguageTextSeeds();
     UserSeeds();
+    PluginSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

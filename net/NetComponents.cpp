@@ -1,13 +1,13 @@
 // The component registry, the calls with their wrappers, and the waits.
 #include "net/NetComponents.h"
 
+#include "net/LibraryTrust.h"
 #include "net/RequestChannel.h"
 #include "net/Security.h"
 #include "net/TcpComponent.h"
 
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbTypes.h"
-#include "platform/native/NativeFileSecurity.h"
 #include "platform/native/NativeLibrary.h"
 #include "platform/native/NativeSocket.h"
 
@@ -29,7 +29,6 @@ constexpr const char* kComponentExport = "net_c32";
 constexpr const char* kComponentSuffix = ".so";
 constexpr int16_t kComponentClass = 2;
 constexpr int32_t kNameMax = 63;
-constexpr uint32_t kGroupOrOtherWrite = 0022;
 
 struct ComponentEntry {
     std::string name;
@@ -75,26 +74,7 @@ std::string PascalText(const void* pascal)
 // nor other users may write, in a folder of the same kind.
 bool MayLoad(const std::string& path, const std::string& folder)
 {
-    NativeFileSecurityInfo info;
-    if (NativeGetFileSecurity(path.c_str(), &info) != 0 || info.isFolder) {
-        sLastRefusal = path + ": not a readable file";
-        return false;
-    }
-    if ((info.permissions & kGroupOrOtherWrite) != 0) {
-        sLastRefusal = path + ": writable by its group or by other users";
-        return false;
-    }
-    if (info.owner != NativeEffectiveUser() && info.owner != 0) {
-        sLastRefusal = path + ": owned by another user";
-        return false;
-    }
-    NativeFileSecurityInfo folderInfo;
-    if (NativeGetFileSecurity(folder.c_str(), &folderInfo) != 0
-        || (folderInfo.permissions & kGroupOrOtherWrite) != 0) {
-        sLastRefusal = folder + ": the folder is writable by its group or by other users";
-        return false;
-    }
-    return true;
+    return MayLoadTrustedFile(path, folder, &sLastRefusal);
 }
 
 } // namespace

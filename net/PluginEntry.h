@@ -1,0 +1,55 @@
+// The binary interface between the client and a plug-in library on this
+// system. A plug-in is a shared library (.so) that exports "VexoPack", the
+// entry through which the client calls it, and may export "SwapRsrcProc",
+// which converts its resources between their stored byte order and the
+// host's. Both sides are built with the same compiler conventions for
+// 64-bit Linux; the layouts below are fixed and their offsets are tested.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The names the client looks up in a plug-in library.
+constexpr const char* kPluginEntryName = "VexoPack";
+constexpr const char* kPluginSwapName = "SwapRsrcProc";
+
+// The host entry a plug-in calls back through: a signed selector and the
+// address of the plug-in interface's call block.
+using PluginHostEntry = void (*)(int32_t selector, void* block);
+
+// A plug-in's entry: the selector (a command number inside the plug-in, or
+// one of the selectors below), the call's parameters and the address of the
+// plug-in's data word, which the plug-in may set and gets back on every call.
+using PluginEntryProc = void (*)(int32_t selector, void* parameters, void** dataWord);
+
+// The resource converter: direction non-zero when the resource was just read
+// from the file, zero before it is written. Answers whether it knew the type.
+using PluginResourceSwapProc = bool (*)(int32_t direction, uint32_t type, uint32_t size, void* data);
+
+// Selectors of the calls the client itself makes.
+constexpr int32_t kPluginSelectorInit = 0;     // parameters: PluginInitRecord
+constexpr int32_t kPluginSelectorDeinit = -1;  // parameters: null; the plug-in releases its data
+
+// The record of the initialisation call. The client fills the first four
+// fields; the plug-in answers its interface version in pluginVersion.
+struct PluginInitRecord {
+    uint32_t hostVersion;       // the client's version number
+    int16_t constantA;          // always 20
+    int16_t constantB;          // always 3
+    PluginHostEntry hostEntry;  // the client's entry for calls back
+    int32_t pluginVersion;      // out: the plug-in's interface version
+    int32_t reserved;
+};
+static_assert(offsetof(PluginInitRecord, hostVersion) == 0);
+static_assert(offsetof(PluginInitRecord, constantA) == 4);
+static_assert(offsetof(PluginInitRecord, constantB) == 6);
+static_assert(offsetof(PluginInitRecord, hostEntry) == 8);
+static_assert(offsetof(PluginInitRecord, pluginVersion) == 16);
+static_assert(sizeof(PluginInitRecord) == 24);
+
+constexpr int16_t kPluginInitConstantA = 20;
+constexpr int16_t kPluginInitConstantB = 3;
+// The answer of a plug-in that keeps no data of its own.
+constexpr int32_t kPluginAnswerNoData = 0x3FE;
+// Interface versions from which the three interface level bytes are set.
+constexpr int32_t kPluginInterfaceLevels[3] = { 0x600, 0x650, 0x660 };

@@ -1,0 +1,214 @@
+// Plug-in loading. After the server's files are synchronised, the database
+// opening calls LoadAllPlugins: it registers the three packages built into
+// the client (chart, OLE tools, quick report) as plug-ins, then scans the
+// plug-in folders of the client's local folder tree (kinds 5, 0 and 3) and
+// loads every plug-in there: a shared library exporting "VexoPack"
+// (PluginEntry.h) with a resource file describing it ('KBNX' id and name,
+// its 'STR#' command list, 'THM#' and 'FON#' themes, 'ExtW' window kinds).
+// Each gets a PluginRecord in the PluginTable and its commands entries of
+// the PluginCommandTable (PluginCommands.h).
+//
+// Safety: a plug-in's library and resource file are used only when they lie
+// (links resolved) inside the program's own folder or the client's local
+// folder tree, where the server file cache puts the server's plug-ins, and
+// only when neither they nor their folder may be written by their group or
+// by other users (LibraryTrust.h). Anything else is skipped, and the reason
+// is kept (PluginLastRefusal).
+// Layer: net.
+#pragma once
+
+#include "net/PluginEntry.h"
+
+#include "platform/toolbox/TbFiles.h"
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdint>
+#include <string>
+
+class NativeLibrary;
+
+constexpr int32_t kPluginNameMax = 31;
+constexpr int16_t kPluginNameIdLimit = 15000;   // ids from here are told apart by name
+
+// Folder kinds.
+constexpr int16_t kPluginFolderExtras = 0;      // client folder 9 ('WKQX') or 10 ('MKQX')
+constexpr int16_t kPluginFolderKQ = 3;          // client folder 21
+constexpr int16_t kPluginFolderServer = 5;      // client folder 18
+constexpr int16_t kPluginFolderCache = 6;       // client folder 20
+constexpr int16_t kPluginFolderKQCache = 7;     // client folder 23
+constexpr int16_t kPluginFolderServerExtras = 8;       // client folder 24
+constexpr int16_t kPluginFolderServerExtrasCache = 9;  // client folder 25
+
+// Built-in packages.
+constexpr int16_t kChartPackageId = 14500;
+constexpr int16_t kOleToolsPackageId = 14950;
+constexpr int16_t kQuickReportPackageId = 14900;
+
+// Errors and messages.
+constexpr int16_t kPluginErrNoFolder = -43;
+constexpr int16_t kPluginErrDuplicate = -9983;
+constexpr int16_t kPluginErrAccessDenied = -9991;
+constexpr int16_t kPluginErrNotCallable = -1;
+constexpr int16_t kPluginMessageList = 91;      // items 1 (duplicate) and 100 (library)
+constexpr int16_t kPluginAlertList = 90;        // item 79: the chart's command list is missing
+
+// The library of a built-in package (never a loaded library).
+NativeLibrary* BuiltInPackageLibrary();
+
+// One registered plug-in (in memory; the records live in one fixed block,
+// copied when it grows, so the record holds no owning members).
+struct PluginRecord {
+    unsigned char name[kPluginNameMax + 1];   // Pascal
+    int16_t id;
+    int16_t commandListId;
+    int16_t key;
+    int16_t firstCommand;      // commands are numbered from firstCommand + 1
+    int32_t group;             // 0 = no group set
+    void* dataWord;            // the plug-in's own data; the module's globals for packages
+    uint8_t ownsData;
+    uint8_t enabled;
+    int16_t themeCount;
+    Handle themes;             // themeCount handles
+    int32_t commandKind;       // 2 libraries and packages, 0 resource-only
+    int16_t callKind;          // 2 libraries and OLE tools, 1 chart and quick report, 0 resource-only
+    NativeLibrary* library;    // BuiltInPackageLibrary(), null for resource-only plug-ins
+    PluginEntryProc entry;
+    int16_t resourceFile;      // -1 for the built-in packages
+    int16_t folderKind;
+    uint8_t interfaceLevels[3];
+    TbFSSpec file;
+    int16_t fileWord;
+};
+
+// The table: a fixed block of records, its count and its room.
+struct PluginTable {
+    PluginRecord* records = nullptr;
+    int16_t count = 0;
+    int16_t capacity = 0;
+};
+constexpr int16_t kPluginTableGrowth = 10;
+const PluginTable& Plugins();
+// The record of a 1-based index; null when out of range. Valid until the
+// next registration.
+PluginRecord* PluginAt(int16_t index);
+
+// --- what the shell, the language and the plug-in interface provide ---
+
+// The shell's messages and menus. Unset: nothing is shown.
+struct PluginShellHooks {
+    // Attention alert: the item of the string list followed by text (Pascal).
+    void (*attentionAlert)(int16_t list, int16_t item, const unsigned char* text, void* context) = nullptr;
+    // Runtime error dialog (list 91): item, the text (Pascal) and the code;
+    // called only when error dialogs are allowed.
+    void (*runtimeError)(int16_t item, const unsigned char* text, int16_t code, void* context) = nullptr;
+    bool (*errorDialogsAllowed)(void* context) = nullptr;
+    // Adds a folder (UTF-8 path) to the folders searched for help files.
+    void (*addHelpFolder)(const char* path, void* context) = nullptr;
+    // Appends an item with that text (Pascal, metacharacters not
+    // interpreted) to a menu; "(-" appends a separator.
+    void (*appendMenuItem)(int16_t menu, const unsigned char* text, void* context) = nullptr;
+    // Whether the external compiler host exists and is active.
+    bool (*compilerHostActive)(void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetPluginShellHooks(const PluginShellHooks& hooks);
+
+// The plug-in interface and the modules built into the client.
+struct PluginInterfaceHooks {
+    // The client's entry for calls back, given to plug-ins at initialisation.
+    PluginHostEntry hostEntry = nullptr;
+    // The entry and globals of a built-in package (chart, OLE tools, quick
+    // report, by id); null when the package is not built.
+    PluginEntryProc (*packageEntry)(int16_t packageId, void** globals, void* context) = nullptr;
+    // Whether the current user belongs to the group.
+    bool (*userInGroup)(int32_t group, void* context) = nullptr;
+    // Registers an external window kind of a plug-in ('ExtW').
+    void (*registerExternalWindow)(uint32_t key, uint32_t value, const unsigned char* name,
+        void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetPluginInterfaceHooks(const PluginInterfaceHooks& hooks);
+
+// The language's command table: told when the loading has built the table
+// (the block stays this layer's; the receiver copies what it keeps).
+struct PluginLanguageHooks {
+    void (*commandTableReady)(Handle entries, int16_t count, void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetPluginLanguageHooks(const PluginLanguageHooks& hooks);
+
+// --- loading ---
+
+// Registers the built-in packages and loads the plug-ins of folder kinds 5,
+// 0 and 3. False when a duplicate stopped the loading (the database opening
+// then quits).
+bool LoadAllPlugins();
+// Scans one folder kind; false only when a duplicate stopped the loading.
+bool ScanPluginFolder(int16_t folderKind);
+// Loads the plug-in at the item (a file or a bundle folder). *duplicate (may
+// be null) is set when a duplicate in the same precedence class was found.
+bool LoadPlugin(const TbFSSpec& spec, int16_t folderKind, bool* duplicate);
+// A plug-in made of resources only: registered, its commands refused.
+bool LoadResourcePlugin(const TbFSSpec& spec, int16_t folderKind);
+void LoadMacBundlePlugins(const TbFSSpec& spec, int16_t folderKind);
+bool LoadSecondaryResourcePlugins();
+// Loads the library, finds "VexoPack" and attaches "SwapRsrcProc" to the
+// current resource file. *library receives the loaded library (this layer
+// keeps it), *entry the entry.
+bool BindPluginLibrary(const TbFSSpec& spec, int16_t id, NativeLibrary** library,
+    PluginEntryProc* entry, int16_t* callKind, int32_t* commandKind);
+// 1-based index of the new record, 0 when the table cannot grow.
+int16_t RegisterPlugin(const unsigned char* name, const TbFSSpec& spec, int16_t resourceFile,
+    int16_t id, int16_t commandListId, int16_t folderKind, NativeLibrary* library,
+    PluginEntryProc entry, int16_t callKind, int32_t commandKind);
+bool PluginAlreadyLoaded(int16_t id, int16_t folderKind);
+// The folder of a kind (fileType 'WKQX' or 'MKQX' for kind 0): 0 or -43.
+[[nodiscard]] int16_t PluginFolderSpec(int16_t folderKind, uint32_t fileType, int16_t* vRefNum,
+    int32_t* dirID);
+void AddPluginHelpFolder(const TbFSSpec& spec);
+
+bool RegisterChartPackage();
+bool RegisterOleToolsPackage();
+bool RegisterQuickReportPackage();
+
+// --- the structure's plug-in reference list ('CPEL' id 0) ---
+
+constexpr int32_t kPluginReferenceEntrySize = 64;
+constexpr int32_t kPluginReferenceWordOffset = 62;
+void LoadPluginReferences();
+// The same from the resource's bytes (big-endian); false for a list shorter
+// than its count says or a name longer than its field (the list is then empty).
+bool ReadPluginReferences(const uint8_t* bytes, int32_t length);
+void MarkPluginReference(const unsigned char* name, int16_t resourceFile);
+int16_t CountPluginReferences();
+// The word of a reference (1-based); -1 when out of range or not loaded.
+int16_t PluginReferenceFile(int16_t index);
+
+// --- calls ---
+
+// Sends every registered library its initialisation call: sets the owns-data
+// byte and the interface level bytes from the answer.
+void InitialisePlugins();
+// Calls a command of a plug-in: makes its resource file current, checks that
+// it is enabled and that the current user belongs to its group, and calls
+// its entry with the record's data word. 0, kPluginErrNotCallable (no such
+// plug-in, disabled, no entry) or kPluginErrAccessDenied.
+[[nodiscard]] int16_t CallPluginRecord(int16_t index, int32_t selector, void* parameters);
+// The plug-in being called (0 when none) and its clearing.
+int16_t CurrentPluginCall();
+void ClearCurrentPluginCall();
+// Sends the closing call, closes the resource files, unloads the libraries
+// and empties the tables (the application quits, or the database closes).
+void UnloadAllPlugins();
+
+// Why the last plug-in was skipped by the safety rules (empty when none was).
+const std::string& PluginLastRefusal();
+// The folder that stands for the program's own folder in the safety check;
+// the client's folder 0 when not set (tests set their own).
+void SetPluginTrustedRoots(const char* programFolder, const char* localFolder);
+
+// --- for the command table's unit ---
+
+// The shell's attention alert and menu item (nothing when unset).
+void PluginAttentionAlert(int16_t list, int16_t item, const unsigned char* text);
+void PluginAppendMenuItem(int16_t menu, const unsigned char* text);

@@ -1,0 +1,476 @@
+// Plug-in loading: plug-ins found in the client's plug-in folders, loaded
+// and initialised for real (the test plug-in library), refused when their
+// files lie outside the client's folders or others may write them, refused
+// at call time by group; precedence between folder kinds; commands, themes,
+// menu items; built-in packages; the plug-in reference list.
+#include "net/Plugins.h"
+
+#include "net/ClientFolders.h"
+#include "net/PluginCommands.h"
+#include "net/tests/ClientLocalTestSupport.h"
+
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the test plug-in reports of a command call.
+struct TestPluginReport {
+    int32_t selector;
+    int32_t initCalls;
+    int32_t commandCalls;
+    int32_t hostSet;
+    void* dataWord;
+};
+
+void TestHostEntry(int32_t, void*) {}
+
+std::string Pascal(const std::string& text)
+{
+    return std::string(1, char(text.size())) + text;
+}
+
+Handle Bytes(const std::string& bytes)
+{
+    Handle h = TbNewHandle(int32_t(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    return h;
+}
+
+std::string Be16(int v)
+{
+    return { char((v >> 8) & 0xFF), char(v & 0xFF) };
+}
+
+std::string StringList(const std::vector<std::string>& items)
+{
+    std::string out = Be16(int(items.size()));
+    for (const std::string& item : items)
+        out += Pascal(item);
+    return out;
+}
+
+struct PluginDescription {
+    int16_t id = 13000;
+    std::string name = "Test Plugin";
+    int16_t listId = 20000;
+    std::vector<std::string> commands = { "Add(&L;&L):L", "%Quiet", "_Menu Item" };
+    std::string themeNames;   // 'THM#' bytes, none when empty
+    std::string themeBytes;   // 'FON#' bytes
+};
+
+void WriteResourceFile(const std::string& path, const PluginDescription& d)
+{
+    fs::remove(path);
+    TbCreateResFile(path.c_str());
+    const int16_t saved = TbCurResFile();
+    const int16_t ref = TbOpenResFile(path.c_str());
+    ASSERT_GE(ref, 0) << path;
+    TbUseResFile(ref);
+    std::string identity(8, '\0');
+    identity += Be16(d.listId);
+    TbAddResource(Bytes(identity), FourCC("KBNX"), d.id, reinterpret_cast<const unsigned char*>(Pascal(d.name).c_str()));
+    const unsigned char noName[1] = { 0 };
+    TbAddResource(Bytes(StringList(d.commands)), FourCC("STR#"), d.listId, noName);
+    if (!d.themeNames.empty()) {
+        TbAddResource(Bytes(d.themeNames), FourCC("THM#"), d.id, noName);
+        TbAddResource(Bytes(d.themeBytes), FourCC("FON#"), d.id, noName);
+    }
+    TbUpdateResFile(ref);
+    TbCloseResFile(ref);
+    TbUseResFile(saved);
+    fs::permissions(path, fs::perms(0644));
+}
+
+class PluginsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fServerPlugins = clientlocal::FolderPath(kClientFolderPlugins, /*create=*/true);
+        ASSERT_FALSE(fServerPlugins.empty());
+        fs::permissions(fServerPlugins, fs::perms(0700));
+        PluginInterfaceHooks interface;
+        interface.hostEntry = &TestHostEntry;
+        SetPluginInterfaceHooks(interface);
+        PluginShellHooks shell;
+        shell.runtimeError = &RecordError;
+        shell.attentionAlert = &RecordAlert;
+        shell.appendMenuItem = &RecordMenu;
+        shell.context = this;
+        SetPluginShellHooks(shell);
+    }
+    void TearDown() override
+    {
+        UnloadAllPlugins();
+        SetPluginShellHooks({});
+        SetPluginInterfaceHooks({});
+    }
+
+    // A library plug-in "<base>.kqx" with "<base>.RSR" beside it.
+    void AddLibraryPlugin(const std::string& folder, const std::string& base, const PluginDescription& d,
+        fs::perms libraryPermissions = fs::perms(0755))
+    {
+        fs::create_directories(folder);
+        const std::string library = folder + "/" + base + ".kqx";
+        fs::copy_file(KQ_TEST_PLUGIN, library, fs::copy_options::overwrite_existing);
+        fs::permissions(library, libraryPermissions);
+        WriteResourceFile(folder + "/" + base + ".RSR", d);
+    }
+    static std::string Text(const unsigned char* p)
+    {
+        return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+    }
+    static void RecordError(int16_t item, const unsigned char* text, int16_t code, void* context)
+    {
+        static_cast<PluginsTest*>(context)->fErrors.push_back(
+            std::to_string(item) + " " + Text(text) + " " + std::to_string(code));
+    }
+    static void RecordAlert(int16_t list, int16_t item, const unsigned char*, void* context)
+    {
+        static_cast<PluginsTest*>(context)->fAlerts.push_back(std::to_string(list) + "/" + std::to_string(item));
+    }
+    static void RecordMenu(int16_t, const unsigned char* text, void* context)
+    {
+        static_cast<PluginsTest*>(context)->fMenu.push_back(Text(text));
+    }
+    std::vector<std::string> CommandNames()
+    {
+        std::vector<std::string> names;
+        for (int16_t i = 1; i <= PluginCommands().count; ++i) {
+            PluginCommandEntry entry{};
+            if (GetPluginCommand(i, &entry))
+                names.push_back(Text(entry.name));
+        }
+        return names;
+    }
+
+    clientlocal::ClientLocalTree fTree;
+    std::string fServerPlugins;
+    std::vector<std::string> fErrors;
+    std::vector<std::string> fAlerts;
+    std::vector<std::string> fMenu;
+};
+
+TEST_F(PluginsTest, LibraryPluginIsFoundLoadedAndInitialised)
+{
+    AddLibraryPlugin(fServerPlugins, "Test", PluginDescription());
+    ASSERT_TRUE(LoadAllPlugins()) << PluginLastRefusal();
+    ASSERT_EQ(Plugins().count, 1) << PluginLastRefusal();
+    PluginRecord* record = PluginAt(1);
+    EXPECT_EQ(Text(record->name), "Test Plugin");
+    EXPECT_EQ(record->id, 13000);
+    EXPECT_EQ(record->commandListId, 20000);
+    EXPECT_EQ(record->folderKind, kPluginFolderServer);
+    EXPECT_EQ(record->firstCommand, 0);
+    EXPECT_EQ(record->enabled, 1);
+    EXPECT_EQ(record->callKind, 2);
+    EXPECT_EQ(record->commandKind, 2);
+    EXPECT_EQ(record->group, 0) << "no 'grac' resource: no group";
+    EXPECT_GE(record->resourceFile, 0);
+    EXPECT_NE(record->entry, nullptr);
+    EXPECT_EQ(CommandNames(), (std::vector<std::string>{ "Add", "%Quiet", "_Menu Item" }));
+    PluginCommandEntry add{};
+    ASSERT_TRUE(GetPluginCommand(1, &add));
+    EXPECT_EQ(add.pluginIndex, 1);
+    EXPECT_EQ(add.commandKind, 2);
+    EXPECT_EQ(fMenu, (std::vector<std::string>{ "(-", "Menu Item" }));
+
+    InitialisePlugins();
+    record = PluginAt(1);
+    EXPECT_EQ(record->ownsData, 1);
+    EXPECT_EQ(record->interfaceLevels[0], 1) << "version 0x650 is at least 0x600";
+    EXPECT_EQ(record->interfaceLevels[1], 1);
+    EXPECT_EQ(record->interfaceLevels[2], 0) << "but below 0x660";
+    ASSERT_NE(record->dataWord, nullptr);
+
+    TestPluginReport report{};
+    ASSERT_EQ(CallPluginRecord(1, 1, &report), 0);
+    EXPECT_EQ(report.selector, 1);
+    EXPECT_EQ(report.initCalls, 1);
+    EXPECT_EQ(report.hostSet, 1) << "the host entry reached the plug-in";
+    EXPECT_EQ(report.dataWord, record->dataWord);
+    EXPECT_EQ(CurrentPluginCall(), 0);
+}
+
+TEST_F(PluginsTest, BundleFolderGivesLibraryAndResources)
+{
+    const std::string files = fServerPlugins + "/Bundle/Contents/Windows";
+    PluginDescription d;
+    d.name = "Bundled";
+    AddLibraryPlugin(files, "X", d);
+    ASSERT_TRUE(LoadAllPlugins());
+    ASSERT_EQ(Plugins().count, 1) << PluginLastRefusal();
+    EXPECT_EQ(Text(PluginAt(1)->name), "Bundled");
+}
+
+TEST_F(PluginsTest, UnsafeFilesAreRefused)
+{
+    struct Case {
+        const char* what;
+        fs::perms library;
+        fs::perms resources;
+        fs::perms folder;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "library writable by its group", fs::perms(0775), fs::perms(0644), fs::perms(0700), "writable" },
+        { "library writable by others", fs::perms(0757), fs::perms(0644), fs::perms(0700), "writable" },
+        { "resources writable by others", fs::perms(0755), fs::perms(0666), fs::perms(0700), "writable" },
+        { "folder writable by others", fs::perms(0755), fs::perms(0644), fs::perms(0777), "folder" },
+    };
+    for (const Case& c : cases) {
+        AddLibraryPlugin(fServerPlugins, "Test", PluginDescription(), c.library);
+        fs::permissions(fServerPlugins + "/Test.RSR", c.resources);
+        fs::permissions(fServerPlugins, c.folder);
+        EXPECT_TRUE(LoadAllPlugins()) << c.what;
+        EXPECT_EQ(Plugins().count, 0) << c.what;
+        EXPECT_NE(PluginLastRefusal().find(c.reason), std::string::npos) << c.what << ": " << PluginLastRefusal();
+        UnloadAllPlugins();
+        fs::permissions(fServerPlugins, fs::perms(0700));
+        fs::remove_all(fServerPlugins);
+        fs::create_directories(fServerPlugins);
+        fs::permissions(fServerPlugins, fs::perms(0700));
+    }
+}
+
+TEST_F(PluginsTest, PluginLinkedFromOutsideTheClientFoldersIsRefused)
+{
+    clientlocal::FolderPath(kClientFolderPlugins, true);
+    xmltest::TempFolder outside;
+    fs::permissions(outside.Path(), fs::perms(0700));
+    AddLibraryPlugin(outside.Path(), "Test", PluginDescription());
+    fs::create_symlink(outside.Path() + "/Test.kqx", fServerPlugins + "/Test.kqx");
+    fs::create_symlink(outside.Path() + "/Test.RSR", fServerPlugins + "/Test.RSR");
+    ASSERT_TRUE(LoadAllPlugins());
+    EXPECT_EQ(Plugins().count, 0);
+    EXPECT_NE(PluginLastRefusal().find("outside"), std::string::npos) << PluginLastRefusal();
+}
+
+TEST_F(PluginsTest, LibraryWithoutTheEntryIsSkippedWithTheRuntimeError)
+{
+    AddLibraryPlugin(fServerPlugins, "Test", PluginDescription());
+    fs::copy_file(KQ_TEST_COMPONENT, fServerPlugins + "/Test.kqx", fs::copy_options::overwrite_existing);
+    fs::permissions(fServerPlugins + "/Test.kqx", fs::perms(0755));
+    ASSERT_TRUE(LoadAllPlugins());
+    EXPECT_EQ(Plugins().count, 0);
+    ASSERT_EQ(fErrors.size(), 1u);
+    EXPECT_EQ(fErrors[0].substr(0, 4), "100 ");
+    EXPECT_EQ(fErrors[0].substr(fErrors[0].size() - 3), " -1");
+}
+
+bool sInGroup = false;
+bool UserInGroup(int32_t group, void*)
+{
+    return sInGroup && group == 7;
+}
+
+TEST_F(PluginsTest, CallsAreRefusedByGroupAndForDisabledPlugins)
+{
+    AddLibraryPlugin(fServerPlugins, "Test", PluginDescription());
+    ASSERT_TRUE(LoadAllPlugins());
+    ASSERT_EQ(Plugins().count, 1);
+    InitialisePlugins();
+    PluginAt(1)->group = 7;
+    TestPluginReport report{};
+    EXPECT_EQ(CallPluginRecord(1, 1, &report), kPluginErrAccessDenied) << "no way to ask: refused";
+
+    PluginInterfaceHooks hooks;
+    hooks.userInGroup = &UserInGroup;
+    SetPluginInterfaceHooks(hooks);
+    sInGroup = false;
+    EXPECT_EQ(CallPluginRecord(1, 1, &report), kPluginErrAccessDenied);
+    EXPECT_EQ(report.commandCalls, 0) << "the plug-in was not called";
+    sInGroup = true;
+    EXPECT_EQ(CallPluginRecord(1, 1, &report), 0);
+    EXPECT_EQ(report.commandCalls, 1);
+
+    PluginAt(1)->enabled = 0;
+    EXPECT_EQ(CallPluginRecord(1, 1, &report), kPluginErrNotCallable);
+    EXPECT_EQ(CallPluginRecord(2, 1, &report), kPluginErrNotCallable);
+}
+
+TEST_F(PluginsTest, ResourceOnlyPluginRegistersCommandsThatCannotBeCalled)
+{
+    PluginDescription d;
+    d.id = 13500;
+    d.name = "Resources";
+    WriteResourceFile(fServerPlugins + "/Res.RSR", d);
+    TbFSSpec spec;
+    ASSERT_EQ(TbNativePathToFSSpec((fServerPlugins + "/Res.kqx").c_str(), &spec), 0);
+    ASSERT_TRUE(LoadResourcePlugin(spec, kPluginFolderServer));
+    ASSERT_EQ(Plugins().count, 1);
+    EXPECT_EQ(PluginAt(1)->enabled, 0);
+    EXPECT_EQ(PluginAt(1)->commandKind, 0);
+    EXPECT_EQ(PluginAt(1)->library, nullptr);
+    EXPECT_EQ(PluginCommands().count, 3);
+    TestPluginReport report{};
+    EXPECT_EQ(CallPluginRecord(1, 1, &report), kPluginErrNotCallable);
+    EXPECT_FALSE(LoadResourcePlugin(spec, kPluginFolderServer)) << "the same id is not registered twice";
+}
+
+TEST_F(PluginsTest, TheServersPluginFolderWinsSilently)
+{
+    AddLibraryPlugin(fServerPlugins, "Test", PluginDescription());
+    const std::string extras = clientlocal::FolderPath(kClientFolderWinExtras, true);
+    fs::permissions(extras, fs::perms(0700));
+    PluginDescription other;
+    other.name = "Other copy";
+    AddLibraryPlugin(extras, "Copy", other);
+    ASSERT_TRUE(LoadAllPlugins());
+    ASSERT_EQ(Plugins().count, 1);
+    EXPECT_EQ(PluginAt(1)->folderKind, kPluginFolderServer);
+    EXPECT_TRUE(fErrors.empty());
+}
+
+TEST_F(PluginsTest, DuplicatesInOnePrecedenceClassStopTheLoading)
+{
+    AddLibraryPlugin(fServerPlugins, "Again", PluginDescription());
+    AddLibraryPlugin(fServerPlugins, "Test", PluginDescription());
+    EXPECT_FALSE(LoadAllPlugins());
+    EXPECT_EQ(Plugins().count, 1);
+    EXPECT_EQ(fErrors, (std::vector<std::string>{ "1 Test Plugin -9983" }));
+}
+
+TEST_F(PluginsTest, AFolderKindOfGreaterNumberIsSkippedSilently)
+{
+    const std::string extras = clientlocal::FolderPath(kClientFolderWinExtras, true);
+    const std::string kq = clientlocal::FolderPath(kClientFolderKQPlugins, true);
+    fs::permissions(extras, fs::perms(0700));
+    fs::permissions(kq, fs::perms(0700));
+    AddLibraryPlugin(extras, "Test", PluginDescription());
+    AddLibraryPlugin(kq, "Again", PluginDescription());
+    EXPECT_TRUE(LoadAllPlugins());
+    ASSERT_EQ(Plugins().count, 1);
+    EXPECT_EQ(PluginAt(1)->folderKind, kPluginFolderExtras);
+    EXPECT_TRUE(fErrors.empty());
+}
+
+TEST_F(PluginsTest, IdsFromFifteenThousandAreToldApartByName)
+{
+    PluginDescription a;
+    a.id = 15001;
+    a.name = "First";
+    PluginDescription b = a;
+    b.name = "Second";
+    AddLibraryPlugin(fServerPlugins, "A", a);
+    AddLibraryPlugin(fServerPlugins, "B", b);
+    ASSERT_TRUE(LoadAllPlugins());
+    EXPECT_EQ(Plugins().count, 2);
+    ASSERT_EQ(PluginAt(2)->firstCommand, 3) << "the second plug-in's commands follow the first's";
+    UnloadAllPlugins();
+
+    AddLibraryPlugin(fServerPlugins, "B", a);
+    EXPECT_FALSE(LoadAllPlugins()) << "the same name twice stops the loading";
+}
+
+TEST_F(PluginsTest, ThemedCommandsStayOutOfTheListAndCountAsRows)
+{
+    PluginDescription d;
+    d.commands = { "One", "Two", "Three" };
+    d.themeNames = Be16(2) + Pascal("Alpha") + Pascal("Beta");
+    d.themeBytes = std::string("\x01\x02\x00", 3);
+    AddLibraryPlugin(fServerPlugins, "Test", d);
+    ASSERT_TRUE(LoadAllPlugins());
+    ASSERT_EQ(Plugins().count, 1);
+    EXPECT_EQ(PluginAt(1)->themeCount, 2);
+    const PluginCommandList& list = PluginCommandsOutsideThemes();
+    EXPECT_EQ(list.count, 0) << "a plug-in with themes lists its commands only in them";
+    EXPECT_EQ(list.rows, 2);
+    EXPECT_EQ(list.themes, 2);
+}
+
+void ChartEntry(int32_t, void*, void**) {}
+
+PluginEntryProc ChartOnly(int16_t id, void** globals, void*)
+{
+    static int sGlobals = 0;
+    *globals = &sGlobals;
+    return id == kChartPackageId ? &ChartEntry : nullptr;
+}
+
+TEST_F(PluginsTest, BuiltInPackagesRegisterWhenBuiltAndNeedTheirCommandList)
+{
+    PluginInterfaceHooks hooks;
+    hooks.packageEntry = &ChartOnly;
+    SetPluginInterfaceHooks(hooks);
+    EXPECT_FALSE(LoadAllPlugins()) << "the chart's command list is missing";
+    EXPECT_EQ(fAlerts, std::vector<std::string>{ "90/79" });
+    UnloadAllPlugins();
+
+    xmltest::TempFolder folder;
+    const std::string path = folder.Path() + "/packages.rsrc";
+    TbCreateResFile(path.c_str());
+    const int16_t saved = TbCurResFile();
+    const int16_t ref = TbOpenResFile(path.c_str());
+    ASSERT_GE(ref, 0);
+    const unsigned char noName[1] = { 0 };
+    TbAddResource(Bytes(StringList({ "Chart(&L)", "Chart type:L" })), FourCC("STR#"), kChartPackageId, noName);
+    ASSERT_TRUE(LoadAllPlugins());
+    ASSERT_EQ(Plugins().count, 1);
+    EXPECT_EQ(Text(PluginAt(1)->name), "Plotwell");
+    EXPECT_EQ(PluginAt(1)->ownsData, 0);
+    EXPECT_EQ(PluginAt(1)->resourceFile, -1);
+    EXPECT_EQ(PluginAt(1)->library, BuiltInPackageLibrary());
+    EXPECT_EQ(PluginAt(1)->callKind, 1);
+    EXPECT_NE(PluginAt(1)->dataWord, nullptr);
+    EXPECT_EQ(PluginCommands().count, 2);
+    TbCloseResFile(ref);
+    TbUseResFile(saved);
+}
+
+TEST_F(PluginsTest, ReferenceListIsReadAndMarked)
+{
+    const auto entry = [](const std::string& name, int word) {
+        std::string e = Pascal(name);
+        e.resize(kPluginReferenceWordOffset, '\0');
+        return e + Be16(word);
+    };
+    const std::string good = Be16(2) + entry("Test Plugin", 5) + entry("Absent", 5);
+    ASSERT_TRUE(ReadPluginReferences(reinterpret_cast<const uint8_t*>(good.data()), int32_t(good.size())));
+    ASSERT_EQ(CountPluginReferences(), 2);
+    EXPECT_EQ(PluginReferenceFile(1), -1) << "every word starts as not loaded";
+    AddLibraryPlugin(fServerPlugins, "Test", PluginDescription());
+    ASSERT_TRUE(LoadAllPlugins());
+    EXPECT_EQ(PluginReferenceFile(1), PluginAt(1)->resourceFile);
+    EXPECT_EQ(PluginReferenceFile(2), -1);
+    EXPECT_EQ(PluginReferenceFile(3), -1);
+    EXPECT_EQ(PluginReferenceFile(0), -1);
+
+    struct Bad {
+        const char* what;
+        std::string bytes;
+    };
+    const Bad bad[] = {
+        { "shorter than its count", Be16(3) + entry("One", 0) },
+        { "negative count", Be16(-1) },
+        { "name past its field", Be16(1) + std::string(1, char(62)) + std::string(63, 'x') },
+        { "no count", std::string(1, '\0') },
+    };
+    for (const Bad& b : bad) {
+        EXPECT_FALSE(ReadPluginReferences(reinterpret_cast<const uint8_t*>(b.bytes.data()), int32_t(b.bytes.size())))
+            << b.what;
+        EXPECT_EQ(CountPluginReferences(), 0) << b.what;
+    }
+}
+
+TEST_F(PluginsTest, FolderKindsMapToClientFolders)
+{
+    int16_t vRefNum = 0;
+    int32_t dirID = 0;
+    EXPECT_EQ(PluginFolderSpec(kPluginFolderServer, FourCC("WKQX"), &vRefNum, &dirID), 0);
+    EXPECT_EQ(PluginFolderSpec(kPluginFolderExtras, FourCC("ABCD"), &vRefNum, &dirID), kPluginErrNoFolder);
+    EXPECT_EQ(PluginFolderSpec(2, FourCC("WKQX"), &vRefNum, &dirID), kPluginErrNoFolder);
+    EXPECT_EQ(PluginFolderSpec(kPluginFolderKQCache, FourCC("WKQX"), &vRefNum, &dirID), kPluginErrNoFolder)
+        << "a folder that does not exist";
+}
+
+} // namespace
