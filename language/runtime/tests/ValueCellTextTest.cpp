@@ -316,6 +316,22 @@ TEST_F(ValueCellTextTest, BlobBytesTakeValuesFromZeroTo255)
     EXPECT_EQ(TbGetHandleSize(CellHandle(&fCell, kCellDataHandleOffset)), 4);
 }
 
+TEST_F(ValueCellTextTest, BytesPastTheBlockAreNeitherReadNorWritten)
+{
+    fCell = BlobCell(std::string("\x05\x06\x07\x08", 4));
+    SetCellLong(&fCell, kCellDataSizeOffset, 10);   // a size the block does not hold
+    EXPECT_EQ(Text(&fCell, 3), "8");
+    EXPECT_EQ(Text(&fCell, 4), "");
+    ASSERT_EQ(Store("1", 4), 0);
+    EXPECT_EQ(TbGetHandleSize(CellHandle(&fCell, kCellDataHandleOffset)), 4);
+    // An array whose count passes its block.
+    Declare(kCellLongint, 2);
+    SetCellLong(&fCell, kCellArrayLastOffset, 1000);
+    EXPECT_EQ(Text(&fCell, 999), "");
+    ASSERT_EQ(Store("1", 999), 0);
+    SetCellLong(&fCell, kCellArrayLastOffset, 2);
+}
+
 TEST_F(ValueCellTextTest, AHandleBlockShowsOnlyItsSize)
 {
     SetCellType(&fCell, kCellHandleBlock);
