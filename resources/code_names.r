@@ -38,23 +38,25 @@ resource 'STR#' 445 "Module card"
     "build"
 end
 
-# Parts of the names of code: item 3 separates a table, a form and an
-# object; item 50 names external code and expressions; item 52 begins the
-# name of a trigger.
+# Parts of the names of code and values: item 3 separates a table, a form
+# and an object; items 4 and 10 to 13 are the words and number formats of
+# values shown as text (element counts, type names, byte sizes); item 50
+# names external code and expressions; item 52 begins the name of a
+# trigger.
 resource 'STR#' 852 "Code names"
     ""
     ""
     " - "
+    " elements"
     ""
     ""
     ""
     ""
     ""
-    ""
-    ""
-    ""
-    ""
-    ""
+    ": "
+    "Pointer"
+    "#########0 bytes;-#########0 bytes;0 bytes"
+    "#########0 KB"
     ""
     ""
     ""
