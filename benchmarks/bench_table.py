@@ -38,11 +38,13 @@ JOBS = {
     "RoundTrip": "request round trip on loopback, {0} bytes up (wall clock)",
     "ViewRedraw": "redraw a 1024 x 768 window of 200 views (per frame)",
     "ViewRedrawComposited": "redraw a 1024 x 768 window of 200 views, then composite the screen (per frame)",
+    "LanguageIntegerLoop": "a method of 10,000,000 integer additions against Lua 5.4 (wall clock)",
+    "LanguageTextBuilding": "32 texts of 32,000 characters built one by one against Lua 5.4 (wall clock)",
 }
 
 # Jobs whose work is shared with another process or thread: their figure is
 # the wall-clock time, not the benchmark thread's CPU time.
-WALL_CLOCK = {"RoundTrip"}
+WALL_CLOCK = {"RoundTrip", "LanguageIntegerLoop", "LanguageTextBuilding"}
 
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
