@@ -45,33 +45,6 @@ const TypeName kTypeNames[] = {
     {"longint", kFieldLongInteger}, {"time", kFieldTime}, {"int64", kFieldInteger64}, {"blob", kFieldBlob},
 };
 
-// Splits a line into words; a double-quoted word may hold spaces. False
-// for an unclosed quote.
-bool SplitWords(const std::string& line, std::vector<std::string>* words)
-{
-    size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == '#')
-            break;
-        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
-            ++i;
-            continue;
-        }
-        std::string word;
-        if (line[i] == '"') {
-            size_t end = line.find('"', i + 1);
-            if (end == std::string::npos)
-                return false;
-            word = line.substr(i + 1, end - i - 1);
-            i = end + 1;
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-                word += line[i++];
-        }
-        words->push_back(word);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -90,7 +63,7 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
     while (std::getline(lines, line)) {
         ++number;
         std::vector<std::string> words;
-        if (!SplitWords(line, &words))
+        if (!SplitDescriptionWords(line, &words))
             return fail("a quote is not closed");
         if (words.empty())
             continue;
@@ -216,4 +189,30 @@ int16_t WriteStructureFile(const char* path, const StructureDescription& descrip
     if (err != 0)
         *error = "cannot write the structure file";
     return err;
+}
+
+bool SplitDescriptionWords(const std::string& line, std::vector<std::string>* words)
+{
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == '#')
+            break;
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            size_t end = line.find('"', i + 1);
+            if (end == std::string::npos)
+                return false;
+            word = line.substr(i + 1, end - i - 1);
+            i = end + 1;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                word += line[i++];
+        }
+        words->push_back(word);
+    }
+    return true;
 }

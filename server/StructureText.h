@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct StructureDescription;
 
@@ -20,3 +21,7 @@ extern const char* const kStructureTextHelp;
 // byte order other than this machine's. 0, or the error with its reason.
 [[nodiscard]] int16_t WriteStructureFile(const char* path, const StructureDescription& description,
     bool otherOrder, std::string* error);
+
+// Splits a line of a description into words; a double-quoted word may hold
+// spaces, "#" starts a comment. False for an unclosed quote.
+bool SplitDescriptionWords(const std::string& line, std::vector<std::string>* words);

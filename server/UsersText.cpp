@@ -1,6 +1,7 @@
 #include "server/UsersText.h"
 
 #include "server/ServedUsers.h"
+#include "server/StructureText.h"
 
 #include <climits>
 #include <cstdlib>
@@ -28,32 +29,6 @@ const char* const kUsersTextHelp =
 
 namespace {
 
-bool SplitWords(const std::string& line, std::vector<std::string>* words)
-{
-    size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == '#')
-            break;
-        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
-            ++i;
-            continue;
-        }
-        std::string word;
-        if (line[i] == '"') {
-            size_t end = line.find('"', i + 1);
-            if (end == std::string::npos)
-                return false;
-            word = line.substr(i + 1, end - i - 1);
-            i = end + 1;
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-                word += line[i++];
-        }
-        words->push_back(word);
-    }
-    return true;
-}
-
 struct PendingGroup {
     int32_t line = 0;
     int32_t table = 0;
@@ -70,7 +45,7 @@ constexpr size_t kMaxGroups = 17767;
 bool IsUsersStatement(const std::string& line)
 {
     std::vector<std::string> words;
-    if (!SplitWords(line, &words) || words.empty())
+    if (!SplitDescriptionWords(line, &words) || words.empty())
         return false;
     return words[0] == "user" || words[0] == "group";
 }
@@ -102,7 +77,7 @@ int16_t ParseUsersText(const std::string& text, ServedUserTables* tables, std::s
     while (std::getline(lines, line)) {
         ++number;
         std::vector<std::string> words;
-        if (!SplitWords(line, &words))
+        if (!SplitDescriptionWords(line, &words))
             return fail(number, "a quote is not closed");
         if (words.empty() || (words[0] != "user" && words[0] != "group"))
             continue;

@@ -11,11 +11,12 @@
 #include "framework/files/ByteOrderConversion.h"
 #include "framework/files/ByteSwapDescription.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/files/ServerResourceCache.h"
 #include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
+
+#include "StructureFileFixture.h"
 
 namespace {
 
@@ -181,33 +182,13 @@ TEST(MethodCodeTest, ChunksReadFromStreamsInEitherOrder)
     UnloadByteSwapDescriptions();
 }
 
-// A local pseudo resource file, current and marked as the structure file.
-class MethodCodeStoreTest : public testing::Test {
+class MethodCodeStoreTest : public StructureFileTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kq-methodcode-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        fFolder = std::string(pattern) + "/";
-        CreatePseudoResManager();
-        TbFSSpec spec;
-        ASSERT_EQ(TbNativePathToFSSpec((fFolder + "Structure").c_str(), &spec), kTbNoErr);
-        fRef = PseudoCreateResFile(&spec, FourCC("6+QK"), FourCC("BAS5"));
-        ASSERT_NE(fRef, 0) << PseudoResError;
-        PseudoSetStructureFile(PseudoFindResFile(fRef));
-    }
     void TearDown() override
     {
         SetMethodCodeHooks({});
-        PseudoSetStructureFile(nullptr);
-        PseudoCloseResFile(fRef, /*update=*/true);
-        DisposePseudoResManager();
-        std::string command = "rm -rf '" + fFolder + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        StructureFileTest::TearDown();
     }
-
-    std::string fFolder;
-    int16_t fRef = 0;
 };
 
 TEST_F(MethodCodeStoreTest, SavedCodeLoadsBackAndIsRegistered)

@@ -10,11 +10,12 @@
 
 #include "framework/core/VStr.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/files/ServerResourceCache.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
 #include "structure/StructureFormat.h"
+
+#include "StructureFileFixture.h"
 
 namespace {
 
@@ -172,31 +173,13 @@ TEST(ModuleTest, ResourceIdMapsAndIterators)
     EXPECT_FALSE(module.RemoveObject(kForm, 3));
 }
 
-// A local pseudo resource file, current and marked as the structure file.
-class ModuleMgrTest : public testing::Test {
+class ModuleMgrTest : public StructureFileTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kq-modules-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        fFolder = std::string(pattern) + "/";
-        CreatePseudoResManager();
-        TbFSSpec spec;
-        ASSERT_EQ(TbNativePathToFSSpec((fFolder + "Structure").c_str(), &spec), kTbNoErr);
-        fRef = PseudoCreateResFile(&spec, FourCC("6+QK"), FourCC("BAS5"));
-        ASSERT_NE(fRef, 0) << PseudoResError;
-        PseudoSetStructureFile(PseudoFindResFile(fRef));
-    }
     void TearDown() override
     {
         SetModuleHooks({});
-        PseudoSetStructureFile(nullptr);
-        PseudoCloseResFile(fRef, /*update=*/true);
-        DisposePseudoResManager();
-        std::string command = "rm -rf '" + fFolder + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        StructureFileTest::TearDown();
     }
-
     // Saves a module of the version listing the objects under the id.
     static void SaveModule(int16_t resID, const char* name, int16_t version,
         const std::vector<std::pair<uint32_t, ObjetKQ>>& objects)
@@ -208,9 +191,6 @@ protected:
             ASSERT_TRUE(module.AddObject(type, entry.id, entry.state));
         ASSERT_EQ(module.Save(resID), 0);
     }
-
-    std::string fFolder;
-    int16_t fRef = 0;
 };
 
 TEST_F(ModuleMgrTest, ObjectsAnswerFromTheFirstModuleThatListsThem)
