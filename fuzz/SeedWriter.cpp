@@ -1679,6 +1679,8 @@ void LanguageTextSeeds()
         Check(SyntaxResourceToStored(reinterpret_cast<uint8_t*>(*synt.Get()), size) == 0, "storing the syntax tables");
         Seed("syntaxtables", "stored.synt", std::string("\x00") + HandleBytes(synt.Get()));
     }
+}
+
 // The password system: the selector byte, then the bytes the readers take.
 void UserSeeds()
 {
@@ -1737,6 +1739,8 @@ void UserSeeds()
     Check(WriteUsersFile(served, &file) == 0, "WriteUsersFile");
     bytes.insert(bytes.end(), file.begin(), file.end());
     Seed("users", "users-file.bin", std::string(bytes.begin(), bytes.end()));
+}
+
 // --- plug-in resources ---
 
 // A plug-in's command items, theme resources and the structure's plug-in

@@ -49,31 +49,7 @@ void PutHandle(char* at, Handle h)
 // bit array and for types that are no array); e for a string array.
 int32_t Stride(uint8_t type, int32_t e)
 {
-    switch (type) {
-    case kCellArrayOfArrays:
-        return kArrayElementCellSize;
-    case kCellRealArray:
-    case kCellLong64Array:
-        return 8;
-    case kCellIntegerArray:
-        return 2;
-    case kCellLongintArray:
-    case kCellTimeArray:
-        return 4;
-    case kCellDateArray:
-        return 6;
-    case kCellTextArray:
-        return kCellTextElementSize;
-    case kCellPictureArray:
-    case kCellBlobArray:
-        return kHandleSize;
-    case kCellPointerArray:
-        return kPointerTargetSize;
-    case kCellStringArray:
-        return e;
-    default:
-        return 0;
-    }
+    return ArrayElementStride(type, e);
 }
 
 int32_t FirstElementOffset(uint8_t type)

@@ -393,9 +393,9 @@ void RegisterValueCellServices()
     SetValueCellHooks(hooks);
 }
 
-int32_t ArrayElementSize(const ValueCell* cell)
+int32_t ArrayElementStride(uint8_t type, int32_t stringElementSize)
 {
-    switch (CellType(cell)) {
+    switch (type) {
     case kCellArrayOfArrays:
         return kArrayElementCellSize;
     case kCellRealArray:
@@ -415,17 +415,23 @@ int32_t ArrayElementSize(const ValueCell* cell)
         return kHandleSize;
     case kCellPointerArray:
         return kPointerTargetSize;
-    case kCellStringArray: {
-        Handle block = CellHandle(cell, kCellArrayBlockOffset);
-        if (HeldSize(block) < kCellStringArrayHeader)
-            return 0;
-        int16_t size;
-        std::memcpy(&size, *block, sizeof size);
-        return size > 0 ? size : 0;
-    }
+    case kCellStringArray:
+        return stringElementSize;
     default:
         return 0;
     }
+}
+
+int32_t ArrayElementSize(const ValueCell* cell)
+{
+    if (CellType(cell) != kCellStringArray)
+        return ArrayElementStride(CellType(cell), 0);
+    Handle block = CellHandle(cell, kCellArrayBlockOffset);
+    if (HeldSize(block) < kCellStringArrayHeader)
+        return 0;
+    int16_t size;
+    std::memcpy(&size, *block, sizeof size);
+    return size > 0 ? size : 0;
 }
 
 // --- copies ---

@@ -75,6 +75,9 @@ void RegisterValueCellServices();
 // which holds bits, and for other types); for a string array, the element
 // size its block holds.
 int32_t ArrayElementSize(const ValueCell* cell);
+// The bytes one element of an array type takes (a string array's elements
+// take the size given); 0 for a type that is no array of elements.
+int32_t ArrayElementStride(uint8_t type, int32_t stringElementSize);
 
 // Shallow copy into the destination, which is not cleared first.
 void CopyValue(const ValueCell* source, ValueCell* destination);
