@@ -709,8 +709,13 @@ void ResolveSubfieldWord(Scanner& s, const std::string& word)
             return;
         }
         path.push_back(sub);
-        if (StructureFieldType(current, sub) == kSubtableFieldType)
+        if (StructureFieldType(current, sub) == kSubtableFieldType) {
             current = StructureSubtableDefinition(current, sub);
+        } else if (i + 1 < parts.size()) {
+            // Only a subtable field leads one level deeper.
+            AppendUnknown(s, word);
+            return;
+        }
     }
     if (table == 0 && !s.keepTable0)
         table = DefaultTableNumber();

@@ -447,6 +447,17 @@ TEST_F(TokenizerTest, NamesAreFoundByTheirLists)
     EXPECT_EQ(FindFieldByName(field, 1, nullptr), 0);
 }
 
+TEST_F(TokenizerTest, APathGoesDeeperOnlyThroughSubtableFields)
+{
+    // Line is no subtable field: a step past it names nothing, and the
+    // word stays an unknown name the code checker accepts.
+    const char* text = "[Customers]Orders'Notes'Line'Line";
+    OwnedHandle code = TokenizeTextForTable(nullptr, text, int16_t(std::strlen(text)));
+    ASSERT_TRUE(code);
+    EXPECT_EQ(CheckCodeBlock(nullptr, code.Get()), 0);
+    EXPECT_EQ(uint8_t((*code.Get())[kCodeHeaderSize]), TokUnknownName);
+}
+
 TEST_F(TokenizerTest, FieldReferencesAreResolvedAndNamed)
 {
     uint8_t token[kTokenBufferSize];
