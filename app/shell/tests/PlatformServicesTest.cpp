@@ -31,12 +31,14 @@ std::string FromPascal(const unsigned char* text)
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-// A folder of its own under the test's working folder, removed afterwards.
+// A folder of its own under the test's working folder, named after the
+// test (tests run side by side in separate processes), removed afterwards.
 class ScratchFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fFolder = fs::absolute("platform-services-scratch");
+        fFolder = fs::absolute(std::string("platform-services-scratch-")
+            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(fFolder);
         fs::create_directories(fFolder);
     }
