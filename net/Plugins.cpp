@@ -531,7 +531,7 @@ int16_t PluginFolderSpec(int16_t folderKind, uint32_t fileType, int16_t* vRefNum
         folderPath.pop_back();
     if (folderPath.empty() || !IsFolder(folderPath))
         return kPluginErrNoFolder;
-    // The folder's own id: the specification of a name inside it.
+    // The folder's own id: the file record of a name inside it.
     TbFSSpec probe;
     if (!MakeSpec(folderPath + "/KQ", &probe))
         return kPluginErrNoFolder;

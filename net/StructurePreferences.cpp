@@ -142,7 +142,7 @@ int16_t NativePathToFileSpec(const VString& path, TbFSSpec* spec)
     OSErr err = TbNativePathToFSSpec(text.data(), spec);
     if (err != 0)
         return err;
-    // The specification names the file in its folder; say whether it exists.
+    // The record names the file in its folder; say whether it exists.
     TbFSSpec check;
     return TbMakeFSSpec(spec->vRefNum, spec->parID, spec->name, &check);
 }

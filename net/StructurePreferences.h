@@ -1,7 +1,7 @@
 // Settings kept as resources of the served structure rather than in local
 // files: two text values (the backup path 'LBKP' 1 and the backup's other
 // setting 'BXPP' 1), a byte stream whose contents live in a pair of
-// resources, the conversions between file specifications and native path
+// resources, the conversions between file records and native path
 // texts used when file names are built, and the file-error alert.
 #pragma once
 
@@ -47,10 +47,10 @@ private:
     uint32_t fType;
 };
 
-// The native full path of a specification; empty when its folder cannot be
-// found.
+// The native full path of a file record (folder and name); empty when its
+// folder cannot be found.
 void FileSpecToNativePath(const TbFSSpec& spec, VString& out);
-// -43 when the file does not exist (the specification still names it in its
+// -43 when the file does not exist (the record still names it in its
 // folder).
 [[nodiscard]] int16_t NativePathToFileSpec(const VString& path, TbFSSpec* spec);
 void ShowFileErrorAlert(const VString& fileName, int16_t error);
