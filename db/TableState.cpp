@@ -201,6 +201,12 @@ void ApplyRelatedEntry(const uint8_t* entry)
     const TableDirectoryEntry* directory = sStructure->DirectoryEntry(table);
     if (recordNumber < 0 || (directory != nullptr && !DbIsUserInGroup(directory->loadGroup)))
         return;
+    // A reply naming a table twice: the later entry replaces the earlier one.
+    if (state->loaded) {
+        ReleaseRecordBuffer(state->definition, state->record);
+        state->record = nullptr;
+        state->loaded = 0;
+    }
     auto* placeholder = new (std::nothrow) RecordBuffer;
     if (placeholder == nullptr)
         return;

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 4096)
         return 0;
     Handle parameters = Parameters();
-    const int64_t heap = TbHeapUsed();
+    const size_t heap = TbHeapUsed();
     {
         OwnedHandle code(TbNewHandleClear(kCodeHeaderSize + int32_t(size) + kCodeSpareBytes));
         const auto used = int16_t(size);
