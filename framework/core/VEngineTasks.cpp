@@ -1,0 +1,512 @@
+#include "framework/core/VEngineTasks.h"
+
+#include "framework/core/VEngine.h"
+#include "framework/core/VEngineValues.h"
+#include "framework/core/VEngineWrappers.h"
+#include "framework/core/VStream.h"
+#include "framework/core/VText.h"
+#include "framework/core/VValue.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+VEngineTaskRunner* sRunner = nullptr;
+
+constexpr int32_t kMethodNameMax = 80;
+constexpr int32_t kOldFormatDateBase = 100;
+constexpr int32_t kOldFormatTimeBase = 200;
+
+void GiveTurn()
+{
+    if (gEngine != nullptr)
+        gEngine->CallHostRepeated(-1);
+}
+
+uint32_t Swapped(uint32_t tag)
+{
+    return (tag >> 24) | ((tag >> 8) & 0xFF00) | ((tag << 8) & 0xFF0000) | (tag << 24);
+}
+
+} // namespace
+
+// --- VEngineTaskRunner ---
+
+VEngineTaskRunner::VEngineTaskRunner(VTask* task)
+    : fRunnerTask(task)
+{
+    while (sRunner != nullptr && gEngine != nullptr)
+        GiveTurn();
+    sRunner = this;
+}
+
+VEngineTaskRunner::~VEngineTaskRunner()
+{
+    if (sRunner == this)
+        sRunner = nullptr;
+}
+
+VEngineTaskRunner* VEngineTaskRunner::Current()
+{
+    return sRunner;
+}
+
+void VEngineTaskRunner::Signal()
+{
+    fRunnerSignal = true;
+    while (sRunner == this && fRunnerSignal && gEngine != nullptr)
+        GiveTurn();
+}
+
+void VEngineTaskRunner::WaitSignal()
+{
+    fRunnerSignal = false;
+    while (!fRunnerSignal && gEngine != nullptr)
+        GiveTurn();
+    fRunnerSignal = false;
+}
+
+// --- VEngineCallback ---
+
+VEngineCallback::VEngineCallback(const VString& name)
+{
+    SetName(name);
+}
+
+void VEngineCallback::SetName(const VString& name)
+{
+    fMethodName.FromString(name);
+    fMethodNumber = 0;
+}
+
+void VEngineCallback::CopyFrom(const VEngineCallback& other)
+{
+    fMethodName.FromString(other.fMethodName);
+    fMethodNumber = other.fMethodNumber;
+}
+
+bool VEngineCallback::Run(const VValue* const* values, int32_t count, VValue** result)
+{
+    if (result != nullptr)
+        *result = nullptr;
+    if (fMethodNumber == 0) {
+        HostParamBlock lookup = NewClearedHostBlock();
+        HostPutPString(lookup.name, fMethodName, kMethodNameMax);
+        CallHostEntry(kSelFindMethod, lookup);
+        fMethodNumber = lookup.error == 0 ? lookup.param1 : 0;
+        if (fMethodNumber == 0)
+            return false;
+    }
+    Handle records = TbNewHandleClear((count + 1) * kHostVariableSize);
+    if (records == nullptr)
+        return false;
+    TbLockHandle(records);
+    auto* cells = reinterpret_cast<HostVariable*>(*records);
+    SetHostVariableKind(&cells[0], kVarUndefined);
+    for (int32_t i = 0; i < count; ++i) {
+        if (values[i] != nullptr)
+            VEngine::ValueToParameter(*values[i], &cells[i + 1]);
+    }
+    HostParamBlock block = NewClearedHostBlock();
+    block.param1 = fMethodNumber;
+    block.param2 = count;
+    block.pointer = records;
+    CallHostEntry(kSelRunMethod, block);
+    if (result != nullptr && block.error == 0)
+        *result = VEngine::VariableToValue(&cells[0], /*keep=*/true, /*picturesAsMetafile=*/true);
+    for (int32_t i = 0; i <= count; ++i)
+        VEngine::ClearVariableRecord(&cells[i]);
+    TbUnlockHandle(records);
+    TbDisposeHandle(records);
+    return block.error == 0;
+}
+
+bool VEngineCallback::Call(std::initializer_list<const VValue*> values)
+{
+    return Run(values.begin(), int32_t(values.size()), nullptr);
+}
+
+VValue* VEngineCallback::CallForResult(std::initializer_list<const VValue*> values)
+{
+    VValue* result = nullptr;
+    Run(values.begin(), int32_t(values.size()), &result);
+    return result;
+}
+
+namespace {
+
+std::vector<const VValue*> CollectValues(const VValue* first, va_list arguments)
+{
+    std::vector<const VValue*> values;
+    for (const VValue* value = first; value != nullptr; value = va_arg(arguments, const VValue*))
+        values.push_back(value);
+    return values;
+}
+
+} // namespace
+
+bool VEngineCallback::CallWith(const VValue* first, ...)
+{
+    va_list arguments;
+    va_start(arguments, first);
+    std::vector<const VValue*> values = CollectValues(first, arguments);
+    va_end(arguments);
+    return Run(values.data(), int32_t(values.size()), nullptr);
+}
+
+VValue* VEngineCallback::CallForResultWith(const VValue* first, ...)
+{
+    va_list arguments;
+    va_start(arguments, first);
+    std::vector<const VValue*> values = CollectValues(first, arguments);
+    va_end(arguments);
+    VValue* result = nullptr;
+    Run(values.data(), int32_t(values.size()), &result);
+    return result;
+}
+
+// --- VEngineObject ---
+
+VEngineObject::VEngineObject() = default;
+
+VEngineObject::VEngineObject(const VString& formula)
+{
+    Handle text = formula.NewHandleWithText(kCharSetMacRoman, /*terminator=*/false);
+    if (text != nullptr) {
+        HostParamBlock block = NewClearedHostBlock();
+        block.pointer = text;
+        CallHostEntry(kSelTokenizeFormula, block);
+        TbDisposeHandle(text);
+        if (block.error == 0)
+            fFormulaTokens = block.dataHandle;
+    }
+    RefreshText();
+}
+
+VEngineObject::VEngineObject(int16_t table, int16_t field, bool virtualNumbers)
+    : fObjTable(table)
+    , fObjField(field)
+{
+    if (virtualNumbers && gEngine != nullptr)
+        gEngine->VirtualToRealField(&fObjTable, &fObjField);
+    RefreshText();
+}
+
+VEngineObject::VEngineObject(Handle tokens, bool convert)
+    : fFormulaTokens(tokens)
+{
+    if (convert && tokens != nullptr) {
+        HostParamBlock block = NewClearedHostBlock();
+        block.pointer = tokens;
+        CallHostEntry(kSelConvertTokens, block);
+    }
+    RefreshText();
+}
+
+VEngineObject::~VEngineObject()
+{
+    if (fFormulaTokens != nullptr)
+        TbDisposeHandle(fFormulaTokens);
+}
+
+void VEngineObject::ClearAll()
+{
+    fObjTable = fObjField = 0;
+    fObjText.ClearChars(false);
+    if (fFormulaTokens != nullptr)
+        TbDisposeHandle(fFormulaTokens);
+    fFormulaTokens = nullptr;
+    fDisplayFormat.ClearChars(false);
+    fTimeFormat = fDateFormat = 0;
+}
+
+void VEngineObject::SetDisplayFormat(const VString& format)
+{
+    fDisplayFormat.FromString(format);
+}
+
+void VEngineObject::RefreshText()
+{
+    fObjText.ClearChars(false);
+    if (gEngine == nullptr)
+        return;
+    if (fObjTable > 0 && fObjField > 0) {
+        int16_t table = fObjTable;
+        int16_t field = fObjField;
+        if (gEngine->RealToVirtualField(&table, &field))
+            gEngine->GetFieldReferenceText(fObjText, table, field, /*virtualNumbers=*/true);
+        return;
+    }
+    if (fFormulaTokens == nullptr)
+        return;
+    HostParamBlock block = NewClearedHostBlock();
+    block.pointer = fFormulaTokens;
+    CallHostEntry(kSelFormulaText, block);
+    Handle text = block.dataHandle;
+    if (block.error == 0 && text != nullptr) {
+        fObjText.FromChars(*text, 0, TbGetHandleSize(text), kCharSetMacRoman);
+        TbDisposeHandle(text);
+    }
+}
+
+VValue* VEngineObject::Evaluate(bool keep)
+{
+    if (gEngine == nullptr)
+        return nullptr;
+    VValue* value = nullptr;
+    if (fObjTable > 0 && fObjField > 0) {
+        value = gEngine->GetFieldValue(fObjTable, fObjField, /*virtualNumbers=*/false);
+    } else if (fFormulaTokens != nullptr) {
+        HostVariable record;
+        std::memset(&record, 0, sizeof record);
+        SetHostVariableKind(&record, kVarUndefined);
+        HostParamBlock block = NewClearedHostBlock();
+        block.pointer = fFormulaTokens;
+        // The result record's address travels in dataHandle's slot.
+        block.dataHandle = reinterpret_cast<Handle>(&record);
+        CallHostEntry(kSelEvaluateFormula, block);
+        if (block.error != 0)
+            return nullptr;
+        value = VEngine::VariableToValue(&record, keep, /*picturesAsMetafile=*/true);
+        HostParamBlock release = NewClearedHostBlock();
+        release.pointer = &record;
+        CallHostEntry(kSelReleaseFormulaResult, release);
+        if (release.error != 0)
+            VEngine::ClearVariableRecord(&record);
+    }
+    if (value == nullptr || !value->IsTypedValue() || value->IsArray())
+        return value;
+    auto* single = static_cast<VValueSingle*>(value);
+    const int32_t kind = value->GetValueKind();
+    if (fDisplayFormat.GetLength() == 0)
+        return value;
+    VText text;
+    if (kind == kValueBoolean) {
+        const int32_t separator = fDisplayFormat.FindUniChar(';', 1, /*backwards=*/false);
+        text.FromString(fDisplayFormat);
+        if (single->GetBoolean(-1)) {
+            if (separator > 0)
+                text.KeepRange(1, separator - 1);
+        } else if (separator > 0) {
+            text.KeepRange(separator + 1, fDisplayFormat.GetLength() - separator);
+        } else {
+            text.ClearChars(false);
+        }
+    } else {
+        single->GetText(text, &fDisplayFormat, -1);
+    }
+    delete value;
+    return new VText(text);
+}
+
+int16_t VEngineObject::ReadFromStream(VStream& stream, int32_t tag)
+{
+    ClearAll();
+    uint32_t objectTag = 0;
+    if (stream.GetULong(&objectTag) != 0)
+        return stream.GetError();
+    bool switched = false;
+    if (objectTag == Swapped(kEngineObjectTag) || objectTag == Swapped(kEngineObjectOldTag)) {
+        objectTag = Swapped(objectTag);
+        int16_t streamOrder = 0;
+        int16_t hostOrder = 0;
+        stream.GetByteOrder(&streamOrder, &hostOrder);
+        stream.SetByteOrder(streamOrder == 1 ? 2 : 1, hostOrder);
+        switched = true;
+    }
+    if (objectTag != kEngineObjectTag && objectTag != kEngineObjectOldTag)
+        return stream.GetError() != 0 ? stream.GetError() : kStreamErrUnsupported;
+    int16_t table = 0;
+    int16_t field = 0;
+    (void)stream.GetWord(&table);
+    (void)stream.GetWord(&field);
+    fObjTable = table;
+    fObjField = field;
+    if (objectTag == kEngineObjectTag) {
+        (void)stream.GetUByte(&fDateFormat);
+        (void)stream.GetUByte(&fTimeFormat);
+    } else {
+        int16_t format = 0;
+        (void)stream.GetWord(&format);
+        if (format >= kOldFormatDateBase && format < kOldFormatTimeBase)
+            fDateFormat = uint8_t(format - kOldFormatDateBase);
+        else if (format >= kOldFormatTimeBase && format < kOldFormatTimeBase + 99)
+            fTimeFormat = uint8_t(format - kOldFormatTimeBase);
+    }
+    if (stream.GetError() == 0)
+        (void)fDisplayFormat.ReadFromStream(stream, 0);
+    int32_t size = 0;
+    (void)stream.GetLong(&size);
+    if (stream.GetError() == 0 && size > 0) {
+        Handle tokens = TbNewHandle(size);
+        if (tokens == nullptr)
+            return kStreamErrMemory;
+        uint32_t count = uint32_t(size);
+        if (stream.GetData(*tokens, &count) != 0 || count != uint32_t(size)) {
+            TbDisposeHandle(tokens);
+            return stream.GetError() != 0 ? stream.GetError() : kStreamErrEnd;
+        }
+        fFormulaTokens = tokens;
+        if (switched) {
+            HostParamBlock block = NewClearedHostBlock();
+            block.pointer = tokens;
+            CallHostEntry(kSelConvertTokens, block);
+        }
+    }
+    RefreshText();
+    return stream.GetError();
+}
+
+int16_t VEngineObject::WriteToStream(VStream& stream, int32_t tag) const
+{
+    stream.PutLong(int32_t(kEngineObjectTag));
+    stream.PutWord(fObjTable);
+    stream.PutWord(fObjField);
+    stream.PutByte(fDateFormat);
+    stream.PutByte(fTimeFormat);
+    if (stream.GetError() == 0)
+        (void)fDisplayFormat.WriteToStream(stream, 0);
+    const int32_t size = fFormulaTokens != nullptr ? TbGetHandleSize(fFormulaTokens) : 0;
+    stream.PutLong(size);
+    if (size > 0)
+        stream.PutData(*fFormulaTokens, uint32_t(size));
+    return stream.GetError();
+}
+
+int32_t VEngine::EvaluateBracedFormula(VString& text, bool remove) const
+{
+    const int32_t open = text.FindUniChar('{', 1, /*backwards=*/false);
+    const int32_t close = open > 0 ? text.FindUniChar('}', open, /*backwards=*/false) : 0;
+    if (open == 0 || close == 0)
+        return -1;
+    VStr<255> formula;
+    formula.FromString(text);
+    formula.KeepRange(open + 1, close - open - 1);
+    int32_t result = 0;
+    {
+        VEngineObject object(formula);
+        VValue* value = object.Evaluate(/*keep=*/true);
+        if (value != nullptr) {
+            result = static_cast<VValueSingle*>(value)->GetLong(-1);
+            delete value;
+        }
+    }
+    // The braced part itself is taken out, wherever it stands.
+    if (remove)
+        text.Remove(open, close - open + 1);
+    return result;
+}
+
+// --- VEngineReport ---
+
+VEngineReport::~VEngineReport()
+{
+    if (fReportHandle == nullptr)
+        return;
+    HostParamBlock block = NewClearedHostBlock();
+    block.table = fReportTable;
+    block.pointer = fReportHandle;
+    CallHostEntry(kSelReportDispose, block);
+}
+
+bool VEngineReport::Create()
+{
+    HostParamBlock block = NewClearedHostBlock();
+    block.table = fReportTable;
+    block.pointer = fReportHandle;
+    CallHostEntry(kSelReportCreate, block);
+    if (block.pointer != nullptr)
+        fReportHandle = block.pointer;
+    return block.pointer != nullptr;
+}
+
+void VEngineReport::SetColumn(int16_t table, int16_t field, uint8_t first, uint8_t second)
+{
+    if (fReportHandle == nullptr) {
+        HostParamBlock create = NewClearedHostBlock();
+        create.table = fReportTable;
+        CallHostEntry(kSelReportNew, create);
+        fReportHandle = create.pointer;
+    }
+    HostParamBlock block = NewClearedHostBlock();
+    block.table = table;
+    block.field = field;
+    block.switch1 = first;
+    block.switch2 = second;
+    block.pointer = fReportHandle;
+    CallHostEntry(kSelReportColumn, block);
+    fReportHandle = block.pointer;
+}
+
+bool VEngineReport::GetText(VValueSingle& out)
+{
+    HostParamBlock block = NewClearedHostBlock();
+    block.table = fReportTable;
+    block.pointer = fReportHandle;
+    CallHostEntry(kSelReportText, block);
+    Handle text = block.dataHandle;
+    if (block.error != 0 || text == nullptr)
+        return false;
+    VText value;
+    value.FromChars(*text, 0, TbGetHandleSize(text), kCharSetMacRoman);
+    out.FromVString(value);
+    TbDisposeHandle(text);
+    return true;
+}
+
+bool VEngineReport::Load(void* source, int32_t object)
+{
+    if (fReportHandle != nullptr) {
+        HostParamBlock dispose = NewClearedHostBlock();
+        dispose.table = fReportTable;
+        dispose.pointer = fReportHandle;
+        CallHostEntry(kSelReportDispose, dispose);
+        fReportHandle = nullptr;
+    }
+    HostParamBlock block = NewClearedHostBlock();
+    block.table = fReportTable;
+    block.pointer = source;
+    block.param1 = object;
+    CallHostEntry(kSelReportLoad, block);
+    fReportHandle = block.error == 0 ? block.pointer : nullptr;
+    return block.error == 0;
+}
+
+void VEngineReport::AreaCommand(void* dialog, uint32_t command, int32_t data, int32_t argument,
+    const VString* title)
+{
+    HostParamBlock block = NewClearedHostBlock();
+    block.pointer = fReportHandle;
+    block.dataHandle = static_cast<Handle>(dialog);
+    block.param1 = int32_t(command);
+    block.param3 = data;
+    block.param4 = argument;
+    if (title != nullptr)
+        HostPutPString(block.name, *title, 255);
+    CallHostEntry(kSelReportArea, block);
+}
+
+void VEngineReport::ShowArea(void* dialog, bool show)
+{
+    AreaCommand(dialog, show ? FourCC("SHOW") : FourCC("HIDE"), 0, 0, nullptr);
+}
+
+void VEngineReport::SetAreaState(void* dialog, int32_t data, int32_t state)
+{
+    if (state < 0 || state > 4)
+        return;
+    AreaCommand(dialog, FourCC("STAT"), data, 1 << state, nullptr);
+}
+
+void VEngineReport::SetAreaTitle(int32_t area, int32_t part, const VString& title)
+{
+    AreaCommand(nullptr, FourCC("TITL"), area, part, &title);
+}
+
+void VEngineReport::SetAreaReport(void* dialog, bool flag)
+{
+    AreaCommand(dialog, FourCC("REPT"), flag ? 1 : 0, 0, nullptr);
+}
