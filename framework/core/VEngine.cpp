@@ -71,6 +71,13 @@ int32_t VEngine::CallHost(int16_t selector, HostParamBlock& block) const
     return fEntryPoint(selector, &block);
 }
 
+void VEngine::SetHostEntryPoint(VHostEntryPoint entryPoint)
+{
+    fEntryPoint = entryPoint;
+    gHostEntryPoint = entryPoint;
+    RefreshEngineInfo();
+}
+
 void VEngine::RefreshEngineInfo()
 {
     HostParamBlock block = ClearedBlock();

@@ -60,6 +60,10 @@ public:
     VEngine& operator=(const VEngine&) = delete;
 
     VHostEntryPoint HostEntryPoint() const { return fEntryPoint; }
+    // Replaces the entry point (also in gHostEntryPoint) and refreshes the
+    // engine information: the application registers its entry once its
+    // layers have started.
+    void SetHostEntryPoint(VHostEntryPoint entryPoint);
     // One call of the entry point; without one, the block's error becomes
     // kHostErrUnknownSelector and 0 is answered.
     int32_t CallHost(int16_t selector, HostParamBlock& block) const;
