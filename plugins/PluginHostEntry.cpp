@@ -366,7 +366,7 @@ int32_t CompareValues(uint8_t type, const FieldValue& a, const FieldValue& b)
     auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (type) {
     case kFieldAlpha:
-        return TbCompareText(a.alpha + 1, b.alpha + 1, a.alpha[0], b.alpha[0]);
+        return TbCompareTextOrder(a.alpha + 1, b.alpha + 1, a.alpha[0], b.alpha[0]);
     case kFieldReal: return order(a.real, b.real);
     case kFieldDate:
         if (a.date[2] != b.date[2])
@@ -488,7 +488,7 @@ void CompareTexts(HostParamBlock& block)
         block.error = kHostErrValueTooLong;
         return;
     }
-    const int16_t c = TbCompareText(a, b, int16_t(block.param3), int16_t(block.param4));
+    const int16_t c = TbCompareTextOrder(a, b, int16_t(block.param3), int16_t(block.param4));
     block.param1 = c == 0 ? 0 : (c > 0 ? 1 : 2);
 }
 

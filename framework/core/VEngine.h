@@ -134,7 +134,7 @@ public:
     // --- language variables (names may carry "<>" or "$") ---
     bool GetVariable(HostVariable* out, const VString& name, int32_t kind) const;
     VValue* GetArrayVariable(const VString& name, int32_t kind) const;
-    bool SetVariable(const VValueSingle& value, const VString& name, int32_t kind, bool replace) const;
+    bool SetVariable(const VValue& value, const VString& name, int32_t kind, bool replace) const;
     bool SetListedVariable(int16_t item, const VValueSingle& value) const;
     int32_t GotoVariableObject(const VString& name, int32_t kind) const;
 

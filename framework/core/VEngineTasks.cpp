@@ -63,7 +63,9 @@ void VEngineTaskRunner::Signal()
 
 void VEngineTaskRunner::WaitSignal()
 {
-    fRunnerSignal = false;
+    // A signal given before the wait began counts: the engine may run the
+    // new process before NewProcess returns, and clearing it here would
+    // leave both processes waiting for each other.
     while (!fRunnerSignal && gEngine != nullptr)
         GiveTurn();
     fRunnerSignal = false;

@@ -31,7 +31,8 @@ public:
     // In the task's process: tells the starter, then waits until it has
     // taken the signal (or the runner is gone).
     void Signal();
-    // In the starting process: waits for the signal and takes it.
+    // In the starting process: waits for the signal (also one given
+    // before the wait) and takes it.
     void WaitSignal();
 
     // The runner in place, or null.

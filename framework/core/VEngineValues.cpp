@@ -564,7 +564,8 @@ VValue* VEngine::GetSubfieldValue(int16_t table, int16_t subtableField, int16_t 
 
 bool VEngine::SetFieldValue(const VValueSingle& value, int16_t table, int16_t field, bool virtualNumbers) const
 {
-    const bool typed = value.IsTypedValue();
+    // An empty value carries nothing a typed field could take.
+    const bool typed = value.IsTypedValue() && value.GetValueKind() != kValueEmpty;
     const int16_t type = HostGetFieldType(table, field, virtualNumbers);
     HostParamBlock block = NewClearedHostBlock();
     block.param1 = type;
@@ -693,7 +694,7 @@ VValue* VEngine::GetArrayVariable(const VString& name, int32_t kind) const
     return value;
 }
 
-bool VEngine::SetVariable(const VValueSingle& value, const VString& name, int32_t kind, bool replace) const
+bool VEngine::SetVariable(const VValue& value, const VString& name, int32_t kind, bool replace) const
 {
     HostParamBlock block = NewClearedHostBlock();
     const int32_t scope = StripVariablePrefix(block.name, name, kind);

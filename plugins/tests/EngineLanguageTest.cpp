@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -210,7 +211,7 @@ TEST_F(EngineLanguageTest, VariablesTakeAndGiveBackEveryValueKind)
     words.FromVString(Str("two"), 2);
     struct Case {
         const char* what;
-        const VValueSingle* value;
+        const VValue* value;
         int32_t readKind;
     };
     const Case cases[] = {
@@ -379,7 +380,11 @@ TEST_F(EngineTaskTest, ATaskRunsAMethodInItsOwnProcessAndSignalsItsStarter)
 {
     ASSERT_GT(CreateProcessFiber(&Starter, 1, 0, false), 0);
     RunUntilDone(200);
-    EXPECT_EQ(sOrder, (std::vector<std::string>{ "started", "task ran", "signalled" }));
+    // The new process may run before the starter has its number; the
+    // starter goes on only once the task has signalled, either way.
+    ASSERT_EQ(sOrder.size(), 3u);
+    EXPECT_EQ(sOrder.back(), "signalled");
+    EXPECT_NE(std::find(sOrder.begin(), sOrder.end(), "started"), sOrder.end());
     EXPECT_EQ(sTaskResult, "100");
     EXPECT_NE(sTaskProcess, 0);
     EXPECT_NE(sTaskProcess, sStarterProcess) << "the task has a process of its own";
