@@ -8,6 +8,7 @@
 #include "plugins/HostLanguageCalls.h"
 
 #include "db/RecordBuffer.h"
+#include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "structure/FieldTypes.h"
@@ -18,6 +19,8 @@
 #include "framework/core/VEngine.h"
 #include "framework/core/VEngineValues.h"
 #include "framework/core/VEngineWrappers.h"
+#include "framework/core/VSelectionSort.h"
+#include "framework/core/VText.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTextCompare.h"
 
@@ -352,6 +355,89 @@ void SetFieldValueCall(HostParamBlock& block)
     SetRecordFieldValue(definition, record, block.field, value);
 }
 
+void QuerySelection(HostParamBlock& block)
+{
+    if (StateOf(block.table, block) != nullptr)
+        block.param1 = RunQuery(block.table, 0);
+}
+
+void RelateOne(HostParamBlock& block)
+{
+    if (StateOf(block.table, block) != nullptr)
+        LoadCurrentRecord(kRelationsOnly, block.table, /*manyToOne=*/true, /*oneToMany=*/false);
+}
+
+void RelateMany(HostParamBlock& block)
+{
+    if (StateOf(block.table, block) != nullptr)
+        LoadCurrentRecord(kRelationsOnly, block.table, /*manyToOne=*/false, /*oneToMany=*/true);
+}
+
+void JoinSelectionCall(HostParamBlock& block)
+{
+    const VTableDef* definition = FieldDefOf(block.table, block.field, block);
+    if (definition == nullptr)
+        return;
+    const int16_t target = definition->RelatedTable(block.field);
+    block.switch1 = target != 0 && JoinSelection(block.table, target) ? 1 : 0;
+}
+
+void RelateSelectionCall(HostParamBlock& block)
+{
+    if (FieldDefOf(block.table, block.field, block) != nullptr)
+        block.error = RelateSelection(block.table, block.field);
+}
+
+// A field of a subrecord (1-based) of the current record's subtable field.
+void GetSubfieldValueCall(HostParamBlock& block)
+{
+    const VTableDef* definition = nullptr;
+    RecordBuffer* record = CurrentRecord(block.table, block.field, &definition, block);
+    if (record == nullptr)
+        return;
+    const VTableDef* subtable = definition->Subtable(block.field);
+    const int16_t subfield = int16_t(block.param1);
+    if (subtable == nullptr || !subtable->IsValidField(subfield)) {
+        block.error = kHostErrBadField;
+        return;
+    }
+    FieldValue chain;
+    GetRecordFieldValue(definition, record, block.field, &chain);
+    RecordBuffer* sub = chain.subrecords;
+    for (int32_t i = 1; sub != nullptr && i < block.param2; ++i)
+        sub = sub->nextSubrecord;
+    if (block.param2 < 1 || sub == nullptr) {
+        block.error = kHostErrBadPosition;
+        return;
+    }
+    const uint8_t type = subtable->FieldType(subfield);
+    FieldValue value;
+    GetRecordFieldValue(subtable, sub, subfield, &value);
+    block.param1 = type;
+    switch (type) {
+    case kFieldAlpha: PutPascal(block.shortText, value.alpha, kShortTextMax); break;
+    case kFieldReal: block.realValue = value.real; break;
+    case kFieldDate: std::memcpy(block.dateValue, value.date, sizeof block.dateValue); break;
+    case kFieldBoolean:
+    case kFieldInteger:
+        block.wordValue = value.word;
+        break;
+    case kFieldLongInteger:
+    case kFieldTime:
+        block.longValue = value.longValue;
+        break;
+    case kFieldText:
+    case kFieldPicture:
+    case kFieldBlob:
+        block.dataHandle = value.block;
+        block.dataLength = value.block != nullptr ? TbGetHandleSize(value.block) : 0;
+        break;
+    default:
+        block.error = kHostErrBadField;
+        break;
+    }
+}
+
 // --- sorting a selection on this side ---
 
 struct SortKey {
@@ -456,6 +542,151 @@ void SortSelection(HostParamBlock& block)
         GotoPosition(block.table, 0, related, false, block);
 }
 
+// --- fields of a range of the selection into arrays ---
+
+struct ArrayColumn {
+    int16_t table;
+    int16_t field;
+    uint8_t type;
+    HostVariable record;
+};
+
+uint8_t ArrayKindOfField(uint8_t type)
+{
+    switch (type) {
+    case kFieldReal: return kVarRealArray;
+    case kFieldInteger: return kVarIntegerArray;
+    case kFieldLongInteger:
+    case kFieldTime:
+        return kVarLongArray;
+    case kFieldDate: return kVarDateArray;
+    case kFieldBoolean: return kVarBooleanArray;
+    case kFieldAlpha:
+    case kFieldText:
+        return kVarTextArray;
+    default: return 0;
+    }
+}
+
+void PutColumnValue(ArrayColumn& column, int32_t index, const FieldValue& value)
+{
+    switch (column.type) {
+    case kFieldReal: HostSetElementFromReal(&column.record, index, value.real); break;
+    case kFieldInteger: HostSetElementFromWord(&column.record, index, value.word); break;
+    case kFieldLongInteger:
+    case kFieldTime:
+        HostSetElementFromLong(&column.record, index, value.longValue);
+        break;
+    case kFieldDate:
+        HostSetDateElement(&column.record, index, VDateRecord{ value.date[0], value.date[1], value.date[2] });
+        break;
+    case kFieldBoolean: HostSetBooleanElement(&column.record, index, value.word != 0); break;
+    case kFieldAlpha: {
+        VText text;
+        text.FromChars(value.alpha + 1, 0, value.alpha[0], kCharSetMacRoman);
+        HostSetTextElement(&column.record, index, text);
+        break;
+    }
+    case kFieldText: {
+        VText text;
+        if (value.block != nullptr)
+            text.FromChars(*value.block, 0, TbGetHandleSize(value.block), kCharSetMacRoman);
+        HostSetTextElement(&column.record, index, text);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SelectionToArrays(HostParamBlock& block)
+{
+    const auto* request = static_cast<const unsigned char*>(block.pointer);
+    if (request == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    int32_t first = 0;
+    int32_t count = 0;
+    int16_t table = 0;
+    int16_t pairs = 0;
+    std::memcpy(&first, request + kRequestFirstOffset, 4);
+    std::memcpy(&count, request + kRequestCountOffset, 4);
+    std::memcpy(&table, request + kRequestTableOffset, 2);
+    std::memcpy(&pairs, request + kRequestFieldCountOffset, 2);
+    TableState* state = StateOf(table, block);
+    if (state == nullptr || pairs < 0)
+        return;
+    const VStructure* structure = Structure();
+    std::vector<ArrayColumn> columns;
+    bool related = false;
+    for (int16_t i = 0; i < pairs; ++i) {
+        ArrayColumn column{};
+        std::memcpy(&column.table, request + kRequestPairsOffset + 4 * i, 2);
+        std::memcpy(&column.field, request + kRequestPairsOffset + 4 * i + 2, 2);
+        const VTableDef* definition = FieldDefOf(column.table, column.field, block);
+        if (definition == nullptr)
+            return;
+        column.type = definition->FieldType(column.field);
+        std::memset(&column.record, 0, sizeof column.record);
+        SetHostVariableKind(&column.record, ArrayKindOfField(column.type));
+        related = related || column.table != table;
+        columns.push_back(column);
+    }
+    // Positions first - 1 .. first + count - 2 of the selection; 0: all.
+    int32_t from = 0;
+    int32_t to = state->selectionSize - 1;
+    if (first != 0) {
+        from = std::max(first - 1, 0);
+        to = std::min(first + count - 2, to);
+    }
+    const int32_t rows = std::max(to - from + 1, 0);
+    const int32_t oldPosition = state->selectionPosition;
+    bool ok = true;
+    for (ArrayColumn& column : columns)
+        ok = ok && (HostVariableKind(column.record) == 0 || HostResizeArray(&column.record, rows));
+    for (int32_t row = 0; ok && row < rows; ++row) {
+        const int32_t number = GetSelectedRecordNumber(from + row, table);
+        if (number < 0 || !LoadCurrentRecord(number, table, related, false)) {
+            block.error = kHostErrBadPosition;
+            ok = false;
+            break;
+        }
+        for (ArrayColumn& column : columns) {
+            TableState* columnState = GetTableState(column.table);
+            if (columnState == nullptr || columnState->record == nullptr)
+                continue;
+            FieldValue value;
+            GetRecordFieldValue(structure->TableDef(column.table), columnState->record, column.field, &value);
+            PutColumnValue(column, row + 1, value);
+        }
+    }
+    Handle result = ok ? TbNewHandleClear(2 + int32_t(columns.size()) * kResultDescriptorSize) : nullptr;
+    if (ok && result == nullptr)
+        block.error = -108;
+    if (result != nullptr) {
+        const int16_t arrays = int16_t(columns.size());
+        std::memcpy(*result, &arrays, 2);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            unsigned char* descriptor = reinterpret_cast<unsigned char*>(*result) + 2 + i * kResultDescriptorSize;
+            const int16_t kind = HostVariableKind(columns[i].record);
+            const int32_t elements = HostGetArraySize(columns[i].record);
+            Handle storage = HostVariableHandle(columns[i].record);
+            std::memcpy(descriptor, &kind, 2);
+            std::memcpy(descriptor + 2, &elements, 4);
+            std::memcpy(descriptor + 6, &storage, sizeof storage);
+        }
+    } else {
+        for (ArrayColumn& column : columns)
+            VEngine::ClearVariableRecord(&column.record);
+    }
+    block.pointer = result;
+    if (oldPosition >= 0 && oldPosition < state->selectionSize) {
+        HostParamBlock restore = block;
+        GotoPosition(table, oldPosition, false, false, restore);
+    }
+}
+
 // --- the engine's facts ---
 
 void EngineInfo(HostParamBlock& block)
@@ -521,11 +752,14 @@ constexpr Route kRoutes[] = {
     { 11, TableProperties },
     { 12, FieldProperties },
     { 13, SortSelection },
+    { 14, QuerySelection },
     { 17, GetFieldValueCall },
     { 18, SetFieldValueCall },
     { 19, HostGetVariableCall },
     { 20, HostSetVariableCall },
     { 36, CountSubrecords },
+    { 43, RelateOne },
+    { 44, RelateMany },
     { 50, FieldFromName },
     { 51, SelectedPosition },
     { 56, EngineInfo },
@@ -556,8 +790,12 @@ constexpr Route kRoutes[] = {
     { 382, Ignored },
     { 383, Ignored },
     { 410, HostReleaseResultCall },
+    { 412, JoinSelectionCall },
+    { 413, RelateSelectionCall },
+    { 504, SelectionToArrays },
     { 531, CenturySettings },
     { 535, CanAccessData },
+    { 559, GetSubfieldValueCall },
     { 567, HostActiveProcessCall },
 };
 

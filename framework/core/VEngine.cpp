@@ -44,8 +44,8 @@ VMacResFile* FrameworkResourceFile()
 
 VEngine::VEngine(VHostEntryPoint entryPoint)
     : fEntryPoint(entryPoint)
-    , fStructureName(std::make_unique<VStr<255>>())
-    , fDataName(std::make_unique<VStr<255>>())
+    , structureName(std::make_unique<VStr<255>>())
+    , dataName(std::make_unique<VStr<255>>())
 {
     gHostEntryPoint = entryPoint;
     fObjects = std::make_unique<VChainListOf<VObject*>>();
@@ -57,7 +57,7 @@ VEngine::~VEngine()
     fObjects.reset();
     fResourceFile.reset();
     // An extra resource file still open goes without telling the engine.
-    fExtraResourceFile.reset();
+    extraResourceFile.reset();
     if (gEngine == this)
         gEngine = nullptr;
 }
@@ -84,14 +84,14 @@ void VEngine::RefreshEngineInfo()
     CallHost(kHostSelectorEngineInfo, block);
     if (block.error == 0) {
         const uint32_t flags = uint32_t(block.param1);
-        fCompiled = (flags >> 27) & 1;
-        fUseProgramFolder = (flags >> 26) & 1;
-        fNoProgress = (flags >> 25) & 1;
-        fClientVersion = uint32_t(block.param2);
-        fStructureName->FromMacPString(block.name);
+        compiled = (flags >> 27) & 1;
+        useProgramFolder = (flags >> 26) & 1;
+        noProgress = (flags >> 25) & 1;
+        clientVersion = uint32_t(block.param2);
+        structureName->FromMacPString(block.name);
         if (block.shortText[0] > kShortTextChars)
             block.shortText[0] = kShortTextChars;
-        fDataName->FromMacPString(block.shortText);
+        dataName->FromMacPString(block.shortText);
     }
     int16_t refNum = -1;
     if (block.error == 0 && int16_t(block.longValue & 0xFFFF) > 0)
@@ -107,17 +107,17 @@ void VEngine::RefreshEngineInfo()
 
 const VString& VEngine::StructureName() const
 {
-    return *fStructureName;
+    return *structureName;
 }
 
 const VString& VEngine::DataName() const
 {
-    return *fDataName;
+    return *dataName;
 }
 
 void VEngine::SetExtraResourceFile(std::unique_ptr<VMacResFile> file)
 {
-    fExtraResourceFile = std::move(file);
+    extraResourceFile = std::move(file);
 }
 
 // --- conversions ---

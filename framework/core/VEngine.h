@@ -20,6 +20,8 @@ class VValue;
 class VValueSingle;
 class VArrayValue;
 class VRecordStream;
+class VFrame;
+class VPoint;
 struct HostVariable;
 struct NativeMetafile;
 struct NativeWinMetafile;
@@ -77,14 +79,14 @@ public:
     VChainListOf<VObject*>* GetObjectList() const { return fObjects.get(); }
 
     // --- facts of the engine information call ---
-    bool IsCompiled() const { return fCompiled; }
-    bool UsesProgramFolder() const { return fUseProgramFolder; }
-    bool NoProgress() const { return fNoProgress; }
-    uint32_t ClientVersion() const { return fClientVersion; }
+    bool IsCompiled() const { return compiled; }
+    bool UsesProgramFolder() const { return useProgramFolder; }
+    bool NoProgress() const { return noProgress; }
+    uint32_t ClientVersion() const { return clientVersion; }
     const VString& StructureName() const;
     const VString& DataName() const;
     // The resource file opened by HostOpenResourceFileObject; null otherwise.
-    VMacResFile* ExtraResourceFile() const { return fExtraResourceFile.get(); }
+    VMacResFile* ExtraResourceFile() const { return extraResourceFile.get(); }
     void SetExtraResourceFile(std::unique_ptr<VMacResFile> file);
 
     // --- structure (VEngineWrappers.cpp); virtualNumbers: the numbering
@@ -173,6 +175,8 @@ public:
     VString* GetCurrentUserName() const;
     int32_t GetInstanceHandle() const;
     void SetEditCommandState(int32_t flags, const VString& text, const VString& text2) const;
+    // The text as the frame's tip (HostShowTip, VEngineTips.h).
+    int16_t ShowTip(const VString& text, const VFrame* frame, const VPoint* point) const;
     bool GetNextEvent(int16_t mask, void* event) const;
     bool AcquirePrintLock(bool wait, bool* alreadyOwner) const;
     int32_t ReleasePrintLock() const;
@@ -257,13 +261,13 @@ private:
     VHostEntryPoint fEntryPoint;
     std::unique_ptr<VChainListOf<VObject*>> fObjects;
     std::unique_ptr<VMacResFile> fResourceFile;
-    std::unique_ptr<VMacResFile> fExtraResourceFile;
-    std::unique_ptr<VString> fStructureName;
-    std::unique_ptr<VString> fDataName;
-    uint32_t fClientVersion = 0;
-    bool fCompiled = false;
-    bool fUseProgramFolder = false;
-    bool fNoProgress = false;
+    std::unique_ptr<VMacResFile> extraResourceFile;
+    std::unique_ptr<VString> structureName;
+    std::unique_ptr<VString> dataName;
+    uint32_t clientVersion = 0;
+    bool compiled = false;
+    bool useProgramFolder = false;
+    bool noProgress = false;
 };
 
 // The one engine bridge; null outside the framework's start-up and shutdown.

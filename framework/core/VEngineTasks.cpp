@@ -36,7 +36,7 @@ uint32_t Swapped(uint32_t tag)
 // --- VEngineTaskRunner ---
 
 VEngineTaskRunner::VEngineTaskRunner(VTask* task)
-    : fRunnerTask(task)
+    : runnerTask(task)
 {
     while (sRunner != nullptr && gEngine != nullptr)
         GiveTurn();
@@ -56,8 +56,8 @@ VEngineTaskRunner* VEngineTaskRunner::Current()
 
 void VEngineTaskRunner::Signal()
 {
-    fRunnerSignal = true;
-    while (sRunner == this && fRunnerSignal && gEngine != nullptr)
+    runnerSignal = true;
+    while (sRunner == this && runnerSignal && gEngine != nullptr)
         GiveTurn();
 }
 
@@ -66,9 +66,9 @@ void VEngineTaskRunner::WaitSignal()
     // A signal given before the wait began counts: the engine may run the
     // new process before NewProcess returns, and clearing it here would
     // leave both processes waiting for each other.
-    while (!fRunnerSignal && gEngine != nullptr)
+    while (!runnerSignal && gEngine != nullptr)
         GiveTurn();
-    fRunnerSignal = false;
+    runnerSignal = false;
 }
 
 // --- VEngineCallback ---
@@ -80,26 +80,26 @@ VEngineCallback::VEngineCallback(const VString& name)
 
 void VEngineCallback::SetName(const VString& name)
 {
-    fMethodName.FromString(name);
-    fMethodNumber = 0;
+    methodName.FromString(name);
+    methodNumber = 0;
 }
 
 void VEngineCallback::CopyFrom(const VEngineCallback& other)
 {
-    fMethodName.FromString(other.fMethodName);
-    fMethodNumber = other.fMethodNumber;
+    methodName.FromString(other.methodName);
+    methodNumber = other.methodNumber;
 }
 
 bool VEngineCallback::Run(const VValue* const* values, int32_t count, VValue** result)
 {
     if (result != nullptr)
         *result = nullptr;
-    if (fMethodNumber == 0) {
+    if (methodNumber == 0) {
         HostParamBlock lookup = NewClearedHostBlock();
-        HostPutPString(lookup.name, fMethodName, kMethodNameMax);
+        HostPutPString(lookup.name, methodName, kMethodNameMax);
         CallHostEntry(kSelFindMethod, lookup);
-        fMethodNumber = lookup.error == 0 ? lookup.param1 : 0;
-        if (fMethodNumber == 0)
+        methodNumber = lookup.error == 0 ? lookup.param1 : 0;
+        if (methodNumber == 0)
             return false;
     }
     Handle records = TbNewHandleClear((count + 1) * kHostVariableSize);
@@ -113,7 +113,7 @@ bool VEngineCallback::Run(const VValue* const* values, int32_t count, VValue** r
             VEngine::ValueToParameter(*values[i], &cells[i + 1]);
     }
     HostParamBlock block = NewClearedHostBlock();
-    block.param1 = fMethodNumber;
+    block.param1 = methodNumber;
     block.param2 = count;
     block.pointer = records;
     CallHostEntry(kSelRunMethod, block);
@@ -183,22 +183,22 @@ VEngineObject::VEngineObject(const VString& formula)
         CallHostEntry(kSelTokenizeFormula, block);
         TbDisposeHandle(text);
         if (block.error == 0)
-            fFormulaTokens = block.dataHandle;
+            formulaTokens = block.dataHandle;
     }
     RefreshText();
 }
 
 VEngineObject::VEngineObject(int16_t table, int16_t field, bool virtualNumbers)
-    : fObjTable(table)
-    , fObjField(field)
+    : objTable(table)
+    , objField(field)
 {
     if (virtualNumbers && gEngine != nullptr)
-        gEngine->VirtualToRealField(&fObjTable, &fObjField);
+        gEngine->VirtualToRealField(&objTable, &objField);
     RefreshText();
 }
 
 VEngineObject::VEngineObject(Handle tokens, bool convert)
-    : fFormulaTokens(tokens)
+    : formulaTokens(tokens)
 {
     if (convert && tokens != nullptr) {
         HostParamBlock block = NewClearedHostBlock();
@@ -210,46 +210,46 @@ VEngineObject::VEngineObject(Handle tokens, bool convert)
 
 VEngineObject::~VEngineObject()
 {
-    if (fFormulaTokens != nullptr)
-        TbDisposeHandle(fFormulaTokens);
+    if (formulaTokens != nullptr)
+        TbDisposeHandle(formulaTokens);
 }
 
 void VEngineObject::ClearAll()
 {
-    fObjTable = fObjField = 0;
-    fObjText.ClearChars(false);
-    if (fFormulaTokens != nullptr)
-        TbDisposeHandle(fFormulaTokens);
-    fFormulaTokens = nullptr;
-    fDisplayFormat.ClearChars(false);
-    fTimeFormat = fDateFormat = 0;
+    objTable = objField = 0;
+    objText.ClearChars(false);
+    if (formulaTokens != nullptr)
+        TbDisposeHandle(formulaTokens);
+    formulaTokens = nullptr;
+    displayFormat.ClearChars(false);
+    timeFormat = dateFormat = 0;
 }
 
 void VEngineObject::SetDisplayFormat(const VString& format)
 {
-    fDisplayFormat.FromString(format);
+    displayFormat.FromString(format);
 }
 
 void VEngineObject::RefreshText()
 {
-    fObjText.ClearChars(false);
+    objText.ClearChars(false);
     if (gEngine == nullptr)
         return;
-    if (fObjTable > 0 && fObjField > 0) {
-        int16_t table = fObjTable;
-        int16_t field = fObjField;
+    if (objTable > 0 && objField > 0) {
+        int16_t table = objTable;
+        int16_t field = objField;
         if (gEngine->RealToVirtualField(&table, &field))
-            gEngine->GetFieldReferenceText(fObjText, table, field, /*virtualNumbers=*/true);
+            gEngine->GetFieldReferenceText(objText, table, field, /*virtualNumbers=*/true);
         return;
     }
-    if (fFormulaTokens == nullptr)
+    if (formulaTokens == nullptr)
         return;
     HostParamBlock block = NewClearedHostBlock();
-    block.pointer = fFormulaTokens;
+    block.pointer = formulaTokens;
     CallHostEntry(kSelFormulaText, block);
     Handle text = block.dataHandle;
     if (block.error == 0 && text != nullptr) {
-        fObjText.FromChars(*text, 0, TbGetHandleSize(text), kCharSetMacRoman);
+        objText.FromChars(*text, 0, TbGetHandleSize(text), kCharSetMacRoman);
         TbDisposeHandle(text);
     }
 }
@@ -259,14 +259,14 @@ VValue* VEngineObject::Evaluate(bool keep)
     if (gEngine == nullptr)
         return nullptr;
     VValue* value = nullptr;
-    if (fObjTable > 0 && fObjField > 0) {
-        value = gEngine->GetFieldValue(fObjTable, fObjField, /*virtualNumbers=*/false);
-    } else if (fFormulaTokens != nullptr) {
+    if (objTable > 0 && objField > 0) {
+        value = gEngine->GetFieldValue(objTable, objField, /*virtualNumbers=*/false);
+    } else if (formulaTokens != nullptr) {
         HostVariable record;
         std::memset(&record, 0, sizeof record);
         SetHostVariableKind(&record, kVarUndefined);
         HostParamBlock block = NewClearedHostBlock();
-        block.pointer = fFormulaTokens;
+        block.pointer = formulaTokens;
         // The result record's address travels in dataHandle's slot.
         block.dataHandle = reinterpret_cast<Handle>(&record);
         CallHostEntry(kSelEvaluateFormula, block);
@@ -283,22 +283,22 @@ VValue* VEngineObject::Evaluate(bool keep)
         return value;
     auto* single = static_cast<VValueSingle*>(value);
     const int32_t kind = value->GetValueKind();
-    if (fDisplayFormat.GetLength() == 0)
+    if (displayFormat.GetLength() == 0)
         return value;
     VText text;
     if (kind == kValueBoolean) {
-        const int32_t separator = fDisplayFormat.FindUniChar(';', 1, /*backwards=*/false);
-        text.FromString(fDisplayFormat);
+        const int32_t separator = displayFormat.FindUniChar(';', 1, /*backwards=*/false);
+        text.FromString(displayFormat);
         if (single->GetBoolean(-1)) {
             if (separator > 0)
                 text.KeepRange(1, separator - 1);
         } else if (separator > 0) {
-            text.KeepRange(separator + 1, fDisplayFormat.GetLength() - separator);
+            text.KeepRange(separator + 1, displayFormat.GetLength() - separator);
         } else {
             text.ClearChars(false);
         }
     } else {
-        single->GetText(text, &fDisplayFormat, -1);
+        single->GetText(text, &displayFormat, -1);
     }
     delete value;
     return new VText(text);
@@ -325,21 +325,21 @@ int16_t VEngineObject::ReadFromStream(VStream& stream, int32_t tag)
     int16_t field = 0;
     (void)stream.GetWord(&table);
     (void)stream.GetWord(&field);
-    fObjTable = table;
-    fObjField = field;
+    objTable = table;
+    objField = field;
     if (objectTag == kEngineObjectTag) {
-        (void)stream.GetUByte(&fDateFormat);
-        (void)stream.GetUByte(&fTimeFormat);
+        (void)stream.GetUByte(&dateFormat);
+        (void)stream.GetUByte(&timeFormat);
     } else {
         int16_t format = 0;
         (void)stream.GetWord(&format);
         if (format >= kOldFormatDateBase && format < kOldFormatTimeBase)
-            fDateFormat = uint8_t(format - kOldFormatDateBase);
+            dateFormat = uint8_t(format - kOldFormatDateBase);
         else if (format >= kOldFormatTimeBase && format < kOldFormatTimeBase + 99)
-            fTimeFormat = uint8_t(format - kOldFormatTimeBase);
+            timeFormat = uint8_t(format - kOldFormatTimeBase);
     }
     if (stream.GetError() == 0)
-        (void)fDisplayFormat.ReadFromStream(stream, 0);
+        (void)displayFormat.ReadFromStream(stream, 0);
     int32_t size = 0;
     (void)stream.GetLong(&size);
     if (stream.GetError() == 0 && size > 0) {
@@ -351,7 +351,7 @@ int16_t VEngineObject::ReadFromStream(VStream& stream, int32_t tag)
             TbDisposeHandle(tokens);
             return stream.GetError() != 0 ? stream.GetError() : kStreamErrEnd;
         }
-        fFormulaTokens = tokens;
+        formulaTokens = tokens;
         if (switched) {
             HostParamBlock block = NewClearedHostBlock();
             block.pointer = tokens;
@@ -365,16 +365,16 @@ int16_t VEngineObject::ReadFromStream(VStream& stream, int32_t tag)
 int16_t VEngineObject::WriteToStream(VStream& stream, int32_t tag) const
 {
     stream.PutLong(int32_t(kEngineObjectTag));
-    stream.PutWord(fObjTable);
-    stream.PutWord(fObjField);
-    stream.PutByte(fDateFormat);
-    stream.PutByte(fTimeFormat);
+    stream.PutWord(objTable);
+    stream.PutWord(objField);
+    stream.PutByte(dateFormat);
+    stream.PutByte(timeFormat);
     if (stream.GetError() == 0)
-        (void)fDisplayFormat.WriteToStream(stream, 0);
-    const int32_t size = fFormulaTokens != nullptr ? TbGetHandleSize(fFormulaTokens) : 0;
+        (void)displayFormat.WriteToStream(stream, 0);
+    const int32_t size = formulaTokens != nullptr ? TbGetHandleSize(formulaTokens) : 0;
     stream.PutLong(size);
     if (size > 0)
-        stream.PutData(*fFormulaTokens, uint32_t(size));
+        stream.PutData(*formulaTokens, uint32_t(size));
     return stream.GetError();
 }
 
@@ -406,48 +406,48 @@ int32_t VEngine::EvaluateBracedFormula(VString& text, bool remove) const
 
 VEngineReport::~VEngineReport()
 {
-    if (fReportHandle == nullptr)
+    if (reportHandle == nullptr)
         return;
     HostParamBlock block = NewClearedHostBlock();
-    block.table = fReportTable;
-    block.pointer = fReportHandle;
+    block.table = reportTable;
+    block.pointer = reportHandle;
     CallHostEntry(kSelReportDispose, block);
 }
 
 bool VEngineReport::Create()
 {
     HostParamBlock block = NewClearedHostBlock();
-    block.table = fReportTable;
-    block.pointer = fReportHandle;
+    block.table = reportTable;
+    block.pointer = reportHandle;
     CallHostEntry(kSelReportCreate, block);
     if (block.pointer != nullptr)
-        fReportHandle = block.pointer;
+        reportHandle = block.pointer;
     return block.pointer != nullptr;
 }
 
 void VEngineReport::SetColumn(int16_t table, int16_t field, uint8_t first, uint8_t second)
 {
-    if (fReportHandle == nullptr) {
+    if (reportHandle == nullptr) {
         HostParamBlock create = NewClearedHostBlock();
-        create.table = fReportTable;
+        create.table = reportTable;
         CallHostEntry(kSelReportNew, create);
-        fReportHandle = create.pointer;
+        reportHandle = create.pointer;
     }
     HostParamBlock block = NewClearedHostBlock();
     block.table = table;
     block.field = field;
     block.switch1 = first;
     block.switch2 = second;
-    block.pointer = fReportHandle;
+    block.pointer = reportHandle;
     CallHostEntry(kSelReportColumn, block);
-    fReportHandle = block.pointer;
+    reportHandle = block.pointer;
 }
 
 bool VEngineReport::GetText(VValueSingle& out)
 {
     HostParamBlock block = NewClearedHostBlock();
-    block.table = fReportTable;
-    block.pointer = fReportHandle;
+    block.table = reportTable;
+    block.pointer = reportHandle;
     CallHostEntry(kSelReportText, block);
     Handle text = block.dataHandle;
     if (block.error != 0 || text == nullptr)
@@ -461,19 +461,19 @@ bool VEngineReport::GetText(VValueSingle& out)
 
 bool VEngineReport::Load(void* source, int32_t object)
 {
-    if (fReportHandle != nullptr) {
+    if (reportHandle != nullptr) {
         HostParamBlock dispose = NewClearedHostBlock();
-        dispose.table = fReportTable;
-        dispose.pointer = fReportHandle;
+        dispose.table = reportTable;
+        dispose.pointer = reportHandle;
         CallHostEntry(kSelReportDispose, dispose);
-        fReportHandle = nullptr;
+        reportHandle = nullptr;
     }
     HostParamBlock block = NewClearedHostBlock();
-    block.table = fReportTable;
+    block.table = reportTable;
     block.pointer = source;
     block.param1 = object;
     CallHostEntry(kSelReportLoad, block);
-    fReportHandle = block.error == 0 ? block.pointer : nullptr;
+    reportHandle = block.error == 0 ? block.pointer : nullptr;
     return block.error == 0;
 }
 
@@ -481,7 +481,7 @@ void VEngineReport::AreaCommand(void* dialog, uint32_t command, int32_t data, in
     const VString* title)
 {
     HostParamBlock block = NewClearedHostBlock();
-    block.pointer = fReportHandle;
+    block.pointer = reportHandle;
     block.dataHandle = static_cast<Handle>(dialog);
     block.param1 = int32_t(command);
     block.param3 = data;

@@ -27,7 +27,7 @@ public:
     VEngineTaskRunner(const VEngineTaskRunner&) = delete;
     VEngineTaskRunner& operator=(const VEngineTaskRunner&) = delete;
 
-    VTask* GetTask() const { return fRunnerTask; }
+    VTask* GetTask() const { return runnerTask; }
     // In the task's process: tells the starter, then waits until it has
     // taken the signal (or the runner is gone).
     void Signal();
@@ -39,8 +39,8 @@ public:
     static VEngineTaskRunner* Current();
 
 private:
-    VTask* fRunnerTask = nullptr;
-    volatile bool fRunnerSignal = false;
+    VTask* runnerTask = nullptr;
+    volatile bool runnerSignal = false;
 };
 
 // A project method called by name. The method's number is looked up once
@@ -52,8 +52,8 @@ public:
 
     void SetName(const VString& name);
     void CopyFrom(const VEngineCallback& other);
-    const VString& GetName() const { return fMethodName; }
-    int32_t GetMethodNumber() const { return fMethodNumber; }
+    const VString& GetName() const { return methodName; }
+    int32_t GetMethodNumber() const { return methodNumber; }
 
     // Runs the method with the values as its parameters; false when the
     // method is unknown or the engine refused.
@@ -68,8 +68,8 @@ public:
 private:
     bool Run(const VValue* const* values, int32_t count, VValue** result);
 
-    VStr<31> fMethodName;
-    int32_t fMethodNumber = 0;
+    VStr<31> methodName;
+    int32_t methodNumber = 0;
 };
 
 // Tags of the stored form.
@@ -98,24 +98,24 @@ public:
     // set; null when it cannot be evaluated.
     VValue* Evaluate(bool keep);
 
-    int16_t Table() const { return fObjTable; }
-    int16_t Field() const { return fObjField; }
-    const VString& Text() const { return fObjText; }
-    const VString& DisplayFormat() const { return fDisplayFormat; }
-    Handle Tokens() const { return fFormulaTokens; }
-    uint8_t TimeFormat() const { return fTimeFormat; }
-    uint8_t DateFormat() const { return fDateFormat; }
+    int16_t Table() const { return objTable; }
+    int16_t Field() const { return objField; }
+    const VString& Text() const { return objText; }
+    const VString& DisplayFormat() const { return displayFormat; }
+    Handle Tokens() const { return formulaTokens; }
+    uint8_t TimeFormat() const { return timeFormat; }
+    uint8_t DateFormat() const { return dateFormat; }
 
 private:
     void ClearAll();
 
-    int16_t fObjTable = 0;
-    int16_t fObjField = 0;
-    VStr<255> fObjText;
-    Handle fFormulaTokens = nullptr;
-    VStr<255> fDisplayFormat;
-    uint8_t fTimeFormat = 0;
-    uint8_t fDateFormat = 0;
+    int16_t objTable = 0;
+    int16_t objField = 0;
+    VStr<255> objText;
+    Handle formulaTokens = nullptr;
+    VStr<255> displayFormat;
+    uint8_t timeFormat = 0;
+    uint8_t dateFormat = 0;
 };
 
 // The engine's quick report over a table.
@@ -126,7 +126,7 @@ public:
     VEngineReport(const VEngineReport&) = delete;
     VEngineReport& operator=(const VEngineReport&) = delete;
 
-    void SetTable(int16_t table) { fReportTable = table; }
+    void SetTable(int16_t table) { reportTable = table; }
     bool Create();
     void SetColumn(int16_t table, int16_t field, uint8_t first, uint8_t second);
     bool GetText(VValueSingle& out);
@@ -135,11 +135,11 @@ public:
     void SetAreaState(void* dialog, int32_t data, int32_t state);
     void SetAreaTitle(int32_t area, int32_t part, const VString& title);
     void SetAreaReport(void* dialog, bool flag);
-    void* Report() const { return fReportHandle; }
+    void* Report() const { return reportHandle; }
 
 private:
     void AreaCommand(void* dialog, uint32_t command, int32_t data, int32_t argument, const VString* title);
 
-    int16_t fReportTable = 0;
-    void* fReportHandle = nullptr;
+    int16_t reportTable = 0;
+    void* reportHandle = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "framework/core/VEngineWrappers.h"
 
 #include "framework/core/VEngine.h"
+#include "framework/core/VEngineTips.h"
 #include "framework/core/VStr.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -681,6 +682,11 @@ void VEngine::SetEditCommandState(int32_t flags, const VString& text, const VStr
     HostPutPString(block.name, text, kNameMax);
     HostPutPString(block.shortText, text2, kShortTextMax);
     CallHost(kSelEditCommandState, block);
+}
+
+int16_t VEngine::ShowTip(const VString& text, const VFrame* frame, const VPoint* point) const
+{
+    return HostShowTip(text, frame, point);
 }
 
 int16_t HostWaitNextEvent(int16_t mask, void* event, int32_t sleepTicks)

@@ -158,7 +158,7 @@ constexpr int16_t kHostErrNoCurrentRecord = 4004;
 constexpr int16_t kHostErrNamedSelection = -9977; // 55559 as a 16-bit word
 constexpr int16_t kHostErrStack = -9996;          // 55540 as a 16-bit word
 // A value longer than the engine's 16-bit fields can carry: refused whole.
-constexpr int16_t kHostErrValueTooLong = -10520;
+constexpr int16_t kHostErrValueTooLong = -10535;
 
 // The wildcard character of HostCompareText: the at sign.
 constexpr unsigned char kHostWildcardChar = 64;

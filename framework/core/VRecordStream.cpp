@@ -19,64 +19,64 @@ bool IsStreamFieldType(int16_t type)
 } // namespace
 
 VRecordStream::VRecordStream(int16_t table, int16_t field, bool virtualNumbers)
-    : fStreamTable(table)
-    , fStreamField(field)
-    , fVirtualNumbers(virtualNumbers)
+    : streamTable(table)
+    , streamField(field)
+    , virtualNumbers(virtualNumbers)
 {
 }
 
 VRecordStream::~VRecordStream()
 {
-    if (fStreamHandle == nullptr)
+    if (streamHandle == nullptr)
         return;
-    TbUnlockHandle(fStreamHandle);
+    TbUnlockHandle(streamHandle);
     // Only a writing stream's block is its own.
-    if (fWriting)
-        TbDisposeHandle(fStreamHandle);
+    if (writing)
+        TbDisposeHandle(streamHandle);
 }
 
 void VRecordStream::ForgetBlock()
 {
-    fStreamHandle = nullptr;
-    fStreamEnd = 0;
-    fStreamCapacity = 0;
-    fStreamPosition = 0;
+    streamHandle = nullptr;
+    streamEnd = 0;
+    streamCapacity = 0;
+    streamPosition = 0;
 }
 
 void VRecordStream::TakeEngineBlock(Handle block, int32_t size)
 {
-    fStreamHandle = block;
-    fStreamCapacity = fStreamEnd = size;
-    fStreamPosition = 0;
+    streamHandle = block;
+    streamCapacity = streamEnd = size;
+    streamPosition = 0;
 }
 
 int16_t VRecordStream::OpenReading()
 {
-    if (fStreamHandle != nullptr)
+    if (streamHandle != nullptr)
         return kStreamErrAlreadyOpen;
-    const int16_t type = HostGetFieldType(fStreamTable, fStreamField, fVirtualNumbers);
+    const int16_t type = HostGetFieldType(streamTable, streamField, virtualNumbers);
     if (gEngine == nullptr || !IsStreamFieldType(type)
-        || !gEngine->ReadStreamField(*this, fStreamTable, fStreamField, fVirtualNumbers)) {
+        || !gEngine->ReadStreamField(*this, streamTable, streamField, virtualNumbers)) {
         SetError(kStreamErrNothing);
         return kStreamErrNothing;
     }
-    TbLockHandle(fStreamHandle);
-    fWriting = false;
+    TbLockHandle(streamHandle);
+    writing = false;
     SetError(kStreamNoErr);
     return kStreamNoErr;
 }
 
 int16_t VRecordStream::OpenWriting()
 {
-    if (fStreamHandle != nullptr)
+    if (streamHandle != nullptr)
         return kStreamErrAlreadyOpen;
     Handle h = TbNewHandle(0);
     if (h == nullptr)
         return kStreamErrMemory;
     TbLockHandle(h);
-    fStreamHandle = h;
-    fStreamPosition = fStreamEnd = fStreamCapacity = 0;
-    fWriting = true;
+    streamHandle = h;
+    streamPosition = streamEnd = streamCapacity = 0;
+    writing = true;
     SetError(kStreamNoErr);
     return kStreamNoErr;
 }
@@ -85,24 +85,24 @@ int16_t VRecordStream::DoGetData(void* buffer, uint32_t* count)
 {
     if (GetError() != kStreamNoErr)
         return GetError();
-    if (fWriting)
+    if (writing)
         return kStreamErrOpenForWriting;
-    if (fStreamHandle == nullptr)
+    if (streamHandle == nullptr)
         return kStreamErrNotOpen;
-    if (fStreamEnd < fStreamPosition) {
+    if (streamEnd < streamPosition) {
         *count = 0;
         SetError(kStreamErrEnd);
         return kStreamErrEnd;
     }
     int16_t err = kStreamNoErr;
-    const uint32_t left = uint32_t(fStreamEnd - fStreamPosition);
+    const uint32_t left = uint32_t(streamEnd - streamPosition);
     if (*count > left) {
         *count = left;
         err = kStreamErrEnd;
     }
     if (*count > 0)
-        std::memcpy(buffer, *fStreamHandle + fStreamPosition, *count);
-    fStreamPosition += int32_t(*count);
+        std::memcpy(buffer, *streamHandle + streamPosition, *count);
+    streamPosition += int32_t(*count);
     if (err != kStreamNoErr)
         SetError(err);
     return err;
@@ -112,40 +112,40 @@ int16_t VRecordStream::DoPutData(const void* data, uint32_t count)
 {
     if (GetError() != kStreamNoErr)
         return GetError();
-    if (!fWriting || fStreamHandle == nullptr)
+    if (!writing || streamHandle == nullptr)
         return kStreamErrUnsupported;
-    const int64_t end = int64_t(fStreamPosition) + count;
+    const int64_t end = int64_t(streamPosition) + count;
     if (end > INT32_MAX - kGrowthSlack) {
         SetError(kStreamErrCannotGrow);
         return kStreamErrCannotGrow;
     }
-    if (end > fStreamCapacity) {
-        TbUnlockHandle(fStreamHandle);
-        TbSetHandleSize(fStreamHandle, int32_t(end) + kGrowthSlack);
-        TbLockHandle(fStreamHandle);
-        fStreamCapacity = TbGetHandleSize(fStreamHandle);
-        if (end > fStreamCapacity) {
+    if (end > streamCapacity) {
+        TbUnlockHandle(streamHandle);
+        TbSetHandleSize(streamHandle, int32_t(end) + kGrowthSlack);
+        TbLockHandle(streamHandle);
+        streamCapacity = TbGetHandleSize(streamHandle);
+        if (end > streamCapacity) {
             SetError(kStreamErrCannotGrow);
             return kStreamErrCannotGrow;
         }
     }
     if (count > 0)
-        std::memcpy(*fStreamHandle + fStreamPosition, data, count);
-    fStreamPosition = int32_t(end);
-    if (fStreamEnd < fStreamPosition)
-        fStreamEnd = fStreamPosition;
+        std::memcpy(*streamHandle + streamPosition, data, count);
+    streamPosition = int32_t(end);
+    if (streamEnd < streamPosition)
+        streamEnd = streamPosition;
     return kStreamNoErr;
 }
 
 int16_t VRecordStream::CloseReading()
 {
-    if (fStreamHandle == nullptr)
+    if (streamHandle == nullptr)
         return GetError();
-    if (fWriting)
+    if (writing)
         return kStreamErrOpenForWriting;
     const int16_t err = GetError();
     if (err <= kStreamErrEnd) {
-        TbUnlockHandle(fStreamHandle);
+        TbUnlockHandle(streamHandle);
         // The block stays the engine's.
         ForgetBlock();
         SetError(kStreamErrNotOpen);
@@ -155,22 +155,22 @@ int16_t VRecordStream::CloseReading()
 
 int16_t VRecordStream::CloseWriting(bool setSize)
 {
-    if (fStreamHandle == nullptr)
+    if (streamHandle == nullptr)
         return GetError();
-    if (!fWriting)
+    if (!writing)
         return kStreamErrUnsupported;
     int16_t err = GetError();
     if (err > kStreamErrEnd)
         return err;
-    TbUnlockHandle(fStreamHandle);
+    TbUnlockHandle(streamHandle);
     if (setSize)
-        TbSetHandleSize(fStreamHandle, fStreamEnd);
-    Handle block = fStreamHandle;
+        TbSetHandleSize(streamHandle, streamEnd);
+    Handle block = streamHandle;
     if (gEngine == nullptr || !gEngine->WriteStreamField(*this)) {
         TbDisposeHandle(block);
         err = kStreamErrEngineRefused;
     }
-    fWriting = false;
+    writing = false;
     ForgetBlock();
     SetError(kStreamErrNotOpen);
     return err;
@@ -180,17 +180,17 @@ int16_t VRecordStream::SetSize(uint32_t size)
 {
     if (GetError() != kStreamNoErr)
         return GetError();
-    if (!fWriting || fStreamHandle == nullptr)
+    if (!writing || streamHandle == nullptr)
         return kStreamErrNotWriting;
     if (size > uint32_t(INT32_MAX)) {
         SetError(kStreamErrCannotGrow);
         return kStreamErrCannotGrow;
     }
-    TbUnlockHandle(fStreamHandle);
-    TbSetHandleSize(fStreamHandle, int32_t(size));
-    fStreamCapacity = TbGetHandleSize(fStreamHandle);
-    TbLockHandle(fStreamHandle);
-    if (fStreamCapacity != int32_t(size)) {
+    TbUnlockHandle(streamHandle);
+    TbSetHandleSize(streamHandle, int32_t(size));
+    streamCapacity = TbGetHandleSize(streamHandle);
+    TbLockHandle(streamHandle);
+    if (streamCapacity != int32_t(size)) {
         SetError(kStreamErrCannotGrow);
         return kStreamErrCannotGrow;
     }
@@ -199,12 +199,12 @@ int16_t VRecordStream::SetSize(uint32_t size)
 
 uint32_t VRecordStream::GetSize()
 {
-    return uint32_t(fStreamEnd);
+    return uint32_t(streamEnd);
 }
 
 int32_t VRecordStream::GetPos()
 {
-    return fStreamHandle != nullptr && GetError() <= kStreamErrEnd ? fStreamPosition : -1;
+    return streamHandle != nullptr && GetError() <= kStreamErrEnd ? streamPosition : -1;
 }
 
 int16_t VRecordStream::SetPos(uint32_t pos)
@@ -214,22 +214,22 @@ int16_t VRecordStream::SetPos(uint32_t pos)
     if (pos > uint32_t(INT32_MAX))
         pos = uint32_t(INT32_MAX);
     SetError(kStreamNoErr);
-    fStreamPosition = int32_t(pos);
+    streamPosition = int32_t(pos);
     return kStreamNoErr;
 }
 
 int16_t VRecordStream::SetPosByOffset(int32_t delta)
 {
-    const int64_t target = int64_t(fStreamPosition) + delta;
+    const int64_t target = int64_t(streamPosition) + delta;
     return SetPos(target < 0 ? 0 : uint32_t(target));
 }
 
 uint32_t VRecordStream::FindWindow(const void* value, int32_t width)
 {
-    if (GetError() != kStreamNoErr || fStreamHandle == nullptr)
+    if (GetError() != kStreamNoErr || streamHandle == nullptr)
         return 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(*fStreamHandle);
-    for (int32_t at = fStreamPosition; at >= 0 && at + width <= fStreamEnd; ++at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(*streamHandle);
+    for (int32_t at = streamPosition; at >= 0 && at + width <= streamEnd; ++at) {
         if (std::memcmp(bytes + at, value, size_t(width)) == 0)
             return uint32_t(at) + 1;
     }

@@ -39,28 +39,28 @@ public:
     uint32_t FindWord(uint16_t value) override;
     uint32_t FindLong(uint32_t value) override;
 
-    int16_t Table() const { return fStreamTable; }
-    int16_t Field() const { return fStreamField; }
-    bool VirtualNumbers() const { return fVirtualNumbers; }
+    int16_t Table() const { return streamTable; }
+    int16_t Field() const { return streamField; }
+    bool VirtualNumbers() const { return virtualNumbers; }
     // The handle's size while writing (the data's size plus spare room).
-    int32_t Capacity() const { return fStreamCapacity; }
+    int32_t Capacity() const { return streamCapacity; }
 
     // For the engine bridge: the block read from the engine, or the one
     // handed over (the stream forgets it).
     void TakeEngineBlock(Handle block, int32_t size);
-    Handle StreamBlock() const { return fStreamHandle; }
-    int32_t StreamEnd() const { return fStreamEnd; }
+    Handle StreamBlock() const { return streamHandle; }
+    int32_t StreamEnd() const { return streamEnd; }
 
 private:
     uint32_t FindWindow(const void* value, int32_t width);
     void ForgetBlock();
 
-    Handle fStreamHandle = nullptr;
-    int32_t fStreamPosition = 0;
-    int32_t fStreamEnd = 0;
-    int32_t fStreamCapacity = 0;
-    int16_t fStreamTable = 0;
-    int16_t fStreamField = 0;
-    bool fVirtualNumbers = false;
-    bool fWriting = false;
+    Handle streamHandle = nullptr;
+    int32_t streamPosition = 0;
+    int32_t streamEnd = 0;
+    int32_t streamCapacity = 0;
+    int16_t streamTable = 0;
+    int16_t streamField = 0;
+    bool virtualNumbers = false;
+    bool writing = false;
 };

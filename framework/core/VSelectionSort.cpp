@@ -57,7 +57,7 @@ void PutLong(unsigned char* p, int32_t value)
 // --- VSelectionSort ---
 
 VSelectionSort::VSelectionSort(int16_t table)
-    : fSelectionTable(table)
+    : selectionTable(table)
 {
 }
 
@@ -74,17 +74,17 @@ void VSelectionSort::AddField(int16_t table, int16_t field, bool ascending)
 
 void VSelectionSort::AddLine(const VFieldSort& line)
 {
-    fSortLines.AddTail(line);
+    sortLines.AddTail(line);
 }
 
 void VSelectionSort::Clear()
 {
-    fSortLines.RemoveAll(/*keep=*/false);
+    sortLines.RemoveAll(/*keep=*/false);
 }
 
 int32_t VSelectionSort::Sort()
 {
-    const int32_t count = fSortLines.GetCount();
+    const int32_t count = sortLines.GetCount();
     if (count < 1)
         return count;
     if (count > kMaxSortLines)
@@ -93,15 +93,15 @@ int32_t VSelectionSort::Sort()
     if (entries.block == nullptr)
         return -1;
     HostParamBlock& block = *entries.block;
-    block.table = fSelectionTable;
+    block.table = selectionTable;
     block.count = int16_t(count);
     for (int32_t i = 0; i < count; ++i) {
-        const VFieldSort line = fSortLines.GetAt(i + 1);
+        const VFieldSort line = sortLines.GetAt(i + 1);
         unsigned char* entry = entries.Entry(i);
         PutWord(entry + kSortEntryFieldOffset, line.sortField);
         PutWord(entry + kSortEntryTableOffset, line.sortTable);
         entry[kSortEntryOrderOffset] = line.ascending ? kSortEntryAscending : kSortEntryDescending;
-        if (line.sortTable != fSelectionTable)
+        if (line.sortTable != selectionTable)
             block.switch1 = 1;
     }
     return CallHostEntry(-kSelSortSelection, block);
@@ -110,69 +110,69 @@ int32_t VSelectionSort::Sort()
 // --- VSelectionToArrayRequest ---
 
 VSelectionToArrayRequest::VSelectionToArrayRequest(int16_t table)
-    : fRequestTable(table)
+    : requestTable(table)
 {
 }
 
 VSelectionToArrayRequest::~VSelectionToArrayRequest()
 {
-    if (fRequestHandle != nullptr)
-        TbDisposeHandle(fRequestHandle);
+    if (requestHandle != nullptr)
+        TbDisposeHandle(requestHandle);
 }
 
 void VSelectionToArrayRequest::Reset(int16_t table)
 {
-    if (fRequestHandle != nullptr)
-        TbDisposeHandle(fRequestHandle);
-    fRequestHandle = nullptr;
-    fRequestTable = table;
+    if (requestHandle != nullptr)
+        TbDisposeHandle(requestHandle);
+    requestHandle = nullptr;
+    requestTable = table;
 }
 
 bool VSelectionToArrayRequest::AddField(int16_t table, int16_t field)
 {
-    if (fRequestHandle == nullptr) {
+    if (requestHandle == nullptr) {
         Handle h = TbNewHandleClear(kRequestPairsOffset + 4);
         if (h == nullptr)
             return false;
         auto* bytes = reinterpret_cast<unsigned char*>(*h);
-        PutWord(bytes + kRequestTableOffset, fRequestTable);
+        PutWord(bytes + kRequestTableOffset, requestTable);
         PutWord(bytes + kRequestFieldCountOffset, 1);
         PutWord(bytes + kRequestPairsOffset, table);
         PutWord(bytes + kRequestPairsOffset + 2, field);
-        fRequestHandle = h;
+        requestHandle = h;
         return true;
     }
-    const int16_t count = HostGetRequestFieldCount(fRequestHandle);
+    const int16_t count = HostGetRequestFieldCount(requestHandle);
     if (count >= INT16_MAX)
         return false;
     const int32_t size = kRequestPairsOffset + 4 * (count + 1);
-    TbSetHandleSize(fRequestHandle, size);
-    if (TbGetHandleSize(fRequestHandle) != size)
+    TbSetHandleSize(requestHandle, size);
+    if (TbGetHandleSize(requestHandle) != size)
         return false;
-    auto* bytes = reinterpret_cast<unsigned char*>(*fRequestHandle);
+    auto* bytes = reinterpret_cast<unsigned char*>(*requestHandle);
     PutWord(bytes + kRequestPairsOffset + 4 * count, table);
     PutWord(bytes + kRequestPairsOffset + 4 * count + 2, field);
-    HostSetRequestFieldCount(fRequestHandle, int16_t(count + 1));
+    HostSetRequestFieldCount(requestHandle, int16_t(count + 1));
     return true;
 }
 
 int16_t VSelectionToArrayRequest::GetFieldCount() const
 {
-    return fRequestHandle != nullptr ? HostGetRequestFieldCount(fRequestHandle) : 0;
+    return requestHandle != nullptr ? HostGetRequestFieldCount(requestHandle) : 0;
 }
 
 Handle VSelectionToArrayRequest::Execute(int32_t first, int32_t count)
 {
-    if (fRequestHandle == nullptr)
+    if (requestHandle == nullptr)
         return nullptr;
-    TbLockHandle(fRequestHandle);
-    auto* bytes = reinterpret_cast<unsigned char*>(*fRequestHandle);
+    TbLockHandle(requestHandle);
+    auto* bytes = reinterpret_cast<unsigned char*>(*requestHandle);
     PutLong(bytes + kRequestFirstOffset, first);
     PutLong(bytes + kRequestCountOffset, count);
     HostParamBlock block = NewClearedHostBlock();
     block.pointer = bytes;
     CallHostEntry(kSelSelectionToArrays, block);
-    TbUnlockHandle(fRequestHandle);
+    TbUnlockHandle(requestHandle);
     if (block.error != 0)
         return nullptr;
     return static_cast<Handle>(block.pointer);

@@ -44,15 +44,15 @@ public:
     void AddField(int16_t table, int16_t field, bool ascending);
     void AddLine(const VFieldSort& line);
     void Clear();
-    int32_t CountLines() const { return fSortLines.GetCount(); }
+    int32_t CountLines() const { return sortLines.GetCount(); }
     // Replaces the table's sort criteria by the lines and sorts its
     // selection. Without lines nothing is sent and the answer is the count;
     // more lines than a block holds are refused (the answer is then -1).
     int32_t Sort();
 
 private:
-    int16_t fSelectionTable = 0;
-    VArrayListOf<VFieldSort> fSortLines;
+    int16_t selectionTable = 0;
+    VArrayListOf<VFieldSort> sortLines;
 };
 
 // Request data: s32 first (1-based, 0 = the whole selection), s32 count,
@@ -79,11 +79,11 @@ public:
     // The result handle (the caller disposes it with HostDisposeResult), or
     // null when the engine refused.
     Handle Execute(int32_t first, int32_t count);
-    Handle RequestData() const { return fRequestHandle; }
+    Handle RequestData() const { return requestHandle; }
 
 private:
-    int16_t fRequestTable = 0;
-    Handle fRequestHandle = nullptr;
+    int16_t requestTable = 0;
+    Handle requestHandle = nullptr;
 };
 
 int16_t HostGetRequestFieldCount(Handle requestData);

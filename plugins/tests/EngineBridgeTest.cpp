@@ -21,6 +21,7 @@
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
 #include "framework/core/VWord.h"
+#include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
 #include <map>
@@ -36,10 +37,14 @@ constexpr int16_t kCityFounded = 3;
 // Every call the bridge makes, counted by selector, then answered by the
 // real entry point.
 std::map<int16_t, int32_t> sCalls;
+// The related-tables switch of every selection sort sent.
+std::vector<int> sSortSwitches;
 
 int32_t CountingEntry(int16_t selector, HostParamBlock* block)
 {
     ++sCalls[selector];
+    if (selector == -kSelSortSelection)
+        sSortSwitches.push_back(block->switch1);
     return CallPluginEntry(selector, block);
 }
 
@@ -75,6 +80,7 @@ protected:
     {
         DbServerTest::SetUp();
         sCalls.clear();
+        sSortSwitches.clear();
         fEngine = std::make_unique<VEngine>(&CountingEntry);
         gEngine = fEngine.get();
     }
@@ -192,6 +198,10 @@ TEST_P(EngineBridgeTest, RecordsOfTheSelectionAreReachedByPosition)
     name.reset(fEngine->GetFieldValue(kCustomers, kCustomerName, false));
     EXPECT_EQ(Text(name.get()), "C01");
     EXPECT_EQ(HostCurrentRecordNumber(kCustomers), GetTableState(kCustomers)->recordNumber);
+
+    HostRelateOne(kCustomers);
+    std::unique_ptr<VValue> cityName(fEngine->GetFieldValue(kCities, kCityName, false));
+    EXPECT_EQ(Text(cityName.get()), "Rome") << "C01 lives in city 20";
 
     EXPECT_EQ(HostGotoSelectedRecord(kCustomers, kCustomerCount + 1, false, false), kHostErrBadPosition);
     EXPECT_EQ(HostGotoSelectedRecord(9, 1, false, false), kHostErrBadTable);
@@ -318,6 +328,58 @@ TEST_P(EngineBridgeTest, ASelectionSortsThroughTheBridge)
     ASSERT_EQ(HostGotoSelectedRecord(kCustomers, 1, false, false), 0);
     name.reset(fEngine->GetFieldValue(kCustomers, kCustomerName, false));
     EXPECT_EQ(Text(name.get()), "C69") << "a refused sort leaves the order as it was";
+
+    VSelectionSort byCity(kCustomers);
+    byCity.AddField(kCustomers, kCustomerAge, true);
+    byCity.AddField(kCities, kCityName, true);
+    byCity.Sort();
+    EXPECT_EQ(sSortSwitches, (std::vector<int>{ 0, 0, 0, 1 })) << "a line on a related table sets the switch";
+    ASSERT_EQ(HostGotoSelectedRecord(kCustomers, 1, false, false), 0);
+    name.reset(fEngine->GetFieldValue(kCustomers, kCustomerName, false));
+    EXPECT_EQ(Text(name.get()), "C00");
+}
+
+TEST_P(EngineBridgeTest, FieldsOfARangeOfTheSelectionBecomeArrays)
+{
+    SelectAllRecords(kCustomers);
+    VSelectionToArrayRequest request(kCustomers);
+    EXPECT_EQ(request.GetFieldCount(), 0);
+    ASSERT_TRUE(request.AddField(kCustomers, kCustomerName));
+    ASSERT_TRUE(request.AddField(kCustomers, kCustomerAge));
+    EXPECT_EQ(request.GetFieldCount(), 2);
+    EXPECT_EQ(TbGetHandleSize(request.RequestData()), 20) << "two pairs after the 12-byte head";
+    ASSERT_TRUE(request.AddField(kCities, kCityName));
+
+    Handle result = request.Execute(2, 3);
+    ASSERT_NE(result, nullptr);
+    int16_t kind = 0;
+    HostVariable names;
+    ASSERT_TRUE(HostGetResultArray(result, 1, &kind, &names));
+    EXPECT_EQ(kind, kVarTextArray);
+    ASSERT_EQ(HostGetArraySize(names), 3);
+    VStr<255> text;
+    VEngine::GetTextElement(names, 1, text);
+    EXPECT_EQ(Text(text), "C01") << "position 2 is the first asked";
+    HostVariable ages;
+    ASSERT_TRUE(HostGetResultArray(result, 2, &kind, &ages));
+    EXPECT_EQ(kind, kVarIntegerArray);
+    EXPECT_EQ(VEngine::GetElementAsLong(ages, 3), 3);
+    HostVariable cities;
+    ASSERT_TRUE(HostGetResultArray(result, 3, &kind, &cities));
+    VEngine::GetTextElement(cities, 1, text);
+    EXPECT_EQ(Text(text), "Rome") << "another table's field is read through the relation";
+    EXPECT_FALSE(HostGetResultArray(result, 4, &kind, &cities));
+    HostDisposeResult(result);
+
+    result = request.Execute(0, 0);
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(HostGetResultArray(result, 1, &kind, &names));
+    EXPECT_EQ(HostGetArraySize(names), kCustomerCount) << "0 asks for the whole selection";
+    HostDisposeResult(result);
+
+    VSelectionToArrayRequest wrong(kCustomers);
+    ASSERT_TRUE(wrong.AddField(kCustomers, 40));
+    EXPECT_EQ(wrong.Execute(0, 0), nullptr);
 }
 
 TEST_P(EngineBridgeTest, TextComparisonKeepsTheWildcardSecond)
