@@ -186,6 +186,10 @@ public:
     void GetDatabasePath(VValueSingle& out) const;
     void GetDatabaseFolderName(VValueSingle& out) const;
     static bool PathHasFolder(const VString& path);
+    // The structure's folder as the engine writes it (selector -115); the
+    // folder object is the files layer's to make from it. False when the
+    // engine gives none.
+    bool GetStructureFolder(VValueSingle& out) const;
     void* GetSpellCheckerLibrary(int32_t* cookie, int32_t* library, int16_t* handle, int32_t* word) const;
     NativeMetafile* PictureToEMF(Handle picture) const { return ConvertPictToEmf(picture); }
     NativeWinMetafile* PictureToWMF(Handle picture) const { return ConvertPictToWmf(picture); }

@@ -26,6 +26,13 @@ void GiveTurn()
         gEngine->CallHostRepeated(-1);
 }
 
+// The bytes left to read: no count read from the stream may ask for more.
+int64_t BytesLeft(VStream& stream)
+{
+    const int32_t position = stream.GetPos();
+    return position < 0 ? 0 : int64_t(stream.GetSize()) - position;
+}
+
 uint32_t Swapped(uint32_t tag)
 {
     return (tag >> 24) | ((tag >> 8) & 0xFF00) | ((tag << 8) & 0xFF0000) | (tag << 24);
@@ -338,10 +345,15 @@ int16_t VEngineObject::ReadFromStream(VStream& stream, int32_t tag)
         else if (format >= kOldFormatTimeBase && format < kOldFormatTimeBase + 99)
             timeFormat = uint8_t(format - kOldFormatTimeBase);
     }
-    if (stream.GetError() == 0)
-        (void)displayFormat.ReadFromStream(stream, 0);
+    // An empty stored format and one too long to keep (skipped) leave the
+    // stream in step; any other refusal does not.
+    const int16_t formatErr = displayFormat.ReadFromStream(stream, 0);
+    if (formatErr != 0 && formatErr != kStringErrStoredEmpty && formatErr != kStringErrTooLong)
+        return stream.GetError() != 0 ? stream.GetError() : kStreamErrEnd;
     int32_t size = 0;
     (void)stream.GetLong(&size);
+    if (stream.GetError() == 0 && (size < 0 || size > BytesLeft(stream)))
+        return kStreamErrEnd;
     if (stream.GetError() == 0 && size > 0) {
         Handle tokens = TbNewHandle(size);
         if (tokens == nullptr)

@@ -20,6 +20,7 @@ constexpr uint32_t kUrlMarker = FourCC("URL ");
 constexpr uint32_t kPathMarker = FourCC("PATH");
 constexpr uint32_t kSpellMarker = FourCC("USID");
 constexpr UniChar kFolderSeparator = '/';
+constexpr int32_t kPathBufferSize = 260;
 
 bool Ok(const HostParamBlock& block)
 {
@@ -766,6 +767,23 @@ void VEngine::GetDatabaseFolderName(VValueSingle& out) const
 bool VEngine::PathHasFolder(const VString& path)
 {
     return path.FindUniChar(kFolderSeparator, 1, /*backwards=*/false) != 0;
+}
+
+bool VEngine::GetStructureFolder(VValueSingle& out) const
+{
+    char path[kPathBufferSize + 1] = {};
+    HostParamBlock block = NewClearedHostBlock();
+    block.param2 = int32_t(kPathMarker);
+    // The buffer's address travels in pointer: param3 cannot hold it.
+    block.pointer = path;
+    block.param4 = kPathBufferSize;
+    CallHost(kSelStructureFolder, block);
+    if (block.error != 0 || path[0] == 0)
+        return false;
+    VStr<255> text;
+    text.FromMacCString(path);
+    out.FromVString(text);
+    return true;
 }
 
 void HostGetLocalFolderPath(VValueSingle& out)

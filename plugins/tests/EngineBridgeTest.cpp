@@ -424,6 +424,7 @@ TEST_P(EngineBridgeTest, EngineInformationIsKeptByTheEngineObject)
     VStr<255> listName;
     HostGetListName(0, listName);
     EXPECT_EQ(Text(listName), "Unknow");
+    EXPECT_FALSE(fEngine->GetStructureFolder(listName)) << "the structure is the server's: no folder here";
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, EngineBridgeTest, testing::Values(false, true),
