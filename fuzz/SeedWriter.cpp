@@ -1774,6 +1774,51 @@ void PluginSeeds()
     Seed("plugins", "command-list-cut", std::string(1, '\3') + list.substr(0, list.size() - 2));
 }
 
+// --- stored expression objects of the engine bridge ---
+
+void EngineObjectSeeds()
+{
+    for (int16_t order : { int16_t(1), int16_t(2) }) {
+        Handle h = nullptr;
+        {
+            VHandleStream stream(&h);
+            (void)stream.OpenWriting();
+            stream.SetByteOrder(order, kStreamOrderHost);
+            stream.PutLong(int32_t(FourCC("5OBJ")));
+            stream.PutWord(1);
+            stream.PutWord(2);
+            stream.PutByte(3);
+            stream.PutByte(4);
+            VStr<255> format;
+            format.FromMacCString("yes;no");
+            Check(format.WriteToStream(stream, 0) == kStreamNoErr, "writing a display format");
+            stream.PutLong(4);
+            stream.PutData("\x01\x02\x03\x04", 4);
+            Check(stream.GetError() == kStreamNoErr, "writing an expression object");
+            (void)stream.CloseWriting(true);
+        }
+        std::string bytes = std::string(1, char(order == 1 ? 1 : 0)) + HandleBytes(h);
+        TbDisposeHandle(h);
+        Seed("engineobject", order == 1 ? "big.5obj" : "little.5obj", bytes);
+    }
+    Handle h = nullptr;
+    {
+        VHandleStream stream(&h);
+        (void)stream.OpenWriting();
+        stream.SetByteOrder(1, kStreamOrderHost);
+        stream.PutLong(int32_t(FourCC("4OBJ")));
+        stream.PutWord(0);
+        stream.PutWord(0);
+        stream.PutWord(105);
+        VStr<255> format;
+        Check(format.WriteToStream(stream, 0) == kStreamNoErr, "writing an empty display format");
+        stream.PutLong(0);
+        (void)stream.CloseWriting(true);
+    }
+    Seed("engineobject", "old.4obj", std::string(1, char(1)) + HandleBytes(h));
+    TbDisposeHandle(h);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1811,6 +1856,7 @@ int main(int argc, char** argv)
     LanguageTextSeeds();
     UserSeeds();
     PluginSeeds();
+    EngineObjectSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

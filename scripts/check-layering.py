@@ -57,10 +57,13 @@ LAYER_ORDER = ["net", "structure", "db", "server", "app"]
 # The program's entry (app/shell/program/) assembles every layer and wires
 # the upper ones into the shell's start-up, so it may name them too.
 UPPER_LAYERS = {
-    "language/runtime": ("language/", "fuzz/", "benchmarks/", "app/shell/program/"),
+    "language/runtime": ("language/", "plugins/", "fuzz/", "benchmarks/", "app/shell/program/"),
     # The command library stands on the runtime, which reaches it only
     # through the command dispatch hook.
-    "language/commands": ("language/commands/", "fuzz/", "benchmarks/", "app/shell/program/"),
+    "language/commands": ("language/commands/", "plugins/", "fuzz/", "benchmarks/", "app/shell/program/"),
+    # The host entry point answers the framework's engine bridge through
+    # every layer; only the program's entry names it, to register it.
+    "plugins": ("plugins/", "fuzz/", "benchmarks/", "app/shell/program/"),
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s*([<"])([^">]+)[">]')
@@ -106,6 +109,8 @@ def main():
                     low, high = layer_of(f), layer_of(header)
                     if low and high and not in_tests and LAYER_ORDER.index(high) > LAYER_ORDER.index(low):
                         upward.append(f"{f}:{number}: {header}")
+                    if dst not in UPPER_LAYERS and header.split("/")[0] in UPPER_LAYERS:
+                        dst = header.split("/")[0]
                     if dst in UPPER_LAYERS and not f.startswith(UPPER_LAYERS[dst]):
                         upward.append(f"{f}:{number}: \"{header}\"")
                 elif SERVER_OUTSIDE.match(header):

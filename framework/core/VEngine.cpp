@@ -1,6 +1,8 @@
 #include "framework/core/VEngine.h"
 
 #include "framework/core/VChainListOf.h"
+#include "framework/core/VEngineValues.h"
+#include "framework/core/VEngineWrappers.h"
 #include "framework/core/VStr.h"
 #include "framework/files/VMacResFile.h"
 #include "framework/intl/ProgramResourceFile.h"
@@ -42,6 +44,8 @@ VMacResFile* FrameworkResourceFile()
 
 VEngine::VEngine(VHostEntryPoint entryPoint)
     : fEntryPoint(entryPoint)
+    , structureName(std::make_unique<VStr<255>>())
+    , dataName(std::make_unique<VStr<255>>())
 {
     gHostEntryPoint = entryPoint;
     fObjects = std::make_unique<VChainListOf<VObject*>>();
@@ -52,6 +56,8 @@ VEngine::~VEngine()
 {
     fObjects.reset();
     fResourceFile.reset();
+    // An extra resource file still open goes without telling the engine.
+    extraResourceFile.reset();
     if (gEngine == this)
         gEngine = nullptr;
 }
@@ -65,10 +71,28 @@ int32_t VEngine::CallHost(int16_t selector, HostParamBlock& block) const
     return fEntryPoint(selector, &block);
 }
 
+void VEngine::SetHostEntryPoint(VHostEntryPoint entryPoint)
+{
+    fEntryPoint = entryPoint;
+    gHostEntryPoint = entryPoint;
+    RefreshEngineInfo();
+}
+
 void VEngine::RefreshEngineInfo()
 {
     HostParamBlock block = ClearedBlock();
     CallHost(kHostSelectorEngineInfo, block);
+    if (block.error == 0) {
+        const uint32_t flags = uint32_t(block.param1);
+        compiled = (flags >> 27) & 1;
+        useProgramFolder = (flags >> 26) & 1;
+        noProgress = (flags >> 25) & 1;
+        clientVersion = uint32_t(block.param2);
+        structureName->FromMacPString(block.name);
+        if (block.shortText[0] > kShortTextChars)
+            block.shortText[0] = kShortTextChars;
+        dataName->FromMacPString(block.shortText);
+    }
     int16_t refNum = -1;
     if (block.error == 0 && int16_t(block.longValue & 0xFFFF) > 0)
         refNum = int16_t(block.longValue & 0xFFFF);
@@ -79,6 +103,21 @@ void VEngine::RefreshEngineInfo()
         fResourceFile = std::make_unique<VMacResFile>(refNum);
     if (fObjects != nullptr)
         fObjects->RemoveAll(/*keep=*/true);
+}
+
+const VString& VEngine::StructureName() const
+{
+    return *structureName;
+}
+
+const VString& VEngine::DataName() const
+{
+    return *dataName;
+}
+
+void VEngine::SetExtraResourceFile(std::unique_ptr<VMacResFile> file)
+{
+    extraResourceFile = std::move(file);
 }
 
 // --- conversions ---
@@ -195,3 +234,56 @@ void VEngine::CallHostRepeated(int32_t count) const
         CallHost(kHostSelectorCheckTimeSlice, block);
     }
 }
+
+// --- resource files and the application's string lists ---
+
+VMacResFile* HostOpenResourceFileObject()
+{
+    HostParamBlock block = NewClearedHostBlock();
+    block.switch1 = 1;
+    CallHostEntry(kSelResourceFileObject, block);
+    if (block.param1 == 0 || gEngine == nullptr)
+        return nullptr;
+    gEngine->SetExtraResourceFile(std::make_unique<VMacResFile>(int16_t(block.param1)));
+    return gEngine->ExtraResourceFile();
+}
+
+void HostCloseResourceFileObject()
+{
+    if (gEngine != nullptr)
+        gEngine->SetExtraResourceFile(nullptr);
+    HostParamBlock block = NewClearedHostBlock();
+    block.switch1 = 0;
+    CallHostEntry(kSelResourceFileObject, block);
+}
+
+void VEngine::ShowMessageFromList(VMacResFile* file, int16_t list, int16_t item) const
+{
+    VStr<255> text;
+    text.LoadFromSTRList(file, list, item, nullptr);
+    if (text.GetLength() > 0)
+        ShowMessage(text);
+}
+
+bool VEngine::AskOkCancelFromList(VMacResFile* file, int16_t list, int16_t item) const
+{
+    VStr<255> text;
+    text.LoadFromSTRList(file, list, item, nullptr);
+    return text.GetLength() > 0 && AskOkCancel(text);
+}
+
+// Item of the application's string list 3 that names a variable to set.
+constexpr int16_t kListedVariablesList = 3;
+
+bool VEngine::SetListedVariable(int16_t item, const VValueSingle& value) const
+{
+    VStr<255> entry;
+    entry.LoadFromSTRList(GetResourceFile(), kListedVariablesList, item, nullptr);
+    const int32_t colon = entry.FindUniChar(':', 1, /*backwards=*/false);
+    if (colon > 0)
+        entry.KeepRange(1, colon - 1);
+    if (entry.GetLength() == 0)
+        return false;
+    return SetVariable(value, entry, kVariableKindName, /*replace=*/true);
+}
+

@@ -16,9 +16,16 @@
 template <typename T>
 class VChainListOf;
 class VMacResFile;
+class VValue;
 class VValueSingle;
+class VArrayValue;
+class VRecordStream;
+class VFrame;
+class VPoint;
+struct HostVariable;
 struct NativeMetafile;
 struct NativeWinMetafile;
+struct VDateRecord;
 
 // Selectors of the host entry point used by the bridge.
 constexpr int16_t kHostSelectorFormatValue = -47;
@@ -55,6 +62,10 @@ public:
     VEngine& operator=(const VEngine&) = delete;
 
     VHostEntryPoint HostEntryPoint() const { return fEntryPoint; }
+    // Replaces the entry point (also in gHostEntryPoint) and refreshes the
+    // engine information: the application registers its entry once its
+    // layers have started.
+    void SetHostEntryPoint(VHostEntryPoint entryPoint);
     // One call of the entry point; without one, the block's error becomes
     // kHostErrUnknownSelector and 0 is answered.
     int32_t CallHost(int16_t selector, HostParamBlock& block) const;
@@ -66,6 +77,149 @@ public:
     // The framework's current resource file; null when none could be had.
     VMacResFile* GetResourceFile() const { return fResourceFile.get(); }
     VChainListOf<VObject*>* GetObjectList() const { return fObjects.get(); }
+
+    // --- facts of the engine information call ---
+    bool IsCompiled() const { return compiled; }
+    bool UsesProgramFolder() const { return useProgramFolder; }
+    bool NoProgress() const { return noProgress; }
+    uint32_t ClientVersion() const { return clientVersion; }
+    const VString& StructureName() const;
+    const VString& DataName() const;
+    // The resource file opened by HostOpenResourceFileObject; null otherwise.
+    VMacResFile* ExtraResourceFile() const { return extraResourceFile.get(); }
+    void SetExtraResourceFile(std::unique_ptr<VMacResFile> file);
+
+    // --- structure (VEngineWrappers.cpp); virtualNumbers: the numbering
+    // the application presents (tables and fields as the user sees them) ---
+    int16_t CountFields(int16_t table, bool virtualNumbers) const;
+    // The name, or the value cleared when the engine refuses.
+    void GetTableName(VValueSingle& out, int16_t table, bool virtualNumbers) const;
+    bool IsTableVisible(int16_t table, bool virtualNumbers) const;
+    void GetFieldName(VValueSingle& out, int16_t table, int16_t field, bool virtualNumbers) const;
+    bool IsFieldIndexed(int16_t table, int16_t field, bool virtualNumbers) const;
+    bool IsFieldVisible(int16_t table, int16_t field, bool virtualNumbers) const;
+    bool GetFieldFlag10(int16_t table, int16_t field, bool virtualNumbers) const;
+    bool GetFieldFlag11(int16_t table, int16_t field, bool virtualNumbers) const;
+    // "[Table]Field", or the empty string when either is unknown.
+    void GetFieldReferenceText(VString& out, int16_t table, int16_t field, bool virtualNumbers) const;
+    // A "[Table]Field" text (at most 80 characters sent); both outs 0 first.
+    bool FieldFromName(const VString& name, int16_t* table, int16_t* field, bool virtualNumbers) const;
+    int16_t TableFromName(const VString& name, bool virtualNumbers) const;
+    int32_t CountSubrecords(int16_t table, int16_t subtableField) const;
+    bool VirtualToRealTable(int16_t* table) const;
+    bool RealToVirtualTable(int16_t* table) const;
+    bool VirtualToRealField(int16_t* table, int16_t* field) const;
+    bool RealToVirtualField(int16_t* table, int16_t* field) const;
+    bool GetFieldRelation(int16_t table, int16_t field, bool virtualNumbers, int16_t* relatedTable,
+        int16_t* relatedField, int32_t* list) const;
+
+    // --- records and selections of the running process ---
+    int32_t CreateRecord(int16_t table) const;
+    int32_t SaveRecord(int16_t table) const;
+    int32_t NextRecord(int16_t table, bool manyToOne, bool oneToMany) const;
+    int32_t PreviousRecord(int16_t table, bool manyToOne, bool oneToMany) const;
+    int32_t RecordsInSelection(int16_t table) const;
+    uint8_t JoinSelection(int16_t table, int16_t field) const;
+    int32_t RelateSelection(int16_t table, int16_t field) const;
+
+    // --- field values of the current record (VEngineValues.cpp) ---
+    // A new value (the caller owns it), or null when the engine refuses.
+    VValue* GetFieldValue(int16_t table, int16_t field, bool virtualNumbers) const;
+    VValue* GetSubfieldValue(int16_t table, int16_t subtableField, int16_t subfield, int32_t subrecord,
+        bool virtualNumbers) const;
+    bool SetFieldValue(const VValueSingle& value, int16_t table, int16_t field, bool virtualNumbers) const;
+    static VValue* ValueFromFieldBlock(const HostParamBlock& block);
+    // The field's data handle for a record stream (selector -17).
+    bool ReadStreamField(VRecordStream& stream, int16_t table, int16_t field, bool virtualNumbers) const;
+    bool WriteStreamField(VRecordStream& stream) const;
+
+    // --- language variables (names may carry "<>" or "$") ---
+    bool GetVariable(HostVariable* out, const VString& name, int32_t kind) const;
+    VValue* GetArrayVariable(const VString& name, int32_t kind) const;
+    bool SetVariable(const VValue& value, const VString& name, int32_t kind, bool replace) const;
+    bool SetListedVariable(int16_t item, const VValueSingle& value) const;
+    int32_t GotoVariableObject(const VString& name, int32_t kind) const;
+
+    // --- conversions between values and variable records ---
+    static void ValueToParameter(const VValue& value, HostVariable* out);
+    void FillVariableFromValue(const VValue& value, HostVariable* record) const;
+    static VValue* VariableToValue(HostVariable* record, bool keep, bool picturesAsMetafile);
+    // The picture's data followed by six zero bytes; null without data.
+    static Handle PictureHandleOfValue(const VValueSingle& picture);
+    static void ClearVariableRecord(HostVariable* record);
+    static int16_t GetElementAsWord(const HostVariable& record, int32_t index);
+    static int32_t GetElementAsLong(const HostVariable& record, int32_t index);
+    static void GetDateElement(const HostVariable& record, int32_t index, VDateRecord* out);
+    static bool GetBooleanElement(const HostVariable& record, int32_t index);
+    static void GetTextElement(const HostVariable& record, int32_t index, VValueSingle& out);
+    static VValue* ElementToValue(const HostVariable& record, int32_t index);
+
+    // --- processes, windows and events ---
+    int32_t CurrentProcess() const { return GetCurrentProcess(); }
+    int32_t GetFormContextValue() const;
+    void SetWindowFlag(void* window, uint8_t flag) const;
+    bool IsKeyWindow(void* window) const;
+    void ActivateWindow(void* window) const;
+    int32_t EndCurrentProcess() const;
+    int32_t ActivateProcessWindows(int32_t process) const;
+    int32_t SuspendEventTraps() const;
+    int32_t RestoreEventTraps() const;
+    int32_t RemoveEventHooks() const;
+    int32_t InstallEventHooks() const;
+    int32_t PostEventToProcess(void* event, int32_t process) const;
+    void* GetCurrentProcessObject() const;
+    int16_t GetActiveProcess() const;
+    int32_t GetInterfaceLook() const;
+    int16_t CurrentUserNumber() const;
+    // A new string (the caller owns it) with the user's name.
+    VString* GetCurrentUserName() const;
+    int32_t GetInstanceHandle() const;
+    void SetEditCommandState(int32_t flags, const VString& text, const VString& text2) const;
+    // The text as the frame's tip (HostShowTip, VEngineTips.h).
+    int16_t ShowTip(const VString& text, const VFrame* frame, const VPoint* point) const;
+    bool GetNextEvent(int16_t mask, void* event) const;
+    bool AcquirePrintLock(bool wait, bool* alreadyOwner) const;
+    int32_t ReleasePrintLock() const;
+
+    // --- files, folders, texts ---
+    void GetProgramPath(VValueSingle& out) const;
+    void GetDatabasePath(VValueSingle& out) const;
+    void GetDatabaseFolderName(VValueSingle& out) const;
+    static bool PathHasFolder(const VString& path);
+    // The structure's folder as the engine writes it (selector -115); the
+    // folder object is the files layer's to make from it. False when the
+    // engine gives none.
+    bool GetStructureFolder(VValueSingle& out) const;
+    void* GetSpellCheckerLibrary(int32_t* cookie, int32_t* library, int16_t* handle, int32_t* word) const;
+    NativeMetafile* PictureToEMF(Handle picture) const { return ConvertPictToEmf(picture); }
+    NativeWinMetafile* PictureToWMF(Handle picture) const { return ConvertPictToWmf(picture); }
+    void FormatReal(double value, const VValueSingle& format, VValueSingle& out) const
+    {
+        RealToText(value, format, out);
+    }
+    void GetCenturySettings(int32_t* pivot, int32_t* century) const { GetDateWindow(pivot, century); }
+    bool AskForText(const VString& message, VValueSingle& value, const VString& okLabel,
+        const VString& cancelLabel, bool initialValue) const;
+    int32_t ShowMessage(const VString& text) const;
+    bool AskOkCancel(const VString& text) const;
+    void ShowMessageFromList(VMacResFile* file, int16_t list, int16_t item) const;
+    bool AskOkCancelFromList(VMacResFile* file, int16_t list, int16_t item) const;
+    // The tokenized formula's handle (the caller owns it), or null when the
+    // text is no valid formula for the table; the value gets the text as
+    // the engine normalised it.
+    Handle CompileFormula(VValueSingle& text, int16_t table) const;
+    int32_t CompressBlock(int32_t method, int32_t a, int32_t b, int32_t c, int32_t d) const;
+    int32_t ExpandBlock(int32_t method, int32_t a, int32_t b, int32_t c, int32_t d) const;
+    bool CanAccessData() const;
+    void* GetKeyboardSettings() const;
+    int16_t SaveKeyboardSettings(void* settings) const;
+    int16_t GetKeyboardSettingsRecord(Handle* out) const;
+    int16_t DisposeKeyboardSettingsRecord(Handle record) const;
+    int16_t BackupCommand(int32_t marker, uint8_t a, uint8_t b, uint8_t c) const;
+    int32_t BackupQuery(int32_t marker) const;
+    // The value of the first braced formula of the text ({...}); -1 when
+    // there is none. With remove the braced part is taken out of the text.
+    int32_t EvaluateBracedFormula(VString& text, bool remove) const;
 
     // --- conversions of the text forms ---
     // Seconds of a time text (selector 61); 0 when the engine gives none.
@@ -111,6 +265,13 @@ private:
     VHostEntryPoint fEntryPoint;
     std::unique_ptr<VChainListOf<VObject*>> fObjects;
     std::unique_ptr<VMacResFile> fResourceFile;
+    std::unique_ptr<VMacResFile> extraResourceFile;
+    std::unique_ptr<VString> structureName;
+    std::unique_ptr<VString> dataName;
+    uint32_t clientVersion = 0;
+    bool compiled = false;
+    bool useProgramFolder = false;
+    bool noProgress = false;
 };
 
 // The one engine bridge; null outside the framework's start-up and shutdown.

@@ -3,6 +3,7 @@
 #include "app/shell/ShellProgram.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/runtime/LanguageRuntime.h"
+#include "plugins/PluginHostEntry.h"
 
 // Under the leak checker of the sanitizer build: SDL keeps a connection to
 // the session bus for the process's life; the bus library's own allocation
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     upper.start = [](void*) {
         LanguageRuntimeStartup();
         RegisterCommandDispatch();
+        // The framework asks the application through the host entry point.
+        RegisterPluginHostEntry();
     };
     upper.stop = [](void*) { LanguageRuntimeShutdown(); };
     SetUpperLayerHooks(upper);

@@ -1,0 +1,604 @@
+#include "plugins/HostLanguageCalls.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/ExpressionEvaluator.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/Tokenizer.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "app/shell/LanguageProcess.h"
+#include "app/shell/ProcessControl.h"
+#include "app/shell/ProcessScheduler.h"
+
+#include "framework/core/SchedulerHooks.h"
+#include "framework/core/VEngine.h"
+#include "framework/core/VEngineValues.h"
+#include "framework/core/VEngineWrappers.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int16_t kErrMemory = -108;
+// A language text's length is a signed 16-bit word.
+constexpr int32_t kMaxLanguageText = INT16_MAX;
+// The time slice of a process started for the framework: it runs from the
+// scheduler's next step, after the starter has its number.
+constexpr int32_t kFrameworkProcessSlice = -1;
+
+template <typename T>
+T Read(const void* p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+template <typename T>
+void Write(void* p, T value)
+{
+    std::memcpy(p, &value, sizeof value);
+}
+
+// A copy of the handle; *ok false when memory is short (null stays null).
+Handle Duplicate(Handle h, bool* ok)
+{
+    if (h == nullptr)
+        return nullptr;
+    const int32_t size = TbGetHandleSize(h);
+    Handle copy = TbNewHandle(size);
+    if (copy == nullptr) {
+        *ok = false;
+        return nullptr;
+    }
+    if (size > 0)
+        std::memcpy(*copy, *h, size_t(size));
+    return copy;
+}
+
+bool IsCopiedArray(uint8_t type)
+{
+    switch (type) {
+    case kCellRealArray:
+    case kCellIntegerArray:
+    case kCellLongintArray:
+    case kCellDateArray:
+    case kCellStringArray:
+    case kCellBooleanArray:
+    case kCellLong64Array:
+    case kCellTimeArray:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Copies the picture handles of an element block of count + 1 handles.
+bool DuplicateElementHandles(Handle elements, int32_t count)
+{
+    bool ok = true;
+    if (elements == nullptr)
+        return true;
+    const int32_t slots = std::min<int32_t>(count + 1, TbGetHandleSize(elements) / int32_t(sizeof(Handle)));
+    for (int32_t i = 0; i < slots; ++i) {
+        Handle element = Read<Handle>(*elements + i * sizeof(Handle));
+        Write<Handle>(*elements + i * sizeof(Handle), ok ? Duplicate(element, &ok) : nullptr);
+    }
+    return ok;
+}
+
+int16_t Fail(int16_t error, HostVariable* out)
+{
+    VEngine::ClearVariableRecord(out);
+    return error;
+}
+
+int16_t FailCell(int16_t error, ValueCell* out)
+{
+    ClearValue(out);
+    ResetCell(out);
+    return error;
+}
+
+int32_t ArrayCount(int32_t last, Handle elements, int32_t stride)
+{
+    if (elements == nullptr || stride <= 0 || last < 0)
+        return -1;
+    return std::min(last, TbGetHandleSize(elements) / stride - 1);
+}
+
+} // namespace
+
+// --- conversions ---
+
+int16_t CellToHostVariable(const ValueCell& cell, HostVariable* out)
+{
+    std::memset(out, 0, sizeof *out);
+    const uint8_t type = CellType(&cell);
+    bool ok = true;
+    switch (type) {
+    case kCellString:
+    case kCellFixedString: {
+        const unsigned char* text
+            = cell.bytes + (type == kCellString ? kCellPayloadOffset : kCellFixedStringOffset);
+        SetHostVariableKind(out, type == kCellString ? kVarAlpha : kVarString);
+        SetHostVariableWord(out, kVarValueOffset, text[0]);
+        std::memcpy(out->bytes + kVarStringOffset, text, size_t(text[0]) + 1);
+        return 0;
+    }
+    case kCellReal:
+        SetHostVariableKind(out, kVarReal);
+        SetHostVariableReal(out, CellReal(&cell, kCellValueOffset));
+        return 0;
+    case kCellDate:
+        SetHostVariableKind(out, kVarDate);
+        std::memcpy(out->bytes + kVarValueOffset, cell.bytes + kCellDateOffset, 6);
+        return 0;
+    case kCellBoolean:
+        SetHostVariableKind(out, kVarBoolean);
+        SetHostVariableLong(out, kVarValueOffset, cell.bytes[kCellValueOffset] != 0 ? 1 : 0);
+        return 0;
+    case kCellInteger:
+        SetHostVariableKind(out, kVarInteger);
+        SetHostVariableLong(out, kVarValueOffset, CellWord(&cell, kCellValueOffset));
+        return 0;
+    case kCellLongint:
+    case kCellTime:
+        SetHostVariableKind(out, type == kCellTime ? kVarTime : kVarLong);
+        SetHostVariableLong(out, kVarValueOffset, CellLong(&cell, kCellValueOffset));
+        return 0;
+    case kCellText: {
+        Handle text = CellHandle(&cell, kCellTextHandleOffset);
+        const int32_t length = text != nullptr ? std::min<int32_t>(CellWord(&cell, kCellTextLengthOffset),
+                                                     TbGetHandleSize(text))
+                                               : 0;
+        SetHostVariableKind(out, kVarText);
+        Handle copy = length > 0 ? TbNewHandle(length) : nullptr;
+        if (length > 0 && copy == nullptr)
+            return Fail(kErrMemory, out);
+        if (copy != nullptr)
+            std::memcpy(*copy, *text, size_t(length));
+        SetHostVariableLong(out, kVarValueOffset, copy != nullptr ? length : 0);
+        SetHostVariableHandle(out, copy);
+        return 0;
+    }
+    case kCellPicture:
+    case kCellBlob: {
+        Handle data = CellHandle(&cell, kCellDataHandleOffset);
+        SetHostVariableKind(out, type == kCellBlob ? kVarBlob : kVarPicture);
+        Handle copy = Duplicate(data, &ok);
+        if (!ok)
+            return Fail(kErrMemory, out);
+        SetHostVariableLong(out, kVarValueOffset, copy != nullptr ? TbGetHandleSize(copy) : 0);
+        SetHostVariableHandle(out, copy);
+        return 0;
+    }
+    case kCellTextArray: {
+        Handle elements = CellHandle(&cell, kCellArrayBlockOffset);
+        const int32_t count = ArrayCount(CellLong(&cell, kCellArrayLastOffset), elements, kCellTextElementSize);
+        SetHostVariableKind(out, kVarTextArray);
+        if (count < 0)
+            return 0;
+        Handle copy = TbNewHandleClear((count + 1) * kVarTextElementSize);
+        if (copy == nullptr)
+            return Fail(kErrMemory, out);
+        SetHostVariableHandle(out, copy);
+        SetHostVariableLong(out, kVarValueOffset, count);
+        SetHostVariableWord(out, kVarCurrentOffset, CellWord(&cell, kCellArrayCurrentOffset));
+        for (int32_t i = 0; i <= count && ok; ++i) {
+            const unsigned char* element = reinterpret_cast<unsigned char*>(*elements) + i * kCellTextElementSize;
+            Handle text = Read<Handle>(element + 2);
+            Handle textCopy = Duplicate(text, &ok);
+            unsigned char* target = reinterpret_cast<unsigned char*>(*copy) + i * kVarTextElementSize;
+            Write<int32_t>(target, textCopy != nullptr ? Read<int16_t>(element) : 0);
+            Write<Handle>(target + 4, textCopy);
+        }
+        return ok ? 0 : Fail(kErrMemory, out);
+    }
+    case kCellPictureArray:
+    default:
+        if (!IsCopiedArray(type) && type != kCellPictureArray) {
+            SetHostVariableKind(out, kVarUndefined);
+            return 0;
+        }
+        {
+            Handle elements = CellHandle(&cell, kCellArrayBlockOffset);
+            Handle copy = Duplicate(elements, &ok);
+            if (!ok)
+                return Fail(kErrMemory, out);
+            const uint8_t kind = type == kCellTimeArray ? kVarLongArray : type;
+            SetHostVariableKind(out, kind);
+            SetHostVariableHandle(out, copy);
+            SetHostVariableLong(out, kVarValueOffset, CellLong(&cell, kCellArrayLastOffset));
+            SetHostVariableWord(out, kVarCurrentOffset, CellWord(&cell, kCellArrayCurrentOffset));
+            if (type == kCellPictureArray && !DuplicateElementHandles(copy, CellLong(&cell, kCellArrayLastOffset)))
+                return Fail(kErrMemory, out);
+        }
+        return 0;
+    case kCellUndefined:
+        SetHostVariableKind(out, kVarUndefined);
+        return 0;
+    }
+}
+
+int16_t HostVariableToCell(const HostVariable& record, ValueCell* out)
+{
+    ResetCell(out);
+    const uint8_t kind = HostVariableKind(record);
+    bool ok = true;
+    switch (kind) {
+    case kVarAlpha:
+    case kVarString: {
+        const unsigned char* text = record.bytes + kVarStringOffset;
+        if (kind == kVarAlpha) {
+            SetCellType(out, kCellString);
+            std::memcpy(out->bytes + kCellPayloadOffset, text, size_t(text[0]) + 1);
+        } else {
+            SetCellType(out, kCellFixedString);
+            SetCellWord(out, kCellFixedCapacityOffset, 255);
+            std::memcpy(out->bytes + kCellFixedStringOffset, text, size_t(text[0]) + 1);
+        }
+        return 0;
+    }
+    case kVarReal:
+    case kVarReal2:
+        SetCellType(out, kCellReal);
+        SetCellReal(out, kCellValueOffset, HostVariableReal(record));
+        return 0;
+    case kVarDate:
+        SetCellType(out, kCellDate);
+        std::memcpy(out->bytes + kCellDateOffset, record.bytes + kVarValueOffset, 6);
+        return 0;
+    case kVarBoolean:
+        SetCellType(out, kCellBoolean);
+        out->bytes[kCellValueOffset] = HostVariableLong(record, kVarValueOffset) != 0 ? 1 : 0;
+        return 0;
+    case kVarInteger:
+        SetCellType(out, kCellInteger);
+        SetCellWord(out, kCellValueOffset, int16_t(HostVariableLong(record, kVarValueOffset)));
+        return 0;
+    case kVarLong:
+    case kVarTime:
+        SetCellType(out, kind == kVarTime ? kCellTime : kCellLongint);
+        SetCellLong(out, kCellValueOffset, HostVariableLong(record, kVarValueOffset));
+        return 0;
+    case kVarText: {
+        Handle text = HostVariableHandle(record);
+        int32_t length = HostVariableLong(record, kVarValueOffset);
+        if (text == nullptr || length < 0)
+            length = 0;
+        if (length > kMaxLanguageText)
+            return FailCell(kHostErrValueTooLong, out);
+        length = text != nullptr ? std::min(length, TbGetHandleSize(text)) : 0;
+        Handle copy = TbNewHandle(length);
+        if (copy == nullptr)
+            return FailCell(kErrMemory, out);
+        if (length > 0)
+            std::memcpy(*copy, *text, size_t(length));
+        SetCellType(out, kCellText);
+        SetCellWord(out, kCellTextLengthOffset, int16_t(length));
+        SetCellHandle(out, kCellTextHandleOffset, copy);
+        return 0;
+    }
+    case kVarPicture:
+    case kVarBlob: {
+        Handle data = HostVariableHandle(record);
+        Handle copy = Duplicate(data, &ok);
+        if (!ok)
+            return FailCell(kErrMemory, out);
+        const int32_t size = HostVariableLong(record, kVarValueOffset);
+        if (copy != nullptr && size >= 0 && size < TbGetHandleSize(copy))
+            TbSetHandleSize(copy, size);
+        SetCellType(out, kind == kVarBlob ? kCellBlob : kCellPicture);
+        SetCellLong(out, kCellDataSizeOffset, copy != nullptr ? TbGetHandleSize(copy) : 0);
+        SetCellHandle(out, kCellDataHandleOffset, copy);
+        return 0;
+    }
+    case kVarTextArray: {
+        Handle elements = HostVariableHandle(record);
+        const int32_t count
+            = ArrayCount(HostVariableLong(record, kVarValueOffset), elements, kVarTextElementSize);
+        SetCellType(out, kCellTextArray);
+        if (count < 0)
+            return 0;
+        for (int32_t i = 0; i <= count; ++i) {
+            const int32_t length = Read<int32_t>(*elements + i * kVarTextElementSize);
+            if (length > kMaxLanguageText)
+                return FailCell(kHostErrValueTooLong, out);
+        }
+        Handle copy = TbNewHandleClear((count + 1) * kCellTextElementSize);
+        if (copy == nullptr)
+            return FailCell(kErrMemory, out);
+        SetCellHandle(out, kCellArrayBlockOffset, copy);
+        SetCellLong(out, kCellArrayLastOffset, count);
+        SetCellWord(out, kCellArrayCurrentOffset, HostVariableWord(record, kVarCurrentOffset));
+        for (int32_t i = 0; i <= count && ok; ++i) {
+            const unsigned char* element = reinterpret_cast<unsigned char*>(*elements) + i * kVarTextElementSize;
+            Handle textCopy = Duplicate(Read<Handle>(element + 4), &ok);
+            unsigned char* target = reinterpret_cast<unsigned char*>(*copy) + i * kCellTextElementSize;
+            Write<int16_t>(target, textCopy != nullptr ? int16_t(Read<int32_t>(element)) : 0);
+            Write<Handle>(target + 2, textCopy);
+        }
+        return ok ? 0 : FailCell(kErrMemory, out);
+    }
+    case kVarRealArray:
+    case kVarIntegerArray:
+    case kVarLongArray:
+    case kVarDateArray:
+    case kVarPictureArray:
+    case kVarStringArray:
+    case kVarBooleanArray:
+    case kVarLong8Array: {
+        Handle copy = Duplicate(HostVariableHandle(record), &ok);
+        if (!ok)
+            return FailCell(kErrMemory, out);
+        SetCellType(out, kind);
+        SetCellHandle(out, kCellArrayBlockOffset, copy);
+        SetCellLong(out, kCellArrayLastOffset, HostVariableLong(record, kVarValueOffset));
+        SetCellWord(out, kCellArrayCurrentOffset, HostVariableWord(record, kVarCurrentOffset));
+        if (kind == kVarPictureArray && !DuplicateElementHandles(copy, HostVariableLong(record, kVarValueOffset)))
+            return FailCell(kErrMemory, out);
+        return 0;
+    }
+    case kVarUndefined:
+        return 0;
+    default:
+        return kHostErrUnknownSelector;
+    }
+}
+
+// --- variables ---
+
+namespace {
+
+void GetVariable(HostParamBlock& block, uint8_t kind)
+{
+    auto* record = static_cast<HostVariable*>(block.pointer);
+    if (record == nullptr || block.name[0] == 0) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    ValueCell cell;
+    ResetCell(&cell);
+    if (!GetVarRefValue(kind, block.name, &cell, 0) || CellType(&cell) == kCellUndefined) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    // The read is a shallow copy of the variable: the record gets copies.
+    block.error = CellToHostVariable(cell, record);
+}
+
+void SetVariable(HostParamBlock& block, uint8_t kind)
+{
+    auto* record = static_cast<HostVariable*>(block.pointer);
+    if (record == nullptr || block.name[0] == 0) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    ValueCell cell;
+    const int16_t err = HostVariableToCell(*record, &cell);
+    if (err != 0) {
+        block.error = err;
+        return;
+    }
+    // The variable takes the cell; the old value goes with the replacement.
+    if (!SetVarRefValue(kind, block.name, &cell, 0)) {
+        ClearValue(&cell);
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    // The record's data is this side's once the call succeeds.
+    VEngine::ClearVariableRecord(record);
+}
+
+} // namespace
+
+void HostGetVariableCall(HostParamBlock& block)
+{
+    GetVariable(block, kProcessVariableKind);
+}
+
+void HostSetVariableCall(HostParamBlock& block)
+{
+    SetVariable(block, kProcessVariableKind);
+}
+
+void HostGetInterprocessVariableCall(HostParamBlock& block)
+{
+    GetVariable(block, kInterprocessVariableKind);
+}
+
+void HostSetInterprocessVariableCall(HostParamBlock& block)
+{
+    SetVariable(block, kInterprocessVariableKind);
+}
+
+// --- project methods ---
+
+void HostFindMethodCall(HostParamBlock& block)
+{
+    int16_t id = 0;
+    int16_t group = 0;
+    block.param1 = FindMethodByName(block.name, &id, &group) ? id : 0;
+}
+
+void HostRunMethodCall(HostParamBlock& block)
+{
+    auto records = static_cast<Handle>(block.pointer);
+    const int32_t count = block.param2;
+    const int16_t id = int16_t(block.param1);
+    if (records == nullptr || count < 0 || count > INT16_MAX - 1 || id == 0
+        || TbGetHandleSize(records) < (count + 1) * kHostVariableSize) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    int16_t lineCount = 0;
+    Handle code = LoadMethodCode(id, &lineCount);
+    if (code == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    OwnedHandle cells(TbNewHandleClear((count + 1) * kValueCellSize));
+    if (cells.Get() == nullptr) {
+        ReleaseMethodCode(id, code, lineCount);
+        block.error = kErrMemory;
+        return;
+    }
+    auto* cell = reinterpret_cast<ValueCell*>(*cells.Get());
+    ResetCell(&cell[0]);
+    int16_t err = 0;
+    for (int32_t i = 1; i <= count; ++i) {
+        const auto* record = reinterpret_cast<const HostVariable*>(*records) + i;
+        if (err == 0)
+            err = HostVariableToCell(*record, &cell[i]);
+        else
+            ResetCell(&cell[i]);
+    }
+    if (err == 0) {
+        LastLanguageError = 0;
+        RunMethodOrFormula(code, lineCount, int16_t(count), cells.Get(), id);
+        err = LastLanguageError;
+        cell = reinterpret_cast<ValueCell*>(*cells.Get());
+        auto* result = reinterpret_cast<HostVariable*>(*records);
+        VEngine::ClearVariableRecord(result);
+        const int16_t converted = CellToHostVariable(cell[0], result);
+        if (err == 0)
+            err = converted;
+    }
+    ReleaseMethodCode(id, code, lineCount);
+    cell = reinterpret_cast<ValueCell*>(*cells.Get());
+    for (int32_t i = 0; i <= count; ++i)
+        ClearValue(&cell[i]);
+    block.error = err;
+}
+
+// --- formulas ---
+
+namespace {
+
+// The tokens of the formula text in the handle, or null.
+OwnedHandle Tokenize(Handle text)
+{
+    if (text == nullptr)
+        return OwnedHandle();
+    const int32_t length = TbGetHandleSize(text);
+    if (length > INT16_MAX)
+        return OwnedHandle();
+    TbLockHandle(text);
+    OwnedHandle tokens = TokenizeTextForTable(nullptr, reinterpret_cast<const char*>(*text), int16_t(length));
+    TbUnlockHandle(text);
+    return tokens;
+}
+
+} // namespace
+
+void HostTokenizeFormulaCall(HostParamBlock& block)
+{
+    OwnedHandle tokens = Tokenize(static_cast<Handle>(block.pointer));
+    if (tokens.Get() == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    block.dataHandle = tokens.Release();
+}
+
+void HostCheckFormulaCall(HostParamBlock& block)
+{
+    OwnedHandle tokens = Tokenize(static_cast<Handle>(block.pointer));
+    block.param1 = tokens.Get() != nullptr ? 1 : 0;
+}
+
+void HostEvaluateFormulaCall(HostParamBlock& block)
+{
+    auto tokens = static_cast<Handle>(block.pointer);
+    auto* record = reinterpret_cast<HostVariable*>(block.dataHandle);
+    if (tokens == nullptr || record == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    ValueCell result;
+    ResetCell(&result);
+    LastLanguageError = 0;
+    EvaluateFormula(nullptr, nullptr, tokens, 0, &result, 0, 0, nullptr, -1, nullptr, nullptr);
+    block.error = LastLanguageError;
+    LastLanguageError = 0;
+    if (block.error == 0)
+        block.error = CellToHostVariable(result, record);
+    ClearValue(&result);
+}
+
+void HostReleaseResultCall(HostParamBlock& block)
+{
+    if (auto* record = static_cast<HostVariable*>(block.pointer))
+        VEngine::ClearVariableRecord(record);
+}
+
+// --- processes ---
+
+namespace {
+
+void RunProcedure(void* procedure)
+{
+    reinterpret_cast<VProcessProcedure>(procedure)();
+}
+
+} // namespace
+
+void HostCurrentProcessCall(HostParamBlock& block)
+{
+    block.param1 = SchedulerCurrentProcess();
+}
+
+void HostCheckTimeSliceCall(HostParamBlock&)
+{
+    SchedulerCheckTimeSlice();
+}
+
+void HostYieldCall(HostParamBlock&)
+{
+    SchedulerYieldNow();
+}
+
+void HostNewProcessCall(HostParamBlock& block)
+{
+    if (block.pointer == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    const int32_t stackSize = block.param3 < 0 ? -block.param3 : block.param3;
+    const int16_t process = NewLanguageProcess(&RunProcedure, kFrameworkProcessSlice, stackSize, block.name,
+        /*keepResourceFile=*/false, kInternalProcessKind, block.pointer);
+    if (process == 0)
+        block.error = kErrMemory;
+    block.param1 = process;
+}
+
+void HostEndProcessCall(HostParamBlock&)
+{
+    EndCurrentProcess();
+}
+
+void HostPauseProcessCall(HostParamBlock& block)
+{
+    PauseProcess(int16_t(block.param1));
+}
+
+void HostResumeProcessCall(HostParamBlock& block)
+{
+    ResumeProcess(int16_t(block.param1));
+}
+
+void HostDelayProcessCall(HostParamBlock& block)
+{
+    DelayProcess(int16_t(block.param1), block.param2);
+}
+
+void HostActiveProcessCall(HostParamBlock& block)
+{
+    block.param1 = GetActiveProcess();
+}

@@ -1,0 +1,38 @@
+// The host entry point's answers about the language (variables, formulas,
+// project methods) and the shell's processes. Variables cross between the
+// language's value cells and the bridge's variable records as deep copies:
+// each side keeps what it had and owns what it receives. The language's
+// texts hold at most 32,767 characters; a longer text sent to a variable is
+// refused whole with kHostErrValueTooLong, never cut.
+#pragma once
+
+#include "framework/core/HostParamBlock.h"
+
+struct HostVariable;
+struct ValueCell;
+
+void HostGetVariableCall(HostParamBlock& block);
+void HostSetVariableCall(HostParamBlock& block);
+void HostGetInterprocessVariableCall(HostParamBlock& block);
+void HostSetInterprocessVariableCall(HostParamBlock& block);
+void HostFindMethodCall(HostParamBlock& block);
+void HostRunMethodCall(HostParamBlock& block);
+void HostTokenizeFormulaCall(HostParamBlock& block);
+void HostCheckFormulaCall(HostParamBlock& block);
+void HostEvaluateFormulaCall(HostParamBlock& block);
+void HostReleaseResultCall(HostParamBlock& block);
+
+void HostCurrentProcessCall(HostParamBlock& block);
+void HostCheckTimeSliceCall(HostParamBlock& block);
+void HostYieldCall(HostParamBlock& block);
+void HostNewProcessCall(HostParamBlock& block);
+void HostEndProcessCall(HostParamBlock& block);
+void HostPauseProcessCall(HostParamBlock& block);
+void HostResumeProcessCall(HostParamBlock& block);
+void HostDelayProcessCall(HostParamBlock& block);
+void HostActiveProcessCall(HostParamBlock& block);
+
+// The conversions: 0 or the error (the target is then left undefined and
+// owns nothing).
+[[nodiscard]] int16_t CellToHostVariable(const ValueCell& cell, HostVariable* out);
+[[nodiscard]] int16_t HostVariableToCell(const HostVariable& record, ValueCell* out);

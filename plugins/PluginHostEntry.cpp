@@ -1,0 +1,825 @@
+// The host entry point's dispatch and its answers about the structure, the
+// records and selections of the running process and their field values.
+// Every answer is checked against the structure first: a table or field
+// outside it gives 4001 or 4003, a position outside the selection 4002,
+// a table without a current record 4004.
+#include "plugins/PluginHostEntry.h"
+
+#include "plugins/HostLanguageCalls.h"
+
+#include "db/RecordBuffer.h"
+#include "db/RecordRequests.h"
+#include "db/SelectionCache.h"
+#include "db/TableState.h"
+#include "structure/FieldTypes.h"
+#include "structure/StructureFormat.h"
+#include "structure/VStructure.h"
+#include "structure/VTableDef.h"
+
+#include "framework/core/VEngine.h"
+#include "framework/core/VEngineValues.h"
+#include "framework/core/VEngineWrappers.h"
+#include "framework/core/VSelectionSort.h"
+#include "framework/core/VText.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbTextCompare.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kShortTextMax = 80;
+// The century window when the application set none.
+constexpr int32_t kDefaultPivot = 30;
+constexpr int32_t kDefaultCentury = 19;
+// The answer of the data-access question when records may be reached.
+constexpr int32_t kDataAccessible = 2;
+
+const VStructure* Structure()
+{
+    const VStructure* structure = DatabaseStructure();
+    return structure != nullptr ? structure : OpenStructure();
+}
+
+const VTableDef* TableDefOf(int16_t table, HostParamBlock& block)
+{
+    const VStructure* structure = Structure();
+    if (structure == nullptr || !structure->IsValidTable(table)) {
+        block.error = kHostErrBadTable;
+        return nullptr;
+    }
+    return structure->TableDef(table);
+}
+
+const VTableDef* FieldDefOf(int16_t table, int16_t field, HostParamBlock& block)
+{
+    const VTableDef* definition = TableDefOf(table, block);
+    if (definition != nullptr && !definition->IsValidField(field)) {
+        block.error = kHostErrBadField;
+        return nullptr;
+    }
+    return definition;
+}
+
+void PutPascal(unsigned char* out, const unsigned char* name, int32_t max)
+{
+    const uint8_t length = uint8_t(std::min<int32_t>(name[0], max));
+    out[0] = length;
+    std::memcpy(out + 1, name + 1, length);
+}
+
+bool SameName(const unsigned char* pascal, std::string_view text)
+{
+    return pascal[0] == text.size() && TbCompareText(pascal + 1, text.data(), pascal[0], int16_t(text.size())) == 0;
+}
+
+// --- structure ---
+
+void CountTables(HostParamBlock& block)
+{
+    const VStructure* structure = Structure();
+    block.param1 = structure != nullptr ? structure->CountTables() : 0;
+}
+
+void CountFields(HostParamBlock& block)
+{
+    if (const VTableDef* definition = TableDefOf(block.table, block))
+        block.param1 = definition->CountFields();
+}
+
+void TableProperties(HostParamBlock& block)
+{
+    const VTableDef* definition = TableDefOf(block.table, block);
+    if (definition == nullptr)
+        return;
+    unsigned char name[32];
+    Structure()->TableName(block.table, name);
+    PutPascal(block.name, name, 31);
+    const TableDirectoryEntry* entry = Structure()->DirectoryEntry(block.table);
+    block.param1 = definition->CountFields();
+    block.param3 = entry != nullptr && entry->invisible ? 0 : 1;
+}
+
+void FieldProperties(HostParamBlock& block)
+{
+    const VTableDef* definition = FieldDefOf(block.table, block.field, block);
+    if (definition == nullptr)
+        return;
+    unsigned char name[32];
+    definition->FieldName(block.field, name);
+    PutPascal(block.name, name, 31);
+    block.param1 = definition->FieldType(block.field);
+    block.param3 = (definition->FieldOptions(block.field) & kFieldOptionIndexed) != 0 ? 1 : 0;
+    // The attribute word: bit 8 an invisible field.
+    block.param4 = (definition->FieldFlags(block.field) & kFieldInvisible) != 0 ? (1 << 8) : 0;
+}
+
+void FieldFromName(HostParamBlock& block)
+{
+    const VStructure* structure = Structure();
+    const std::string_view text(reinterpret_cast<const char*>(block.name + 1), block.name[0]);
+    const size_t close = text.find(']');
+    if (structure == nullptr || text.empty() || text[0] != '[' || close == std::string_view::npos) {
+        block.error = kHostErrBadTable;
+        return;
+    }
+    const std::string_view tableName = text.substr(1, close - 1);
+    const std::string_view fieldName = text.substr(close + 1);
+    for (int16_t t = 1; t <= structure->CountTables(); ++t) {
+        unsigned char name[32];
+        structure->TableName(t, name);
+        if (!SameName(name, tableName))
+            continue;
+        block.table = t;
+        block.field = 0;
+        if (fieldName.empty())
+            return;
+        const VTableDef* definition = structure->TableDef(t);
+        for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f) {
+            definition->FieldName(f, name);
+            if (SameName(name, fieldName)) {
+                block.field = f;
+                return;
+            }
+        }
+        block.error = kHostErrBadField;
+        return;
+    }
+    block.error = kHostErrBadTable;
+}
+
+void FieldRelation(HostParamBlock& block)
+{
+    const VTableDef* definition = FieldDefOf(block.table, block.field, block);
+    if (definition == nullptr)
+        return;
+    block.param1 = definition->RelatedTable(block.field);
+    block.param2 = definition->RelatedField(block.field);
+    block.param3 = 0;
+    block.param4 = definition->FieldFlags(block.field);
+}
+
+// --- records and selections ---
+
+TableState* StateOf(int16_t table, HostParamBlock& block)
+{
+    if (TableDefOf(table, block) == nullptr)
+        return nullptr;
+    TableState* state = GetTableState(table);
+    if (state == nullptr)
+        block.error = kHostErrBadTable;
+    return state;
+}
+
+// Makes the record at the 0-based position current.
+void GotoPosition(int16_t table, int32_t position, bool manyToOne, bool oneToMany, HostParamBlock& block)
+{
+    TableState* state = StateOf(table, block);
+    if (state == nullptr)
+        return;
+    if (position < 0 || position >= state->selectionSize) {
+        block.error = kHostErrBadPosition;
+        return;
+    }
+    const int32_t number = GetSelectedRecordNumber(position, table);
+    if (number < 0 || !LoadCurrentRecord(number, table, manyToOne, oneToMany)) {
+        block.error = kHostErrBadPosition;
+        return;
+    }
+    state = GetTableState(table);
+    state->selectionPosition = position;
+}
+
+void CreateRecord(HostParamBlock& block)
+{
+    if (StateOf(block.table, block) != nullptr)
+        LoadCurrentRecord(kNewRecord, block.table, false, false);
+}
+
+void NextRecord(HostParamBlock& block)
+{
+    if (TableState* state = StateOf(block.table, block))
+        GotoPosition(block.table, state->selectionPosition + 1, block.switch1, block.switch2, block);
+}
+
+void PreviousRecord(HostParamBlock& block)
+{
+    if (TableState* state = StateOf(block.table, block))
+        GotoPosition(block.table, state->selectionPosition - 1, block.switch1, block.switch2, block);
+}
+
+void GotoSelected(HostParamBlock& block)
+{
+    GotoPosition(block.table, block.position, block.switch1, block.switch2, block);
+}
+
+void RecordsInSelection(HostParamBlock& block)
+{
+    if (TableState* state = StateOf(block.table, block))
+        block.param1 = state->selectionSize;
+}
+
+void SelectedPosition(HostParamBlock& block)
+{
+    TableState* state = StateOf(block.table, block);
+    if (state == nullptr)
+        return;
+    if (state->record == nullptr || state->selectionPosition < 0)
+        block.error = kHostErrNoCurrentRecord;
+    else
+        block.param1 = state->selectionPosition;
+}
+
+void CurrentRecordNumber(HostParamBlock& block)
+{
+    if (TableState* state = StateOf(block.table, block))
+        block.position = state->recordNumber;
+}
+
+// The current record of the table, checked.
+RecordBuffer* CurrentRecord(int16_t table, int16_t field, const VTableDef** definition, HostParamBlock& block)
+{
+    *definition = FieldDefOf(table, field, block);
+    if (*definition == nullptr)
+        return nullptr;
+    TableState* state = GetTableState(table);
+    if (state == nullptr || state->record == nullptr) {
+        block.error = kHostErrNoCurrentRecord;
+        return nullptr;
+    }
+    return state->record;
+}
+
+void CountSubrecords(HostParamBlock& block)
+{
+    const VTableDef* definition = nullptr;
+    RecordBuffer* record = CurrentRecord(block.table, block.field, &definition, block);
+    if (record == nullptr)
+        return;
+    FieldValue value;
+    GetRecordFieldValue(definition, record, block.field, &value);
+    int32_t count = 0;
+    for (RecordBuffer* sub = value.subrecords; sub != nullptr; sub = sub->nextSubrecord)
+        ++count;
+    block.param1 = count;
+}
+
+void GetFieldValueCall(HostParamBlock& block)
+{
+    const VTableDef* definition = nullptr;
+    RecordBuffer* record = CurrentRecord(block.table, block.field, &definition, block);
+    if (record == nullptr)
+        return;
+    const uint8_t type = definition->FieldType(block.field);
+    FieldValue value;
+    GetRecordFieldValue(definition, record, block.field, &value);
+    block.param1 = type;
+    switch (type) {
+    case kFieldAlpha:
+        PutPascal(block.shortText, value.alpha, kShortTextMax);
+        break;
+    case kFieldReal: block.realValue = value.real; break;
+    case kFieldDate: std::memcpy(block.dateValue, value.date, sizeof block.dateValue); break;
+    case kFieldBoolean:
+    case kFieldInteger:
+        block.wordValue = value.word;
+        break;
+    case kFieldLongInteger:
+    case kFieldTime:
+        block.longValue = value.longValue;
+        break;
+    case kFieldText:
+    case kFieldPicture:
+    case kFieldBlob:
+        // The record's own block: the caller reads it and never disposes it.
+        block.dataHandle = value.block;
+        block.dataLength = value.block != nullptr ? TbGetHandleSize(value.block) : 0;
+        break;
+    default:
+        block.error = kHostErrBadField;
+        break;
+    }
+}
+
+void SetFieldValueCall(HostParamBlock& block)
+{
+    const VTableDef* definition = nullptr;
+    RecordBuffer* record = CurrentRecord(block.table, block.field, &definition, block);
+    if (record == nullptr)
+        return;
+    const uint8_t type = definition->FieldType(block.field);
+    FieldValue value;
+    switch (type) {
+    case kFieldAlpha:
+        PutPascal(value.alpha, block.shortText, kMaxAlphaLength);
+        break;
+    case kFieldReal: value.real = block.realValue; break;
+    case kFieldDate: std::memcpy(value.date, block.dateValue, sizeof value.date); break;
+    case kFieldBoolean:
+        value.word = (block.wordValue & 0xFF) != 0 ? 1 : 0;
+        break;
+    case kFieldInteger: value.word = block.wordValue; break;
+    case kFieldLongInteger:
+    case kFieldTime:
+        value.longValue = block.longValue;
+        break;
+    case kFieldText:
+    case kFieldPicture:
+    case kFieldBlob: {
+        Handle data = block.dataHandle;
+        if (data != nullptr) {
+            const int32_t size = TbGetHandleSize(data);
+            if (block.dataLength < 0 || block.dataLength > size) {
+                block.error = kHostErrValueTooLong;
+                return;
+            }
+            // The handle may carry spare room past the data: the field
+            // keeps exactly the data.
+            if (block.dataLength < size)
+                TbSetHandleSize(data, block.dataLength);
+        }
+        value.block = data != nullptr && block.dataLength > 0 ? data : nullptr;
+        value.blockLength = value.block != nullptr ? block.dataLength : 0;
+        // An empty value takes no block: this side owns it now and drops it.
+        if (data != nullptr && value.block == nullptr)
+            TbDisposeHandle(data);
+        break;
+    }
+    default:
+        block.error = kHostErrBadField;
+        return;
+    }
+    SetRecordFieldValue(definition, record, block.field, value);
+}
+
+void QuerySelection(HostParamBlock& block)
+{
+    if (StateOf(block.table, block) != nullptr)
+        block.param1 = RunQuery(block.table, 0);
+}
+
+void RelateOne(HostParamBlock& block)
+{
+    if (StateOf(block.table, block) != nullptr)
+        LoadCurrentRecord(kRelationsOnly, block.table, /*manyToOne=*/true, /*oneToMany=*/false);
+}
+
+void RelateMany(HostParamBlock& block)
+{
+    if (StateOf(block.table, block) != nullptr)
+        LoadCurrentRecord(kRelationsOnly, block.table, /*manyToOne=*/false, /*oneToMany=*/true);
+}
+
+void JoinSelectionCall(HostParamBlock& block)
+{
+    const VTableDef* definition = FieldDefOf(block.table, block.field, block);
+    if (definition == nullptr)
+        return;
+    const int16_t target = definition->RelatedTable(block.field);
+    block.switch1 = target != 0 && JoinSelection(block.table, target) ? 1 : 0;
+}
+
+void RelateSelectionCall(HostParamBlock& block)
+{
+    if (FieldDefOf(block.table, block.field, block) != nullptr)
+        block.error = RelateSelection(block.table, block.field);
+}
+
+// A field of a subrecord (1-based) of the current record's subtable field.
+void GetSubfieldValueCall(HostParamBlock& block)
+{
+    const VTableDef* definition = nullptr;
+    RecordBuffer* record = CurrentRecord(block.table, block.field, &definition, block);
+    if (record == nullptr)
+        return;
+    const VTableDef* subtable = definition->Subtable(block.field);
+    const int16_t subfield = int16_t(block.param1);
+    if (subtable == nullptr || !subtable->IsValidField(subfield)) {
+        block.error = kHostErrBadField;
+        return;
+    }
+    FieldValue chain;
+    GetRecordFieldValue(definition, record, block.field, &chain);
+    RecordBuffer* sub = chain.subrecords;
+    for (int32_t i = 1; sub != nullptr && i < block.param2; ++i)
+        sub = sub->nextSubrecord;
+    if (block.param2 < 1 || sub == nullptr) {
+        block.error = kHostErrBadPosition;
+        return;
+    }
+    const uint8_t type = subtable->FieldType(subfield);
+    FieldValue value;
+    GetRecordFieldValue(subtable, sub, subfield, &value);
+    block.param1 = type;
+    switch (type) {
+    case kFieldAlpha: PutPascal(block.shortText, value.alpha, kShortTextMax); break;
+    case kFieldReal: block.realValue = value.real; break;
+    case kFieldDate: std::memcpy(block.dateValue, value.date, sizeof block.dateValue); break;
+    case kFieldBoolean:
+    case kFieldInteger:
+        block.wordValue = value.word;
+        break;
+    case kFieldLongInteger:
+    case kFieldTime:
+        block.longValue = value.longValue;
+        break;
+    case kFieldText:
+    case kFieldPicture:
+    case kFieldBlob:
+        block.dataHandle = value.block;
+        block.dataLength = value.block != nullptr ? TbGetHandleSize(value.block) : 0;
+        break;
+    default:
+        block.error = kHostErrBadField;
+        break;
+    }
+}
+
+// --- sorting a selection on this side ---
+
+struct SortKey {
+    int16_t table;
+    int16_t field;
+    uint8_t type;
+    bool ascending;
+};
+
+int32_t CompareValues(uint8_t type, const FieldValue& a, const FieldValue& b)
+{
+    auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (type) {
+    case kFieldAlpha:
+        return TbCompareTextOrder(a.alpha + 1, b.alpha + 1, a.alpha[0], b.alpha[0]);
+    case kFieldReal: return order(a.real, b.real);
+    case kFieldDate:
+        if (a.date[2] != b.date[2])
+            return order(a.date[2], b.date[2]);
+        if (a.date[1] != b.date[1])
+            return order(a.date[1], b.date[1]);
+        return order(a.date[0], b.date[0]);
+    case kFieldBoolean:
+    case kFieldInteger:
+        return order(a.word, b.word);
+    case kFieldLongInteger:
+    case kFieldTime:
+        return order(a.longValue, b.longValue);
+    case kFieldInteger64: return order(a.integer64, b.integer64);
+    default: return 0;
+    }
+}
+
+// One record's keys, copied out of its buffer (the buffer is replaced by
+// the next record's).
+struct SortRow {
+    int32_t number;
+    std::vector<FieldValue> keys;
+};
+
+void SortSelection(HostParamBlock& block)
+{
+    TableState* state = StateOf(block.table, block);
+    if (state == nullptr)
+        return;
+    const VStructure* structure = Structure();
+    std::vector<SortKey> keys;
+    const unsigned char* entries = HostBlockEntries(&block);
+    for (int32_t i = 0; i < block.count; ++i) {
+        const unsigned char* entry = entries + i * kHostBlockEntrySize;
+        SortKey key;
+        std::memcpy(&key.field, entry + 2, 2);
+        std::memcpy(&key.table, entry + 4, 2);
+        key.ascending = entry[6] != 5;
+        const VTableDef* definition = structure->IsValidTable(key.table) ? structure->TableDef(key.table) : nullptr;
+        if (definition == nullptr) {
+            block.error = kHostErrBadTable;
+            return;
+        }
+        if (!definition->IsValidField(key.field)) {
+            block.error = kHostErrBadField;
+            return;
+        }
+        key.type = definition->FieldType(key.field);
+        keys.push_back(key);
+    }
+    if (keys.empty())
+        return;
+    const bool related = block.switch1 != 0;
+    const int32_t size = state->selectionSize;
+    std::vector<SortRow> rows;
+    rows.reserve(size_t(size));
+    for (int32_t position = 0; position < size; ++position) {
+        const int32_t number = GetSelectedRecordNumber(position, block.table);
+        if (number < 0 || !LoadCurrentRecord(number, block.table, related, false)) {
+            block.error = kHostErrBadPosition;
+            return;
+        }
+        SortRow row{ number, {} };
+        for (const SortKey& key : keys) {
+            FieldValue value;
+            TableState* keyState = GetTableState(key.table);
+            if (keyState != nullptr && keyState->record != nullptr)
+                GetRecordFieldValue(structure->TableDef(key.table), keyState->record, key.field, &value);
+            value.block = nullptr;
+            value.subrecords = nullptr;
+            row.keys.push_back(value);
+        }
+        rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [&](const SortRow& a, const SortRow& b) {
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const int32_t c = CompareValues(keys[k].type, a.keys[k], b.keys[k]);
+            if (c != 0)
+                return keys[k].ascending ? c < 0 : c > 0;
+        }
+        return false;
+    });
+    for (int32_t position = 0; position < size; ++position)
+        SetSelectedRecordNumber(position, block.table, rows[size_t(position)].number);
+    if (size > 0)
+        GotoPosition(block.table, 0, related, false, block);
+}
+
+// --- fields of a range of the selection into arrays ---
+
+struct ArrayColumn {
+    int16_t table;
+    int16_t field;
+    uint8_t type;
+    HostVariable record;
+};
+
+uint8_t ArrayKindOfField(uint8_t type)
+{
+    switch (type) {
+    case kFieldReal: return kVarRealArray;
+    case kFieldInteger: return kVarIntegerArray;
+    case kFieldLongInteger:
+    case kFieldTime:
+        return kVarLongArray;
+    case kFieldDate: return kVarDateArray;
+    case kFieldBoolean: return kVarBooleanArray;
+    case kFieldAlpha:
+    case kFieldText:
+        return kVarTextArray;
+    default: return 0;
+    }
+}
+
+void PutColumnValue(ArrayColumn& column, int32_t index, const FieldValue& value)
+{
+    switch (column.type) {
+    case kFieldReal: HostSetElementFromReal(&column.record, index, value.real); break;
+    case kFieldInteger: HostSetElementFromWord(&column.record, index, value.word); break;
+    case kFieldLongInteger:
+    case kFieldTime:
+        HostSetElementFromLong(&column.record, index, value.longValue);
+        break;
+    case kFieldDate:
+        HostSetDateElement(&column.record, index, VDateRecord{ value.date[0], value.date[1], value.date[2] });
+        break;
+    case kFieldBoolean: HostSetBooleanElement(&column.record, index, value.word != 0); break;
+    case kFieldAlpha: {
+        VText text;
+        text.FromChars(value.alpha + 1, 0, value.alpha[0], kCharSetMacRoman);
+        HostSetTextElement(&column.record, index, text);
+        break;
+    }
+    case kFieldText: {
+        VText text;
+        if (value.block != nullptr)
+            text.FromChars(*value.block, 0, TbGetHandleSize(value.block), kCharSetMacRoman);
+        HostSetTextElement(&column.record, index, text);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SelectionToArrays(HostParamBlock& block)
+{
+    const auto* request = static_cast<const unsigned char*>(block.pointer);
+    if (request == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    int32_t first = 0;
+    int32_t count = 0;
+    int16_t table = 0;
+    int16_t pairs = 0;
+    std::memcpy(&first, request + kRequestFirstOffset, 4);
+    std::memcpy(&count, request + kRequestCountOffset, 4);
+    std::memcpy(&table, request + kRequestTableOffset, 2);
+    std::memcpy(&pairs, request + kRequestFieldCountOffset, 2);
+    TableState* state = StateOf(table, block);
+    if (state == nullptr || pairs < 0)
+        return;
+    const VStructure* structure = Structure();
+    std::vector<ArrayColumn> columns;
+    bool related = false;
+    for (int16_t i = 0; i < pairs; ++i) {
+        ArrayColumn column{};
+        std::memcpy(&column.table, request + kRequestPairsOffset + 4 * i, 2);
+        std::memcpy(&column.field, request + kRequestPairsOffset + 4 * i + 2, 2);
+        const VTableDef* definition = FieldDefOf(column.table, column.field, block);
+        if (definition == nullptr)
+            return;
+        column.type = definition->FieldType(column.field);
+        std::memset(&column.record, 0, sizeof column.record);
+        SetHostVariableKind(&column.record, ArrayKindOfField(column.type));
+        related = related || column.table != table;
+        columns.push_back(column);
+    }
+    // Positions first - 1 .. first + count - 2 of the selection; 0: all.
+    int32_t from = 0;
+    int32_t to = state->selectionSize - 1;
+    if (first != 0) {
+        from = std::max(first - 1, 0);
+        to = std::min(first + count - 2, to);
+    }
+    const int32_t rows = std::max(to - from + 1, 0);
+    const int32_t oldPosition = state->selectionPosition;
+    bool ok = true;
+    for (ArrayColumn& column : columns)
+        ok = ok && (HostVariableKind(column.record) == 0 || HostResizeArray(&column.record, rows));
+    for (int32_t row = 0; ok && row < rows; ++row) {
+        const int32_t number = GetSelectedRecordNumber(from + row, table);
+        if (number < 0 || !LoadCurrentRecord(number, table, related, false)) {
+            block.error = kHostErrBadPosition;
+            ok = false;
+            break;
+        }
+        for (ArrayColumn& column : columns) {
+            TableState* columnState = GetTableState(column.table);
+            if (columnState == nullptr || columnState->record == nullptr)
+                continue;
+            FieldValue value;
+            GetRecordFieldValue(structure->TableDef(column.table), columnState->record, column.field, &value);
+            PutColumnValue(column, row + 1, value);
+        }
+    }
+    Handle result = ok ? TbNewHandleClear(2 + int32_t(columns.size()) * kResultDescriptorSize) : nullptr;
+    if (ok && result == nullptr)
+        block.error = -108;
+    if (result != nullptr) {
+        const int16_t arrays = int16_t(columns.size());
+        std::memcpy(*result, &arrays, 2);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            unsigned char* descriptor = reinterpret_cast<unsigned char*>(*result) + 2 + i * kResultDescriptorSize;
+            const int16_t kind = HostVariableKind(columns[i].record);
+            const int32_t elements = HostGetArraySize(columns[i].record);
+            Handle storage = HostVariableHandle(columns[i].record);
+            std::memcpy(descriptor, &kind, 2);
+            std::memcpy(descriptor + 2, &elements, 4);
+            std::memcpy(descriptor + 6, &storage, sizeof storage);
+        }
+    } else {
+        for (ArrayColumn& column : columns)
+            VEngine::ClearVariableRecord(&column.record);
+    }
+    block.pointer = result;
+    if (oldPosition >= 0 && oldPosition < state->selectionSize) {
+        HostParamBlock restore = block;
+        GotoPosition(table, oldPosition, false, false, restore);
+    }
+}
+
+// --- the engine's facts ---
+
+void EngineInfo(HostParamBlock& block)
+{
+    block.param1 = 0;
+    block.param2 = int32_t(kHostClientVersion);
+    block.longValue = 0;
+}
+
+void CenturySettings(HostParamBlock& block)
+{
+    block.param1 = kDefaultPivot;
+    block.param2 = kDefaultCentury;
+}
+
+void CanAccessData(HostParamBlock& block)
+{
+    block.param1 = kDataAccessible;
+}
+
+void CompareTexts(HostParamBlock& block)
+{
+    const auto* a = static_cast<const unsigned char*>(block.pointer);
+    const auto* b = reinterpret_cast<const unsigned char*>(block.dataHandle);
+    if (a == nullptr || b == nullptr || block.param3 < 0 || block.param4 < 0) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    if (block.param3 > INT16_MAX || block.param4 > INT16_MAX) {
+        block.error = kHostErrValueTooLong;
+        return;
+    }
+    const int16_t c = TbCompareTextOrder(a, b, int16_t(block.param3), int16_t(block.param4));
+    block.param1 = c == 0 ? 0 : (c > 0 ? 1 : 2);
+}
+
+void Presentation(HostParamBlock& block)
+{
+    // The application defines no presentation of its own: the structure's
+    // numbers are the ones shown.
+    block.param1 = 0;
+}
+
+void Ignored(HostParamBlock&)
+{
+}
+
+using Handler = void (*)(HostParamBlock& block);
+
+struct Route {
+    int16_t selector;   // absolute value
+    Handler handler;
+};
+
+constexpr Route kRoutes[] = {
+    { 1, CreateRecord },
+    { 3, NextRecord },
+    { 4, PreviousRecord },
+    { 5, GotoSelected },
+    { 6, RecordsInSelection },
+    { 9, CountTables },
+    { 10, CountFields },
+    { 11, TableProperties },
+    { 12, FieldProperties },
+    { 13, SortSelection },
+    { 14, QuerySelection },
+    { 17, GetFieldValueCall },
+    { 18, SetFieldValueCall },
+    { 19, HostGetVariableCall },
+    { 20, HostSetVariableCall },
+    { 36, CountSubrecords },
+    { 43, RelateOne },
+    { 44, RelateMany },
+    { 50, FieldFromName },
+    { 51, SelectedPosition },
+    { 56, EngineInfo },
+    { 60, CompareTexts },
+    { 73, CurrentRecordNumber },
+    { 82, HostTokenizeFormulaCall },
+    { 84, HostEvaluateFormulaCall },
+    { 86, HostEndProcessCall },
+    { 87, HostPauseProcessCall },
+    { 88, HostResumeProcessCall },
+    { 89, HostDelayProcessCall },
+    { 91, HostCurrentProcessCall },
+    { 93, HostCheckTimeSliceCall },
+    { 117, HostFindMethodCall },
+    { 118, HostRunMethodCall },
+    { 122, HostYieldCall },
+    { 125, HostGetInterprocessVariableCall },
+    { 126, HostSetInterprocessVariableCall },
+    { 131, FieldRelation },
+    { 158, HostNewProcessCall },
+    { 181, Ignored },
+    { 248, HostCheckFormulaCall },
+    { 301, Presentation },
+    { 302, Ignored },
+    { 303, Ignored },
+    { 344, Ignored },
+    { 345, Ignored },
+    { 382, Ignored },
+    { 383, Ignored },
+    { 410, HostReleaseResultCall },
+    { 412, JoinSelectionCall },
+    { 413, RelateSelectionCall },
+    { 504, SelectionToArrays },
+    { 531, CenturySettings },
+    { 535, CanAccessData },
+    { 559, GetSubfieldValueCall },
+    { 567, HostActiveProcessCall },
+};
+
+} // namespace
+
+int32_t CallPluginEntry(int16_t selector, HostParamBlock* block)
+{
+    if (block == nullptr)
+        return 0;
+    block->error = 0;
+    block->hostCall = 1;
+    const int16_t absolute = int16_t(selector < 0 ? -selector : selector);
+    for (const Route& route : kRoutes) {
+        if (route.selector == absolute) {
+            route.handler(*block);
+            return 0;
+        }
+    }
+    block->error = kHostErrUnknownSelector;
+    return 0;
+}
+
+void RegisterPluginHostEntry()
+{
+    if (gEngine != nullptr)
+        gEngine->SetHostEntryPoint(&CallPluginEntry);
+}

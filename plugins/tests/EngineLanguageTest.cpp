@@ -1,0 +1,395 @@
+// The engine bridge's language side against the real host entry point and
+// the real language runtime: variables of every value kind, project methods
+// called back with parameters, formulas and expression objects, and a task
+// started in a process of its own that runs a method.
+#include "plugins/PluginHostEntry.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LanguageRuntime.h"
+#include "language/runtime/LanguageVocabulary.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/Tokenizer.h"
+#include "language/runtime/VariableSets.h"
+
+#include "app/shell/tests/ShellTestSupport.h"
+
+#include "framework/core/VArrayLong.h"
+#include "framework/core/VArrayString.h"
+#include "framework/core/VBoolean.h"
+#include "framework/core/VDate.h"
+#include "framework/core/VEngine.h"
+#include "framework/core/VEngineTasks.h"
+#include "framework/core/VEngineValues.h"
+#include "framework/core/VEngineWrappers.h"
+#include "framework/core/VHour.h"
+#include "framework/core/VLong.h"
+#include "framework/core/VReal.h"
+#include "framework/core/VStr.h"
+#include "framework/core/VText.h"
+#include "framework/core/VWord.h"
+#include "framework/util/StringLists.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TestMethod {
+    const char* name;
+    std::vector<std::string> lines;
+};
+
+// The project methods the tests call, by code id (index + 1).
+const TestMethod kMethods[] = {
+    { "Double", { "$0:=$1*2" } },
+    { "Remember", { "seen:=$1" } },
+    { "Join", { "$0:=$1+$2" } },
+};
+
+std::map<int16_t, int32_t> sCalls;
+
+int32_t CountingEntry(int16_t selector, HostParamBlock* block)
+{
+    ++sCalls[selector];
+    return CallPluginEntry(selector, block);
+}
+
+std::string Text(const VValue* value)
+{
+    if (value == nullptr)
+        return "<null>";
+    VText text;
+    static_cast<const VValueSingle*>(value)->GetText(text, nullptr, -1);
+    std::string out;
+    for (int32_t i = 1; i <= text.GetLength(); ++i)
+        out.push_back(char(text.GetUniChar(i)));
+    return out;
+}
+
+VStr<255> Str(const char* text)
+{
+    VStr<255> s;
+    s.FromMacCString(text);
+    return s;
+}
+
+Handle LoadCode(int16_t codeId, int16_t* lineCount, void*)
+{
+    if (codeId < 1 || codeId > int16_t(std::size(kMethods)))
+        return nullptr;
+    const TestMethod& method = kMethods[codeId - 1];
+    Handle code = TbNewHandleClear(int32_t(method.lines.size() * sizeof(Handle)));
+    for (size_t i = 0; i < method.lines.size(); ++i) {
+        OwnedHandle line
+            = TokenizeTextForTable(nullptr, method.lines[i].data(), int16_t(method.lines[i].size()));
+        Handle raw = line.Release();
+        std::memcpy(*code + i * sizeof(Handle), &raw, sizeof raw);
+    }
+    *lineCount = int16_t(-int32_t(method.lines.size()));
+    return code;
+}
+
+void ReleaseCode(int16_t, Handle lines, int16_t lineCount, void*)
+{
+    const int32_t count = lineCount < 0 ? -lineCount : lineCount;
+    for (int32_t i = 0; i < count; ++i) {
+        Handle line;
+        std::memcpy(&line, *lines + i * sizeof(Handle), sizeof line);
+        if (line != nullptr)
+            TbDisposeHandle(line);
+    }
+    TbDisposeHandle(lines);
+}
+
+bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group, void*)
+{
+    *group = 0;
+    for (size_t i = 0; i < std::size(kMethods); ++i) {
+        if (std::strlen(kMethods[i].name) == name[0]
+            && std::memcmp(kMethods[i].name, name + 1, name[0]) == 0) {
+            *codeId = int16_t(i + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The program's vocabulary, the runtime started, the test methods behind
+// its hooks and the bridge on the real entry point.
+class LanguageBridge {
+public:
+    LanguageBridge()
+    {
+        fSavedCurrent = TbCurResFile();
+        fResourceFile = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+        ForgetStringListCache();
+        ForgetLanguageGlobals();
+        ForgetCommandNameIndex();
+        LanguageRuntimeStartup();
+        CodeStructureHooks structure;
+        structure.commandCount = [](void*) -> int16_t { return 971; };
+        structure.loadMethodCode = &LoadCode;
+        structure.releaseMethodCode = &ReleaseCode;
+        SetCodeStructureHooks(structure);
+        MethodExecutionHooks methods;
+        methods.findMethod = &FindMethod;
+        SetMethodExecutionHooks(methods);
+        sCalls.clear();
+        fEngine = std::make_unique<VEngine>(&CountingEntry);
+        gEngine = fEngine.get();
+    }
+
+    ~LanguageBridge()
+    {
+        fEngine.reset();
+        gEngine = nullptr;
+        gHostEntryPoint = nullptr;
+        ReleaseProcessVariables(CurrentProcessVariables());
+        ReleaseInterprocessVariables();
+        SetMethodExecutionHooks({});
+        SetCodeStructureHooks({});
+        LanguageRuntimeShutdown();
+        LastLanguageError = 0;
+        if (fResourceFile != -1)
+            TbCloseResFile(fResourceFile);
+        if (fSavedCurrent != -1)
+            TbUseResFile(fSavedCurrent);
+        ForgetStringListCache();
+        ForgetLanguageGlobals();
+        ForgetCommandNameIndex();
+    }
+
+    bool Opened() const { return fResourceFile != -1; }
+    VEngine& Engine() { return *fEngine; }
+
+private:
+    int16_t fResourceFile = -1;
+    int16_t fSavedCurrent = -1;
+    std::unique_ptr<VEngine> fEngine;
+};
+
+class EngineLanguageTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fBridge.Opened()); }
+
+    // The variable's value as the bridge reads it back.
+    std::string ReadBack(const char* name)
+    {
+        std::unique_ptr<VValue> value(fBridge.Engine().GetArrayVariable(Str(name), kVariableKindName));
+        return Text(value.get());
+    }
+
+    LanguageBridge fBridge;
+};
+
+TEST_F(EngineLanguageTest, VariablesTakeAndGiveBackEveryValueKind)
+{
+    VBoolean yes(true);
+    VWord word(-12);
+    VLong longint(123456);
+    VReal real(2.5);
+    VDate date;
+    const VDateRecord when = { 3, 7, 2024 };
+    date.SetDate(&when);
+    VStr<255> string = Str("plain words");
+    VArrayLong numbers(3);
+    numbers.SetLong(5, 1);
+    numbers.SetLong(-6, 2);
+    numbers.SetLong(7, 3);
+    VArrayString words(2);
+    words.FromVString(Str("one"), 1);
+    words.FromVString(Str("two"), 2);
+    struct Case {
+        const char* what;
+        const VValue* value;
+        int32_t readKind;
+    };
+    const Case cases[] = {
+        { "boolean", &yes, kValueBoolean }, { "word (as a long)", &word, kValueLong },
+        { "long", &longint, kValueLong }, { "real", &real, kValueReal }, { "date", &date, kValueDate },
+        { "string", &string, kValueString }, { "long array", &numbers, kValueArrayLong },
+        { "string array", &words, kValueArrayString },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(fBridge.Engine().SetVariable(*c.value, Str("v"), kVariableKindName, true)) << c.what;
+        std::unique_ptr<VValue> back(fBridge.Engine().GetArrayVariable(Str("v"), kVariableKindName));
+        ASSERT_NE(back, nullptr) << c.what;
+        EXPECT_EQ(back->GetValueKind(), c.readKind) << c.what;
+        if (back->IsArray()) {
+            auto* array = static_cast<VArrayValue*>(back.get());
+            ASSERT_EQ(array->GetCount(), static_cast<const VArrayValue*>(c.value)->GetCount()) << c.what;
+            for (int32_t i = 1; i <= array->GetCount(); ++i) {
+                VStr<255> a;
+                VStr<255> b;
+                array->GetText(a, nullptr, i);
+                c.value->GetText(b, nullptr, i);
+                EXPECT_EQ(a.CompareText(b, 1), 0) << c.what << " element " << i;
+            }
+        } else {
+            EXPECT_EQ(Text(back.get()), Text(c.value)) << c.what;
+        }
+    }
+}
+
+TEST_F(EngineLanguageTest, TextsKeepEveryCharacterOrAreRefusedWhole)
+{
+    VText full;
+    full.FromMacCString(std::string(32000, 'k').c_str());
+    ASSERT_TRUE(fBridge.Engine().SetVariable(full, Str("t"), kVariableKindName, true));
+    EXPECT_EQ(ReadBack("t").size(), 32000u) << "not cut at 31,999";
+
+    VText tooLong;
+    tooLong.FromMacCString(std::string(40000, 'z').c_str());
+    EXPECT_FALSE(fBridge.Engine().SetVariable(tooLong, Str("t"), kVariableKindName, true))
+        << "longer than a language text can hold: refused";
+    EXPECT_EQ(ReadBack("t"), std::string(32000, 'k')) << "the variable keeps its value";
+}
+
+TEST_F(EngineLanguageTest, ScopesOfVariableNames)
+{
+    VLong one(1);
+    VLong two(2);
+    EXPECT_FALSE(fBridge.Engine().SetVariable(one, Str("$local"), kVariableKindName, true));
+    EXPECT_EQ(sCalls[kSelSetVariable] + sCalls[kSelSetInterprocessVariable], 0) << "a local name is never sent";
+    ASSERT_TRUE(fBridge.Engine().SetVariable(one, Str("<>shared"), kVariableKindName, true));
+    ASSERT_TRUE(fBridge.Engine().SetVariable(two, Str("shared"), kVariableKindName, true));
+    EXPECT_EQ(sCalls[kSelSetInterprocessVariable], 1);
+    EXPECT_EQ(ReadBack("<>shared"), "1");
+    EXPECT_EQ(ReadBack("shared"), "2");
+    EXPECT_EQ(ReadBack("never set"), "<null>");
+}
+
+TEST_F(EngineLanguageTest, CallbacksRunProjectMethodsWithParameters)
+{
+    VEngineCallback twice(Str("Double"));
+    VLong number(21);
+    std::unique_ptr<VValue> result(twice.CallForResult({ &number }));
+    EXPECT_EQ(Text(result.get()), "42");
+    EXPECT_EQ(twice.GetMethodNumber(), 1);
+    result.reset(twice.CallForResultWith(&number, nullptr));
+    EXPECT_EQ(Text(result.get()), "42");
+    EXPECT_EQ(sCalls[kSelFindMethod], 1) << "the number is looked up once";
+
+    VEngineCallback join(Str("Join"));
+    VStr<255> left = Str("ab");
+    VText right;
+    right.FromMacCString(std::string(300, 'c').c_str());
+    result.reset(join.CallForResult({ &left, &right }));
+    EXPECT_EQ(Text(result.get()), "ab" + std::string(300, 'c')) << "a long text parameter arrives whole";
+
+    VEngineCallback remember(Str("Remember"));
+    VStr<255> word = Str("hello");
+    EXPECT_TRUE(remember.Call({ &word }));
+    EXPECT_EQ(ReadBack("seen"), "hello");
+
+    VEngineCallback unknown(Str("No such method"));
+    sCalls.clear();
+    EXPECT_EQ(unknown.CallForResult({ &number }), nullptr);
+    EXPECT_EQ(sCalls[kSelRunMethod], 0);
+}
+
+TEST_F(EngineLanguageTest, FormulasEvaluateThroughExpressionObjects)
+{
+    VEngineObject sum(Str("1+2"));
+    std::unique_ptr<VValue> value(sum.Evaluate(true));
+    EXPECT_EQ(Text(value.get()), "3");
+
+    VStr<255> name = Str("rows{3*4}");
+    EXPECT_EQ(fBridge.Engine().EvaluateBracedFormula(name, /*remove=*/true), 12);
+    EXPECT_EQ(Text(&name), "rows") << "the braced part is taken out";
+    VStr<255> plain = Str("rows");
+    EXPECT_EQ(fBridge.Engine().EvaluateBracedFormula(plain, true), -1);
+
+    struct Case {
+        const char* formula;
+        const char* format;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "1=1", "yes;no", "yes" }, { "1=2", "yes;no", "no" }, { "1=1", "on", "on" }, { "1=2", "on", "" },
+    };
+    for (const Case& c : cases) {
+        VEngineObject object(Str(c.formula));
+        object.SetDisplayFormat(Str(c.format));
+        value.reset(object.Evaluate(true));
+        EXPECT_EQ(Text(value.get()), c.shown) << c.formula << " with " << c.format;
+    }
+}
+
+// --- a task in a process of its own ---
+
+std::string sTaskResult;
+int32_t sTaskProcess = 0;
+int32_t sStarterProcess = 0;
+std::vector<std::string> sOrder;
+
+void TaskBody()
+{
+    VEngineTaskRunner* runner = VEngineTaskRunner::Current();
+    sTaskProcess = gEngine->CurrentProcess();
+    VEngineCallback twice(Str("Double"));
+    VLong number(50);
+    std::unique_ptr<VValue> result(twice.CallForResult({ &number }));
+    sTaskResult = Text(result.get());
+    sOrder.push_back("task ran");
+    if (runner != nullptr)
+        runner->Signal();
+}
+
+void Starter(void*)
+{
+    sStarterProcess = gEngine->CurrentProcess();
+    VEngineTaskRunner runner(nullptr);
+    const int32_t process = gEngine->NewProcess(&TaskBody, Str("Doubler"), 0, false);
+    sOrder.push_back(process > 0 ? "started" : "not started");
+    runner.WaitSignal();
+    sOrder.push_back("signalled");
+}
+
+class EngineTaskTest : public SchedulerTest {
+protected:
+    void SetUp() override
+    {
+        SchedulerTest::SetUp();
+        fBridge = std::make_unique<LanguageBridge>();
+        ASSERT_TRUE(fBridge->Opened());
+        sTaskResult.clear();
+        sOrder.clear();
+        sTaskProcess = sStarterProcess = 0;
+    }
+    void TearDown() override
+    {
+        fBridge.reset();
+        SchedulerTest::TearDown();
+    }
+
+    std::unique_ptr<LanguageBridge> fBridge;
+};
+
+TEST_F(EngineTaskTest, ATaskRunsAMethodInItsOwnProcessAndSignalsItsStarter)
+{
+    ASSERT_GT(CreateProcessFiber(&Starter, 1, 0, false), 0);
+    RunUntilDone(200);
+    // The new process may run before the starter has its number; the
+    // starter goes on only once the task has signalled, either way.
+    ASSERT_EQ(sOrder.size(), 3u);
+    EXPECT_EQ(sOrder.back(), "signalled");
+    EXPECT_NE(std::find(sOrder.begin(), sOrder.end(), "started"), sOrder.end());
+    EXPECT_EQ(sTaskResult, "100");
+    EXPECT_NE(sTaskProcess, 0);
+    EXPECT_NE(sTaskProcess, sStarterProcess) << "the task has a process of its own";
+    EXPECT_EQ(VEngineTaskRunner::Current(), nullptr);
+    EXPECT_FALSE(AnyInUse());
+}
+
+} // namespace
