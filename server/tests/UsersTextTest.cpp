@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 std::string Hash(const char* password)
@@ -118,7 +120,8 @@ TEST(UsersTextTest, UsersFileKeepsHashesAndRefusesDamage)
 
 TEST(UsersTextTest, ToolWritesAnOwnerOnlyUsersFileAndDocumentsIt)
 {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "kq-users-tool";
+    std::filesystem::path folder = std::filesystem::temp_directory_path()
+        / ("kq-users-tool-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::string description = (folder / "d.structure").string();
