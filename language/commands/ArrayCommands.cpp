@@ -350,54 +350,6 @@ bool ReadSortArguments(CommandFrame* frame, std::vector<SortArgument>* arrays)
     return true;
 }
 
-// Sorts the arrays by their keys.
-void SortTogether(std::vector<SortArgument>& arrays)
-{
-    std::vector<ElementBlock> views;
-    int32_t n = INT32_MAX;
-    for (const SortArgument& array : arrays) {
-        views.push_back(BlockOf(&array.cell));
-        n = std::min(n, views.back().last);
-    }
-    if (n < 2)
-        return;
-    if (arrays.size() == 1 && views[0].last == n) {
-        const int direction = arrays[0].direction;
-        switch (views[0].type) {
-        case kCellRealArray:
-            SortValues<double>(views[0], direction, RealBelow);
-            return;
-        case kCellIntegerArray:
-            SortValues<int16_t>(views[0], direction, Below<int16_t>);
-            return;
-        case kCellLongintArray:
-        case kCellTimeArray:
-            SortValues<int32_t>(views[0], direction, Below<int32_t>);
-            return;
-        case kCellLong64Array:
-            SortValues<int64_t>(views[0], direction, Below<int64_t>);
-            return;
-        default:
-            break;
-        }
-    }
-    std::vector<int32_t> order(static_cast<size_t>(n));
-    for (int32_t k = 0; k < n; ++k)
-        order[size_t(k)] = k + 1;
-    MergeSort(order, [&](int32_t a, int32_t b) {
-        for (size_t k = 0; k < arrays.size(); ++k) {
-            if (arrays[k].direction == 0)
-                continue;
-            const int result = CompareElements(views[k], a, b) * arrays[k].direction;
-            if (result != 0)
-                return result < 0;
-        }
-        return false;
-    });
-    for (const ElementBlock& view : views)
-        Permute(view, order);
-}
-
 } // namespace
 
 // --- declaration ---
@@ -478,6 +430,58 @@ void CmdDeclareArray(CommandFrame* frame)
 
 // --- sorting ---
 
+int16_t SortMultipleArrays(const SortedArray* arrays, int32_t count)
+{
+    std::vector<ElementBlock> views;
+    int32_t n = INT32_MAX;
+    for (int32_t k = 0; k < count; ++k) {
+        if (arrays[k].cell == nullptr || !IsArrayCellType(CellType(arrays[k].cell)))
+            return kErrSortNotAnArray;
+        if (ArrayLastIndex(arrays[k].cell) != ArrayLastIndex(arrays[0].cell))
+            return kErrSortCountsDiffer;
+        views.push_back(BlockOf(arrays[k].cell));
+        n = std::min(n, views.back().last);
+    }
+    if (count < 1 || n < 2)
+        return 0;
+    if (count == 1 && views[0].last == n && arrays[0].direction != 0) {
+        const int direction = arrays[0].direction;
+        switch (views[0].type) {
+        case kCellRealArray:
+            SortValues<double>(views[0], direction, RealBelow);
+            return 0;
+        case kCellIntegerArray:
+            SortValues<int16_t>(views[0], direction, Below<int16_t>);
+            return 0;
+        case kCellLongintArray:
+        case kCellTimeArray:
+            SortValues<int32_t>(views[0], direction, Below<int32_t>);
+            return 0;
+        case kCellLong64Array:
+            SortValues<int64_t>(views[0], direction, Below<int64_t>);
+            return 0;
+        default:
+            break;
+        }
+    }
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k)
+        order[size_t(k)] = k + 1;
+    MergeSort(order, [&](int32_t a, int32_t b) {
+        for (int32_t k = 0; k < count; ++k) {
+            if (arrays[k].direction == 0)
+                continue;
+            const int result = CompareElements(views[size_t(k)], a, b) * arrays[k].direction;
+            if (result != 0)
+                return result < 0;
+        }
+        return false;
+    });
+    for (const ElementBlock& view : views)
+        Permute(view, order);
+    return 0;
+}
+
 void CmdSortArrays(CommandFrame* frame)
 {
     if (frame->argumentCount < 1) {
@@ -499,7 +503,10 @@ void CmdSortArrays(CommandFrame* frame)
         }
         arrays.front().direction = 1;
     }
-    SortTogether(arrays);
+    std::vector<SortedArray> sorted;
+    for (SortArgument& array : arrays)
+        sorted.push_back(SortedArray{&array.cell, int8_t(array.direction)});
+    (void)SortMultipleArrays(sorted.data(), int32_t(sorted.size()));
     // The blocks were sorted in place: each variable is written back so
     // that it counts the change.
     for (SortArgument& array : arrays)

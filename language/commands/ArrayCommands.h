@@ -45,6 +45,16 @@ constexpr int32_t kRandomMask = 0x7FFF;
 bool DeclareArrayValue(const CommandFrame* frame, int16_t n, uint8_t kind, int32_t count, int32_t stringLength,
     int32_t columns);
 
+// One array of a sort: 1 an ascending key, -1 a descending key, 0 sorted
+// along. Keys count in the order given.
+struct SortedArray {
+    ValueCell* cell = nullptr;
+    int8_t direction = 0;
+};
+// Sorts elements 1 to n of the arrays together, in place in their blocks;
+// 0, or kErrSortNotAnArray or kErrSortCountsDiffer with nothing changed.
+int16_t SortMultipleArrays(const SortedArray* arrays, int32_t count);
+
 // The handlers: (variable; count {; columns}), for strings (length;
 // variable; count {; columns}).
 void CmdDeclareArray(CommandFrame* frame);

@@ -195,6 +195,31 @@ TEST_F(ArrayCommandsTest, SortRefusesBeforeChangingAnything)
     }
 }
 
+TEST_F(ArrayCommandsTest, SortMultipleArraysSortsTheCellsItIsGiven)
+{
+    ASSERT_EQ(Run({"Real array(a;3)", "Text array(t;3)", "Longint array(c;2)", "a{1}:=1.5", "a{2}:=-2", "a{3}:=7",
+                  "t{1}:=\"one\"", "t{2}:=\"two\"", "t{3}:=\"three\""}),
+        0);
+    auto cellOf = [](const char* name, ValueCell* cell) {
+        unsigned char pascal[32];
+        pascal[0] = uint8_t(std::strlen(name));
+        std::memcpy(pascal + 1, name, pascal[0]);
+        ResetCell(cell);
+        return GetVarRefValue(kProcessVariableKind, pascal, cell, 0);
+    };
+    ValueCell a;
+    ValueCell t;
+    ValueCell c;
+    ASSERT_TRUE(cellOf("a", &a) && cellOf("t", &t) && cellOf("c", &c));
+    const SortedArray mismatched[] = {{&a, 1}, {&c, 0}};
+    EXPECT_EQ(SortMultipleArrays(mismatched, 2), kErrSortCountsDiffer);
+    EXPECT_EQ(Elements("a"), "1.5,-2,7,");
+    const SortedArray byValue[] = {{&a, -1}, {&t, 0}};
+    EXPECT_EQ(SortMultipleArrays(byValue, 2), 0);
+    EXPECT_EQ(Elements("a"), "7,1.5,-2,");
+    EXPECT_EQ(Elements("t"), "three,one,two,");
+}
+
 TEST_F(ArrayCommandsTest, SortingSortedAndEqualInputStaysFast)
 {
     // Quadratic sorting of 50,000 equal or sorted elements would take
