@@ -10,6 +10,10 @@
 // A text of this language holds at most 32,767 characters (its length is a
 // 16-bit word), so the text job builds a 32,000-character text 32 times:
 // 1,024,000 characters appended one by one, on both sides.
+//
+// The sort job fills an array of 1,000,000 random numbers from 0 to 32767
+// (many equal keys) element by element and sorts it: our real array and
+// the array commands against a Lua table and table.sort.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,14 +22,19 @@
 #include <string>
 #include <vector>
 
+#include "framework/util/StringLists.h"
 #include "framework/util/ValueCell.h"
+#include "language/commands/LanguageCommands.h"
+#include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LanguageRuntime.h"
+#include "language/runtime/LanguageVocabulary.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/VariableSets.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
 
 namespace {
 
@@ -34,8 +43,18 @@ class TextMethod {
 public:
     explicit TextMethod(const std::vector<std::string>& lines)
     {
+        // The command names and their syntax come from the program's
+        // resource file, as when the program runs.
         static const bool started = [] {
+            (void)TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+            ForgetStringListCache();
+            ForgetLanguageGlobals();
+            ForgetCommandNameIndex();
+            CodeStructureHooks structure;
+            structure.commandCount = [](void*) -> int16_t { return 971; };
+            SetCodeStructureHooks(structure);
             LanguageRuntimeStartup();
+            StartLanguageCommands();
             return true;
         }();
         (void)started;
@@ -118,9 +137,33 @@ void BM_LanguageTextBuilding_Peer(benchmark::State& state)
     }
 }
 
+void BM_LanguageArraySort_Ours(benchmark::State& state)
+{
+    const TextMethod method({"Real array($a;1000000)", "For($i;1;1000000)", "$a{$i}:=Random number", "End for",
+        "Sort array($a)"});
+    for (auto _ : state) {
+        if (!method.Run()) {
+            state.SkipWithError("the method stopped on an error");
+            break;
+        }
+    }
+}
+
+void BM_LanguageArraySort_Peer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (!RunLua("local t = {} for i = 1, 1000000 do t[i] = math.random(0, 32767) end table.sort(t)")) {
+            state.SkipWithError("lua5.4 failed (is it installed?)");
+            break;
+        }
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_LanguageIntegerLoop_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageIntegerLoop_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageTextBuilding_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageTextBuilding_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageArraySort_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageArraySort_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -456,6 +456,17 @@ Element ElementAt(const uint8_t* table, int16_t n)
         Word(at + kSyntaxLoopBackOffset)};
 }
 
+// The last element of the chain of alternatives that starts at element
+// (element itself when it has none, or when the chain leaves the table or
+// runs longer than it).
+Element LastAlternative(const uint8_t* table, int16_t elements, const Element& element)
+{
+    Element last = element;
+    for (int16_t steps = 0; last.alternative >= 1 && last.alternative <= elements && steps < elements; ++steps)
+        last = ElementAt(table, last.alternative);
+    return last.alternative == -1 ? last : element;
+}
+
 // Walks the elements from 1; false when the walk failed.
 bool WalkArguments(const uint8_t* table, int16_t elements, CommandWalk* walk)
 {
@@ -473,11 +484,16 @@ bool WalkArguments(const uint8_t* table, int16_t elements, CommandWalk* walk)
         }
         if (MatchCommandArgument(element.type, element.required, walk)) {
             movesWithoutMatch = 0;
-            int16_t next = element.next;
+            // An alternative of the last element of a repeatable group
+            // continues as that element does: the group starts again.
+            const Element continued = element.link == 0 && element.next == -1
+                ? LastAlternative(table, elements, element)
+                : element;
+            int16_t next = continued.next;
             if (element.link == 1 && element.next == -1)
                 next = current;
-            else if (element.link == 2 || element.link == 3)
-                next = element.loopBack;
+            else if (continued.link == 2 || continued.link == 3)
+                next = continued.loopBack;
             if (wasArgument && element.required && !walk->moreFollow && !walk->closed) {
                 RaiseEvalError(walk->context, next == -1 ? kErrLastArgumentNotEnded : kErrArgumentNotEnded);
                 return false;
@@ -952,8 +968,7 @@ void RunPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* res
     if (LastLanguageError == 0) {
         CallerFrameGuard frame(context->frame);
         ServiceDebugWindowIfOpen();
-        if (sHooks.invokePluginCommand != nullptr)
-            sHooks.invokePluginCommand(&entry, addresses, &buffers[count], sHooks.context);
+        InvokePluginCommand(&entry, addresses, &buffers[count]);
     }
     if (LastLanguageError == 0 && result != nullptr)
         BufferToValue(&buffers[count], buffers[count].kind, result);
@@ -974,6 +989,23 @@ void RunPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* res
 void SetCommandCallHooks(const CommandCallHooks& hooks)
 {
     sHooks = hooks;
+}
+
+const CommandCallHooks& CurrentCommandCallHooks()
+{
+    return sHooks;
+}
+
+void PushNamedMethodCall(const unsigned char* name)
+{
+    if (!CompiledCodeActive() && sHooks.pushNamedMethodCall != nullptr)
+        sHooks.pushNamedMethodCall(name, sHooks.context);
+}
+
+void InvokePluginCommand(const PluginCommandEntry* entry, void** buffers, void* result)
+{
+    if (sHooks.invokePluginCommand != nullptr)
+        sHooks.invokePluginCommand(entry, buffers, result, sHooks.context);
 }
 
 // --- built-in commands ---
@@ -1091,8 +1123,7 @@ void CallProjectMethod(EvalContext* context, const unsigned char* name, ValueCel
     void* savedObject = state->currentObject;
     state->currentObject = nullptr;
     if (found.named) {
-        if (sHooks.pushNamedMethodCall != nullptr)
-            sHooks.pushNamedMethodCall(name, sHooks.context);
+        PushNamedMethodCall(name);
     } else {
         PushMethodCall(found.id);
     }

@@ -98,6 +98,14 @@ struct CommandCallHooks {
     void* context = nullptr;
 };
 void SetCommandCallHooks(const CommandCallHooks& hooks);
+// The table as set, so that each layer can add its routines to it.
+const CommandCallHooks& CurrentCommandCallHooks();
+// The call chain's entry for a method of an internal dialog, by name;
+// nothing while compiled code runs or without the hook.
+void PushNamedMethodCall(const unsigned char* name);
+// Calls a plug-in command with one buffer per declared argument and the
+// result buffer; nothing without the hook.
+void InvokePluginCommand(const PluginCommandEntry* entry, void** buffers, void* result);
 
 // Counts the project methods called from code; the command walk compares
 // it before and after trying a reference argument.

@@ -11,6 +11,7 @@
 //     error or at a closing token, which it consumes.
 #include "language/runtime/ExpressionEvaluator.h"
 
+#include "language/runtime/CellReset.h"
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeCalls.h"
 #include "language/runtime/DeveloperToolsHooks.h"
@@ -83,8 +84,8 @@ void MoveValue(ValueCell* source, ValueCell* destination)
     if (source == destination)
         return;
     ClearValue(destination);
-    std::memcpy(destination, source, sizeof(ValueCell));
-    ResetCell(source);
+    CopyCellFields(destination, source);
+    ResetCellFields(source);
 }
 
 // Evaluates the index expression that follows an opening index token into
@@ -92,7 +93,7 @@ void MoveValue(ValueCell* source, ValueCell* destination)
 bool ReadIndex(EvalContext* context, int16_t notNumeric, int32_t* index)
 {
     ValueCell value;
-    ResetCell(&value);
+    ResetCellFields(&value);
     EvaluateExpression(&value, context);
     if (LastLanguageError != 0) {
         ClearValue(&value);
@@ -120,7 +121,7 @@ void TakeCharacter(ValueCell* cell, int32_t index)
             one[1] = uint8_t((*text)[index - 1]);
         }
         ClearValue(cell);
-        ResetCell(cell);
+        ResetCellFields(cell);
         PStringToTextValue(one, cell);
         return;
     }
@@ -168,7 +169,7 @@ void ApplyPostfix(EvalContext* context, ValueCell* operand)
         else
             RaiseEvalError(context, kErrBlobIndexOutside);
         ClearValue(operand);
-        ResetCell(operand);
+        ResetCellFields(operand);
         SetCellType(operand, kCellLongint);
         SetCellLong(operand, kCellValueOffset, byte);
     }
@@ -278,7 +279,7 @@ void ApplyOperator(EvalContext* context, ValueCell* result, ValueCell* operand, 
     int16_t operandPosition)
 {
     ValueCell combined;
-    ResetCell(&combined);
+    ResetCellFields(&combined);
     const int16_t error = OperateValues(result, operand, op, &combined, negate);
     MoveValue(&combined, result);
     if (error != 0) {
@@ -304,12 +305,23 @@ void ReadToken(EvalContext* context, const uint8_t** token, bool move)
 {
     int16_t position = context->position;
     const uint8_t* read = nullptr;
-    do {
-        context->errorPosition = position;
-        NextTokenInPlace(context->code, &read, &position);
-        if (read[0] == TokEnd)
-            break;
-    } while (IsKeyword(read[0]));
+    if (context->readFrom == position && context->readToken != nullptr) {
+        context->errorPosition = context->readStart;
+        position = context->readTo;
+        read = context->readToken;
+    } else {
+        do {
+            context->errorPosition = position;
+            NextTokenInPlace(context->code, &read, &position);
+            if (read[0] == TokEnd)
+                break;
+        } while (IsKeyword(read[0]));
+        const bool shared = read[0] == TokConstant && read[2] == kConstantReal;
+        context->readFrom = shared ? int16_t(-1) : context->position;
+        context->readTo = position;
+        context->readStart = context->errorPosition;
+        context->readToken = read;
+    }
     if (move) {
         context->position = position;
     } else {
@@ -373,7 +385,7 @@ void SetValueLong(int32_t n, ValueCell* cell)
     default:
         // What the cell owned is released before it becomes a number.
         ClearValue(cell);
-        ResetCell(cell);
+        ResetCellFields(cell);
         SetCellType(cell, kCellReal);
         SetCellReal(cell, kCellValueOffset, double(n));
         return;
@@ -385,7 +397,7 @@ void SetValueLong(int32_t n, ValueCell* cell)
 void EvaluateExpression(ValueCell* result, EvalContext* context)
 {
     ClearValue(result);
-    ResetCell(result);
+    ResetCellFields(result);
     context->endedBySemicolon = 0;
     context->endedByCloseParen = 0;
     if (!CheckStackFor(kEvaluatorStackNeed)) {
@@ -451,7 +463,7 @@ void EvaluateExpression(ValueCell* result, EvalContext* context)
                 break;
             }
             ValueCell operand;
-            ResetCell(&operand);
+            ResetCellFields(&operand);
             ReadOperand(context, token, &operand);
             if (LastLanguageError == 0)
                 ApplyPostfix(context, &operand);
@@ -474,7 +486,7 @@ void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t 
     int16_t tableNumber, uint8_t eventCode, void* entryContext, int16_t parameterCount, Handle parameterCells,
     MethodFrame* frame)
 {
-    ResetCell(result);
+    ResetCellFields(result);
     OutermostStackMark mark;
     ServiceDebugWindowIfOpen();
     MethodFrame* const saved = CurrentMethodFrame;
@@ -485,7 +497,7 @@ void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t 
             frame->currentStatement = nullptr;
         }
         ValueCell computed;
-        ResetCell(&computed);
+        ResetCellFields(&computed);
         if (sHooks.runCompiledFormula != nullptr && TbGetHandleSize(code) >= kCompiledFormulaArgumentOffset + 4) {
             const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*code);
             sHooks.runCompiledFormula(Long(bytes + kCompiledFormulaRoutineOffset),

@@ -31,6 +31,13 @@ struct EvalContext {
     int16_t parameterCount = -1;
     Handle parameterCells = nullptr;
     MethodFrame* frame = nullptr;
+    // The token read last at readFrom (keywords skipped): a look at the
+    // next token followed by its read, or a read after a look, walks the
+    // block once. Never a real constant, whose copy lives in a shared ring.
+    int16_t readFrom = -1;
+    int16_t readTo = 0;
+    int16_t readStart = 0;
+    const uint8_t* readToken = nullptr;
 };
 
 // Set before an expression that may be followed by an assignment target:

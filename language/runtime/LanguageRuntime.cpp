@@ -1,6 +1,9 @@
 // Start-up and shutdown of the language runtime.
 #include "language/runtime/LanguageRuntime.h"
 
+#include "language/runtime/CodeCalls.h"
+#include "language/runtime/CommandSyntax.h"
+#include "language/runtime/CommandDispatch.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VariableOperands.h"
@@ -8,6 +11,15 @@
 #include "language/runtime/VariableStatementHooks.h"
 
 #include "framework/util/RealNumbers.h"
+
+namespace {
+
+void DispatchFromCode(int16_t command, ValueCell* result, Handle arguments, int16_t count, uint8_t, void*)
+{
+    DispatchCommand(command, result, arguments, count);
+}
+
+} // namespace
 
 void LanguageRuntimeStartup()
 {
@@ -18,10 +30,17 @@ void LanguageRuntimeStartup()
     RegisterVariableEvaluatorHooks();
     // Statements assign to variables and array elements.
     RegisterVariableStatementHooks();
+    // Commands called from code find their parameters in the syntax
+    // tables and reach the command library through the dispatch.
+    CommandCallHooks calls = CurrentCommandCallHooks();
+    calls.syntaxTable = [](int16_t command, int32_t* size, void*) { return LoadedCommandSyntax(command, size); };
+    calls.dispatchCommand = DispatchFromCode;
+    SetCommandCallHooks(calls);
 }
 
 void LanguageRuntimeShutdown()
 {
     ReleaseInterprocessVariables();
     StopErrorReporting();
+    ReleaseCommandSyntax();
 }

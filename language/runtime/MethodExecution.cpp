@@ -202,11 +202,17 @@ bool CheckStackFor(int32_t need)
     RecordStackLowWater(left);
     if (left >= need - StackReserve)
         return true;
+    (void)ShowAbortAlert();
+    return false;
+}
+
+int16_t ShowAbortAlert()
+{
     if (sHooks.showStackAlert != nullptr)
         sHooks.showStackAlert(sHooks.context);
     LastLanguageError = kLanguageStackExhausted;
     LastToolboxError = kLanguageStackExhausted;
-    return false;
+    return kLanguageStackExhausted;
 }
 
 // --- entry points ---

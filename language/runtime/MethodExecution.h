@@ -160,6 +160,9 @@ private:
 // shown, the last language-error and toolbox-error words become -9996 and
 // the answer is false.
 bool CheckStackFor(int32_t need);
+// The stack-exhausted alert (through the hook) and its error: the last
+// language-error and toolbox-error words become -9996, which it answers.
+int16_t ShowAbortAlert();
 
 // --- entry points ---
 void RunFormEventMethod(Handle code, int16_t lineCount, void* formContext, uint8_t eventCode, int16_t parameterCount,

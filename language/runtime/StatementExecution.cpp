@@ -11,6 +11,7 @@
 // no yield between.
 #include "language/runtime/StatementExecution.h"
 
+#include "language/runtime/CellReset.h"
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeCalls.h"
 #include "language/runtime/ExpressionEvaluator.h"
@@ -107,7 +108,7 @@ bool ReadIndex(EvalContext* context, int16_t notNumeric, int32_t* index)
 {
     const uint8_t kind = sAccessKind;
     ValueCell value;
-    ResetCell(&value);
+    ResetCellFields(&value);
     EvaluateExpression(&value, context);
     sAccessKind = kind;
     if (LastLanguageError != 0) {
@@ -189,7 +190,7 @@ void ReadTargetValue(uint8_t kind, int32_t callLevel, const unsigned char* name,
     if (sArrayIndex == -1 || !IsArrayCellType(CellType(value)) || sHooks.readElement == nullptr)
         return;
     ValueCell element;
-    ResetCell(&element);
+    ResetCellFields(&element);
     sHooks.readElement(value, sArrayIndex, sElementIndex, &element, sHooks.context);
     std::memcpy(value, &element, sizeof element);
     *owned = true;
@@ -320,7 +321,7 @@ void AssignToElement(const Statement& statement, ValueCell* value, EvalContext* 
         return;
     }
     ValueCell element;
-    ResetCell(&element);
+    ResetCellFields(&element);
     if (sHooks.readElement != nullptr)
         sHooks.readElement(&variable, statement.arrayIndex, statement.elementIndex, &element, sHooks.context);
     if (LastLanguageError == 0) {
@@ -365,7 +366,7 @@ void AssignToParameter(const Statement& statement, ValueCell* value, EvalContext
     }
     ClearValue(cell);
     std::memcpy(cell, value, sizeof(ValueCell));
-    ResetCell(value);
+    ResetCellFields(value);
     cell->bytes[kCellArgumentKindOffset] = argumentKind;
 }
 
@@ -375,7 +376,7 @@ void AssignToParameter(const Statement& statement, ValueCell* value, EvalContext
 void AssignFieldByte(const ResolvedField& field, int32_t index, const ValueCell* value)
 {
     ValueCell current;
-    ResetCell(&current);
+    ResetCellFields(&current);
     if (sHooks.readField != nullptr)
         sHooks.readField(&field, &current, sHooks.context);
     if (CellType(&current) != kCellBlob)
@@ -384,7 +385,7 @@ void AssignFieldByte(const ResolvedField& field, int32_t index, const ValueCell*
     if (data == nullptr)
         return;
     ValueCell copy;
-    ResetCell(&copy);
+    ResetCellFields(&copy);
     DuplicateValue(&current, &copy);
     Handle copied = CellHandle(&copy, kCellDataHandleOffset);
     if (CellType(&copy) != kCellBlob || copied == nullptr) {
@@ -415,11 +416,11 @@ void AssignToField(const Statement& statement, ValueCell* value, EvalContext* co
         return;
     }
     ValueCell current;
-    ResetCell(&current);
+    ResetCellFields(&current);
     if (statement.characterIndex != -1 && sHooks.readField != nullptr)
         sHooks.readField(&field, &current, sHooks.context);
     ValueCell stored;
-    ResetCell(&stored);
+    ResetCellFields(&stored);
     const int16_t result = FieldValueFor(value, field, statement.characterIndex, &current, &stored);
     if (result == kErrFieldValue) {
         Raise(context, kErrFieldValue);
@@ -546,7 +547,7 @@ const VariableAccessHooks& CurrentVariableAccessHooks()
 void GetVariableOfLevel(uint8_t kind, int32_t callLevel, const unsigned char* name, bool* fixedType,
     ValueCell* value)
 {
-    ResetCell(value);
+    ResetCellFields(value);
     value->bytes[kCellPayloadOffset] = kCellUndefined;   // not found
     bool fixed = false;
     if (name != nullptr && name[0] != 0 && sHooks.readVariable != nullptr)
@@ -615,7 +616,7 @@ void ParseVariableTarget(unsigned char* name, int32_t* callLevel, EvalContext* c
             return;
         Consume(context);
         ValueCell value;
-        ResetCell(&value);
+        ResetCellFields(&value);
         const uint8_t kind = sAccessKind;
         EvaluateExpression(&value, context);
         sAccessKind = kind;
@@ -627,7 +628,7 @@ void ParseVariableTarget(unsigned char* name, int32_t* callLevel, EvalContext* c
     }
     case TokParameter: {
         ValueCell value;
-        ResetCell(&value);
+        ResetCellFields(&value);
         StopAtTarget = 1;
         EvaluateExpression(&value, context);
         PointedTo pointed;
@@ -725,7 +726,7 @@ void ParseFieldTarget(EvalContext* context, ArgumentTarget* target)
     }
     default: {
         ValueCell value;
-        ResetCell(&value);
+        ResetCellFields(&value);
         StopAtTarget = 1;
         EvaluateExpression(&value, context);
         PointedTo pointed;
@@ -766,7 +767,7 @@ void ParseArgumentTarget(EvalContext* context, ArgumentTarget* target, int32_t* 
     case TokMethodCall:
     case TokPluginCommand: {
         ValueCell value;
-        ResetCell(&value);
+        ResetCellFields(&value);
         StopAtTarget = 1;
         EvaluateExpression(&value, context);
         PointedTo pointed;
@@ -885,7 +886,7 @@ int16_t TextForField(const ValueCell* value, const ResolvedField& field, int32_t
     if (CellType(out) != kCellText) {
         // The copy could not be made: the field becomes empty.
         ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
-        ResetCell(out);
+        ResetCellFields(out);
         PStringToTextValue(reinterpret_cast<const unsigned char*>(""), out);
     }
     return 0;
@@ -898,7 +899,7 @@ int16_t DataForField(const ValueCell* value, uint8_t type, ValueCell* out)
     DuplicateValue(value, out);
     if (CellType(out) != type) {
         ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
-        ResetCell(out);
+        ResetCellFields(out);
         SetCellType(out, type);
         return 0;
     }
@@ -912,7 +913,7 @@ int16_t DataForField(const ValueCell* value, uint8_t type, ValueCell* out)
 int16_t FieldValueFor(const ValueCell* value, const ResolvedField& field, int32_t characterIndex,
     const ValueCell* current, ValueCell* out)
 {
-    ResetCell(out);
+    ResetCellFields(out);
     const int16_t type = field.type;
     const uint8_t from = CellType(value);
     switch (from) {
@@ -1041,7 +1042,7 @@ bool ConvertForAssignment(ValueCell* value, ValueCell* destination, EvalContext*
             unsigned char string[256];
             (void)ValueToPString(value, string);
             ClearValue(destination);
-            ResetCell(destination);
+            ResetCellFields(destination);
             PStringToTextValue(string, destination);
             done = true;
         }
@@ -1066,9 +1067,9 @@ bool ConvertForAssignment(ValueCell* value, ValueCell* destination, EvalContext*
         // The same type: the value moves into the destination.
         const uint8_t argumentKind = destination->bytes[kCellArgumentKindOffset];
         ClearValue(destination);
-        std::memcpy(destination, value, sizeof(ValueCell));
+        CopyCellFields(destination, value);
         destination->bytes[kCellArgumentKindOffset] = argumentKind;
-        ResetCell(value);
+        ResetCellFields(value);
         return true;
     }
     Raise(context, kErrCannotConvert);
@@ -1085,7 +1086,7 @@ void AssignToVariable(uint8_t kind, const unsigned char* name, int32_t callLevel
     const uint8_t type = CellType(&current);
     if (type == kCellUndefined) {
         SetVariableOfLevel(kind, callLevel, value, name);
-        ResetCell(value);
+        ResetCellFields(value);
         return;
     }
     if (IsArrayCellType(type)) {
@@ -1103,7 +1104,7 @@ void AssignToVariable(uint8_t kind, const unsigned char* name, int32_t callLevel
         return;
     }
     SetVariableOfLevel(kind, callLevel, value, name);
-    ResetCell(value);
+    ResetCellFields(value);
     ClearValue(&current);
 }
 
@@ -1184,7 +1185,7 @@ void ExecuteStatement(EvalContext* context, uint8_t noCode)
             unsigned char name[32];
             CopyName(token + 2, name, kMaxTargetName);
             ValueCell result;
-            ResetCell(&result);
+            ResetCellFields(&result);
             CallProjectMethod(context, name, &result);
             const bool pointed = LastLanguageError == 0 && TargetFromMethodResult(context, &result, &statement);
             ClearValue(&result);
@@ -1202,7 +1203,7 @@ void ExecuteStatement(EvalContext* context, uint8_t noCode)
             if (!statement.target)
                 break;
             ValueCell value;
-            ResetCell(&value);
+            ResetCellFields(&value);
             EvaluateExpression(&value, context);
             if (LastLanguageError == 0)
                 Assign(statement, &value, context);

@@ -14,6 +14,7 @@
 //     returns, whatever stopped it.
 #include "language/runtime/StatementInterpreter.h"
 
+#include "language/runtime/CellReset.h"
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
@@ -335,7 +336,7 @@ int16_t StartForLoop(InterpreterContext* context, int16_t at, Handle line)
         }
         if (token[0] == TokSemicolon) {
             ValueCell start;
-            ResetCell(&start);
+            ResetCellFields(&start);
             EvaluateNextArgument(context, &start);
             top = TopLoop(context);
             unsigned char name[32];
@@ -345,7 +346,7 @@ int16_t StartForLoop(InterpreterContext* context, int16_t at, Handle line)
             SetVariableOfLevel(kind, 0, &start, name);
             if (more && LastLanguageError == 0) {
                 ValueCell bound;
-                ResetCell(&bound);
+                ResetCellFields(&bound);
                 EvaluateNextArgument(context, &bound);
                 TopLoop(context)->endValue = LoopNumber(&bound, 0.0);
                 ClearValue(&bound);
@@ -378,13 +379,13 @@ int16_t TestForLoop(InterpreterContext* context, int16_t at)
     }
     if (top->started != 0) {
         ValueCell stepped;
-        ResetCell(&stepped);
-        std::memcpy(&stepped, &value, sizeof stepped);
+        ResetCellFields(&stepped);
+        CopyCellFields(&stepped, &value);
         if (type == kCellLongint || type == kCellTime)
             SetCellLong(&stepped, kCellValueOffset, CellLong(&value, kCellValueOffset) + RealToLong(top->step));
         else if (type == kCellReal)
             SetCellReal(&stepped, kCellValueOffset, CellReal(&value, kCellValueOffset) + top->step);
-        std::memcpy(&value, &stepped, sizeof value);
+        CopyCellFields(&value, &stepped);
         unsigned char name[32];
         std::memcpy(name, top->variableName, sizeof name);
         SetVariableOfLevel(top->variableKind, 0, &stepped, name);
@@ -503,10 +504,11 @@ void StopInDebugger(InterpreterContext* context, bool flowchart)
 
 // The debugger's part before a structured line. Answers false when the
 // debugger moved execution past the last line.
-bool DebugBeforeLine(InterpreterContext* context, bool afterEndStop)
+bool DebugBeforeLine(InterpreterContext* context, bool afterEndStop, uint8_t* kindSeen)
 {
     Handle line = LineAt(context, context->currentLine);
     const uint8_t kind = ReadStatementKind(line);
+    *kindSeen = kind;
     bool noStop = kind == TokEnd || kind == TokComment;
     const bool traceBefore = CurrentProcessState()->traceMode != 0;
     const int16_t mark = Word(line, kCodeLineWordOffset);
@@ -566,13 +568,18 @@ void RunStructured(InterpreterContext* context)
         while (KeepsRunning(context)) {
             SchedulerCheckTimeSlice();
             EditRequestFlag = 0;
-            if (!DebugBeforeLine(context, afterEndStop))
+            const int16_t looked = context->currentLine;
+            uint8_t kind = TokEnd;
+            if (!DebugBeforeLine(context, afterEndStop, &kind))
                 break;
             afterEndStop = false;
             const int16_t at = context->currentLine;
             Handle line = LineAt(context, at);
+            // The debugger may have moved to another line.
+            if (at != looked)
+                kind = ReadStatementKind(line);
             if (LastLanguageError == 0)
-                context->currentLine = RunStructuredLine(context, at, line, ReadStatementKind(line));
+                context->currentLine = RunStructuredLine(context, at, line, kind);
             StopWhenRequested();
             const int16_t code = LastLanguageError;
             if (HandlerShouldRun(code) && code != kLanguageAbort && !IsStopCode(code)) {
@@ -646,7 +653,7 @@ void EvaluateNextArgument(InterpreterContext* context, ValueCell* value)
 {
     static const uint8_t kEndToken[2] = {TokEnd, 0};
     ClearValue(value);
-    ResetCell(value);
+    ResetCellFields(value);
     context->token = kEndToken;
     Handle line = context->currentLineHandle;
     OwnedHandle copy(NewCodeBlock());
@@ -706,7 +713,7 @@ void CheckStatementInterrupts(InterpreterContext* context)
 void RunInterpretedLines(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount)
 {
     InterpreterContext context;
-    ResetCell(&context.value);
+    ResetCellFields(&context.value);
     context.code = code;
     context.lineCount = int16_t(lineCount < 0 ? -int32_t(lineCount) : lineCount);
     context.frame = frame;

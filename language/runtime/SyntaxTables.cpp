@@ -13,6 +13,7 @@
 // 4. "{...}" links its last element back to its first (link mode 3 for a
 //    group of one, else 2, the first then looping back to the group's exit).
 #include "language/runtime/SyntaxTables.h"
+#include "language/runtime/CommandSyntax.h"
 
 #include "framework/core/VPtrStream.h"
 #include "framework/core/VStream.h"
@@ -828,4 +829,33 @@ int16_t LoadSyntaxResource(OwnedHandle* out)
     if (err == 0)
         *out = std::move(copy);
     return err;
+}
+
+// --- the loaded tables of command calls ---
+
+namespace {
+OwnedHandle sLoadedSyntax;
+} // namespace
+
+uint8_t* LoadedCommandSyntax(int16_t command, int32_t* size)
+{
+    if (sLoadedSyntax.Get() == nullptr) {
+        OwnedHandle loaded;
+        if (LoadSyntaxResource(&loaded) != 0 || loaded.Get() == nullptr)
+            return nullptr;
+        sLoadedSyntax = std::move(loaded);
+    }
+    auto* data = reinterpret_cast<uint8_t*>(*sLoadedSyntax.Get());
+    const int32_t total = TbGetHandleSize(sLoadedSyntax.Get());
+    SyntaxTableView view;
+    if (!FindSyntaxTable(data, total, command, &view))
+        return nullptr;
+    const int32_t offset = int32_t(view.table - data);
+    *size = total - offset;
+    return data + offset;
+}
+
+void ReleaseCommandSyntax()
+{
+    sLoadedSyntax.Reset();
 }

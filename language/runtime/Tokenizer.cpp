@@ -1012,6 +1012,21 @@ OwnedHandle TokenizeTextForTable(Handle tableDefinition, const char* text, int16
     return code;
 }
 
+void TokenizeFieldName(const unsigned char* name, TokenBuffer* out)
+{
+    std::memset(out->bytes, 0, kTokenBufferSize);
+    OwnedHandle code(NewCodeBlock());
+    OwnedHandle source(TbNewHandle(name[0]));
+    if (code && source) {
+        std::memcpy(*source.Get(), name + 1, name[0]);
+        TokenizeText(nullptr, code.Get(), source.Get(), name[0], /*keepTable0=*/1);
+        int16_t position = 0;
+        CopyNextToken(code.Get(), out, &position);
+    }
+    if (out->bytes[0] != TokField)
+        std::memset(out->bytes + 2, 0, kTokenBufferSize - 2);
+}
+
 int16_t CheckTokenizedText(Handle tableDefinition, Handle code, Handle text, int16_t length, uint8_t keepTable0,
     int16_t* errorOffset)
 {

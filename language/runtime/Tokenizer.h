@@ -14,6 +14,8 @@
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbTypes.h"
 
+struct TokenBuffer;
+
 // What the tokenizer and the detokenizer need of names the layers above
 // hold: table and field names, project methods, plug-in commands and the
 // process's default table. Unset, no name resolves and the default table is
@@ -65,6 +67,10 @@ void TokenizeText(Handle tableDefinition, Handle code, Handle text, int16_t leng
 // never split, a word starting with a digit is first tried as a named
 // constant, and tokens are appended at their exact size.
 void TokenizeTextDoubleByte(Handle tableDefinition, Handle code, Handle text, int16_t length, uint8_t keepTable0);
+// The field token a name such as "[Customers]Name" gives (tokenized as one
+// formula, table 0 kept); a text whose first token is no field gives an
+// empty field token (its kind byte kept, field, table and path count 0).
+void TokenizeFieldName(const unsigned char* name, TokenBuffer* out);
 // The usual entry: a new block holding the tokens of the text, with the
 // definition's table as the process's default table for the call (null
 // keeps the process's own). An empty block when memory is short for more.

@@ -2,11 +2,11 @@
 // cache, and storing values into packed variable records.
 #include "language/runtime/VKQVariables.h"
 
+#include "language/runtime/CellReset.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 
 #include "framework/util/HandleHelpers.h"
-#include "framework/util/PStr.h"
 #include "framework/util/TextCompare.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -42,7 +42,7 @@ void NotFound(ValueCell* cell)
 {
     if (cell == nullptr)
         return;
-    ResetCell(cell);
+    ResetCellFields(cell);
     cell->bytes[kCellPayloadOffset] = kNotFoundMark;
 }
 
@@ -94,7 +94,7 @@ int32_t VariableRecordCounter(Handle record)
 
 void LoadVariableRecordValue(Handle record, ValueCell* cell)
 {
-    ResetCell(cell);
+    ResetCellFields(cell);
     int32_t bytes = TbGetHandleSize(record) - kVariableValueOffset;
     if (bytes > kValueCellSize)
         bytes = kValueCellSize;
@@ -125,8 +125,16 @@ VKQVariables::~VKQVariables()
 
 void VKQVariables::ResetCache()
 {
-    fCachedPosition = 0;
-    fCachedName[0] = 0;
+    for (CachedName& entry : fCache)
+        entry.position = 0;
+}
+
+int32_t VKQVariables::CacheSlot(const unsigned char* name)
+{
+    uint32_t hash = name[0];
+    for (int32_t i = 1; i <= name[0]; ++i)
+        hash = hash * 31 + name[i];
+    return int32_t(hash % kCachedNames);
 }
 
 VariableRecord VKQVariables::RecordAt(int32_t position) const
@@ -144,9 +152,11 @@ int32_t VKQVariables::RecordsCapacityBytes() const
 bool VKQVariables::FindIndex(const unsigned char* name, int32_t* position)
 {
     fLastCached = false;
-    if (fCachedPosition != 0 && PStrCompare(name, fCachedName) == 0) {
+    // Only names a record can hold are cached; a longer one is looked up.
+    CachedName* entry = name[0] <= kMaxVariableName ? &fCache[CacheSlot(name)] : nullptr;
+    if (entry != nullptr && entry->position != 0 && std::memcmp(entry->name, name, size_t(name[0]) + 1) == 0) {
         fLastCached = true;
-        *position = fCachedPosition;
+        *position = entry->position;
         return true;
     }
     int32_t lo = 0;
@@ -160,8 +170,10 @@ bool VKQVariables::FindIndex(const unsigned char* name, int32_t* position)
             const int16_t order = CompareNames(recordName, name);
             if (order == kTextEqual) {
                 *position = mid + 1;
-                fCachedPosition = mid + 1;
-                std::memcpy(fCachedName, name, size_t(name[0]) + 1);
+                if (entry != nullptr) {
+                    entry->position = mid + 1;
+                    std::memcpy(entry->name, name, size_t(name[0]) + 1);
+                }
                 return true;
             }
             if (order == kTextAfter)
@@ -291,7 +303,7 @@ bool VKQVariables::AssignValue(const unsigned char* name, const ValueCell* cell,
     Handle record = FindVariable(name);
     if (record == nullptr) {
         ValueCell copy;
-        ResetCell(&copy);
+        ResetCellFields(&copy);
         DuplicateValue(cell, &copy);
         if (!SetValue(name, &copy, marker, counter)) {
             ClearValue(&copy);

@@ -45,7 +45,8 @@ public:
 
     // Position of the name (1-based) and true when found; else the
     // position at which it would be inserted and false. Answers at once
-    // from the cache when the name is exactly the one found last.
+    // from the cache when the name is exactly (byte for byte) one found
+    // since the set last changed its list of names.
     bool FindIndex(const unsigned char* name, int32_t* position);
     // The variable's record, or null.
     VariableRecord FindVariable(const unsigned char* name);
@@ -88,10 +89,19 @@ private:
     bool Insert(Handle record, int32_t position);
     void ResetCache();
 
+    // Names found since the last insertion or removal, by a hash of their
+    // bytes: a method's loop reads a handful of variables in turn, and each
+    // keeps its slot.
+    struct CachedName {
+        int32_t position = 0;                        // 0: empty
+        unsigned char name[kMaxVariableName + 1] = {};
+    };
+    static constexpr int32_t kCachedNames = 16;
+    static int32_t CacheSlot(const unsigned char* name);
+
     Handle fRecords = nullptr;
     int32_t fCount = 0;
-    int32_t fCachedPosition = 0;
-    unsigned char fCachedName[256] = {};
+    CachedName fCache[kCachedNames];
     bool fLastCached = false;
 };
 

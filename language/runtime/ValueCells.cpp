@@ -1,5 +1,6 @@
 // Value cells: release, copies, conversions and text forms.
 #include "language/runtime/ValueCells.h"
+#include "language/runtime/CellReset.h"
 
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/RealNumbers.h"
@@ -76,7 +77,7 @@ int32_t HeldElements(Handle block, int32_t last, int32_t first, int32_t stride)
 // An element of an array of arrays as a full cell, and back.
 void LoadElement(Handle block, int32_t index, ValueCell* cell)
 {
-    ResetCell(cell);
+    ResetCellFields(cell);
     std::memcpy(cell->bytes, *block + index * kArrayElementCellSize, kArrayElementCellSize);
 }
 
@@ -103,6 +104,15 @@ void ClearArrayHeader(ValueCell* cell)
 void SetUndefined(ValueCell* cell)
 {
     std::memset(cell->bytes + kCellPayloadOffset, 0, kValueCellSize - kCellPayloadOffset);
+    SetCellType(cell, kCellUndefined);
+}
+
+static_assert(kCellFixedFieldsSize == kArrayElementCellSize);
+
+// SetUndefined as far as every kind's fixed fields reach (see CellReset.h).
+void SetUndefinedFields(ValueCell* cell)
+{
+    std::memset(cell->bytes + kCellPayloadOffset, 0, kCellFixedFieldsSize - kCellPayloadOffset);
     SetCellType(cell, kCellUndefined);
 }
 
@@ -500,7 +510,6 @@ void DuplicateValue(const ValueCell* source, ValueCell* destination)
             std::memcpy(destination->bytes + kCellPayloadOffset, source->bytes + kCellPayloadOffset, 4);
         return;
     }
-    SetUndefined(destination);
     switch (type) {
     case kCellString:
     case kCellFixedString:
@@ -511,15 +520,16 @@ void DuplicateValue(const ValueCell* source, ValueCell* destination)
     case kCellInteger:
     case kCellLongint:
     case kCellTime:
-        CopyValue(source, destination);
-        return;
     case kCellSubtable:
     case kCellOpaque:
+        // CopyValue writes every field these kinds read.
+        SetUndefinedFields(destination);
         CopyValue(source, destination);
         return;
     default:
         break;
     }
+    SetUndefined(destination);
     if (!DuplicateStorage(source, destination, type)) {
         SetUndefined(destination);
         return;

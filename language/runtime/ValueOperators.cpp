@@ -13,6 +13,7 @@
 // The converted operands are shallow copies on the stack: a numeric
 // operation allocates nothing.
 #include "language/runtime/ValueOperators.h"
+#include "language/runtime/CellReset.h"
 
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/PictureValues.h"
@@ -774,7 +775,7 @@ void PictureCombine(OperatorCall* call)
 
 int16_t OperateValues(ValueCell* left, ValueCell* right, uint8_t op, ValueCell* result, bool negate)
 {
-    ResetCell(result);
+    ResetCellFields(result);
     if (negate) {
         if (CellType(right) == kCellReal)
             SetCellReal(right, kCellValueOffset, -CellReal(right, kCellValueOffset));
@@ -788,8 +789,8 @@ int16_t OperateValues(ValueCell* left, ValueCell* right, uint8_t op, ValueCell* 
 
     ValueCell l;
     ValueCell r;
-    ResetCell(&l);
-    ResetCell(&r);
+    ResetCellFields(&l);
+    ResetCellFields(&r);
     CopyValue(left, &l);
     CopyValue(right, &r);
     if (IsIntegerOperator(op)) {

@@ -12,6 +12,7 @@
 #include "language/runtime/VariableOperands.h"
 
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/CellReset.h"
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/FieldValues.h"
@@ -101,7 +102,7 @@ void AppendDigits(unsigned char* name, int32_t index)
 // Evaluates a braced index into value; false when an error is pending.
 bool EvaluateIndex(EvalContext* context, ValueCell* value)
 {
-    ResetCell(value);
+    ResetCellFields(value);
     EvaluateExpression(value, context);
     return LastLanguageError == 0;
 }
@@ -116,7 +117,7 @@ bool NextIs(EvalContext* context, uint8_t kind)
 // A whole variable's value as an operand, from a shallow copy.
 void AdaptWholeValue(const ValueCell* value, ValueCell* operand)
 {
-    ResetCell(operand);
+    ResetCellFields(operand);
     const uint8_t type = CellType(value);
     switch (type) {
     case kCellText:
@@ -175,13 +176,13 @@ void ReadReferenceOperand(EvalContext* context, VarRef* reference, ValueCell* op
         return;
     }
     SetVariableAccessState(reference->kind, reference->index, reference->element);
-    ResetCell(operand);
+    ResetCellFields(operand);
     ReadVarRefAtCurrentIndex(&whole, operand);
     if (IsArrayCellType(CellType(operand))) {
         // A row without a second index: its current element number. The
         // row is shared with the variable and not released.
         const int16_t current = CellWord(operand, kCellArrayCurrentOffset);
-        ResetCell(operand);
+        ResetCellFields(operand);
         SetCellType(operand, kCellReal);
         SetCellReal(operand, kCellValueOffset, double(current));
     }
@@ -190,7 +191,7 @@ void ReadReferenceOperand(EvalContext* context, VarRef* reference, ValueCell* op
 void FillPointerToVariable(const VarRef& reference, ValueCell* operand)
 {
     Handle target = TbNewHandleClear(kPointerTargetSize);
-    ResetCell(operand);
+    ResetCellFields(operand);
     SetCellType(operand, kCellPointer);
     if (target == nullptr)
         return;
@@ -203,7 +204,7 @@ void FillPointerToVariable(const VarRef& reference, ValueCell* operand)
 void FillPointerToField(EvalContext* context, const uint8_t* token, ValueCell* operand)
 {
     Handle target = TbNewHandleClear(kPointerTargetSize);
-    ResetCell(operand);
+    ResetCellFields(operand);
     SetCellType(operand, kCellPointer);
     if (target == nullptr)
         return;
@@ -259,7 +260,7 @@ void NameOfOperand(EvalContext* context, ValueCell* operand)
         return;
     }
     ValueCell text;
-    ResetCell(&text);
+    ResetCellFields(&text);
     EvaluateExpression(&text, context);
     if (LastLanguageError != 0) {
         ClearValue(&text);
@@ -416,7 +417,7 @@ bool DereferencePointer(EvalContext* context, ValueCell* operand)
     std::memcpy(target.bytes, *handle, sizeof target.bytes);
     const uint8_t* record = target.bytes;
     ValueCell value;
-    ResetCell(&value);
+    ResetCellFields(&value);
     if (record[kTargetKindOffset] != 0) {
         VarRef reference;
         if (!RefFromVariableTarget(target, &reference))

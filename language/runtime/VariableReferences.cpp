@@ -2,6 +2,7 @@
 #include "language/runtime/VariableReferences.h"
 
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/CellReset.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VarRef.h"
@@ -117,7 +118,7 @@ void ReadVarRefEx(VarRef* reference, ValueCell* out, int32_t localsOwner)
     ProcessVariables* state = CurrentProcessVariables();
     ValueCell local;
     if (ResolveElementAccess(reference, &local, localsOwner)) {
-        ResetCell(out);
+        ResetCellFields(out);
         GetArrayElementValue(&local, state->currentIndex, state->currentElement, /*copy=*/true, out);
         return;
     }
@@ -166,7 +167,7 @@ bool AssignVarRefConverted(VarRef* reference, const ValueCell* cell, bool lenien
         if (!IsArrayCellType(CellType(cell)))
             return WriteVarRef(reference, const_cast<ValueCell*>(cell));
         ValueCell copy;
-        ResetCell(&copy);
+        ResetCellFields(&copy);
         DuplicateValue(cell, &copy);
         converted = WriteVarRef(reference, &copy);
         if (!converted)
@@ -190,7 +191,7 @@ void WriteVarRefNumber(VarRef* reference, double value)
     OldValue old;
     ReadForWrite(reference, &old);
     ValueCell built;
-    ResetCell(&built);
+    ResetCellFields(&built);
     if (CellType(&old.cell) == kCellLongint) {
         SetCellType(&built, kCellLongint);
         SetCellLong(&built, kCellValueOffset, RealToLong(value));
@@ -206,7 +207,7 @@ void WriteVarRefReal(VarRef* reference, double value)
     OldValue old;
     ReadForWrite(reference, &old);
     ValueCell built;
-    ResetCell(&built);
+    ResetCellFields(&built);
     SetCellType(&built, kCellReal);
     SetCellReal(&built, kCellValueOffset, value);
     WriteBuilt(reference, &old, &built);
@@ -217,7 +218,7 @@ void WriteVarRefTime(VarRef* reference, int32_t seconds)
     OldValue old;
     ReadForWrite(reference, &old);
     ValueCell built;
-    ResetCell(&built);
+    ResetCellFields(&built);
     SetCellType(&built, kCellTime);
     SetCellLong(&built, kCellValueOffset, seconds);
     WriteBuilt(reference, &old, &built);
@@ -228,7 +229,7 @@ void WriteVarRefBool(VarRef* reference, uint8_t value)
     OldValue old;
     ReadForWrite(reference, &old);
     ValueCell built;
-    ResetCell(&built);
+    ResetCellFields(&built);
     SetCellType(&built, kCellBoolean);
     built.bytes[kCellValueOffset] = value;
     WriteBuilt(reference, &old, &built);
@@ -239,7 +240,7 @@ void WriteVarRefDate(VarRef* reference, int16_t day, int16_t month, int16_t year
     OldValue old;
     ReadForWrite(reference, &old);
     ValueCell built;
-    ResetCell(&built);
+    ResetCellFields(&built);
     SetCellType(&built, kCellDate);
     SetCellWord(&built, kCellDateOffset, day);
     SetCellWord(&built, kCellDateOffset + 2, month);
@@ -252,7 +253,7 @@ void WriteVarRefString(VarRef* reference, const unsigned char* string)
     OldValue old;
     ReadForWrite(reference, &old);
     ValueCell built;
-    ResetCell(&built);
+    ResetCellFields(&built);
     if (CellType(&old.cell) == kCellFixedString) {
         SetCellType(&built, kCellFixedString);
         SetCellWord(&built, kCellFixedCapacityOffset, CellWord(&old.cell, kCellFixedCapacityOffset));
@@ -266,7 +267,7 @@ void WriteVarRefTextHandle(VarRef* reference, Handle text)
     OldValue old;
     ReadForWrite(reference, &old);
     ValueCell built;
-    ResetCell(&built);
+    ResetCellFields(&built);
     const int32_t size = text != nullptr && *text != nullptr ? TbGetHandleSize(text) : 0;
     if (CellType(&old.cell) == kCellFixedString) {
         const int16_t capacity = CellWord(&old.cell, kCellFixedCapacityOffset);
@@ -326,5 +327,5 @@ void ReleaseArgValue(const VarRef& reference, ValueCell* cell)
 {
     if (reference.index != kNoIndex && !IsArrayCellType(CellType(cell)))
         ClearValue(cell);
-    ResetCell(cell);
+    ResetCellFields(cell);
 }

@@ -5,6 +5,7 @@
 // that call; (3) the set chosen by owner and kind.
 #include "language/runtime/VariableSets.h"
 
+#include "language/runtime/CellReset.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
@@ -35,7 +36,7 @@ constexpr uint8_t kFirstPlainNameCharacter = 10;
 
 void NotFound(ValueCell* cell)
 {
-    ResetCell(cell);
+    ResetCellFields(cell);
     cell->bytes[kCellPayloadOffset] = kCellUndefined;
 }
 
@@ -122,6 +123,10 @@ void ReleaseProcessVariables(ProcessVariables* variables)
     if (variables->processSet != nullptr)
         variables->processSet->Release();
     variables->processSet = nullptr;
+    if (variables->layerState != nullptr && variables->releaseLayerState != nullptr)
+        variables->releaseLayerState(variables->layerState);
+    variables->layerState = nullptr;
+    variables->releaseLayerState = nullptr;
 }
 
 VKQVariables* InterprocessVariables()

@@ -38,6 +38,10 @@ struct ProcessVariables {
     uint8_t fixedTypeFlag = 0;
     // The OK status that UpdateOKVariable copies into OK.
     int16_t okStatus = 0;
+    // What a layer above keeps per process with its variables (the command
+    // library's state), released with them by the routine given.
+    void* layerState = nullptr;
+    void (*releaseLayerState)(void* state) = nullptr;
 };
 
 // What the variable layer needs of the process and of compiled code.

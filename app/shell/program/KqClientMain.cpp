@@ -1,7 +1,7 @@
 // kqclient: the client program.
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
-#include "language/commands/CommandHandlers.h"
+#include "language/commands/LanguageCommands.h"
 #include "language/runtime/LanguageRuntime.h"
 #include "plugins/PluginHostEntry.h"
 
@@ -20,11 +20,16 @@ int main(int argc, char** argv)
     UpperLayerHooks upper;
     upper.start = [](void*) {
         LanguageRuntimeStartup();
-        RegisterCommandDispatch();
+        // The command table, the parameter access over the runtime's
+        // variables and the command handlers.
+        StartLanguageCommands();
         // The framework asks the application through the host entry point.
         RegisterPluginHostEntry();
     };
-    upper.stop = [](void*) { LanguageRuntimeShutdown(); };
+    upper.stop = [](void*) {
+        StopLanguageCommands();
+        LanguageRuntimeShutdown();
+    };
     SetUpperLayerHooks(upper);
     return RunShellProgram(argc, argv);
 }

@@ -102,6 +102,9 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
     tables[13] = SyntaxTable({{1, -1, 0, 3, 1, -1, 1}});                                      // {number}
     tables[14] = SyntaxTable({{1, -1, 0, 1, 1, -1, 1}});   // links that run in a circle
     tables[15] = SyntaxTable({{kSyntaxRestOfLine, -1, 0, 0, 1, -1, -1}});                     // the rest of the line
+    // {number; >' | <'}: the group's last element has an alternative.
+    tables[16] = SyntaxTable({{1, -1, 0, 1, 1, 2, -1}, {21, 3, 1, 0, 1, -1, -1},
+        {22, -1, 1, 2, 1, -1, 1}});
     sTables = &tables;
     CommandCallHooks calls;
     calls.syntaxTable = [](int16_t command, int32_t* size, void*) -> uint8_t* {
@@ -174,6 +177,10 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
         {"a repeated number", arguments(13, {{Long(1)}, {Long(2)}, {Long(3)}}), 0, "13:", 6},
         {"a table that loops without end", arguments(14, {{Long(1)}}), kErrArgumentNotExpected, "", 0},
         {"the rest of the line goes to the command", arguments(15, {{Long(1)}, {Var("nothing")}}), 0, "15:3", 0},
+        // A marker arrives as the operator's code (> is 5, < is 4).
+        {"the group goes on after its last element's alternative",
+            arguments(16, {{Long(1)}, {Op(kOpGreater)}, {Long(2)}, {Op(kOpLess)}, {Long(3)}}), 0, "16:", 15},
+        {"a group without markers", arguments(16, {{Long(1)}, {Long(2)}}), 0, "16:", 3},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -148,6 +148,19 @@ TEST_F(MethodExecutionTest, EntriesRefuseToStartOnAShortStack)
     }
 }
 
+TEST_F(MethodExecutionTest, TheAbortAlertShowsAndLeavesTheStackError)
+{
+    LastLanguageError = 0;
+    LastToolboxError = 0;
+    const int before = sSeen.alerts;
+    EXPECT_EQ(ShowAbortAlert(), kLanguageStackExhausted);
+    EXPECT_EQ(sSeen.alerts, before + 1);
+    EXPECT_EQ(LastLanguageError, kLanguageStackExhausted);
+    EXPECT_EQ(LastToolboxError, kLanguageStackExhausted);
+    LastLanguageError = 0;
+    LastToolboxError = 0;
+}
+
 TEST_F(MethodExecutionTest, FramesDescribeWhereTheCodeRuns)
 {
     OwnedHandle cells(TbNewHandleClear(3 * int32_t(sizeof(ValueCell))));

@@ -263,6 +263,34 @@ TEST_F(TokenizerTest, BareFieldsResolveAgainstTheTableDefinition)
     EXPECT_EQ(DescribeAll(noTable.Get()), "var:a");
 }
 
+TEST_F(TokenizerTest, AFieldNameGivesItsFieldTokenAndAnythingElseAnEmptyOne)
+{
+    struct Case {
+        const char* name;
+        int16_t field;
+        int16_t table;
+    };
+    const Case cases[] = {
+        {"[Customers]Age", 2, 1},
+        {"[Invoices]Total", 1, 2},
+        {"total", 0, 0},       // a variable
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        unsigned char name[64];
+        name[0] = uint8_t(std::strlen(c.name));
+        std::memcpy(name + 1, c.name, name[0]);
+        TokenBuffer token;
+        TokenizeFieldName(name, &token);
+        int16_t field;
+        int16_t table;
+        std::memcpy(&field, token.bytes + 2, sizeof field);
+        std::memcpy(&table, token.bytes + 4, sizeof table);
+        EXPECT_EQ(field, c.field) << c.name;
+        EXPECT_EQ(table, c.table) << c.name;
+    }
+}
+
 TEST_F(TokenizerTest, TheBlockKeepsItsHeaderAndIsSizedToItsTokens)
 {
     OwnedHandle code(NewCodeBlock());

@@ -1,0 +1,546 @@
+// Array commands. How an array argument is handled:
+//  1. The variable is read (VariableValueCell holds a shallow copy of its
+//     value) and the copy is moved into a cell of the handler, so that the
+//     protocol's cell is free again at once.
+//  2. The handler changes the array in that cell: a resize works on the
+//     variable's own block, a new array replaces it.
+//  3. The cell is written back; the variable takes its storage over.
+// Sorting never changes an array before every argument was checked.
+#include "language/commands/ArrayCommands.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/CommandProcess.h"
+#include "language/commands/VariableArguments.h"
+
+#include "language/runtime/ArrayValues.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/ValueOperators.h"
+
+#include "framework/util/TextCompare.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbRandom.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kStringArrayHeader = 2;
+
+// --- reading and writing an array argument ---
+
+// Steps 1 of the header: false when the argument is no variable or its
+// read raised an error (nothing is held then).
+bool TakeVariable(const uint8_t* argument, ValueCell* cell)
+{
+    ResetCell(cell);
+    if (argument == nullptr || !ReadVariableArgument(argument))
+        return false;
+    ValueCell* held = VariableValueCell();
+    if (LastLanguageError != 0) {
+        ClearValue(held);
+        ResetCell(held);
+        return false;
+    }
+    std::memcpy(cell->bytes, held->bytes, sizeof cell->bytes);
+    ResetCell(held);
+    return true;
+}
+
+// Whether the cell read through the argument is the variable's own value
+// (a whole variable, or a row shared with it) rather than a copy.
+bool SharesVariable(const ValueCell* cell)
+{
+    return CurrentCommandProcess()->currentArrayIndex == -1 || IsArrayCellType(CellType(cell));
+}
+
+// Drops a cell taken from an argument without writing it.
+void DropTaken(ValueCell* cell)
+{
+    if (!SharesVariable(cell))
+        ClearValue(cell);
+    ResetCell(cell);
+}
+
+// Step 3: the variable takes the cell over.
+void WriteTaken(const uint8_t* argument, ValueCell* cell)
+{
+    CommandProcessState* state = CurrentCommandProcess();
+    state->currentVariableKind = argument[kArgVariableKindOffset];
+    int32_t index;
+    std::memcpy(&index, argument + kArgVariableIndexOffset, sizeof index);
+    state->currentArrayIndex = index;
+    state->currentElementIndex = -1;
+    VariableAccess access;
+    access.reference = argument;
+    access.kind = state->currentVariableKind;
+    access.index = index;
+    WriteVariableOfArg(access, cell);
+    if (CellType(cell) != kCellUndefined)
+        ClearValue(cell);
+    ResetCell(cell);
+}
+
+// A direction marker (> or <) arrives as a Longint value holding the
+// operator's code.
+bool IsMarkerArgument(const uint8_t* record)
+{
+    const ValueCell* value = reinterpret_cast<const ValueCell*>(record);
+    return record != nullptr && !IsReferenceArg(record) && CellType(value) == kCellLongint;
+}
+
+// --- element blocks ---
+
+struct ElementBlock {
+    Handle block = nullptr;
+    uint8_t type = 0;
+    int32_t first = 0;      // offset of element 0
+    int32_t stride = 0;     // 0 for the bits of a boolean array
+    int32_t last = 0;       // the highest element number the block holds
+};
+
+// The block of an array cell, its last element cut to the bytes held.
+ElementBlock BlockOf(const ValueCell* cell)
+{
+    ElementBlock view;
+    view.type = CellType(cell);
+    view.block = CellHandle(cell, kCellArrayBlockOffset);
+    const int32_t held = view.block != nullptr && *view.block != nullptr ? TbGetHandleSize(view.block) : 0;
+    int32_t last = CellLong(cell, kCellArrayLastOffset);
+    if (view.type == kCellBooleanArray) {
+        const int64_t bits = int64_t(held) * 8 - 1;
+        view.last = int32_t(last < bits ? last : bits);
+    } else {
+        int32_t stringSize = 0;
+        if (view.type == kCellStringArray) {
+            view.first = kStringArrayHeader;
+            int16_t size = 0;
+            if (held >= kStringArrayHeader)
+                std::memcpy(&size, *view.block, sizeof size);
+            stringSize = size;
+        }
+        view.stride = ArrayElementStride(view.type, stringSize);
+        const int64_t room = view.stride > 0 ? (int64_t(held) - view.first) / view.stride - 1 : -1;
+        view.last = int32_t(last < room ? last : room);
+    }
+    if (view.last < 0)
+        view.last = 0;
+    return view;
+}
+
+const uint8_t* ElementAt(const ElementBlock& view, int32_t i)
+{
+    return reinterpret_cast<const uint8_t*>(*view.block) + view.first + int64_t(i) * view.stride;
+}
+
+bool BitAt(const ElementBlock& view, int32_t i)
+{
+    return ((reinterpret_cast<const uint8_t*>(*view.block)[i / 8] >> (i % 8)) & 1) != 0;
+}
+
+template <typename T>
+T Read(const uint8_t* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <typename T>
+bool Below(T a, T b)
+{
+    return a < b;
+}
+
+// Not-a-number sorts after every number, so the order stays total.
+bool RealBelow(double a, double b)
+{
+    return !std::isnan(a) && (std::isnan(b) || a < b);
+}
+
+// The order of elements i and j of one key array: negative, 0, positive.
+int CompareElements(const ElementBlock& view, int32_t i, int32_t j)
+{
+    auto order = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
+    switch (view.type) {
+    case kCellRealArray: {
+        const double a = Read<double>(ElementAt(view, i));
+        const double b = Read<double>(ElementAt(view, j));
+        return RealBelow(a, b) ? -1 : (RealBelow(b, a) ? 1 : 0);
+    }
+    case kCellIntegerArray:
+        return order(Read<int16_t>(ElementAt(view, i)), Read<int16_t>(ElementAt(view, j)));
+    case kCellLongintArray:
+    case kCellTimeArray:
+        return order(Read<int32_t>(ElementAt(view, i)), Read<int32_t>(ElementAt(view, j)));
+    case kCellLong64Array:
+        return order(Read<int64_t>(ElementAt(view, i)), Read<int64_t>(ElementAt(view, j)));
+    case kCellDateArray: {
+        // Day, month and year: compared year first.
+        const uint8_t* a = ElementAt(view, i);
+        const uint8_t* b = ElementAt(view, j);
+        for (const int32_t at : {4, 2, 0}) {
+            const int result = order(Read<int16_t>(a + at), Read<int16_t>(b + at));
+            if (result != 0)
+                return result;
+        }
+        return 0;
+    }
+    case kCellBooleanArray:
+        return order(int(BitAt(view, i)), int(BitAt(view, j)));
+    case kCellTextArray: {
+        auto text = [&](int32_t k, int32_t* length) -> const void* {
+            const uint8_t* at = ElementAt(view, k);
+            *length = Read<int16_t>(at);
+            Handle handle = Read<Handle>(at + 2);
+            if (handle == nullptr || *handle == nullptr || *length <= 0) {
+                *length = 0;
+                return "";
+            }
+            const int32_t held = TbGetHandleSize(handle);
+            if (*length > held)
+                *length = held;
+            return *handle;
+        };
+        int32_t lengthA = 0;
+        int32_t lengthB = 0;
+        const void* a = text(i, &lengthA);
+        const void* b = text(j, &lengthB);
+        const int16_t result = CompareTextOrdered(a, b, lengthA, lengthB);
+        return result == kTextEqual ? 0 : (result == kTextBefore ? -1 : 1);
+    }
+    case kCellStringArray: {
+        // A string longer than its element holds is cut to the element.
+        unsigned char a[256];
+        unsigned char b[256];
+        for (auto [k, out] : {std::pair{i, a}, std::pair{j, b}}) {
+            const uint8_t* at = ElementAt(view, k);
+            const int32_t length = at[0] < view.stride ? at[0] : view.stride - 1;
+            out[0] = uint8_t(length < 0 ? 0 : length);
+            std::memcpy(out + 1, at + 1, out[0]);
+        }
+        const int16_t result = ComparePStrOrdered(a, b);
+        return result == kTextEqual ? 0 : (result == kTextBefore ? -1 : 1);
+    }
+    default:
+        // Pictures, pointers, BLOBs and rows have no order.
+        return 0;
+    }
+}
+
+// A merge sort: n log n whatever the input, and it never reads outside
+// the items, whatever the comparison answers.
+template <typename T, typename Less>
+void MergeSort(std::vector<T>& items, Less less)
+{
+    const size_t n = items.size();
+    std::vector<T> buffer(n);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t low = 0; low < n; low += 2 * width) {
+            const size_t middle = std::min(low + width, n);
+            const size_t high = std::min(low + 2 * width, n);
+            size_t a = low;
+            size_t b = middle;
+            size_t out = low;
+            while (a < middle && b < high)
+                buffer[out++] = less(items[b], items[a]) ? items[b++] : items[a++];
+            while (a < middle)
+                buffer[out++] = items[a++];
+            while (b < high)
+                buffer[out++] = items[b++];
+        }
+        items.swap(buffer);
+    }
+}
+
+// Puts elements 1 to n of the array in the order given (order[k] is the
+// element that becomes element k + 1).
+void Permute(const ElementBlock& view, const std::vector<int32_t>& order)
+{
+    if (view.block == nullptr || *view.block == nullptr)
+        return;
+    auto* bytes = reinterpret_cast<uint8_t*>(*view.block);
+    const size_t n = order.size();
+    if (view.type == kCellBooleanArray) {
+        std::vector<bool> bits(n);
+        for (size_t k = 0; k < n; ++k)
+            bits[k] = BitAt(view, order[k]);
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = k + 1;
+            if (bits[k])
+                bytes[i / 8] = uint8_t(bytes[i / 8] | (1u << (i % 8)));
+            else
+                bytes[i / 8] = uint8_t(bytes[i / 8] & ~(1u << (i % 8)));
+        }
+        return;
+    }
+    const size_t stride = size_t(view.stride);
+    std::vector<uint8_t> moved(n * stride);
+    for (size_t k = 0; k < n; ++k)
+        std::memcpy(moved.data() + k * stride, ElementAt(view, order[k]), stride);
+    std::memcpy(bytes + view.first + stride, moved.data(), moved.size());
+}
+
+// Sorts a numeric array that is its own only key in place; less is the
+// ascending order.
+template <typename T, typename Less>
+void SortValues(const ElementBlock& view, int direction, Less less)
+{
+    const int32_t n = view.last;
+    std::vector<T> values(static_cast<size_t>(n > 0 ? n : 0));
+    for (int32_t k = 0; k < n; ++k)
+        values[size_t(k)] = Read<T>(ElementAt(view, k + 1));
+    MergeSort(values, [direction, less](T a, T b) { return direction > 0 ? less(a, b) : less(b, a); });
+    std::memcpy(reinterpret_cast<uint8_t*>(*view.block) + view.first + view.stride, values.data(),
+        values.size() * sizeof(T));
+}
+
+// The element size of a string array declared with the length: the length
+// (at most 255) plus one, rounded up to even; 2 for no length.
+int32_t StringElementSizeFor(int32_t length)
+{
+    if (length <= 0)
+        return 2;
+    return ((length > 255 ? 255 : length) + 2) & ~1;
+}
+
+struct SortArgument {
+    const uint8_t* argument = nullptr;
+    ValueCell cell{};
+    int direction = 0;   // 1 ascending, -1 descending, 0 sorted along
+};
+
+// Reads the arguments of a sort; false after an error (nothing held).
+bool ReadSortArguments(CommandFrame* frame, std::vector<SortArgument>* arrays)
+{
+    auto fail = [&](int16_t code) {
+        for (SortArgument& array : *arrays)
+            DropTaken(&array.cell);
+        arrays->clear();
+        if (code != 0)
+            RaiseCommandError(code);
+        return false;
+    };
+    for (int16_t n = 1; n <= frame->argumentCount; ++n) {
+        const uint8_t* record = ArgRecord(frame, n);
+        if (IsMarkerArgument(record)) {
+            const int32_t code = CellLong(reinterpret_cast<const ValueCell*>(record), kCellValueOffset);
+            if (arrays->empty() || (code != kOpGreater && code != kOpLess) || arrays->back().direction != 0)
+                return fail(kErrSortDirection);
+            arrays->back().direction = code == kOpGreater ? 1 : -1;
+            continue;
+        }
+        SortArgument array;
+        array.argument = record;
+        if (!TakeVariable(record, &array.cell))
+            return fail(0);
+        const bool isArray = IsArrayCellType(CellType(&array.cell));
+        const bool sameCount = arrays->empty()
+            || ArrayLastIndex(&array.cell) == ArrayLastIndex(&arrays->front().cell);
+        arrays->push_back(array);
+        if (!isArray)
+            return fail(kErrSortNotAnArray);
+        if (!sameCount)
+            return fail(kErrSortCountsDiffer);
+    }
+    return true;
+}
+
+} // namespace
+
+// --- declaration ---
+
+bool DeclareArrayValue(const CommandFrame* frame, int16_t n, uint8_t kind, int32_t count, int32_t stringLength,
+    int32_t columns)
+{
+    const uint8_t* argument = ArgRecord(frame, n);
+    ValueCell cell;
+    if (!TakeVariable(argument, &cell))
+        return false;
+    // A string array of another element size is a new array.
+    const bool force = kind == kCellStringArray && CellType(&cell) == kCellStringArray
+        && BlockOf(&cell).stride != StringElementSizeFor(stringLength);
+    bool declared = false;
+    if (columns < 0)
+        declared = DeclareArrayVariable(&cell, kind, count, /*silent=*/false, stringLength, force);
+    else
+        declared = DeclareTwoDimensionalArray(&cell, kind, count, columns, /*silent=*/false, stringLength);
+    if (!declared || LastLanguageError != 0) {
+        DropTaken(&cell);
+        return false;
+    }
+    WriteTaken(argument, &cell);
+    return LastLanguageError == 0;
+}
+
+void CmdDeclareArray(CommandFrame* frame)
+{
+    uint8_t kind = 0;
+    switch (frame->commandNumber) {
+    case kCommandStringArray:
+        kind = kCellStringArray;
+        break;
+    case kCommandRealArray:
+        kind = kCellRealArray;
+        break;
+    case kCommandIntegerArray:
+        kind = kCellIntegerArray;
+        break;
+    case kCommandLongintArray:
+        kind = kCellLongintArray;
+        break;
+    case kCommandTextArray:
+        kind = kCellTextArray;
+        break;
+    case kCommandBooleanArray:
+        kind = kCellBooleanArray;
+        break;
+    case kCommandDateArray:
+        kind = kCellDateArray;
+        break;
+    case kCommandPictureArray:
+        kind = kCellPictureArray;
+        break;
+    case kCommandPointerArray:
+        kind = kCellPointerArray;
+        break;
+    default:
+        return;
+    }
+    int16_t variable = 1;
+    int32_t length = 0;
+    if (kind == kCellStringArray) {
+        length = GetArgLong(frame, 1);
+        variable = 2;
+    }
+    if (frame->argumentCount < variable + 1)
+        return;
+    const int32_t count = GetArgLong(frame, int16_t(variable + 1));
+    if (count < 0)
+        return;
+    int32_t columns = -1;
+    if (GetOptionalArgLong(frame, int16_t(variable + 2), &columns) && columns < 0)
+        return;
+    (void)DeclareArrayValue(frame, variable, kind, count, length, columns);
+}
+
+// --- sorting ---
+
+int16_t SortMultipleArrays(const SortedArray* arrays, int32_t count)
+{
+    std::vector<ElementBlock> views;
+    int32_t n = INT32_MAX;
+    for (int32_t k = 0; k < count; ++k) {
+        if (arrays[k].cell == nullptr || !IsArrayCellType(CellType(arrays[k].cell)))
+            return kErrSortNotAnArray;
+        if (ArrayLastIndex(arrays[k].cell) != ArrayLastIndex(arrays[0].cell))
+            return kErrSortCountsDiffer;
+        views.push_back(BlockOf(arrays[k].cell));
+        n = std::min(n, views.back().last);
+    }
+    if (count < 1 || n < 2)
+        return 0;
+    if (count == 1 && views[0].last == n && arrays[0].direction != 0) {
+        const int direction = arrays[0].direction;
+        switch (views[0].type) {
+        case kCellRealArray:
+            SortValues<double>(views[0], direction, RealBelow);
+            return 0;
+        case kCellIntegerArray:
+            SortValues<int16_t>(views[0], direction, Below<int16_t>);
+            return 0;
+        case kCellLongintArray:
+        case kCellTimeArray:
+            SortValues<int32_t>(views[0], direction, Below<int32_t>);
+            return 0;
+        case kCellLong64Array:
+            SortValues<int64_t>(views[0], direction, Below<int64_t>);
+            return 0;
+        default:
+            break;
+        }
+    }
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k)
+        order[size_t(k)] = k + 1;
+    MergeSort(order, [&](int32_t a, int32_t b) {
+        for (int32_t k = 0; k < count; ++k) {
+            if (arrays[k].direction == 0)
+                continue;
+            const int result = CompareElements(views[size_t(k)], a, b) * arrays[k].direction;
+            if (result != 0)
+                return result < 0;
+        }
+        return false;
+    });
+    for (const ElementBlock& view : views)
+        Permute(view, order);
+    return 0;
+}
+
+void CmdSortArrays(CommandFrame* frame)
+{
+    if (frame->argumentCount < 1) {
+        RaiseCommandError(kErrArgNotAnArray);
+        return;
+    }
+    std::vector<SortArgument> arrays;
+    if (!ReadSortArguments(frame, &arrays))
+        return;
+    bool anyKey = false;
+    for (const SortArgument& array : arrays)
+        anyKey = anyKey || array.direction != 0;
+    if (!anyKey) {
+        if (frame->commandNumber == kCommandSortArrays) {
+            for (SortArgument& array : arrays)
+                DropTaken(&array.cell);
+            RaiseCommandError(kErrSortDirection);
+            return;
+        }
+        arrays.front().direction = 1;
+    }
+    std::vector<SortedArray> sorted;
+    for (SortArgument& array : arrays)
+        sorted.push_back(SortedArray{&array.cell, int8_t(array.direction)});
+    (void)SortMultipleArrays(sorted.data(), int32_t(sorted.size()));
+    // The blocks were sorted in place: each variable is written back so
+    // that it counts the change.
+    for (SortArgument& array : arrays)
+        WriteTaken(array.argument, &array.cell);
+}
+
+// --- size and random ---
+
+void CmdArraySize(CommandFrame* frame)
+{
+    ValueCell cell;
+    if (!TakeVariable(ArgRecord(frame, 1), &cell))
+        return;
+    const int32_t last = ArrayLastIndex(&cell);
+    DropTaken(&cell);
+    if (last < 0) {
+        RaiseCommandError(kErrArgNotAnArray);
+        return;
+    }
+    SetResultLong(frame, last);
+}
+
+void CmdRandom(CommandFrame* frame)
+{
+    SetResultLong(frame, int32_t(TbRandom()) & kRandomMask);
+}
+
+void RegisterArrayCommands()
+{
+    for (const int16_t command : {kCommandStringArray, kCommandRealArray, kCommandIntegerArray, kCommandLongintArray,
+             kCommandTextArray, kCommandBooleanArray, kCommandDateArray, kCommandPictureArray, kCommandPointerArray})
+        (void)RegisterCommandHandler(command, CmdDeclareArray);
+    (void)RegisterCommandHandler(kCommandSortArray, CmdSortArrays);
+    (void)RegisterCommandHandler(kCommandSortArrays, CmdSortArrays);
+    (void)RegisterCommandHandler(kCommandArraySize, CmdArraySize);
+    (void)RegisterCommandHandler(kCommandRandom, CmdRandom);
+}

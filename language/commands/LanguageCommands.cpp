@@ -1,0 +1,100 @@
+// The command library's hooks over the runtime's variable layer.
+#include "language/commands/LanguageCommands.h"
+
+#include "language/commands/ArrayCommands.h"
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/CommandProcess.h"
+
+#include "language/runtime/CommandDispatch.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableReferences.h"
+#include "language/runtime/VariableSets.h"
+
+#include "framework/util/ValueCell.h"
+
+#include <cstring>
+
+namespace {
+
+// The reference an argument record names, with the access's kind and
+// indexes.
+VarRef ReferenceOf(const VariableAccess& access)
+{
+    VarRef reference;
+    const uint8_t* record = access.reference;
+    const uint8_t length = record[kArgVariableNameOffset] > 31 ? 31 : record[kArgVariableNameOffset];
+    reference.name[0] = length;
+    std::memcpy(reference.name + 1, record + kArgVariableNameOffset + 1, length);
+    reference.kind = access.kind;
+    reference.index = access.index;
+    reference.element = access.element;
+    std::memcpy(&reference.localsOwner, record + kArgVariableOwnerOffset, sizeof reference.localsOwner);
+    return reference;
+}
+
+void ReadVariable(const VariableAccess& access, ValueCell* cell, void*)
+{
+    VarRef reference = ReferenceOf(access);
+    SetVariableAccessState(reference.kind, reference.index, reference.element);
+    ReadVarRefEx(&reference, cell, reference.localsOwner);
+}
+
+void WriteVariable(const VariableAccess& access, ValueCell* cell, void*)
+{
+    VarRef reference = ReferenceOf(access);
+    SetVariableAccessState(reference.kind, reference.index, reference.element);
+    const bool stored = WriteVarRefEx(&reference, cell, reference.localsOwner);
+    // A whole variable takes the cell over; an element keeps a copy (an
+    // index on a variable that is no array may have named a whole variable
+    // instead, which the reference then says). What nothing took is
+    // released.
+    if (!stored || reference.index != kNoIndex)
+        ClearValue(cell);
+    ResetCell(cell);
+}
+
+void UpdateOK(int16_t ok, void*)
+{
+    CurrentProcessVariables()->okStatus = ok;
+    UpdateOKVariable();
+}
+
+void ReleaseCommandState(void* state)
+{
+    delete static_cast<CommandProcessState*>(state);
+}
+
+// The running process's command state, made with its variables.
+CommandProcessState* ProcessCommandState(void*)
+{
+    ProcessVariables* variables = CurrentProcessVariables();
+    if (variables->layerState == nullptr) {
+        variables->layerState = new CommandProcessState();
+        variables->releaseLayerState = ReleaseCommandState;
+    }
+    return static_cast<CommandProcessState*>(variables->layerState);
+}
+
+} // namespace
+
+void StartLanguageCommands()
+{
+    RegisterCommandDispatch();
+    CommandVariableHooks variables;
+    variables.readVariable = ReadVariable;
+    variables.writeVariable = WriteVariable;
+    variables.updateOKVariable = UpdateOK;
+    SetCommandVariableHooks(variables);
+    CommandProcessHooks process;
+    process.processState = ProcessCommandState;
+    SetCommandProcessHooks(process);
+    RegisterArrayCommands();
+}
+
+void StopLanguageCommands()
+{
+    SetCommandDispatchHooks({});
+    SetCommandVariableHooks({});
+    SetCommandProcessHooks({});
+}

@@ -1,0 +1,267 @@
+// The array commands run from method text through the whole road: the
+// tokenizer, the statement interpreter, the command walk over the syntax
+// tables of the program's resource file, the dispatch into the handler
+// table and the parameter access over the runtime's variables.
+#include "language/commands/ArrayCommands.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandProcess.h"
+#include "language/commands/LanguageCommands.h"
+
+#include "language/runtime/ArrayValues.h"
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LanguageRuntime.h"
+#include "language/runtime/LanguageVocabulary.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/Tokenizer.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "framework/util/StringLists.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ArrayCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fSavedResourceFile = TbCurResFile();
+        fResourceFile = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+        ASSERT_NE(fResourceFile, -1);
+        ForgetStringListCache();
+        ForgetLanguageGlobals();
+        ForgetCommandNameIndex();
+        CodeStructureHooks structure;
+        structure.commandCount = [](void*) -> int16_t { return 971; };
+        SetCodeStructureHooks(structure);
+        LanguageRuntimeStartup();
+        StartLanguageCommands();
+    }
+    void TearDown() override
+    {
+        ReleaseProcessVariables(CurrentProcessVariables());
+        StopLanguageCommands();
+        LanguageRuntimeShutdown();
+        SetCodeStructureHooks({});
+        TbCloseResFile(fResourceFile);
+        TbUseResFile(fSavedResourceFile);
+        ForgetStringListCache();
+        ForgetLanguageGlobals();
+        ForgetCommandNameIndex();
+        LastLanguageError = 0;
+    }
+
+    // Runs the lines as one structured method; the language-error word.
+    int16_t Run(const std::vector<std::string>& lines)
+    {
+        std::vector<OwnedHandle> blocks;
+        OwnedHandle code(TbNewHandleClear(int32_t(lines.size() * sizeof(Handle))));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            blocks.push_back(TokenizeTextForTable(nullptr, lines[i].data(), int16_t(lines[i].size())));
+            Handle line = blocks.back().Get();
+            std::memcpy(*code.Get() + i * sizeof(Handle), &line, sizeof line);
+        }
+        LastLanguageError = 0;
+        RunMethodOrFormula(code.Get(), int16_t(-int32_t(lines.size())), 0, nullptr, 1);
+        return LastLanguageError;
+    }
+
+    // A process variable's value as text ("<none>" when missing).
+    static std::string Text(const char* name)
+    {
+        unsigned char pascal[64];
+        pascal[0] = uint8_t(std::strlen(name));
+        std::memcpy(pascal + 1, name, pascal[0]);
+        ValueCell cell;
+        ResetCell(&cell);
+        if (!GetVarRefValue(kProcessVariableKind, pascal, &cell, 0))
+            return "<none>";
+        unsigned char text[256];
+        ValueToText(&cell, -1, text, sizeof text, 0);
+        return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+    }
+
+    // Elements 1 to the end of a process array variable, as texts each
+    // followed by ",".
+    static std::string Elements(const char* name)
+    {
+        unsigned char pascal[64];
+        pascal[0] = uint8_t(std::strlen(name));
+        std::memcpy(pascal + 1, name, pascal[0]);
+        ValueCell array;
+        ResetCell(&array);
+        if (!GetVarRefValue(kProcessVariableKind, pascal, &array, 0))
+            return "<none>";
+        std::string joined;
+        for (int32_t i = 1; i <= ArrayLastIndex(&array); ++i) {
+            ValueCell element;
+            ResetCell(&element);
+            GetArrayElementValue(&array, i, -1, /*copy=*/true, &element);
+            unsigned char text[256];
+            ValueToText(&element, -1, text, sizeof text, 0);
+            ClearValue(&element);
+            joined += std::string(reinterpret_cast<const char*>(text + 1), text[0]) + ",";
+        }
+        return joined;
+    }
+
+    int16_t fResourceFile = -1;
+    int16_t fSavedResourceFile = -1;
+};
+
+TEST_F(ArrayCommandsTest, DeclaringCreatesResizesAndKeepsElements)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        const char* elements;
+    };
+    const Case cases[] = {
+        {"a new real array", {"Real array(a;5)"}, "0,0,0,0,0,"},
+        {"a longint array grown keeps its elements", {"Longint array(a;2)", "a{2}:=7", "Longint array(a;4)"},
+            "0,7,0,0,"},
+        {"shrunk keeps the first elements", {"Longint array(a;5)", "a{1}:=3", "Longint array(a;1)"}, "3,"},
+        {"a negative count does nothing", {"Real array(a;3)", "Real array(a;-1)"}, "0,0,0,"},
+        {"a text array", {"Text array(a;2)", "a{2}:=\"x\""}, ",x,"},
+        {"a string array of length 3 cuts what it stores", {"String array(3;a;2)", "a{1}:=\"abcdef\""}, "abc,,"},
+        {"another kind replaces the array", {"Text array(a;2)", "Integer array(a;1)"}, "0,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Run(c.lines), 0);
+        EXPECT_EQ(Elements("a"), c.elements);
+        ReleaseProcessVariables(CurrentProcessVariables());
+    }
+}
+
+TEST_F(ArrayCommandsTest, ArraySizeOfAValueThatIsNoArrayIsError52)
+{
+    ASSERT_EQ(Run({"Longint array(a;12)", "size:=Array size(a)"}), 0);
+    EXPECT_EQ(Text("size"), "12");
+    EXPECT_EQ(Run({"x:=3", "size:=Array size(x)"}), kErrArgNotAnArray);
+}
+
+TEST_F(ArrayCommandsTest, SortArraySortsOneArrayAscendingOrAsMarked)
+{
+    ASSERT_EQ(Run({"Real array(a;5)", "a{1}:=3", "a{2}:=-1", "a{3}:=2.5", "a{4}:=3", "a{5}:=0", "Sort array(a)"}), 0);
+    EXPECT_EQ(Elements("a"), "-1,0,2.5,3,3,");
+    ASSERT_EQ(Run({"Sort array(a;<)"}), 0);
+    EXPECT_EQ(Elements("a"), "3,3,2.5,0,-1,");
+}
+
+TEST_F(ArrayCommandsTest, ArraysSortTogetherByTheirKeys)
+{
+    ASSERT_EQ(Run({"Text array(names;4)", "Longint array(ages;4)", "names{1}:=\"d\"", "names{2}:=\"b\"",
+                  "names{3}:=\"c\"", "names{4}:=\"a\"", "ages{1}:=2", "ages{2}:=1", "ages{3}:=2", "ages{4}:=1",
+                  "Sort arrays(ages;>;names;<)"}),
+        0);
+    EXPECT_EQ(Elements("ages"), "1,1,2,2,");
+    EXPECT_EQ(Elements("names"), "b,a,d,c,");
+}
+
+TEST_F(ArrayCommandsTest, SortRefusesBeforeChangingAnything)
+{
+    struct Case {
+        const char* what;
+        const char* line;
+        int16_t error;
+    };
+    const Case cases[] = {
+        {"no direction marker", "Sort arrays(a;b)", kErrSortDirection},
+        {"counts differ", "Sort arrays(a;>;c)", kErrSortCountsDiffer},
+        {"a value that is no array", "Sort arrays(a;>;x)", kErrSortNotAnArray},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Run({"Longint array(a;3)", "Longint array(b;3)", "Longint array(c;2)", "x:=1", "a{1}:=3", "a{2}:=1",
+                      "a{3}:=2"}),
+            0);
+        EXPECT_EQ(Run({c.line}), c.error);
+        EXPECT_EQ(Elements("a"), "3,1,2,");
+    }
+}
+
+TEST_F(ArrayCommandsTest, SortMultipleArraysSortsTheCellsItIsGiven)
+{
+    ASSERT_EQ(Run({"Real array(a;3)", "Text array(t;3)", "Longint array(c;2)", "a{1}:=1.5", "a{2}:=-2", "a{3}:=7",
+                  "t{1}:=\"one\"", "t{2}:=\"two\"", "t{3}:=\"three\""}),
+        0);
+    auto cellOf = [](const char* name, ValueCell* cell) {
+        unsigned char pascal[32];
+        pascal[0] = uint8_t(std::strlen(name));
+        std::memcpy(pascal + 1, name, pascal[0]);
+        ResetCell(cell);
+        return GetVarRefValue(kProcessVariableKind, pascal, cell, 0);
+    };
+    ValueCell a;
+    ValueCell t;
+    ValueCell c;
+    ASSERT_TRUE(cellOf("a", &a) && cellOf("t", &t) && cellOf("c", &c));
+    const SortedArray mismatched[] = {{&a, 1}, {&c, 0}};
+    EXPECT_EQ(SortMultipleArrays(mismatched, 2), kErrSortCountsDiffer);
+    EXPECT_EQ(Elements("a"), "1.5,-2,7,");
+    const SortedArray byValue[] = {{&a, -1}, {&t, 0}};
+    EXPECT_EQ(SortMultipleArrays(byValue, 2), 0);
+    EXPECT_EQ(Elements("a"), "7,1.5,-2,");
+    EXPECT_EQ(Elements("t"), "three,one,two,");
+}
+
+TEST_F(ArrayCommandsTest, SortingSortedAndEqualInputStaysFast)
+{
+    // Quadratic sorting of 50,000 equal or sorted elements would take
+    // minutes; a merge sort takes milliseconds.
+    for (const char* fill : {"a{$i}:=5", "a{$i}:=$i", "a{$i}:=50001-$i"}) {
+        SCOPED_TRACE(fill);
+        ASSERT_EQ(Run({"Longint array(a;50000)", "For($i;1;50000)", fill, "End for", "Sort array(a)"}), 0);
+        const std::string sorted = Elements("a");
+        std::vector<long> values;
+        for (size_t at = 0; at < sorted.size();) {
+            const size_t comma = sorted.find(',', at);
+            values.push_back(std::stol(sorted.substr(at, comma - at)));
+            at = comma + 1;
+        }
+        EXPECT_EQ(values.size(), 50000u);
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    }
+}
+
+TEST_F(ArrayCommandsTest, RandomGivesNumbersFrom0To32767)
+{
+    ASSERT_EQ(Run({"low:=32767", "high:=0", "For($i;1;2000)", "$r:=Random number", "If($r<low)", "low:=$r",
+                  "End if", "If($r>high)", "high:=$r", "End if", "End for"}),
+        0);
+    EXPECT_GE(std::stoi(Text("low")), 0);
+    EXPECT_LE(std::stoi(Text("high")), kRandomMask);
+    EXPECT_LT(std::stoi(Text("low")), std::stoi(Text("high")));
+}
+
+TEST_F(ArrayCommandsTest, CommandsReadAndWriteVariableArgumentsOfEveryKind)
+{
+    // A local, a process and an interprocess variable as the argument of a
+    // command that reads the variable and writes it back.
+    ASSERT_EQ(Run({"Longint array($a;2)", "$a{2}:=9", "Longint array($a;3)", "local:=Array size($a)",
+                  "second:=$a{2}", "Real array(::shared;4)", "shared:=Array size(::shared)"}),
+        0);
+    EXPECT_EQ(Text("local"), "3");
+    EXPECT_EQ(Text("second"), "9");
+    EXPECT_EQ(Text("shared"), "4");
+    // The command state lives with the process's variables.
+    EXPECT_NE(CurrentProcessVariables()->layerState, nullptr);
+    EXPECT_EQ(CurrentCommandProcess(), CurrentProcessVariables()->layerState);
+}
+
+} // namespace

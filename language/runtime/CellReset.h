@@ -1,0 +1,49 @@
+// The cheap form of making a value cell undefined, for the cells the
+// evaluator, the statements and the variable sets make and fill many times
+// per line. Every kind keeps its fixed fields (numbers, lengths, handles,
+// element numbers) within the first kArrayElementCellSize bytes, so zeroing
+// those leaves a cell that reads exactly as ResetCell's for every kind; a
+// string's characters past its length byte are not touched (no kind reads
+// them). Cells written out whole, or given the handle-block kind, take
+// ResetCell.
+#pragma once
+
+#include "framework/util/ValueCell.h"
+
+#include <cstring>
+
+constexpr int32_t kCellFixedFieldsSize = 16;
+
+inline void ResetCellFields(ValueCell* cell)
+{
+    std::memset(cell->bytes, 0, kCellFixedFieldsSize);
+    cell->bytes[kCellTypeOffset] = kCellUndefined;
+}
+
+// The bytes of a cell that its kind reads: the fixed fields, a string's
+// characters up to its length, and the whole cell for the kinds whose
+// layout is not of fixed fields (handle blocks, subtables, opaque values).
+inline int32_t CellUsedSize(const ValueCell* cell)
+{
+    switch (cell->bytes[kCellTypeOffset]) {
+    case kCellString:
+        return kCellPayloadOffset + 1 + cell->bytes[kCellPayloadOffset];
+    case kCellFixedString: {
+        const int32_t used = kCellFixedStringOffset + 1 + cell->bytes[kCellFixedStringOffset];
+        return used < kCellFixedFieldsSize ? kCellFixedFieldsSize : used;
+    }
+    case kCellHandleBlock:
+    case kCellSubtable:
+    case kCellOpaque:
+        return kValueCellSize;
+    default:
+        return kCellFixedFieldsSize;
+    }
+}
+
+// Copies what the source's kind reads into the destination (a shallow copy,
+// as a whole-cell copy would make).
+inline void CopyCellFields(ValueCell* destination, const ValueCell* source)
+{
+    std::memcpy(destination->bytes, source->bytes, size_t(CellUsedSize(source)));
+}
