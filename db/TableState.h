@@ -227,3 +227,13 @@ void LoadAutoOneToMany(int16_t table, LoadOptions& options);
 
 // Whether the server uses the other byte order.
 bool ServerOrderDiffers();
+
+// --- structure changes ---
+
+// Brings the running and every other process's states in line with the
+// structure after definitions changed in place or tables were added: the
+// added tables get states, and the field context blocks of the table
+// (0: of every table) are made anew for its definition, each field keeping
+// its relation overrides and, while it stays a subtable field, its current
+// subrecord. The current records are kept.
+void RefitTableStates(int16_t table);

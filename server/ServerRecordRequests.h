@@ -163,6 +163,8 @@ public:
     // The sets and named selections every link shares (interprocess names).
     std::map<std::string, ServerRecordSet> sharedSets;
     std::map<std::string, NamedSelection> sharedSelections;
+    // Each table's sequence number (request 88), kept while the server runs.
+    std::map<int16_t, int32_t> sequenceNumbers;
 
     // The link's state, made on first use.
     LinkRecordState& Link(int16_t client) { return fLinks[client]; }

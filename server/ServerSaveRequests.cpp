@@ -1,7 +1,7 @@
 // The server side of saving records and of the record-lock requests: a
 // record image saved as a new record or over a stored one (request 4), a
-// record added to the link's selection (131), and the lock requests (125,
-// 135, 178). An image comes in the client's byte order, its marker telling
+// record added to the link's selection (131), the lock requests (125,
+// 135, 178) and the tables' sequence numbers (88). An image comes in the client's byte order, its marker telling
 // which; it is kept in this machine's order and must read whole with the
 // table's definition before anything is stored. Inside the link's open
 // transaction a save only changes the transaction (ServerTransactionRequests.cpp).
@@ -194,6 +194,28 @@ void UnlockRecords(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
     }
 }
 
+// 88: {s16 table, negated when a record of the table is about to be
+// created}; the reply is the table's s32 sequence number, which a negated
+// table first advances. The numbers live as long as the server runs.
+void SequenceNumber(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent), result)
+        || !RecordTableOf(*records, sent, &table, result))
+        return;
+    int32_t& number = records->sequenceNumbers[table];
+    if (sent < 0) {
+        if (number == INT32_MAX) {
+            result->error = kStoreErrTableFull;
+            return;
+        }
+        ++number;
+    }
+    ReplyS32(dispatcher, number, result);
+}
+
 } // namespace
 
 int16_t SaveLinkRecord(ServedRecords& records, int16_t client, int16_t table, int32_t record,
@@ -225,4 +247,5 @@ void RegisterSaveRequests(RequestDispatcher& dispatcher)
     dispatcher.SetHandler(req_wholockedrec, &WhoLockedRecord);
     dispatcher.SetHandler(req_setlocke, &SetRecordLock);
     dispatcher.SetHandler(req_UnlockRecords, &UnlockRecords);
+    dispatcher.SetHandler(req_autosequence, &SequenceNumber);
 }
