@@ -4,6 +4,7 @@
 #include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
+#include "db/UserSets.h"
 
 #include "structure/FieldTypes.h"
 #include "structure/StructureBytes.h"
@@ -87,6 +88,7 @@ void SetUpStates(DatabaseProcess& process)
         state->definition = sStructure->TableDef(table);
         if (state->definition != nullptr)
             state->fieldContext = NewFieldContext(state->definition);
+        state->userSet.reset(new VUserSet(table));
         process.tables.push_back(std::move(state));
     }
 }
