@@ -7,6 +7,7 @@
 #include "db/SelectionCache.h"
 #include "db/StructureSync.h"
 #include "db/TableState.h"
+#include "db/UserSets.h"
 
 #include "structure/FieldTypes.h"
 #include "structure/StructureBytes.h"
@@ -14,16 +15,23 @@
 #include "structure/VStructure.h"
 #include "structure/VTableDef.h"
 
+#include "framework/base/BlockRoutines.h"
+#include "framework/core/ByteSwap.h"
 #include "framework/files/ServerRequests.h"
 #include "framework/util/AlertHooks.h"
+#include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
 
 // Byte-order descriptions of the payloads.
 constexpr int16_t kSwapTableWord = 39;
+// What request 39 appends behind a set's bits: s32 bits set, s16 table.
+constexpr int32_t kSetTrailerSize = 6;
 
 void ShowListAlert(int16_t list, int16_t item)
 {
@@ -223,6 +231,51 @@ bool VDBTableContext_Table::AddToSelection(int32_t recordNumber)
     reply.Reset();
     SyncSelectionStates(table);
     return true;
+}
+
+bool VDBTableContext_Table::DeleteSetRecords(VUserSet& set)
+{
+    if (tableState == nullptr)
+        return false;
+    if (!UserInGroup(table, &TableDirectoryEntry::deleteGroup)) {
+        DbReportErrorWithDetail(kMessageRecordOperation, kErrNotAllowed, table, -1);
+        return false;
+    }
+    int32_t bitCount = 0;
+    OwnedHandle bits = set.TakeBits(&bitCount);
+    int32_t size = 0;
+    int32_t members = 0;
+    if (bits) {
+        size = TbGetHandleSize(bits.Get());
+        {
+            HandleLockGuard lock(bits.Get());
+            members = CountBitsSet(lock.Data(), std::min(bitCount, size * 8));
+        }
+        TbSetHandleSize(bits.Get(), size + kSetTrailerSize);
+    } else {
+        bits.Reset(TbNewHandleClear(kSetTrailerSize));
+    }
+    int16_t err = TbMemError();
+    if (err == 0 && (!bits || TbGetHandleSize(bits.Get()) != size + kSetTrailerSize))
+        err = kErrOutOfMemory;
+    if (err == 0) {
+        HandleLockGuard lock(bits.Get());
+        auto* trailer = reinterpret_cast<uint8_t*>(lock.Data()) + size;
+        // The request converts nothing: the trailer goes in the server's order.
+        const bool swap = ServerOrderDiffers();
+        StoreI32(trailer, swap ? int32_t(SwapBytes32(uint32_t(members))) : members);
+        StoreI16(trailer + 4, swap ? int16_t(SwapBytes16(uint16_t(table))) : table);
+        OwnedHandle reply(ServerRequest(req_effsel, lock.Data(), size + kSetTrailerSize, 0, 0));
+        err = ServerRequestError();
+    }
+    if (err != 0)
+        DbReportErrorWithDetail(kMessageRecordOperation, err, table, -1);
+    SyncSelectionStates(table);
+    if (err != 0 && members > 1)
+        ShowListAlert(kDeleteAlertList, kDeleteAlertSomeNotDeleted);
+    bits.Reset();
+    ++tableState->selectionStamp;
+    return err == 0;
 }
 
 // --- subtables ---

@@ -4,6 +4,7 @@
 #include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
+#include "db/UserSets.h"
 
 #include "structure/FieldTypes.h"
 #include "structure/StructureBytes.h"
@@ -88,6 +89,7 @@ void SetUpStates(DatabaseProcess& process)
         state->definition = sStructure->TableDef(table);
         if (state->definition != nullptr)
             state->fieldContext = NewFieldContext(state->definition);
+        state->userSet.reset(new VUserSet(table));
         process.tables.push_back(std::move(state));
     }
 }
@@ -862,6 +864,7 @@ void RefitTableStates(int16_t table)
             state->definition = sStructure->TableDef(t);
             if (state->definition != nullptr)
                 state->fieldContext = NewFieldContext(state->definition);
+            state->userSet.reset(new VUserSet(t));
             process->tables.push_back(std::move(state));
         }
         for (auto& state : process->tables) {

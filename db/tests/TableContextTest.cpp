@@ -11,11 +11,13 @@
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
+#include "db/UserSets.h"
 #include "db/tests/SecondLinkSupport.h"
 
 #include "structure/StructureBytes.h"
 #include "structure/VTableDef.h"
 
+#include "framework/core/ByteSwap.h"
 #include "framework/util/AlertHooks.h"
 
 #include <algorithm>
@@ -176,6 +178,52 @@ TEST_P(TableContextTest, DeleteAtRemovesTheRecordOrShowsThatItIsInUse)
     EXPECT_FALSE(context->DeleteAt(3, 0));
     EXPECT_EQ(sState.alerts, 1);
     EXPECT_EQ(LastSaveError(), 0) << "cleared after the alert";
+}
+
+TEST_P(TableContextTest, DeleteSetRecordsDeletesTheSetsRecordsAndEmptiesIt)
+{
+    SelectAllRecords(kCustomers);
+    ContextRef context(MakeTableContext(Definition(kCustomers)));
+    auto* table = static_cast<VDBTableContext_Table*>(context.context);
+    VUserSet& set = *GetTableState(kCustomers)->userSet;
+    for (int32_t record : { 10, 11, 12 })
+        ASSERT_EQ(set.Add(record), 0);
+    const int32_t stamp = GetTableState(kCustomers)->selectionStamp;
+    ClearSent();
+    EXPECT_TRUE(table->DeleteSetRecords(set));
+    std::vector<SentRequest> sent = TakeRequests();
+    const SentRequest* request = nullptr;
+    for (const SentRequest& r : sent)
+        if (r.code == req_effsel)
+            request = &r;
+    ASSERT_NE(request, nullptr);
+    ASSERT_GE(request->payload.size(), 6u);
+    const uint8_t* trailer = request->payload.data() + request->payload.size() - 6;
+    EXPECT_EQ(OtherOrder() ? int32_t(SwapBytes32(uint32_t(LoadI32(trailer)))) : LoadI32(trailer), 3)
+        << "the bits set, in the server's order";
+    EXPECT_EQ(set.Count(), 0) << "the set gave its bits away";
+    EXPECT_EQ(context->GetRecordCount(), kCustomerCount - 3);
+    EXPECT_NE(GetTableState(kCustomers)->selectionStamp, stamp);
+    EXPECT_FALSE(LoadCurrentRecord(11, kCustomers, false, false) && CurrentAlpha(kCustomers, kCustomerName) == "C11");
+
+    // An empty set still asks the server, with a count of 0.
+    ClearSent();
+    EXPECT_TRUE(table->DeleteSetRecords(set));
+    EXPECT_EQ(CountSent(req_effsel), 1);
+
+    // A record held by the other link stays, and the failure is shown.
+    AsSecond([] { ASSERT_TRUE(LoadCurrentRecord(20, kCustomers, false, false)); });
+    for (int32_t record : { 20, 21 })
+        ASSERT_EQ(set.Add(record), 0);
+    EXPECT_FALSE(table->DeleteSetRecords(set));
+    EXPECT_EQ(sState.alerts, 1);
+    EXPECT_EQ(context->GetRecordCount(), kCustomerCount - 4);
+
+    // Without the delete group nothing is sent.
+    sState.allowed = false;
+    ClearSent();
+    EXPECT_FALSE(table->DeleteSetRecords(set));
+    EXPECT_EQ(CountSent(req_effsel), 0);
 }
 
 TEST_P(TableContextTest, SubtableContextWalksAddsAndDeletesSubrecords)
