@@ -19,6 +19,8 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace {
@@ -273,38 +275,33 @@ void SaveRecordToServer(const VTableDef* definition, RecordBuffer* record, Table
     if (record->IsPlaceholder())
         return;
 
-    OwnedHandle request(TbNewHandle(imageSize + kSaveHeaderSize));
-    if (!request || imageSize < 0) {
-        Fail(kMessageSaveFailed, request ? kErrImageDoesNotFit : TbMemError(), table, state.recordNumber);
+    if (imageSize < 0) {
+        Fail(kMessageSaveFailed, kErrImageDoesNotFit, table, state.recordNumber);
         return;
     }
-    int32_t sent = 0;
-    int16_t err = 0;
-    {
-        HandleLockGuard lock(request.Get());
-        RequestBuffer buffer{ reinterpret_cast<uint8_t*>(lock.Data()), imageSize + kSaveHeaderSize, 0 };
-        uint8_t header[kSaveHeaderSize];
-        StoreI32(header, state.recordNumber);
-        StoreI16(header + 4, table);
-        err = AppendRequestBytes(buffer, kSaveHeaderSize, header);
-        if (err == 0)
-            err = PackRecord(definition, record, state.recordNumber, buffer.data, buffer.capacity, &buffer.position);
-        sent = buffer.position;
+    // A plain block rather than a handle: no lock is held while the
+    // request waits for the server.
+    const int32_t capacity = imageSize + kSaveHeaderSize;
+    std::unique_ptr<uint8_t[]> request(new (std::nothrow) uint8_t[size_t(capacity)]);
+    if (request == nullptr) {
+        Fail(kMessageSaveFailed, kErrOutOfMemory, table, state.recordNumber);
+        return;
     }
+    RequestBuffer buffer{ request.get(), capacity, 0 };
+    uint8_t header[kSaveHeaderSize];
+    StoreI32(header, state.recordNumber);
+    StoreI16(header + 4, table);
+    int16_t err = AppendRequestBytes(buffer, kSaveHeaderSize, header);
+    if (err == 0)
+        err = PackRecord(definition, record, state.recordNumber, buffer.data, buffer.capacity, &buffer.position);
     if (err != 0) {
         Fail(kMessageSaveFailed, err, table, state.recordNumber);
         return;
     }
-    TbSetHandleSize(request.Get(), sent);
-
-    OwnedHandle reply;
-    {
-        HandleLockGuard lock(request.Get());
-        reply.Reset(ServerRequest(kReqSaveRecord, lock.Data(), sent, kSwapRecordKey, kSwapSaveReply));
-    }
+    OwnedHandle reply(ServerRequest(kReqSaveRecord, request.get(), buffer.position, kSwapRecordKey, kSwapSaveReply));
     err = ServerRequestError();
     SetLastSaveError(err);
-    request.Reset();
+    request.reset();
     if (err != 0 && err != kSaveErrStoredChanged) {
         Fail(kMessageSaveFailed, err, table, state.recordNumber);
         return;

@@ -24,6 +24,8 @@
 #include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -243,29 +245,25 @@ bool VDBTableContext_Table::DeleteSetRecords(VUserSet& set)
     }
     int32_t bitCount = 0;
     OwnedHandle bits = set.TakeBits(&bitCount);
-    int32_t size = 0;
+    const int32_t size = bits ? TbGetHandleSize(bits.Get()) : 0;
     int32_t members = 0;
-    if (bits) {
-        size = TbGetHandleSize(bits.Get());
-        {
-            HandleLockGuard lock(bits.Get());
-            members = CountBitsSet(lock.Data(), std::min(bitCount, size * 8));
-        }
-        TbSetHandleSize(bits.Get(), size + kSetTrailerSize);
-    } else {
-        bits.Reset(TbNewHandleClear(kSetTrailerSize));
-    }
-    int16_t err = TbMemError();
-    if (err == 0 && (!bits || TbGetHandleSize(bits.Get()) != size + kSetTrailerSize))
-        err = kErrOutOfMemory;
+    // The bits and the trailer in a plain block: no lock is held while the
+    // request waits for the server.
+    std::unique_ptr<uint8_t[]> payload(new (std::nothrow) uint8_t[size_t(size + kSetTrailerSize)]);
+    int16_t err = payload == nullptr ? kErrOutOfMemory : int16_t(0);
     if (err == 0) {
-        HandleLockGuard lock(bits.Get());
-        auto* trailer = reinterpret_cast<uint8_t*>(lock.Data()) + size;
+        if (size > 0) {
+            HandleLockGuard lock(bits.Get());
+            std::memcpy(payload.get(), lock.Data(), size_t(size));
+        }
+        members = CountBitsSet(payload.get(), std::min(bitCount, size * 8));
+        bits.Reset();
+        uint8_t* trailer = payload.get() + size;
         // The request converts nothing: the trailer goes in the server's order.
         const bool swap = ServerOrderDiffers();
         StoreI32(trailer, swap ? int32_t(SwapBytes32(uint32_t(members))) : members);
         StoreI16(trailer + 4, swap ? int16_t(SwapBytes16(uint16_t(table))) : table);
-        OwnedHandle reply(ServerRequest(req_effsel, lock.Data(), size + kSetTrailerSize, 0, 0));
+        OwnedHandle reply(ServerRequest(req_effsel, payload.get(), size + kSetTrailerSize, 0, 0));
         err = ServerRequestError();
     }
     if (err != 0)
@@ -273,7 +271,6 @@ bool VDBTableContext_Table::DeleteSetRecords(VUserSet& set)
     SyncSelectionStates(table);
     if (err != 0 && members > 1)
         ShowListAlert(kDeleteAlertList, kDeleteAlertSomeNotDeleted);
-    bits.Reset();
     ++tableState->selectionStamp;
     return err == 0;
 }
