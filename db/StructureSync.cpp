@@ -181,6 +181,11 @@ void UpdateAllRecordBuffers()
     RefitTableStates(0);
 }
 
+void UpdateRecordBuffer(TableState& state)
+{
+    RefitTableState(state);
+}
+
 // --- definitions and contexts ---
 
 const VTableDef* FindTableDefContaining(const VTableDef* definition, const VTableDef* target)

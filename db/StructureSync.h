@@ -19,6 +19,7 @@ class VStructure;
 class VStructureSource;
 class VTableDef;
 struct FieldContextBlock;
+struct TableState;
 
 // Ticks between two synchronisations.
 constexpr uint32_t kStructureSyncInterval = 600;
@@ -68,6 +69,9 @@ void RefreshTableDef(int16_t table);
 // every table.
 void UpdateRecordBuffersForDef(const VTableDef* definition);
 void UpdateAllRecordBuffers();
+// Refits one table state to its table's definition as the structure now
+// holds it (the record buffer itself follows its definition on access).
+void UpdateRecordBuffer(TableState& state);
 
 // --- definitions and contexts ---
 // The definition among definition and its subtables (recursively) that

@@ -867,12 +867,17 @@ void RefitTableStates(int16_t table)
             state->userSet.reset(new VUserSet(t));
             process->tables.push_back(std::move(state));
         }
-        for (auto& state : process->tables) {
-            if (table != 0 && state->table != table)
-                continue;
-            state->definition = sStructure->TableDef(state->table);
-            if (state->definition != nullptr)
-                state->fieldContext = RefitBlock(state->fieldContext.get(), state->definition);
-        }
+        for (auto& state : process->tables)
+            if (table == 0 || state->table == table)
+                RefitTableState(*state);
     }
+}
+
+void RefitTableState(TableState& state)
+{
+    if (sStructure == nullptr)
+        return;
+    state.definition = sStructure->TableDef(state.table);
+    if (state.definition != nullptr)
+        state.fieldContext = RefitBlock(state.fieldContext.get(), state.definition);
 }

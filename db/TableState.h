@@ -253,3 +253,5 @@ bool ServerOrderDiffers();
 // its relation overrides and, while it stays a subtable field, its current
 // subrecord. The current records are kept.
 void RefitTableStates(int16_t table);
+// The same for one state of the running or another process.
+void RefitTableState(TableState& state);

@@ -187,6 +187,13 @@ TEST_P(StructureSyncTest, ChangeOnTheServerReachesEveryProcessKeepingCurrentReco
         EXPECT_EQ(TableContextOfDef(cities)->entries.size(), 4u);
     });
     UnloadCurrentRecord(kCountries);
+
+    // A state refitted once more keeps its overrides and record.
+    FieldContextEntry* city = TableContextOfDef(cities)->Entry(kCityNumber);
+    city->manyToOneOverride = kRelationManual;
+    UpdateRecordBuffer(*state);
+    EXPECT_EQ(TableContextOfDef(cities)->Entry(kCityNumber)->manyToOneOverride, kRelationManual);
+    EXPECT_EQ(state->recordNumber, 1);
 }
 
 TEST_P(StructureSyncTest, DefinitionsAreFoundFromTheirSubtables)
