@@ -1,5 +1,7 @@
 #include "db/DatabaseClientHooks.h"
 
+#include "db/StructureSync.h"
+
 #include "platform/toolbox/HookRegistry.h"
 
 #include <map>
@@ -68,6 +70,8 @@ void DbSyncStructureDefinitions()
 {
     if (sHooks.syncStructureDefinitions != nullptr)
         sHooks.syncStructureDefinitions(sHooks.context);
+    else
+        SyncStructureDefinitions();
 }
 
 int32_t DbFindRecordByFieldValue(int16_t table, int16_t field, const FieldValue& value, int16_t option)

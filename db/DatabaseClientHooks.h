@@ -36,7 +36,7 @@ struct DatabaseClientHooks {
     // access control is in place).
     bool (*isUserInGroup)(int16_t group, void* context) = nullptr;
     // Brings the structure's definitions up to date with the server's.
-    // Unset: nothing.
+    // Unset: the layer's own synchronisation (StructureSync.h).
     void (*syncStructureDefinitions)(void* context) = nullptr;
     // Searches table for a record whose field holds the value; option is the
     // field entry's relation option word or -1. Answers the record number,

@@ -8,3 +8,41 @@ constexpr int16_t req_useselect = 84;
 constexpr int16_t req_moveselect = 86;
 // Records created inside a transaction are numbered from here.
 constexpr int32_t kFirstTransactionRecord = 18000000;
+
+// Transactions.
+constexpr int16_t req_starttrans = 11;
+constexpr int16_t req_fintrans = 12;
+constexpr int16_t req_annultrans = 13;
+// The word that opens a transaction's validation payload (request 12).
+constexpr uint32_t kTransactionValidationMarker = 0x4B515456u;   // 'KQTV'
+// Added to a table's current record number in the validation payload when
+// the record was delivered read-only.
+constexpr int32_t kReadOnlyRecordOffset = 32000000;
+
+// Sets and named selections.
+constexpr int16_t req_seltosheet = 20;
+constexpr int16_t req_getnumficinsel = 21;
+constexpr int16_t req_copyselet = 83;
+constexpr int16_t req_killselect = 85;
+constexpr int16_t req_selinlist = 114;
+constexpr int16_t req_ens_isdedans = 152;
+constexpr int16_t req_ens_cardinal = 153;
+constexpr int16_t req_ens_createset = 154;
+constexpr int16_t req_ens_createemptyset = 155;
+constexpr int16_t req_ens_addtoset = 156;
+constexpr int16_t req_ens_sendset = 157;
+constexpr int16_t req_ens_getset = 158;
+constexpr int16_t req_ens_deleteset = 159;
+constexpr int16_t req_ens_useset = 160;
+constexpr int16_t req_ens_melange = 161;
+constexpr int16_t req_ens_copy = 162;
+constexpr int16_t req_ens_findfile = 167;
+constexpr int16_t req_RecNumsToSelOrSet = 171;
+constexpr int16_t req_SelToRecNums = 183;
+// A set error goes to the client as kSetErrBase - code.
+constexpr int16_t kSetErrBase = -30000;
+
+// Table contexts: deleting the records of a set (39) and preparing the
+// table's sequence number for a record about to be created (88).
+constexpr int16_t req_effsel = 39;
+constexpr int16_t req_autosequence = 88;

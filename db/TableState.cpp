@@ -4,6 +4,7 @@
 #include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
+#include "db/UserSets.h"
 
 #include "structure/FieldTypes.h"
 #include "structure/StructureBytes.h"
@@ -20,6 +21,7 @@
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <new>
@@ -87,6 +89,7 @@ void SetUpStates(DatabaseProcess& process)
         state->definition = sStructure->TableDef(table);
         if (state->definition != nullptr)
             state->fieldContext = NewFieldContext(state->definition);
+        state->userSet.reset(new VUserSet(table));
         process.tables.push_back(std::move(state));
     }
 }
@@ -823,4 +826,64 @@ void ReleasePushedRecords(TableState& state, bool releaseLocks)
     }
     state.pushedRecords.clear();
     state.pushedCount = 0;
+}
+
+// --- structure changes ---
+
+namespace {
+
+// A block for the definition that keeps what the old block said of the
+// fields both know.
+std::unique_ptr<FieldContextBlock> RefitBlock(const FieldContextBlock* old, const VTableDef* definition)
+{
+    std::unique_ptr<FieldContextBlock> block = NewFieldContext(definition);
+    if (old == nullptr)
+        return block;
+    const size_t common = std::min(block->entries.size(), old->entries.size());
+    for (size_t i = 0; i < common; ++i) {
+        FieldContextEntry& entry = block->entries[i];
+        const FieldContextEntry& was = old->entries[i];
+        entry.manyToOneOverride = was.manyToOneOverride;
+        entry.oneToManyOverride = was.oneToManyOverride;
+        if (entry.child != nullptr && was.child != nullptr) {
+            entry.currentSubrecord = was.currentSubrecord;
+            entry.subrecordStamp = was.subrecordStamp + 1;
+            entry.subrecordChanges = was.subrecordChanges + 1;
+            entry.child = RefitBlock(was.child.get(), definition->Subtable(int16_t(i + 1)));
+        }
+    }
+    return block;
+}
+
+} // namespace
+
+void RefitTableStates(int16_t table)
+{
+    if (sStructure == nullptr)
+        return;
+    for (auto& [number, process] : sProcesses) {
+        if (process->tables.empty())
+            continue;
+        for (int16_t t = int16_t(process->tables.size() + 1); t <= sStructure->CountTables(); ++t) {
+            auto state = std::make_unique<TableState>();
+            state->table = t;
+            state->definition = sStructure->TableDef(t);
+            if (state->definition != nullptr)
+                state->fieldContext = NewFieldContext(state->definition);
+            state->userSet.reset(new VUserSet(t));
+            process->tables.push_back(std::move(state));
+        }
+        for (auto& state : process->tables)
+            if (table == 0 || state->table == table)
+                RefitTableState(*state);
+    }
+}
+
+void RefitTableState(TableState& state)
+{
+    if (sStructure == nullptr)
+        return;
+    state.definition = sStructure->TableDef(state.table);
+    if (state.definition != nullptr)
+        state.fieldContext = RefitBlock(state.fieldContext.get(), state.definition);
 }

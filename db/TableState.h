@@ -29,6 +29,12 @@ class VTableDef;
 struct FieldValue;
 struct RecordBuffer;
 struct FieldContextBlock;
+class VUserSet;
+
+// Gives up a table state's reference to its user set.
+struct UserSetRelease {
+    void operator()(VUserSet* set) const;
+};
 
 // Record numbers with a meaning of their own.
 constexpr int32_t kNoRecord = -1;
@@ -119,6 +125,8 @@ struct TableState {
 
     int16_t table = 0;
     const VTableDef* definition = nullptr;
+    // The records highlighted in list forms (UserSets.h), made with the state.
+    std::unique_ptr<VUserSet, UserSetRelease> userSet;
 };
 
 // What the layer keeps of one process besides its table states.
@@ -139,6 +147,14 @@ struct DatabaseProcess {
     bool queryInSelection = false;
     int16_t okStatus = 1;
     int16_t queryDestinationKind = 0;   // 0 the table's selection, 3 a variable
+    // Transactions (Transactions.h): an operation inside failed (validation
+    // cancels instead); a validation or cancellation is running.
+    bool transactionFailed = false;
+    bool transactionEnding = false;
+    // The process's client set nodes (UserSets.h), newest first, and their
+    // companions for the records created in its transaction.
+    std::vector<OwnedHandle> setNodes;
+    std::vector<OwnedHandle> companionSetNodes;
 };
 constexpr int16_t kQueryDestinationSelection = 0;
 constexpr int16_t kQueryDestinationVariable = 3;
@@ -227,3 +243,15 @@ void LoadAutoOneToMany(int16_t table, LoadOptions& options);
 
 // Whether the server uses the other byte order.
 bool ServerOrderDiffers();
+
+// --- structure changes ---
+
+// Brings the running and every other process's states in line with the
+// structure after definitions changed in place or tables were added: the
+// added tables get states, and the field context blocks of the table
+// (0: of every table) are made anew for its definition, each field keeping
+// its relation overrides and, while it stays a subtable field, its current
+// subrecord. The current records are kept.
+void RefitTableStates(int16_t table);
+// The same for one state of the running or another process.
+void RefitTableState(TableState& state);

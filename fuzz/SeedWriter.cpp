@@ -970,6 +970,18 @@ void ConnectionStreamSeeds()
         + request(req_saverec, recordKey(-3, 1) + image) + request(req_annultrans, "");
     Seed("serverrequests", "saves", std::string(1, '\0') + saves);
 
+    // Sequence numbers, and a set's records deleted: bits of records 0 and
+    // 2, two bits set, table 1.
+    const std::string minusTable1("\xff\xff", 2);
+    const int32_t setBits = 2;
+    std::string setDeletion("\x05", 1);
+    setDeletion += std::string(reinterpret_cast<const char*>(&setBits), 4) + table1;
+    std::string sequences = request(req_saverec, recordKey(-3, 1) + image)
+        + request(req_saverec, recordKey(-3, 1) + image) + request(req_saverec, recordKey(-3, 1) + image)
+        + request(req_autosequence, table1) + request(req_autosequence, minusTable1)
+        + request(req_effsel, setDeletion) + request(req_effsel, "");
+    Seed("serverrequests", "sequences-and-set-deletion", std::string(1, '\0') + sequences);
+
     // A query (Name = "A@" or Name # "B") within the selection, a sort by
     // Name descending, record numbers into a set, set algebra and use, a
     // named selection, and arrays both ways.

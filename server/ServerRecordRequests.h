@@ -41,35 +41,13 @@ constexpr int16_t req_changesurpousse = 136;
 constexpr int16_t req_changesurpull = 137;
 // Saves and transactions (ServerSaveRequests.cpp, ServerTransactionRequests.cpp).
 constexpr int16_t req_saverec = 4;
-constexpr int16_t req_starttrans = 11;
-constexpr int16_t req_fintrans = 12;
-constexpr int16_t req_annultrans = 13;
 constexpr int16_t req_addtotabfic = 131;
 // Field and array transfers (ServerArrayRequests.cpp).
 constexpr int16_t req_selTOarray = 91;
 constexpr int16_t req_arrayTOsel = 92;
 constexpr int16_t req_getnbnewrec = 142;
-// Sets and named selections (ServerSetRequests.cpp).
-constexpr int16_t req_seltosheet = 20;
-constexpr int16_t req_getnumficinsel = 21;
-constexpr int16_t req_copyselet = 83;
-constexpr int16_t req_killselect = 85;
-constexpr int16_t req_ens_isdedans = 152;
-constexpr int16_t req_ens_cardinal = 153;
-constexpr int16_t req_ens_createset = 154;
-constexpr int16_t req_ens_createemptyset = 155;
-constexpr int16_t req_ens_addtoset = 156;
-constexpr int16_t req_ens_sendset = 157;
-constexpr int16_t req_ens_getset = 158;
-constexpr int16_t req_ens_deleteset = 159;
-constexpr int16_t req_ens_useset = 160;
-constexpr int16_t req_ens_melange = 161;
-constexpr int16_t req_ens_copy = 162;
-constexpr int16_t req_ens_findfile = 167;
-constexpr int16_t req_RecNumsToSelOrSet = 171;
-constexpr int16_t req_SelToRecNums = 183;
-// A set error goes to the client as kSetErrBase - code.
-constexpr int16_t kSetErrBase = -30000;
+// Sets and named selections (ServerSetRequests.cpp): their codes are in
+// db/SharedRequestCodes.h.
 constexpr int16_t kSetErrNoSet = kSetErrBase - 39;        // the set does not exist
 constexpr int16_t kSetErrOtherTable = kSetErrBase - 35;   // the sets belong to different tables
 // Queries and sorts (ServerQueryRequests.cpp): req_search (35), req_sort
@@ -78,12 +56,6 @@ constexpr int16_t kSetErrOtherTable = kSetErrBase - 35;   // the sets belong to 
 constexpr int16_t req_wholockedrec = 125;
 constexpr int16_t req_setlocke = 135;
 constexpr int16_t req_UnlockRecords = 178;
-
-// The word that opens a transaction's validation payload (request 12).
-constexpr uint32_t kTransactionValidationMarker = 0x4B515456u;   // 'KQTV'
-// Added to a table's current record number in the validation payload when
-// the record was delivered read-only.
-constexpr int32_t kReadOnlyRecordOffset = 32000000;
 
 // Errors of the record requests, as the client knows them.
 constexpr int16_t kRecordErrBusy = -10011;     // the record is locked by another link (a load gives it read-only)
@@ -163,6 +135,8 @@ public:
     // The sets and named selections every link shares (interprocess names).
     std::map<std::string, ServerRecordSet> sharedSets;
     std::map<std::string, NamedSelection> sharedSelections;
+    // Each table's sequence number (request 88), kept while the server runs.
+    std::map<int16_t, int32_t> sequenceNumbers;
 
     // The link's state, made on first use.
     LinkRecordState& Link(int16_t client) { return fLinks[client]; }

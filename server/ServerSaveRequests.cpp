@@ -1,7 +1,8 @@
 // The server side of saving records and of the record-lock requests: a
 // record image saved as a new record or over a stored one (request 4), a
-// record added to the link's selection (131), and the lock requests (125,
-// 135, 178). An image comes in the client's byte order, its marker telling
+// record added to the link's selection (131), the lock requests (125,
+// 135, 178), the deletion of a set's records (39) and the tables'
+// sequence numbers (88). An image comes in the client's byte order, its marker telling
 // which; it is kept in this machine's order and must read whole with the
 // table's definition before anything is stored. Inside the link's open
 // transaction a save only changes the transaction (ServerTransactionRequests.cpp).
@@ -14,6 +15,7 @@
 #include "db/RecordBuffer.h"
 #include "structure/VStructure.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -194,6 +196,67 @@ void UnlockRecords(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
     }
 }
 
+// 39: {the bits of a set (bit n: record n, bit n & 7 of byte n / 8), s32
+// the number of bits set, s16 table}; each record whose bit is set is
+// deleted as request 8 deletes one (inside the link's transaction, only
+// there). A record another link holds stays, and the request ends with
+// kRecordErrInUse; a bit of a record that no longer exists is passed over.
+// No reply.
+void DeleteSetRecords(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    if (records == nullptr)
+        return;
+    const int32_t bitBytes = call.reader->Remaining() - 6;
+    if (bitBytes < 0) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    std::vector<uint8_t> bits(static_cast<size_t>(bitBytes));
+    int32_t count = 0;
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (!PayloadRead(call.reader->GetBytes(bits.data(), bitBytes) && call.reader->GetS32(&count)
+                && call.reader->GetS16(&sent) && count >= 0,
+            result)
+        || !RecordTableOf(*records, sent, &table, result))
+        return;
+    const int64_t limit = std::min<int64_t>(int64_t(bitBytes) * 8, kFirstTransactionRecord);
+    for (int32_t record = 0; record < limit; ++record) {
+        if (((bits[size_t(record / 8)] >> (record & 7)) & 1) == 0)
+            continue;
+        WireWriter key = dispatcher.NewReply();
+        key.PutS32(record);
+        key.PutS16(table);
+        DispatchResult deletion;
+        dispatcher.Dispatch(call.client, req_supfich, key.Bytes().data(), int32_t(key.Bytes().size()), &deletion);
+        if (deletion.error != 0 && deletion.error != kStoreErrNoRecord && result->error == 0)
+            result->error = deletion.error;
+    }
+}
+
+// 88: {s16 table, negated when a record of the table is about to be
+// created}; the reply is the table's s32 sequence number, which a negated
+// table first advances. The numbers live as long as the server runs.
+void SequenceNumber(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    int16_t sent = 0;
+    int16_t table = 0;
+    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent), result)
+        || !RecordTableOf(*records, sent, &table, result))
+        return;
+    int32_t& number = records->sequenceNumbers[table];
+    if (sent < 0) {
+        if (number == INT32_MAX) {
+            result->error = kStoreErrTableFull;
+            return;
+        }
+        ++number;
+    }
+    ReplyS32(dispatcher, number, result);
+}
+
 } // namespace
 
 int16_t SaveLinkRecord(ServedRecords& records, int16_t client, int16_t table, int32_t record,
@@ -225,4 +288,6 @@ void RegisterSaveRequests(RequestDispatcher& dispatcher)
     dispatcher.SetHandler(req_wholockedrec, &WhoLockedRecord);
     dispatcher.SetHandler(req_setlocke, &SetRecordLock);
     dispatcher.SetHandler(req_UnlockRecords, &UnlockRecords);
+    dispatcher.SetHandler(req_autosequence, &SequenceNumber);
+    dispatcher.SetHandler(req_effsel, &DeleteSetRecords);
 }

@@ -10,6 +10,9 @@
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <array>
+#include <cstring>
+
 int16_t VPseudoStructureSource::GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data)
 {
     // The file keeps the loaded resource (fetched from the server for a
@@ -64,7 +67,11 @@ int16_t LoadDefinition(VStructureSource& source, int16_t id, int nesting, std::u
 VStructure::VStructure() = default;
 VStructure::~VStructure() = default;
 
-int16_t VStructure::Load(VStructureSource& source, std::unique_ptr<VStructure>* out)
+namespace {
+
+// The directory's entries and the names of its tables, checked.
+int16_t ReadTableList(VStructureSource& source, std::vector<TableDirectoryEntry>* entries,
+    std::vector<std::array<unsigned char, 32>>* names)
 {
     std::vector<uint8_t> directory;
     int16_t err = source.GetResource(kStructureDirectoryType, 0, &directory);
@@ -77,47 +84,111 @@ int16_t VStructure::Load(VStructureSource& source, std::unique_ptr<VStructure>* 
         || directory.size() < size_t(kDirectoryEntryBase + kDirectoryEntrySize * (count + 1)))
         return kErrStructureDamaged;
 
-    std::vector<uint8_t> names;
-    err = source.GetResource(kTableNameListType, 0, &names);
+    std::vector<uint8_t> nameBytes;
+    err = source.GetResource(kTableNameListType, 0, &nameBytes);
     if (err != 0)
         return err;
-    if (names.size() < size_t(kTableNameSize) * size_t(count))
+    if (nameBytes.size() < size_t(kTableNameSize) * size_t(count))
         return kErrStructureDamaged;
 
-    std::unique_ptr<VStructure> structure(new VStructure);
-    structure->fTables.resize(size_t(count));
+    entries->assign(size_t(count), TableDirectoryEntry());
+    names->assign(size_t(count), {});
     for (int16_t table = 1; table <= count; ++table) {
-        Table& t = structure->fTables[size_t(table - 1)];
+        TableDirectoryEntry& e = (*entries)[size_t(table - 1)];
         const uint8_t* entry = directory.data() + kDirectoryEntryBase + kDirectoryEntrySize * table;
-        t.entry.definitionId = LoadI16(entry + kDirectoryEntryDefId);
-        t.entry.loadGroup = LoadI16(entry + kDirectoryEntryLoadGroup);
-        t.entry.modifyGroup = LoadI16(entry + kDirectoryEntryModifyGroup);
-        t.entry.createGroup = LoadI16(entry + kDirectoryEntryCreateGroup);
-        t.entry.deleteGroup = LoadI16(entry + kDirectoryEntryDeleteGroup);
-        t.entry.ownerGroup = LoadI16(entry + kDirectoryEntryOwnerGroup);
-        t.entry.invisible = entry[kDirectoryEntryInvisible] != 0;
-        t.entry.secureDeleteByte = entry[kDirectoryEntrySecureDelete];
+        e.definitionId = LoadI16(entry + kDirectoryEntryDefId);
+        e.loadGroup = LoadI16(entry + kDirectoryEntryLoadGroup);
+        e.modifyGroup = LoadI16(entry + kDirectoryEntryModifyGroup);
+        e.createGroup = LoadI16(entry + kDirectoryEntryCreateGroup);
+        e.deleteGroup = LoadI16(entry + kDirectoryEntryDeleteGroup);
+        e.ownerGroup = LoadI16(entry + kDirectoryEntryOwnerGroup);
+        e.invisible = entry[kDirectoryEntryInvisible] != 0;
+        e.secureDeleteByte = entry[kDirectoryEntrySecureDelete];
 
-        const uint8_t* name = names.data() + kTableNameSize * (table - 1);
+        const uint8_t* name = nameBytes.data() + kTableNameSize * (table - 1);
         if (name[0] > 31)
             return kErrStructureDamaged;
-        std::memcpy(t.name, name, size_t(name[0]) + 1);
+        std::memcpy((*names)[size_t(table - 1)].data(), name, size_t(name[0]) + 1);
+    }
+    return 0;
+}
 
-        err = LoadDefinition(source, t.entry.definitionId, 0, &t.definition);
+// A table's definition, numbered, with its form list when it has one.
+int16_t LoadTable(VStructureSource& source, int16_t table, int16_t definitionId, std::unique_ptr<VTableDef>* out)
+{
+    std::unique_ptr<VTableDef> definition;
+    int16_t err = LoadDefinition(source, definitionId, 0, &definition);
+    if (err != 0)
+        return err;
+    definition->SetTableNumber(table);
+    std::vector<uint8_t> formBytes;
+    if (source.GetResource(kFormListType, definition->FormListId(), &formBytes) == 0) {
+        std::unique_ptr<VFormList> forms;
+        err = VFormList::Read(formBytes.data(), int32_t(formBytes.size()), &forms);
         if (err != 0)
             return err;
-        t.definition->SetTableNumber(table);
-
-        std::vector<uint8_t> formBytes;
-        if (source.GetResource(kFormListType, t.definition->FormListId(), &formBytes) == 0) {
-            std::unique_ptr<VFormList> forms;
-            err = VFormList::Read(formBytes.data(), int32_t(formBytes.size()), &forms);
-            if (err != 0)
-                return err;
-            t.definition->SetForms(std::move(forms));
-        }
+        definition->SetForms(std::move(forms));
     }
+    *out = std::move(definition);
+    return 0;
+}
+
+} // namespace
+
+int16_t VStructure::Load(VStructureSource& source, std::unique_ptr<VStructure>* out)
+{
+    std::unique_ptr<VStructure> structure(new VStructure);
+    int16_t added = 0;
+    int16_t err = structure->AddNewTables(source, &added);
+    if (err != 0)
+        return err;
     *out = std::move(structure);
+    return 0;
+}
+
+int16_t VStructure::AddNewTables(VStructureSource& source, int16_t* added)
+{
+    *added = 0;
+    std::vector<TableDirectoryEntry> entries;
+    std::vector<std::array<unsigned char, 32>> names;
+    int16_t err = ReadTableList(source, &entries, &names);
+    if (err != 0)
+        return err;
+    // A table list never shrinks while clients use it: fewer tables than
+    // held is damage.
+    if (entries.size() < fTables.size())
+        return kErrStructureDamaged;
+    std::vector<Table> appended(entries.size() - fTables.size());
+    for (size_t i = 0; i < appended.size(); ++i) {
+        const int16_t table = int16_t(fTables.size() + i + 1);
+        err = LoadTable(source, table, entries[size_t(table - 1)].definitionId, &appended[i].definition);
+        if (err != 0)
+            return err;
+    }
+    for (Table& t : appended)
+        fTables.push_back(std::move(t));
+    for (size_t i = 0; i < fTables.size(); ++i) {
+        fTables[i].entry = entries[i];
+        std::memcpy(fTables[i].name, names[i].data(), 32);
+    }
+    *added = int16_t(appended.size());
+    return 0;
+}
+
+int16_t VStructure::ReloadTableDef(VStructureSource& source, int16_t table, std::unique_ptr<VTableDef>* retired)
+{
+    retired->reset();
+    if (!IsValidTable(table))
+        return kErrStructureDamaged;
+    Table& t = fTables[size_t(table - 1)];
+    std::unique_ptr<VTableDef> fresh;
+    int16_t err = LoadTable(source, table, t.entry.definitionId, &fresh);
+    if (err != 0)
+        return err;
+    if (t.definition->SameContents(*fresh))
+        return 0;
+    t.definition->SwapContents(*fresh);
+    *retired = std::move(fresh);
     return 0;
 }
 

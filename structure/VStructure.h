@@ -61,6 +61,20 @@ public:
     const TableDirectoryEntry* DirectoryEntry(int16_t table) const;
     void TableName(int16_t table, unsigned char name[32]) const;
 
+    // --- keeping up with the server ---
+    // Reads the directory and the table names again: the entries and names
+    // of the tables held are updated and the tables the directory gained
+    // are loaded and appended (*added: how many). A failure leaves the
+    // structure as it was.
+    [[nodiscard]] int16_t AddNewTables(VStructureSource& source, int16_t* added);
+    // Reads the table's definition (with its subtables and form list)
+    // again; when it reads differently the table's definition takes the
+    // new contents in place, so pointers to it stay valid, and the old
+    // contents go to *retired (null when nothing changed), which the
+    // caller keeps while anything may still point into its subtables.
+    [[nodiscard]] int16_t ReloadTableDef(VStructureSource& source, int16_t table,
+        std::unique_ptr<VTableDef>* retired);
+
 private:
     struct Table {
         TableDirectoryEntry entry;

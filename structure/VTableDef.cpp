@@ -5,6 +5,8 @@
 #include "structure/StructureFormat.h"
 #include "structure/VFormList.h"
 
+#include <utility>
+
 VTableDef::VTableDef() = default;
 VTableDef::~VTableDef() = default;
 
@@ -164,4 +166,25 @@ void VTableDef::SetSubtable(int16_t field, std::unique_ptr<VTableDef> definition
 void VTableDef::SetForms(std::unique_ptr<VFormList> forms)
 {
     fForms = std::move(forms);
+}
+
+bool VTableDef::SameContents(const VTableDef& other) const
+{
+    if (fBytes != other.fBytes || fSubtables.size() != other.fSubtables.size())
+        return false;
+    for (size_t i = 0; i < fSubtables.size(); ++i) {
+        const VTableDef* mine = fSubtables[i].get();
+        const VTableDef* theirs = other.fSubtables[i].get();
+        if ((mine == nullptr) != (theirs == nullptr) || (mine != nullptr && !mine->SameContents(*theirs)))
+            return false;
+    }
+    return true;
+}
+
+void VTableDef::SwapContents(VTableDef& other)
+{
+    fBytes.swap(other.fBytes);
+    std::swap(fFieldCount, other.fFieldCount);
+    fSubtables.swap(other.fSubtables);
+    fForms.swap(other.fForms);
 }

@@ -69,6 +69,13 @@ public:
     // The bytes as read (the subtable and form-list handles are not in them).
     const std::vector<uint8_t>& Bytes() const { return fBytes; }
 
+    // Whether the other definition reads the same: its bytes and those of
+    // every subtable definition (the form lists are not compared).
+    bool SameContents(const VTableDef& other) const;
+    // Exchanges everything the two definitions hold, so that a definition
+    // others point to takes a fresh one's contents in place.
+    void SwapContents(VTableDef& other);
+
 private:
     VTableDef();
     const uint8_t* Entry(int16_t field) const;

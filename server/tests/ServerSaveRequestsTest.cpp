@@ -454,4 +454,24 @@ TEST_F(SaveRequestsTest, LockRequestsTakeReportAndReleaseLocks)
     EXPECT_EQ(Send(fFirst, req_UnlockRecords, std::vector<uint8_t>(5, 0)).error, kServerErrBadPayload);
 }
 
+TEST_F(SaveRequestsTest, SequenceNumberAdvancesOnlyForACreation)
+{
+    auto sequence = [&](int16_t client, int16_t sentTable) {
+        WireWriter w = Payload();
+        w.PutS16(sentTable);
+        std::vector<int32_t> n = Numbers(Send(client, req_autosequence, w.Bytes()));
+        return n.size() == 1 ? n[0] : -100;
+    };
+    EXPECT_EQ(sequence(fFirst, kCustomers), 0);
+    EXPECT_EQ(sequence(fFirst, -kCustomers), 1);
+    EXPECT_EQ(sequence(fSecond, -kCustomers), 2);
+    // Every link sees the table's one number; each table has its own.
+    EXPECT_EQ(sequence(fFirst, kCustomers), 2);
+    EXPECT_EQ(sequence(fSecond, kCities), 0);
+    WireWriter bad = Payload();
+    bad.PutS16(9);
+    EXPECT_EQ(Send(fFirst, req_autosequence, bad.Bytes()).error, kStoreErrNoTable);
+    EXPECT_EQ(Send(fFirst, req_autosequence, std::vector<uint8_t>(1, 0)).error, kServerErrBadPayload);
+}
+
 } // namespace
