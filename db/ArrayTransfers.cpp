@@ -81,6 +81,28 @@ void SetTransferError(int16_t error)
     sLastTransferError = error;
 }
 
+// Sets in the set the table and every table reached from it through
+// automatic many-to-one relations, breadth first.
+void MarkRelationPathTables(int16_t table, uint8_t* reached)
+{
+    const VStructure* structure = DatabaseStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return;
+    std::vector<int16_t> walk{ table };
+    BitFieldSet(reached, table, kBitField256Size);
+    for (size_t at = 0; at < walk.size(); ++at) {
+        const VTableDef* definition = structure->TableDef(walk[at]);
+        for (int16_t field = 1; field <= definition->CountFields(); ++field) {
+            const int16_t related = definition->RelatedTable(field);
+            if (structure->IsValidTable(related) && IsAutoManyToOne(definition, field)
+                && !BitFieldTest(reached, related, kBitField256Size)) {
+                BitFieldSet(reached, related, kBitField256Size);
+                walk.push_back(related);
+            }
+        }
+    }
+}
+
 } // namespace
 
 void SetArrayTransferHooks(const ArrayTransferHooks& hooks)
@@ -353,22 +375,10 @@ int16_t ACVCritArray::SelectionToArrays(int32_t first, int32_t last, bool quiet)
         otherTables = otherTables || Pairs()[i].table != main;
     }
     if (otherTables) {
-        const VStructure* structure = DatabaseStructure();
-        std::vector<int16_t> walk{ main };
-        BitFieldClear(excluded, main, kBitField256Size);
-        for (size_t at = 0; structure != nullptr && at < walk.size(); ++at) {
-            if (!structure->IsValidTable(walk[at]))
-                continue;
-            const VTableDef* definition = structure->TableDef(walk[at]);
-            for (int16_t field = 1; field <= definition->CountFields(); ++field) {
-                const int16_t related = definition->RelatedTable(field);
-                if (related >= 1 && IsAutoManyToOne(definition, field)
-                    && BitFieldTest(excluded, related, kBitField256Size)) {
-                    BitFieldClear(excluded, related, kBitField256Size);
-                    walk.push_back(related);
-                }
-            }
-        }
+        uint8_t reached[kBitField256Size] = {};
+        MarkRelationPathTables(main, reached);
+        for (int32_t i = 0; i < kBitField256Size; ++i)
+            excluded[i] = uint8_t(excluded[i] & ~reached[i]);
     }
     UnloadCurrentRecord(main);
     if (otherTables) {

@@ -329,6 +329,19 @@ TEST_P(ArrayTransfersTest, DefinedArraysAskForTheirOwnKind)
     ClearValue(&counts);
 }
 
+TEST_P(ArrayTransfersTest, PairsOnTheMainTableOnlyUnloadItsRecordAndRunNoRelation)
+{
+    WriteEveryFieldType();
+    ASSERT_TRUE(LoadCurrentRecord(0, kItems, /*manyToOne=*/true, /*oneToMany=*/false));
+    ACVCritArray list(kItems);
+    ASSERT_EQ(list.AddValuePair(ByFieldType(), kItems, kTotal), 0);
+    ClearSent();
+    ASSERT_EQ(list.SelectionToArrays(0, kToSelectionEnd, /*quiet=*/true), 0);
+    EXPECT_EQ(GetTableState(kItems)->loaded, 0);
+    EXPECT_EQ(GetTableState(kItems)->record, nullptr);
+    EXPECT_EQ(CountSent(kReqLoadRecord) + CountSent(kReqLoadRelatedRecord) + CountSent(req_loadrec), 0);
+}
+
 TEST_P(ArrayTransfersTest, VariablesAreFetchedAndStored)
 {
     WriteEveryFieldType();
