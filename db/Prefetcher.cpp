@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <new>
 
 // Rules the code below keeps:
 //  1. `fTables` is, from each fetch on, the main table followed by the

@@ -18,6 +18,7 @@
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -429,6 +430,19 @@ TEST_P(PrefetcherTest, RowWithoutRelatedRecordLeavesItsTableEmpty)
     EXPECT_EQ(GetTableState(kCities)->loaded, 0);
     delete prefetcher;
     EXPECT_EQ(ProcessPrefetcher(), nullptr);
+}
+
+// A reply with a payload leaves the server as two writes; the server's
+// links send without waiting for the client's delayed acknowledgement of
+// the first (which cost some 40 ms per record loaded).
+TEST_P(PrefetcherTest, RecordsLoadedOneByOneDoNotWaitForAcknowledgements)
+{
+    constexpr int32_t kLoads = 40;
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t record = 0; record < kLoads; ++record)
+        ASSERT_TRUE(LoadCurrentRecord(record, kCustomers, /*manyToOne=*/false, /*oneToMany=*/false));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(kLoads * 30)) << "the payloads waited for acknowledgements";
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, PrefetcherTest, testing::Values(false, true),
