@@ -1,5 +1,7 @@
 #include "db/RecordBuffer.h"
 
+#include "db/Prefetcher.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -607,7 +609,9 @@ void LoadPlaceholderRecord(const VTableDef* definition, RecordBuffer* buffer)
     if (buffer == nullptr || !buffer->IsPlaceholder())
         return;
     RecordBuffer* loaded = nullptr;
-    if (definition != nullptr && buffer->state == kRecordPlaceholder) {
+    // A prefetched placeholder that reaches here is one the cache could not
+    // answer: it fetches its record like any other.
+    if (definition != nullptr) {
         uint8_t payload[6];
         StoreI32(payload, buffer->link);
         StoreI16(payload + 4, definition->TableNumber());
@@ -793,6 +797,10 @@ void ReleaseRecordBuffer(const VTableDef* definition, RecordBuffer* buffer)
 
 void GetRecordFieldValue(const VTableDef* definition, RecordBuffer* buffer, int16_t field, FieldValue* value)
 {
+    RegisterPrefetchFieldUse(definition, field);
+    if (buffer != nullptr && buffer->state == kRecordPrefetchedPlaceholder
+        && ReadPrefetchedField(definition, buffer, field, value))
+        return;
     if (buffer != nullptr && buffer->IsPlaceholder())
         LoadPlaceholderRecord(definition, buffer);
     uint8_t declared = DeclaredType(definition, buffer, field);
@@ -811,6 +819,10 @@ void GetRecordFieldValue(const VTableDef* definition, RecordBuffer* buffer, int1
 
 void SetRecordFieldValue(const VTableDef* definition, RecordBuffer* buffer, int16_t field, const FieldValue& value)
 {
+    RegisterPrefetchFieldUse(definition, field);
+    if (buffer != nullptr && buffer->state == kRecordPrefetchedPlaceholder
+        && WritePrefetchedField(definition, value, buffer, field))
+        return;
     if (buffer != nullptr && buffer->IsPlaceholder())
         LoadPlaceholderRecord(definition, buffer);
     if (buffer == nullptr || buffer->IsPlaceholder() || field == 0 || field == INT16_MIN)

@@ -1831,6 +1831,60 @@ void EngineObjectSeeds()
     TbDisposeHandle(h);
 }
 
+// List-row prefetch replies: the layout (fields, tables, rows, byte order),
+// then a reply of one row of every value type and the trailer, in both
+// byte orders, and one cut short.
+void PrefetchReplySeeds()
+{
+    auto reply = [](bool other) {
+        auto put = [other](std::string* out, const void* p, size_t n, bool ordered) {
+            const auto* b = static_cast<const char*>(p);
+            for (size_t i = 0; i < n; ++i)
+                out->push_back(ordered && other ? b[n - 1 - i] : b[i]);
+        };
+        std::string bytes = { 11, 2, 1, char(other ? 1 : 0) };
+        const char types[] = { 0, 1, 2, 10, 30, 4, 6, 8, 9, 11, 25 };
+        bytes.append(types, sizeof types);
+        const int32_t records[] = { 5, -1 };
+        for (int32_t r : records)
+            put(&bytes, &r, 4, true);
+        bytes += std::string("\x03Ann", 4);
+        const double real = 2.5;
+        put(&bytes, &real, 8, true);
+        const int32_t four = 4;
+        put(&bytes, &four, 4, true);
+        bytes += "text";
+        const int32_t twelve = 12;
+        put(&bytes, &twelve, 4, true);
+        bytes += std::string("\x00\x0c\x00\x01\x00\x02\x00\x03\x00\x04\x11\xff", 12);
+        const int32_t zero = 0;
+        put(&bytes, &zero, 4, true);
+        const int16_t date[3] = { 14, 12, 2026 };
+        put(&bytes, date, 6, true);
+        bytes.push_back(1);
+        const int16_t word = -7;
+        put(&bytes, &word, 2, true);
+        const int32_t longs[] = { 123456, 3600 };
+        for (int32_t l : longs)
+            put(&bytes, &l, 4, true);
+        const int64_t big = 0x0102030405060708LL;
+        put(&bytes, &big, 8, true);
+        const int16_t table = 1;
+        put(&bytes, &table, 2, true);
+        const int32_t info[] = { 70, 70, 9 };
+        for (int32_t v : info)
+            put(&bytes, &v, 4, true);
+        const int16_t end = 0;
+        put(&bytes, &end, 2, true);
+        return bytes;
+    };
+    Seed("prefetchreply", "every-type", reply(false));
+    Seed("prefetchreply", "every-type-other-order", reply(true));
+    std::string cut = reply(false);
+    cut.resize(cut.size() - 9);
+    Seed("prefetchreply", "cut", cut);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1869,6 +1923,7 @@ int main(int argc, char** argv)
     UserSeeds();
     PluginSeeds();
     EngineObjectSeeds();
+    PrefetchReplySeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

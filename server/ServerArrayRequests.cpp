@@ -36,6 +36,8 @@ constexpr uint8_t kStringArray = 21;
 constexpr uint8_t kBooleanArray = 22;
 constexpr int32_t kMostPairs = 512;
 constexpr int32_t kMostElements = 1000000;
+constexpr int32_t kPictureHeaderBytes = 10;
+constexpr int32_t kPictureHeaderMinimum = 11;
 
 struct Pair {
     int16_t field = 0;
@@ -96,9 +98,28 @@ std::string TextOf(uint8_t fieldType, const FieldValue& value)
     return std::string();
 }
 
+// Whether the link's numbers go out in the other order than this machine's.
+bool WireSwaps(const RequestDispatcher& dispatcher)
+{
+    WireWriter probe = dispatcher.NewReply();
+    probe.PutU16(1);
+    const uint16_t one = 1;
+    return std::memcmp(probe.Bytes().data(), &one, 2) != 0;
+}
+
+// A picture of an array carries its size word and frame (five 16-bit
+// words) in the wire order when it has more than those bytes.
+void SwapPictureHeader(uint8_t* bytes, int32_t length, bool swaps)
+{
+    if (!swaps || length < kPictureHeaderMinimum)
+        return;
+    for (int32_t at = 0; at < kPictureHeaderBytes; at += 2)
+        std::swap(bytes[at], bytes[at + 1]);
+}
+
 // Appends one array of the field's values (element 0 empty).
 void PutArray(WireWriter& writer, uint8_t kind, const Pair& pair, uint8_t fieldType,
-    const std::vector<FieldValue>& values)
+    const std::vector<FieldValue>& values, bool swaps)
 {
     const int32_t n = int32_t(values.size());
     writer.PutU8(kind);
@@ -152,10 +173,20 @@ void PutArray(WireWriter& writer, uint8_t kind, const Pair& pair, uint8_t fieldT
             writer.PutBytes(element.data(), size);
             break;
         }
-        case kPictureArray:
-            // Pictures stay on the server: each element goes as "none".
-            writer.PutS32(0);
+        case kPictureArray: {
+            // The picture's bytes, its header's five words in the wire order.
+            const int32_t length = i == 0 || value.block == nullptr || *value.block == nullptr
+                ? 0
+                : TbGetHandleSize(value.block);
+            writer.PutS32(length);
+            if (length > 0) {
+                std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(*value.block),
+                    reinterpret_cast<uint8_t*>(*value.block) + length);
+                SwapPictureHeader(bytes.data(), length, swaps);
+                writer.PutBytes(bytes.data(), length);
+            }
             break;
+        }
         default:
             break;
         }
@@ -232,7 +263,8 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
     if (err == 0) {
         WireWriter writer = dispatcher.NewReply();
         for (size_t i = 0; i < pairs.size(); ++i)
-            PutArray(writer, pairs[i].kind, pairs[i], definition->FieldType(pairs[i].field), columns[i]);
+            PutArray(writer, pairs[i].kind, pairs[i], definition->FieldType(pairs[i].field), columns[i],
+                WireSwaps(dispatcher));
         SetReply(result, writer);
     }
     // The text blocks read are the buffers' own.
@@ -243,13 +275,13 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
 
 // One array read from a typed value: its element values 1 to n as field
 // values of the field's type.
-bool ReadArray(WireReader& reader, uint8_t fieldType, std::vector<FieldValue>* values)
+bool ReadArray(WireReader& reader, uint8_t fieldType, std::vector<FieldValue>* values, bool swaps)
 {
     uint8_t kind = 0;
     int32_t n = 0;
     int32_t current = 0;
     if (!reader.GetU8(&kind) || !reader.GetS32(&n) || !reader.GetS32(&current) || n < 0 || n > kMostElements
-        || KindFor(fieldType, kind) != kind || kind == kPictureArray)
+        || KindFor(fieldType, kind) != kind)
         return false;
     int16_t size = 0;
     if (kind == kStringArray && (!reader.GetS16(&size) || size < 1))
@@ -305,6 +337,23 @@ bool ReadArray(WireReader& reader, uint8_t fieldType, std::vector<FieldValue>* v
                 return false;
             text.assign(reinterpret_cast<const char*>(reader.Position()), size_t(length));
             (void)reader.Skip(length);
+            break;
+        }
+        case kPictureArray: {
+            int32_t length = 0;
+            if (!reader.GetS32(&length) || length < 0 || reader.Remaining() < length)
+                return false;
+            if (i == 0 || length == 0) {
+                (void)reader.Skip(length);
+                break;
+            }
+            value.block = TbNewHandle(length);
+            if (value.block == nullptr)
+                return false;
+            std::memcpy(*value.block, reader.Position(), size_t(length));
+            (void)reader.Skip(length);
+            SwapPictureHeader(reinterpret_cast<uint8_t*>(*value.block), length, swaps);
+            value.blockLength = length;
             break;
         }
         case kStringArray: {
@@ -388,7 +437,7 @@ void ArraysToSelection(RequestDispatcher& dispatcher, const RequestCall& call, D
     };
     bool read = true;
     for (size_t i = 0; i < fields.size() && read; ++i) {
-        read = ReadArray(reader, definition->FieldType(fields[i]), &columns[i])
+        read = ReadArray(reader, definition->FieldType(fields[i]), &columns[i], WireSwaps(dispatcher))
             && columns[i].size() >= columns[0].size();
     }
     if (!read || reader.Remaining() != 0) {

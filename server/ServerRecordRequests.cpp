@@ -570,4 +570,5 @@ void RequestDispatcher::RegisterRecordRequests()
     RegisterQueryRequests(*this);
     RegisterSetRequests(*this);
     RegisterArrayRequests(*this);
+    RegisterPrefetchRequests(*this);
 }

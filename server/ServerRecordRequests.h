@@ -177,6 +177,7 @@ void RegisterTransactionRequests(RequestDispatcher& dispatcher); // ServerTransa
 void RegisterQueryRequests(RequestDispatcher& dispatcher);       // ServerQueryRequests.cpp
 void RegisterSetRequests(RequestDispatcher& dispatcher);         // ServerSetRequests.cpp
 void RegisterArrayRequests(RequestDispatcher& dispatcher);       // ServerArrayRequests.cpp
+void RegisterPrefetchRequests(RequestDispatcher& dispatcher);    // ServerPrefetchRequests.cpp
 
 // What a link sees of one record, its open transaction first: 0 and the
 // image, kStoreErrNoRecord (deleted or unknown) or the store's error.

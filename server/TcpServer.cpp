@@ -416,6 +416,10 @@ void TcpServer::Step(int32_t milliseconds)
         if (NetAcceptLink(&accepted, &connection, fComponent) != 0 || accepted == nullptr)
             break;
         moved = true;
+        // A reply goes out as its header and then its payload: without
+        // no-delay the payload waits for the client's delayed
+        // acknowledgement of the header, some 40 ms per request.
+        (void)NetSetNoDelay(accepted, true);
         auto link = std::make_unique<Link>();
         link->link = accepted;
         link->client = fDispatcher.ConnectClient();

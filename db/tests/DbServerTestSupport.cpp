@@ -6,7 +6,9 @@
 
 #include "server/RecordStore.h"
 #include "server/ServerResourceStore.h"
+#include "server/StructureText.h"
 
+#include "structure/StructureWriter.h"
 #include "structure/VStructure.h"
 #include "structure/VTableDef.h"
 
@@ -112,12 +114,21 @@ void DbServerTest::SetUp()
     char pattern[] = "/tmp/kq-db-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     fFolder = std::string(pattern) + "/";
-    std::filesystem::copy_file(KQ_TEST_STRUCTURE, fFolder + "Structure");
     ConnectionByteOrder = kConnectionSameOrder;
-
-    // The records, written through the server's own store before it runs.
     CreatePseudoResManager();
-    {
+    if (!fStructureText.empty()) {
+        StructureDescription description;
+        std::string error;
+        ASSERT_EQ(ParseStructureText(fStructureText, &description, &error), 0) << error;
+        ASSERT_EQ(WriteStructureFile((fFolder + "Structure").c_str(), description, false, &error), 0) << error;
+        ServerResourceStore files;
+        int32_t ref = 0;
+        ASSERT_EQ(files.AddFile((fFolder + "Structure").c_str(), FourCC("BAS5"), &ref), 0);
+        ASSERT_EQ(OpenServedDatabase(files, ref, fFolder + "Records.sqlite", &fDatabase), 0);
+        fDatabase.store.reset();
+    } else {
+        std::filesystem::copy_file(KQ_TEST_STRUCTURE, fFolder + "Structure");
+        // The records, written through the server's own store before it runs.
         ServerResourceStore files;
         int32_t ref = 0;
         ASSERT_EQ(files.AddFile((fFolder + "Structure").c_str(), FourCC("BAS5"), &ref), 0);

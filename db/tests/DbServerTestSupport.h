@@ -70,6 +70,10 @@ protected:
     // Answers every request code with the reply instead of the server.
     void Script(int16_t code, const ScriptedReply& reply) { fScripts[code] = reply; }
 
+    // A structure of the test's own (the structure text of kqstructure),
+    // served without records in place of the test structure when set
+    // before SetUp.
+    std::string fStructureText;
     std::string fFolder;
     ServedDatabase fDatabase;
     std::unique_ptr<kqtest::KqServer> fServer;

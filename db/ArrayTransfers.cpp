@@ -1,0 +1,477 @@
+#include "db/ArrayTransfers.h"
+
+#include "db/DatabaseClientHooks.h"
+#include "db/SelectionCache.h"
+#include "db/TableState.h"
+
+#include "structure/StructureBytes.h"
+#include "structure/VStructure.h"
+#include "structure/VTableDef.h"
+
+#include "framework/files/ServerRequests.h"
+#include "framework/util/BitFields.h"
+#include "framework/util/ByteBuffer.h"
+#include "framework/util/ValueSerialisation.h"
+#include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+// Ownership of a pair's value (`ownsValue` below is kept in the otherwise
+// unused bit 1 of `loaded`):
+//  1. A value pair's cell is the caller's until a transfer replaces it; a
+//     value read from the server is the list's, freed with it.
+//  2. A variable's array is shared with the variable; an interprocess
+//     variable's value is a copy, owned by the list until it is stored
+//     back or released.
+
+namespace {
+
+constexpr uint8_t kLoadedBit = 1;
+constexpr uint8_t kOwnsValueBit = 2;
+constexpr uint8_t kByFieldType = 12;
+constexpr uint8_t kFirstArrayKind = kCellArrayOfArrays;
+constexpr uint8_t kLastArrayKind = kCellBooleanArray;
+constexpr int32_t kPayload91Header = 12;
+constexpr int32_t kPayload91Pair = 8;
+constexpr int32_t kPluginPairSize = 6 + int32_t(sizeof(Handle));
+
+ArrayTransferHooks sHooks;
+int16_t sLastTransferError = 0;
+
+bool IsTransferArrayKind(uint8_t kind)
+{
+    return kind >= kFirstArrayKind && kind <= kLastArrayKind;
+}
+
+bool HasVariable(const TransferPair& pair)
+{
+    return pair.variable[0] != 0;
+}
+
+bool Loaded(const TransferPair& pair)
+{
+    return (pair.loaded & kLoadedBit) != 0;
+}
+
+bool OwnsValue(const TransferPair& pair)
+{
+    return (pair.loaded & kOwnsValueBit) != 0;
+}
+
+void SetOwnsValue(TransferPair& pair, bool owns)
+{
+    pair.loaded = uint8_t(owns ? pair.loaded | kOwnsValueBit : pair.loaded & ~kOwnsValueBit);
+}
+
+// A string array's element size, from its block's first word.
+int16_t StringElementSize(const ValueCell& cell)
+{
+    Handle block = CellHandle(&cell, kCellArrayBlockOffset);
+    if (block == nullptr || *block == nullptr || TbGetHandleSize(block) < kCellStringArrayHeader)
+        return 0;
+    return LoadI16(reinterpret_cast<const uint8_t*>(*block));
+}
+
+void SetTransferError(int16_t error)
+{
+    sLastTransferError = error;
+}
+
+// Sets in the set the table and every table reached from it through
+// automatic many-to-one relations, breadth first.
+void MarkRelationPathTables(int16_t table, uint8_t* reached)
+{
+    const VStructure* structure = DatabaseStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return;
+    std::vector<int16_t> walk{ table };
+    BitFieldSet(reached, table, kBitField256Size);
+    for (size_t at = 0; at < walk.size(); ++at) {
+        const VTableDef* definition = structure->TableDef(walk[at]);
+        for (int16_t field = 1; field <= definition->CountFields(); ++field) {
+            const int16_t related = definition->RelatedTable(field);
+            if (structure->IsValidTable(related) && IsAutoManyToOne(definition, field)
+                && !BitFieldTest(reached, related, kBitField256Size)) {
+                BitFieldSet(reached, related, kBitField256Size);
+                walk.push_back(related);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void SetArrayTransferHooks(const ArrayTransferHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+int16_t LastTransferError()
+{
+    return sLastTransferError;
+}
+
+// --- the list ---
+
+ACVCritArray::ACVCritArray(int16_t defaultTable)
+    : VArray(int16_t(sizeof(TransferPair)), 5, 0), fDefaultTable(defaultTable)
+{
+}
+
+ACVCritArray::~ACVCritArray()
+{
+    TransferPair* pairs = Pairs();
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        if (OwnsValue(pairs[i]))
+            ClearValue(&pairs[i].arrayValue);
+    }
+}
+
+TransferPair* ACVCritArray::Pairs() const
+{
+    return static_cast<TransferPair*>(GetDataPtr());
+}
+
+TransferPair ACVCritArray::PairAt(int32_t index) const
+{
+    TransferPair pair{};
+    if (index >= 0 && index < GetCount())
+        GetAt(index, &pair);
+    return pair;
+}
+
+int16_t ACVCritArray::MainTable() const
+{
+    if (fExplicitTable != 0)
+        return fExplicitTable;
+    if (GetCount() > 0)
+        return Pairs()[0].table;
+    return fDefaultTable;
+}
+
+int32_t ACVCritArray::AddPair(const uint8_t* variableToken, const uint8_t* fieldToken)
+{
+    uint8_t reference[kTransferVariableSize] = {};
+    uint8_t kind = 0;
+    if (sHooks.makeVariableReference == nullptr
+        || !sHooks.makeVariableReference(variableToken, reference, &kind, sHooks.context) || reference[0] == 0)
+        return -1;
+    return AddVariablePair(reference, kind, fieldToken);
+}
+
+int32_t ACVCritArray::AddVariablePair(const uint8_t* reference, uint8_t kind, const uint8_t* fieldToken)
+{
+    TransferPair pair{};
+    if (reference == nullptr || reference[0] == 0 || sHooks.resolveFieldToken == nullptr
+        || !sHooks.resolveFieldToken(fieldToken, fDefaultTable, &pair.table, &pair.field, sHooks.context))
+        return -1;
+    std::memcpy(pair.variable, reference, kTransferVariableSize);
+    pair.variableKind = kind;
+    ResetCell(&pair.arrayValue);
+    return Add(&pair);
+}
+
+int32_t ACVCritArray::AddValuePair(const ValueCell& value, int16_t table, int16_t field)
+{
+    TransferPair pair{};
+    pair.arrayValue = value;
+    pair.table = table != 0 ? table : fDefaultTable;
+    pair.field = field;
+    pair.loaded = kLoadedBit;
+    return Add(&pair);
+}
+
+bool ACVCritArray::GetValue(int32_t index, ValueCell* out) const
+{
+    if (index < 0 || index >= GetCount() || !Loaded(Pairs()[index]))
+        return false;
+    *out = Pairs()[index].arrayValue;
+    return CellType(out) != kCellUndefined;
+}
+
+Handle ACVCritArray::ToPluginHandle() const
+{
+    const int32_t n = GetCount();
+    Handle h = TbNewHandleClear(2 + n * kPluginPairSize);
+    if (h == nullptr)
+        return nullptr;
+    HandleLockGuard lock(h);
+    auto* p = reinterpret_cast<uint8_t*>(lock.Data());
+    StoreI16(p, int16_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const ValueCell& cell = Pairs()[i].arrayValue;
+        uint8_t* entry = p + 2 + i * kPluginPairSize;
+        StoreI16(entry, CellType(&cell));
+        const bool array = IsArrayCellType(CellType(&cell));
+        StoreI32(entry + 2, array ? CellLong(&cell, kCellArrayLastOffset) : 0);
+        Handle block = array ? CellHandle(&cell, kCellArrayBlockOffset) : nullptr;
+        std::memcpy(entry + 6, &block, sizeof block);
+    }
+    return h;
+}
+
+// --- variables ---
+
+void ACVCritArray::FetchVariables()
+{
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        TransferPair& pair = Pairs()[i];
+        if (Loaded(pair) || !HasVariable(pair) || sHooks.readVariable == nullptr)
+            continue;
+        ValueCell value;
+        ResetCell(&value);
+        sHooks.readVariable(pair.variable, &value, sHooks.context);
+        const bool interprocess = pair.variableKind == kInterprocessVariableKind;
+        if (interprocess && sHooks.duplicateValue != nullptr)
+            sHooks.duplicateValue(&value, &pair.arrayValue, sHooks.context);
+        else
+            pair.arrayValue = value;
+        pair.loaded = kLoadedBit;
+        SetOwnsValue(pair, interprocess && sHooks.duplicateValue != nullptr);
+        if (CellType(&pair.arrayValue) == kCellUndefined && sHooks.initArrayValue != nullptr)
+            sHooks.initArrayValue(pair.variable, &pair.arrayValue, sHooks.context);
+    }
+}
+
+void ACVCritArray::StoreVariables()
+{
+    if (sHooks.writeVariable == nullptr)
+        return;
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        TransferPair& pair = Pairs()[i];
+        if (!Loaded(pair) || !HasVariable(pair))
+            continue;
+        if (pair.variableKind == kInterprocessVariableKind && sHooks.readVariable != nullptr) {
+            ValueCell old;
+            ResetCell(&old);
+            sHooks.readVariable(pair.variable, &old, sHooks.context);
+            ClearValue(&old);
+        }
+        if (sHooks.writeVariable(pair.variable, &pair.arrayValue, sHooks.context))
+            SetOwnsValue(pair, false);
+    }
+}
+
+void ACVCritArray::ReleaseCopies()
+{
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        TransferPair& pair = Pairs()[i];
+        if (!Loaded(pair) || !HasVariable(pair) || pair.variableKind != kInterprocessVariableKind)
+            continue;
+        if (CompiledCodeActive() && sHooks.declareUndefined != nullptr)
+            sHooks.declareUndefined(pair.variable, sHooks.context);
+        else if (OwnsValue(pair))
+            ClearValue(&pair.arrayValue);
+        SetOwnsValue(pair, false);
+    }
+}
+
+void ACVCritArray::ShowLanguageError(int16_t error) const
+{
+    if (sHooks.showLanguageError != nullptr)
+        sHooks.showLanguageError(error, sHooks.context);
+    else
+        DbSetLanguageError(error);
+}
+
+// --- selection to arrays ---
+
+int16_t ACVCritArray::SelectionToArrays(int32_t first, int32_t last, bool quiet)
+{
+    const int32_t n = GetCount();
+    if (n == 0)
+        return 0;
+    FetchVariables();
+    const bool compiled = CompiledCodeActive();
+
+    // Request 91 in this machine's order, converted below when the server's
+    // differs (the two longs as longs, the rest as words).
+    std::vector<uint8_t> payload(size_t(kPayload91Header + kPayload91Pair * n));
+    StoreI32(payload.data(), first);
+    StoreI32(payload.data() + 4, last);
+    StoreI16(payload.data() + 8, fDefaultTable);
+    StoreI16(payload.data() + 10, int16_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const TransferPair& pair = Pairs()[i];
+        int16_t kind = kByFieldType;
+        int16_t stringLength = 0;
+        const uint8_t type = CellType(&pair.arrayValue);
+        if (Loaded(pair) && IsTransferArrayKind(type)) {
+            kind = type;
+            if (type == kCellStringArray)
+                stringLength = int16_t(StringElementSize(pair.arrayValue) - 1);
+        } else if (Loaded(pair) && compiled && HasVariable(pair) && sHooks.declaredArrayKind != nullptr) {
+            uint8_t declared = 0;
+            int16_t length = 0;
+            if (sHooks.declaredArrayKind(pair.variable, &declared, &length, sHooks.context)
+                && IsTransferArrayKind(declared)) {
+                kind = declared;
+                stringLength = declared == kCellStringArray ? length : int16_t(0);
+            }
+        }
+        uint8_t* entry = payload.data() + kPayload91Header + kPayload91Pair * i;
+        StoreI16(entry, pair.table);
+        StoreI16(entry + 2, pair.field);
+        StoreI16(entry + 4, kind);
+        StoreI16(entry + 6, stringLength < 0 ? int16_t(0) : stringLength);
+    }
+    const bool swap = ServerOrderDiffers();
+    if (swap) {
+        Swap32At(payload.data());
+        Swap32At(payload.data() + 4);
+        for (size_t at = 8; at + 1 < payload.size(); at += 2)
+            Swap16At(payload.data() + at);
+    }
+    OwnedHandle reply(ServerRequest(kReqSelectionToArrays, payload.data(), int32_t(payload.size()), 0, 0));
+    int16_t err = ServerRequestError();
+    if (err == 0 && !reply)
+        err = kErrOutOfMemory;
+    if (err != 0 && !quiet)
+        DbReportRuntimeError(kMessageSelectionToArrays, err);
+
+    bool mismatch = false;
+    if (err == 0) {
+        ByteBuffer buffer;
+        BufferInitOnHandle(&buffer, swap, reply.Get());
+        for (int32_t i = 0; i < n; ++i) {
+            ValueCell value;
+            const int16_t readErr = BufferReadTypedValue(&buffer, &value);
+            if (readErr != 0) {
+                err = readErr;
+                break;
+            }
+            TransferPair& pair = Pairs()[i];
+            const ValueCell& old = pair.arrayValue;
+            const bool declaredKind = compiled && Loaded(pair) && IsTransferArrayKind(CellType(&old));
+            if (declaredKind
+                && (CellType(&value) != CellType(&old)
+                    || (CellType(&old) == kCellStringArray && StringElementSize(value) != StringElementSize(old)))) {
+                ClearValue(&value);
+                mismatch = true;
+                continue;
+            }
+            if (Loaded(pair) && (HasVariable(pair) || OwnsValue(pair)))
+                ClearValue(&pair.arrayValue);
+            pair.arrayValue = value;
+            pair.loaded = kLoadedBit;
+            SetOwnsValue(pair, true);
+        }
+    }
+    reply.Reset(nullptr);
+    SyncSelectionStates(-1);
+
+    // The main table's current record is unloaded; pairs on other tables
+    // bring their tables' records back through the automatic relations.
+    const int16_t main = MainTable();
+    uint8_t excluded[kBitField256Size];
+    FillBytesFF(excluded, kBitField256Size);
+    bool otherTables = false;
+    for (int32_t i = 0; i < n; ++i) {
+        BitFieldClear(excluded, Pairs()[i].table, kBitField256Size);
+        otherTables = otherTables || Pairs()[i].table != main;
+    }
+    if (otherTables) {
+        uint8_t reached[kBitField256Size] = {};
+        MarkRelationPathTables(main, reached);
+        for (int32_t i = 0; i < kBitField256Size; ++i)
+            excluded[i] = uint8_t(excluded[i] & ~reached[i]);
+    }
+    UnloadCurrentRecord(main);
+    if (otherTables) {
+        DatabaseProcess& process = CurrentDatabaseProcess();
+        uint8_t saved[kBitField256Size];
+        std::memcpy(saved, process.excludedTables, kBitField256Size);
+        OrBytes(process.excludedTables, excluded, kBitField256Size);
+        LoadCurrentRecord(kRelationsOnly, main, /*manyToOne=*/true, /*oneToMany=*/false);
+        std::memcpy(CurrentDatabaseProcess().excludedTables, saved, kBitField256Size);
+    }
+    if (mismatch && !quiet)
+        ShowLanguageError(kErrArrayTypeMismatch);
+    StoreVariables();
+    SetTransferError(err);
+    return err;
+}
+
+// --- arrays to selection ---
+
+int16_t ACVCritArray::ArraysToSelection(bool quiet, bool mode)
+{
+    const int32_t n = GetCount();
+    if (n == 0)
+        return 0;
+    FetchVariables();
+    const int16_t main = MainTable();
+    for (int32_t i = 0; i < n; ++i) {
+        const TransferPair& pair = Pairs()[i];
+        if (!Loaded(pair) || !IsTransferArrayKind(CellType(&pair.arrayValue))
+            || CellType(&pair.arrayValue) == kCellArrayOfArrays) {
+            if (!quiet)
+                ShowLanguageError(kErrInvalidArrays);
+            ReleaseCopies();
+            return kErrInvalidArrays;
+        }
+    }
+    const int32_t elements = CellLong(&Pairs()[0].arrayValue, kCellArrayLastOffset);
+    if (elements <= 0) {
+        ReleaseCopies();
+        return 0;
+    }
+
+    // Rights: the save group to change the selection's records, the add
+    // group when records will be created.
+    TableState* state = GetTableState(main);
+    const VStructure* structure = DatabaseStructure();
+    const TableDirectoryEntry* directory = structure != nullptr ? structure->DirectoryEntry(main) : nullptr;
+    const int32_t selectionSize = state != nullptr ? state->selectionSize : 0;
+    bool allowed = true;
+    if (directory != nullptr) {
+        if (selectionSize > 0 && !DbIsUserInGroup(directory->modifyGroup))
+            allowed = false;
+        if (elements > selectionSize && !DbIsUserInGroup(directory->createGroup))
+            allowed = false;
+    }
+    if (!allowed) {
+        DbSetLanguageError(kErrNotAllowed);
+        if (!quiet)
+            DbReportErrorWithDetail(kMessageTransferRights, kErrNotAllowed, main, -1);
+        ReleaseCopies();
+        SetTransferError(kErrNotAllowed);
+        return kErrNotAllowed;
+    }
+
+    const bool swap = ServerOrderDiffers();
+    ByteBuffer buffer;
+    BufferInit(&buffer, swap, /*alert=*/false);
+    (void)BufferPutWord(&buffer, int16_t(n));
+    (void)BufferPutWord(&buffer, fDefaultTable);
+    (void)BufferPutWord(&buffer, mode ? int16_t(1) : int16_t(0));
+    for (int32_t i = 0; i < n; ++i) {
+        (void)BufferPutWord(&buffer, Pairs()[i].table);
+        (void)BufferPutWord(&buffer, Pairs()[i].field);
+    }
+    for (int32_t i = 0; i < n && buffer.error == 0; ++i)
+        (void)BufferPutTypedValue(&buffer, &Pairs()[i].arrayValue);
+    int16_t err = buffer.error != 0 ? kErrOutOfMemory : int16_t(0);
+    if (err == 0) {
+        HandleLockGuard lock(buffer.handle);
+        OwnedHandle reply(ServerRequest(kReqArraysToSelection, lock.Data(), buffer.used, 0, 0));
+        err = ServerRequestError();
+    }
+    BufferDispose(&buffer);
+    if (err != 0 && !quiet)
+        DbReportRuntimeError(kMessageArraysToSelection, err);
+    if (CurrentDatabaseProcess().inTransaction) {
+        const int16_t table = main;
+        OwnedHandle count(ServerRequest(kReqCountNewRecords, &table, 2, kSwapRequestTable, kSwapReplyLong));
+        if (count && *count.Get() != nullptr && TbGetHandleSize(count.Get()) >= 4 && state != nullptr)
+            state->newRecordCount = LoadI32(reinterpret_cast<const uint8_t*>(*count.Get()));
+    }
+    SyncSelectionStates(main);
+    ReleaseCopies();
+    SetTransferError(err);
+    return err;
+}

@@ -1,0 +1,801 @@
+#include "db/Prefetcher.h"
+
+#include "db/RecordBuffer.h"
+#include "db/SelectionCache.h"
+#include "db/TableState.h"
+
+#include "structure/FieldTypes.h"
+#include "structure/StructureBytes.h"
+#include "structure/VStructure.h"
+#include "structure/VTableDef.h"
+
+#include "framework/core/SchedulerHooks.h"
+#include "framework/files/CPseudoResFile.h"
+#include "framework/files/PseudoResManager.h"
+#include "framework/files/ServerRequests.h"
+#include "framework/files/ServerResourceCache.h"
+#include "framework/util/BitFields.h"
+#include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <new>
+
+// Rules the code below keeps:
+//  1. `fTables` is, from each fetch on, the main table followed by the
+//     tables of the field entries in the order of their first entry: the
+//     list the server derives from the entries alone, so the record numbers
+//     of a reply are read against the tables they belong to. A table
+//     learnt since the last fetch is appended negated.
+//  2. `fRows` is empty or holds exactly `fRowCount` rows of the window
+//     starting at `fFirstRow`, each with one record number per table and
+//     one cell per field entry; only entries marked `cached` are answered.
+//  3. The cells own their blocks; a copy handed out shares them.
+
+namespace {
+
+constexpr int32_t kMostFieldEntries = 32767;
+constexpr int32_t kPictureHeaderBytes = 10;
+
+std::map<int16_t, VDBPrefetcher*> sPrefetchers;
+
+// --- reading a reply ---
+
+struct Cursor {
+    const uint8_t* data;
+    int32_t size;
+    int32_t position;
+
+    int32_t Left() const { return size - position; }
+    bool Take(int32_t count, const uint8_t** out)
+    {
+        if (count < 0 || Left() < count)
+            return false;
+        *out = data + position;
+        position += count;
+        return true;
+    }
+};
+
+int16_t Read16(const uint8_t* p, bool swap)
+{
+    uint8_t b[2] = { p[0], p[1] };
+    if (swap)
+        Swap16At(b);
+    return LoadI16(b);
+}
+
+int32_t Read32(const uint8_t* p, bool swap)
+{
+    uint8_t b[4] = { p[0], p[1], p[2], p[3] };
+    if (swap)
+        Swap32At(b);
+    return LoadI32(b);
+}
+
+bool IsReplyCellType(uint8_t type)
+{
+    switch (type) {
+    case kCellString: case kCellReal: case kCellText: case kCellPicture: case kCellBlob: case kCellDate:
+    case kCellBoolean: case kCellInteger: case kCellLongint: case kCellTime: case kCellLong64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One value of the type into the cell; false when the bytes run out or a
+// block cannot be had (the cell then holds nothing it owns).
+bool ReadCell(Cursor& cursor, uint8_t type, bool swap, ValueCell* cell, int16_t* memoryError)
+{
+    ResetCell(cell);
+    const uint8_t* p = nullptr;
+    switch (type) {
+    case kCellString: {
+        if (!cursor.Take(1, &p))
+            return false;
+        const uint8_t length = p[0];
+        if (!cursor.Take(length, &p))
+            return false;
+        cell->bytes[kCellValueOffset] = length;
+        std::memcpy(cell->bytes + kCellValueOffset + 1, p, length);
+        break;
+    }
+    case kCellReal: {
+        if (!cursor.Take(8, &p))
+            return false;
+        uint8_t b[8];
+        std::memcpy(b, p, 8);
+        if (swap)
+            ReverseBytes(b, 8);
+        std::memcpy(cell->bytes + kCellValueOffset, b, 8);
+        break;
+    }
+    case kCellText: case kCellPicture: case kCellBlob: {
+        if (!cursor.Take(4, &p))
+            return false;
+        const int32_t length = Read32(p, swap);
+        Handle block = nullptr;
+        if (length > 0) {
+            if (!cursor.Take(length, &p))
+                return false;
+            block = TbNewHandle(length);
+            if (block == nullptr) {
+                *memoryError = kErrOutOfMemory;
+                return false;
+            }
+            std::memcpy(*block, p, size_t(length));
+            if (type == kCellPicture && swap && length >= kPictureHeaderBytes)
+                ReverseBytes(reinterpret_cast<uint8_t*>(*block), kPictureHeaderBytes);
+        }
+        SetCellType(cell, type);
+        if (type == kCellText) {
+            SetCellWord(cell, kCellTextLengthOffset, block != nullptr ? int16_t(-1) : int16_t(0));
+            SetCellHandle(cell, kCellTextHandleOffset, block);
+        } else {
+            SetCellLong(cell, kCellDataSizeOffset, block != nullptr ? length : 0);
+            SetCellHandle(cell, kCellDataHandleOffset, block);
+        }
+        return true;
+    }
+    case kCellDate: {
+        if (!cursor.Take(6, &p))
+            return false;
+        uint8_t b[6];
+        std::memcpy(b, p, 6);
+        if (swap)
+            ReverseBytes(b, 6);
+        std::memcpy(cell->bytes + kCellDateOffset, b, 6);
+        break;
+    }
+    case kCellBoolean:
+        if (!cursor.Take(1, &p))
+            return false;
+        cell->bytes[kCellValueOffset] = p[0];
+        break;
+    case kCellInteger:
+        if (!cursor.Take(2, &p))
+            return false;
+        SetCellWord(cell, kCellValueOffset, Read16(p, swap));
+        break;
+    case kCellLongint: case kCellTime:
+        if (!cursor.Take(4, &p))
+            return false;
+        SetCellLong(cell, kCellValueOffset, Read32(p, swap));
+        break;
+    case kCellLong64: {
+        // Reversed like the real: a 64-bit number taken as it came would be
+        // another number whenever the orders differ.
+        if (!cursor.Take(8, &p))
+            return false;
+        uint8_t b[8];
+        std::memcpy(b, p, 8);
+        if (swap)
+            ReverseBytes(b, 8);
+        std::memcpy(cell->bytes + kCellValueOffset, b, 8);
+        break;
+    }
+    default:
+        return false;
+    }
+    SetCellType(cell, type);
+    return true;
+}
+
+int32_t CellBlockSize(const ValueCell& cell)
+{
+    Handle block = nullptr;
+    if (CellType(&cell) == kCellText)
+        block = CellHandle(&cell, kCellTextHandleOffset);
+    else if (CellType(&cell) == kCellPicture || CellType(&cell) == kCellBlob)
+        block = CellHandle(&cell, kCellDataHandleOffset);
+    return block != nullptr && *block != nullptr ? TbGetHandleSize(block) : 0;
+}
+
+Handle CellBlock(const ValueCell& cell)
+{
+    if (CellType(&cell) == kCellText)
+        return CellHandle(&cell, kCellTextHandleOffset);
+    if (CellType(&cell) == kCellPicture || CellType(&cell) == kCellBlob)
+        return CellHandle(&cell, kCellDataHandleOffset);
+    return nullptr;
+}
+
+int32_t BlockLength(Handle block)
+{
+    if (block == nullptr || *block == nullptr)
+        return 0;
+    const int32_t size = TbGetHandleSize(block);
+    return size >= 32768 ? -1 : size;
+}
+
+// --- the form's list of used fields ---
+
+bool StructureFileIsHostOrder()
+{
+    CPseudoResFile* file = PseudoStructureFile();
+    return file == nullptr || PseudoResFileIsHostOrder(file->RefNum());
+}
+
+} // namespace
+
+// --- reply ---
+
+uint8_t PrefetchCellTypeOf(uint8_t fieldType)
+{
+    switch (fieldType) {
+    case kFieldAlpha: return kCellString;
+    case kFieldReal: return kCellReal;
+    case kFieldText: return kCellText;
+    case kFieldPicture: return kCellPicture;
+    case kFieldDate: return kCellDate;
+    case kFieldBoolean: return kCellBoolean;
+    case kFieldInteger: return kCellInteger;
+    case kFieldLongInteger: return kCellLongint;
+    case kFieldTime: return kCellTime;
+    case kFieldInteger64: return kCellLong64;
+    case kFieldBlob: return kCellBlob;
+    default: return kPrefetchFailedCell;
+    }
+}
+
+int32_t ReleasePrefetchRows(std::vector<PrefetchRow>* rows)
+{
+    int32_t freed = 0;
+    for (PrefetchRow& row : *rows) {
+        freed += int32_t(row.records.size() * sizeof(int32_t) + row.cells.size() * sizeof(ValueCell));
+        for (ValueCell& cell : row.cells) {
+            freed += CellBlockSize(cell);
+            ClearValue(&cell);
+        }
+    }
+    rows->clear();
+    return freed;
+}
+
+int16_t ReadPrefetchReply(const uint8_t* data, int32_t size, int32_t fieldCount, int32_t tableCount,
+    int32_t rowCount, bool otherOrder, std::vector<PrefetchRow>* rows, std::vector<PrefetchTableInfo>* trailer)
+{
+    rows->clear();
+    trailer->clear();
+    if (data == nullptr || size < 0 || fieldCount < 0 || tableCount < 1 || rowCount < 0)
+        return kErrBadPrefetchReply;
+    Cursor cursor{ data, size, 0 };
+    const uint8_t* types = nullptr;
+    if (!cursor.Take(fieldCount, &types))
+        return kErrBadPrefetchReply;
+    for (int32_t i = 0; i < fieldCount; ++i) {
+        if (!IsReplyCellType(types[i]))
+            return kErrBadPrefetchReply;
+    }
+    int16_t err = 0;
+    // Each row takes at least its record numbers and a byte per value, so a
+    // count the bytes cannot hold is refused before anything is allocated.
+    if (int64_t(rowCount) * (int64_t(tableCount) * 4 + fieldCount) > cursor.Left())
+        return kErrBadPrefetchReply;
+    rows->reserve(size_t(rowCount));
+    for (int32_t r = 0; r < rowCount && err == 0; ++r) {
+        rows->emplace_back();
+        PrefetchRow& row = rows->back();
+        row.records.resize(size_t(tableCount));
+        row.cells.resize(size_t(fieldCount));
+        for (ValueCell& cell : row.cells)
+            ResetCell(&cell);
+        const uint8_t* p = nullptr;
+        if (!cursor.Take(4 * tableCount, &p)) {
+            err = kErrBadPrefetchReply;
+            break;
+        }
+        for (int32_t t = 0; t < tableCount; ++t)
+            row.records[size_t(t)] = Read32(p + 4 * t, otherOrder);
+        for (int32_t f = 0; f < fieldCount && err == 0; ++f) {
+            int16_t memoryError = 0;
+            if (!ReadCell(cursor, types[f], otherOrder, &row.cells[size_t(f)], &memoryError))
+                err = memoryError != 0 ? memoryError : kErrBadPrefetchReply;
+        }
+    }
+    while (err == 0) {
+        const uint8_t* p = nullptr;
+        if (!cursor.Take(2, &p)) {
+            err = kErrBadPrefetchReply;
+            break;
+        }
+        PrefetchTableInfo info;
+        info.table = Read16(p, otherOrder);
+        if (info.table == 0)
+            break;
+        if (!cursor.Take(12, &p)) {
+            err = kErrBadPrefetchReply;
+            break;
+        }
+        info.recordCount = Read32(p, otherOrder);
+        info.selectionSize = Read32(p + 4, otherOrder);
+        info.selectionStamp = Read32(p + 8, otherOrder);
+        trailer->push_back(info);
+    }
+    if (err == 0 && cursor.Left() != 0)
+        err = kErrBadPrefetchReply;
+    if (err != 0) {
+        ReleasePrefetchRows(rows);
+        trailer->clear();
+    }
+    return err;
+}
+
+// --- the prefetcher ---
+
+VDBPrefetcher::VDBPrefetcher(int16_t formId, int16_t mainTable)
+    : fFormId(formId), fMainTable(mainTable >= 1 ? mainTable : int16_t(1))
+{
+    fTables.push_back(fMainTable);
+    ReadListLayout();
+    BitFieldSet(fPrefetchTables, fMainTable, kBitField256Size);
+    MarkAutoRelatedTables(fMainTable);
+}
+
+VDBPrefetcher::~VDBPrefetcher()
+{
+    if (ProcessPrefetcher() == this)
+        SetProcessPrefetcher(nullptr);
+    const bool allFetched = std::none_of(fTables.begin(), fTables.end(), [](int16_t t) { return t < 0; });
+    if (allFetched) {
+        for (int16_t table : fTables) {
+            if (table == fMainTable || !IsPrefetchTable(table))
+                continue;
+            TableState* state = GetTableState(table);
+            if (state != nullptr && state->recordNumber == kNoRecord && state->selectionSize == 1
+                && state->selectionBlocks.empty())
+                state->selectionSize = 0;
+        }
+    }
+    FlushRowCache();
+    if (fChanged && !fFields.empty())
+        WriteListLayout();
+}
+
+bool VDBPrefetcher::IsPrefetchTable(int16_t table) const
+{
+    return table >= 1 && BitFieldTest(fPrefetchTables, table, kBitField256Size);
+}
+
+void VDBPrefetcher::MarkAutoRelatedTables(int16_t table)
+{
+    const VStructure* structure = DatabaseStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return;
+    const VTableDef* definition = structure->TableDef(table);
+    for (int16_t field = 1; field <= definition->CountFields(); ++field) {
+        const int16_t related = definition->RelatedTable(field);
+        if (definition->FieldType(field) == kFieldSubtable || related < 1 || related > 255
+            || definition->RelatedField(field) == 0 || definition->RelationDepth(field) != 0
+            || !IsAutoManyToOne(definition, field) || IsPrefetchTable(related))
+            continue;
+        BitFieldSet(fPrefetchTables, related, kBitField256Size);
+        MarkAutoRelatedTables(related);
+    }
+}
+
+int32_t VDBPrefetcher::FindField(int16_t table, int16_t field) const
+{
+    for (int32_t i = int32_t(fFields.size()) - 1; i >= 0; --i) {
+        if (fFields[size_t(i)].table == table && fFields[size_t(i)].field == field)
+            return i;
+    }
+    return -1;
+}
+
+bool VDBPrefetcher::RowInWindow(int32_t row) const
+{
+    return !fRows.empty() && row >= fFirstRow && row - fFirstRow < fRowCount
+        && size_t(row - fFirstRow) < fRows.size();
+}
+
+int32_t VDBPrefetcher::RegisterFieldUse(int16_t table, int16_t field)
+{
+    const int32_t found = FindField(table, field);
+    if (found >= 0)
+        return found;
+    const VStructure* structure = DatabaseStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return -1;
+    const VTableDef* definition = structure->TableDef(table);
+    if (!definition->IsValidField(field) || definition->FieldType(field) == kFieldSubtable
+        || fFields.size() >= size_t(kMostFieldEntries))
+        return -1;
+    fFields.push_back({ table, field, 0 });
+    fChanged = true;
+    if (std::find(fTables.begin(), fTables.end(), table) == fTables.end()
+        && std::find(fTables.begin(), fTables.end(), int16_t(-table)) == fTables.end())
+        fTables.push_back(int16_t(-table));
+    return int32_t(fFields.size()) - 1;
+}
+
+int32_t VDBPrefetcher::FlushRowCache()
+{
+    const int32_t freed = ReleasePrefetchRows(&fRows);
+    for (PrefetchFieldEntry& entry : fFields)
+        entry.cached = 0;
+    fFirstRow = -1;
+    fRowCount = 0;
+    return freed;
+}
+
+bool VDBPrefetcher::PrefetchListRows(int32_t first, int32_t count)
+{
+    FlushRowCache();
+    TableState* main = GetTableState(fMainTable);
+    if (fFields.empty() || main == nullptr)
+        return false;
+    const int32_t size = main->selectionSize;
+    if (first < 0)
+        first = 0;
+    if (first > size - 1)
+        first = size > 1 ? size - 1 : 0;
+    if (count < 0)
+        count = 0;
+    if (int64_t(first) + count > size)
+        count = std::max(0, size - first);
+
+    // The table list the server derives from the entries (rule 1).
+    fTables.assign(1, fMainTable);
+    for (const PrefetchFieldEntry& entry : fFields) {
+        if (std::find(fTables.begin(), fTables.end(), entry.table) == fTables.end())
+            fTables.push_back(entry.table);
+    }
+
+    const int32_t n = int32_t(fFields.size());
+    std::vector<uint8_t> payload(size_t(12 + 4 * n));
+    StoreI16(payload.data(), int16_t(n));
+    StoreI16(payload.data() + 2, fMainTable);
+    StoreI32(payload.data() + 4, first);
+    StoreI32(payload.data() + 8, count);
+    for (int32_t i = 0; i < n; ++i) {
+        StoreI16(payload.data() + 12 + 4 * i, fFields[size_t(i)].table);
+        StoreI16(payload.data() + 14 + 4 * i, fFields[size_t(i)].field);
+    }
+    OwnedHandle reply(ServerRequest(req_getcacheddisplay_new, payload.data(), int32_t(payload.size()),
+        kSwapCachedDisplay, 0));
+    std::vector<PrefetchTableInfo> trailer;
+    int16_t err = ServerRequestError();
+    if (err == 0 && (!reply || *reply.Get() == nullptr))
+        err = kErrBadPrefetchReply;
+    if (err == 0) {
+        HandleLockGuard lock(reply.Get());
+        err = ReadPrefetchReply(reinterpret_cast<const uint8_t*>(lock.Data()), TbGetHandleSize(reply.Get()), n,
+            int32_t(fTables.size()), count, ServerOrderDiffers(), &fRows, &trailer);
+    }
+    if (err != 0) {
+        FlushRowCache();
+        return false;
+    }
+    fFirstRow = first;
+    fRowCount = count;
+    for (PrefetchFieldEntry& entry : fFields)
+        entry.cached = 1;
+    const VStructure* structure = DatabaseStructure();
+    for (const PrefetchTableInfo& info : trailer) {
+        if (structure == nullptr || !structure->IsValidTable(info.table))
+            continue;
+        SetTableRecordCount(info.table, info.recordCount);
+        if (TableState* state = GetTableState(info.table)) {
+            state->selectionSize = info.selectionSize;
+            state->selectionStamp = info.selectionStamp;
+        }
+        FlushSelectionCache(info.table);
+    }
+    return true;
+}
+
+bool VDBPrefetcher::LoadRowAsCurrent(int32_t row)
+{
+    if (!RowInWindow(row) || std::any_of(fTables.begin(), fTables.end(), [](int16_t t) { return t < 0; }))
+        return false;
+    const PrefetchRow& cached = fRows[size_t(row - fFirstRow)];
+    if (cached.records.size() != fTables.size())
+        return false;
+    for (size_t i = 0; i < fTables.size(); ++i) {
+        const int16_t table = fTables[i];
+        if (!IsPrefetchTable(table))
+            continue;
+        const int32_t record = cached.records[i];
+        UnloadCurrentRecord(table);
+        TableState* state = GetTableState(table);
+        if (state == nullptr)
+            continue;
+        state->loaded = record >= 0 ? 1 : 0;
+        state->recordNumber = record;
+        state->readOnly = 1;
+        state->modified = 0;
+        ++state->recordChanges;
+        if (record >= 0 && state->definition != nullptr) {
+            auto* placeholder = new (std::nothrow) RecordBuffer;
+            if (placeholder != nullptr) {
+                placeholder->fieldCount = state->definition->CountFields();
+                std::memset(placeholder->changedFields, 0, sizeof placeholder->changedFields);
+                std::memset(placeholder->assignedFields, 0, sizeof placeholder->assignedFields);
+                placeholder->state = kRecordPrefetchedPlaceholder;
+                placeholder->link = record;
+                placeholder->selectionLink = 1;
+                placeholder->prefetchRow = row;
+            }
+            state->record = placeholder;
+            state->loaded = placeholder != nullptr ? 1 : 0;
+        }
+        if (table == fMainTable) {
+            state->selectionPosition = row;
+        } else {
+            FlushSelectionCache(table);
+            state->selectionSize = record >= 0 ? 1 : 0;
+        }
+    }
+    return true;
+}
+
+bool VDBPrefetcher::GetCachedValue(int16_t table, int16_t field, int32_t row, ValueCell* out) const
+{
+    const int32_t index = FindField(table, field);
+    if (index < 0 || !fFields[size_t(index)].cached || !RowInWindow(row))
+        return false;
+    const PrefetchRow& cached = fRows[size_t(row - fFirstRow)];
+    if (size_t(index) >= cached.cells.size())
+        return false;
+    *out = cached.cells[size_t(index)];
+    return true;
+}
+
+bool VDBPrefetcher::SetCachedValue(int16_t table, int16_t field, int32_t row, const ValueCell& cell)
+{
+    const int32_t index = FindField(table, field);
+    if (index < 0 || !fFields[size_t(index)].cached || !RowInWindow(row))
+        return false;
+    PrefetchRow& cached = fRows[size_t(row - fFirstRow)];
+    if (size_t(index) >= cached.cells.size())
+        return false;
+    ValueCell& old = cached.cells[size_t(index)];
+    // The old block goes unless the new cell hands the same one back.
+    if (CellBlock(old) != nullptr && CellBlock(old) != CellBlock(cell))
+        ClearValue(&old);
+    old = cell;
+    return true;
+}
+
+// 'LAYc': s16 entries f, s16 tables t, s16 main table, s16 version, t s16
+// table numbers, f entries {s16 table, s16 field, u8 cached, u8 pad}, in
+// the structure file's byte order.
+void VDBPrefetcher::ReadListLayout()
+{
+    const VStructure* structure = DatabaseStructure();
+    CPseudoResFile* file = PseudoStructureFile();
+    if (structure == nullptr || file == nullptr)
+        return;
+    const int16_t saved = PseudoCurResFile();
+    PseudoUseResFile(file->RefNum());
+    // The resource stays the file's: its bytes are read from a copy.
+    Handle layout = PseudoGet1Resource(kListLayoutType, fFormId);
+    PseudoUseResFile(saved);
+    if (layout == nullptr || *layout == nullptr)
+        return;
+    const int32_t size = TbGetHandleSize(layout);
+    std::vector<uint8_t> bytes(size_t(std::max(size, 0)));
+    if (size > 0)
+        std::memcpy(bytes.data(), *layout, size_t(size));
+    const bool swap = !StructureFileIsHostOrder();
+    if (size < kListLayoutHeaderSize)
+        return;
+    const int32_t fieldCount = std::max<int16_t>(0, Read16(bytes.data(), swap));
+    const int32_t tableCount = std::max<int16_t>(0, Read16(bytes.data() + 2, swap));
+    const int16_t main = Read16(bytes.data() + 4, swap);
+    const int16_t version = Read16(bytes.data() + 6, swap);
+    const int16_t tables = structure->CountTables();
+    if (size != kListLayoutHeaderSize + 2 * tableCount + kListLayoutFieldSize * fieldCount
+        || version != kListLayoutVersion || main != fMainTable || main < 1 || main > tables || tableCount < 1
+        || tableCount > tables)
+        return;
+    std::vector<int16_t> tableList;
+    for (int32_t i = 0; i < tableCount; ++i) {
+        const int16_t table = Read16(bytes.data() + kListLayoutHeaderSize + 2 * i, swap);
+        const int16_t absolute = table < 0 ? int16_t(-table) : table;
+        if (absolute < 1 || absolute > tables)
+            return;
+        tableList.push_back(table);
+    }
+    std::vector<PrefetchFieldEntry> fields;
+    const uint8_t* entries = bytes.data() + kListLayoutHeaderSize + 2 * tableCount;
+    for (int32_t i = 0; i < fieldCount; ++i) {
+        const uint8_t* p = entries + kListLayoutFieldSize * i;
+        PrefetchFieldEntry entry{ Read16(p, swap), Read16(p + 2, swap), p[4] };
+        if (entry.table < 1 || entry.table > tables || entry.field < 0
+            || entry.field > structure->TableDef(entry.table)->CountFields())
+            return;
+        fields.push_back(entry);
+    }
+    fTables = std::move(tableList);
+    fFields = std::move(fields);
+}
+
+void VDBPrefetcher::WriteListLayout()
+{
+    CPseudoResFile* file = PseudoStructureFile();
+    if (DatabaseStructure() == nullptr || file == nullptr || fTables.empty())
+        return;
+    const int32_t tableCount = std::min<int32_t>(int32_t(fTables.size()), kMostFieldEntries);
+    const int32_t fieldCount = int32_t(fFields.size());
+    const int32_t size = kListLayoutHeaderSize + 2 * tableCount + kListLayoutFieldSize * fieldCount;
+    Handle block = TbNewHandleClear(size);
+    if (block == nullptr)
+        return;
+    {
+        const bool swap = !StructureFileIsHostOrder();
+        HandleLockGuard lock(block);
+        auto* p = reinterpret_cast<uint8_t*>(lock.Data());
+        StoreOrdered16(p, int16_t(fieldCount), swap);
+        StoreOrdered16(p + 2, int16_t(tableCount), swap);
+        StoreOrdered16(p + 4, fMainTable, swap);
+        StoreOrdered16(p + 6, kListLayoutVersion, swap);
+        for (int32_t i = 0; i < tableCount; ++i)
+            StoreOrdered16(p + kListLayoutHeaderSize + 2 * i, fTables[size_t(i)], swap);
+        uint8_t* entries = p + kListLayoutHeaderSize + 2 * tableCount;
+        for (int32_t i = 0; i < fieldCount; ++i) {
+            uint8_t* e = entries + kListLayoutFieldSize * i;
+            StoreOrdered16(e, fFields[size_t(i)].table, swap);
+            StoreOrdered16(e + 2, fFields[size_t(i)].field, swap);
+            e[4] = fFields[size_t(i)].cached;
+        }
+    }
+    const int16_t saved = PseudoCurResFile();
+    PseudoUseResFile(file->RefNum());
+    PseudoRemoveResourceID(kListLayoutType, fFormId, false);
+    PseudoAddResource(block, kListLayoutType, fFormId);
+    if (PseudoResError == 0)
+        PseudoWriteResource(block);
+    else
+        TbDisposeHandle(block);
+    PseudoUseResFile(saved);
+}
+
+// --- the process's prefetcher and the field access ---
+
+void SetProcessPrefetcher(VDBPrefetcher* prefetcher)
+{
+    const int16_t process = SchedulerCurrentProcess();
+    if (prefetcher == nullptr)
+        sPrefetchers.erase(process);
+    else
+        sPrefetchers[process] = prefetcher;
+}
+
+VDBPrefetcher* ProcessPrefetcher()
+{
+    if (sPrefetchers.empty())
+        return nullptr;
+    auto it = sPrefetchers.find(SchedulerCurrentProcess());
+    return it != sPrefetchers.end() ? it->second : nullptr;
+}
+
+void RegisterPrefetchFieldUse(const VTableDef* definition, int16_t field)
+{
+    VDBPrefetcher* prefetcher = ProcessPrefetcher();
+    if (prefetcher == nullptr || definition == nullptr || definition->TableNumber() < 1)
+        return;
+    (void)prefetcher->RegisterFieldUse(definition->TableNumber(), field < 0 ? int16_t(-field) : field);
+}
+
+bool ReadPrefetchedField(const VTableDef* definition, RecordBuffer* placeholder, int16_t field, FieldValue* value)
+{
+    VDBPrefetcher* prefetcher = ProcessPrefetcher();
+    ValueCell cell;
+    const uint8_t type = definition != nullptr ? definition->FieldType(field) : kFieldSubtable;
+    bool served = prefetcher != nullptr && definition != nullptr && definition->TableNumber() > 0
+        && placeholder != nullptr && definition->IsValidField(field) && type != kFieldSubtable
+        && prefetcher->GetCachedValue(definition->TableNumber(), field, placeholder->prefetchRow, &cell)
+        && CellType(&cell) == PrefetchCellTypeOf(type);
+    if (served) {
+        switch (type) {
+        case kFieldAlpha:
+            std::memcpy(value->alpha, cell.bytes + kCellValueOffset, size_t(cell.bytes[kCellValueOffset]) + 1);
+            break;
+        case kFieldReal:
+            value->real = CellReal(&cell, kCellValueOffset);
+            break;
+        case kFieldText: {
+            Handle block = CellWord(&cell, kCellTextLengthOffset) != 0 ? CellHandle(&cell, kCellTextHandleOffset)
+                                                                        : nullptr;
+            value->block = block;
+            value->blockLength = BlockLength(block);
+            break;
+        }
+        case kFieldPicture: case kFieldBlob: {
+            Handle block = CellLong(&cell, kCellDataSizeOffset) != 0 ? CellHandle(&cell, kCellDataHandleOffset)
+                                                                      : nullptr;
+            value->block = block;
+            value->blockLength = BlockLength(block);
+            break;
+        }
+        case kFieldDate:
+            std::memcpy(value->date, cell.bytes + kCellDateOffset, 6);
+            break;
+        case kFieldBoolean:
+            value->word = cell.bytes[kCellValueOffset] != 0 ? 1 : 0;
+            break;
+        case kFieldInteger:
+            value->word = CellWord(&cell, kCellValueOffset);
+            break;
+        case kFieldLongInteger: case kFieldTime:
+            value->longValue = CellLong(&cell, kCellValueOffset);
+            break;
+        case kFieldInteger64:
+            std::memcpy(&value->integer64, cell.bytes + kCellValueOffset, 8);
+            break;
+        default:
+            served = false;
+            break;
+        }
+    }
+    if (!served && placeholder != nullptr)
+        placeholder->state = kRecordPlaceholder;
+    return served;
+}
+
+bool WritePrefetchedField(const VTableDef* definition, const FieldValue& value, RecordBuffer* placeholder,
+    int16_t field)
+{
+    VDBPrefetcher* prefetcher = ProcessPrefetcher();
+    const int16_t n = field < 0 ? int16_t(-field) : field;
+    ValueCell cell;
+    ResetCell(&cell);
+    const uint8_t type = definition != nullptr ? definition->FieldType(n) : kFieldSubtable;
+    bool stored = prefetcher != nullptr && definition != nullptr && definition->TableNumber() > 0
+        && placeholder != nullptr && definition->IsValidField(n);
+    if (stored) {
+        SetCellType(&cell, PrefetchCellTypeOf(type));
+        switch (type) {
+        case kFieldAlpha: {
+            const uint8_t length = std::min<uint8_t>(value.alpha[0], uint8_t(kMaxAlphaLength));
+            cell.bytes[kCellValueOffset] = length;
+            std::memcpy(cell.bytes + kCellValueOffset + 1, value.alpha + 1, length);
+            break;
+        }
+        case kFieldReal:
+            SetCellReal(&cell, kCellValueOffset, value.real);
+            break;
+        case kFieldText: {
+            const bool given = value.blockLength != 0 && value.block != nullptr;
+            SetCellWord(&cell, kCellTextLengthOffset, given ? int16_t(-1) : int16_t(0));
+            SetCellHandle(&cell, kCellTextHandleOffset, given ? value.block : nullptr);
+            break;
+        }
+        case kFieldPicture: case kFieldBlob: {
+            const bool given = value.blockLength != 0 && value.block != nullptr;
+            SetCellLong(&cell, kCellDataSizeOffset, given ? -1 : 0);
+            SetCellHandle(&cell, kCellDataHandleOffset, given ? value.block : nullptr);
+            break;
+        }
+        case kFieldDate:
+            std::memcpy(cell.bytes + kCellDateOffset, value.date, 6);
+            break;
+        case kFieldBoolean:
+            cell.bytes[kCellValueOffset] = value.word != 0 ? 1 : 0;
+            break;
+        case kFieldInteger:
+            SetCellWord(&cell, kCellValueOffset, value.word);
+            break;
+        case kFieldLongInteger: case kFieldTime:
+            SetCellLong(&cell, kCellValueOffset, value.longValue);
+            break;
+        case kFieldInteger64:
+            std::memcpy(cell.bytes + kCellValueOffset, &value.integer64, 8);
+            break;
+        default:
+            stored = false;
+            break;
+        }
+    }
+    if (stored)
+        stored = prefetcher->SetCachedValue(definition->TableNumber(), n, placeholder->prefetchRow, cell);
+    if (!stored && placeholder != nullptr)
+        placeholder->state = kRecordPlaceholder;
+    return stored;
+}

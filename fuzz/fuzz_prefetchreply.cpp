@@ -1,0 +1,37 @@
+// Fuzz target: the reply of the list-row prefetch as the server sends it.
+// The input is the layout the client expects (field entries, tables, rows,
+// byte order: four bytes) followed by the reply. A reply that reads holds
+// exactly the rows and cells asked for; none may make the reader go past
+// the bytes or leak the blocks of a half-read row.
+#include "fuzz/FuzzSupport.h"
+
+#include "db/Prefetcher.h"
+
+#include <cstdlib>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInitFramework();
+    FuzzReader reader(data, size);
+    const int32_t fields = reader.U8() % 17;
+    const int32_t tables = reader.U8() % 5;
+    const int32_t rows = reader.U8() % 65;
+    const bool otherOrder = (reader.U8() & 1) != 0;
+    std::vector<PrefetchRow> read;
+    std::vector<PrefetchTableInfo> trailer;
+    const int16_t err = ReadPrefetchReply(reader.Rest(), int32_t(reader.Remaining()), fields, tables, rows,
+        otherOrder, &read, &trailer);
+    if (err == 0) {
+        if (read.size() != size_t(rows))
+            std::abort();
+        for (const PrefetchRow& row : read) {
+            if (row.records.size() != size_t(tables) || row.cells.size() != size_t(fields))
+                std::abort();
+        }
+    } else if (!read.empty() || !trailer.empty()) {
+        std::abort();
+    }
+    (void)ReleasePrefetchRows(&read);
+    return 0;
+}
