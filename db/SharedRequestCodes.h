@@ -41,3 +41,6 @@ constexpr int16_t req_RecNumsToSelOrSet = 171;
 constexpr int16_t req_SelToRecNums = 183;
 // A set error goes to the client as kSetErrBase - code.
 constexpr int16_t kSetErrBase = -30000;
+// The server refuses a transaction while another link holds an exclusive
+// one, and an exclusive one while another link has any open.
+constexpr int16_t kErrTransactionRefused = -10530;

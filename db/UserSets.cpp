@@ -699,8 +699,21 @@ bool IsClientSetName(const unsigned char* name)
 {
     if (name == nullptr)
         return false;
-    if (CompareTextPStr(name, kUserSetName, false) == kTextEqual)
-        return true;
+    // "UserSet" in any ASCII case, as the server finds names.
+    if (name[0] == kUserSetName[0]) {
+        bool same = true;
+        for (int32_t i = 1; i <= name[0] && same; ++i) {
+            unsigned char c = name[i];
+            if (c >= 'a' && c <= 'z')
+                c = uint8_t(c - 'a' + 'A');
+            unsigned char u = kUserSetName[i];
+            if (u >= 'a' && u <= 'z')
+                u = uint8_t(u - 'a' + 'A');
+            same = c == u;
+        }
+        if (same)
+            return true;
+    }
     return sLocalPrefix[0] > 0 && name[0] >= sLocalPrefix[0]
         && std::memcmp(name + 1, sLocalPrefix + 1, sLocalPrefix[0]) == 0;
 }
