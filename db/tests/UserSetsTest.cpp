@@ -15,6 +15,8 @@
 
 #include "structure/StructureBytes.h"
 
+#include "framework/core/ByteSwap.h"
+
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
@@ -223,6 +225,27 @@ TEST_P(UserSetsTest, ServerSetErrorsComeBackAsTheSetsOwnCodes)
     int16_t err = -1;
     EXPECT_FALSE(IsInSet(PName("$none"), 1, &err));
     EXPECT_EQ(err, kErrSetMissing);
+}
+
+TEST_P(UserSetsTest, ARecordCountPastTheRecordNumbersIsRefused)
+{
+    // Request 23 answers one table: count, size, two words, stamp.
+    std::vector<uint8_t> states(20, 0);
+    int32_t count = kFirstTransactionRecord + 1;
+    if (OtherOrder())
+        count = int32_t(SwapBytes32(uint32_t(count)));
+    StoreI32(states.data(), count);
+    Script(kReqSelectionStates, ScriptedReply{ 0, true, states });
+    EXPECT_EQ(CreateSet(PName("$huge"), kCustomers, 0), kErrSetRecordOutside);
+    EXPECT_EQ(FindSetNode(PName("$huge")), nullptr);
+    EXPECT_EQ(CreateEmptySet(PName("$huge"), kCustomers), kErrSetRecordOutside);
+    EXPECT_EQ(FindSetNode(PName("$huge")), nullptr);
+    VUserSet* set = GetTableState(kCustomers)->userSet.get();
+    EXPECT_EQ(set->SizeToTable(), kErrSetRecordOutside);
+    EXPECT_EQ(set->BitCount(), 0);
+    fScripts.clear();
+    EXPECT_EQ(set->Add(kFirstTransactionRecord - 1), 0) << "the last number below the range";
+    EXPECT_EQ(set->BitCount(), kFirstTransactionRecord);
 }
 
 TEST_P(UserSetsTest, CopiesGoBetweenClientAndServerSets)
