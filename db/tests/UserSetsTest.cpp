@@ -151,6 +151,7 @@ TEST_P(UserSetsTest, ClientSetsNeedNoSetRequestAndServerSetsOneEach)
     ClearSent();
     EXPECT_FALSE(IsInSet(PName("Odd"), 4, nullptr));
     EXPECT_EQ(CountSent(req_ens_isdedans), 1) << "the table first (167), then the member";
+    EXPECT_TRUE(IsInSet(PName("Odd"), 7, nullptr));
 }
 
 TEST_P(UserSetsTest, SetsFromSelectionsCombineAlikeOnClientAndServer)
@@ -176,6 +177,7 @@ TEST_P(UserSetsTest, SetsFromSelectionsCombineAlikeOnClientAndServer)
         EXPECT_EQ(Members("$r"), c.expected) << "client, operation " << c.operation;
         ASSERT_EQ(CombineSets(c.operation, PName("Odd"), PName("Low"), PName("R")), 0) << c.operation;
         EXPECT_EQ(Numbers(kCustomers, "R"), c.expected) << "server, operation " << c.operation;
+        EXPECT_EQ(Members("R"), c.expected) << "server set as the selection, operation " << c.operation;
     }
     // The current record (5, at position 2) is kept while it stays a member.
     int16_t table = 0;
