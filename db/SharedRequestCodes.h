@@ -46,3 +46,7 @@ constexpr int16_t kSetErrBase = -30000;
 // table's sequence number for a record about to be created (88).
 constexpr int16_t req_effsel = 39;
 constexpr int16_t req_autosequence = 88;
+
+// The server refuses a transaction while another link holds an exclusive
+// one, and an exclusive one while another link has any open.
+constexpr int16_t kErrTransactionRefused = -10530;

@@ -40,6 +40,10 @@ constexpr int32_t kName81 = 81;
 constexpr int32_t kNewNodeSize = kSetNodeHeaderSize + 2;
 // Spare bytes after the bits of a node sized for a table.
 constexpr int32_t kNodeSpare = 4;
+// The most bits a set's table holds: record numbers stop below the
+// transaction range, and a transaction creates fewer records than that.
+// A larger count (a damaged reply) is refused before anything is allocated.
+constexpr int32_t kMostSetBits = kFirstTransactionRecord;
 
 // Byte-order descriptions of the payloads.
 constexpr int16_t kSwapShort = 39;
@@ -233,6 +237,8 @@ int32_t NextBit(const uint8_t* bits, int32_t count, int32_t from)
 // clearing the bits from its old count up; the bit count becomes count.
 [[nodiscard]] int16_t SizeNode(Handle node, int32_t count)
 {
+    if (count < 0 || count > kMostSetBits)
+        return kErrSetRecordOutside;
     const int32_t old = std::clamp(SetNodeBitCount(node), 0, NodeBitBytes(node) * 8);
     TbSetHandleSize(node, kSetNodeHeaderSize + (count + 7) / 8 + kNodeSpare);
     if (TbMemError() != 0)
@@ -399,6 +405,8 @@ namespace {
 // from old up. Nothing changes on failure.
 [[nodiscard]] int16_t SizeBits(OwnedHandle& bits, int32_t old, int32_t count)
 {
+    if (count < 0 || count > kMostSetBits)
+        return kErrSetRecordOutside;
     const int32_t size = BitTableByteSize(count);
     if (!bits) {
         Handle made = TbNewHandleClear(size);
@@ -498,8 +506,10 @@ int16_t VUserSet::Add(int32_t recordNumber)
     OwnedHandle& target = companion ? transactionBits : bits;
     int32_t& count = companion ? transactionBitCount : bitCount;
     const int32_t n = companion ? recordNumber - kFirstTransactionRecord : recordNumber;
+    if (n >= kMostSetBits)
+        return kErrSetRecordOutside;
     if (n >= count) {
-        int32_t capacity = GrownCapacity(n + 1);
+        int32_t capacity = std::min(GrownCapacity(n + 1), kMostSetBits);
         if (SizeBits(target, count, capacity) != 0) {
             capacity = n + 1;
             if (SizeBits(target, count, capacity) != 0)
@@ -699,8 +709,21 @@ bool IsClientSetName(const unsigned char* name)
 {
     if (name == nullptr)
         return false;
-    if (CompareTextPStr(name, kUserSetName, false) == kTextEqual)
-        return true;
+    // "UserSet" in any ASCII case, as the server finds names.
+    if (name[0] == kUserSetName[0]) {
+        bool same = true;
+        for (int32_t i = 1; i <= name[0] && same; ++i) {
+            unsigned char c = name[i];
+            if (c >= 'a' && c <= 'z')
+                c = uint8_t(c - 'a' + 'A');
+            unsigned char u = kUserSetName[i];
+            if (u >= 'a' && u <= 'z')
+                u = uint8_t(u - 'a' + 'A');
+            same = c == u;
+        }
+        if (same)
+            return true;
+    }
     return sLocalPrefix[0] > 0 && name[0] >= sLocalPrefix[0]
         && std::memcmp(name + 1, sLocalPrefix + 1, sLocalPrefix[0]) == 0;
 }

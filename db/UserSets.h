@@ -26,7 +26,7 @@
 // Errors of the set operations.
 constexpr int16_t kErrSetMissing = 39;       // the set does not exist
 constexpr int16_t kErrSetOtherTable = 35;    // the two sets belong to different tables
-constexpr int16_t kErrSetRecordOutside = -10503;   // no such record or table for the set
+constexpr int16_t kErrSetRecordOutside = -10503;   // no such record or table, or more bits than a table holds
 // The operations of CombineSets.
 constexpr int16_t kSetIntersection = 1;
 constexpr int16_t kSetUnion = 2;

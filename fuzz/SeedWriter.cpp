@@ -1660,6 +1660,31 @@ void TableReplySeeds()
     Seed("tablereplies", "other-order", std::string(1, '\1') + Reply(s16(0) + flipped));
 }
 
+// The replies of the sets' and transactions' target: the selection's bits,
+// a server set's node, positions, numbers, highlighted bits, a named
+// selection and a validation.
+void SetReplySeeds()
+{
+    auto s16 = [](int16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+    auto s32 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    using tablereplies::NoReply;
+    using tablereplies::Reply;
+    std::string name81(81, '\0');
+    name81[0] = 3;
+    name81.replace(1, 3, "Set");
+    const std::string node = s32(0) + s32(2) + s16(1) + s32(16) + name81 + std::string(1, '\0')
+        + std::string("\x55\xAA\0\0", 4);
+    const std::string states = Reply(s32(16) + s32(4) + s32(0) + s32(0) + s32(1));
+    const std::string replies = Reply("") + states + Reply(std::string("\x0F\x00", 2)) + Reply(node)
+        + states + Reply(s16(1) + s32(0)) + Reply(s16(1)) + Reply(s32(3)) + Reply(s16(1)) + Reply(s16(1))
+        + Reply(s32(1) + s32(2) + s32(9)) + Reply(std::string("\xFF\x01", 2)) + Reply(s16(1) + s32(1))
+        + states + Reply(s32(0) + s32(5) + s32(-1));
+    Seed("setreplies", "sets", std::string(1, '\0') + std::string(1, '\4') + replies);
+    Seed("setreplies", "exclusive-other-order", std::string(1, '\3') + std::string(1, '\0') + replies);
+    Seed("setreplies", "errors", std::string(1, '\0') + std::string(1, '\2') + NoReply()
+        + std::string("\0\2\0\xA9\x8A", 5) + NoReply());
+}
+
 } // namespace
 
 // The language's texts: method lines for the tokenizer (first byte: bit 0
@@ -1919,6 +1944,7 @@ int main(int argc, char** argv)
     ModuleSeeds();
     EntryFilterSeeds();
     TableReplySeeds();
+    SetReplySeeds();
     LanguageTextSeeds();
     UserSeeds();
     PluginSeeds();

@@ -159,6 +159,9 @@ public:
     // Forgets the record everywhere (it was deleted): its locks and its
     // place in every link's selection of the table.
     void ForgetRecord(int16_t table, int32_t record);
+    // Whether a link other than client has a transaction open (only an
+    // exclusive one with exclusiveOnly) (ServerTransactionRequests.cpp).
+    bool OtherTransactionOpen(int16_t client, bool exclusiveOnly) const;
 
 private:
     struct Lock {

@@ -1,9 +1,9 @@
 // The server side of sets and named selections: the server sets (requests
 // 152 to 162, 167), record numbers to and from sets and selections (171,
 // 183), a selection as a bit table and a record's place in it (20, 21),
-// and the named selections (83 to 86). A set holds record numbers of one
-// table with its current record; a name is found without regard to ASCII
-// case. Names that begin with the interprocess prefix ("<>", or the Mac
+// the records highlighted in a list (114) and the named selections (83 to
+// 86). A set holds record numbers of one table with its current record; a
+// name is found without regard to ASCII case. Names that begin with the interprocess prefix ("<>", or the Mac
 // lozenge that stands for it) are shared by every link; the others belong
 // to the link and go with it. Set errors go out as kSetErrBase - code.
 //
@@ -503,6 +503,40 @@ void PositionInSelection(RequestDispatcher& dispatcher, const RequestCall& call,
     SetReply(result, writer);
 }
 
+// 114: {s16 table (negated: the transaction range), s32 first, s32
+// second}: the records at the positions first to second (either order,
+// clamped to the selection) of the link's selection, highlighted in a list
+// of the client; the reply is their bit table, as for request 20.
+void HighlightedBits(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    int16_t sentTable = 0;
+    int16_t table = 0;
+    int32_t first = 0;
+    int32_t second = 0;
+    if (records == nullptr
+        || !PayloadRead(call.reader->GetS16(&sentTable) && call.reader->GetS32(&first) && call.reader->GetS32(&second),
+            result)
+        || !RecordTableOf(*records, sentTable, &table, result))
+        return;
+    const std::vector<int32_t>& selection = records->Link(call.client).selections[table].records;
+    std::set<int32_t> numbers;
+    const int64_t last = int64_t(selection.size()) - 1;
+    const int64_t from = std::clamp<int64_t>(std::min(first, second), 0, last + 1);
+    const int64_t to = std::clamp<int64_t>(std::max(first, second), -1, last);
+    for (int64_t position = from; position <= to; ++position)
+        numbers.insert(selection[size_t(position)]);
+    int32_t start = 0;
+    int32_t count = 0;
+    if (sentTable < 0) {
+        start = kFirstTransactionRecord;
+        count = numbers.empty() || *numbers.rbegin() < start ? 0 : *numbers.rbegin() - start + 1;
+    } else if (Failed(records->store->RecordRange(table, &count), result)) {
+        return;
+    }
+    SetReply(result, BitsOf(numbers, start, count));
+}
+
 // --- named selections ---
 
 // 83 (copy) and 86 (cut): {s16 table, name81, a byte, s32 position}; the
@@ -586,6 +620,7 @@ void RegisterSetRequests(RequestDispatcher& dispatcher)
     dispatcher.SetHandler(req_SelToRecNums, &RecordNumbersOf);
     dispatcher.SetHandler(req_seltosheet, &SelectionBits);
     dispatcher.SetHandler(req_getnumficinsel, &PositionInSelection);
+    dispatcher.SetHandler(req_selinlist, &HighlightedBits);
     dispatcher.SetHandler(req_copyselet, &KeepNamedSelection);
     dispatcher.SetHandler(req_moveselect, &KeepNamedSelection);
     dispatcher.SetHandler(req_useselect, &UseNamedSelection);

@@ -4,6 +4,7 @@
 // every change in one store transaction, so the changes are stored wholly
 // or not at all; cancelling, or the link's end, leaves nothing behind.
 // Transactions do not nest: a start inside an open one changes nothing.
+// An exclusive transaction keeps every other link from starting one.
 //
 // Numbers: records created in the transaction are numbered from
 // kFirstTransactionRecord; validation gives them their stored numbers and
@@ -24,7 +25,9 @@ namespace {
 // client has not saved.
 constexpr int32_t kUnsavedRecord = -3;
 
-// 11: {s16 1 for an exclusive transaction, else 0}; no reply.
+// 11: {s16 1 for an exclusive transaction, else 0}; no reply. Refused
+// (kErrTransactionRefused) while another link holds an exclusive
+// transaction, and for an exclusive one while another link has any open.
 void StartTransaction(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
@@ -34,6 +37,10 @@ void StartTransaction(RequestDispatcher& dispatcher, const RequestCall& call, Di
     LinkTransaction& transaction = records->Link(call.client).transaction;
     if (transaction.open)
         return;
+    if (records->OtherTransactionOpen(call.client, /*exclusiveOnly=*/exclusive == 0)) {
+        result->error = kErrTransactionRefused;
+        return;
+    }
     transaction.open = true;
     transaction.exclusive = exclusive != 0;
 }
@@ -162,6 +169,15 @@ void ValidateTransaction(RequestDispatcher& dispatcher, const RequestCall& call,
 }
 
 } // namespace
+
+bool ServedRecords::OtherTransactionOpen(int16_t client, bool exclusiveOnly) const
+{
+    for (const auto& [link, state] : fLinks) {
+        if (link != client && state.transaction.open && (state.transaction.exclusive || !exclusiveOnly))
+            return true;
+    }
+    return false;
+}
 
 void RegisterTransactionRequests(RequestDispatcher& dispatcher)
 {

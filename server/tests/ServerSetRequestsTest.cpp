@@ -304,6 +304,44 @@ TEST_F(SetRequestsTest, SelectionsAsBitsPositionsAndNumbers)
     EXPECT_EQ(NumbersOf(fFirst), (std::vector<int32_t>{ 9, 2, 4 }));
 }
 
+TEST_F(SetRequestsTest, HighlightedPositionsComeBackAsBits)
+{
+    ASSERT_EQ(Select(fFirst, { 9, 2, 4, 0 }), 0);
+    struct Case {
+        int32_t first;
+        int32_t second;
+        std::vector<uint8_t> bits;   // ten records: two bytes
+    };
+    const Case cases[] = {
+        { 1, 2, { 0x14, 0x00 } },     // records 2 and 4
+        { 2, 1, { 0x14, 0x00 } },     // either order
+        { 0, 0, { 0x00, 0x02 } },     // record 9
+        { -5, 99, { 0x15, 0x02 } },   // clamped to the selection
+        { 4, 7, { 0x00, 0x00 } },     // past its end
+    };
+    for (const Case& c : cases) {
+        WireWriter w = Payload();
+        w.PutS16(kCustomers);
+        w.PutS32(c.first);
+        w.PutS32(c.second);
+        DispatchResult r = Send(fFirst, req_selinlist, w.Bytes());
+        ASSERT_EQ(r.error, 0) << c.first << ".." << c.second;
+        EXPECT_EQ(r.reply, c.bits) << c.first << ".." << c.second;
+    }
+    // The transaction range holds none of these records.
+    WireWriter negated = Payload();
+    negated.PutS16(-kCustomers);
+    negated.PutS32(0);
+    negated.PutS32(3);
+    DispatchResult r = Send(fFirst, req_selinlist, negated.Bytes());
+    EXPECT_EQ(r.error, 0);
+    EXPECT_TRUE(r.reply.empty());
+    WireWriter shortPayload = Payload();
+    shortPayload.PutS16(kCustomers);
+    shortPayload.PutS32(0);
+    EXPECT_EQ(Send(fFirst, req_selinlist, shortPayload.Bytes()).error, kServerErrBadPayload);
+}
+
 TEST_F(SetRequestsTest, NamedSelectionsAreKeptUsedCutAndCleared)
 {
     auto keep = [&](int16_t code, const std::string& name, int32_t position) {
