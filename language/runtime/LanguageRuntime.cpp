@@ -2,6 +2,7 @@
 #include "language/runtime/LanguageRuntime.h"
 
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/TokenTextRegistration.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VariableOperands.h"
 #include "language/runtime/VariableSets.h"
@@ -18,6 +19,8 @@ void LanguageRuntimeStartup()
     RegisterVariableEvaluatorHooks();
     // Statements assign to variables and array elements.
     RegisterVariableStatementHooks();
+    // The structure layer prints, tokenizes and walks code through us.
+    RegisterTokenTextHooks();
 }
 
 void LanguageRuntimeShutdown()
