@@ -378,6 +378,16 @@ TEST_F(FormLoaderTest, DamagedDescriptionsAreRefused)
     }
 }
 
+TEST_F(FormLoaderTest, ASubformNameStaysInsideItsBlock)
+{
+    // The name's length byte claims 31 characters; the block holds 17.
+    FormBytes bytes;
+    bytes.Header(1).Byte(11).Byte(0).Zeros(kSubformName).Byte(31).Str(std::string(17, 's')).End();
+    ASSERT_EQ(Read(bytes), 0);
+    EXPECT_EQ(Page(1)->name[0], 17);
+    EXPECT_EQ(Page(1)->block.size(), size_t(kSubformBlockSize));
+}
+
 TEST_F(FormLoaderTest, AKindThatIsNotStoredEndsThePage)
 {
     FormBytes bytes;
