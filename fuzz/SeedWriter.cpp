@@ -70,7 +70,9 @@
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
 #include "server/StructureText.h"
+#include "server/StructureTextForms.h"
 #include "structure/FieldTypes.h"
+#include "structure/FormLoader.h"
 #include "structure/MethodCode.h"
 #include "structure/Modules.h"
 #include "structure/StructureFormat.h"
@@ -1910,6 +1912,33 @@ void PrefetchReplySeeds()
     Seed("prefetchreply", "cut", cut);
 }
 
+// Form descriptions as the structure tool writes them, and font lists,
+// each behind the byte that chooses the reader.
+void FormSeeds()
+{
+    const std::string text = "table T\n field A alpha\n form F\n form G\nend\n"
+        "form-layout T F\n font 3 Geneva\n page\n  text 1 2 3 4 \":12,3\" font 3 size 12\n"
+        "  field 5 6 7 8 A entry code 4 title Name\n  line 9 9 9 40 line 1 2\n  oval 30 40 10 20\n"
+        "  object-group\n   active 1 1 14 60 r1 radio size 9\n   active 20 1 40 60 r2 radio size 12\n"
+        "   object-group\n    group-box 0 0 50 50 Box\n   end\n  end\n end\n page\n"
+        "  picture 0 0 10 10 00010203\n  subform 0 0 10 10 Sub\n  matrix 0 0 5 5 colors 1 2\n end\nend\n"
+        "form-layout T G\n page\n end\nend\n";
+    StructureDescription description;
+    std::vector<StructureResource> resources;
+    std::string error;
+    Check(ParseStructureText(text, &description, &error) == 0, "form structure");
+    Check(ParseFormsText(text, description, &resources, &error) == 0, "form layouts");
+    for (const StructureResource& r : resources) {
+        std::string bytes(reinterpret_cast<const char*>(r.data.data()), r.data.size());
+        std::string name = (r.type == kFormDescriptionType ? "form-" : "fonts-") + std::to_string(r.id);
+        Seed("forms", name.c_str(), std::string(1, r.type == kFormDescriptionType ? '\0' : '\1') + bytes);
+        if (r.type == kFormDescriptionType) {
+            Seed("forms", (name + "-groups").c_str(), std::string(1, '\2') + bytes);
+            Seed("forms", (name + "-fonts").c_str(), std::string(1, '\4') + bytes);
+        }
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1950,6 +1979,7 @@ int main(int argc, char** argv)
     PluginSeeds();
     EngineObjectSeeds();
     PrefetchReplySeeds();
+    FormSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "server/ServerResourceStore.h"
+#include "server/StructureTextForms.h"
 #include "server/UsersText.h"
 
 #include "structure/FieldTypes.h"
@@ -31,7 +32,7 @@ const char* const kStructureTextHelp =
     "\n"
     "Tables are numbered in the order given, fields in their table's order.\n"
     "\n"
-    "The users and groups statements are described below.\n";
+    "The form layouts and the users and groups statements are described below.\n";
 
 namespace {
 
@@ -56,6 +57,7 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
     std::istringstream lines(text);
     std::string line;
     int number = 0;
+    int formLayoutDepth = 0;
     auto fail = [&](const std::string& reason) {
         *error = "line " + std::to_string(number) + ": " + reason;
         return int16_t(-1);
@@ -68,6 +70,9 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
         if (words.empty())
             continue;
         const std::string& keyword = words[0];
+        // The form layouts are read by ParseFormsText.
+        if (open.empty() && SkipFormLayoutLine(words, &formLayoutDepth))
+            continue;
         // The users and groups are read by ParseUsersText.
         if (open.empty() && (keyword == "user" || keyword == "group"))
             continue;

@@ -5,6 +5,7 @@
 #include "language/runtime/CommandSyntax.h"
 #include "language/runtime/CommandDispatch.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/TokenTextRegistration.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VariableOperands.h"
 #include "language/runtime/VariableSets.h"
@@ -36,6 +37,8 @@ void LanguageRuntimeStartup()
     calls.syntaxTable = [](int16_t command, int32_t* size, void*) { return LoadedCommandSyntax(command, size); };
     calls.dispatchCommand = DispatchFromCode;
     SetCommandCallHooks(calls);
+    // The structure layer prints, tokenizes and walks code through us.
+    RegisterTokenTextHooks();
 }
 
 void LanguageRuntimeShutdown()

@@ -4,9 +4,12 @@
 #include "server/StructureText.h"
 
 #include "server/ServerResourceStore.h"
+#include "server/StructureTextForms.h"
 #include "server/tests/ServerTestSupport.h"
 
 #include "structure/FieldTypes.h"
+#include "structure/FormLoader.h"
+#include "structure/FormObjects.h"
 #include "structure/StructureFormat.h"
 #include "structure/StructureWriter.h"
 #include "structure/VFormList.h"
@@ -16,6 +19,7 @@
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
+#include "platform/toolbox/TbFontNames.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -178,6 +182,141 @@ TEST_F(StructureTextTest, ToolRefusesAFaultyDescriptionAndWritesNothing)
     std::ofstream(description) << "table T\n field X number\nend\n";
     std::string output = PathOf("server/FromTool");
     std::string command = std::string(KQ_STRUCTURE_TOOL) + " '" + description + "' '" + output + "' 2>/dev/null";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// --- form layouts ---
+
+std::string TitleOf(const FormObject* object)
+{
+    return object->title;
+}
+
+std::string ObjectName(const VTableDef* table, const FormObject* object)
+{
+    unsigned char name[256];
+    GetObjectName(table, object, name, 255);
+    return NameOf(name);
+}
+
+TEST_F(StructureTextTest, TheSampleFormsLoadOnTheClient)
+{
+    // The tool's output, served, and read by the client's form loader.
+    std::string copy = PathOf("server/BuiltForms");
+    std::filesystem::copy_file(KQ_TEST_STRUCTURE, copy);
+    ServerResourceStore built;
+    int32_t builtRef = 0;
+    ASSERT_EQ(built.AddFile(copy.c_str(), FourCC("BAS5"), &builtRef), 0);
+    std::vector<ServerTypeMap> map;
+    ASSERT_EQ(built.Map(builtRef, &map), 0);
+    for (const ServerTypeMap& type : map)
+        for (int16_t id : type.ids) {
+            std::vector<uint8_t> data;
+            uint32_t stamp = 0;
+            ASSERT_EQ(built.Get(builtRef, type.type, id, &data, &stamp), 0);
+            ASSERT_EQ(fStore->Put(fStructureRef, type.type, id, data.data(), int32_t(data.size()), 1), 0);
+        }
+    ConnectClient();
+    int16_t refNum = OpenServerStructureFile(SpecOf("client/StructureCache"));
+    ASSERT_NE(refNum, 0);
+    CPseudoResFile* file = PseudoFindResFile(refNum);
+    ASSERT_NE(file, nullptr);
+    PseudoSetStructureFile(file);
+    VPseudoStructureSource source(*file);
+    std::unique_ptr<VStructure> structure;
+    ASSERT_EQ(VStructure::Load(source, &structure), 0);
+    SetOpenStructure(structure.get());
+    const unsigned char geneva[] = "\x06Geneva";
+    TbSetFontFamily(20, geneva);
+
+    ASSERT_EQ(LoadFormResource(101, nullptr, true, nullptr), 0);
+    FormObject* input = TakeLastLoadedForm();
+    ASSERT_NE(input, nullptr);
+    ASSERT_EQ(input->form->pageCount, 1);
+    const FormObject* text = input->form->pages[1].first;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->kind, FormObjectKind::kStaticText);
+    EXPECT_EQ(TitleOf(text), "Customer");
+    EXPECT_EQ(text->font, 20) << "font 3 of the form is Geneva here";
+    EXPECT_EQ(text->fontSize, 12);
+    const FormObject* field = text->next;
+    EXPECT_EQ(ObjectName(structure->TableDef(1), field), "Name");
+    EXPECT_EQ(GetObjectCodeId(field), 7);
+    EXPECT_EQ(field->enabledEvents & kObjectEntryEvents, kObjectEntryEvents);
+    const FormObject* line = field->next;
+    EXPECT_EQ(line->kind, FormObjectKind::kLine);
+    EXPECT_EQ(line->bounds.bottom, 72) << "a horizontal line is as thick as its line height";
+    const FormObject* single = line->next;
+    ASSERT_NE(single, nullptr);
+    const FormObject* family = single->next;
+    ASSERT_NE(family, nullptr);
+    EXPECT_EQ(ObjectName(nullptr, single), "vSingle");
+    EXPECT_EQ(TitleOf(family), "Family");
+    EXPECT_EQ(single->bounds.bottom - single->bounds.top, 20) << "as tall as the 12-point button";
+    EXPECT_EQ(family->bounds.bottom - family->bounds.top, 20);
+    EXPECT_EQ(family->next, nullptr);
+    DisposeFormChain(&input);
+
+    ASSERT_EQ(LoadFormResource(102, nullptr, true, nullptr), 0);
+    FormObject* list = TakeLastLoadedForm();
+    ASSERT_NE(list, nullptr);
+    const FormObject* name = list->form->pages[1].first;
+    EXPECT_EQ(ObjectName(structure->TableDef(1), name), "Name");
+    EXPECT_EQ(ObjectName(structure->TableDef(1), name->next), "Age");
+    const FormObject* box = name->next->next;
+    EXPECT_EQ(box->kind, FormObjectKind::kRectangle);
+    EXPECT_EQ(box->bounds.top, 0);
+    EXPECT_EQ(box->bounds.bottom, 20);
+    DisposeFormChain(&list);
+
+    TbResetFontFamilies();
+    SetOpenStructure(nullptr);
+    PseudoSetStructureFile(nullptr);
+    PseudoCloseResFile(refNum, true);
+}
+
+TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
+{
+    const std::string tables = "table T\n field A alpha\n form F\nend\n";
+    struct Case {
+        const char* layout;
+        const char* reason;
+    } const cases[] = {
+        {"form-layout T G\nend\n", "line 5: no form \"G\" in a table \"T\""},
+        {"form-layout T F\n page\n  field 1 2 3 4 B\n end\nend\n", "line 7: no field \"B\" in the table"},
+        {"form-layout T F\n page\n  oval 1 2 x 4\n end\nend\n", "line 7: a bound is not a 16-bit number: \"x\""},
+        {"form-layout T F\n page\n  oval 1 2 3 40000\n end\nend\n",
+            "line 7: a bound is not a 16-bit number: \"40000\""},
+        {"form-layout T F\n page\n  active 1 2 3 4 twelvechars_ 1\n end\nend\n",
+            "line 7: a variable name has 1 to 11 characters"},
+        {"form-layout T F\n page\n  subform 1 2 3 4 eighteen_chars_xxx\n end\nend\n",
+            "line 7: expected: subform TOP LEFT BOTTOM RIGHT NAME (1 to 17 characters)"},
+        {"form-layout T F\n page\n  oval 1 2 3 4 colors 1\n end\nend\n", "line 7: \"colors\" needs a 16-bit number"},
+        {"form-layout T F\n page\n  picture 1 2 3 4 0g\n end\nend\n", "line 7: a picture's bytes are hexadecimal digits"},
+        {"form-layout T F\n page\n  button 1 2 3 4\n end\nend\n", "line 7: unknown form object \"button\""},
+        {"form-layout T F\n oval 1 2 3 4\nend\n", "line 6: expected \"page\", \"font\" or \"end\" in a form layout"},
+        {"form-layout T F\n page\n end\n", "line 7: the last form layout has no \"end\""},
+        {"form-layout T F\nend\nform-layout T F\nend\n", "line 7: the form has a layout already"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = tables + c.layout;
+        StructureDescription description;
+        std::string error;
+        ASSERT_EQ(ParseStructureText(text, &description, &error), 0) << c.layout << error;
+        std::vector<StructureResource> resources;
+        EXPECT_EQ(ParseFormsText(text, description, &resources, &error), -1) << c.layout;
+        EXPECT_EQ(error, c.reason) << c.layout;
+        EXPECT_TRUE(resources.empty()) << c.layout;
+    }
+}
+
+TEST_F(StructureTextTest, ToolRefusesFormsInTheOtherByteOrder)
+{
+    std::string output = PathOf("server/OtherOrder");
+    std::string command = std::string(KQ_STRUCTURE_TOOL) + " --other-order '" + KQ_TEST_DATA_DIR
+        + "/sample.structure' '" + output + "' 2>/dev/null";
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_FALSE(std::filesystem::exists(output));

@@ -7,6 +7,7 @@
 // only).
 #include "server/ServedUsers.h"
 #include "server/StructureText.h"
+#include "server/StructureTextForms.h"
 #include "server/UsersText.h"
 
 #include "structure/StructureWriter.h"
@@ -41,8 +42,8 @@ void PrintHelp()
         "  --other-order   write numbers in the byte order other than this machine's\n"
         "                  (for a kqserver run with --other-order)\n"
         "  --help          this text\n"
-        "\n%s\n%s",
-        kStructureTextHelp, kUsersTextHelp);
+        "\n%s\n%s\n%s",
+        kStructureTextHelp, kFormTextHelp, kUsersTextHelp);
 }
 
 } // namespace
@@ -101,6 +102,19 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    std::vector<StructureResource> forms;
+    if (ParseFormsText(text.str(), description, &forms, &error) != 0) {
+        std::fprintf(stderr, "kqstructure: %s: %s\n", paths[0].c_str(), error.c_str());
+        return 1;
+    }
+    // The client converts form descriptions between byte orders only as far
+    // as its conversion tables describe their blocks, so they are written
+    // in this machine's order only.
+    if (otherOrder && !forms.empty()) {
+        std::fprintf(stderr, "kqstructure: form layouts are written in this machine's byte order only\n");
+        return 1;
+    }
+
     ServedUserTables users;
     if (ParseUsersText(text.str(), &users, &error) != 0) {
         std::fprintf(stderr, "kqstructure: %s: %s\n", paths[0].c_str(), error.c_str());
@@ -110,6 +124,8 @@ int main(int argc, char** argv)
     gMemoryMgr = new VMemoryMgr_Mac();
     CreatePseudoResManager();
     int16_t err = WriteStructureFile(paths[1].c_str(), description, otherOrder, &error);
+    if (err == 0)
+        err = WriteFormResources(paths[1].c_str(), forms, &error);
     if (err == 0) {
         std::string folder = paths[1];
         size_t slash = folder.rfind('/');

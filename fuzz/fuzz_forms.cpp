@@ -1,0 +1,65 @@
+// Fuzz target: form descriptions and font lists as they arrive from the
+// structure. The first byte chooses: even, a stored description read into
+// a form (bit 1: the form runtime keeps groups; bit 2: line heights measured
+// with the real fonts, else taken from the sizes), whose objects are then
+// walked, named, remapped and freed; odd, a form's font list.
+#include "fuzz/FuzzSupport.h"
+
+#include "structure/FormLoader.h"
+#include "structure/FormObjects.h"
+
+#include <vector>
+
+namespace {
+
+bool sKeepGroups = false;
+
+void Walk(FormObject* chain, int depth)
+{
+    for (FormObject* o = chain; o != nullptr; o = o->next) {
+        unsigned char name[256];
+        GetObjectName(nullptr, o, name, 255);
+        (void)GetObjectCodeId(o);
+        if (depth < 64)
+            Walk(o->members, depth + 1);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInitFramework();
+    if (size < 1 || size > (1u << 20))
+        return 0;
+    uint8_t mode = data[0];
+    const uint8_t* rest = data + 1;
+    int32_t restSize = int32_t(size - 1);
+
+    if ((mode & 1) != 0) {
+        std::vector<FormFontEntry> fonts;
+        (void)ReadFormFontList(rest, restSize, &fonts);
+        return 0;
+    }
+    sKeepGroups = (mode & 2) != 0;
+    FormLoaderHooks hooks;
+    hooks.keepsGroups = [](void*) { return sKeepGroups; };
+    if ((mode & 4) == 0)
+        hooks.lineHeight = [](int16_t, int16_t size, uint8_t, void*) { return int16_t(size + size / 4); };
+    SetFormLoaderHooks(hooks);
+    FormObject* form = nullptr;
+    if (ReadFormDescription(rest, restSize, &form) == 0) {
+        std::vector<FormFontEntry> fonts(2);
+        fonts[0].storedNumber = 3;
+        fonts[0].localNumber = 9;
+        fonts[1].storedNumber = 0;
+        fonts[1].localNumber = 1;
+        RemapFormFonts(form, fonts);
+        for (int16_t page = 0; page <= form->form->pageCount; ++page)
+            Walk(GetFormPageObjects(form, page), 0);
+        (void)GetFormPageObjects(form, 0);
+        DisposeFormChain(&form);
+    }
+    SetFormLoaderHooks({});
+    return 0;
+}

@@ -1,0 +1,624 @@
+// The form layouts of the structure text, written as form descriptions.
+#include "server/StructureTextForms.h"
+
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+#include "server/ServerResourceStore.h"
+#include "server/StructureText.h"
+
+#include "structure/FormLoader.h"
+#include "structure/FormObjects.h"
+#include "structure/StructureWriter.h"
+
+const char* const kFormTextHelp =
+    "The form layouts: after the tables, a block per form describes its objects\n"
+    "(numbers are 16-bit; B is TOP LEFT BOTTOM RIGHT):\n"
+    "\n"
+    "  form-layout TABLE FORM            the objects of a form the table lists\n"
+    "    font NUMBER NAME                the form's font NUMBER is the family NAME\n"
+    "    page                            a page; its objects follow up to \"end\"\n"
+    "      field B FIELD [OPTIONS]       a field of the table, by name\n"
+    "      rectangle B [OPTIONS]         also round-rectangle, oval and line\n"
+    "      text B TEXT [OPTIONS]         a static text; group-box B TEXT likewise\n"
+    "      active B VARIABLE TYPE [OPTIONS]  an object bound to a variable (at most\n"
+    "                                    11 characters); TYPE a number, or radio\n"
+    "      picture B HEX                 a picture's bytes in hexadecimal\n"
+    "      subform B NAME                a subform (name of at most 17 characters)\n"
+    "      matrix B [OPTIONS]\n"
+    "      object-group                  a group; its objects follow up to \"end\"\n"
+    "      end\n"
+    "    end\n"
+    "  end\n"
+    "\n"
+    "OPTIONS: font N, size N (negative: relative), style N, colors FORE BACK\n"
+    "      (colour indexes), line WIDTH HEIGHT, title TEXT (a title \":LIST,ITEM\"\n"
+    "      names an item of a string list), code N (the object's method), entry\n"
+    "      (the object takes keystrokes).\n"
+    "Form layouts are written in this machine's byte order only (not with\n"
+    "--other-order).\n";
+
+namespace {
+
+constexpr const char* kLayoutKeyword = "form-layout";
+
+struct Options {
+    int16_t font = 0;
+    int16_t size = 0;
+    uint8_t style = 0;
+    int16_t fore = 0;
+    int16_t back = 0;
+    int16_t lineWidth = 0;
+    int16_t lineHeight = 0;
+    std::string title;
+    bool hasCode = false;
+    int16_t code = 0;
+    bool entry = false;
+};
+
+class Writer {
+public:
+    std::vector<uint8_t> bytes;
+
+    void Byte(uint8_t v) { bytes.push_back(v); }
+    void Word(int16_t v)
+    {
+        uint8_t b[2];
+        std::memcpy(b, &v, 2);
+        bytes.insert(bytes.end(), b, b + 2);
+    }
+    void Long(int32_t v)
+    {
+        uint8_t b[4];
+        std::memcpy(b, &v, 4);
+        bytes.insert(bytes.end(), b, b + 4);
+    }
+    void Raw(const void* p, size_t n)
+    {
+        const auto* b = static_cast<const uint8_t*>(p);
+        bytes.insert(bytes.end(), b, b + n);
+    }
+    void Pad()
+    {
+        if (bytes.size() % 2 != 0)
+            Byte(0);
+    }
+    void PString(const std::string& s)
+    {
+        Byte(uint8_t(s.size()));
+        Raw(s.data(), s.size());
+        Pad();
+    }
+};
+
+// A block of the given size with setters at offsets.
+struct Block {
+    explicit Block(size_t size) : b(size, 0) {}
+    void Word(int32_t offset, int16_t v) { std::memcpy(b.data() + offset, &v, 2); }
+    void Byte(int32_t offset, uint8_t v) { b[size_t(offset)] = v; }
+    std::vector<uint8_t> b;
+};
+
+bool ParseNumber(const std::string& word, int32_t low, int32_t high, int32_t* out)
+{
+    if (word.empty())
+        return false;
+    size_t used = 0;
+    long long value = 0;
+    try {
+        value = std::stoll(word, &used, 10);
+    } catch (...) {
+        return false;
+    }
+    if (used != word.size() || value < low || value > high)
+        return false;
+    *out = int32_t(value);
+    return true;
+}
+
+bool Word16(const std::string& word, int16_t* out)
+{
+    int32_t v = 0;
+    if (!ParseNumber(word, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), &v))
+        return false;
+    *out = int16_t(v);
+    return true;
+}
+
+class LayoutParser {
+public:
+    LayoutParser(const StructureDescription& structure, std::vector<StructureResource>* resources)
+        : fStructure(structure), fResources(resources)
+    {
+    }
+
+    // One line of a layout; false with the reason.
+    bool Line(const std::vector<std::string>& words, std::string* reason);
+    bool Open() const { return fInLayout; }
+
+private:
+    bool Begin(const std::vector<std::string>& words, std::string* reason);
+    bool Finish(std::string* reason);
+    bool Object(const std::vector<std::string>& words, std::string* reason);
+    bool Bounds(const std::vector<std::string>& words, size_t at, Block* block, std::string* reason);
+    bool ReadOptions(const std::vector<std::string>& words, size_t at, Options* options, std::string* reason);
+    void ExtensionWords(const Options& options);
+
+    const StructureDescription& fStructure;
+    std::vector<StructureResource>* fResources;
+    bool fInLayout = false;
+    const TableDescription* fTable = nullptr;
+    int16_t fFormId = 0;
+    Writer fForm;
+    int16_t fPages = 0;
+    // The open blocks: 'p' a page, 'g' a group.
+    std::string fOpen;
+    std::vector<std::pair<int16_t, std::string>> fFonts;
+};
+
+bool LayoutParser::Begin(const std::vector<std::string>& words, std::string* reason)
+{
+    if (words.size() != 3) {
+        *reason = "expected: form-layout TABLE FORM";
+        return false;
+    }
+    for (size_t t = 0; t < fStructure.tables.size(); ++t) {
+        const TableDescription& table = fStructure.tables[t];
+        if (table.name != words[1])
+            continue;
+        for (size_t f = 0; f < table.forms.size(); ++f)
+            if (table.forms[f] == words[2]) {
+                fTable = &table;
+                // The ids the structure writer gives the forms of table t.
+                fFormId = int16_t(int32_t(t + 1) * 100 + int32_t(f) + 1);
+            }
+    }
+    if (fTable == nullptr) {
+        *reason = "no form \"" + words[2] + "\" in a table \"" + words[1] + "\"";
+        return false;
+    }
+    for (const StructureResource& r : *fResources)
+        if (r.type == kFormDescriptionType && r.id == fFormId) {
+            *reason = "the form has a layout already";
+            return false;
+        }
+    fInLayout = true;
+    fForm = Writer();
+    fForm.Word(kFormDescriptionVersion);
+    fForm.Word(0);   // the page count, set at the end
+    fPages = 0;
+    fOpen.clear();
+    fFonts.clear();
+    return true;
+}
+
+bool LayoutParser::Finish(std::string* reason)
+{
+    std::memcpy(fForm.bytes.data() + 2, &fPages, 2);
+    fResources->push_back({kFormDescriptionType, fFormId, std::move(fForm.bytes)});
+    if (!fFonts.empty()) {
+        Writer fonts;
+        fonts.Word(int16_t(fFonts.size()));
+        for (const auto& [number, name] : fFonts) {
+            fonts.Word(number);
+            fonts.PString(name);
+        }
+        fResources->push_back({kFormFontListType, fFormId, std::move(fonts.bytes)});
+    }
+    fInLayout = false;
+    fTable = nullptr;
+    return true;
+}
+
+bool LayoutParser::Bounds(const std::vector<std::string>& words, size_t at, Block* block, std::string* reason)
+{
+    if (words.size() < at + 4) {
+        *reason = "\"" + words[0] + "\" needs its bounds TOP LEFT BOTTOM RIGHT";
+        return false;
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        int16_t v = 0;
+        if (!Word16(words[at + i], &v)) {
+            *reason = "a bound is not a 16-bit number: \"" + words[at + i] + "\"";
+            return false;
+        }
+        block->Word(kBlockBounds + int32_t(2 * i), v);
+    }
+    return true;
+}
+
+bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at, Options* o, std::string* reason)
+{
+    std::string option;
+    auto number = [&](size_t i, int16_t* out) {
+        if (i >= words.size() || !Word16(words[i], out)) {
+            *reason = "\"" + option + "\" needs a 16-bit number";
+            return false;
+        }
+        return true;
+    };
+    for (size_t i = at; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        option = w;
+        if (w == "font") {
+            if (!number(++i, &o->font))
+                return false;
+        } else if (w == "size") {
+            if (!number(++i, &o->size))
+                return false;
+        } else if (w == "style") {
+            int16_t style = 0;
+            if (!number(++i, &style))
+                return false;
+            if (style < 0 || style > 255) {
+                *reason = "a style is a number from 0 to 255";
+                return false;
+            }
+            o->style = uint8_t(style);
+        } else if (w == "colors") {
+            if (!number(++i, &o->fore) || !number(++i, &o->back))
+                return false;
+        } else if (w == "line") {
+            if (!number(++i, &o->lineWidth) || !number(++i, &o->lineHeight))
+                return false;
+        } else if (w == "code") {
+            if (!number(++i, &o->code))
+                return false;
+            o->hasCode = true;
+        } else if (w == "title") {
+            if (++i >= words.size()) {
+                *reason = "\"title\" needs a text";
+                return false;
+            }
+            o->title = words[i];
+            if (o->title.size() > 255) {
+                *reason = "a title has at most 255 characters";
+                return false;
+            }
+        } else if (w == "entry") {
+            o->entry = true;
+        } else {
+            *reason = "unknown option \"" + w + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+void LayoutParser::ExtensionWords(const Options& options)
+{
+    if (options.hasCode) {
+        fForm.Word(-2);
+        fForm.Word(options.code);
+    }
+    fForm.Word(0);   // no display format
+}
+
+bool LayoutParser::Object(const std::vector<std::string>& words, std::string* reason)
+{
+    const std::string& kind = words[0];
+    Options options;
+    if (kind == "field") {
+        Block block(kFieldObjectBlockSize);
+        if (!Bounds(words, 1, &block, reason))
+            return false;
+        if (words.size() < 6) {
+            *reason = "expected: field TOP LEFT BOTTOM RIGHT FIELD [OPTIONS]";
+            return false;
+        }
+        int16_t field = 0;
+        for (size_t f = 0; f < fTable->fields.size(); ++f)
+            if (fTable->fields[f].name == words[5])
+                field = int16_t(f + 1);
+        if (field == 0) {
+            *reason = "no field \"" + words[5] + "\" in the table";
+            return false;
+        }
+        if (!ReadOptions(words, 6, &options, reason))
+            return false;
+        block.Word(kFieldObjectNumber, field);
+        block.Word(kFieldObjectFont, options.font);
+        block.Word(kFieldObjectFontSize, options.size);
+        block.Byte(kFieldObjectStyle, options.style);
+        block.Byte(kFieldObjectEntryByte, options.entry ? 0 : 1);
+        block.Word(kFieldObjectForeColor, options.fore);
+        block.Word(kFieldObjectBackColor, options.back);
+        fForm.Byte(uint8_t(FormObjectKind::kField));
+        fForm.Byte(0);
+        fForm.Raw(block.b.data(), block.b.size());
+        fForm.PString(options.title);
+        ExtensionWords(options);
+        return true;
+    }
+    struct Shape {
+        const char* name;
+        FormObjectKind kind;
+    };
+    static const Shape kShapes[] = {{"rectangle", FormObjectKind::kRectangle},
+        {"round-rectangle", FormObjectKind::kRoundRectangle}, {"oval", FormObjectKind::kOval},
+        {"line", FormObjectKind::kLine}};
+    for (const Shape& shape : kShapes) {
+        if (kind != shape.name)
+            continue;
+        Block block(kShapeBlockSize);
+        if (!Bounds(words, 1, &block, reason) || !ReadOptions(words, 5, &options, reason))
+            return false;
+        block.Word(kShapeLineWidth, options.lineWidth);
+        block.Word(kShapeLineHeight, options.lineHeight);
+        block.Word(kShapeForeColor, options.fore);
+        block.Word(kShapeBackColor, options.back);
+        fForm.Byte(uint8_t(shape.kind));
+        fForm.Byte(0);
+        fForm.Raw(block.b.data(), block.b.size());
+        return true;
+    }
+    if (kind == "text" || kind == "group-box") {
+        Block block(kTextBlockSize);
+        if (!Bounds(words, 1, &block, reason))
+            return false;
+        if (words.size() < 6) {
+            *reason = "expected: " + kind + " TOP LEFT BOTTOM RIGHT TEXT [OPTIONS]";
+            return false;
+        }
+        if (!ReadOptions(words, 6, &options, reason))
+            return false;
+        const std::string& text = words[5];
+        if (text.size() > size_t(std::numeric_limits<int16_t>::max())) {
+            *reason = "a text has at most 32767 characters";
+            return false;
+        }
+        block.Word(kTextFont, options.font);
+        block.Word(kTextFontSize, options.size);
+        block.Byte(kTextStyle, options.style);
+        block.Word(kTextForeColor, options.fore);
+        block.Word(kTextBackColor, options.back);
+        fForm.Byte(uint8_t(kind == "text" ? FormObjectKind::kStaticText : FormObjectKind::kGroupBox));
+        fForm.Byte(0);
+        fForm.Raw(block.b.data(), block.b.size());
+        fForm.Word(int16_t(text.size()));
+        fForm.Raw(text.data(), text.size());
+        fForm.Pad();
+        return true;
+    }
+    if (kind == "active") {
+        Block block(kActiveBlockSize);
+        if (!Bounds(words, 1, &block, reason))
+            return false;
+        if (words.size() < 7) {
+            *reason = "expected: active TOP LEFT BOTTOM RIGHT VARIABLE TYPE [OPTIONS]";
+            return false;
+        }
+        const std::string& name = words[5];
+        if (name.empty() || name.size() > size_t(kActiveNameMax)) {
+            *reason = "a variable name has 1 to 11 characters";
+            return false;
+        }
+        int32_t type = 0;
+        if (words[6] == "radio")
+            type = kActiveTypeRadioButton;
+        else if (!ParseNumber(words[6], 0, 255, &type)) {
+            *reason = "an object type is a number from 0 to 255, or radio";
+            return false;
+        }
+        if (!ReadOptions(words, 7, &options, reason))
+            return false;
+        block.Byte(kActiveName, uint8_t(name.size()));
+        std::memcpy(block.b.data() + kActiveName + 1, name.data(), name.size());
+        block.Word(kActiveFont, options.font);
+        block.Byte(kActiveStyle, options.style);
+        block.Word(kActiveFontSize, options.size);
+        block.Word(kActiveForeColor, options.fore);
+        block.Word(kActiveBackColor, options.back);
+        block.Byte(kActiveType, uint8_t(type));
+        block.Byte(kActiveEntryByte, options.entry ? 1 : 0);
+        fForm.Byte(uint8_t(FormObjectKind::kActive));
+        fForm.Byte(0);
+        fForm.Raw(block.b.data(), block.b.size());
+        fForm.PString(options.title);
+        ExtensionWords(options);
+        return true;
+    }
+    if (kind == "picture") {
+        Block block(kPictureBlockSize);
+        if (!Bounds(words, 1, &block, reason))
+            return false;
+        if (words.size() != 6 || words[5].size() % 2 != 0) {
+            *reason = "expected: picture TOP LEFT BOTTOM RIGHT HEX (an even number of digits)";
+            return false;
+        }
+        std::vector<uint8_t> data;
+        for (size_t i = 0; i < words[5].size(); i += 2) {
+            int32_t byte = 0;
+            try {
+                size_t used = 0;
+                byte = std::stoi(words[5].substr(i, 2), &used, 16);
+                if (used != 2)
+                    throw 0;
+            } catch (...) {
+                *reason = "a picture's bytes are hexadecimal digits";
+                return false;
+            }
+            data.push_back(uint8_t(byte));
+        }
+        fForm.Byte(uint8_t(FormObjectKind::kPicture));
+        fForm.Byte(0);
+        fForm.Raw(block.b.data(), block.b.size());
+        fForm.Long(int32_t(data.size()));
+        fForm.Raw(data.data(), data.size());
+        fForm.Pad();
+        return true;
+    }
+    if (kind == "subform") {
+        Block block(kSubformBlockSize);
+        if (!Bounds(words, 1, &block, reason))
+            return false;
+        constexpr size_t kNameMax = size_t(kSubformBlockSize - kSubformName - 1);
+        if (words.size() != 6 || words[5].empty() || words[5].size() > kNameMax) {
+            *reason = "expected: subform TOP LEFT BOTTOM RIGHT NAME (1 to 17 characters)";
+            return false;
+        }
+        block.Byte(kSubformName, uint8_t(words[5].size()));
+        std::memcpy(block.b.data() + kSubformName + 1, words[5].data(), words[5].size());
+        fForm.Byte(uint8_t(FormObjectKind::kSubform));
+        fForm.Byte(0);
+        fForm.Raw(block.b.data(), block.b.size());
+        return true;
+    }
+    if (kind == "matrix") {
+        Block block(kMatrixBlockSize);
+        if (!Bounds(words, 1, &block, reason) || !ReadOptions(words, 5, &options, reason))
+            return false;
+        block.Word(kMatrixForeColor, options.fore);
+        block.Word(kMatrixBackColor, options.back);
+        fForm.Byte(uint8_t(FormObjectKind::kMatrix));
+        fForm.Byte(0);
+        fForm.Raw(block.b.data(), block.b.size());
+        return true;
+    }
+    if (kind == "object-group") {
+        if (words.size() != 1) {
+            *reason = "expected: object-group";
+            return false;
+        }
+        if (fOpen.size() > size_t(kMaxFormGroupDepth)) {
+            *reason = "groups nest at most 32 deep";
+            return false;
+        }
+        fForm.Byte(uint8_t(FormObjectKind::kGroup));
+        fForm.Byte(0);
+        Block block(kGroupBlockSize);
+        fForm.Raw(block.b.data(), block.b.size());
+        fOpen.push_back('g');
+        return true;
+    }
+    *reason = "unknown form object \"" + kind + "\"";
+    return false;
+}
+
+bool LayoutParser::Line(const std::vector<std::string>& words, std::string* reason)
+{
+    const std::string& keyword = words[0];
+    if (!fInLayout) {
+        if (keyword != kLayoutKeyword)
+            return true;
+        return Begin(words, reason);
+    }
+    if (keyword == "end") {
+        if (words.size() != 1) {
+            *reason = "expected: end";
+            return false;
+        }
+        if (fOpen.empty())
+            return Finish(reason);
+        fOpen.pop_back();
+        fForm.Byte(0);
+        fForm.Byte(0);
+        return true;
+    }
+    if (fOpen.empty()) {
+        if (keyword == "page" && words.size() == 1) {
+            if (fPages == std::numeric_limits<int16_t>::max()) {
+                *reason = "too many pages";
+                return false;
+            }
+            ++fPages;
+            fOpen.push_back('p');
+            return true;
+        }
+        if (keyword == "font") {
+            int16_t number = 0;
+            if (words.size() != 3 || !Word16(words[1], &number) || words[2].empty() || words[2].size() > 255) {
+                *reason = "expected: font NUMBER NAME";
+                return false;
+            }
+            fFonts.emplace_back(number, words[2]);
+            return true;
+        }
+        *reason = "expected \"page\", \"font\" or \"end\" in a form layout";
+        return false;
+    }
+    return Object(words, reason);
+}
+
+} // namespace
+
+bool SkipFormLayoutLine(const std::vector<std::string>& words, int* depth)
+{
+    if (words.empty())
+        return *depth > 0;
+    if (*depth == 0) {
+        if (words[0] != kLayoutKeyword)
+            return false;
+        *depth = 1;
+        return true;
+    }
+    if (words[0] == "end")
+        --*depth;
+    else if (words[0] == "page" || words[0] == "object-group")
+        ++*depth;
+    return true;
+}
+
+int16_t ParseFormsText(const std::string& text, const StructureDescription& structure,
+    std::vector<StructureResource>* resources, std::string* error)
+{
+    std::vector<StructureResource> built;
+    LayoutParser parser(structure, &built);
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    int depth = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        std::vector<std::string> words;
+        if (!SplitDescriptionWords(line, &words)) {
+            *error = "line " + std::to_string(number) + ": a quote is not closed";
+            return -1;
+        }
+        if (words.empty() || !SkipFormLayoutLine(words, &depth))
+            continue;
+        std::string reason;
+        if (!parser.Line(words, &reason)) {
+            *error = "line " + std::to_string(number) + ": " + reason;
+            return -1;
+        }
+    }
+    if (parser.Open()) {
+        *error = "line " + std::to_string(number) + ": the last form layout has no \"end\"";
+        return -1;
+    }
+    *resources = std::move(built);
+    return 0;
+}
+
+int16_t WriteFormResources(const char* path, const std::vector<StructureResource>& resources, std::string* error)
+{
+    ServerResourceStore store;
+    int32_t ref = 0;
+    int16_t err = store.AddFile(path, FourCC("BAS5"), &ref);
+    if (err != 0) {
+        *error = "cannot open the structure file";
+        return err;
+    }
+    constexpr uint32_t kStamp = 1;
+    std::vector<ServerTypeMap> map;
+    err = store.Map(ref, &map);
+    for (const ServerTypeMap& type : map) {
+        if (err != 0)
+            break;
+        if (type.type != kFormDescriptionType && type.type != kFormFontListType)
+            continue;
+        for (int16_t id : type.ids)
+            if (err == 0)
+                err = store.Remove(ref, type.type, id, kStamp);
+    }
+    for (const StructureResource& r : resources)
+        if (err == 0)
+            err = store.Put(ref, r.type, r.id, r.data.data(), int32_t(r.data.size()), kStamp);
+    if (err == 0)
+        err = store.Flush();
+    if (err != 0)
+        *error = "cannot write the form descriptions";
+    return err;
+}

@@ -1,0 +1,32 @@
+// The form layouts of the structure text: "form-layout" blocks describing
+// the objects of a table's forms, page by page, which the structure tool
+// turns into the form descriptions ('FOKQ', version 13) and font lists
+// ('FON#') the client's form loader reads. The syntax is in kFormTextHelp.
+// Every value is checked against the width of its stored field before a
+// byte is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct StructureDescription;
+struct StructureResource;
+
+extern const char* const kFormTextHelp;
+
+// True when the line (split into words) belongs to a form layout: the
+// "form-layout" line, everything inside, and its "end". *depth carries the
+// nesting from line to line (0 outside a layout).
+bool SkipFormLayoutLine(const std::vector<std::string>& words, int* depth);
+
+// Builds the resources of every form layout of the text, for the forms of
+// the parsed structure (in this machine's byte order). 0, or -1 with
+// "line N: reason" in *error and nothing built.
+[[nodiscard]] int16_t ParseFormsText(const std::string& text, const StructureDescription& structure,
+    std::vector<StructureResource>* resources, std::string* error);
+
+// Puts the resources into the structure file at path, replacing every form
+// description and font list it held. 0, or the error with its reason.
+[[nodiscard]] int16_t WriteFormResources(const char* path, const std::vector<StructureResource>& resources,
+    std::string* error);

@@ -1,0 +1,220 @@
+// The in-memory form: the form record (kind 17) with its page table and
+// the chains of form object records the form loader fills from a stored
+// form description and the form runtime draws and runs. This is the least
+// data model the loader needs; it stands here, below the database layer,
+// because it is plain data and the loader fills it. Every byte of a stored
+// attribute block is carried in the record's block; what the loader
+// derives from it (colours, bounds, flags, the title) sits beside it.
+// A chain owns its records: DisposeFormChain frees a chain with every
+// record's members, sub-lists and form part. One thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/toolbox/TbPort.h"
+
+// Kinds of form objects (the kind byte of a stored object).
+enum class FormObjectKind : uint8_t {
+    kField = 1,
+    kRectangle = 2,
+    kRoundRectangle = 3,
+    kOval = 4,
+    kStaticText = 5,
+    kLine = 6,
+    kActive = 9,
+    kPicture = 10,
+    kSubform = 11,
+    kFormRecord = 17,
+    kGroup = 18,
+    kMatrix = 19,
+    kGroupBox = 20,
+    kListGrid = 22,
+};
+
+// The stored attribute blocks' sizes by kind.
+constexpr int32_t kFieldObjectBlockSize = 28;
+constexpr int32_t kShapeBlockSize = 34;      // kinds 2, 3, 4, 6
+constexpr int32_t kTextBlockSize = 28;       // kinds 5, 20
+constexpr int32_t kActiveBlockSize = 42;
+constexpr int32_t kPictureBlockSize = 8;
+constexpr int32_t kSubformBlockSize = 48;
+constexpr int32_t kGroupBlockSize = 8;
+constexpr int32_t kMatrixBlockSize = 38;
+constexpr int32_t kDisplayFormatBlockSize = 68;
+
+// Offsets inside the blocks. Every block with bounds starts with them
+// (top, left, bottom, right, i16 each).
+constexpr int32_t kBlockBounds = 0;
+// Kind 1 (field): the field and table numbers, font, size and style, the
+// entry byte (0: the object takes keystrokes), the boolean byte, the
+// colour indexes and a last 16-bit value.
+constexpr int32_t kFieldObjectNumber = 8;
+constexpr int32_t kFieldObjectTable = 10;          // byte; 0 is the form's own table
+constexpr int32_t kFieldObjectFont = 12;
+constexpr int32_t kFieldObjectFontSize = 14;
+constexpr int32_t kFieldObjectStyle = 16;
+constexpr int32_t kFieldObjectEntryByte = 18;
+constexpr int32_t kFieldObjectBoolean = 20;
+constexpr int32_t kFieldObjectForeColor = 22;
+constexpr int32_t kFieldObjectBackColor = 24;
+constexpr int32_t kFieldObjectLastValue = 26;
+// Kinds 2, 3, 4, 6: line width and height, the line's direction byte, the
+// colour indexes.
+constexpr int32_t kShapeLineWidth = 8;
+constexpr int32_t kShapeLineHeight = 10;
+constexpr int32_t kShapeDirection = 12;
+constexpr int32_t kShapeForeColor = 30;
+constexpr int32_t kShapeBackColor = 32;
+// Kinds 5, 20: font, size, style, colour indexes.
+constexpr int32_t kTextFont = 8;
+constexpr int32_t kTextFontSize = 10;
+constexpr int32_t kTextStyle = 12;
+constexpr int32_t kTextForeColor = 24;
+constexpr int32_t kTextBackColor = 26;
+// Kind 9 (active object): its variable name (Pascal, at most 11
+// characters), font, style, size (negative: relative), colour indexes,
+// object type and the entry byte (non-zero: the object takes keystrokes).
+constexpr int32_t kActiveName = 8;
+constexpr int32_t kActiveNameMax = 11;
+constexpr int32_t kActiveFont = 20;
+constexpr int32_t kActiveStyle = 22;
+constexpr int32_t kActiveFontSize = 24;
+constexpr int32_t kActiveForeColor = 28;
+constexpr int32_t kActiveBackColor = 30;
+constexpr int32_t kActiveType = 32;
+constexpr int32_t kActiveEntryByte = 37;
+// Kind 11 (subform): the subform's name, a Pascal string inside the block.
+constexpr int32_t kSubformName = 30;
+// Kind 19 (matrix).
+constexpr int32_t kMatrixForeColor = 30;
+constexpr int32_t kMatrixBackColor = 32;
+constexpr int32_t kMatrixFirstValue = 34;
+constexpr int32_t kMatrixSecondValue = 36;
+// The display-format block: two type bytes, each followed (two bytes on)
+// by a 10-byte extended real.
+constexpr int32_t kFormatFirstType = 10;
+constexpr int32_t kFormatFirstReal = 12;
+constexpr int32_t kFormatSecondType = 22;
+constexpr int32_t kFormatSecondReal = 24;
+
+// Object types of active objects the loader treats apart.
+constexpr uint8_t kActiveTypeRadioButton = 6;
+constexpr uint8_t kActiveTypeStoredAsZero = 15;
+constexpr uint8_t kActiveTypeFlagged = 11;
+constexpr uint8_t kActiveTypeMarked = 23;
+
+// The record's object flags (kind 9).
+constexpr uint8_t kObjectFlagFirst = 0x01;
+constexpr uint8_t kObjectFlagSecond = 0x02;
+constexpr uint8_t kObjectFlagThird = 0x04;
+
+// The form record's enabled events at creation: bits 0 to 13, 16, 18 to
+// 21, 23 and 25 to 28.
+constexpr uint64_t kFormRecordInitialEvents = 0x3FFFull | (1ull << 16) | (0xFull << 18) | (1ull << 23)
+    | (0xFull << 25);
+// Field and active objects: bits 4 to 8, 19, 20 and 23; bits 1 and 3 as
+// well for an object that takes keystrokes.
+constexpr uint64_t kObjectInitialEvents = (0x1Full << 4) | (3ull << 19) | (1ull << 23);
+constexpr uint64_t kObjectEntryEvents = (1ull << 1) | (1ull << 3);
+constexpr int16_t kFormSizeLimitStart = 32767;
+
+struct FormObject;
+
+// One page's chain: its first and last object (both null when empty).
+struct FormPageChain {
+    FormObject* first = nullptr;
+    FormObject* last = nullptr;
+};
+
+// The form record's own part.
+struct FormRecordPart {
+    // Entry 0: the objects shown on every page; entries 1..pageCount.
+    std::vector<FormPageChain> pages;
+    int16_t pageCount = 0;
+    // The inherited form: its table and name (empty: none).
+    int16_t inheritedTable = 0;
+    unsigned char inheritedName[32] = {};
+    uint64_t enabledEvents = kFormRecordInitialEvents;
+    int16_t widthLimit = kFormSizeLimitStart;
+    int16_t heightLimit = kFormSizeLimitStart;
+    // The form runtime's current settings when the form was made.
+    int16_t firstDefault = 0;
+    int16_t secondDefault = 0;
+    int16_t width = 0;
+    int16_t height = 0;
+};
+
+struct FormObject {
+    FormObject() = default;
+    FormObject(const FormObject&) = delete;
+    FormObject& operator=(const FormObject&) = delete;
+
+    // --- common to every kind ---
+    FormObject* next = nullptr;
+    int32_t secondLink = 0;
+    FormObjectKind kind = FormObjectKind::kField;
+    uint8_t spare = 0;
+    int16_t originTable = 0;
+    int16_t originFormId = 0;
+    uint8_t flags = 0;                 // bits 0 and 1 start clear
+    unsigned char name[32] = {};
+
+    // --- the kind's own part ---
+    std::vector<uint8_t> block;        // the stored attribute block, as stored
+    int32_t foreColor = 0;             // RGB from the block's colour indexes
+    int32_t backColor = 0;
+    Rect bounds = {};                  // normalised (shapes; adjusted for radio buttons)
+    std::string title;                 // Mac text: kinds 1, 5, 9, 20
+    // Kinds 1, 5, 9, 20: the font (mapped to the installed fonts), its size
+    // (absolute; kind 9 keeps a relative size's sign in relativeSize) and
+    // style.
+    int16_t font = 0;
+    int16_t fontSize = 0;
+    uint8_t style = 0;
+    // Extension words of kinds 1 and 9: the value after -2 (the object's
+    // code id) and the display format (block, then a Pascal text).
+    int16_t extensionValue = 0;
+    bool hasFormat = false;
+    std::vector<uint8_t> format;
+    double formatReals[2] = {0.0, 0.0};
+    uint64_t enabledEvents = 0;
+    // Kind 9.
+    uint8_t objectType = 0;            // a stored 15 reads as 0
+    uint8_t objectFlags = 0;
+    bool relativeSize = false;
+    bool radio = false;
+    FormObject* nextRadio = nullptr;   // the group's chain of radio buttons
+    int16_t lineHeight = 0;
+    // Kind 6: 1 when the stored line ran against one of its axes.
+    uint8_t direction = 0;
+    // Kind 10.
+    std::vector<uint8_t> picture;
+    int32_t pictureNumber = 0;
+    // Kind 18, when the form runtime keeps groups: the group's objects.
+    FormObject* members = nullptr;
+    // Kind 22 (made by the list-box grid, never stored): its code id and
+    // the name of the record it shows.
+    int16_t codeId = 0;
+    unsigned char recordName[32] = {};
+    // Kind 17.
+    std::unique_ptr<FormRecordPart> form;
+};
+
+// A record of the kind with the common fields cleared and the kind's
+// defaults (a form record gets its part); null when memory is short.
+FormObject* NewFormObjectRecord(FormObjectKind kind);
+// Frees every record of the chain with its members and form part; *chain
+// becomes null.
+void DisposeFormChain(FormObject** chain);
+// The last record of a chain (null for an empty one).
+FormObject* LastInChain(FormObject* chain);
+
+// The first object shown on the page: for a page above 0 the page-0
+// objects (when any) are linked in front of the page's own and the first
+// page-0 object is answered; for page 0 the chain ends after its last
+// object. A record that is not a form record is answered itself; null for
+// a page outside the table.
+FormObject* GetFormPageObjects(FormObject* form, int16_t page);

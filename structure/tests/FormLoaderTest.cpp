@@ -1,0 +1,656 @@
+// The form description loader: stored object lists read into form records,
+// shapes normalised, radio buttons of a group made equally tall, titles
+// resolved from string lists, font numbers mapped, damaged descriptions
+// refused, forms loaded from the structure file with their inheritance.
+#include "structure/FormLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "StructureFileFixture.h"
+#include "StructureTestSupport.h"
+#include "framework/core/ExtendedReal.h"
+#include "framework/core/VSystem.h"
+#include "framework/files/PseudoResManager.h"
+#include "platform/toolbox/TbFontNames.h"
+#include "structure/FormObjects.h"
+#include "structure/VFormList.h"
+#include "structure/VStructure.h"
+#include "structure/VTableDef.h"
+
+namespace {
+
+// A stored description in host order, built object by object.
+struct FormBytes {
+    std::vector<uint8_t> b;
+
+    FormBytes& W(int16_t v)
+    {
+        uint8_t x[2];
+        std::memcpy(x, &v, 2);
+        b.insert(b.end(), x, x + 2);
+        return *this;
+    }
+    FormBytes& L(int32_t v)
+    {
+        uint8_t x[4];
+        std::memcpy(x, &v, 4);
+        b.insert(b.end(), x, x + 4);
+        return *this;
+    }
+    FormBytes& Byte(uint8_t v)
+    {
+        b.push_back(v);
+        return *this;
+    }
+    FormBytes& Zeros(size_t n)
+    {
+        b.insert(b.end(), n, 0);
+        return *this;
+    }
+    FormBytes& Str(const std::string& s)
+    {
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+    FormBytes& PStr(const std::string& s)
+    {
+        Byte(uint8_t(s.size())).Str(s);
+        if ((1 + s.size()) % 2 != 0)
+            Byte(0);
+        return *this;
+    }
+    FormBytes& Header(int16_t pages) { return W(13).W(pages); }
+    FormBytes& End() { return Byte(0).Byte(0); }
+    FormBytes& Bounds(const Rect& r) { return W(r.top).W(r.left).W(r.bottom).W(r.right); }
+
+    FormBytes& Shape(FormObjectKind kind, const Rect& r, int16_t lineWidth = 0, int16_t lineHeight = 0)
+    {
+        Byte(uint8_t(kind)).Byte(0).Bounds(r).W(lineWidth).W(lineHeight);
+        return Zeros(kShapeBlockSize - 12);
+    }
+    FormBytes& Text(const std::string& text, FormObjectKind kind = FormObjectKind::kStaticText)
+    {
+        Byte(uint8_t(kind)).Byte(0).Bounds({0, 0, 10, 10}).Zeros(kTextBlockSize - 8).W(int16_t(text.size())).Str(text);
+        if (text.size() % 2 != 0)
+            Byte(0);
+        return *this;
+    }
+    // An active object: bounds, variable name, type, font and size, title;
+    // the entry byte and an optional code id.
+    FormBytes& Active(const Rect& r, const std::string& name, uint8_t type, int16_t size,
+        const std::string& title = "", int16_t font = 0, uint8_t entry = 0, int16_t code = 0)
+    {
+        std::vector<uint8_t> block(kActiveBlockSize, 0);
+        std::memcpy(block.data(), &r.top, 2);
+        std::memcpy(block.data() + 2, &r.left, 2);
+        std::memcpy(block.data() + 4, &r.bottom, 2);
+        std::memcpy(block.data() + 6, &r.right, 2);
+        block[kActiveName] = uint8_t(name.size());
+        std::memcpy(block.data() + kActiveName + 1, name.data(), name.size());
+        std::memcpy(block.data() + kActiveFont, &font, 2);
+        std::memcpy(block.data() + kActiveFontSize, &size, 2);
+        block[kActiveType] = type;
+        block[kActiveEntryByte] = entry;
+        Byte(uint8_t(FormObjectKind::kActive)).Byte(0);
+        b.insert(b.end(), block.begin(), block.end());
+        PStr(title);
+        if (code != 0)
+            W(-2).W(code);
+        return W(0);
+    }
+    FormBytes& Group() { return Byte(uint8_t(FormObjectKind::kGroup)).Byte(0).Zeros(kGroupBlockSize); }
+};
+
+// Reads the bytes and keeps the form for the test's life; the painting
+// layer's system measures fonts.
+class FormLoaderTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (gSystem == nullptr) {
+            gSystem = new VSystem("C");
+            sOwnSystem = true;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (sOwnSystem) {
+            delete gSystem;
+            gSystem = nullptr;
+            sOwnSystem = false;
+        }
+    }
+    void TearDown() override
+    {
+        DisposeFormChain(&fForm);
+        SetFormLoaderHooks({});
+    }
+    int16_t Read(const FormBytes& bytes)
+    {
+        DisposeFormChain(&fForm);
+        return ReadFormDescription(bytes.b.data(), int32_t(bytes.b.size()), &fForm);
+    }
+    FormObject* Page(int16_t page) const { return fForm->form->pages[size_t(page)].first; }
+    static int32_t Count(const FormObject* chain)
+    {
+        int32_t n = 0;
+        for (; chain != nullptr; chain = chain->next)
+            ++n;
+        return n;
+    }
+
+    FormObject* fForm = nullptr;
+    static bool sOwnSystem;
+};
+
+bool FormLoaderTest::sOwnSystem = false;
+
+bool SameRect(const Rect& a, const Rect& b)
+{
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+} // namespace
+
+TEST_F(FormLoaderTest, TwoPagesWithAnEmptySecondPage)
+{
+    FormBytes bytes;
+    bytes.Header(2).Shape(FormObjectKind::kOval, {1, 2, 3, 4}).Shape(FormObjectKind::kRectangle, {5, 6, 7, 8}).End();
+    bytes.End();
+    ASSERT_EQ(Read(bytes), 0);
+    ASSERT_NE(fForm, nullptr);
+    EXPECT_EQ(fForm->kind, FormObjectKind::kFormRecord);
+    EXPECT_EQ(fForm->form->pageCount, 2);
+    ASSERT_EQ(fForm->form->pages.size(), 3u);
+    EXPECT_EQ(Page(0), nullptr);
+    EXPECT_EQ(Count(Page(1)), 2);
+    EXPECT_EQ(fForm->form->pages[1].last, Page(1)->next);
+    EXPECT_EQ(Page(2), nullptr);
+    EXPECT_EQ(fForm->form->enabledEvents, kFormRecordInitialEvents);
+    EXPECT_EQ(fForm->form->widthLimit, 32767);
+    // The high-order byte of the version is not compared.
+    bytes.b[1] = 0x55;
+    bytes.b[0] = 13;
+    int16_t version = 0;
+    std::memcpy(&version, bytes.b.data(), 2);
+    EXPECT_EQ(version & 0xFF, 13);
+    EXPECT_EQ(Read(bytes), 0);
+}
+
+TEST_F(FormLoaderTest, ShapesAreNormalisedAndLinesGetTheirThickness)
+{
+    struct Case {
+        const char* what;
+        FormObjectKind kind;
+        Rect stored;
+        int16_t lineWidth, lineHeight;
+        Rect expected;
+        uint8_t direction;
+    };
+    const Case cases[] = {
+        {"rectangle stored upside down", FormObjectKind::kRectangle, {50, 40, 10, 20}, 0, 0, {10, 20, 50, 40}, 0},
+        {"horizontal line", FormObjectKind::kLine, {10, 10, 10, 100}, 2, 3, {10, 10, 13, 100}, 0},
+        {"vertical line", FormObjectKind::kLine, {10, 50, 80, 50}, 2, 3, {10, 50, 80, 52}, 0},
+        {"line drawn leftwards", FormObjectKind::kLine, {10, 100, 40, 20}, 1, 1, {10, 20, 40, 100}, 1},
+        {"line drawn upwards", FormObjectKind::kLine, {40, 20, 10, 100}, 1, 1, {10, 20, 40, 100}, 1},
+        {"line drawn up and left", FormObjectKind::kLine, {40, 100, 10, 20}, 1, 1, {10, 20, 40, 100}, 0},
+    };
+    for (const Case& c : cases) {
+        FormBytes bytes;
+        bytes.Header(1).Shape(c.kind, c.stored, c.lineWidth, c.lineHeight).End();
+        ASSERT_EQ(Read(bytes), 0) << c.what;
+        const FormObject* shape = Page(1);
+        ASSERT_NE(shape, nullptr) << c.what;
+        EXPECT_TRUE(SameRect(shape->bounds, c.expected)) << c.what;
+        EXPECT_EQ(shape->direction, c.direction) << c.what;
+        EXPECT_EQ(shape->block.size(), size_t(kShapeBlockSize)) << c.what;
+    }
+}
+
+TEST_F(FormLoaderTest, RadioButtonsOfAGroupBecomeEquallyTall)
+{
+    for (bool keepGroups : {false, true}) {
+        FormLoaderHooks hooks;
+        if (keepGroups)
+            hooks.keepsGroups = [](void*) { return true; };
+        SetFormLoaderHooks(hooks);
+        const unsigned char arial[] = "\x05" "Arial";
+        TbSetFontFamily(1, arial);
+        FormBytes bytes;
+        bytes.Header(1).Group();
+        bytes.Active({0, 0, 13, 80}, "r9", kActiveTypeRadioButton, 9, "", 1);
+        bytes.Active({20, 0, 40, 80}, "r12", kActiveTypeRadioButton, 12, "", 1);
+        bytes.Active({50, 0, 64, 80}, "r10", kActiveTypeRadioButton, 10, "", 1);
+        bytes.End().Active({70, 0, 80, 80}, "outside", kActiveTypeRadioButton, 9).End();
+        ASSERT_EQ(Read(bytes), 0) << keepGroups;
+        FormObject* first = Page(1);
+        if (keepGroups) {
+            ASSERT_EQ(first->kind, FormObjectKind::kGroup);
+            EXPECT_EQ(Count(first), 2);
+            first = first->members;
+        } else {
+            EXPECT_EQ(Count(first), 4) << "the group's objects take its place";
+        }
+        std::vector<const FormObject*> buttons = {first, first->next, first->next->next};
+        for (const FormObject* button : buttons) {
+            EXPECT_EQ(button->bounds.bottom - button->bounds.top, 20) << keepGroups;
+            EXPECT_EQ(button->lineHeight, buttons[1]->lineHeight);
+        }
+        EXPECT_GT(buttons[1]->lineHeight, 0);
+        // The chain's head (the one read last) keeps its radio flag.
+        EXPECT_FALSE(buttons[0]->radio);
+        EXPECT_FALSE(buttons[1]->radio);
+        EXPECT_TRUE(buttons[2]->radio);
+        const FormObject* outside = keepGroups ? Page(1)->next : buttons[2]->next;
+        EXPECT_TRUE(outside->radio);
+        EXPECT_EQ(outside->bounds.bottom, 80) << "a button outside a group keeps its size";
+        TbResetFontFamilies();
+    }
+}
+
+TEST_F(FormLoaderTest, ActiveObjectsTakeTheirFlagsEventsAndCodeIds)
+{
+    FormBytes bytes;
+    bytes.Header(1);
+    bytes.Active({0, 0, 10, 10}, "plain", 0, -12, "", 0, /*entry=*/1, /*code=*/77);
+    bytes.Active({0, 0, 10, 10}, "eleven", kActiveTypeFlagged, 10);
+    bytes.Active({0, 0, 10, 10}, "fifteen", kActiveTypeStoredAsZero, 10);
+    bytes.Active({0, 0, 10, 10}, "marked", kActiveTypeMarked, 10, "!");
+    bytes.End();
+    ASSERT_EQ(Read(bytes), 0);
+    const FormObject* plain = Page(1);
+    EXPECT_TRUE(plain->relativeSize);
+    EXPECT_EQ(plain->fontSize, 12);
+    EXPECT_EQ(plain->objectFlags, kObjectFlagFirst | kObjectFlagSecond);
+    EXPECT_EQ(plain->enabledEvents, kObjectInitialEvents | kObjectEntryEvents);
+    EXPECT_EQ(GetObjectCodeId(plain), 77);
+    const FormObject* eleven = plain->next;
+    EXPECT_EQ(eleven->objectFlags, kObjectFlagFirst | kObjectFlagSecond);
+    EXPECT_EQ(eleven->enabledEvents, kObjectInitialEvents);
+    EXPECT_EQ(GetObjectCodeId(eleven), 0);
+    const FormObject* fifteen = eleven->next;
+    EXPECT_EQ(fifteen->objectType, 0);
+    EXPECT_EQ(fifteen->objectFlags, kObjectFlagFirst | kObjectFlagSecond);
+    const FormObject* marked = fifteen->next;
+    EXPECT_EQ(marked->title, "!");
+    EXPECT_EQ(marked->objectFlags, 0) << "the third flag copies the first, which is clear";
+    unsigned char name[256];
+    GetObjectName(nullptr, plain, name, 255);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "plain");
+    GetObjectName(nullptr, plain, name, 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "pla");
+}
+
+TEST_F(FormLoaderTest, FieldObjectsReadTheirExtensionWordsAndFormat)
+{
+    FormBytes bytes;
+    bytes.Header(1).Byte(1).Byte(0).Bounds({1, 2, 3, 4}).W(2).Byte(0).Byte(0).Zeros(6).Byte(0).Zeros(1);
+    bytes.Byte(1).Zeros(7).PStr("Name");
+    // Code id 12, then a display format whose first real is stored.
+    bytes.W(-2).W(12).W(1);
+    std::vector<uint8_t> format(kDisplayFormatBlockSize, 0);
+    format[kFormatFirstType] = 1;
+    DoubleToExtended80(2.5, format.data() + kFormatFirstReal);
+    format[kFormatSecondType] = 4;
+    DoubleToExtended80(7.0, format.data() + kFormatSecondReal);
+    bytes.b.insert(bytes.b.end(), format.begin(), format.end());
+    bytes.PStr("###");
+    bytes.End();
+    ASSERT_EQ(Read(bytes), 0);
+    const FormObject* field = Page(1);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->title, "Name");
+    EXPECT_EQ(GetObjectCodeId(field), 12);
+    EXPECT_EQ(field->block[kFieldObjectBoolean], 0xFF);
+    EXPECT_EQ(field->enabledEvents, kObjectInitialEvents | kObjectEntryEvents);
+    ASSERT_TRUE(field->hasFormat);
+    EXPECT_EQ(field->formatReals[0], 2.5);
+    EXPECT_EQ(field->formatReals[1], 0.0) << "a real is converted only for types 1 and 11";
+    EXPECT_EQ(field->format.size(), size_t(kDisplayFormatBlockSize + 4));
+
+    // The field's name comes from the open structure: field 2 of table 1.
+    MemoryStructureSource source([] {
+        std::vector<StructureResource> resources;
+        std::string error;
+        EXPECT_EQ(BuildStructureResources(SampleStructure(), false, &resources, &error), 0);
+        return resources;
+    }());
+    std::unique_ptr<VStructure> structure;
+    ASSERT_EQ(VStructure::Load(source, &structure), 0);
+    SetOpenStructure(structure.get());
+    unsigned char name[256];
+    GetObjectName(structure->TableDef(1), field, name, 255);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Age");
+    SetOpenStructure(nullptr);
+}
+
+TEST_F(FormLoaderTest, DamagedDescriptionsAreRefused)
+{
+    struct Case {
+        const char* what;
+        FormBytes bytes;
+        int16_t error;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", FormBytes(), kErrFormDamaged});
+    cases.push_back({"version 12", FormBytes().W(12).W(0), kErrFormVersion});
+    cases.push_back({"negative page count", FormBytes().W(13).W(-1), kErrFormDamaged});
+    cases.push_back({"more pages than bytes", FormBytes().W(13).W(100).End(), kErrFormDamaged});
+    cases.push_back({"a list without its end", FormBytes().Header(1).Shape(FormObjectKind::kOval, {}), kErrFormDamaged});
+    cases.push_back({"a text longer than the bytes",
+        FormBytes().Header(1).Byte(5).Byte(0).Zeros(kTextBlockSize).W(400).Str("ab"), kErrFormDamaged});
+    cases.push_back({"a text of negative length",
+        FormBytes().Header(1).Byte(5).Byte(0).Zeros(kTextBlockSize).W(-4).End(), kErrFormDamaged});
+    cases.push_back({"a picture longer than the bytes",
+        FormBytes().Header(1).Byte(10).Byte(0).Zeros(8).L(0x7FFFFFFF).End(), kErrFormDamaged});
+    cases.push_back({"a picture of negative length",
+        FormBytes().Header(1).Byte(10).Byte(0).Zeros(8).L(-2).End(), kErrFormDamaged});
+    cases.push_back({"a title past the end",
+        FormBytes().Header(1).Byte(9).Byte(0).Zeros(kActiveBlockSize).Byte(200).Str("x"), kErrFormDamaged});
+    cases.push_back({"a display format past the end",
+        FormBytes().Header(1).Byte(1).Byte(0).Zeros(kFieldObjectBlockSize).PStr("").W(1).Zeros(20), kErrFormDamaged});
+    FormBytes deep;
+    deep.Header(1);
+    for (int i = 0; i < 40; ++i)
+        deep.Group();
+    for (int i = 0; i < 41; ++i)
+        deep.End();
+    cases.push_back({"groups nested too deep", deep, kErrFormDamaged});
+    for (const Case& c : cases) {
+        EXPECT_EQ(Read(c.bytes), c.error) << c.what;
+        EXPECT_EQ(fForm, nullptr) << c.what;
+    }
+
+    // Every truncation of a good description is refused.
+    FormBytes good;
+    good.Header(2).Text(":1,2").Active({0, 0, 5, 5}, "v", 6, 9, "t", 0, 0, 4).Group();
+    good.Shape(FormObjectKind::kLine, {0, 0, 0, 9}).End().End();
+    good.Byte(10).Byte(0).Zeros(8).L(3).Str("abc").Byte(0).End();
+    ASSERT_EQ(Read(good), 0);
+    for (size_t n = 0; n < good.b.size(); ++n) {
+        FormBytes cut;
+        cut.b.assign(good.b.begin(), good.b.begin() + long(n));
+        EXPECT_NE(Read(cut), 0) << n;
+    }
+}
+
+TEST_F(FormLoaderTest, ASubformNameStaysInsideItsBlock)
+{
+    // The name's length byte claims 31 characters; the block holds 17.
+    FormBytes bytes;
+    bytes.Header(1).Byte(11).Byte(0).Zeros(kSubformName).Byte(31).Str(std::string(17, 's')).End();
+    ASSERT_EQ(Read(bytes), 0);
+    EXPECT_EQ(Page(1)->name[0], 17);
+    EXPECT_EQ(Page(1)->block.size(), size_t(kSubformBlockSize));
+}
+
+TEST_F(FormLoaderTest, AKindThatIsNotStoredEndsThePage)
+{
+    FormBytes bytes;
+    bytes.Header(2).Shape(FormObjectKind::kOval, {}).Byte(17).Byte(0).Shape(FormObjectKind::kOval, {}).End();
+    ASSERT_EQ(Read(bytes), 0);
+    EXPECT_EQ(Count(Page(1)), 1);
+    EXPECT_EQ(Count(Page(2)), 1);
+}
+
+TEST_F(FormLoaderTest, FontNumbersAreMappedThroughTheFormsFontList)
+{
+    const unsigned char geneva[] = "\x06Geneva";
+    TbSetFontFamily(42, geneva);
+    FormBytes list;
+    list.W(2).W(3).PStr("Geneva").W(5).PStr("Nowhere");
+    std::vector<FormFontEntry> fonts;
+    ASSERT_EQ(ReadFormFontList(list.b.data(), int32_t(list.b.size()), &fonts), 0);
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(fonts[0].localNumber, 42);
+    EXPECT_EQ(fonts[1].localNumber, kTbSystemFontNumber);
+
+    SetFormLoaderHooks({[](void*) { return true; }});   // groups are kept
+    FormBytes bytes;
+    bytes.Header(1).Active({}, "a", 1, 9, "", 3).Group().Active({}, "b", 1, 9, "", 5).End();
+    bytes.Active({}, "c", 1, 9, "", 9).End();
+    ASSERT_EQ(Read(bytes), 0);
+    RemapFormFonts(fForm, fonts);
+    EXPECT_EQ(Page(1)->font, 42);
+    EXPECT_EQ(Page(1)->next->members->font, kTbSystemFontNumber);
+    EXPECT_EQ(Page(1)->next->next->font, 9) << "a number without an entry stays";
+    TbResetFontFamilies();
+
+    struct Damaged {
+        const char* what;
+        FormBytes bytes;
+    };
+    const Damaged damaged[] = {
+        {"no count", FormBytes()},
+        {"negative count", FormBytes().W(-1)},
+        {"more entries than bytes", FormBytes().W(3).W(1).PStr("a")},
+        {"a name past the end", FormBytes().W(1).W(1).Byte(9).Str("ab")},
+    };
+    for (const Damaged& d : damaged)
+        EXPECT_EQ(ReadFormFontList(d.bytes.b.data(), int32_t(d.bytes.b.size()), &fonts), kErrFormDamaged) << d.what;
+}
+
+// --- forms in the structure file ---
+
+namespace {
+
+class FormStoreTest : public StructureFileTest {
+protected:
+    void SetUp() override
+    {
+        StructureFileTest::SetUp();
+        std::vector<StructureResource> resources;
+        std::string error;
+        ASSERT_EQ(BuildStructureResources(SampleStructure(), false, &resources, &error), 0) << error;
+        for (const StructureResource& r : resources)
+            Put(r.type, r.id, r.data);
+        fSource = std::make_unique<MemoryStructureSource>(resources);
+        ASSERT_EQ(VStructure::Load(*fSource, &fStructure), 0);
+        SetOpenStructure(fStructure.get());
+    }
+    void TearDown() override
+    {
+        FormObject* form = TakeLastLoadedForm();
+        DisposeFormChain(&form);
+        SetFormLoaderHooks({});
+        SetOpenStructure(nullptr);
+        StructureFileTest::TearDown();
+    }
+    void Put(uint32_t type, int16_t id, const std::vector<uint8_t>& data, int32_t stamp = 1)
+    {
+        PseudoWriteResourceData(data.data(), int32_t(data.size()), type, id, stamp);
+        ASSERT_EQ(PseudoResError, 0);
+    }
+
+    std::unique_ptr<MemoryStructureSource> fSource;
+    std::unique_ptr<VStructure> fStructure;
+};
+
+std::string TitleOf(const FormObject* o)
+{
+    return o->title;
+}
+
+} // namespace
+
+TEST_F(FormStoreTest, TitlesNameItemsOfTheStructuresStringLists)
+{
+    FormBytes list;
+    list.W(3).Byte(3).Str("one").Byte(3).Str("two").Byte(5).Str("three");
+    Put(FourCC("STR#"), 12, list.b);
+    static double sListNumber = 0;
+    FormLoaderHooks hooks;
+    hooks.interprocessValue = [](const unsigned char* name, double* value, void*) -> int16_t {
+        if (std::string(reinterpret_cast<const char*>(name + 1), name[0]) != "Lists")
+            return -1;
+        *value = sListNumber;
+        return 1;
+    };
+    SetFormLoaderHooks(hooks);
+
+    struct Case {
+        const char* stored;
+        double listVariable;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {":12,3", 0, "three"},
+        {":12,1", 0, "one"},
+        {":12", 0, ":12"},
+        {":,3", 0, ":,3"},
+        {":0,3", 0, ":0,3"},
+        {":12,9", 0, ":12,9"},
+        {":\xD7Lists,2", 12.4, "two"},
+        {":<>Lists,2", 11.6, "two"},
+        {":\xD7Other,2", 12, ":\xD7Other,2"},
+        {"plain", 0, "plain"},
+    };
+    for (const Case& c : cases) {
+        sListNumber = c.listVariable;
+        FormBytes bytes;
+        bytes.Header(1).Text(c.stored).End();
+        Put(kFormDescriptionType, 300, bytes.b);
+        ASSERT_EQ(LoadFormResource(300, nullptr, false, nullptr), 0) << c.stored;
+        FormObject* form = TakeLastLoadedForm();
+        EXPECT_EQ(TitleOf(form->form->pages[1].first), c.expected) << c.stored;
+        DisposeFormChain(&form);
+    }
+
+    // A process in its own dialog takes titles as they are.
+    hooks.inOwnDialog = [](void*) { return true; };
+    SetFormLoaderHooks(hooks);
+    FormBytes bytes;
+    bytes.Header(1).Text(":12,3").End();
+    Put(kFormDescriptionType, 300, bytes.b);
+    ASSERT_EQ(LoadFormResource(300, nullptr, false, nullptr), 0);
+    EXPECT_EQ(TitleOf(LastLoadedForm()->form->pages[1].first), ":12,3");
+}
+
+TEST_F(FormStoreTest, LoadsFromTheStructureFileWithItsFontList)
+{
+    static std::vector<int16_t> registered;
+    registered.clear();
+    FormLoaderHooks hooks;
+    hooks.registerForm = [](int16_t id, FormObject* form, void*) {
+        EXPECT_NE(form, nullptr);
+        registered.push_back(id);
+    };
+    SetFormLoaderHooks(hooks);
+    const unsigned char geneva[] = "\x06Geneva";
+    TbSetFontFamily(42, geneva);
+    FormBytes bytes;
+    bytes.Header(1).Active({}, "v", 1, 9, "", 3).End();
+    Put(kFormDescriptionType, 101, bytes.b);
+    Put(kFormFontListType, 101, FormBytes().W(1).W(3).PStr("Geneva").b);
+    ASSERT_EQ(LoadFormResource(101, nullptr, false, nullptr), 0);
+    ASSERT_NE(LastLoadedForm(), nullptr);
+    EXPECT_EQ(LastLoadedForm()->form->pages[1].first->font, 42);
+    EXPECT_EQ(registered, std::vector<int16_t>{101});
+    TbResetFontFamilies();
+
+    // A missing form and a wrong version leave the slot empty and register
+    // nothing.
+    EXPECT_NE(LoadFormResource(999, nullptr, false, nullptr), 0);
+    EXPECT_EQ(LastLoadedForm(), nullptr);
+    Put(kFormDescriptionType, 102, FormBytes().W(12).W(0).b);
+    EXPECT_EQ(LoadFormResource(102, nullptr, false, nullptr), kErrFormVersion);
+    EXPECT_EQ(LastLoadedForm(), nullptr);
+    EXPECT_EQ(registered.size(), 1u);
+}
+
+TEST_F(FormStoreTest, AnInheritedFormIsLinkedOnceEvenInACycle)
+{
+    // The form editor's chunk format stands in for what names an inherited
+    // form: "FORM", the inherited table and name, then a stored description.
+    FormLoaderHooks hooks;
+    hooks.loadChunkDescription = [](const uint8_t* data, int32_t size, FormObject** form, void*) -> int16_t {
+        int16_t table = 0;
+        std::memcpy(&table, data + 4, 2);
+        int32_t nameLength = data[6];
+        int32_t body = 6 + ((1 + nameLength + 1) & ~1);
+        int16_t err = ReadFormDescription(data + body, size - body, form);
+        if (err == 0) {
+            (*form)->form->inheritedTable = table;
+            std::memcpy((*form)->form->inheritedName, data + 6, size_t(1 + nameLength));
+        }
+        return err;
+    };
+    static int registrations = 0;
+    registrations = 0;
+    hooks.registerForm = [](int16_t, FormObject*, void*) { ++registrations; };
+    SetFormLoaderHooks(hooks);
+    auto chunk = [](int16_t table, const std::string& name, const FormBytes& body) {
+        FormBytes bytes;
+        bytes.Str("FORM").W(table).PStr(name);
+        bytes.b.insert(bytes.b.end(), body.b.begin(), body.b.end());
+        return bytes.b;
+    };
+    // Customers' forms: Input (101) inherits List (102), which inherits Input.
+    Put(kFormDescriptionType, 101, chunk(1, "List", FormBytes().Header(1).Shape(FormObjectKind::kOval, {1, 1, 1, 1}).End()));
+    FormBytes list;
+    list.Header(1).Shape(FormObjectKind::kRectangle, {2, 2, 2, 2}).Shape(FormObjectKind::kOval, {3, 3, 3, 3}).End();
+    Put(kFormDescriptionType, 102, chunk(1, "Input", list));
+
+    ASSERT_EQ(LoadFormResource(101, nullptr, true, nullptr), 0);
+    FormObject* form = TakeLastLoadedForm();
+    ASSERT_NE(form, nullptr);
+    const FormObject* shared = form->form->pages[0].first;
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->kind, FormObjectKind::kRectangle);
+    EXPECT_EQ(shared->originTable, 1);
+    EXPECT_EQ(shared->originFormId, 102);
+    EXPECT_EQ(shared->next->kind, FormObjectKind::kOval);
+    EXPECT_EQ(shared->next, form->form->pages[0].last);
+    EXPECT_EQ(form->form->pages[1].first->kind, FormObjectKind::kOval);
+    EXPECT_EQ(form->form->pages[1].first->originTable, 0);
+    EXPECT_EQ(registrations, 1) << "only the form kept is registered";
+    // Page 1 shows the shared objects first.
+    EXPECT_EQ(GetFormPageObjects(form, 1), shared);
+    EXPECT_EQ(shared->next->next, form->form->pages[1].first);
+    EXPECT_EQ(GetFormPageObjects(form, 0), shared);
+    EXPECT_EQ(shared->next->next, nullptr);
+
+    // Without resolving, nothing is linked; a chunk form without its
+    // reader is refused.
+    ASSERT_EQ(LoadFormResource(101, nullptr, false, nullptr), 0);
+    FormObject* again = TakeLastLoadedForm();
+    EXPECT_EQ(again->form->pages[0].first, nullptr);
+    DisposeFormChain(&again);
+    DisposeFormChain(&form);
+    SetFormLoaderHooks({});
+    EXPECT_EQ(LoadFormResource(101, nullptr, true, nullptr), kErrFormChunkFormat);
+}
+
+TEST_F(FormStoreTest, FormListsFindFormsByName)
+{
+    VTableDef* customers = fStructure->TableDef(1);
+    const unsigned char list[] = "\x04List";
+    const unsigned char input[] = "\x05input";
+    const unsigned char none[] = "\x04None";
+    const unsigned char empty[] = "";
+    EXPECT_EQ(FindNameInNameList(customers, list), 2);
+    EXPECT_EQ(FindNameInNameList(customers, input), 1) << "names compare without regard to case";
+    EXPECT_EQ(FindNameInNameList(customers, none), 0);
+    EXPECT_EQ(FindNameInNameList(customers, empty), 0);
+    EXPECT_EQ(FindFormByName(list, -1, customers->Forms()), 2);
+    EXPECT_EQ(FindFormByName(none, -1, customers->Forms()), -1);
+}
+
+TEST_F(FormStoreTest, ChangeStampsFollowTheStructureFile)
+{
+    Put(kFormDescriptionType, 101, FormBytes().Header(0).b, 500);
+    int32_t stamp = 0;
+    EXPECT_TRUE(FormResourceChanged(&stamp, 101));
+    EXPECT_FALSE(FormResourceChanged(&stamp, 101));
+    Put(kFormDescriptionType, 101, FormBytes().Header(0).b, 900);
+    EXPECT_TRUE(FormResourceChanged(&stamp, 101));
+    EXPECT_FALSE(FormResourceChanged(&stamp, 101));
+    int32_t codeStamp = 0;
+    Put(FourCC("CCKQ"), 7, std::vector<uint8_t>(10, 0), 300);
+    EXPECT_TRUE(CodeResourceChanged(&codeStamp, 7));
+    EXPECT_FALSE(CodeResourceChanged(&codeStamp, 7));
+}
