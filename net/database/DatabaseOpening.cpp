@@ -488,7 +488,9 @@ bool ConnectAndSyncServer(ServerRecord& record)
 
 int16_t OpenServerDatabase(ServerRecord& record)
 {
-    CloseStructureFiles();
+    // A database still open closes first; a link alone stays for this one.
+    if (sOpen.open || sOpen.structureRef != 0)
+        CloseStructureFiles();
     sOpen.error = 0;
     sOpen.askedPassword = false;
     sOpen.preferences = DatabasePreferences();
@@ -577,6 +579,26 @@ void MarkRelations(std::vector<std::vector<uint8_t>>& definitions)
         }
 }
 
+int16_t ReadMethodTable(const uint8_t* bytes, int32_t size, std::vector<DatabaseMethod>* methods)
+{
+    methods->clear();
+    if (bytes == nullptr || size < 0)
+        return kErrStructureDamaged;
+    // Whole entries only: bytes after the last one are not an entry.
+    const int32_t count = size / kMethodEntryBytes;
+    for (int32_t i = 0; i < count; ++i) {
+        DatabaseMethod method;
+        const uint8_t* e = bytes + i * kMethodEntryBytes;
+        std::memcpy(method.name, e, 32);
+        if (method.name[0] > 31)
+            method.name[0] = 31;
+        std::memcpy(&method.id, e + 32, 2);
+        std::memcpy(&method.group, e + 40, 2);
+        methods->push_back(method);
+    }
+    return 0;
+}
+
 int16_t LoadMethodTable()
 {
     std::vector<uint8_t> table;
@@ -584,21 +606,26 @@ int16_t LoadMethodTable()
         RuntimeError(kTextMethodTable, kErrStructureMissing);
         return kErrStructureMissing;
     }
-    constexpr size_t kEntry = 44;
-    const size_t count = table.size() / kEntry;
-    sOpen.methods.clear();
-    for (size_t i = 0; i < count; ++i) {
-        DatabaseMethod method;
-        const uint8_t* e = table.data() + i * kEntry;
-        std::memcpy(method.name, e, 32);
-        if (method.name[0] > 31)
-            method.name[0] = 31;
-        std::memcpy(&method.id, e + 32, 2);
-        std::memcpy(&method.group, e + 40, 2);
-        sOpen.methods.push_back(method);
-    }
+    (void)ReadMethodTable(table.data(), int32_t(table.size()), &sOpen.methods);
     if (sHooks.methodTableLoaded != nullptr)
-        sHooks.methodTableLoaded(table.data(), int32_t(count), sHooks.context);
+        sHooks.methodTableLoaded(table.data(), int32_t(sOpen.methods.size()), sHooks.context);
+    return 0;
+}
+
+int16_t ReadMenuBarList(const uint8_t* bytes, int32_t size, std::vector<int16_t>* ids)
+{
+    ids->clear();
+    if (bytes == nullptr || size < 2)
+        return kErrStructureDamaged;
+    int16_t count;
+    std::memcpy(&count, bytes, 2);
+    if (count < 0 || size < 2 + 2 * int32_t(count))
+        return kErrStructureDamaged;
+    for (int16_t i = 0; i < count; ++i) {
+        int16_t id;
+        std::memcpy(&id, bytes + 2 + 2 * i, 2);
+        ids->push_back(id);
+    }
     return 0;
 }
 
@@ -608,23 +635,19 @@ int16_t LoadMenuBars()
     if (StructureHas(kOldMenusType, 0)) {
         // Menus of an old structure are converted by the design environment
         // of that format, which this client does not carry: the opening
-        // refuses them rather than lose them.
-        DropConvertedMenuBars(kErrStructureDamaged);
-        return kErrStructureDamaged;
+        // refuses them and leaves the structure as it is.
+        RuntimeError(kTextMenuBars, kErrOldMenus);
+        return kErrOldMenus;
     }
     std::vector<uint8_t> list;
-    if (!StructureBytes(kMenuBarListType, 0, &list) || list.size() < 2) {
+    if (!StructureBytes(kMenuBarListType, 0, &list)) {
         RuntimeError(kTextMenuBars, kErrStructureMissing);
         return kErrStructureMissing;
     }
-    const int16_t count = Word(list, 0);
-    if (count < 0 || list.size() < size_t(2 + 2 * count)) {
-        RuntimeError(kTextMenuBars, kErrStructureDamaged);
-        return kErrStructureDamaged;
-    }
-    for (int16_t i = 0; i < count; ++i)
-        sOpen.menuBars.push_back(Word(list, size_t(2 + 2 * i)));
-    return 0;
+    const int16_t err = ReadMenuBarList(list.data(), int32_t(list.size()), &sOpen.menuBars);
+    if (err != 0)
+        RuntimeError(kTextMenuBars, err);
+    return err;
 }
 
 void DropConvertedMenuBars(int16_t error)

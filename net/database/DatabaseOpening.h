@@ -57,6 +57,9 @@ constexpr int16_t kCompiledCodeMissing = 4;
 // shown, a cancelled log-in).
 constexpr int16_t kOpeningRefused = 3;
 constexpr int16_t kErrStructureNotValid = -9989;
+// A structure whose menus are still in the old form ('MEKQ' 0): this
+// client does not convert them, and leaves them as they are.
+constexpr int16_t kErrOldMenus = -10531;
 // Not a structure the client can read (no 'PRKQ' 0 or no 'WNKQ' 0).
 constexpr int16_t kErrNoStructureHeader = -192;
 
@@ -155,6 +158,14 @@ bool PasswordDialogNeeded();
 [[nodiscard]] int16_t LoadFieldList(int16_t definitionId, std::vector<uint8_t>* definition);
 [[nodiscard]] int16_t LoadMethodTable();
 [[nodiscard]] int16_t LoadMenuBars();
+// The readers of the method table ('TPKQ' 0: whole 44-byte entries; bytes
+// after the last whole entry are ignored) and of the menu-bar list ('LIBA'
+// 0: a count and that many ids), both in this machine's order; 0, or
+// kErrStructureDamaged for a list shorter than its count. The output is
+// cleared first.
+constexpr int32_t kMethodEntryBytes = 44;
+[[nodiscard]] int16_t ReadMethodTable(const uint8_t* bytes, int32_t size, std::vector<DatabaseMethod>* methods);
+[[nodiscard]] int16_t ReadMenuBarList(const uint8_t* bytes, int32_t size, std::vector<int16_t>* ids);
 // Marks the related fields of the many-to-one relations in the table
 // definitions (bit 0x10 of byte 48; with the source's byte 48 bit 4, bit
 // 0x40 set and bit 0x08 cleared in byte 49 of the related field).
