@@ -209,14 +209,14 @@ void ReadPreferenceValues()
     unsigned char published[256] = {};
     ReadResourcePStr(kPublishedNameType, -1, published);
     if (published[0] == 0) {
-        published[0] = uint8_t(std::strlen(kDefaultPublishedName));
-        std::memcpy(published + 1, kDefaultPublishedName, published[0]);
+        published[0] = uint8_t(std::strlen(kDatabasePublishedNameDefault));
+        std::memcpy(published + 1, kDatabasePublishedNameDefault, published[0]);
         PseudoUseResFile(sOpen.structureRef);
         WriteResourcePStr(kPublishedNameType, -1, published);
     }
     prefs.publishedName = PascalText(published);
     prefs.broadcast = ReadResourceLong(FourCC("PUBL"), -1, 1) != 0;
-    prefs.serverPort = ReadResourceLong(FourCC("SEpo"), -1, kDefaultServerPort);
+    prefs.serverPort = ReadResourceLong(FourCC("SEpo"), -1, kDatabaseServerPortDefault);
     prefs.threadSetting = ReadResourceByte(FourCC("TRHE"), -1, 0);
 }
 

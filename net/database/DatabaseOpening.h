@@ -42,8 +42,8 @@ constexpr int32_t kLegacyPrefsCreated = 50;
 constexpr uint32_t kCompiledVariablesType = 0x56415254u; // 'VART' 0
 constexpr uint32_t kCompiledCodeType = 0x4D583836u;      // 'MX86' 0
 constexpr uint32_t kPublishedNameType = 0x50424E4Du;     // 'PBNM' -1
-constexpr const char* kDefaultPublishedName = "KQ Server";
-constexpr int32_t kDefaultServerPort = 19813;
+constexpr const char* kDatabasePublishedNameDefault = "KQ Server";
+constexpr int32_t kDatabaseServerPortDefault = 19813;
 // The structure header ('PRKQ' 0) as far as the opening reads it.
 constexpr int32_t kStructureFormatByte = 4;
 constexpr uint8_t kCurrentStructureFormat = 15;
@@ -90,7 +90,7 @@ struct DatabasePreferences {
     std::string temporaryFolder;       // 'tmpf' -1 (UTF-8; the folder when the mode is set)
     std::string publishedName;         // 'PBNM' -1
     bool broadcast = true;             // 'PUBL' -1
-    int32_t serverPort = kDefaultServerPort;   // 'SEpo' -1
+    int32_t serverPort = kDatabaseServerPortDefault;   // 'SEpo' -1
     uint8_t threadSetting = 0;         // 'TRHE' -1
 };
 

@@ -360,10 +360,10 @@ TEST_F(DatabaseOpeningTest, MissingPreferenceResourcesAreCreatedWithTheirDefault
     EXPECT_EQ(std::vector<int16_t>(words, words + 10), std::vector<int16_t>(expected, expected + 10));
     ASSERT_TRUE(Resource(kLegacyPrefsType, 0, &data));
     EXPECT_EQ(data, std::vector<uint8_t>(size_t(kLegacyPrefsCreated), 0));
-    EXPECT_EQ(OpenDatabasePreferences().publishedName, kDefaultPublishedName);
+    EXPECT_EQ(OpenDatabasePreferences().publishedName, kDatabasePublishedNameDefault);
     ASSERT_TRUE(Resource(kPublishedNameType, -1, &data));
-    EXPECT_EQ(std::string(data.begin() + 1, data.begin() + 1 + data[0]), kDefaultPublishedName);
-    EXPECT_EQ(OpenDatabasePreferences().serverPort, kDefaultServerPort);
+    EXPECT_EQ(std::string(data.begin() + 1, data.begin() + 1 + data[0]), kDatabasePublishedNameDefault);
+    EXPECT_EQ(OpenDatabasePreferences().serverPort, kDatabaseServerPortDefault);
     EXPECT_EQ(OpenDatabasePreferences().formGeneration, 2);
     EXPECT_EQ(CheckCompiledCode(), 0);
 
