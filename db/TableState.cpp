@@ -375,11 +375,6 @@ TableState::~TableState()
     ReleaseRecordBuffer(definition, record);
 }
 
-bool ServerOrderDiffers()
-{
-    return ConnectionByteOrder != kConnectionSameOrder;
-}
-
 void SetDatabaseStructure(const VStructure* structure)
 {
     sProcesses.clear();

@@ -241,7 +241,8 @@ void SetAllFieldAutoRelations(FieldContextBlock* fieldContext, uint8_t manyToOne
 void LoadAutoManyToOne(const VTableDef* definition, RecordBuffer* record, LoadOptions& options);
 void LoadAutoOneToMany(int16_t table, LoadOptions& options);
 
-// Whether the server uses the other byte order.
+// Whether the server uses the other byte order (the connection layer's
+// answer, defined with the users' requests in structure/UserTables.cpp).
 bool ServerOrderDiffers();
 
 // --- structure changes ---

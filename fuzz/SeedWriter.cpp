@@ -71,6 +71,7 @@
 #include "server/ServerResourceStore.h"
 #include "server/StructureText.h"
 #include "server/StructureTextForms.h"
+#include "net/database/DatabaseOpening.h"
 #include "structure/FieldTypes.h"
 #include "structure/FormLoader.h"
 #include "structure/MethodCode.h"
@@ -1939,6 +1940,41 @@ void FormSeeds()
     }
 }
 
+// The database opening's structure resources and a description's methods.
+void DatabaseResourceSeeds()
+{
+    std::vector<uint8_t> table(1, 0);
+    for (const char* name : {"On Startup", "Welcome"}) {
+        std::vector<uint8_t> entry(size_t(kMethodEntryBytes), 0);
+        entry[0] = uint8_t(std::strlen(name));
+        std::memcpy(entry.data() + 1, name, entry[0]);
+        entry[32] = uint8_t(table.size());
+        table.insert(table.end(), entry.begin(), entry.end());
+    }
+    Seed("databaseresources", "methods.bin", std::string(table.begin(), table.end()));
+    const int16_t bars[3] = {2, 128, -1};
+    Seed("databaseresources", "menubars.bin",
+        std::string(1, '\1') + std::string(reinterpret_cast<const char*>(bars), sizeof bars));
+    std::vector<StructureResource> resources;
+    StructureDescription description;
+    std::string error;
+    Check(ParseStructureText("table A\n field Key longint\nend\ntable B\n field Ref longint -> A.Key\nend\n",
+              &description, &error) == 0, "ParseStructureText");
+    Check(BuildStructureResources(description, false, &resources, &error) == 0, "BuildStructureResources");
+    std::string definitions(1, '\2');
+    for (const StructureResource& r : resources) {
+        if (r.type != kTableDefinitionType)
+            continue;
+        const uint16_t n = uint16_t(r.data.size());
+        definitions.append(reinterpret_cast<const char*>(&n), 2);
+        definitions.append(r.data.begin(), r.data.end());
+    }
+    Seed("databaseresources", "definitions.bin", definitions);
+    Seed("databaseresources", "methods.txt",
+        "\3table T\n field F alpha\nend\naccess T Managers\nmethod \"On Startup\"\n  v:=1\n  If(v=1)\n"
+        "  End if\nend method\n");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1980,6 +2016,7 @@ int main(int argc, char** argv)
     EngineObjectSeeds();
     PrefetchReplySeeds();
     FormSeeds();
+    DatabaseResourceSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -48,8 +48,11 @@ SERVER_OUTSIDE = re.compile(r"^sqlite3\.h$")
 
 # The libraries above the foundation that stand in one line, lowest first:
 # a library's sources (tests excluded) may include headers of the libraries
-# before it, never of those after it.
-LAYER_ORDER = ["net", "structure", "db", "server", "app"]
+# before it, never of those after it. A file belongs to the longest folder
+# of the list its path starts with: net/database (the database opening,
+# which stands on the structure and the database client) lies above db
+# though its folder is inside net/.
+LAYER_ORDER = ["net", "structure", "db", "net/database", "server", "app"]
 
 # Libraries above the application shell, each with the folders that may
 # include its headers: the layers above it, the fuzz targets and the
@@ -57,7 +60,8 @@ LAYER_ORDER = ["net", "structure", "db", "server", "app"]
 # The program's entry (app/shell/program/) assembles every layer and wires
 # the upper ones into the shell's start-up, so it may name them too.
 UPPER_LAYERS = {
-    "language/runtime": ("language/", "plugins/", "fuzz/", "benchmarks/", "app/shell/program/"),
+    # The structure tool (server/tools/) tokenizes the methods it writes.
+    "language/runtime": ("language/", "plugins/", "fuzz/", "benchmarks/", "app/shell/program/", "server/tools/"),
     # The command library stands on the runtime, which reaches it only
     # through the command dispatch hook.
     "language/commands": ("language/commands/", "plugins/", "fuzz/", "benchmarks/", "app/shell/program/"),
@@ -81,8 +85,11 @@ def library_of(path):
 
 
 def layer_of(path):
-    top = path.split("/")[0]
-    return top if top in LAYER_ORDER else None
+    best = None
+    for layer in LAYER_ORDER:
+        if path.startswith(layer + "/") and (best is None or len(layer) > len(best)):
+            best = layer
+    return best
 
 
 def main():

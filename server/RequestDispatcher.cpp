@@ -23,6 +23,7 @@ RequestDispatcher::RequestDispatcher(ServerResourceStore& store)
     : fStore(store), fWireOrder(HostByteOrder()), fMapReplyLimit(kDefaultMapReplyLimit),
       fRecords(std::make_unique<ServedRecords>()), fUsers(std::make_unique<ServedUsers>())
 {
+    fRecords->SetUsers(fUsers.get());
     RegisterResourceRequests();
     RegisterConnectionRequests();
     RegisterFileCacheRequests();
@@ -173,5 +174,7 @@ void RequestDispatcher::Dispatch(int16_t client, int16_t code, const uint8_t* pa
     }
     WireReader reader(payload, length, Swaps());
     RequestCall call{ client, code, payload, length, &reader };
+    // The record requests check the link's access to the tables they name.
+    fRecords->SetCallingClient(client);
     it->second(*this, call, result);
 }

@@ -9,10 +9,12 @@
 #include "server/RecordStore.h"
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
+#include "server/ServedUsers.h"
 #include "server/ServerResourceStore.h"
 #include "server/SqliteRecordStore.h"
 
 #include "structure/StructureFormat.h"
+#include "structure/UserTables.h"
 #include "structure/VStructure.h"
 
 #include <algorithm>
@@ -68,6 +70,18 @@ void ServedRecords::DropLink(int16_t client)
         else
             ++it;
     }
+}
+
+bool ServedRecords::CallerMayUseTable(int16_t table) const
+{
+    const TableDirectoryEntry* entry = structure != nullptr ? structure->DirectoryEntry(table) : nullptr;
+    if (entry == nullptr || entry->loadGroup == 0 || fUsers == nullptr)
+        return true;
+    const ServedUserTables& tables = fUsers->Tables();
+    if (tables.users[0].empty() && tables.users[1].empty())
+        return true;
+    const int16_t user = fUsers->LoggedUser(fCallingClient);
+    return user != 0 && fUsers->IsMember(user, entry->loadGroup);
 }
 
 bool ServedRecords::TakeLock(int16_t client, int16_t table, int32_t record)
@@ -209,6 +223,10 @@ bool RecordTableOf(const ServedRecords& records, int16_t sent, int16_t* table, D
     const int32_t number = sent < 0 ? -int32_t(sent) : int32_t(sent);
     if (number < 1 || number > records.structure->CountTables()) {
         result->error = kStoreErrNoTable;
+        return false;
+    }
+    if (!records.CallerMayUseTable(int16_t(number))) {
+        result->error = kErrNotAllowed;
         return false;
     }
     *table = int16_t(number);
@@ -545,6 +563,7 @@ void ExcludedTables(RequestDispatcher& dispatcher, const RequestCall& call, Disp
 void RequestDispatcher::SetRecordStore(const VStructure* structure, RecordStore* store)
 {
     *fRecords = ServedRecords();
+    fRecords->SetUsers(fUsers.get());
     fRecords->structure = structure;
     fRecords->store = store;
 }

@@ -21,6 +21,7 @@ class RecordStore;
 class RequestDispatcher;
 struct DispatchResult;
 struct RequestCall;
+class ServedUsers;
 class ServerResourceStore;
 class VStructure;
 
@@ -163,7 +164,18 @@ public:
     // exclusive one with exclusiveOnly) (ServerTransactionRequests.cpp).
     bool OtherTransactionOpen(int16_t client, bool exclusiveOnly) const;
 
+    // Who may use a table: the link the request being handled came from
+    // (the dispatcher names it before each request) among the users
+    // served. While the server serves users, a table with a load group is
+    // its members' alone (the designer belongs to every group); a link
+    // that logged in as nobody may use only tables without one.
+    void SetCallingClient(int16_t client) { fCallingClient = client; }
+    void SetUsers(const ServedUsers* users) { fUsers = users; }
+    bool CallerMayUseTable(int16_t table) const;
+
 private:
+    int16_t fCallingClient = 0;
+    const ServedUsers* fUsers = nullptr;
     struct Lock {
         int16_t client = 0;
         int32_t count = 0;

@@ -5,6 +5,7 @@
 
 #include "server/ServerResourceStore.h"
 #include "server/StructureTextForms.h"
+#include "server/StructureTextMethods.h"
 #include "server/UsersText.h"
 
 #include "structure/FieldTypes.h"
@@ -76,6 +77,12 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
         // The users and groups are read by ParseUsersText.
         if (open.empty() && (keyword == "user" || keyword == "group"))
             continue;
+        // The methods and the tables' access are read by ParseStructureMethods.
+        if (open.empty() && IsMethodsStatement(keyword)) {
+            if (!SkipMethodsStatement(words, lines, &number))
+                return fail("the method has no \"end method\"");
+            continue;
+        }
         if (keyword == "table") {
             if (!open.empty())
                 return fail("\"table\" inside a table (a missing \"end\"?)");

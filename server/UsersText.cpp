@@ -2,6 +2,7 @@
 
 #include "server/ServedUsers.h"
 #include "server/StructureText.h"
+#include "server/StructureTextMethods.h"
 
 #include <climits>
 #include <cstdlib>
@@ -19,6 +20,8 @@ const char* const kUsersTextHelp =
     "                                   the text \"kqstructure --hash-password\"\n"
     "                                   prints; a user without one cannot log in.\n"
     "                                   N: the user's record value (default 0)\n"
+    "       [startup METHOD]            METHOD: the project method that runs\n"
+    "                                   when the user opens the database\n"
     "  group NAME [second] [owner USER] [members NAME ...]\n"
     "                                   a group of the first (or second) group\n"
     "                                   table; its members are users and groups\n"
@@ -39,6 +42,10 @@ struct PendingGroup {
 constexpr size_t kMaxFirstUsers = 14999;
 constexpr size_t kMaxSecondUsers = 14989;
 constexpr size_t kMaxGroups = 17767;
+// The user's start-up method name: a Pascal string in the record's 32-byte
+// field at 52.
+constexpr int32_t kUserStartupNameOffset = 52;
+constexpr int32_t kUserStartupNameMax = 31;
 
 } // namespace
 
@@ -79,6 +86,12 @@ int16_t ParseUsersText(const std::string& text, ServedUserTables* tables, std::s
         std::vector<std::string> words;
         if (!SplitDescriptionWords(line, &words))
             return fail(number, "a quote is not closed");
+        // A method's lines are method text, never statements.
+        if (!words.empty() && words[0] == "method") {
+            if (!SkipMethodsStatement(words, lines, &number))
+                return fail(number, "the method has no \"end method\"");
+            continue;
+        }
         if (words.empty() || (words[0] != "user" && words[0] != "group"))
             continue;
         if (words.size() < 2 || words[1].empty() || words[1].size() > size_t(kUserNameMax))
@@ -108,6 +121,13 @@ int16_t ParseUsersText(const std::string& text, ServedUserTables* tables, std::s
                 int32_t v = int32_t(n);
                 uint8_t* p = user.record.bytes + kUserValueOffset;
                 std::memcpy(p, &v, 4);
+            } else if (isUser && option == "startup" && i + 1 < words.size()) {
+                const std::string& method = words[++i];
+                if (method.empty() || method.size() > size_t(kUserStartupNameMax))
+                    return fail(number, "startup needs a method name of 1 to 31 characters");
+                uint8_t* p = user.record.bytes + kUserStartupNameOffset;
+                p[0] = uint8_t(method.size());
+                std::memcpy(p + 1, method.data(), method.size());
             } else if (!isUser && option == "owner" && i + 1 < words.size()) {
                 group.owner = words[++i];
             } else if (!isUser && option == "members") {

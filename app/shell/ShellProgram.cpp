@@ -70,6 +70,9 @@ struct Session {
     bool connected = false;
 };
 
+// The options of the running program.
+ShellOptions sOptions;
+
 // The main process's number once it runs (the quit event goes to it).
 int16_t sMainProcess = 0;
 
@@ -303,6 +306,17 @@ bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* 
                 return false;
             }
             options->serverHost = value.substr(0, colon);
+        } else if (arg == "--user") {
+            const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+            if (value.empty() || value.size() > 31) {
+                *error = "--user needs a user name of 1 to 31 characters";
+                return false;
+            }
+            options->user = value;
+        } else if (arg == "--password-stdin") {
+            options->passwordFromInput = true;
+        } else if (arg == "--show") {
+            options->show = true;
         } else if (!arg.empty() && arg[0] != '-') {
             options->documents.push_back(arg);
         } else {
@@ -320,6 +334,11 @@ const char* ShellOptionsHelp()
            "  --server HOST:PORT  the server to connect to (default: none)\n"
            "  --headless          use the headless frame even when a display exists\n"
            "  --quit              ask the copy running from this folder to quit\n"
+           "  --user NAME         log in as this user (with --headless: no dialog)\n"
+           "  --password-stdin    read the password from the standard input, one line\n"
+           "                      a try (at most three tries)\n"
+           "  --show              print the open database's tables, fields, forms and\n"
+           "                      methods, then end the session\n"
            "  --help              this text\n"
            "One copy runs per program folder: a second one hands its arguments to the\n"
            "first and ends. It prints \"kqclient: ready\" once its session waits for\n"
@@ -332,6 +351,11 @@ bool IsSessionQuitEvent(const TbEventRecord& event)
         return event.message == kQuitMessage;
     return event.what == kTbHighLevelEvent && event.message == kTbAppleEventClass
         && ((uint32_t(uint16_t(event.where.v)) << 16) | uint16_t(event.where.h)) == kTbQuitEventId;
+}
+
+const ShellOptions& CurrentShellOptions()
+{
+    return sOptions;
 }
 
 void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks)
@@ -405,6 +429,7 @@ int RunShellProgram(int argc, char** argv)
         std::fputs(ShellOptionsHelp(), stdout);
         return 0;
     }
+    sOptions = options;
 
     std::vector<std::string> request{options.quit ? "quit" : "open"};
     request.insert(request.end(), arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());

@@ -18,6 +18,12 @@ struct ShellOptions {
     std::string serverHost;  // empty: no server is configured
     uint16_t serverPort = 0;
     std::vector<std::string> documents;   // arguments that are not options
+    // The log-in without a dialog window: the user's name, and whether the
+    // passwords (one a line, one a try) come from the standard input.
+    std::string user;
+    bool passwordFromInput = false;
+    // Print the open database's tables, fields, forms and methods, then end.
+    bool show = false;
 };
 
 // Reads the options (argv[0] is the program); an argument that does not
@@ -26,6 +32,8 @@ struct ShellOptions {
 bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* options, std::string* error);
 // The text of --help.
 const char* ShellOptionsHelp();
+// The options of the running program (empty before RunShellProgram reads them).
+const ShellOptions& CurrentShellOptions();
 
 // Whether an event of the main process ends its session: the frame's close
 // request (the toolbox's quit event) or the application event 'QUIT'.

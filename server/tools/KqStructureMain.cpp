@@ -4,16 +4,20 @@
 // structure file (a pseudo resource file, "Structure" in the folder that
 // kqserver serves), and the users and groups of the same description into
 // the users file beside it ("Structure.users", owner-only, password hashes
-// only).
+// only), with the methods (tokenized with the program's vocabulary) and the
+// tables' access groups.
 #include "server/ServedUsers.h"
 #include "server/StructureText.h"
 #include "server/StructureTextForms.h"
+#include "server/StructureTextMethods.h"
+#include "server/tools/StructureMethodCode.h"
 #include "server/UsersText.h"
 
 #include "structure/StructureWriter.h"
 
 #include "framework/core/VMemoryMgr.h"
 #include "framework/files/PseudoResManager.h"
+#include "platform/native/NativeProcess.h"
 
 #include <cstdio>
 #include <fstream>
@@ -26,7 +30,8 @@ namespace {
 void PrintHelp()
 {
     std::printf(
-        "usage: kqstructure [--other-order] DESCRIPTION STRUCTURE-FILE\n"
+        "usage: kqstructure [--other-order] [--resources FILE] [--image DIR NAME]\n"
+        "                   DESCRIPTION STRUCTURE-FILE\n"
         "       kqstructure --hash-password < PASSWORD-LINE\n"
         "\n"
         "Builds the structure resources from the text DESCRIPTION into the pseudo\n"
@@ -40,10 +45,15 @@ void PrintHelp()
         "                  the standard input and print its salted hash for a\n"
         "                  \"user ... password HASH\" statement\n"
         "  --other-order   write numbers in the byte order other than this machine's\n"
-        "                  (for a kqserver run with --other-order)\n"
+        "                  (for a kqserver run with --other-order; not with methods)\n"
+        "  --image DIR NAME also write the structure's image (for \"kqserver --files\n"
+        "                  DIR\"), naming the database NAME\n"
+        "  --resources FILE the program's resource file, whose vocabulary the\n"
+        "                  methods are tokenized with (default: ResKQ.RSR beside\n"
+        "                  kqstructure)\n"
         "  --help          this text\n"
-        "\n%s\n%s\n%s",
-        kStructureTextHelp, kFormTextHelp, kUsersTextHelp);
+        "\n%s\n%s\n%s\n%s",
+        kStructureTextHelp, kFormTextHelp, kUsersTextHelp, kStructureMethodsHelp);
 }
 
 } // namespace
@@ -51,6 +61,12 @@ void PrintHelp()
 int main(int argc, char** argv)
 {
     bool otherOrder = false;
+    std::string imageFolder;
+    std::string imageName;
+    std::string resourceFile = NativeProgramFolder();
+    if (!resourceFile.empty() && resourceFile.back() != '/')
+        resourceFile += '/';
+    resourceFile += "ResKQ.RSR";
     std::string paths[2];
     int count = 0;
     for (int i = 1; i < argc; ++i) {
@@ -74,6 +90,11 @@ int main(int argc, char** argv)
         }
         if (arg == "--other-order") {
             otherOrder = true;
+        } else if (arg == "--image" && i + 2 < argc) {
+            imageFolder = argv[++i];
+            imageName = argv[++i];
+        } else if (arg == "--resources" && i + 1 < argc) {
+            resourceFile = argv[++i];
         } else if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr, "kqstructure: unknown option %s (see --help)\n", arg.c_str());
             return 2;
@@ -121,11 +142,22 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    StructureMethodsDescription methods;
+    if (ParseStructureMethods(text.str(), &methods, &error) != 0) {
+        std::fprintf(stderr, "kqstructure: %s: %s\n", paths[0].c_str(), error.c_str());
+        return 1;
+    }
+
     gMemoryMgr = new VMemoryMgr_Mac();
     CreatePseudoResManager();
     int16_t err = WriteStructureFile(paths[1].c_str(), description, otherOrder, &error);
     if (err == 0)
         err = WriteFormResources(paths[1].c_str(), forms, &error);
+    if (err == 0)
+        err = WriteStructureMethods(paths[1].c_str(), resourceFile.c_str(), description, methods, users,
+            otherOrder, &error);
+    if (err == 0 && !imageFolder.empty())
+        err = WriteStructureImage(imageFolder, imageName, &error);
     if (err == 0) {
         std::string folder = paths[1];
         size_t slash = folder.rfind('/');
@@ -139,6 +171,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kqstructure: %s (error %d)\n", error.c_str(), int(err));
         return 1;
     }
-    std::printf("kqstructure: %zu tables written to %s\n", description.tables.size(), paths[1].c_str());
+    std::printf("kqstructure: %zu tables and %zu methods written to %s\n", description.tables.size(),
+        methods.methods.size(), paths[1].c_str());
     return 0;
 }

@@ -1,9 +1,44 @@
 // kqclient: the client program.
+#include "app/shell/QuitSequence.h"
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
 #include "language/commands/LanguageCommands.h"
-#include "language/runtime/LanguageRuntime.h"
 #include "plugins/PluginHostEntry.h"
+#include "app/shell/ShellSession.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LanguageRuntime.h"
+#include "language/runtime/LanguageVocabulary.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/MethodNameTables.h"
+#include "language/runtime/VKQVariables.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/VariableSets.h"
+#include "net/database/DatabaseListing.h"
+#include "net/database/DatabaseOpening.h"
+#include "net/database/StartupMethods.h"
+
+#include "structure/MethodCode.h"
+#include "structure/SecurityHooks.h"
+#include "structure/UserAccess.h"
+#include "structure/VSecurityToken.h"
+#include "structure/VStructure.h"
+
+#include "net/ConnectionSequence.h"
+#include "net/NetComponents.h"
+#include "net/Plugins.h"
+#include "net/RequestChannel.h"
+
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
 
 // Under the leak checker of the sanitizer build: SDL keeps a connection to
 // the session bus for the process's life; the bus library's own allocation
@@ -12,6 +47,219 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n";
 }
+
+namespace {
+
+// The log-in dialog's tries before it gives up.
+constexpr int32_t kPasswordTries = 3;
+
+struct ClientState {
+    int32_t passwordTries = 0;
+    bool startupRan = false;
+};
+ClientState sClient;
+
+void Report(const std::string& text)
+{
+    std::printf("kqclient: %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+std::string ListItem(int16_t list, int16_t item)
+{
+    unsigned char text[256] = {};
+    TbGetIndString(text, list, item);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+std::string Text(const unsigned char* pascal)
+{
+    return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+}
+
+// --- the log-in without a dialog window: the user named by --user, the
+// passwords read from the standard input, one line a try ---
+
+void RunPasswordPass(PasswordDialogState* state, void*)
+{
+    const ShellOptions& options = CurrentShellOptions();
+    std::string password;
+    if (options.user.empty() || !options.passwordFromInput || sClient.passwordTries >= kPasswordTries
+        || !std::getline(std::cin, password)) {
+        state->cancelled = true;
+        return;
+    }
+    ++sClient.passwordTries;
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    if (state->form == "PassBootList") {
+        state->selected = -1;
+        for (size_t i = 0; i < state->listNames.size(); ++i)
+            if (state->listNames[i] == options.user)
+                state->selected = int32_t(i);
+    } else if (state->nameEnterable) {
+        state->userName = options.user;
+    }
+    state->password = password;
+    state->accepted = true;
+}
+
+void RegisterLogInDialog()
+{
+    SecurityDialogHooks dialogs;
+    dialogs.runPasswordDialogPass = &RunPasswordPass;
+    dialogs.beep = [](int32_t, void*) { Report("the password was refused"); };
+    dialogs.alert = [](const std::string& text, void*) { Report(text); };
+    SetSecurityDialogHooks(dialogs);
+}
+
+// --- the language's side of the open database ---
+
+void MethodTableLoaded(const uint8_t* entries, int32_t count, void*)
+{
+    if (MethodTable != nullptr)
+        TbDisposeHandle(MethodTable);
+    MethodTable = TbNewHandle(count * kMethodEntrySize);
+    MethodTableCount = MethodTable != nullptr ? int16_t(count) : int16_t(0);
+    if (MethodTable != nullptr && count > 0)
+        std::memcpy(*MethodTable, entries, size_t(count) * kMethodEntrySize);
+    RebuildMethodNameIndex(true);
+}
+
+void ReleaseMethodTable()
+{
+    RebuildMethodNameIndex(false);
+    if (MethodTable != nullptr)
+        TbDisposeHandle(MethodTable);
+    MethodTable = nullptr;
+    MethodTableCount = 0;
+}
+
+void RegisterCodeStructure()
+{
+    CodeStructureHooks structure;
+    structure.commandCount = [](void*) -> int16_t {
+        Handle list = TbGetResource(FourCC("STR#"), LanguageNamesListID);
+        if (list == nullptr || *list == nullptr || TbGetHandleSize(list) < 2)
+            return 0;
+        int16_t count = 0;
+        std::memcpy(&count, *list, 2);
+        return count > 0 ? count : int16_t(0);
+    };
+    structure.tableCount = [](void*) -> int16_t {
+        return OpenStructure() != nullptr ? OpenStructure()->CountTables() : int16_t(0);
+    };
+    structure.loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) {
+        return LoadMethodCode(codeId, lineCount, nullptr);
+    };
+    structure.releaseMethodCode = [](int16_t, Handle lines, int16_t lineCount, void*) {
+        DisposeHandleArray(&lines, &lineCount);
+    };
+    SetCodeStructureHooks(structure);
+}
+
+void RunStartupCode(Handle code, int16_t count, int16_t methodId, const unsigned char* name, void*)
+{
+    LastLanguageError = 0;
+    RunMethodOrFormula(code, count, 0, nullptr, methodId);
+    Report("start-up method " + Text(name) + " ran (error " + std::to_string(LastLanguageError) + ")");
+    LastLanguageError = 0;
+}
+
+// The process variables the start-up methods left, by name.
+void ReportProcessVariables()
+{
+    ProcessVariables* variables = CurrentProcessVariables();
+    VKQVariables* set = variables != nullptr ? variables->processSet : nullptr;
+    for (int32_t i = 1; set != nullptr && i <= set->CountVariables(); ++i) {
+        Handle record = set->RecordAt(i);
+        if (record == nullptr)
+            continue;
+        unsigned char name[256] = {};
+        VariableRecordName(record, name);
+        ValueCell cell;
+        LoadVariableRecordValue(record, &cell);
+        unsigned char text[256] = {};
+        ValueToText(&cell, -1, text, sizeof text, 0);
+        Report("variable " + Text(name) + " = " + Text(text));
+    }
+}
+
+// The database opening over the session's connection; its error.
+int16_t OpenSessionDatabase(void*)
+{
+    const ShellOptions& options = CurrentShellOptions();
+    ServerRecord record;
+    const std::string address = options.serverHost + ":" + std::to_string(options.serverPort);
+    record.address[0] = uint8_t(address.size() > 255 ? 255 : address.size());
+    std::memcpy(record.address + 1, address.data(), record.address[0]);
+    record.kind = kNetKindTcp;
+    record.addressRecord = ServerAddress();
+    sClient.passwordTries = 0;
+    const int16_t err = OpenServerDatabase(record);
+    if (err != 0)
+        return err;
+    VSecurityToken* token = CurrentSecurityToken();
+    Report("database " + OpenDatabaseName() + " opened as user "
+        + std::to_string(token != nullptr ? token->UserNumber() : 0));
+    const int16_t mode = RunStartupMethods();
+    sClient.startupRan = true;
+    Report("start-up methods done (mode " + std::to_string(mode) + ")");
+    ReportProcessVariables();
+    if (options.show) {
+        for (const std::string& line : DescribeOpenDatabase(/*countRecords=*/true))
+            Report(line);
+        // The session ends once the database is shown.
+        QuitRequested = true;
+    }
+    return 0;
+}
+
+void RegisterDatabaseLayers()
+{
+    RegisterDatabaseOpening();
+    RegisterLogInDialog();
+    RegisterCodeStructure();
+    DatabaseOpeningHooks opening;
+    opening.alert = [](int16_t list, int16_t item, void*) {
+        Report("alert " + std::to_string(list) + "/" + std::to_string(item) + ": " + ListItem(list, item));
+    };
+    opening.runtimeError = [](int16_t item, int16_t code, void*) {
+        Report("the database cannot be opened (step " + std::to_string(item) + ", error " + std::to_string(code)
+            + ")");
+    };
+    opening.methodTableLoaded = &MethodTableLoaded;
+    opening.databaseClosed = [](void*) { ReleaseMethodTable(); };
+    opening.quitApplication = [](void*) { PostQuitEvent(); };
+    SetDatabaseOpeningHooks(opening);
+
+    StartupMethodHooks startup;
+    startup.runCode = &RunStartupCode;
+    SetStartupMethodHooks(startup);
+
+    QuitSequenceHooks quit;
+    quit.startupMethodsRan = [](void*) { return sClient.startupRan; };
+    quit.closeDatabase = [](bool, void*) { CloseStructureAndLogin(); };
+    quit.unloadPlugins = [](void*) { UnloadAllPlugins(); };
+    SetQuitSequenceHooks(quit);
+
+    SessionDatabaseHooks session;
+    session.openDatabase = &OpenSessionDatabase;
+    SetSessionDatabaseHooks(session);
+}
+
+void UnregisterDatabaseLayers()
+{
+    SetSessionDatabaseHooks({});
+    SetQuitSequenceHooks({});
+    SetStartupMethodHooks({});
+    SetDatabaseOpeningHooks({});
+    SetCodeStructureHooks({});
+    SetSecurityDialogHooks({});
+    ReleaseMethodTable();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,8 +273,10 @@ int main(int argc, char** argv)
         StartLanguageCommands();
         // The framework asks the application through the host entry point.
         RegisterPluginHostEntry();
+        RegisterDatabaseLayers();
     };
     upper.stop = [](void*) {
+        UnregisterDatabaseLayers();
         StopLanguageCommands();
         LanguageRuntimeShutdown();
     };

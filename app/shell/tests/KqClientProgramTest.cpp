@@ -51,12 +51,15 @@ public:
     {
         for (char** entry = environ; *entry != nullptr; ++entry) {
             std::string text = *entry;
-            if (text.rfind("XDG_RUNTIME_DIR=", 0) != 0 && text.rfind("XDG_CONFIG_HOME=", 0) != 0)
+            if (text.rfind("XDG_RUNTIME_DIR=", 0) != 0 && text.rfind("XDG_CONFIG_HOME=", 0) != 0
+                && text.rfind("XDG_DATA_HOME=", 0) != 0)
                 fEnvironment.push_back(text);
         }
         fEnvironment.push_back("XDG_RUNTIME_DIR=" + runtime.Path());
-        // The user's own KQ.INI stays out of the tests.
+        // The user's own KQ.INI stays out of the tests, and so do the
+        // caches a database opening makes.
         fEnvironment.push_back("XDG_CONFIG_HOME=" + runtime.Path());
+        fEnvironment.push_back("XDG_DATA_HOME=" + runtime.Path());
         NativeSpawnRequest request;
         request.arguments = {KQ_CLIENT_PROGRAM};
         request.arguments.insert(request.arguments.end(), options.begin(), options.end());

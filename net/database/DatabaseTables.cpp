@@ -1,0 +1,11 @@
+#include "net/database/DatabaseTables.h"
+
+#include "db/TableState.h"
+
+#include "structure/VStructure.h"
+
+void ShareOpenStructure(VStructure* structure)
+{
+    SetOpenStructure(structure);
+    SetDatabaseStructure(structure);
+}

@@ -1,0 +1,9 @@
+// The open structure handed to the layers that read it: the structure
+// layer's open structure and the database client's tables.
+// Layer: net/database.
+#pragma once
+
+class VStructure;
+
+// Null when the database closes.
+void ShareOpenStructure(VStructure* structure);

@@ -1,0 +1,142 @@
+#include "net/database/StartupMethods.h"
+
+#include "net/database/DatabaseOpening.h"
+
+#include "db/RecordRequests.h"
+
+#include "structure/CallChain.h"
+#include "structure/MethodCode.h"
+#include "structure/PasswordModule.h"
+#include "structure/UserAccess.h"
+#include "structure/UserTables.h"
+#include "structure/VSecurityToken.h"
+
+#include "framework/util/HandleHelpers.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <cstring>
+
+namespace {
+
+StartupMethodHooks sHooks;
+const HookTableRegistration kStartupMethodHooksRegistration("StartupMethodHooks",
+    [] { return AnyHookSet(sHooks.runCode, sHooks.startupDone); });
+bool sRunning = false;
+
+unsigned char Upper(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+bool SameName(const unsigned char* a, const unsigned char* b)
+{
+    if (a[0] != b[0])
+        return false;
+    for (int32_t i = 1; i <= a[0]; ++i)
+        if (Upper(a[i]) != Upper(b[i]))
+            return false;
+    return true;
+}
+
+// The start-up method name of a user's record; empty when none.
+void UserStartupName(int16_t user, unsigned char name[32])
+{
+    name[0] = 0;
+    const UserRecord* record = GetUserOrGroupRecord(user);
+    if (record == nullptr)
+        return;
+    std::memcpy(name, record->bytes + kUserStartupMethodOffset, size_t(kUserStartupMethodSize));
+    if (name[0] > kUserStartupMethodSize - 1)
+        name[0] = kUserStartupMethodSize - 1;
+}
+
+void RunAndUpdate(int16_t methodId, const unsigned char* name)
+{
+    (void)RunStartupMethod(methodId, name);
+    if (sHooks.updateMainWindow != nullptr)
+        sHooks.updateMainWindow(sHooks.context);
+}
+
+} // namespace
+
+void SetStartupMethodHooks(const StartupMethodHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+bool StartupMethodRunning()
+{
+    return sRunning;
+}
+
+int16_t FindDatabaseMethodId(const unsigned char* name)
+{
+    if (name == nullptr || name[0] == 0)
+        return 0;
+    for (const DatabaseMethod& method : OpenDatabaseMethods())
+        if (SameName(method.name, name))
+            return method.id;
+    return 0;
+}
+
+bool RunStartupMethod(int16_t methodId, const unsigned char* name)
+{
+    sRunning = true;
+    int16_t count = 0;
+    Handle code = LoadMethodCode(methodId, &count, nullptr);
+    const bool compiled = sHooks.compiled != nullptr && sHooks.compiled(sHooks.context);
+    (void)(compiled ? PushDBProcCall(1) : PushProcCall(methodId, /*byCodeId=*/true));
+    if (sHooks.runCode != nullptr && (code != nullptr || compiled))
+        sHooks.runCode(code, count, methodId, name, sHooks.context);
+    (void)PopCallChainEntry();
+    if (sHooks.afterMethod != nullptr)
+        sHooks.afterMethod(sHooks.context);
+    const bool ran = code != nullptr;
+    if (code != nullptr)
+        DisposeHandleArray(&code, &count);
+    ReleaseAllRecordBuffers();
+    sRunning = false;
+    return ran;
+}
+
+int16_t RunStartupMethods()
+{
+    // The structure's start-up method.
+    unsigned char structureName[256] = {};
+    int16_t structureMethod = 0;
+    if (sHooks.compiled != nullptr && sHooks.compiled(sHooks.context)) {
+        const int16_t entry = sHooks.compiledStartupMethod != nullptr
+            ? sHooks.compiledStartupMethod(sHooks.context) : int16_t(-1);
+        structureMethod = entry == -1 ? int16_t(0) : entry;
+    } else {
+        TbGetIndString(structureName, kStartupNameList, kStartupNameItem);
+        structureMethod = FindDatabaseMethodId(structureName);
+    }
+    if (structureMethod != 0)
+        (void)RunStartupMethod(structureMethod, structureName);
+    if (sHooks.startupDone != nullptr)
+        sHooks.startupDone(sHooks.context);
+
+    VSecurityToken* token = CurrentSecurityToken();
+    const bool designer = token != nullptr && token->IsDesigner();
+    const bool external = IsPasswordModuleActive();
+    unsigned char name[32];
+    if (token != nullptr && !designer && !external) {
+        UserStartupName(token->UserNumber(), name);
+        if (name[0] != 0) {
+            const int16_t method = FindDatabaseMethodId(name);
+            if (method != 0)
+                RunAndUpdate(method, name);
+            return kStartupUserMethodNamed;
+        }
+    } else if (designer && !external && CountUsers(0) > 0) {
+        UserStartupName(1, name);
+        const int16_t method = FindDatabaseMethodId(name);
+        if (method != 0)
+            RunAndUpdate(method, name);
+    }
+    if (sHooks.applyPendingMenuBar != nullptr)
+        sHooks.applyPendingMenuBar(sHooks.context);
+    return kStartupDone;
+}

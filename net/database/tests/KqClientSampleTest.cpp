@@ -1,0 +1,150 @@
+// The built kqclient against the built kqserver serving the sample
+// application, as scripts/run.sh runs them: headless, the user named on
+// the command line and the passwords on the standard input, the database
+// shown and the session ended.
+#include "net/tests/KqServerProcess.h"
+
+#include "platform/native/NativeSpawn.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class KqClientSampleTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kq-sample-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        fFolder = pattern;
+        fs::create_directories(fFolder + "/served/files");
+        for (const char* name : {"Structure", "Structure.users", "files/structure.res"})
+            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, fFolder + "/served/" + name);
+        fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
+            "--files", fFolder + "/served/files", "--files-base", "Sample"});
+        ASSERT_NE(fServer->Port(), 0);
+    }
+    void TearDown() override
+    {
+        if (fServer) {
+            EXPECT_EQ(fServer->Stop(), 0);
+        }
+        std::error_code error;
+        fs::remove_all(fFolder, error);
+    }
+
+    // Runs kqclient to its end with the input; its output, and its exit
+    // status in *status.
+    std::string RunClient(const std::string& user, const std::string& input, int32_t* status)
+    {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            if (text.rfind("XDG_", 0) != 0)
+                environment.push_back(text);
+        }
+        // The client's caches, settings and single-copy socket stay in the
+        // test's folder.
+        environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
+        environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
+        environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
+        NativeSpawnRequest request;
+        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
+            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin", "--show"};
+        request.environment = &environment;
+        request.pipeInput = true;
+        request.pipeOutput = true;
+        NativeChildProcess client;
+        if (client.Start(request) != 0)
+            return "<not started>";
+        (void)client.Write(input.data(), int32_t(input.size()), 5000);
+        client.CloseInput();
+        std::string output;
+        char buffer[4096];
+        int32_t n;
+        while ((n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 60000)) > 0)
+            output.append(buffer, size_t(n));
+        *status = -1;
+        EXPECT_TRUE(client.WaitExit(30000, status));
+        std::string errors;
+        while ((n = client.Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
+            errors.append(buffer, size_t(n));
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        return output;
+    }
+
+    std::string fFolder;
+    std::unique_ptr<kqtest::KqServer> fServer;
+};
+
+bool Has(const std::string& output, const std::string& line)
+{
+    return output.find("kqclient: " + line + "\n") != std::string::npos;
+}
+
+TEST_F(KqClientSampleTest, EachUserOpensTheSampleRunsItsStartUpMethodsAndSeesWhatTheServerAllows)
+{
+    struct Case {
+        const char* user;
+        const char* password;
+        std::vector<std::string> lines;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"Alice", "alice-pw",
+            {"database Sample opened as user 3", "start-up method On Startup ran (error 0)",
+                "start-up method Welcome Alice ran (error 0)", "start-up methods done (mode 2)",
+                "variable vOpenings = 6", "variable vWelcome = Hello, Alice: you see the salaries",
+                "table Salaries: 0 records", "table Customers: 0 records", "  field City longint -> Cities",
+                "    field Quantity integer", "  form Input", "method Count cities"},
+            {"refused"}},
+        // Bob's start-up method sees what the database's one left.
+        {"Bob", "bob-pw",
+            {"database Sample opened as user 4", "start-up method Welcome Bob ran (error 0)",
+                "variable vWelcome = Hello, Bob", "table Salaries: refused by the server (error -9991)",
+                "table Orders: 0 records", "method On Startup"},
+            {"Welcome Alice ran"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        int32_t status = -1;
+        const std::string output = RunClient(c.user, std::string(c.password) + "\n", &status);
+        EXPECT_EQ(status, 0) << output;
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(Has(output, line)) << line << "\n" << output;
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(output.find(text), std::string::npos) << text << "\n" << output;
+        EXPECT_TRUE(Has(output, "ended")) << output;
+    }
+}
+
+TEST_F(KqClientSampleTest, ThreeWrongPasswordsEndTheLogIn)
+{
+    int32_t status = -1;
+    // The right password comes fourth: too late.
+    const std::string output = RunClient("Alice", "secret\nAlice-pw\nbob-pw\nalice-pw\n", &status);
+    EXPECT_EQ(status, 0) << output;
+    size_t refusals = 0;
+    for (size_t at = output.find("the password was refused"); at != std::string::npos;
+         at = output.find("the password was refused", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 3u) << output;
+    EXPECT_EQ(output.find("opened as user"), std::string::npos) << output;
+    EXPECT_EQ(output.find("start-up method"), std::string::npos) << output;
+
+    // A wrong password, then the right one.
+    const std::string second = RunClient("Alice", "wrong\nalice-pw\n", &status);
+    EXPECT_TRUE(Has(second, "the password was refused")) << second;
+    EXPECT_TRUE(Has(second, "database Sample opened as user 3")) << second;
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+// The methods and table access of a structure's text description, which
+// kqstructure turns into the method table, the methods' tokenized code and
+// the tables' access groups. The statements are described in
+// kStructureMethodsHelp; the other statements are the structure text's
+// and the users text's.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+extern const char* const kStructureMethodsHelp;
+
+struct MethodDescription {
+    std::string name;
+    std::vector<std::string> lines;   // the method's text, line by line
+    int32_t line = 0;                 // where "method" stands in the description
+};
+
+// Only the members of the group may read and change the table's records.
+struct TableAccessDescription {
+    std::string table;
+    std::string group;
+    int32_t line = 0;
+};
+
+struct StructureMethodsDescription {
+    std::vector<MethodDescription> methods;
+    std::vector<TableAccessDescription> access;
+};
+
+// The longest method (lines) and the most methods a structure holds.
+constexpr size_t kMaxMethodLines = 32767;
+constexpr size_t kMaxMethods = 32000;
+
+// True for the first word of a statement of this file ("method", "access").
+bool IsMethodsStatement(const std::string& keyword);
+// For the structure text's reader: skips the statement starting with the
+// words (a method's lines up to its "end method"), counting the lines it
+// reads into *number. False when a method has no "end method".
+bool SkipMethodsStatement(const std::vector<std::string>& words, std::istream& lines, int* number);
+// Parses the methods and access statements of the text; 0, or -1 with
+// "line N: reason".
+[[nodiscard]] int16_t ParseStructureMethods(const std::string& text, StructureMethodsDescription* description,
+    std::string* error);

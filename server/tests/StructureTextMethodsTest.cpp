@@ -1,0 +1,176 @@
+// The methods and table access of a structure's description: the
+// statements, their faults, the other readers stepping over a method's
+// lines, and what kqstructure writes from them (the method table, the
+// methods' tokenized code, the tables' load groups, the header's format).
+#include "server/ServedUsers.h"
+#include "server/ServerResourceStore.h"
+#include "server/StructureText.h"
+#include "server/StructureTextMethods.h"
+#include "server/UsersText.h"
+
+#include "structure/MethodCode.h"
+#include "structure/StructureFormat.h"
+#include "structure/StructureWriter.h"
+
+#include "framework/files/PseudoResManager.h"
+#include "framework/util/HandleHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr const char* kDescription =
+    "table People\n"
+    "    field Name alpha\n"
+    "end\n"
+    "table Pay\n"
+    "    field Amount real\n"
+    "end\n"
+    "access Pay Bosses\n"
+    "user Designer\n"
+    "user Boss startup \"Greet boss\"\n"
+    "group Bosses members Boss\n"
+    "method \"Greet boss\"\n"
+    "    # not a comment here: a line of the method\n"
+    "    user:=1\n"
+    "    table:=2\n"
+    "    If(user=1)\n"
+    "        end:=3\n"
+    "    End if\n"
+    "end method\n"
+    "method Empty\n"
+    "end method\n";
+
+TEST(StructureTextMethodsTest, MethodsAndAccessAreReadAndTheOtherReadersStepOverThem)
+{
+    StructureMethodsDescription methods;
+    std::string error;
+    ASSERT_EQ(ParseStructureMethods(kDescription, &methods, &error), 0) << error;
+    ASSERT_EQ(methods.methods.size(), 2u);
+    EXPECT_EQ(methods.methods[0].name, "Greet boss");
+    EXPECT_EQ(methods.methods[0].lines,
+        (std::vector<std::string>{"# not a comment here: a line of the method", "user:=1", "table:=2",
+            "If(user=1)", "end:=3", "End if"}));
+    EXPECT_EQ(methods.methods[0].line, 11);
+    EXPECT_TRUE(methods.methods[1].lines.empty());
+    ASSERT_EQ(methods.access.size(), 1u);
+    EXPECT_EQ(methods.access[0].table, "Pay");
+    EXPECT_EQ(methods.access[0].group, "Bosses");
+
+    // The method's "user", "table" and "end" lines are no statements of the
+    // structure or the users.
+    StructureDescription structure;
+    ASSERT_EQ(ParseStructureText(kDescription, &structure, &error), 0) << error;
+    EXPECT_EQ(structure.tables.size(), 2u);
+    ServedUserTables users;
+    ASSERT_EQ(ParseUsersText(kDescription, &users, &error), 0) << error;
+    ASSERT_EQ(users.users[0].size(), 2u);
+    const uint8_t* startup = users.users[0][1].record.bytes + 52;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(startup + 1), startup[0]), "Greet boss");
+}
+
+TEST(StructureTextMethodsTest, FaultsAreNamedWithTheirLine)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"method A\n  x:=1\n", "line 1: the method has no \"end method\""},
+        {"method A\nend method\nmethod A\nend method\n", "line 3: the method \"A\" is described twice"},
+        {"method \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"\nend method\n",
+            "line 1: a method's name has 1 to 31 characters"},
+        {"method\nend method\n", "line 1: expected: method NAME"},
+        {"\naccess T\n", "line 2: expected: access TABLE GROUP"},
+    };
+    for (const Case& c : cases) {
+        StructureMethodsDescription methods;
+        std::string error;
+        EXPECT_EQ(ParseStructureMethods(c.text, &methods, &error), -1) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    StructureDescription structure;
+    std::string error;
+    EXPECT_EQ(ParseStructureText("method A\n x:=1\n", &structure, &error), -1);
+    EXPECT_EQ(error, "line 2: the method has no \"end method\"");
+}
+
+int RunTool(const std::string& arguments)
+{
+    const int status = std::system((std::string(KQ_STRUCTURE_TOOL) + " " + arguments + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(StructureTextMethodsTest, ToolWritesTheMethodsTheirCodeAndTheTablesAccess)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kq-methods-tool";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string description = (folder / "d.structure").string();
+    const std::string path = (folder / "Structure").string();
+    std::ofstream(description) << kDescription;
+    ASSERT_EQ(RunTool("'" + description + "' '" + path + "'"), 0);
+
+    CreatePseudoResManager();
+    {
+        ServerResourceStore store;
+        int32_t ref = 0;
+        ASSERT_EQ(store.AddFile(path.c_str(), FourCC("BAS5"), &ref), 0);
+        std::vector<uint8_t> data;
+        uint32_t stamp = 0;
+        ASSERT_EQ(store.Get(ref, FourCC("TPKQ"), 0, &data, &stamp), 0);
+        ASSERT_EQ(data.size(), 88u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data() + 1), data[0]), "Greet boss");
+        int16_t id = 0;
+        std::memcpy(&id, data.data() + 32, 2);
+        EXPECT_EQ(id, 1);
+        ASSERT_EQ(store.Get(ref, kMethodCodeType, 1, &data, &stamp), 0);
+        Handle chunks = nullptr;
+        int16_t count = 0;
+        ASSERT_TRUE(DecodeMethodChunks(data.data(), int32_t(data.size()), &chunks, &count, nullptr));
+        EXPECT_EQ(count, -6) << "a structured method of six lines";
+        DisposeHandleArray(&chunks, &count);
+        ASSERT_EQ(store.Get(ref, kMethodCodeType, 2, &data, &stamp), 0);
+        EXPECT_EQ(data.size(), size_t(kMethodCodeFixedSize)) << "an empty method";
+
+        ASSERT_EQ(store.Get(ref, kStructureDirectoryType, 0, &data, &stamp), 0);
+        EXPECT_EQ(data[4], 15) << "the structure's format";
+        int16_t group = -1;
+        std::memcpy(&group, data.data() + kDirectoryEntryBase + kDirectoryEntrySize * 1 + kDirectoryEntryLoadGroup, 2);
+        EXPECT_EQ(group, 0) << "People: everybody";
+        std::memcpy(&group, data.data() + kDirectoryEntryBase + kDirectoryEntrySize * 2 + kDirectoryEntryLoadGroup, 2);
+        EXPECT_EQ(group, 1) << "Pay: the first group";
+        EXPECT_TRUE(store.Exists(ref, FourCC("LIBA"), 0));
+    }
+    DisposePseudoResManager();
+
+    // A table or group that does not exist, method text that is not ASCII,
+    // methods in the other byte order: refused.
+    struct Case {
+        const char* text;
+        const char* option;
+    };
+    const Case refused[] = {
+        {"table T\n field A alpha\nend\naccess U Nobody\n", ""},
+        {"table T\n field A alpha\nend\ngroup G\naccess T Nobody\n", ""},
+        {"table T\n field A alpha\nend\nmethod M\n  t:=\"\xC3\xA9\"\nend method\n", ""},
+        {"table T\n field A alpha\nend\nmethod M\n  t:=1\nend method\n", "--other-order "},
+    };
+    for (const Case& c : refused) {
+        std::ofstream(description) << c.text;
+        EXPECT_EQ(RunTool(std::string(c.option) + "'" + description + "' '" + (folder / "Other").string() + "'"), 1)
+            << c.text;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
