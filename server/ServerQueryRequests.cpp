@@ -553,8 +553,6 @@ void RunSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
 
 constexpr uint8_t kRelateMode = 3;
 constexpr int32_t kFieldReferenceBytes = 16;
-// No relation links the table (and field) of a relate or join.
-constexpr int16_t kServerErrNoRelation = -20013;
 constexpr int32_t kMostArrayElements = 1000000;
 
 // A many-to-one relation: (manyTable, manyField) holds a key of
