@@ -225,6 +225,7 @@ TEST_P(OrderByTest, ClientSortStaysNLogNOnSortedInputAndEqualKeys)
         ClearSent();
         const SortContext context = ClientSortWithCriteria();
         const int32_t comparisons = context.progressCount - 1;
+        RecordProperty(std::string("comparisons, ") + c.what, comparisons);
         EXPECT_LE(comparisons, int32_t(3 * n * std::log2(n))) << c.what;
         EXPECT_EQ(Selection(kCustomers), ExpectedOrder(c.criteria)) << c.what;
         if (std::string(c.what) == "sorted input") {
