@@ -1,3 +1,4 @@
+// The layer's entry into the server progress exchange of the request channel.
 #include "db/ProgressExchange.h"
 
 #include "db/DatabaseClientHooks.h"
