@@ -11,6 +11,7 @@
 #include "structure/VTableDef.h"
 
 #include "net/RequestChannel.h"
+#include "net/ServerProgress.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/ExtendedReal.h"
@@ -400,18 +401,23 @@ int32_t RunQuery(int16_t table, int16_t flag)
             *state->queryLines.Get(), TbGetHandleSize(state->queryLines.Get()), 0, kSwapLong));
         const int16_t err = ServerRequestError();
         bool exchanged = true;
+        bool reachedTrailer = true;
         if (err != 0)
             process.okStatus = 0;
         if (reply) {
             const int32_t maximum = ReplyLong(reply);
             reply.Reset();
+            const uint32_t ended = EndedProgressExchanges();
             exchanged = DbRunServerProgressExchange(kProgressTitleQuery, maximum);
             if (!exchanged)
                 process.okStatus = 0;
+            // A stopped exchange that still read the server's final header
+            // leaves the trailer on the link like a completed one.
+            reachedTrailer = exchanged || EndedProgressExchanges() != ended;
         }
         // Without an exchange the trailer cannot be told from what the
         // server still has to say, so it is read only after one.
-        if (err == 0 && exchanged)
+        if (err == 0 && reachedTrailer)
             found = ReadQueryTrailer(table, *state);
         if (process.okStatus == 0)
             found = 0;

@@ -50,3 +50,5 @@ constexpr int16_t req_autosequence = 88;
 // The server refuses a transaction while another link holds an exclusive
 // one, and an exclusive one while another link has any open.
 constexpr int16_t kErrTransactionRefused = -10530;
+// The client orders a selection itself after this request (request 129).
+constexpr int16_t req_ficselverstabfic = 129;

@@ -68,6 +68,7 @@
 #include "server/RequestDispatcher.h"
 #include "server/ServedUsers.h"
 #include "server/ServerRecordRequests.h"
+#include "db/RecordRequests.h"
 #include "server/ServerResourceStore.h"
 #include "server/StructureText.h"
 #include "server/StructureTextForms.h"
@@ -1975,6 +1976,36 @@ void DatabaseResourceSeeds()
         "  End if\nend method\n");
 }
 
+// kqserver's selections through relations: relate, join, a query with a
+// string array on People.Name, and the request before a client-side sort.
+void RelationSeeds()
+{
+    auto request = [](int16_t code, const std::string& payload) {
+        std::string bytes(6, '\0');
+        int32_t length = int32_t(payload.size());
+        std::memcpy(bytes.data(), &code, 2);
+        std::memcpy(bytes.data() + 2, &length, 4);
+        return bytes + payload;
+    };
+    auto s16 = [](int16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+    auto s32 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    std::string relate(40, '\0');
+    relate[0] = 3;
+    relate.replace(2, 2, s16(1));
+    relate.replace(4, 2, s16(1));
+    std::string reference(16, '\0');
+    reference.replace(1, 2, s16(1));
+    reference.replace(3, 2, s16(1));
+    const std::string strings = std::string(1, '\x15') + s32(2) + s32(0) + s16(4) + std::string(4, '\0')
+        + std::string("\1A\0\0", 4) + std::string("\2BC\0", 4);
+    const std::string longs = std::string(1, '\x10') + s32(1) + s32(0) + s32(0) + s32(7);
+    std::string requests = request(req_selectall, s16(1)) + request(req_selret, relate)
+        + request(req_join, s16(1) + s16(2)) + request(req_QueryWithArray, reference + strings)
+        + request(req_QueryWithArray, reference + longs) + request(req_ficselverstabfic, s16(1));
+    Seed("serverrequests", "relations", std::string(1, '\0') + requests);
+    Seed("serverrequests", "relations-other-order", std::string(1, '\1') + requests);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2017,6 +2048,7 @@ int main(int argc, char** argv)
     PrefetchReplySeeds();
     FormSeeds();
     DatabaseResourceSeeds();
+    RelationSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

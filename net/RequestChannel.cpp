@@ -819,6 +819,18 @@ int16_t ReceiveFromServer(void* buffer, int32_t length)
     return sClientError;
 }
 
+int16_t SendToServer(const void* buffer, int32_t length)
+{
+    ConnectionRecord& record = CurrentConnectionRecord();
+    if (sHasTransport || record.link == nullptr)
+        sClientError = kRequestErrNotConnected;
+    else if (buffer == nullptr || length < 0)
+        sClientError = kTbParamErr;
+    else
+        sClientError = NetSend(record.link, buffer, length, ConnectionComponent());
+    return sClientError;
+}
+
 int16_t ReceiveHeaderSkippingNotices(uint8_t buffer[6])
 {
     ConnectionRecord& record = CurrentConnectionRecord();

@@ -137,6 +137,11 @@ int16_t GetSecondClientError();
 // any request frame (or from the installed transport); the result also goes
 // into the client error word.
 [[nodiscard]] int16_t ReceiveFromServer(void* buffer, int32_t length);
+// Sends exactly length bytes (already in the server's order) on the
+// connection record's link outside any request frame, as the answers of the
+// progress exchange go; the result also goes into the client error word. An
+// installed transport carries no such bytes (kRequestErrNotConnected).
+[[nodiscard]] int16_t SendToServer(const void* buffer, int32_t length);
 // Reads a reply header of a continuing exchange (buffer: 6 bytes), handling
 // notices, progress and messages the server sends in between; the final
 // header is left in the buffer (in host order).

@@ -5,7 +5,12 @@
 // maximum of the progress exchange that follows its reply; the new
 // selection takes effect only when the client lets the exchange run to its
 // end. A query then sends its 16-byte trailer: records found, the table's
-// record count, the selection size and stamp (s32 each).
+// record count, the selection size and stamp (s32 each). Relating (93)
+// and joining (122) make a selection from another table's through the
+// relations between them, with the same exchange (a join then sends its
+// 12-byte trailer); a query with an array (184) selects the records whose
+// field holds one of the array's values, at once; request 129 precedes a
+// sort the client makes itself.
 //
 // Criterion lines (96 bytes): s16 field, s16 table of the field (0: the
 // query's table), u8 operator (1 =, 2 #, 3 >, 4 >=, 5 <, 6 <=; sort lines:
@@ -22,6 +27,7 @@
 #include "server/RequestHandlerSupport.h"
 
 #include "db/RecordBuffer.h"
+#include "db/RecordRequests.h"
 #include "net/RequestChannel.h"
 #include "structure/FieldTypes.h"
 #include "structure/VStructure.h"
@@ -29,6 +35,7 @@
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/ExtendedReal.h"
+#include "framework/util/ValueCell.h"
 
 #include <algorithm>
 #include <cstring>
@@ -542,6 +549,416 @@ void RunSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
     };
 }
 
+// --- selections through relations ---
+
+constexpr uint8_t kRelateMode = 3;
+constexpr int32_t kFieldReferenceBytes = 16;
+constexpr int32_t kMostArrayElements = 1000000;
+
+// A many-to-one relation: (manyTable, manyField) holds a key of
+// (oneTable, oneField).
+struct Relation {
+    int16_t manyTable = 0;
+    int16_t manyField = 0;
+    int16_t oneTable = 0;
+    int16_t oneField = 0;
+};
+
+bool RelationOf(const VStructure& structure, int16_t table, int16_t field, Relation* out)
+{
+    const VTableDef* definition = structure.IsValidTable(table) ? structure.TableDef(table) : nullptr;
+    if (definition == nullptr || !definition->IsValidField(field) || definition->FieldType(field) == kFieldSubtable)
+        return false;
+    const int16_t related = definition->RelatedTable(field);
+    const int16_t relatedField = definition->RelatedField(field);
+    if (related <= 0 || !structure.IsValidTable(related) || !structure.TableDef(related)->IsValidField(relatedField))
+        return false;
+    *out = Relation{ table, field, related, relatedField };
+    return true;
+}
+
+// Every relation of a field of a with b or of a field of b with a.
+std::vector<Relation> RelationsBetween(const VStructure& structure, int16_t a, int16_t b)
+{
+    std::vector<Relation> found;
+    for (int16_t table : { a, b }) {
+        const int16_t other = table == a ? b : a;
+        const VTableDef* definition = structure.TableDef(table);
+        for (int16_t field = 1; definition != nullptr && field <= definition->CountFields(); ++field) {
+            Relation relation;
+            if (RelationOf(structure, table, field, &relation) && relation.oneTable == other)
+                found.push_back(relation);
+        }
+    }
+    return found;
+}
+
+bool Before(const Comparable& a, const Comparable& b)
+{
+    return Compare(a, b) < 0;
+}
+
+// The values of a field in the given records of its table, sorted.
+int16_t KeysOf(ServedRecords& records, int16_t client, int16_t table, int16_t field,
+    const std::vector<int32_t>& numbers, std::vector<Comparable>* keys)
+{
+    RecordSource source(records, client, table);
+    for (int32_t number : numbers) {
+        Comparable value;
+        const int16_t err = source.ValueFor(number, table, field, &value);
+        if (err == kStoreErrNoRecord)
+            continue;
+        if (err != 0)
+            return err;
+        keys->push_back(std::move(value));
+    }
+    std::sort(keys->begin(), keys->end(), Before);
+    return 0;
+}
+
+// The records of the table (ascending) whose field holds one of the sorted
+// keys; *examined counts the records looked at.
+int16_t RecordsWithKeys(ServedRecords& records, int16_t client, int16_t table, int16_t field,
+    const std::vector<Comparable>& keys, std::vector<int32_t>* found, int32_t* examined)
+{
+    std::vector<int32_t> numbers;
+    int16_t err = LinkRecordNumbers(records, client, table, &numbers);
+    if (err != 0)
+        return err;
+    *examined += int32_t(numbers.size());
+    if (keys.empty())
+        return 0;
+    RecordSource source(records, client, table);
+    for (int32_t number : numbers) {
+        Comparable value;
+        err = source.ValueFor(number, table, field, &value);
+        if (err != 0)
+            return err;
+        if (std::binary_search(keys.begin(), keys.end(), value, Before))
+            found->push_back(number);
+    }
+    return 0;
+}
+
+// Hands the new selection to the progress exchange: it replaces the link's
+// selection of the table only when the client let the exchange run to its
+// end; withTrailer adds {s32 selection size, s32 record range, s32 stamp}
+// after a completed exchange.
+void FinishWithSelection(RequestDispatcher& dispatcher, ServedRecords* records, int16_t client, int16_t table,
+    std::vector<int32_t>&& found, int32_t examined, bool withTrailer, DispatchResult* result)
+{
+    int32_t range = 0;
+    if (withTrailer && Failed(records->store->RecordRange(table, &range), result))
+        return;
+    WireWriter writer = dispatcher.NewReply();
+    writer.PutS32(examined);
+    SetReply(result, writer);
+    result->progress = ProgressOf(examined);
+    const bool swap = Swaps(dispatcher);
+    result->finish = [records, client, table, range, swap, withTrailer, found = std::move(found)](bool completed,
+                         std::vector<uint8_t>* trailing) {
+        if (!completed)
+            return;
+        LinkRecordState::Selection& selection = records->Link(client).selections[table];
+        selection.records = found;
+        selection.stamp = records->NextStamp();
+        if (withTrailer) {
+            PutS32(trailing, int32_t(selection.records.size()), swap);
+            PutS32(trailing, range, swap);
+            PutS32(trailing, selection.stamp, swap);
+        }
+    };
+}
+
+// 93: {u8 mode 3, u8, s16 field, s16 table, s16 0, 32 bytes}. The table's
+// selection becomes the records related to another table's selection: when
+// the field holds a key of another table (relate many), those whose field
+// holds a key of that table's selection; when a field of another table holds
+// keys of this field (relate one), those whose field is the key of a record
+// in that table's selection. The reply is the progress maximum; no trailer.
+void RelateSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    WireReader& reader = *call.reader;
+    uint8_t mode = 0;
+    int16_t field = 0;
+    int16_t sentTable = 0;
+    int16_t table = 0;
+    if (records == nullptr
+        || !PayloadRead(reader.GetU8(&mode) && reader.Skip(1) && reader.GetS16(&field) && reader.GetS16(&sentTable),
+            result)
+        || !RecordTableOf(*records, sentTable, &table, result))
+        return;
+    if (mode != kRelateMode) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    const VStructure& structure = *records->structure;
+    Relation relation;
+    int16_t sourceTable = 0;
+    int16_t sourceField = 0;
+    if (RelationOf(structure, table, field, &relation)) {
+        sourceTable = relation.oneTable;
+        sourceField = relation.oneField;
+    } else {
+        for (int16_t other = 1; other <= structure.CountTables() && sourceTable == 0; ++other) {
+            for (const Relation& candidate : RelationsBetween(structure, other, table)) {
+                if (candidate.manyTable == other && candidate.oneField == field) {
+                    sourceTable = other;
+                    sourceField = candidate.manyField;
+                    break;
+                }
+            }
+        }
+    }
+    if (sourceTable == 0) {
+        result->error = kServerErrNoRelation;
+        return;
+    }
+    std::vector<Comparable> keys;
+    std::vector<int32_t> found;
+    int32_t examined = 0;
+    if (Failed(KeysOf(*records, call.client, sourceTable, sourceField,
+                   records->Link(call.client).selections[sourceTable].records, &keys),
+            result)
+        || Failed(RecordsWithKeys(*records, call.client, table, field, keys, &found, &examined), result))
+        return;
+    FinishWithSelection(dispatcher, records, call.client, table, std::move(found), examined, /*withTrailer=*/false,
+        result);
+}
+
+// The tables from source to target, each next to the one before through a
+// relation (shortest first); empty when none leads there.
+std::vector<int16_t> TablePath(const VStructure& structure, int16_t source, int16_t target)
+{
+    std::map<int16_t, int16_t> cameFrom{ { source, 0 } };
+    std::vector<int16_t> frontier{ source };
+    while (!frontier.empty() && cameFrom.count(target) == 0) {
+        std::vector<int16_t> next;
+        for (int16_t table : frontier) {
+            for (int16_t other = 1; other <= structure.CountTables(); ++other) {
+                if (cameFrom.count(other) == 0 && !RelationsBetween(structure, table, other).empty()) {
+                    cameFrom[other] = table;
+                    next.push_back(other);
+                }
+            }
+        }
+        frontier = std::move(next);
+    }
+    std::vector<int16_t> path;
+    if (source == target || cameFrom.count(target) == 0)
+        return path;
+    for (int16_t table = target; table != 0; table = cameFrom[table])
+        path.insert(path.begin(), table);
+    return path;
+}
+
+// 122: {s16 source table, s16 target table}. The target's selection
+// becomes the records related to the source's selection, through the
+// relations of the shortest chain of tables between them. After a
+// completed exchange the trailer {selection size, record range, stamp}.
+void JoinSelection(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    int16_t sentSource = 0;
+    int16_t sentTarget = 0;
+    int16_t source = 0;
+    int16_t target = 0;
+    if (records == nullptr
+        || !PayloadRead(call.reader->GetS16(&sentSource) && call.reader->GetS16(&sentTarget), result)
+        || !RecordTableOf(*records, sentSource, &source, result) || !RecordTableOf(*records, sentTarget, &target, result))
+        return;
+    const VStructure& structure = *records->structure;
+    const std::vector<int16_t> path = TablePath(structure, source, target);
+    if (path.empty()) {
+        result->error = kServerErrNoRelation;
+        return;
+    }
+    std::vector<int32_t> current = records->Link(call.client).selections[source].records;
+    int32_t examined = 0;
+    for (size_t step = 1; step < path.size(); ++step) {
+        const int16_t from = path[step - 1];
+        const int16_t to = path[step];
+        const Relation relation = RelationsBetween(structure, from, to).front();
+        const bool fromMany = relation.manyTable == from;
+        std::vector<Comparable> keys;
+        std::vector<int32_t> next;
+        if (Failed(KeysOf(*records, call.client, from, fromMany ? relation.manyField : relation.oneField, current,
+                       &keys),
+                result)
+            || Failed(RecordsWithKeys(*records, call.client, to, fromMany ? relation.oneField : relation.manyField,
+                          keys, &next, &examined),
+                result))
+            return;
+        current = std::move(next);
+    }
+    FinishWithSelection(dispatcher, records, call.client, target, std::move(current), examined, /*withTrailer=*/true,
+        result);
+}
+
+// One typed value of request 184 (a type byte, then the value; an array:
+// s32 last element, s32 current element, for strings the s16 element size,
+// then elements 0 to last, element 0 not used) as keys of the field's kind.
+bool ReadTypedKeys(WireReader& reader, bool textField, std::vector<Comparable>* keys)
+{
+    uint8_t type = 0;
+    if (!reader.GetU8(&type))
+        return false;
+    const bool array = type >= kCellRealArray && type <= kCellBooleanArray;
+    int32_t last = 0;
+    int32_t current = 0;
+    int16_t stringSize = 0;
+    if (array) {
+        if (!reader.GetS32(&last) || !reader.GetS32(&current) || last < 0 || last > kMostArrayElements)
+            return false;
+        if (type == kCellStringArray && (!reader.GetS16(&stringSize) || stringSize < 1))
+            return false;
+    }
+    const uint8_t element = array ? type : 0;
+    std::vector<uint8_t> bits;
+    if (type == kCellBooleanArray) {
+        bits.resize(size_t((last + 8) / 8));
+        if (!reader.GetBytes(bits.data(), int32_t(bits.size())))
+            return false;
+    }
+    for (int32_t i = array ? 0 : 1; i <= (array ? last : 1); ++i) {
+        Comparable key;
+        const uint8_t kind = array ? element : type;
+        switch (kind) {
+        case kCellReal:
+        case kCellRealArray: {
+            uint8_t stored[kExtended80Size];
+            if (!reader.GetBytes(stored, kExtended80Size))
+                return false;
+            Extended80ToDouble(stored, &key.number);
+            break;
+        }
+        case kCellInteger:
+        case kCellIntegerArray: {
+            int16_t v = 0;
+            if (!reader.GetS16(&v))
+                return false;
+            key.number = v;
+            break;
+        }
+        case kCellLongint:
+        case kCellTime:
+        case kCellLongintArray: {
+            int32_t v = 0;
+            if (!reader.GetS32(&v))
+                return false;
+            key.number = v;
+            break;
+        }
+        case kCellBoolean:
+        case kCellBooleanArray: {
+            uint8_t v = 0;
+            if (kind == kCellBoolean && !reader.GetU8(&v))
+                return false;
+            key.number = kind == kCellBoolean ? (v != 0 ? 1 : 0) : (bits[size_t(i / 8)] >> (i & 7)) & 1;
+            break;
+        }
+        case kCellDate:
+        case kCellDateArray: {
+            int16_t date[3] = {};
+            for (int16_t& part : date) {
+                if (!reader.GetS16(&part))
+                    return false;
+            }
+            key.number = double(date[2]) * 10000 + double(date[1]) * 100 + date[0];
+            break;
+        }
+        case kCellText:
+        case kCellTextArray: {
+            int16_t length = 0;
+            if (!reader.GetS16(&length) || length < 0 || reader.Remaining() < length)
+                return false;
+            key.isText = true;
+            key.text = Folded(std::string(reinterpret_cast<const char*>(reader.Position()), size_t(length)));
+            (void)reader.Skip(length);
+            break;
+        }
+        case kCellStringArray: {
+            if (reader.Remaining() < stringSize)
+                return false;
+            const uint8_t* p = reader.Position();
+            key.isText = true;
+            key.text = Folded(std::string(reinterpret_cast<const char*>(p + 1),
+                std::min<size_t>(p[0], size_t(stringSize - 1))));
+            (void)reader.Skip(stringSize);
+            break;
+        }
+        default:
+            return false;
+        }
+        if (array && i == 0)
+            continue;
+        if (key.isText != textField)
+            return false;
+        keys->push_back(std::move(key));
+    }
+    return reader.Remaining() == 0;
+}
+
+// 184: the 16 bytes of a field reference (a flag byte, s16 field, s16
+// table, s16 depth, the path; reversed as a whole by a client of the other
+// byte order), then a typed value or array. The selection of the field's
+// table becomes the records whose field holds one of the values; the
+// reply is their count.
+void QueryWithArray(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    uint8_t reference[kFieldReferenceBytes];
+    if (records == nullptr || !PayloadRead(call.reader->GetBytes(reference, kFieldReferenceBytes), result))
+        return;
+    if (Swaps(dispatcher))
+        std::reverse(reference, reference + kFieldReferenceBytes);
+    int16_t field = 0;
+    int16_t sentTable = 0;
+    std::memcpy(&field, reference + 1, 2);
+    std::memcpy(&sentTable, reference + 3, 2);
+    int16_t table = 0;
+    if (!RecordTableOf(*records, sentTable, &table, result))
+        return;
+    const VTableDef* definition = records->structure->TableDef(table);
+    if (!definition->IsValidField(field)) {
+        result->error = kStoreErrNoTable;
+        return;
+    }
+    const uint8_t fieldType = definition->FieldType(field);
+    std::vector<Comparable> keys;
+    if (fieldType == kFieldPicture || fieldType == kFieldSubtable || fieldType == kFieldBlob
+        || !ReadTypedKeys(*call.reader, fieldType == kFieldAlpha || fieldType == kFieldText, &keys)) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    std::sort(keys.begin(), keys.end(), Before);
+    std::vector<int32_t> found;
+    int32_t examined = 0;
+    if (Failed(RecordsWithKeys(*records, call.client, table, field, keys, &found, &examined), result))
+        return;
+    LinkRecordState::Selection& selection = records->Link(call.client).selections[table];
+    selection.records = std::move(found);
+    selection.stamp = records->NextStamp();
+    WireWriter writer = dispatcher.NewReply();
+    writer.PutS32(int32_t(selection.records.size()));
+    SetReply(result, writer);
+}
+
+// 129: {s16 table}, before the client orders the table's selection itself
+// (it then puts each record number at its position with request 6). The
+// selection is kept as it is; no reply.
+void PrepareClientSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    int16_t sentTable = 0;
+    int16_t table = 0;
+    if (records == nullptr || !PayloadRead(call.reader->GetS16(&sentTable), result)
+        || !RecordTableOf(*records, sentTable, &table, result))
+        return;
+    (void)records->Link(call.client).selections[table];
+}
+
 } // namespace
 
 void RegisterQueryRequests(RequestDispatcher& dispatcher)
@@ -549,4 +966,8 @@ void RegisterQueryRequests(RequestDispatcher& dispatcher)
     dispatcher.SetHandler(req_search, &RunQuery);
     dispatcher.SetHandler(req_searchinsel, &RunQuery);
     dispatcher.SetHandler(req_sort, &RunSort);
+    dispatcher.SetHandler(req_selret, &RelateSelection);
+    dispatcher.SetHandler(req_join, &JoinSelection);
+    dispatcher.SetHandler(req_QueryWithArray, &QueryWithArray);
+    dispatcher.SetHandler(req_ficselverstabfic, &PrepareClientSort);
 }

@@ -62,6 +62,7 @@ constexpr int16_t req_UnlockRecords = 178;
 constexpr int16_t kRecordErrBusy = -10011;     // the record is locked by another link (a load gives it read-only)
 constexpr int16_t kRecordErrInUse = -9986;     // the record is locked by another link (a deletion is refused)
 constexpr int16_t kRecordErrNoDatabase = -20012; // the server serves no records
+constexpr int16_t kServerErrNoRelation = -20013; // no relation links the tables of a relate or join
 
 // The structure and its record store, as the server opens them at start-up.
 struct ServedDatabase {

@@ -1,6 +1,7 @@
 #include "db/tests/DbServerTestSupport.h"
 
 #include "db/DatabaseClientHooks.h"
+#include "db/ProgressExchange.h"
 #include "db/RecordBuffer.h"
 #include "db/TableState.h"
 
@@ -197,6 +198,8 @@ void DbServerTest::SetUp()
         static_cast<DbServerTest*>(context)->fOKUpdates.push_back(ok);
     };
     db.context = this;
+    if (fWithProgressExchange)
+        InstallServerProgressExchange(&db);
     SetDatabaseClientHooks(db);
     SetDatabaseStructure(fDatabase.structure.get());
 }

@@ -83,4 +83,7 @@ protected:
     // What the layer's hooks were told.
     std::vector<std::pair<int16_t, int16_t>> fReports;   // (message, error)
     std::vector<int16_t> fOKUpdates;
+    // Set before SetUp: the layer's hooks carry out the server progress
+    // exchange (ProgressExchange.h), as the program's start-up installs it.
+    bool fWithProgressExchange = false;
 };

@@ -14,6 +14,7 @@
 #include "server/tests/ServerTestSupport.h"
 
 #include "db/RecordBuffer.h"
+#include "db/RecordRequests.h"
 #include "net/RequestChannel.h"
 #include "structure/FieldTypes.h"
 #include "structure/StructureWriter.h"
@@ -21,6 +22,7 @@
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/ExtendedReal.h"
+#include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
@@ -448,6 +450,186 @@ TEST_F(QueryRequestsTest, BadQueryBlocksGetTheirErrors)
         EXPECT_FALSE(static_cast<bool>(r.finish)) << c.what;
     }
     EXPECT_TRUE(Selected().empty());
+}
+
+// The selections of another table's through relations, and the query with
+// an array, as the client sends them.
+class RelationRequestsTest : public QueryRequestsTest {
+protected:
+    std::vector<int32_t> SelectionOf(int16_t table)
+    {
+        WireWriter count(OtherOrder());
+        count.PutS16(table);
+        std::vector<int32_t> state = Numbers(Send(req_nbfic, count.Bytes()).reply);
+        if (state.size() != 5 || state[1] == 0)
+            return {};
+        WireWriter block(OtherOrder());
+        block.PutS16(table);
+        block.PutS32(0);
+        block.PutS32(state[1]);
+        return Numbers(Send(req_getcachefic, block.Bytes()).reply);
+    }
+    std::vector<uint8_t> Relate(int16_t table, int16_t field, uint8_t mode = 3) const
+    {
+        WireWriter w(OtherOrder());
+        w.PutU8(mode);
+        w.PutU8(0);
+        w.PutS16(field);
+        w.PutS16(table);
+        w.PutS16(0);
+        w.PutBytes(std::vector<uint8_t>(32, 0).data(), 32);
+        return w.Bytes();
+    }
+    std::vector<uint8_t> Join(int16_t source, int16_t target) const
+    {
+        WireWriter w(OtherOrder());
+        w.PutS16(source);
+        w.PutS16(target);
+        return w.Bytes();
+    }
+    // A field reference's 16 bytes (from its second byte), reversed as a
+    // whole by a client of the other order, then the typed value.
+    std::vector<uint8_t> ArrayQuery(int16_t table, int16_t field, const std::vector<uint8_t>& value) const
+    {
+        std::vector<uint8_t> reference(16, 0);
+        std::memcpy(reference.data() + 1, &field, 2);
+        std::memcpy(reference.data() + 3, &table, 2);
+        if (OtherOrder())
+            std::reverse(reference.begin(), reference.end());
+        reference.insert(reference.end(), value.begin(), value.end());
+        return reference;
+    }
+    // An array value: type, s32 last, s32 current, then elements 0 to last.
+    std::vector<uint8_t> Array(uint8_t type, int32_t last, const std::vector<std::vector<uint8_t>>& elements) const
+    {
+        WireWriter w(OtherOrder());
+        w.PutU8(type);
+        w.PutS32(last);
+        w.PutS32(0);
+        std::vector<uint8_t> bytes = w.Bytes();
+        for (const std::vector<uint8_t>& element : elements)
+            bytes.insert(bytes.end(), element.begin(), element.end());
+        return bytes;
+    }
+    // A date of a typed value: day, month and year, each word in the wire order.
+    std::vector<uint8_t> DateWords(int16_t day, int16_t month, int16_t year) const
+    {
+        WireWriter w(OtherOrder());
+        w.PutS16(day);
+        w.PutS16(month);
+        w.PutS16(year);
+        return w.Bytes();
+    }
+    std::vector<uint8_t> LongText(const std::string& text) const
+    {
+        std::vector<uint8_t> bytes = Word(int16_t(text.size()));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return bytes;
+    }
+};
+
+TEST_F(RelationRequestsTest, RelateAndJoinFollowTheRelation)
+{
+    ASSERT_EQ(Query({ { kName, 0, 1, kFieldAlpha, Text("Cy"), 0 } }), Names{ "Cy" });
+    // Relate one: the town of Cy.
+    DispatchResult r = Send(req_selret, Relate(kTowns, kTownId));
+    ASSERT_EQ(r.error, 0);
+    EXPECT_TRUE(Finish(r, true).empty()) << "no trailer";
+    EXPECT_EQ(SelectionOf(kTowns), std::vector<int32_t>{ 0 });
+    // Relate many: the people of Paris.
+    r = Send(req_selret, Relate(kPeople, kTown));
+    ASSERT_EQ(r.error, 0);
+    Finish(r, true);
+    EXPECT_EQ(Selected(), (Names{ "Ann", "Cy" }));
+    // A stopped relate changes nothing.
+    Query({ { kName, 0, 1, kFieldAlpha, Text("Bea"), 0 } });
+    r = Send(req_selret, Relate(kTowns, kTownId));
+    Finish(r, false);
+    EXPECT_EQ(SelectionOf(kTowns), std::vector<int32_t>{ 0 });
+    // Join: the towns of Bea; the trailer only after a completed exchange.
+    r = Send(req_join, Join(kPeople, kTowns));
+    ASSERT_EQ(r.error, 0);
+    EXPECT_TRUE(Finish(r, false).empty());
+    r = Send(req_join, Join(kPeople, kTowns));
+    const std::vector<int32_t> trailer = Finish(r, true);
+    ASSERT_EQ(trailer.size(), 3u);
+    EXPECT_EQ(trailer[0], 1);
+    EXPECT_EQ(trailer[1], 3) << "the towns' record range";
+    EXPECT_EQ(SelectionOf(kTowns), std::vector<int32_t>{ 2 });
+}
+
+TEST_F(RelationRequestsTest, QueryWithAnArraySelectsTheHolders)
+{
+    struct Case {
+        const char* what;
+        int16_t field;
+        std::vector<uint8_t> value;
+        Names expected;
+    };
+    std::vector<uint8_t> strings = Array(kCellStringArray, 2, {});
+    // Elements of 4 bytes each: a Pascal string and its room.
+    for (const std::vector<uint8_t>& part : { Word(4), std::vector<uint8_t>(4, 0), Text("ann"), Text("BEA") })
+        strings.insert(strings.end(), part.begin(), part.end());
+    std::vector<uint8_t> oneLong = { kCellLongint };
+    const std::vector<uint8_t> thirtyFour = Long(34);
+    oneLong.insert(oneLong.end(), thirtyFour.begin(), thirtyFour.end());
+    const std::vector<Case> cases = {
+        { "names, any case", kName, strings, { "Ann", "Bea" } },
+        { "texts", kName, Array(kCellTextArray, 2, { LongText(""), LongText("Bob"), LongText("Zed") }), { "Bob" } },
+        { "dates", kBorn, Array(kCellDateArray, 1, { DateWords(0, 0, 0), DateWords(3, 4, 1990) }), { "Ann", "di" } },
+        { "reals", kHeight, Array(kCellRealArray, 1, { Real(0), Real(1.80) }), { "Bob" } },
+        { "one long integer", kAge, oneLong, { "Ann", "Bea" } },
+        { "an empty array", kAge, Array(kCellLongintArray, 0, { Long(0) }), {} },
+    };
+    for (const Case& c : cases) {
+        DispatchResult r = Send(req_QueryWithArray, ArrayQuery(kPeople, c.field, c.value));
+        ASSERT_EQ(r.error, 0) << c.what;
+        EXPECT_EQ(Numbers(r.reply), std::vector<int32_t>{ int32_t(c.expected.size()) }) << c.what;
+        EXPECT_FALSE(static_cast<bool>(r.finish)) << c.what << ": no progress exchange";
+        EXPECT_EQ(Selected(), c.expected) << c.what;
+    }
+}
+
+TEST_F(RelationRequestsTest, BadRelationRequestsGetTheirErrors)
+{
+    std::vector<uint8_t> cut = Array(kCellLongintArray, 2, { Long(0), Long(34) });
+    struct Case {
+        const char* what;
+        int16_t code;
+        std::vector<uint8_t> payload;
+        int16_t error;
+    };
+    const std::vector<Case> cases = {
+        { "relate: nothing", req_selret, {}, kServerErrBadPayload },
+        { "relate: mode 2", req_selret, Relate(kPeople, kTown, 2), kServerErrBadPayload },
+        { "relate: table 3", req_selret, Relate(3, kTown), kStoreErrNoTable },
+        { "relate: a field without relation", req_selret, Relate(kPeople, kAge), kServerErrNoRelation },
+        { "join: a table with itself", req_join, Join(kPeople, kPeople), kServerErrNoRelation },
+        { "join: cut short", req_join, Word(kPeople), kServerErrBadPayload },
+        { "array: table 9", req_QueryWithArray, ArrayQuery(9, kAge, cut), kStoreErrNoTable },
+        { "array: field 11", req_QueryWithArray, ArrayQuery(kPeople, 11, cut), kStoreErrNoTable },
+        { "array: a picture field", req_QueryWithArray, ArrayQuery(kPeople, kPhoto, cut), kServerErrBadPayload },
+        { "array: cut short", req_QueryWithArray, ArrayQuery(kPeople, kAge, cut), kServerErrBadPayload },
+        { "array: a negative count", req_QueryWithArray,
+            ArrayQuery(kPeople, kAge, Array(kCellLongintArray, -1, {})), kServerErrBadPayload },
+        { "array: text against a number", req_QueryWithArray,
+            ArrayQuery(kPeople, kAge, Array(kCellTextArray, 1, { LongText(""), LongText("34") })),
+            kServerErrBadPayload },
+        { "array: bytes after the value", req_QueryWithArray,
+            ArrayQuery(kPeople, kAge, Array(kCellLongintArray, 0, { Long(0), Long(1) })), kServerErrBadPayload },
+        { "array: no reference", req_QueryWithArray, Word(1), kServerErrBadPayload },
+        { "client sort: nothing", req_ficselverstabfic, {}, kServerErrBadPayload },
+        { "client sort: table 3", req_ficselverstabfic, Word(3), kStoreErrNoTable },
+    };
+    for (const Case& c : cases) {
+        DispatchResult r = Send(c.code, c.payload);
+        EXPECT_EQ(r.error, c.error) << c.what;
+        EXPECT_FALSE(r.hasReply) << c.what;
+        EXPECT_FALSE(static_cast<bool>(r.finish)) << c.what;
+    }
+    DispatchResult r = Send(req_ficselverstabfic, Word(kPeople));
+    EXPECT_EQ(r.error, 0);
+    EXPECT_FALSE(r.hasReply);
 }
 
 } // namespace

@@ -1,0 +1,152 @@
+// Ordering a table's selection. The table's sort criteria (its TableState's
+// sortCriteria) are fields, possibly of tables its automatic many-to-one
+// relations reach, or formulas. With field criteria only, the server sorts:
+// the criteria go as sort lines of the query block in request 36 (RunSort),
+// followed by the server progress exchange. A formula only the client can
+// evaluate: the client then sorts the selection itself (ClientSort), a
+// quicksort over selection positions that reads each record's sort values
+// once per column into per-column caches, compares them column by column
+// (equal rows by record number, so the order is total and repeatable) and
+// puts each moved record number at its new position with request 6.
+//
+// The order-by dialog, the formula evaluation and the attention alert
+// belong to the layers above and come through OrderByHooks.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+class VTableDef;
+
+// A criterion of a table's list, in memory (kSortCriterionSize bytes): u8
+// direction (0 ascending, any other value descending), u8 kind, s16 field,
+// s16 table of the field (0: the sorted table), 2 bytes not used, then for
+// a formula its handle (tokenized formula, owned by the list).
+constexpr int32_t kSortCriterionSize = 16;
+constexpr uint8_t kSortAscending = 0;
+constexpr uint8_t kSortDescending = 1;
+constexpr uint8_t kSortKindFormula = 0;
+constexpr uint8_t kSortKindField = 1;
+
+// A sort value of one column: its type (a field type code) and the value.
+// An alpha value holds at most kSortAlphaLimit characters.
+constexpr int32_t kSortAlphaLimit = 80;
+struct SortValue {
+    uint8_t type = 0;
+    unsigned char alpha[kSortAlphaLimit + 1] = {};
+    double real = 0;
+    int16_t date[3] = {};   // day, month, year
+    int16_t word = 0;       // boolean, integer
+    int32_t longValue = 0;  // long integer, time
+    int64_t integer64 = 0;
+};
+
+// The dial and the messages of a sort.
+constexpr int16_t kSortDialKind = 12;
+constexpr int16_t kSortTitleItem = 13;          // of the progress titles
+constexpr int16_t kOrderByAlertList = 160;
+constexpr int16_t kOrderByRefusedItem = 3;
+constexpr int16_t kOrderByRefusedInTransactionItem = 4;
+// The sort lines' operators.
+constexpr uint8_t kSortLineAscending = 5;
+constexpr uint8_t kSortLineDescending = 3;
+// The last-request error when the process's stack ran short.
+constexpr int16_t kErrStackFull = -9996;
+
+struct OrderByHooks {
+    // Runs the order-by dialog, which fills the table's criteria; false
+    // when cancelled. Unset: cancelled.
+    bool (*runOrderByDialog)(int16_t table, void* context) = nullptr;
+    // Evaluates a formula on the table's current record; a text result
+    // cut to kSortAlphaLimit characters, a boolean as 0 or 1. Answers the
+    // error (0 none). Unset: every formula fails with kTbParamErr.
+    int16_t (*evaluateFormula)(Handle formula, int16_t table, SortValue* out, void* context) = nullptr;
+    // Disposes of a formula handle. Unset: the handle is disposed.
+    void (*disposeFormula)(Handle formula, void* context) = nullptr;
+    // Shows the attention alert with an item of a string list. Unset:
+    // nothing is shown.
+    void (*showAttentionAlert)(int16_t list, int16_t item, void* context) = nullptr;
+    // Whether the loads of a sort keep the table's read-only mode. Unset:
+    // they do not.
+    bool (*keepReadOnlyDuringSort)(void* context) = nullptr;
+    void* context = nullptr;
+};
+// Replaces the table; {} unsets it.
+void SetOrderByHooks(const OrderByHooks& hooks);
+
+// --- criteria ---
+
+// Appends a criterion; when the table's list was used by a sort, the old
+// list is released first. A formula handle becomes the list's.
+void AddSortCriterion(int16_t table, bool isField, uint8_t direction, int16_t field, int16_t fieldTable,
+    Handle formula);
+// Releases the table's criteria with their formula handles.
+void ReleaseTableEntryHandles(int16_t table);
+
+// --- sorting ---
+
+// Sorts the table's selection on the server with the sort lines pending in
+// its query block (request 36 and the progress exchange); the outcome goes
+// into the process's OK status and the language variable OK. The lines are
+// cleared in every case.
+void RunSort(int16_t table);
+// The entry point: true when the OK status stayed 1 and nothing stopped
+// the sort. refuse shows only the refusal alert; forceDialog runs the
+// order-by dialog even when the table has criteria.
+bool OrderBy(int16_t table, bool refuse, bool forceDialog);
+
+// --- the client-side sort ---
+
+// One column's value cache: a value per selection position and a bit per
+// position telling which are filled. Absent when memory was short.
+struct SortColumnCache {
+    bool cached = false;
+    int32_t valueSize = 0;
+    std::vector<uint8_t> values;
+    std::vector<uint8_t> bits;
+};
+
+struct SortCriterion {
+    uint8_t direction = kSortAscending;
+    uint8_t kind = kSortKindField;
+    int16_t field = 0;
+    int16_t table = 0;
+    Handle formula = nullptr;   // the list's
+};
+
+struct SortContext {
+    int16_t table = 0;
+    const VTableDef* definition = nullptr;
+    int32_t selectionSize = 0;
+    int16_t columnCount = 0;
+    std::vector<SortCriterion> columns;
+    bool loadManyToOne = false;
+    bool loadOneToMany = false;
+    int32_t progressMaximum = 0;
+    int32_t progressCount = 0;
+    std::vector<SortColumnCache> caches;
+    std::vector<SortValue> pivot;   // one value per column
+    int32_t pivotRecord = -1;
+    uint8_t savedExcludedTables[32] = {};
+};
+// The row that names the pivot in SortLess.
+constexpr int32_t kPivotRow = -1;
+
+// Fills the context from the table's criteria and state.
+void BuildSortContext(int16_t table, SortContext* context);
+// Lets the automatic relations load the tables of field criteria on other
+// tables (saving the process's excluded-tables set in the context).
+void PrepareSortRelations(SortContext& context);
+void ClientSort(SortContext& context);
+void QuickSortRange(int32_t first, int32_t last, SortContext& context);
+// Whether row A sorts before row B (a row kPivotRow is the pivot).
+bool SortLess(SortContext& context, int32_t rowA, int32_t recordA, int32_t rowB, int32_t recordB);
+// The column's value of the record at the position (row kPivotRow: the
+// pivot's); raises the stop flag when a formula fails.
+void GetSortValue(SortContext& context, int32_t recordNumber, int32_t position, int16_t column, SortValue* out);
+void LoadPivot(SortContext& context, int32_t recordNumber, int32_t position);
+void SwapRows(int32_t rowA, int32_t rowB, SortContext& context);
+// n x log(n + 1) + 1 (natural logarithm, truncated).
+int32_t SortProgressMaximum(int32_t n);

@@ -1,0 +1,35 @@
+// The layer's entry into the server progress exchange of the request channel.
+#include "db/ProgressExchange.h"
+
+#include "db/DatabaseClientHooks.h"
+#include "db/TableState.h"
+
+#include "net/ServerProgress.h"
+
+#include "platform/toolbox/TbResources.h"
+
+namespace {
+
+bool ExchangeHook(int16_t titleItem, int32_t maximum, void*)
+{
+    return RunDatabaseProgressExchange(titleItem, maximum);
+}
+
+} // namespace
+
+void InstallServerProgressExchange(DatabaseClientHooks* hooks)
+{
+    if (hooks != nullptr)
+        hooks->runServerProgressExchange = &ExchangeHook;
+}
+
+bool RunDatabaseProgressExchange(int16_t titleItem, int32_t maximum)
+{
+    unsigned char title[256] = {};
+    TbGetIndString(title, kProgressTitleList, titleItem);
+    const int16_t process = CurrentDatabaseProcess().process;
+    DbAdjustBusyCount(process, false);
+    const bool completed = RunServerProgressExchange(titleItem, maximum, title);
+    DbAdjustBusyCount(process, true);
+    return completed;
+}
