@@ -15,6 +15,8 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VariableSets.h"
+#include "db/DatabaseClientHooks.h"
+#include "db/ProgressExchange.h"
 #include "net/database/DatabaseListing.h"
 #include "net/database/DatabaseOpening.h"
 #include "net/database/StartupMethods.h"
@@ -246,10 +248,17 @@ void RegisterDatabaseLayers()
     SessionDatabaseHooks session;
     session.openDatabase = &OpenSessionDatabase;
     SetSessionDatabaseHooks(session);
+
+    // The database layer carries out the server's progress exchange of
+    // long operations (the server checks the user's rights itself).
+    DatabaseClientHooks database;
+    InstallServerProgressExchange(&database);
+    SetDatabaseClientHooks(database);
 }
 
 void UnregisterDatabaseLayers()
 {
+    SetDatabaseClientHooks({});
     SetSessionDatabaseHooks({});
     SetQuitSequenceHooks({});
     SetStartupMethodHooks({});
