@@ -315,7 +315,8 @@ int16_t SendNode(Handle node, bool companion)
 {
     if (companion)
         SetNodeTableNumber(node, int16_t(-std::abs(SetNodeTable(node))));
-    const int32_t size = std::min(TbGetHandleSize(node), kSetNodeHeaderSize + (SetNodeBitCount(node) + 7) / 8 + 2);
+    const int32_t size = int32_t(std::min<int64_t>(TbGetHandleSize(node),
+        kSetNodeHeaderSize + (int64_t(SetNodeBitCount(node)) + 7) / 8 + 2));
     OwnedHandle reply(ServerRequest(req_ens_sendset, *node, size, kSwapSetNode, 0));
     if (companion)
         SetNodeTableNumber(node, int16_t(std::abs(SetNodeTable(node))));
@@ -599,7 +600,7 @@ bool VUserSet::ReadFromNode(Handle node, bool transaction)
     if (node == nullptr || *node == nullptr || TbGetHandleSize(node) < kSetNodeHeaderSize)
         return false;
     const int32_t count = SetNodeBitCount(node);
-    if (std::abs(SetNodeTable(node)) != table || count < 0 || NodeBitBytes(node) < (count + 7) / 8)
+    if (std::abs(SetNodeTable(node)) != table || count < 0 || NodeBitBytes(node) < (int64_t(count) + 7) / 8)
         return false;
     OwnedHandle replacement(TbNewHandleClear(BitTableByteSize(count)));
     if (!replacement)
@@ -1209,7 +1210,7 @@ int16_t CopySet(const unsigned char* source, const unsigned char* destination)
             return err;
         if (!node || *node.Get() == nullptr || TbGetHandleSize(node.Get()) < kSetNodeHeaderSize
             || SetNodeBitCount(node.Get()) < 0
-            || NodeBitBytes(node.Get()) < (SetNodeBitCount(node.Get()) + 7) / 8)
+            || NodeBitBytes(node.Get()) < (int64_t(SetNodeBitCount(node.Get())) + 7) / 8)
             return kRequestErrBadReply;
         StoreI32(reinterpret_cast<uint8_t*>(*node.Get()), 0);
         PutNodeName(node.Get(), destination);

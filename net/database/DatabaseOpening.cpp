@@ -545,18 +545,18 @@ int16_t LoadFieldList(int16_t definitionId, std::vector<uint8_t>* definition)
 
 void MarkRelations(std::vector<std::vector<uint8_t>>& definitions)
 {
-    auto entry = [](std::vector<uint8_t>& def, int16_t field) -> uint8_t* {
+    auto entry = [](std::vector<uint8_t>& def, int32_t field) -> uint8_t* {
         const size_t at = size_t(kTableDefHeaderSize) + size_t(field - 1) * kFieldEntrySize;
         return field >= 1 && at + kFieldEntrySize <= def.size() ? def.data() + at : nullptr;
     };
     for (std::vector<uint8_t>& def : definitions)
-        for (int16_t f = 1; f <= Word(def, kTableDefFieldCount); ++f) {
+        for (int32_t f = 1; f <= Word(def, kTableDefFieldCount); ++f) {
             uint8_t* e = entry(def, f);
             if (e != nullptr && e[kFieldType] != 7)
                 e[kFieldRelationFlags] &= uint8_t(~kRelationTarget);
         }
     for (std::vector<uint8_t>& def : definitions)
-        for (int16_t f = 1; f <= Word(def, kTableDefFieldCount); ++f) {
+        for (int32_t f = 1; f <= Word(def, kTableDefFieldCount); ++f) {
             uint8_t* e = entry(def, f);
             if (e == nullptr || e[kFieldType] == 7)
                 continue;
