@@ -354,9 +354,14 @@ int16_t PopTempSelection(int32_t number)
         kSwapNamedSelectionReply));
     if (ServerRequestError() != 0)
         DbReportRuntimeError(kMessageUseSelection, ServerRequestError());
-    if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 6)
+    return TakeUsedSelection(reply.Get());
+}
+
+int16_t TakeUsedSelection(Handle reply)
+{
+    if (reply == nullptr || *reply == nullptr || TbGetHandleSize(reply) < 6)
         return -1;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(*reply.Get());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*reply);
     const int16_t table = LoadI16(bytes);
     const int32_t position = LoadI32(bytes + 2);
     TableState* state = GetTableState(table);

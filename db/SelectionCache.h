@@ -60,6 +60,11 @@ void UpdateRecordCounts(int16_t table);
 int32_t PushTempSelection(int16_t table);
 // Brings it back; the table (-1 on failure).
 int16_t PopTempSelection(int32_t number);
+// Takes over the server's answer to a named selection's use (the table and
+// its position): the table's selection state is read again and the record at
+// that position made current (none when the position lies outside). The
+// table, -1 for a short or empty answer or a table outside the structure.
+int16_t TakeUsedSelection(Handle reply);
 
 // --- record bit tables ---
 

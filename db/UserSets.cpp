@@ -1409,21 +1409,7 @@ int16_t UseNamedSelection(const unsigned char* name)
     const int16_t err = SendNamedSelection(req_useselect, name, 0, 0, &reply);
     if (err != 0)
         DbReportRuntimeError(kMessageUseSelection, err);
-    if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 6)
-        return -1;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(*reply.Get());
-    const int16_t table = LoadI16(bytes);
-    const int32_t position = LoadI32(bytes + 2);
-    TableState* state = GetTableState(table);
-    if (table == -1 || state == nullptr)
-        return -1;
-    SyncSelectionStates(table);
-    state->selectionPosition = position;
-    if (position >= 0 && position < state->selectionSize)
-        (void)MakeRecordCurrent(GetSelectedRecordNumber(position, table), table, false);
-    else
-        UnloadCurrentRecord(table);
-    return table;
+    return TakeUsedSelection(reply.Get());
 }
 
 int16_t ClearNamedSelection(const unsigned char* name)
