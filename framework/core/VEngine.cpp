@@ -4,6 +4,7 @@
 #include "framework/core/VEngineValues.h"
 #include "framework/core/VEngineWrappers.h"
 #include "framework/core/VStr.h"
+#include "framework/files/VDesignResFile.h"
 #include "framework/files/VMacResFile.h"
 #include "framework/intl/ProgramResourceFile.h"
 
@@ -58,6 +59,7 @@ VEngine::~VEngine()
     fResourceFile.reset();
     // An extra resource file still open goes without telling the engine.
     extraResourceFile.reset();
+    designResFile.reset();
     if (gEngine == this)
         gEngine = nullptr;
 }
@@ -101,6 +103,8 @@ void VEngine::RefreshEngineInfo()
     fResourceFile.reset();
     if (refNum != -1)
         fResourceFile = std::make_unique<VMacResFile>(refNum);
+    designResFile.reset();
+    designResFile = std::make_unique<VDesignResFile>();
     if (fObjects != nullptr)
         fObjects->RemoveAll(/*keep=*/true);
 }

@@ -16,11 +16,13 @@
 template <typename T>
 class VChainListOf;
 class VMacResFile;
+class VDesignResFile;
 class VValue;
 class VValueSingle;
 class VArrayValue;
 class VRecordStream;
 class VFrame;
+class VMenu;
 class VPoint;
 struct HostVariable;
 struct NativeMetafile;
@@ -76,6 +78,8 @@ public:
     void RefreshEngineInfo();
     // The framework's current resource file; null when none could be had.
     VMacResFile* GetResourceFile() const { return fResourceFile.get(); }
+    // The design's resource file, made anew at each refresh.
+    VDesignResFile* GetDesignResFile() const { return designResFile.get(); }
     VChainListOf<VObject*>* GetObjectList() const { return fObjects.get(); }
 
     // --- facts of the engine information call ---
@@ -112,6 +116,12 @@ public:
     bool RealToVirtualField(int16_t* table, int16_t* field) const;
     bool GetFieldRelation(int16_t table, int16_t field, bool virtualNumbers, int16_t* relatedTable,
         int16_t* relatedField, int32_t* list) const;
+    // A menu of the visible tables, each a submenu of its visible fields
+    // whose types are not excluded (a zero-terminated string of field
+    // type + 1 per type, or null); null when no table qualifies or no menus
+    // can be made (VEngineMenus.h).
+    VMenu* BuildTableFieldMenu(VFrame* parent, const VString& title, VFrame* owner, const char* excludedTypes,
+        bool virtualNumbers) const;
 
     // --- records and selections of the running process ---
     int32_t CreateRecord(int16_t table) const;
@@ -266,6 +276,7 @@ private:
     std::unique_ptr<VChainListOf<VObject*>> fObjects;
     std::unique_ptr<VMacResFile> fResourceFile;
     std::unique_ptr<VMacResFile> extraResourceFile;
+    std::unique_ptr<VDesignResFile> designResFile;
     std::unique_ptr<VString> structureName;
     std::unique_ptr<VString> dataName;
     uint32_t clientVersion = 0;

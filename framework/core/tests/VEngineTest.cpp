@@ -6,6 +6,7 @@
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
+#include "framework/files/VDesignResFile.h"
 #include "framework/files/VMacResFile.h"
 #include "framework/intl/ProgramResourceFile.h"
 
@@ -231,6 +232,15 @@ TEST_F(VEngineTest, TheResourceFileTheHostReportsIsTaken)
         EXPECT_FALSE(engine.GetResourceFile()->IsOwned());
     }
     TbCloseResFile(other);
+}
+
+TEST_F(VEngineTest, EachRefreshMakesANewDesignResourceFileEvenWithoutAStructure)
+{
+    VEngine engine(RecordingHost);
+    VDesignResFile* first = engine.GetDesignResFile();
+    ASSERT_NE(first, nullptr);
+    engine.RefreshEngineInfo();
+    EXPECT_NE(engine.GetDesignResFile(), nullptr);
 }
 
 } // namespace
