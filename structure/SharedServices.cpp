@@ -26,8 +26,13 @@ struct ResMessage {
     int16_t second;
 };
 
-std::vector<ResListener> sListeners;
-std::map<int16_t, std::deque<ResMessage>> sQueues;
+// The process-wide list of resource listeners, in registration order.
+class VResListenerArray : public std::vector<ResListener> {};
+// One process's queue of resource messages, first in, first out.
+class IPResMessageArray : public std::deque<ResMessage> {};
+
+VResListenerArray sListeners;
+std::map<int16_t, IPResMessageArray> sQueues;
 
 DesignEditorHooks sDesignHooks = {};
 DialogContextHooks sDialogHooks = {};
