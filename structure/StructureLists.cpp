@@ -156,8 +156,7 @@ void AddFieldItem(HListRecord* list, const VTableDef* table, int16_t field, cons
 
 bool TableShown(int16_t table, int32_t flags, const VStructure& structure)
 {
-    if (sHooks.isDesignObjectShown != nullptr
-        && !sHooks.isDesignObjectShown(kTableDefinitionType, table, sHooks.context))
+    if (!IsDesignObjectShown(kTableDefinitionType, table))
         return false;
     if ((flags & kListShowTitles) != 0) {
         const TableDirectoryEntry* entry = structure.DirectoryEntry(table);
@@ -212,6 +211,11 @@ int16_t BuildTableList(int32_t flags, HListRecord* list)
 }
 
 } // namespace
+
+bool IsDesignObjectShown(uint32_t type, int16_t id)
+{
+    return sHooks.isDesignObjectShown == nullptr || sHooks.isDesignObjectShown(type, id, sHooks.context);
+}
 
 void SetStructureListHooks(const StructureListHooks& hooks)
 {

@@ -100,6 +100,9 @@ struct StructureListHooks {
     void* context = nullptr;
 };
 void SetStructureListHooks(const StructureListHooks& hooks);
+// Whether the design object (kind code, id) may be shown: the design
+// environment's object model answers; without it every object is shown.
+bool IsDesignObjectShown(uint32_t type, int16_t id);
 
 // --- the list model ---
 // Empties the record (its items are not freed: ReinitListKeepingItems
