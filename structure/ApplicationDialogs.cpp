@@ -22,10 +22,10 @@ ApplicationDialogHooks sHooks;
 const HookTableRegistration kApplicationDialogHooksRegistration("ApplicationDialogHooks", [] {
     return AnyHookSet(sHooks.openDialog, sHooks.runDialog, sHooks.beginDialogUpdate, sHooks.endDialogUpdate,
         sHooks.enableDialogObject, sHooks.dialogObjectEnterable, sHooks.setDialogObjectEnterable,
-        sHooks.setObjectState, sHooks.currentTextEdit, sHooks.getDialogText, sHooks.setTextArray,
+        sHooks.setObjectState, sHooks.getWindowTextEdit, sHooks.getDialogText, sHooks.setTextArray,
         sHooks.setWordArray, sHooks.dispatchDialogEvent, sHooks.sendDialogEvent36, sHooks.setNextWindowKind,
         sHooks.findWindowAt, sHooks.menuSelect, sHooks.runFormulaEditor, sHooks.setDrawColorsRGB,
-        sHooks.hasIconList, sHooks.iconListIcon, sHooks.printingBusy, sHooks.abortPrinting, sHooks.textWidth);
+        sHooks.iconList, sHooks.printingBusy, sHooks.abortPrinting, sHooks.textWidth);
 });
 
 bool SameName(const char* a, const char* b)
@@ -179,6 +179,13 @@ void SetDrawColorsRGB(int32_t fore, int32_t back)
         sHooks.setDrawColorsRGB(fore, back, sHooks.context);
 }
 
+bool GetWindowTextEdit(DialogRecord* dialog, DialogTextEdit* out)
+{
+    *out = DialogTextEdit{};
+    return dialog != nullptr && sHooks.getWindowTextEdit != nullptr &&
+        sHooks.getWindowTextEdit(dialog, &out->variable, &out->text, &out->length, sHooks.context);
+}
+
 int16_t AbortPrinting()
 {
     return sHooks.abortPrinting != nullptr ? sHooks.abortPrinting(sHooks.context) : int16_t(0);
@@ -329,15 +336,12 @@ int32_t SetObjectStateByName(DialogRecord* dialog, const char* object, bool allP
 bool GetLiveDialogText(DialogRecord* dialog, const char* variable, unsigned char* out)
 {
     out[0] = 0;
-    const char* bound = nullptr;
-    const unsigned char* text = nullptr;
-    int32_t length = 0;
-    if (dialog != nullptr && variable != nullptr && sHooks.currentTextEdit != nullptr &&
-        sHooks.currentTextEdit(dialog, &bound, &text, &length, sHooks.context) && SameName(bound, variable)) {
-        const int32_t n = text != nullptr ? std::clamp<int32_t>(length, 0, 255) : 0;
+    DialogTextEdit edit;
+    if (variable != nullptr && GetWindowTextEdit(dialog, &edit) && SameName(edit.variable, variable)) {
+        const int32_t n = edit.text != nullptr ? std::clamp<int32_t>(edit.length, 0, 255) : 0;
         out[0] = uint8_t(n);
         if (n > 0)
-            std::memcpy(out + 1, text, size_t(n));
+            std::memcpy(out + 1, edit.text, size_t(n));
         return true;
     }
     (void)GetDialogText(dialog, variable, out);
@@ -616,9 +620,8 @@ void GetDefaultBackColor(RGBColor* out)
 
 int32_t GetIconListIcon(int16_t id, int16_t flag)
 {
-    if (sHooks.hasIconList == nullptr || !sHooks.hasIconList(sHooks.context) || sHooks.iconListIcon == nullptr)
-        return 0;
-    return sHooks.iconListIcon(id, flag, sHooks.context);
+    AIconList* icons = sHooks.iconList != nullptr ? sHooks.iconList(sHooks.context) : nullptr;
+    return icons != nullptr ? icons->IconFor(id, flag) : 0;
 }
 
 int16_t AbortPrintingUnlessBusy()

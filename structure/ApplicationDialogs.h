@@ -22,6 +22,12 @@
 class ADialKQ;
 struct TbEventRecord;
 
+// The dialog layer's icon list: the icon it answers for an id.
+class AIconList : public VMsgHandler {
+public:
+    virtual int32_t IconFor(int16_t id, int16_t flag) = 0;
+};
+
 // --- resources ---
 constexpr uint32_t kDialogFormType = FourCC("FOKQ");
 constexpr uint32_t kSampleCaptionType = FourCC("SCD#");
@@ -92,9 +98,10 @@ struct ApplicationDialogHooks {
     // current page, or on all pages); false when there is none.
     bool (*setObjectState)(DialogRecord* dialog, const char* object, bool allPages, int32_t state,
         int32_t* result, void* context) = nullptr;
-    // The current enterable object's text-edit record: the variable it is
-    // bound to and the text being typed; false when it has none.
-    bool (*currentTextEdit)(DialogRecord* dialog, const char** variable, const unsigned char** text,
+    // The dialog window's current enterable object with a text-edit record:
+    // the variable it is bound to and the text being typed; false when the
+    // object has no text-edit record.
+    bool (*getWindowTextEdit)(DialogRecord* dialog, const char** variable, const unsigned char** text,
         int32_t* length, void* context) = nullptr;
     // The variable's text (a Pascal string); false when there is none.
     bool (*getDialogText)(DialogRecord* dialog, const char* variable, unsigned char* out, void* context) = nullptr;
@@ -119,8 +126,8 @@ struct ApplicationDialogHooks {
         void* context) = nullptr;
     // Sets the current port's colours from the look (-1 fore, -2 back).
     void (*setDrawColorsRGB)(int32_t fore, int32_t back, void* context) = nullptr;
-    bool (*hasIconList)(void* context) = nullptr;
-    int32_t (*iconListIcon)(int16_t id, int16_t flag, void* context) = nullptr;
+    // The program's icon list; null when there is none.
+    AIconList* (*iconList)(void* context) = nullptr;
     bool (*printingBusy)(void* context) = nullptr;
     int16_t (*abortPrinting)(void* context) = nullptr;
     // Measures a title (Mac Roman bytes) in the port's text settings;
@@ -146,6 +153,13 @@ bool DispatchDialogEvent(DialogRecord* dialog, const TbEventRecord& event, Dialo
 void SendDialogEvent36(DialogRecord* dialog, int16_t menu, int16_t item);
 bool RunFormulaEditor(Handle formula, int16_t table, uint32_t kind, int32_t first, int32_t second);
 void SetDrawColorsRGB(int32_t fore, int32_t back);
+// The text being typed in the dialog window's current enterable object.
+struct DialogTextEdit {
+    const char* variable = nullptr;   // the variable the object is bound to
+    const unsigned char* text = nullptr;
+    int32_t length = 0;
+};
+bool GetWindowTextEdit(DialogRecord* dialog, DialogTextEdit* out);
 int16_t AbortPrinting();
 // The screen's bounds (the system object's screen; empty without one).
 Rect GetScreenBounds();

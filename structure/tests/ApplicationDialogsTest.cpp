@@ -112,7 +112,7 @@ ApplicationDialogHooks RecordingHooks(Recorder* r)
     h.setDialogObjectEnterable = [](DialogRecord*, const char* o, bool e, void*) {
         sRecorder->calls.push_back(std::string("enterable ") + o + (e ? " on" : " off"));
     };
-    h.currentTextEdit = [](DialogRecord*, const char** v, const unsigned char** t, int32_t* n, void*) {
+    h.getWindowTextEdit = [](DialogRecord*, const char** v, const unsigned char** t, int32_t* n, void*) {
         if (sRecorder->editVariable.empty())
             return false;
         *v = sRecorder->editVariable.c_str();
@@ -629,8 +629,13 @@ TEST_F(ApplicationDialogs, BackColourIconsAndPrinting)
     static bool busy = false;
     hooks.printingBusy = [](void*) { return busy; };
     hooks.abortPrinting = [](void*) { return int16_t(-128); };
-    hooks.hasIconList = [](void*) { return true; };
-    hooks.iconListIcon = [](int16_t id, int16_t flag, void*) { return int32_t(id * 10 + flag); };
+    class Icons : public AIconList {
+    public:
+        int32_t IconFor(int16_t id, int16_t flag) override { return id * 10 + flag; }
+    };
+    static Icons icons;
+    static bool withIcons = false;
+    hooks.iconList = [](void*) -> AIconList* { return withIcons ? &icons : nullptr; };
     SetApplicationDialogHooks(hooks);
 
     TbPortRecord port{};
@@ -644,6 +649,8 @@ TEST_F(ApplicationDialogs, BackColourIconsAndPrinting)
     EXPECT_EQ(port.rgbFgColor.red, 0);
     TbClosePort(&port);
 
+    EXPECT_EQ(GetIconListIcon(7, 1), 0) << "no icon list";
+    withIcons = true;
     EXPECT_EQ(GetIconListIcon(7, 1), 71);
     EXPECT_EQ(AbortPrintingUnlessBusy(), -128);
     busy = true;
