@@ -521,9 +521,33 @@ TEST_F(UserRecordWindowTest, MenusFollowTheTableOfStates)
     EXPECT_TRUE(fEnv.titles.empty());
 }
 
-TEST_F(UserRecordWindowTest, DesignNeedsAccessThenCompiledCodeOrTheLock)
+TEST_F(UserRecordWindowTest, TheQueryEditorReplacesTheTablesQueryLines)
 {
-    // Nobody logged in may not use the design environment.
+    EXPECT_EQ(RunUserQuery(), 0) << "no query editor";
+    UserRecordWindowHooks hooks = EnvironmentHooks();
+    hooks.runQueryEditor = [](int16_t table, void** lines, void** extension, int16_t* count, void*) {
+        sEnv->calls.push_back("query editor " + std::to_string(table));
+        *lines = TbNewHandleClear(12);
+        *extension = TbNewHandleClear(4);
+        *count = 2;
+        return int32_t(1);
+    };
+    SetUserRecordWindowHooks(hooks);
+    TableState* state = GetTableState(kCustomers);
+    ASSERT_NE(state, nullptr);
+    state->queryLines.Reset(TbNewHandleClear(6));
+    state->queryLineCount = 1;
+    EXPECT_EQ(RunUserQuery(), 1);
+    EXPECT_EQ(fEnv.calls, std::vector<std::string>{"query editor 1"});
+    EXPECT_EQ(state->queryLineCount, 2);
+    ASSERT_TRUE(state->queryLines);
+    EXPECT_EQ(TbGetHandleSize(state->queryLines.Get()), 12);
+    EXPECT_EQ(TbGetHandleSize(state->queryExtension.Get()), 4);
+    ReleaseProcessTableStates(CurrentDatabaseProcess().process);
+}
+
+TEST_F(UserRecordWindowTest, NobodyLoggedInMayNotEnterTheDesign)
+{
     fEnv.compiled = true;
     EXPECT_FALSE(CanEnterDesign());
 }
