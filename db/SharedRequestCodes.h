@@ -52,3 +52,7 @@ constexpr int16_t req_autosequence = 88;
 constexpr int16_t kErrTransactionRefused = -10530;
 // The client orders a selection itself after this request (request 129).
 constexpr int16_t req_ficselverstabfic = 129;
+
+// The number of records of a table (a 16-bit table number; the reply a
+// 32-bit count).
+constexpr int16_t req_nbrecords = 18;

@@ -590,4 +590,5 @@ void RequestDispatcher::RegisterRecordRequests()
     RegisterSetRequests(*this);
     RegisterArrayRequests(*this);
     RegisterPrefetchRequests(*this);
+    RegisterTableCountRequests(*this);
 }

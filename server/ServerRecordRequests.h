@@ -194,6 +194,7 @@ void RegisterQueryRequests(RequestDispatcher& dispatcher);       // ServerQueryR
 void RegisterSetRequests(RequestDispatcher& dispatcher);         // ServerSetRequests.cpp
 void RegisterArrayRequests(RequestDispatcher& dispatcher);       // ServerArrayRequests.cpp
 void RegisterPrefetchRequests(RequestDispatcher& dispatcher);    // ServerPrefetchRequests.cpp
+void RegisterTableCountRequests(RequestDispatcher& dispatcher);  // ServerTableCountRequests.cpp
 
 // What a link sees of one record, its open transaction first: 0 and the
 // image, kStoreErrNoRecord (deleted or unknown) or the store's error.

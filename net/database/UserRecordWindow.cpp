@@ -1,0 +1,409 @@
+#include "net/database/UserRecordWindow.h"
+
+#include "db/TableState.h"
+#include "framework/files/ServerRequests.h"
+#include "net/database/DatabaseOpening.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+#include "structure/UserAccess.h"
+#include "structure/VSecurityManager.h"
+#include "structure/VStructure.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int16_t kSwapTable = 39;
+constexpr int16_t kSwapLong = 66;
+
+UserRecordWindowHooks sHooks;
+int32_t sCachedCount = -1;
+int16_t sCachedTable = 0;
+int32_t sActiveGuards = 0;
+
+const HookTableRegistration kUserRecordWindowHooksRegistration("UserRecordWindowHooks", [] {
+    return AnyHookSet(sHooks.currentTable, sHooks.userContext, sHooks.listMode, sHooks.selectionCount,
+        sHooks.hasCurrentRow, sHooks.ownsUserWindow, sHooks.userWindowInFront, sHooks.setUserWindowTitle,
+        sHooks.hasDataEntryRecord, sHooks.recordBusy, sHooks.leaveCheck, sHooks.sendFormEvent,
+        sHooks.recordModified, sHooks.savingForbidden, sHooks.frameValue, sHooks.adjustNesting,
+        sHooks.acceptRecord, sHooks.dropRecord, sHooks.mayLeave, sHooks.endDataEntry, sHooks.moveInList,
+        sHooks.validateListRow, sHooks.closeListWindow, sHooks.redrawRecordList, sHooks.pluginDataChanged,
+        sHooks.runDialog, sHooks.runQueryEditor, sHooks.tableSet, sHooks.setTableSet, sHooks.notifyUser,
+        sHooks.compiledCodeRunning, sHooks.designLockFree, sHooks.refreshMethodListCount, sHooks.setMenuCommand,
+        sHooks.processMenuBar, sHooks.hasCurrentForm, sHooks.queryHistoryCount, sHooks.updateWebServerItem,
+        sHooks.hasCurrentUserTable, sHooks.refreshTableMenu);
+});
+
+// A yes/no question of the hooks: the answer, or fallback when unset.
+bool Ask(bool (*hook)(void*), bool fallback)
+{
+    return hook != nullptr ? hook(sHooks.context) : fallback;
+}
+
+bool Ask(bool (*hook)(UserRecordContext*, void*), bool fallback, UserRecordContext* record)
+{
+    return hook != nullptr ? hook(record, sHooks.context) : fallback;
+}
+
+void Tell(void (*hook)(void*))
+{
+    if (hook != nullptr)
+        hook(sHooks.context);
+}
+
+UserRecordContext* CurrentUserContext()
+{
+    return sHooks.userContext != nullptr ? sHooks.userContext(sHooks.context) : nullptr;
+}
+
+int16_t CurrentTable()
+{
+    return sHooks.currentTable != nullptr ? sHooks.currentTable(sHooks.context) : int16_t(0);
+}
+
+bool InListMode(UserRecordContext* record)
+{
+    return record != nullptr && Ask(sHooks.listMode, false, record);
+}
+
+void Append(std::string& text, const unsigned char* part)
+{
+    text.append(reinterpret_cast<const char*>(part + 1), part[0]);
+}
+
+void AppendListItem(std::string& text, int16_t list, int16_t item)
+{
+    unsigned char part[256];
+    TbGetIndString(part, list, item);
+    Append(text, part);
+}
+
+void SetMenu(int32_t menu, int32_t item, MenuCommandState state)
+{
+    if (sHooks.setMenuCommand != nullptr)
+        sHooks.setMenuCommand(MenuCommand(menu, item), state, sHooks.context);
+}
+
+void Enable(int32_t menu, int32_t item, bool enabled)
+{
+    SetMenu(menu, item, enabled ? MenuCommandState::kEnabled : MenuCommandState::kDisabled);
+}
+
+} // namespace
+
+void SetUserRecordWindowHooks(const UserRecordWindowHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+int32_t CachedRecordCount()
+{
+    return sCachedCount;
+}
+
+void ForgetCachedRecordCount()
+{
+    sCachedCount = -1;
+    sCachedTable = 0;
+}
+
+int16_t RequestTableRecordCount(int16_t table, int32_t* count)
+{
+    OwnedHandle reply(ServerRequest(req_nbrecords, &table, 2, kSwapTable, kSwapLong));
+    const int16_t err = ServerRequestError();
+    if (err != 0)
+        return err;
+    if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 4)
+        return kRequestErrBadReply;
+    std::memcpy(count, *reply.Get(), 4);
+    return 0;
+}
+
+// --- the title ---
+
+void BuildRecordWindowTitle(bool refresh, unsigned char* title)
+{
+    const int16_t table = CurrentTable();
+    unsigned char name[32] = {};
+    if (const VStructure* structure = DatabaseStructure(); structure != nullptr && structure->IsValidTable(table))
+        structure->TableName(table, name);
+    std::string text;
+    Append(text, name);
+    UserRecordContext* record = CurrentUserContext();
+    if (record != nullptr && !InListMode(record)) {
+        AppendListItem(text, kTableWindowList, kTableWindowItem);
+    } else if (record != nullptr) {
+        const int32_t n = sHooks.selectionCount != nullptr ? sHooks.selectionCount(record, sHooks.context) : 0;
+        // The count is cached for the current table: another table's count
+        // is unknown here.
+        if (sCachedTable != table)
+            ForgetCachedRecordCount();
+        if (sCachedCount == -1 || refresh || sCachedCount < n) {
+            int32_t count = 0;
+            if (RequestTableRecordCount(table, &count) == 0) {
+                sCachedCount = count;
+                sCachedTable = table;
+            }
+        }
+        AppendListItem(text, kRecordCountList, kRecordCountItem);
+        text += std::to_string(n);
+        AppendListItem(text, kRecordCountOfList, kRecordCountOfItem);
+        text += std::to_string(sCachedCount);
+    }
+    const size_t length = std::min<size_t>(text.size(), 255);
+    title[0] = uint8_t(length);
+    std::memcpy(title + 1, text.data(), length);
+}
+
+void UpdateRecordWindowTitle(bool refresh)
+{
+    unsigned char title[256];
+    BuildRecordWindowTitle(refresh, title);
+    if (Ask(sHooks.ownsUserWindow, false) && sHooks.setUserWindowTitle != nullptr)
+        sHooks.setUserWindowTitle(title, sHooks.context);
+}
+
+// --- saving and leaving the record ---
+
+int16_t AskSaveRecord(int32_t frameValue)
+{
+    if (sHooks.runDialog == nullptr)
+        return 0;
+    char endedBy[64] = {};
+    if (!sHooks.runDialog(kSaveRecordForm, kSaveRecordWindowKind, frameValue, "bDontSave", endedBy,
+            int32_t(sizeof endedBy), sHooks.context))
+        return 0;
+    endedBy[sizeof endedBy - 1] = 0;
+    if (std::strcmp(endedBy, "bSave") == 0)
+        return kAskSaveSave;
+    if (std::strcmp(endedBy, "bDontSave") == 0)
+        return kAskSaveDontSave;
+    if (std::strcmp(endedBy, "bCancel") == 0)
+        return kAskSaveCancel;
+    return 0;
+}
+
+bool LeaveUserRecord(UserRecordContext* record, bool validate, bool ask, bool listMode)
+{
+    if (record == nullptr || !Ask(sHooks.hasDataEntryRecord, false, record))
+        return true;
+    if (Ask(sHooks.recordBusy, false, record) ||
+        !Ask(sHooks.leaveCheck, true, record))
+        return false;
+    if (sHooks.sendFormEvent != nullptr)
+        sHooks.sendFormEvent(record, kFormEventLeavingRecord, sHooks.context);
+    const bool modified = Ask(sHooks.recordModified, false, record);
+    int16_t answer = kAskSaveDontSave;
+    if (ask) {
+        answer = modified && !Ask(sHooks.savingForbidden, false, record) ? kAskSaveSave
+                                                                                               : kAskSaveDontSave;
+    } else if (modified) {
+        const int32_t frame = sHooks.frameValue != nullptr ? sHooks.frameValue(record, sHooks.context) : 0;
+        if (sHooks.adjustNesting != nullptr)
+            sHooks.adjustNesting(record, 1, sHooks.context);
+        answer = AskSaveRecord(frame);
+        if (sHooks.adjustNesting != nullptr)
+            sHooks.adjustNesting(record, -1, sHooks.context);
+        if (answer != kAskSaveSave && answer != kAskSaveDontSave)
+            return false;   // cancelled: the record stays current
+    }
+    const bool done = answer == kAskSaveSave ? Ask(sHooks.acceptRecord, false, record)
+                                             : Ask(sHooks.dropRecord, false, record);
+    if (!done)
+        return false;
+    if (Ask(sHooks.mayLeave, true, record)) {
+        if (validate) {
+            if (sHooks.endDataEntry != nullptr)
+                sHooks.endDataEntry(record, sHooks.context);
+        } else if (sHooks.moveInList != nullptr) {
+            sHooks.moveInList(record, listMode, sHooks.context);
+        }
+    }
+    if (validate) {
+        if (const VStructure* structure = DatabaseStructure()) {
+            for (int16_t table = 1; table <= structure->CountTables(); ++table)
+                UnloadCurrentRecord(table);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+bool LeaveOrValidateList(bool validating, bool ask)
+{
+    UserRecordContext* record = CurrentUserContext();
+    if (record == nullptr)
+        return true;
+    bool result = true;
+    if (!InListMode(record))
+        result = LeaveUserRecord(record, validating, ask, false);
+    else if (sHooks.validateListRow != nullptr)
+        sHooks.validateListRow(record, sHooks.context);
+    Tell(sHooks.pluginDataChanged);
+    return result;
+}
+
+} // namespace
+
+bool LeaveUserRecordValidating(bool ask)
+{
+    return LeaveOrValidateList(true, ask);
+}
+
+bool LeaveUserRecordCancelling(bool ask)
+{
+    return LeaveOrValidateList(false, ask);
+}
+
+bool CloseUserRecordWindow(bool close)
+{
+    UserRecordContext* record = CurrentUserContext();
+    const bool listMode = InListMode(record);
+    const bool result = LeaveOrValidateList(false, false);
+    if (close && listMode && sHooks.closeListWindow != nullptr)
+        sHooks.closeListWindow(record, sHooks.context);
+    return result;
+}
+
+int16_t RefreshUserRecordList()
+{
+    Tell(sHooks.pluginDataChanged);
+    if (UserRecordContext* record = CurrentUserContext(); record != nullptr && sHooks.redrawRecordList != nullptr)
+        sHooks.redrawRecordList(record, sHooks.context);
+    return 0;
+}
+
+int32_t RunUserQuery()
+{
+    const int16_t table = CurrentTable();
+    TableState* state = GetTableState(table);
+    if (state == nullptr || sHooks.runQueryEditor == nullptr)
+        return 0;
+    if (state->queryLineCount > 0) {
+        state->queryLines.Reset();
+        state->queryExtension.Reset();
+        state->queryLineCount = 0;
+    }
+    void* lines = nullptr;
+    void* extension = nullptr;
+    int16_t count = 0;
+    const int32_t result = sHooks.runQueryEditor(table, &lines, &extension, &count, sHooks.context);
+    state->queryLines.Reset(static_cast<Handle>(lines));
+    state->queryExtension.Reset(static_cast<Handle>(extension));
+    state->queryLineCount = count;
+    return result;
+}
+
+// --- the table guard ---
+
+UserTableGuard::UserTableGuard(int32_t value) : fValue(value)
+{
+    if (sActiveGuards == 0) {
+        fOutermost = true;
+        if (sHooks.tableSet != nullptr)
+            sHooks.tableSet(fSaved, sHooks.context);
+        const uint8_t cleared[32] = {};
+        if (sHooks.setTableSet != nullptr)
+            sHooks.setTableSet(cleared, sHooks.context);
+        Tell(sHooks.notifyUser);
+        if (UserRecordContext* record = CurrentUserContext()) {
+            if (sHooks.redrawRecordList != nullptr)
+                sHooks.redrawRecordList(record, sHooks.context);
+            if (sHooks.adjustNesting != nullptr) {
+                sHooks.adjustNesting(record, 1, sHooks.context);
+                fNested = true;
+            }
+        }
+    }
+    ++sActiveGuards;
+}
+
+UserTableGuard::~UserTableGuard()
+{
+    --sActiveGuards;
+    if (!fOutermost)
+        return;
+    if (fNested) {
+        if (UserRecordContext* record = CurrentUserContext())
+            sHooks.adjustNesting(record, -1, sHooks.context);
+    }
+    if (sHooks.setTableSet != nullptr)
+        sHooks.setTableSet(fSaved, sHooks.context);
+    Tell(sHooks.notifyUser);
+}
+
+int32_t UserTableGuard::ActiveGuards()
+{
+    return sActiveGuards;
+}
+
+// --- design and menus ---
+
+bool CanEnterDesign()
+{
+    if (!CanAccessDesign())
+        return false;
+    if (Ask(sHooks.compiledCodeRunning, false))
+        return true;
+    return Ask(sHooks.designLockFree, false);
+}
+
+bool UpdateUserModeMenus()
+{
+    if (!Ask(sHooks.userWindowInFront, false))
+        return false;
+    Tell(sHooks.refreshMethodListCount);
+    UpdateRecordWindowTitle(false);
+    UserRecordContext* record = CurrentUserContext();
+    const bool listMode = InListMode(record);
+    const bool currentRow = listMode && Ask(sHooks.hasCurrentRow, false, record);
+    const bool compiled = Ask(sHooks.compiledCodeRunning, false);
+
+    Enable(151, 1, false);
+    Enable(172, 1, true);
+    Enable(1701, 12, true);
+    Enable(1700, 8, true);
+    Enable(1700, 11, true);
+    SetMenu(1702, 1, MenuCommandState::kUnchecked);
+    SetMenu(1702, 3, MenuCommandState::kUnchecked);
+    SetMenu(1702, 2, MenuCommandState::kChecked);
+    Enable(1702, 1, CanAccessDesign() && !compiled);
+    // The process's menu bar, the first one when it has none chosen.
+    const std::vector<int16_t>& bars = OpenDatabaseMenuBars();
+    const bool hasBars = !bars.empty() && bars.front() != -1;
+    const int16_t chosen = sHooks.processMenuBar != nullptr ? sHooks.processMenuBar(sHooks.context) : int16_t(0);
+    const int16_t bar = chosen != 0 ? chosen : int16_t(1);
+    Enable(1702, 3, hasBars && bar >= 1 && size_t(bar) <= bars.size());
+    Enable(1701, 10, true);
+    Enable(181, 1, true);
+    Enable(181, 4, true);
+    const bool currentForm = Ask(sHooks.hasCurrentForm, false);
+    Enable(1800, 2, currentForm);
+    Enable(1800, 3, currentForm && currentRow);
+    Enable(181, 2, currentForm);
+    Enable(181, 3, currentForm);
+    Enable(1800, 1, listMode);
+    Enable(1800, 5, listMode);
+    Enable(1800, 6, currentRow);
+    const int16_t history = sHooks.queryHistoryCount != nullptr ? sHooks.queryHistoryCount(sHooks.context) : 0;
+    Enable(1703, 3, history > 0);
+    Enable(1703, 4, gSecurityManager != nullptr && gSecurityManager->IsPrivilegedUser());
+    const bool records = listMode && sHooks.selectionCount != nullptr &&
+        sHooks.selectionCount(record, sHooks.context) > 0;
+    Enable(1801, 2, records);
+    Enable(1801, 3, records);
+    Enable(1800, 13, records);
+    if (!records)
+        Enable(1800, 9, false);
+    Tell(sHooks.updateWebServerItem);
+    if (Ask(sHooks.hasCurrentUserTable, false))
+        Tell(sHooks.refreshTableMenu);
+    return true;
+}
