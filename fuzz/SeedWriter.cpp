@@ -2006,6 +2006,25 @@ void RelationSeeds()
     Seed("serverrequests", "relations-other-order", std::string(1, '\1') + requests);
 }
 
+// Entered texts of a related field: a flags byte (bit 0 non-Roman, bit 1
+// "*" as the wildcard), a width byte (4-pixel units), the text.
+void RelatedEntrySeeds()
+{
+    auto seed = [](const char* name, uint8_t flags, uint8_t width, const std::string& text) {
+        std::string bytes;
+        bytes += char(flags);
+        bytes += char(width);
+        bytes += text;
+        Seed("relatedentry", name, bytes);
+    };
+    seed("prefix", 0, 30, "abc");
+    seed("wildcard", 0, 30, "abc@");
+    seed("cut", 0, 5, "Helsinki");
+    seed("nonroman", 3, 10, "ab*");
+    seed("full", 0, 255, std::string(80, 'a'));
+    seed("long", 0, 255, std::string(255, 'w'));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2049,6 +2068,7 @@ int main(int argc, char** argv)
     FormSeeds();
     DatabaseResourceSeeds();
     RelationSeeds();
+    RelatedEntrySeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;
