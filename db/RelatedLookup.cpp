@@ -339,7 +339,8 @@ int32_t ChooseRelatedRecord(const SearchDescriptor& given)
     SelectRecordDialog dialog;
     dialog.list = &list;
     dialog.rowContext.descriptor = &descriptor;
-    dialog.rowContext.firstColumnWidth = int16_t(FieldColumnWidth(descriptor, descriptor.keyField) + kFirstColumnMargin);
+    dialog.rowContext.firstColumnWidth = int16_t(
+        std::min<int32_t>(FieldColumnWidth(descriptor, descriptor.keyField) + kFirstColumnMargin, INT16_MAX));
 
     const int32_t found = state->selectionSize;
     const int32_t rows = std::min<int32_t>(found, kMaxSelectRecordRows);
@@ -498,7 +499,7 @@ void DrawSelectRecordRow(SelectRecordDialog& dialog, HListItem* row, bool highli
     row->text.assign(reinterpret_cast<const char*>(key + 1), std::min<size_t>(key[0], kRowItemText));
     if (context.descriptor->displayField != context.descriptor->keyField) {
         image.hasDisplay = true;
-        image.displayH = int16_t(h + context.firstColumnWidth);
+        image.displayH = int16_t(std::clamp<int32_t>(int32_t(h) + context.firstColumnWidth, INT16_MIN, INT16_MAX));
         FieldValueText(context, context.descriptor->displayField, image.displayText);
     }
     if (sHooks.drawRow != nullptr)

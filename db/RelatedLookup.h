@@ -189,7 +189,9 @@ void SelectRecordReturnKey(SelectRecordDialog& dialog, const char* object, int16
 // Appends the wildcard to a non-empty alphanumeric value that does not end
 // with one (the search character with a non-Roman script, where a last
 // byte counts only when it is a single-byte character; "@" with a Roman
-// one), within 80 characters. True when the value was not empty.
+// one), within 80 characters. True when the value now ends with the
+// wildcard; false, and nothing added, for an empty value or one that has
+// no room left.
 bool CompleteWithWildcard(unsigned char* value);
 // Loads the related record of the entered field; false only when the load
 // set the process's OK status word to 0.

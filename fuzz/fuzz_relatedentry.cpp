@@ -29,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     unsigned char completed[256];
     std::memcpy(completed, text, sizeof completed);
-    const bool notEmpty = CompleteWithWildcard(completed);
-    if (notEmpty != (length > 0))
+    const bool wasCompleted = CompleteWithWildcard(completed);
+    if (wasCompleted && length == 0)
+        std::abort();
+    if (!wasCompleted && completed[0] != text[0])
         std::abort();
     if (completed[0] < text[0] || completed[0] > text[0] + 1)
         std::abort();

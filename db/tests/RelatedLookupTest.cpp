@@ -14,6 +14,7 @@
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
+#include "db/Transactions.h"
 #include "db/tests/DbServerTestSupport.h"
 
 #include "structure/FieldTypes.h"
@@ -167,6 +168,18 @@ protected:
             test->fEvents.push_back("input " + std::to_string(table) + " " + std::to_string(record));
             return test->fInputForm ? test->fInputForm(table) : false;
         };
+        hooks.alert = [](int16_t list, int16_t item, void* context) {
+            static_cast<RelatedLookupTest*>(context)->fEvents.push_back(
+                "alert " + std::to_string(list) + "/" + std::to_string(item));
+        };
+        hooks.setObjectText = [](void*, const unsigned char* text, void* context) {
+            static_cast<RelatedLookupTest*>(context)->fEvents.push_back("text \"" + Text(text) + "\"");
+        };
+        hooks.transactionOnCreate = [](void* context) { return static_cast<RelatedLookupTest*>(context)->fTransaction; };
+        hooks.listTextSize = [](void* context) { return static_cast<RelatedLookupTest*>(context)->fTextSize; };
+        hooks.textWidth = [](const unsigned char*, int16_t length, void* context) {
+            return int16_t(length * static_cast<RelatedLookupTest*>(context)->fCharWidth);
+        };
         hooks.context = this;
         SetRelatedEntryHooks(hooks);
         // The automatic relations search with this layer's search, as the
@@ -226,6 +239,9 @@ protected:
     std::function<bool(SelectRecordDialog&)> fSelect;
     std::function<bool(int16_t)> fInputForm;
     bool fAcceptCreation = false;
+    bool fTransaction = false;
+    int16_t fTextSize = 9;
+    int16_t fCharWidth = 6;
     int32_t fRowCount = 0;
     int32_t fNesting = 0;
     int32_t fMaxNesting = 0;
@@ -337,18 +353,44 @@ TEST_P(RelatedLookupTest, NothingFoundAnswersMinusOne)
 
 TEST_P(RelatedLookupTest, ManyMatchesShowTheFirstThousandWithTheWarning)
 {
-    for (int32_t i = 0; i < 1495; ++i)
+    for (int32_t i = 0; i < 1497; ++i)
         AddTown("X", "Mass", "North");
     fSelect = [](SelectRecordDialog& dialog) {
         dialog.list->current = 1000;
         return true;
     };
     const int32_t found = Search(kTownRegion, "North", kTownName);
-    ASSERT_EQ(GetTableState(kTowns)->selectionSize, 1498);
+    ASSERT_EQ(GetTableState(kTowns)->selectionSize, 1500);
     EXPECT_EQ(fRowCount, kMaxSelectRecordRows);
-    EXPECT_EQ(fVariables["vNbRecords"], "1498");
+    EXPECT_EQ(fVariables["vNbRecords"], "1500");
     EXPECT_EQ(fVariables.count("vWarning"), 1u);
     EXPECT_EQ(found, GetSelectedRecordNumber(999, kTowns));
+}
+
+TEST_P(RelatedLookupTest, LargerListTextMeasuresColumnsByTheWidthOfW)
+{
+    struct Case {
+        int16_t textSize;
+        bool doubleByte;
+        int16_t unit;
+    };
+    const Case cases[] = { { 9, false, 6 }, { 10, false, 8 }, { 9, true, 8 } };
+    fCharWidth = 8;
+    for (const Case& c : cases) {
+        fTextSize = c.textSize;
+        DoubleByteScriptFlag = c.doubleByte ? 1 : 0;
+        int16_t unit = 0;
+        int16_t firstColumn = 0;
+        fSelect = [&](SelectRecordDialog& dialog) {
+            unit = dialog.rowContext.descriptor->unit;
+            firstColumn = dialog.rowContext.firstColumnWidth;
+            return false;
+        };
+        (void)Search(kTownRegion, "North", kTownName);
+        EXPECT_EQ(unit, c.unit) << c.textSize << " points";
+        EXPECT_EQ(firstColumn, 80 * c.unit + 10) << c.textSize << " points";
+    }
+    DoubleByteScriptFlag = 0;
 }
 
 TEST_P(RelatedLookupTest, FirstDisplayableFieldSkipsPicturesBooleansSubtablesAndBlobs)
@@ -638,6 +680,37 @@ TEST_P(RelatedLookupTest, AcceptedCreationRelatesTheNewRecord)
     // The server has it.
     UnloadCurrentRecord(kTowns);
     EXPECT_GE(Search(kTownCode, "ABCDEFGHIJKLMNOPQRST", -1), 0);
+}
+
+TEST_P(RelatedLookupTest, CreationStartsTheTransactionTheStructureAsksFor)
+{
+    fAcceptCreation = true;
+    fTransaction = true;
+    fInputForm = [](int16_t table) { return SaveCurrentRecord(table, nullptr, false); };
+    EntryObject object = EnterPerson("TRX");
+    unsigned char typed[] = { 3, 'T', 'R', 'X' };
+    EXPECT_TRUE(CheckRelatedOneOnEntry(&object, typed));
+    EXPECT_TRUE(CurrentDatabaseProcess().inTransaction);
+    EXPECT_EQ(GetTableState(kTowns)->selectionSize, 1);
+    EXPECT_EQ(CancelServerTransaction(), 0);
+}
+
+TEST_P(RelatedLookupTest, NoLoadAccessEmptiesTheEntryAndAcceptsIt)
+{
+    DatabaseClientHooks db;
+    InstallServerProgressExchange(&db);
+    db.isUserInGroup = [](int16_t, void*) { return false; };
+    SetDatabaseClientHooks(db);
+    fAcceptCreation = true;
+    EntryObject object = EnterPerson("NEW");
+    unsigned char typed[] = { 3, 'N', 'E', 'W' };
+    EXPECT_TRUE(CheckRelatedOneOnEntry(&object, typed));
+    EXPECT_EQ(typed[0], 0);
+    ASSERT_EQ(fEvents.size(), 2u);
+    EXPECT_EQ(fEvents[0], "alert 160/2");
+    EXPECT_EQ(fEvents[1], "text \"\"");
+    EXPECT_TRUE(fDialogs.empty());
+    EXPECT_EQ(CountSent(kReqSearch), 0);
 }
 
 TEST_P(RelatedLookupTest, CancelledInputUnloadsTheNewRecordAndRefuses)
