@@ -2037,6 +2037,25 @@ void SampleCaptionSeeds()
     Seed("samplecaptions", "negative", input(0, 0, 255, -1, entry("A", 0, 0)));
 }
 
+// Entered texts of a related field: a flags byte (bit 0 non-Roman, bit 1
+// "*" as the wildcard), a width byte (4-pixel units), the text.
+void RelatedEntrySeeds()
+{
+    auto seed = [](const char* name, uint8_t flags, uint8_t width, const std::string& text) {
+        std::string bytes;
+        bytes += char(flags);
+        bytes += char(width);
+        bytes += text;
+        Seed("relatedentry", name, bytes);
+    };
+    seed("prefix", 0, 30, "abc");
+    seed("wildcard", 0, 30, "abc@");
+    seed("cut", 0, 5, "Helsinki");
+    seed("nonroman", 3, 10, "ab*");
+    seed("full", 0, 255, std::string(80, 'a'));
+    seed("long", 0, 255, std::string(255, 'w'));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2081,6 +2100,7 @@ int main(int argc, char** argv)
     DatabaseResourceSeeds();
     RelationSeeds();
     SampleCaptionSeeds();
+    RelatedEntrySeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

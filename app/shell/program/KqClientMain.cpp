@@ -17,6 +17,7 @@
 #include "language/runtime/VariableSets.h"
 #include "db/DatabaseClientHooks.h"
 #include "db/ProgressExchange.h"
+#include "db/RelatedLookup.h"
 #include "net/database/DatabaseListing.h"
 #include "net/database/DatabaseOpening.h"
 #include "net/database/StartupMethods.h"
@@ -253,7 +254,16 @@ void RegisterDatabaseLayers()
     // long operations (the server checks the user's rights itself).
     DatabaseClientHooks database;
     InstallServerProgressExchange(&database);
+    // Automatic relations search their related record with the layer's
+    // related-record search (the choice among several included).
+    database.findRecordByFieldValue = &FindRelatedRecordForLoad;
     SetDatabaseClientHooks(database);
+    // The wildcard of searches: the first character of the language
+    // settings' item 3.
+    unsigned char wildcard[256];
+    TbGetIndString(wildcard, kLanguageSettingsList, kLanguageSettingsWildcardItem);
+    if (wildcard[0] != 0)
+        SetSearchWildcardChar(wildcard[1]);
 }
 
 void UnregisterDatabaseLayers()
