@@ -158,6 +158,7 @@ struct TableSchema {
 struct FreeNumbers {
     bool known = false;
     std::map<int64_t, int64_t> ranges;
+    int64_t count = -1;   // the table's records, -1 until counted
 };
 
 class SqliteRecordStore : public RecordStore {
@@ -620,6 +621,8 @@ int16_t SqliteRecordStore::Insert(int16_t table, const uint8_t* image, int32_t s
     if (sqlite3_step(insert.Get()) != SQLITE_DONE)
         return kStoreErrDatabase;
     TakeNumber(table, free);
+    if (fFree[size_t(table - 1)].count >= 0)
+        ++fFree[size_t(table - 1)].count;
     *recordNumber = int32_t(free);
     return 0;
 }
@@ -652,6 +655,8 @@ int16_t SqliteRecordStore::Remove(int16_t table, int32_t recordNumber)
     if (sqlite3_changes(fDb) != 1)
         return kStoreErrNoRecord;
     GiveBackNumber(table, recordNumber);
+    if (fFree[size_t(table - 1)].count > 0)
+        --fFree[size_t(table - 1)].count;
     return 0;
 }
 
@@ -683,10 +688,15 @@ int16_t SqliteRecordStore::CountRecords(int16_t table, int32_t* count)
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || count == nullptr)
         return kStoreErrNoTable;
-    CachedUse select(Cached("SELECT COUNT(*) FROM " + schema->name));
-    if (!select || sqlite3_step(select.Get()) != SQLITE_ROW)
-        return kStoreErrDatabase;
-    *count = int32_t(sqlite3_column_int64(select.Get(), 0));
+    // Counted once, then kept in step by insertions and deletions.
+    FreeNumbers& kept = fFree[size_t(table - 1)];
+    if (kept.count < 0) {
+        CachedUse select(Cached("SELECT COUNT(*) FROM " + schema->name));
+        if (!select || sqlite3_step(select.Get()) != SQLITE_ROW)
+            return kStoreErrDatabase;
+        kept.count = sqlite3_column_int64(select.Get(), 0);
+    }
+    *count = int32_t(kept.count);
     return 0;
 }
 
