@@ -98,6 +98,12 @@ public:
     using FieldValueVisitor = std::function<int16_t(int32_t record, const StoredFieldValue& value)>;
     [[nodiscard]] virtual int16_t ForEachFieldValue(int16_t table, int16_t field, const FieldValueVisitor& visit) = 0;
 
+    // Reads between BeginReading and EndReading share one snapshot of the
+    // records and one read transaction, so that many loads do not each
+    // open their own; nothing may be changed between them. They nest.
+    [[nodiscard]] virtual int16_t BeginReading() = 0;
+    virtual void EndReading() = 0;
+
     // The size of the table's record-number range: the highest record
     // number + 1, 0 for an empty table. A bit table of the table's records
     // needs this many bits.
@@ -106,4 +112,26 @@ public:
     // is the record number of change i: the new number of a created record.
     [[nodiscard]] virtual int16_t ApplyChanges(const std::vector<RecordChange>& changes,
         std::vector<int32_t>* numbers) = 0;
+};
+
+// Reads of a store within one read transaction (RecordStore::BeginReading)
+// for the guard's scope; without a store, or when the store cannot begin
+// one, the reads go on each in its own.
+class StoreReadingGuard {
+public:
+    explicit StoreReadingGuard(RecordStore* store) : fStore(store)
+    {
+        if (fStore != nullptr && fStore->BeginReading() != 0)
+            fStore = nullptr;
+    }
+    ~StoreReadingGuard()
+    {
+        if (fStore != nullptr)
+            fStore->EndReading();
+    }
+    StoreReadingGuard(const StoreReadingGuard&) = delete;
+    StoreReadingGuard& operator=(const StoreReadingGuard&) = delete;
+
+private:
+    RecordStore* fStore;
 };

@@ -624,6 +624,7 @@ void RunQuery(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
     std::vector<Line> lines;
     if (records == nullptr || !ReadQueryBlock(*records, call, Swaps(dispatcher), /*sortLines=*/false, &table, &lines, result))
         return;
+    StoreReadingGuard reading(records->store);
     std::vector<int32_t> narrowing;
     bool narrowed = false;
     if (!records->Link(call.client).transaction.open
@@ -756,6 +757,7 @@ void RunSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
     std::vector<Line> lines;
     if (records == nullptr || !ReadQueryBlock(*records, call, Swaps(dispatcher), /*sortLines=*/true, &table, &lines, result))
         return;
+    StoreReadingGuard reading(records->store);
     const std::vector<int32_t> selection = records->Link(call.client).selections[table].records;
     const size_t count = selection.size();
     // keys[line * count + position]
@@ -997,6 +999,7 @@ void RelateSelection(RequestDispatcher& dispatcher, const RequestCall& call, Dis
     std::vector<Comparable> keys;
     std::vector<int32_t> found;
     int32_t examined = 0;
+    StoreReadingGuard reading(records->store);
     if (Failed(KeysOf(*records, call.client, sourceTable, sourceField,
                    records->Link(call.client).selections[sourceTable].records, &keys),
             result)
@@ -1054,6 +1057,7 @@ void JoinSelection(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
         return;
     }
     std::vector<int32_t> current = records->Link(call.client).selections[source].records;
+    StoreReadingGuard reading(records->store);
     int32_t examined = 0;
     for (size_t step = 1; step < path.size(); ++step) {
         const int16_t from = path[step - 1];
@@ -1214,6 +1218,7 @@ void QueryWithArray(RequestDispatcher& dispatcher, const RequestCall& call, Disp
     std::sort(keys.begin(), keys.end(), Before);
     std::vector<int32_t> found;
     int32_t examined = 0;
+    StoreReadingGuard reading(records->store);
     if (Failed(RecordsWithKeys(*records, call.client, table, field, keys, &found, &examined), result))
         return;
     LinkRecordState::Selection& selection = records->Link(call.client).selections[table];

@@ -187,6 +187,8 @@ public:
         std::vector<int32_t>* numbers) override;
     [[nodiscard]] int16_t ForEachRecord(int16_t table, const RecordVisitor& visit) override;
     [[nodiscard]] int16_t ForEachFieldValue(int16_t table, int16_t field, const FieldValueVisitor& visit) override;
+    [[nodiscard]] int16_t BeginReading() override;
+    void EndReading() override;
     [[nodiscard]] int16_t RecordRange(int16_t table, int32_t* range) override;
     [[nodiscard]] int16_t ApplyChanges(const std::vector<RecordChange>& changes,
         std::vector<int32_t>* numbers) override;
@@ -224,7 +226,34 @@ private:
     std::vector<TableSchema> fTables;
     std::map<std::string, sqlite3_stmt*> fCache;
     std::vector<FreeNumbers> fFree;   // by table - 1
+    int32_t fReadingDepth = 0;
+    bool fReadingBegun = false;       // BeginReading opened the transaction
 };
+
+int16_t SqliteRecordStore::BeginReading()
+{
+    if (fReadingDepth == 0) {
+        fReadingBegun = false;
+        if (sqlite3_get_autocommit(fDb) != 0) {
+            if (Exec("BEGIN") != 0)
+                return kStoreErrDatabase;
+            fReadingBegun = true;
+        }
+    }
+    ++fReadingDepth;
+    return 0;
+}
+
+void SqliteRecordStore::EndReading()
+{
+    if (fReadingDepth == 0 || --fReadingDepth > 0 || !fReadingBegun)
+        return;
+    fReadingBegun = false;
+    // A read-only transaction has nothing to lose: a failed commit is
+    // rolled back.
+    if (Exec("COMMIT") != 0)
+        (void)Exec("ROLLBACK");
+}
 
 sqlite3_stmt* SqliteRecordStore::Cached(const std::string& sql)
 {
