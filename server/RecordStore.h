@@ -9,6 +9,8 @@
 #include "db/SharedRequestCodes.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 struct FieldValue;
@@ -19,6 +21,7 @@ constexpr int16_t kStoreErrNoRecord = -10503;   // no record of that number
 constexpr int16_t kStoreErrBadImage = -10502;   // the image does not read with the table's definition
 constexpr int16_t kStoreErrDatabase = -10520;   // the database refused or failed the operation
 constexpr int16_t kStoreErrTableFull = -10521;  // no record number below the transaction range is free
+constexpr int16_t kStoreErrNoIndex = -10522;    // the field has no index that can answer the search
 
 // Stored records are numbered 0 .. kFirstTransactionRecord - 1; the numbers
 // from there on stand for records created inside an open transaction.
@@ -30,6 +33,29 @@ struct RecordChange {
     int16_t table = 0;
     int32_t record = 0;              // update and delete
     std::vector<uint8_t> image;      // create and update
+};
+
+// A search through the index of a field (RecordStore::FindIndexedRecords),
+// in the queries' comparison: numbers as doubles (dates as yyyymmdd),
+// alpha values with a-z folded to A-Z, compared bytewise (unsigned, a
+// prefix first).
+struct IndexedSearch {
+    enum Kind : uint8_t { kEqual, kLess, kLessOrEqual, kGreater, kGreaterOrEqual, kBeginsWith };
+    Kind kind = kEqual;
+    double number = 0;     // numeric fields
+    std::string text;      // alpha fields, folded
+};
+
+// A field's value as its column holds it (RecordStore::ForEachFieldValue).
+// A record whose column holds nothing (a value that does not order, such
+// as a real NaN, or a column added after the record was written) comes
+// with its image instead, to be read by the caller.
+struct StoredFieldValue {
+    double number = 0;                 // numeric fields
+    const uint8_t* text = nullptr;     // alpha fields: the bytes as stored (not folded)
+    int32_t textSize = 0;
+    const uint8_t* image = nullptr;    // set when the column holds nothing
+    int32_t imageSize = 0;
 };
 
 class RecordStore {
@@ -55,6 +81,29 @@ public:
     [[nodiscard]] virtual int16_t FindRecordsByValue(int16_t table, int16_t field, const FieldValue& value,
         std::vector<int32_t>* numbers) = 0;
 
+    // A superset, ascending, of the records whose field compares with the
+    // search's value as IndexedSearch says, found through the field's
+    // index: it also holds every record whose column holds nothing (see
+    // StoredFieldValue), so the caller tests the records it gets.
+    // kStoreErrNoIndex when the field has no index, or none that orders as
+    // the search compares (an integer 64 beyond 2^53, a NaN).
+    [[nodiscard]] virtual int16_t FindIndexedRecords(int16_t table, int16_t field, const IndexedSearch& search,
+        std::vector<int32_t>* numbers) = 0;
+    // Calls visit with every record of the table in ascending number order,
+    // in one pass; a nonzero code from visit stops the pass and is returned.
+    // The image is valid during the call only.
+    using RecordVisitor = std::function<int16_t(int32_t record, const uint8_t* image, int32_t size)>;
+    [[nodiscard]] virtual int16_t ForEachRecord(int16_t table, const RecordVisitor& visit) = 0;
+    // The same for a field of fixed width, visiting its column's values.
+    using FieldValueVisitor = std::function<int16_t(int32_t record, const StoredFieldValue& value)>;
+    [[nodiscard]] virtual int16_t ForEachFieldValue(int16_t table, int16_t field, const FieldValueVisitor& visit) = 0;
+
+    // Reads between BeginReading and EndReading share one snapshot of the
+    // records and one read transaction, so that many loads do not each
+    // open their own; nothing may be changed between them. They nest.
+    [[nodiscard]] virtual int16_t BeginReading() = 0;
+    virtual void EndReading() = 0;
+
     // The size of the table's record-number range: the highest record
     // number + 1, 0 for an empty table. A bit table of the table's records
     // needs this many bits.
@@ -63,4 +112,26 @@ public:
     // is the record number of change i: the new number of a created record.
     [[nodiscard]] virtual int16_t ApplyChanges(const std::vector<RecordChange>& changes,
         std::vector<int32_t>* numbers) = 0;
+};
+
+// Reads of a store within one read transaction (RecordStore::BeginReading)
+// for the guard's scope; without a store, or when the store cannot begin
+// one, the reads go on each in its own.
+class StoreReadingGuard {
+public:
+    explicit StoreReadingGuard(RecordStore* store) : fStore(store)
+    {
+        if (fStore != nullptr && fStore->BeginReading() != 0)
+            fStore = nullptr;
+    }
+    ~StoreReadingGuard()
+    {
+        if (fStore != nullptr)
+            fStore->EndReading();
+    }
+    StoreReadingGuard(const StoreReadingGuard&) = delete;
+    StoreReadingGuard& operator=(const StoreReadingGuard&) = delete;
+
+private:
+    RecordStore* fStore;
 };

@@ -153,6 +153,8 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
     int16_t main = 0;
     if (!RecordTableOf(*records, sentMain, &main, result))
         return;
+    // The rows' records are read in one read transaction of the store.
+    StoreReadingGuard reading(records->store);
     const VStructure& structure = *records->structure;
     std::vector<Entry> entries(static_cast<size_t>(count));
     std::vector<int16_t> tables{ main };

@@ -39,8 +39,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <string>
 
 namespace {
@@ -245,6 +247,7 @@ public:
     {
         for (auto& [key, record] : fLoaded)
             ReleaseRecordBuffer(fRecords.structure->TableDef(key.first), record);
+        ReleaseRecordBuffer(fRecords.structure->TableDef(fTable), fCurrent);
     }
     RecordSource(const RecordSource&) = delete;
     RecordSource& operator=(const RecordSource&) = delete;
@@ -287,9 +290,43 @@ public:
         return 0;
     }
 
+    // Makes a record of the query's table, its image read elsewhere (a
+    // pass over the table), the one ValueFor reads next.
+    int16_t Adopt(int32_t record, const uint8_t* image, int32_t size)
+    {
+        RecordBuffer* buffer = nullptr;
+        int16_t err = Parse(fTable, image, size, &buffer);
+        if (err != 0)
+            return err;
+        ReleaseRecordBuffer(fRecords.structure->TableDef(fTable), fCurrent);
+        fCurrent = buffer;
+        fCurrentNumber = record;
+        return 0;
+    }
+
 private:
+    int16_t Parse(int16_t table, const uint8_t* image, int32_t size, RecordBuffer** out)
+    {
+        RecordBuffer* buffer = nullptr;
+        int32_t position = 0;
+        const VTableDef* definition = fRecords.structure->TableDef(table);
+        int16_t err = ReadRecordImage(definition, image, size, &position, false, &buffer);
+        if (err != 0 || buffer == nullptr) {
+            ReleaseRecordBuffer(definition, buffer);
+            return kStoreErrBadImage;
+        }
+        *out = buffer;
+        return 0;
+    }
+
+    // The query's table's records are read one at a time (the last one is
+    // kept); those of related tables are kept once read.
     int16_t Load(int16_t table, int32_t record, RecordBuffer** out)
     {
+        if (table == fTable && fCurrent != nullptr && fCurrentNumber == record) {
+            *out = fCurrent;
+            return 0;
+        }
         auto found = fLoaded.find({ table, record });
         if (found != fLoaded.end()) {
             *out = found->second;
@@ -300,14 +337,16 @@ private:
         if (err != 0)
             return err;
         RecordBuffer* buffer = nullptr;
-        int32_t position = 0;
-        const VTableDef* definition = fRecords.structure->TableDef(table);
-        err = ReadRecordImage(definition, image.data(), int32_t(image.size()), &position, false, &buffer);
-        if (err != 0 || buffer == nullptr) {
-            ReleaseRecordBuffer(definition, buffer);
-            return kStoreErrBadImage;
+        err = Parse(table, image.data(), int32_t(image.size()), &buffer);
+        if (err != 0)
+            return err;
+        if (table == fTable) {
+            ReleaseRecordBuffer(fRecords.structure->TableDef(fTable), fCurrent);
+            fCurrent = buffer;
+            fCurrentNumber = record;
+        } else {
+            fLoaded[{ table, record }] = buffer;
         }
-        fLoaded[{ table, record }] = buffer;
         *out = buffer;
         return 0;
     }
@@ -343,9 +382,61 @@ private:
     ServedRecords& fRecords;
     int16_t fClient;
     int16_t fTable;
+    RecordBuffer* fCurrent = nullptr;
+    int32_t fCurrentNumber = -1;
     std::map<std::pair<int16_t, int32_t>, RecordBuffer*> fLoaded;
     std::map<std::pair<int16_t, int16_t>, std::unique_ptr<std::vector<std::pair<Comparable, int32_t>>>> fIndexes;
 };
+
+// --- reading many records ---
+
+// Visits the records numbers[i] (visit(i) reads them through the source).
+// Without an open transaction of the link and for a share of the table
+// worth it, the table's images are read in one pass over the store, each
+// handed to the source before the visits of its positions; the numbers the
+// pass did not meet are visited after it, one by one, as are all of them
+// otherwise. A nonzero code from visit stops and is returned.
+int16_t VisitRecords(ServedRecords& records, int16_t client, int16_t table, const std::vector<int32_t>& numbers,
+    RecordSource& source, const std::function<int16_t(size_t)>& visit)
+{
+    constexpr int32_t kPassShare = 8;   // a pass for at least one record in 8 of the range
+    constexpr int16_t kPassDone = 1;
+    std::vector<bool> visited(numbers.size(), false);
+    int32_t range = 0;
+    if (!records.Link(client).transaction.open && !numbers.empty()
+        && records.store->RecordRange(table, &range) == 0 && int64_t(numbers.size()) * kPassShare >= range) {
+        std::vector<std::pair<int32_t, size_t>> order(numbers.size());
+        for (size_t i = 0; i < numbers.size(); ++i)
+            order[i] = { numbers[i], i };
+        std::sort(order.begin(), order.end());
+        size_t next = 0;
+        int16_t err = records.store->ForEachRecord(table,
+            [&](int32_t record, const uint8_t* image, int32_t size) -> int16_t {
+                while (next < order.size() && order[next].first < record)
+                    ++next;
+                if (next == order.size())
+                    return kPassDone;
+                if (order[next].first != record)
+                    return 0;
+                int16_t failure = source.Adopt(record, image, size);
+                for (; failure == 0 && next < order.size() && order[next].first == record; ++next) {
+                    failure = visit(order[next].second);
+                    visited[order[next].second] = true;
+                }
+                return failure;
+            });
+        if (err != 0 && err != kPassDone)
+            return err;
+    }
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (visited[i])
+            continue;
+        const int16_t err = visit(i);
+        if (err != 0)
+            return err;
+    }
+    return 0;
+}
 
 // Reads the query block: its table and lines. Bad payload or an unknown
 // table or field: the error, and false.
@@ -437,8 +528,95 @@ std::vector<int32_t> ProgressOf(int32_t count)
     return count > 1 ? std::vector<int32_t>{ count / 2, count } : std::vector<int32_t>{ count };
 }
 
+// The index search a criterion line stands for, false when none: "#",
+// and "=" with a wildcard anywhere but at the end, are not searched so.
+bool IndexedSearchOf(const Line& line, IndexedSearch* search)
+{
+    search->text = line.value.text;
+    search->number = line.value.number;
+    switch (line.op) {
+    case kEqual: search->kind = IndexedSearch::kEqual; break;
+    case kLess: search->kind = IndexedSearch::kLess; break;
+    case kLessOrEqual: search->kind = IndexedSearch::kLessOrEqual; break;
+    case kGreater: search->kind = IndexedSearch::kGreater; break;
+    case kGreaterOrEqual: search->kind = IndexedSearch::kGreaterOrEqual; break;
+    default: return false;
+    }
+    const size_t wildcard = line.value.isText ? line.value.text.find('@') : std::string::npos;
+    if (wildcard != std::string::npos && line.op == kEqual) {
+        if (line.value.text.find_first_not_of('@', wildcard) != std::string::npos)
+            return false;
+        search->kind = IndexedSearch::kBeginsWith;
+        search->text.resize(wildcard);
+    }
+    return true;
+}
+
+// The records a query can accept at most, through the indexes of the
+// fields of lines every accepted record passes: the lines AND-ed after the
+// last OR-ed one, and the first line when none is OR-ed. *narrowed is false
+// when no such line is on an indexed field of the query's table (every
+// record is then a candidate).
+int16_t IndexedCandidates(ServedRecords& records, int16_t table, const std::vector<Line>& lines,
+    std::vector<int32_t>* candidates, bool* narrowed)
+{
+    *narrowed = false;
+    size_t firstRequired = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].conjunction == kOr)
+            firstRequired = i + 1;
+    }
+    for (size_t i = firstRequired; i < lines.size(); ++i) {
+        if ((i > 0 && lines[i].conjunction != kAnd) || lines[i].table != table)
+            continue;
+        IndexedSearch search;
+        if (!IndexedSearchOf(lines[i], &search))
+            continue;
+        std::vector<int32_t> found;
+        const int16_t err = records.store->FindIndexedRecords(table, lines[i].field, search, &found);
+        if (err == kStoreErrNoIndex)
+            continue;
+        if (err != 0)
+            return err;
+        if (*narrowed) {
+            std::vector<int32_t> both;
+            std::set_intersection(candidates->begin(), candidates->end(), found.begin(), found.end(),
+                std::back_inserter(both));
+            *candidates = std::move(both);
+        } else {
+            *candidates = std::move(found);
+            *narrowed = true;
+        }
+    }
+    return 0;
+}
+
+// Whether the lines accept the record, combined from left to right.
+int16_t Accepted(RecordSource& source, int32_t record, const std::vector<Line>& lines, bool* accepted)
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Comparable value;
+        const int16_t err = source.ValueFor(record, lines[i].table, lines[i].field, &value);
+        if (err != 0)
+            return err;
+        const bool match = Accepts(lines[i].op, value, lines[i].value);
+        if (i == 0)
+            *accepted = match;
+        else if (lines[i].conjunction == kAnd)
+            *accepted = *accepted && match;
+        else if (lines[i].conjunction == kOr)
+            *accepted = *accepted || match;
+        else
+            *accepted = *accepted && !match;
+    }
+    return 0;
+}
+
 // 35 and 97: the query block; the reply is the s32 progress maximum (the
-// records examined), then the progress exchange and the trailer.
+// records examined), then the progress exchange and the trailer. Lines on
+// indexed fields narrow the records tested through the store's indexes
+// (outside a transaction of the link, whose changes the store does not
+// hold yet); every line is still tested on the records left.
 void RunQuery(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = ServedRecordsOf(dispatcher, result);
@@ -446,34 +624,47 @@ void RunQuery(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
     std::vector<Line> lines;
     if (records == nullptr || !ReadQueryBlock(*records, call, Swaps(dispatcher), /*sortLines=*/false, &table, &lines, result))
         return;
-    std::vector<int32_t> candidates;
-    if (call.code == req_searchinsel)
-        candidates = records->Link(call.client).selections[table].records;
-    else if (Failed(LinkRecordNumbers(*records, call.client, table, &candidates), result))
+    StoreReadingGuard reading(records->store);
+    std::vector<int32_t> narrowing;
+    bool narrowed = false;
+    if (!records->Link(call.client).transaction.open
+        && Failed(IndexedCandidates(*records, table, lines, &narrowing, &narrowed), result))
         return;
+    std::vector<int32_t> candidates;
+    int32_t examined = 0;
+    if (call.code == req_searchinsel) {
+        candidates = records->Link(call.client).selections[table].records;
+        examined = int32_t(candidates.size());
+        if (narrowed) {
+            candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                 [&](int32_t n) { return !std::binary_search(narrowing.begin(), narrowing.end(), n); }),
+                candidates.end());
+        }
+    } else if (narrowed) {
+        if (Failed(records->store->CountRecords(table, &examined), result))
+            return;
+        candidates = std::move(narrowing);
+    } else {
+        if (Failed(LinkRecordNumbers(*records, call.client, table, &candidates), result))
+            return;
+        examined = int32_t(candidates.size());
+    }
 
     std::vector<int32_t> found;
     {
         RecordSource source(*records, call.client, table);
-        for (int32_t record : candidates) {
-            bool accepted = false;
-            for (size_t i = 0; i < lines.size(); ++i) {
-                Comparable value;
-                int16_t err = source.ValueFor(record, lines[i].table, lines[i].field, &value);
-                if (Failed(err, result))
-                    return;
-                const bool match = Accepts(lines[i].op, value, lines[i].value);
-                if (i == 0)
-                    accepted = match;
-                else if (lines[i].conjunction == kAnd)
-                    accepted = accepted && match;
-                else if (lines[i].conjunction == kOr)
-                    accepted = accepted || match;
-                else
-                    accepted = accepted && !match;
-            }
-            if (accepted)
-                found.push_back(record);
+        std::vector<bool> accepted(candidates.size(), false);
+        const int16_t err = VisitRecords(*records, call.client, table, candidates, source, [&](size_t i) {
+            bool match = false;
+            const int16_t failure = Accepted(source, candidates[i], lines, &match);
+            accepted[i] = match;
+            return failure;
+        });
+        if (Failed(err, result))
+            return;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            if (accepted[i])
+                found.push_back(candidates[i]);
         }
     }
     int32_t range = 0;
@@ -481,9 +672,9 @@ void RunQuery(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
         return;
 
     WireWriter writer = dispatcher.NewReply();
-    writer.PutS32(int32_t(candidates.size()));
+    writer.PutS32(examined);
     SetReply(result, writer);
-    result->progress = ProgressOf(int32_t(candidates.size()));
+    result->progress = ProgressOf(examined);
     const int16_t client = call.client;
     const bool swap = Swaps(dispatcher);
     result->finish = [records, client, table, range, swap, found = std::move(found)](bool completed,
@@ -500,6 +691,62 @@ void RunQuery(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
     };
 }
 
+// The keys of one sort line for every position of the selection, read
+// from the field's column in one pass when the field is of the query's
+// table and has one (and no transaction of the link is open); *filled says
+// which positions got theirs (a record the pass did not meet has none).
+int16_t ColumnKeys(ServedRecords& records, int16_t client, int16_t table, const Line& line,
+    const std::vector<int32_t>& selection, Comparable* keys, std::vector<bool>* filled)
+{
+    const VTableDef* definition = records.structure->TableDef(table);
+    int32_t range = 0;
+    if (line.table != table || records.Link(client).transaction.open || selection.empty()
+        || records.store->RecordRange(table, &range) != 0 || int64_t(selection.size()) * 8 < range)
+        return 0;
+    std::vector<std::pair<int32_t, size_t>> order(selection.size());
+    for (size_t i = 0; i < selection.size(); ++i)
+        order[i] = { selection[i], i };
+    std::sort(order.begin(), order.end());
+    const bool text = definition->FieldType(line.field) == kFieldAlpha;
+    size_t next = 0;
+    constexpr int16_t kPassDone = 1;
+    const int16_t err = records.store->ForEachFieldValue(table, line.field,
+        [&](int32_t record, const StoredFieldValue& stored) -> int16_t {
+            while (next < order.size() && order[next].first < record)
+                ++next;
+            if (next == order.size())
+                return kPassDone;
+            if (order[next].first != record)
+                return 0;
+            Comparable key;
+            if (stored.image != nullptr) {
+                RecordBuffer* buffer = nullptr;
+                int32_t position = 0;
+                if (ReadRecordImage(definition, stored.image, stored.imageSize, &position, false, &buffer) != 0
+                    || buffer == nullptr) {
+                    ReleaseRecordBuffer(definition, buffer);
+                    return kStoreErrBadImage;
+                }
+                FieldComparable(definition, buffer, line.field, &key);
+                ReleaseRecordBuffer(definition, buffer);
+            } else if (text) {
+                key.isText = true;
+                key.text = Folded(std::string(reinterpret_cast<const char*>(stored.text), size_t(stored.textSize)));
+            } else {
+                key.number = stored.number;
+            }
+            for (; next < order.size() && order[next].first == record; ++next) {
+                keys[order[next].second] = key;
+                (*filled)[order[next].second] = true;
+            }
+            return 0;
+        });
+    // A field without a column is read from the images.
+    if (err == kStoreErrNoTable)
+        return 0;
+    return err == kPassDone ? 0 : err;
+}
+
 // 36: the block with one sort line per criterion; the link's selection of
 // the table is ordered by them (stably, so equal records keep their order).
 // The reply is the s32 progress maximum; no trailer follows.
@@ -510,30 +757,53 @@ void RunSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
     std::vector<Line> lines;
     if (records == nullptr || !ReadQueryBlock(*records, call, Swaps(dispatcher), /*sortLines=*/true, &table, &lines, result))
         return;
-    std::vector<int32_t> selection = records->Link(call.client).selections[table].records;
-    std::vector<std::pair<std::vector<Comparable>, int32_t>> keyed;
+    StoreReadingGuard reading(records->store);
+    const std::vector<int32_t> selection = records->Link(call.client).selections[table].records;
+    const size_t count = selection.size();
+    // keys[line * count + position]
+    std::vector<Comparable> keys(lines.size() * count);
     {
         RecordSource source(*records, call.client, table);
-        for (int32_t record : selection) {
-            std::vector<Comparable> keys(lines.size());
-            for (size_t i = 0; i < lines.size(); ++i) {
-                if (Failed(source.ValueFor(record, lines[i].table, lines[i].field, &keys[i]), result))
-                    return;
-            }
-            keyed.emplace_back(std::move(keys), record);
-        }
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        std::vector<bool> filled(lines.size() * count, false);
+        std::vector<size_t> rest;   // the lines whose keys come from the records
         for (size_t i = 0; i < lines.size(); ++i) {
-            const int order = Compare(a.first[i], b.first[i]);
+            std::vector<bool> lineFilled(count, false);
+            if (Failed(ColumnKeys(*records, call.client, table, lines[i], selection, keys.data() + i * count,
+                           &lineFilled),
+                    result))
+                return;
+            std::copy(lineFilled.begin(), lineFilled.end(), filled.begin() + std::ptrdiff_t(i * count));
+            if (std::find(lineFilled.begin(), lineFilled.end(), false) != lineFilled.end())
+                rest.push_back(i);
+        }
+        const int16_t err = rest.empty() ? 0 : VisitRecords(*records, call.client, table, selection, source,
+            [&](size_t position) -> int16_t {
+                for (size_t i : rest) {
+                    if (filled[i * count + position])
+                        continue;
+                    const int16_t failure
+                        = source.ValueFor(selection[position], lines[i].table, lines[i].field, &keys[i * count + position]);
+                    if (failure != 0)
+                        return failure;
+                }
+                return 0;
+            });
+        if (Failed(err, result))
+            return;
+    }
+    std::vector<int32_t> positions(count);
+    std::iota(positions.begin(), positions.end(), 0);
+    std::stable_sort(positions.begin(), positions.end(), [&](int32_t a, int32_t b) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const int order = Compare(keys[i * count + size_t(a)], keys[i * count + size_t(b)]);
             if (order != 0)
                 return lines[i].op == kSortAscending ? order < 0 : order > 0;
         }
         return false;
     });
-    std::vector<int32_t> sorted;
-    for (const auto& entry : keyed)
-        sorted.push_back(entry.second);
+    std::vector<int32_t> sorted(count);
+    for (size_t i = 0; i < count; ++i)
+        sorted[i] = selection[size_t(positions[i])];
 
     WireWriter writer = dispatcher.NewReply();
     writer.PutS32(int32_t(sorted.size()));
@@ -603,14 +873,20 @@ int16_t KeysOf(ServedRecords& records, int16_t client, int16_t table, int16_t fi
     const std::vector<int32_t>& numbers, std::vector<Comparable>* keys)
 {
     RecordSource source(records, client, table);
-    for (int32_t number : numbers) {
-        Comparable value;
-        const int16_t err = source.ValueFor(number, table, field, &value);
-        if (err == kStoreErrNoRecord)
-            continue;
-        if (err != 0)
-            return err;
-        keys->push_back(std::move(value));
+    std::vector<Comparable> values(numbers.size());
+    std::vector<bool> present(numbers.size(), false);
+    const int16_t err = VisitRecords(records, client, table, numbers, source, [&](size_t i) -> int16_t {
+        const int16_t failure = source.ValueFor(numbers[i], table, field, &values[i]);
+        if (failure == kStoreErrNoRecord)
+            return 0;
+        present[i] = failure == 0;
+        return failure;
+    });
+    if (err != 0)
+        return err;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (present[i])
+            keys->push_back(std::move(values[i]));
     }
     std::sort(keys->begin(), keys->end(), Before);
     return 0;
@@ -629,13 +905,18 @@ int16_t RecordsWithKeys(ServedRecords& records, int16_t client, int16_t table, i
     if (keys.empty())
         return 0;
     RecordSource source(records, client, table);
-    for (int32_t number : numbers) {
+    std::vector<bool> match(numbers.size(), false);
+    err = VisitRecords(records, client, table, numbers, source, [&](size_t i) -> int16_t {
         Comparable value;
-        err = source.ValueFor(number, table, field, &value);
-        if (err != 0)
-            return err;
-        if (std::binary_search(keys.begin(), keys.end(), value, Before))
-            found->push_back(number);
+        const int16_t failure = source.ValueFor(numbers[i], table, field, &value);
+        match[i] = failure == 0 && std::binary_search(keys.begin(), keys.end(), value, Before);
+        return failure;
+    });
+    if (err != 0)
+        return err;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (match[i])
+            found->push_back(numbers[i]);
     }
     return 0;
 }
@@ -718,6 +999,7 @@ void RelateSelection(RequestDispatcher& dispatcher, const RequestCall& call, Dis
     std::vector<Comparable> keys;
     std::vector<int32_t> found;
     int32_t examined = 0;
+    StoreReadingGuard reading(records->store);
     if (Failed(KeysOf(*records, call.client, sourceTable, sourceField,
                    records->Link(call.client).selections[sourceTable].records, &keys),
             result)
@@ -775,6 +1057,7 @@ void JoinSelection(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
         return;
     }
     std::vector<int32_t> current = records->Link(call.client).selections[source].records;
+    StoreReadingGuard reading(records->store);
     int32_t examined = 0;
     for (size_t step = 1; step < path.size(); ++step) {
         const int16_t from = path[step - 1];
@@ -935,6 +1218,7 @@ void QueryWithArray(RequestDispatcher& dispatcher, const RequestCall& call, Disp
     std::sort(keys.begin(), keys.end(), Before);
     std::vector<int32_t> found;
     int32_t examined = 0;
+    StoreReadingGuard reading(records->store);
     if (Failed(RecordsWithKeys(*records, call.client, table, field, keys, &found, &examined), result))
         return;
     LinkRecordState::Selection& selection = records->Link(call.client).selections[table];

@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -20,6 +23,32 @@ namespace {
 
 constexpr const char* kRecordColumn = "kq_record";
 constexpr const char* kImageColumn = "kq_image";
+constexpr const char* kFoldFunction = "kq_fold";
+// Integers of at most this magnitude convert to double and back exactly.
+constexpr double kExactIntegerLimit = 9007199254740992.0;   // 2^53
+
+// The queries' folding of alpha values: a-z as A-Z, other bytes as they are.
+void FoldInto(const uint8_t* bytes, int32_t size, std::string* out)
+{
+    out->assign(reinterpret_cast<const char*>(bytes), size_t(size));
+    for (char& c : *out) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    }
+}
+
+// kq_fold(blob): the folded bytes, for filling a folded column in SQL.
+void FoldFunction(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(sqlite3_value_blob(arguments[0]));
+    std::string folded;
+    FoldInto(bytes, sqlite3_value_bytes(arguments[0]), &folded);
+    sqlite3_result_blob(context, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
+}
 
 std::string PascalToString(const unsigned char* p)
 {
@@ -89,16 +118,58 @@ private:
     sqlite3_stmt* fStatement = nullptr;
 };
 
+// A statement of the store's cache, reset (and its values unbound) at the
+// end of its use so that no read stays open between calls.
+class CachedUse {
+public:
+    explicit CachedUse(sqlite3_stmt* statement) : fStatement(statement) {}
+    ~CachedUse()
+    {
+        if (fStatement != nullptr) {
+            sqlite3_reset(fStatement);
+            sqlite3_clear_bindings(fStatement);
+        }
+    }
+    CachedUse(const CachedUse&) = delete;
+    CachedUse& operator=(const CachedUse&) = delete;
+
+    explicit operator bool() const { return fStatement != nullptr; }
+    sqlite3_stmt* Get() const { return fStatement; }
+
+private:
+    sqlite3_stmt* fStatement;
+};
+
 struct TableSchema {
     std::string name;                 // quoted
     std::vector<int16_t> fields;      // the fields with columns, in order
     std::vector<std::string> columns; // their quoted names
+    std::vector<bool> indexed;        // whether each column has an index
+    // The folded column of each indexed alpha field (quoted), empty for
+    // the other fields: the index the queries' text comparison can use.
+    std::vector<std::string> folded;
+    // The statements every record change uses, made once.
+    std::string insertSql;
+    std::string updateSql;
+};
+
+// The record numbers not in use of a table, as ranges [first, end): kept
+// once known so that a new record finds the lowest without a scan.
+struct FreeNumbers {
+    bool known = false;
+    std::map<int64_t, int64_t> ranges;
+    int64_t count = -1;   // the table's records, -1 until counted
 };
 
 class SqliteRecordStore : public RecordStore {
 public:
     SqliteRecordStore(sqlite3* db, const VStructure& structure) : fDb(db), fStructure(structure) {}
-    ~SqliteRecordStore() override { sqlite3_close(fDb); }
+    ~SqliteRecordStore() override
+    {
+        for (auto& [sql, statement] : fCache)
+            sqlite3_finalize(statement);
+        sqlite3_close(fDb);
+    }
 
     int16_t Prepare();
 
@@ -112,11 +183,29 @@ public:
     [[nodiscard]] int16_t RecordNumbers(int16_t table, std::vector<int32_t>* numbers) override;
     [[nodiscard]] int16_t FindRecordsByValue(int16_t table, int16_t field, const FieldValue& value,
         std::vector<int32_t>* numbers) override;
+    [[nodiscard]] int16_t FindIndexedRecords(int16_t table, int16_t field, const IndexedSearch& search,
+        std::vector<int32_t>* numbers) override;
+    [[nodiscard]] int16_t ForEachRecord(int16_t table, const RecordVisitor& visit) override;
+    [[nodiscard]] int16_t ForEachFieldValue(int16_t table, int16_t field, const FieldValueVisitor& visit) override;
+    [[nodiscard]] int16_t BeginReading() override;
+    void EndReading() override;
     [[nodiscard]] int16_t RecordRange(int16_t table, int32_t* range) override;
     [[nodiscard]] int16_t ApplyChanges(const std::vector<RecordChange>& changes,
         std::vector<int32_t>* numbers) override;
 
 private:
+    // The prepared statement of the SQL text, made on first use and kept;
+    // null when SQLite refuses it.
+    sqlite3_stmt* Cached(const std::string& sql);
+    // The lowest free record number of the table (its free ranges read
+    // once), and the bookkeeping of a number taken or given back.
+    int16_t LowestFree(int16_t table, int64_t* number);
+    void TakeNumber(int16_t table, int64_t number);
+    void GiveBackNumber(int16_t table, int64_t number);
+    // Runs a statement whose first column is a record number; the numbers.
+    int16_t CollectNumbers(sqlite3_stmt* statement, std::vector<int32_t>* numbers);
+    // The position of a field among the table's columns, -1 when it has none.
+    int32_t ColumnOf(const TableSchema& schema, int16_t field) const;
     // The changes themselves, each run inside a transaction of the caller.
     int16_t Insert(int16_t table, const uint8_t* image, int32_t size, int32_t* recordNumber);
     int16_t Update(int16_t table, int32_t recordNumber, const uint8_t* image, int32_t size);
@@ -135,7 +224,69 @@ private:
     sqlite3* fDb;
     const VStructure& fStructure;
     std::vector<TableSchema> fTables;
+    std::map<std::string, sqlite3_stmt*> fCache;
+    std::vector<FreeNumbers> fFree;   // by table - 1
+    int32_t fReadingDepth = 0;
+    bool fReadingBegun = false;       // BeginReading opened the transaction
 };
+
+int16_t SqliteRecordStore::BeginReading()
+{
+    if (fReadingDepth == 0) {
+        fReadingBegun = false;
+        if (sqlite3_get_autocommit(fDb) != 0) {
+            if (Exec("BEGIN") != 0)
+                return kStoreErrDatabase;
+            fReadingBegun = true;
+        }
+    }
+    ++fReadingDepth;
+    return 0;
+}
+
+void SqliteRecordStore::EndReading()
+{
+    if (fReadingDepth == 0 || --fReadingDepth > 0 || !fReadingBegun)
+        return;
+    fReadingBegun = false;
+    // A read-only transaction has nothing to lose: a failed commit is
+    // rolled back.
+    if (Exec("COMMIT") != 0)
+        (void)Exec("ROLLBACK");
+}
+
+sqlite3_stmt* SqliteRecordStore::Cached(const std::string& sql)
+{
+    auto found = fCache.find(sql);
+    if (found != fCache.end())
+        return found->second;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(fDb, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    fCache[sql] = statement;
+    return statement;
+}
+
+int32_t SqliteRecordStore::ColumnOf(const TableSchema& schema, int16_t field) const
+{
+    auto it = std::find(schema.fields.begin(), schema.fields.end(), field);
+    return it == schema.fields.end() ? -1 : int32_t(it - schema.fields.begin());
+}
+
+int16_t SqliteRecordStore::CollectNumbers(sqlite3_stmt* statement, std::vector<int32_t>* numbers)
+{
+    std::vector<int32_t> result;
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+        result.push_back(sqlite3_column_int(statement, 0));
+    if (step != SQLITE_DONE)
+        return kStoreErrDatabase;
+    *numbers = std::move(result);
+    return 0;
+}
 
 int16_t SqliteRecordStore::Exec(const std::string& sql)
 {
@@ -144,6 +295,10 @@ int16_t SqliteRecordStore::Exec(const std::string& sql)
 
 int16_t SqliteRecordStore::Prepare()
 {
+    if (sqlite3_create_function_v2(fDb, kFoldFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+            &FoldFunction, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return kStoreErrDatabase;
     // WAL keeps readers going while a save writes; FULL syncs every commit.
     int16_t err = Exec("PRAGMA journal_mode=WAL");
     if (err == 0)
@@ -189,14 +344,60 @@ int16_t SqliteRecordStore::Prepare()
             std::string quoted = QuoteSqlIdentifier(column);
             if (existing.count(Lower(column)) == 0)
                 err = Exec("ALTER TABLE " + schema.name + " ADD COLUMN " + quoted + " " + ColumnType(type));
-            if (err == 0 && (definition->FieldOptions(field) & kFieldOptionIndexed) != 0)
+            const bool indexed = (definition->FieldOptions(field) & kFieldOptionIndexed) != 0;
+            if (err == 0 && indexed)
                 err = Exec("CREATE INDEX IF NOT EXISTS " + QuoteSqlIdentifier(base + "." + column) + " ON "
                     + schema.name + " (" + quoted + ")");
             schema.fields.push_back(field);
             schema.columns.push_back(quoted);
+            schema.indexed.push_back(indexed);
+            schema.folded.emplace_back();
         }
+        // The folded columns come after every field's, so that they never
+        // take a name a field column would have had.
+        for (size_t i = 0; i < schema.fields.size() && err == 0; ++i) {
+            const int16_t field = schema.fields[i];
+            if (!schema.indexed[i] || definition->FieldType(field) != kFieldAlpha)
+                continue;
+            definition->FieldName(field, name);
+            std::string column = "kq_fold." + EscapedName(PascalToString(name));
+            while (used.count(Lower(column)) != 0)
+                column += "#" + std::to_string(field);
+            used.insert(Lower(column));
+            const std::string quoted = QuoteSqlIdentifier(column);
+            if (existing.count(Lower(column)) == 0)
+                err = Exec("ALTER TABLE " + schema.name + " ADD COLUMN " + quoted + " BLOB");
+            // Records written before the column existed (or by another
+            // writer) get their folded value.
+            if (err == 0)
+                err = Exec("UPDATE " + schema.name + " SET " + quoted + " = " + kFoldFunction + "("
+                    + schema.columns[i] + ") WHERE " + quoted + " IS NULL AND " + schema.columns[i] + " IS NOT NULL");
+            if (err == 0)
+                err = Exec("CREATE INDEX IF NOT EXISTS " + QuoteSqlIdentifier(base + "." + column) + " ON "
+                    + schema.name + " (" + quoted + ")");
+            schema.folded[i] = quoted;
+        }
+        const std::string number = QuoteSqlIdentifier(kRecordColumn);
+        std::string insert = "INSERT INTO " + schema.name + " (" + number + ", " + QuoteSqlIdentifier(kImageColumn);
+        std::string values = ") VALUES (?, ?";
+        std::string update = "UPDATE " + schema.name + " SET " + QuoteSqlIdentifier(kImageColumn) + " = ?";
+        for (const std::string& column : schema.columns) {
+            insert += ", " + column;
+            values += ", ?";
+            update += ", " + column + " = ?";
+        }
+        for (const std::string& column : schema.folded) {
+            if (column.empty())
+                continue;
+            insert += ", " + column;
+            values += ", ?";
+            update += ", " + column + " = ?";
+        }
+        schema.insertSql = insert + values + ")";
+        schema.updateSql = update + " WHERE " + number + " = ?";
         fTables.push_back(schema);
     }
+    fFree.resize(fTables.size());
     if (err == 0)
         err = Exec("COMMIT");
     else
@@ -251,8 +452,27 @@ int16_t SqliteRecordStore::BindImage(int16_t table, sqlite3_stmt* statement, con
             break;
         }
     }
+    int parameter = int(schema->fields.size()) + first + 1;
+    for (size_t i = 0; i < schema->fields.size(); ++i) {
+        if (schema->folded[i].empty())
+            continue;
+        FieldValue value;
+        GetRecordFieldValue(definition, record, schema->fields[i], &value);
+        std::string folded;
+        FoldInto(value.alpha + 1, value.alpha[0], &folded);
+        sqlite3_bind_blob(statement, parameter++, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
+    }
     ReleaseRecordBuffer(definition, record);
     return 0;
+}
+
+// The count of parameters BindImage fills.
+int BoundValues(const TableSchema& schema)
+{
+    int count = 1 + int(schema.fields.size());
+    for (const std::string& column : schema.folded)
+        count += column.empty() ? 0 : 1;
+    return count;
 }
 
 int16_t SqliteRecordStore::End(int16_t err)
@@ -260,6 +480,9 @@ int16_t SqliteRecordStore::End(int16_t err)
     if (err == 0 && Exec("COMMIT") == 0)
         return 0;
     (void)Exec("ROLLBACK");
+    // The numbers taken or given back inside the transaction are void.
+    for (FreeNumbers& free : fFree)
+        free = FreeNumbers();
     return err != 0 ? err : kStoreErrDatabase;
 }
 
@@ -329,38 +552,106 @@ int16_t SqliteRecordStore::ApplyChanges(const std::vector<RecordChange>& changes
     return err;
 }
 
+// --- record numbers ---
+
+// The free ranges are read once from the record numbers (ascending) and
+// then kept in step by every insertion and deletion; a rolled-back
+// transaction drops them (End), so they are read again.
+int16_t SqliteRecordStore::LowestFree(int16_t table, int64_t* number)
+{
+    FreeNumbers& free = fFree[size_t(table - 1)];
+    if (!free.known) {
+        CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + Schema(table)->name
+            + " WHERE " + QuoteSqlIdentifier(kRecordColumn) + " >= 0 ORDER BY 1"));
+        if (!select)
+            return kStoreErrDatabase;
+        std::map<int64_t, int64_t> ranges;
+        int64_t next = 0;
+        int step;
+        while ((step = sqlite3_step(select.Get())) == SQLITE_ROW) {
+            const int64_t used = sqlite3_column_int64(select.Get(), 0);
+            if (used > next)
+                ranges[next] = used;
+            next = used + 1;
+        }
+        if (step != SQLITE_DONE)
+            return kStoreErrDatabase;
+        ranges[next] = std::numeric_limits<int64_t>::max();
+        free.ranges = std::move(ranges);
+        free.known = true;
+    }
+    *number = free.ranges.begin()->first;
+    return 0;
+}
+
+void SqliteRecordStore::TakeNumber(int16_t table, int64_t number)
+{
+    FreeNumbers& free = fFree[size_t(table - 1)];
+    if (!free.known)
+        return;
+    auto it = free.ranges.upper_bound(number);
+    if (it == free.ranges.begin())
+        return;
+    --it;
+    const int64_t first = it->first;
+    const int64_t end = it->second;
+    if (number >= end)
+        return;
+    free.ranges.erase(it);
+    if (first < number)
+        free.ranges[first] = number;
+    if (number + 1 < end)
+        free.ranges[number + 1] = end;
+}
+
+void SqliteRecordStore::GiveBackNumber(int16_t table, int64_t number)
+{
+    FreeNumbers& free = fFree[size_t(table - 1)];
+    if (!free.known || number < 0)
+        return;
+    int64_t first = number;
+    int64_t end = number + 1;
+    auto after = free.ranges.find(end);
+    if (after != free.ranges.end()) {
+        end = after->second;
+        free.ranges.erase(after);
+    }
+    auto before = free.ranges.lower_bound(number);
+    if (before != free.ranges.begin()) {
+        --before;
+        if (before->second == number) {
+            first = before->first;
+            free.ranges.erase(before);
+        }
+    }
+    free.ranges[first] = end;
+}
+
+// --- changes ---
+
 int16_t SqliteRecordStore::Insert(int16_t table, const uint8_t* image, int32_t size, int32_t* recordNumber)
 {
     const TableSchema* schema = Schema(table);
-    // The lowest free number: 0 when free, else the lowest number after a
-    // record whose successor is free. Numbers of deleted records are so
-    // taken again, which keeps the table's record-number range tight.
-    const std::string number = QuoteSqlIdentifier(kRecordColumn);
-    Statement next(fDb, "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM " + schema->name + " WHERE " + number
-        + " = 0) THEN 0 ELSE (SELECT MIN(a." + number + ") + 1 FROM " + schema->name + " AS a WHERE NOT EXISTS "
-        "(SELECT 1 FROM " + schema->name + " AS b WHERE b." + number + " = a." + number + " + 1)) END");
-    if (!next || sqlite3_step(next.Get()) != SQLITE_ROW)
-        return kStoreErrDatabase;
-    const sqlite3_int64 free = sqlite3_column_int64(next.Get(), 0);
+    // The lowest free number: a deleted record's number is taken again,
+    // which keeps the table's record-number range tight.
+    int64_t free = 0;
+    int16_t err = LowestFree(table, &free);
+    if (err != 0)
+        return err;
     if (free < 0 || free >= kFirstTransactionRecord)
         return kStoreErrTableFull;
-
-    std::string sql = "INSERT INTO " + schema->name + " (" + number + ", " + QuoteSqlIdentifier(kImageColumn);
-    for (const std::string& column : schema->columns)
-        sql += ", " + column;
-    sql += ") VALUES (?";
-    for (size_t i = 0; i <= schema->columns.size(); ++i)
-        sql += ", ?";
-    sql += ")";
-    Statement insert(fDb, sql);
+    CachedUse insert(Cached(schema->insertSql));
     if (!insert)
         return kStoreErrDatabase;
-    int16_t err = BindImage(table, insert.Get(), image, size, 2);
+    err = BindImage(table, insert.Get(), image, size, 2);
     if (err != 0)
         return err;
     sqlite3_bind_int64(insert.Get(), 1, free);
     if (sqlite3_step(insert.Get()) != SQLITE_DONE)
         return kStoreErrDatabase;
+    TakeNumber(table, free);
+    if (fFree[size_t(table - 1)].count >= 0)
+        ++fFree[size_t(table - 1)].count;
     *recordNumber = int32_t(free);
     return 0;
 }
@@ -368,29 +659,45 @@ int16_t SqliteRecordStore::Insert(int16_t table, const uint8_t* image, int32_t s
 int16_t SqliteRecordStore::Update(int16_t table, int32_t recordNumber, const uint8_t* image, int32_t size)
 {
     const TableSchema* schema = Schema(table);
-    std::string sql = "UPDATE " + schema->name + " SET " + QuoteSqlIdentifier(kImageColumn) + " = ?";
-    for (size_t i = 0; i < schema->columns.size(); ++i)
-        sql += ", " + schema->columns[i] + " = ?";
-    sql += " WHERE " + QuoteSqlIdentifier(kRecordColumn) + " = ?";
-    Statement update(fDb, sql);
+    CachedUse update(Cached(schema->updateSql));
     if (!update)
         return kStoreErrDatabase;
     int16_t err = BindImage(table, update.Get(), image, size, 1);
     if (err != 0)
         return err;
-    sqlite3_bind_int(update.Get(), int(schema->columns.size()) + 2, recordNumber);
+    sqlite3_bind_int(update.Get(), BoundValues(*schema) + 1, recordNumber);
     if (sqlite3_step(update.Get()) != SQLITE_DONE)
         return kStoreErrDatabase;
     return sqlite3_changes(fDb) == 1 ? 0 : kStoreErrNoRecord;
 }
+
+int16_t SqliteRecordStore::Remove(int16_t table, int32_t recordNumber)
+{
+    const TableSchema* schema = Schema(table);
+    CachedUse remove(
+        Cached("DELETE FROM " + schema->name + " WHERE " + QuoteSqlIdentifier(kRecordColumn) + " = ?"));
+    if (!remove)
+        return kStoreErrDatabase;
+    sqlite3_bind_int(remove.Get(), 1, recordNumber);
+    if (sqlite3_step(remove.Get()) != SQLITE_DONE)
+        return kStoreErrDatabase;
+    if (sqlite3_changes(fDb) != 1)
+        return kStoreErrNoRecord;
+    GiveBackNumber(table, recordNumber);
+    if (fFree[size_t(table - 1)].count > 0)
+        --fFree[size_t(table - 1)].count;
+    return 0;
+}
+
+// --- reading ---
 
 int16_t SqliteRecordStore::LoadRecord(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image)
 {
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || image == nullptr)
         return kStoreErrNoTable;
-    Statement select(fDb, "SELECT " + QuoteSqlIdentifier(kImageColumn) + " FROM " + schema->name + " WHERE "
-        + QuoteSqlIdentifier(kRecordColumn) + " = ?");
+    CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kImageColumn) + " FROM " + schema->name + " WHERE "
+        + QuoteSqlIdentifier(kRecordColumn) + " = ?"));
     if (!select)
         return kStoreErrDatabase;
     sqlite3_bind_int(select.Get(), 1, recordNumber);
@@ -405,27 +712,20 @@ int16_t SqliteRecordStore::LoadRecord(int16_t table, int32_t recordNumber, std::
     return 0;
 }
 
-int16_t SqliteRecordStore::Remove(int16_t table, int32_t recordNumber)
-{
-    const TableSchema* schema = Schema(table);
-    Statement remove(fDb, "DELETE FROM " + schema->name + " WHERE " + QuoteSqlIdentifier(kRecordColumn) + " = ?");
-    if (!remove)
-        return kStoreErrDatabase;
-    sqlite3_bind_int(remove.Get(), 1, recordNumber);
-    if (sqlite3_step(remove.Get()) != SQLITE_DONE)
-        return kStoreErrDatabase;
-    return sqlite3_changes(fDb) == 1 ? 0 : kStoreErrNoRecord;
-}
-
 int16_t SqliteRecordStore::CountRecords(int16_t table, int32_t* count)
 {
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || count == nullptr)
         return kStoreErrNoTable;
-    Statement select(fDb, "SELECT COUNT(*) FROM " + schema->name);
-    if (!select || sqlite3_step(select.Get()) != SQLITE_ROW)
-        return kStoreErrDatabase;
-    *count = int32_t(sqlite3_column_int64(select.Get(), 0));
+    // Counted once, then kept in step by insertions and deletions.
+    FreeNumbers& kept = fFree[size_t(table - 1)];
+    if (kept.count < 0) {
+        CachedUse select(Cached("SELECT COUNT(*) FROM " + schema->name));
+        if (!select || sqlite3_step(select.Get()) != SQLITE_ROW)
+            return kStoreErrDatabase;
+        kept.count = sqlite3_column_int64(select.Get(), 0);
+    }
+    *count = int32_t(kept.count);
     return 0;
 }
 
@@ -434,17 +734,10 @@ int16_t SqliteRecordStore::RecordNumbers(int16_t table, std::vector<int32_t>* nu
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || numbers == nullptr)
         return kStoreErrNoTable;
-    Statement select(fDb, "SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " ORDER BY 1");
+    CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " ORDER BY 1"));
     if (!select)
         return kStoreErrDatabase;
-    std::vector<int32_t> result;
-    int step;
-    while ((step = sqlite3_step(select.Get())) == SQLITE_ROW)
-        result.push_back(sqlite3_column_int(select.Get(), 0));
-    if (step != SQLITE_DONE)
-        return kStoreErrDatabase;
-    *numbers = std::move(result);
-    return 0;
+    return CollectNumbers(select.Get(), numbers);
 }
 
 // The search binds the value as BindImage stores it in the field's column.
@@ -454,12 +747,11 @@ int16_t SqliteRecordStore::FindRecordsByValue(int16_t table, int16_t field, cons
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || numbers == nullptr)
         return kStoreErrNoTable;
-    auto it = std::find(schema->fields.begin(), schema->fields.end(), field);
-    if (it == schema->fields.end())
+    const int32_t at = ColumnOf(*schema, field);
+    if (at < 0)
         return kStoreErrNoTable;
-    const std::string& column = schema->columns[size_t(it - schema->fields.begin())];
-    Statement select(fDb, "SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " WHERE "
-        + column + " = ? ORDER BY 1");
+    CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " WHERE "
+        + schema->columns[size_t(at)] + " = ? ORDER BY 1"));
     if (!select)
         return kStoreErrDatabase;
     switch (fStructure.TableDef(table)->FieldType(field)) {
@@ -485,14 +777,126 @@ int16_t SqliteRecordStore::FindRecordsByValue(int16_t table, int16_t field, cons
         sqlite3_bind_int64(select.Get(), 1, value.integer64);
         break;
     }
-    std::vector<int32_t> result;
-    int step;
-    while ((step = sqlite3_step(select.Get())) == SQLITE_ROW)
-        result.push_back(sqlite3_column_int(select.Get(), 0));
-    if (step != SQLITE_DONE)
+    return CollectNumbers(select.Get(), numbers);
+}
+
+// The search runs on the field's column (numbers) or its folded column
+// (alpha), and keeps the records whose column holds nothing: a real NaN is
+// stored as NULL and compares equal to everything in the queries, and a
+// column added after a record was written holds NULL for it.
+int16_t SqliteRecordStore::FindIndexedRecords(int16_t table, int16_t field, const IndexedSearch& search,
+    std::vector<int32_t>* numbers)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || numbers == nullptr)
+        return kStoreErrNoTable;
+    const int32_t at = ColumnOf(*schema, field);
+    if (at < 0 || !schema->indexed[size_t(at)])
+        return kStoreErrNoIndex;
+    const uint8_t type = fStructure.TableDef(table)->FieldType(field);
+    const bool text = type == kFieldAlpha;
+    if (text && schema->folded[size_t(at)].empty())
+        return kStoreErrNoIndex;
+    if (!text && (std::isnan(search.number) || search.kind == IndexedSearch::kBeginsWith))
+        return kStoreErrNoIndex;
+    // Beyond 2^53 the queries' doubles no longer tell integers apart.
+    if (type == kFieldInteger64 && !(std::fabs(search.number) < kExactIntegerLimit))
+        return kStoreErrNoIndex;
+    const std::string& column = text ? schema->folded[size_t(at)] : schema->columns[size_t(at)];
+
+    // A prefix's range ends before the prefix with its last byte below 0xFF
+    // raised by one (the bytes after it dropped); all 0xFF: no end.
+    std::string prefixEnd;
+    bool bounded = false;
+    if (search.kind == IndexedSearch::kBeginsWith) {
+        prefixEnd = search.text;
+        while (!prefixEnd.empty() && uint8_t(prefixEnd.back()) == 0xFF)
+            prefixEnd.pop_back();
+        if (!prefixEnd.empty()) {
+            prefixEnd.back() = char(uint8_t(prefixEnd.back()) + 1);
+            bounded = true;
+        }
+    }
+    std::string condition;
+    switch (search.kind) {
+    case IndexedSearch::kEqual: condition = column + " = ?1"; break;
+    case IndexedSearch::kLess: condition = column + " < ?1"; break;
+    case IndexedSearch::kLessOrEqual: condition = column + " <= ?1"; break;
+    case IndexedSearch::kGreater: condition = column + " > ?1"; break;
+    case IndexedSearch::kGreaterOrEqual: condition = column + " >= ?1"; break;
+    case IndexedSearch::kBeginsWith:
+        condition = column + " >= ?1" + (bounded ? " AND " + column + " < ?2" : std::string());
+        break;
+    }
+    CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " WHERE ("
+        + condition + ") OR " + column + " IS NULL ORDER BY 1"));
+    if (!select)
         return kStoreErrDatabase;
-    *numbers = std::move(result);
-    return 0;
+    if (text) {
+        // Blobs compare bytewise, as the queries compare folded texts.
+        sqlite3_bind_blob(select.Get(), 1, search.text.data(), int(search.text.size()), SQLITE_TRANSIENT);
+        if (bounded)
+            sqlite3_bind_blob(select.Get(), 2, prefixEnd.data(), int(prefixEnd.size()), SQLITE_TRANSIENT);
+    } else {
+        // SQLite compares an integer column with a double exactly.
+        sqlite3_bind_double(select.Get(), 1, search.number);
+    }
+    return CollectNumbers(select.Get(), numbers);
+}
+
+int16_t SqliteRecordStore::ForEachRecord(int16_t table, const RecordVisitor& visit)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || !visit)
+        return kStoreErrNoTable;
+    CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + ", " + QuoteSqlIdentifier(kImageColumn)
+        + " FROM " + schema->name + " ORDER BY 1"));
+    if (!select)
+        return kStoreErrDatabase;
+    int step;
+    while ((step = sqlite3_step(select.Get())) == SQLITE_ROW) {
+        auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(select.Get(), 1));
+        const int16_t err = visit(sqlite3_column_int(select.Get(), 0), bytes, sqlite3_column_bytes(select.Get(), 1));
+        if (err != 0)
+            return err;
+    }
+    return step == SQLITE_DONE ? 0 : kStoreErrDatabase;
+}
+
+int16_t SqliteRecordStore::ForEachFieldValue(int16_t table, int16_t field, const FieldValueVisitor& visit)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || !visit)
+        return kStoreErrNoTable;
+    const int32_t at = ColumnOf(*schema, field);
+    if (at < 0)
+        return kStoreErrNoTable;
+    const std::string& column = schema->columns[size_t(at)];
+    CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + ", " + column + ", CASE WHEN " + column
+        + " IS NULL THEN " + QuoteSqlIdentifier(kImageColumn) + " END FROM " + schema->name + " ORDER BY 1"));
+    if (!select)
+        return kStoreErrDatabase;
+    const bool text = fStructure.TableDef(table)->FieldType(field) == kFieldAlpha;
+    int step;
+    while ((step = sqlite3_step(select.Get())) == SQLITE_ROW) {
+        StoredFieldValue value;
+        sqlite3_stmt* row = select.Get();
+        if (sqlite3_column_type(row, 1) == SQLITE_NULL) {
+            value.image = static_cast<const uint8_t*>(sqlite3_column_blob(row, 2));
+            value.imageSize = sqlite3_column_bytes(row, 2);
+        } else if (text) {
+            value.text = static_cast<const uint8_t*>(sqlite3_column_blob(row, 1));
+            value.textSize = sqlite3_column_bytes(row, 1);
+        } else if (sqlite3_column_type(row, 1) == SQLITE_INTEGER) {
+            value.number = double(sqlite3_column_int64(row, 1));
+        } else {
+            value.number = sqlite3_column_double(row, 1);
+        }
+        const int16_t err = visit(sqlite3_column_int(row, 0), value);
+        if (err != 0)
+            return err;
+    }
+    return step == SQLITE_DONE ? 0 : kStoreErrDatabase;
 }
 
 int16_t SqliteRecordStore::RecordRange(int16_t table, int32_t* range)
@@ -500,7 +904,8 @@ int16_t SqliteRecordStore::RecordRange(int16_t table, int32_t* range)
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || range == nullptr)
         return kStoreErrNoTable;
-    Statement select(fDb, "SELECT COALESCE(MAX(" + QuoteSqlIdentifier(kRecordColumn) + ") + 1, 0) FROM " + schema->name);
+    CachedUse select(
+        Cached("SELECT COALESCE(MAX(" + QuoteSqlIdentifier(kRecordColumn) + ") + 1, 0) FROM " + schema->name));
     if (!select || sqlite3_step(select.Get()) != SQLITE_ROW)
         return kStoreErrDatabase;
     *range = int32_t(sqlite3_column_int64(select.Get(), 0));

@@ -2,7 +2,11 @@
 // (named after it), the record number as the row id, the record image in
 // the wire layout, and one column per field of fixed width (alpha, real,
 // date, boolean, integer, long integer, time, integer 64) holding its value
-// for searching, indexed when the field is. The database runs in WAL mode
+// for searching, indexed when the field is; an indexed alpha field also
+// has a column of its value folded as the queries compare (a-z as A-Z),
+// indexed, filled on opening for records written without it. Statements
+// are prepared once and kept; each table's free record numbers are read
+// once and then kept in step. The database runs in WAL mode
 // with synchronous FULL and every change (or batch of changes) is one
 // transaction, so a save that returned survives a crash and a crash never
 // leaves half a batch.

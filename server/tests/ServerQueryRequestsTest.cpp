@@ -26,6 +26,9 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -633,3 +636,313 @@ TEST_F(RelationRequestsTest, BadRelationRequestsGetTheirErrors)
 }
 
 } // namespace
+
+// Queries and sorts on indexed fields answer as the scan of every record
+// does. Each fixed-width type has an indexed field and a twin without index
+// holding the same values; every criterion runs on both, and once more
+// inside an (empty) transaction, where the store's indexes are not used.
+class IndexedQueryTest : public ServerTest {
+protected:
+    // The fields of Things: the indexed one of each type, its twin after it.
+    enum : int16_t { kAlpha = 1, kReal = 3, kDate = 5, kBoolean = 7, kInteger = 9, kLong = 11, kTime = 13, kInt64 = 15 };
+    static constexpr const char* kThings = "table Things\n"
+                                           "  field A alpha indexed\n  field A2 alpha\n"
+                                           "  field R real indexed\n  field R2 real\n"
+                                           "  field D date indexed\n  field D2 date\n"
+                                           "  field B boolean indexed\n  field B2 boolean\n"
+                                           "  field I integer indexed\n  field I2 integer\n"
+                                           "  field L longint indexed\n  field L2 longint\n"
+                                           "  field T time indexed\n  field T2 time\n"
+                                           "  field N int64 indexed\n  field N2 int64\n"
+                                           "end\n";
+
+    // The values stored, record i holding value i % size of each list.
+    // Texts differ in case only, in a Mac Roman accent (0x8E, 0x83), hold
+    // the wildcard or nothing; reals a NaN, -0 and infinities; integers 64
+    // values the doubles of the queries no longer tell apart.
+    const std::vector<std::string> kTexts = { "abc", "ABC", "Abd", "", "caf\x8E", "CAF\x8E", "caf\x83", "ab@",
+        "zz", "aBc d", "\xFF\xFF", "ab" };
+    const std::vector<double> kReals = { 1.5, -2, 0, std::nan(""), -0.0, 1e300, 1.5, HUGE_VAL, -HUGE_VAL, 3 };
+    const std::vector<std::array<int16_t, 3>> kDates = { { 1, 1, 2000 }, { 0, 0, 0 }, { 31, 12, 1999 },
+        { 1, 1, 2000 }, { 2, 1, 2000 } };
+    const std::vector<int32_t> kLongs = { -5, 0, 7, 32767, -32768, 7, 2147483647, -2147483647 - 1 };
+    const std::vector<int64_t> kInt64s = { 0, -1, 9007199254740993, 9007199254740992, 9007199254740991,
+        9000000000000000000, -9000000000000000000, 12 };
+    static constexpr int32_t kRecords = 40;
+
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        StructureDescription description;
+        std::string error;
+        ASSERT_EQ(ParseStructureText(kThings, &description, &error), 0) << error;
+        ASSERT_EQ(WriteStructureFile(PathOf("server/Things.structure").c_str(), description, false, &error), 0)
+            << error;
+        int32_t ref = 0;
+        ASSERT_EQ(fStore->AddFile(PathOf("server/Things.structure").c_str(), FourCC("BAS5"), &ref), 0);
+        ASSERT_EQ(OpenServedDatabase(*fStore, ref, PathOf("server/Things.sqlite"), &fDatabase), 0);
+        fDispatcher->SetRecordStore(fDatabase.structure.get(), fDatabase.store.get());
+        fClient = fDispatcher->ConnectClient();
+        for (int32_t i = 0; i < kRecords; ++i)
+            StoreThing(i);
+        // A hole in the numbers, so that a pass over the table skips one.
+        DispatchResult r = Send(req_supfich, RecordKey(3));
+        ASSERT_EQ(r.error, 0);
+    }
+    void TearDown() override
+    {
+        fTransport.reset();
+        fDispatcher.reset();
+        fDatabase = ServedDatabase();
+        ServerTest::TearDown();
+    }
+
+    std::vector<uint8_t> RecordKey(int32_t record) const
+    {
+        WireWriter w(false);
+        w.PutS32(record);
+        w.PutS16(1);
+        return w.Bytes();
+    }
+
+    void StoreThing(int32_t i)
+    {
+        const VTableDef* def = fDatabase.structure->TableDef(1);
+        RecordBuffer* record = NewRecordBuffer(def);
+        for (int16_t twin = 0; twin < 2; ++twin) {
+            FieldValue v;
+            const std::string& text = kTexts[size_t(i) % kTexts.size()];
+            v.alpha[0] = uint8_t(text.size());
+            std::memcpy(v.alpha + 1, text.data(), text.size());
+            SetRecordFieldValue(def, record, int16_t(kAlpha + twin), v);
+            v = FieldValue();
+            v.real = kReals[size_t(i) % kReals.size()];
+            SetRecordFieldValue(def, record, int16_t(kReal + twin), v);
+            v = FieldValue();
+            std::memcpy(v.date, kDates[size_t(i) % kDates.size()].data(), sizeof v.date);
+            SetRecordFieldValue(def, record, int16_t(kDate + twin), v);
+            v = FieldValue();
+            v.word = int16_t(i % 2);
+            SetRecordFieldValue(def, record, int16_t(kBoolean + twin), v);
+            v.word = int16_t(kLongs[size_t(i) % kLongs.size()]);
+            SetRecordFieldValue(def, record, int16_t(kInteger + twin), v);
+            v = FieldValue();
+            v.longValue = kLongs[size_t(i) % kLongs.size()];
+            SetRecordFieldValue(def, record, int16_t(kLong + twin), v);
+            v.longValue = std::abs(kLongs[size_t(i + 1) % kLongs.size()] % 86400);
+            SetRecordFieldValue(def, record, int16_t(kTime + twin), v);
+            v = FieldValue();
+            v.integer64 = kInt64s[size_t(i) % kInt64s.size()];
+            SetRecordFieldValue(def, record, int16_t(kInt64 + twin), v);
+        }
+        std::vector<uint8_t> image(size_t(ComputePackedRecordSize(def, record, -2)));
+        int32_t position = 0;
+        EXPECT_EQ(PackRecord(def, record, -1, image.data(), int32_t(image.size()), &position), 0);
+        ReleaseRecordBuffer(def, record);
+        int32_t number = -1;
+        EXPECT_EQ(fDatabase.store->CreateRecord(1, image.data(), int32_t(image.size()), &number), 0);
+    }
+
+    // A criterion line in this machine's order: {s16 field, s16 table, u8
+    // operator, u8, u8 value type, u8, 81 bytes, 3, u8 conjunction, 3}.
+    struct Criterion {
+        int16_t field;
+        uint8_t op;
+        uint8_t type;
+        std::vector<uint8_t> value;
+        uint8_t conjunction;
+    };
+    static std::vector<uint8_t> Block(const std::vector<Criterion>& lines)
+    {
+        WireWriter w(false);
+        w.PutS16(int16_t(lines.size()));
+        w.PutS16(-1);
+        for (const Criterion& line : lines) {
+            uint8_t bytes[92] = {};
+            w.PutS16(line.field);
+            w.PutS16(0);
+            bytes[0] = line.op;
+            bytes[2] = line.type;
+            if (!line.value.empty())
+                std::memcpy(bytes + 4, line.value.data(), std::min<size_t>(line.value.size(), 81));
+            bytes[88] = line.conjunction;
+            w.PutBytes(bytes, 92);
+        }
+        return w.Bytes();
+    }
+    template <typename T>
+    static std::vector<uint8_t> Raw(const T& value)
+    {
+        std::vector<uint8_t> bytes(sizeof value);
+        std::memcpy(bytes.data(), &value, sizeof value);
+        return bytes;
+    }
+    static std::vector<uint8_t> Text(const std::string& text)
+    {
+        std::vector<uint8_t> bytes(1, uint8_t(text.size()));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return bytes;
+    }
+    static std::vector<uint8_t> Real(double value)
+    {
+        std::vector<uint8_t> bytes(kExtended80Size);
+        DoubleToExtended80(value, bytes.data());
+        return bytes;
+    }
+
+    DispatchResult Send(int16_t code, const std::vector<uint8_t>& payload)
+    {
+        DispatchResult result;
+        fDispatcher->Dispatch(fClient, code, payload.data(), int32_t(payload.size()), &result);
+        return result;
+    }
+    // The link's selection of Things, in its order.
+    std::vector<int32_t> Selection()
+    {
+        return fDispatcher->Records().Link(fClient).selections[1].records;
+    }
+    // Runs a query or sort to its end; the selection then, with the reply
+    // (the records examined) and the trailer in front.
+    std::vector<int32_t> Run(int16_t code, const std::vector<Criterion>& lines)
+    {
+        DispatchResult r = Send(code, Block(lines));
+        EXPECT_EQ(r.error, 0);
+        std::vector<uint8_t> bytes = r.reply;
+        if (r.finish)
+            r.finish(true, &bytes);
+        std::vector<int32_t> answer(bytes.size() / 4);
+        std::memcpy(answer.data(), bytes.data(), answer.size() * 4);
+        // The selection's stamp differs from run to run.
+        if (code != req_sort && answer.size() == 5)
+            answer.pop_back();
+        std::vector<int32_t> selection = Selection();
+        answer.insert(answer.end(), selection.begin(), selection.end());
+        return answer;
+    }
+    void SelectAll()
+    {
+        WireWriter w(false);
+        w.PutS16(1);
+        ASSERT_EQ(Send(req_selectall, w.Bytes()).error, 0);
+    }
+    void SetTransaction(bool open)
+    {
+        WireWriter w(false);
+        w.PutS16(0);
+        ASSERT_EQ(Send(open ? req_starttrans : req_annultrans, open ? w.Bytes() : std::vector<uint8_t>()).error, 0);
+    }
+
+    // The answers of a query on the indexed field and on its twin, outside
+    // and inside a transaction, the same; within the selection too (the
+    // selection the sort by the twin field leaves).
+    void ExpectSameAnswers(const std::vector<Criterion>& lines, const std::string& what)
+    {
+        std::vector<Criterion> twin = lines;
+        for (Criterion& line : twin)
+            ++line.field;
+        SelectAll();
+        const std::vector<int32_t> indexed = Run(req_search, lines);
+        EXPECT_EQ(indexed, Run(req_search, twin)) << what;
+        SetTransaction(true);
+        EXPECT_EQ(indexed, Run(req_search, lines)) << what << " (in a transaction)";
+        SetTransaction(false);
+        SelectAll();
+        (void)Run(req_sort, { { kInteger + 1, 3, 5, {}, 0 }, { kAlpha + 1, 5, 5, {}, 1 } });
+        const std::vector<int32_t> within = Run(req_searchinsel, lines);
+        SelectAll();
+        (void)Run(req_sort, { { kInteger + 1, 3, 5, {}, 0 }, { kAlpha + 1, 5, 5, {}, 1 } });
+        EXPECT_EQ(within, Run(req_searchinsel, twin)) << what << " (within the selection)";
+    }
+
+    ServedDatabase fDatabase;
+    int16_t fClient = 0;
+};
+
+TEST_F(IndexedQueryTest, EveryTypeAndOperatorAnswersAsTheScan)
+{
+    struct Values {
+        int16_t field;
+        uint8_t type;
+        std::vector<std::vector<uint8_t>> values;
+    };
+    std::vector<Values> types;
+    Values alpha{ kAlpha, kFieldAlpha, {} };
+    for (const std::string& text : kTexts)
+        alpha.values.push_back(Text(text));
+    for (const char* text : { "ab@", "AB@", "caf@", "@", "@bc", "a@c", "b", "\xFF@", "CAF\x8E@" })
+        alpha.values.push_back(Text(text));
+    types.push_back(alpha);
+    Values real{ kReal, kFieldReal, {} };
+    for (double value : kReals)
+        real.values.push_back(Real(value));
+    real.values.push_back(Real(1.25));
+    types.push_back(real);
+    Values date{ kDate, kFieldDate, {} };
+    for (const auto& value : kDates)
+        date.values.push_back(Raw(value));
+    types.push_back(date);
+    types.push_back({ kBoolean, kFieldBoolean, { Raw(int16_t(0)), Raw(int16_t(1)), Raw(int16_t(2)) } });
+    Values integer{ kInteger, kFieldInteger, {} };
+    Values longs{ kLong, kFieldLongInteger, {} };
+    Values times{ kTime, kFieldTime, {} };
+    for (int32_t value : kLongs) {
+        integer.values.push_back(Raw(int16_t(value)));
+        longs.values.push_back(Raw(value));
+        times.values.push_back(Raw(std::abs(value % 86400)));
+    }
+    types.push_back(integer);
+    types.push_back(longs);
+    types.push_back(times);
+    Values int64{ kInt64, kFieldInteger64, {} };
+    for (int64_t value : kInt64s)
+        int64.values.push_back(Raw(value));
+    types.push_back(int64);
+    // A real criterion against an integer field, and no value at all.
+    types.push_back({ kInteger, kFieldReal, { Real(6.5), Real(-32768.5), Real(std::nan("")) } });
+    types.push_back({ kLong, 5, { {} } });
+    types.push_back({ kAlpha, 5, { {} } });
+
+    for (const Values& type : types) {
+        for (size_t v = 0; v < type.values.size(); ++v) {
+            for (uint8_t op = 1; op <= 6; ++op) {
+                const std::string what = "field " + std::to_string(type.field) + " type " + std::to_string(type.type)
+                    + " value " + std::to_string(v) + " operator " + std::to_string(op);
+                ExpectSameAnswers({ { type.field, op, type.type, type.values[v], 0 } }, what);
+            }
+        }
+    }
+}
+
+TEST_F(IndexedQueryTest, ConjunctionsAnswerAsTheScan)
+{
+    const std::vector<uint8_t> seven = Raw(int32_t(7));
+    const std::vector<uint8_t> abc = Text("abc");
+    const std::vector<std::pair<const char*, std::vector<Criterion>>> cases = {
+        { "and", { { kLong, 1, kFieldLongInteger, seven, 0 }, { kBoolean, 1, kFieldBoolean, Raw(int16_t(0)), 1 } } },
+        { "two indexed ranges", { { kLong, 4, kFieldLongInteger, Raw(int32_t(-5)), 0 },
+            { kAlpha, 5, kFieldAlpha, Text("B"), 1 } } },
+        { "or", { { kAlpha, 1, kFieldAlpha, abc, 0 }, { kLong, 1, kFieldLongInteger, seven, 2 } } },
+        { "or, then and", { { kAlpha, 1, kFieldAlpha, abc, 0 }, { kLong, 1, kFieldLongInteger, seven, 2 },
+            { kBoolean, 1, kFieldBoolean, Raw(int16_t(1)), 1 } } },
+        { "except", { { kAlpha, 1, kFieldAlpha, Text("a@"), 0 }, { kLong, 1, kFieldLongInteger, seven, 3 } } },
+        { "except first", { { kAlpha, 2, kFieldAlpha, abc, 0 }, { kLong, 6, kFieldLongInteger, seven, 3 },
+            { kReal, 3, kFieldReal, Real(0), 1 } } },
+    };
+    for (const auto& [what, lines] : cases)
+        ExpectSameAnswers(lines, what);
+}
+
+TEST_F(IndexedQueryTest, SortsOrderAsTheRecordsSay)
+{
+    for (int16_t field = kAlpha; field <= kInt64 + 1; ++field) {
+        for (uint8_t op : { uint8_t(5), uint8_t(3) }) {
+            const std::vector<Criterion> lines = { { field, op, 5, {}, 0 }, { kTime, 5, 5, {}, 1 } };
+            SelectAll();
+            const std::vector<int32_t> sorted = Run(req_sort, lines);
+            SelectAll();
+            SetTransaction(true);
+            EXPECT_EQ(sorted, Run(req_sort, lines)) << "field " << field << " operator " << int(op);
+            SetTransaction(false);
+        }
+    }
+}

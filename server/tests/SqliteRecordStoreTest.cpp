@@ -325,3 +325,40 @@ TEST_F(SqliteRecordStoreTest, ReopeningKeepsRecordsAndAddsNewFields)
 }
 
 } // namespace
+
+namespace {
+
+// The folded column of an indexed alpha field: written with every record,
+// filled on opening for records written without it; meanwhile a search
+// still returns such a record for the caller to test.
+TEST_F(SqliteRecordStoreTest, IndexedSearchesKeepRecordsWithoutColumnValues)
+{
+    std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "");
+    std::vector<uint8_t> bob = Person("bob", 1985, 1.80, "");
+    int32_t number = -1;
+    ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &number), 0);
+    ASSERT_EQ(fStore->CreateRecord(1, bob.data(), int32_t(bob.size()), &number), 0);
+    EXPECT_EQ(Query("SELECT CAST(\"kq_fold.Name\" AS TEXT) FROM \"People\" WHERE \"kq_record\" = 1"), "BOB");
+    IndexedSearch search;
+    search.text = "BO";
+    search.kind = IndexedSearch::kBeginsWith;
+    std::vector<int32_t> found;
+    ASSERT_EQ(fStore->FindIndexedRecords(1, 1, search, &found), 0);
+    EXPECT_EQ(found, std::vector<int32_t>{ 1 });
+
+    // Another writer leaves the folded value out.
+    EXPECT_EQ(Query("UPDATE \"People\" SET \"kq_fold.Name\" = NULL WHERE \"kq_record\" = 0"), "<none>");
+    ASSERT_EQ(fStore->FindIndexedRecords(1, 1, search, &found), 0);
+    EXPECT_EQ(found, (std::vector<int32_t>{ 0, 1 }));
+    fStore.reset();
+    ASSERT_EQ(OpenSqliteRecordStore(fPath.c_str(), *fStructure, &fStore), 0);
+    EXPECT_EQ(Query("SELECT CAST(\"kq_fold.Name\" AS TEXT) FROM \"People\" WHERE \"kq_record\" = 0"), "ANN");
+    ASSERT_EQ(fStore->FindIndexedRecords(1, 1, search, &found), 0);
+    EXPECT_EQ(found, std::vector<int32_t>{ 1 });
+
+    // Fields without index, or of no fixed width, are not searched so.
+    EXPECT_EQ(fStore->FindIndexedRecords(1, 2, search, &found), kStoreErrNoIndex);
+    EXPECT_EQ(fStore->FindIndexedRecords(1, 4, search, &found), kStoreErrNoIndex);
+}
+
+} // namespace
