@@ -110,9 +110,12 @@ void TbTextEditDeleter::operator()(TbTextEditRecord* record) const
 
 TbTextEditHandle TbTextEditNew(const Rect& destRect, const Rect& viewRect, int16_t flag, void* owner)
 {
-    TbTextEditHandle te(new (std::nothrow) TbTextEditRecord);
-    if (!te)
-        return te;
+    TbTextEditHandle te;
+    try {
+        te.reset(new TbTextEditRecord);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     te->destRect = destRect;
     te->viewRect = viewRect;
     te->createFlag = flag;
@@ -242,9 +245,14 @@ void TbTextEditCalText(TbTextEditRecord* te)
         return;
     te->lineStarts.assign(1, 0);
     const char* text = te->hText != nullptr ? *te->hText : nullptr;
-    for (int32_t i = 0; i < te->teLength; ++i) {
-        if (uint8_t(text[i]) == kReturn)
-            te->lineStarts.push_back(i + 1);
+    try {
+        for (int32_t i = 0; i < te->teLength; ++i) {
+            if (uint8_t(text[i]) == kReturn)
+                te->lineStarts.push_back(i + 1);
+        }
+    } catch (const std::bad_alloc&) {
+        // Short of memory the record counts its text as one line.
+        te->lineStarts.assign(1, 0);
     }
 }
 
