@@ -1614,6 +1614,33 @@ void EntryFilterSeeds()
     seed("set", "&\"a-f;x\"##!*#", "abxz");
     seed("digits", "&9", "a1b2");
 }
+
+// Filtered text edits: a length byte, the filter text, then operations of
+// a kind byte (0 key, 1 click, 2 paste) and a 16-bit argument (a paste's
+// bytes follow it).
+void FilteredTextSeeds()
+{
+    struct Op {
+        uint8_t kind;
+        uint16_t argument;
+        std::string pasted;
+    };
+    auto seed = [](const char* name, const std::string& filter, const std::vector<Op>& ops) {
+        std::string bytes(1, char(filter.size()));
+        bytes += filter;
+        for (const Op& op : ops) {
+            bytes.push_back(char(op.kind));
+            bytes.append(reinterpret_cast<const char*>(&op.argument), 2);
+            bytes += op.pasted;
+        }
+        Seed("filteredtext", name, bytes);
+    };
+    auto key = [](char c) { return Op{0, uint8_t(c), ""}; };
+    seed("phone", "(###) ###-####", {key('0'), key('1'), {1, 4, ""}, key('\b'), {2, 5, "55512"}, key('\x1d')});
+    seed("upper", "~A##", {key('a'), key('1'), key('b'), key('c'), {1, 0, ""}});
+    seed("digits", "&9", {key('a'), key('1'), {2, 4, "a1b2"}, key('\x1c'), key('\x7f'), key('\r'), key('\x1e')});
+    seed("none", "", {key('x'), key('\r'), key('y'), key('\x1e'), key('\x1f'), {1, 1, ""}});
+}
 namespace {
 
 // The replies a process's table states read, in the order the fuzz target
@@ -2089,6 +2116,7 @@ int main(int argc, char** argv)
     MethodCodeSeeds();
     ModuleSeeds();
     EntryFilterSeeds();
+    FilteredTextSeeds();
     TableReplySeeds();
     SetReplySeeds();
     LanguageTextSeeds();

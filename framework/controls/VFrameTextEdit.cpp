@@ -1,0 +1,407 @@
+// The text edit frame over its in-memory text model.
+#include "framework/controls/VFrameTextEdit.h"
+
+#include "framework/ui/VKeySwitch.h"
+
+#include "framework/graphics/VPoint.h"
+#include "framework/graphics/VRect.h"
+
+#include "framework/core/KeyCodes.h"
+#include "framework/core/VClic.h"
+#include "framework/core/VClipScrap.h"
+#include "framework/core/VString.h"
+#include "framework/core/VText.h"
+
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr char16_t kLineBreak = u'\r';
+
+} // namespace
+
+bool IsTextEditNavigationKey(uint16_t character)
+{
+    return character == kEditCharHome || character == kEditCharEnd || character == kEditCharPageUp
+        || character == kEditCharPageDown || (character >= kEditCharLeft && character <= kEditCharDown);
+}
+
+uint16_t TextEditCharacterOf(const VKeySwitch& key)
+{
+    if (key.GetCharacter() != 0)
+        return key.GetCharacter();
+    TbEventRecord event{};
+    if (key.GetEventRecord(&event) && event.what != kTbNullEvent)
+        return uint16_t(event.message & 0xFF);
+    switch (key.GetKeyNumber()) {
+    case kKeyHome: return kEditCharHome;
+    case kKeyEnd: return kEditCharEnd;
+    case kKeyPageUp: return kEditCharPageUp;
+    case kKeyPageDown: return kEditCharPageDown;
+    case kKeyLeft: return kEditCharLeft;
+    case kKeyRight: return kEditCharRight;
+    case kKeyUp: return kEditCharUp;
+    case kKeyDown: return kEditCharDown;
+    case kKeyDelete: return kEditCharBackspace;   // the Delete key erases backwards
+    case kKeyForwardDelete: return kEditCharDelete;
+    case kKeyReturn: return kEditCharReturn;
+    case kKeyTab: return kKeyTab;
+    default: return 0;
+    }
+}
+
+std::u16string TextEditUnitsOf(const VString& text)
+{
+    const int32_t length = text.GetLength();
+    if (length <= 0)
+        return {};
+    // Byte strings convert at most max - 1 units; one spare unit serves both.
+    std::vector<UniChar> units(size_t(length) + 1);
+    int32_t count = text.ToUniChars(units.data(), 0, length + 1);
+    std::u16string out;
+    out.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        out.push_back(char16_t(units[size_t(i)]));
+    return out;
+}
+
+void TextEditStringFromUnits(const std::u16string& units, VString& out)
+{
+    std::vector<UniChar> copy(units.begin(), units.end());
+    copy.push_back(0);   // never an empty buffer
+    out.FromUniChars(copy.data(), 0, int32_t(units.size()));
+}
+
+// --- construction ---
+
+VFrameTextEdit::VFrameTextEdit(VView* parent, uint32_t creationFlags, const VRect* bounds, const VPoint* point)
+    : VFrame(parent, bounds)
+    , fEditorVisible((creationFlags & kTextEditCreateVisible) != 0)
+    , fCreationFlags(creationFlags)
+{
+    if (point != nullptr) {
+        fPointH = point->X();
+        fPointV = point->Y();
+    }
+}
+
+VFrameTextEdit::~VFrameTextEdit() = default;
+
+// --- frame hooks ---
+
+int16_t VFrameTextEdit::DoKey(const VKeySwitch& key)
+{
+    const uint16_t character = TextEditCharacterOf(key);
+    HandleKey(character, key.GetModifierFlags());
+    if (!IsTextEditNavigationKey(character))
+        fChanged = 1;
+    return 0;
+}
+
+void VFrameTextEdit::Idle()
+{
+    fChanged = 1;
+    fModifiedMark = true;
+}
+
+// --- editing operations ---
+
+int32_t VFrameTextEdit::GetText(VString& out, int32_t start, int32_t end) const
+{
+    const int32_t length = GetTextLength();
+    if (end < 0 || end > length)
+        end = length;
+    start = std::clamp(start, 0, end);
+    TextEditStringFromUnits(fText.substr(size_t(start), size_t(end - start)), out);
+    return end - start;
+}
+
+void VFrameTextEdit::Cut()
+{
+    if (fSelStart == fSelEnd)
+        return;
+    PutOnClipboard(fText.substr(size_t(fSelStart), size_t(fSelEnd - fSelStart)));
+    ReplaceRange(fSelStart, fSelEnd, u"");
+    fModifiedMark = true;
+    fChanged = 1;
+}
+
+void VFrameTextEdit::Copy()
+{
+    if (fSelStart != fSelEnd)
+        PutOnClipboard(fText.substr(size_t(fSelStart), size_t(fSelEnd - fSelStart)));
+}
+
+void VFrameTextEdit::Paste()
+{
+    std::u16string units = ClipboardText();
+    VText text;
+    TextEditStringFromUnits(units, text);
+    SetText(text, kTextEditReplaceSelection);
+    fModifiedMark = true;
+    fChanged = 1;
+}
+
+void VFrameTextEdit::Clear(bool)
+{
+    if (fSelStart == fSelEnd)
+        return;
+    ReplaceRange(fSelStart, fSelEnd, u"");
+    fModifiedMark = true;
+    fChanged = 1;
+}
+
+void VFrameTextEdit::InsertDroppedText(const VString& text, int32_t position, const uint8_t* dropState)
+{
+    const bool sameEditor = dropState != nullptr && dropState[kDropStateSameEditor] != 0;
+    const bool copy = dropState != nullptr && dropState[kDropStateCopy] != 0;
+    const int32_t length = text.GetLength();
+    int32_t end = 0;
+    if (!sameEditor || copy) {
+        SetSelection(position, position);
+        SetText(text, kTextEditReplaceSelection);
+        end = position + length;
+    } else {
+        // A move inside the editor: a position after the selection moves
+        // back by the selection's length once the selection is gone.
+        int32_t start = 0, selectionEnd = 0;
+        GetSelection(&start, &selectionEnd);
+        const int32_t selected = selectionEnd - start;
+        if (position > selectionEnd)
+            position -= selected;
+        Clear(false);
+        SetSelection(position, position);
+        SetText(text, kTextEditReplaceSelection);
+        end = position + selected;
+    }
+    SetSelection(position, end);
+    fChanged = 1;
+    fModifiedMark = true;
+}
+
+void VFrameTextEdit::ForwardClick(VClic& click)
+{
+    const int32_t index = CharFromPoint(click.X(), click.Y());
+    if (click.IsShiftKey())
+        SetSelection(std::min(fSelStart, index), std::max(fSelEnd, index));
+    else
+        SetSelection(index, index);
+}
+
+void VFrameTextEdit::SetText(const VString& text, int32_t mode)
+{
+    SetCharacters(TextEditUnitsOf(text), mode);
+}
+
+// --- the editor's own handling ---
+
+void VFrameTextEdit::HandleKey(uint16_t character, uint8_t modifiers)
+{
+    const bool shift = (modifiers & kKeyShiftDown) != 0;
+    const int32_t length = GetTextLength();
+    auto moveTo = [&](int32_t index) {
+        index = std::clamp(index, 0, length);
+        if (shift)
+            SetSelection(std::min(fSelStart, index), std::max(fSelEnd, index));
+        else
+            SetSelection(index, index);
+    };
+    switch (character) {
+    case kEditCharHome:
+        moveTo(0);
+        return;
+    case kEditCharEnd:
+        moveTo(length);
+        return;
+    case kEditCharPageUp:
+    case kEditCharPageDown:
+        return;
+    case kEditCharLeft:
+        moveTo(fSelStart != fSelEnd && !shift ? fSelStart : fSelStart - 1);
+        return;
+    case kEditCharRight:
+        moveTo(fSelStart != fSelEnd && !shift ? fSelEnd : fSelEnd + 1);
+        return;
+    case kEditCharUp:
+        MoveVertically(-1);
+        return;
+    case kEditCharDown:
+        MoveVertically(1);
+        return;
+    case kEditCharBackspace:
+        if (fSelStart != fSelEnd)
+            ReplaceRange(fSelStart, fSelEnd, u"");
+        else if (fSelStart > 0)
+            ReplaceRange(fSelStart - 1, fSelStart, u"");
+        else
+            return;
+        fModifiedMark = true;
+        return;
+    case kEditCharDelete:
+        if (fSelStart != fSelEnd)
+            ReplaceRange(fSelStart, fSelEnd, u"");
+        else if (fSelStart < length)
+            ReplaceRange(fSelStart, fSelStart + 1, u"");
+        else
+            return;
+        fModifiedMark = true;
+        return;
+    default:
+        break;
+    }
+    if (character != kEditCharReturn && character != kKeyTab && character < 32)
+        return;
+    ReplaceRange(fSelStart, fSelEnd, std::u16string(1, char16_t(character)));
+    fModifiedMark = true;
+}
+
+void VFrameTextEdit::SetCharacters(const std::u16string& units, int32_t mode)
+{
+    if (mode == kTextEditReplaceAll) {
+        fText = units;
+        fSelStart = fSelEnd = 0;
+    } else if (mode == kTextEditReplaceSelection) {
+        ReplaceRange(fSelStart, fSelEnd, units);
+    }
+}
+
+void VFrameTextEdit::ReplaceRange(int32_t start, int32_t end, const std::u16string& units)
+{
+    const int32_t length = GetTextLength();
+    end = std::clamp(end, 0, length);
+    start = std::clamp(start, 0, end);
+    fText.replace(size_t(start), size_t(end - start), units);
+    fSelStart = fSelEnd = start + int32_t(units.size());
+}
+
+// --- selection ---
+
+void VFrameTextEdit::GetSelection(int32_t* start, int32_t* end) const
+{
+    if (start != nullptr)
+        *start = fSelStart;
+    if (end != nullptr)
+        *end = fSelEnd;
+}
+
+void VFrameTextEdit::SetSelection(int32_t start, int32_t end)
+{
+    const int32_t length = GetTextLength();
+    if (end < 0 || end > length)
+        end = length;
+    start = std::clamp(start, 0, length);
+    fSelStart = std::min(start, end);
+    fSelEnd = std::max(start, end);
+}
+
+void VFrameTextEdit::SelectAll()
+{
+    SetSelection(0, -1);
+}
+
+// --- measuring ---
+
+int32_t VFrameTextEdit::LineStart(int32_t index) const
+{
+    while (index > 0 && fText[size_t(index - 1)] != kLineBreak)
+        --index;
+    return index;
+}
+
+int32_t VFrameTextEdit::LineEnd(int32_t index) const
+{
+    const int32_t length = GetTextLength();
+    while (index < length && fText[size_t(index)] != kLineBreak)
+        ++index;
+    return index;
+}
+
+int32_t VFrameTextEdit::GetLineCount() const
+{
+    return 1 + int32_t(std::count(fText.begin(), fText.end(), kLineBreak));
+}
+
+int32_t VFrameTextEdit::CharFromPoint(int32_t x, int32_t y) const
+{
+    int32_t line = std::max(0, y / kTextEditLineHeight);
+    int32_t start = 0;
+    for (; line > 0; --line) {
+        int32_t end = LineEnd(start);
+        if (end >= GetTextLength())
+            break;
+        start = end + 1;
+    }
+    // A click on the right half of a character goes after it.
+    const int32_t column = std::max(0, (x + kTextEditCharWidth / 2) / kTextEditCharWidth);
+    return std::min(start + column, LineEnd(start));
+}
+
+void VFrameTextEdit::PointFromChar(int32_t index, int32_t* x, int32_t* y) const
+{
+    index = std::clamp(index, 0, GetTextLength());
+    const int32_t start = LineStart(index);
+    const int32_t line = int32_t(std::count(fText.begin(), fText.begin() + start, kLineBreak));
+    if (x != nullptr)
+        *x = (index - start) * kTextEditCharWidth;
+    if (y != nullptr)
+        *y = line * kTextEditLineHeight;
+}
+
+void VFrameTextEdit::MoveVertically(int32_t lines)
+{
+    int32_t x = 0, y = 0;
+    PointFromChar(lines < 0 ? fSelStart : fSelEnd, &x, &y);
+    y += lines * kTextEditLineHeight;
+    // Above the first line: the text's start; below the last: its end.
+    int32_t index = 0;
+    if (y >= GetLineCount() * kTextEditLineHeight)
+        index = GetTextLength();
+    else if (y >= 0)
+        index = CharFromPoint(x, y);
+    SetSelection(index, index);
+}
+
+// --- clipboard ---
+
+std::u16string VFrameTextEdit::ClipboardText() const
+{
+    if (gClipScrap == nullptr)
+        return {};
+    std::u16string units;
+    if (gClipScrap->HasData(kClipKindUnicodeText)) {
+        OwnedHandle data = gClipScrap->GetData(kClipKindUnicodeText);
+        const int32_t size = data ? TbGetHandleSize(data.Get()) : 0;
+        const char* bytes = data ? *data.Get() : nullptr;
+        for (int32_t i = 0; i + 1 < size; i += 2) {
+            char16_t unit = 0;
+            std::copy(bytes + i, bytes + i + 2, reinterpret_cast<char*>(&unit));
+            units.push_back(unit);
+        }
+        return units;
+    }
+    if (gClipScrap->HasData(kClipKindText)) {
+        OwnedHandle data = gClipScrap->GetData(kClipKindText);
+        const int32_t size = data ? TbGetHandleSize(data.Get()) : 0;
+        if (size > 0) {
+            VText text;
+            text.FromChars(*data.Get(), 0, size, kCharSetAnsi);
+            units = TextEditUnitsOf(text);
+        }
+    }
+    return units;
+}
+
+void VFrameTextEdit::PutOnClipboard(const std::u16string& units) const
+{
+    if (gClipScrap == nullptr)
+        return;
+    gClipScrap->RegisterKind(kClipKindUnicodeText);
+    gClipScrap->Clear();
+    // A clipboard short of memory keeps what it held: the copy is lost, the
+    // text stays as it is.
+    (void)gClipScrap->PutData(kClipKindUnicodeText, units.data(), int32_t(units.size() * sizeof(char16_t)));
+}

@@ -1,0 +1,153 @@
+// VFrameTextEdit: the framework's editable text area. A frame holding one
+// text (UTF-16 code units, indexed by 32-bit positions so that no length is
+// cut to 16 bits), its selection, the editor's modified mark and the frame's
+// changed flag; it takes keystrokes, clicks, the clipboard commands and
+// dropped text. The text lives in a plain in-memory model with fixed
+// character metrics (kTextEditCharWidth by kTextEditLineHeight, lines
+// broken at carriage returns) until the native rich-text editor takes its
+// place behind the same operations. Frames are identities: not copyable.
+#pragma once
+
+#include "framework/ui/VFrame.h"
+
+#include <cstdint>
+#include <string>
+
+class VPoint;
+class VRect;
+
+// Creation flag: the editor starts visible.
+constexpr uint32_t kTextEditCreateVisible = 0x40000;
+
+// Modes of SetText: the whole text, or the selection.
+constexpr int32_t kTextEditReplaceAll = 0;
+constexpr int32_t kTextEditReplaceSelection = 1;
+
+// Character codes of the editing keys as the editor reads them.
+constexpr uint16_t kEditCharHome = 1;
+constexpr uint16_t kEditCharEnd = 4;
+constexpr uint16_t kEditCharBackspace = 8;
+constexpr uint16_t kEditCharPageUp = 11;
+constexpr uint16_t kEditCharPageDown = 12;
+constexpr uint16_t kEditCharReturn = 13;
+constexpr uint16_t kEditCharLeft = 28;
+constexpr uint16_t kEditCharRight = 29;
+constexpr uint16_t kEditCharUp = 30;
+constexpr uint16_t kEditCharDown = 31;
+constexpr uint16_t kEditCharDelete = 127;
+
+// Metrics of the in-memory model: every character is as wide, every line
+// as high.
+constexpr int32_t kTextEditCharWidth = 7;
+constexpr int32_t kTextEditLineHeight = 16;
+
+// The clipboard kind of UTF-16 text (host order); 'TEXT' holds ANSI bytes.
+constexpr uint32_t kClipKindUnicodeText = FourCC("utxt");
+
+// Drop-state bytes of InsertDroppedText.
+constexpr int32_t kDropStateSameEditor = 0;   // the drag began in this editor
+constexpr int32_t kDropStateCopy = 2;         // a copy is asked
+
+class VFrameTextEdit : public VFrame {
+public:
+    // The frame part with the parent and bounds; the point is kept for the
+    // native editor. Without kTextEditCreateVisible the editor starts hidden.
+    VFrameTextEdit(VView* parent, uint32_t creationFlags, const VRect* bounds, const VPoint* point);
+    ~VFrameTextEdit() override;
+
+    // --- frame hooks ---
+    // Hands the keystroke to the editor; every key but a navigation key
+    // (Home, End, Page Up, Page Down, the arrows) sets the changed flag.
+    // Answers 0 (taken).
+    int16_t DoKey(const VKeySwitch& key) override;
+    // Sets the changed flag and the modified mark.
+    void Idle() override;
+    using VFrame::SetText;
+
+    // --- editing operations ---
+    // The characters from start to end (end -1: the text's end) into out
+    // (emptied first); answers their count.
+    virtual int32_t GetText(VString& out, int32_t start, int32_t end) const;
+    virtual void Cut();
+    virtual void Copy();
+    // Replaces the selection by the clipboard's text (SetText, mode 1).
+    virtual void Paste();
+    // Removes the selected text (the flag is not used).
+    virtual void Clear(bool flag);
+    // Inserts a dropped text at the position (dropState: 4 bytes, see
+    // kDropStateSameEditor and kDropStateCopy) and selects it.
+    virtual void InsertDroppedText(const VString& text, int32_t position, const uint8_t* dropState);
+    // A click in local coordinates: the caret goes to the character under
+    // it; with Shift the selection is extended to it.
+    virtual void ForwardClick(VClic& click);
+    // Mode kTextEditReplaceAll replaces the whole text (the caret then at
+    // its start), kTextEditReplaceSelection the selection (the caret after
+    // the new characters); other modes do nothing.
+    virtual void SetText(const VString& text, int32_t mode);
+
+    // --- the editor's own handling ---
+    // One keystroke by its character code: a printable character replaces
+    // the selection, Backspace and Delete remove, the navigation keys move
+    // the caret. Sets the modified mark on a change; not the changed flag.
+    void HandleKey(uint16_t character, uint8_t modifiers);
+    // SetText's work on UTF-16 units.
+    void SetCharacters(const std::u16string& units, int32_t mode);
+    const std::u16string& GetCharacters() const { return fText; }
+    int32_t GetTextLength() const { return int32_t(fText.size()); }
+
+    // --- selection ---
+    // Character indexes from 0; end -1 is the text's end. Both are kept
+    // inside the text and in order.
+    void GetSelection(int32_t* start, int32_t* end) const;
+    void SetSelection(int32_t start, int32_t end);
+    void SelectAll();
+
+    // --- measuring ---
+    int32_t GetLineCount() const;
+    int32_t CharFromPoint(int32_t x, int32_t y) const;
+    void PointFromChar(int32_t index, int32_t* x, int32_t* y) const;
+
+    // --- state ---
+    // Set by every change made through the frame; owners read and reset it.
+    bool IsChanged() const { return fChanged != 0; }
+    void SetChanged(bool changed) { fChanged = changed ? 1 : 0; }
+    // The editor's own modified mark.
+    bool IsModifiedMark() const { return fModifiedMark; }
+    void SetModifiedMark(bool modified) { fModifiedMark = modified; }
+    bool IsEditorVisible() const { return fEditorVisible; }
+    uint32_t GetCreationFlags() const { return fCreationFlags; }
+
+protected:
+    // The clipboard's text; empty when it holds none.
+    std::u16string ClipboardText() const;
+    // Replaces the units from start to end by the characters; the caret
+    // goes after them.
+    void ReplaceRange(int32_t start, int32_t end, const std::u16string& units);
+
+private:
+    int32_t LineStart(int32_t index) const;
+    int32_t LineEnd(int32_t index) const;
+    void MoveVertically(int32_t lines);
+    void PutOnClipboard(const std::u16string& units) const;
+
+    std::u16string fText;
+    int32_t fSelStart = 0;
+    int32_t fSelEnd = 0;
+    uint8_t fChanged = 0;
+    bool fModifiedMark = false;
+    bool fEditorVisible = false;
+    uint32_t fCreationFlags = 0;
+    int32_t fPointH = 0;
+    int32_t fPointV = 0;
+};
+
+// The character code the editor reads from a keystroke: its character,
+// else the character byte of its key event, else the editing key its key
+// number stands for (0 for any other key).
+uint16_t TextEditCharacterOf(const VKeySwitch& key);
+// Home, End, Page Up, Page Down and the arrows.
+bool IsTextEditNavigationKey(uint16_t character);
+
+// Converts a string's text to UTF-16 units, and back.
+std::u16string TextEditUnitsOf(const VString& text);
+void TextEditStringFromUnits(const std::u16string& units, VString& out);

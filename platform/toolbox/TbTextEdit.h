@@ -1,0 +1,96 @@
+// The toolbox layer's text-edit records: a text held in a relocatable block
+// with its selection, view and destination rectangles, font, size and face,
+// line height and ascent, justification and line starts, and the record
+// routines that make, fill, key, click and measure it. Positions are 32-bit
+// so that texts beyond 32,767 bytes keep their place. The text is bytes of
+// the system's character set; drawing comes with the drawing layer.
+// Character widths are fixed per record (the font's widest character, see
+// TbGetFontInfo) until the drawing layer measures text.
+#pragma once
+
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The current port's font metrics.
+struct TbFontInfo {
+    int16_t ascent;
+    int16_t descent;
+    int16_t widMax;
+    int16_t leading;
+};
+// The metrics of the current port's font size (12 points for size 0 or no
+// port). TODO: the proportions of a typical text face stand in for the
+// font's own metrics until the drawing layer lends its font engine here.
+void TbGetFontInfo(TbFontInfo* info);
+
+// The system's text direction: 0 left to right, -1 right to left.
+constexpr int16_t kTbJustLeft = 0;
+constexpr int16_t kTbJustRight = -1;
+int16_t TbGetSysJust();
+void TbSetSysJust(int16_t just);
+
+// The font number of the password font: its characters are shown masked.
+constexpr int16_t kTbPasswordFont = 102;
+// Bit of TbTextEditRecord::flags set when the record's font is the password font.
+constexpr uint16_t kTbTextEditPasswordFlag = 0x8000;
+
+struct TbTextEditRecord {
+    Rect destRect;
+    Rect viewRect;
+    int16_t lineHeight = 0;
+    int16_t fontAscent = 0;
+    int16_t charWidth = 0;
+    int32_t selStart = 0;
+    int32_t selEnd = 0;
+    bool active = true;
+    int16_t just = kTbJustLeft;
+    int32_t teLength = 0;
+    Handle hText = nullptr;     // owned; teLength bytes
+    int16_t txFont = 0;
+    uint8_t txFace = 0;
+    int16_t txSize = 0;
+    uint16_t flags = 0;         // kTbTextEditPasswordFlag
+    int16_t createFlag = 0;     // given at creation, kept for the owner
+    void* owner = nullptr;      // not owned
+    std::vector<int32_t> lineStarts{0};   // one per line; recomputed by TbTextEditCalText
+};
+
+struct TbTextEditDeleter {
+    void operator()(TbTextEditRecord* record) const;
+};
+using TbTextEditHandle = std::unique_ptr<TbTextEditRecord, TbTextEditDeleter>;
+
+// A new empty record with the current port's font, size and face (font 0,
+// size 12, plain without a port) and the line height and ascent of its
+// font; null when memory is short.
+TbTextEditHandle TbTextEditNew(const Rect& destRect, const Rect& viewRect, int16_t flag, void* owner);
+
+// Replaces the text by length bytes; the caret goes to the end.
+// kTbMemFullErr (the record unchanged) when memory is short.
+[[nodiscard]] OSErr TbTextEditSetText(const void* bytes, int32_t length, TbTextEditRecord* te);
+// Replaces the selection by length bytes; the caret goes after them.
+[[nodiscard]] OSErr TbTextEditInsert(const void* bytes, int32_t length, TbTextEditRecord* te);
+// The text's first byte (null when empty); valid until the text changes.
+const uint8_t* TbTextEditText(const TbTextEditRecord* te);
+// Kept inside the text and in order.
+void TbTextEditSetSelect(int32_t start, int32_t end, TbTextEditRecord* te);
+// The record's own key handling: a character of 32 or more (or Return or Tab)
+// replaces the selection, Backspace (8) and Delete (127) remove, Home (1),
+// End (4) and the arrows (28-31) move the caret.
+void TbTextEditKey(uint16_t key, TbTextEditRecord* te);
+// The caret to the character at the point (local coordinates); with extend
+// the selection is extended to it.
+void TbTextEditClick(Point point, bool extend, TbTextEditRecord* te);
+// The line starts: a line ends after each carriage return.
+void TbTextEditCalText(TbTextEditRecord* te);
+int32_t TbTextEditLineCount(const TbTextEditRecord* te);
+// The lines the view rectangle shows.
+int32_t TbTextEditViewLines(const TbTextEditRecord* te);
+void TbTextEditActivate(TbTextEditRecord* te);
+void TbTextEditDeactivate(TbTextEditRecord* te);
+// kTbJustLeft, kTbJustRight or 1 (centred).
+void TbTextEditSetAlignment(int16_t just, TbTextEditRecord* te);
