@@ -9,6 +9,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPortColor.h"
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbTextEdit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -183,7 +184,7 @@ bool GetWindowTextEdit(DialogRecord* dialog, DialogTextEdit* out)
 {
     *out = DialogTextEdit{};
     return dialog != nullptr && sHooks.getWindowTextEdit != nullptr &&
-        sHooks.getWindowTextEdit(dialog, &out->variable, &out->text, &out->length, sHooks.context);
+        sHooks.getWindowTextEdit(dialog, &out->variable, &out->record, sHooks.context);
 }
 
 int16_t AbortPrinting()
@@ -338,10 +339,7 @@ bool GetLiveDialogText(DialogRecord* dialog, const char* variable, unsigned char
     out[0] = 0;
     DialogTextEdit edit;
     if (variable != nullptr && GetWindowTextEdit(dialog, &edit) && SameName(edit.variable, variable)) {
-        const int32_t n = edit.text != nullptr ? std::clamp<int32_t>(edit.length, 0, 255) : 0;
-        out[0] = uint8_t(n);
-        if (n > 0)
-            std::memcpy(out + 1, edit.text, size_t(n));
+        out[0] = uint8_t(TbTextEditGetText(edit.record, out + 1, 255));
         return true;
     }
     (void)GetDialogText(dialog, variable, out);

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 class ADialKQ;
+struct TbTextEditRecord;
 struct TbEventRecord;
 
 // The dialog layer's icon list: the icon it answers for an id.
@@ -99,10 +100,10 @@ struct ApplicationDialogHooks {
     bool (*setObjectState)(DialogRecord* dialog, const char* object, bool allPages, int32_t state,
         int32_t* result, void* context) = nullptr;
     // The dialog window's current enterable object with a text-edit record:
-    // the variable it is bound to and the text being typed; false when the
-    // object has no text-edit record.
-    bool (*getWindowTextEdit)(DialogRecord* dialog, const char** variable, const unsigned char** text,
-        int32_t* length, void* context) = nullptr;
+    // the variable it is bound to and that record; false when the object
+    // has no text-edit record.
+    bool (*getWindowTextEdit)(DialogRecord* dialog, const char** variable, TbTextEditRecord** edit,
+        void* context) = nullptr;
     // The variable's text (a Pascal string); false when there is none.
     bool (*getDialogText)(DialogRecord* dialog, const char* variable, unsigned char* out, void* context) = nullptr;
     // Fills a text-array variable (Pascal strings) and selects an item.
@@ -156,8 +157,7 @@ void SetDrawColorsRGB(int32_t fore, int32_t back);
 // The text being typed in the dialog window's current enterable object.
 struct DialogTextEdit {
     const char* variable = nullptr;   // the variable the object is bound to
-    const unsigned char* text = nullptr;
-    int32_t length = 0;
+    TbTextEditRecord* record = nullptr;
 };
 bool GetWindowTextEdit(DialogRecord* dialog, DialogTextEdit* out);
 int16_t AbortPrinting();

@@ -162,6 +162,16 @@ const uint8_t* TbTextEditText(const TbTextEditRecord* te)
     return reinterpret_cast<const uint8_t*>(*te->hText);
 }
 
+int32_t TbTextEditGetText(const TbTextEditRecord* te, void* out, int32_t max)
+{
+    const uint8_t* text = TbTextEditText(te);
+    if (text == nullptr || out == nullptr || max <= 0)
+        return 0;
+    const int32_t n = std::min(te->teLength, max);
+    std::memcpy(out, text, size_t(n));
+    return n;
+}
+
 void TbTextEditSetSelect(int32_t start, int32_t end, TbTextEditRecord* te)
 {
     if (te == nullptr)

@@ -76,6 +76,9 @@ TbTextEditHandle TbTextEditNew(const Rect& destRect, const Rect& viewRect, int16
 [[nodiscard]] OSErr TbTextEditInsert(const void* bytes, int32_t length, TbTextEditRecord* te);
 // The text's first byte (null when empty); valid until the text changes.
 const uint8_t* TbTextEditText(const TbTextEditRecord* te);
+// Copies at most max bytes of the text into out; the number copied (0 for
+// no record or an empty text).
+int32_t TbTextEditGetText(const TbTextEditRecord* te, void* out, int32_t max);
 // Kept inside the text and in order.
 void TbTextEditSetSelect(int32_t start, int32_t end, TbTextEditRecord* te);
 // The record's own key handling: a character of 32 or more (or Return or Tab)

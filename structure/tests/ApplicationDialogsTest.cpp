@@ -10,6 +10,8 @@
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
 
+#include "platform/toolbox/TbTextEdit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -83,6 +85,7 @@ struct Recorder {
     bool objectExists = true;
     std::string editVariable;
     std::string editText;
+    TbTextEditHandle edit;
     std::vector<std::string> textArray;
     std::vector<int16_t> wordArray;
     int32_t selected = -1;
@@ -112,12 +115,17 @@ ApplicationDialogHooks RecordingHooks(Recorder* r)
     h.setDialogObjectEnterable = [](DialogRecord*, const char* o, bool e, void*) {
         sRecorder->calls.push_back(std::string("enterable ") + o + (e ? " on" : " off"));
     };
-    h.getWindowTextEdit = [](DialogRecord*, const char** v, const unsigned char** t, int32_t* n, void*) {
+    h.getWindowTextEdit = [](DialogRecord*, const char** v, TbTextEditRecord** edit, void*) {
         if (sRecorder->editVariable.empty())
             return false;
+        const Rect box = {0, 0, 100, 300};
+        sRecorder->edit = TbTextEditNew(box, box, 0, nullptr);
+        if (!sRecorder->edit
+            || TbTextEditSetText(sRecorder->editText.data(), int32_t(sRecorder->editText.size()),
+                   sRecorder->edit.get()) != 0)
+            return false;
         *v = sRecorder->editVariable.c_str();
-        *t = reinterpret_cast<const unsigned char*>(sRecorder->editText.data());
-        *n = int32_t(sRecorder->editText.size());
+        *edit = sRecorder->edit.get();
         return true;
     };
     h.getDialogText = [](DialogRecord*, const char* v, unsigned char* out, void*) {
