@@ -2,6 +2,7 @@
 #include "app/shell/QuitSequence.h"
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
+#include "app/shell/program/DatabaseClientWiring.h"
 #include "language/commands/LanguageCommands.h"
 #include "plugins/PluginHostEntry.h"
 #include "app/shell/ShellSession.h"
@@ -15,8 +16,6 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VariableSets.h"
-#include "db/DatabaseClientHooks.h"
-#include "db/ProgressExchange.h"
 #include "net/database/DatabaseListing.h"
 #include "net/database/DatabaseOpening.h"
 #include "net/database/StartupMethods.h"
@@ -249,16 +248,14 @@ void RegisterDatabaseLayers()
     session.openDatabase = &OpenSessionDatabase;
     SetSessionDatabaseHooks(session);
 
-    // The database layer carries out the server's progress exchange of
-    // long operations (the server checks the user's rights itself).
-    DatabaseClientHooks database;
-    InstallServerProgressExchange(&database);
-    SetDatabaseClientHooks(database);
+    // The database client layer's reports, access checks, progress
+    // exchange, busy counts and array sort.
+    RegisterDatabaseClientHooks();
 }
 
 void UnregisterDatabaseLayers()
 {
-    SetDatabaseClientHooks({});
+    UnregisterDatabaseClientHooks();
     SetSessionDatabaseHooks({});
     SetQuitSequenceHooks({});
     SetStartupMethodHooks({});
