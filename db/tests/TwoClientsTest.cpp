@@ -395,6 +395,14 @@ TEST_P(TwoClientsTest, TwoClientsWorkOnOneServerThroughEveryLayer)
         ASSERT_TRUE(list.GetValue(1, &ages));
         EXPECT_EQ(ArrayTexts(names), (std::vector<std::string>{ "C01", "C04", "C07" }));
         EXPECT_EQ(ArrayNumbers(ages), (std::vector<int32_t>{ 1, 4, 7 }));
+        // The names array selects its records again.
+        ASSERT_EQ(CountAll(), kCustomerCount + 1);
+        uint8_t reference[kFieldReferenceSize] = {};
+        reference[0] = 3;
+        std::memcpy(reference + 2, &kCustomerName, 2);
+        std::memcpy(reference + 4, &kCustomers, 2);
+        EXPECT_EQ(QueryWithArray(reference, kCustomers, &names), 0);
+        EXPECT_EQ(Selection(), (std::vector<int32_t>{ 1, 4, 7 }));
     }
     {
         ValueCell ages = IntegerArray({ 101, 104, 107 });

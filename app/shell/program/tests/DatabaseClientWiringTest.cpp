@@ -276,8 +276,9 @@ TEST_F(DatabaseClientWiringTest, ReportsAndCountsReachTheLanguageAndTheShell)
         ValueCell cell;
         ResetCell(&cell);
         ASSERT_TRUE(GetVarRefValue(kProcessVariableKind, kOKVariableName, &cell, 0));
-        ASSERT_EQ(CellType(&cell), kCellLongint);
-        EXPECT_EQ(CellLong(&cell, kCellValueOffset), ok);
+        // A new OK is a real; one declared Longint stays one.
+        ASSERT_EQ(CellType(&cell), kCellReal);
+        EXPECT_EQ(CellReal(&cell, kCellValueOffset), ok);
     }
 
     // The program-wide count of pending server operations is the shell's.
