@@ -33,11 +33,12 @@ void UpdateOK(int16_t ok, void*)
     UpdateOKVariable();
 }
 
-// The security manager's answer for the current process's token; group 0
-// (no group) always passes, a process nobody logged in belongs to no group.
+// The security manager's answer for the current process's token. Group 0
+// is no group: every check passes, even for a process without a token
+// (which belongs to no group).
 bool UserInGroup(int16_t group, void*)
 {
-    return IsUserInGroup(group, nullptr);
+    return group == 0 || IsUserInGroup(group, nullptr);
 }
 
 void SyncStructure(void*)

@@ -201,6 +201,11 @@ protected:
 
 TEST_F(DatabaseClientWiringTest, TheClientChecksTheTablesGroupForTheUserWhoLoggedIn)
 {
+    // Nobody logged in yet: a table without a group is open to the
+    // process, one with a group is not.
+    EXPECT_TRUE(DbIsUserInGroup(0));
+    EXPECT_FALSE(DbIsUserInGroup(kManagers));
+
     // Alice, a manager, stores and reads a salary.
     ASSERT_EQ(Open("Alice", "alice-pw"), 0);
     EXPECT_TRUE(DbIsUserInGroup(0));
