@@ -294,7 +294,15 @@ TEST_P(TwoClientsTest, TwoClientsWorkOnOneServerThroughEveryLayer)
     AsSecond([&] {
         ASSERT_TRUE(WaitUntilUnlocked(adaNumber, kCustomers));
         EXPECT_EQ(Read(adaNumber), changed) << "B's refused edit left nothing";
+        // Free again: B takes the record and stores its own edit.
+        ASSERT_TRUE(LoadCurrentRecord(adaNumber, kCustomers, false, false));
+        EXPECT_EQ(GetTableState(kCustomers)->readOnly, 0);
+        changed.notes = "then changed by B";
+        Write(changed);
+        EXPECT_TRUE(SaveCurrentRecord(kCustomers, nullptr, false));
+        UnloadCurrentRecord(kCustomers);
     });
+    EXPECT_EQ(Read(adaNumber), changed) << "A sees B's edit";
 
     // --- B deletes its record; A no longer finds it ---
     AsSecond([&] { EXPECT_TRUE(DeleteRecordOnServer(kCustomers, beaNumber, false)); });
