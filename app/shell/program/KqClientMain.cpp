@@ -2,6 +2,7 @@
 #include "app/shell/QuitSequence.h"
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
+#include "app/shell/program/DatabaseClientWiring.h"
 #include "language/commands/LanguageCommands.h"
 #include "plugins/PluginHostEntry.h"
 #include "app/shell/ShellSession.h"
@@ -15,9 +16,6 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VariableSets.h"
-#include "db/DatabaseClientHooks.h"
-#include "db/ProgressExchange.h"
-#include "db/RelatedLookup.h"
 #include "net/database/DatabaseListing.h"
 #include "net/database/DatabaseOpening.h"
 #include "net/database/StartupMethods.h"
@@ -250,25 +248,14 @@ void RegisterDatabaseLayers()
     session.openDatabase = &OpenSessionDatabase;
     SetSessionDatabaseHooks(session);
 
-    // The database layer carries out the server's progress exchange of
-    // long operations (the server checks the user's rights itself).
-    DatabaseClientHooks database;
-    InstallServerProgressExchange(&database);
-    // Automatic relations search their related record with the layer's
-    // related-record search (the choice among several included).
-    database.findRecordByFieldValue = &FindRelatedRecordForLoad;
-    SetDatabaseClientHooks(database);
-    // The wildcard of searches: the first character of the language
-    // settings' item 3.
-    unsigned char wildcard[256];
-    TbGetIndString(wildcard, kLanguageSettingsList, kLanguageSettingsWildcardItem);
-    if (wildcard[0] != 0)
-        SetSearchWildcardChar(wildcard[1]);
+    // The database client layer's reports, access checks, progress
+    // exchange, busy counts and array sort.
+    RegisterDatabaseClientHooks();
 }
 
 void UnregisterDatabaseLayers()
 {
-    SetDatabaseClientHooks({});
+    UnregisterDatabaseClientHooks();
     SetSessionDatabaseHooks({});
     SetQuitSequenceHooks({});
     SetStartupMethodHooks({});

@@ -1,0 +1,100 @@
+#include "app/shell/program/DatabaseClientWiring.h"
+
+#include "app/shell/ProcessControl.h"
+#include "db/DatabaseClientHooks.h"
+#include "db/ProgressExchange.h"
+#include "db/RelatedLookup.h"
+#include "db/StructureSync.h"
+#include "language/commands/ArrayCommands.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LanguageVocabulary.h"
+#include "language/runtime/VariableSets.h"
+
+#include "structure/UserAccess.h"
+
+#include "platform/toolbox/TbResources.h"
+
+namespace {
+
+void ReportWithDetail(int16_t message, int16_t error, int16_t table, int32_t record, void*)
+{
+    ReportErrorWithDetail(message, error, table, record);
+}
+
+void ReportRuntime(int16_t message, int16_t error, void*)
+{
+    ReportRuntimeError(message, error);
+}
+
+void SetLanguageError(int16_t error, void*)
+{
+    LastLanguageError = error;
+}
+
+void UpdateOK(int16_t ok, void*)
+{
+    CurrentProcessVariables()->okStatus = ok;
+    UpdateOKVariable();
+}
+
+// The security manager's answer for the current process's token. Group 0
+// is no group: every check passes, even for a process without a token
+// (which belongs to no group).
+bool UserInGroup(int16_t group, void*)
+{
+    return group == 0 || IsUserInGroup(group, nullptr);
+}
+
+void SyncStructure(void*)
+{
+    SyncStructureDefinitions();
+}
+
+void AdjustBusyCount(int16_t process, bool decrement, void*)
+{
+    AdjustProcessBusyCount(process, decrement);
+}
+
+void SortAscending(ValueCell* array, void*)
+{
+    SortedArray key;
+    key.cell = array;
+    key.direction = 1;
+    // A value that is no array stays as it is (the sort refuses it).
+    (void)SortMultipleArrays(&key, 1);
+}
+
+} // namespace
+
+void RegisterDatabaseClientHooks()
+{
+    DatabaseClientHooks hooks;
+    hooks.reportErrorWithDetail = &ReportWithDetail;
+    // A failed load names the table and the record, like any detailed
+    // report, and leaves its error in the language error word.
+    hooks.reportTableError = &ReportWithDetail;
+    hooks.reportRuntimeError = &ReportRuntime;
+    hooks.setLanguageError = &SetLanguageError;
+    hooks.updateOKVariable = &UpdateOK;
+    hooks.isUserInGroup = &UserInGroup;
+    hooks.syncStructureDefinitions = &SyncStructure;
+    hooks.adjustBusyCount = &AdjustBusyCount;
+    hooks.sortArrayAscending = &SortAscending;
+    // Automatic relations search their related record with the layer's
+    // related-record search (the choice among several included).
+    hooks.findRecordByFieldValue = &FindRelatedRecordForLoad;
+    // The server progress exchange of queries, relations, joins and sorts.
+    InstallServerProgressExchange(&hooks);
+    SetDatabaseClientHooks(hooks);
+    // The wildcard of searches: the first character of the language
+    // settings' item 3.
+    unsigned char wildcard[256];
+    TbGetIndString(wildcard, kLanguageSettingsList, kLanguageSettingsWildcardItem);
+    if (wildcard[0] != 0)
+        SetSearchWildcardChar(wildcard[1]);
+}
+
+void UnregisterDatabaseClientHooks()
+{
+    SetDatabaseClientHooks({});
+}

@@ -1,0 +1,16 @@
+// The database client layer's hooks as the program fills them at start-up:
+// its error reports, language error word and OK variable go through the
+// language runtime's error reporting and variables, the access checks ask
+// the logged-in user's membership of the security manager's current token,
+// the structure's refresh is the layer's own synchronisation, the server
+// progress exchange runs the request channel's, the busy counts are the
+// shell's process counts and arrays sort with the language's array sort.
+// Left unset (with the layer's own defaults): the query's destination
+// variable, which no language command sets yet, and the related-record
+// search of data entry.
+#pragma once
+
+// Fills the table (SetDatabaseClientHooks); safe to call again.
+void RegisterDatabaseClientHooks();
+// Empties it again.
+void UnregisterDatabaseClientHooks();
