@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<uint8_t> host(converted.get(), converted.get() + restSize);
         if (SwapStructureResourceOut(true, type, restSize, converted.get())
             && SwapStructureResourceIn(true, type, restSize, converted.get())
-            && std::memcmp(host.data(), converted.get(), size_t(restSize)) != 0)
+            && restSize > 0 && std::memcmp(host.data(), converted.get(), size_t(restSize)) != 0)
             std::abort();
         rest = converted.get();
     }
