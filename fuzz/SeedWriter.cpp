@@ -1966,6 +1966,15 @@ void FormSeeds()
             Seed("forms", (name + "-fonts").c_str(), std::string(1, '\4') + bytes);
         }
     }
+    // The same, as a server of the other byte order keeps them.
+    std::vector<StructureResource> other;
+    Check(ParseFormsText(text, description, &other, &error, /*otherOrder=*/true) == 0, "other-order form layouts");
+    for (const StructureResource& r : other) {
+        std::string bytes(reinterpret_cast<const char*>(r.data.data()), r.data.size());
+        std::string name = (r.type == kFormDescriptionType ? "other-order-form-" : "other-order-fonts-")
+            + std::to_string(r.id);
+        Seed("forms", name.c_str(), std::string(1, r.type == kFormDescriptionType ? '\10' : '\11') + bytes);
+    }
 }
 
 // The database opening's structure resources and a description's methods.

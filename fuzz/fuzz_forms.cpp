@@ -2,12 +2,20 @@
 // structure. The first byte chooses: even, a stored description read into
 // a form (bit 1: the form runtime keeps groups; bit 2: line heights measured
 // with the real fonts, else taken from the sizes), whose objects are then
-// walked, named, remapped and freed; odd, a form's font list.
+// walked, named, remapped and freed; odd, a form's font list. With bit 3
+// set the bytes come from a server of the other byte order: they are
+// converted first, in a block of exactly their size, as the client's
+// resource layer converts them, and then converted back out.
 #include "fuzz/FuzzSupport.h"
 
+#include "framework/files/ByteSwapDescription.h"
+#include "framework/files/StructureResourceConversion.h"
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -30,11 +38,31 @@ void Walk(FormObject* chain, int depth)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInitFramework();
+    static bool ready = false;
+    if (!ready) {
+        ready = true;
+        (void)LoadByteSwapDescriptionsFromPath(KQ_BYTESWAP_PATH);
+        std::atexit(UnloadByteSwapDescriptions);
+    }
     if (size < 1 || size > (1u << 20))
         return 0;
     uint8_t mode = data[0];
     const uint8_t* rest = data + 1;
     int32_t restSize = int32_t(size - 1);
+    std::unique_ptr<uint8_t[]> converted;
+    if ((mode & 8) != 0) {
+        converted.reset(new uint8_t[size_t(restSize) + 1]);
+        std::memcpy(converted.get(), rest, size_t(restSize));
+        const uint32_t type = (mode & 1) != 0 ? kFormFontListType : kFormDescriptionType;
+        (void)SwapStructureResourceIn(true, type, restSize, converted.get());
+        // Out and in again: the host bytes come back unchanged.
+        std::vector<uint8_t> host(converted.get(), converted.get() + restSize);
+        if (SwapStructureResourceOut(true, type, restSize, converted.get())
+            && SwapStructureResourceIn(true, type, restSize, converted.get())
+            && restSize > 0 && std::memcmp(host.data(), converted.get(), size_t(restSize)) != 0)
+            std::abort();
+        rest = converted.get();
+    }
 
     if ((mode & 1) != 0) {
         std::vector<FormFontEntry> fonts;

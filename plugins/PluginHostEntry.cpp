@@ -5,6 +5,8 @@
 // a table without a current record 4004.
 #include "plugins/PluginHostEntry.h"
 
+#include "plugins/EnginePictures.h"
+
 #include "plugins/HostLanguageCalls.h"
 
 #include "db/RecordBuffer.h"
@@ -822,4 +824,5 @@ void RegisterPluginHostEntry()
 {
     if (gEngine != nullptr)
         gEngine->SetHostEntryPoint(&CallPluginEntry);
+    RegisterEnginePictures();
 }

@@ -2,11 +2,14 @@
 #include "server/StructureTextForms.h"
 
 #include <cstring>
+#include <utility>
 #include <limits>
 #include <sstream>
 
 #include "server/ServerResourceStore.h"
 #include "server/StructureText.h"
+
+#include "framework/core/ByteSwap.h"
 
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
@@ -36,8 +39,8 @@ const char* const kFormTextHelp =
     "      (colour indexes), line WIDTH HEIGHT, title TEXT (a title \":LIST,ITEM\"\n"
     "      names an item of a string list), code N (the object's method), entry\n"
     "      (the object takes keystrokes).\n"
-    "Form layouts are written in this machine's byte order only (not with\n"
-    "--other-order).\n";
+    "With --other-order the form layouts are written in the other byte order\n"
+    "too, as a server of that order keeps them.\n";
 
 namespace {
 
@@ -57,19 +60,36 @@ struct Options {
     bool entry = false;
 };
 
+int16_t Ordered16(int16_t v, bool otherOrder)
+{
+    return otherOrder ? int16_t(SwapBytes16(uint16_t(v))) : v;
+}
+
+int32_t Ordered32(int32_t v, bool otherOrder)
+{
+    return otherOrder ? int32_t(SwapBytes32(uint32_t(v))) : v;
+}
+
+// Numbers go out in this machine's order, or in the other order when
+// otherOrder is set.
 class Writer {
 public:
+    explicit Writer(bool otherOrderIn = false) : otherOrder(otherOrderIn) {}
+
     std::vector<uint8_t> bytes;
+    bool otherOrder;
 
     void Byte(uint8_t v) { bytes.push_back(v); }
     void Word(int16_t v)
     {
+        v = Ordered16(v, otherOrder);
         uint8_t b[2];
         std::memcpy(b, &v, 2);
         bytes.insert(bytes.end(), b, b + 2);
     }
     void Long(int32_t v)
     {
+        v = Ordered32(v, otherOrder);
         uint8_t b[4];
         std::memcpy(b, &v, 4);
         bytes.insert(bytes.end(), b, b + 4);
@@ -94,10 +114,15 @@ public:
 
 // A block of the given size with setters at offsets.
 struct Block {
-    explicit Block(size_t size) : b(size, 0) {}
-    void Word(int32_t offset, int16_t v) { std::memcpy(b.data() + offset, &v, 2); }
+    Block(size_t size, bool otherOrderIn) : b(size, 0), otherOrder(otherOrderIn) {}
+    void Word(int32_t offset, int16_t v)
+    {
+        v = Ordered16(v, otherOrder);
+        std::memcpy(b.data() + offset, &v, 2);
+    }
     void Byte(int32_t offset, uint8_t v) { b[size_t(offset)] = v; }
     std::vector<uint8_t> b;
+    bool otherOrder;
 };
 
 bool ParseNumber(const std::string& word, int32_t low, int32_t high, int32_t* out)
@@ -128,8 +153,8 @@ bool Word16(const std::string& word, int16_t* out)
 
 class LayoutParser {
 public:
-    LayoutParser(const StructureDescription& structure, std::vector<StructureResource>* resources)
-        : fStructure(structure), fResources(resources)
+    LayoutParser(const StructureDescription& structure, std::vector<StructureResource>* resources, bool otherOrder)
+        : fStructure(structure), fResources(resources), fOtherOrder(otherOrder)
     {
     }
 
@@ -147,6 +172,7 @@ private:
 
     const StructureDescription& fStructure;
     std::vector<StructureResource>* fResources;
+    bool fOtherOrder;
     bool fInLayout = false;
     const TableDescription* fTable = nullptr;
     int16_t fFormId = 0;
@@ -184,7 +210,7 @@ bool LayoutParser::Begin(const std::vector<std::string>& words, std::string* rea
             return false;
         }
     fInLayout = true;
-    fForm = Writer();
+    fForm = Writer(fOtherOrder);
     fForm.Word(kFormDescriptionVersion);
     fForm.Word(0);   // the page count, set at the end
     fPages = 0;
@@ -195,10 +221,11 @@ bool LayoutParser::Begin(const std::vector<std::string>& words, std::string* rea
 
 bool LayoutParser::Finish(std::string* reason)
 {
-    std::memcpy(fForm.bytes.data() + 2, &fPages, 2);
+    int16_t pages = Ordered16(fPages, fOtherOrder);
+    std::memcpy(fForm.bytes.data() + 2, &pages, 2);
     fResources->push_back({kFormDescriptionType, fFormId, std::move(fForm.bytes)});
     if (!fFonts.empty()) {
-        Writer fonts;
+        Writer fonts(fOtherOrder);
         fonts.Word(int16_t(fFonts.size()));
         for (const auto& [number, name] : fFonts) {
             fonts.Word(number);
@@ -300,7 +327,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
     const std::string& kind = words[0];
     Options options;
     if (kind == "field") {
-        Block block(kFieldObjectBlockSize);
+        Block block(kFieldObjectBlockSize, fOtherOrder);
         if (!Bounds(words, 1, &block, reason))
             return false;
         if (words.size() < 6) {
@@ -341,7 +368,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
     for (const Shape& shape : kShapes) {
         if (kind != shape.name)
             continue;
-        Block block(kShapeBlockSize);
+        Block block(kShapeBlockSize, fOtherOrder);
         if (!Bounds(words, 1, &block, reason) || !ReadOptions(words, 5, &options, reason))
             return false;
         block.Word(kShapeLineWidth, options.lineWidth);
@@ -354,7 +381,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         return true;
     }
     if (kind == "text" || kind == "group-box") {
-        Block block(kTextBlockSize);
+        Block block(kTextBlockSize, fOtherOrder);
         if (!Bounds(words, 1, &block, reason))
             return false;
         if (words.size() < 6) {
@@ -382,7 +409,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         return true;
     }
     if (kind == "active") {
-        Block block(kActiveBlockSize);
+        Block block(kActiveBlockSize, fOtherOrder);
         if (!Bounds(words, 1, &block, reason))
             return false;
         if (words.size() < 7) {
@@ -420,7 +447,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         return true;
     }
     if (kind == "picture") {
-        Block block(kPictureBlockSize);
+        Block block(kPictureBlockSize, fOtherOrder);
         if (!Bounds(words, 1, &block, reason))
             return false;
         if (words.size() != 6 || words[5].size() % 2 != 0) {
@@ -444,13 +471,18 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         fForm.Byte(uint8_t(FormObjectKind::kPicture));
         fForm.Byte(0);
         fForm.Raw(block.b.data(), block.b.size());
+        // The picture's header words (at most five, as far as its bytes
+        // hold them) are numbers, kept in the description's order.
+        if (fOtherOrder)
+            for (size_t i = 0; i + 1 < data.size() && i < 10; i += 2)
+                std::swap(data[i], data[i + 1]);
         fForm.Long(int32_t(data.size()));
         fForm.Raw(data.data(), data.size());
         fForm.Pad();
         return true;
     }
     if (kind == "subform") {
-        Block block(kSubformBlockSize);
+        Block block(kSubformBlockSize, fOtherOrder);
         if (!Bounds(words, 1, &block, reason))
             return false;
         constexpr size_t kNameMax = size_t(kSubformBlockSize - kSubformName - 1);
@@ -466,7 +498,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         return true;
     }
     if (kind == "matrix") {
-        Block block(kMatrixBlockSize);
+        Block block(kMatrixBlockSize, fOtherOrder);
         if (!Bounds(words, 1, &block, reason) || !ReadOptions(words, 5, &options, reason))
             return false;
         block.Word(kMatrixForeColor, options.fore);
@@ -487,7 +519,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         }
         fForm.Byte(uint8_t(FormObjectKind::kGroup));
         fForm.Byte(0);
-        Block block(kGroupBlockSize);
+        Block block(kGroupBlockSize, fOtherOrder);
         fForm.Raw(block.b.data(), block.b.size());
         fOpen.push_back('g');
         return true;
@@ -561,10 +593,10 @@ bool SkipFormLayoutLine(const std::vector<std::string>& words, int* depth)
 }
 
 int16_t ParseFormsText(const std::string& text, const StructureDescription& structure,
-    std::vector<StructureResource>* resources, std::string* error)
+    std::vector<StructureResource>* resources, std::string* error, bool otherOrder)
 {
     std::vector<StructureResource> built;
-    LayoutParser parser(structure, &built);
+    LayoutParser parser(structure, &built, otherOrder);
     std::istringstream lines(text);
     std::string line;
     int number = 0;

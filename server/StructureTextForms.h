@@ -21,10 +21,12 @@ extern const char* const kFormTextHelp;
 bool SkipFormLayoutLine(const std::vector<std::string>& words, int* depth);
 
 // Builds the resources of every form layout of the text, for the forms of
-// the parsed structure (in this machine's byte order). 0, or -1 with
-// "line N: reason" in *error and nothing built.
+// the parsed structure, in this machine's byte order or, with otherOrder,
+// in the other one (every number of the descriptions and font lists, as a
+// server of that order keeps them). 0, or -1 with "line N: reason" in
+// *error and nothing built.
 [[nodiscard]] int16_t ParseFormsText(const std::string& text, const StructureDescription& structure,
-    std::vector<StructureResource>* resources, std::string* error);
+    std::vector<StructureResource>* resources, std::string* error, bool otherOrder = false);
 
 // Puts the resources into the structure file at path, replacing every form
 // description and font list it held. 0, or the error with its reason.

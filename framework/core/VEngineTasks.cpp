@@ -6,6 +6,7 @@
 #include "framework/core/VStream.h"
 #include "framework/core/VText.h"
 #include "framework/core/VValue.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstdarg>
@@ -15,6 +16,10 @@
 namespace {
 
 VEngineTaskRunner* sRunner = nullptr;
+VEngineObjectDialogHooks sObjectDialogHooks;
+
+const HookTableRegistration kObjectDialogHooksRegistration("VEngineObjectDialogHooks",
+    [] { return AnyHookSet(sObjectDialogHooks.edit); });
 
 constexpr int32_t kMethodNameMax = 80;
 constexpr int32_t kOldFormatDateBase = 100;
@@ -523,4 +528,18 @@ void VEngineReport::SetAreaTitle(int32_t area, int32_t part, const VString& titl
 void VEngineReport::SetAreaReport(void* dialog, bool flag)
 {
     AreaCommand(dialog, FourCC("REPT"), flag ? 1 : 0, 0, nullptr);
+}
+
+// --- the expression object's dialog ---
+
+void SetEngineObjectDialogHooks(const VEngineObjectDialogHooks& hooks)
+{
+    sObjectDialogHooks = hooks;
+}
+
+int32_t HostEditEngineObject(VEngineObject* object)
+{
+    if (object == nullptr || sObjectDialogHooks.edit == nullptr)
+        return 0;
+    return sObjectDialogHooks.edit(object, sObjectDialogHooks.context);
 }

@@ -14,6 +14,7 @@
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
 #include "framework/core/VValue.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cmath>
@@ -283,6 +284,11 @@ void SetEnginePictureHooks(const VEnginePictureHooks& hooks)
 {
     sPictureHooks = hooks;
 }
+
+namespace {
+const HookTableRegistration kEnginePictureHooksRegistration("VEnginePictureHooks",
+    [] { return AnyHookSet(sPictureHooks.pictureData, sPictureHooks.newPicture); });
+} // namespace
 
 // --- record fields ---
 

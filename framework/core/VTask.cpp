@@ -2,36 +2,80 @@
 
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VEngine.h"
+#include "framework/core/VEngineTasks.h"
+#include "framework/core/VEngineWrappers.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <cstring>
 
 namespace {
 
-// The task whose process has been asked for and has not picked it up yet.
-VTask* sStartingTask = nullptr;
+VTaskEventHooks sEventHooks;
+
+const HookTableRegistration kTaskEventHooksRegistration("VTaskEventHooks",
+    [] { return AnyHookSet(sEventHooks.handleEvent, sEventHooks.hideTip); });
+
+// The starter's current resource file, made current in the task's process.
+int16_t sStarterResourceFile = -1;
+
+constexpr int16_t kEveryEvent = int16_t(0xFFFF);
 
 bool HasHost()
 {
     return gEngine != nullptr && gEngine->HostEntryPoint() != nullptr;
 }
 
+void HideTip()
+{
+    if (sEventHooks.hideTip != nullptr)
+        sEventHooks.hideTip(sEventHooks.context);
+}
+
 } // namespace
+
+void SetTaskEventHooks(const VTaskEventHooks& hooks)
+{
+    sEventHooks = hooks;
+}
 
 VTask::VTask(VObject* owner, const VString* name, int32_t stackSize, bool hidden)
     : VTask_Root(owner, stackSize != 0 ? stackSize : kDefaultTaskStackSize, /*flag=*/1)
-    , fHidden(hidden)
 {
     if (name != nullptr)
-        fName.FromString(*name);
+        taskName.FromString(*name);
+    Init(hidden);
+}
+
+VTask::VTask(VObject* owner, const char* name, int32_t stackSize, bool hidden)
+    : VTask_Root(owner, stackSize != 0 ? stackSize : kDefaultTaskStackSize, /*flag=*/1)
+{
+    if (name != nullptr)
+        taskName.FromAnsiCString(name);
+    Init(hidden);
+}
+
+void VTask::Init(bool hidden)
+{
+    hiddenProcess = hidden ? 1 : 0;
     if (gEngine != nullptr)
-        fCreatorProcess = gEngine->GetCurrentProcess();
+        creatorProcess = gEngine->GetCurrentProcess();
 }
 
 VTask::~VTask()
 {
-    if (sStartingTask == this)
-        sStartingTask = nullptr;
+    if (deletedFlag != nullptr)
+        *deletedFlag = 1;
 }
 
 void VTask::Delay(int32_t milliseconds)
+{
+    SleepMilliseconds(milliseconds);
+}
+
+void VTask::SleepMilliseconds(int32_t milliseconds)
 {
     if (gEngine != nullptr)
         gEngine->DelayProcess(int32_t(int64_t(milliseconds) * 6 / 100), GetProcess());
@@ -51,38 +95,112 @@ void VTask::Pause()
 
 bool VTask::Run()
 {
-    if (!HasHost() || GetProcess() != 0 || sStartingTask == this)
+    if (!HasHost() || GetProcess() != 0)
         return false;
-    // One task starts at a time: wait until the one before has been picked up.
-    while (sStartingTask != nullptr)
-        gEngine->CallHostRepeated(-1);
-    sStartingTask = this;
-    const int32_t process = gEngine->NewProcess(ProcessMain, fName, GetStackSize(), fHidden);
-    if (process == 0) {
-        if (sStartingTask == this)
-            sStartingTask = nullptr;
+    VEngineTaskRunner* starting = VEngineTaskRunner::Current();
+    if (starting != nullptr && starting->GetTask() == this)
         return false;
-    }
-    if (sStartingTask == this) {
-        // The engine runs the process later: it has its number from now on.
-        SetProcess(process);
-        while (sStartingTask == this)
-            gEngine->CallHostRepeated(-1);
-    }
+    sStarterResourceFile = TbCurResFile();
+    // One task starts at a time: the runner waits for the one before.
+    VEngineTaskRunner runner(this);
+    const int32_t process = gEngine->NewProcess(&EngineTaskProcessMain, taskName, GetStackSize(), hiddenProcess != 0);
+    if (process == 0)
+        return false;
+    SetProcess(process);
+    runner.WaitSignal();
     return true;
 }
 
-void VTask::ProcessMain()
+void EngineTaskProcessMain()
 {
-    VTask* task = sStartingTask;
-    sStartingTask = nullptr;
-    if (task == nullptr)
+    if (gEngine == nullptr)
         return;
-    if (gEngine != nullptr)
-        task->SetProcess(gEngine->GetCurrentProcess());
+    gEngine->CallHostRepeated(-1);
+    VEngineTaskRunner* runner = VEngineTaskRunner::Current();
+    VTask* task = runner != nullptr ? runner->GetTask() : nullptr;
+    if (task == nullptr) {
+        gEngine->EndCurrentProcess();
+        return;
+    }
+    if (sStarterResourceFile != -1)
+        TbUseResFile(sStarterResourceFile);
+    task->SetProcess(gEngine->GetCurrentProcess());
+    GrafPtr port = TbGetPort();
     task->Body();
+    TbSetPort(port);
+    runner->Signal();
+
+    if (task->RunsEventLoop())
+        task->EventLoop();
+    else
+        task->StepLoop();
+
+    // The finish operation may delete the task: it is not touched after
+    // that, and never deleted twice.
+    uint8_t deleted = 0;
+    task->WatchDeletion(&deleted);
     task->AtEnd();
-    task->SetProcess(0);
+    if (deleted == 0) {
+        task->StopWatchingDeletion();
+        task->SetProcess(0);
+        if (task->DeletesWhenDone())
+            delete task;
+    }
+    gEngine->EndCurrentProcess();
+}
+
+void VTask::EventLoop()
+{
+    while (GetState() < kTaskStateQuit) {
+        TbEventRecord event;
+        std::memset(&event, 0, sizeof event);
+        HostWaitNextEvent(kEveryEvent, &event, GetSleepTicks());
+        // The engine's modeless dialogs take their events first.
+        HostParamBlock routing = NewClearedHostBlock();
+        routing.pointer = &event;
+        routing.param1 = 0;
+        CallHostEntry(kSelDialogEvent, routing);
+        if (routing.error == 0 && routing.param2 != 0)
+            continue;
+        HandleEvent(event);
+    }
+}
+
+void VTask::HandleEvent(const TbEventRecord& event)
+{
+    switch (event.what) {
+    case kTbNullEvent:
+        Idle();
+        break;
+    case kTbMouseDownEvent:
+        HideTip();
+        break;
+    case kTaskQuitEvent:
+        HideTip();
+        SetState(kTaskStateQuit);
+        return;
+    default:
+        break;
+    }
+    if (sEventHooks.handleEvent != nullptr)
+        sEventHooks.handleEvent(this, event, sEventHooks.context);
+}
+
+void VTask::StepLoop()
+{
+    if (GetState() >= kTaskStateQuit)
+        return;
+    bool more = false;
+    do {
+        gEngine->CallHostRepeated(1);
+        more = Hook20();
+        // The engine tells whether the process was asked to abort.
+        HostParamBlock aborted = NewClearedHostBlock();
+        aborted.param1 = 0;
+        CallHostEntry(kSelProcessAborted, aborted);
+        if (aborted.error == 0 && aborted.switch1 != 0)
+            SetState(kTaskStateQuit);
+    } while (more && GetState() < kTaskStateQuit);
 }
 
 void VTask::Quit()
@@ -115,4 +233,25 @@ void VTask::AddWindow(VObject* window)
     const VTaskWindowHooks& hooks = TaskWindowHooks();
     void* toolboxWindow = hooks.toolboxWindow != nullptr ? hooks.toolboxWindow(window, hooks.context) : nullptr;
     gEngine->SetWindowProcess(toolboxWindow, GetProcess());
+}
+
+void VTask::ActivateTaskWindows()
+{
+    if (gEngine != nullptr)
+        gEngine->ActivateProcessWindows(GetProcess());
+}
+
+// --- VFloaterTask ---
+
+VFloaterTask::VFloaterTask(VObject* owner)
+    : VTask(owner, static_cast<const VString*>(nullptr), kFloaterStackSize, /*hidden=*/true)
+{
+    const VTaskWindowHooks& hooks = TaskWindowHooks();
+    if (owner != nullptr && hooks.title != nullptr) {
+        VStr<255> title;
+        hooks.title(owner, title, hooks.context);
+        SetName(title);
+    }
+    SetSleepTicks(kFloaterSleepTicks);
+    SetEventLoop(true);
 }

@@ -40,7 +40,7 @@ const VTaskWindowHooks& TaskWindowHooks()
 // --- life ---
 
 VTask_Root::VTask_Root()
-    : fState(kTaskStateDefault)
+    : taskState(kTaskStateDefault)
     , fFlag(1)
 {
     Init();
@@ -48,7 +48,7 @@ VTask_Root::VTask_Root()
 
 VTask_Root::VTask_Root(VObject* owner, int32_t stackSize, uint8_t flag)
     : fOwner(owner)
-    , fState(kTaskStateCreated)
+    , taskState(kTaskStateCreated)
     , fFlag(flag)
     , fStackSize(stackSize)
 {
@@ -74,7 +74,7 @@ VTask_Root::~VTask_Root()
 
 void VTask_Root::Quit()
 {
-    fState = kTaskStateQuit;
+    taskState = kTaskStateQuit;
 }
 
 int32_t VTask_Root::GetStackSize() const
@@ -105,7 +105,7 @@ bool VTask_Root::CallHook14(VObject* object, int32_t value, int32_t extra)
 
 int32_t VTask_Root::GetState() const
 {
-    return fState;
+    return taskState;
 }
 
 void VTask_Root::ShowWindows(bool show)

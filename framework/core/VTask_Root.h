@@ -18,6 +18,7 @@
 template <typename T>
 class VChainListPtrOf;
 class VMessage;
+class VString;
 
 struct VTaskWindowHooks {
     bool (*isVisible)(VObject* window, void* context) = nullptr;
@@ -26,6 +27,9 @@ struct VTaskWindowHooks {
     void (*show)(VObject* window, bool show, void* context) = nullptr;
     // The toolbox window behind the window object, or null.
     void* (*toolboxWindow)(VObject* window, void* context) = nullptr;
+    // The window's title into out (a floating window's task is named
+    // after it); unset, the name stays empty.
+    void (*title)(VObject* window, VString& out, void* context) = nullptr;
     void* context = nullptr;
 };
 void SetTaskWindowHooks(const VTaskWindowHooks& hooks);
@@ -82,16 +86,25 @@ public:
     bool IdleTick();
 
     VObject* GetOwner() const { return fOwner; }
-    int32_t GetProcess() const { return fProcess; }
+    int32_t GetProcess() const { return taskProcess; }
     uint8_t GetFlag() const { return fFlag; }
     int32_t CountWindows() const;
     int32_t CountMessages() const;
     bool HasWindow(VObject* window) const;
     uint32_t GetIdleInterval() const { return fIdleInterval; }
+    // The sleep time of the task's event wait, in ticks.
+    int32_t GetSleepTicks() const { return sleepTicks; }
+    // The task runs the window event loop (otherwise the step loop).
+    bool RunsEventLoop() const { return eventLoop != 0; }
+    // The task is deleted once its process has finished.
+    bool DeletesWhenDone() const { return deleteWhenDone != 0; }
 
 protected:
-    void SetState(int32_t state) { fState = state; }
-    void SetProcess(int32_t process) { fProcess = process; }
+    void SetState(int32_t state) { taskState = state; }
+    void SetProcess(int32_t process) { taskProcess = process; }
+    void SetSleepTicks(int32_t ticks) { sleepTicks = ticks; }
+    void SetEventLoop(bool on) { eventLoop = on ? 1 : 0; }
+    void SetDeleteWhenDone(bool on) { deleteWhenDone = on ? 1 : 0; }
     VChainListPtrOf<VObject*>& Windows() const { return *fWindows; }
 
 private:
@@ -100,10 +113,13 @@ private:
     std::unique_ptr<VChainListPtrOf<VObject*>> fWindows;
     VObject* fOwner = nullptr;
     std::unique_ptr<VChainListPtrOf<VObject*>> fMessages;
-    int32_t fState = kTaskStateCreated;
-    int32_t fProcess = 0;
+    int32_t taskState = kTaskStateCreated;
+    int32_t taskProcess = 0;
     uint8_t fFlag = 0;
     int32_t fStackSize = 0;
     uint32_t fLastIdle = 0;
     uint32_t fIdleInterval = 0;
+    int32_t sleepTicks = 0;
+    uint8_t eventLoop = 0;
+    uint8_t deleteWhenDone = 0;
 };

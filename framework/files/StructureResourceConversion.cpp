@@ -206,11 +206,17 @@ int64_t FormObjectList(Layout& l, int64_t pos, int depth)
             break;
         }
         case 10: {
+            // The picture's header words (at most five) are converted only
+            // as far as its length holds them: a shorter picture's bytes end
+            // before them, and the bytes after it are the next object's.
             int32_t longLength = 0;
-            if (!l.I16Run(pos + 2, 4) || !l.I32(pos + 10, &longLength) || !l.I16Run(pos + 14, 5))
+            if (!l.I16Run(pos + 2, 4) || !l.I32(pos + 10, &longLength))
                 return -1;
             if (longLength < 0)
                 return l.Stop(), -1;
+            int64_t headerWords = longLength / 2 < 5 ? longLength / 2 : 5;
+            if (!l.I16Run(pos + 14, headerWords))
+                return -1;
             pos += 14 + EvenUp(longLength);
             break;
         }
@@ -244,8 +250,11 @@ void ConvertForm(Layout& l)
         if (std::memcmp(p, "FORM", 4) == 0 || std::memcmp(p, "MROF", 4) == 0)
             return;
     }
+    // The version word is converted too: its low-order byte is the
+    // version the loader checks, which a word left in the other order
+    // would not show.
     int32_t pages = 0;
-    if (!l.I16(2, &pages))
+    if (!l.I16(0) || !l.I16(2, &pages))
         return;
     int64_t pos = 4;
     for (int32_t i = 0; i < pages && pos >= 0; ++i)

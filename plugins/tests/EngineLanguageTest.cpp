@@ -3,6 +3,7 @@
 // called back with parameters, formulas and expression objects, and a task
 // started in a process of its own that runs a method.
 #include "plugins/PluginHostEntry.h"
+#include "plugins/EnginePictures.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/LanguageErrors.h"
@@ -26,9 +27,15 @@
 #include "framework/core/VLong.h"
 #include "framework/core/VReal.h"
 #include "framework/core/VStr.h"
+#include "framework/core/VTask.h"
 #include "framework/core/VText.h"
 #include "framework/core/VWord.h"
 #include "framework/util/StringLists.h"
+#include "framework/util/ValueCell.h"
+#include "framework/graphics/VPictData.h"
+#include "language/runtime/PictureValues.h"
+#include "language/runtime/VarRef.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -389,6 +396,224 @@ TEST_F(EngineTaskTest, ATaskRunsAMethodInItsOwnProcessAndSignalsItsStarter)
     EXPECT_NE(sTaskProcess, 0);
     EXPECT_NE(sTaskProcess, sStarterProcess) << "the task has a process of its own";
     EXPECT_EQ(VEngineTaskRunner::Current(), nullptr);
+    EXPECT_FALSE(AnyInUse());
+}
+
+// --- pictures across the bridge ---
+
+std::vector<uint8_t> PictureBytes(const VValue* value)
+{
+    const auto* picture = dynamic_cast<const VPictData*>(value);
+    if (picture == nullptr || picture->GetPictHandle() == nullptr)
+        return {};
+    Handle h = picture->GetPictHandle();
+    return std::vector<uint8_t>(*h, *h + TbGetHandleSize(h));
+}
+
+// A language variable's picture block: the picture and its trailer.
+std::vector<uint8_t> LanguagePicture(const char* name)
+{
+    unsigned char pascal[256];
+    pascal[0] = uint8_t(std::strlen(name));
+    std::memcpy(pascal + 1, name, pascal[0]);
+    ValueCell cell;
+    ResetCell(&cell);
+    if (!GetVarRefValue(kProcessVariableKind, pascal, &cell, 0) || CellType(&cell) != kCellPicture)
+        return {};
+    Handle h = CellHandle(&cell, kCellDataHandleOffset);
+    if (h == nullptr)
+        return {};
+    return std::vector<uint8_t>(*h, *h + TbGetHandleSize(h));
+}
+
+TEST_F(EngineLanguageTest, PicturesCrossToTheLanguageAndBackByteExact)
+{
+    RegisterEnginePictures();
+    // A picture's header words and opcodes, and one of odd length.
+    const std::vector<uint8_t> pictures[] = {
+        {0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x20, 0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00, 0xFF},
+        {0x01, 0x02, 0x03},
+    };
+    for (const std::vector<uint8_t>& bytes : pictures) {
+        VPictData picture(bytes.data(), int32_t(bytes.size()));
+        ASSERT_TRUE(fBridge.Engine().SetVariable(picture, Str("vPicture"), kVariableKindName, true));
+        std::vector<uint8_t> kept = bytes;
+        kept.insert(kept.end(), kPictureTrailerSize, 0);
+        EXPECT_EQ(LanguagePicture("vPicture"), kept) << "the language keeps the picture and a cleared trailer";
+        std::unique_ptr<VValue> back(fBridge.Engine().GetArrayVariable(Str("vPicture"), kVariableKindName));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetValueKind(), kValuePicture);
+        EXPECT_EQ(PictureBytes(back.get()), bytes) << "back on the engine side, byte for byte";
+    }
+    // An empty picture clears the variable's picture.
+    VPictData empty;
+    ASSERT_TRUE(fBridge.Engine().SetVariable(empty, Str("vPicture"), kVariableKindName, true));
+    std::unique_ptr<VValue> back(fBridge.Engine().GetArrayVariable(Str("vPicture"), kVariableKindName));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetValueKind(), kValuePicture);
+    EXPECT_TRUE(PictureBytes(back.get()).empty());
+    // A value that is no picture gives no picture data.
+    VLong number(5);
+    Handle none = EnginePictureData(number);
+    EXPECT_EQ(none, nullptr);
+    SetEnginePictureHooks({});
+}
+
+// --- tasks in processes of their own ---
+
+std::vector<std::string> sTaskLog;
+int32_t sTasksDeleted = 0;
+
+// A task that records its operations and the process each runs in.
+class LoggingTask : public VTask {
+public:
+    LoggingTask(const char* name, int32_t steps, bool deleteWhenDone, bool deleteItself)
+        : VTask(nullptr, name, 0, false), fSteps(steps), fDeleteItself(deleteItself)
+    {
+        SetDeleteWhenDone(deleteWhenDone);
+    }
+    ~LoggingTask() override { ++sTasksDeleted; }
+
+    void Body() override
+    {
+        fProcess = gEngine->CurrentProcess();
+        Log("start");
+    }
+    bool Hook20() override
+    {
+        Log("step");
+        return --fSteps > 0;
+    }
+    void AtEnd() override
+    {
+        Log("finish");
+        if (fDeleteItself)
+            delete this;
+    }
+
+    int32_t fProcess = 0;
+
+private:
+    void Log(const char* what)
+    {
+        char name[64];
+        GetName().ToCString(name, sizeof name, kCharSetAnsi);
+        sTaskLog.push_back(std::string(name) + " " + what);
+    }
+
+    int32_t fSteps;
+    bool fDeleteItself;
+};
+
+LoggingTask* sFirstTask = nullptr;
+LoggingTask* sSecondTask = nullptr;
+int32_t sStarter = 0;
+
+void StartTwoTasks(void*)
+{
+    sStarter = gEngine->CurrentProcess();
+    sTaskLog.push_back(sFirstTask->Run() ? "first running" : "first not running");
+    sTaskLog.push_back(sSecondTask->Run() ? "second running" : "second not running");
+}
+
+class VTaskSchedulerTest : public EngineTaskTest {
+protected:
+    void SetUp() override
+    {
+        EngineTaskTest::SetUp();
+        sTaskLog.clear();
+        sTasksDeleted = 0;
+        sStarter = 0;
+    }
+};
+
+TEST_F(VTaskSchedulerTest, TasksStartOneAfterTheOtherAndStepUntilDone)
+{
+    LoggingTask first("A", 3, false, false);
+    LoggingTask second("B", 1, false, false);
+    sFirstTask = &first;
+    sSecondTask = &second;
+    ASSERT_GT(CreateProcessFiber(&StartTwoTasks, 1, 0, false), 0);
+    RunUntilDone(400);
+    // Each Run returns once its task has run its start operation.
+    auto at = [](const std::string& entry) {
+        return std::find(sTaskLog.begin(), sTaskLog.end(), entry) - sTaskLog.begin();
+    };
+    ASSERT_LT(size_t(at("first running")), sTaskLog.size());
+    EXPECT_LT(at("A start"), at("first running"));
+    EXPECT_LT(at("first running"), at("B start")) << "the second waits for the first's start";
+    EXPECT_LT(at("B start"), at("second running"));
+    EXPECT_EQ(std::count(sTaskLog.begin(), sTaskLog.end(), "A step"), 3);
+    EXPECT_EQ(std::count(sTaskLog.begin(), sTaskLog.end(), "B step"), 1);
+    EXPECT_LT(at("A step"), at("A finish"));
+    EXPECT_LT(size_t(at("B finish")), sTaskLog.size());
+    EXPECT_NE(first.fProcess, sStarter);
+    EXPECT_NE(second.fProcess, sStarter);
+    EXPECT_NE(first.fProcess, second.fProcess);
+    EXPECT_EQ(first.GetProcess(), 0) << "cleared when the process ends";
+    EXPECT_EQ(second.GetProcess(), 0);
+    EXPECT_EQ(VEngineTaskRunner::Current(), nullptr);
+    EXPECT_EQ(sTasksDeleted, 0);
+    EXPECT_FALSE(AnyInUse());
+}
+
+TEST_F(VTaskSchedulerTest, TasksThatAskToBeDeletedAreDeletedOnce)
+{
+    // Deleted by the loop; deleted by its own finish operation (with and
+    // without asking the loop to delete it too).
+    sFirstTask = new LoggingTask("C", 1, true, false);
+    sSecondTask = new LoggingTask("D", 1, true, true);
+    ASSERT_GT(CreateProcessFiber(&StartTwoTasks, 1, 0, false), 0);
+    RunUntilDone(400);
+    EXPECT_EQ(sTasksDeleted, 2);
+    sFirstTask = new LoggingTask("E", 1, false, true);
+    sSecondTask = new LoggingTask("F", 2, true, false);
+    ASSERT_GT(CreateProcessFiber(&StartTwoTasks, 1, 0, false), 0);
+    RunUntilDone(400);
+    EXPECT_EQ(sTasksDeleted, 4);
+    EXPECT_EQ(std::count(sTaskLog.begin(), sTaskLog.end(), "F step"), 2);
+    EXPECT_FALSE(AnyInUse());
+}
+
+// A floating window's task runs the event loop: null events idle it until
+// the window layer asks it to end.
+int32_t sNullEvents = 0;
+
+VTask* sFloater = nullptr;
+
+void StartFloater(void*)
+{
+    sStarter = gEngine->CurrentProcess();
+    sTaskLog.push_back(sFloater->Run() ? "floater running" : "floater not running");
+}
+
+class Floater : public VFloaterTask {
+public:
+    explicit Floater(VObject* owner) : VFloaterTask(owner) {}
+    void Body() override { sTaskLog.push_back("floater start"); }
+    void AtEnd() override { sTaskLog.push_back("floater finish"); }
+};
+
+TEST_F(VTaskSchedulerTest, AFloaterTaskRunsTheEventLoopUntilItIsAskedToEnd)
+{
+    sNullEvents = 0;
+    VTaskEventHooks events;
+    events.handleEvent = [](VTask* task, const TbEventRecord& event, void*) {
+        if (event.what == kTbNullEvent && ++sNullEvents == 3)
+            task->Quit();
+    };
+    SetTaskEventHooks(events);
+    VObject owner;
+    Floater floater(&owner);
+    sFloater = &floater;
+    ASSERT_GT(CreateProcessFiber(&StartFloater, 1, 0, false), 0);
+    RunUntilDone(400);
+    SetTaskEventHooks({});
+    const std::vector<std::string> expected = {"floater start", "floater running", "floater finish"};
+    EXPECT_EQ(sTaskLog, expected);
+    EXPECT_EQ(sNullEvents, 3);
+    EXPECT_EQ(floater.GetState(), kTaskStateQuit);
+    EXPECT_EQ(floater.GetProcess(), 0);
     EXPECT_FALSE(AnyInUse());
 }
 

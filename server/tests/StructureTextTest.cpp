@@ -16,12 +16,19 @@
 #include "structure/VStructure.h"
 #include "structure/VTableDef.h"
 
+#include "framework/core/ByteSwap.h"
+#include "framework/files/ByteOrderConversion.h"
+#include "framework/files/ByteSwapDescription.h"
 #include "framework/files/CPseudoResFile.h"
+#include "framework/files/StructureResourceConversion.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
 #include "platform/toolbox/TbFontNames.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -312,14 +319,217 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
     }
 }
 
-TEST_F(StructureTextTest, ToolRefusesFormsInTheOtherByteOrder)
+// --- form layouts in the other byte order ---
+
+// A form chain as text: every object with what the loader made of it.
+void DumpChain(const FormObject* o, int depth, std::ostringstream& out)
 {
-    std::string output = PathOf("server/OtherOrder");
+    for (; o != nullptr; o = o->next) {
+        out << std::string(size_t(depth) * 2, ' ') << "kind " << int(o->kind) << " block";
+        for (uint8_t b : o->block)
+            out << ' ' << int(b);
+        out << " bounds " << o->bounds.top << ',' << o->bounds.left << ',' << o->bounds.bottom << ','
+            << o->bounds.right << " colors " << o->foreColor << ',' << o->backColor << " title \"" << o->title
+            << "\" font " << o->font << ',' << o->fontSize << ',' << int(o->style) << " code "
+            << o->extensionValue << " events " << o->enabledEvents << " type " << int(o->objectType) << ','
+            << int(o->objectFlags) << ',' << o->relativeSize << ',' << o->radio << " name "
+            << NameOf(o->name) << " picture";
+        for (uint8_t b : o->picture)
+            out << ' ' << int(b);
+        out << " format " << o->hasFormat << '\n';
+        DumpChain(o->members, depth + 1, out);
+    }
+}
+
+std::string DumpForm(const FormObject* form)
+{
+    std::ostringstream out;
+    if (form == nullptr || form->form == nullptr)
+        return "<none>";
+    out << "pages " << form->form->pageCount << '\n';
+    for (int16_t page = 1; page <= form->form->pageCount; ++page) {
+        out << "page " << page << '\n';
+        DumpChain(form->form->pages[size_t(page)].first, 1, out);
+    }
+    return out.str();
+}
+
+// Every object kind the structure text writes, pictures shorter and longer
+// than their header among them.
+const char* const kEveryKindLayout =
+    "form-layout Customers Input\n"
+    "  font 3 Geneva\n"
+    "  font -2 Monaco\n"
+    "  page\n"
+    "    text 10 10 30 200 \"Customer\" font 3 size -12 style 1 colors 2 3\n"
+    "    group-box 10 10 30 200 Box colors 4 5\n"
+    "    field 40 10 60 200 Name entry code 7 title T colors 6 -7 font -2 size 9\n"
+    "    line 70 10 70 200 line 1 2 colors 1 2\n"
+    "    rectangle 1 2 3 4\n"
+    "    round-rectangle 1 2 3 4 line 3 4\n"
+    "    oval 5 6 7 8 colors 9 10\n"
+    "    active 80 10 96 120 vName 3 title \"Go\" code 300 size -9 font 3 entry\n"
+    "    picture 1 2 3 4 0102\n"
+    "    picture 1 2 3 4 000A0001000200030004FFEE\n"
+    "    picture 1 2 3 4 010203\n"
+    "    subform 5 6 7 8 Sub\n"
+    "    matrix 9 10 11 12 colors 13 14\n"
+    "    object-group\n"
+    "      active 80 10 96 120 vSingle radio title \"Single\" size 9\n"
+    "      object-group\n"
+    "        oval 1 1 2 2\n"
+    "      end\n"
+    "    end\n"
+    "  end\n"
+    "  page\n"
+    "  end\n"
+    "end\n";
+
+std::vector<StructureResource> FormsOf(const std::string& text, bool otherOrder)
+{
+    StructureDescription description;
+    std::string error;
+    EXPECT_EQ(ParseStructureText(text, &description, &error), 0) << error;
+    std::vector<StructureResource> forms;
+    EXPECT_EQ(ParseFormsText(text, description, &forms, &error, otherOrder), 0) << error;
+    return forms;
+}
+
+// Written in the other order, every form description and font list
+// converts into exactly what the host-order writer gives, and back.
+TEST(StructureTextForms, OtherOrderFormsConvertIntoTheHostOrderOnes)
+{
+    ASSERT_EQ(LoadRequestDescriptions(), 0);
+    const std::string tables = ReadFile(std::string(KQ_TEST_DATA_DIR) + "/sample.structure");
+    const std::string texts[] = {tables, tables.substr(0, tables.find("form-layout")) + kEveryKindLayout};
+    for (const std::string& text : texts) {
+        std::vector<StructureResource> host = FormsOf(text, false);
+        std::vector<StructureResource> other = FormsOf(text, true);
+        ASSERT_EQ(host.size(), other.size());
+        ASSERT_FALSE(host.empty());
+        for (size_t i = 0; i < host.size(); ++i) {
+            EXPECT_NE(other[i].data, host[i].data) << i;
+            std::vector<uint8_t> data = other[i].data;
+            EXPECT_TRUE(SwapStructureResourceIn(true, other[i].type, int32_t(data.size()), data.data()));
+            EXPECT_EQ(gSwapOverrun, 0) << i;
+            EXPECT_EQ(data, host[i].data) << "in: resource " << i << " id " << host[i].id;
+            EXPECT_TRUE(SwapStructureResourceOut(true, host[i].type, int32_t(data.size()), data.data()));
+            EXPECT_EQ(gSwapOverrun, 0) << i;
+            EXPECT_EQ(data, other[i].data) << "out: resource " << i << " id " << host[i].id;
+        }
+        // Read as the loader reads them, both give the same objects.
+        FormObject* fromHost = nullptr;
+        ASSERT_EQ(ReadFormDescription(host[0].data.data(), int32_t(host[0].data.size()), &fromHost), 0);
+        std::vector<uint8_t> converted = other[0].data;
+        ASSERT_TRUE(SwapStructureResourceIn(true, kFormDescriptionType, int32_t(converted.size()),
+            converted.data()));
+        FormObject* fromOther = nullptr;
+        ASSERT_EQ(ReadFormDescription(converted.data(), int32_t(converted.size()), &fromOther), 0);
+        EXPECT_EQ(DumpForm(fromOther), DumpForm(fromHost));
+        DisposeFormChain(&fromHost);
+        DisposeFormChain(&fromOther);
+    }
+    UnloadByteSwapDescriptions();
+}
+
+// A form description of the other order cut anywhere, or with a length
+// that runs past its end, is converted no further than its bytes and
+// refused by the loader.
+TEST(StructureTextForms, CutOtherOrderFormsAreRefusedNeverOverRead)
+{
+    ASSERT_EQ(LoadRequestDescriptions(), 0);
+    const std::string tables = ReadFile(std::string(KQ_TEST_DATA_DIR) + "/sample.structure");
+    std::vector<StructureResource> other
+        = FormsOf(tables.substr(0, tables.find("form-layout")) + kEveryKindLayout, true);
+    ASSERT_FALSE(other.empty());
+    const std::vector<uint8_t>& whole = other[0].data;
+    for (size_t n = 0; n < whole.size(); ++n) {
+        // A block of exactly n bytes, so that a read past it is caught.
+        std::unique_ptr<uint8_t[]> cut(new uint8_t[n == 0 ? 1 : n]);
+        std::memcpy(cut.get(), whole.data(), n);
+        EXPECT_TRUE(SwapStructureResourceIn(true, kFormDescriptionType, int32_t(n), cut.get()));
+        FormObject* form = nullptr;
+        EXPECT_NE(ReadFormDescription(cut.get(), int32_t(n), &form), 0) << "cut at " << n;
+        EXPECT_EQ(form, nullptr);
+        DisposeFormChain(&form);
+    }
+    // A text length (the static text's, at 4 + 30) far past the end.
+    std::vector<uint8_t> longText = whole;
+    longText[4 + 30] = 0x7F;
+    EXPECT_TRUE(SwapStructureResourceIn(true, kFormDescriptionType, int32_t(longText.size()), longText.data()));
+    EXPECT_EQ(gSwapOverrun, 1);
+    FormObject* form = nullptr;
+    EXPECT_EQ(ReadFormDescription(longText.data(), int32_t(longText.size()), &form), kErrFormDamaged);
+    DisposeFormChain(&form);
+    UnloadByteSwapDescriptions();
+}
+
+// The tool writes the sample's forms in the other order; a server of that
+// order serves them, and the client loads the same objects as from the
+// host-order structure the build made.
+TEST_F(StructureTextTest, OtherOrderFormsLoadOnTheClientAsInHostOrder)
+{
+    ASSERT_EQ(LoadRequestDescriptions(), 0);
+    std::string otherOrder = PathOf("server/OtherOrder");
     std::string command = std::string(KQ_STRUCTURE_TOOL) + " --other-order '" + KQ_TEST_DATA_DIR
-        + "/sample.structure' '" + output + "' 2>/dev/null";
+        + "/sample.structure' '" + otherOrder + "' >/dev/null";
     int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    EXPECT_FALSE(std::filesystem::exists(output));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const unsigned char geneva[] = "\x06Geneva";
+    TbSetFontFamily(20, geneva);
+
+    struct Served {
+        std::string file;
+        bool otherOrder;
+    } const served[] = {{KQ_TEST_STRUCTURE, false}, {otherOrder, true}};
+    const int16_t forms[] = {101, 102};   // Customers: Input, List
+    std::vector<std::string> dumps[2];
+    for (int s = 0; s < 2; ++s) {
+        std::string copy = PathOf("server/Served" + std::to_string(s));
+        std::filesystem::copy_file(served[s].file, copy);
+        ServerResourceStore built;
+        int32_t builtRef = 0;
+        ASSERT_EQ(built.AddFile(copy.c_str(), FourCC("BAS5"), &builtRef), 0);
+        std::vector<ServerTypeMap> map;
+        ASSERT_EQ(built.Map(builtRef, &map), 0);
+        for (const ServerTypeMap& type : map)
+            for (int16_t id : type.ids) {
+                std::vector<uint8_t> data;
+                uint32_t stamp = 0;
+                ASSERT_EQ(built.Get(builtRef, type.type, id, &data, &stamp), 0);
+                ASSERT_EQ(fStore->Put(fStructureRef, type.type, id, data.data(), int32_t(data.size()), 1), 0);
+            }
+        int16_t host = HostByteOrder();
+        fDispatcher->SetWireOrder(
+            served[s].otherOrder ? (host == kByteOrderBig ? kByteOrderLittle : kByteOrderBig) : host);
+        ConnectClient();
+        int16_t refNum = OpenServerStructureFile(SpecOf("client/StructureCache" + std::to_string(s)));
+        ASSERT_NE(refNum, 0);
+        CPseudoResFile* file = PseudoFindResFile(refNum);
+        ASSERT_NE(file, nullptr);
+        PseudoSetStructureFile(file);
+        VPseudoStructureSource source(*file);
+        std::unique_ptr<VStructure> structure;
+        ASSERT_EQ(VStructure::Load(source, &structure), 0);
+        SetOpenStructure(structure.get());
+        for (int16_t id : forms) {
+            EXPECT_EQ(LoadFormResource(id, nullptr, true, nullptr), 0) << id;
+            FormObject* form = TakeLastLoadedForm();
+            dumps[s].push_back(DumpForm(form));
+            DisposeFormChain(&form);
+        }
+        SetOpenStructure(nullptr);
+        PseudoSetStructureFile(nullptr);
+        PseudoCloseResFile(refNum, true);
+        DisconnectClient();
+    }
+    ASSERT_EQ(dumps[0].size(), std::size(forms));
+    for (size_t i = 0; i < std::size(forms); ++i) {
+        EXPECT_NE(dumps[0][i], "<none>") << forms[i];
+        EXPECT_EQ(dumps[1][i], dumps[0][i]) << "form " << forms[i];
+    }
+    TbResetFontFamilies();
+    UnloadByteSwapDescriptions();
 }
 
 } // namespace

@@ -124,15 +124,8 @@ int main(int argc, char** argv)
     }
 
     std::vector<StructureResource> forms;
-    if (ParseFormsText(text.str(), description, &forms, &error) != 0) {
+    if (ParseFormsText(text.str(), description, &forms, &error, otherOrder) != 0) {
         std::fprintf(stderr, "kqstructure: %s: %s\n", paths[0].c_str(), error.c_str());
-        return 1;
-    }
-    // The client converts form descriptions between byte orders only as far
-    // as its conversion tables describe their blocks, so they are written
-    // in this machine's order only.
-    if (otherOrder && !forms.empty()) {
-        std::fprintf(stderr, "kqstructure: form layouts are written in this machine's byte order only\n");
         return 1;
     }
 

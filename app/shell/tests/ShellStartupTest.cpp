@@ -47,7 +47,9 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
         EXPECT_NE(std::find(unset.begin(), unset.end(), waiting), unset.end()) << waiting;
     EXPECT_LT(unset.size(), before.size()) << "the start-up fills some tables";
     // A table that the start-up fills today and leaves unset tomorrow shows here.
-    constexpr size_t kMostTablesLeftUnset = 36;
+    // (The engine bridge's picture table is filled by the plug-in host entry's
+    // registration, which the program does after the shell's start-up.)
+    constexpr size_t kMostTablesLeftUnset = 37;
     EXPECT_LE(unset.size(), kMostTablesLeftUnset);
     // What the start-up filled is unset again after the stop.
     for (const char* stopped : {"VFileTypeHooks", "VFrameworkLayerHooks", "VBitmapCachingHooks", "TbShortageHooks"})

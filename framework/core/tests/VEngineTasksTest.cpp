@@ -122,4 +122,21 @@ TEST(VEngineTasksTest, WrittenObjectsReadBackAndUnknownTagsAreRefused)
     TbDisposeHandle(cut);
 }
 
+TEST(VEngineTasksTest, TheObjectDialogRunsThroughItsHook)
+{
+    VEngineObject object;
+    EXPECT_EQ(HostEditEngineObject(&object), 0) << "no dialog: cancelled";
+    static VEngineObject* sEdited = nullptr;
+    VEngineObjectDialogHooks hooks;
+    hooks.edit = [](VEngineObject* edited, void*) {
+        sEdited = edited;
+        return int32_t(1);
+    };
+    SetEngineObjectDialogHooks(hooks);
+    EXPECT_EQ(HostEditEngineObject(&object), 1);
+    EXPECT_EQ(sEdited, &object);
+    EXPECT_EQ(HostEditEngineObject(nullptr), 0);
+    SetEngineObjectDialogHooks({});
+}
+
 } // namespace

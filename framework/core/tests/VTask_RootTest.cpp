@@ -4,6 +4,7 @@
 #include "framework/core/VTask_Root.h"
 
 #include "framework/core/VEngine.h"
+#include "framework/core/VEngineTasks.h"
 #include "framework/core/VMessage.h"
 #include "framework/core/VTask.h"
 #include "framework/core/VText.h"
@@ -161,8 +162,7 @@ struct HostState {
     int32_t currentProcess = 4;
     std::vector<int16_t> selectors;
     std::vector<HostParamBlock> blocks;
-    VProcessProcedure pending = nullptr;
-    bool runAtOnce = true;
+    int32_t newProcessNumber = 9;
     int32_t yieldsBeforeEnd = -1;
     VTask_Root* endingTask = nullptr;
 };
@@ -175,12 +175,7 @@ public:
         : VTask(nullptr, name, stackSize, /*hidden=*/false)
     {
     }
-    void Body() override { fProcessInBody = GetProcess(); }
-    void AtEnd() override { ++fEnded; }
     void SetProcessForTest(int32_t process) { SetProcess(process); }
-
-    int32_t fProcessInBody = -1;
-    int32_t fEnded = 0;
 };
 
 int32_t TaskHost(int16_t selector, HostParamBlock* block)
@@ -193,25 +188,10 @@ int32_t TaskHost(int16_t selector, HostParamBlock* block)
         block->param1 = sHost.currentProcess;
         break;
     case kHostSelectorNewProcess:
-        block->param1 = 9;
-        if (sHost.runAtOnce) {
-            const int32_t caller = sHost.currentProcess;
-            sHost.currentProcess = 9;
-            reinterpret_cast<VProcessProcedure>(block->pointer)();
-            sHost.currentProcess = caller;
-        } else {
-            sHost.pending = reinterpret_cast<VProcessProcedure>(block->pointer);
-        }
+        // The process is never run here: it would need a scheduler.
+        block->param1 = sHost.newProcessNumber;
         break;
     case kHostSelectorYieldNow:
-        if (sHost.pending != nullptr) {
-            VProcessProcedure procedure = sHost.pending;
-            sHost.pending = nullptr;
-            const int32_t caller = sHost.currentProcess;
-            sHost.currentProcess = 9;
-            procedure();
-            sHost.currentProcess = caller;
-        }
         if (sHost.yieldsBeforeEnd > 0 && --sHost.yieldsBeforeEnd == 0)
             static_cast<TestTask*>(sHost.endingTask)->SetProcessForTest(0);
         break;
@@ -262,23 +242,80 @@ TEST_F(VTaskTest, ConstructionTakesTheDefaultStackAndTheCreator)
     EXPECT_STREQ(text, "Runtime Explorer");
 }
 
-TEST_F(VTaskTest, RunStartsAProcessThatRunsTheBody)
+// Starting a task runs its process through the real scheduler: see the
+// engine task tests of the host entry point. Here: what Run refuses.
+TEST_F(VTaskTest, RunRefusesWithoutAProcessOrWhileRunning)
 {
-    TestTask task(nullptr, 20000);
-    EXPECT_TRUE(task.Run());
-    EXPECT_EQ(task.fProcessInBody, 9);
-    EXPECT_EQ(task.fEnded, 1);
-    EXPECT_EQ(task.GetProcess(), 0) << "cleared when the process ends";
-    ASSERT_EQ(Count(kHostSelectorNewProcess), 1);
+    sHost.newProcessNumber = 0;
+    TestTask task(nullptr, 0);
+    EXPECT_FALSE(task.Run()) << "the engine started no process";
+    EXPECT_EQ(task.GetProcess(), 0);
+    EXPECT_EQ(VEngineTaskRunner::Current(), nullptr) << "the runner is gone";
+    task.SetProcessForTest(9);
+    EXPECT_FALSE(task.Run()) << "the task runs already";
+    delete gEngine;
+    gEngine = nullptr;
+    task.SetProcessForTest(0);
+    EXPECT_FALSE(task.Run()) << "no engine";
+    gEngine = new VEngine(TaskHost);
 }
 
-TEST_F(VTaskTest, RunWaitsUntilALaterProcessPicksTheTaskUp)
+TEST_F(VTaskTest, SleepingAndDeletionWatch)
 {
-    sHost.runAtOnce = false;
     TestTask task(nullptr, 0);
-    EXPECT_TRUE(task.Run());
-    EXPECT_EQ(task.fProcessInBody, 9);
-    EXPECT_GE(Count(kHostSelectorYieldNow), 1);
+    task.SetProcessForTest(9);
+    const struct {
+        int32_t milliseconds;
+        int32_t ticks;
+    } cases[] = {{1000, 60}, {10, 0}, {17, 1}};
+    for (const auto& c : cases) {
+        sHost.blocks.clear();
+        task.SleepMilliseconds(c.milliseconds);
+        ASSERT_EQ(sHost.blocks.size(), 1u);
+        EXPECT_EQ(sHost.blocks[0].param2, c.ticks) << c.milliseconds;
+        EXPECT_EQ(sHost.blocks[0].param1, 9);
+    }
+    sHost.selectors.clear();
+    task.ActivateTaskWindows();
+    EXPECT_EQ(sHost.selectors.size(), 1u);
+
+    uint8_t deleted = 0;
+    auto* watched = new TestTask(nullptr, 0);
+    watched->WatchDeletion(&deleted);
+    delete watched;
+    EXPECT_EQ(deleted, 1);
+    deleted = 0;
+    watched = new TestTask(nullptr, 0);
+    watched->WatchDeletion(&deleted);
+    watched->StopWatchingDeletion();
+    delete watched;
+    EXPECT_EQ(deleted, 0);
+}
+
+TEST_F(VTaskTest, AFloaterTaskIsNamedAfterItsOwnersTitle)
+{
+    VTaskWindowHooks hooks = TaskWindowHooks();
+    hooks.title = [](VObject*, VString& out, void*) { out.FromAnsiCString("Toolbox"); };
+    SetTaskWindowHooks(hooks);
+    VObject owner;
+    VFloaterTask floater(&owner);
+    char text[40];
+    floater.GetName().ToCString(text, sizeof text, kCharSetAnsi);
+    EXPECT_STREQ(text, "Toolbox");
+    EXPECT_EQ(floater.GetStackSize(), kFloaterStackSize);
+    EXPECT_TRUE(floater.IsHidden());
+    EXPECT_EQ(floater.GetSleepTicks(), kFloaterSleepTicks);
+    EXPECT_TRUE(floater.RunsEventLoop());
+    EXPECT_EQ(floater.GetOwner(), &owner);
+    EXPECT_EQ(floater.GetCreatorProcess(), 4);
+
+    TestTask plain(nullptr, 0);
+    EXPECT_EQ(plain.GetSleepTicks(), 0);
+    EXPECT_FALSE(plain.RunsEventLoop());
+    EXPECT_FALSE(plain.DeletesWhenDone());
+    VTask named(nullptr, "Compiler", 0, false);
+    named.GetName().ToCString(text, sizeof text, kCharSetAnsi);
+    EXPECT_STREQ(text, "Compiler");
 }
 
 TEST_F(VTaskTest, ProcessOperationsNameTheTasksProcess)

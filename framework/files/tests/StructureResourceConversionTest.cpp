@@ -206,6 +206,56 @@ TEST_F(StructureResourceConversionTest, FormObjectListsWithGroups)
     EXPECT_EQ(data, form.b);
 }
 
+TEST_F(StructureResourceConversionTest, FormBlocksConvertByTheirDescriptions)
+{
+    Big form;
+    form.W(13).W(1);
+    // A field: bounds, field number, table byte and pad, font, size, five
+    // bytes and a pad, colours and a last value; its text; the code id
+    // after -2; a display format (68 bytes: its reals stay as stored) with
+    // its text.
+    form.Byte(1).Byte(0).W(1).W(2).W(3).W(4).W(5).Byte(6).Byte(0).W(7).W(8).Byte(9).Byte(0).Byte(10).Byte(0)
+        .Byte(11).Byte(0).W(12).W(13).W(14);
+    form.Byte(1).Text("T");
+    form.W(0xFFFE).W(300).W(1).Fill(10, 0xC1).Byte(1).Byte(0).Fill(10, 0xC2).Byte(11).Byte(0).Fill(10, 0xC3)
+        .Fill(34, 0xC4).Byte(3).Text("###");
+    // A picture shorter than its header: only its one word is converted,
+    // the next object's kind byte is left where it is.
+    form.Byte(10).Byte(0).W(1).W(2).W(3).W(4).L(2).W(0x0102);
+    // A static text, then the end of the page.
+    form.Byte(5).Byte(0).W(1).W(2).W(3).W(4).W(20).W(12).Byte(1).Fill(11).W(2).W(3).W(2).Text("ab");
+    form.Byte(0).Byte(0);
+    Bytes data = form.b;
+    EXPECT_TRUE(In(FourCC("FOKQ"), data));
+    EXPECT_EQ(gSwapOverrun, 0);
+    EXPECT_EQ(Host16(data, 0), 13) << "the version word";
+    const size_t field = 4;
+    EXPECT_EQ(Host16(data, field + 2 + 8), 5);
+    EXPECT_EQ(data[field + 2 + 10], 6);
+    EXPECT_EQ(Host16(data, field + 2 + 14), 8);
+    EXPECT_EQ(data[field + 2 + 16], 9);
+    EXPECT_EQ(Host16(data, field + 2 + 26), 14);
+    const size_t tail = field + 32;
+    EXPECT_EQ(Host16(data, tail), -2);
+    EXPECT_EQ(Host16(data, tail + 2), 300);
+    EXPECT_EQ(Host16(data, tail + 4), 1);
+    EXPECT_EQ(Bytes(data.begin() + ptrdiff_t(tail + 6), data.begin() + ptrdiff_t(tail + 6 + 68)),
+        Bytes(form.b.begin() + ptrdiff_t(tail + 6), form.b.begin() + ptrdiff_t(tail + 6 + 68)))
+        << "the display format's bytes are stored as they stand";
+    const size_t picture = tail + 6 + 68 + 4;
+    EXPECT_EQ(data[picture], 10);
+    EXPECT_EQ(Host32(data, picture + 10), 2);
+    EXPECT_EQ(Host16(data, picture + 14), 0x0102);
+    const size_t text = picture + 16;
+    EXPECT_EQ(data[text], 5);
+    EXPECT_EQ(Host16(data, text + 2 + 8), 20);
+    EXPECT_EQ(data[text + 2 + 12], 1);
+    EXPECT_EQ(Host16(data, text + 2 + 24), 2);
+    EXPECT_EQ(Host16(data, text + 30), 2);
+    EXPECT_TRUE(Out(FourCC("FOKQ"), data));
+    EXPECT_EQ(data, form.b);
+}
+
 TEST_F(StructureResourceConversionTest, FormThatEndsEarlySetsOverrun)
 {
     Bytes data = Big().W(0).W(1).Byte(10).Byte(0).W(1).W(2).b;
