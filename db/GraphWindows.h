@@ -46,6 +46,7 @@ struct GraphWindowHooks {
     int32_t (*openExternalWindow)(const Rect& frame, void* context) = nullptr;
     // The chart area of the window (FindExternalWindowIndex); null when none.
     void* (*findExternalWindowIndex)(int32_t window, void* context) = nullptr;
+    // Closes the window (CloseExternalWindow).
     void (*closeExternalWindow)(int32_t window, void* context) = nullptr;
     void (*moveExternalWindow)(int32_t window, int16_t dh, int16_t dv, void* context) = nullptr;
     // The usable screen (GetScreenBounds). Unset: 1024 x 768.
