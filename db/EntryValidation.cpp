@@ -11,6 +11,7 @@
 #include "structure/VStructure.h"
 #include "structure/VTableDef.h"
 
+#include "framework/files/PseudoResManager.h"
 #include "framework/util/AlertHooks.h"
 #include "framework/util/Dates.h"
 #include "framework/util/NumberFormats.h"
@@ -29,8 +30,7 @@ namespace {
 EntryValidationHooks sHooks;
 
 const HookTableRegistration kEntryValidationHooksRegistration("EntryValidationHooks", [] {
-    return AnyHookSet(sHooks.describe, sHooks.editedText, sHooks.store, sHooks.showAlert,
-        sHooks.resourceLayerFailed);
+    return AnyHookSet(sHooks.describe, sHooks.editedText, sHooks.store, sHooks.showAlert);
 });
 
 // The text of a number range item: "low..high".
@@ -412,7 +412,8 @@ bool CheckTimeEntry(int32_t seconds, const EntryConstraints& constraints)
 
 bool CheckTextEntry(const std::string& value, const EntryConstraints& constraints)
 {
-    if (sHooks.resourceLayerFailed != nullptr && sHooks.resourceLayerFailed(sHooks.context))
+    // Without the resource layer the stored lists cannot be read.
+    if (PseudoResError != kPseudoErrNone)
         return true;
     if (ListTestFails(&ListHasText, constraints, &value)) {
         ShowEntryAlert(kEntryCheckList, kEntryNotInList);

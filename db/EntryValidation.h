@@ -119,9 +119,6 @@ struct EntryValidationHooks {
     // parameter. Unset: the item from the resource chain, in the attention
     // alert.
     void (*showAlert)(int16_t list, int16_t item, const std::string& parameter, void* context) = nullptr;
-    // The pseudo-resource layer reports an error (text lists are then not
-    // checked). Unset: false.
-    bool (*resourceLayerFailed)(void* context) = nullptr;
     void* context = nullptr;
 };
 void SetEntryValidationHooks(const EntryValidationHooks& hooks);

@@ -91,14 +91,32 @@ int16_t ChoiceListId(const ActiveObjectRecord* object)
     return id;
 }
 
+// Object types by what their choices fill: an array variable, a
+// hierarchical list, or both (the combined type).
+constexpr uint8_t kArrayObjectTypes[] = { 5, 6, 21, 25, 26 };
+constexpr uint8_t kArrayAndListObjectType = 16;
+constexpr uint8_t kListObjectTypes[] = { 23, 24 };
+// Types whose refill makes the first element current when none was.
+constexpr uint8_t kFirstElementObjectTypes[] = { 21, 26 };
+
+template <size_t N>
+bool IsOneOf(uint8_t type, const uint8_t (&types)[N])
+{
+    for (uint8_t t : types) {
+        if (t == type)
+            return true;
+    }
+    return false;
+}
+
 bool IsFilledFromEmbeddedList(uint8_t type)
 {
-    return type == 5 || type == 6 || type == 16 || type == 21 || type == 25 || type == 26;
+    return IsOneOf(type, kArrayObjectTypes) || type == kArrayAndListObjectType;
 }
 
 bool IsFilledFromStoredList(uint8_t type)
 {
-    return type == 5 || type == 6 || type == 21 || type == 25 || type == 26;
+    return IsOneOf(type, kArrayObjectTypes);
 }
 
 bool IsHListRef(const HListRecord* list)
@@ -245,24 +263,13 @@ void FillChoiceListObjects(ActiveObjectRecord* first)
     for (ActiveObjectRecord* object = first; object != nullptr; object = object->next) {
         if (object->kind != kObjectKindActive)
             continue;
-        switch (object->type) {
-        case 5:
-        case 6:
-        case 21:
-        case 25:
-        case 26:
+        if (IsOneOf(object->type, kArrayObjectTypes)) {
             FillArrayFromChoiceList(object);
-            break;
-        case 16:
+        } else if (object->type == kArrayAndListObjectType) {
             FillArrayFromChoiceList(object);
             AttachChoiceListToObject(object);
-            break;
-        case 23:
-        case 24:
+        } else if (IsOneOf(object->type, kListObjectTypes)) {
             AttachChoiceListToObject(object);
-            break;
-        default:
-            break;
         }
     }
 }
@@ -304,7 +311,7 @@ void FillArrayFromChoiceList(ActiveObjectRecord* object)
     for (const HListItem* item = list->first; item != nullptr; item = item->next)
         AppendTextArrayElement(&value, item->text);
     int32_t current = remembered;
-    if (current == 0 && (object->type == 21 || object->type == 26))
+    if (current == 0 && IsOneOf(object->type, kFirstElementObjectTypes))
         current = 1;
     if (current > int32_t(value.elements.size()))
         current = int32_t(value.elements.size());

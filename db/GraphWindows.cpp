@@ -191,7 +191,7 @@ void GraphTable(const GraphRequest& request)
         if (sHooks.runWizard != nullptr)
             sHooks.runWizard(window, area, sHooks.context);
         else
-            (void)RunAreaModal(nullptr, area, 0);
+            (void)RunAreaModal(/*form=*/nullptr, area, /*code=*/0);
         if (result != 0) {
             if (sHooks.closeExternalWindow != nullptr)
                 sHooks.closeExternalWindow(window, sHooks.context);

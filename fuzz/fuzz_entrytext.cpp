@@ -12,6 +12,7 @@
 
 #include "structure/StructureLists.h"
 
+#include "framework/files/PseudoResManager.h"
 #include "framework/util/Dates.h"
 
 #include <cstdlib>
@@ -98,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FormObjectHooks forms;
     forms.loadChoiceList = &LoadList;
     SetFormObjectHooks(forms);
+    // Text lists are checked only while the resource layer reports no error.
+    PseudoResError = kPseudoErrNone;
 
     FuzzReader reader(data, size);
     const uint8_t type = kTypes[reader.U8() % sizeof kTypes];

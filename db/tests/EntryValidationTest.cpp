@@ -11,6 +11,7 @@
 
 #include "structure/StructureLists.h"
 
+#include "framework/files/PseudoResManager.h"
 #include "framework/util/NumberFormats.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,6 @@ struct ChoiceItem {
 struct EntryRuntime {
     std::map<int16_t, std::vector<ChoiceItem>> lists;
     std::vector<Alert> alerts;
-    bool resourceError = false;
     EntryTarget target;
     bool hasEdit = false;
     std::string editText;
@@ -89,7 +89,6 @@ void InstallRuntime(EntryRuntime* runtime)
     hooks.showAlert = [](int16_t list, int16_t item, const std::string& parameter, void* context) {
         static_cast<EntryRuntime*>(context)->alerts.push_back({ list, item, parameter });
     };
-    hooks.resourceLayerFailed = [](void* context) { return static_cast<EntryRuntime*>(context)->resourceError; };
     hooks.context = runtime;
     SetEntryValidationHooks(hooks);
 }
@@ -112,14 +111,19 @@ protected:
         fRuntime.lists[kTimes] = { { "08:00:00..12:00:00", {} }, { "18:30:00", {} } };
         fRuntime.lists[kNames] = { { "Oslo", {} }, { "Rome", {} } };
         InstallRuntime(&fRuntime);
+        // Text lists are read only while the resource layer reports no error.
+        fSavedResError = PseudoResError;
+        PseudoResError = kPseudoErrNone;
     }
     void TearDown() override
     {
         SetEntryValidationHooks({});
         SetFormObjectHooks({});
+        PseudoResError = fSavedResError;
     }
 
     EntryRuntime fRuntime;
+    int16_t fSavedResError = kPseudoErrNone;
 };
 
 EntryConstraints Lists(int16_t required, int16_t excluded)
@@ -294,9 +298,9 @@ TEST_F(EntryValidationTest, QuietSkipsChecksAndMessagesButNotConversions)
 
 TEST_F(EntryValidationTest, TextListsAreSkippedWhileTheResourceLayerFails)
 {
-    fRuntime.resourceError = true;
+    PseudoResError = kPseudoErrNoResource;
     EXPECT_TRUE(CheckTextEntry("Lima", Lists(kNames, -1)));
-    fRuntime.resourceError = false;
+    PseudoResError = kPseudoErrNone;
     EXPECT_FALSE(CheckTextEntry("Lima", Lists(kNames, -1)));
     EXPECT_FALSE(ChoiceListContains(&ListHasText, -1, &fRuntime));
     const std::string oslo = "Oslo";
