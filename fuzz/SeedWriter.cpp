@@ -2092,6 +2092,33 @@ void RelatedEntrySeeds()
     seed("long", 0, 255, std::string(255, 'w'));
 }
 
+// Typed entries: a type selector (index into the target's types), a flags
+// byte (1 quiet, 2 required list, 4 excluded list, bits 3-4 and 5-6 the
+// maximum and minimum kinds, 0x80 the filter), a field length, the text.
+void EntryTextSeeds()
+{
+    auto seed = [](const char* name, uint8_t type, uint8_t flags, uint8_t length, const std::string& text) {
+        std::string bytes;
+        bytes += char(type);
+        bytes += char(flags);
+        bytes += char(length);
+        bytes += text;
+        Seed("entrytext", name, bytes);
+    };
+    seed("alpha-excluded", 0, 0x04, 80, "b..d");
+    seed("real-range", 1, 0x02, 0, "15.5");
+    seed("real-maximum", 1, 0x08, 0, "100.0001");
+    seed("real-nan", 1, 0, 0, "NaN");
+    seed("date-invalid", 3, 0, 0, "31/02/2020");
+    seed("date-limits", 3, 0x52, 0, "06/15/2020");
+    seed("integer-overflow", 6, 0, 0, "40000");
+    seed("longint-filter", 7, 0x80, 0, "(021) 123-4567");
+    seed("time-range", 8, 0x7a, 0, "09:15:00");
+    seed("fixed-string", 9, 0x02, 5, "abcdefgh");
+    seed("int64", 10, 0x28, 0, "-2147483648");
+    seed("boolean", 5, 0, 0, "True");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2138,6 +2165,7 @@ int main(int argc, char** argv)
     RelationSeeds();
     SampleCaptionSeeds();
     RelatedEntrySeeds();
+    EntryTextSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -1,0 +1,453 @@
+#include "db/FormObjectServices.h"
+
+#include "structure/StructureArrays.h"
+#include "structure/StructureLists.h"
+
+#include "framework/util/PortSaver.h"
+#include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbControls.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+FormObjectHooks sHooks;
+AreaCallState sAreaCallState;
+
+const HookTableRegistration kFormObjectHooksRegistration("FormObjectHooks", [] {
+    return AnyHookSet(sHooks.getValue, sHooks.writeVarRef, sHooks.inSecondDialogStateOnly, sHooks.runsCompiledCode,
+        sHooks.loadChoiceList, sHooks.isHListRef, sHooks.registerHList, sHooks.hListOfReference,
+        sHooks.getValueAsLong, sHooks.setValueAsLong, sHooks.hListDetachFormObject, sHooks.hListAttachFormObject,
+        sHooks.objectEventSet, sHooks.sendPlugInAreaEvent, sHooks.areaCallState, sHooks.redrawContext,
+        sHooks.scrollToObject, sHooks.printNativeControlToPort);
+});
+
+// The element grow step of the control array.
+constexpr int16_t kControlArrayStep = 4;
+// Offsets of the embedded item list.
+constexpr int32_t kItemCountOffset = 4;
+constexpr int32_t kFirstItemOffset = 6;
+
+bool InSecondDialogStateOnly()
+{
+    return sHooks.inSecondDialogStateOnly != nullptr && sHooks.inSecondDialogStateOnly(sHooks.context);
+}
+
+bool RunsCompiledCode()
+{
+    return sHooks.runsCompiledCode != nullptr && sHooks.runsCompiledCode(sHooks.context);
+}
+
+// VFormObject::GetValue: an undefined value when the runtime gives none.
+ObjectValue GetValue(ActiveObjectRecord* object)
+{
+    ObjectValue value;
+    if (sHooks.getValue == nullptr || !sHooks.getValue(object, &value, sHooks.context))
+        value = ObjectValue{};
+    return value;
+}
+
+AreaCallState& CurrentAreaCallState()
+{
+    AreaCallState* state = sHooks.areaCallState != nullptr ? sHooks.areaCallState(sHooks.context) : nullptr;
+    return state != nullptr ? *state : sAreaCallState;
+}
+
+// The embedded item texts, read within the handle's bytes; false without a
+// list.
+bool ReadEmbeddedItems(Handle items, std::vector<std::string>* texts)
+{
+    if (items == nullptr || *items == nullptr)
+        return false;
+    const int32_t size = TbGetHandleSize(items);
+    if (size < kFirstItemOffset)
+        return false;
+    HandleLockGuard lock(items);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*items);
+    int16_t count = 0;
+    std::memcpy(&count, bytes + kItemCountOffset, sizeof count);
+    int32_t position = kFirstItemOffset;
+    for (int16_t i = 0; i < count && position < size; ++i) {
+        const int32_t length = bytes[position];
+        if (position + 1 + length > size)
+            break;
+        texts->emplace_back(reinterpret_cast<const char*>(bytes + position + 1), size_t(length));
+        position += 1 + length;
+    }
+    return true;
+}
+
+int16_t ChoiceListId(const ActiveObjectRecord* object)
+{
+    if (object->choiceList == nullptr || *object->choiceList == nullptr || TbGetHandleSize(object->choiceList) < 2)
+        return 0;
+    int16_t id = 0;
+    std::memcpy(&id, *object->choiceList, sizeof id);
+    return id;
+}
+
+// Object types by what their choices fill: an array variable, a
+// hierarchical list, or both (the combined type).
+constexpr uint8_t kArrayObjectTypes[] = { 5, 6, 21, 25, 26 };
+constexpr uint8_t kArrayAndListObjectType = 16;
+constexpr uint8_t kListObjectTypes[] = { 23, 24 };
+// Types whose refill makes the first element current when none was.
+constexpr uint8_t kFirstElementObjectTypes[] = { 21, 26 };
+
+template <size_t N>
+bool IsOneOf(uint8_t type, const uint8_t (&types)[N])
+{
+    for (uint8_t t : types) {
+        if (t == type)
+            return true;
+    }
+    return false;
+}
+
+bool IsFilledFromEmbeddedList(uint8_t type)
+{
+    return IsOneOf(type, kArrayObjectTypes) || type == kArrayAndListObjectType;
+}
+
+bool IsFilledFromStoredList(uint8_t type)
+{
+    return IsOneOf(type, kArrayObjectTypes);
+}
+
+bool IsHListRef(const HListRecord* list)
+{
+    if (list == nullptr)
+        return false;
+    return sHooks.isHListRef != nullptr && sHooks.isHListRef(list, sHooks.context);
+}
+
+} // namespace
+
+void SetFormObjectHooks(const FormObjectHooks& hooks)
+{
+    sHooks = hooks;
+}
+
+// --- external controls ---
+
+AExternalControlArray::AExternalControlArray(TbPortRecord* port)
+    : VArray(int16_t(sizeof(ExternalControlEntry)), kControlArrayStep, kArraySorted)
+    , fPort(port)
+{
+}
+
+int32_t AExternalControlArray::CompareElements(const void* a, const void* b) const
+{
+    ExternalControlEntry left;
+    ExternalControlEntry right;
+    std::memcpy(&left, a, sizeof left);
+    std::memcpy(&right, b, sizeof right);
+    const auto x = reinterpret_cast<uintptr_t>(left.control);
+    const auto y = reinterpret_cast<uintptr_t>(right.control);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+ExternalControlEntry AExternalControlArray::EntryAt(int32_t index) const
+{
+    ExternalControlEntry entry = {};
+    GetAt(index, &entry);
+    return entry;
+}
+
+void AExternalControlArray::SetHiddenAt(int32_t index, bool hidden)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    ExternalControlEntry entry = EntryAt(index);
+    entry.hidden = hidden ? 1 : 0;
+    std::memcpy(ElementAddress(index), &entry, sizeof entry);
+}
+
+AExternalControlArray* AddExternalControl(FormContext* form, TbControlRecord* control, int16_t page)
+{
+    if (form == nullptr)
+        return nullptr;
+    if (form->externalControls == nullptr) {
+        form->externalControls = new (std::nothrow) AExternalControlArray(form->port);
+        if (form->externalControls == nullptr)
+            return nullptr;
+    }
+    if (control != nullptr) {
+        const ExternalControlEntry entry = { control, page, 0 };
+        (void)form->externalControls->Add(&entry);
+    }
+    return form->externalControls;
+}
+
+void DrawExternalControls(FormContext* form, int16_t page)
+{
+    if (form == nullptr || form->externalControls == nullptr)
+        return;
+    AExternalControlArray* controls = form->externalControls;
+    PortSaver port(controls->Port());
+    for (int32_t i = controls->GetCount() - 1; i >= 0; --i) {
+        const ExternalControlEntry entry = controls->EntryAt(i);
+        if (entry.hidden != 0 || entry.page != page || entry.control == nullptr)
+            continue;
+        if (std::memcmp(entry.control->title, kNativeControlMarker, sizeof kNativeControlMarker) == 0) {
+            if (sHooks.printNativeControlToPort != nullptr)
+                sHooks.printNativeControlToPort(entry.control, controls->Port(), sHooks.context);
+        } else {
+            TbDrawControl(entry.control);
+        }
+    }
+}
+
+void ShowExternalControlsOfPage(FormContext* form, int16_t page)
+{
+    if (form == nullptr || form->externalControls == nullptr)
+        return;
+    AExternalControlArray* controls = form->externalControls;
+    for (int32_t i = controls->GetCount() - 1; i >= 0; --i) {
+        const ExternalControlEntry entry = controls->EntryAt(i);
+        if (entry.control == nullptr)
+            continue;
+        if (entry.page != page) {
+            if (TbIsControlVisible(entry.control) && entry.hidden == 0) {
+                controls->SetHiddenAt(i, true);
+                TbSetControlVisibility(entry.control, kTbControlHidden);
+            }
+        } else if (entry.hidden != 0) {
+            controls->SetHiddenAt(i, false);
+            TbSetControlVisibility(entry.control, kTbControlVisible);
+        }
+    }
+}
+
+void DisposeExternalControls(FormContext* form)
+{
+    if (form == nullptr)
+        return;
+    delete form->externalControls;
+    form->externalControls = nullptr;
+}
+
+// --- choice lists ---
+
+void ClearValue(ObjectValue* value)
+{
+    *value = ObjectValue{};
+}
+
+void InitTextArrayValue(ObjectValue* value)
+{
+    value->kind = kValueKindTextArray;
+    value->currentElement = 0;
+    value->elements.clear();
+}
+
+void AppendTextArrayElement(ObjectValue* value, const std::string& text)
+{
+    value->elements.push_back(text);
+}
+
+bool LoadChoiceListIntoHList(int16_t id, HListRecord* list)
+{
+    if (list == nullptr || sHooks.loadChoiceList == nullptr)
+        return false;
+    return sHooks.loadChoiceList(id, list, sHooks.context);
+}
+
+void FillChoiceListObjects(ActiveObjectRecord* first)
+{
+    for (ActiveObjectRecord* object = first; object != nullptr; object = object->next) {
+        if (object->kind != kObjectKindActive)
+            continue;
+        if (IsOneOf(object->type, kArrayObjectTypes)) {
+            FillArrayFromChoiceList(object);
+        } else if (object->type == kArrayAndListObjectType) {
+            FillArrayFromChoiceList(object);
+            AttachChoiceListToObject(object);
+        } else if (IsOneOf(object->type, kListObjectTypes)) {
+            AttachChoiceListToObject(object);
+        }
+    }
+}
+
+void FillArrayFromChoiceList(ActiveObjectRecord* object)
+{
+    if (object == nullptr)
+        return;
+    ObjectValue value = GetValue(object);
+    const bool mayRefill = value.kind == kValueKindUndefined || !InSecondDialogStateOnly();
+    const bool interpretable = !RunsCompiledCode() || value.kind == kValueKindUndefined
+        || value.kind == kValueKindTextArray;
+    if (!mayRefill || !interpretable)
+        return;
+    const int32_t remembered = value.kind == kValueKindTextArray ? value.currentElement : 1;
+
+    std::vector<std::string> items;
+    if (IsFilledFromEmbeddedList(object->type) && ReadEmbeddedItems(object->items, &items)) {
+        ClearValue(&value);
+        InitTextArrayValue(&value);
+        if (remembered <= int32_t(items.size()))
+            value.currentElement = remembered;
+        for (const std::string& item : items)
+            AppendTextArrayElement(&value, item);
+        (void)WriteObjectVariable(object, value);
+        return;
+    }
+    if (!IsFilledFromStoredList(object->type))
+        return;
+    const int16_t id = ChoiceListId(object);
+    if (id == 0 || id == -1)
+        return;
+    auto list = std::make_unique<HListRecord>();
+    HListInit(list.get());
+    if (!LoadChoiceListIntoHList(id, list.get()))
+        return;
+    ClearValue(&value);
+    InitTextArrayValue(&value);
+    for (const HListItem* item = list->first; item != nullptr; item = item->next)
+        AppendTextArrayElement(&value, item->text);
+    int32_t current = remembered;
+    if (current == 0 && IsOneOf(object->type, kFirstElementObjectTypes))
+        current = 1;
+    if (current > int32_t(value.elements.size()))
+        current = int32_t(value.elements.size());
+    value.currentElement = current;
+    (void)WriteObjectVariable(object, value);
+}
+
+void AttachChoiceListToObject(ActiveObjectRecord* object)
+{
+    if (object == nullptr)
+        return;
+    const int16_t id = ChoiceListId(object);
+    if (id == 0 || id == -1)
+        return;
+    if (InSecondDialogStateOnly() && GetValue(object).kind != kValueKindUndefined)
+        return;
+    if (!IsHListRef(object->attachedList)) {
+        // A list that is no longer live belongs to the language, which freed
+        // or keeps it; the object takes a new one.
+        auto* list = new (std::nothrow) HListRecord;
+        if (list == nullptr)
+            return;
+        HListInit(list);
+        // Choice lists show their levels indented.
+        list->indentByLevel = !list->indentByLevel;
+        (void)LoadChoiceListIntoHList(id, list);
+        const int32_t reference = sHooks.registerHList != nullptr ? sHooks.registerHList(list, sHooks.context) : 0;
+        if (reference == 0) {
+            delete list;
+            return;
+        }
+        object->attachedList = list;
+    }
+    if (sHooks.setValueAsLong == nullptr || sHooks.registerHList == nullptr)
+        return;
+    const int32_t reference = sHooks.registerHList(object->attachedList, sHooks.context);
+    if (reference != 0)
+        sHooks.setValueAsLong(object, reference, sHooks.context);
+}
+
+int16_t WriteObjectVariable(ActiveObjectRecord* object, const ObjectValue& value)
+{
+    if (object == nullptr)
+        return kTbParamErr;
+    VariableReference reference;
+    std::memcpy(reference.name, object->variableName, sizeof reference.name);
+    if (reference.name[0] > sizeof reference.name - 1)
+        reference.name[0] = sizeof reference.name - 1;
+    reference.kind = object->interprocess ? kVarRefInterprocess : kVarRefProcess;
+    if (sHooks.writeVarRef == nullptr)
+        return kTbParamErr;
+    return sHooks.writeVarRef(reference, value, sHooks.context);
+}
+
+HListRecord* GetObjectHList(ActiveObjectRecord* object)
+{
+    if (object == nullptr || object->kind != kObjectKindActive || sHooks.getValueAsLong == nullptr
+        || sHooks.hListOfReference == nullptr)
+        return nullptr;
+    const int32_t reference = sHooks.getValueAsLong(object, sHooks.context);
+    if (reference == 0)
+        return nullptr;
+    HListRecord* list = sHooks.hListOfReference(reference, sHooks.context);
+    if (list == nullptr)
+        return nullptr;
+    if (list != object->attachedList && object->attachedList != nullptr && sHooks.hListDetachFormObject != nullptr)
+        sHooks.hListDetachFormObject(object->attachedList, sHooks.context);
+    if (sHooks.hListAttachFormObject == nullptr || !sHooks.hListAttachFormObject(list, object, sHooks.context))
+        return nullptr;
+    object->attachedList = list;
+    return list;
+}
+
+// --- events and areas ---
+
+bool FormEventEnabled(const ActiveObjectRecord* target, uint8_t code, uint8_t* effective)
+{
+    if (effective != nullptr)
+        *effective = code;
+    if (code == kEventLoad || code == kEventDataChange)
+        return true;
+    if (target == nullptr || code > 63)
+        return false;
+    uint32_t words[2] = {};
+    if (target->kind == kObjectKindForm) {
+        words[0] = target->eventSet[0];
+        words[1] = target->eventSet[1];
+    } else if (sHooks.objectEventSet == nullptr || !sHooks.objectEventSet(target, words, sHooks.context)) {
+        return false;
+    }
+    bool enabled = (words[code / 32] & (uint32_t(1) << (code % 32))) != 0;
+    if (code == kEventDoubleClick && !enabled) {
+        enabled = (words[0] & (uint32_t(1) << kEventClick)) != 0;
+        if (effective != nullptr)
+            *effective = kEventClick;
+    }
+    return enabled;
+}
+
+void* RunAreaModal(FormContext* form, void* area, uint8_t code)
+{
+    AreaCallState& state = CurrentAreaCallState();
+    void* const previous = state.currentAreaObject;
+    const uint8_t previousInAreaCall = state.inAreaCall;
+    state.currentAreaObject = area;
+    state.inAreaCall = 1;
+    if (sHooks.sendPlugInAreaEvent != nullptr)
+        sHooks.sendPlugInAreaEvent(area, code, sHooks.context);
+    if (form != nullptr) {
+        if (state.redrawRequested != 0 && sHooks.redrawContext != nullptr)
+            sHooks.redrawContext(form, sHooks.context);
+        state.redrawRequested = 0;
+    }
+    state.currentAreaObject = previous;
+    state.inAreaCall = previousInAreaCall;
+    return previous;
+}
+
+// --- input-form bookkeeping ---
+
+void FlushPendingScrolls(std::vector<PendingScroll>* scrolls)
+{
+    if (scrolls == nullptr)
+        return;
+    while (!scrolls->empty()) {
+        const PendingScroll scroll = scrolls->back();
+        if (scroll.value != 0 && scroll.object != nullptr && sHooks.scrollToObject != nullptr)
+            sHooks.scrollToObject(scroll.object->control, scroll.object->flag, scroll.value, sHooks.context);
+        scrolls->pop_back();
+    }
+}
+
+void ReRegisterHandle(AHandleRegistrator* registrator, Handle handle, int16_t id)
+{
+    if (registrator == nullptr || handle == nullptr)
+        return;
+    (void)registrator->Unregister(handle);
+    (void)registrator->Register(id, handle);
+}
