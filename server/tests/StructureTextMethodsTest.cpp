@@ -112,9 +112,10 @@ int RunTool(const std::string& arguments)
 
 TEST(StructureTextMethodsTest, ToolWritesTheMethodsTheirCodeAndTheTablesAccess)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kq-methods-tool";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    // A folder of this run's own: runs side by side must not share it.
+    std::string pattern = (std::filesystem::temp_directory_path() / "kq-methods-tool-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
     const std::string description = (folder / "d.structure").string();
     const std::string path = (folder / "Structure").string();
     std::ofstream(description) << kDescription;
