@@ -48,8 +48,10 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     EXPECT_LT(unset.size(), before.size()) << "the start-up fills some tables";
     // A table that the start-up fills today and leaves unset tomorrow shows here.
     // (The engine bridge's picture table is filled by the plug-in host entry's
-    // registration, which the program does after the shell's start-up.)
-    constexpr size_t kMostTablesLeftUnset = 37;
+    // registration, which the program does after the shell's start-up; the
+    // design resource file's worker table, linked with the engine object,
+    // waits for the design environment.)
+    constexpr size_t kMostTablesLeftUnset = 38;
     EXPECT_LE(unset.size(), kMostTablesLeftUnset);
     // What the start-up filled is unset again after the stop.
     for (const char* stopped : {"VFileTypeHooks", "VFrameworkLayerHooks", "VBitmapCachingHooks", "TbShortageHooks"})
