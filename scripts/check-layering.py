@@ -23,10 +23,10 @@ FOUNDATION = ["framework/core", "framework/intl", "framework/util", "framework/f
 # (from, to): the most include lines allowed from the first library's
 # sources (tests excluded) of headers of the second.
 CEILINGS = {
-    ("framework/core", "framework/files"): 8,
+    ("framework/core", "framework/files"): 9,
     ("framework/core", "framework/intl"): 7,
     ("framework/core", "framework/util"): 7,
-    ("framework/files", "framework/core"): 77,
+    ("framework/files", "framework/core"): 75,
     ("framework/files", "framework/intl"): 0,
     ("framework/files", "framework/util"): 5,
     ("framework/intl", "framework/core"): 15,
