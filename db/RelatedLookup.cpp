@@ -544,16 +544,24 @@ bool CompleteWithWildcard(unsigned char* value)
     return true;
 }
 
+// The entered object's data source when it shows a field of a searchable
+// type; false otherwise (the checks on entry then accept at once).
+static bool SearchableEntrySource(void* object, RelatedEntrySource* source)
+{
+    if (sHooks.dataSource == nullptr || !sHooks.dataSource(object, source, sHooks.context))
+        return false;
+    const VTableDef* definition = source->definition;
+    return definition != nullptr && definition->IsValidField(source->field) && source->record != nullptr
+        && IsSearchableType(definition->FieldType(source->field));
+}
+
 bool RelateOnEntry(void* object)
 {
     RelatedEntrySource source;
-    if (sHooks.dataSource == nullptr || !sHooks.dataSource(object, &source, sHooks.context))
+    if (!SearchableEntrySource(object, &source))
         return true;
     const VTableDef* definition = source.definition;
     const int16_t field = source.field;
-    if (definition == nullptr || !definition->IsValidField(field) || source.record == nullptr
-        || !IsSearchableType(definition->FieldType(field)))
-        return true;
     const int16_t related = definition->RelatedTable(field);
     if (!(IsAutoManyToOne(definition, field) && related > 0) && !IsRelatedManyAutomatic(source.fieldTable, field))
         return true;
@@ -598,13 +606,10 @@ bool RelateOnEntry(void* object)
 bool CheckRelatedOneOnEntry(void* object, unsigned char* typedText)
 {
     RelatedEntrySource source;
-    if (sHooks.dataSource == nullptr || !sHooks.dataSource(object, &source, sHooks.context))
+    if (!SearchableEntrySource(object, &source))
         return true;
     const VTableDef* definition = source.definition;
     const int16_t field = source.field;
-    if (definition == nullptr || !definition->IsValidField(field) || source.record == nullptr
-        || !IsSearchableType(definition->FieldType(field)))
-        return true;
     const int16_t related = definition->RelatedTable(field);
     const int16_t relatedField = definition->RelatedField(field);
     const bool automatic = IsAutoManyToOne(definition, field);
