@@ -182,3 +182,10 @@ int16_t TitleLockHolder()
 {
     return sLockHolder;
 }
+
+void SelectFieldKeyFilter(bool* acceptFlag, const char* object, int16_t character)
+{
+    constexpr int16_t kReturnKey = 13;
+    if (acceptFlag != nullptr && character == kReturnKey && object != nullptr && std::strcmp(object, "tFields") == 0)
+        *acceptFlag = true;
+}

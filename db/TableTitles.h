@@ -35,6 +35,11 @@ void KeepTitleEntry(TitleEntry* entry);
 void GetTableDisplayName(const VTableDef* definition, unsigned char* name, int16_t list);
 void GetFieldTitle(const VTableDef* definition, int16_t field, unsigned char* name, int16_t list);
 
+// The key callback of the "Select Field" dialog: a Return typed on its
+// list object "tFields" sets the dialog's accept flag, so that Return
+// accepts the selected field.
+void SelectFieldKeyFilter(bool* acceptFlag, const char* object, int16_t character);
+
 // Serialises the processes that change the lists: waits by yielding while
 // another process holds it.
 void AcquireTitleLock();

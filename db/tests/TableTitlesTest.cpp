@@ -130,4 +130,20 @@ TEST_F(TableTitlesTest, TheLockWaitsByYielding)
     SetSchedulerHooks(saved);
 }
 
+TEST(SelectFieldKeyFilter, OnlyReturnOnTheFieldListAccepts)
+{
+    struct Case {
+        const char* object;
+        int16_t character;
+        bool accepts;
+    };
+    for (const Case& c : {Case{"tFields", 13, true}, Case{"tFields", 3, false}, Case{"tFields", 'a', false},
+             Case{"tTables", 13, false}, Case{nullptr, 13, false}}) {
+        bool accept = false;
+        SelectFieldKeyFilter(&accept, c.object, c.character);
+        EXPECT_EQ(accept, c.accepts) << (c.object != nullptr ? c.object : "none") << " " << c.character;
+    }
+    SelectFieldKeyFilter(nullptr, "tFields", 13);
+}
+
 } // namespace
