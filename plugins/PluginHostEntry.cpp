@@ -269,15 +269,11 @@ void CountSubrecords(HostParamBlock& block)
     block.param1 = count;
 }
 
-void GetFieldValueCall(HostParamBlock& block)
+// A field's value into the block's field for its type: the type in param1;
+// texts, pictures and BLOBs as the record's own block, which the caller
+// reads and never disposes of; another type is a bad field.
+void PutFieldValue(HostParamBlock& block, uint8_t type, const FieldValue& value)
 {
-    const VTableDef* definition = nullptr;
-    RecordBuffer* record = CurrentRecord(block.table, block.field, &definition, block);
-    if (record == nullptr)
-        return;
-    const uint8_t type = definition->FieldType(block.field);
-    FieldValue value;
-    GetRecordFieldValue(definition, record, block.field, &value);
     block.param1 = type;
     switch (type) {
     case kFieldAlpha:
@@ -296,7 +292,6 @@ void GetFieldValueCall(HostParamBlock& block)
     case kFieldText:
     case kFieldPicture:
     case kFieldBlob:
-        // The record's own block: the caller reads it and never disposes it.
         block.dataHandle = value.block;
         block.dataLength = value.block != nullptr ? TbGetHandleSize(value.block) : 0;
         break;
@@ -304,6 +299,18 @@ void GetFieldValueCall(HostParamBlock& block)
         block.error = kHostErrBadField;
         break;
     }
+}
+
+void GetFieldValueCall(HostParamBlock& block)
+{
+    const VTableDef* definition = nullptr;
+    RecordBuffer* record = CurrentRecord(block.table, block.field, &definition, block);
+    if (record == nullptr)
+        return;
+    const uint8_t type = definition->FieldType(block.field);
+    FieldValue value;
+    GetRecordFieldValue(definition, record, block.field, &value);
+    PutFieldValue(block, type, value);
 }
 
 void SetFieldValueCall(HostParamBlock& block)
@@ -415,29 +422,7 @@ void GetSubfieldValueCall(HostParamBlock& block)
     const uint8_t type = subtable->FieldType(subfield);
     FieldValue value;
     GetRecordFieldValue(subtable, sub, subfield, &value);
-    block.param1 = type;
-    switch (type) {
-    case kFieldAlpha: PutPascal(block.shortText, value.alpha, kShortTextMax); break;
-    case kFieldReal: block.realValue = value.real; break;
-    case kFieldDate: std::memcpy(block.dateValue, value.date, sizeof block.dateValue); break;
-    case kFieldBoolean:
-    case kFieldInteger:
-        block.wordValue = value.word;
-        break;
-    case kFieldLongInteger:
-    case kFieldTime:
-        block.longValue = value.longValue;
-        break;
-    case kFieldText:
-    case kFieldPicture:
-    case kFieldBlob:
-        block.dataHandle = value.block;
-        block.dataLength = value.block != nullptr ? TbGetHandleSize(value.block) : 0;
-        break;
-    default:
-        block.error = kHostErrBadField;
-        break;
-    }
+    PutFieldValue(block, type, value);
 }
 
 // --- sorting a selection on this side ---
