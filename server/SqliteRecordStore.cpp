@@ -79,6 +79,39 @@ std::string Lower(std::string s)
     return s;
 }
 
+// A field's value as its column holds it: alpha texts as their bytes, dates
+// as yyyymmdd, numbers as numbers; a type without a column binds nothing
+// (NULL).
+void BindColumnValue(sqlite3_stmt* statement, int parameter, uint8_t type, const FieldValue& value)
+{
+    switch (type) {
+    case kFieldAlpha:
+        sqlite3_bind_blob(statement, parameter, value.alpha + 1, value.alpha[0], SQLITE_TRANSIENT);
+        break;
+    case kFieldReal:
+        sqlite3_bind_double(statement, parameter, value.real);
+        break;
+    case kFieldDate:
+        sqlite3_bind_int64(statement, parameter,
+            int64_t(value.date[2]) * 10000 + int64_t(value.date[1]) * 100 + value.date[0]);
+        break;
+    case kFieldBoolean:
+    case kFieldInteger:
+        sqlite3_bind_int(statement, parameter, value.word);
+        break;
+    case kFieldLongInteger:
+    case kFieldTime:
+        sqlite3_bind_int(statement, parameter, value.longValue);
+        break;
+    case kFieldInteger64:
+        sqlite3_bind_int64(statement, parameter, value.integer64);
+        break;
+    default:
+        sqlite3_bind_null(statement, parameter);
+        break;
+    }
+}
+
 bool HasColumn(uint8_t type)
 {
     switch (type) {
@@ -425,32 +458,7 @@ int16_t SqliteRecordStore::BindImage(int16_t table, sqlite3_stmt* statement, con
         int parameter = int(i) + first + 1;
         FieldValue value;
         GetRecordFieldValue(definition, record, field, &value);
-        switch (definition->FieldType(field)) {
-        case kFieldAlpha:
-            sqlite3_bind_blob(statement, parameter, value.alpha + 1, value.alpha[0], SQLITE_TRANSIENT);
-            break;
-        case kFieldReal:
-            sqlite3_bind_double(statement, parameter, value.real);
-            break;
-        case kFieldDate:
-            sqlite3_bind_int64(statement, parameter,
-                int64_t(value.date[2]) * 10000 + int64_t(value.date[1]) * 100 + value.date[0]);
-            break;
-        case kFieldBoolean:
-        case kFieldInteger:
-            sqlite3_bind_int(statement, parameter, value.word);
-            break;
-        case kFieldLongInteger:
-        case kFieldTime:
-            sqlite3_bind_int(statement, parameter, value.longValue);
-            break;
-        case kFieldInteger64:
-            sqlite3_bind_int64(statement, parameter, value.integer64);
-            break;
-        default:
-            sqlite3_bind_null(statement, parameter);
-            break;
-        }
+        BindColumnValue(statement, parameter, definition->FieldType(field), value);
     }
     int parameter = int(schema->fields.size()) + first + 1;
     for (size_t i = 0; i < schema->fields.size(); ++i) {
@@ -754,29 +762,7 @@ int16_t SqliteRecordStore::FindRecordsByValue(int16_t table, int16_t field, cons
         + schema->columns[size_t(at)] + " = ? ORDER BY 1"));
     if (!select)
         return kStoreErrDatabase;
-    switch (fStructure.TableDef(table)->FieldType(field)) {
-    case kFieldAlpha:
-        sqlite3_bind_blob(select.Get(), 1, value.alpha + 1, value.alpha[0], SQLITE_TRANSIENT);
-        break;
-    case kFieldReal:
-        sqlite3_bind_double(select.Get(), 1, value.real);
-        break;
-    case kFieldDate:
-        sqlite3_bind_int64(select.Get(), 1,
-            int64_t(value.date[2]) * 10000 + int64_t(value.date[1]) * 100 + value.date[0]);
-        break;
-    case kFieldBoolean:
-    case kFieldInteger:
-        sqlite3_bind_int(select.Get(), 1, value.word);
-        break;
-    case kFieldLongInteger:
-    case kFieldTime:
-        sqlite3_bind_int(select.Get(), 1, value.longValue);
-        break;
-    default:
-        sqlite3_bind_int64(select.Get(), 1, value.integer64);
-        break;
-    }
+    BindColumnValue(select.Get(), 1, fStructure.TableDef(table)->FieldType(field), value);
     return CollectNumbers(select.Get(), numbers);
 }
 
