@@ -8,7 +8,10 @@
 
 #include <SDL.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 
 struct SdlFrameState {
     SDL_Window* window = nullptr;
@@ -256,8 +259,28 @@ void SdlFrame::OnWakePosted()
 
 void SdlFrame::WaitNative(int32_t timeoutMs, int wakeDescriptor)
 {
-    (void)wakeDescriptor;   // each wake post also pushes an SDL event
-    SDL_WaitEventTimeout(nullptr, timeoutMs);
+    // Each wake post also pushes an SDL event, which normally ends SDL's
+    // wait at once. That event is not the only sign, though: SDL's X11 wait
+    // can miss a push from another thread, and it can come back early with
+    // nothing queued. So SDL is waited on in short slices, and between them
+    // (or for the rest of a slice SDL gave back early) the wake descriptor
+    // is looked at, which a post always marks.
+    constexpr int32_t kSliceMs = 100;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto sliceStart = std::chrono::steady_clock::now();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - sliceStart).count();
+        if (left <= 0)
+            return;
+        const int32_t slice = int32_t(std::min<int64_t>(left, kSliceMs));
+        if (SDL_WaitEventTimeout(nullptr, slice) != 0)
+            return;
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - sliceStart).count();
+        pollfd wake{wakeDescriptor, POLLIN, 0};
+        if (poll(&wake, 1, int(std::max<int64_t>(0, slice - spent))) > 0)
+            return;
+    }
 }
 
 bool SdlFrame::TakeNativeInput()
