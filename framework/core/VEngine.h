@@ -270,6 +270,10 @@ public:
     // zero bytes counted in its size word; null for any other kind, without
     // data, or when the conversion cannot be made.
     Handle ConvertPictureData(int32_t dataKind, void* data) const;
+    // A new handle holding the text in a character set (0: Mac Roman),
+    // without terminator, sized to the converted bytes; texts of any
+    // length go whole. Null when memory is short.
+    static Handle MakeTextHandle(const VString& text, int32_t charSet);
 
 private:
     VHostEntryPoint fEntryPoint;

@@ -1,10 +1,12 @@
 // The engine bridge's picture conversions: the two metafile conversions the
 // host makes (selector 254) and the conversion of picture data to a new
-// QuickDraw picture handle with its six spare bytes.
+// QuickDraw picture handle with its six spare bytes; texts in handles for
+// the host.
 #include "framework/core/VEngineConversions.h"
 
 #include "framework/core/VEngine.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/core/VString.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/OwnedHandle.h"
@@ -85,4 +87,9 @@ Handle VEngine::ConvertPictureData(int32_t dataKind, void* data) const
     if (gMemoryMgr->GetHandleSize(picture.Get()) < sizeof(uint16_t) || !AppendSpareBytes(picture.Get()))
         return nullptr;
     return picture.Release();
+}
+
+Handle VEngine::MakeTextHandle(const VString& text, int32_t charSet)
+{
+    return text.NewHandleWithText(charSet, /*terminator=*/false);
 }

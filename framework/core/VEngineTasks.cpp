@@ -188,7 +188,7 @@ VEngineObject::VEngineObject() = default;
 
 VEngineObject::VEngineObject(const VString& formula)
 {
-    Handle text = formula.NewHandleWithText(kCharSetMacRoman, /*terminator=*/false);
+    Handle text = VEngine::MakeTextHandle(formula, kCharSetMacRoman);
     if (text != nullptr) {
         HostParamBlock block = NewClearedHostBlock();
         block.pointer = text;

@@ -65,7 +65,7 @@ Handle MacTextHandle(const VValueSingle& value)
 {
     VText text;
     value.GetText(text, nullptr, -1);
-    return text.NewHandleWithText(kCharSetMacRoman, /*terminator=*/false);
+    return VEngine::MakeTextHandle(text, kCharSetMacRoman);
 }
 
 VText* NewTextFromBytes(const void* bytes, int32_t length)
@@ -758,7 +758,7 @@ void VEngine::ValueToParameter(const VValue& value, HostVariable* out)
         // string record would cut it.
         VText text;
         single.GetText(text, nullptr, -1);
-        Handle h = text.GetLength() > 255 ? text.NewHandleWithText(kCharSetMacRoman, false) : nullptr;
+        Handle h = text.GetLength() > 255 ? VEngine::MakeTextHandle(text, kCharSetMacRoman) : nullptr;
         if (h != nullptr) {
             SetHostVariableKind(out, kVarText);
             SetTextRecord(out->bytes + kVarValueOffset, TbGetHandleSize(h), h);

@@ -940,7 +940,7 @@ bool PutTextRecord(HostParamBlock& block, const VString& text)
 {
     if (text.GetLength() == 0)
         return false;
-    Handle h = text.NewHandleWithText(kCharSetMacRoman, /*terminator=*/false);
+    Handle h = VEngine::MakeTextHandle(text, kCharSetMacRoman);
     if (h == nullptr)
         return false;
     block.dataHandle = h;
@@ -1040,7 +1040,7 @@ bool VEngine::AskOkCancel(const VString& text) const
 void HostOpenDocumentOrURL(const VString& text, bool isURL, int32_t flag)
 {
     HostParamBlock block = NewClearedHostBlock();
-    Handle h = text.NewHandleWithText(kCharSetMacRoman, /*terminator=*/false);
+    Handle h = VEngine::MakeTextHandle(text, kCharSetMacRoman);
     if (h == nullptr)
         return;
     block.pointer = h;
@@ -1168,7 +1168,7 @@ Handle VEngine::CompileFormula(VValueSingle& text, int16_t table) const
 {
     VStr<255> formula;
     text.GetText(formula, nullptr, -1);
-    Handle h = formula.NewHandleWithText(kCharSetMacRoman, /*terminator=*/false);
+    Handle h = VEngine::MakeTextHandle(formula, kCharSetMacRoman);
     if (h == nullptr)
         return nullptr;
     HostParamBlock block = NewClearedHostBlock();

@@ -4,6 +4,7 @@
 
 #include "framework/core/VEngine.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/core/VText.h"
 #include "platform/toolbox/HandleLockGuard.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,29 @@ TEST(VEngineConversionsTest, PictureDataGetsSixSpareBytesCountedInItsSizeWord)
     EXPECT_EQ(gMemoryMgr->GetHandleSize(played), 18u);
     gMemoryMgr->DisposeHandle(played);
     gMemoryMgr->DisposeHandle(picture);
+}
+
+TEST(VEngineTextHandleTest, TextsGoWholeInTheAskedCharacterSet)
+{
+    // A text past 32,000 characters goes whole, never cut.
+    const struct {
+        std::string text;
+    } cases[] = {{""}, {"A formula"}, {std::string(40000, 'x') + "end"}};
+    for (const auto& c : cases) {
+        VText text;
+        text.FromChars(c.text.data(), 0, int32_t(c.text.size()), kCharSetMacRoman);
+        Handle h = VEngine::MakeTextHandle(text, kCharSetMacRoman);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(Bytes(h), c.text) << "length " << c.text.size();
+        gMemoryMgr->DisposeHandle(h);
+    }
+    VText accented;
+    const char mac[] = "caf\x8e";   // e acute in Mac Roman
+    accented.FromChars(mac, 0, 4, kCharSetMacRoman);
+    Handle h = VEngine::MakeTextHandle(accented, kCharSetMacRoman);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Bytes(h), std::string(mac, 4));
+    gMemoryMgr->DisposeHandle(h);
 }
 
 } // namespace
