@@ -16,8 +16,9 @@ namespace {
 CallChainHooks sHooks = {};
 
 const HookTableRegistration kCallChainHooksRegistration("CallChainHooks", [] {
-    return AnyHookSet(sHooks.currentLocals, sHooks.eventContextWord, sHooks.setTitleSet, sHooks.methodContextCodeId,
-        sHooks.forEachLocal, sHooks.currentChain, sHooks.compiledModeEntry);
+    return AnyHookSet(sHooks.currentLocals, sHooks.eventContextWord, sHooks.setTitleSet, sHooks.titleSet,
+        sHooks.debuggerFlag, sHooks.setDebuggerFlag, sHooks.methodContextCodeId, sHooks.forEachLocal,
+        sHooks.currentChain, sHooks.setCurrentChain, sHooks.compiledModeEntry);
 });
 
 bool CompiledMode()
@@ -56,6 +57,30 @@ int32_t PushMade(Make make)
 void SetCallChainHooks(const CallChainHooks& hooks)
 {
     sHooks = hooks;
+}
+
+const CallChainHooks& CurrentCallChainHooks()
+{
+    return sHooks;
+}
+
+AStack* CurrentCallChain()
+{
+    return CurrentChain();
+}
+
+bool ReplaceCurrentCallChain(AStack* chain, AStack** previous)
+{
+    if (sHooks.setCurrentChain == nullptr)
+        return false;
+    *previous = CurrentChain();
+    sHooks.setCurrentChain(chain, sHooks.context);
+    return true;
+}
+
+bool CallChainCompiledMode()
+{
+    return CompiledMode();
 }
 
 int32_t ValueCellStorageSize(int16_t type, int32_t declaredLength)
