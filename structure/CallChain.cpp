@@ -312,8 +312,12 @@ int32_t AStack::LocalsSize() const
     auto visit = [](int16_t type, int32_t length, void* data) {
         *static_cast<int32_t*>(data) += ValueCellStorageSize(type, length);
     };
+    // The top entry's saved word is the set current when it was bound; its
+    // locals are the owner's current set, as LocalsOfEntry answers.
     for (int32_t i = 0; i < Count(); ++i) {
         AStackEntry entry = EntryAt(i);
+        if (i == Count() - 1)
+            entry.locals = sHooks.currentLocals != nullptr ? sHooks.currentLocals(fOwner, sHooks.context) : nullptr;
         sHooks.forEachLocal(entry.methodContext, entry.locals, visit, &total, sHooks.context);
     }
     return total;
