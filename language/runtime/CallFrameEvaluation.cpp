@@ -198,6 +198,10 @@ int16_t EvaluateInCallFrame(MethodFrame* frame, Handle expression, ValueCell* re
         AStackEntry last;
         top = chain->GetFrame(chain->Count() - 1, &last) && last.methodContext == frame;
     }
+    // An error the running code left pending is put back afterwards: the
+    // evaluation starts clear and must not change the running method's
+    // outcome.
+    const int16_t pending = LastLanguageError;
     {
         // The frame's locals: the current set for the top frame, the set
         // saved when the frame called the next one below it; none for a
@@ -216,7 +220,7 @@ int16_t EvaluateInCallFrame(MethodFrame* frame, Handle expression, ValueCell* re
         --EvaluationNestingCount;
     }
     const int16_t error = LastLanguageError;
-    LastLanguageError = 0;
+    LastLanguageError = pending;
     return error;
 }
 

@@ -22,8 +22,8 @@ extern int16_t EvaluationNestingCount;
 // in the process's own context under an expression entry of the chain.
 // A frame below the top of the chain is evaluated with an empty chain of
 // its own, so that calls made by the expression stack above nothing.
-// Answers the language error the evaluation left (0 for none), which is
-// cleared.
+// Answers the language error the evaluation left (0 for none); the last
+// language-error word is as it was before the call.
 int16_t EvaluateInCallFrame(MethodFrame* frame, Handle expression, ValueCell* result);
 
 // Fills the call chain's routines that the language runtime answers: the

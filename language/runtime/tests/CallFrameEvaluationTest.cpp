@@ -396,4 +396,24 @@ TEST_F(CallFrameEvaluationTest, CompiledCodePushesNothing)
     EXPECT_EQ(Chain().Count(), 0);
 }
 
+TEST_F(CallFrameEvaluationTest, AnErrorLeftPendingStaysForTheRunningCode)
+{
+    // The evaluation starts clear, answers its own outcome and leaves the
+    // pending error as it found it.
+    struct Case {
+        const char* expression;
+        int16_t answer;
+    };
+    const Case cases[] = {{"1+1", 0}, {"nosuch+1", 15}};
+    for (const Case& c : cases) {
+        LastLanguageError = 33;
+        ValueCell cell;
+        ResetCell(&cell);
+        EXPECT_EQ(Evaluate(nullptr, c.expression, &cell), c.answer) << c.expression;
+        EXPECT_EQ(LastLanguageError, 33) << c.expression;
+        ClearValue(&cell);
+    }
+    LastLanguageError = 0;
+}
+
 } // namespace
