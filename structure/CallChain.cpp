@@ -16,8 +16,9 @@ namespace {
 CallChainHooks sHooks = {};
 
 const HookTableRegistration kCallChainHooksRegistration("CallChainHooks", [] {
-    return AnyHookSet(sHooks.currentLocals, sHooks.eventContextWord, sHooks.setTitleSet, sHooks.methodContextCodeId,
-        sHooks.forEachLocal, sHooks.currentChain, sHooks.compiledModeEntry);
+    return AnyHookSet(sHooks.currentLocals, sHooks.eventContextWord, sHooks.setTitleSet, sHooks.titleSet,
+        sHooks.debuggerFlag, sHooks.setDebuggerFlag, sHooks.methodContextCodeId, sHooks.forEachLocal,
+        sHooks.currentChain, sHooks.setCurrentChain, sHooks.compiledModeEntry);
 });
 
 bool CompiledMode()
@@ -56,6 +57,30 @@ int32_t PushMade(Make make)
 void SetCallChainHooks(const CallChainHooks& hooks)
 {
     sHooks = hooks;
+}
+
+const CallChainHooks& CurrentCallChainHooks()
+{
+    return sHooks;
+}
+
+AStack* CurrentCallChain()
+{
+    return CurrentChain();
+}
+
+bool ReplaceCurrentCallChain(AStack* chain, AStack** previous)
+{
+    if (sHooks.setCurrentChain == nullptr)
+        return false;
+    *previous = CurrentChain();
+    sHooks.setCurrentChain(chain, sHooks.context);
+    return true;
+}
+
+bool CallChainCompiledMode()
+{
+    return CompiledMode();
 }
 
 int32_t ValueCellStorageSize(int16_t type, int32_t declaredLength)
@@ -287,8 +312,12 @@ int32_t AStack::LocalsSize() const
     auto visit = [](int16_t type, int32_t length, void* data) {
         *static_cast<int32_t*>(data) += ValueCellStorageSize(type, length);
     };
+    // The top entry's saved word is the set current when it was bound; its
+    // locals are the owner's current set, as LocalsOfEntry answers.
     for (int32_t i = 0; i < Count(); ++i) {
         AStackEntry entry = EntryAt(i);
+        if (i == Count() - 1)
+            entry.locals = sHooks.currentLocals != nullptr ? sHooks.currentLocals(fOwner, sHooks.context) : nullptr;
         sHooks.forEachLocal(entry.methodContext, entry.locals, visit, &total, sHooks.context);
     }
     return total;

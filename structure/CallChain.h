@@ -33,12 +33,16 @@ constexpr int16_t kStopReasonList = 870;
 
 // What the chain needs of the language runtime and the process: the
 // owner's current local-variable set and event-context word, its title-set
-// flag, a method context's code id, and the storage of local variables.
-// Unset, there are no locals and every word is 0.
+// flag and second debugger flag, a method context's code id, and the
+// storage of local variables. Unset, there are no locals, every word is 0
+// and every flag clear.
 struct CallChainHooks {
     void* (*currentLocals)(void* owner, void* context);
     int32_t (*eventContextWord)(void* owner, void* context);
     void (*setTitleSet)(void* owner, bool set, void* context);
+    bool (*titleSet)(void* owner, void* context);
+    bool (*debuggerFlag)(void* owner, void* context);
+    void (*setDebuggerFlag)(void* owner, bool set, void* context);
     int16_t (*methodContextCodeId)(void* methodContext, void* context);
     // Calls visit(type, declared length) for each local of a method context
     // and each variable of a saved set.
@@ -47,10 +51,14 @@ struct CallChainHooks {
     // The process level: the current process's chain and compiled mode
     // (the process's own-dialog state comes from SharedServices.h).
     class AStack* (*currentChain)(void* context);
+    // Gives the current process another chain (the caller keeps both).
+    void (*setCurrentChain)(class AStack* chain, void* context);
     bool (*compiledModeEntry)(void* context);
     void* context;
 };
 void SetCallChainHooks(const CallChainHooks& hooks);
+// The table as set, so that each layer can add its routines to it.
+const CallChainHooks& CurrentCallChainHooks();
 
 // The entries of a chain; deletes every entry's descriptor when destroyed.
 class AStackDescArray : public VArray {
@@ -85,6 +93,8 @@ public:
     int32_t LocalsSize() const;
 
     int32_t Count() const { return fEntries.GetCount(); }
+    // The process context the chain belongs to.
+    void* Owner() const { return fOwner; }
     int32_t ChangeCounter() const { return fCounter; }
     int32_t LowestFreeStack() const { return fLowestFreeStack; }
     // Records a free-stack value of 0 or more when it is lower than the one
@@ -105,6 +115,14 @@ private:
 
 // The storage one value takes among a method's locals.
 int32_t ValueCellStorageSize(int16_t type, int32_t declaredLength);
+
+// The current process's chain; null without one.
+AStack* CurrentCallChain();
+// Gives the current process another chain and answers the one it had;
+// false (nothing changed) when the process's chain cannot be replaced.
+bool ReplaceCurrentCallChain(AStack* chain, AStack** previous);
+// Whether the code now running is natively compiled (nothing is pushed).
+bool CallChainCompiledMode();
 
 // The current process's chain, as the language runtime calls it; nothing
 // while compiled code runs (the answers are then CompiledModeEntry's).

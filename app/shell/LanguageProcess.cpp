@@ -4,6 +4,8 @@
 #include "app/shell/PlatformServices.h"
 #include "app/shell/ShellSession.h"
 
+#include "structure/CallChain.h"
+
 #include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -44,6 +46,11 @@ void LanguageProcessBody(void* argument)
 }
 
 } // namespace
+
+taskuser::~taskuser()
+{
+    delete callChain;
+}
 
 void TaskUserBasic::CopyBasicFrom(const TaskUserBasic& source)
 {
@@ -124,6 +131,13 @@ int16_t NewLanguageProcess(ProcessEntry body, int32_t timeSlice, int32_t stackSi
         return finish(0);
     }
     auto* context = new (std::nothrow) taskuser;
+    if (context != nullptr) {
+        context->callChain = new (std::nothrow) AStack(context);
+        if (context->callChain == nullptr) {
+            delete context;
+            context = nullptr;
+        }
+    }
     if (context == nullptr) {
         LastToolboxError = kErrNoMemoryForProcess;
         return finish(0);
@@ -303,4 +317,40 @@ void NoteProcessDisposed(int16_t n)
             context->waitingForStart = false;
         }
     }
+}
+
+// --- the call chain's questions ---
+
+namespace {
+
+taskuser* OwnerContext(void* owner)
+{
+    return static_cast<taskuser*>(owner);
+}
+
+} // namespace
+
+void InstallCallChainProcessHooks(CallChainHooks* hooks)
+{
+    hooks->currentChain = [](void*) -> AStack* {
+        taskuser* context = CurrentLanguageContext();
+        return context != nullptr ? context->callChain : nullptr;
+    };
+    hooks->setCurrentChain = [](AStack* chain, void*) {
+        if (taskuser* context = CurrentLanguageContext(); context != nullptr)
+            context->callChain = chain;
+    };
+    hooks->eventContextWord = [](void* owner, void*) {
+        return owner != nullptr ? OwnerContext(owner)->eventContext : 0;
+    };
+    hooks->titleSet = [](void* owner, void*) { return owner != nullptr && OwnerContext(owner)->titleSet; };
+    hooks->setTitleSet = [](void* owner, bool set, void*) {
+        if (owner != nullptr)
+            OwnerContext(owner)->titleSet = set;
+    };
+    hooks->debuggerFlag = [](void* owner, void*) { return owner != nullptr && OwnerContext(owner)->debuggerFlag; };
+    hooks->setDebuggerFlag = [](void* owner, bool set, void*) {
+        if (owner != nullptr)
+            OwnerContext(owner)->debuggerFlag = set;
+    };
 }

@@ -13,6 +13,9 @@
 
 #include <cstdint>
 
+class AStack;
+struct CallChainHooks;
+
 // The basic fields of a language context, kept after its process ended.
 class TaskUserBasic : public VObject {
 public:
@@ -45,7 +48,7 @@ public:
 class taskuser : public TaskUserBasic {
 public:
     taskuser() = default;
-    ~taskuser() override = default;
+    ~taskuser() override;
 
     bool requestAlert = false;
     void* connection = nullptr;
@@ -83,7 +86,21 @@ public:
     // while the first is set and the second clear.
     bool bitmapCaching = true;
     bool bitmapCachingSuspended = false;
+    // The chain of the process's active calls (structure/CallChain.h),
+    // made with the context and deleted with it; an evaluation in a call
+    // frame may put another in its place for its duration.
+    AStack* callChain = nullptr;
+    // The event-context word the call chain notes with each bound call,
+    // and the debugger's title-set flag and second flag.
+    int32_t eventContext = 0;
+    bool titleSet = false;
+    bool debuggerFlag = false;
 };
+
+// The call chain's routines that the processes answer: the current
+// process's chain (and its replacement), its event-context word and its
+// debugger flags. The language runtime fills the rest.
+void InstallCallChainProcessHooks(CallChainHooks* hooks);
 
 // Kinds of NewLanguageProcess.
 constexpr int32_t kInternalProcessKind = -10;

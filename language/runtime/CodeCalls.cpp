@@ -17,6 +17,8 @@
 #include "language/runtime/StatementExecution.h"
 #include "language/runtime/ValueCells.h"
 
+#include "structure/CallChain.h"
+
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/RealNumbers.h"
 #include "framework/util/ValueCell.h"
@@ -996,10 +998,19 @@ const CommandCallHooks& CurrentCommandCallHooks()
     return sHooks;
 }
 
-void PushNamedMethodCall(const unsigned char* name)
+int16_t PushNamedMethodCall(const unsigned char* name)
 {
-    if (!CompiledCodeActive() && sHooks.pushNamedMethodCall != nullptr)
+    if (CompiledCodeActive() || CallChainCompiledMode())
+        return kCallNotPushed;
+    if (sHooks.pushNamedMethodCall != nullptr) {
         sHooks.pushNamedMethodCall(name, sHooks.context);
+        NoteCallAwaitingFrame();
+        return kCallPushedByHook;
+    }
+    if (PushProcCallByName(name) < 0)
+        return kCallNotPushed;
+    NoteCallAwaitingFrame();
+    return kCallPushedOnChain;
 }
 
 void InvokePluginCommand(const PluginCommandEntry* entry, void** buffers, void* result)
@@ -1122,11 +1133,7 @@ void CallProjectMethod(EvalContext* context, const unsigned char* name, ValueCel
     ProcessLanguageState* state = CurrentProcessState();
     void* savedObject = state->currentObject;
     state->currentObject = nullptr;
-    if (found.named) {
-        PushNamedMethodCall(name);
-    } else {
-        PushMethodCall(found.id);
-    }
+    const int16_t pushed = found.named ? PushNamedMethodCall(name) : PushMethodCall(found.id);
     {
         CallerFrameGuard callerFrame(context->frame);
         MethodFrame* frame = context->frame;
@@ -1137,7 +1144,7 @@ void CallProjectMethod(EvalContext* context, const unsigned char* name, ValueCel
             RunMethodWithContext(found.code, found.lineCount, context->tablePath, context->recordContext,
                 context->tableNumber, context->eventCode, context->entryContext, count, cells, found.id);
     }
-    PopMethodCall();
+    PopMethodCall(pushed);
     CurrentProcessState()->currentObject = savedObject;
     ++ProjectMethodCalls;
     // The result moves out of cell 0; the arguments are released.

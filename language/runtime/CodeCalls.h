@@ -100,9 +100,11 @@ struct CommandCallHooks {
 void SetCommandCallHooks(const CommandCallHooks& hooks);
 // The table as set, so that each layer can add its routines to it.
 const CommandCallHooks& CurrentCommandCallHooks();
-// The call chain's entry for a method of an internal dialog, by name;
-// nothing while compiled code runs or without the hook.
-void PushNamedMethodCall(const unsigned char* name);
+// The call chain's entry for a method of an internal dialog, by name:
+// through the hook when one is set, else on the process's call chain;
+// nothing while compiled code runs. Answers where, as PushMethodCall
+// (MethodExecution.h) does; PopMethodCall takes it back.
+int16_t PushNamedMethodCall(const unsigned char* name);
 // Calls a plug-in command with one buffer per declared argument and the
 // result buffer; nothing without the hook.
 void InvokePluginCommand(const PluginCommandEntry* entry, void** buffers, void* result);

@@ -15,6 +15,8 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/StatementInterpreter.h"
 
+#include "structure/CallChain.h"
+
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -85,13 +87,25 @@ bool NothingToRun(Handle code, int16_t methodId)
     return CompiledCodeActive() ? methodId == 0 : code == nullptr;
 }
 
+// Installs the frame and runs the method in it. A frame installed for a
+// call that pushed a call-chain entry is that entry's method context
+// while the method runs: bound to the chain's top on entry and unbound on
+// leaving, whatever the method left.
 void RunInstalledFrame(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount)
 {
+    frame->methodId = methodId;
+    ProcessLanguageState* state = CurrentProcessState();
+    const bool bound = state->callAwaitingFrame != 0;
+    state->callAwaitingFrame = 0;
     CurrentFrameGuard installed(frame);
+    if (bound)
+        BindTopCall(frame);
     if (CompiledCodeActive())
         RunCompiledMethod(frame, methodId);
     else
         InterpretMethod(frame, methodId, code, lineCount);
+    if (bound)
+        UnbindTopCall();
 }
 
 // Around a method body: when the method is the error handler, the code
@@ -156,16 +170,31 @@ bool UserInGroup(int16_t group)
     return sHooks.userInGroup != nullptr && sHooks.userInGroup(group, sHooks.context);
 }
 
-void PushMethodCall(int16_t codeId)
+int16_t PushMethodCall(int16_t codeId)
 {
-    if (sHooks.pushCall != nullptr)
+    if (sHooks.pushCall != nullptr) {
         sHooks.pushCall(codeId, sHooks.context);
+        NoteCallAwaitingFrame();
+        return kCallPushedByHook;
+    }
+    if (CallChainCompiledMode() || PushProcCall(codeId, /*byCodeId=*/true) < 0)
+        return kCallNotPushed;
+    NoteCallAwaitingFrame();
+    return kCallPushedOnChain;
 }
 
-void PopMethodCall()
+void PopMethodCall(int16_t pushed)
 {
-    if (sHooks.popCall != nullptr)
+    CurrentProcessState()->callAwaitingFrame = 0;
+    if (pushed == kCallPushedByHook && sHooks.popCall != nullptr)
         sHooks.popCall(sHooks.context);
+    else if (pushed == kCallPushedOnChain)
+        (void)PopCallChainEntry();
+}
+
+void NoteCallAwaitingFrame()
+{
+    CurrentProcessState()->callAwaitingFrame = 1;
 }
 
 // --- the stack check ---
@@ -349,11 +378,9 @@ void RunMethodByName(const unsigned char* name, uint8_t* runningFlag)
     Handle lines = LoadMethodCode(codeId, &lineCount);
     void* savedObject = state->currentObject;
     state->currentObject = nullptr;
-    if (sHooks.pushCall != nullptr)
-        sHooks.pushCall(codeId, sHooks.context);
+    const int16_t pushed = PushMethodCall(codeId);
     RunMethodWithContext(lines, lineCount, nullptr, nullptr, 0, 0, nullptr, -1, nullptr, codeId);
-    if (sHooks.popCall != nullptr)
-        sHooks.popCall(sHooks.context);
+    PopMethodCall(pushed);
     state = CurrentProcessState();
     state->currentObject = savedObject;
     if (lines != nullptr)

@@ -28,6 +28,7 @@ struct MethodFrame {
     int16_t parameterCount = -1;      // -1: called without a parameter list
     Handle parameterCells = nullptr;  // ValueCells: 0 the result, n the n-th parameter
     Handle currentStatement = nullptr;
+    int16_t methodId = 0;             // the code id of the method run, 0 for a formula
 };
 
 // The frame of the innermost running method or formula, or null.
@@ -62,6 +63,9 @@ struct ProcessLanguageState {
     unsigned char errorHandlerName[32] = {};
     uint8_t traceMode = 0;             // the debugger stops before each statement
     uint8_t stopRequested = 0;         // set for every process when the program quits
+    // A method call was pushed on the call chain and its frame is not
+    // installed yet: the next frame installed binds to the chain's top.
+    uint8_t callAwaitingFrame = 0;
 };
 
 // What method execution needs of the layers above. Unset: one process
@@ -97,7 +101,8 @@ struct MethodExecutionHooks {
     // group of its entry, 0 for none); whether the user is in a group.
     bool (*findMethod)(const unsigned char* name, int16_t* codeId, int16_t* group, void* context) = nullptr;
     bool (*userInGroup)(int16_t group, void* context) = nullptr;
-    // The process's call chain for the debugger.
+    // Replace the process's call chain (structure/CallChain.h) for the
+    // entries of methods called by code id.
     void (*pushCall)(int16_t codeId, void* context) = nullptr;
     void (*popCall)(void* context) = nullptr;
     void* context = nullptr;
@@ -132,13 +137,22 @@ constexpr uint32_t kAbortGraceTicks = 780;
 ProcessLanguageState* CurrentProcessState();
 // Bytes of stack left to the running process.
 int32_t ProcessStackLeft();
-// The method list and the call chain through the hooks: a method by name
-// (false when unknown or unset), membership of an access group (false when
-// unset), and the call chain's entries for a method's code id.
+// The method list through the hooks: a method by name (false when unknown
+// or unset), membership of an access group (false when unset).
 bool FindMethodByName(const unsigned char* name, int16_t* codeId, int16_t* group);
 bool UserInGroup(int16_t group);
-void PushMethodCall(int16_t codeId);
-void PopMethodCall();
+// The call chain's entry of a method call: pushed through the push hook
+// when one is set, else on the process's call chain (nothing while compiled
+// code runs or without a chain). The answer says where, and PopMethodCall
+// takes it back from there; the pair must enclose the call on every path.
+// The next frame installed binds to a pushed entry.
+constexpr int16_t kCallNotPushed = 0;
+constexpr int16_t kCallPushedByHook = 1;
+constexpr int16_t kCallPushedOnChain = 2;
+int16_t PushMethodCall(int16_t codeId);
+void PopMethodCall(int16_t pushed);
+// Notes that an entry was pushed for the call about to install its frame.
+void NoteCallAwaitingFrame();
 // The form context an object (an input-form context, a plug-in area) has
 // as its base, and a form context's entry context; null when none.
 void* FormContextOf(void* object);

@@ -2,6 +2,7 @@
 #include "app/shell/QuitSequence.h"
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
+#include "app/shell/program/CallChainWiring.h"
 #include "app/shell/program/DatabaseClientWiring.h"
 #include "language/commands/LanguageCommands.h"
 #include "plugins/PluginHostEntry.h"
@@ -274,6 +275,8 @@ int main(int argc, char** argv)
     UpperLayerHooks upper;
     upper.start = [](void*) {
         LanguageRuntimeStartup();
+        // Each language process keeps the chain of its calls.
+        RegisterCallChainHooks();
         // The command table, the parameter access over the runtime's
         // variables and the command handlers.
         StartLanguageCommands();
@@ -284,6 +287,7 @@ int main(int argc, char** argv)
     upper.stop = [](void*) {
         UnregisterDatabaseLayers();
         StopLanguageCommands();
+        UnregisterCallChainHooks();
         LanguageRuntimeShutdown();
     };
     SetUpperLayerHooks(upper);

@@ -2,6 +2,7 @@
 
 #include "app/shell/ProcessControl.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "structure/CallChain.h"
 #include "framework/util/HandleHelpers.h"
 
 #include <string>
@@ -133,4 +134,86 @@ TEST_F(LanguageProcessTest, AStackTooLargeForMemoryIsRefusedBeforeAnythingRuns)
     EXPECT_EQ(NewLanguageProcess(&Body, 1, 65536, P(name), false, kInternalProcessKind, const_cast<char*>("ok")), 1);
     RunUntilDone();
     EXPECT_EQ(sTrace, (std::vector<std::string>{"ok"}));
+}
+
+namespace {
+
+// What each process saw of its own chain: the count after its pushes, the
+// count after the other process ran, and whether the chain is its own.
+struct ChainSeen {
+    int32_t pushed = -1;
+    int32_t afterYield = -1;
+    bool own = false;
+    int32_t eventWord = -1;
+    bool titleSet = false;
+};
+ChainSeen sChainSeen[2];
+
+void ChainBody(void* argument)
+{
+    const int index = static_cast<int>(reinterpret_cast<intptr_t>(argument));
+    ChainSeen& seen = sChainSeen[index];
+    taskuser* context = CurrentLanguageContext();
+    AStack* chain = CurrentCallChain();
+    seen.own = context != nullptr && chain == context->callChain && chain->Owner() == context;
+    context->eventContext = 40 + index;
+    for (int i = 0; i <= index; ++i)
+        (void)PushProcCall(10 + i, true);
+    BindTopCall(&seen);
+    seen.pushed = chain->Count();
+    AStackEntry top{};
+    if (chain->GetFrame(chain->Count() - 1, &top))
+        seen.eventWord = top.eventContext;
+    chain->SetTitle(kTitleReasonBreakPoint, nullptr);
+    seen.titleSet = context->titleSet;
+    YieldNow();
+    seen.afterYield = CurrentCallChain()->Count();
+    UnbindTopCall();
+    while (PopCallChainEntry() > 0) {
+    }
+    EndCurrentProcess();
+}
+
+} // namespace
+
+TEST_F(LanguageProcessTest, EachProcessKeepsTheChainOfItsOwnCalls)
+{
+    CallChainHooks hooks = {};
+    InstallCallChainProcessHooks(&hooks);
+    SetCallChainHooks(hooks);
+    sChainSeen[0] = ChainSeen{};
+    sChainSeen[1] = ChainSeen{};
+    const std::string name = Pascal("chain");
+    ASSERT_EQ(NewLanguageProcess(&ChainBody, 1, 65536, P(name), false, kInternalProcessKind,
+                  reinterpret_cast<void*>(intptr_t(0))), 1);
+    ASSERT_EQ(NewLanguageProcess(&ChainBody, 1, 65536, P(name), false, kInternalProcessKind,
+                  reinterpret_cast<void*>(intptr_t(1))), 2);
+    RunUntilDone();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(sChainSeen[i].own) << i;
+        EXPECT_EQ(sChainSeen[i].pushed, i + 1) << i;
+        EXPECT_EQ(sChainSeen[i].afterYield, i + 1) << "the other process's calls are not on it: " << i;
+        EXPECT_EQ(sChainSeen[i].eventWord, 40 + i) << i;
+        EXPECT_TRUE(sChainSeen[i].titleSet) << i;
+        EXPECT_EQ(GetLanguageContext(int16_t(i + 1))->callChain->Count(), 0) << i;
+    }
+    // Without a current context there is no chain, and a push does nothing.
+    SetCurrentLanguageContext(nullptr);
+    EXPECT_EQ(CurrentCallChain(), nullptr);
+    EXPECT_EQ(PushProcCall(1, true), -1);
+
+    // A chain put in the current process's place for a while, then its own
+    // again; the context deletes its own chain when it goes.
+    taskuser* context = GetLanguageContext(1);
+    SetCurrentLanguageContext(context);
+    AStack replacement(context);
+    AStack* own = nullptr;
+    ASSERT_TRUE(ReplaceCurrentCallChain(&replacement, &own));
+    EXPECT_EQ(CurrentCallChain(), &replacement);
+    AStack* back = nullptr;
+    ASSERT_TRUE(ReplaceCurrentCallChain(own, &back));
+    EXPECT_EQ(back, &replacement);
+    EXPECT_EQ(context->callChain, own);
+    SetCurrentLanguageContext(nullptr);
+    SetCallChainHooks({});
 }

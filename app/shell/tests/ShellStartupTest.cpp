@@ -50,8 +50,10 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     // (The engine bridge's picture table is filled by the plug-in host entry's
     // registration, which the program does after the shell's start-up; the
     // design resource file's worker table, linked with the engine object,
-    // waits for the design environment.)
-    constexpr size_t kMostTablesLeftUnset = 38;
+    // waits for the design environment. The call chain that each language
+    // context owns brings its table and those of the code descriptors,
+    // which the program's wiring fills after the shell's start-up.)
+    constexpr size_t kMostTablesLeftUnset = 43;
     EXPECT_LE(unset.size(), kMostTablesLeftUnset);
     // What the start-up filled is unset again after the stop.
     for (const char* stopped : {"VFileTypeHooks", "VFrameworkLayerHooks", "VBitmapCachingHooks", "TbShortageHooks"})

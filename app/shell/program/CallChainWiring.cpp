@@ -1,0 +1,19 @@
+// The program's wiring of the per-process call chain.
+#include "app/shell/program/CallChainWiring.h"
+
+#include "app/shell/LanguageProcess.h"
+#include "language/runtime/CallFrameEvaluation.h"
+#include "structure/CallChain.h"
+
+void RegisterCallChainHooks()
+{
+    CallChainHooks hooks = {};
+    InstallCallChainProcessHooks(&hooks);
+    InstallCallChainRuntimeHooks(&hooks);
+    SetCallChainHooks(hooks);
+}
+
+void UnregisterCallChainHooks()
+{
+    SetCallChainHooks({});
+}

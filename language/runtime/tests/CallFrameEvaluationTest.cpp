@@ -1,0 +1,419 @@
+// The call chain as the interpreter keeps it: methods given as text, run by
+// name through the runtime as the program starts it, push and bind their
+// entries on a process's chain; a command that the inner method calls
+// looks at the chain and evaluates expressions in its frames from inside.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LanguageTestStructure.h"
+#include "language/runtime/CallFrameEvaluation.h"
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/CommandDispatch.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LanguageRuntime.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/Tokenizer.h"
+#include "language/runtime/VKQVariables.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+#include "structure/CallChain.h"
+#include "structure/CodeDescriptors.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+namespace {
+
+// The process the methods run in: its chain and debugger flags.
+struct Process {
+    std::unique_ptr<AStack> chain;
+    AStack* current = nullptr;
+    bool titleSet = false;
+    bool debuggerFlag = false;
+    int32_t eventContext = 0;
+};
+Process* sProcess = nullptr;
+
+// A method as tokenized lines.
+struct Method {
+    std::vector<OwnedHandle> lines;
+    OwnedHandle block;
+    int16_t count = 0;
+};
+
+constexpr int16_t kOuterId = 1;
+constexpr int16_t kInnerId = 7;     // "Compute total", the one method the tokenizer knows
+std::vector<std::pair<int16_t, Method*>> sMethods;
+bool sCompiled = false;
+// What the observing command does when the inner method calls it.
+std::function<void()> sObserve;
+
+void SetName(unsigned char* out, const char* name)
+{
+    out[0] = uint8_t(std::strlen(name));
+    std::memcpy(out + 1, name, out[0]);
+}
+
+bool SameName(const unsigned char* name, const char* text)
+{
+    return name[0] == std::strlen(text) && std::memcmp(name + 1, text, name[0]) == 0;
+}
+
+OwnedHandle Tokenize(const std::string& text)
+{
+    return TokenizeTextForTable(nullptr, text.data(), int16_t(text.size()));
+}
+
+std::string Text(const ValueCell* cell)
+{
+    unsigned char text[256];
+    ValueToText(cell, -1, text, sizeof text, 0);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// A local of a set (named without its "$") as text; "<none>" when it is
+// missing.
+std::string LocalText(void* set, const char* name)
+{
+    if (set == nullptr)
+        return "<no set>";
+    unsigned char pascal[64];
+    SetName(pascal, name);
+    ValueCell cell;
+    ResetCell(&cell);
+    if (!static_cast<VKQVariables*>(set)->GetValue(pascal, &cell))
+        return "<none>";
+    return Text(&cell);
+}
+
+class CallFrameEvaluationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fStructure.Opened());
+        LanguageRuntimeStartup();
+        sProcess = &fProcess;
+        fProcess.chain = std::make_unique<AStack>(&fProcess);
+        fProcess.current = fProcess.chain.get();
+
+        CallChainHooks chain = {};
+        InstallCallChainRuntimeHooks(&chain);
+        chain.currentChain = [](void*) { return sProcess->current; };
+        chain.setCurrentChain = [](AStack* replacement, void*) { sProcess->current = replacement; };
+        chain.titleSet = [](void* owner, void*) { return static_cast<Process*>(owner)->titleSet; };
+        chain.setTitleSet = [](void* owner, bool set, void*) { static_cast<Process*>(owner)->titleSet = set; };
+        chain.debuggerFlag = [](void* owner, void*) { return static_cast<Process*>(owner)->debuggerFlag; };
+        chain.setDebuggerFlag = [](void* owner, bool set, void*) { static_cast<Process*>(owner)->debuggerFlag = set; };
+        chain.eventContextWord = [](void* owner, void*) { return static_cast<Process*>(owner)->eventContext; };
+        SetCallChainHooks(chain);
+
+        MethodExecutionHooks methods;
+        methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+            *group = 0;
+            if (SameName(name, "Outer"))
+                *codeId = kOuterId;
+            else if (SameName(name, "Compute total"))
+                *codeId = kInnerId;
+            else
+                return false;
+            return true;
+        };
+        methods.runCompiled = [](int16_t, int16_t, int16_t, ValueCell*, void*) {
+            if (sObserve)
+                sObserve();
+        };
+        SetMethodExecutionHooks(methods);
+
+        CodeStructureHooks code;
+        code.commandCount = [](void*) -> int16_t { return 971; };
+        code.tableCount = [](void*) -> int16_t { return 2; };
+        code.loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) -> Handle {
+            for (auto& [id, method] : sMethods) {
+                if (id == codeId) {
+                    *lineCount = method->count;
+                    return method->block.Get();
+                }
+            }
+            return nullptr;
+        };
+        code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+        SetCodeStructureHooks(code);
+
+        CommandDispatchHooks commands;
+        commands.dispatchCommand = [](int16_t, ValueCell*, MethodFrame*, void* const*, int16_t, void*) {
+            if (sObserve)
+                sObserve();
+        };
+        SetCommandDispatchHooks(commands);
+
+        ValueCellHooks cells = CurrentValueCellHooks();
+        fSavedCells = cells;
+        cells.compiledCodeActive = [](void*) { return sCompiled; };
+        SetValueCellHooks(cells);
+    }
+
+    void TearDown() override
+    {
+        SetValueCellHooks(fSavedCells);
+        sCompiled = false;
+        sObserve = nullptr;
+        sMethods.clear();
+        SetCommandDispatchHooks({});
+        SetMethodExecutionHooks({});
+        SetCallChainHooks({});
+        ReleaseProcessVariables(CurrentProcessVariables());
+        *CurrentProcessState() = ProcessLanguageState{};
+        LanguageRuntimeShutdown();
+        LastLanguageError = 0;
+        sProcess = nullptr;
+    }
+
+    // Tokenizes the method's lines (structured form) under its code id.
+    void Define(int16_t id, Method* method, const std::vector<std::string>& lines)
+    {
+        method->block.Reset(TbNewHandleClear(int32_t(lines.size() * sizeof(Handle))));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            method->lines.push_back(Tokenize(lines[i]));
+            Handle line = method->lines.back().Get();
+            std::memcpy(*method->block.Get() + i * sizeof(Handle), &line, sizeof line);
+        }
+        method->count = int16_t(-int32_t(lines.size()));
+        sMethods.emplace_back(id, method);
+    }
+
+    // The outer method sets its local and a process variable, calls the
+    // inner one, which sets a local of the same name and calls the
+    // observing command, then more lines of its own.
+    int16_t RunOuterCallingInner(const std::vector<std::string>& innerTail)
+    {
+        Define(kOuterId, &fOuter, {"$a:=\"outer\"", "g:=5", "Compute total", "after:=1"});
+        std::vector<std::string> inner = {"$a:=\"inner\"", "$b:=2", "In before phase"};
+        inner.insert(inner.end(), innerTail.begin(), innerTail.end());
+        Define(kInnerId, &fInner, inner);
+        unsigned char name[32];
+        SetName(name, "Outer");
+        LastLanguageError = 0;
+        RunMethodByName(name, nullptr);
+        return LastLanguageError;
+    }
+
+    // Evaluates text in a frame (null: none); the error code and the value.
+    int16_t Evaluate(void* frame, const std::string& text, ValueCell* result)
+    {
+        OwnedHandle expression = Tokenize(text);
+        return EvaluateInCallFrame(static_cast<MethodFrame*>(frame), expression.Get(), result);
+    }
+
+    AStack& Chain() { return *fProcess.chain; }
+
+    LanguageTestStructure fStructure;
+    Process fProcess;
+    Method fOuter;
+    Method fInner;
+    ValueCellHooks fSavedCells{};
+};
+
+TEST_F(CallFrameEvaluationTest, ACallStandsOnTheChainWhileItRuns)
+{
+    struct Seen {
+        int32_t count = 0;
+        bool bound = false;
+        int16_t codeIds[2] = {};
+        bool topIsRunningFrame = false;
+        std::string callerLocal, calleeLocal, callerByKey;
+    } seen;
+    sObserve = [&seen, this] {
+        seen.count = Chain().Count();
+        AStackEntry outer{}, inner{};
+        if (!Chain().GetFrame(0, &outer) || !Chain().GetFrame(1, &inner))
+            return;
+        seen.bound = outer.methodContext != nullptr && inner.methodContext != nullptr;
+        seen.codeIds[0] = outer.descriptor->CodeId();
+        seen.codeIds[1] = inner.descriptor->CodeId();
+        seen.topIsRunningFrame = inner.methodContext == CurrentMethodFrame;
+        seen.callerLocal = LocalText(Chain().LocalsOfEntry(outer.methodContext), "a");
+        seen.calleeLocal = LocalText(Chain().LocalsOfEntry(inner.methodContext), "a");
+        seen.callerByKey = LocalText(Chain().FindLocalsByKey(outer.key), "a");
+    };
+    EXPECT_EQ(RunOuterCallingInner({}), 0);
+    EXPECT_EQ(seen.count, 2);
+    EXPECT_TRUE(seen.bound);
+    EXPECT_EQ(seen.codeIds[0], kOuterId);
+    EXPECT_EQ(seen.codeIds[1], kInnerId);
+    EXPECT_TRUE(seen.topIsRunningFrame);
+    EXPECT_EQ(seen.callerLocal, "outer");
+    EXPECT_EQ(seen.calleeLocal, "inner");
+    EXPECT_EQ(seen.callerByKey, "outer");
+    EXPECT_EQ(Chain().Count(), 0) << "both entries popped";
+
+    // The inner method fails after the look: both entries go all the same,
+    // and the outer method stops with the error.
+    ReleaseProcessVariables(CurrentProcessVariables());
+    sMethods.clear();
+    fOuter = Method{};
+    fInner = Method{};
+    seen = Seen{};
+    EXPECT_EQ(RunOuterCallingInner({"v:=nosuch+1"}), 15);
+    EXPECT_EQ(seen.count, 2);
+    EXPECT_EQ(Chain().Count(), 0);
+    EXPECT_EQ(CurrentProcessState()->callAwaitingFrame, 0);
+}
+
+TEST_F(CallFrameEvaluationTest, LocalsOfTheFramesAddUp)
+{
+    int32_t size = -1;
+    sObserve = [&size, this] { size = Chain().LocalsSize(); };
+    EXPECT_EQ(RunOuterCallingInner({}), 0);
+    // The outer set holds $a (a string: 4 bytes); the inner set $a and $b
+    // (a real: 12 bytes). The inner call's parameter list is empty.
+    EXPECT_EQ(size, 4 + 4 + 12);
+}
+
+TEST_F(CallFrameEvaluationTest, ExpressionsAreEvaluatedInTheFrameAsked)
+{
+    struct Result {
+        int16_t error = -1;
+        uint8_t type = 0;
+        std::string text;
+    };
+    Result caller, top, none, failed, callerCall;
+    int32_t countDuring = 0;
+    bool chainBack = false;
+    void* localsBefore = nullptr;
+    void* localsAfter = nullptr;
+    std::string handlerAfter;
+    uint8_t handlerFlagAfter = 9;
+    bool titleAfter = false, debuggerAfter = false;
+    // The evaluation's own call of the inner method calls the command
+    // again: only the first call looks.
+    bool looked = false;
+    int32_t nestedCount = -1;
+    bool nestedOnOwnChain = false;
+    auto evaluate = [this](void* frame, const char* text, Result* out) {
+        ValueCell cell;
+        SetCellType(&cell, kCellLongint);
+        out->error = Evaluate(frame, text, &cell);
+        out->type = CellType(&cell);
+        out->text = out->type == kCellUndefined ? "" : Text(&cell);
+        ClearValue(&cell);
+    };
+    sObserve = [&, this] {
+        AStackEntry outer{}, inner{};
+        if (looked) {
+            nestedCount = CurrentCallChain()->Count();
+            nestedOnOwnChain = CurrentCallChain() != fProcess.chain.get();
+            return;
+        }
+        if (!Chain().GetFrame(0, &outer) || !Chain().GetFrame(1, &inner))
+            return;
+        looked = true;
+        countDuring = Chain().Count();
+        ProcessLanguageState* state = CurrentProcessState();
+        SetName(state->errorHandlerName, "On error");
+        state->errorHandlerInstalled = 0;
+        fProcess.titleSet = true;
+        fProcess.debuggerFlag = true;
+        localsBefore = CurrentLocalVariables();
+
+        evaluate(outer.methodContext, "$a+\"!\"", &caller);
+        evaluate(inner.methodContext, "$a+\"!\"", &top);
+        evaluate(nullptr, "g+1", &none);
+        evaluate(outer.methodContext, "nosuch+1", &failed);
+        // A call made from the caller's frame runs on a chain of its own
+        // and leaves the process's chain as it was.
+        evaluate(outer.methodContext, "Compute total", &callerCall);
+
+        chainBack = fProcess.current == fProcess.chain.get() && Chain().Count() == 2;
+        localsAfter = CurrentLocalVariables();
+        handlerAfter = PascalText(state->errorHandlerName);
+        handlerFlagAfter = state->errorHandlerInstalled;
+        titleAfter = fProcess.titleSet;
+        debuggerAfter = fProcess.debuggerFlag;
+        state->errorHandlerName[0] = 0;
+    };
+    EXPECT_EQ(RunOuterCallingInner({}), 0);
+    EXPECT_EQ(countDuring, 2);
+    EXPECT_EQ(caller.error, 0);
+    EXPECT_EQ(caller.text, "outer!") << "the caller's local, not the callee's";
+    EXPECT_EQ(top.error, 0);
+    EXPECT_EQ(top.text, "inner!") << "the current locals";
+    EXPECT_EQ(none.error, 0);
+    EXPECT_EQ(none.text, "6") << "the process's own context";
+    EXPECT_EQ(failed.error, 15);
+    EXPECT_EQ(failed.type, kCellUndefined);
+    EXPECT_EQ(callerCall.error, 0);
+    EXPECT_TRUE(nestedOnOwnChain);
+    EXPECT_EQ(nestedCount, 1) << "the nested call alone on the evaluation's chain";
+    EXPECT_TRUE(chainBack);
+    EXPECT_EQ(localsAfter, localsBefore);
+    EXPECT_EQ(handlerAfter, "On error");
+    EXPECT_EQ(handlerFlagAfter, 0);
+    EXPECT_TRUE(titleAfter);
+    EXPECT_TRUE(debuggerAfter);
+    EXPECT_EQ(EvaluationNestingCount, 0);
+    EXPECT_EQ(LastLanguageError, 0);
+    EXPECT_EQ(Chain().Count(), 0);
+}
+
+TEST_F(CallFrameEvaluationTest, WithoutAFrameTheExpressionHasAnEntryOfItsOwn)
+{
+    // A project method called by the expression stands above the
+    // expression's entry.
+    Define(kInnerId, &fInner, {"In before phase"});
+    int32_t countDuring = 0;
+    int16_t topCodeId = -1;
+    sObserve = [&, this] {
+        countDuring = Chain().Count();
+        AStackEntry entry{};
+        if (Chain().GetFrame(0, &entry))
+            topCodeId = dynamic_cast<AExpressionDesc*>(entry.descriptor) != nullptr ? int16_t(0) : int16_t(-2);
+    };
+    ValueCell cell;
+    ResetCell(&cell);
+    EXPECT_EQ(Evaluate(nullptr, "Compute total", &cell), 0);
+    ClearValue(&cell);
+    EXPECT_EQ(countDuring, 2);
+    EXPECT_EQ(topCodeId, 0) << "the expression's entry at the bottom";
+    EXPECT_EQ(Chain().Count(), 0);
+}
+
+TEST_F(CallFrameEvaluationTest, CompiledCodePushesNothing)
+{
+    sCompiled = true;
+    int32_t countDuring = -1;
+    sObserve = [&countDuring, this] { countDuring = Chain().Count(); };
+    unsigned char name[32];
+    SetName(name, "Outer");
+    RunMethodByName(name, nullptr);
+    EXPECT_EQ(countDuring, 0);
+    EXPECT_EQ(Chain().Count(), 0);
+}
+
+TEST_F(CallFrameEvaluationTest, AnErrorLeftPendingStaysForTheRunningCode)
+{
+    // The evaluation starts clear, answers its own outcome and leaves the
+    // pending error as it found it.
+    struct Case {
+        const char* expression;
+        int16_t answer;
+    };
+    const Case cases[] = {{"1+1", 0}, {"nosuch+1", 15}};
+    for (const Case& c : cases) {
+        LastLanguageError = 33;
+        ValueCell cell;
+        ResetCell(&cell);
+        EXPECT_EQ(Evaluate(nullptr, c.expression, &cell), c.answer) << c.expression;
+        EXPECT_EQ(LastLanguageError, 33) << c.expression;
+        ClearValue(&cell);
+    }
+    LastLanguageError = 0;
+}
+
+} // namespace
