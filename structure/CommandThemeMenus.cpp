@@ -26,10 +26,13 @@ bool ThemeAt(int16_t i, CommandTheme* theme)
     return true;
 }
 
-// Item of the list; a single space for an empty item.
+// Item of the list; a single space for an empty item or a number below 1
+// (which the list reader would take as item 1).
 void ItemName(int16_t list, int16_t item, unsigned char* name)
 {
-    GetListString(name, list, item);
+    name[0] = 0;
+    if (item >= 1)
+        GetListString(name, list, item);
     if (name[0] == 0) {
         name[0] = 1;
         name[1] = ' ';

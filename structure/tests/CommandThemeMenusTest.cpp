@@ -181,3 +181,15 @@ TEST_F(CommandThemeMenusTest, MoreThemesThanAMarkByteCanNameAreRefused)
     EXPECT_EQ(BuildCommandThemeMenus(300), nullptr);
     EXPECT_EQ(TbGetMenuHandle(10), nullptr);
 }
+
+TEST_F(CommandThemeMenusTest, ACommandNumberBelowOneGetsNoOtherCommandsName)
+{
+    const CommandTheme odd[] = {{2, {0, -3}}};
+    Handle themes = nullptr;
+    ASSERT_EQ(TbPtrToHand(odd, &themes, int32_t(sizeof odd)), kTbNoErr);
+    CommandThemes() = CommandThemeTable{themes, 1, kDefaultCommandNameList};
+    fMenu = BuildCommandThemeMenus(300);
+    ASSERT_NE(fMenu, nullptr);
+    EXPECT_EQ(Items(TbGetMenuHandle(10)), (std::vector<std::string>{" ", " "}));
+    TbDisposeHandle(themes);
+}
