@@ -30,6 +30,7 @@
 #include "structure/VFormList.h"
 #include "structure/VStructure.h"
 #include "structure/VTableDef.h"
+#include "structure/WebPictureNumbers.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ FormObject* sLastLoaded = nullptr;
 
 const HookTableRegistration kFormLoaderHooksRegistration("FormLoaderHooks", [] {
     return AnyHookSet(sHooks.keepsGroups, sHooks.currentDefaults, sHooks.userCopy, sHooks.loadChunkDescription,
-        sHooks.inOwnDialog, sHooks.servesWeb, sHooks.newPictureNumber, sHooks.interprocessValue,
+        sHooks.inOwnDialog, sHooks.servesWeb, sHooks.interprocessValue,
         sHooks.fieldDisplayName, sHooks.lineHeight, sHooks.compiledMode, sHooks.bindCompiled, sHooks.registerForm);
 });
 
@@ -429,8 +430,8 @@ int16_t ReadPicture(FormDescriptionStream* s, FormObject* o)
     o->picture.assign(s->data + s->position, s->data + s->position + length);
     s->position += int32_t(EvenUp(length));
     o->bounds = BlockBounds(*o);
-    if (sHooks.servesWeb != nullptr && sHooks.servesWeb(sHooks.context) && sHooks.newPictureNumber != nullptr)
-        o->pictureNumber = sHooks.newPictureNumber(sHooks.context);
+    if (sHooks.servesWeb != nullptr && sHooks.servesWeb(sHooks.context))
+        o->pictureNumber = NewPictureNumber(nullptr);
     return 0;
 }
 

@@ -50,10 +50,10 @@ struct FormLoaderHooks {
     int16_t (*loadChunkDescription)(const uint8_t* data, int32_t size, FormObject** form, void* context) = nullptr;
     // The process runs its own dialog (titles are then taken as they are).
     bool (*inOwnDialog)(void* context) = nullptr;
-    // The process serves a web connection, and the web server's next
-    // picture number.
+    // The process serves a web connection (a flag of its process context;
+    // unset: it does not). Its forms' pictures then get picture numbers
+    // (NewPictureNumber), by which the web server names their images.
     bool (*servesWeb)(void* context) = nullptr;
-    int32_t (*newPictureNumber)(void* context) = nullptr;
     // The value of an interprocess variable: its type (-1 when there is no
     // such variable) and, for numbers, the value.
     int16_t (*interprocessValue)(const unsigned char* name, double* value, void* context) = nullptr;

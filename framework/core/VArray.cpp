@@ -452,3 +452,8 @@ void VArray::SortRangeDescending(int32_t first, int32_t end)
 {
     SortRange(first, end, -1);
 }
+
+void PlainArrayDtor(VArray* array)
+{
+    delete array;
+}

@@ -107,3 +107,7 @@ private:
     int16_t fLockCount;
     int16_t fFlags;
 };
+
+// Deletes a plain array (any of the family, through its virtual
+// destructor), its handle with it; null does nothing.
+void PlainArrayDtor(VArray* array);

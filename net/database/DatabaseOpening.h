@@ -108,7 +108,8 @@ struct DatabaseOpeningHooks {
     void (*runtimeError)(int16_t item, int16_t code, void* context) = nullptr;
     // Whether compiled code is to be used (the compiled-code decision).
     bool (*useCompiledCode)(void* context) = nullptr;
-    // Starts the compiled-code runtime and its variables; 0 or its error.
+    // Starts the compiled-code runtime and its variables (the language's
+    // InitCompiledVariables); 0 or its error.
     int16_t (*startCompiledCode)(void* context) = nullptr;
     // The method table was read: the language builds its name indexes from
     // the raw entries (count entries of 44 bytes, this machine's order).

@@ -654,3 +654,31 @@ TEST_F(FormStoreTest, ChangeStampsFollowTheStructureFile)
     EXPECT_TRUE(CodeResourceChanged(&codeStamp, 7));
     EXPECT_FALSE(CodeResourceChanged(&codeStamp, 7));
 }
+
+TEST_F(FormLoaderTest, PicturesGetPictureNumbersOnlyInAProcessServingTheWeb)
+{
+    FormBytes bytes;
+    bytes.Header(1);
+    for (int i = 0; i < 2; ++i)
+        bytes.Byte(uint8_t(FormObjectKind::kPicture)).Byte(0).Bounds({0, 0, 20, 20}).L(3).Str("pic").Byte(0);
+    bytes.End();
+
+    ASSERT_EQ(Read(bytes), 0);
+    ASSERT_EQ(Count(Page(1)), 2);
+    EXPECT_EQ(Page(1)->pictureNumber, 0) << "no process-context hook: not a web process";
+    EXPECT_EQ(Page(1)->next->pictureNumber, 0);
+
+    FormLoaderHooks hooks;
+    hooks.servesWeb = [](void*) { return false; };
+    SetFormLoaderHooks(hooks);
+    ASSERT_EQ(Read(bytes), 0);
+    EXPECT_EQ(Page(1)->pictureNumber, 0);
+
+    hooks.servesWeb = [](void*) { return true; };
+    SetFormLoaderHooks(hooks);
+    ASSERT_EQ(Read(bytes), 0);
+    const int32_t first = Page(1)->pictureNumber;
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(Page(1)->next->pictureNumber, first == INT32_MAX ? 1 : first + 1);
+    EXPECT_EQ(Page(1)->picture, (std::vector<uint8_t>{'p', 'i', 'c'}));
+}

@@ -390,6 +390,33 @@ TEST_F(VArrayTest, AnOwningHandleArrayDisposesItsHandlesWhenItGoes)
     EXPECT_EQ(TbHeapUsed(), before);
 }
 
+TEST_F(VArrayTest, PlainArrayDtorDeletesAnyArrayOfTheFamily)
+{
+    size_t before = TbHeapUsed();
+    auto* handles = new VHandleArray(0, 4, true, 0);
+    Handle h = TbNewHandle(1000);
+    handles->Append(&h);
+    PlainArrayDtor(handles);   // the derived destructor disposes the handle it owns
+    auto* words = new VWordArray(8, 0);
+    int16_t w = 7;
+    words->Add(&w);
+    PlainArrayDtor(words);
+    EXPECT_EQ(TbHeapUsed(), before);
+    PlainArrayDtor(nullptr);
+}
+
+TEST_F(VArrayTest, AppendLongAddsOnlyToArraysOfFourByteElements)
+{
+    VLongArray longs(4, 0);
+    EXPECT_EQ(longs.AppendLong(-5), 0);
+    EXPECT_EQ(longs.AppendLong(INT32_MAX), 1);
+    EXPECT_EQ(Longs(longs), (std::vector<int32_t>{ -5, INT32_MAX }));
+    VWordArray words(4, 0);
+    EXPECT_EQ(words.AppendLong(1), -1);
+    EXPECT_EQ(words.GetCount(), 0);
+    EXPECT_EQ(words.ElementSize(), 2);
+}
+
 // --- VDataArray ---
 
 std::string Text(const VDataArray& data)
