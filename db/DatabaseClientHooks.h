@@ -40,9 +40,9 @@ struct DatabaseClientHooks {
     void (*syncStructureDefinitions)(void* context) = nullptr;
     // Searches table for a record whose field holds the value; option is the
     // field entry's relation option word or -1. Answers the record number,
-    // -1 when none, -2 to leave it to the index lookup. Unset: the index
-    // lookup of the server (FindKeyValue). The program sets the layer's own
-    // search (FindRelatedRecordForLoad, RelatedLookup.h).
+    // -1 when none, -2 to leave it to the layer's own search. Unset: the
+    // layer's own search (FindRelatedRecordForLoad, RelatedLookup.h), which
+    // the program also sets.
     int32_t (*findRecordByFieldValue)(int16_t table, int16_t field, const FieldValue& value, int16_t option,
         void* context) = nullptr;
     // Carries out the server progress exchange that follows requests 35,

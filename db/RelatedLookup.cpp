@@ -53,11 +53,6 @@ constexpr int16_t kFirstColumnMargin = 10;
 constexpr unsigned char kRomanWildcard = '@';
 // Fixed strings are searched like the other value types.
 constexpr uint8_t kFieldFixedString = 24;
-// Byte 49 of a field entry: the existence check runs even when it would be
-// skipped.
-constexpr uint8_t kFieldCheckAlways = 0x20;
-// Offset of an alphanumeric field's declared length in its entry.
-constexpr int32_t kFieldAlphaLength = 34;
 // Formats of the row texts.
 constexpr int16_t kRowDateFormat = 4;
 constexpr int16_t kRowTimeFormat = 1;
@@ -171,6 +166,38 @@ private:
     bool fChanged = false;
 };
 
+// Notes the entry controls (not enterable, read-only) of a related field so
+// that they can be lifted while a new related record takes the value
+// entered into the field that relates to it, and puts them back as noted
+// when restored or gone.
+class EntryControlsGuard {
+public:
+    EntryControlsGuard(VTableDef* definition, int16_t field)
+        : fDefinition(definition), fField(field),
+          fNoted(definition != nullptr ? uint8_t(definition->FieldFlags(field) & kFieldEntryControls) : 0)
+    {
+    }
+    ~EntryControlsGuard() { Restore(); }
+    EntryControlsGuard(const EntryControlsGuard&) = delete;
+    EntryControlsGuard& operator=(const EntryControlsGuard&) = delete;
+
+    void Lift()
+    {
+        if (fDefinition != nullptr)
+            fDefinition->SetFieldFlags(fField, kFieldEntryControls, 0);
+    }
+    void Restore()
+    {
+        if (fDefinition != nullptr)
+            fDefinition->SetFieldFlags(fField, kFieldEntryControls, fNoted);
+    }
+
+private:
+    VTableDef* fDefinition;
+    int16_t fField;
+    uint8_t fNoted;
+};
+
 // Sets a table's read-only byte while a row is fetched, so that the row's
 // record is read without locking it.
 class TableReadOnlyGuard {
@@ -190,13 +217,7 @@ private:
 
 int16_t DeclaredAlphaLength(const VTableDef* definition, int16_t field)
 {
-    if (definition == nullptr || !definition->IsValidField(field))
-        return kMaxValueText;
-    const std::vector<uint8_t>& bytes = definition->Bytes();
-    const size_t at = size_t(kTableDefHeaderSize) + size_t(kFieldEntrySize) * size_t(field - 1) + kFieldAlphaLength;
-    if (at + 2 > bytes.size())
-        return kMaxValueText;
-    const int16_t length = LoadI16(bytes.data() + at);
+    const int16_t length = definition != nullptr ? definition->AlphaLength(field) : 0;
     return length > 0 && length <= kMaxValueText ? length : kMaxValueText;
 }
 
@@ -313,8 +334,6 @@ int32_t FindRelatedRecordForLoad(int16_t table, int16_t field, const FieldValue&
     if (structure == nullptr || !structure->IsValidTable(table))
         return kNoRecord;
     const VTableDef* definition = structure->TableDef(table);
-    if ((definition->FieldFlags(field) & kFieldMarked) == 0)
-        return -2;
     QuerySlot slot;
     slot.operation = definition->FieldType(field);
     slot.value = &value;
@@ -617,7 +636,7 @@ bool CheckRelatedOneOnEntry(void* object, unsigned char* typedText)
         || (definition->FieldOptions(field) & kFieldOptionExistenceCheck) == 0)
         return true;
     const bool typed = typedText != nullptr && typedText[0] != 0;
-    if (!(automatic && typed) && (definition->FieldFlags(field) & kFieldCheckAlways) == 0)
+    if (!(automatic && typed) && (definition->FieldFlags(field) & kFieldMandatory) == 0)
         return true;
     const VStructure* structure = DatabaseStructure();
     TableState* relatedState = GetTableState(related);
@@ -676,8 +695,10 @@ bool CheckRelatedOneOnEntry(void* object, unsigned char* typedText)
         (void)LoadCurrentRecord(kNewRecord, related, true, true);
         relatedState = GetTableState(related);
         const VTableDef* relatedDefinition = relatedState->definition;
+        EntryControlsGuard controls(structure->TableDef(related), relatedField);
         if (relatedState->record != nullptr) {
             if (relatedDefinition->FieldType(relatedField) == definition->FieldType(field)) {
+                controls.Lift();
                 FieldValue entered;
                 GetRecordFieldValue(definition, source.record, field, &entered);
                 if (definition->FieldType(field) == kFieldAlpha)
@@ -693,8 +714,13 @@ bool CheckRelatedOneOnEntry(void* object, unsigned char* typedText)
         relatedState = GetTableState(related);
         if (relatedState == nullptr || relatedState->recordNumber < 0 || relatedState->modified)
             result = false;
-        if (sHooks.afterInputForm != nullptr)
-            sHooks.afterInputForm(object, sHooks.context);
+        controls.Restore();
+        if (sHooks.serviceDebugWindow != nullptr)
+            sHooks.serviceDebugWindow(sHooks.context);
+        if (sHooks.formIsPrinting == nullptr || !sHooks.formIsPrinting(object, sHooks.context))
+            CancelPrintingOfProcess(CurrentDatabaseProcess().process);
+        if (sHooks.restoreWindowStack != nullptr)
+            sHooks.restoreWindowStack(object, sHooks.context);
 
         if (result) {
             const bool transaction = sHooks.transactionOnCreate != nullptr
@@ -710,6 +736,12 @@ bool CheckRelatedOneOnEntry(void* object, unsigned char* typedText)
     if (sHooks.resumeForm != nullptr)
         sHooks.resumeForm(object, sHooks.context);
     return result;
+}
+
+void CancelPrintingOfProcess(int16_t process)
+{
+    if (sHooks.cancelPrintingOfProcess != nullptr)
+        sHooks.cancelPrintingOfProcess(process, sHooks.context);
 }
 
 bool AskCreateLinkedRecord(int16_t table)

@@ -9,8 +9,9 @@
 // table's input form.
 //
 // Nothing outlives a call: the table's read-only byte around a row fetch,
-// the process's excluded-tables set, the form's nesting count are always
-// put back before returning. The dialogs, the row pixels and the form
+// the process's excluded-tables set, the form's nesting count, the entry
+// controls of a related field lifted while a new related record takes the
+// entered value, are always put back before returning. The dialogs, the row pixels and the form
 // runtime come through RelatedEntryHooks; unset, every dialog answers
 // "cancelled" and creation is refused.
 #pragma once
@@ -114,10 +115,16 @@ struct RelatedEntryHooks {
     // of the record input loop. Unset: false, cancelled.
     bool (*runInputForm)(void* object, const VTableDef* definition, int32_t recordNumber, int16_t table,
         void* context) = nullptr;
-    // After the input form: the debug window serviced, the process's
-    // printing cancelled unless the form prints, the window stack popped to
-    // the form's level. Unset: nothing.
-    void (*afterInputForm)(void* object, void* context) = nullptr;
+    // After the input form: the debug window serviced; whether the calling
+    // form's context is printing (unset: false; otherwise the process's
+    // printing is cancelled); the process's window stack popped to the
+    // form's window level + 1 when it is deeper. Unset: nothing.
+    void (*serviceDebugWindow)(void* context) = nullptr;
+    bool (*formIsPrinting)(void* object, void* context) = nullptr;
+    void (*restoreWindowStack)(void* object, void* context) = nullptr;
+    // The printing service: cancels any printing the process owns. Unset:
+    // the process has nothing to cancel.
+    void (*cancelPrintingOfProcess)(int16_t process, void* context) = nullptr;
     // Whether a record created this way starts a transaction (the
     // structure's setting). Unset: false.
     bool (*transactionOnCreate)(void* context) = nullptr;
@@ -155,9 +162,9 @@ extern const char* const kCreateLinkedRecordForm;  // "CreateLinkedRecord"
 // records found (a lone wildcard selects them all). A field without the
 // marked flag, or marked never searched, answers -1 and sends nothing.
 int32_t FindRecordByFieldValue(int16_t field, int16_t table, int16_t option, const QuerySlot& slot);
-// The adapter the database client hooks take: searches with the slot of the
-// value; a related field without the marked flag (as every structure our
-// structure tool writes) is left to the server's index lookup (-2).
+// The adapter the database client hooks take, and the automatic relations'
+// own search when those are unset: searches with the slot of the value (a
+// related field without the marked flag finds nothing).
 int32_t FindRelatedRecordForLoad(int16_t table, int16_t field, const FieldValue& value, int16_t option,
     void* context);
 // "Select Record" over the table's selection; the chosen record, -1 when
@@ -199,5 +206,8 @@ bool RelateOnEntry(void* object);
 // Checks that the entered value's related record exists, offering to
 // create it; false when the user refused (the entry is refused).
 bool CheckRelatedOneOnEntry(void* object, unsigned char* typedText);
+// Cancels any printing the process owns (through the printing service of
+// the hooks; nothing without it).
+void CancelPrintingOfProcess(int16_t process);
 // "CreateLinkedRecord" with the table's name; true when accepted.
 bool AskCreateLinkedRecord(int16_t table);

@@ -3,6 +3,7 @@
 #include "db/DatabaseClientHooks.h"
 #include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
+#include "db/RelatedLookup.h"
 #include "db/SelectionCache.h"
 #include "db/UserSets.h"
 
@@ -729,9 +730,12 @@ void LoadAutoManyToOne(const VTableDef* definition, RecordBuffer* record, LoadOp
             const int16_t relatedField = definition->RelatedField(field);
             const int16_t wordOption = definition->DisplayField(field);
             const bool copyBack = options.targetField > 0 && oneField && wordOption != 0;
-            int32_t found = DbFindRecordByFieldValue(relatedTable, relatedField, value, copyBack ? wordOption : -1);
+            // The related record is the one the related-record search finds:
+            // none when the related field is not marked for that search.
+            const int16_t searchOption = copyBack ? wordOption : -1;
+            int32_t found = DbFindRecordByFieldValue(relatedTable, relatedField, value, searchOption);
             if (found == -2)
-                found = FindKeyValue(&value, definition->FieldType(field), relatedField, relatedTable);
+                found = FindRelatedRecordForLoad(relatedTable, relatedField, value, searchOption, nullptr);
             (void)LoadCurrentRecordWith(found >= 0 ? found : kNoRecord, relatedTable, options.manyToOne,
                 options.oneToMany, true, options);
             if (copyBack && found >= 0)

@@ -2119,6 +2119,28 @@ void EntryTextSeeds()
     seed("boolean", 5, 0, 0, "True");
 }
 
+// Structure texts: the sample application's, the tests', one with every
+// field flag and option, and faulty ones.
+void StructureTextSeeds()
+{
+    const std::string root = KQ_SOURCE_DIR;
+    Seed("structuretext", "sample", ReadWhole(root + "/samples/sample.structure"));
+    Seed("structuretext", "test-sample", ReadWhole(root + "/server/tests/data/sample.structure"));
+    Seed("structuretext", "users", ReadWhole(root + "/structure/tests/data/users.structure"));
+    Seed("structuretext", "every-option",
+        "table Towns\n"
+        "  field Code alpha indexed marked length 20 non-enterable read-only\n"
+        "  field Name alpha marked mandatory\n  field Hidden alpha marked not-searched invisible\n"
+        "end\n"
+        "table \"Town people\" invisible\n"
+        "  field Town alpha -> Towns.Code auto-many auto-one wildcard check-exists fill-on-create display Name\n"
+        "  subtable Visits invisible\n    field Day date mandatory\n    subtable Notes\n"
+        "      field Line text\n    end\n  end\n  form Input\n"
+        "end\n");
+    Seed("structuretext", "faulty-length", "table T\n field X alpha length 81\nend\n");
+    Seed("structuretext", "faulty-display", "table T\n field X alpha\n field Y alpha -> T.X display Z\nend\n");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2166,6 +2188,7 @@ int main(int argc, char** argv)
     SampleCaptionSeeds();
     RelatedEntrySeeds();
     EntryTextSeeds();
+    StructureTextSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -18,7 +18,7 @@ const char* const kStructureTextHelp =
     "\n"
     "  table NAME [invisible]           starts a table (at most 255)\n"
     "    field NAME TYPE [OPTIONS]      a field (at most 511 per table)\n"
-    "    subtable NAME                  a subtable field; its fields follow\n"
+    "    subtable NAME [invisible]      a subtable field; its fields follow\n"
     "      field ...                    up to the matching \"end\"; subtables\n"
     "    end                            nest at most 5 levels deep\n"
     "    form NAME                      a form of the table (at most 99)\n"
@@ -30,6 +30,23 @@ const char* const kStructureTextHelp =
     "      \"-> TABLE.FIELD\" (to a field of a table's own fields), followed by\n"
     "      auto-many (loaded automatically) and/or auto-one (the related\n"
     "      records are selected automatically).\n"
+    "    Flags of any field:\n"
+    "      marked          shown marked in the lists; only a marked field is\n"
+    "                      searched when a related record is looked for by its\n"
+    "                      value, so the field a relation points to is marked\n"
+    "      not-searched    never searched for a related record, even marked\n"
+    "      mandatory       a value must be entered; a related field also has\n"
+    "                      its related record checked when left empty\n"
+    "      non-enterable   the value cannot be entered\n"
+    "      read-only       the value cannot be changed\n"
+    "      length N        an alpha field's declared length, 1 to 80 (80)\n"
+    "    Options of a related field (after \"-> TABLE.FIELD\"):\n"
+    "      wildcard        an alpha entry is completed with the wildcard\n"
+    "      check-exists    the related record's existence is checked on entry\n"
+    "                      and its creation offered when it is missing\n"
+    "      fill-on-create  a new record is filled from the related one\n"
+    "      display FIELD   the related table's field shown beside the key\n"
+    "                      when several related records are found\n"
     "\n"
     "Tables are numbered in the order given, fields in their table's order.\n"
     "\n"
@@ -47,6 +64,22 @@ const TypeName kTypeNames[] = {
     {"longint", kFieldLongInteger}, {"time", kFieldTime}, {"int64", kFieldInteger64}, {"blob", kFieldBlob},
 };
 
+// A declared length: 1 to 80, in decimal digits.
+bool ParseLength(const std::string& word, int16_t* length)
+{
+    if (word.empty() || word.size() > 2)
+        return false;
+    int16_t value = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9')
+            return false;
+        value = int16_t(value * 10 + (c - '0'));
+    }
+    if (value < 1 || value > kMaxAlphaFieldLength)
+        return false;
+    *length = value;
+    return true;
+}
 
 } // namespace
 
@@ -120,6 +153,32 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
                     field.autoManyToOne = true;
                 } else if (option == "auto-one") {
                     field.autoOneToMany = true;
+                } else if (option == "marked") {
+                    field.marked = true;
+                } else if (option == "not-searched") {
+                    field.notSearched = true;
+                } else if (option == "mandatory") {
+                    field.mandatory = true;
+                } else if (option == "non-enterable") {
+                    field.nonEnterable = true;
+                } else if (option == "read-only") {
+                    field.readOnly = true;
+                } else if (option == "wildcard") {
+                    field.wildcard = true;
+                } else if (option == "check-exists") {
+                    field.existenceCheck = true;
+                } else if (option == "fill-on-create") {
+                    field.fillOnCreate = true;
+                } else if (option == "length") {
+                    if (field.type != kFieldAlpha)
+                        return fail("only an alpha field has a length");
+                    if (i + 1 >= words.size() || !ParseLength(words[i + 1], &field.alphaLength))
+                        return fail("\"length\" needs a number of characters from 1 to 80");
+                    ++i;
+                } else if (option == "display") {
+                    if (i + 1 >= words.size() || words[i + 1].empty())
+                        return fail("\"display\" needs a FIELD of the related table");
+                    field.displayField = words[++i];
                 } else if (option == "->") {
                     if (i + 1 >= words.size())
                         return fail("\"->\" needs TABLE.FIELD");
@@ -135,15 +194,23 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
             }
             if ((field.autoManyToOne || field.autoOneToMany) && field.relatedTable.empty())
                 return fail("auto-many and auto-one need a relation \"-> TABLE.FIELD\"");
+            if ((field.wildcard || field.existenceCheck || field.fillOnCreate || !field.displayField.empty())
+                && field.relatedTable.empty())
+                return fail("wildcard, check-exists, fill-on-create and display need a relation \"-> TABLE.FIELD\"");
+            if (field.wildcard && field.type != kFieldAlpha)
+                return fail("only an alpha field is completed with the wildcard");
+            field.line = number;
             open.back()->push_back(field);
         } else if (keyword == "subtable") {
             if (open.empty())
                 return fail("\"subtable\" outside a table");
-            if (words.size() != 2)
-                return fail("expected: subtable NAME");
+            if (words.size() < 2 || words.size() > 3 || (words.size() == 3 && words[2] != "invisible"))
+                return fail("expected: subtable NAME [invisible]");
             FieldDescription field;
             field.name = words[1];
             field.type = kFieldSubtable;
+            field.subtableInvisible = words.size() == 3;
+            field.line = number;
             open.back()->push_back(field);
             open.push_back(&open.back()->back().subtableFields);
         } else if (keyword == "form") {

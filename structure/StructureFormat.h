@@ -54,6 +54,7 @@ constexpr int32_t kFieldEntrySize = 66;
 constexpr int32_t kFieldName = 0;             // Pascal, at most 31 characters
 constexpr int32_t kFieldNameSize = 32;
 constexpr int32_t kFieldType = 32;
+constexpr int32_t kFieldAlphaLength = 34;     // i16, alpha fields: declared length
 constexpr int32_t kFieldOffset = 36;
 constexpr int32_t kFieldRelatedTable = 40;
 constexpr int32_t kFieldRelatedField = 42;
@@ -65,6 +66,7 @@ constexpr int32_t kFieldRelationPath = 52;    // 5 x i16
 constexpr int32_t kFieldOptions = 60;
 constexpr int32_t kFieldDisplayField = 64;
 constexpr int16_t kMaxRelationDepth = 5;
+constexpr int16_t kMaxAlphaFieldLength = 80;
 
 // Relation flags (byte 48).
 constexpr uint8_t kRelationFillOnCreate = 0x01;
@@ -74,6 +76,15 @@ constexpr uint8_t kRelationAutoManyToOne = 0x40;
 // Field flags (byte 49).
 constexpr uint8_t kFieldInvisible = 0x01;
 constexpr uint8_t kFieldNotSearched = 0x02;
+// The entry controls of a field: not enterable, read-only. Cleared while a
+// new related record receives the value entered into the field that
+// relates to it.
+constexpr uint8_t kFieldNonEnterable = 0x04;
+constexpr uint8_t kFieldReadOnly = 0x08;
+constexpr uint8_t kFieldEntryControls = kFieldNonEnterable | kFieldReadOnly;
+// Mandatory: also makes the related record's existence checked when the
+// entry is empty.
+constexpr uint8_t kFieldMandatory = 0x20;
 constexpr uint8_t kFieldUnique = 0x40;
 constexpr uint8_t kFieldMarked = 0x80;
 // Field options word (offset 60).

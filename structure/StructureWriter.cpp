@@ -44,6 +44,14 @@ private:
     int16_t fNextSubtableId = kFirstSubtableDefinitionId;
 };
 
+// "line N: field F of T reason" (the line when the field has one).
+std::string FieldError(const FieldDescription& field, const std::string& owner, const std::string& reason)
+{
+    std::string text = field.line > 0 ? "line " + std::to_string(field.line) + ": " : std::string();
+    text += (field.type == kFieldSubtable ? "subtable " : "field ") + field.name + " of " + owner + " " + reason;
+    return text;
+}
+
 bool Builder::CheckName(const std::string& name, const char* what, std::string* error) const
 {
     if (name.empty() || name.size() > 31) {
@@ -62,35 +70,60 @@ bool Builder::CheckFields(const std::vector<FieldDescription>& fields, const std
     }
     int32_t recordSize = 0;
     for (const FieldDescription& field : fields) {
-        if (!CheckName(field.name, "field", error))
+        if (!CheckName(field.name, "field", error)) {
+            if (field.line > 0)
+                *error = "line " + std::to_string(field.line) + ": " + *error;
             return false;
+        }
         if (!IsFieldType(field.type)) {
-            *error = "field " + field.name + " of " + owner + " has no valid type";
+            *error = FieldError(field, owner, "has no valid type");
             return false;
         }
         recordSize += field.type == kFieldAlpha ? kAlphaFieldPlace : FixedFieldSize(field.type);
         if (field.type == kFieldSubtable) {
             if (nesting >= kMaxRelationDepth) {
-                *error = "subtable " + field.name + " of " + owner + " is nested deeper than 5 levels";
+                *error = FieldError(field, owner, "is nested deeper than 5 levels");
                 return false;
             }
             if (!CheckFields(field.subtableFields, owner + "." + field.name, nesting + 1, error))
                 return false;
         } else if (!field.subtableFields.empty()) {
-            *error = "field " + field.name + " of " + owner + " has fields but is not a subtable";
+            *error = FieldError(field, owner, "has fields but is not a subtable");
             return false;
         }
         if (!field.relatedTable.empty()) {
             if (nesting > 0 || field.type == kFieldSubtable || IsBlockFieldType(field.type)) {
-                *error = "field " + field.name + " of " + owner + " cannot carry a relation";
+                *error = FieldError(field, owner, "cannot carry a relation");
                 return false;
             }
             int16_t table = TableNumberOf(field.relatedTable);
             if (table == 0 || FieldNumberOf(table, field.relatedField) == 0) {
-                *error = "field " + field.name + " of " + owner + " relates to the unknown field "
-                    + field.relatedTable + "." + field.relatedField;
+                *error = FieldError(field, owner, "relates to the unknown field " + field.relatedTable + "."
+                    + field.relatedField);
                 return false;
             }
+            if (!field.displayField.empty() && FieldNumberOf(table, field.displayField) == 0) {
+                *error = FieldError(field, owner, "shows the unknown field " + field.relatedTable + "."
+                    + field.displayField);
+                return false;
+            }
+        } else if (field.wildcard || field.existenceCheck || field.fillOnCreate || !field.displayField.empty()
+            || field.autoManyToOne || field.autoOneToMany) {
+            *error = FieldError(field, owner, "has a relation option but no relation");
+            return false;
+        }
+        if (field.wildcard && field.type != kFieldAlpha) {
+            *error = FieldError(field, owner, "is not alpha: no wildcard completion");
+            return false;
+        }
+        if (field.alphaLength != 0
+            && (field.type != kFieldAlpha || field.alphaLength < 1 || field.alphaLength > kMaxAlphaFieldLength)) {
+            *error = FieldError(field, owner, "has a length but only alpha fields have one, of 1 to 80");
+            return false;
+        }
+        if (field.subtableInvisible && field.type != kFieldSubtable) {
+            *error = FieldError(field, owner, "is not a subtable: it has no invisible subtable");
+            return false;
         }
     }
     if (recordSize > 32767) {
@@ -191,12 +224,32 @@ std::vector<uint8_t> Builder::Definition(const std::vector<FieldDescription>& fi
             flags |= kFieldInvisible;
         if (field.unique)
             flags |= kFieldUnique;
+        if (field.marked)
+            flags |= kFieldMarked;
+        if (field.notSearched)
+            flags |= kFieldNotSearched;
+        if (field.mandatory)
+            flags |= kFieldMandatory;
+        if (field.nonEnterable)
+            flags |= kFieldNonEnterable;
+        if (field.readOnly)
+            flags |= kFieldReadOnly;
         bytes[entry + kFieldFlags] = flags;
-        Put16(bytes, entry + kFieldOptions, int16_t(field.indexed ? kFieldOptionIndexed : 0));
+        uint16_t options = 0;
+        if (field.indexed)
+            options |= kFieldOptionIndexed;
+        if (field.wildcard)
+            options |= kFieldOptionWildcard;
+        if (field.existenceCheck)
+            options |= kFieldOptionExistenceCheck;
+        Put16(bytes, entry + kFieldOptions, int16_t(options));
+        if (field.type == kFieldAlpha)
+            Put16(bytes, entry + kFieldAlphaLength, field.alphaLength != 0 ? field.alphaLength : kMaxAlphaFieldLength);
         if (field.type == kFieldSubtable) {
             bytes[kTableDefHasSubtables] = 1;
             int16_t id = fNextSubtableId++;
             Put16(bytes, entry + kFieldSubtableDefId, id);
+            bytes[entry + kFieldRelationDepth] = field.subtableInvisible ? 1 : 0;
             std::vector<uint8_t> sub = Definition(field.subtableFields, 0, 0, resources);
             resources->push_back({kTableDefinitionType, id, std::move(sub)});
             continue;
@@ -210,6 +263,10 @@ std::vector<uint8_t> Builder::Definition(const std::vector<FieldDescription>& fi
                 relation |= kRelationAutoManyToOne;
             if (field.autoOneToMany)
                 relation |= kRelationAutoOneToMany;
+            if (field.fillOnCreate)
+                relation |= kRelationFillOnCreate;
+            if (!field.displayField.empty())
+                Put16(bytes, entry + kFieldDisplayField, FieldNumberOf(related, field.displayField));
         }
         if (table > 0 && IsRelationTarget(table, int16_t(i + 1)))
             relation |= kRelationTarget;

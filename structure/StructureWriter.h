@@ -5,7 +5,8 @@
 // field's width before anything is written: a description that does not
 // fit (names over 31 characters, more than 255 tables or 511 fields, a
 // record over 32767 bytes, subtables nested deeper than 5, a relation to a
-// table or field that does not exist) is refused with its reason.
+// table or field that does not exist, an alpha length outside 1..80, a
+// relation option on a field without relation) is refused with its reason.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +19,37 @@ struct FieldDescription {
     bool indexed = false;
     bool unique = false;
     bool invisible = false;
+    // The field's flags: shown marked in structure lists (only a marked
+    // field is searched for a related record), never searched, mandatory
+    // (its related record is checked even when the entry is empty), and the
+    // two entry controls, not enterable and read-only.
+    bool marked = false;
+    bool notSearched = false;
+    bool mandatory = false;
+    bool nonEnterable = false;
+    bool readOnly = false;
+    // An alpha field's declared length in characters, 1 to 80 (0: 80).
+    int16_t alphaLength = 0;
+    // A subtable field's subtable is left out of the lists.
+    bool subtableInvisible = false;
+    // The line of the description the field came from (0: none), named in
+    // the errors about it.
+    int32_t line = 0;
     // A many-to-one relation to a field of another table, by name (empty:
     // none), and whether it is followed automatically either way.
     std::string relatedTable;
     std::string relatedField;
     bool autoManyToOne = false;
     bool autoOneToMany = false;
+    // Options of a related field: an alphanumeric entry is completed with
+    // the wildcard, the related record's existence is checked on entry, the
+    // new record is filled from the related one; and the related table's
+    // field shown beside the key in the choice of a related record (empty:
+    // none).
+    bool wildcard = false;
+    bool existenceCheck = false;
+    bool fillOnCreate = false;
+    std::string displayField;
     // The fields of a subtable field's subtable.
     std::vector<FieldDescription> subtableFields;
 };

@@ -110,6 +110,22 @@ uint8_t VTableDef::FieldFlags(int16_t field) const
     return entry != nullptr ? entry[kFieldFlags] : 0;
 }
 
+void VTableDef::SetFieldFlags(int16_t field, uint8_t mask, uint8_t flags)
+{
+    if (!IsValidField(field))
+        return;
+    uint8_t& byte = fBytes[size_t(kTableDefHeaderSize) + size_t(field - 1) * size_t(kFieldEntrySize) + kFieldFlags];
+    byte = uint8_t((byte & ~mask) | (flags & mask));
+}
+
+int16_t VTableDef::AlphaLength(int16_t field) const
+{
+    const uint8_t* entry = Entry(field);
+    if (entry == nullptr || entry[kFieldType] != kFieldAlpha)
+        return 0;
+    return LoadI16(entry + kFieldAlphaLength);
+}
+
 int16_t VTableDef::RelationDepth(int16_t field) const
 {
     const uint8_t* entry = Entry(field);

@@ -46,6 +46,13 @@ public:
     int16_t RelatedField(int16_t field) const;
     uint8_t RelationFlags(int16_t field) const;
     uint8_t FieldFlags(int16_t field) const;
+    // Replaces the flag bits of byte 49 that mask selects with those of
+    // flags, in place (the entry controls a caller lifts for a while and
+    // puts back); nothing for a field outside 1..CountFields.
+    void SetFieldFlags(int16_t field, uint8_t mask, uint8_t flags);
+    // An alpha field's declared length in characters as stored (0 or
+    // anything outside 1..80 for a field that holds none; other types: 0).
+    int16_t AlphaLength(int16_t field) const;
     // The 16-bit word at entry offset 50: the relation depth of a related
     // field.
     int16_t RelationDepth(int16_t field) const;

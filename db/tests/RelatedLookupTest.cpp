@@ -29,6 +29,7 @@
 #include "framework/util/BitFields.h"
 #include "framework/util/DoubleByteScript.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -40,7 +41,7 @@ namespace {
 constexpr int16_t kTowns = 1;
 constexpr int16_t kPeople = 2;
 // Fields of Towns.
-constexpr int16_t kTownCode = 1;     // marked, declared length 20
+constexpr int16_t kTownCode = 1;     // marked, declared length 20, not enterable and read-only
 constexpr int16_t kTownName = 2;     // marked
 constexpr int16_t kTownSize = 3;
 constexpr int16_t kTownFounded = 4;
@@ -50,11 +51,13 @@ constexpr int16_t kTownOpens = 7;
 constexpr int16_t kTownArea = 8;
 constexpr int16_t kTownNotes = 9;
 constexpr int16_t kTownBig = 10;
-constexpr int16_t kTownRegion = 11;  // marked
+constexpr int16_t kTownRegion = 11;  // marked, declared length 20
 constexpr int16_t kTownPlain = 12;   // not marked
+constexpr int16_t kTownHidden = 13;  // marked but never searched
 // Fields of People.
 constexpr int16_t kPersonName = 1;
 constexpr int16_t kPersonTown = 2;   // -> Towns.Code, wildcard completion and existence check
+constexpr int16_t kPersonAlias = 3;  // -> Towns.Plain, automatic: a relation to an unmarked field
 
 constexpr int16_t kReqSearch = 35;
 constexpr int16_t kReqIndexLookup = 79;
@@ -75,13 +78,17 @@ protected:
     {
         fWithProgressExchange = true;
         fStructureText = "table Towns\n"
-                         "  field Code alpha indexed\n  field Name alpha\n  field Size integer\n"
+                         "  field Code alpha indexed marked length 20 non-enterable read-only\n"
+                         "  field Name alpha marked\n  field Size integer\n"
                          "  field Founded date\n  field Active boolean\n  field Population longint\n"
                          "  field Opens time\n  field Area real\n  field Notes text\n  field Big int64\n"
-                         "  field Region alpha\n  field Plain alpha\n"
+                         "  field Region alpha marked length 20\n  field Plain alpha\n"
+                         "  field Hidden alpha marked not-searched\n"
                          "end\n"
                          "table People\n"
-                         "  field Name alpha\n  field Town alpha -> Towns.Code auto-many\n"
+                         "  field Name alpha\n"
+                         "  field Town alpha -> Towns.Code auto-many wildcard check-exists\n"
+                         "  field Alias alpha -> Towns.Plain auto-many\n"
                          "end\n";
     }
 
@@ -91,12 +98,6 @@ protected:
         if (HasFatalFailure())
             return;
         SetOpenStructure(fDatabase.structure.get());
-        // The structure tool writes neither the marks nor the entry options:
-        // the client's definitions get them here.
-        PatchField(kTowns, kTownCode, kFieldMarked, 0, 20);
-        PatchField(kTowns, kTownName, kFieldMarked, 0, 0);
-        PatchField(kTowns, kTownRegion, kFieldMarked, 0, 0);
-        PatchField(kPeople, kPersonTown, 0, kFieldOptionWildcard | kFieldOptionExistenceCheck, 0);
         InstallHooks();
         AddTown("OSL", "Oslo", "North");
         AddTown("BER", "Berlin", "North");
@@ -114,23 +115,6 @@ protected:
         ReleaseProcessTableStates(CurrentDatabaseProcess().process);
         SetOpenStructure(nullptr);
         DbServerTest::TearDown();
-    }
-
-    // Ors flags into byte 49, options into the word at 60, and sets an
-    // alphanumeric field's declared length (0: left).
-    void PatchField(int16_t table, int16_t field, uint8_t flags, uint16_t options, int16_t length)
-    {
-        VTableDef* definition = fDatabase.structure->TableDef(table);
-        std::vector<uint8_t> bytes = definition->Bytes();
-        const size_t entry = size_t(kTableDefHeaderSize) + size_t(kFieldEntrySize) * size_t(field - 1);
-        bytes[entry + kFieldFlags] |= flags;
-        StoreI16(bytes.data() + entry + kFieldOptions, int16_t(LoadI16(bytes.data() + entry + kFieldOptions) | options));
-        if (length != 0)
-            StoreI16(bytes.data() + entry + 34, length);
-        std::unique_ptr<VTableDef> patched;
-        ASSERT_EQ(VTableDef::Read(bytes.data(), int32_t(bytes.size()), &patched), 0);
-        patched->SetTableNumber(table);
-        definition->SwapContents(*patched);
     }
 
     void InstallHooks()
@@ -176,6 +160,10 @@ protected:
             static_cast<RelatedLookupTest*>(context)->fEvents.push_back("text \"" + Text(text) + "\"");
         };
         hooks.transactionOnCreate = [](void* context) { return static_cast<RelatedLookupTest*>(context)->fTransaction; };
+        hooks.formIsPrinting = [](void*, void* context) { return static_cast<RelatedLookupTest*>(context)->fPrinting; };
+        hooks.cancelPrintingOfProcess = [](int16_t process, void* context) {
+            static_cast<RelatedLookupTest*>(context)->fEvents.push_back("cancel printing " + std::to_string(process));
+        };
         hooks.listTextSize = [](void* context) { return static_cast<RelatedLookupTest*>(context)->fTextSize; };
         hooks.textWidth = [](const unsigned char*, int16_t length, void* context) {
             return int16_t(length * static_cast<RelatedLookupTest*>(context)->fCharWidth);
@@ -240,6 +228,7 @@ protected:
     std::function<bool(int16_t)> fInputForm;
     bool fAcceptCreation = false;
     bool fTransaction = false;
+    bool fPrinting = false;
     int16_t fTextSize = 9;
     int16_t fCharWidth = 6;
     int32_t fRowCount = 0;
@@ -339,8 +328,7 @@ TEST_P(RelatedLookupTest, FieldThatCannotBeSearchedSendsNothing)
     EXPECT_EQ(CountSent(kReqSearch), 0);
     EXPECT_EQ(CountSent(kReqSelectAll), 0);
     // Marked but never searched.
-    PatchField(kTowns, kTownPlain, kFieldMarked | kFieldNotSearched, 0, 0);
-    EXPECT_EQ(Search(kTownPlain, "x", 0), -1);
+    EXPECT_EQ(Search(kTownHidden, "x", 0), -1);
     EXPECT_EQ(CountSent(kReqSearch), 0);
 }
 
@@ -388,7 +376,7 @@ TEST_P(RelatedLookupTest, LargerListTextMeasuresColumnsByTheWidthOfW)
         };
         (void)Search(kTownRegion, "North", kTownName);
         EXPECT_EQ(unit, c.unit) << c.textSize << " points";
-        EXPECT_EQ(firstColumn, 80 * c.unit + 10) << c.textSize << " points";
+        EXPECT_EQ(firstColumn, 20 * c.unit + 10) << c.textSize << " points";   // the declared length
     }
     DoubleByteScriptFlag = 0;
 }
@@ -411,6 +399,7 @@ TEST_P(RelatedLookupTest, ColumnWidthsCountCharactersByType)
     const Case cases[] = {
         { kTownCode, 20 }, { kTownName, 80 }, { kTownSize, 5 }, { kTownFounded, 12 }, { kTownActive, 9 },
         { kTownPeople, 9 }, { kTownOpens, 9 }, { kTownArea, 10 }, { kTownNotes, 80 }, { kTownBig, 10 },
+        { kTownRegion, 20 }, { kTownPlain, 80 },
     };
     SearchDescriptor descriptor;
     descriptor.table = kTowns;
@@ -478,7 +467,6 @@ TEST_P(RelatedLookupTest, RowsAreFetchedReadOnlyAndDrawnWithTheirTexts)
         EXPECT_EQ(GetTableState(kTowns)->tableReadOnly, 0);
         return false;
     };
-    PatchField(kTowns, kTownRegion, 0, 0, 20);
     fRows.clear();
     EXPECT_GE(Search(kTownRegion, "A-very@", kTownName), 0);   // one match: no dialog
     EXPECT_TRUE(fRows.empty());
@@ -629,10 +617,61 @@ TEST_P(RelatedLookupTest, PrefixEntryLoadsTheRelatedRecord)
     EXPECT_EQ(PersonTown(), "HE@");
 }
 
-TEST_P(RelatedLookupTest, UnmarkedRelatedFieldKeepsTheIndexLookup)
+TEST_P(RelatedLookupTest, AutomaticRelationLoadsOnlyThroughAMarkedField)
 {
-    EXPECT_EQ(FindRelatedRecordForLoad(kTowns, kTownPlain, AlphaValue("x"), -1, nullptr), -2);
-    EXPECT_EQ(CountSent(kReqSearch), 0);
+    // A town whose unmarked field holds a value, and a person related to
+    // it through both fields.
+    ASSERT_TRUE(LoadCurrentRecord(kNewRecord, kTowns, false, false));
+    TableState* towns = GetTableState(kTowns);
+    SetRecordFieldValue(towns->definition, towns->record, kTownCode, AlphaValue("TRD"));
+    SetRecordFieldValue(towns->definition, towns->record, kTownPlain, AlphaValue("Nidaros"));
+    ASSERT_TRUE(SaveCurrentRecord(kTowns, nullptr, false));
+    UnloadCurrentRecord(kTowns);
+    struct Case {
+        const char* name;
+        const char* town;
+        const char* alias;
+        bool withSearchHook;   // as the program registers it; unset: the layer's own search
+        bool loaded;
+    };
+    const Case cases[] = {
+        { "marked related field", "TRD", "", true, true },
+        { "marked related field, hook unset", "TRD", "", false, true },
+        { "unmarked related field", "", "Nidaros", true, false },
+        { "unmarked related field, hook unset", "", "Nidaros", false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseClientHooks db;
+        InstallServerProgressExchange(&db);
+        if (c.withSearchHook)
+            db.findRecordByFieldValue = &FindRelatedRecordForLoad;
+        SetDatabaseClientHooks(db);
+        ASSERT_TRUE(LoadCurrentRecord(kNewRecord, kPeople, false, false));
+        TableState* people = GetTableState(kPeople);
+        SetRecordFieldValue(people->definition, people->record, kPersonTown, AlphaValue(c.town));
+        SetRecordFieldValue(people->definition, people->record, kPersonAlias, AlphaValue(c.alias));
+        ASSERT_TRUE(SaveCurrentRecord(kPeople, nullptr, false));
+        const int32_t person = GetTableState(kPeople)->recordNumber;
+        UnloadCurrentRecord(kPeople);
+        UnloadCurrentRecord(kTowns);
+        ClearSent();
+        // Only the relation under test is automatic.
+        FieldContextBlock* context = TableContextOfDef(GetTableState(kPeople)->definition);
+        ASSERT_TRUE(SetFieldAutoRelations(context, c.town[0] != 0 ? kPersonAlias : kPersonTown, kRelationManual, 0));
+        ClearSent();
+        ASSERT_TRUE(LoadCurrentRecord(person, kPeople, true, false));
+        EXPECT_EQ(GetTableState(kTowns)->loaded != 0, c.loaded);
+        context->Entry(kPersonAlias)->manyToOneOverride = kRelationDefault;
+        context->Entry(kPersonTown)->manyToOneOverride = kRelationDefault;
+        if (c.loaded) {
+            EXPECT_EQ(CurrentAlpha(kTowns, kTownCode), "TRD");
+        }
+        // Never the index lookup: an unmarked field is not searched at all.
+        EXPECT_EQ(CountSent(kReqIndexLookup), 0);
+        EXPECT_EQ(FindRelatedRecordForLoad(kTowns, kTownPlain, AlphaValue("Nidaros"), -1, nullptr), -1);
+        UnloadCurrentRecord(kPeople);
+    }
 }
 
 TEST_P(RelatedLookupTest, RefusedCreationRefusesTheEntry)
@@ -667,10 +706,11 @@ TEST_P(RelatedLookupTest, AcceptedCreationRelatesTheNewRecord)
     EntryObject object = EnterPerson("ABCDEFGHIJKLMNOPQRSTUVWX");
     unsigned char typed[] = { 3, 'A', 'B', 'C' };
     EXPECT_TRUE(CheckRelatedOneOnEntry(&object, typed));
-    ASSERT_EQ(fEvents.size(), 3u);
+    ASSERT_EQ(fEvents.size(), 4u);
     EXPECT_EQ(fEvents[0], "suspend");
     EXPECT_EQ(fEvents[1], "input 1 -3");
-    EXPECT_EQ(fEvents[2], "resume");
+    EXPECT_EQ(fEvents[2], "cancel printing " + std::to_string(CurrentDatabaseProcess().process));
+    EXPECT_EQ(fEvents[3], "resume");
     TableState* towns = GetTableState(kTowns);
     ASSERT_GE(towns->recordNumber, 0);
     EXPECT_EQ(towns->selectionSize, 1);
@@ -680,6 +720,58 @@ TEST_P(RelatedLookupTest, AcceptedCreationRelatesTheNewRecord)
     // The server has it.
     UnloadCurrentRecord(kTowns);
     EXPECT_GE(Search(kTownCode, "ABCDEFGHIJKLMNOPQRST", -1), 0);
+}
+
+TEST_P(RelatedLookupTest, EntryControlsAreLiftedOnlyWhileTheLinkedRecordIsMade)
+{
+    struct Case {
+        const char* name;
+        bool accept;       // the creation is accepted
+        int input;         // 0 saves the record, 1 cancels, 2 answers "accepted" without saving
+        bool printing;     // the calling form prints
+        bool result;
+    };
+    const Case cases[] = {
+        { "saved", true, 0, false, true },
+        { "input cancelled", true, 1, false, false },
+        { "never saved", true, 2, true, false },
+        { "creation refused", false, 0, false, false },
+    };
+    const VTableDef* towns = GetTableState(kTowns)->definition;
+    ASSERT_EQ(towns->FieldFlags(kTownCode) & kFieldEntryControls, kFieldEntryControls);
+    const uint8_t flagsBefore = towns->FieldFlags(kTownCode);
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fEvents.clear();
+        fAcceptCreation = c.accept;
+        fPrinting = c.printing;
+        int inputs = 0;
+        fInputForm = [&](int16_t table) {
+            ++inputs;
+            // The new record holds the entered value, its field's entry
+            // controls lifted; the field's other flags are left alone.
+            EXPECT_EQ(towns->FieldFlags(kTownCode), flagsBefore & ~kFieldEntryControls);
+            EXPECT_EQ(CurrentAlpha(table, kTownCode).substr(0, 3), "NEW");
+            return c.input == 0 ? SaveCurrentRecord(table, nullptr, false) : c.input == 2;
+        };
+        const std::string code = "NEW" + std::to_string(++serial);
+        EntryObject object = EnterPerson(code.c_str());
+        unsigned char typed[] = { 3, 'N', 'E', 'W' };
+        EXPECT_EQ(CheckRelatedOneOnEntry(&object, typed), c.result);
+        EXPECT_EQ(inputs, c.accept ? 1 : 0);
+        EXPECT_EQ(towns->FieldFlags(kTownCode), flagsBefore);
+        // The process's printing is cancelled after the input unless the
+        // calling form prints.
+        const std::string cancel = "cancel printing " + std::to_string(CurrentDatabaseProcess().process);
+        EXPECT_EQ(std::count(fEvents.begin(), fEvents.end(), cancel), c.accept && !c.printing ? 1 : 0);
+        UnloadCurrentRecord(kPeople);
+        UnloadCurrentRecord(kTowns);
+    }
+    // Without a printing service there is nothing to cancel.
+    RelatedEntryHooks none;
+    SetRelatedEntryHooks(none);
+    CancelPrintingOfProcess(CurrentDatabaseProcess().process);
 }
 
 TEST_P(RelatedLookupTest, CreationStartsTheTransactionTheStructureAsksFor)

@@ -6,6 +6,7 @@
 #include "db/TableContext.h"
 
 #include "db/DatabaseClientHooks.h"
+#include "db/ProgressExchange.h"
 #include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
@@ -52,6 +53,9 @@ protected:
         sState = ContextHookState();
         DatabaseClientHooks db;
         db.isUserInGroup = [](int16_t, void*) { return sState.allowed; };
+        // The automatic relations' searches answer through the server's
+        // progress exchange.
+        InstallServerProgressExchange(&db);
         SetDatabaseClientHooks(db);
         AlertHooks alerts = {};
         alerts.showAttention = [](const unsigned char*, void*) { ++sState.alerts; };

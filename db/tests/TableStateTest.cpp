@@ -1,12 +1,13 @@
 // Each process's table states against a real kqserver, in either byte
 // order: records loaded with their locks and unloaded with the lock's
 // release, the automatic relations run by the server (request 89) and by
-// the client (the index lookup and request 3), the automatic-relation
+// the client (the related-record search and request 3), the automatic-relation
 // overrides, one process's states kept apart from another's, and replies
 // that do not hold together refused with their error.
 #include "db/TableState.h"
 
 #include "db/DatabaseClientHooks.h"
+#include "db/ProgressExchange.h"
 #include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
@@ -96,12 +97,18 @@ TEST_P(TableStateTest, ServerRunsTheManyToOneRelationWithRequest89)
     EXPECT_EQ(CurrentAlpha(kCustomers, kCustomerName), "C04");
 }
 
-TEST_P(TableStateTest, ClientRunsTheManyToOneRelationThroughTheIndex)
+TEST_P(TableStateTest, ClientRunsTheManyToOneRelationThroughTheRelatedRecordSearch)
 {
+    // The search's query answers through the server's progress exchange.
+    DatabaseClientHooks db;
+    InstallServerProgressExchange(&db);
+    SetDatabaseClientHooks(db);
     ASSERT_TRUE(LoadCurrentRecord(3, kCustomers, false, false));   // city 10
     ClearSent();
     EXPECT_TRUE(LoadCurrentRecord(kRelationsOnly, kCustomers, true, false));
-    EXPECT_EQ(CountSent(req_findcle), 1);
+    // The marked related field is searched for the value; never the index.
+    EXPECT_EQ(CountSent(req_search), 1);
+    EXPECT_EQ(CountSent(req_findcle), 0);
     EXPECT_EQ(CountSent(req_loadrec), 1) << "the nested load keeps the switches";
     EXPECT_EQ(CountSent(kReqLoadRecord), 0);
     EXPECT_EQ(GetTableState(kCities)->recordNumber, 0);

@@ -76,6 +76,10 @@ VStr<255> Str(const char* text)
 
 class EngineBridgeTest : public DbServerTest {
 protected:
+    // The automatic relations' searches answer through the server's
+    // progress exchange.
+    EngineBridgeTest() { fWithProgressExchange = true; }
+
     void SetUp() override
     {
         DbServerTest::SetUp();

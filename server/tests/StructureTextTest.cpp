@@ -174,12 +174,162 @@ TEST(StructureTextParse, FaultsNameTheirLine)
         {"table T\ntable U\n", "line 2: \"table\" inside a table (a missing \"end\"?)"},
         {"end\n", "line 1: \"end\" without a table or subtable"},
         {"index T\n", "line 1: unknown statement \"index\""},
+        {"table T\n field X integer length 5\nend\n", "line 2: only an alpha field has a length"},
+        {"table T\n field X alpha length 81\nend\n", "line 2: \"length\" needs a number of characters from 1 to 80"},
+        {"table T\n field X alpha length 0\nend\n", "line 2: \"length\" needs a number of characters from 1 to 80"},
+        {"table T\n field X alpha length -3\nend\n", "line 2: \"length\" needs a number of characters from 1 to 80"},
+        {"table T\n field X alpha length\nend\n", "line 2: \"length\" needs a number of characters from 1 to 80"},
+        {"table T\n field X alpha display\nend\n", "line 2: \"display\" needs a FIELD of the related table"},
+        {"table T\n field X alpha check-exists\nend\n",
+            "line 2: wildcard, check-exists, fill-on-create and display need a relation \"-> TABLE.FIELD\""},
+        {"table T\n field X alpha display X\nend\n",
+            "line 2: wildcard, check-exists, fill-on-create and display need a relation \"-> TABLE.FIELD\""},
+        {"table T\n field X longint -> T.X wildcard\nend\n", "line 2: only an alpha field is completed with the wildcard"},
+        {"table T\n subtable S hidden\n end\nend\n", "line 2: expected: subtable NAME [invisible]"},
     };
     for (const Case& c : cases) {
         StructureDescription description;
         std::string error;
         EXPECT_EQ(ParseStructureText(c.text, &description, &error), -1) << c.text;
         EXPECT_EQ(error, c.reason) << c.text;
+    }
+}
+
+// The resources built from a description, as the client's structure
+// reader takes them.
+class BuiltSource : public VStructureSource {
+public:
+    explicit BuiltSource(std::vector<StructureResource> resources) : fResources(std::move(resources)) {}
+    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
+    {
+        for (const StructureResource& r : fResources)
+            if (r.type == type && r.id == id) {
+                *data = r.data;
+                return 0;
+            }
+        return kErrStructureMissing;
+    }
+
+private:
+    std::vector<StructureResource> fResources;
+};
+
+TEST(StructureTextParse, FieldFlagsAndOptionsReachTheFieldEntries)
+{
+    const char* text =
+        "table Cities\n"
+        "  field Code alpha length 12 marked indexed unique\n"
+        "  field Name alpha marked not-searched mandatory\n"
+        "  field Plain alpha\n"
+        "end\n"
+        "table People\n"
+        "  field City alpha -> Cities.Code auto-many wildcard check-exists fill-on-create display Name\n"
+        "  field Kept alpha -> Cities.Plain non-enterable read-only invisible\n"
+        "  subtable Visits invisible\n"
+        "    field Day date mandatory\n"
+        "  end\n"
+        "  subtable Shown\n"
+        "  end\n"
+        "end\n";
+    StructureDescription description;
+    std::string error;
+    ASSERT_EQ(ParseStructureText(text, &description, &error), 0) << error;
+    for (bool otherOrder : {false, true}) {
+        SCOPED_TRACE(otherOrder ? "other order" : "same order");
+        std::vector<StructureResource> resources;
+        ASSERT_EQ(BuildStructureResources(description, otherOrder, &resources, &error), 0) << error;
+        if (otherOrder) {
+            // The client converts what a server of the other order sends.
+            ASSERT_EQ(LoadByteSwapDescriptionsFromPath(KQ_EXTENSIONS_DIR "/ByteSwap.txt"), 0);
+            for (StructureResource& r : resources) {
+                if (r.type != kTableNameListType) {
+                    ASSERT_TRUE(SwapStructureResourceIn(true, r.type, int32_t(r.data.size()), r.data.data()));
+                }
+            }
+            UnloadByteSwapDescriptions();
+        }
+        BuiltSource source(std::move(resources));
+        std::unique_ptr<VStructure> structure;
+        ASSERT_EQ(VStructure::Load(source, &structure), 0);
+        const VTableDef* cities = structure->TableDef(1);
+        const VTableDef* people = structure->TableDef(2);
+        struct Case {
+            const VTableDef* definition;
+            int16_t field;
+            uint8_t flags;
+            uint16_t options;
+            uint8_t relation;
+            int16_t length;
+            int16_t display;
+        };
+        const Case cases[] = {
+            {cities, 1, kFieldMarked | kFieldUnique, kFieldOptionIndexed, kRelationTarget, 12, 0},
+            {cities, 2, kFieldMarked | kFieldNotSearched | kFieldMandatory, 0, 0, 80, 0},
+            {cities, 3, 0, 0, kRelationTarget, 80, 0},
+            {people, 1, 0, kFieldOptionWildcard | kFieldOptionExistenceCheck,
+                kRelationAutoManyToOne | kRelationFillOnCreate, 80, 2},
+            {people, 2, kFieldNonEnterable | kFieldReadOnly | kFieldInvisible, 0, 0, 80, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.field);
+            EXPECT_EQ(c.definition->FieldFlags(c.field), c.flags);
+            EXPECT_EQ(c.definition->FieldOptions(c.field), c.options);
+            EXPECT_EQ(c.definition->RelationFlags(c.field), c.relation);
+            EXPECT_EQ(c.definition->AlphaLength(c.field), c.length);
+            EXPECT_EQ(c.definition->DisplayField(c.field), c.display);
+        }
+        EXPECT_TRUE(people->IsSubtableInvisible(3));
+        EXPECT_FALSE(people->IsSubtableInvisible(4));
+        ASSERT_NE(people->Subtable(3), nullptr);
+        EXPECT_EQ(people->Subtable(3)->FieldFlags(1), kFieldMandatory);
+    }
+}
+
+TEST(StructureTextParse, FaultsFoundWhenBuildingNameTheirLine)
+{
+    struct Case {
+        const char* text;
+        const char* reason;
+    } const cases[] = {
+        {"table T\n field X alpha\n field Y alpha -> T.X display Nope\nend\n",
+            "line 3: field Y of T shows the unknown field T.Nope"},
+        {"table T\n field X alpha\n field Y alpha -> U.X\nend\n", "line 3: field Y of T relates to the unknown field U.X"},
+        {"table T\n subtable S\n  field Y alpha -> T.S\n end\nend\n", "line 3: field Y of T.S cannot carry a relation"},
+        {"table T\n field \"\" alpha\nend\n", "line 2: field name \"\" must have 1 to 31 characters"},
+    };
+    for (const Case& c : cases) {
+        StructureDescription description;
+        std::string error;
+        ASSERT_EQ(ParseStructureText(c.text, &description, &error), 0) << c.text << error;
+        std::vector<StructureResource> resources;
+        EXPECT_EQ(BuildStructureResources(description, false, &resources, &error), kErrStructureDamaged) << c.text;
+        EXPECT_EQ(error, c.reason) << c.text;
+    }
+    // A description made in code refuses a length that does not fit, and
+    // options that have nothing to act on.
+    auto field = [](void (*change)(FieldDescription&)) {
+        StructureDescription d;
+        d.tables.push_back({"T", false, {}, {}});
+        FieldDescription f;
+        f.name = "X";
+        change(f);
+        d.tables[0].fields.push_back(f);
+        return d;
+    };
+    void (*const faults[])(FieldDescription&) = {
+        [](FieldDescription& f) { f.alphaLength = 81; },
+        [](FieldDescription& f) { f.alphaLength = -1; },
+        [](FieldDescription& f) { f.type = kFieldInteger; f.alphaLength = 4; },
+        [](FieldDescription& f) { f.wildcard = true; },
+        [](FieldDescription& f) { f.displayField = "X"; },
+        [](FieldDescription& f) { f.subtableInvisible = true; },
+    };
+    for (auto fault : faults) {
+        std::vector<StructureResource> resources;
+        std::string error;
+        EXPECT_EQ(BuildStructureResources(field(fault), false, &resources, &error), kErrStructureDamaged);
+        EXPECT_EQ(error.rfind("field X of T ", 0), 0u) << error;
+        EXPECT_TRUE(resources.empty());
     }
 }
 

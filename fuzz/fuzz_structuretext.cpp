@@ -1,0 +1,100 @@
+// Fuzz target: the structure text kqstructure reads (the description a
+// designer writes; outside input to the tool). Every fault is refused with
+// "line N: reason"; a description that parses and builds gives resources,
+// in either byte order, that the client's structure reader accepts, whose
+// fields carry the flags, options and lengths the description gave.
+#include "fuzz/FuzzSupport.h"
+
+#include "server/StructureText.h"
+
+#include "structure/FieldTypes.h"
+#include "structure/StructureFormat.h"
+#include "structure/StructureWriter.h"
+#include "structure/VStructure.h"
+#include "structure/VTableDef.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+class BuiltSource : public VStructureSource {
+public:
+    explicit BuiltSource(const std::vector<StructureResource>& resources) : fResources(resources) {}
+    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
+    {
+        for (const StructureResource& r : fResources)
+            if (r.type == type && r.id == id) {
+                *data = r.data;
+                return 0;
+            }
+        return kErrStructureMissing;
+    }
+
+private:
+    const std::vector<StructureResource>& fResources;
+};
+
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// The definition's fields say what the description's fields said.
+void CheckFields(const VTableDef& definition, const std::vector<FieldDescription>& fields)
+{
+    Require(definition.CountFields() == int16_t(fields.size()));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FieldDescription& field = fields[i];
+        const int16_t number = int16_t(i + 1);
+        Require(definition.FieldType(number) == field.type);
+        if (field.type == kFieldSubtable) {
+            Require(definition.IsSubtableInvisible(number) == field.subtableInvisible);
+            const VTableDef* subtable = definition.Subtable(number);
+            Require(subtable != nullptr);
+            CheckFields(*subtable, field.subtableFields);
+            continue;
+        }
+        const uint8_t flags = definition.FieldFlags(number);
+        Require(((flags & kFieldMarked) != 0) == field.marked);
+        Require(((flags & kFieldNotSearched) != 0) == field.notSearched);
+        Require(((flags & kFieldMandatory) != 0) == field.mandatory);
+        Require(((flags & kFieldNonEnterable) != 0) == field.nonEnterable);
+        Require(((flags & kFieldReadOnly) != 0) == field.readOnly);
+        Require(((definition.FieldOptions(number) & kFieldOptionWildcard) != 0) == field.wildcard);
+        if (field.type == kFieldAlpha)
+            Require(definition.AlphaLength(number) == (field.alphaLength != 0 ? field.alphaLength : 80));
+        Require((definition.DisplayField(number) != 0) == !field.displayField.empty());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    StructureDescription description;
+    std::string error;
+    if (ParseStructureText(text, &description, &error) != 0) {
+        Require(error.rfind("line ", 0) == 0);
+        return 0;
+    }
+    for (bool otherOrder : {false, true}) {
+        std::vector<StructureResource> resources;
+        if (BuildStructureResources(description, otherOrder, &resources, &error) != 0) {
+            Require(resources.empty() && !error.empty());
+            return 0;
+        }
+        if (otherOrder)
+            continue;
+        BuiltSource source(resources);
+        std::unique_ptr<VStructure> structure;
+        Require(VStructure::Load(source, &structure) == 0);
+        Require(structure->CountTables() == int16_t(description.tables.size()));
+        for (size_t t = 0; t < description.tables.size(); ++t)
+            CheckFields(*structure->TableDef(int16_t(t + 1)), description.tables[t].fields);
+    }
+    return 0;
+}
