@@ -25,8 +25,10 @@ constexpr int32_t kMaxPayload = 64 * 1024 * 1024;
 // The client reads the bytes that follow a map reply in units of this size.
 constexpr int32_t kTrailingUnit = 10240;
 constexpr int32_t kProgressRounds = 16;
-// The queued units written together as one gathered send: at most this many
-// bytes (a longer first unit goes alone) and this many units.
+// The queued units written together as one gathered send: units are added
+// while those before come to less than this many bytes (the last may be
+// long: the component writes its bytes past the staging from here), and at
+// most this many units.
 constexpr size_t kBatchBytes = 60 * 1024;
 constexpr size_t kBatchUnits = 64;
 
@@ -330,8 +332,7 @@ bool TcpServer::Progress(Link& link)
             link.units.clear();
             size_t bytes = 0;
             for (const std::vector<uint8_t>& unit : link.outbox) {
-                if (link.units.size() == kBatchUnits
-                    || (!link.units.empty() && bytes + unit.size() > kBatchBytes))
+                if (link.units.size() == kBatchUnits || bytes >= kBatchBytes)
                     break;
                 bytes += unit.size();
                 link.units.push_back(TcpSendUnit { unit.data(), int32_t(unit.size()) });
