@@ -143,6 +143,7 @@ int32_t SockGen::OpenStream()
     (void)NativeSocketSetNoDelay(fSocket, true);
     fConnectStarted = false;
     fStart = fBuffered = fDelivered = fWriteProgress = 0;
+    fDrained = false;
     return 0;
 }
 
@@ -177,6 +178,11 @@ int32_t SockGen::Buffered() const
     return fTls != nullptr && NativeTlsHasBuffered(fTls) ? 1 : 0;
 }
 
+bool SockGen::DrainedHintHolds() const
+{
+    return fDrained && NativeMonotonicMilliseconds() - fDrainedAt < kDrainedHintMilliseconds;
+}
+
 int32_t SockGen::ReadExactly(void* buffer, int32_t n)
 {
     if (fSocket < 0)
@@ -184,7 +190,15 @@ int32_t SockGen::ReadExactly(void* buffer, int32_t n)
     while (fDelivered < n) {
         if (fBuffered == 0) {
             fStart = 0;
+            const bool hinted = fUseDrainedHint && fTls == nullptr;
+            if (hinted && DrainedHintHolds())
+                return kSockPending;
             int32_t got = Receive(fBuffer.get(), kReceiveBufferSize);
+            // A short receive emptied the system's buffer: the next one would block.
+            if (hinted && (got == kNativeSocketWouldBlock || (got > 0 && got < kReceiveBufferSize))) {
+                fDrained = true;
+                fDrainedAt = NativeMonotonicMilliseconds();
+            }
             if (got == kNativeSocketWouldBlock)
                 return kSockPending;
             if (got <= 0) {
@@ -231,6 +245,7 @@ void SockGen::Close()
     NativeSocketClose(fSocket);
     fSocket = kNativeNoSocket;
     fStart = fBuffered = fDelivered = fWriteProgress = 0;
+    fDrained = false;
 }
 
 void SockGen::Abort()
@@ -239,4 +254,5 @@ void SockGen::Abort()
     NativeSocketAbort(fSocket);
     fSocket = kNativeNoSocket;
     fStart = fBuffered = fDelivered = fWriteProgress = 0;
+    fDrained = false;
 }

@@ -53,6 +53,15 @@ public:
     // Writes data from the progress of the previous call on: kSockDone when
     // everything went, kSockPending when some remains, kSockFailed.
     int32_t Write(const void* data, int32_t n);
+    // The drained hint of exact reads (off unless switched on; plain sockets
+    // only): a receive that would block, or that took less than the buffer
+    // holds, shows the system has nothing more for now, so exact reads
+    // answer kSockPending without asking it again until ForgetDrained() (a
+    // wait that looked at the socket ended) or kDrainedHintMilliseconds
+    // have passed. A poller that calls often then costs no system call.
+    void UseDrainedHint(bool on) { fUseDrainedHint = on; }
+    void ForgetDrained() { fDrained = false; }
+    static constexpr uint64_t kDrainedHintMilliseconds = 2;
     // Closes with an orderly end; Abort closes at once.
     void Close();
     void Abort();
@@ -88,6 +97,7 @@ public:
 
 private:
     int32_t Receive(void* buffer, int32_t capacity);
+    bool DrainedHintHolds() const;
     int32_t Send(const void* data, int32_t length);
     void EndTls();
 
@@ -104,4 +114,7 @@ private:
     bool fTrackWouldBlock = false;
     bool fWouldBlock = false;
     int64_t fMoved = 0;
+    bool fUseDrainedHint = false;
+    bool fDrained = false;
+    uint64_t fDrainedAt = 0;
 };

@@ -39,7 +39,10 @@
 
 namespace {
 
-constexpr int32_t kFrameBufferSize = 3000;
+// A link's frames are staged in one buffer and written with one call: a
+// send's bytes are copied behind their frame header up to this size, the
+// rest is written from the caller's buffer after them.
+constexpr int32_t kStageLimit = 64 * 1024;
 constexpr int32_t kSmallSendLimit = 127;
 constexpr int32_t kCallerVersionWithTimeouts = 1648;
 constexpr int32_t kReconnectLength = 0x00000457;   // 1111, sent little-endian
@@ -70,7 +73,7 @@ struct TcpLink {
     int16_t rxState = 0;
     int16_t txState = 0;
     int16_t state = kTcpLinkOpen;
-    uint8_t frame[kFrameBufferSize];
+    std::vector<uint8_t> frame;   // the staged frames; staged bytes of it are used
     int32_t staged = 0;
     const uint8_t* rest = nullptr;
     int32_t remaining = 0;
@@ -185,6 +188,32 @@ void EndOperation(TcpLink* link, int32_t result)
     }
 }
 
+// Makes room for n more staged bytes of the link; their start.
+uint8_t* StageRoom(TcpLink* link, int32_t n)
+{
+    size_t needed = size_t(link->staged) + size_t(n);
+    if (link->frame.size() < needed)
+        link->frame.resize(needed);
+    uint8_t* at = link->frame.data() + link->staged;
+    link->staged += n;
+    return at;
+}
+
+// Stages a frame header.
+void StageHeader(TcpLink* link, uint8_t kind, int32_t length)
+{
+    WriteTcpFrameHeader(StageRoom(link, kTcpFrameHeaderSize), kind, link->linkId, length);
+}
+
+// A socket of a framed connection: its exact reads use the drained hint,
+// since every wait for traffic goes through the component.
+std::unique_ptr<SockGen> ConnectionSocket(int32_t socket)
+{
+    auto made = std::make_unique<SockGen>(socket);
+    made->UseDrainedHint(true);
+    return made;
+}
+
 void Touch(TcpConnection* c)
 {
     c->lastActivity = TcpTicks();
@@ -284,7 +313,7 @@ void CloseConnection(TcpConnection* c)
 int32_t StartConnect(TcpConnection* c)
 {
     if (!c->socket)
-        c->socket = std::make_unique<SockGen>(kNativeNoSocket);
+        c->socket = ConnectionSocket(kNativeNoSocket);
     if (c->socket->OpenStream() != 0)
         return kNetErrNoLink;
     c->txState = c->rxState = 1;
@@ -677,7 +706,7 @@ bool TransmitSide(TcpConnection* c, int32_t* report)
             }
             int32_t r = kSockDone;
             if (c->txPart == 0)
-                r = c->socket->Write(link->frame, link->staged);
+                r = c->socket->Write(link->frame.data(), link->staged);
             if (r == kSockDone) {
                 c->txPart = 1;
                 if (link->remaining > 0)
@@ -1028,7 +1057,7 @@ void Listen(TcpComponent* component, NetParamBlock* block)
                 (void)NativeSocketSetNoDelay(socket, true);
             auto c = std::make_unique<TcpConnection>();
             c->owner = component;
-            c->socket = std::make_unique<SockGen>(socket);
+            c->socket = ConnectionSocket(socket);
             if (component->framedTls != nullptr
                 && c->socket->StartTls(component->framedTls, /*accepting=*/true, peerIp) != kSockDone) {
                 block->result = 0;
@@ -1236,7 +1265,7 @@ void Open(TcpComponent* component, NetParamBlock* block)
         created->owner = component;
         created->ip = ip;
         created->port = port;
-        created->socket = std::make_unique<SockGen>(kNativeNoSocket);
+        created->socket = ConnectionSocket(kNativeNoSocket);
         if (sSecurity != nullptr && sSecurity->SslForNextConnection()) {
             // Never fall back to a plain connection the caller did not ask for.
             NativeTlsConfig* config = sSecurity->ClientConfig();
@@ -1260,8 +1289,8 @@ void Open(TcpComponent* component, NetParamBlock* block)
     link->linkId = FreshLinkId(c);
     link->state = kTcpLinkOpening;
     link->txState = 2;
-    WriteTcpFrameHeader(link->frame, kTcpFrameOpen, link->linkId, 0);
-    link->staged = kTcpFrameHeaderSize;
+    link->staged = 0;
+    StageHeader(link.get(), kTcpFrameOpen, 0);
     link->pending = block;
     block->link = link.get();
     block->second = c;
@@ -1286,14 +1315,44 @@ void Send(TcpLink* link, NetParamBlock* block)
     }
     if (!staged)
         link->staged = 0;
-    WriteTcpFrameHeader(link->frame + link->staged, kTcpFrameData, link->linkId, block->length);
-    link->staged += kTcpFrameHeaderSize;
-    int32_t copied = std::min(block->length, kFrameBufferSize - link->staged);
+    StageHeader(link, kTcpFrameData, block->length);
+    int32_t copied = std::min(block->length, std::max(kStageLimit - link->staged, 0));
     if (copied > 0)
-        std::memcpy(link->frame + link->staged, block->data, size_t(copied));
-    link->staged += copied;
+        std::memcpy(StageRoom(link, copied), block->data, size_t(copied));
     link->rest = static_cast<const uint8_t*>(block->data) + copied;
     link->remaining = block->length - copied;
+    link->state = kTcpLinkSending;
+    link->txState = 6;
+    link->pending = block;
+    block->result = 1;
+    c->sendQueue.push_back(link);
+}
+
+// Stages the units as consecutive data frames, each unit's bytes copied
+// behind its header; only the last unit's bytes beyond the staging size stay
+// in the caller's buffer, written after the staged ones.
+void SendUnits(TcpLink* link, const TcpSendUnit* units, int32_t count, NetParamBlock* block)
+{
+    TcpConnection* c = link->connection;
+    bool valid = c != nullptr && link->state == kTcpLinkOpen && units != nullptr && count > 0;
+    for (int32_t i = 0; valid && i < count; ++i)
+        valid = units[i].length >= 0 && (units[i].length == 0 || units[i].data != nullptr);
+    if (!valid) {
+        block->result = kNetErrNoLink;
+        return;
+    }
+    link->staged = 0;
+    int32_t copied = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        StageHeader(link, kTcpFrameData, units[i].length);
+        copied = i + 1 < count ? units[i].length
+                               : std::min(units[i].length, std::max(kStageLimit - link->staged, 0));
+        if (copied > 0)
+            std::memcpy(StageRoom(link, copied), units[i].data, size_t(copied));
+    }
+    const TcpSendUnit& last = units[count - 1];
+    link->rest = static_cast<const uint8_t*>(last.data) + copied;
+    link->remaining = last.length - copied;
     link->state = kTcpLinkSending;
     link->txState = 6;
     link->pending = block;
@@ -1318,10 +1377,10 @@ void SmallSend(TcpLink* link, NetParamBlock* block)
         block->result = kNetErrNoLink;
         return;
     }
-    WriteTcpFrameHeader(link->frame, kTcpFrameData, link->linkId, block->length);
+    link->staged = 0;
+    StageHeader(link, kTcpFrameData, block->length);
     if (block->length > 0)
-        std::memcpy(link->frame + kTcpFrameHeaderSize, block->data, size_t(block->length));
-    link->staged = kTcpFrameHeaderSize + block->length;
+        std::memcpy(StageRoom(link, block->length), block->data, size_t(block->length));
     link->state = kTcpLinkSending;
     link->txState = 5;
     block->result = 0;
@@ -1397,8 +1456,8 @@ void CloseLink(TcpComponent* component, TcpLink* link, NetParamBlock* block)
     // An operation still in progress ends first: its caller gave up.
     EndOperation(link, kNetErrClosed);
     Unqueue(c, link);
-    WriteTcpFrameHeader(link->frame, kTcpFrameClose, link->linkId, 0);
-    link->staged = kTcpFrameHeaderSize;
+    link->staged = 0;
+    StageHeader(link, kTcpFrameClose, 0);
     link->rest = nullptr;
     link->remaining = 0;
     link->state = kTcpLinkClosing;
@@ -1783,8 +1842,26 @@ void TcpComponentWaitForTraffic(void* data, int32_t milliseconds)
     // means the next step accepts and answers.
     int32_t firstReadable = -1;
     NativeSocketWaitReadable(sockets.data(), int32_t(sockets.size()), milliseconds, &firstReadable);
-    if (component != nullptr && firstReadable >= 0 && firstReadable < leading)
+    if (component == nullptr)
+        return;
+    if (firstReadable >= 0 && firstReadable < leading)
         component->listenerReady = true;
+    // Whatever came during the wait is read by the next step.
+    for (const auto& c : component->connections) {
+        if (c->socket)
+            c->socket->ForgetDrained();
+    }
+}
+
+void TcpComponentSendUnits(NetParamBlock* block, const TcpSendUnit* units, int32_t count)
+{
+    auto* link = static_cast<TcpLink*>(block->link);
+    if (link == nullptr) {
+        block->result = kNetErrNoLink;
+        return;
+    }
+    if (!EndedByReplacement(link, block))
+        SendUnits(link, units, count, block);
 }
 
 void TcpComponentDropConnection(void* opaque)

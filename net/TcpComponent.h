@@ -50,6 +50,19 @@ void TcpComponentWaitForTraffic(void* component, int32_t milliseconds);
 // the link failed: the component no longer holds the caller's block.
 void TcpComponentAbandon(void* component, void* link);
 
+// One unit of a gathered send: the peer reads it as one frame.
+struct TcpSendUnit {
+    const void* data = nullptr;
+    int32_t length = 0;
+};
+// Sends count units on the block's link (block->link) as consecutive data
+// frames staged together, so that they leave in one write (what of the last
+// unit does not fit 64 KiB of staging goes in a second); the peer reads each unit exactly as
+// if each had been sent alone. The block follows a send (kNetSelWrite):
+// result 1 while in progress, then 0 or the error (-10001 for a link that
+// cannot send); the units' bytes stay the caller's until then.
+void TcpComponentSendUnits(NetParamBlock* block, const TcpSendUnit* units, int32_t count);
+
 // The accepting side drops the TCP connection of a link at once, without
 // closing its links: the connection waits 1200 ticks for the peer's
 // replacing connection (a reconnection frame from the same address), which

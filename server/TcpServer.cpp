@@ -25,6 +25,12 @@ constexpr int32_t kMaxPayload = 64 * 1024 * 1024;
 // The client reads the bytes that follow a map reply in units of this size.
 constexpr int32_t kTrailingUnit = 10240;
 constexpr int32_t kProgressRounds = 16;
+// The queued units written together as one gathered send: units are added
+// while those before come to less than this many bytes (the last may be
+// long: the component writes its bytes past the staging from here), and at
+// most this many units.
+constexpr size_t kBatchBytes = 60 * 1024;
+constexpr size_t kBatchUnits = 64;
 
 void ClearBlock(NetParamBlock* block, int32_t selector)
 {
@@ -58,6 +64,9 @@ struct TcpServer::Link {
     int16_t code = 0;
     std::vector<uint8_t> payload;
     std::deque<std::vector<uint8_t>> outbox;
+    // The front units of the outbox being written, and their descriptions.
+    size_t batch = 0;
+    std::vector<TcpSendUnit> units;
     // The progress exchange of the last request, while it runs: the values
     // still to send, whether the client stopped it, whether the final header
     // went out, and the client's answer being read.
@@ -308,7 +317,8 @@ bool TcpServer::Progress(Link& link)
         if (link.writing && link.write.result <= 0) {
             int32_t result = link.write.result;
             link.writing = false;
-            link.outbox.pop_front();
+            link.outbox.erase(link.outbox.begin(), link.outbox.begin() + ptrdiff_t(link.batch));
+            link.batch = 0;
             // A frame lost with a replaced connection is not resent: the
             // client asks again.
             if (result < 0 && result != kNetErrReconnected)
@@ -316,11 +326,21 @@ bool TcpServer::Progress(Link& link)
             moved = true;
         }
         if (!link.writing && !link.outbox.empty()) {
+            // Everything queued goes out together: a reply's header, body and
+            // the units after them leave in one write, each still its own
+            // frame for the client.
+            link.units.clear();
+            size_t bytes = 0;
+            for (const std::vector<uint8_t>& unit : link.outbox) {
+                if (link.units.size() == kBatchUnits || bytes >= kBatchBytes)
+                    break;
+                bytes += unit.size();
+                link.units.push_back(TcpSendUnit { unit.data(), int32_t(unit.size()) });
+            }
+            link.batch = link.units.size();
             ClearBlock(&link.write, kNetSelWrite);
             link.write.link = link.link;
-            link.write.data = link.outbox.front().data();
-            link.write.length = int32_t(link.outbox.front().size());
-            CallNetworkComponent(&link.write, fComponent);
+            TcpComponentSendUnits(&link.write, link.units.data(), int32_t(link.units.size()));
             link.writing = true;
             moved = true;
         }
@@ -416,9 +436,10 @@ void TcpServer::Step(int32_t milliseconds)
         if (NetAcceptLink(&accepted, &connection, fComponent) != 0 || accepted == nullptr)
             break;
         moved = true;
-        // A reply goes out as its header and then its payload: without
-        // no-delay the payload waits for the client's delayed
-        // acknowledgement of the header, some 40 ms per request.
+        // A reply goes out in one write, but the units of a long
+        // operation's exchange follow one another: without no-delay a small
+        // one waits for the client's delayed acknowledgement of the one
+        // before, some 40 ms.
         (void)NetSetNoDelay(accepted, true);
         auto link = std::make_unique<Link>();
         link->link = accepted;

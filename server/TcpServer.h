@@ -4,8 +4,11 @@
 // (a 6-byte header frame, then the payload frame), hands them to the
 // dispatcher and writes each unit the client reads as its own frame: the
 // announcements (notices, progress, messages), the final reply header, the
-// reply body and the bytes that follow it; a long operation's progress
-// exchange reads the client's answers between. Per-link state goes when its
+// reply body and the bytes that follow it, all queued units leaving together
+// in one write; a long operation's progress exchange reads the client's
+// answers between. The component keeps what arrived on a link (a request's
+// header and payload frames, and the next request's) from one receive, so a
+// read that finds its frame there costs no system call. Per-link state goes when its
 // link or connection ends. Step() does all the work and never blocks
 // longer than the wait it is given.
 #pragma once

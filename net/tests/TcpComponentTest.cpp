@@ -39,8 +39,8 @@ protected:
     }
 
     // Opens a link to the peer, which greets, then sends bytes once the
-    // link is open and ends its stream.
-    void* OpenLinkTo(const std::string& bytes)
+    // link is open and ends its stream (unless told to keep it).
+    void* OpenLinkTo(const std::string& bytes, bool endStream = true)
     {
         std::string text = "127.0.0.1:" + std::to_string(NativeSocketLocalPort(fListener));
         unsigned char pascal[64];
@@ -62,8 +62,11 @@ protected:
         EXPECT_EQ(NativeSocketWrite(fPeer, greeting.data(), kTcpGreetingSize), kTcpGreetingSize);
         WaitNetCompletion(&open, fIndex);
         EXPECT_EQ(open.result, 0);
-        EXPECT_EQ(NativeSocketWrite(fPeer, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
-        NativeSocketShutdownWrite(fPeer);
+        if (!bytes.empty()) {
+            EXPECT_EQ(NativeSocketWrite(fPeer, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+        }
+        if (endStream)
+            NativeSocketShutdownWrite(fPeer);
         return open.link;
     }
 
@@ -113,6 +116,104 @@ TEST_F(TcpComponentTest, StreamEndingInsideAFrameEndsTheNextReceiveAtOnce)
     EXPECT_EQ(NetReceive(link, buffer, 100, fIndex), kNetErrClosed);
     EXPECT_LT(NativeMonotonicMilliseconds() - start, 2000u);
     EXPECT_EQ(NetCloseLink(link, fIndex), 0) << "the released link is freed";
+    NetFreeAddress(fAddress, fIndex);
+}
+
+// A receive that found nothing is not repeated until a wait looked at the
+// socket; a caller that polls without ever waiting through the component
+// must still get what arrives.
+TEST_F(TcpComponentTest, APollerThatNeverWaitsThroughTheComponentStillReceives)
+{
+    void* link = OpenLinkTo("", /*endStream=*/false);
+    ASSERT_NE(link, nullptr);
+    char buffer[5] = {};
+    NetParamBlock read = {};
+    read.selector = kNetSelRead;
+    read.link = link;
+    read.data = buffer;
+    read.length = 5;
+    CallNetworkComponent(&read, fIndex);
+    ASSERT_EQ(read.result, 1);
+    for (int32_t i = 0; i < 5; ++i)
+        (void)NetIdle(fIndex);
+    std::string frame = Header(kTcpFrameData, 1, 5) + "hello";
+    ASSERT_EQ(NativeSocketWrite(fPeer, frame.data(), int32_t(frame.size())), int32_t(frame.size()));
+    uint64_t start = NativeMonotonicMilliseconds();
+    while (read.result > 0 && NativeMonotonicMilliseconds() - start < 2000) {
+        (void)NetIdle(fIndex);
+        NativeSocketWaitReadable(nullptr, 0, 1);
+    }
+    EXPECT_EQ(read.result, 0);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+    EXPECT_LT(NativeMonotonicMilliseconds() - start, 1000u);
+    EXPECT_EQ(NetCloseLink(link, fIndex), 0);
+    NetFreeAddress(fAddress, fIndex);
+}
+
+// Units sent together arrive as consecutive frames of their own, whatever
+// their sizes: a last one longer than the staging follows from the caller's
+// buffer, an earlier long one is staged whole.
+TEST_F(TcpComponentTest, UnitsSentTogetherArriveAsFramesOfTheirOwn)
+{
+    std::string big(100000, 0);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char('a' + i % 23);
+    const std::vector<std::vector<std::string>> cases = {
+        { "abc" },
+        { "header", "", "body" },
+        { "abc", "", big },
+        { big, "tail" },
+        { big, big },
+    };
+    void* link = OpenLinkTo("", /*endStream=*/false);
+    ASSERT_NE(link, nullptr);
+    // The link's opening frame comes first.
+    std::string opening;
+    char byte = 0;
+    for (int32_t i = 0; i < 1000 && opening.size() < size_t(kTcpFrameHeaderSize); ++i) {
+        if (NativeSocketRead(fPeer, &byte, 1) == 1)
+            opening += byte;
+        else
+            NativeSocketWaitReadable(&fPeer, 1, 5);
+    }
+    ASSERT_EQ(opening, Header(kTcpFrameOpen, 1, 0));
+    for (const std::vector<std::string>& units : cases) {
+        std::vector<TcpSendUnit> described;
+        std::string expected;
+        for (const std::string& unit : units) {
+            described.push_back(TcpSendUnit { unit.data(), int32_t(unit.size()) });
+            expected += Header(kTcpFrameData, 1, int32_t(unit.size())) + unit;
+        }
+        NetParamBlock send = {};
+        send.selector = kNetSelWrite;
+        send.link = link;
+        TcpComponentSendUnits(&send, described.data(), int32_t(described.size()));
+        ASSERT_EQ(send.result, 1);
+        std::string got;
+        std::vector<char> buffer(65536);
+        uint64_t start = NativeMonotonicMilliseconds();
+        while (got.size() < expected.size() && NativeMonotonicMilliseconds() - start < 5000) {
+            (void)NetIdle(fIndex);
+            int32_t n = NativeSocketRead(fPeer, buffer.data(), int32_t(buffer.size()));
+            if (n > 0)
+                got.append(buffer.data(), size_t(n));
+            else
+                NativeSocketWaitReadable(&fPeer, 1, 1);
+        }
+        (void)NetIdle(fIndex);
+        EXPECT_EQ(send.result, 0);
+        EXPECT_TRUE(got == expected) << units.size() << " units: " << got.size() << " bytes of "
+                                     << expected.size();
+    }
+    // A unit without bytes where it claims some, and no units, are refused.
+    TcpSendUnit broken { nullptr, 4 };
+    NetParamBlock send = {};
+    send.link = link;
+    TcpComponentSendUnits(&send, &broken, 1);
+    EXPECT_EQ(send.result, kNetErrNoLink);
+    TcpComponentSendUnits(&send, &broken, 0);
+    EXPECT_EQ(send.result, kNetErrNoLink);
+    EXPECT_EQ(NetCloseLink(link, fIndex), 0);
     NetFreeAddress(fAddress, fIndex);
 }
 
