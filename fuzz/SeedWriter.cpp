@@ -1281,23 +1281,6 @@ std::string StructureInput(const std::vector<StructureResource>& resources)
     return out;
 }
 
-class SeedStructureSource : public VStructureSource {
-public:
-    explicit SeedStructureSource(const std::vector<StructureResource>& resources) : fResources(resources) {}
-    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
-    {
-        for (const StructureResource& r : fResources)
-            if (r.type == type && r.id == id) {
-                *data = r.data;
-                return 0;
-            }
-        return kErrStructureMissing;
-    }
-
-private:
-    const std::vector<StructureResource>& fResources;
-};
-
 FieldValue SeedAlpha(const char* text)
 {
     FieldValue v;
@@ -1336,7 +1319,7 @@ void StructureAndRecordSeeds()
     Check(BuildStructureResources(empty, false, &none, &error) == 0, "an empty structure");
     Seed("structure", "no-tables", StructureInput(none));
 
-    SeedStructureSource source(resources);
+    BuiltStructureSource source(resources);
     std::unique_ptr<VStructure> structure;
     Check(VStructure::Load(source, &structure) == 0, "loading the seed structure");
     if (structure == nullptr)

@@ -15,26 +15,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
-
-class BuiltSource : public VStructureSource {
-public:
-    explicit BuiltSource(const std::vector<StructureResource>& resources) : fResources(resources) {}
-    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
-    {
-        for (const StructureResource& r : fResources)
-            if (r.type == type && r.id == id) {
-                *data = r.data;
-                return 0;
-            }
-        return kErrStructureMissing;
-    }
-
-private:
-    const std::vector<StructureResource>& fResources;
-};
 
 void Require(bool condition)
 {
@@ -89,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (otherOrder)
             continue;
-        BuiltSource source(resources);
+        BuiltStructureSource source(std::move(resources));
         std::unique_ptr<VStructure> structure;
         Require(VStructure::Load(source, &structure) == 0);
         Require(structure->CountTables() == int16_t(description.tables.size()));

@@ -326,3 +326,13 @@ int16_t BuildStructureResources(const StructureDescription& description, bool ot
     *resources = std::move(built);
     return 0;
 }
+
+int16_t BuiltStructureSource::GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data)
+{
+    for (const StructureResource& r : fResources)
+        if (r.type == type && r.id == id) {
+            *data = r.data;
+            return 0;
+        }
+    return kErrStructureMissing;
+}

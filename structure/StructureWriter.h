@@ -9,8 +9,11 @@
 // relation option on a field without relation) is refused with its reason.
 #pragma once
 
+#include "structure/VStructure.h"
+
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct FieldDescription {
@@ -69,6 +72,17 @@ struct StructureResource {
     uint32_t type;
     int16_t id;
     std::vector<uint8_t> data;
+};
+
+// Built resources as a source the structure reader loads from (tests and
+// tools that read back what they built).
+class BuiltStructureSource : public VStructureSource {
+public:
+    explicit BuiltStructureSource(std::vector<StructureResource> resources) : fResources(std::move(resources)) {}
+    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override;
+
+private:
+    std::vector<StructureResource> fResources;
 };
 
 // Resource ids: table t's definition and form list have id t; subtable

@@ -195,25 +195,6 @@ TEST(StructureTextParse, FaultsNameTheirLine)
     }
 }
 
-// The resources built from a description, as the client's structure
-// reader takes them.
-class BuiltSource : public VStructureSource {
-public:
-    explicit BuiltSource(std::vector<StructureResource> resources) : fResources(std::move(resources)) {}
-    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
-    {
-        for (const StructureResource& r : fResources)
-            if (r.type == type && r.id == id) {
-                *data = r.data;
-                return 0;
-            }
-        return kErrStructureMissing;
-    }
-
-private:
-    std::vector<StructureResource> fResources;
-};
-
 TEST(StructureTextParse, FieldFlagsAndOptionsReachTheFieldEntries)
 {
     const char* text =
@@ -248,7 +229,7 @@ TEST(StructureTextParse, FieldFlagsAndOptionsReachTheFieldEntries)
             }
             UnloadByteSwapDescriptions();
         }
-        BuiltSource source(std::move(resources));
+        BuiltStructureSource source(std::move(resources));
         std::unique_ptr<VStructure> structure;
         ASSERT_EQ(VStructure::Load(source, &structure), 0);
         const VTableDef* cities = structure->TableDef(1);
