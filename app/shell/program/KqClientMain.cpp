@@ -163,7 +163,11 @@ void RegisterCodeStructure()
 void RunStartupCode(Handle code, int16_t count, int16_t methodId, const unsigned char* name, void*)
 {
     LastLanguageError = 0;
+    // The opening layer pushed the method's call-chain entry; the frame the
+    // method runs in is bound to it.
+    NoteCallAwaitingFrame();
     RunMethodOrFormula(code, count, 0, nullptr, methodId);
+    CurrentProcessState()->callAwaitingFrame = 0;   // an empty method installs no frame
     Report("start-up method " + Text(name) + " ran (error " + std::to_string(LastLanguageError) + ")");
     LastLanguageError = 0;
 }
