@@ -29,6 +29,7 @@ std::string sRefusal;
 std::unique_ptr<BinTree<PassPrivilegeInfo>> sAnswers;
 struct {
     bool valid = false;
+    int16_t user = 0;     // the answer holds for this user only
     int16_t answer = 0;
     uint32_t tick = 0;
 } sPrivilege;
@@ -196,8 +197,11 @@ bool ServerMembershipAnswer(int16_t group)
 
 bool ServerPrivilegeAnswer(int16_t user)
 {
-    if (sPrivilege.valid && Young(sPrivilege.tick))
+    // The answer is kept for the user it was given for: another user asking
+    // is asked about on his own.
+    if (sPrivilege.valid && sPrivilege.user == user && Young(sPrivilege.tick))
         return sPrivilege.answer == 0;
+    sPrivilege.user = user;
     sPrivilege.answer = AskServer(user);
     sPrivilege.tick = SecurityTicks();
     sPrivilege.valid = true;

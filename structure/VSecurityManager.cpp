@@ -157,6 +157,10 @@ bool VSecurityManager::SetCurrentToken(VSecurityToken* token, int16_t mode, bool
 {
     if (token == nullptr)
         return false;
+    // The server is asked first: a token it refuses becomes current on no
+    // process, and every process keeps the one it had.
+    if (!skipIdentification && !IdentifyToServer(token))
+        return false;
     int16_t current = SecurityCurrentProcess();
     if (VSecurityToken** slot = SecurityTokenSlot(current))
         Store(slot, token);
@@ -170,8 +174,6 @@ bool VSecurityManager::SetCurrentToken(VSecurityToken* token, int16_t mode, bool
                 Store(slot, token);
         }
     }
-    if (!skipIdentification && !IdentifyToServer(token))
-        return false;
     if (fProvider != nullptr)
         fProvider->OnTokenActivated(token);
     return true;

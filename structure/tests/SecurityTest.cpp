@@ -262,6 +262,7 @@ namespace {
 struct FakeServer {
     int32_t stamp = 0;
     int16_t answer = 0;
+    int16_t identification = 0;
     std::vector<int16_t> codes;
 
     static int16_t Exchange(void* context, int16_t code, const void* payload, int32_t length, OwnedHandle* reply)
@@ -276,6 +277,8 @@ struct FakeServer {
         }
         if (code == req_OKPass)
             return server->answer;
+        if (code == req_sendid2)
+            return server->identification;
         return -1;
     }
     int32_t Count(int16_t code) const { return int32_t(std::count(codes.begin(), codes.end(), code)); }
@@ -322,6 +325,30 @@ TEST_F(SecurityRequestsTest, StampIsAskedAtMostEveryInterval)
     EXPECT_EQ(CountUsers(0), 5);
 }
 
+TEST_F(SecurityRequestsTest, ATokenTheServerRefusesBecomesCurrentNowhere)
+{
+    fProcesses.processes.clear();
+    for (int16_t kind : {1, 2, -1}) {
+        kqtest::TestProcess process;
+        process.kind = kind;
+        fProcesses.processes.push_back(process);
+    }
+    VSecurityToken* before = Token(1);
+    ASSERT_TRUE(gSecurityManager->SetCurrentToken(before, 1, /*skipIdentification=*/true));
+    VSecurityToken* refused = Token(3);
+    fServer.identification = kErrNotAllowed;
+    EXPECT_FALSE(gSecurityManager->SetCurrentToken(refused, 1, false));
+    EXPECT_EQ(fServer.Count(req_sendid2), 1);
+    for (size_t i = 0; i < fProcesses.processes.size(); ++i)
+        EXPECT_EQ(fProcesses.processes[i].token, before) << "process " << i + 1;
+    fServer.identification = 0;
+    EXPECT_TRUE(gSecurityManager->SetCurrentToken(refused, 1, false));
+    for (size_t i = 0; i < fProcesses.processes.size(); ++i)
+        EXPECT_EQ(fProcesses.processes[i].token, refused) << "process " << i + 1;
+    before->Release();
+    refused->Release();
+}
+
 TEST_F(SecurityRequestsTest, ServerAnswersAreKeptForTheirLifetime)
 {
     fServer.answer = 0;
@@ -341,9 +368,18 @@ TEST_F(SecurityRequestsTest, ServerAnswersAreKeptForTheirLifetime)
     EXPECT_FALSE(ServerMembershipAnswer(3));   // another group is asked on its own
     EXPECT_EQ(fServer.Count(req_OKPass), 3);
     EXPECT_FALSE(ServerPrivilegeAnswer(3));
-    fServer.answer = 0;
-    EXPECT_FALSE(ServerPrivilegeAnswer(4));    // one cached answer, whatever the user
     EXPECT_EQ(fServer.Count(req_OKPass), 4);
+    fServer.answer = 0;
+    // Another user's answer is never reused: user 4 is asked about, and
+    // user 3's kept answer stands for user 3 only.
+    EXPECT_TRUE(ServerPrivilegeAnswer(4));
+    EXPECT_EQ(fServer.Count(req_OKPass), 5);
+    EXPECT_TRUE(ServerPrivilegeAnswer(4));
+    EXPECT_EQ(fServer.Count(req_OKPass), 5);
+    fServer.answer = kErrNotAllowed;
+    EXPECT_FALSE(ServerPrivilegeAnswer(3));    // asked again, never given user 4's yes
+    EXPECT_EQ(fServer.Count(req_OKPass), 6);
+    fServer.answer = 0;
     // Request 181 failing leaves an empty list.
     EXPECT_EQ(ExternalGroupListCount(), 0);
     GroupInfo info;
