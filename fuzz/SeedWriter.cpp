@@ -72,7 +72,7 @@
 #include "server/ServerResourceStore.h"
 #include "server/StructureText.h"
 #include "server/StructureTextForms.h"
-#include "net/database/DatabaseOpening.h"
+#include "db/session/DatabaseOpening.h"
 #include "structure/FieldTypes.h"
 #include "structure/FormLoader.h"
 #include "structure/MethodCode.h"

@@ -7,7 +7,7 @@
 // to the bytes it was given; what it reads must be consistent with them.
 #include "fuzz/FuzzSupport.h"
 
-#include "net/database/DatabaseOpening.h"
+#include "db/session/DatabaseOpening.h"
 #include "server/StructureTextMethods.h"
 
 #include <cstdlib>

@@ -49,25 +49,25 @@ SERVER_OUTSIDE = re.compile(r"^sqlite3\.h$")
 # The libraries above the foundation that stand in one line, lowest first:
 # a library's sources (tests excluded) may include headers of the libraries
 # before it, never of those after it. A file belongs to the longest folder
-# of the list its path starts with: net/database (the database opening,
+# of the list its path starts with: db/session (the database opening,
 # which stands on the structure and the database client) lies above db
-# though its folder is inside net/.
-LAYER_ORDER = ["net", "structure", "db", "net/database", "server", "app"]
+# as its own layer.
+LAYER_ORDER = ["net", "structure", "db", "db/session", "server", "app"]
 
 # Libraries above the application shell, each with the folders that may
 # include its headers: the layers above it, the fuzz targets and the
 # benchmarks. Nothing below a layer reaches up into it.
-# The program's entry (app/shell/program/) assembles every layer and wires
+# The program's entry (app/kqclient/) assembles every layer and wires
 # the upper ones into the shell's start-up, so it may name them too.
 UPPER_LAYERS = {
     # The structure tool (server/tools/) tokenizes the methods it writes.
-    "language/runtime": ("language/", "plugins/", "fuzz/", "benchmarks/", "app/shell/program/", "server/tools/"),
+    "language/runtime": ("language/", "plugins/", "fuzz/", "benchmarks/", "app/kqclient/", "server/tools/"),
     # The command library stands on the runtime, which reaches it only
     # through the command dispatch hook.
-    "language/commands": ("language/commands/", "plugins/", "fuzz/", "benchmarks/", "app/shell/program/"),
+    "language/commands": ("language/commands/", "plugins/", "fuzz/", "benchmarks/", "app/kqclient/"),
     # The host entry point answers the framework's engine bridge through
     # every layer; only the program's entry names it, to register it.
-    "plugins": ("plugins/", "fuzz/", "benchmarks/", "app/shell/program/"),
+    "plugins": ("plugins/", "fuzz/", "benchmarks/", "app/kqclient/"),
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s*([<"])([^">]+)[">]')

@@ -1,4 +1,4 @@
-#include "net/database/DatabaseTables.h"
+#include "db/session/DatabaseTables.h"
 
 #include "db/TableState.h"
 

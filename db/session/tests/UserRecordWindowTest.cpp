@@ -3,9 +3,9 @@
 // beforehand) with request 18, the save question, leaving a record, the
 // table guard and the menu table, with the user environment, the form
 // runtime and the dialog runner filled by small recording stand-ins.
-#include "net/database/UserRecordWindow.h"
+#include "db/session/UserRecordWindow.h"
 
-#include "net/database/DatabaseOpening.h"
+#include "db/session/DatabaseOpening.h"
 
 #include "server/RecordStore.h"
 #include "server/ServerRecordRequests.h"

@@ -1,6 +1,6 @@
 // The open structure handed to the layers that read it: the structure
 // layer's open structure and the database client's tables.
-// Layer: net/database.
+// Layer: db/session.
 #pragma once
 
 class VStructure;

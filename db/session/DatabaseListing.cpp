@@ -1,6 +1,6 @@
-#include "net/database/DatabaseListing.h"
+#include "db/session/DatabaseListing.h"
 
-#include "net/database/DatabaseOpening.h"
+#include "db/session/DatabaseOpening.h"
 
 #include "db/RecordRequests.h"
 #include "db/TableState.h"

@@ -1,8 +1,8 @@
-#include "net/database/UserRecordWindow.h"
+#include "db/session/UserRecordWindow.h"
 
 #include "db/TableState.h"
 #include "framework/files/ServerRequests.h"
-#include "net/database/DatabaseOpening.h"
+#include "db/session/DatabaseOpening.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

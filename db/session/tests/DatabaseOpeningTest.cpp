@@ -4,9 +4,9 @@
 // Managers; users Alice of Managers and Bob of Clerks, each with a start-up
 // method; the methods "On Startup", "Welcome Alice", "Welcome Bob" and
 // "Count cities"), changed first where a test needs another structure.
-#include "net/database/DatabaseListing.h"
-#include "net/database/DatabaseOpening.h"
-#include "net/database/StartupMethods.h"
+#include "db/session/DatabaseListing.h"
+#include "db/session/DatabaseOpening.h"
+#include "db/session/StartupMethods.h"
 
 #include "server/ServerResourceStore.h"
 

@@ -2,7 +2,7 @@
 // commands that follow the user's rights: the design group's membership
 // and the privilege come from the process's token (the security layer's
 // own checks), compiled code and the design lock from recording stand-ins.
-#include "net/database/UserRecordWindow.h"
+#include "db/session/UserRecordWindow.h"
 
 #include "structure/VSecurityManager.h"
 #include "structure/VSecurityToken.h"

@@ -1,5 +1,5 @@
 // The program's wiring of the per-process call chain.
-#include "app/shell/program/CallChainWiring.h"
+#include "app/kqclient/CallChainWiring.h"
 
 #include "app/shell/LanguageProcess.h"
 #include "language/runtime/CallFrameEvaluation.h"

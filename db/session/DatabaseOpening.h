@@ -11,7 +11,7 @@
 // the compiled-code runtime, the look and the window layer's settings)
 // comes through DatabaseOpeningHooks; unset, messages go unshown, no
 // compiled code is used and the method table is kept here only.
-// Layer: net/database (above db).
+// Layer: db/session (above db).
 #pragma once
 
 #include <cstdint>

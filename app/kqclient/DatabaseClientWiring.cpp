@@ -1,4 +1,4 @@
-#include "app/shell/program/DatabaseClientWiring.h"
+#include "app/kqclient/DatabaseClientWiring.h"
 
 #include "app/shell/ProcessControl.h"
 #include "db/DatabaseClientHooks.h"

@@ -2,7 +2,7 @@
 // its fields (subtable fields indented below theirs), its forms and, when
 // asked, the number of records the server lets this user select (or the
 // server's refusal), then the methods. The headless client prints it.
-// Layer: net/database.
+// Layer: db/session.
 #pragma once
 
 #include <string>

@@ -4,7 +4,7 @@
 // then the one named in the logged-in user's record. The language runs the
 // code: the program's entry registers StartupMethodHooks; unset, the code is
 // loaded and released but nothing runs.
-// Layer: net/database.
+// Layer: db/session.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"

@@ -1,6 +1,6 @@
-#include "net/database/StartupMethods.h"
+#include "db/session/StartupMethods.h"
 
-#include "net/database/DatabaseOpening.h"
+#include "db/session/DatabaseOpening.h"
 
 #include "db/RecordRequests.h"
 

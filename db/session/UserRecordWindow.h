@@ -10,7 +10,7 @@
 // reached through UserRecordWindowHooks. Unset, there is no user
 // environment context: the operations do nothing or succeed, the save
 // dialog does not open (answer 0) and the menus are left as they are.
-// Layer: net/database.
+// Layer: db/session.
 #pragma once
 
 #include "db/SharedRequestCodes.h"

@@ -5,7 +5,7 @@
 // client itself, Alice reads them), and the layer's reports, error word, OK
 // variable, busy counts, array sort and progress exchange reach the
 // language runtime and the shell.
-#include "app/shell/program/DatabaseClientWiring.h"
+#include "app/kqclient/DatabaseClientWiring.h"
 
 #include "app/shell/ProcessScheduler.h"
 #include "db/DatabaseClientHooks.h"
@@ -16,7 +16,7 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
-#include "net/database/DatabaseOpening.h"
+#include "db/session/DatabaseOpening.h"
 
 #include "structure/PasswordLogIn.h"
 #include "structure/SecurityHooks.h"

@@ -1,6 +1,6 @@
-#include "net/database/DatabaseOpening.h"
+#include "db/session/DatabaseOpening.h"
 
-#include "net/database/DatabaseTables.h"
+#include "db/session/DatabaseTables.h"
 
 #include "structure/Modules.h"
 #include "structure/PasswordLogIn.h"

@@ -3,7 +3,7 @@
 // chain, a bound entry takes the running frame's code id and event-context
 // word, and the chain's locals are the runtime's current local set and the
 // frame's parameters.
-#include "app/shell/program/CallChainWiring.h"
+#include "app/kqclient/CallChainWiring.h"
 
 #include "app/shell/tests/ShellTestSupport.h"
 #include "language/runtime/MethodExecution.h"
