@@ -9,6 +9,17 @@ constexpr int16_t req_moveselect = 86;
 // Records created inside a transaction are numbered from here.
 constexpr int32_t kFirstTransactionRecord = 18000000;
 
+// Server semaphores: {32-byte Pascal name, s32 ticks, s16 mode}, byte
+// order description kSwapSemaphoreRequest. Request 14 (mode 1 set, 0 test)
+// answers an s16; request 15 (mode 2 clear) answers nothing.
+constexpr int16_t req_setsemaphore = 14;
+constexpr int16_t req_clearsemaphore = 15;
+constexpr int16_t kSwapSemaphoreRequest = 142;
+constexpr int32_t kSemaphoreRequestLength = 38;
+constexpr int16_t kSemaphoreModeTest = 0;
+constexpr int16_t kSemaphoreModeSet = 1;
+constexpr int16_t kSemaphoreModeClear = 2;
+
 // Transactions.
 constexpr int16_t req_starttrans = 11;
 constexpr int16_t req_fintrans = 12;

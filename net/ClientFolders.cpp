@@ -2,7 +2,10 @@
 // folders.
 #include "net/ClientFolders.h"
 
-#include "platform/toolbox/HookRegistry.h"
+#include "xml/VXmlPrefsFile.h"
+
+#include "framework/core/VText.h"
+#include "framework/files/VFile.h"
 #include "platform/toolbox/TbFiles.h"
 
 #include <cctype>
@@ -31,10 +34,9 @@ constexpr const char* kTemporaryName = "$TempoKQClient";
 constexpr const char* kAliasSuffix = "_alias.lnk";
 constexpr size_t kMaxAddressBytes = 80;
 constexpr size_t kMaxPreferencesPath = 1024;
-
-ClientLocalPrefsHooks sPrefsHooks;
-const HookTableRegistration kClientLocalPrefsHooksRegistration("ClientLocalPrefsHooks",
-    [] { return AnyHookSet(sPrefsHooks.readKey); });
+// The longest key text read, and a missing key's value.
+constexpr size_t kMaxPrefsValue = 63;
+constexpr const char* kClientLocalDefault = "0";
 
 std::string sProgramFolder;       // set by SetClientProgramFolder; empty = the program's own
 std::string sServerName;
@@ -306,22 +308,34 @@ std::string FolderPath(int16_t folder, bool create)
 
 } // namespace
 
-void SetClientLocalPrefsHooks(const ClientLocalPrefsHooks& hooks)
-{
-    sPrefsHooks = hooks;
-}
-
 bool ReadClientLocalNumber(const char* folder, const char* key, int32_t* value)
 {
-    if (folder == nullptr || key == nullptr || value == nullptr || sPrefsHooks.readKey == nullptr)
+    if (folder == nullptr || key == nullptr || value == nullptr)
         return false;
-    std::string path = WithSlash(folder) + kClientLocalPrefsFileName;
-    char text[64] = {};
-    if (!sPrefsHooks.readKey(sPrefsHooks.context, path.c_str(), kClientLocalNamespace, key, "0",
-            text, sizeof text))
+    const std::string path = WithSlash(folder) + kClientLocalPrefsFileName;
+    VFile file(path.c_str(), kCharSetUTF8);
+    VXmlPrefsFile prefs(&file, kClientLocalNamespace);
+    if (!prefs.Load())
         return false;
-    text[sizeof text - 1] = 0;
-    return ParseNumber(text, value);
+    std::string text;
+    VText found;
+    if (prefs.GetValueAsText(key, found)) {
+        for (int32_t i = 1; i <= found.GetLength() && text.size() < kMaxPrefsValue; ++i) {
+            const uint32_t c = found.GetUniChar(i);
+            text += c < 0x80 ? char(c) : '?';
+        }
+    } else {
+        // A missing key is written with its default, for the user to find.
+        (void)prefs.SetTextAt(key, kClientLocalDefault);
+        text = kClientLocalDefault;
+        if (prefs.Save() == kXmlPrefsNoErr) {
+            std::error_code error;
+            std::filesystem::permissions(path,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                std::filesystem::perm_options::replace, error);
+        }
+    }
+    return ParseNumber(text.c_str(), value);
 }
 
 void SetClientServerIdentity(const char* serverName, const char* addressText)

@@ -33,24 +33,12 @@ constexpr const char* kClientLocalNamespace = "http://namespace/reserved/2004/cl
 constexpr const char* kClientLocalUseHierarchyKey = "/ClientLocal/UseHierarchy";
 constexpr const char* kClientLocalRequestLogKey = "/ClientLocal/RequestClientLog";
 
-// How the XML preference-file layer (which this layer does not stand on)
-// reads one key of a preferences file. The routine opens the file at path
-// (a missing file counts as an empty document), puts the key's text into
-// out (cut to size, zero-terminated), writes defaultText as the key's value
-// when the key is missing (and puts defaultText into out), and saves the
-// file owner-only. False when the file cannot be read or parsed.
-struct ClientLocalPrefsHooks {
-    bool (*readKey)(void* context, const char* path, const char* nameSpace, const char* key,
-        const char* defaultText, char* out, int32_t size) = nullptr;
-    void* context = nullptr;
-};
-void SetClientLocalPrefsHooks(const ClientLocalPrefsHooks& hooks);
-
 // Reads a key of "ClientLocalPrefs.xml" in folder (a path ending with "/")
 // as a number: "true" counts as 1, "false" as 0, other text as its leading
 // decimal number (0 when none). A missing key is written as 0 and read as
-// 0. False (value untouched) when the file cannot be read or no reader is
-// registered.
+// 0 (the file then saved owner-only). The file is read through the XML
+// preference-file layer (xml/); a missing file counts as an empty document.
+// False (value untouched) when the file cannot be read or parsed.
 bool ReadClientLocalNumber(const char* folder, const char* key, int32_t* value);
 
 // The connection's server, for the per-server client-local folder: its name

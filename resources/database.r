@@ -1,7 +1,8 @@
 # Texts of the database opening.
 
 # Names of the database's methods. Item 10: the project method that runs
-# when the database opens (the structure's start-up method).
+# when the database opens (the structure's start-up method); item 11: the
+# one that runs when it closes (its exit method).
 resource 'STR#' 100 "Database method names"
     ""
     ""
@@ -13,6 +14,7 @@ resource 'STR#' 100 "Database method names"
     ""
     ""
     "On Startup"
+    "On Exit"
 end
 
 # Messages of a connection that cannot be opened. Item 1: error -12, item

@@ -30,6 +30,7 @@ RequestDispatcher::RequestDispatcher(ServerResourceStore& store)
     RegisterRecordRequests();
     RegisterSelectionRequests();
     RegisterUserRequests();
+    RegisterSemaphoreRequests();
 }
 
 RequestDispatcher::~RequestDispatcher() = default;
@@ -77,6 +78,7 @@ void RequestDispatcher::DisconnectClient(int16_t client)
     fClients.erase(client);
     fRecords->DropLink(client);
     fUsers->DropClient(client);
+    std::erase_if(fSemaphores, [client](const auto& held) { return held.second == client; });
     for (auto it = fLocks.begin(); it != fLocks.end();) {
         if (it->second == client)
             it = fLocks.erase(it);

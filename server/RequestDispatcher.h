@@ -141,6 +141,9 @@ public:
     // The users and groups served and who is logged in on each link
     // (ServerUserRequests.cpp).
     ServedUsers& Users() { return *fUsers; }
+    // The server semaphores (ServerSemaphoreRequests.cpp): each held name
+    // and the link that holds it; a link's go with it.
+    std::map<std::string, int16_t>& Semaphores() { return fSemaphores; }
 
     // Handles one request of a client. result is filled anew.
     void Dispatch(int16_t client, int16_t code, const uint8_t* payload, int32_t length,
@@ -165,6 +168,7 @@ private:
     void RegisterRecordRequests();
     void RegisterSelectionRequests();
     void RegisterUserRequests();
+    void RegisterSemaphoreRequests();
 
     using ResourceKey = std::tuple<int32_t, uint32_t, int16_t>;
 
@@ -206,4 +210,5 @@ private:
     ServerFilesOptions fFilesOptions;
     std::unique_ptr<ServedRecords> fRecords;
     std::unique_ptr<ServedUsers> fUsers;
+    std::map<std::string, int16_t> fSemaphores;
 };

@@ -4,6 +4,7 @@
 #include "app/shell/ShellProgram.h"
 #include "app/kqclient/CallChainWiring.h"
 #include "app/kqclient/DatabaseClientWiring.h"
+#include "app/kqclient/LanguageWiring.h"
 #include "language/commands/LanguageCommands.h"
 #include "plugins/PluginHostEntry.h"
 #include "app/shell/ShellSession.h"
@@ -58,6 +59,7 @@ constexpr int32_t kPasswordTries = 3;
 struct ClientState {
     int32_t passwordTries = 0;
     bool startupRan = false;
+    int16_t startMode = 0;
 };
 ClientState sClient;
 
@@ -168,7 +170,8 @@ void RunStartupCode(Handle code, int16_t count, int16_t methodId, const unsigned
     NoteCallAwaitingFrame();
     RunMethodOrFormula(code, count, 0, nullptr, methodId);
     CurrentProcessState()->callAwaitingFrame = 0;   // an empty method installs no frame
-    Report("start-up method " + Text(name) + " ran (error " + std::to_string(LastLanguageError) + ")");
+    Report(std::string(ExitMethodRunning ? "exit method " : "start-up method ") + Text(name) + " ran (error "
+        + std::to_string(LastLanguageError) + ")");
     LastLanguageError = 0;
 }
 
@@ -205,11 +208,13 @@ int16_t OpenSessionDatabase(void*)
     const int16_t err = OpenServerDatabase(record);
     if (err != 0)
         return err;
+    DatabaseOpen = 1;
     VSecurityToken* token = CurrentSecurityToken();
     Report("database " + OpenDatabaseName() + " opened as user "
         + std::to_string(token != nullptr ? token->UserNumber() : 0));
     const int16_t mode = RunStartupMethods();
     sClient.startupRan = true;
+    sClient.startMode = mode;
     Report("start-up methods done (mode " + std::to_string(mode) + ")");
     ReportProcessVariables();
     if (options.show) {
@@ -247,10 +252,18 @@ void RegisterDatabaseLayers()
     quit.startupMethodsRan = [](void*) { return sClient.startupRan; };
     quit.closeDatabase = [](bool, void*) { CloseStructureAndLogin(); };
     quit.unloadPlugins = [](void*) { UnloadAllPlugins(); };
+    FillExitMethodHooks(&quit);
     SetQuitSequenceHooks(quit);
 
     SessionDatabaseHooks session;
     session.openDatabase = &OpenSessionDatabase;
+    session.startMode = [](void*) { return sClient.startMode; };
+    session.hasApplicationMenuBar = [](void*) {
+        for (int16_t bar : OpenDatabaseMenuBars())
+            if (bar != -1)
+                return true;
+        return false;
+    };
     SetSessionDatabaseHooks(session);
 
     // The database client layer's reports, access checks, progress
@@ -286,10 +299,13 @@ int main(int argc, char** argv)
         StartLanguageCommands();
         // The framework asks the application through the host entry point.
         RegisterPluginHostEntry();
+        // The language's alerts and dialogs.
+        RegisterLanguageWiring();
         RegisterDatabaseLayers();
     };
     upper.stop = [](void*) {
         UnregisterDatabaseLayers();
+        UnregisterLanguageWiring();
         StopLanguageCommands();
         UnregisterCallChainHooks();
         LanguageRuntimeShutdown();

@@ -4,8 +4,13 @@
 
 #include "app/shell/ProcessControl.h"
 #include "app/shell/ProcessScheduler.h"
+
+#include "db/SharedRequestCodes.h"
+#include "net/RequestChannel.h"
+
 #include "framework/util/PStr.h"
-#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,16 +19,32 @@
 namespace {
 
 ASemaList* sLocalList = nullptr;
-GlobalSemaphoreHooks sGlobalHooks;
 int16_t sStructureLockOwner = 0;
 int32_t sStructureLockNesting = 0;
 
-const HookTableRegistration kGlobalSemaphoreHooksRegistration("GlobalSemaphoreHooks",
-    [] { return AnyHookSet(sGlobalHooks.request); });
+constexpr int16_t kSwapReplyWord = 39;
 
-constexpr int16_t kGlobalModeTest = 0;
-constexpr int16_t kGlobalModeSet = 1;
-constexpr int16_t kGlobalModeClear = 2;
+// Sends a global semaphore request {32-byte name, ticks, mode}: request 14
+// for set and test (its 16-bit reply in *reply), 15 for clear (no reply).
+// False when the request failed or a reply was missing.
+bool GlobalSemaphoreRequest(const unsigned char* name, int32_t ticks, int16_t mode, int16_t* reply)
+{
+    uint8_t payload[kSemaphoreRequestLength] = {};
+    std::memcpy(payload, name, size_t(name[0]) + 1);
+    std::memcpy(payload + 32, &ticks, sizeof ticks);
+    std::memcpy(payload + 36, &mode, sizeof mode);
+    const bool clear = mode == kSemaphoreModeClear;
+    OwnedHandle answer(sendxrequest(clear ? req_clearsemaphore : req_setsemaphore, payload, sizeof payload,
+        kSwapSemaphoreRequest, clear ? int16_t(0) : kSwapReplyWord));
+    if (GetClientError() != 0)
+        return false;
+    if (clear)
+        return true;
+    if (answer.Get() == nullptr || *answer.Get() == nullptr || TbGetHandleSize(answer.Get()) < 2)
+        return false;
+    std::memcpy(reply, *answer.Get(), sizeof *reply);
+    return true;
+}
 
 // The name cut to the limit.
 void CutName(const unsigned char* name, unsigned char* out)
@@ -287,11 +308,6 @@ ASemaList* LocalSemaphoreList()
     return sLocalList;
 }
 
-void SetGlobalSemaphoreHooks(const GlobalSemaphoreHooks& hooks)
-{
-    sGlobalHooks = hooks;
-}
-
 // --- the language's operations ---
 
 bool LocalSemaphoreSet(const unsigned char* name, int32_t ticks)
@@ -333,7 +349,7 @@ bool Semaphore(const unsigned char* name, int32_t ticks)
     if (IsLocalName(cut))
         return LocalSemaphoreSet(cut, ticks);
     int16_t reply = 0;
-    if (sGlobalHooks.request == nullptr || !sGlobalHooks.request(cut, ticks, kGlobalModeSet, &reply, sGlobalHooks.context))
+    if (!GlobalSemaphoreRequest(cut, ticks < 0 ? 0 : ticks, kSemaphoreModeSet, &reply))
         return true;
     return reply != 0;
 }
@@ -347,7 +363,7 @@ int16_t TestSemaphore(const unsigned char* name)
     if (IsLocalName(cut))
         return LocalSemaphoreOwner(cut);
     int16_t reply = 0;
-    if (sGlobalHooks.request == nullptr || !sGlobalHooks.request(cut, 0, kGlobalModeTest, &reply, sGlobalHooks.context))
+    if (!GlobalSemaphoreRequest(cut, 0, kSemaphoreModeTest, &reply))
         return 0;
     return static_cast<int16_t>(-reply);
 }
@@ -363,8 +379,7 @@ void ClearSemaphore(const unsigned char* name)
         return;
     }
     int16_t reply = 0;
-    if (sGlobalHooks.request != nullptr)
-        (void)sGlobalHooks.request(cut, 0, kGlobalModeClear, &reply, sGlobalHooks.context);
+    (void)GlobalSemaphoreRequest(cut, 0, kSemaphoreModeClear, &reply);
 }
 
 // --- the structure lock ---

@@ -1,7 +1,8 @@
 // Language semaphores and the structure lock. A name that starts with "$"
 // names a local semaphore of this client, kept in one sorted list; any
 // other name is global, set, tested and cleared by the server through the
-// request channel (behind GlobalSemaphoreHooks). A process that asks for a
+// request channel (requests 14 and 15); a failed request answers not
+// obtained for a set and free for a test. A process that asks for a
 // local semaphore held by another may wait for it a number of ticks;
 // ownership passes directly to the first waiter when the owner releases it.
 // Every wait has an end: its ticks, or the end of the owner. A process that
@@ -90,15 +91,6 @@ private:
 void CreateLocalSemaphoreList();
 void DisposeLocalSemaphoreList();
 ASemaList* LocalSemaphoreList();
-
-// The server's side of the global semaphores. request sends mode 1 (set,
-// waiting ticks), 0 (test) or 2 (clear) for the name; it answers false when
-// the request failed, and the reply's 16-bit value in *reply.
-struct GlobalSemaphoreHooks {
-    bool (*request)(const unsigned char* name, int32_t ticks, int16_t mode, int16_t* reply, void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetGlobalSemaphoreHooks(const GlobalSemaphoreHooks& hooks);
 
 // The language's operations; names are Pascal strings, cut to 31 bytes.
 bool Semaphore(const unsigned char* name, int32_t ticks);

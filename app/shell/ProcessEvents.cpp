@@ -7,6 +7,7 @@
 #include "app/shell/WindowTable.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
+#include "framework/util/ServerMessages.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
@@ -339,14 +340,18 @@ bool TakeNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep);
 
 bool ProcessWaitNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep)
 {
-    if (!TakeNextEvent(mask, record, sleep))
+    if (!TakeNextEvent(mask, record, sleep)) {
+        // No event: the messages the server pushed meanwhile are handled.
+        ProcessServerMessages();
         return false;
+    }
     // An update of a window with an update handler is drawn by the handler
     // here, unless the process is the active one (it then draws its own).
     const int16_t n = CurrentProcessNumber();
     if (record->what == kTbUpdateEvent && n != MainFiber && GetActiveProcess() != n
         && DeliverUpdateCallIn(*record)) {
         FillNullRecord(record);
+        ProcessServerMessages();
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "app/shell/ShellProgram.h"
 
+#include "app/shell/ApplicationEnvironment.h"
+
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/EventRouting.h"
 #include "app/shell/FramePlacement.h"
@@ -186,6 +188,13 @@ void MainProcessBody(void* argument)
         sessionOpen = OpenServerConnection(session) == 0;
     if (sessionOpen) {
         Report("ready");
+        const SessionDatabaseHooks& database = sDatabaseHooks;
+        if (database.startMode != nullptr && database.startMode(database.context) == kStartModeApplication
+            && database.hasApplicationMenuBar != nullptr && database.hasApplicationMenuBar(database.context)
+            && !QuitRequested) {
+            Report("the application environment runs");
+            RunApplicationEventLoop();
+        }
         TbEventRecord event{};
         while (!QuitRequested && !EndMainProcessRequested) {
             if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kMainProcessEventSleep)

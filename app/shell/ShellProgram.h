@@ -41,10 +41,18 @@ bool IsSessionQuitEvent(const TbEventRecord& event);
 
 // Opening the database over the session is the database client's work; it
 // registers here. Unset, the opening answers kErrDatabaseNotAvailable.
+// After the opening (and its start-up methods), the start mode the methods
+// asked for and whether the database has an application menu bar: in the
+// application mode with one, the main process runs the application
+// environment (RunApplicationEventLoop) before its own event loop.
 struct SessionDatabaseHooks {
     int16_t (*openDatabase)(void* context) = nullptr;
+    int16_t (*startMode)(void* context) = nullptr;
+    bool (*hasApplicationMenuBar)(void* context) = nullptr;
     void* context = nullptr;
 };
+// The start mode of the application environment.
+constexpr int16_t kStartModeApplication = 2;
 void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks);
 constexpr int16_t kErrDatabaseNotAvailable = -10050;
 

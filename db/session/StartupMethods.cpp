@@ -80,6 +80,12 @@ int16_t FindDatabaseMethodId(const unsigned char* name)
     return 0;
 }
 
+int16_t DatabaseExitMethod(unsigned char* name)
+{
+    TbGetIndString(name, kStartupNameList, kExitNameItem);
+    return FindDatabaseMethodId(name);
+}
+
 bool RunStartupMethod(int16_t methodId, const unsigned char* name)
 {
     sRunning = true;

@@ -14,6 +14,9 @@
 // Where the structure start-up method's name is kept.
 constexpr int16_t kStartupNameList = 100;
 constexpr int16_t kStartupNameItem = 10;
+// The database's exit method, run when the session closes: the project
+// method named by the next item of the same list.
+constexpr int16_t kExitNameItem = 11;
 // The user record's start-up method name: a Pascal string in the 32-byte
 // field at this offset (at most 31 characters).
 constexpr int32_t kUserStartupMethodOffset = 52;
@@ -53,3 +56,6 @@ bool RunStartupMethod(int16_t methodId, const unsigned char* name);
 bool StartupMethodRunning();
 // The method table's entry with that name (ignoring case); 0 when none.
 int16_t FindDatabaseMethodId(const unsigned char* name);
+// The exit method's id and name (a Pascal string of up to 255 bytes); 0
+// when the database has none.
+int16_t DatabaseExitMethod(unsigned char* name);

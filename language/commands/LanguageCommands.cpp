@@ -2,9 +2,11 @@
 #include "language/commands/LanguageCommands.h"
 
 #include "language/commands/ArrayCommands.h"
+#include "language/commands/CommandDialogs.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/SessionCommands.h"
 
 #include "language/runtime/CommandDispatch.h"
 #include "language/runtime/VarRef.h"
@@ -90,6 +92,7 @@ void StartLanguageCommands()
     process.processState = ProcessCommandState;
     SetCommandProcessHooks(process);
     RegisterArrayCommands();
+    RegisterSessionCommands();
 }
 
 void StopLanguageCommands()
@@ -97,4 +100,5 @@ void StopLanguageCommands()
     SetCommandDispatchHooks({});
     SetCommandVariableHooks({});
     SetCommandProcessHooks({});
+    ResetCommandDialogs();
 }

@@ -12,6 +12,8 @@
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
+#include "db/session/DatabaseOpening.h"
+
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/RealNumbers.h"
 #include "framework/util/ValueCell.h"
@@ -31,7 +33,7 @@ namespace {
 FieldRecordHooks sHooks{};
 
 const HookTableRegistration kFieldRecordHooksRegistration("FieldRecordHooks", [] {
-    return AnyHookSet(sHooks.databaseOpen, sHooks.tableContext, sHooks.recordLoaded, sHooks.recordContext,
+    return AnyHookSet(sHooks.tableContext, sHooks.recordLoaded, sHooks.recordContext,
         sHooks.subtableRecordContext, sHooks.getFieldValue, sHooks.setFieldValue, sHooks.markFieldModified,
         sHooks.alphaLength, sHooks.formTableNumber);
 });
@@ -50,9 +52,11 @@ int16_t Word(const uint8_t* at)
     return value;
 }
 
+// The record members of the table still stand in for the database
+// client's record access; a table given them is an open database too.
 bool DatabaseOpen()
 {
-    return sHooks.databaseOpen != nullptr ? sHooks.databaseOpen(sHooks.context) : sHooks.tableContext != nullptr;
+    return IsDatabaseOpenForMethods() || sHooks.tableContext != nullptr;
 }
 
 void* SubtableRecord(Handle subtable, void* owner)
@@ -142,6 +146,11 @@ bool CellCharacters(const ValueCell* cell, const char** characters, int32_t* len
 void SetFieldRecordHooks(const FieldRecordHooks& hooks)
 {
     sHooks = hooks;
+}
+
+bool IsDatabaseOpenForMethods()
+{
+    return IsDatabaseOpen();
 }
 
 // --- contexts and resolution ---

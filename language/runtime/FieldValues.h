@@ -6,8 +6,9 @@
 // lookups that place a subtable under its main table. Table definitions
 // come from the structure (CodeStructureHooks); the process's table
 // contexts and record buffers from the database layer through
-// FieldRecordHooks, which it registers at start-up. Unset, no database is
-// open: reads give empty values and writes fail. One thread.
+// FieldRecordHooks, which it registers at start-up; whether a database is
+// open comes from the database client itself. Without a table context
+// reads give empty values and writes fail. One thread.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
@@ -50,7 +51,6 @@ struct FieldStorage {
 
 // What the field layer needs of the database layer.
 struct FieldRecordHooks {
-    bool (*databaseOpen)(void* context) = nullptr;
     // The process's table context of a main table, null when none.
     void* (*tableContext)(int16_t table, void* context) = nullptr;
     // Whether its current record is loaded, and that record's context.
@@ -75,6 +75,10 @@ struct FieldRecordHooks {
     void* context = nullptr;
 };
 void SetFieldRecordHooks(const FieldRecordHooks& hooks);
+
+// Whether a database is open, as the methods see it: the database client's
+// own answer (db/session).
+bool IsDatabaseOpenForMethods();
 
 // The field number the last ResolveFieldArg produced (0 on failure).
 extern int16_t LastResolvedField;

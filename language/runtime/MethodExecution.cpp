@@ -13,6 +13,7 @@
 #include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodNameTables.h"
 #include "language/runtime/StatementInterpreter.h"
 
 #include "structure/CallChain.h"
@@ -25,6 +26,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 MethodFrame* CurrentMethodFrame = nullptr;
 int32_t StackReserve = 0;
@@ -162,7 +164,19 @@ void* EntryContextOf(void* formContext)
 
 bool FindMethodByName(const unsigned char* name, int16_t* codeId, int16_t* group)
 {
-    return name != nullptr && sHooks.findMethod != nullptr && sHooks.findMethod(name, codeId, group, sHooks.context);
+    if (name == nullptr)
+        return false;
+    if (sHooks.findMethod != nullptr)
+        return sHooks.findMethod(name, codeId, group, sHooks.context);
+    // The method table the open database loaded.
+    const int16_t entry = LookupMethodNumber(MethodTable, MethodTableCount, name, /*compiledOnly=*/false);
+    if (entry == 0)
+        return false;
+    HandleLockGuard lock(MethodTable);
+    const char* at = lock.Data() + (entry - 1) * kMethodEntrySize;
+    std::memcpy(codeId, at + kMethodEntryIdOffset, sizeof *codeId);
+    std::memcpy(group, at + kMethodEntryGroupOffset, sizeof *group);
+    return true;
 }
 
 bool UserInGroup(int16_t group)

@@ -98,7 +98,8 @@ struct MethodExecutionHooks {
     void (*runStatements)(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount,
         void* context) = nullptr;
     // The method list: finds a method by name (its code id and the access
-    // group of its entry, 0 for none); whether the user is in a group.
+    // group of its entry, 0 for none; unset, the method table the open
+    // database loaded is searched); whether the user is in a group.
     bool (*findMethod)(const unsigned char* name, int16_t* codeId, int16_t* group, void* context) = nullptr;
     bool (*userInGroup)(int16_t group, void* context) = nullptr;
     // Replace the process's call chain (structure/CallChain.h) for the

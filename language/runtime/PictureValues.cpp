@@ -1,16 +1,10 @@
-// Picture trailers and the picture layer's hooks.
+// Picture trailers.
 #include "language/runtime/PictureValues.h"
 
 #include "framework/util/HandleHelpers.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
 namespace {
-
-PictureOperatorHooks sHooks{};
-
-const HookTableRegistration kPictureOperatorHooksRegistration(
-    "PictureOperatorHooks", [] { return AnyHookSet(sHooks.scalePicture, sHooks.combinePictures); });
 
 int16_t ReadBigWord(const char* at)
 {
@@ -62,14 +56,4 @@ OSErr AppendPictureTrailer(Handle picture, int32_t length, const PictureTrailer&
     if (error != kTbNoErr)
         return error;
     return WritePictureTrailer(picture, length + kPictureTrailerSize, trailer);
-}
-
-void SetPictureOperatorHooks(const PictureOperatorHooks& hooks)
-{
-    sHooks = hooks;
-}
-
-const PictureOperatorHooks& CurrentPictureOperatorHooks()
-{
-    return sHooks;
 }

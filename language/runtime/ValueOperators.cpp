@@ -19,6 +19,7 @@
 #include "language/runtime/PictureValues.h"
 #include "language/runtime/ValueCells.h"
 
+#include "framework/graphics/PictureOperators.h"
 #include "framework/core/VValue.h"
 #include "framework/util/Dates.h"
 #include "framework/util/HandleHelpers.h"
@@ -721,15 +722,12 @@ void PictureNumberOperator(OperatorCall* call)
     case kOpMultiply:
     case kOpScaleWidth:
     case kOpScaleHeight: {
-        const PictureOperatorHooks& hooks = CurrentPictureOperatorHooks();
-        if (hooks.scalePicture == nullptr)
-            return;
         PictureTrailer trailer;
         (void)ReadPictureTrailer(picture.data, picture.length, &trailer);   // zeros without one
         double scaleX = call->op == kOpScaleHeight ? 1.0 : number;
         double scaleY = call->op == kOpScaleWidth ? 1.0 : number;
         OSErr error = kTbNoErr;
-        Handle drawn = hooks.scalePicture(picture.data, DrawingLength(picture), scaleX, scaleY, &error, hooks.context);
+        Handle drawn = ScalePictureData(picture.data, DrawingLength(picture), scaleX, scaleY, &error);
         SetDrawnPicture(call->result, drawn, error, trailer);
         return;
     }
@@ -756,9 +754,6 @@ void PictureCombine(OperatorCall* call)
             DuplicateValue(other, call->result);
         return;
     }
-    const PictureOperatorHooks& hooks = CurrentPictureOperatorHooks();
-    if (hooks.combinePictures == nullptr)
-        return;
     PictureTrailer trailer;
     (void)ReadPictureTrailer(left.data, left.length, &trailer);   // zeros without one
     if (op == kOpAnd)
@@ -766,8 +761,10 @@ void PictureCombine(OperatorCall* call)
     else if (op == kOpOr)
         trailer.mode = kPictureModeOr;
     OSErr error = kTbNoErr;
-    Handle drawn = hooks.combinePictures(left.data, DrawingLength(left), right.data, DrawingLength(right), op, &error,
-        hooks.context);
+    static_assert(kOpAdd == kPictureBeside && kOpDivide == kPictureBelow && kOpAnd == kPictureOverAnd
+            && kOpOr == kPictureOverOr,
+        "the operator codes are the picture layer's placements");
+    Handle drawn = CombinePictureData(left.data, DrawingLength(left), right.data, DrawingLength(right), op, &error);
     SetDrawnPicture(call->result, drawn, error, trailer);
 }
 

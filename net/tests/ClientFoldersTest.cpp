@@ -154,11 +154,13 @@ TEST(ClientFolders, ReadingNumbers)
         EXPECT_TRUE(ReadClientLocalNumber(tree.ClientLocal().c_str(), c.key, &value)) << c.key;
         EXPECT_EQ(value, c.expected) << c.key;
     }
-    SetClientLocalPrefsHooks({});
+    // A file that does not parse is read as nothing, and left as it was.
+    std::filesystem::remove(tree.Prefs());
+    xmltest::WriteFile(tree.Prefs(), "<ClientLocal><RequestClientLog>7</Request");
     int32_t value = -5;
-    EXPECT_FALSE(ReadClientLocalNumber(tree.ClientLocal().c_str(), kClientLocalRequestLogKey, &value))
-        << "without a reader nothing is read";
+    EXPECT_FALSE(ReadClientLocalNumber(tree.ClientLocal().c_str(), kClientLocalRequestLogKey, &value));
     EXPECT_EQ(value, -5);
+    EXPECT_EQ(xmltest::ReadFile(tree.Prefs()), "<ClientLocal><RequestClientLog>7</Request");
 }
 
 TEST(ClientFolders, PerServerFolderNames)

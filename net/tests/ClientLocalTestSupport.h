@@ -1,6 +1,5 @@
 // Helpers of the client-local tests: a scratch tree standing for the
-// program's folder and the user's data folder, and the XML preference-file
-// layer registered as the reader of "ClientLocalPrefs.xml".
+// program's folder and the user's data folder.
 #pragma once
 
 #include "net/ClientFolders.h"
@@ -16,42 +15,12 @@
 
 namespace clientlocal {
 
-// Reads one key through VXmlPrefsFile; a missing key gets its default.
-inline bool ReadKeyThroughXml(void*, const char* path, const char* nameSpace, const char* key,
-    const char* defaultText, char* out, int32_t size)
-{
-    VFile file(path, kCharSetUTF8);
-    VXmlPrefsFile prefs(&file, nameSpace);
-    if (!prefs.Load())
-        return false;
-    VText value;
-    std::string text;
-    if (prefs.GetValueAsText(key, value)) {
-        text = xmltest::Ascii(value);
-    } else {
-        prefs.SetTextAt(key, defaultText);
-        text = defaultText;
-    }
-    if (prefs.Save() == kXmlPrefsNoErr) {
-        std::error_code error;
-        std::filesystem::permissions(path,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-            std::filesystem::perm_options::replace, error);
-    }
-    std::strncpy(out, text.c_str(), size_t(size) - 1);
-    out[size - 1] = 0;
-    return true;
-}
-
 // A program folder "app/" and a user data folder "data/" in a scratch
 // folder; the server is "Main" at 10.0.0.5:19813. Undone on destruction.
 class ClientLocalTree {
 public:
     ClientLocalTree()
     {
-        ClientLocalPrefsHooks hooks;
-        hooks.readKey = &ReadKeyThroughXml;
-        SetClientLocalPrefsHooks(hooks);
         std::filesystem::create_directories(App());
         const char* old = std::getenv("XDG_DATA_HOME");
         fHadDataHome = old != nullptr;
@@ -69,7 +38,6 @@ public:
             unsetenv("XDG_DATA_HOME");
         SetClientProgramFolder(nullptr);
         SetClientServerIdentity(nullptr, nullptr);
-        SetClientLocalPrefsHooks({});
     }
     ClientLocalTree(const ClientLocalTree&) = delete;
     ClientLocalTree& operator=(const ClientLocalTree&) = delete;

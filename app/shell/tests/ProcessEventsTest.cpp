@@ -5,6 +5,7 @@
 #include "framework/ui/ShellProcessHooks.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
+#include "framework/util/ServerMessages.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/TbEvents.h"
 
@@ -217,6 +218,41 @@ TEST_F(ProcessEventsTest, FlushDropsInputEventsOnly)
     ResumeProcess(1);
     RunSchedulerStep(false);
     EXPECT_EQ(QueuedMessages(1), (std::vector<uint32_t>{2}));
+}
+
+} // namespace
+
+namespace {
+
+// Waits once for an event without sleeping; how many server messages were
+// left queued after the wait.
+int32_t sLeftAfterWait = -1;
+bool sGotEvent = false;
+void OneWait(void*)
+{
+    TbEventRecord record{};
+    sGotEvent = ProcessWaitNextEvent(kEveryProcessEventMask, &record, 0);
+    sLeftAfterWait = CountServerMessages();
+    for (;;)
+        YieldNow();
+}
+
+TEST_F(ProcessEventsTest, AWaitWithoutEventHandlesTheServersQueuedMessages)
+{
+    ClearServerMessages();
+    ServerMessage message{};   // of a kind that changes nothing here
+    ASSERT_TRUE(AppendServerMessage(message));
+    ASSERT_TRUE(AppendServerMessage(message));
+    sLeftAfterWait = -1;
+    const int16_t process = CreateProcessFiber(&OneWait, 1, 0, false);
+    ASSERT_GT(process, 0);
+    for (int step = 0; step < 10 && sLeftAfterWait == -1; ++step)
+        RunSchedulerStep(false);
+    EXPECT_FALSE(sGotEvent);
+    EXPECT_EQ(sLeftAfterWait, 0) << "the wait found no event and handled both messages";
+    PauseProcess(process);
+    DisposeOtherProcessFiber(process);
+    ClearServerMessages();
 }
 
 } // namespace

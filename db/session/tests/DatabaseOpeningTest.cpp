@@ -2,8 +2,9 @@
 // each test serves a copy of the built sample (samples/sample.structure:
 // Customers, Cities, Orders and Salaries, whose readers are the group
 // Managers; users Alice of Managers and Bob of Clerks, each with a start-up
-// method; the methods "On Startup", "Welcome Alice", "Welcome Bob" and
-// "Count cities"), changed first where a test needs another structure.
+// method; the methods "On Startup", "Welcome Alice", "Welcome Bob",
+// "Count cities", "WiringCheck" and "On Exit"), changed first where a test
+// needs another structure.
 #include "db/session/DatabaseListing.h"
 #include "db/session/DatabaseOpening.h"
 #include "db/session/StartupMethods.h"
@@ -258,7 +259,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 4u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 6u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         EXPECT_TRUE(OpenDatabaseMenuBars().empty());
 
@@ -335,6 +336,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "  form Input",
         "table Salaries", "  field Person alpha", "  field Amount real",
         "method On Startup", "method Welcome Alice", "method Welcome Bob", "method Count cities",
+        "method WiringCheck", "method On Exit",
     };
     EXPECT_EQ(listing, expected);
 }

@@ -72,7 +72,6 @@ CodeStructureHooks StructureHooks()
 FieldRecordHooks RecordHooks()
 {
     FieldRecordHooks hooks;
-    hooks.databaseOpen = [](void*) { return true; };
     hooks.tableContext = [](int16_t table, void*) -> void* { return table == 1 ? &sDatabase->tableContext : nullptr; };
     hooks.recordLoaded = [](void*, void*) { return sDatabase->loaded; };
     hooks.recordContext = [](void*, void*) -> void* { return &sDatabase->record; };

@@ -3,6 +3,10 @@
 #include "language/runtime/PictureValues.h"
 #include "language/runtime/ValueCells.h"
 
+#include "framework/graphics/MemoryBitmapDC.h"
+#include "framework/graphics/PictPlayer.h"
+#include "framework/graphics/PictWriter.h"
+#include "framework/graphics/PictureHeader.h"
 #include "framework/util/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
@@ -202,7 +206,6 @@ protected:
     void TearDown() override
     {
         ComparisonTolerance = kDefaultComparisonTolerance;
-        SetPictureOperatorHooks({});
         SetValueCellHooks({});
         EXPECT_EQ(TbHeapUsed(), fHeapAtStart);
     }
@@ -603,71 +606,100 @@ TEST_F(ValueOperatorsTest, PicturesMoveByTheirTrailer)
     EXPECT_EQ(Run(empty, Long(2), kOpAdd, &error), "picture of 0");
 }
 
-// The picture layer as the tests see it: scaling writes the factors,
-// combining joins the two drawings with the operator between them.
-Handle ScaleForTest(Handle data, int32_t length, double sx, double sy, OSErr* error, void*)
+// A picture of width x height pixels painted in one colour (0xRRGGBB), as
+// a picture value holds it: toolbox picture data, then the trailer.
+ValueCell Painted(int32_t width, int32_t height, uint32_t rgb, int16_t first = 0, int16_t second = 0)
 {
-    *error = 0;
-    if (sx * sy == 0)
-        return nullptr;
-    std::string drawn = std::string(*data, size_t(length)) + "x" + std::to_string(int(sx)) + "," + std::to_string(int(sy));
-    return HandleOf(drawn);
+    PictWriter writer(0, 0, width, height);
+    auto channel = [rgb](int shift) { return uint16_t(((rgb >> shift) & 0xFF) * 0x101); };
+    EXPECT_EQ(writer.ForeColour(channel(16), channel(8), channel(0)), 0);
+    EXPECT_EQ(writer.Shape(kPictShapeRect, kPictVerbPaint, 0, 0, width, height), 0);
+    std::vector<uint8_t> bytes = writer.Finish();
+    SwapPictHeader(bytes.data(), uint32_t(bytes.size()));
+    return Picture(std::string(bytes.begin(), bytes.end()), first, second, 0);
 }
 
-Handle CombineForTest(Handle left, int32_t leftLength, Handle right, int32_t rightLength, uint8_t op, OSErr* error,
-    void*)
+// What a result shows: its frame's size and the colours (0xRRGGBB) of the
+// pixels asked for, played back; "picture of 0" for an empty one.
+struct Shown {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> colours;
+};
+Shown Show(const ValueCell& cell, const std::vector<std::pair<int32_t, int32_t>>& points)
 {
-    *error = 0;
-    return HandleOf(std::string(*left, size_t(leftLength)) + char('0' + op) + std::string(*right, size_t(rightLength)));
+    Shown shown;
+    Handle data = CellHandle(&cell, kCellDataHandleOffset);
+    const int32_t length = CellLong(&cell, kCellDataSizeOffset) - kPictureTrailerSize;
+    if (data == nullptr || length <= 0)
+        return shown;
+    GetPictFrameSize(*data, uint32_t(length), /*bigEndian=*/false, &shown.width, &shown.height);
+    MemoryBitmapDC bitmap;
+    if (shown.width <= 0 || shown.height <= 0 || !bitmap.Create(shown.width, shown.height, /*white=*/false))
+        return shown;
+    EXPECT_EQ(PlayPicture(reinterpret_cast<const uint8_t*>(*data), uint32_t(length), /*machineOrderHeader=*/true,
+                  bitmap.DC(), {0, 0, shown.width, shown.height}),
+        0);
+    for (const auto& [x, y] : points)
+        shown.colours.push_back(NativeBitmapGetPixel(bitmap.Bitmap(), x, y) & 0xFFFFFF);
+    return shown;
 }
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kBlue = 0x0000FF;
+constexpr uint32_t kWhite = 0xFFFFFF;
 
 TEST_F(ValueOperatorsTest, PicturesScaleAndCombineThroughThePictureLayer)
 {
-    int16_t error = 0;
-    // Without the picture layer the results are empty pictures.
-    EXPECT_EQ(Run(Picture("A", 0, 0, 0), Long(2), kOpMultiply, &error), "picture of 0");
-    EXPECT_EQ(Run(Picture("A", 0, 0, 0), Picture("B", 0, 0, 0), kOpAdd, &error), "picture of 0");
-
-    PictureOperatorHooks hooks;
-    hooks.scalePicture = ScaleForTest;
-    hooks.combinePictures = CombineForTest;
-    SetPictureOperatorHooks(hooks);
     struct Case {
         const char* what;
         ValueCell left;
         uint8_t op;
         ValueCell right;
         int16_t error;
-        std::string drawing;
+        int32_t width, height;
+        std::vector<std::pair<int32_t, int32_t>> points;
+        std::vector<uint32_t> colours;
         int16_t mode;
     };
     ValueCell empty = Undefined();
     SetCellType(&empty, kCellPicture);
+    // A is 4 x 3 red, B 2 x 5 blue.
     const Case cases[] = {
-        {"scale both", Picture("A", 4, 5, 0), kOpMultiply, Long(2), 0, "Ax2,2", 0},
-        {"scale the width", Picture("A", 4, 5, 0), kOpScaleWidth, Long(3), 0, "Ax3,1", 0},
-        {"scale the height", Long(3), kOpScaleHeight, Picture("A", 4, 5, 0), 0, "Ax1,3", 0},
-        {"scaled to nothing", Picture("A", 4, 5, 0), kOpMultiply, Long(0), 0, "", 0},
-        {"beside", Picture("L", 1, 2, 0), kOpAdd, Picture("R", 0, 0, 0), 0, "L0R", 0},
-        {"below", Picture("L", 1, 2, 0), kOpDivide, Picture("R", 0, 0, 0), 0, "L2R", 0},
-        {"and", Picture("L", 1, 2, 0), kOpAnd, Picture("R", 0, 0, 0), 0, "L8R", kPictureModeAnd},
-        {"or", Picture("L", 1, 2, 0), kOpOr, Picture("R", 0, 0, 0), 0, "L9R", kPictureModeOr},
-        {"empty left", empty, kOpAdd, Picture("R", 7, 0, 0), 0, "R", 0},
-        {"two empty", empty, kOpAnd, empty, 0, "", 0},
-        {"picture * picture", Picture("L", 0, 0, 0), kOpMultiply, Picture("R", 0, 0, 0), kErrPictureOperator, "", 0},
+        {"scale both", Painted(4, 3, kRed, 4, 5), kOpMultiply, Long(2), 0, 8, 6, {{0, 0}, {7, 5}}, {kRed, kRed}, 0},
+        {"scale the width", Painted(4, 3, kRed), kOpScaleWidth, Long(3), 0, 12, 3, {{11, 2}}, {kRed}, 0},
+        {"scale the height", Long(3), kOpScaleHeight, Painted(4, 3, kRed), 0, 4, 9, {{3, 8}}, {kRed}, 0},
+        {"scale by a half", Painted(4, 3, kRed), kOpMultiply, Real(0.5), 0, 2, 2, {{1, 1}}, {kRed}, 0},
+        {"scaled to nothing", Painted(4, 3, kRed), kOpMultiply, Long(0), 0, 0, 0, {}, {}, 0},
+        // Refused before anything is drawn (and reported): an empty picture.
+        {"scaled past the largest frame", Painted(4, 3, kRed), kOpMultiply, Long(100000), 0, 0, 0, {}, {}, 0},
+        {"beside", Painted(4, 3, kRed, 1, 2), kOpAdd, Painted(2, 5, kBlue), 0, 6, 5,
+            {{0, 0}, {5, 4}, {0, 4}}, {kRed, kBlue, kWhite}, 0},
+        {"below", Painted(4, 3, kRed, 1, 2), kOpDivide, Painted(2, 5, kBlue), 0, 4, 8,
+            {{0, 0}, {0, 7}, {3, 7}}, {kRed, kBlue, kWhite}, 0},
+        {"and", Painted(4, 3, kRed), kOpAnd, Painted(2, 5, kBlue), 0, 4, 5,
+            {{0, 0}, {3, 0}, {3, 4}}, {kBlue, kRed, kWhite}, kPictureModeAnd},
+        {"or", Painted(4, 3, kRed), kOpOr, Painted(2, 5, kBlue), 0, 4, 5, {{1, 4}}, {kBlue}, kPictureModeOr},
+        {"empty left", empty, kOpAdd, Painted(2, 5, kBlue, 7), 0, 2, 5, {{1, 4}}, {kBlue}, 0},
+        {"two empty", empty, kOpAnd, empty, 0, 0, 0, {}, {}, 0},
+        {"no picture in the data", Picture("not a picture", 0, 0, 0), kOpMultiply, Long(2), 0, 0, 0, {}, {}, 0},
+        {"picture * picture", Painted(4, 3, kRed), kOpMultiply, Painted(2, 5, kBlue), kErrPictureOperator, 0, 0,
+            {}, {}, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         ValueCell left = c.left;
         ValueCell right = c.right;
         ValueCell result;
-        EXPECT_EQ(OperateValues(&left, &right, c.op, &result, false), c.error) << c.what;
-        if (c.error == 0 && !c.drawing.empty()) {
-            std::string data = DataOf(result);
-            ASSERT_GE(data.size(), 6u) << c.what;
-            EXPECT_EQ(data.substr(0, data.size() - 6), c.drawing) << c.what;
-            EXPECT_EQ(TrailerOf(result).mode, c.mode) << c.what;
+        EXPECT_EQ(OperateValues(&left, &right, c.op, &result, false), c.error);
+        if (c.error == 0 && c.width > 0) {
+            const Shown shown = Show(result, c.points);
+            EXPECT_EQ(shown.width, c.width);
+            EXPECT_EQ(shown.height, c.height);
+            EXPECT_EQ(shown.colours, c.colours);
+            EXPECT_EQ(TrailerOf(result).mode, c.mode);
         } else if (c.error == 0) {
-            EXPECT_EQ(Describe(result), "picture of 0") << c.what;
+            EXPECT_EQ(Describe(result), "picture of 0");
         }
         for (ValueCell* cell : {&left, &right, &result})
             ClearValue(cell);

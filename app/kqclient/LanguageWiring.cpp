@@ -1,0 +1,177 @@
+// The language's dialogs, its language-error alert and the exit method.
+#include "app/kqclient/LanguageWiring.h"
+
+#include "app/shell/LanguageProcess.h"
+#include "app/shell/ProcessScheduler.h"
+#include "app/shell/QuitSequence.h"
+
+#include "language/commands/CommandDialogs.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodNameTables.h"
+
+#include "db/session/StartupMethods.h"
+
+#include "net/Plugins.h"
+#include "net/RequestChannel.h"
+
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The string list of the plug-ins' runtime error dialog.
+constexpr int16_t kPluginRuntimeErrorList = 91;
+
+void WriteLine(const std::string& text)
+{
+    std::printf("kqclient: %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+// There are no dialog windows: an alert is its text on the output, closed
+// as soon as it is shown.
+class ProgramCommandDialogs : public CommandDialogs {
+public:
+    void ShowAlert(const std::string& message, const std::string&) override { WriteLine("alert: " + message); }
+};
+ProgramCommandDialogs sDialogs;
+
+// The language-error alert, closed at once: the method stops with the
+// error it started with.
+int16_t ShowLanguageErrorAlert(const unsigned char* message, Handle, int16_t, int16_t result, void*)
+{
+    ShowProgramAlert("language error", message);
+    return result;
+}
+
+bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, const unsigned char* third,
+    const unsigned char* codeText, void*)
+{
+    ShowProgramAlert("error", message);
+    for (const unsigned char* text : {second, third, codeText}) {
+        if (text != nullptr && text[0] != 0)
+            ShowProgramAlert("  ", text);
+    }
+    return true;
+}
+
+// A send or receive of the connection failed: the alert, closed at once;
+// the process is to stop what it was doing.
+bool ShowConnectionErrorAlert(int16_t error, void*)
+{
+    WriteLine("alert: the connection to the server failed (error " + std::to_string(error) + ")");
+    return true;
+}
+
+std::string ListItem(int16_t list, int16_t item)
+{
+    unsigned char text[256] = {};
+    TbGetIndString(text, list, item);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+std::string PascalText(const unsigned char* text)
+{
+    return text != nullptr ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
+}
+
+// The plug-ins' alerts, shown as every alert of the program.
+void PluginAttentionAlert(int16_t list, int16_t item, const unsigned char* text, void*)
+{
+    WriteLine("alert: " + ListItem(list, item) + PascalText(text));
+}
+
+void PluginRuntimeError(int16_t item, const unsigned char* text, int16_t code, void*)
+{
+    WriteLine("error: " + ListItem(kPluginRuntimeErrorList, item) + PascalText(text) + " (" + std::to_string(code)
+        + ")");
+}
+
+// The plug-ins' commands become the language's: a copy of the loaded
+// table, whose name index the language builds at its first search.
+void PluginCommandTableReady(Handle entries, int16_t count, void*)
+{
+    ReleasePluginCommandTable();
+    if (entries == nullptr || *entries == nullptr || count <= 0)
+        return;
+    const int32_t size = int32_t(count) * kPluginCommandEntrySize;
+    if (TbGetHandleSize(entries) < size)
+        return;
+    Handle copy = TbNewHandle(size);
+    if (copy == nullptr)
+        return;
+    std::memcpy(*copy, *entries, size_t(size));
+    PluginCommandTable = copy;
+    PluginCommandCount = count;
+}
+
+// The body of the exit method's process: runs the method given by its id,
+// tells the waiting quit sequence it is done, ends its context and itself.
+void ExitMethodBody(void* argument)
+{
+    const auto id = int16_t(reinterpret_cast<intptr_t>(argument));
+    unsigned char name[256] = {};
+    if (DatabaseExitMethod(name) != id)
+        name[0] = 0;
+    (void)RunStartupMethod(id, name);
+    ExitMethodHandshake = 2;
+    if (taskuser* context = FindContextOfProcess(CurrentProcessNumber()))
+        (void)EndProcessContext(context->contextNumber);
+    EndCurrentProcess();
+}
+
+} // namespace
+
+void ShowProgramAlert(const char* what, const unsigned char* pascalText)
+{
+    const std::string text = pascalText != nullptr
+        ? std::string(reinterpret_cast<const char*>(pascalText + 1), pascalText[0]) : std::string();
+    WriteLine(std::string(what) + ": " + text);
+}
+
+void RegisterLanguageWiring()
+{
+    SetCommandDialogs(sDialogs);
+    LanguageErrorHooks errors;
+    // Every process of this program may show the alert.
+    errors.processInteractive = [](void*) { return true; };
+    errors.showLanguageErrorAlert = &ShowLanguageErrorAlert;
+    errors.showErrorDialog = &ShowErrorDialog;
+    SetLanguageErrorHooks(errors);
+    ConnectionShellHooks connection;
+    connection.connectionErrorAlert = &ShowConnectionErrorAlert;
+    SetConnectionShellHooks(connection);
+
+    PluginShellHooks pluginShell;
+    pluginShell.attentionAlert = &PluginAttentionAlert;
+    pluginShell.runtimeError = &PluginRuntimeError;
+    pluginShell.errorDialogsAllowed = [](void*) { return true; };
+    SetPluginShellHooks(pluginShell);
+    PluginLanguageHooks pluginLanguage;
+    pluginLanguage.commandTableReady = &PluginCommandTableReady;
+    SetPluginLanguageHooks(pluginLanguage);
+}
+
+void UnregisterLanguageWiring()
+{
+    SetPluginLanguageHooks({});
+    SetPluginShellHooks({});
+    ReleasePluginCommandTable();
+    SetConnectionShellHooks({});
+    SetLanguageErrorHooks({});
+    ResetCommandDialogs();
+}
+
+void FillExitMethodHooks(QuitSequenceHooks* hooks)
+{
+    hooks->exitMethodId = [](void*) -> int32_t {
+        unsigned char name[256] = {};
+        return DatabaseExitMethod(name);
+    };
+    hooks->exitMethodBody = &ExitMethodBody;
+}

@@ -1,0 +1,27 @@
+// The language's ties to the running program, as the program makes them at
+// start-up: the command library's dialogs, the runtime's language-error
+// alert, the request channel's connection-error alert and the plug-ins'
+// alerts show their texts the way the program shows every alert (headless:
+// one line on the standard output); the plug-ins' commands become the
+// language's; and the quit sequence runs the database's exit method in a
+// process of its own.
+#pragma once
+
+#include <cstdint>
+
+struct QuitSequenceHooks;
+
+// Hands the command library its dialogs and fills the alert parts of the
+// runtime's language-error table, of the request channel's shell table and
+// of the plug-ins' shell table, and the plug-ins' language table; safe to
+// call again.
+void RegisterLanguageWiring();
+// Puts the defaults back.
+void UnregisterLanguageWiring();
+
+// The exit method's id (0: none) and the body of the process that runs it,
+// into the quit sequence's table.
+void FillExitMethodHooks(QuitSequenceHooks* hooks);
+
+// The line the program writes for an alert.
+void ShowProgramAlert(const char* what, const unsigned char* pascalText);

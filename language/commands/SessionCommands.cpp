@@ -1,0 +1,114 @@
+// The alert, semaphore and table-count commands.
+#include "language/commands/SessionCommands.h"
+
+#include "language/commands/CommandDialogs.h"
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/FieldValues.h"
+
+#include "app/shell/LocalSemaphores.h"
+
+#include "framework/util/ValueCell.h"
+
+#include <string>
+
+namespace {
+
+NullCommandDialogs sNullDialogs;
+CommandDialogs* sDialogs = &sNullDialogs;
+
+std::string Text(const unsigned char* pascal)
+{
+    return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+}
+
+void SetResultBoolean(CommandFrame* frame, bool value)
+{
+    if (frame->result == nullptr)
+        return;
+    SetCellType(frame->result, kCellBoolean);
+    frame->result->bytes[kCellValueOffset] = value ? 1 : 0;
+}
+
+// The semaphore name of argument 1, cut to the limit (the semaphore layer
+// cuts it again where a double-byte character would be split).
+void SemaphoreName(const CommandFrame* frame, unsigned char* name)
+{
+    GetArgPString(frame, 1, name);
+    if (name[0] > kSemaphoreNameLimit)
+        name[0] = kSemaphoreNameLimit;
+}
+
+} // namespace
+
+void SetCommandDialogs(CommandDialogs& dialogs)
+{
+    sDialogs = &dialogs;
+}
+
+void ResetCommandDialogs()
+{
+    sDialogs = &sNullDialogs;
+}
+
+CommandDialogs& CurrentCommandDialogs()
+{
+    return *sDialogs;
+}
+
+// --- the alert ---
+
+void CmdShowAlert(CommandFrame* frame)
+{
+    if (CheckProcessAllowsCommand(frame) == 0)
+        return;
+    unsigned char message[256] = {};
+    GetArgPString(frame, 1, message);
+    unsigned char title[256] = {};
+    if (GetOptionalArgPString(frame, 2, title) && title[0] > kAlertTitleLimit)
+        title[0] = kAlertTitleLimit;
+    sDialogs->ShowAlert(Text(message), Text(title));
+}
+
+// --- semaphores ---
+
+void CmdTestAndSetSemaphore(CommandFrame* frame)
+{
+    unsigned char name[256] = {};
+    SemaphoreName(frame, name);
+    int32_t ticks = 0;
+    (void)GetOptionalArgLong(frame, 2, &ticks);
+    SetResultBoolean(frame, Semaphore(name, ticks < 0 ? 0 : ticks));
+}
+
+void CmdTestSemaphore(CommandFrame* frame)
+{
+    unsigned char name[256] = {};
+    SemaphoreName(frame, name);
+    SetResultBoolean(frame, TestSemaphore(name) != 0);
+}
+
+void CmdReleaseSemaphore(CommandFrame* frame)
+{
+    unsigned char name[256] = {};
+    SemaphoreName(frame, name);
+    ClearSemaphore(name);
+}
+
+// --- the structure ---
+
+void CmdCountTables(CommandFrame* frame)
+{
+    SetResultLong(frame, IsDatabaseOpenForMethods() ? StructureTableCount() : 0);
+}
+
+void RegisterSessionCommands()
+{
+    (void)RegisterCommandHandler(kCommandShowAlert, CmdShowAlert);
+    (void)RegisterCommandHandler(kCommandTestAndSetSemaphore, CmdTestAndSetSemaphore);
+    (void)RegisterCommandHandler(kCommandReleaseSemaphore, CmdReleaseSemaphore);
+    (void)RegisterCommandHandler(kCommandCountTables, CmdCountTables);
+    (void)RegisterCommandHandler(kCommandTestSemaphore, CmdTestSemaphore);
+}

@@ -1,0 +1,31 @@
+// Commands that reach the session around the language: the modal alert,
+// the named semaphores (a "$" name is this client's own, any other the
+// server's), and the count of the open database's tables. One thread.
+#pragma once
+
+#include <cstdint>
+
+struct CommandFrame;
+
+// Command numbers.
+constexpr int16_t kCommandShowAlert = 41;
+constexpr int16_t kCommandTestAndSetSemaphore = 143;
+constexpr int16_t kCommandReleaseSemaphore = 144;
+constexpr int16_t kCommandCountTables = 254;
+constexpr int16_t kCommandTestSemaphore = 652;
+
+// The longest message and button title the alert takes.
+constexpr int32_t kAlertTitleLimit = 80;
+
+// Message {; OK title}: the alert of CurrentCommandDialogs().
+void CmdShowAlert(CommandFrame* frame);
+// Name {; ticks}: true when the semaphore was set already (not obtained).
+void CmdTestAndSetSemaphore(CommandFrame* frame);
+// Name: true when the semaphore is set.
+void CmdTestSemaphore(CommandFrame* frame);
+// Name: clears the semaphore the process holds.
+void CmdReleaseSemaphore(CommandFrame* frame);
+// The number of tables of the open database, 0 while none is open.
+void CmdCountTables(CommandFrame* frame);
+
+void RegisterSessionCommands();

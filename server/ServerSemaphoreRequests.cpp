@@ -1,0 +1,91 @@
+// The server side of the language's global semaphores: request 14 sets
+// (mode 1) or tests (mode 0) a name, request 15 clears it (mode 2). A
+// semaphore belongs to the link that set it: setting a held name is refused
+// whoever holds it (the reply 1, "already set"), only its holder clears it,
+// and a link that ends drops every semaphore it held
+// (RequestDispatcher::DisconnectClient).
+//
+// The wait a set request may carry is not served here: this server answers
+// every request at once from one loop, and holding a reply back would stall
+// every other client. The set answers at once; a method that wants to wait
+// asks again, as the language's wait loops do.
+#include "server/RequestDispatcher.h"
+#include "server/RequestHandlerSupport.h"
+
+#include "db/SharedRequestCodes.h"
+
+#include <string>
+
+namespace {
+
+constexpr int32_t kSemaphoreNameField = 32;
+constexpr int32_t kSemaphoreNameLimit = 31;
+// The reply to a set of a name already held.
+constexpr int16_t kSemaphoreAlreadySet = 1;
+
+// {32-byte Pascal name, s32 ticks, s16 mode}; false (the bad-payload error
+// answered) when short, or for an empty or overlong name.
+bool ReadSemaphoreRequest(const RequestCall& call, std::string* name, int16_t* mode, DispatchResult* result)
+{
+    uint8_t field[kSemaphoreNameField] = {};
+    int32_t ticks = 0;
+    if (!PayloadRead(call.reader->GetBytes(field, kSemaphoreNameField) && call.reader->GetS32(&ticks)
+                && call.reader->GetS16(mode),
+            result))
+        return false;
+    if (field[0] == 0 || field[0] > kSemaphoreNameLimit) {
+        result->error = kServerErrBadPayload;
+        return false;
+    }
+    name->assign(reinterpret_cast<const char*>(field + 1), field[0]);
+    return true;
+}
+
+// 14: mode 1 sets the name for the link unless it is held (reply 0 when
+// obtained, 1 when already set); mode 0 answers the holder's link number,
+// 0 when the name is free.
+void SetSemaphore(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    std::string name;
+    int16_t mode = 0;
+    if (!ReadSemaphoreRequest(call, &name, &mode, result))
+        return;
+    if (mode != kSemaphoreModeSet && mode != kSemaphoreModeTest) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    std::map<std::string, int16_t>& held = dispatcher.Semaphores();
+    const auto at = held.find(name);
+    int16_t answer = 0;
+    if (mode == kSemaphoreModeTest) {
+        answer = at != held.end() ? at->second : int16_t(0);
+    } else if (at != held.end()) {
+        answer = kSemaphoreAlreadySet;
+    } else {
+        held.emplace(name, call.client);
+    }
+    WireWriter writer = dispatcher.NewReply();
+    writer.PutS16(answer);
+    SetReply(result, writer);
+}
+
+// 15: the holder's clear frees the name; anyone else's changes nothing.
+void ClearSemaphore(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    std::string name;
+    int16_t mode = 0;
+    if (!ReadSemaphoreRequest(call, &name, &mode, result))
+        return;
+    std::map<std::string, int16_t>& held = dispatcher.Semaphores();
+    const auto at = held.find(name);
+    if (at != held.end() && at->second == call.client)
+        held.erase(at);
+}
+
+} // namespace
+
+void RequestDispatcher::RegisterSemaphoreRequests()
+{
+    SetHandler(req_setsemaphore, &SetSemaphore);
+    SetHandler(req_clearsemaphore, &ClearSemaphore);
+}
