@@ -22,25 +22,26 @@
 // Figures are wall-clock time: the work is shared with the server process.
 #include "db/DatabaseClientHooks.h"
 #include "db/Prefetcher.h"
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
 
 #include "server/RecordStore.h"
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
-#include "server/StructureText.h"
+#include "server/tools/StructureText.h"
 
-#include "structure/FieldTypes.h"
 #include "structure/StructureWriter.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
 
 #include "net/NetComponents.h"
 #include "net/NetParamBlock.h"
 #include "net/RequestChannel.h"
 #include "net/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerRequests.h"

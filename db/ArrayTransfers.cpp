@@ -4,9 +4,9 @@
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 
-#include "structure/StructureBytes.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/files/ServerRequests.h"
 #include "framework/util/BitFields.h"

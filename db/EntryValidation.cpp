@@ -2,14 +2,15 @@
 
 #include "db/EntryFilters.h"
 #include "db/FormObjectServices.h"
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
 
-#include "structure/StructureFormat.h"
 #include "structure/StructureLists.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/AlertHooks.h"

@@ -13,15 +13,15 @@
 
 #include "db/DatabaseClientHooks.h"
 #include "db/ProgressExchange.h"
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "net/RequestChannel.h"
 #include "net/ServerProgress.h"

@@ -1,13 +1,14 @@
 #include "db/Prefetcher.h"
 
-#include "db/RecordBuffer.h"
+#include "db/RecordPlaceholders.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/SchedulerHooks.h"
 #include "framework/files/CPseudoResFile.h"
@@ -223,24 +224,6 @@ bool StructureFileIsHostOrder()
 } // namespace
 
 // --- reply ---
-
-uint8_t PrefetchCellTypeOf(uint8_t fieldType)
-{
-    switch (fieldType) {
-    case kFieldAlpha: return kCellString;
-    case kFieldReal: return kCellReal;
-    case kFieldText: return kCellText;
-    case kFieldPicture: return kCellPicture;
-    case kFieldDate: return kCellDate;
-    case kFieldBoolean: return kCellBoolean;
-    case kFieldInteger: return kCellInteger;
-    case kFieldLongInteger: return kCellLongint;
-    case kFieldTime: return kCellTime;
-    case kFieldInteger64: return kCellLong64;
-    case kFieldBlob: return kCellBlob;
-    default: return kPrefetchFailedCell;
-    }
-}
 
 int32_t ReleasePrefetchRows(std::vector<PrefetchRow>* rows)
 {
@@ -661,6 +644,7 @@ void VDBPrefetcher::WriteListLayout()
 void SetProcessPrefetcher(VDBPrefetcher* prefetcher)
 {
     const int16_t process = SchedulerCurrentProcess();
+    InstallRecordPlaceholderHooks();
     if (prefetcher == nullptr)
         sPrefetchers.erase(process);
     else

@@ -14,6 +14,8 @@
 // before it is deleted.
 #pragma once
 
+#include "protocol/PrefetchCells.h"
+
 #include "framework/core/VObject.h"
 #include "framework/util/ValueCell.h"
 
@@ -24,15 +26,12 @@ class VTableDef;
 struct FieldValue;
 struct RecordBuffer;
 
-constexpr int16_t req_getcacheddisplay_new = 189;
 constexpr int16_t kSwapCachedDisplay = 104;
 // The form's list of used fields: FourCC("LAYc").
 constexpr uint32_t kListLayoutType = 0x4C415963u;
 constexpr int16_t kListLayoutVersion = 1;
 constexpr int32_t kListLayoutHeaderSize = 8;
 constexpr int32_t kListLayoutFieldSize = 6;
-// A failed cell of the cache.
-constexpr uint8_t kPrefetchFailedCell = kCellUndefined;
 // A reply that does not read as its layout.
 constexpr int16_t kErrBadPrefetchReply = -10530;
 
@@ -56,10 +55,6 @@ struct PrefetchRow {
     std::vector<int32_t> records;
     std::vector<ValueCell> cells;
 };
-
-// The value-cell type a field of the type is sent in; kPrefetchFailedCell
-// for a subtable field or a code that is no type.
-uint8_t PrefetchCellTypeOf(uint8_t fieldType);
 
 // Reads a reply of request 189 (in the server's order; otherOrder: it
 // differs from this machine's): the type bytes of fieldCount entries, then

@@ -2,7 +2,7 @@
 
 #include "db/TableState.h"
 
-#include "structure/StructureBytes.h"
+#include "protocol/StructureBytes.h"
 
 #include "framework/files/ServerRequests.h"
 #include "platform/toolbox/TbMemory.h"

@@ -9,6 +9,8 @@
 // for the server progress exchange and the trailer read after it.
 #pragma once
 
+#include "protocol/SharedRequestCodes.h"
+
 #include "framework/util/RealNumbers.h"
 
 #include <cstdint>
@@ -20,11 +22,9 @@ struct ValueCell;
 
 constexpr int16_t kReqDeleteRecord = 8;          // req_supfich
 constexpr int16_t kReqSelectAll = 17;            // req_selectall
-constexpr int16_t req_findcle = 79;
 constexpr int16_t kReqSendExcludedTables = 130;  // req_sendpeutloadrec
 constexpr int16_t kReqPushRecord = 136;          // req_changesurpousse
 constexpr int16_t kReqPopRecord = 137;           // req_changesurpull
-constexpr int16_t req_QueryWithArray = 184;
 // A field reference: a leading byte, then the 16 bytes the server reads.
 constexpr int32_t kFieldReferenceSize = 17;
 // (35 req_search, 93 req_selret, 97 req_searchinsel and 122 req_join are

@@ -1,15 +1,16 @@
 #include "db/RecordSave.h"
 
 #include "db/DatabaseClientHooks.h"
-#include "db/RecordBuffer.h"
+#include "db/RecordPlaceholders.h"
 #include "db/RecordRequests.h"
 #include "db/StructureSync.h"
 #include "db/TableState.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/SchedulerHooks.h"
 #include "framework/files/ServerRequests.h"

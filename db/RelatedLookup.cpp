@@ -1,19 +1,20 @@
 #include "db/RelatedLookup.h"
 
 #include "db/DatabaseClientHooks.h"
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/TableTitles.h"
 #include "db/Transactions.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
-#include "structure/StructureFormat.h"
 #include "structure/StructureLists.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/VValue.h"
@@ -286,7 +287,6 @@ unsigned char SearchWildcardChar()
 {
     return sWildcard;
 }
-
 
 // --- the search ---
 

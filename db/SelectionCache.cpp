@@ -4,8 +4,8 @@
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
 
-#include "structure/StructureBytes.h"
-#include "structure/VStructure.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/VStructure.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/files/ServerRequests.h"

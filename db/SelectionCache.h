@@ -12,24 +12,20 @@
 // time, never past the shorter one or the table's bit count.
 #pragma once
 
-#include "db/SharedRequestCodes.h"
+#include "protocol/SharedRequestCodes.h"
 
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
 
 constexpr int16_t kReqRecordAtPosition = 5;     // req_getfic
-constexpr int16_t req_putfic = 6;
 constexpr int16_t kReqTruncateSelection = 7;    // req_fixfic
-constexpr int16_t req_sheettosel = 19;
 constexpr int16_t kReqSelectOne = 22;           // req_put1fic
 constexpr int16_t kReqSelectionStates = 23;     // req_nbfic
 constexpr int16_t kReqSelectionBlock = 37;      // req_getcachefic
 
 // Positions of one cached block.
 constexpr int32_t kSelectionBlockSize = 64;
-// Callers flag a set used as the selection by adding this to the table.
-constexpr int16_t kSetAsSelectionFlag = 1024;
 // The set node's header before its bits.
 constexpr int32_t kSetNodeHeaderSize = 96;
 

@@ -2,9 +2,9 @@
 
 #include "db/TableState.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/files/ServerRequests.h"
 #include "framework/util/BitFields.h"

@@ -1,7 +1,6 @@
 #include "db/TableContext.h"
 
 #include "db/DatabaseClientHooks.h"
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
@@ -9,11 +8,13 @@
 #include "db/TableState.h"
 #include "db/UserSets.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
 #include "structure/StructureWalkers.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/base/BlockRoutines.h"
 #include "framework/core/ByteSwap.h"

@@ -1,17 +1,18 @@
 #include "db/TableState.h"
 
 #include "db/DatabaseClientHooks.h"
-#include "db/RecordBuffer.h"
+#include "db/RecordPlaceholders.h"
 #include "db/RecordRequests.h"
 #include "db/RelatedLookup.h"
 #include "db/SelectionCache.h"
 #include "db/UserSets.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
-#include "structure/StructureFormat.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/SchedulerHooks.h"
@@ -211,6 +212,7 @@ void ApplyRelatedEntry(const uint8_t* entry)
         state->record = nullptr;
         state->loaded = 0;
     }
+    InstallRecordPlaceholderHooks();
     auto* placeholder = new (std::nothrow) RecordBuffer;
     if (placeholder == nullptr)
         return;

@@ -16,7 +16,7 @@
 // with request 10.
 #pragma once
 
-#include "db/SharedRequestCodes.h"
+#include "protocol/SharedRequestCodes.h"
 
 #include "platform/toolbox/OwnedHandle.h"
 
@@ -51,8 +51,6 @@ constexpr int16_t kErrOutOfMemory = -108;
 constexpr int16_t kReqLoadRecord = 2;            // req_accesfiche
 constexpr int16_t kReqLoadRelatedRecord = 3;     // req_accesfiche_select
 constexpr int16_t kReqReleaseRecord = 10;        // req_liberefiche
-constexpr int16_t req_loadrec = 89;
-constexpr int16_t req_autolien = 128;
 // Byte-order descriptions of their payloads.
 constexpr int16_t kSwapRecordKey = 63;
 constexpr int16_t kSwapLoadWithRelations = 89;

@@ -9,8 +9,9 @@
 
 #include "framework/core/SchedulerHooks.h"
 #include "structure/StructureWalkers.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "structure/OpenStructure.h"
+
+#include "protocol/VTableDef.h"
 
 struct TitleEntry {
     const VTableDef* definition = nullptr;

@@ -8,11 +8,11 @@
 
 #include "db/DatabaseClientHooks.h"
 #include "db/SelectionCache.h"
-#include "db/SharedRequestCodes.h"
 #include "db/TableState.h"
 #include "db/UserSets.h"
 
-#include "structure/StructureBytes.h"
+#include "protocol/SharedRequestCodes.h"
+#include "protocol/StructureBytes.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/SchedulerHooks.h"

@@ -15,7 +15,7 @@
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 
-#include "structure/StructureBytes.h"
+#include "protocol/StructureBytes.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/files/ServerRequests.h"

@@ -7,9 +7,10 @@
 // read from the connection after a reply come from the same list.
 #pragma once
 
-#include "structure/FieldTypes.h"
 #include "structure/StructureWriter.h"
-#include "structure/VStructure.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/VStructure.h"
 
 #include <cstdint>
 #include <map>

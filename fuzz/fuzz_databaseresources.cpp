@@ -8,7 +8,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "db/session/DatabaseOpening.h"
-#include "server/StructureTextMethods.h"
+#include "server/tools/StructureTextMethods.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,12 +5,12 @@
 // field, pack into exactly the size computed for it and read back again.
 #include "fuzz/FuzzSupport.h"
 
-#include "db/RecordBuffer.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
-#include "structure/FieldTypes.h"
 #include "structure/StructureWriter.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
 
 #include <cstdlib>
 #include <map>

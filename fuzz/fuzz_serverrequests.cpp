@@ -12,11 +12,12 @@
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
 #include "server/SqliteRecordStore.h"
-#include "server/StructureText.h"
+#include "server/tools/StructureText.h"
 
-#include "db/RecordBuffer.h"
 #include "structure/StructureWriter.h"
-#include "structure/VStructure.h"
+
+#include "protocol/RecordBuffer.h"
+#include "protocol/VStructure.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/files/PseudoResManager.h"

@@ -6,11 +6,12 @@
 // must stream and resolve back to its definition.
 #include "fuzz/FuzzSupport.h"
 
-#include "structure/StructureFormat.h"
 #include "structure/StructureWalkers.h"
-#include "structure/VFormList.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+
+#include "protocol/StructureFormat.h"
+#include "protocol/VFormList.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/VHandleStream.h"
 #include "platform/toolbox/OwnedHandle.h"

@@ -5,13 +5,14 @@
 // fields carry the flags, options and lengths the description gave.
 #include "fuzz/FuzzSupport.h"
 
-#include "server/StructureText.h"
+#include "server/tools/StructureText.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureFormat.h"
 #include "structure/StructureWriter.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include <cstdlib>
 #include <string>

@@ -10,12 +10,12 @@
 #include "fuzz/TableRepliesSupport.h"
 
 #include "db/DatabaseClientHooks.h"
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 
-#include "structure/VTableDef.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/files/ServerRequests.h"
 #include "platform/toolbox/TbMemory.h"

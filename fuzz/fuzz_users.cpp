@@ -6,7 +6,8 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "server/ServedUsers.h"
-#include "structure/UserRecords.h"
+
+#include "protocol/UserRecords.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,8 +6,9 @@
 
 #include "net/ClientFolders.h"
 #include "net/NetComponents.h"
-#include "net/NetFileTypes.h"
 #include "net/ServerFileCache.h"
+
+#include "protocol/NetFileTypes.h"
 
 #include "platform/native/NativeFileSecurity.h"
 #include "platform/toolbox/HookRegistry.h"

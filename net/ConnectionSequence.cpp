@@ -12,8 +12,9 @@
 #include "net/ClientFolders.h"
 #include "net/ConnectionDialog.h"
 #include "net/NetComponents.h"
-#include "net/NetFileTypes.h"
 #include "net/RequestChannel.h"
+
+#include "protocol/NetFileTypes.h"
 
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"

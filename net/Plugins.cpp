@@ -6,8 +6,9 @@
 #include "net/ClientFolders.h"
 #include "net/LibraryTrust.h"
 #include "net/NetComponents.h"
-#include "net/NetFileTypes.h"
 #include "net/PluginCommands.h"
+
+#include "protocol/NetFileTypes.h"
 
 #include "framework/files/PseudoResManager.h"
 

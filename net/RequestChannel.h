@@ -14,35 +14,22 @@
 // not used.
 #pragma once
 
+#include "protocol/RequestFrames.h"
+
 #include "framework/files/ServerRequests.h"
 
 #include <cstdint>
 
-// --- request codes besides those of the foundation ---
-constexpr int16_t req_search = 35;
-constexpr int16_t req_sort = 36;
-constexpr int16_t req_selret = 93;
-constexpr int16_t req_searchinsel = 97;
-constexpr int16_t req_join = 122;
-constexpr int16_t req_sendid2 = 196;
+// --- request codes besides those of the foundation and of the frames ---
 constexpr int16_t kRequestCodeCount = 203;
 
 // --- client errors of the connection ---
 constexpr int16_t kClientErrServerFailed = -9800;     // the server answered -1
 constexpr int16_t kClientErrIdentity = -9956;         // identity or version check failed
-constexpr int16_t kClientErrServerBusy = -9976;       // the server is busy
 constexpr int16_t kClientErrBuiltOnly = -10505;       // the server accepts only built clients
 constexpr int16_t kClientErrNoMemory = -108;
 constexpr int16_t kClientErrConnectionInUse = -20003; // the connection stayed reserved too long
 constexpr int16_t kClientErrBadReply = kRequestErrBadReply;
-
-// Reply kinds that come before the final header.
-constexpr int16_t kReplyKindNotices = 3;
-constexpr int16_t kReplyKindProgress = 4;
-constexpr int16_t kReplyKindMessages = 5;
-constexpr int32_t kResourceNoticeSize = 12;
-// A notice with this action is a message for a language process.
-constexpr uint8_t kNoticeActionMessage = 5;
 
 // Version numbers of this client (compared low half first, then high half).
 constexpr uint32_t kClientVersionNumber = 0xF0010808u;
@@ -151,9 +138,6 @@ void ReleaseConnection();
 // Hands every change notice waiting in the installed transport to the
 // pseudo resource layer; answers how many.
 int32_t ReceiveServerNotices();
-// XORs every whole 32-bit word of data with mask (host memory order); the 1
-// to 3 trailing bytes and a block under 4 bytes are left alone.
-void XorMaskBuffer(void* data, int32_t length, uint32_t mask);
 int16_t AbsWord(int16_t value);
 // The name of a request code ("req_..."), "" for an unknown one.
 const char* RequestName(int16_t code);

@@ -18,8 +18,9 @@
 #include "net/ServerFileCache.h"
 
 #include "net/ClientFolders.h"
-#include "net/NetFileTypes.h"
 #include "net/RequestChannel.h"
+
+#include "protocol/NetFileTypes.h"
 
 #include "framework/util/HandleHelpers.h"
 #include "platform/native/NativeFileSecurity.h"
@@ -758,64 +759,6 @@ void ReportFailure(int16_t kind, int16_t err)
 
 // --- names and the list ---
 
-int16_t ParseServerFileList(const uint8_t* bytes, int32_t length, ServerFileList* list)
-{
-    if (bytes == nullptr || length < kServerFileListHeaderSize || list == nullptr)
-        return kServerFilesErrBadList;
-    int16_t count;
-    std::memcpy(&count, bytes, 2);
-    if (count < 0 || int64_t(kServerFileListHeaderSize) + int64_t(count) * kServerFileEntrySize > length)
-        return kServerFilesErrBadList;
-    ServerFileList read;
-    std::memcpy(read.baseName, bytes + 2, kServerFileBaseNameField);
-    if (read.baseName[0] > kServerFileBaseNameField - 1)
-        return kServerFilesErrBadList;
-    for (int16_t i = 0; i < count; ++i) {
-        const uint8_t* p = bytes + kServerFileListHeaderSize + int32_t(i) * kServerFileEntrySize;
-        ServerFileEntry entry;
-        std::memcpy(entry.name, p, kServerFileNameField);
-        std::memcpy(entry.requestName, p + 32, kServerFileNameField);
-        if (entry.name[0] > kServerFileNameField - 1 || entry.requestName[0] > kServerFileNameField - 1)
-            return kServerFilesErrBadList;
-        entry.type = GetU32(p + 64);
-        entry.creator = GetU32(p + 68);
-        entry.modificationDate = GetU32(p + 72);
-        entry.dataLength = GetS32(p + 76);
-        entry.resourceLength = GetS32(p + 80);
-        read.entries.push_back(entry);
-    }
-    *list = std::move(read);
-    return 0;
-}
-
-int16_t WriteServerFileList(const ServerFileList& list, std::vector<uint8_t>* bytes)
-{
-    if (list.entries.size() > size_t(INT16_MAX) || list.baseName[0] > kServerFileBaseNameField - 1)
-        return kServerFilesErrBadList;
-    for (const ServerFileEntry& entry : list.entries) {
-        if (entry.name[0] > kServerFileNameField - 1 || entry.requestName[0] > kServerFileNameField - 1)
-            return kServerFilesErrBadList;
-    }
-    std::vector<uint8_t> out(size_t(kServerFileListHeaderSize)
-        + list.entries.size() * size_t(kServerFileEntrySize));
-    int16_t count = int16_t(list.entries.size());
-    std::memcpy(out.data(), &count, 2);
-    std::memcpy(out.data() + 2, list.baseName, size_t(list.baseName[0]) + 1);
-    uint8_t* p = out.data() + kServerFileListHeaderSize;
-    for (const ServerFileEntry& entry : list.entries) {
-        std::memcpy(p, entry.name, size_t(entry.name[0]) + 1);
-        std::memcpy(p + 32, entry.requestName, size_t(entry.requestName[0]) + 1);
-        PutU32(p + 64, entry.type);
-        PutU32(p + 68, entry.creator);
-        PutU32(p + 72, entry.modificationDate);
-        PutU32(p + 76, uint32_t(entry.dataLength));
-        PutU32(p + 80, uint32_t(entry.resourceLength));
-        p += kServerFileEntrySize;
-    }
-    *bytes = std::move(out);
-    return 0;
-}
-
 void ServerNameToLocalName(const unsigned char* serverName, bool withExtension,
     unsigned char out[256])
 {
@@ -844,12 +787,6 @@ std::string NativeLocalName(const unsigned char* localName)
     uint8_t native[1024];
     int32_t n = TbTextMacToNative(localName + 1, localName[0], native, sizeof native);
     return std::string(reinterpret_cast<const char*>(native), size_t(n));
-}
-
-bool IsSafeLocalName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".."
-        && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 bool IsCacheListFile(const unsigned char* name)

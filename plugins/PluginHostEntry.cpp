@@ -9,14 +9,14 @@
 
 #include "plugins/HostLanguageCalls.h"
 
-#include "db/RecordBuffer.h"
+#include "protocol/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
-#include "structure/FieldTypes.h"
-#include "structure/StructureFormat.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureFormat.h"
+#include "structure/OpenStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/VEngine.h"
 #include "framework/core/VEngineValues.h"

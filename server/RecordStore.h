@@ -6,7 +6,7 @@
 // this interface depends on SQLite.
 #pragma once
 
-#include "db/SharedRequestCodes.h"
+#include "protocol/SharedRequestCodes.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "server/ServedUsers.h"
 
-#include "structure/PasswordScramble.h"
+#include "protocol/PasswordScramble.h"
 
 #include "framework/core/ByteSwap.h"
 

@@ -9,7 +9,7 @@
 // the user its link logged in as (request 196).
 #pragma once
 
-#include "structure/UserRecords.h"
+#include "protocol/UserRecords.h"
 
 #include "platform/native/NativePasswordHash.h"
 

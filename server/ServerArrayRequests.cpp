@@ -11,10 +11,10 @@
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
 
-#include "db/RecordBuffer.h"
-#include "structure/FieldTypes.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/ExtendedReal.h"
 #include "platform/toolbox/TbMemory.h"

@@ -6,7 +6,7 @@
 #include "server/ServerResourceStore.h"
 #include "server/WireBuffer.h"
 
-#include "net/RequestChannel.h"
+#include "protocol/RequestFrames.h"
 
 
 namespace {

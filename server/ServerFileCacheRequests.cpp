@@ -9,8 +9,8 @@
 #include "server/RequestHandlerSupport.h"
 #include "server/WireBuffer.h"
 
-#include "net/NetFileTypes.h"
-#include "net/ServerFileCache.h"
+#include "protocol/NetFileTypes.h"
+#include "protocol/ServerFileLists.h"
 
 #include "platform/toolbox/TbNativeText.h"
 

@@ -12,11 +12,11 @@
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
 
-#include "db/Prefetcher.h"
-#include "db/RecordBuffer.h"
-#include "structure/FieldTypes.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/PrefetchCells.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "platform/toolbox/TbMemory.h"
 

@@ -26,12 +26,11 @@
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
 
-#include "db/RecordBuffer.h"
-#include "db/RecordRequests.h"
-#include "net/RequestChannel.h"
-#include "structure/FieldTypes.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/RequestFrames.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/ExtendedReal.h"

@@ -13,9 +13,9 @@
 #include "server/ServerResourceStore.h"
 #include "server/SqliteRecordStore.h"
 
-#include "structure/StructureFormat.h"
-#include "structure/UserTables.h"
-#include "structure/VStructure.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/PasswordRequests.h"
+#include "protocol/VStructure.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 // and write of records goes through the RecordStore interface.
 #pragma once
 
-#include "db/SharedRequestCodes.h"
+#include "protocol/SharedRequestCodes.h"
 
 #include <cstdint>
 #include <map>
@@ -48,7 +48,7 @@ constexpr int16_t req_selTOarray = 91;
 constexpr int16_t req_arrayTOsel = 92;
 constexpr int16_t req_getnbnewrec = 142;
 // Sets and named selections (ServerSetRequests.cpp): their codes are in
-// db/SharedRequestCodes.h.
+// protocol/SharedRequestCodes.h.
 constexpr int16_t kSetErrNoSet = kSetErrBase - 39;        // the set does not exist
 constexpr int16_t kSetErrOtherTable = kSetErrBase - 35;   // the sets belong to different tables
 // Queries and sorts (ServerQueryRequests.cpp): req_search (35), req_sort

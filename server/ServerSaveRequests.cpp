@@ -12,8 +12,8 @@
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
 
-#include "db/RecordBuffer.h"
-#include "structure/VStructure.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/VStructure.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
 
-#include "db/SharedRequestCodes.h"
+#include "protocol/SharedRequestCodes.h"
 
 #include <string>
 

@@ -17,7 +17,7 @@
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
 
-#include "structure/VStructure.h"
+#include "protocol/VStructure.h"
 
 #include <algorithm>
 #include <cstring>

@@ -15,7 +15,7 @@
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
 
-#include "structure/VStructure.h"
+#include "protocol/VStructure.h"
 
 #include <map>
 

@@ -15,9 +15,9 @@
 #include "server/RequestHandlerSupport.h"
 #include "server/ServedUsers.h"
 
-#include "structure/UserTables.h"
+#include "protocol/PasswordRequests.h"
 
-#include "net/RequestChannel.h"
+#include "protocol/RequestFrames.h"
 
 #include "framework/core/ByteSwap.h"
 

@@ -2,11 +2,11 @@
 
 #include "server/RecordStore.h"
 
-#include "db/RecordBuffer.h"
-#include "structure/FieldTypes.h"
-#include "structure/StructureFormat.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include <sqlite3.h>
 

@@ -12,11 +12,12 @@
 #include "structure/MethodCode.h"
 #include "structure/Modules.h"
 #include "structure/StructureArrays.h"
-#include "structure/StructureFormat.h"
 #include "structure/StructureWalkers.h"
-#include "structure/VFormList.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "structure/OpenStructure.h"
+
+#include "protocol/StructureFormat.h"
+#include "protocol/VFormList.h"
+#include "protocol/VTableDef.h"
 
 namespace {
 

@@ -27,10 +27,11 @@
 #include "structure/FormObjects.h"
 #include "structure/MethodCode.h"
 #include "structure/SharedServices.h"
-#include "structure/VFormList.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "structure/OpenStructure.h"
 #include "structure/WebPictureNumbers.h"
+
+#include "protocol/VFormList.h"
+#include "protocol/VTableDef.h"
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "protocol/StructureFormat.h"
+
 #include "platform/toolbox/TbTypes.h"
-#include "structure/StructureFormat.h"
 
 class VFormList;
 class VTableDef;

@@ -19,7 +19,8 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
 #include "structure/MethodCode.h"
-#include "structure/StructureFormat.h"
+
+#include "protocol/StructureFormat.h"
 
 namespace {
 

@@ -4,12 +4,13 @@
 #include <cstring>
 #include <new>
 
+#include "protocol/StructureFormat.h"
+
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
-#include "structure/StructureFormat.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 #include "structure/PasswordLogIn.h"
 
 #include "structure/PasswordModule.h"
-#include "structure/PasswordScramble.h"
 #include "structure/SecurityHooks.h"
 #include "structure/UserTables.h"
 #include "structure/VSecurityManager.h"
 #include "structure/VSecurityProvider.h"
 #include "structure/VSecurityToken.h"
+
+#include "protocol/PasswordScramble.h"
 
 #include "framework/util/TextCompare.h"
 

@@ -8,7 +8,7 @@
 // answers are kept for kServerAnswerLifetime ticks.
 #pragma once
 
-#include "structure/UserRecords.h"
+#include "protocol/UserRecords.h"
 
 #include "framework/core/BinaryTree.h"
 #include "framework/core/VArray.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/util/TextCompare.h"
 

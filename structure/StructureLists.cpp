@@ -7,10 +7,11 @@
 
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbResources.h"
-#include "structure/FieldTypes.h"
-#include "structure/StructureFormat.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "structure/OpenStructure.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VTableDef.h"
 
 namespace {
 

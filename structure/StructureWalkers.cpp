@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureFormat.h"
-#include "structure/VFormList.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VFormList.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/VStream.h"
 #include "platform/toolbox/HandleLockGuard.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
-#include "structure/StructureFormat.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/StructureFormat.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // relation option on a field without relation) is refused with its reason.
 #pragma once
 
-#include "structure/VStructure.h"
+#include "protocol/VStructure.h"
 
 #include <cstdint>
 #include <string>

@@ -12,30 +12,14 @@
 // of the records held here are empty.
 #pragma once
 
-#include "structure/UserRecords.h"
+#include "protocol/PasswordRequests.h"
+#include "protocol/UserRecords.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Request codes of the password system.
-constexpr int16_t req_doisdialogpass = 72;
-constexpr int16_t req_testpass = 73;
-constexpr int16_t req_getlistusers = 74;
-constexpr int16_t req_ecrispass = 75;
-constexpr int16_t req_lispass = 76;
-constexpr int16_t req_ecrisgroups = 77;
-constexpr int16_t req_passcount = 78;
-constexpr int16_t req_ecrisgroupsu = 80;
-constexpr int16_t req_ValidateIdentInfo = 179;
-constexpr int16_t req_OKPass = 180;
-constexpr int16_t req_GetListOfGroupsAndUsers = 181;
-
-// Access-control errors.
-constexpr int16_t kErrNotAllowed = -9991;
-constexpr int16_t kErrPasswordsHeldElsewhere = -9937;
-constexpr int16_t kErrNoSuchUser = -9979;
-constexpr int16_t kErrIdentificationRefused = -9978;
+// Access-control errors of the client's own.
 constexpr int16_t kErrPasswordModule = -9936;
 constexpr int16_t kErrLogInCancelled = -128;
 constexpr int16_t kErrNoReply = -5;

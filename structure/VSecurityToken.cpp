@@ -1,9 +1,10 @@
 #include "structure/VSecurityToken.h"
 
 #include "structure/PasswordModule.h"
-#include "structure/PasswordScramble.h"
 #include "structure/UserTables.h"
 #include "structure/VSecurityProvider.h"
+
+#include "protocol/PasswordScramble.h"
 
 #include <cstring>
 

@@ -26,7 +26,7 @@
 #include "structure/SecurityHooks.h"
 #include "structure/UserAccess.h"
 #include "structure/VSecurityToken.h"
-#include "structure/VStructure.h"
+#include "structure/OpenStructure.h"
 
 #include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"

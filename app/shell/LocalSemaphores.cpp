@@ -5,7 +5,7 @@
 #include "app/shell/ProcessControl.h"
 #include "app/shell/ProcessScheduler.h"
 
-#include "db/SharedRequestCodes.h"
+#include "protocol/SharedRequestCodes.h"
 #include "net/RequestChannel.h"
 
 #include "framework/util/PStr.h"

@@ -8,8 +8,8 @@
 #include "app/shell/WindowTable.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
-#include "structure/FieldTypes.h"
-#include "structure/VTableDef.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/VTableDef.h"
 
 #include <cstdint>
 

@@ -5,12 +5,13 @@
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/VFormList.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "structure/OpenStructure.h"
 
 #include "net/RequestChannel.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/VFormList.h"
+#include "protocol/VTableDef.h"
 
 #include <cstdint>
 

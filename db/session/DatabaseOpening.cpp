@@ -6,12 +6,10 @@
 #include "structure/PasswordLogIn.h"
 #include "structure/PasswordModule.h"
 #include "structure/SecurityHooks.h"
-#include "structure/StructureFormat.h"
 #include "structure/UserAccess.h"
 #include "structure/UserTables.h"
 #include "structure/VSecurityManager.h"
 #include "structure/VSecurityToken.h"
-#include "structure/VStructure.h"
 
 #include "net/ClientFolders.h"
 #include "net/ConnectionSequence.h"
@@ -19,6 +17,9 @@
 #include "net/Plugins.h"
 #include "net/RequestChannel.h"
 #include "net/ServerFileCache.h"
+
+#include "protocol/StructureFormat.h"
+#include "protocol/VStructure.h"
 
 #include "framework/core/VArrayKinds.h"
 #include "framework/files/CPseudoResFile.h"

@@ -2,7 +2,7 @@
 
 #include "db/TableState.h"
 
-#include "structure/VStructure.h"
+#include "structure/OpenStructure.h"
 
 void ShareOpenStructure(VStructure* structure)
 {

@@ -9,7 +9,8 @@
 #include "platform/toolbox/TbResources.h"
 #include "structure/UserAccess.h"
 #include "structure/VSecurityManager.h"
-#include "structure/VStructure.h"
+
+#include "protocol/VStructure.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,7 +13,7 @@
 // Layer: db/session.
 #pragma once
 
-#include "db/SharedRequestCodes.h"
+#include "protocol/SharedRequestCodes.h"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include "db/TableState.h"
 #include "db/tests/DbServerTestSupport.h"
 
-#include "structure/StructureBytes.h"
+#include "protocol/StructureBytes.h"
 
 #include "framework/util/ByteBuffer.h"
 #include "framework/util/ValueSerialisation.h"

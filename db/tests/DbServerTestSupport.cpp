@@ -2,20 +2,21 @@
 
 #include "db/DatabaseClientHooks.h"
 #include "db/ProgressExchange.h"
-#include "db/RecordBuffer.h"
 #include "db/TableState.h"
 
 #include "server/RecordStore.h"
 #include "server/ServerResourceStore.h"
-#include "server/StructureText.h"
+#include "server/tools/StructureText.h"
 
 #include "structure/StructureWriter.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
 
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
 #include "net/TcpComponent.h"
+
+#include "protocol/RecordBuffer.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/files/ByteSwapDescription.h"
 #include "framework/files/PseudoResManager.h"

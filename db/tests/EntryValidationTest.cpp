@@ -4,12 +4,13 @@
 
 #include "db/EntryFilters.h"
 #include "db/FormObjectServices.h"
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
-#include "db/SharedRequestCodes.h"
 #include "db/TableState.h"
 
 #include "structure/StructureLists.h"
+
+#include "protocol/RecordBuffer.h"
+#include "protocol/SharedRequestCodes.h"
 
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/NumberFormats.h"

@@ -7,14 +7,14 @@
 #include "db/OrderBy.h"
 
 #include "db/DatabaseClientHooks.h"
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/tests/DbServerTestSupport.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/VTableDef.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/VTableDef.h"
 
 #include "net/RequestChannel.h"
 #include "net/ServerProgress.h"

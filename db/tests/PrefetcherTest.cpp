@@ -4,14 +4,14 @@
 // cache cannot answer fetch the record, and malformed replies are refused.
 #include "db/Prefetcher.h"
 
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/tests/DbServerTestSupport.h"
 
-#include "structure/StructureBytes.h"
-#include "structure/VTableDef.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"

@@ -5,7 +5,6 @@
 #include "db/ProgressExchange.h"
 
 #include "db/DatabaseClientHooks.h"
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
@@ -13,6 +12,8 @@
 
 #include "net/RequestChannel.h"
 #include "net/ServerProgress.h"
+
+#include "protocol/RecordBuffer.h"
 
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/ValueCell.h"

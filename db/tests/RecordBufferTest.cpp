@@ -1,4 +1,7 @@
-#include "db/RecordBuffer.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/VTableDef.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +10,6 @@
 #include <string>
 
 #include "RecordBufferTestSupport.h"
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
-#include "structure/VTableDef.h"
 
 #include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/TbMemory.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "structure/StructureFormat.h"
+#include "protocol/StructureFormat.h"
 
 MemorySource::MemorySource(const std::vector<StructureResource>& resources)
 {

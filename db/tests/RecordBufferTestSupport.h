@@ -7,7 +7,8 @@
 #include <utility>
 
 #include "structure/StructureWriter.h"
-#include "structure/VStructure.h"
+
+#include "protocol/VStructure.h"
 
 class MemorySource : public VStructureSource {
 public:

@@ -1,4 +1,6 @@
-#include "db/RecordBuffer.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +8,6 @@
 #include <string>
 
 #include "RecordBufferTestSupport.h"
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
 
 namespace {
 

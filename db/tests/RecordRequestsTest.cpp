@@ -6,12 +6,12 @@
 #include "db/RecordRequests.h"
 
 #include "db/DatabaseClientHooks.h"
-#include "db/RecordBuffer.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/tests/DbServerTestSupport.h"
 
-#include "structure/StructureBytes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
 
 #include "framework/core/ExtendedReal.h"
 #include "framework/util/BitFields.h"

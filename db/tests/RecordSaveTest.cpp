@@ -7,14 +7,14 @@
 #include "db/RecordSave.h"
 
 #include "db/DatabaseClientHooks.h"
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
 #include "db/tests/SecondLinkSupport.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
-#include "structure/VTableDef.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/VTableDef.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,6 @@
 
 #include "db/DatabaseClientHooks.h"
 #include "db/ProgressExchange.h"
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
@@ -17,14 +16,16 @@
 #include "db/Transactions.h"
 #include "db/tests/DbServerTestSupport.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
-#include "structure/StructureFormat.h"
 #include "structure/StructureLists.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "structure/OpenStructure.h"
 
 #include "net/ServerProgress.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/util/BitFields.h"
 #include "framework/util/DoubleByteScript.h"

@@ -9,7 +9,7 @@
 #include "db/TableState.h"
 #include "db/tests/DbServerTestSupport.h"
 
-#include "structure/StructureBytes.h"
+#include "protocol/StructureBytes.h"
 
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

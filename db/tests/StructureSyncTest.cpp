@@ -6,17 +6,18 @@
 // records, and costs nothing between two intervals.
 #include "db/StructureSync.h"
 
-#include "db/RecordBuffer.h"
 #include "db/TableState.h"
 #include "db/tests/SecondLinkSupport.h"
 
-#include "server/StructureText.h"
+#include "server/tools/StructureText.h"
 
-#include "structure/StructureBytes.h"
-#include "structure/StructureFormat.h"
 #include "structure/StructureWriter.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"

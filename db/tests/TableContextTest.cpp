@@ -7,7 +7,6 @@
 
 #include "db/DatabaseClientHooks.h"
 #include "db/ProgressExchange.h"
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
@@ -15,8 +14,9 @@
 #include "db/UserSets.h"
 #include "db/tests/SecondLinkSupport.h"
 
-#include "structure/StructureBytes.h"
-#include "structure/VTableDef.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/util/AlertHooks.h"

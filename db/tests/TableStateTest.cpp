@@ -8,14 +8,14 @@
 
 #include "db/DatabaseClientHooks.h"
 #include "db/ProgressExchange.h"
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/tests/DbServerTestSupport.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
-#include "structure/VTableDef.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/SchedulerHooks.h"
 #include "framework/util/BitFields.h"

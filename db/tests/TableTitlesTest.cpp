@@ -7,10 +7,11 @@
 
 #include "framework/core/SchedulerHooks.h"
 #include "structure/StructureWriter.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "structure/OpenStructure.h"
 #include "RecordBufferTestSupport.h"
-#include "structure/FieldTypes.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/VTableDef.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 // show to the other link.
 #include "db/Transactions.h"
 
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
@@ -15,7 +14,8 @@
 #include "db/tests/DbServerTestSupport.h"
 #include "db/tests/SecondLinkProcess.h"
 
-#include "structure/StructureBytes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/files/ServerRequests.h"

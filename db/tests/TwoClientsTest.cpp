@@ -12,7 +12,6 @@
 #include "db/ArrayTransfers.h"
 #include "db/DatabaseClientHooks.h"
 #include "db/OrderBy.h"
-#include "db/RecordBuffer.h"
 #include "db/RecordLocks.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
@@ -24,6 +23,8 @@
 
 #include "net/RequestChannel.h"
 #include "net/ServerProgress.h"
+
+#include "protocol/RecordBuffer.h"
 
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"

@@ -13,7 +13,7 @@
 #include "db/tests/DbServerTestSupport.h"
 #include "db/tests/SecondLinkProcess.h"
 
-#include "structure/StructureBytes.h"
+#include "protocol/StructureBytes.h"
 
 #include "framework/core/ByteSwap.h"
 

@@ -4,10 +4,11 @@
 
 #include "net/ClientFolders.h"
 #include "net/NetComponents.h"
-#include "net/NetFileTypes.h"
 #include "net/NetParamBlock.h"
 #include "net/ServerFileCache.h"
 #include "net/tests/ClientLocalTestSupport.h"
+
+#include "protocol/NetFileTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,11 @@
 #include "net/ClientFolders.h"
 #include "net/ConnectionDialog.h"
 #include "net/NetComponents.h"
-#include "net/NetFileTypes.h"
 #include "net/RequestChannel.h"
 #include "net/tests/ClientLocalTestSupport.h"
 #include "net/tests/KqServerProcess.h"
+
+#include "protocol/NetFileTypes.h"
 
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"

@@ -4,13 +4,14 @@
 #include "server/ServedUsers.h"
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
-#include "server/TcpServer.h"
+#include "server/tcp/TcpServer.h"
+
+#include "protocol/PasswordScramble.h"
+#include "protocol/StructureFormat.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/files/PseudoResManager.h"
-#include "structure/PasswordScramble.h"
-#include "structure/StructureFormat.h"
 
 #include <csignal>
 #include <cstdio>

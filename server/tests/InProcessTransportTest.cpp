@@ -2,7 +2,7 @@
 // dispatcher as the client of the transport, payloads are converted for a
 // peer of the other order without changing the caller's bytes, the bytes
 // after a reply are received exactly, and an absent transport fails cleanly.
-#include "server/InProcessTransport.h"
+#include "server/tests/InProcessTransport.h"
 
 #include "server/tests/ServerTestSupport.h"
 

@@ -9,13 +9,14 @@
 
 #include "server/tests/ServerTestSupport.h"
 
-#include "db/RecordBuffer.h"
 #include "net/NetComponents.h"
 #include "net/NetParamBlock.h"
 #include "net/RequestChannel.h"
 #include "net/tests/KqServerProcess.h"
-#include "structure/FieldTypes.h"
-#include "structure/VStructure.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/VStructure.h"
 
 #include "platform/native/NativeSpawn.h"
 #include "platform/toolbox/OwnedHandle.h"

@@ -9,16 +9,17 @@
 #include "server/RecordStore.h"
 #include "server/RequestDispatcher.h"
 #include "server/ServerResourceStore.h"
-#include "server/StructureText.h"
+#include "server/tools/StructureText.h"
 #include "server/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "net/RequestChannel.h"
-#include "structure/FieldTypes.h"
 #include "structure/StructureWriter.h"
-#include "structure/VStructure.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/VStructure.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/ExtendedReal.h"

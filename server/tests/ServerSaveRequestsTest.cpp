@@ -12,9 +12,9 @@
 #include "server/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
-#include "db/RecordBuffer.h"
-#include "structure/FieldTypes.h"
-#include "structure/VStructure.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/VStructure.h"
 
 #include "framework/core/ByteSwap.h"
 

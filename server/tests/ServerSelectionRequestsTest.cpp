@@ -9,11 +9,12 @@
 #include "server/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
-#include "db/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
-#include "structure/VStructure.h"
+
+#include "protocol/RecordBuffer.h"
+#include "protocol/VStructure.h"
 
 #include "framework/core/ByteSwap.h"
 

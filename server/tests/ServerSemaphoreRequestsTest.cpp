@@ -7,7 +7,7 @@
 #include "server/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
-#include "db/SharedRequestCodes.h"
+#include "protocol/SharedRequestCodes.h"
 #include "net/RequestChannel.h"
 
 #include "framework/core/ByteSwap.h"

@@ -8,8 +8,9 @@
 #include "server/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
-#include "db/RecordBuffer.h"
-#include "structure/VStructure.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/VStructure.h"
+
 #include "framework/core/ByteSwap.h"
 
 #include <filesystem>

@@ -5,7 +5,7 @@
 // payloads, and two cooperative processes for tests of waiting.
 #pragma once
 
-#include "server/InProcessTransport.h"
+#include "server/tests/InProcessTransport.h"
 #include "server/RequestDispatcher.h"
 #include "server/ServerResourceStore.h"
 

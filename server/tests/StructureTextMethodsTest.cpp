@@ -4,13 +4,14 @@
 // methods' tokenized code, the tables' load groups, the header's format).
 #include "server/ServedUsers.h"
 #include "server/ServerResourceStore.h"
-#include "server/StructureText.h"
-#include "server/StructureTextMethods.h"
-#include "server/UsersText.h"
+#include "server/tools/StructureText.h"
+#include "server/tools/StructureTextMethods.h"
+#include "server/tools/UsersText.h"
 
 #include "structure/MethodCode.h"
-#include "structure/StructureFormat.h"
 #include "structure/StructureWriter.h"
+
+#include "protocol/StructureFormat.h"
 
 #include "framework/files/PseudoResManager.h"
 #include "framework/util/HandleHelpers.h"

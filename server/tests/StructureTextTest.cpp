@@ -1,20 +1,21 @@
 // The structure tool's text form and its structure file: parsed, built,
 // written into the server's file, and read by the client's structure
 // reader, over the request channel as in a session.
-#include "server/StructureText.h"
+#include "server/tools/StructureText.h"
 
 #include "server/ServerResourceStore.h"
-#include "server/StructureTextForms.h"
+#include "server/tools/StructureTextForms.h"
 #include "server/tests/ServerTestSupport.h"
 
-#include "structure/FieldTypes.h"
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
-#include "structure/StructureFormat.h"
 #include "structure/StructureWriter.h"
-#include "structure/VFormList.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "structure/OpenStructure.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VFormList.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/files/ByteOrderConversion.h"

@@ -1,9 +1,9 @@
 // The users and groups of the structure text, the users file the server
 // keeps them in, and the tool that writes it.
-#include "server/UsersText.h"
+#include "server/tools/UsersText.h"
 
 #include "server/ServedUsers.h"
-#include "server/StructureText.h"
+#include "server/tools/StructureText.h"
 
 #include "structure/StructureWriter.h"
 

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "StructureTestSupport.h"
+#include "structure/OpenStructure.h"
 #include "framework/core/VHandleStreamVIT.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
-#include "structure/FieldTypes.h"
 #include "structure/Modules.h"
-#include "structure/VTableDef.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/VTableDef.h"
 
 namespace {
 

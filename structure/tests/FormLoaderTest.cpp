@@ -17,9 +17,10 @@
 #include "framework/files/PseudoResManager.h"
 #include "platform/toolbox/TbFontNames.h"
 #include "structure/FormObjects.h"
-#include "structure/VFormList.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "structure/OpenStructure.h"
+
+#include "protocol/VFormList.h"
+#include "protocol/VTableDef.h"
 
 namespace {
 

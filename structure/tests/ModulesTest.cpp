@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "protocol/StructureFormat.h"
+
 #include "framework/core/VStr.h"
 #include "framework/files/PseudoResManager.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
-#include "structure/StructureFormat.h"
 
 #include "StructureFileFixture.h"
 

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "protocol/StructureFormat.h"
+
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
-#include "structure/StructureFormat.h"
 
 namespace {
 

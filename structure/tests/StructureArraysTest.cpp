@@ -5,8 +5,9 @@
 #include <string>
 
 #include "StructureTestSupport.h"
-#include "structure/FieldTypes.h"
-#include "structure/VTableDef.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/VTableDef.h"
 
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

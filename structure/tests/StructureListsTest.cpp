@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "StructureTestSupport.h"
-#include "structure/FieldTypes.h"
-#include "structure/StructureFormat.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
+#include "structure/OpenStructure.h"
 #include "platform/toolbox/TbResources.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VTableDef.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "StructureTestSupport.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureFormat.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureFormat.h"
 
 int16_t MemoryStructureSource::GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data)
 {

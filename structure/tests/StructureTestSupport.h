@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "structure/StructureWriter.h"
-#include "structure/VStructure.h"
+
+#include "protocol/VStructure.h"
 
 class MemoryStructureSource : public VStructureSource {
 public:

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "StructureTestSupport.h"
-#include "structure/StructureFormat.h"
-#include "structure/VTableDef.h"
+
+#include "protocol/StructureFormat.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/VHandleStream.h"
 #include "platform/toolbox/OwnedHandle.h"

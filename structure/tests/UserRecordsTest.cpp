@@ -1,5 +1,5 @@
-#include "structure/PasswordScramble.h"
-#include "structure/UserRecords.h"
+#include "protocol/PasswordScramble.h"
+#include "protocol/UserRecords.h"
 
 #include <gtest/gtest.h>
 

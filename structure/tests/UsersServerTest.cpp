@@ -5,7 +5,6 @@
 #include "structure/tests/SecurityTestSupport.h"
 
 #include "structure/PasswordLogIn.h"
-#include "structure/PasswordScramble.h"
 #include "structure/UserAccess.h"
 #include "structure/VSecurityProvider.h"
 
@@ -15,6 +14,8 @@
 #include "net/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
 #include "net/tests/TlsTestSupport.h"
+
+#include "protocol/PasswordScramble.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "structure/VStructure.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VFormList.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "StructureTestSupport.h"
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
-#include "structure/StructureFormat.h"
-#include "structure/VFormList.h"
-#include "structure/VTableDef.h"
 #include "framework/files/ByteOrderConversion.h"
 #include "framework/files/ByteSwapDescription.h"
 #include "framework/files/StructureResourceConversion.h"

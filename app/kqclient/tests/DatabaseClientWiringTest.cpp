@@ -9,7 +9,7 @@
 
 #include "app/shell/ProcessScheduler.h"
 #include "db/DatabaseClientHooks.h"
-#include "db/RecordBuffer.h"
+#include "protocol/RecordBuffer.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
 #include "db/TableState.h"

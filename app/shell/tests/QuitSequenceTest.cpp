@@ -4,10 +4,10 @@
 #include "app/shell/ShellSession.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/toolbox/TbMemory.h"
-#include "structure/FieldTypes.h"
-#include "structure/StructureFormat.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureFormat.h"
 #include "structure/StructureWriter.h"
-#include "structure/VTableDef.h"
+#include "protocol/VTableDef.h"
 
 #include <map>
 #include <memory>

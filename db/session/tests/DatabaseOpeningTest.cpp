@@ -13,18 +13,19 @@
 
 #include "structure/PasswordLogIn.h"
 #include "structure/SecurityHooks.h"
-#include "structure/StructureFormat.h"
 #include "structure/UserAccess.h"
 #include "structure/UserTables.h"
 #include "structure/VSecurityManager.h"
 #include "structure/VSecurityToken.h"
-#include "structure/VStructure.h"
+#include "structure/OpenStructure.h"
 
 #include "net/ClientFolders.h"
 #include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
 #include "net/tests/KqServerProcess.h"
+
+#include "protocol/StructureFormat.h"
 
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"

@@ -11,15 +11,16 @@
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
 
-#include "db/RecordBuffer.h"
 #include "db/TableState.h"
-#include "structure/VStructure.h"
-#include "structure/VTableDef.h"
 
 #include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
 #include "net/tests/KqServerProcess.h"
+
+#include "protocol/RecordBuffer.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerRequests.h"

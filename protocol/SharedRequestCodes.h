@@ -67,3 +67,13 @@ constexpr int16_t req_ficselverstabfic = 129;
 // The number of records of a table (a 16-bit table number; the reply a
 // 32-bit count).
 constexpr int16_t req_nbrecords = 18;
+
+// Records and selections.
+constexpr int16_t req_putfic = 6;
+constexpr int16_t req_sheettosel = 19;
+constexpr int16_t req_findcle = 79;
+constexpr int16_t req_loadrec = 89;
+constexpr int16_t req_autolien = 128;
+constexpr int16_t req_QueryWithArray = 184;
+// Callers flag a set used as the selection by adding this to the table.
+constexpr int16_t kSetAsSelectionFlag = 1024;

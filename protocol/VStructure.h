@@ -85,8 +85,3 @@ private:
 
     std::vector<Table> fTables;
 };
-
-// The structure of the open database, which the database opening sets and
-// its closing clears; null while none is open. The caller keeps ownership.
-VStructure* OpenStructure();
-void SetOpenStructure(VStructure* structure);

@@ -90,6 +90,32 @@ struct FieldValue {
 // A program-wide counter; each buffer keeps the low 16 bits as its stamp.
 int32_t NextUniqueCount();
 
+// What a record buffer leaves to the client's database layer: placeholders
+// (records whose values the server still holds) and the list prefetcher's
+// cache. The layer that makes placeholders fills the table
+// (InstallRecordPlaceholderHooks in db/RecordPlaceholders.h); unset routines
+// give the answers written beside each, which is all a process that never
+// makes a placeholder needs.
+struct RecordBufferHooks {
+    // Notes that a field of the table was read or written. Unset: nothing.
+    void (*noteFieldUse)(const VTableDef* definition, int16_t field, void* context) = nullptr;
+    // Answers a field of a prefetched placeholder from the prefetcher's
+    // cache; false when the cache cannot. Unset: false.
+    bool (*readPlaceholderField)(const VTableDef* definition, RecordBuffer* placeholder, int16_t field,
+        FieldValue* value, void* context) = nullptr;
+    // Writes a field of a prefetched placeholder into the prefetcher's cache;
+    // false when the cache cannot. Unset: false.
+    bool (*writePlaceholderField)(const VTableDef* definition, const FieldValue& value, RecordBuffer* placeholder,
+        int16_t field, void* context) = nullptr;
+    // Turns a placeholder into the full record in place; the field accesses
+    // and the image writers call it first. Unset: the record becomes an
+    // empty one, as when the server gives no answer.
+    void (*loadPlaceholder)(const VTableDef* definition, RecordBuffer* buffer, void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetRecordBufferHooks(const RecordBufferHooks& hooks);
+const RecordBufferHooks& GetRecordBufferHooks();
+
 // --- buffers ---
 // An empty buffer laid out after the definition; null when memory is short.
 RecordBuffer* NewRecordBuffer(const VTableDef* definition);
@@ -99,10 +125,6 @@ RecordBuffer* CloneRecordBuffer(const VTableDef* definition, RecordBuffer* sourc
     bool deepBlocks);
 // Frees the buffer with everything it owns.
 void ReleaseRecordBuffer(const VTableDef* definition, RecordBuffer* buffer);
-// Turns a placeholder into the full record in place, fetching the record
-// with request 2; without an answer (no server, a server error) the record
-// becomes an empty one. The field accesses call it first.
-void LoadPlaceholderRecord(const VTableDef* definition, RecordBuffer* buffer);
 
 // --- field access ---
 // A null definition stands for "no definition": a slot's own type counts as

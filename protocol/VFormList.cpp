@@ -1,7 +1,7 @@
-#include "structure/VFormList.h"
+#include "protocol/VFormList.h"
 
-#include "structure/StructureBytes.h"
-#include "structure/StructureFormat.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/StructureFormat.h"
 
 int16_t VFormList::Read(const uint8_t* data, int32_t size, std::unique_ptr<VFormList>* out)
 {

@@ -1,8 +1,8 @@
-#include "server/UsersText.h"
+#include "server/tools/UsersText.h"
 
 #include "server/ServedUsers.h"
-#include "server/StructureText.h"
-#include "server/StructureTextMethods.h"
+#include "server/tools/StructureText.h"
+#include "server/tools/StructureTextMethods.h"
 
 #include <climits>
 #include <cstdlib>

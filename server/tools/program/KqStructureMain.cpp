@@ -7,11 +7,11 @@
 // only), with the methods (tokenized with the program's vocabulary) and the
 // tables' access groups.
 #include "server/ServedUsers.h"
-#include "server/StructureText.h"
-#include "server/StructureTextForms.h"
-#include "server/StructureTextMethods.h"
-#include "server/tools/StructureMethodCode.h"
-#include "server/UsersText.h"
+#include "server/tools/StructureText.h"
+#include "server/tools/StructureTextForms.h"
+#include "server/tools/StructureTextMethods.h"
+#include "server/tools/program/StructureMethodCode.h"
+#include "server/tools/UsersText.h"
 
 #include "structure/StructureWriter.h"
 

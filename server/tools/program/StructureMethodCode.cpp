@@ -1,8 +1,8 @@
-#include "server/tools/StructureMethodCode.h"
+#include "server/tools/program/StructureMethodCode.h"
 
 #include "server/ServedUsers.h"
 #include "server/ServerResourceStore.h"
-#include "server/StructureTextMethods.h"
+#include "server/tools/StructureTextMethods.h"
 
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeStructureHooks.h"
@@ -10,8 +10,9 @@
 #include "language/runtime/Tokenizer.h"
 
 #include "structure/MethodCode.h"
-#include "structure/StructureFormat.h"
 #include "structure/StructureWriter.h"
+
+#include "protocol/StructureFormat.h"
 
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

@@ -1,4 +1,4 @@
-#include "structure/FieldTypes.h"
+#include "protocol/FieldTypes.h"
 
 int16_t FixedFieldSize(uint8_t type)
 {

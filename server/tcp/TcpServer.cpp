@@ -1,12 +1,13 @@
 // The development server's TCP loop over the built-in component.
-#include "server/TcpServer.h"
+#include "server/tcp/TcpServer.h"
 
 #include "server/RequestDispatcher.h"
 
 #include "net/NetComponents.h"
-#include "net/RequestChannel.h"
 #include "net/Security.h"
 #include "net/TcpComponent.h"
+
+#include "protocol/RequestFrames.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/util/ServerMessages.h"

@@ -1,10 +1,10 @@
-#include "structure/VStructure.h"
+#include "protocol/VStructure.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
-#include "structure/StructureFormat.h"
-#include "structure/VFormList.h"
-#include "structure/VTableDef.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VFormList.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/files/CPseudoResFile.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -207,18 +207,4 @@ void VStructure::TableName(int16_t table, unsigned char name[32]) const
     name[0] = 0;
     if (IsValidTable(table))
         std::memcpy(name, fTables[size_t(table - 1)].name, size_t(fTables[size_t(table - 1)].name[0]) + 1);
-}
-
-namespace {
-VStructure* sOpenStructure = nullptr;
-} // namespace
-
-VStructure* OpenStructure()
-{
-    return sOpenStructure;
-}
-
-void SetOpenStructure(VStructure* structure)
-{
-    sOpenStructure = structure;
 }

@@ -1,6 +1,6 @@
-#include "server/StructureTextMethods.h"
+#include "server/tools/StructureTextMethods.h"
 
-#include "server/StructureText.h"
+#include "server/tools/StructureText.h"
 
 #include <sstream>
 

@@ -1,6 +1,7 @@
 // The Mac file type and creator of a local file (kept in the file's Mac
 // information record by the toolbox layer), for the files the connection
-// layer writes: fetched server files and connection favourites.
+// layer writes (fetched server files and connection favourites) and for
+// the files the server offers.
 #pragma once
 
 #include <cstdint>

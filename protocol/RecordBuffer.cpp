@@ -1,24 +1,22 @@
-#include "db/RecordBuffer.h"
-
-#include "db/Prefetcher.h"
+#include "protocol/RecordBuffer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
-#include "structure/VTableDef.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/core/ExtendedReal.h"
 #include "framework/core/VValue.h"
-#include "framework/files/ServerRequests.h"
 #include "framework/util/Dates.h"
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/NumberFormats.h"
 #include "framework/util/PStr.h"
 #include "framework/util/RealNumbers.h"
 #include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -36,13 +34,40 @@
 
 namespace {
 
-constexpr int16_t kRequestLoadRecord = 2;
-constexpr int16_t kSwapRecordRequest = 63;
 // Nested subrecord images deeper than this are damage (subtables nest at
 // most five levels below a table).
 constexpr int kMaxImageNesting = 6;
 
 int32_t sUniqueCount = 0;
+
+RecordBufferHooks sHooks;
+
+const HookTableRegistration kRegistration("RecordBufferHooks",
+    [] { return AnyHookSet(sHooks.noteFieldUse, sHooks.readPlaceholderField, sHooks.writePlaceholderField,
+             sHooks.loadPlaceholder); });
+
+void NoteFieldUse(const VTableDef* definition, int16_t field)
+{
+    if (sHooks.noteFieldUse != nullptr)
+        sHooks.noteFieldUse(definition, field, sHooks.context);
+}
+
+// Turns a placeholder into the full record in place; with no one to fetch
+// it, the record is an empty one.
+void ResolvePlaceholder(const VTableDef* definition, RecordBuffer* buffer)
+{
+    if (buffer == nullptr || !buffer->IsPlaceholder())
+        return;
+    if (sHooks.loadPlaceholder != nullptr) {
+        sHooks.loadPlaceholder(definition, buffer, sHooks.context);
+        return;
+    }
+    RecordBuffer* empty = NewRecordBuffer(definition);
+    if (empty == nullptr)
+        return;
+    *buffer = std::move(*empty);
+    delete empty;
+}
 
 // --- places in the data block ---
 
@@ -602,36 +627,14 @@ int32_t NextUniqueCount()
     return ++sUniqueCount;
 }
 
-// Turns a placeholder into the full record in place: asks the server for
-// the record (request 2); without an answer the record is empty.
-void LoadPlaceholderRecord(const VTableDef* definition, RecordBuffer* buffer)
+void SetRecordBufferHooks(const RecordBufferHooks& hooks)
 {
-    if (buffer == nullptr || !buffer->IsPlaceholder())
-        return;
-    RecordBuffer* loaded = nullptr;
-    // A prefetched placeholder that reaches here is one the cache could not
-    // answer: it fetches its record like any other.
-    if (definition != nullptr) {
-        uint8_t payload[6];
-        StoreI32(payload, buffer->link);
-        StoreI16(payload + 4, definition->TableNumber());
-        OwnedHandle reply(ServerRequest(kRequestLoadRecord, payload, 6, kSwapRecordRequest, 0));
-        if (reply && *reply.Get() != nullptr) {
-            HandleLockGuard lock(reply.Get());
-            auto* bytes = reinterpret_cast<uint8_t*>(lock.Data());
-            int32_t size = TbGetHandleSize(reply.Get());
-            if (size >= 4 && LoadI16(bytes + 2) == 256)
-                SwapByTemplate(bytes + 2, size - 2, false);
-            int32_t position = 2;
-            (void)ReadRecordImage(definition, bytes, size, &position, false, &loaded);
-        }
-    }
-    if (loaded == nullptr)
-        loaded = NewRecordBuffer(definition);
-    if (loaded == nullptr)
-        return;
-    *buffer = std::move(*loaded);
-    delete loaded;
+    sHooks = hooks;
+}
+
+const RecordBufferHooks& GetRecordBufferHooks()
+{
+    return sHooks;
 }
 
 void SetBitInBuffer(uint8_t* bytes, int32_t bit, bool on)
@@ -797,12 +800,12 @@ void ReleaseRecordBuffer(const VTableDef* definition, RecordBuffer* buffer)
 
 void GetRecordFieldValue(const VTableDef* definition, RecordBuffer* buffer, int16_t field, FieldValue* value)
 {
-    RegisterPrefetchFieldUse(definition, field);
-    if (buffer != nullptr && buffer->state == kRecordPrefetchedPlaceholder
-        && ReadPrefetchedField(definition, buffer, field, value))
+    NoteFieldUse(definition, field);
+    if (buffer != nullptr && buffer->state == kRecordPrefetchedPlaceholder && sHooks.readPlaceholderField != nullptr
+        && sHooks.readPlaceholderField(definition, buffer, field, value, sHooks.context))
         return;
     if (buffer != nullptr && buffer->IsPlaceholder())
-        LoadPlaceholderRecord(definition, buffer);
+        ResolvePlaceholder(definition, buffer);
     uint8_t declared = DeclaredType(definition, buffer, field);
     if (buffer == nullptr || buffer->IsPlaceholder() || field < 1 || field > buffer->fieldCount) {
         SetEmptyValue(declared, value);
@@ -819,12 +822,12 @@ void GetRecordFieldValue(const VTableDef* definition, RecordBuffer* buffer, int1
 
 void SetRecordFieldValue(const VTableDef* definition, RecordBuffer* buffer, int16_t field, const FieldValue& value)
 {
-    RegisterPrefetchFieldUse(definition, field);
-    if (buffer != nullptr && buffer->state == kRecordPrefetchedPlaceholder
-        && WritePrefetchedField(definition, value, buffer, field))
+    NoteFieldUse(definition, field);
+    if (buffer != nullptr && buffer->state == kRecordPrefetchedPlaceholder && sHooks.writePlaceholderField != nullptr
+        && sHooks.writePlaceholderField(definition, value, buffer, field, sHooks.context))
         return;
     if (buffer != nullptr && buffer->IsPlaceholder())
-        LoadPlaceholderRecord(definition, buffer);
+        ResolvePlaceholder(definition, buffer);
     if (buffer == nullptr || buffer->IsPlaceholder() || field == 0 || field == INT16_MIN)
         return;
     int16_t n = field < 0 ? int16_t(-field) : field;
@@ -853,7 +856,7 @@ void SetRecordFieldValue(const VTableDef* definition, RecordBuffer* buffer, int1
 void GetOldFieldValue(const VTableDef* definition, RecordBuffer* buffer, int16_t field, FieldValue* value)
 {
     if (buffer != nullptr && buffer->IsPlaceholder())
-        LoadPlaceholderRecord(definition, buffer);
+        ResolvePlaceholder(definition, buffer);
     RecordBuffer* from = buffer != nullptr && buffer->beforeImage != nullptr ? buffer->beforeImage : buffer;
     GetRecordFieldValue(definition, from, field, value);
 }
@@ -912,7 +915,7 @@ namespace {
 FieldSlot* SubtableSlot(const VTableDef* definition, RecordBuffer* buffer, int16_t field)
 {
     if (buffer != nullptr && buffer->IsPlaceholder())
-        LoadPlaceholderRecord(definition, buffer);
+        ResolvePlaceholder(definition, buffer);
     if (buffer == nullptr || buffer->IsPlaceholder() || field < 1 || field > buffer->fieldCount)
         return nullptr;
     FieldSlot& slot = buffer->fieldTable[size_t(field - 1)];
@@ -1166,7 +1169,7 @@ void WriteImage(const VTableDef* definition, RecordBuffer* buffer, int32_t recor
 int32_t ComputePackedRecordSize(const VTableDef* definition, RecordBuffer* buffer, int16_t mode)
 {
     if (buffer != nullptr && buffer->IsPlaceholder())
-        LoadPlaceholderRecord(definition, buffer);
+        ResolvePlaceholder(definition, buffer);
     if (buffer == nullptr || buffer->IsPlaceholder())
         return 0;
     if (mode == -2)
@@ -1184,7 +1187,7 @@ int16_t PackRecord(const VTableDef* definition, RecordBuffer* buffer, int32_t re
     int32_t capacity, int32_t* position)
 {
     if (buffer != nullptr && buffer->IsPlaceholder())
-        LoadPlaceholderRecord(definition, buffer);
+        ResolvePlaceholder(definition, buffer);
     if (buffer == nullptr || buffer->IsPlaceholder() || out == nullptr || position == nullptr)
         return kErrBadRecordImage;
     ReconcileSubtableSlots(definition, buffer);

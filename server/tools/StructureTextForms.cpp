@@ -1,5 +1,5 @@
 // The form layouts of the structure text, written as form descriptions.
-#include "server/StructureTextForms.h"
+#include "server/tools/StructureTextForms.h"
 
 #include <cstring>
 #include <utility>
@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "server/ServerResourceStore.h"
-#include "server/StructureText.h"
+#include "server/tools/StructureText.h"
 
 #include "framework/core/ByteSwap.h"
 

@@ -1,4 +1,4 @@
-#include "structure/UserRecords.h"
+#include "protocol/UserRecords.h"
 
 #include <algorithm>
 #include <cstring>

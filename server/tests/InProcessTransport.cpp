@@ -1,5 +1,5 @@
 // The in-process wire between the request channel and the dispatcher.
-#include "server/InProcessTransport.h"
+#include "server/tests/InProcessTransport.h"
 
 #include "server/PseudoStateSaver.h"
 #include "server/RequestDispatcher.h"

@@ -1,16 +1,17 @@
-#include "server/StructureText.h"
+#include "server/tools/StructureText.h"
 
 #include <sstream>
 #include <vector>
 
 #include "server/ServerResourceStore.h"
-#include "server/StructureTextForms.h"
-#include "server/StructureTextMethods.h"
-#include "server/UsersText.h"
+#include "server/tools/StructureTextForms.h"
+#include "server/tools/StructureTextMethods.h"
+#include "server/tools/UsersText.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureFormat.h"
 #include "structure/StructureWriter.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureFormat.h"
 
 const char* const kStructureTextHelp =
     "The structure text: one statement per line; \"#\" starts a comment; a name\n"

@@ -1,6 +1,6 @@
 // Type and creator sit big-endian at offsets 16 and 20 of the 60-byte
 // information record; a new record starts with the "AFP" header.
-#include "net/NetFileTypes.h"
+#include "protocol/NetFileTypes.h"
 
 #include "platform/toolbox/TbFiles.h"
 

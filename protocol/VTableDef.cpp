@@ -1,9 +1,9 @@
-#include "structure/VTableDef.h"
+#include "protocol/VTableDef.h"
 
-#include "structure/FieldTypes.h"
-#include "structure/StructureBytes.h"
-#include "structure/StructureFormat.h"
-#include "structure/VFormList.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VFormList.h"
 
 #include <utility>
 

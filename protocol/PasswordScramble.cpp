@@ -1,4 +1,4 @@
-#include "structure/PasswordScramble.h"
+#include "protocol/PasswordScramble.h"
 
 #include <cstring>
 

@@ -1,0 +1,83 @@
+#include "db/RecordPlaceholders.h"
+
+#include "db/Prefetcher.h"
+
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
+#include "protocol/VTableDef.h"
+
+#include "framework/files/ServerRequests.h"
+#include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <utility>
+
+namespace {
+
+constexpr int16_t kRequestLoadRecord = 2;
+constexpr int16_t kSwapRecordRequest = 63;
+
+RecordBufferHooks PlaceholderHooks()
+{
+    RecordBufferHooks hooks;
+    hooks.noteFieldUse = [](const VTableDef* definition, int16_t field, void*) {
+        RegisterPrefetchFieldUse(definition, field);
+    };
+    hooks.readPlaceholderField = [](const VTableDef* definition, RecordBuffer* placeholder, int16_t field,
+                                     FieldValue* value, void*) {
+        return ReadPrefetchedField(definition, placeholder, field, value);
+    };
+    hooks.writePlaceholderField = [](const VTableDef* definition, const FieldValue& value,
+                                      RecordBuffer* placeholder, int16_t field, void*) {
+        return WritePrefetchedField(definition, value, placeholder, field);
+    };
+    hooks.loadPlaceholder = [](const VTableDef* definition, RecordBuffer* buffer, void*) {
+        LoadPlaceholderRecord(definition, buffer);
+    };
+    return hooks;
+}
+
+// Filled as soon as the layer is part of the program, before anything can
+// make a placeholder.
+const bool kInstalled = (InstallRecordPlaceholderHooks(), true);
+
+} // namespace
+
+void InstallRecordPlaceholderHooks()
+{
+    SetRecordBufferHooks(PlaceholderHooks());
+}
+
+// Turns a placeholder into the full record in place: asks the server for
+// the record (request 2); without an answer the record is empty.
+void LoadPlaceholderRecord(const VTableDef* definition, RecordBuffer* buffer)
+{
+    if (buffer == nullptr || !buffer->IsPlaceholder())
+        return;
+    RecordBuffer* loaded = nullptr;
+    // A prefetched placeholder that reaches here is one the cache could not
+    // answer: it fetches its record like any other.
+    if (definition != nullptr) {
+        uint8_t payload[6];
+        StoreI32(payload, buffer->link);
+        StoreI16(payload + 4, definition->TableNumber());
+        OwnedHandle reply(ServerRequest(kRequestLoadRecord, payload, 6, kSwapRecordRequest, 0));
+        if (reply && *reply.Get() != nullptr) {
+            HandleLockGuard lock(reply.Get());
+            auto* bytes = reinterpret_cast<uint8_t*>(lock.Data());
+            int32_t size = TbGetHandleSize(reply.Get());
+            if (size >= 4 && LoadI16(bytes + 2) == 256)
+                SwapByTemplate(bytes + 2, size - 2, false);
+            int32_t position = 2;
+            (void)ReadRecordImage(definition, bytes, size, &position, false, &loaded);
+        }
+    }
+    if (loaded == nullptr)
+        loaded = NewRecordBuffer(definition);
+    if (loaded == nullptr)
+        return;
+    *buffer = std::move(*loaded);
+    delete loaded;
+}
+

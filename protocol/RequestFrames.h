@@ -1,0 +1,29 @@
+// What the request channel and the server both put in the frames they
+// exchange over a link: the request codes the frames treat apart, the reply
+// kinds that come before the final reply header, the busy answer and the
+// payload masking.
+#pragma once
+
+#include <cstdint>
+
+constexpr int16_t req_search = 35;
+constexpr int16_t req_sort = 36;
+constexpr int16_t req_selret = 93;
+constexpr int16_t req_searchinsel = 97;
+constexpr int16_t req_join = 122;
+constexpr int16_t req_sendid2 = 196;
+
+// The server answers a request it cannot take now with this error.
+constexpr int16_t kClientErrServerBusy = -9976;
+
+// Reply kinds that come before the final header.
+constexpr int16_t kReplyKindNotices = 3;
+constexpr int16_t kReplyKindProgress = 4;
+constexpr int16_t kReplyKindMessages = 5;
+constexpr int32_t kResourceNoticeSize = 12;
+// A notice with this action is a message for a language process.
+constexpr uint8_t kNoticeActionMessage = 5;
+
+// XORs every whole 32-bit word of data with mask (host memory order); the 1
+// to 3 trailing bytes and a block under 4 bytes are left alone.
+void XorMaskBuffer(void* data, int32_t length, uint32_t mask);

@@ -1,0 +1,56 @@
+// The files a server offers (the structure's resource file, plug-ins,
+// extras, a client upgrade): the requests that list and fetch them, the
+// list reply's layout, and the check every name that arrives in it passes
+// before it names a file on either side.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// --- requests ---
+constexpr int16_t req_getcheckres = 117;
+constexpr int16_t req_getindresstruct = 121;
+constexpr int16_t req_GetKQXCatInfo = 143;
+constexpr int16_t req_GetFileFinder = 144;
+
+// --- wire layout of the list reply (request 143) ---
+constexpr int32_t kServerFileListHeaderSize = 66;
+constexpr int32_t kServerFileEntrySize = 84;
+constexpr int32_t kServerFileNameField = 32;      // Pascal, at most 31 characters
+constexpr int32_t kServerFileBaseNameField = 64;  // Pascal, at most 63 characters
+constexpr int32_t kServerFileRequestSize = 68;    // request 144's payload
+constexpr int32_t kServerFileChunk = 2048;        // transfer buffer of a file
+constexpr int32_t kStructureImageChunk = 512;     // transfer buffer of the structure image
+
+// One file the server offers (host order).
+struct ServerFileEntry {
+    unsigned char name[kServerFileNameField] = {};          // the file's name on the server
+    unsigned char requestName[kServerFileNameField] = {};   // empty: ask by name
+    uint32_t type = 0;
+    uint32_t creator = 0;
+    uint32_t modificationDate = 0;   // seconds since 1904
+    int32_t dataLength = 0;
+    int32_t resourceLength = 0;
+};
+
+// The reply to request 143.
+struct ServerFileList {
+    unsigned char baseName[kServerFileBaseNameField] = {};
+    std::vector<ServerFileEntry> entries;
+};
+
+// Reads a list reply (already in host order) field by field. 0, or
+// kServerFilesErrBadList for a reply shorter than its count says, a
+// negative count, or a name longer than its field. list is written only on
+// success.
+constexpr int16_t kServerFilesErrBadList = -20002;
+[[nodiscard]] int16_t ParseServerFileList(const uint8_t* bytes, int32_t length, ServerFileList* list);
+// The reverse (host order), for the server and the tests: 0, or
+// kServerFilesErrBadList when a name does not fit its field or the count
+// does not fit 16 bits.
+[[nodiscard]] int16_t WriteServerFileList(const ServerFileList& list, std::vector<uint8_t>* bytes);
+
+// True when name (UTF-8) may be used as one item inside a folder: not
+// empty, not "." or "..", no '/', '\' or zero byte.
+bool IsSafeLocalName(const std::string& name);
