@@ -6,7 +6,7 @@
 #include "app/kqclient/DatabaseClientWiring.h"
 #include "language/commands/LanguageCommands.h"
 #include "plugins/PluginHostEntry.h"
-#include "app/shell/ShellSession.h"
+#include "app/process/ShellSession.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/LanguageErrors.h"

@@ -1,8 +1,8 @@
 // The context list and the creation of language processes.
-#include "app/shell/LanguageProcess.h"
+#include "app/process/LanguageProcess.h"
 
-#include "app/shell/PlatformServices.h"
-#include "app/shell/ShellSession.h"
+#include "app/process/ProcessStackPool.h"
+#include "app/process/ShellSession.h"
 
 #include "structure/CallChain.h"
 
@@ -74,8 +74,9 @@ namespace {
 constexpr int32_t kProcessMemoryProbe = 100000;
 constexpr int32_t kProcessStackProbeExtra = 10000;
 
-// Whether a process with the stack fits: a block of 100,000 bytes, a stack
-// of the pool 10,000 bytes larger than asked, and display contexts.
+// Whether a process with the stack fits: a block of 100,000 bytes and a
+// stack of the pool 10,000 bytes larger than asked. Display contexts never
+// run out here (drawing goes to the program's own buffers).
 bool HasMemoryForProcess(int32_t stackSize)
 {
     if (stackSize > INT32_MAX - kProcessStackProbeExtra)
@@ -87,7 +88,7 @@ bool HasMemoryForProcess(int32_t stackSize)
     if (stack != nullptr)
         (void)ReleaseProcessStack(stack);   // the pool keeps it for the next check
     TbDisposeHandle(probe);
-    return stack != nullptr && CanCreateDisplayContexts();
+    return stack != nullptr;
 }
 
 } // namespace

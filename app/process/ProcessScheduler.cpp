@@ -21,13 +21,13 @@
 //  - every wait has an end: a delay ends after its ticks, and a process with
 //    a wait flag or an I/O wait runs again once it is signalled, once its
 //    delay ends, or once it is asked to stop.
-#include "app/shell/ProcessScheduler.h"
+#include "app/process/ProcessScheduler.h"
 
-#include "app/shell/LanguageProcess.h"
-#include "app/shell/LocalSemaphores.h"
-#include "app/shell/ProcessControl.h"
-#include "app/shell/ProcessEvents.h"
-#include "app/shell/WindowTable.h"
+#include "app/process/LanguageProcess.h"
+#include "app/process/LocalSemaphores.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/ProcessEvents.h"
+#include "app/process/WindowTable.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
 #include "framework/util/HandleHelpers.h"

@@ -8,7 +8,7 @@
 // number, name and flags can still be read. One thread.
 #pragma once
 
-#include "app/shell/ProcessScheduler.h"
+#include "app/process/ProcessScheduler.h"
 #include "framework/core/VObject.h"
 
 #include <cstdint>
