@@ -4,6 +4,7 @@
 #include "app/shell/ShellProgram.h"
 #include "app/kqclient/CallChainWiring.h"
 #include "app/kqclient/DatabaseClientWiring.h"
+#include "app/kqclient/LanguageWiring.h"
 #include "language/commands/LanguageCommands.h"
 #include "plugins/PluginHostEntry.h"
 #include "app/process/ShellSession.h"
@@ -279,6 +280,8 @@ int main(int argc, char** argv)
     UpperLayerHooks upper;
     upper.start = [](void*) {
         LanguageRuntimeStartup();
+        // Each process keeps the language's process-wide words.
+        RegisterLanguageProcessGlobals();
         // Each language process keeps the chain of its calls.
         RegisterCallChainHooks();
         // The command table, the parameter access over the runtime's
@@ -292,6 +295,7 @@ int main(int argc, char** argv)
         UnregisterDatabaseLayers();
         StopLanguageCommands();
         UnregisterCallChainHooks();
+        UnregisterLanguageProcessGlobals();
         LanguageRuntimeShutdown();
     };
     SetUpperLayerHooks(upper);

@@ -39,6 +39,9 @@ void CopyName(unsigned char* destination, const unsigned char* name, size_t limi
 void LanguageProcessBody(void* argument)
 {
     auto* context = static_cast<taskuser*>(argument);
+    // The process's own context is current in it from its first statement,
+    // whichever process asked for it.
+    SetCurrentLanguageContext(context);
     context->processNumber = CurrentProcessNumber();
     context->waitingForStart = false;
     if (context->body != nullptr)
@@ -49,6 +52,8 @@ void LanguageProcessBody(void* argument)
 
 taskuser::~taskuser()
 {
+    if (variables != nullptr && releaseVariables != nullptr)
+        releaseVariables(variables);
     delete callChain;
 }
 
