@@ -5,6 +5,7 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/ErrorHandlerCommands.h"
 
 #include "language/runtime/CommandDispatch.h"
 #include "language/runtime/VarRef.h"
@@ -90,6 +91,7 @@ void StartLanguageCommands()
     process.processState = ProcessCommandState;
     SetCommandProcessHooks(process);
     RegisterArrayCommands();
+    RegisterErrorHandlerCommands();
 }
 
 void StopLanguageCommands()
