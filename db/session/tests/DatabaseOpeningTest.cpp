@@ -258,7 +258,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 4u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 6u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         EXPECT_TRUE(OpenDatabaseMenuBars().empty());
 
@@ -335,6 +335,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "  form Input",
         "table Salaries", "  field Person alpha", "  field Amount real",
         "method On Startup", "method Welcome Alice", "method Welcome Bob", "method Count cities",
+        "method ErrorHandlerCheck", "method Catch error",
     };
     EXPECT_EQ(listing, expected);
 }
