@@ -5,7 +5,7 @@
 //     bookkeeping of every switch.
 //   BM_ProcessSwitch_Peer/<n>: n bare round trips into n fcontexts with
 //     stacks of their own (Boost.Context, the layer our fibers stand on).
-#include "app/shell/ProcessScheduler.h"
+#include "app/process/ProcessScheduler.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/context/detail/fcontext.hpp>

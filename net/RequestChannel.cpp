@@ -801,6 +801,12 @@ int16_t GetSecondClientError()
     return sSecondError;
 }
 
+void SetClientErrors(int16_t first, int16_t second)
+{
+    sClientError = first;
+    sSecondError = second;
+}
+
 int16_t ReceiveFromServer(void* buffer, int32_t length)
 {
     if (length == 0)

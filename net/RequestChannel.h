@@ -120,6 +120,9 @@ RequestStatisticsSnapshot LastRequestStatistics();
 // The second error word shared with the database client layer; the
 // connection opening leaves its result there too.
 int16_t GetSecondClientError();
+// Puts both error words back as a process left them: the scheduler keeps
+// them per process and restores them when the process resumes.
+void SetClientErrors(int16_t first, int16_t second);
 // Receives exactly length bytes from the connection record's link outside
 // any request frame (or from the installed transport); the result also goes
 // into the client error word.

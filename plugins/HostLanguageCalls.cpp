@@ -8,9 +8,9 @@
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
-#include "app/shell/LanguageProcess.h"
-#include "app/shell/ProcessControl.h"
-#include "app/shell/ProcessScheduler.h"
+#include "app/process/LanguageProcess.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/ProcessScheduler.h"
 
 #include "framework/core/SchedulerHooks.h"
 #include "framework/core/VEngine.h"

@@ -51,8 +51,9 @@ SERVER_OUTSIDE = re.compile(r"^sqlite3\.h$")
 # before it, never of those after it. A file belongs to the longest folder
 # of the list its path starts with: db/session (the database opening,
 # which stands on the structure and the database client) lies above db
-# as its own layer.
-LAYER_ORDER = ["net", "structure", "db", "db/session", "server", "app"]
+# as its own layer; the process layer (app/process) lies below the rest of
+# app/.
+LAYER_ORDER = ["net", "structure", "db", "db/session", "server", "app/process", "app"]
 
 # Libraries above the application shell, each with the folders that may
 # include its headers: the layers above it, the fuzz targets and the
@@ -61,13 +62,17 @@ LAYER_ORDER = ["net", "structure", "db", "db/session", "server", "app"]
 # the upper ones into the shell's start-up, so it may name them too.
 UPPER_LAYERS = {
     # The structure tool (server/tools/) tokenizes the methods it writes.
-    "language/runtime": ("language/", "plugins/", "fuzz/", "benchmarks/", "app/kqclient/", "server/tools/"),
+    "language/runtime": ("language/", "plugins/", "fuzz/", "benchmarks/", "app/kqclient/", "app/shell/",
+                         "server/tools/"),
     # The command library stands on the runtime, which reaches it only
     # through the command dispatch hook.
     "language/commands": ("language/commands/", "plugins/", "fuzz/", "benchmarks/", "app/kqclient/"),
     # The host entry point answers the framework's engine bridge through
     # every layer; only the program's entry names it, to register it.
     "plugins": ("plugins/", "fuzz/", "benchmarks/", "app/kqclient/"),
+    # The application shell (session loop, quit sequence, window procedures,
+    # settings) stands above the language; the process layer below it.
+    "app/shell": ("app/shell/", "plugins/", "fuzz/", "benchmarks/", "app/kqclient/"),
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s*([<"])([^">]+)[">]')

@@ -1,6 +1,6 @@
 #include "app/kqclient/DatabaseClientWiring.h"
 
-#include "app/shell/ProcessControl.h"
+#include "app/process/ProcessControl.h"
 #include "db/DatabaseClientHooks.h"
 #include "db/ProgressExchange.h"
 #include "db/RelatedLookup.h"

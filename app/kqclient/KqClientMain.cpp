@@ -5,9 +5,10 @@
 #include "app/kqclient/CallChainWiring.h"
 #include "app/kqclient/DatabaseClientWiring.h"
 #include "app/kqclient/LanguageWiring.h"
+#include "app/kqclient/ProcessGlobalsWiring.h"
 #include "language/commands/LanguageCommands.h"
 #include "plugins/PluginHostEntry.h"
-#include "app/shell/ShellSession.h"
+#include "app/process/ShellSession.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/LanguageErrors.h"
@@ -292,6 +293,8 @@ int main(int argc, char** argv)
     UpperLayerHooks upper;
     upper.start = [](void*) {
         LanguageRuntimeStartup();
+        // Each process keeps the language's process-wide words.
+        RegisterLanguageProcessGlobals();
         // Each language process keeps the chain of its calls.
         RegisterCallChainHooks();
         // The command table, the parameter access over the runtime's
@@ -308,6 +311,7 @@ int main(int argc, char** argv)
         UnregisterLanguageWiring();
         StopLanguageCommands();
         UnregisterCallChainHooks();
+        UnregisterLanguageProcessGlobals();
         LanguageRuntimeShutdown();
     };
     SetUpperLayerHooks(upper);

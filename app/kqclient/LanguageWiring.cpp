@@ -1,8 +1,8 @@
 // The language's dialogs, its language-error alert and the exit method.
 #include "app/kqclient/LanguageWiring.h"
 
-#include "app/shell/LanguageProcess.h"
-#include "app/shell/ProcessScheduler.h"
+#include "app/process/LanguageProcess.h"
+#include "app/process/ProcessScheduler.h"
 #include "app/shell/QuitSequence.h"
 
 #include "language/commands/CommandDialogs.h"

@@ -142,26 +142,6 @@ bool NextOfKind(EntrySearch& search, unsigned char* out, bool wantFolders)
     return false;
 }
 
-// --- process stacks ---
-
-// The pool's blocks, in the order they were made; never shrunk while the
-// program runs.
-struct ProcessStackPool {
-    struct Block {
-        std::unique_ptr<uint8_t[]> bytes;
-        int32_t size = 0;   // negative while in use
-    };
-    std::vector<Block> blocks;
-};
-ProcessStackPool sStackPool;
-
-void DebugMessage(const char* text)
-{
-    unsigned char message[256];
-    CStringToPascal(text, message);
-    TbDebugString(message);
-}
-
 int16_t FileError(int32_t osError)
 {
     return osError == 0 ? int16_t(0) : TbOSErrorToMacError(osError);
@@ -579,52 +559,6 @@ void* GetLibraryProc(const NativeLibrary* library, const char* name)
     if (library == nullptr || name == nullptr)
         return nullptr;
     return library->Symbol(name);
-}
-
-// --- process stacks ---
-
-void* AllocProcessStack(int32_t byteCount)
-{
-    if (byteCount < 0 || byteCount > INT32_MAX - kProcessStackMargin)
-        return nullptr;
-    const int32_t wanted = byteCount + kProcessStackMargin;
-    ProcessStackPool::Block* best = nullptr;
-    for (ProcessStackPool::Block& block : sStackPool.blocks) {
-        if (block.size >= wanted && (best == nullptr || block.size <= best->size))
-            best = &block;
-    }
-    if (best != nullptr) {
-        best->size = -best->size;
-        return best->bytes.get();
-    }
-    ProcessStackPool::Block block;
-    block.bytes.reset(new (std::nothrow) uint8_t[size_t(wanted)]());
-    if (block.bytes == nullptr)
-        return nullptr;
-    block.size = -wanted;
-    sStackPool.blocks.push_back(std::move(block));
-    return sStackPool.blocks.back().bytes.get();
-}
-
-int32_t ReleaseProcessStack(void* address)
-{
-    for (ProcessStackPool::Block& block : sStackPool.blocks) {
-        if (block.bytes.get() != address)
-            continue;
-        if (block.size > 0) {
-            DebugMessage("The stack was not allocated!");
-            return 0;
-        }
-        block.size = -block.size;
-        return block.size;
-    }
-    DebugMessage("This stack does not exist!");
-    return 0;
-}
-
-void DisposeProcessStackPool()
-{
-    std::erase_if(sStackPool.blocks, [](const ProcessStackPool::Block& block) { return block.size > 0; });
 }
 
 // --- resource files and components ---

@@ -2,8 +2,8 @@
 // the system itself: the system's classification, its interface colours
 // and screen size, the computer and user names, volumes and their free
 // space, the program's and the temporary folders, file listing, sizes,
-// dates and marks, copying and moving, libraries loaded at run time, the
-// pool of process stack blocks, companion resource files and the version
+// dates and marks, copying and moving, libraries loaded at run time, companion resource
+// files and the version
 // records of components. Texts cross as Pascal strings in the Mac
 // character set, converted to and from the native text (UTF-8) here;
 // results are Mac error codes (-43: the file or path cannot be found or
@@ -152,17 +152,7 @@ std::unique_ptr<NativeLibrary> LoadLibraryPStr(const unsigned char* path);
 // The entry's address; null when the library or the entry is missing.
 void* GetLibraryProc(const NativeLibrary* library, const char* name);
 
-// --- process stacks, resource files and components ---
-// A block of at least byteCount + 32000 bytes from the pool: the smallest
-// free block that fits (of equal ones the last), else a new zero-filled
-// one. Null when byteCount is negative or no memory is left.
-void* AllocProcessStack(int32_t byteCount);
-// Gives the block back; its size, or 0 (with a debug message) for a block
-// the pool does not hold or that is not in use.
-int32_t ReleaseProcessStack(void* block);
-// Frees the pool's blocks that are not in use (at the program's end).
-void DisposeProcessStackPool();
-constexpr int32_t kProcessStackMargin = 32000;
+// --- resource files and components ---
 
 // The resource file beside the program named like fileName (at most 63
 // characters) with its extension replaced by "RSR"; a name with a folder

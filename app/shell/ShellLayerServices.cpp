@@ -1,6 +1,6 @@
 #include "app/shell/ShellLayerServices.h"
 
-#include "app/shell/LanguageProcess.h"
+#include "app/process/LanguageProcess.h"
 #include "framework/core/VSystem.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/graphics/NativeFontService.h"

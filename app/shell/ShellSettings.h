@@ -9,7 +9,7 @@
 // read from its leading digits (with an optional '-'), 0 when it has none.
 #pragma once
 
-#include "app/shell/ProcessScheduler.h"
+#include "app/process/ProcessScheduler.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // The shell's window services for the framework windows.
 #include "app/shell/ShellWindowServices.h"
 
-#include "app/shell/PendingUpdates.h"
+#include "app/process/PendingUpdates.h"
 #include "framework/ui/WindowHostServices.h"
 #include "framework/ui/WindowLayerHooks.h"
 #include "platform/toolbox/TbWindows.h"

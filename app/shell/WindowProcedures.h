@@ -8,7 +8,7 @@
 // and never yield. One thread.
 #pragma once
 
-#include "app/shell/WindowTable.h"
+#include "app/process/WindowTable.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "app/shell/WindowServices.h"
 
-#include "app/shell/PendingUpdates.h"
+#include "app/process/PendingUpdates.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"

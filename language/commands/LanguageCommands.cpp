@@ -6,6 +6,7 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/ErrorHandlerCommands.h"
 #include "language/commands/SessionCommands.h"
 
 #include "language/runtime/CommandDispatch.h"
@@ -92,6 +93,7 @@ void StartLanguageCommands()
     process.processState = ProcessCommandState;
     SetCommandProcessHooks(process);
     RegisterArrayCommands();
+    RegisterErrorHandlerCommands();
     RegisterSessionCommands();
 }
 

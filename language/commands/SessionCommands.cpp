@@ -8,7 +8,7 @@
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
 
-#include "app/shell/LocalSemaphores.h"
+#include "app/process/LocalSemaphores.h"
 
 #include "framework/util/ValueCell.h"
 

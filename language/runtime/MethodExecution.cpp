@@ -15,6 +15,10 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodNameTables.h"
 #include "language/runtime/StatementInterpreter.h"
+#include "language/runtime/VariableSets.h"
+
+#include "app/process/LanguageProcess.h"
+#include "app/process/ProcessScheduler.h"
 
 #include "structure/CallChain.h"
 
@@ -38,7 +42,7 @@ MethodExecutionHooks sHooks{};
 ProcessLanguageState sOwnState{};
 
 const HookTableRegistration kMethodExecutionHooksRegistration("MethodExecutionHooks", [] {
-    return AnyHookSet(sHooks.processState, sHooks.stackLeft, sHooks.showStackAlert, sHooks.storeErrorVariable,
+    return AnyHookSet(sHooks.stackLeft, sHooks.showStackAlert, sHooks.storeErrorVariable,
         sHooks.formTableNumber, sHooks.formTablePath, sHooks.formRecordContext, sHooks.entryContext,
         sHooks.formOfObject, sHooks.runCompiled, sHooks.runStatements, sHooks.findMethod, sHooks.userInGroup,
         sHooks.pushCall, sHooks.popCall);
@@ -123,6 +127,8 @@ bool EnterMethodBody(int16_t methodId)
     state->errorHandlerInstalled = 0;
     if (sHooks.storeErrorVariable != nullptr)
         sHooks.storeErrorVariable(LastLanguageError, sHooks.context);
+    else
+        SetErrorVariable(LastLanguageError);
     LastLanguageError = 0;
     return true;
 }
@@ -144,8 +150,8 @@ void SetMethodExecutionHooks(const MethodExecutionHooks& hooks)
 
 ProcessLanguageState* CurrentProcessState()
 {
-    ProcessLanguageState* state = sHooks.processState != nullptr ? sHooks.processState(sHooks.context) : nullptr;
-    return state != nullptr ? state : &sOwnState;
+    taskuser* context = CurrentLanguageContext();
+    return context != nullptr ? &context->languageState : &sOwnState;
 }
 
 void* FormContextOf(void* object)
@@ -168,14 +174,12 @@ bool FindMethodByName(const unsigned char* name, int16_t* codeId, int16_t* group
         return false;
     if (sHooks.findMethod != nullptr)
         return sHooks.findMethod(name, codeId, group, sHooks.context);
-    // The method table the open database loaded.
-    const int16_t entry = LookupMethodNumber(MethodTable, MethodTableCount, name, /*compiledOnly=*/false);
-    if (entry == 0)
+    const int16_t entry = name[0] != 0 ? LookupMethodNumber(MethodTable, MethodTableCount, name, false) : 0;
+    if (entry <= 0 || MethodTable == nullptr)
         return false;
-    HandleLockGuard lock(MethodTable);
-    const char* at = lock.Data() + (entry - 1) * kMethodEntrySize;
-    std::memcpy(codeId, at + kMethodEntryIdOffset, sizeof *codeId);
-    std::memcpy(group, at + kMethodEntryGroupOffset, sizeof *group);
+    const uint8_t* record = reinterpret_cast<const uint8_t*>(*MethodTable) + (entry - 1) * kMethodEntrySize;
+    std::memcpy(codeId, record + kMethodEntryIdOffset, sizeof *codeId);
+    std::memcpy(group, record + kMethodEntryGroupOffset, sizeof *group);
     return true;
 }
 
@@ -227,10 +231,23 @@ OutermostStackMark::~OutermostStackMark()
         sOutermostStack = 0;
 }
 
+uintptr_t OutermostStackPosition()
+{
+    return sOutermostStack;
+}
+
+void SetOutermostStackPosition(uintptr_t position)
+{
+    sOutermostStack = position;
+}
+
 int32_t ProcessStackLeft()
 {
     if (sHooks.stackLeft != nullptr)
         return sHooks.stackLeft(sHooks.context);
+    // A process's fiber knows its own limit.
+    if (CurrentProcessNumber() != MainFiber)
+        return CheckProcessStackDepth();
     if (sOutermostStack == 0)
         return kDefaultStackBudget;
     // The stack grows downward on every target this program builds for.
@@ -378,11 +395,11 @@ void RunMethodByName(const unsigned char* name, uint8_t* runningFlag)
     ProcessLanguageState* state = CurrentProcessState();
     int16_t codeId = 0;
     int16_t group = 0;
-    if (name == nullptr || sHooks.findMethod == nullptr || !sHooks.findMethod(name, &codeId, &group, sHooks.context)) {
+    if (!FindMethodByName(name, &codeId, &group)) {
         state->handlerErrorCode = 0;
         return;
     }
-    if (group != 0 && (sHooks.userInGroup == nullptr || !sHooks.userInGroup(group, sHooks.context))) {
+    if (group != 0 && !UserInGroup(group)) {
         state->handlerErrorCode = 0;
         return;
     }

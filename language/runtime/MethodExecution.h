@@ -11,6 +11,7 @@
 // below belong to the running process between two yields.
 #pragma once
 
+#include "app/process/ProcessLanguageState.h"
 #include "platform/toolbox/TbTypes.h"
 
 struct ValueCell;
@@ -53,33 +54,21 @@ constexpr int16_t kProcessAbortedError = 4448;
 constexpr int16_t kCompiledRunWithoutParameters = 3;
 constexpr int16_t kCompiledRunWithParameters = 8;
 
-// The language state of a process that method execution reads and writes.
-struct ProcessLanguageState {
-    uint8_t aborted = 0;               // nothing starts while set
-    uint8_t runningErrorHandler = 0;   // the next method run is the error handler
-    uint8_t errorHandlerInstalled = 0;
-    int16_t handlerErrorCode = 0;
-    void* currentObject = nullptr;     // variable reference of the object whose method runs
-    unsigned char errorHandlerName[32] = {};
-    uint8_t traceMode = 0;             // the debugger stops before each statement
-    uint8_t stopRequested = 0;         // set for every process when the program quits
-    // A method call was pushed on the call chain and its frame is not
-    // installed yet: the next frame installed binds to the chain's top.
-    uint8_t callAwaitingFrame = 0;
-};
-
-// What method execution needs of the layers above. Unset: one process
-// state kept here, the stack measured against kDefaultStackBudget, no
-// alert window, no forms, no compiled code, the statement interpreter of
-// this library (StatementInterpreter.h), no method list.
+// What method execution needs of the layers above. Unset: the stack
+// measured by the scheduler in a process and against kDefaultStackBudget
+// on the main fiber, no alert window, the code stored into the process
+// variable ERROR, no forms, no compiled code, the statement interpreter of
+// this library (StatementInterpreter.h), the method table of this library
+// (MethodNameTables.h) with no access groups. The process's state is its
+// language context's (CurrentProcessState).
 struct MethodExecutionHooks {
-    // The running process's language state.
-    ProcessLanguageState* (*processState)(void* context) = nullptr;
-    // Bytes of stack left to the running process.
+    // Bytes of stack left to the running process, in place of the
+    // scheduler's measure (tools that simulate a short stack).
     int32_t (*stackLeft)(void* context) = nullptr;
     // The stack-exhausted alert (dialog 999), shown until dismissed.
     void (*showStackAlert)(void* context) = nullptr;
-    // Stores a code into the process variable ERROR.
+    // Stores a code for the error handler in place of the process
+    // variable ERROR (tools that watch the handler).
     void (*storeErrorVariable)(int16_t code, void* context) = nullptr;
     // A form context's table number (0 without a table descriptor), table
     // path, record context and entry context; the form context an object
@@ -134,8 +123,13 @@ void SetProcessAbortHooks(const ProcessAbortHooks& hooks);
 // How long a stopped process is given to reach its next statement.
 constexpr uint32_t kAbortGraceTicks = 780;
 
-// The running process's state (the one kept here when the hook is unset).
+// The running process's state: its language context's, or one kept here
+// for code that runs outside any language process.
 ProcessLanguageState* CurrentProcessState();
+// The stack position the main fiber's stack is measured from (0: no entry
+// under way); the scheduler keeps it per process.
+uintptr_t OutermostStackPosition();
+void SetOutermostStackPosition(uintptr_t position);
 // Bytes of stack left to the running process.
 int32_t ProcessStackLeft();
 // The method list through the hooks: a method by name (false when unknown

@@ -12,6 +12,8 @@
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableOwner.h"
 
+#include "app/process/LanguageProcess.h"
+
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HookRegistry.h"
 
@@ -108,7 +110,22 @@ ProcessVariables* CurrentProcessVariables()
 {
     ProcessVariables* variables =
         sHooks.processVariables != nullptr ? sHooks.processVariables(sHooks.context) : nullptr;
-    return variables != nullptr ? variables : &sOwnVariables;
+    if (variables != nullptr)
+        return variables;
+    // A language process keeps its set in its context, made on first use
+    // and released with the context.
+    taskuser* context = CurrentLanguageContext();
+    if (context == nullptr)
+        return &sOwnVariables;
+    if (context->variables == nullptr) {
+        context->variables = new ProcessVariables();
+        context->releaseVariables = [](void* owned) {
+            auto* set = static_cast<ProcessVariables*>(owned);
+            ReleaseProcessVariables(set);
+            delete set;
+        };
+    }
+    return static_cast<ProcessVariables*>(context->variables);
 }
 
 void ReleaseProcessVariables(ProcessVariables* variables)

@@ -859,6 +859,11 @@ OSErr TbResError()
     return sResError;
 }
 
+void TbSetResError(OSErr error)
+{
+    sResError = error;
+}
+
 void TbSetResLoad(bool load)
 {
     sResLoad = load;

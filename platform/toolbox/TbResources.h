@@ -48,6 +48,9 @@ void TbUpdateResFile(int16_t refNum);
 int16_t TbCurResFile();
 void TbUseResFile(int16_t refNum);
 OSErr TbResError();
+// Puts the last resource error back as a process left it (the scheduler
+// keeps it per process).
+void TbSetResError(OSErr error);
 void TbSetResLoad(bool load);
 void TbSetResFileCallback(int16_t refNum, TbResConverter converter);
 int16_t TbHomeResFile(Handle resource);

@@ -13,7 +13,7 @@
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/VariableSets.h"
 
-#include "app/shell/tests/ShellTestSupport.h"
+#include "app/process/tests/ShellTestSupport.h"
 
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VArrayString.h"

@@ -7,7 +7,7 @@
 // language runtime and the shell.
 #include "app/kqclient/DatabaseClientWiring.h"
 
-#include "app/shell/ProcessScheduler.h"
+#include "app/process/ProcessScheduler.h"
 #include "db/DatabaseClientHooks.h"
 #include "protocol/RecordBuffer.h"
 #include "db/RecordRequests.h"

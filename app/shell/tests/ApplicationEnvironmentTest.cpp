@@ -1,7 +1,7 @@
 #include "app/shell/ApplicationEnvironment.h"
 
-#include "app/shell/LanguageProcess.h"
-#include "app/shell/ShellSession.h"
+#include "app/process/LanguageProcess.h"
+#include "app/process/ShellSession.h"
 #include "app/shell/WindowServices.h"
 #include "app/shell/tests/ShellWindowTestSupport.h"
 

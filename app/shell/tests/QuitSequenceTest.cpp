@@ -1,8 +1,8 @@
 #include "app/shell/QuitSequence.h"
 
-#include "app/shell/LanguageProcess.h"
-#include "app/shell/ShellSession.h"
-#include "app/shell/tests/ShellTestSupport.h"
+#include "app/process/LanguageProcess.h"
+#include "app/process/ShellSession.h"
+#include "app/process/tests/ShellTestSupport.h"
 #include "platform/toolbox/TbMemory.h"
 #include "protocol/FieldTypes.h"
 #include "protocol/StructureFormat.h"

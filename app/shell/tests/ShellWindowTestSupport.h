@@ -5,11 +5,11 @@
 #pragma once
 
 #include "app/shell/EventRouting.h"
-#include "app/shell/PendingUpdates.h"
-#include "app/shell/ProcessEvents.h"
-#include "app/shell/WindowActivation.h"
-#include "app/shell/WindowTable.h"
-#include "app/shell/tests/ShellTestSupport.h"
+#include "app/process/PendingUpdates.h"
+#include "app/process/ProcessEvents.h"
+#include "app/process/WindowActivation.h"
+#include "app/process/WindowTable.h"
+#include "app/process/tests/ShellTestSupport.h"
 #include "platform/display/DisplayFrame.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/TbEventQueue.h"

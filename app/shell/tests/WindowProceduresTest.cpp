@@ -1,6 +1,6 @@
 #include "app/shell/WindowProcedures.h"
 
-#include "app/shell/ShellSession.h"
+#include "app/process/ShellSession.h"
 #include "app/shell/tests/ShellWindowTestSupport.h"
 
 #include <string>

@@ -147,4 +147,18 @@ TEST_F(KqClientSampleTest, ThreeWrongPasswordsEndTheLogIn)
     EXPECT_TRUE(Has(second, "database Sample opened as user 3")) << second;
 }
 
+// The sample's database method installs an error handler and raises an
+// error (Array size of a variable that is no array, 52): the handler runs,
+// finds the code in ERROR, and the method goes on after the failed line.
+TEST_F(KqClientSampleTest, AnInstalledErrorHandlerCatchesTheErrorWithItsCodeInERROR)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Bob", "bob-pw\n", &status);
+    EXPECT_EQ(status, 0) << output;
+    for (const char* line : {"start-up method On Startup ran (error 0)", "variable vHandler = Catch error",
+             "variable vCaught = 52", "variable ERROR = 52", "variable vAfterError = the method went on"})
+        EXPECT_TRUE(Has(output, line)) << line << "\n" << output;
+    EXPECT_EQ(output.find("variable vSize"), std::string::npos) << "the failed line assigns nothing\n" << output;
+}
+
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/shell/StPortSetter.h"
+#include "app/process/StPortSetter.h"
 
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbWindows.h"

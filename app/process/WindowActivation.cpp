@@ -1,8 +1,8 @@
-#include "app/shell/WindowActivation.h"
+#include "app/process/WindowActivation.h"
 
-#include "app/shell/ProcessControl.h"
-#include "app/shell/ProcessEvents.h"
-#include "app/shell/ProcessScheduler.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/ProcessEvents.h"
+#include "app/process/ProcessScheduler.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbWindows.h"

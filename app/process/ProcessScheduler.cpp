@@ -21,13 +21,14 @@
 //  - every wait has an end: a delay ends after its ticks, and a process with
 //    a wait flag or an I/O wait runs again once it is signalled, once its
 //    delay ends, or once it is asked to stop.
-#include "app/shell/ProcessScheduler.h"
+#include "app/process/ProcessScheduler.h"
 
-#include "app/shell/LanguageProcess.h"
-#include "app/shell/LocalSemaphores.h"
-#include "app/shell/ProcessControl.h"
-#include "app/shell/ProcessEvents.h"
-#include "app/shell/WindowTable.h"
+#include "app/process/LanguageProcess.h"
+#include "app/process/LocalSemaphores.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/ProcessEvents.h"
+#include "app/process/WindowTable.h"
+#include "net/RequestChannel.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
 #include "framework/util/HandleHelpers.h"
@@ -99,6 +100,24 @@ struct SchedulerState {
 };
 
 SchedulerState sState;
+// The main fiber's own globals while a process's are loaded.
+ProcessContextBlock sMainContext;
+NullProcessGlobalsDelegate sNullGlobals;
+ProcessGlobalsDelegate* sGlobals = &sNullGlobals;
+
+// Loads process's globals on the main fiber, keeping the main fiber's
+// own; LeaveProcessGlobals saves the process's and puts them back.
+void EnterProcessGlobals(ProcessRecord& record)
+{
+    SaveProcessGlobals(sMainContext);
+    RestoreProcessGlobals(record.context);
+}
+
+void LeaveProcessGlobals(ProcessRecord& record)
+{
+    SaveProcessGlobals(record.context);
+    RestoreProcessGlobals(sMainContext);
+}
 constexpr int32_t kMaxEventsPerStep = 64;
 SchedulerEventSource sEventSource;
 SchedulerEventRouter sRouter = nullptr;
@@ -387,17 +406,24 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
     record.timeSlice = static_cast<uint32_t>(timeSlice < 0 ? -timeSlice : timeSlice);
     record.entry = entry;
     record.argument = argument;
-    SaveProcessGlobals(record.context);
     (void)keepResourceFile;   // the program's resource file stays current: the structure's is not opened yet
+    // A new process starts from the main fiber's globals, without the
+    // interpreter's words: a frame or a stack mark of another fiber's stack
+    // means nothing on its own.
+    SaveProcessGlobals(sMainContext);
+    record.context = sMainContext;
+    record.context.interpreter = InterpreterProcessState();
+    record.context.languageError = 0;
 
     sState.current = n;
     sState.sliceDeadline = SchedulerTicks() + record.timeSlice;
+    RestoreProcessGlobals(record.context);
     RunSlice(record);
     if (!record.finished) {
         record.inUse = true;
-        SaveProcessGlobals(record.context);
         AddRunTime(record);
     }
+    LeaveProcessGlobals(record);
     sState.current = 0;
     if (record.finished)
         DisposeProcessFiber(n);
@@ -418,11 +444,11 @@ int16_t SwitchToProcess(int16_t n)
         VKQEvent::Release(record->currentEvent);
         record->currentEvent = NextQueuedEvent(n, record->waitMask, /*remove=*/true);
     }
-    RestoreProcessGlobals(record->context);
+    EnterProcessGlobals(*record);
     sState.current = n;
     sState.sliceDeadline = SchedulerTicks() + record->timeSlice;
     RunSlice(*record);
-    SaveProcessGlobals(record->context);
+    LeaveProcessGlobals(*record);
     sState.current = 0;
     AddRunTime(*record);
     const int16_t created = ServePendingCreation();
@@ -463,10 +489,10 @@ bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argum
         || !NativeOnMainFiber() || sState.current != 0 || record->inMainFiberCall || sState.callIn.pending)
         return false;
     sState.callIn = {true, false, n, function, argument};
-    RestoreProcessGlobals(record->context);
+    EnterProcessGlobals(*record);
     sState.current = n;
     RunSlice(*record);
-    SaveProcessGlobals(record->context);
+    LeaveProcessGlobals(*record);
     sState.current = 0;
     const bool ran = sState.callIn.ran;
     sState.callIn = {};
@@ -733,13 +759,27 @@ void SetEnvironmentWindow(void* window)
     sEnvironmentWindow = window;
 }
 
+void SetProcessGlobalsDelegate(ProcessGlobalsDelegate& delegate)
+{
+    sGlobals = &delegate;
+}
+
+void ResetProcessGlobalsDelegate()
+{
+    sGlobals = &sNullGlobals;
+}
+
 void SaveProcessGlobals(ProcessContextBlock& block)
 {
-    block.environmentWindow = sEnvironmentWindow;
     block.port = TbGetPort();
     block.taskContext = CurrentLanguageContext();
+    block.clientError = GetClientError();
+    block.secondClientError = GetSecondClientError();
     block.toolboxError = LastToolboxError;
+    block.environmentWindow = sEnvironmentWindow;
+    block.resourceError = TbResError();
     block.resourceFile = TbCurResFile();
+    sGlobals->SaveLanguageGlobals(block);
 }
 
 void RestoreProcessGlobals(const ProcessContextBlock& block)
@@ -747,10 +787,15 @@ void RestoreProcessGlobals(const ProcessContextBlock& block)
     if (TbGetPort() != block.port)
         TbSetPort(static_cast<GrafPtr>(block.port));
     SetCurrentLanguageContext(block.taskContext);
-    sEnvironmentWindow = block.environmentWindow;
+    SetClientErrors(block.clientError, block.secondClientError);
     LastToolboxError = block.toolboxError;
+    sEnvironmentWindow = block.environmentWindow;
+    // The file is made current before the error word is put back: using a
+    // file clears it.
     if (block.resourceFile != -1 && TbCurResFile() != block.resourceFile)
         TbUseResFile(block.resourceFile);
+    TbSetResError(block.resourceError);
+    sGlobals->RestoreLanguageGlobals(block);
 }
 
 // --- load statistics ---

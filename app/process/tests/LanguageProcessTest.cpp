@@ -1,7 +1,7 @@
-#include "app/shell/LanguageProcess.h"
+#include "app/process/LanguageProcess.h"
 
-#include "app/shell/ProcessControl.h"
-#include "app/shell/tests/ShellTestSupport.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/tests/ShellTestSupport.h"
 #include "structure/CallChain.h"
 #include "framework/util/HandleHelpers.h"
 

@@ -8,7 +8,8 @@
 // number, name and flags can still be read. One thread.
 #pragma once
 
-#include "app/shell/ProcessScheduler.h"
+#include "app/process/ProcessLanguageState.h"
+#include "app/process/ProcessScheduler.h"
 #include "framework/core/VObject.h"
 
 #include <cstdint>
@@ -95,6 +96,13 @@ public:
     int32_t eventContext = 0;
     bool titleSet = false;
     bool debuggerFlag = false;
+    // The process's method-execution state: its error handler, abort,
+    // stop and trace.
+    ProcessLanguageState languageState;
+    // The process's variable set, made by the language on first use and
+    // released with the context through the routine it left beside it.
+    void* variables = nullptr;
+    void (*releaseVariables)(void* variables) = nullptr;
 };
 
 // The call chain's routines that the processes answer: the current

@@ -2,10 +2,10 @@
 // the scheduler's tables registered, and everything disposed afterwards.
 #pragma once
 
-#include "app/shell/LanguageProcess.h"
-#include "app/shell/LocalSemaphores.h"
-#include "app/shell/ProcessScheduler.h"
-#include "app/shell/ShellSchedulerHooks.h"
+#include "app/process/LanguageProcess.h"
+#include "app/process/LocalSemaphores.h"
+#include "app/process/ProcessScheduler.h"
+#include "app/process/ShellSchedulerHooks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Local semaphores in a sorted list, global ones through the server, and
 // the structure lock.
-#include "app/shell/LocalSemaphores.h"
+#include "app/process/LocalSemaphores.h"
 
-#include "app/shell/ProcessControl.h"
-#include "app/shell/ProcessScheduler.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/ProcessScheduler.h"
 
 #include "protocol/SharedRequestCodes.h"
 #include "net/RequestChannel.h"

@@ -1,7 +1,7 @@
-#include "app/shell/ProcessScheduler.h"
+#include "app/process/ProcessScheduler.h"
 
-#include "app/shell/ProcessControl.h"
-#include "app/shell/tests/ShellTestSupport.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/tests/ShellTestSupport.h"
 #include "framework/core/SchedulerHooks.h"
 #include "platform/native/NativeFiber.h"
 

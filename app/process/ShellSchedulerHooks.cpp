@@ -1,9 +1,9 @@
 // The scheduler as the lower layers see it.
-#include "app/shell/ShellSchedulerHooks.h"
+#include "app/process/ShellSchedulerHooks.h"
 
-#include "app/shell/ProcessControl.h"
-#include "app/shell/ProcessEvents.h"
-#include "app/shell/ProcessScheduler.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/ProcessEvents.h"
+#include "app/process/ProcessScheduler.h"
 #include "framework/ui/ShellProcessHooks.h"
 #include "framework/core/SchedulerHooks.h"
 

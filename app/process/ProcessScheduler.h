@@ -31,17 +31,57 @@ struct SchedulerSettings {
     uint32_t (*tickCount)() = nullptr;
 };
 
+// The interpreter's execution words of a process (the language runtime's;
+// opaque here): the current method frame, the stack reserve of a running
+// error handler, the nesting of methods run by name and of evaluations, the
+// stack position the language measures the main fiber's stack from, and the
+// debugger's edit request.
+struct InterpreterProcessState {
+    void* currentFrame = nullptr;
+    int32_t stackReserve = 0;
+    int16_t methodByNameDepth = 0;
+    int16_t evaluationNesting = 0;
+    uintptr_t outermostStack = 0;
+    int16_t editRequestFlag = 0;
+};
+
 // The process-wide globals that belong to the running process, saved when
-// it yields and restored before it resumes.
+// it yields and restored before it resumes. The main fiber keeps a block of
+// its own, so a process's values never leak into the scheduler's code.
 struct ProcessContextBlock {
     void* port = nullptr;
-    taskuser* taskContext = nullptr;
+    taskuser* taskContext = nullptr;   // its method-execution state and variables go with it
+    int16_t clientError = 0;           // the request channel's two error words
+    int16_t secondClientError = 0;
     int16_t toolboxError = 0;
-    int16_t resourceFile = -1;
+    int16_t languageError = 0;
     // The window the process's environment draws in (the application
     // environment's background window).
     void* environmentWindow = nullptr;
+    int16_t resourceError = 0;
+    InterpreterProcessState interpreter;
+    int16_t resourceFile = -1;
 };
+
+// What the scheduler needs of the language above it at every switch: the
+// language's process-wide words copied out of and back into a block. The
+// composition root hands the language's own; the null one below keeps the
+// default of a program without the language, where nothing is copied.
+class ProcessGlobalsDelegate {
+public:
+    virtual ~ProcessGlobalsDelegate() = default;
+    virtual void SaveLanguageGlobals(ProcessContextBlock& block) = 0;
+    virtual void RestoreLanguageGlobals(const ProcessContextBlock& block) = 0;
+};
+class NullProcessGlobalsDelegate final : public ProcessGlobalsDelegate {
+public:
+    void SaveLanguageGlobals(ProcessContextBlock&) override {}
+    void RestoreLanguageGlobals(const ProcessContextBlock&) override {}
+};
+// The delegate the scheduler calls; it must outlive the scheduler's use of
+// it. ResetProcessGlobalsDelegate returns to the null one.
+void SetProcessGlobalsDelegate(ProcessGlobalsDelegate& delegate);
+void ResetProcessGlobalsDelegate();
 
 // The running process's environment window (saved and restored with its globals).
 void* EnvironmentWindow();

@@ -1,8 +1,8 @@
 // The context list and the creation of language processes.
-#include "app/shell/LanguageProcess.h"
+#include "app/process/LanguageProcess.h"
 
-#include "app/shell/PlatformServices.h"
-#include "app/shell/ShellSession.h"
+#include "app/process/ProcessStackPool.h"
+#include "app/process/ShellSession.h"
 
 #include "structure/CallChain.h"
 
@@ -39,6 +39,9 @@ void CopyName(unsigned char* destination, const unsigned char* name, size_t limi
 void LanguageProcessBody(void* argument)
 {
     auto* context = static_cast<taskuser*>(argument);
+    // The process's own context is current in it from its first statement,
+    // whichever process asked for it.
+    SetCurrentLanguageContext(context);
     context->processNumber = CurrentProcessNumber();
     context->waitingForStart = false;
     if (context->body != nullptr)
@@ -49,6 +52,8 @@ void LanguageProcessBody(void* argument)
 
 taskuser::~taskuser()
 {
+    if (variables != nullptr && releaseVariables != nullptr)
+        releaseVariables(variables);
     delete callChain;
 }
 
@@ -74,8 +79,9 @@ namespace {
 constexpr int32_t kProcessMemoryProbe = 100000;
 constexpr int32_t kProcessStackProbeExtra = 10000;
 
-// Whether a process with the stack fits: a block of 100,000 bytes, a stack
-// of the pool 10,000 bytes larger than asked, and display contexts.
+// Whether a process with the stack fits: a block of 100,000 bytes and a
+// stack of the pool 10,000 bytes larger than asked. Display contexts never
+// run out here (drawing goes to the program's own buffers).
 bool HasMemoryForProcess(int32_t stackSize)
 {
     if (stackSize > INT32_MAX - kProcessStackProbeExtra)
@@ -87,7 +93,7 @@ bool HasMemoryForProcess(int32_t stackSize)
     if (stack != nullptr)
         (void)ReleaseProcessStack(stack);   // the pool keeps it for the next check
     TbDisposeHandle(probe);
-    return stack != nullptr && CanCreateDisplayContexts();
+    return stack != nullptr;
 }
 
 } // namespace

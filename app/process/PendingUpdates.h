@@ -8,7 +8,7 @@
 // the same way (a click call-in). One thread.
 #pragma once
 
-#include "app/shell/WindowTable.h"
+#include "app/process/WindowTable.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // Process control over the scheduler's table.
-#include "app/shell/ProcessControl.h"
+#include "app/process/ProcessControl.h"
 
-#include "app/shell/LanguageProcess.h"
-#include "app/shell/ProcessEvents.h"
-#include "app/shell/ProcessScheduler.h"
-#include "app/shell/WindowTable.h"
+#include "app/process/LanguageProcess.h"
+#include "app/process/ProcessEvents.h"
+#include "app/process/ProcessScheduler.h"
+#include "app/process/WindowTable.h"
 #include "framework/util/HandleHelpers.h"
 #include "platform/toolbox/TbEvents.h"
 

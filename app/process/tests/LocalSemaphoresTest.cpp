@@ -1,7 +1,7 @@
-#include "app/shell/LocalSemaphores.h"
+#include "app/process/LocalSemaphores.h"
 
-#include "app/shell/ProcessControl.h"
-#include "app/shell/tests/ShellTestSupport.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/tests/ShellTestSupport.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "app/shell/ProcessControl.h"
+#include "app/process/ProcessControl.h"
 
-#include "app/shell/ProcessEvents.h"
-#include "app/shell/WindowTable.h"
-#include "app/shell/tests/ShellTestSupport.h"
+#include "app/process/ProcessEvents.h"
+#include "app/process/WindowTable.h"
+#include "app/process/tests/ShellTestSupport.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
 #include "framework/util/HandleHelpers.h"

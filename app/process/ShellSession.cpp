@@ -1,5 +1,5 @@
 // The session flags.
-#include "app/shell/ShellSession.h"
+#include "app/process/ShellSession.h"
 
 bool QuitInProgress = false;
 bool QuitRequested = false;

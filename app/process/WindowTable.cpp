@@ -1,11 +1,11 @@
 // The window table as a vector of entries, and the window operations that
 // take the owning processes into account.
-#include "app/shell/WindowTable.h"
+#include "app/process/WindowTable.h"
 
-#include "app/shell/PendingUpdates.h"
-#include "app/shell/ProcessControl.h"
-#include "app/shell/ProcessEvents.h"
-#include "app/shell/ProcessScheduler.h"
+#include "app/process/PendingUpdates.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/ProcessEvents.h"
+#include "app/process/ProcessScheduler.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,10 +1,10 @@
 // Queues, takes and waits for the events of the processes.
-#include "app/shell/ProcessEvents.h"
+#include "app/process/ProcessEvents.h"
 
-#include "app/shell/PendingUpdates.h"
-#include "app/shell/ProcessControl.h"
-#include "app/shell/ProcessScheduler.h"
-#include "app/shell/WindowTable.h"
+#include "app/process/PendingUpdates.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/ProcessScheduler.h"
+#include "app/process/WindowTable.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
 #include "framework/util/ServerMessages.h"

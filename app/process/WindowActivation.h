@@ -7,7 +7,7 @@
 // was hit, activating or selecting the window on the way. One thread.
 #pragma once
 
-#include "app/shell/WindowTable.h"
+#include "app/process/WindowTable.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "app/shell/ProcessEvents.h"
+#include "app/process/ProcessEvents.h"
 
-#include "app/shell/ProcessControl.h"
-#include "app/shell/tests/ShellTestSupport.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/tests/ShellTestSupport.h"
 #include "framework/ui/ShellProcessHooks.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"

@@ -1,0 +1,149 @@
+// The per-process globals: what a process sets is back when it resumes,
+// whatever the others set meanwhile, and the main fiber keeps its own.
+#include "app/process/ProcessScheduler.h"
+
+#include "app/process/LanguageProcess.h"
+#include "app/process/tests/ShellTestSupport.h"
+#include "net/RequestChannel.h"
+#include "framework/util/HandleHelpers.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Stands in for the language's words above the process layer.
+int16_t gLanguageWord = 0;
+void* gFrameWord = nullptr;
+
+class TestLanguageGlobals final : public ProcessGlobalsDelegate {
+public:
+    void SaveLanguageGlobals(ProcessContextBlock& block) override
+    {
+        block.languageError = gLanguageWord;
+        block.interpreter.currentFrame = gFrameWord;
+    }
+    void RestoreLanguageGlobals(const ProcessContextBlock& block) override
+    {
+        gLanguageWord = block.languageError;
+        gFrameWord = block.interpreter.currentFrame;
+    }
+};
+
+// One global the scheduler keeps per process: how to set it from a seed
+// (0 to 7) and read the seed back.
+struct GlobalCase {
+    const char* name;
+    void (*set)(int16_t seed);
+    int16_t (*get)();
+};
+
+int gWindows[8];
+
+const std::vector<GlobalCase>& Globals()
+{
+    static const std::vector<GlobalCase> cases = {
+        {"toolbox error", [](int16_t seed) { LastToolboxError = seed; }, [] { return int16_t(LastToolboxError); }},
+        {"request error", [](int16_t seed) { SetClientErrors(seed, GetSecondClientError()); },
+            [] { return GetClientError(); }},
+        {"second request error", [](int16_t seed) { SetClientErrors(GetClientError(), int16_t(seed + 1)); },
+            [] { return int16_t(GetSecondClientError() - 1); }},
+        {"resource error", [](int16_t seed) { TbSetResError(seed); }, [] { return int16_t(TbResError()); }},
+        {"environment window", [](int16_t seed) { SetEnvironmentWindow(&gWindows[seed % 8]); },
+            [] { return int16_t(static_cast<int*>(EnvironmentWindow()) - gWindows); }},
+        {"language error (the language's delegate)", [](int16_t seed) { gLanguageWord = seed; },
+            [] { return gLanguageWord; }},
+        {"current frame (the language's delegate)", [](int16_t seed) { gFrameWord = &gWindows[seed % 8]; },
+            [] { return int16_t(static_cast<int*>(gFrameWord) - gWindows); }},
+    };
+    return cases;
+}
+
+struct Worker {
+    int16_t seed = 0;
+    std::vector<std::string> wrong;
+    int rounds = 0;
+};
+
+// Sets every global from its seed, yields, and checks after each switch
+// that its values are back; three rounds.
+void SetYieldCheck(void* argument)
+{
+    auto* worker = static_cast<Worker*>(argument);
+    for (int round = 0; round < 3; ++round) {
+        const int16_t seed = int16_t(worker->seed + round);
+        for (const GlobalCase& global : Globals())
+            global.set(seed);
+        YieldNow();
+        for (const GlobalCase& global : Globals()) {
+            if (global.get() != seed)
+                worker->wrong.push_back(std::string(global.name) + " in round " + std::to_string(round));
+        }
+        ++worker->rounds;
+    }
+}
+
+class ProcessContextTest : public SchedulerTest {
+protected:
+    void SetUp() override
+    {
+        SchedulerTest::SetUp();
+        SetProcessGlobalsDelegate(fLanguage);
+    }
+    void TearDown() override
+    {
+        ResetProcessGlobalsDelegate();
+        SchedulerTest::TearDown();
+        LastToolboxError = 0;
+        SetClientErrors(0, 0);
+        TbSetResError(0);
+        SetEnvironmentWindow(nullptr);
+    }
+    TestLanguageGlobals fLanguage;
+};
+
+TEST_F(ProcessContextTest, EachProcessFindsItsOwnGlobalsAfterEverySwitch)
+{
+    // The main fiber's values stay while the processes run.
+    for (const GlobalCase& global : Globals())
+        global.set(5);
+    Worker a{1};
+    Worker b{3};
+    ASSERT_EQ(CreateProcessFiber(&SetYieldCheck, 1, 0, false, &a), 1);
+    ASSERT_EQ(CreateProcessFiber(&SetYieldCheck, 1, 0, false, &b), 2);
+    RunUntilDone();
+    EXPECT_EQ(a.rounds, 3);
+    EXPECT_EQ(b.rounds, 3);
+    EXPECT_TRUE(a.wrong.empty()) << a.wrong.front();
+    EXPECT_TRUE(b.wrong.empty()) << b.wrong.front();
+    for (const GlobalCase& global : Globals())
+        EXPECT_EQ(global.get(), 5) << global.name << " on the main fiber";
+}
+
+TEST_F(ProcessContextTest, ANewProcessStartsWithoutTheInterpreterWordsOfItsCreator)
+{
+    gLanguageWord = 7;
+    gFrameWord = &gWindows[2];
+    struct Seen {
+        int16_t language = -1;
+        void* frame = &gWindows[0];
+    } seen;
+    ASSERT_EQ(CreateProcessFiber([](void* argument) {
+        auto* s = static_cast<Seen*>(argument);
+        s->language = gLanguageWord;
+        s->frame = gFrameWord;
+    }, 1, 0, false, &seen), 1);
+    RunUntilDone();
+    EXPECT_EQ(seen.language, 0);
+    EXPECT_EQ(seen.frame, nullptr);
+    EXPECT_EQ(gLanguageWord, 7);
+    EXPECT_EQ(gFrameWord, &gWindows[2]);
+    gLanguageWord = 0;
+    gFrameWord = nullptr;
+}
+
+} // namespace
