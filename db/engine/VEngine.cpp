@@ -1,8 +1,8 @@
 #include "db/engine/VEngine.h"
 
-#include "framework/core/VChainListOf.h"
 #include "db/engine/VEngineValues.h"
 #include "db/engine/VEngineWrappers.h"
+#include "framework/core/VChainListOf.h"
 #include "framework/core/VStr.h"
 #include "framework/files/VDesignResFile.h"
 #include "framework/files/VMacResFile.h"

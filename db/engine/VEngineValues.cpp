@@ -5,12 +5,12 @@
 // engine refuses, with an error, what its own 16-bit fields cannot hold.
 #include "db/engine/VEngineValues.h"
 
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineWrappers.h"
 #include "framework/core/VArrayImage.h"
 #include "framework/core/VArrayString.h"
 #include "framework/core/VArrayValue.h"
 #include "framework/core/VBlob.h"
-#include "db/engine/VEngine.h"
-#include "db/engine/VEngineWrappers.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
 #include "framework/core/VValue.h"

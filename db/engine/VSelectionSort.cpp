@@ -1,9 +1,9 @@
 #include "db/engine/VSelectionSort.h"
 
-#include "framework/core/VArrayValue.h"
 #include "db/engine/VEngine.h"
 #include "db/engine/VEngineValues.h"
 #include "db/engine/VEngineWrappers.h"
+#include "framework/core/VArrayValue.h"
 #include "framework/core/VStr.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -3,13 +3,13 @@
 // one- and two-dimensional arrays, text records and value conversions.
 #include "db/engine/VEngineValues.h"
 
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineWrappers.h"
 #include "framework/core/VArrayBoolean.h"
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VArrayString.h"
 #include "framework/core/VBoolean.h"
 #include "framework/core/VDate.h"
-#include "db/engine/VEngine.h"
-#include "db/engine/VEngineWrappers.h"
 #include "framework/core/VLong.h"
 #include "framework/core/VReal.h"
 #include "framework/core/VStr.h"
