@@ -1,7 +1,8 @@
 // The benchmarks' main: brings the framework up as the program does (block
 // heap, memory manager, the program's resource file in the toolbox chain,
-// the international managers for English, US), runs the benchmarks, then
-// shuts the framework down.
+// the international managers for English, US, the engine bridge), runs the
+// benchmarks, then shuts the framework down.
+#include "db/engine/VEngineBridge.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/intl/ProgramResourceFile.h"
 #include "framework/intl/VIntlConverterData.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
 
     SetConverterFolder(KQ_CONVERTER_DIR);
     SetProgramResourceFile(KQ_PROGRAM_RESOURCE_FILE);
+    static VEngineBridge engineBridge;
+    SetEngineServices(&engineBridge);
     FrameworkStartup(nullptr, kDialectEnglishUS);
     // The conversions and the text order go through the default manager;
     // without it they would measure the stand-in paths.

@@ -7,7 +7,7 @@
 // reads again to the same fields.
 #include "fuzz/FuzzSupport.h"
 
-#include "framework/core/VEngineTasks.h"
+#include "db/engine/VEngineTasks.h"
 #include "framework/core/VHandleStream.h"
 #include "platform/toolbox/TbMemory.h"
 

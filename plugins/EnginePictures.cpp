@@ -1,7 +1,7 @@
 // The engine bridge's picture values.
 #include "plugins/EnginePictures.h"
 
-#include "framework/core/VEngineValues.h"
+#include "db/engine/VEngineValues.h"
 #include "framework/graphics/VImageData.h"
 #include "framework/graphics/VPictData.h"
 #include "platform/toolbox/TbMemory.h"

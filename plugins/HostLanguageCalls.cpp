@@ -13,9 +13,9 @@
 #include "app/process/ProcessScheduler.h"
 
 #include "framework/core/SchedulerHooks.h"
-#include "framework/core/VEngine.h"
-#include "framework/core/VEngineValues.h"
-#include "framework/core/VEngineWrappers.h"
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineValues.h"
+#include "db/engine/VEngineWrappers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"

@@ -22,6 +22,7 @@
 #include "db/session/DatabaseListing.h"
 #include "db/session/DatabaseOpening.h"
 #include "db/session/StartupMethods.h"
+#include "db/engine/VEngineBridge.h"
 
 #include "structure/MethodCode.h"
 #include "structure/SecurityHooks.h"
@@ -315,5 +316,9 @@ int main(int argc, char** argv)
         LanguageRuntimeShutdown();
     };
     SetUpperLayerHooks(upper);
+    // The framework starts and reaches the engine bridge through its engine
+    // services; the bridge lives as long as the program.
+    static VEngineBridge engineBridge;
+    SetEngineServices(&engineBridge);
     return RunShellProgram(argc, argv);
 }

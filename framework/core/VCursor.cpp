@@ -2,7 +2,7 @@
 // it to the toolbox, releasing the cursor resource it loaded before.
 #include "framework/core/VCursor.h"
 
-#include "framework/core/VEngine.h"
+#include "framework/core/VEngineServices.h"
 #include "framework/files/VMacResFile.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbResources.h"

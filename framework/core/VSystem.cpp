@@ -6,7 +6,7 @@
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VArrayString.h"
 #include "framework/core/VClic.h"
-#include "framework/core/VEngine.h"
+#include "framework/core/VEngineServices.h"
 #include "framework/core/VText.h"
 #include "framework/core/ValueTextForms.h"
 #include "framework/files/VFile.h"
@@ -540,7 +540,7 @@ bool VSystem::ListSerialPortsIn(const char* deviceFolder, VArrayLong& numbers, V
 
 void* VSystem::EngineCall(int32_t value) const
 {
-    return gEngine != nullptr ? gEngine->QueryValue(value) : nullptr;
+    return EngineServices().QueryValue(value);
 }
 
 // --- dialogs ---

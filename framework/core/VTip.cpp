@@ -1,7 +1,7 @@
 // The program's tool-tip state and its request to the host.
 #include "framework/core/VTip.h"
 
-#include "framework/core/VEngineTips.h"
+#include "framework/core/VEngineServices.h"
 
 VTip* gTip = nullptr;
 
@@ -16,5 +16,5 @@ VTip::~VTip()
 void VTip::Show(const VString& text, const VFrame* frame, const VPoint* point)
 {
     // Show has no result: a tip the host cannot show is simply not shown.
-    (void)HostShowTip(text, frame, point);
+    (void)EngineServices().ShowTip(text, frame, point);
 }

@@ -1,6 +1,6 @@
 #include "framework/graphics/AppResourceFile.h"
 
-#include "framework/core/VEngine.h"
+#include "framework/core/VEngineServices.h"
 #include "framework/files/VMacResFile.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "framework/graphics/PictureFormats.h"
 
-#include "framework/core/VEngine.h"
+#include "framework/core/VEngineServices.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VStream.h"
 #include "platform/native/NativeDisplayMetrics.h"
@@ -183,8 +183,7 @@ void VEmfData::SetFromPicture(const VImageData* other)
         metafile = NativeMetafileCopy(static_cast<NativeMetafile*>(other->GetHandle()));
         break;
     case kPictureFormatPict:
-        if (gEngine != nullptr)
-            metafile = gEngine->ConvertPictToEmf(static_cast<Handle>(other->GetHandle()));
+        metafile = EngineServices().PictToEmf(static_cast<Handle>(other->GetHandle()));
         break;
     default:
         break;

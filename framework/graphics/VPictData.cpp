@@ -6,8 +6,7 @@
 #include "framework/graphics/VEmfData.h"
 
 #include "framework/core/KeyCodes.h"
-#include "framework/core/VEngine.h"
-#include "framework/core/VEngineConversions.h"
+#include "framework/core/VEngineServices.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VStream.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -198,8 +197,7 @@ void VPictData::SetFromPicture(const VImageData* other)
         picture = gMemoryMgr->CloneHandle(static_cast<Handle>(other->GetHandle()));
         break;
     case kPictureFormatEmf:
-        if (gEngine != nullptr)
-            picture = gEngine->ConvertPictureData(kConvertDataEmf, other->GetHandle());
+        picture = EngineServices().EmfToPicture(other->GetHandle());
         break;
     default:
         break;

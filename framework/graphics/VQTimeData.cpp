@@ -4,8 +4,7 @@
 #include "framework/graphics/PictureFormats.h"
 #include "framework/graphics/PictureHeader.h"
 
-#include "framework/core/VEngine.h"
-#include "framework/core/VEngineConversions.h"
+#include "framework/core/VEngineServices.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VStream.h"
 
@@ -135,8 +134,8 @@ void VQTimeData::SetFromPicture(const VImageData* other)
         copy = CopyPictureToQuickTime(static_cast<Handle>(other->GetHandle()));
         break;
     case kPictureFormatEmf:
-        if (gEngine != nullptr && gMemoryMgr != nullptr) {
-            Handle picture = gEngine->ConvertPictureData(kConvertDataEmf, other->GetHandle());
+        if (gMemoryMgr != nullptr) {
+            Handle picture = EngineServices().EmfToPicture(other->GetHandle());
             copy = CopyPictureToQuickTime(picture);
             if (picture != nullptr)
                 gMemoryMgr->DisposeHandle(picture);

@@ -2,15 +2,15 @@
 
 #include "framework/graphics/PictureFormats.h"
 
-#include "framework/core/VEngine.h"
+#include "framework/core/VEngineServices.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VStream.h"
 #include "platform/native/NativeMetafile.h"
 
 VWmfData::VWmfData(const VImageData& other)
 {
-    if (other.GetDataKind() == kPictureFormatPict && other.HasData() && gEngine != nullptr)
-        fData = gEngine->ConvertPictToWmf(static_cast<Handle>(other.GetHandle()));
+    if (other.GetDataKind() == kPictureFormatPict && other.HasData())
+        fData = EngineServices().PictToWmf(static_cast<Handle>(other.GetHandle()));
 }
 
 VWmfData::~VWmfData()

@@ -4,7 +4,7 @@
 #include "framework/core/StringTextForms.h"
 #include "framework/core/VClipScrap.h"
 #include "framework/core/VCursor.h"
-#include "framework/core/VEngine.h"
+#include "framework/core/VEngineServices.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VSystem.h"
 #include "framework/core/VTip.h"
@@ -31,7 +31,6 @@ bool sStarted = false;
 // reset by the shutdown in its fixed place while its global still names it.
 std::unique_ptr<VBlockHeap> sBlockHeap;
 std::unique_ptr<VMemoryMgr> sMemoryMgr;
-std::unique_ptr<VEngine> sEngine;
 std::unique_ptr<VSystem> sSystem;
 std::unique_ptr<VCursor> sCursor;
 std::unique_ptr<VTip> sTip;
@@ -84,23 +83,17 @@ void BooleanTextHook(bool value, VString& out, void*)
 
 int32_t TextToTimeHook(const VValueSingle& text, void*)
 {
-    return gEngine != nullptr ? gEngine->TextToTime(text) : 0;
+    return EngineServices().TextToTime(text);
 }
 
 void RealToTextHook(double value, const VValueSingle& format, VValueSingle& out, void*)
 {
-    if (gEngine != nullptr)
-        gEngine->RealToText(value, format, out);
+    EngineServices().RealToText(value, format, out);
 }
 
 void DateWindowHook(int32_t* pivot, int32_t* baseCentury, void*)
 {
-    if (gEngine != nullptr) {
-        gEngine->GetDateWindow(pivot, baseCentury);
-    } else {
-        *pivot = 0;
-        *baseCentury = 0;
-    }
+    EngineServices().GetDateWindow(pivot, baseCentury);
 }
 
 uint32_t ExtensionForTypeHook(uint32_t type, void*)
@@ -128,11 +121,6 @@ uint32_t ExtensionCodeOfNameHook(const VString& name, void*)
     return VSystem::ExtensionCodeOfName(name);
 }
 
-void CreateEngine(VHostEntryPoint hostEntryPoint)
-{
-    Create(sEngine, gEngine, hostEntryPoint);
-}
-
 // The system object's answers for the file layer, its locale and boolean
 // texts for the text forms, and the engine's conversions when an engine
 // answers them.
@@ -156,7 +144,7 @@ void RegisterServiceHooks()
     VTextFormHooks textForms{};
     if (gSystem != nullptr)
         textForms.booleanText = BooleanTextHook;
-    if (gEngine != nullptr && gEngine->HostEntryPoint() != nullptr) {
+    if (EngineServices().HasHost()) {
         textForms.textToTime = TextToTimeHook;
         textForms.realToText = RealToTextHook;
         textForms.dateWindow = DateWindowHook;
@@ -221,8 +209,10 @@ void FrameworkStartup(VHostEntryPoint hostEntryPoint, int32_t startupDialect)
     sProgramResFile = OpenProgramResourceFile();
     // 4. The international managers.
     RunStep([startupDialect] { InitIntlManager(startupDialect); });
-    // 5. The engine bridge, which takes the framework's current resource file.
-    RunStep([hostEntryPoint] { CreateEngine(hostEntryPoint); });
+    // 5. The engine bridge, which takes the framework's current resource
+    // file; it lies above the framework, which starts it through the
+    // engine services the program installed.
+    RunStep([hostEntryPoint] { EngineServices().StartBridge(hostEntryPoint); });
     // 6. The system object.
     RunStep([] { Create(sSystem, gSystem); });
     // 7. The file-type table.
@@ -279,7 +269,7 @@ void FrameworkShutdown()
     Release(sClipScrap, gClipScrap);
     Release(sTip, gTip);
     Release(sCursor, gCursor);
-    Release(sEngine, gEngine);
+    RunStep([] { EngineServices().StopBridge(); });
     Release(sSystem, gSystem);
 
     // 9. The international managers; then the program's resource file

@@ -14,7 +14,6 @@
 #include "framework/graphics/VPoint.h"
 #include "framework/graphics/VShape.h"
 
-#include "framework/core/VEngineTips.h"
 #include "framework/core/VStr.h"
 
 #include <memory>
@@ -37,21 +36,6 @@ bool ReadFrameWindowBounds(void*, const VFrame& frame, int32_t* x, int32_t* y, i
     return true;
 }
 
-// Where a frame's tip goes: its window origin and size, and the point moved
-// into window coordinates.
-bool ReadFrameTipPlace(void*, const VFrame& frame, const VPoint* point, VTipPlace* out)
-{
-    frame.GetWindowOrigin(&out->x, &out->y);
-    out->width = frame.GetWidth();
-    out->height = frame.GetHeight();
-    out->hasPoint = point != nullptr;
-    if (point != nullptr) {
-        out->pointX = out->x + point->X();
-        out->pointY = out->y + point->Y();
-    }
-    return true;
-}
-
 } // namespace
 
 void RegisterFrameLayerHooks()
@@ -62,9 +46,6 @@ void RegisterFrameLayerHooks()
     VPainterFrameHooks painter;
     painter.getWindowBounds = ReadFrameWindowBounds;
     SetPainterFrameHooks(painter);
-    VTipFrameHooks tips;
-    tips.getTipPlace = ReadFrameTipPlace;
-    SetTipFrameHooks(tips);
 }
 
 // --- construction and destruction ---

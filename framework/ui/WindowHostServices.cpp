@@ -1,8 +1,7 @@
 // The window layer's host calls and the shell's window services.
 #include "framework/ui/WindowHostServices.h"
 
-#include "framework/core/HostParamBlock.h"
-#include "framework/core/VEngine.h"
+#include "framework/core/VEngineServices.h"
 #include "framework/util/LookTable.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbWindows.h"
@@ -28,32 +27,26 @@ HostParamBlock ClearedBlock()
 
 int16_t HostGetLookKind()
 {
-    if (gEngine != nullptr) {
-        HostParamBlock block = ClearedBlock();
-        const int32_t answer = gEngine->CallHost(kHostSelectorLookKind, block);
-        if (block.error == 0 && answer >= kFirstLookKind && answer <= kLastLookKind)
-            return int16_t(answer);
-    }
+    HostParamBlock block = ClearedBlock();
+    const int32_t answer = EngineServices().CallHost(kHostSelectorLookKind, block);
+    if (block.error == 0 && answer >= kFirstLookKind && answer <= kLastLookKind)
+        return int16_t(answer);
     return int16_t(GetPlatformLookNumber());
 }
 
 void HostSetWindowActive(TbWindowRecord* window, bool active)
 {
-    if (gEngine == nullptr)
-        return;
     HostParamBlock block = ClearedBlock();
     block.pointer = window;
     block.switch1 = active ? 1 : 0;
-    gEngine->CallHost(kHostSelectorWindowActive, block);
+    EngineServices().CallHost(kHostSelectorWindowActive, block);
 }
 
 void HostSetWindowCreationStyle(int16_t style)
 {
-    if (gEngine == nullptr)
-        return;
     HostParamBlock block = ClearedBlock();
     block.table = style;
-    gEngine->CallHost(kHostSelectorWindowCreationStyle, block);
+    EngineServices().CallHost(kHostSelectorWindowCreationStyle, block);
 }
 
 int16_t CurrentProgramLookKind()

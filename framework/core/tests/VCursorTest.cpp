@@ -4,7 +4,7 @@
 #include "framework/core/VCursor.h"
 
 #include "SystemTestSupport.h"
-#include "framework/core/VEngine.h"
+#include "framework/core/tests/ProgramFileServices.h"
 #include "framework/intl/ProgramResourceFile.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbResources.h"
@@ -175,15 +175,17 @@ TEST_F(VCursorTest, FrameworkResourceFileIsSearchedFirst)
     fRefNum = -1;
     SetProgramResourceFile(fPath.c_str());
     {
-        VEngine engine(nullptr);
-        gEngine = &engine;
+        systemtest::ProgramFileServices services;
+        SetEngineServices(&services);
+        services.StartBridge(nullptr);
         ASSERT_NE(FrameworkResourceFile(), nullptr);
         VCursor cursor;
         cursor.SetCursorId(9011);
         EXPECT_EQ(ShownMarker(), 11);
         cursor.SetCursorId(9003);
         EXPECT_TRUE(TbIsArrowCursor()) << "missing everywhere";
-        gEngine = nullptr;
+        services.StopBridge();
+        SetEngineServices(nullptr);
     }
     SetProgramResourceFile(nullptr);
     const int16_t refNum = TbOpenResFile(fPath.c_str());

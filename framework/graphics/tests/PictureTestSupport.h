@@ -1,10 +1,9 @@
 // Shared pieces of the picture tests: the fixture pictures of tests/data
-// (big-endian, as on streams and in files), small valid metafiles, and an
-// engine bridge whose host answers the picture conversion call.
+// (big-endian, as on streams and in files), small valid metafiles, and
+// engine services standing in for the bridge's picture conversions.
 #pragma once
 
-#include "framework/core/VEngine.h"
-#include "framework/core/VEngineConversions.h"
+#include "framework/core/VEngineServices.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/graphics/PictureHeader.h"
 #include "platform/native/NativeMetafile.h"
@@ -82,48 +81,64 @@ inline std::string WmfBytes()
     return std::string(reinterpret_cast<const char*>(kBytes), sizeof kBytes);
 }
 
-// An engine bridge whose host converts any picture to a fixed EMF (frame
-// 0, 0, 2540, 1270) or to the WMF above, and counts the conversions.
-class FakeEngine {
+// Engine services, installed while the object lives, that convert any
+// picture to a fixed EMF (frame 0, 0, 2540, 1270) or to the WMF above and
+// count the conversions, as the bridge does when its host converts. An
+// enhanced metafile becomes a picture only once a player is set.
+class FakeEngine : public VEngineServices {
 public:
+    using Player = Handle (*)(void* context, NativeMetafile* metafile);
+
     FakeEngine()
     {
         sConversions = 0;
         sRefuse = false;
-        gEngine = new VEngine(Host);
+        SetEngineServices(this);
     }
-    ~FakeEngine()
-    {
-        delete gEngine;
-        gEngine = nullptr;
-    }
-    FakeEngine(const FakeEngine&) = delete;
-    FakeEngine& operator=(const FakeEngine&) = delete;
+    ~FakeEngine() override { SetEngineServices(nullptr); }
 
     static int Conversions() { return sConversions; }
     // The host answers the conversion with an error.
     static void Refuse() { sRefuse = true; }
-
-private:
-    static int32_t Host(int16_t selector, HostParamBlock* block)
+    // How an enhanced metafile is played into a picture; null: not at all.
+    void SetPlayer(Player player, void* context)
     {
-        block->error = kHostErrUnknownSelector;
-        if (selector != kHostSelectorConvertPicture || block->dataHandle == nullptr)
-            return 0;
-        ++sConversions;
-        if (sRefuse)
-            return 0;
-        block->error = 0;
-        if (block->param2 == kHostConvertToEmf) {
-            std::string emf = EmfBytes(0, 0, 2540, 1270);
-            block->pointer = NativeMetafileCreateFromBytes(emf.data(), uint32_t(emf.size()));
-        } else if (block->param2 == kHostConvertToWmf) {
-            std::string wmf = WmfBytes();
-            block->pointer = NativeWinMetafileCreateFromBytes(wmf.data(), uint32_t(wmf.size()));
-        }
-        return 0;
+        fPlayer = player;
+        fPlayerContext = context;
     }
 
+    NativeMetafile* PictToEmf(Handle picture) const override
+    {
+        if (!Convert(picture))
+            return nullptr;
+        std::string emf = EmfBytes(0, 0, 2540, 1270);
+        return NativeMetafileCreateFromBytes(emf.data(), uint32_t(emf.size()));
+    }
+    NativeWinMetafile* PictToWmf(Handle picture) const override
+    {
+        if (!Convert(picture))
+            return nullptr;
+        std::string wmf = WmfBytes();
+        return NativeWinMetafileCreateFromBytes(wmf.data(), uint32_t(wmf.size()));
+    }
+    Handle EmfToPicture(void* metafile) const override
+    {
+        if (metafile == nullptr || fPlayer == nullptr)
+            return nullptr;
+        return fPlayer(fPlayerContext, static_cast<NativeMetafile*>(metafile));
+    }
+
+private:
+    static bool Convert(Handle picture)
+    {
+        if (picture == nullptr)
+            return false;
+        ++sConversions;
+        return !sRefuse;
+    }
+
+    Player fPlayer = nullptr;
+    void* fPlayerContext = nullptr;
     static inline int sConversions = 0;
     static inline bool sRefuse = false;
 };

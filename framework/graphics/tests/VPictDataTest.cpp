@@ -269,7 +269,7 @@ TEST_F(VPictDataTest, SetFromPictureOfEachKind)
     EXPECT_FALSE(copy.HasData());
 }
 
-TEST_F(VPictDataTest, MetafilesConvertThroughTheEngineBridgeHook)
+TEST_F(VPictDataTest, MetafilesConvertThroughTheEngineServices)
 {
     std::string emf = EmfBytes(0, 0, 2540, 1270);
     VEmfData metafile(emf.data(), int32_t(emf.size()));
@@ -278,21 +278,16 @@ TEST_F(VPictDataTest, MetafilesConvertThroughTheEngineBridgeHook)
     VPictData none(metafile);
     EXPECT_FALSE(none.HasData()) << "no one plays metafiles yet";
 
-    VPictureConversionHooks hooks;
-    hooks.context = &fPicture;
-    hooks.metafileToPicture = [](void* context, NativeMetafile*) -> Handle {
+    engine.SetPlayer([](void* context, NativeMetafile*) -> Handle {
         return PictHandle(*static_cast<std::string*>(context));
-    };
-    SetPictureConversionHooks(hooks);
+    }, &fPicture);
     VPictData converted(metafile);
-    SetPictureConversionHooks({});
+    engine.SetPlayer(nullptr, nullptr);
     ASSERT_TRUE(converted.HasData());
-    std::string bytes = HandleBytes(converted.GetPictHandle());
-    ASSERT_EQ(bytes.size(), fPicture.size() + 6);
-    EXPECT_EQ(bytes.substr(fPicture.size()), std::string(6, '\0'));
-    uint16_t sizeWord = 0;
-    std::memcpy(&sizeWord, bytes.data(), 2);
-    EXPECT_EQ(sizeWord, fPicture.size() + 6) << "the size word counts the spare bytes";
+    Handle expected = PictHandle(fPicture);
+    EXPECT_EQ(HandleBytes(converted.GetPictHandle()), HandleBytes(expected))
+        << "the picture the engine made is taken as it is";
+    gMemoryMgr->DisposeHandle(expected);
     EXPECT_EQ(converted.GetWidth(), 200);
 }
 

@@ -1,15 +1,15 @@
 // The framework's start-up and shutdown: every global service made in
 // order and released again, the layers above called at their steps, the
 // program's resource file feeding the boolean texts and the file types, and
-// the engine's conversions reached through the host entry point.
+// the engine bridge started and stopped through the engine services.
 #include "framework/startup/FrameworkStartup.h"
 
+#include "framework/core/tests/ProgramFileServices.h"
 #include "framework/core/tests/SystemTestSupport.h"
 #include "framework/core/BlockHeap.h"
 #include "framework/core/StringTextForms.h"
 #include "framework/core/VClipScrap.h"
 #include "framework/core/VCursor.h"
-#include "framework/core/VEngine.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VSystem.h"
 #include "framework/core/VText.h"
@@ -85,6 +85,7 @@ protected:
                 {FourCC("FMAP"), 128, "", map.Bytes()}});
         SetProgramResourceFile(fFolder.PathOf("ResKQ.RSR").c_str());
         fMemoryMgr = gMemoryMgr;
+        SetEngineServices(&fServices);
     }
     void TearDown() override
     {
@@ -92,10 +93,12 @@ protected:
         SetFrameworkLayerHooks(VFrameworkLayerHooks());
         SetProgramResourceFile(nullptr);
         gMemoryMgr = fMemoryMgr;
+        SetEngineServices(nullptr);
     }
 
     ScratchFolder fFolder;
     VMemoryMgr* fMemoryMgr = nullptr;
+    ProgramFileServices fServices;
 };
 
 TEST_F(FrameworkStartupTest, ShutdownWithoutStartupDoesNothing)
@@ -114,7 +117,8 @@ TEST_F(FrameworkStartupTest, StartupMakesEveryServiceAndShutdownReleasesThem)
     EXPECT_NE(gBlockHeap, nullptr);
     EXPECT_EQ(gMemoryMgr, fMemoryMgr) << "the manager that exists is kept";
     EXPECT_NE(gIntlManagerRoot, nullptr);
-    ASSERT_NE(gEngine, nullptr);
+    EXPECT_EQ(fServices.Starts(), 1) << "the engine bridge starts once";
+    EXPECT_EQ(fServices.Stops(), 0);
     ASSERT_NE(gSystem, nullptr);
     EXPECT_NE(gCursor, nullptr);
     ASSERT_NE(gTip, nullptr);
@@ -161,7 +165,7 @@ TEST_F(FrameworkStartupTest, StartupMakesEveryServiceAndShutdownReleasesThem)
     EXPECT_EQ(gBlockHeap, nullptr);
     EXPECT_EQ(gMemoryMgr, fMemoryMgr) << "a manager the start-up did not make stays";
     EXPECT_EQ(gIntlManagerRoot, nullptr);
-    EXPECT_EQ(gEngine, nullptr);
+    EXPECT_EQ(fServices.Stops(), 1) << "the engine bridge stops";
     EXPECT_EQ(gSystem, nullptr);
     EXPECT_EQ(gCursor, nullptr);
     EXPECT_EQ(gTip, nullptr);
@@ -194,41 +198,21 @@ TEST_F(FrameworkStartupTest, MoviesCountWhenTheirLayerGivesAVersion)
     EXPECT_EQ(gQuickTimeVersion, 0);
 }
 
-// A host that answers the conversions and counts its turns.
-
-int32_t ConvertingHost(int16_t selector, HostParamBlock* block)
+TEST_F(FrameworkStartupTest, TheBridgeGetsTheEntryPointAndTheTextFormsStayTheirOwn)
 {
-    block->error = 0;
-    switch (selector) {
-    case kHostSelectorTextToValue:
-        block->longValue = 3723;
-        break;
-    case kHostSelectorFormatValue:
-        std::memcpy(block->shortText, "\x03" "1,5", 4);
-        break;
-    case kHostSelectorCenturySettings:
-        block->param1 = 50;
-        block->param2 = 19;
-        break;
-    default:
-        block->error = kHostErrUnknownSelector;
-        break;
-    }
-    return 0;
-}
+    const VHostEntryPoint host = [](int16_t, HostParamBlock* block) {
+        block->error = 0;
+        block->longValue = 99;
+        return int32_t(0);
+    };
+    FrameworkStartup(host, -2);
+    EXPECT_EQ(gHostEntryPoint, host);
+    EXPECT_EQ(fServices.EntryPoint(), host);
 
-TEST_F(FrameworkStartupTest, TheEngineAnswersTheTextFormsThroughTheHost)
-{
-    FrameworkStartup(ConvertingHost, -2);
-    EXPECT_EQ(gHostEntryPoint, ConvertingHost);
-    ASSERT_NE(FrameworkResourceFile(), nullptr) << "the host names no file: the program's own";
-
+    // Services that answer no host leave the conversions to the text forms.
     VText text;
     text.FromAnsiCString("1:02:03");
-    EXPECT_EQ(EngineTextToTime(text), 3723);
-    VText real;
-    AppendRealText(real, 1.5);
-    EXPECT_EQ(Ansi(real), "1,5");
+    EXPECT_EQ(EngineTextToTime(text), 3723) << "read by the text forms themselves";
 
     FrameworkShutdown();
     EXPECT_EQ(gHostEntryPoint, nullptr);

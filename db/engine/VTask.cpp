@@ -1,9 +1,9 @@
-#include "framework/core/VTask.h"
+#include "db/engine/VTask.h"
 
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineTasks.h"
+#include "db/engine/VEngineWrappers.h"
 #include "framework/core/VChainListOf.h"
-#include "framework/core/VEngine.h"
-#include "framework/core/VEngineTasks.h"
-#include "framework/core/VEngineWrappers.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbPort.h"

@@ -1,9 +1,9 @@
-#include "framework/core/VSelectionSort.h"
+#include "db/engine/VSelectionSort.h"
 
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineValues.h"
+#include "db/engine/VEngineWrappers.h"
 #include "framework/core/VArrayValue.h"
-#include "framework/core/VEngine.h"
-#include "framework/core/VEngineValues.h"
-#include "framework/core/VEngineWrappers.h"
 #include "framework/core/VStr.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -1,8 +1,8 @@
 // The engine bridge's picture conversions: the block of the host call, the
 // answers without a host, and the copy with its spare bytes.
-#include "framework/core/VEngineConversions.h"
+#include "db/engine/VEngineConversions.h"
 
-#include "framework/core/VEngine.h"
+#include "db/engine/VEngine.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VText.h"
 #include "platform/toolbox/HandleLockGuard.h"

@@ -2,9 +2,9 @@
 // host makes (selector 254) and the conversion of picture data to a new
 // QuickDraw picture handle with its six spare bytes; texts in handles for
 // the host.
-#include "framework/core/VEngineConversions.h"
+#include "db/engine/VEngineConversions.h"
 
-#include "framework/core/VEngine.h"
+#include "db/engine/VEngine.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VString.h"
 #include "platform/toolbox/HandleLockGuard.h"

@@ -1,6 +1,6 @@
 // Expression objects in their stored form, read and written without an
 // engine: both tags, both byte orders and the old form's format numbers.
-#include "framework/core/VEngineTasks.h"
+#include "db/engine/VEngineTasks.h"
 
 #include "framework/core/VHandleStream.h"
 #include "framework/core/VStr.h"

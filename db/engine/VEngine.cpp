@@ -1,8 +1,8 @@
-#include "framework/core/VEngine.h"
+#include "db/engine/VEngine.h"
 
+#include "db/engine/VEngineValues.h"
+#include "db/engine/VEngineWrappers.h"
 #include "framework/core/VChainListOf.h"
-#include "framework/core/VEngineValues.h"
-#include "framework/core/VEngineWrappers.h"
 #include "framework/core/VStr.h"
 #include "framework/files/VDesignResFile.h"
 #include "framework/files/VMacResFile.h"
@@ -10,7 +10,6 @@
 
 #include <cstring>
 
-VHostEntryPoint gHostEntryPoint = nullptr;
 VEngine* gEngine = nullptr;
 
 namespace {
@@ -35,11 +34,6 @@ void ValueToPString(const VValueSingle& value, unsigned char* out, int32_t max)
 }
 
 } // namespace
-
-VMacResFile* FrameworkResourceFile()
-{
-    return gEngine != nullptr ? gEngine->GetResourceFile() : nullptr;
-}
 
 // --- life ---
 

@@ -1,7 +1,6 @@
 // The host's tool tips: the request that asks the host entry point to show
-// a text as the tip of a frame (selector -305). Frames belong to the window
-// layer above this library, which registers how a frame's place in its
-// window is read; until then no tip can be placed and none is asked for.
+// a text as the tip of a frame (selector -305), placed where the frame lies
+// in its window.
 #pragma once
 
 #include "platform/toolbox/TbPort.h"
@@ -26,7 +25,7 @@ struct HostTipRequest {
     Point where;                // v, h; zero without a point
 };
 
-// Where a frame's tip goes, as the window layer answers it.
+// Where a frame's tip goes.
 struct VTipPlace {
     int32_t x = 0;              // the frame's window origin
     int32_t y = 0;
@@ -37,22 +36,15 @@ struct VTipPlace {
     int32_t pointY = 0;
 };
 
-struct VTipFrameHooks {
-    // The frame's window origin and size and, with a point (frame
-    // coordinates), the point in window coordinates; false when unknown.
-    bool (*getTipPlace)(void* context, const VFrame& frame, const VPoint* point, VTipPlace* out) =
-        nullptr;
-    void* context = nullptr;
-};
-
-// Copies the table; the empty table restores the unset hook.
-void SetTipFrameHooks(const VTipFrameHooks& hooks);
+// The frame's window origin and size and, with a point (frame coordinates),
+// the point in window coordinates.
+VTipPlace TipPlaceOfFrame(const VFrame& frame, const VPoint* point);
 
 // Fills the request of a place and text: coordinates beyond 16 bits are held
 // at the 16-bit limits, the text is cut to 255 characters.
 void MakeHostTipRequest(const VString& text, const VTipPlace& place, HostTipRequest* out);
 
 // Asks the host to show the text as the frame's tip. Answers the host's
-// error; kHostErrUnknownSelector when there is no engine bridge, no frame
-// or its place cannot be read (nothing is asked then).
+// error; kHostErrUnknownSelector when there is no engine bridge or no frame
+// (nothing is asked then).
 [[nodiscard]] int16_t HostShowTip(const VString& text, const VFrame* frame, const VPoint* point);

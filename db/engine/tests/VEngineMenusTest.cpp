@@ -1,9 +1,9 @@
 // The menu of tables and fields: which tables and fields it takes, their
 // reference values, and no menu without menus or without a qualifying table.
-#include "framework/core/VEngineMenus.h"
+#include "db/engine/VEngineMenus.h"
 
-#include "framework/core/VEngine.h"
-#include "framework/core/VEngineWrappers.h"
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineWrappers.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VString.h"
 

@@ -1,8 +1,8 @@
 // The menu of tables and fields, walked through the host's structure calls.
-#include "framework/core/VEngineMenus.h"
+#include "db/engine/VEngineMenus.h"
 
-#include "framework/core/VEngine.h"
-#include "framework/core/VEngineWrappers.h"
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineWrappers.h"
 #include "framework/core/VStr.h"
 #include "platform/toolbox/HookRegistry.h"
 

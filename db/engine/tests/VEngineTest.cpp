@@ -1,8 +1,8 @@
 // The engine bridge: what it puts in the parameter block for each call,
 // what it reads back, and its answers without an entry point.
-#include "framework/core/VEngine.h"
+#include "db/engine/VEngine.h"
 
-#include "SystemTestSupport.h"
+#include "framework/core/tests/SystemTestSupport.h"
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"

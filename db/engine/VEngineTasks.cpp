@@ -1,8 +1,8 @@
-#include "framework/core/VEngineTasks.h"
+#include "db/engine/VEngineTasks.h"
 
-#include "framework/core/VEngine.h"
-#include "framework/core/VEngineValues.h"
-#include "framework/core/VEngineWrappers.h"
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineValues.h"
+#include "db/engine/VEngineWrappers.h"
 #include "framework/core/VStream.h"
 #include "framework/core/VText.h"
 #include "framework/core/VValue.h"

@@ -1,16 +1,15 @@
-// The host's tool tips: places the frame through the window layer's hook,
-// lays out the request record and calls the host entry point.
-#include "framework/core/VEngineTips.h"
+// The host's tool tips: places the frame in its window, lays out the
+// request record and calls the host entry point.
+#include "db/engine/VEngineTips.h"
 
-#include "framework/core/VEngine.h"
+#include "db/engine/VEngine.h"
+#include "framework/ui/VFrame.h"
+#include "framework/graphics/VPoint.h"
 #include "framework/core/VString.h"
-#include "platform/toolbox/HookRegistry.h"
 
 #include <cstring>
 
 namespace {
-
-VTipFrameHooks sHooks;
 
 int16_t Clamp16(int64_t value)
 {
@@ -23,15 +22,19 @@ int16_t Clamp16(int64_t value)
 
 } // namespace
 
-void SetTipFrameHooks(const VTipFrameHooks& hooks)
+VTipPlace TipPlaceOfFrame(const VFrame& frame, const VPoint* point)
 {
-    sHooks = hooks;
+    VTipPlace place;
+    frame.GetWindowOrigin(&place.x, &place.y);
+    place.width = frame.GetWidth();
+    place.height = frame.GetHeight();
+    place.hasPoint = point != nullptr;
+    if (point != nullptr) {
+        place.pointX = place.x + point->X();
+        place.pointY = place.y + point->Y();
+    }
+    return place;
 }
-
-namespace {
-const HookTableRegistration kVTipFrameHooksRegistration("VTipFrameHooks",
-    [] { return AnyHookSet(sHooks.getTipPlace); });
-} // namespace
 
 void MakeHostTipRequest(const VString& text, const VTipPlace& place, HostTipRequest* out)
 {
@@ -57,11 +60,9 @@ void MakeHostTipRequest(const VString& text, const VTipPlace& place, HostTipRequ
 
 int16_t HostShowTip(const VString& text, const VFrame* frame, const VPoint* point)
 {
-    if (gEngine == nullptr || frame == nullptr || sHooks.getTipPlace == nullptr)
+    if (gEngine == nullptr || frame == nullptr)
         return kHostErrUnknownSelector;
-    VTipPlace place;
-    if (!sHooks.getTipPlace(sHooks.context, *frame, point, &place))
-        return kHostErrUnknownSelector;
+    VTipPlace place = TipPlaceOfFrame(*frame, point);
     HostTipRequest request;
     MakeHostTipRequest(text, place, &request);
     HostParamBlock block;

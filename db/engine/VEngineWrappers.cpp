@@ -1,10 +1,10 @@
 // The host-call wrappers: one small routine per operation of the engine,
 // each with a block of its own on its stack (other processes may run while
 // a call waits, so nothing is read back from anywhere but that block).
-#include "framework/core/VEngineWrappers.h"
+#include "db/engine/VEngineWrappers.h"
 
-#include "framework/core/VEngine.h"
-#include "framework/core/VEngineTips.h"
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineTips.h"
 #include "framework/core/VStr.h"
 #include "platform/toolbox/TbMemory.h"
 

@@ -3,14 +3,14 @@
 // (variables, parameters, results), and the element routines of array
 // records. Every length is 32 bits, so nothing is cut on the way; the
 // engine refuses, with an error, what its own 16-bit fields cannot hold.
-#include "framework/core/VEngineValues.h"
+#include "db/engine/VEngineValues.h"
 
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineWrappers.h"
 #include "framework/core/VArrayImage.h"
 #include "framework/core/VArrayString.h"
 #include "framework/core/VArrayValue.h"
 #include "framework/core/VBlob.h"
-#include "framework/core/VEngine.h"
-#include "framework/core/VEngineWrappers.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
 #include "framework/core/VValue.h"

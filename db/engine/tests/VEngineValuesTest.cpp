@@ -1,15 +1,15 @@
 // The variable records of the engine bridge as the framework reads and
 // writes them without an engine: kind tables, the element routines of
 // one- and two-dimensional arrays, text records and value conversions.
-#include "framework/core/VEngineValues.h"
+#include "db/engine/VEngineValues.h"
 
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineWrappers.h"
 #include "framework/core/VArrayBoolean.h"
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VArrayString.h"
 #include "framework/core/VBoolean.h"
 #include "framework/core/VDate.h"
-#include "framework/core/VEngine.h"
-#include "framework/core/VEngineWrappers.h"
 #include "framework/core/VLong.h"
 #include "framework/core/VReal.h"
 #include "framework/core/VStr.h"

@@ -1,8 +1,8 @@
-#include "framework/core/VRecordStream.h"
+#include "db/engine/VRecordStream.h"
 
-#include "framework/core/VEngine.h"
-#include "framework/core/VEngineValues.h"
-#include "framework/core/VEngineWrappers.h"
+#include "db/engine/VEngine.h"
+#include "db/engine/VEngineValues.h"
+#include "db/engine/VEngineWrappers.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>

@@ -1,11 +1,12 @@
 // The engine bridge: the framework's one object through which it asks the
 // application side (the engine) for what it needs, by calling the host
-// entry point with a selector and a HostParamBlock. This is the part of the
-// bridge the foundation uses: the engine's object list, the framework's
-// current resource file, the text and date conversions of the text forms,
-// the process calls of the tasks and the repeated host call that gives the
-// scheduler a turn. Without an entry point every call answers as for an
-// unknown selector (error -1) and the conversions give their neutral values.
+// entry point with a selector and a HostParamBlock: the engine's object
+// list, the framework's current resource file, the text and date
+// conversions of the text forms, the process calls of the tasks and the
+// repeated host call that gives the scheduler a turn. Without an entry point
+// every call answers as for an unknown selector (error -1) and the
+// conversions give their neutral values. The framework below reaches the
+// bridge only through VEngineServices (VEngineBridge.h).
 #pragma once
 
 #include "framework/core/HostParamBlock.h"
@@ -291,6 +292,3 @@ private:
 
 // The one engine bridge; null outside the framework's start-up and shutdown.
 extern VEngine* gEngine;
-
-// The framework's current resource file: the engine bridge's, or null.
-VMacResFile* FrameworkResourceFile();
