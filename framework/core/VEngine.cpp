@@ -41,6 +41,11 @@ VMacResFile* FrameworkResourceFile()
     return gEngine != nullptr ? gEngine->GetResourceFile() : nullptr;
 }
 
+VResourceSource* FrameworkResources()
+{
+    return FrameworkResourceFile();
+}
+
 // --- life ---
 
 VEngine::VEngine(VHostEntryPoint entryPoint)

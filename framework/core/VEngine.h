@@ -16,6 +16,7 @@
 template <typename T>
 class VChainListOf;
 class VMacResFile;
+class VResourceSource;
 class VDesignResFile;
 class VValue;
 class VValueSingle;
@@ -294,3 +295,5 @@ extern VEngine* gEngine;
 
 // The framework's current resource file: the engine bridge's, or null.
 VMacResFile* FrameworkResourceFile();
+// The same file as the core reads it, through its resource interface.
+VResourceSource* FrameworkResources();
