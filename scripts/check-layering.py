@@ -15,6 +15,7 @@ it may use; its header says the rules. This script checks:
   - that the map itself points downward.
 Usage: check-layering.py [root] [--map FILE] [-v]; -v lists the counted edges.
 """
+import argparse
 import collections
 import os
 import re
@@ -285,14 +286,13 @@ def target_home(name, cmake_file, targets, layers):
 # --- the check ---
 
 def main(argv):
-    args = [a for a in argv[1:] if not a.startswith("-")]
-    verbose = "-v" in argv
-    root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    map_path = os.path.join(root, MAP_FILE)
-    if "--map" in argv:
-        map_path = argv[argv.index("--map") + 1]
-        args = [a for a in args if a != map_path]
-        root = args[0] if args else root
+    parser = argparse.ArgumentParser(description="Checks includes and CMake links against the layer map.")
+    parser.add_argument("root", nargs="?", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    parser.add_argument("--map", help=f"the map (default: <root>/{MAP_FILE})")
+    parser.add_argument("-v", "--verbose", action="store_true", help="list the counted edges")
+    options = parser.parse_args(argv[1:])
+    root, verbose = options.root, options.verbose
+    map_path = options.map or os.path.join(root, MAP_FILE)
     layers = read_map(map_path)
     problems = list(layers.errors)
     counts = collections.Counter()  # (from, to, "includes"/"links") -> n
