@@ -9,7 +9,7 @@ build=${KQ_BUILD_DIR:-$root/build/test}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 "$root/scripts/install-deps.sh"
-# The foundation's include edges stay within their ceilings.
+# Includes and CMake links follow the layer map (cmake/layers.map).
 python3 "$root/scripts/check-layering.py" "$root"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_BUILD_TESTS=ON -DKQ_SANITIZE=ON
 cmake --build "$build" -j "$jobs"

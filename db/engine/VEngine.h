@@ -17,6 +17,7 @@
 template <typename T>
 class VChainListOf;
 class VMacResFile;
+class VResourceSource;
 class VDesignResFile;
 class VValue;
 class VValueSingle;

@@ -4,6 +4,8 @@
 #include "db/engine/VEngineConversions.h"
 #include "db/engine/VEngineTips.h"
 
+#include "framework/files/VMacResFile.h"
+
 VEngineBridge::VEngineBridge() = default;
 
 VEngineBridge::~VEngineBridge()
@@ -37,6 +39,11 @@ bool VEngineBridge::HasHost() const
 VMacResFile* VEngineBridge::ResourceFile() const
 {
     return gEngine != nullptr ? gEngine->GetResourceFile() : nullptr;
+}
+
+VResourceSource* VEngineBridge::Resources() const
+{
+    return ResourceFile();
 }
 
 int32_t VEngineBridge::TextToTime(const VValueSingle& text) const

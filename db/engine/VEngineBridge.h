@@ -22,6 +22,7 @@ public:
     bool HasHost() const override;
 
     VMacResFile* ResourceFile() const override;
+    VResourceSource* Resources() const override;
 
     int32_t TextToTime(const VValueSingle& text) const override;
     void RealToText(double value, const VValueSingle& format, VValueSingle& out) const override;

@@ -4,7 +4,7 @@
 #include "framework/core/ShortcutResources.h"
 
 #include "framework/core/VListOf.h"
-#include "framework/files/VResourceFile.h"
+#include "framework/core/VResourceSource.h"
 #include "platform/toolbox/HookRegistry.h"
 
 #include <cstring>
@@ -39,7 +39,7 @@ uint8_t ShortcutOptionBits(uint8_t flags)
     return bits;
 }
 
-bool LoadShortcutsFromXKEY(VListOf<VShortcut*>& list, VResourceFile& file, int16_t id)
+bool LoadShortcutsFromXKEY(VListOf<VShortcut*>& list, VResourceSource& file, int16_t id)
 {
     if (sHooks.newShortcut == nullptr)
         return false;

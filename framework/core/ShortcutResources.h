@@ -7,7 +7,7 @@
 
 #include "platform/toolbox/TbTypes.h"
 
-class VResourceFile;
+class VResourceSource;
 class VShortcut;
 template <typename T>
 class VListOf;
@@ -37,4 +37,4 @@ uint8_t ShortcutOptionBits(uint8_t flags);
 // an owning list disposes its shortcuts) and appends one shortcut per entry
 // that lies wholly inside the resource. Answers false, leaving the list as
 // it was, when the resource is missing or no shortcut maker is registered.
-bool LoadShortcutsFromXKEY(VListOf<VShortcut*>& list, VResourceFile& file, int16_t id);
+bool LoadShortcutsFromXKEY(VListOf<VShortcut*>& list, VResourceSource& file, int16_t id);

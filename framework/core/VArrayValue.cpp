@@ -4,9 +4,9 @@
 #include "framework/core/VArrayString.h"
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VMemoryMgr.h"
-#include "framework/core/VString.h"
-#include "framework/files/VResourceFile.h"
+#include "framework/core/VResourceSource.h"
 #include "framework/core/VStream.h"
+#include "framework/core/VString.h"
 
 #include <algorithm>
 #include <cstring>
@@ -844,13 +844,13 @@ void VArrayValue::SynchronizeWith(VArrayValue* other)
 
 // --- resources ---
 
-void VArrayValue::LoadFromResource(VResourceFile* file, int16_t id)
+void VArrayValue::LoadFromResource(VResourceSource* file, int16_t id)
 {
     Clear();
     AppendFromResource(file, id);
 }
 
-void VArrayValue::AppendFromResource(VResourceFile* file, int16_t id)
+void VArrayValue::AppendFromResource(VResourceSource* file, int16_t id)
 {
     auto* strings = dynamic_cast<VArrayString*>(this);
     if (file == nullptr || strings == nullptr)

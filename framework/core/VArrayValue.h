@@ -13,7 +13,7 @@
 
 template <typename T>
 class VChainListOf;
-class VResourceFile;
+class VResourceSource;
 
 class VArrayValue : public VValueMultiple {
 public:
@@ -116,8 +116,8 @@ public:
     // resource id as a string element; AppendFromResource appends without
     // emptying. Only string arrays take the items; nothing is appended when
     // the file or the list is missing.
-    void LoadFromResource(VResourceFile* file, int16_t id);
-    void AppendFromResource(VResourceFile* file, int16_t id);
+    void LoadFromResource(VResourceSource* file, int16_t id);
+    void AppendFromResource(VResourceSource* file, int16_t id);
 
 protected:
     // An empty block, then count zero elements; elementSize 0 means bits.

@@ -3,7 +3,7 @@
 #include "framework/core/VCursor.h"
 
 #include "framework/core/VEngineServices.h"
-#include "framework/files/VMacResFile.h"
+#include "framework/core/VResourceSource.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbResources.h"
 
@@ -16,7 +16,7 @@ namespace {
 Handle LoadCursorResource(int16_t id)
 {
     Handle cursor = nullptr;
-    if (VMacResFile* file = FrameworkResourceFile(); file != nullptr && file->IsOpen())
+    if (VResourceSource* file = FrameworkResources(); file != nullptr && file->IsOpen())
         cursor = file->GetResource(kCursorResourceType, id, nullptr);
     if (cursor == nullptr)
         cursor = TbGetResource(kCursorResourceType, id);

@@ -41,3 +41,8 @@ VMacResFile* FrameworkResourceFile()
 {
     return EngineServices().ResourceFile();
 }
+
+VResourceSource* FrameworkResources()
+{
+    return EngineServices().Resources();
+}

@@ -14,6 +14,7 @@
 
 class VFrame;
 class VMacResFile;
+class VResourceSource;
 class VPoint;
 class VString;
 class VValueSingle;
@@ -39,6 +40,8 @@ public:
     // --- resources ---
     // The framework's current resource file; null by default.
     virtual VMacResFile* ResourceFile() const { return nullptr; }
+    // The same file as the core reads it, through its resource interface.
+    virtual VResourceSource* Resources() const { return nullptr; }
 
     // --- conversions of the text forms ---
     // Seconds of a time text; 0 by default.
@@ -78,3 +81,5 @@ void SetEngineServices(VEngineServices* services);
 
 // The framework's current resource file: EngineServices().ResourceFile().
 VMacResFile* FrameworkResourceFile();
+// The same file through the core's resource interface: EngineServices().Resources().
+VResourceSource* FrameworkResources();

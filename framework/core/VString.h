@@ -7,7 +7,7 @@
 
 #include "framework/core/VValue.h"
 
-class VResourceFile;
+class VResourceSource;
 struct VFormatArg;
 
 // One UTF-16 code unit.
@@ -185,9 +185,9 @@ public:
     // --- resources ---
     // Item index of 'STR#' id (or of the list named name, when given) of the
     // file; the string is emptied and marked not null first.
-    void LoadFromSTRList(VResourceFile* file, int16_t id, int16_t index, const unsigned char* name);
+    void LoadFromSTRList(VResourceSource* file, int16_t id, int16_t index, const unsigned char* name);
     // The bytes of 'TEXT' id (or of the one named name) as Mac Roman text.
-    void LoadFromTEXT(VResourceFile* file, int16_t id, const unsigned char* name);
+    void LoadFromTEXT(VResourceSource* file, int16_t id, const unsigned char* name);
 
     // --- case, search helpers ---
     // The default manager's case mapping (variant as its variant flag); an

@@ -8,12 +8,12 @@
 #include "framework/core/RawMemory.h"
 #include "framework/core/StringConversions.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/core/VResourceSource.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VStringCompare.h"
 #include "framework/core/VStringPrimitives.h"
 #include "framework/core/VText.h"
 #include "framework/core/VUniString.h"
-#include "framework/files/VResourceFile.h"
 #include "framework/intl/VIntlMgr.h"
 
 #include <cstring>
@@ -134,7 +134,7 @@ Handle VString::NewHandleWithText(int32_t charSet, bool terminator) const
 
 // --- resources ---
 
-void VString::LoadFromSTRList(VResourceFile* file, int16_t id, int16_t index, const unsigned char* name)
+void VString::LoadFromSTRList(VResourceSource* file, int16_t id, int16_t index, const unsigned char* name)
 {
     ClearChars(/*shrink=*/false);
     MarkNotNull();
@@ -150,7 +150,7 @@ void VString::LoadFromSTRList(VResourceFile* file, int16_t id, int16_t index, co
         CopyChars(item);
 }
 
-void VString::LoadFromTEXT(VResourceFile* file, int16_t id, const unsigned char* name)
+void VString::LoadFromTEXT(VResourceSource* file, int16_t id, const unsigned char* name)
 {
     ClearChars(/*shrink=*/false);
     MarkNotNull();

@@ -7,10 +7,9 @@
 #include "framework/core/VArrayString.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VEngineServices.h"
+#include "framework/core/VResourceSource.h"
 #include "framework/core/VText.h"
 #include "framework/core/ValueTextForms.h"
-#include "framework/files/VFile.h"
-#include "framework/files/VMacResFile.h"
 #include "framework/intl/VIntlManagerRoot.h"
 #include "platform/native/NativeSerialPorts.h"
 #include "platform/native/NativeSystem.h"
@@ -493,7 +492,7 @@ void VSystem::GetTextLocale(VSystemTextLocale* out) const
 void VSystem::GetBooleanText(VString& out, bool value)
 {
     if (fFalseText.GetLength() == 0) {
-        VMacResFile* file = FrameworkResourceFile();
+        VResourceSource* file = FrameworkResources();
         if (file != nullptr) {
             file->GetString(&fFalseText, kBooleanTextsListId, 1);
             file->GetString(&fTrueText, kBooleanTextsListId, 2);
@@ -509,16 +508,6 @@ void VSystem::GetBooleanText(VString& out, bool value)
 }
 
 // --- the program and the system ---
-
-VFile* VSystem::GetApplicationFile() const
-{
-    char path[4096];
-    if (TbNativeProgramPath(path, int32_t(sizeof path)) != 0 || path[0] == 0)
-        return nullptr;
-    VText text;
-    text.FromChars(path, 0, int32_t(std::strlen(path)), kCharSetUTF8);
-    return new VFile(text);
-}
 
 bool VSystem::ListSerialPorts(VArrayLong& numbers, VArrayString& names) const
 {
@@ -573,7 +562,7 @@ VFolder* VSystem::SelectFolderDialog(const VString* prompt)
     return sDialogs.selectFolder(prompt, sDialogs.context);
 }
 
-VFile* VSystem::PutFileWithFilter(VResourceFile* file, int16_t filterId, int32_t* filterIndex,
+VFile* VSystem::PutFileWithFilter(VResourceSource* file, int16_t filterId, int32_t* filterIndex,
     const VFile* defaultFile)
 {
     if (sDialogs.putFileWithFilter == nullptr)
@@ -581,7 +570,7 @@ VFile* VSystem::PutFileWithFilter(VResourceFile* file, int16_t filterId, int32_t
     return sDialogs.putFileWithFilter(file, filterId, filterIndex, defaultFile, sDialogs.context);
 }
 
-VFile* VSystem::GetFileWithFilter(VResourceFile* file, int16_t filterId, int32_t* filterIndex,
+VFile* VSystem::GetFileWithFilter(VResourceSource* file, int16_t filterId, int32_t* filterIndex,
     const VFile* defaultFile)
 {
     if (sDialogs.getFileWithFilter == nullptr)
@@ -589,7 +578,7 @@ VFile* VSystem::GetFileWithFilter(VResourceFile* file, int16_t filterId, int32_t
     return sDialogs.getFileWithFilter(file, filterId, filterIndex, defaultFile, sDialogs.context);
 }
 
-VFile* VSystem::NamedFilterDialog(bool put, VResourceFile* file, const VString& filterName,
+VFile* VSystem::NamedFilterDialog(bool put, VResourceSource* file, const VString& filterName,
     int32_t* filterIndex, const VFile* defaultFile)
 {
     const uint32_t type = put ? FourCC("FPUT") : FourCC("FGET");
@@ -598,13 +587,13 @@ VFile* VSystem::NamedFilterDialog(bool put, VResourceFile* file, const VString& 
                : GetFileWithFilter(file, id, filterIndex, defaultFile);
 }
 
-VFile* VSystem::PutFileWithFilterNamed(VResourceFile* file, const VString& filterName, int32_t* filterIndex,
+VFile* VSystem::PutFileWithFilterNamed(VResourceSource* file, const VString& filterName, int32_t* filterIndex,
     const VFile* defaultFile)
 {
     return NamedFilterDialog(/*put=*/true, file, filterName, filterIndex, defaultFile);
 }
 
-VFile* VSystem::GetFileWithFilterNamed(VResourceFile* file, const VString& filterName, int32_t* filterIndex,
+VFile* VSystem::GetFileWithFilterNamed(VResourceSource* file, const VString& filterName, int32_t* filterIndex,
     const VFile* defaultFile)
 {
     return NamedFilterDialog(/*put=*/false, file, filterName, filterIndex, defaultFile);

@@ -29,7 +29,7 @@ class VClic;
 class VFile;
 class VFileDialogFilter;
 class VFolder;
-class VResourceFile;
+class VResourceSource;
 struct VLocalDateTime;
 struct VSystemTextLocale;
 
@@ -105,9 +105,9 @@ struct VSystemDialogHooks {
     VFolder* (*selectFolder)(const VString* prompt, void* context) = nullptr;
     // Build the filter from the file's 'FPUT' or 'FGET' resource, run the
     // dialog and report the chosen filter's index.
-    VFile* (*putFileWithFilter)(VResourceFile* file, int16_t filterId, int32_t* filterIndex,
+    VFile* (*putFileWithFilter)(VResourceSource* file, int16_t filterId, int32_t* filterIndex,
         const VFile* defaultFile, void* context) = nullptr;
-    VFile* (*getFileWithFilter)(VResourceFile* file, int16_t filterId, int32_t* filterIndex,
+    VFile* (*getFileWithFilter)(VResourceSource* file, int16_t filterId, int32_t* filterIndex,
         const VFile* defaultFile, void* context) = nullptr;
     void* context = nullptr;
 };
@@ -230,11 +230,11 @@ public:
     VFile* PutFileDialog(const VString* defaultName, VFileDialogFilter* filter);
     VFile* GetFileDialog(VFileDialogFilter* filter, VListOf<VFile*>* list);
     VFolder* SelectFolderDialog(const VString* prompt);
-    VFile* PutFileWithFilter(VResourceFile* file, int16_t filterId, int32_t* filterIndex, const VFile* defaultFile);
-    VFile* GetFileWithFilter(VResourceFile* file, int16_t filterId, int32_t* filterIndex, const VFile* defaultFile);
-    VFile* PutFileWithFilterNamed(VResourceFile* file, const VString& filterName, int32_t* filterIndex,
+    VFile* PutFileWithFilter(VResourceSource* file, int16_t filterId, int32_t* filterIndex, const VFile* defaultFile);
+    VFile* GetFileWithFilter(VResourceSource* file, int16_t filterId, int32_t* filterIndex, const VFile* defaultFile);
+    VFile* PutFileWithFilterNamed(VResourceSource* file, const VString& filterName, int32_t* filterIndex,
         const VFile* defaultFile);
-    VFile* GetFileWithFilterNamed(VResourceFile* file, const VString& filterName, int32_t* filterIndex,
+    VFile* GetFileWithFilterNamed(VResourceSource* file, const VString& filterName, int32_t* filterIndex,
         const VFile* defaultFile);
     // The folder dialog's last item list (a block of the C allocator, as
     // the shell allocator is on this system): the previous one is freed.
@@ -258,7 +258,7 @@ public:
     // --- file types ---
     // Appends the rows of every 'FMAP' resource of the file, then the row
     // {'????', '????', 0, false}.
-    void LoadFileTypes(VResourceFile* file);
+    void LoadFileTypes(VResourceSource* file);
     bool HasFileType(uint32_t type) const;
     uint32_t GetExtensionForType(uint32_t type) const;
     uint32_t GetTypeForExtension(uint32_t extension) const;
@@ -281,7 +281,7 @@ private:
     uint32_t NewTypeCode() const;
     void AddFontFamily(const VFontRecord& record, bool onlyNew);
     static void VisitFontFamily(const VFontRecord& record, void* visitorContext);
-    VFile* NamedFilterDialog(bool put, VResourceFile* file, const VString& filterName,
+    VFile* NamedFilterDialog(bool put, VResourceSource* file, const VString& filterName,
         int32_t* filterIndex, const VFile* defaultFile);
 
     void* fShellItemList = nullptr;

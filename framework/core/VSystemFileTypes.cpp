@@ -8,7 +8,7 @@
 #include "framework/core/VArrayBoolean.h"
 #include "framework/core/VArrayLong.h"
 #include "framework/core/VArrayWord.h"
-#include "framework/files/VResourceFile.h"
+#include "framework/core/VResourceSource.h"
 #include "framework/intl/VIntlMgr.h"
 
 #include <cstring>
@@ -137,7 +137,7 @@ int32_t VSystem::CountFileTypes() const
     return fTypes->GetCount();
 }
 
-void VSystem::LoadFileTypes(VResourceFile* file)
+void VSystem::LoadFileTypes(VResourceSource* file)
 {
     if (file != nullptr) {
         std::unique_ptr<VArrayWord> ids(file->GetResourceIDs(kFileMapType));

@@ -5,6 +5,7 @@
 #include "framework/files/VFile.h"
 
 #include "framework/core/VMemoryMgr.h"
+#include "framework/core/VSystem.h"
 #include "framework/files/FileTypeTable.h"
 #include "framework/files/PathText.h"
 #include "framework/files/VFolder.h"
@@ -632,4 +633,18 @@ Handle VFile::NewPathHandle() const
     VText full;
     GetFullPath(full);
     return NewPathHandleOf(full, /*folder=*/false);
+}
+
+// --- the program's own file ---
+
+// VSystem's answer is built here: a file is the files layer's to make, and
+// the core below it only declares the question.
+VFile* VSystem::GetApplicationFile() const
+{
+    char path[4096];
+    if (TbNativeProgramPath(path, int32_t(sizeof path)) != 0 || path[0] == 0)
+        return nullptr;
+    VText text;
+    text.FromChars(path, 0, int32_t(std::strlen(path)), kCharSetUTF8);
+    return new VFile(text);
 }

@@ -6,19 +6,16 @@
 // through ReleaseResource. String reads never go past a resource's end.
 #pragma once
 
-#include "framework/core/VObject.h"
+#include "framework/core/VResourceSource.h"
 
 class VArrayLong;
 class VArrayString;
 class VArrayWord;
 
-constexpr uint32_t kStringResourceType = FourCC("STR ");
-constexpr uint32_t kStringListResourceType = FourCC("STR#");
-
 // Update's answer for a file that is not open.
 constexpr int16_t kResFileErrNotOpen = 401;
 
-class VResourceFile : public VObject {
+class VResourceFile : public VResourceSource {
 public:
     // Converts a resource's data between byte orders: direction non-zero
     // when reading, zero when writing; answers whether it knew the type.
@@ -46,34 +43,34 @@ public:
     // A name that is the decimal text of its own value ("128", not "0128")
     // is taken as the id; any other is a name.
     virtual Handle GetResourceByNameOrID(uint32_t type, const VString* name, bool* wasLoaded);
-    virtual Handle GetResource(uint32_t type, int16_t id, bool* wasLoaded) = 0;
+    Handle GetResource(uint32_t type, int16_t id, bool* wasLoaded) override = 0;
     // -1 for a handle the file does not know, answered without touching
     // the block (the handle may be stale).
     virtual int16_t GetResourceID(Handle resource) = 0;
     // index from 1; -1 when absent.
     virtual int16_t GetIndResourceID(uint32_t type, int16_t index) = 0;
-    virtual int16_t GetIDByPName(uint32_t type, const unsigned char* name) = 0;
+    int16_t GetIDByPName(uint32_t type, const unsigned char* name) override = 0;
     // The name as ANSI text.
     virtual int16_t GetIDByCName(uint32_t type, const char* name);
-    virtual int16_t GetIDByName(uint32_t type, const VString* name);
+    int16_t GetIDByName(uint32_t type, const VString* name) override;
     // New arrays the caller owns.
     virtual VArrayLong* GetTypes() = 0;
     virtual int16_t UniqueID(uint32_t type) = 0;
     virtual VArrayString* GetResourceNames(uint32_t type) = 0;
-    virtual VArrayWord* GetResourceIDs(uint32_t type) = 0;
+    VArrayWord* GetResourceIDs(uint32_t type) override = 0;
 
     // --- resource handles ---
     virtual void ReleaseResourceByID(uint32_t type, int16_t id) = 0;
-    virtual void ReleaseResource(Handle resource) = 0;
+    void ReleaseResource(Handle resource) override = 0;
     [[nodiscard]] virtual int16_t Update() = 0;
     virtual Handle GetIndResource(uint32_t type, int16_t index, bool* wasLoaded) = 0;
     virtual void GetResourceNameByID(VString* out, uint32_t type, int16_t id) = 0;
     virtual void GetResourceNameOfHandle(VString* out, Handle resource) = 0;
-    virtual bool IsOpen() const = 0;
+    bool IsOpen() const override = 0;
     virtual int16_t CountResources(uint32_t type) = 0;
-    virtual void* LockResource(Handle resource) = 0;
-    virtual void UnlockResource(Handle resource) = 0;
-    virtual uint32_t GetResourceSize(Handle resource) = 0;
+    void* LockResource(Handle resource) override = 0;
+    void UnlockResource(Handle resource) override = 0;
+    uint32_t GetResourceSize(Handle resource) override = 0;
     virtual bool SetResourceSize(Handle resource, uint32_t size) = 0;
     // The handle, no longer the file's (the caller owns it), or null.
     virtual Handle DetachResource(Handle resource) = 0;
@@ -94,13 +91,13 @@ public:
     // index < 1: the 'STR ' resource id; index >= 1: item index of 'STR#'
     // id. out is emptied first and stays empty when the resource or item is
     // missing or damaged.
-    void GetString(VString* out, int16_t id, int16_t index);
+    void GetString(VString* out, int16_t id, int16_t index) override;
     void GetStringByName(VString* out, const VString* name, int16_t index);
     // ":id" is 'STR ' id, ":id,index" item index of 'STR#' id; any other
     // text is copied as it is, in the file's character set.
     void ResolveStringRef(VString* out, const unsigned char* text);
     // Appends every item of 'STR#' id as a new string; nothing when missing.
-    void AppendStringList(int16_t id, VArrayString* list);
+    void AppendStringList(int16_t id, VArrayString* list) override;
     void GetStringList(int16_t id, VArrayString* list);
     // Null when the list is missing or empty.
     VArrayString* NewStringList(int16_t id);

@@ -35,6 +35,7 @@ public:
         fFile.reset();
     }
     VMacResFile* ResourceFile() const override { return fFile.get(); }
+    VResourceSource* Resources() const override { return fFile.get(); }
 
     int32_t Starts() const { return fStarts; }
     int32_t Stops() const { return fStops; }

@@ -486,12 +486,12 @@ TEST_F(FileTypeMapTest, NamedFilterResourcesResolveToTheirIds)
     static int16_t sPutId = 0;
     static int16_t sGetId = 0;
     VSystemDialogHooks hooks;
-    hooks.putFileWithFilter = [](VResourceFile*, int16_t id, int32_t* index, const VFile*, void*) -> VFile* {
+    hooks.putFileWithFilter = [](VResourceSource*, int16_t id, int32_t* index, const VFile*, void*) -> VFile* {
         sPutId = id;
         *index = 2;
         return nullptr;
     };
-    hooks.getFileWithFilter = [](VResourceFile*, int16_t id, int32_t*, const VFile*, void*) -> VFile* {
+    hooks.getFileWithFilter = [](VResourceSource*, int16_t id, int32_t*, const VFile*, void*) -> VFile* {
         sGetId = id;
         return nullptr;
     };
