@@ -4,6 +4,7 @@
 #include "app/shell/ShellProgram.h"
 #include "app/kqclient/CallChainWiring.h"
 #include "app/kqclient/DatabaseClientWiring.h"
+#include "app/kqclient/UnsetSeamsReport.h"
 #include "language/commands/LanguageCommands.h"
 #include "plugins/PluginHostEntry.h"
 #include "app/shell/ShellSession.h"
@@ -211,6 +212,8 @@ int16_t OpenSessionDatabase(void*)
     const int16_t mode = RunStartupMethods();
     sClient.startupRan = true;
     Report("start-up methods done (mode " + std::to_string(mode) + ")");
+    // The start-up is complete: what it left unset is what the program lacks.
+    WriteUnsetSeamsReportIfAsked();
     ReportProcessVariables();
     if (options.show) {
         for (const std::string& line : DescribeOpenDatabase(/*countRecords=*/true))
