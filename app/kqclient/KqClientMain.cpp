@@ -6,6 +6,7 @@
 #include "app/kqclient/DatabaseClientWiring.h"
 #include "app/kqclient/LanguageWiring.h"
 #include "app/kqclient/ProcessGlobalsWiring.h"
+#include "app/kqclient/UnsetSeamsReport.h"
 #include "language/commands/LanguageCommands.h"
 #include "plugins/PluginHostEntry.h"
 #include "app/process/ShellSession.h"
@@ -218,6 +219,8 @@ int16_t OpenSessionDatabase(void*)
     sClient.startupRan = true;
     sClient.startMode = mode;
     Report("start-up methods done (mode " + std::to_string(mode) + ")");
+    // The start-up is complete: what it left unset is what the program lacks.
+    WriteUnsetSeamsReportIfAsked();
     ReportProcessVariables();
     if (options.show) {
         for (const std::string& line : DescribeOpenDatabase(/*countRecords=*/true))

@@ -1,5 +1,6 @@
-// The hook-table list: a vector of names and questions, made on first use so
-// that registrations from any unit's static initialisation find it ready.
+// The hook-table and delegate-slot lists: vectors of names and questions,
+// made on first use so that registrations from any unit's static
+// initialisation find them ready.
 #include "platform/toolbox/HookRegistry.h"
 
 #include <algorithm>
@@ -29,6 +30,36 @@ std::vector<std::string> SortedNames(bool onlyUnset)
     return names;
 }
 
+struct DelegateSlot {
+    const char* name;
+    bool (*isSet)(const void* owner);
+    const void* owner;
+};
+
+std::vector<DelegateSlot>& DelegateSlots()
+{
+    static std::vector<DelegateSlot> slots;
+    return slots;
+}
+
+std::vector<DelegateSlot>::iterator FindDelegateSlot(const char* name)
+{
+    std::vector<DelegateSlot>& slots = DelegateSlots();
+    return std::find_if(slots.begin(), slots.end(),
+        [name](const DelegateSlot& slot) { return std::strcmp(slot.name, name) == 0; });
+}
+
+std::vector<std::string> SortedSlotNames(bool onlyUnset)
+{
+    std::vector<std::string> names;
+    for (const DelegateSlot& slot : DelegateSlots()) {
+        if (!onlyUnset || !slot.isSet(slot.owner))
+            names.emplace_back(slot.name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace
 
 void RegisterHookTable(const char* name, bool (*isSet)())
@@ -50,4 +81,36 @@ std::vector<std::string> RegisteredHookTables()
 std::vector<std::string> UnsetHookTables()
 {
     return SortedNames(/*onlyUnset=*/true);
+}
+
+// --- delegate slots ---
+
+void RegisterDelegateSlot(const char* name, bool (*isSet)(const void* owner), const void* owner)
+{
+    if (name == nullptr || isSet == nullptr)
+        return;
+    const auto listed = FindDelegateSlot(name);
+    if (listed != DelegateSlots().end())
+        *listed = DelegateSlot { name, isSet, owner };
+    else
+        DelegateSlots().push_back(DelegateSlot { name, isSet, owner });
+}
+
+void UnregisterDelegateSlot(const char* name)
+{
+    if (name == nullptr)
+        return;
+    const auto listed = FindDelegateSlot(name);
+    if (listed != DelegateSlots().end())
+        DelegateSlots().erase(listed);
+}
+
+std::vector<std::string> RegisteredDelegateSlots()
+{
+    return SortedSlotNames(/*onlyUnset=*/false);
+}
+
+std::vector<std::string> UnsetDelegateSlots()
+{
+    return SortedSlotNames(/*onlyUnset=*/true);
 }

@@ -4,6 +4,8 @@
 // list to see which tables nothing filled. Registration happens during
 // static initialisation (one HookTableRegistration per table, beside the
 // table's Set function), so a table is listed whenever its unit is linked.
+// Delegate slots (a service object's place for a higher layer's delegate)
+// are listed beside the tables: their owner registers them while it lives.
 #pragma once
 
 #include <string>
@@ -36,3 +38,20 @@ constexpr bool AnyHookSet(Routines... routines)
 {
     return ((routines != nullptr) || ...);
 }
+
+// --- delegate slots ---
+
+// Adds a delegate slot: a service object's place for the delegate a higher
+// layer hands it, which counts as unset while it holds the slot's null
+// implementation. isSet answers for the owner it is given back. name must
+// outlive the program (a string literal); registering a name already listed
+// replaces its question and owner, so a service object made again takes its
+// slots over. The owner unregisters its slots before it goes away.
+void RegisterDelegateSlot(const char* name, bool (*isSet)(const void* owner), const void* owner);
+// Removes a slot; an unknown name is ignored.
+void UnregisterDelegateSlot(const char* name);
+
+// The names of every registered delegate slot, sorted.
+std::vector<std::string> RegisteredDelegateSlots();
+// The names of the registered slots that hold their null implementation, sorted.
+std::vector<std::string> UnsetDelegateSlots();

@@ -1,7 +1,7 @@
-// The hook tables the program's own start-up leaves unset: each is a place
-// where a later subsystem still has to register. The list is printed and
-// compared with the expected one, so that a table filled or newly left
-// unset shows up here.
+// The shell's start-up: the hook tables it fills itself are set while it
+// runs and unset again after its stop. The tables it leaves unset are
+// printed; which of them the whole program may leave unset, the start-up
+// test of kqclient checks against its list.
 #include "app/shell/ShellProgram.h"
 
 #include "platform/display/DisplayFrame.h"
@@ -46,15 +46,9 @@ TEST(ShellStartup, ListsTheHookTablesLeftUnset)
     for (const char* waiting : {"ApplicationEnvironmentHooks", "QuitSequenceHooks", "SessionDatabaseHooks"})
         EXPECT_NE(std::find(unset.begin(), unset.end(), waiting), unset.end()) << waiting;
     EXPECT_LT(unset.size(), before.size()) << "the start-up fills some tables";
-    // A table that the start-up fills today and leaves unset tomorrow shows here.
-    // (The engine bridge's picture table is filled by the plug-in host entry's
-    // registration, which the program does after the shell's start-up; the
-    // design resource file's worker table, linked with the engine object,
-    // waits for the design environment. The call chain that each language
-    // context owns brings its table and those of the code descriptors,
-    // which the program's wiring fills after the shell's start-up.)
-    constexpr size_t kMostTablesLeftUnset = 43;
-    EXPECT_LE(unset.size(), kMostTablesLeftUnset);
+    // Which tables the whole program may leave unset is the start-up test of
+    // kqclient's to say, against its list: the shell's start-up alone leaves
+    // those the layers above fill.
     // What the start-up filled is unset again after the stop.
     for (const char* stopped : {"VFileTypeHooks", "VFrameworkLayerHooks", "VBitmapCachingHooks", "TbShortageHooks"})
         EXPECT_NE(std::find(after.begin(), after.end(), stopped), after.end()) << stopped;

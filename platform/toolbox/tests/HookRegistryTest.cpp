@@ -1,5 +1,7 @@
 // The hook-table list: tables are listed once, sorted, and count as set
-// exactly while one of their routines is set.
+// exactly while one of their routines is set. Delegate slots are listed
+// while their owner keeps them, and count as set while it holds a delegate
+// other than the null one.
 #include "platform/toolbox/HookRegistry.h"
 
 #include "platform/toolbox/TbPerformanceCounter.h"
@@ -87,6 +89,52 @@ TEST(HookRegistryTest, IncompleteRegistrationsAreIgnored)
     RegisterHookTable(nullptr, [] { return true; });
     RegisterHookTable("NoQuestionHooks", nullptr);
     EXPECT_EQ(RegisteredHookTables().size(), before);
+}
+
+// A service object's slot, as the lower layers declare them: a delegate
+// handed in by reference, the null one until then.
+class ZzDelegate {
+public:
+    virtual ~ZzDelegate() = default;
+};
+ZzDelegate sNullDelegate;
+
+struct ZzService {
+    ZzDelegate* delegate = &sNullDelegate;
+};
+
+bool DelegateIsSet(const void* owner)
+{
+    return static_cast<const ZzService*>(owner)->delegate != &sNullDelegate;
+}
+
+TEST(HookRegistryTest, ADelegateSlotCountsAsSetWhileItsOwnerHoldsARealDelegate)
+{
+    ZzService first;
+    RegisterDelegateSlot("ZzServiceDelegate", &DelegateIsSet, &first);
+    EXPECT_TRUE(Contains(RegisteredDelegateSlots(), "ZzServiceDelegate"));
+    EXPECT_TRUE(Contains(UnsetDelegateSlots(), "ZzServiceDelegate"));
+
+    ZzDelegate real;
+    first.delegate = &real;
+    EXPECT_FALSE(Contains(UnsetDelegateSlots(), "ZzServiceDelegate"));
+
+    // A service made again takes the slot over: the question goes to it.
+    ZzService second;
+    RegisterDelegateSlot("ZzServiceDelegate", &DelegateIsSet, &second);
+    const std::vector<std::string> slots = RegisteredDelegateSlots();
+    EXPECT_EQ(std::count(slots.begin(), slots.end(), "ZzServiceDelegate"), 1);
+    EXPECT_TRUE(Contains(UnsetDelegateSlots(), "ZzServiceDelegate"));
+
+    UnregisterDelegateSlot("ZzServiceDelegate");
+    EXPECT_FALSE(Contains(RegisteredDelegateSlots(), "ZzServiceDelegate"));
+    EXPECT_FALSE(Contains(UnsetDelegateSlots(), "ZzServiceDelegate"));
+    UnregisterDelegateSlot("ZzServiceDelegate");   // a second time: ignored
+
+    const size_t before = RegisteredDelegateSlots().size();
+    RegisterDelegateSlot(nullptr, &DelegateIsSet, &first);
+    RegisterDelegateSlot("ZzNoQuestion", nullptr, &first);
+    EXPECT_EQ(RegisteredDelegateSlots().size(), before);
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+// The unset-seams report: read from the hook registry, written to the file
+// the environment names.
+#include "app/kqclient/UnsetSeamsReport.h"
+
+#include "platform/toolbox/HookRegistry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Contains(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::binary_search(names.begin(), names.end(), name);
+}
+
+void WriteLines(std::FILE* file, const char* kind, const std::vector<std::string>& all,
+    const std::vector<std::string>& unset)
+{
+    for (const std::string& name : all)
+        std::fprintf(file, "%s %s %s\n", kind, name.c_str(), Contains(unset, name) ? "unset" : "set");
+}
+
+} // namespace
+
+void WriteUnsetSeamsReportIfAsked()
+{
+    const char* path = std::getenv("KQ_REPORT_UNSET");
+    if (path == nullptr || *path == '\0')
+        return;
+    const std::string target = path;
+    const std::string partial = target + ".partial";
+    std::FILE* file = std::fopen(partial.c_str(), "w");
+    if (file == nullptr)
+        return;
+    WriteLines(file, "table", RegisteredHookTables(), UnsetHookTables());
+    WriteLines(file, "delegate", RegisteredDelegateSlots(), UnsetDelegateSlots());
+    const bool written = std::fflush(file) == 0 && std::ferror(file) == 0;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed)
+        std::rename(partial.c_str(), target.c_str());
+    else
+        std::remove(partial.c_str());
+}

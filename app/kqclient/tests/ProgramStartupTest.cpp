@@ -1,0 +1,426 @@
+// The real program against the list of what it may leave unset or unused
+// (app/kqclient/unset-allowed.txt): the built kqclient opens the sample on
+// the built kqserver and reports the hook tables and delegate slots its
+// start-up left unset; its link map tells which object files of the client
+// libraries it did not take. Anything unset or unused that the list does not
+// name fails, and so does a listed entry that is now set, used or gone: the
+// list only shrinks. With KQ_UPDATE_UNSET_ALLOWED=1 in the environment a
+// failing section is rewritten in the list, new entries marked "?" for their
+// feature to be named by hand.
+#include "net/tests/KqServerProcess.h"
+
+#include "platform/native/NativeSpawn.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTablesSection = "hook tables";
+constexpr const char* kDelegatesSection = "delegates";
+constexpr const char* kObjectsSection = "object files";
+// The feature of an entry added by the rewrite, until someone names it.
+constexpr const char* kUnnamedFeature = "?";
+
+// --- the list ---
+
+struct AllowedEntry {
+    std::string name;
+    std::string feature;
+};
+
+// The list file: a header of comment lines, then sections headed "[title]",
+// one entry a line: the name, then the feature in plain words. Blank lines
+// and lines starting with "#" inside a section are ignored (and dropped by a
+// rewrite).
+struct AllowList {
+    std::vector<std::string> header;
+    std::map<std::string, std::vector<AllowedEntry>> sections;
+    std::vector<std::string> order;   // section titles as they stand
+    // Lines that say nothing usable, by section ("" before the first).
+    std::map<std::string, std::vector<std::string>> faults;
+};
+
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+AllowList ReadAllowList(const std::string& path)
+{
+    AllowList list;
+    std::ifstream file(path);
+    if (!file.is_open())
+        list.faults[""].push_back("the list cannot be read: " + path);
+    std::string line;
+    std::string section;
+    int32_t number = 0;
+    while (std::getline(file, line)) {
+        ++number;
+        const std::string text = Trim(line);
+        if (section.empty() && (text.empty() || text[0] == '#')) {
+            list.header.push_back(line);
+            continue;
+        }
+        if (text.empty() || text[0] == '#')
+            continue;
+        if (text.front() == '[' && text.back() == ']') {
+            section = text.substr(1, text.size() - 2);
+            if (list.sections.count(section) == 0)
+                list.order.push_back(section);
+            list.sections[section];
+            continue;
+        }
+        const size_t gap = text.find_first_of(" \t");
+        AllowedEntry entry;
+        entry.name = text.substr(0, gap);
+        entry.feature = gap == std::string::npos ? std::string() : Trim(text.substr(gap));
+        const std::string where = "line " + std::to_string(number) + " (" + entry.name + ")";
+        if (section.empty())
+            list.faults[section].push_back(where + ": an entry before the first section");
+        else if (entry.feature.empty() || entry.feature == kUnnamedFeature)
+            list.faults[section].push_back(where + ": name the feature whose building will set or use it");
+        else
+            list.sections[section].push_back(entry);
+    }
+    return list;
+}
+
+void WriteAllowList(const std::string& path, const AllowList& list)
+{
+    std::ofstream file(path, std::ios::trunc);
+    for (const std::string& line : list.header)
+        file << line << '\n';
+    for (size_t i = 0; i < list.order.size(); ++i) {
+        const std::string& title = list.order[i];
+        const std::vector<AllowedEntry>& entries = list.sections.at(title);
+        size_t width = 0;
+        for (const AllowedEntry& entry : entries)
+            width = std::max(width, entry.name.size());
+        file << (i == 0 ? "" : "\n") << '[' << title << "]\n";
+        for (const AllowedEntry& entry : entries)
+            file << entry.name << std::string(width + 2 - entry.name.size(), ' ') << entry.feature << '\n';
+    }
+}
+
+// The rewrite of one section: the names found unset, the features the list
+// gave them kept. Several tests may rewrite the one file: a lock beside it
+// keeps their read and write apart.
+void RewriteSection(const std::string& title, const std::set<std::string>& unset)
+{
+    const std::string lockPath = std::string(KQ_BUILD_ROOT) + "/unset-allowed.lock";
+    const int lock = ::open(lockPath.c_str(), O_CREAT | O_RDWR, 0644);
+    if (lock >= 0)
+        (void)::flock(lock, LOCK_EX);
+    AllowList list = ReadAllowList(KQ_UNSET_ALLOWED);
+    std::map<std::string, std::string> features;
+    for (const AllowedEntry& entry : list.sections[title])
+        features[entry.name] = entry.feature;
+    // An entry still waiting for its feature stays unnamed.
+    std::vector<AllowedEntry> entries;
+    for (const std::string& name : unset) {
+        const auto known = features.find(name);
+        entries.push_back({name, known != features.end() ? known->second : kUnnamedFeature});
+    }
+    list.sections[title] = entries;
+    if (std::find(list.order.begin(), list.order.end(), title) == list.order.end())
+        list.order.push_back(title);
+    WriteAllowList(KQ_UNSET_ALLOWED, list);
+    std::printf("rewrote [%s] in %s\n", title.c_str(), KQ_UNSET_ALLOWED);
+    if (lock >= 0)
+        ::close(lock);
+}
+
+// Compares what was found with one section of the list: every fault as a
+// line to add or remove. known holds every name that exists (set or not).
+std::vector<std::string> CompareSection(const AllowList& list, const std::string& title,
+    const std::set<std::string>& known, const std::set<std::string>& unset)
+{
+    std::vector<std::string> faults;
+    std::set<std::string> listed;
+    const auto section = list.sections.find(title);
+    if (section != list.sections.end()) {
+        for (const AllowedEntry& entry : section->second) {
+            if (!listed.insert(entry.name).second)
+                faults.push_back("remove (listed twice): " + entry.name);
+            else if (known.count(entry.name) == 0)
+                faults.push_back("remove (gone): " + entry.name);
+            else if (unset.count(entry.name) == 0)
+                faults.push_back("remove (now set or used): " + entry.name);
+        }
+    }
+    for (const std::string& name : unset) {
+        if (listed.count(name) == 0)
+            faults.push_back("add (unset or unused, not listed): " + name);
+    }
+    return faults;
+}
+
+// Checks one section: prints and fails on every fault, and rewrites the
+// section when asked to.
+void CheckSection(const std::string& title, const std::set<std::string>& known, const std::set<std::string>& unset)
+{
+    AllowList list = ReadAllowList(KQ_UNSET_ALLOWED);
+    for (const std::string& owner : {std::string(), title}) {
+        for (const std::string& fault : list.faults[owner])
+            ADD_FAILURE() << KQ_UNSET_ALLOWED << ": " << fault;
+    }
+    const std::vector<std::string> faults = CompareSection(list, title, known, unset);
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << "[" << title << "] " << fault;
+    const char* update = std::getenv("KQ_UPDATE_UNSET_ALLOWED");
+    if (!faults.empty() && update != nullptr && std::string(update) == "1")
+        RewriteSection(title, unset);
+    else if (!faults.empty())
+        std::printf("to rewrite the list's [%s]: KQ_UPDATE_UNSET_ALLOWED=1, then name each \"%s\" feature\n",
+            title.c_str(), kUnnamedFeature);
+}
+
+TEST(UnsetAllowList, FindsEveryKindOfFaultInASection)
+{
+    AllowList list;
+    list.sections["t"] = {{"Listed", "a feature"}, {"NowSet", "b"}, {"Gone", "c"}, {"Listed", "again"}};
+    const std::set<std::string> known = {"Listed", "NowSet", "New", "Fine"};
+    const std::set<std::string> unset = {"Listed", "New"};
+    const std::vector<std::string> expected = {"remove (now set or used): NowSet", "remove (gone): Gone",
+        "remove (listed twice): Listed", "add (unset or unused, not listed): New"};
+    EXPECT_EQ(CompareSection(list, "t", known, unset), expected);
+    EXPECT_EQ(CompareSection(list, "other", known, {}), std::vector<std::string>());
+}
+
+// --- the program's start-up ---
+
+// The sample served by the built kqserver from a folder of the test's own.
+class KqClientStartupTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kq-startup-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        fFolder = pattern;
+        fs::create_directories(fFolder + "/served/files");
+        for (const char* name : {"Structure", "Structure.users", "files/structure.res"})
+            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, fFolder + "/served/" + name);
+        fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
+            "--files", fFolder + "/served/files", "--files-base", "Sample"});
+        ASSERT_NE(fServer->Port(), 0);
+    }
+    void TearDown() override
+    {
+        if (fServer) {
+            EXPECT_EQ(fServer->Stop(), 0);
+        }
+        std::error_code error;
+        fs::remove_all(fFolder, error);
+    }
+
+    // Runs kqclient through the sample's opening as a user of the sample;
+    // its output.
+    std::string RunClient(const std::string& reportPath, int32_t* status)
+    {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            if (text.rfind("XDG_", 0) != 0 && text.rfind("KQ_REPORT_UNSET=", 0) != 0)
+                environment.push_back(text);
+        }
+        environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
+        environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
+        environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
+        environment.push_back("KQ_REPORT_UNSET=" + reportPath);
+        NativeSpawnRequest request;
+        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
+            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", "Alice", "--password-stdin", "--show"};
+        request.environment = &environment;
+        request.pipeInput = true;
+        request.pipeOutput = true;
+        NativeChildProcess client;
+        if (client.Start(request) != 0)
+            return "<not started>";
+        const std::string password = "alice-pw\n";
+        (void)client.Write(password.data(), int32_t(password.size()), 5000);
+        client.CloseInput();
+        std::string output;
+        char buffer[4096];
+        int32_t n;
+        while ((n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 60000)) > 0)
+            output.append(buffer, size_t(n));
+        *status = -1;
+        EXPECT_TRUE(client.WaitExit(30000, status));
+        std::string errors;
+        while ((n = client.Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
+            errors.append(buffer, size_t(n));
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        return output;
+    }
+
+    std::string fFolder;
+    std::unique_ptr<kqtest::KqServer> fServer;
+};
+
+TEST_F(KqClientStartupTest, LeavesUnsetOnlyWhatTheListNames)
+{
+    const std::string reportPath = fFolder + "/unset.txt";
+    int32_t status = -1;
+    const std::string output = RunClient(reportPath, &status);
+    EXPECT_EQ(status, 0) << output;
+    ASSERT_NE(output.find("kqclient: start-up methods done"), std::string::npos) << output;
+
+    std::ifstream report(reportPath);
+    ASSERT_TRUE(report.is_open()) << "kqclient wrote no report of its unset seams\n" << output;
+    std::map<std::string, std::set<std::string>> known;
+    std::map<std::string, std::set<std::string>> unset;
+    std::string kind;
+    std::string name;
+    std::string state;
+    while (report >> kind >> name >> state) {
+        ASSERT_TRUE((kind == "table" || kind == "delegate") && (state == "set" || state == "unset"))
+            << kind << ' ' << name << ' ' << state;
+        known[kind].insert(name);
+        if (state == "unset")
+            unset[kind].insert(name);
+    }
+    ASSERT_FALSE(known["table"].empty()) << "the program registered no hook table";
+
+    std::printf("hook tables: %zu registered, %zu unset; delegate slots: %zu registered, %zu unset\n",
+        known["table"].size(), unset["table"].size(), known["delegate"].size(), unset["delegate"].size());
+    RecordProperty("hook_tables", int(known["table"].size()));
+    RecordProperty("hook_tables_unset", int(unset["table"].size()));
+    RecordProperty("delegate_slots", int(known["delegate"].size()));
+    RecordProperty("delegate_slots_unset", int(unset["delegate"].size()));
+    CheckSection(kTablesSection, known["table"], unset["table"]);
+    CheckSection(kDelegatesSection, known["delegate"], unset["delegate"]);
+}
+
+// --- the program's link ---
+
+// The lines a program writes on its standard output, to its end.
+std::vector<std::string> RunForLines(const std::vector<std::string>& arguments)
+{
+    NativeSpawnRequest request;
+    request.arguments = arguments;
+    request.pipeOutput = true;
+    NativeChildProcess child;
+    std::vector<std::string> lines;
+    if (child.Start(request) != 0)
+        return lines;
+    std::string output;
+    char buffer[4096];
+    int32_t n;
+    while ((n = child.Read(kNativeChildOutput, buffer, sizeof buffer, 30000)) > 0)
+        output.append(buffer, size_t(n));
+    int32_t status = -1;
+    (void)child.WaitExit(10000, &status);
+    std::istringstream stream(output);
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// An archive's path relative to the build tree, as the link map writes it
+// (relative to the folder the link ran in, the build tree, or absolute).
+std::string RelativeToBuild(const std::string& path)
+{
+    const std::string root = std::string(KQ_BUILD_ROOT) + "/";
+    return path.rfind(root, 0) == 0 ? path.substr(root.size()) : path;
+}
+
+bool IsClientArchive(const std::string& path)
+{
+    const std::string base = fs::path(path).filename().string();
+    return base.rfind("libkq_", 0) == 0 && base.size() > 2 && base.compare(base.size() - 2, 2, ".a") == 0;
+}
+
+// An object file by its source: the archive's folder in the build tree is
+// the library's folder in the source tree, and the member is named after
+// its source ("VString.cpp.o").
+std::string ObjectName(const std::string& archive, const std::string& member)
+{
+    std::string source = member;
+    if (source.size() > 2 && source.compare(source.size() - 2, 2, ".o") == 0)
+        source.resize(source.size() - 2);
+    const std::string folder = fs::path(archive).parent_path().string();
+    return folder.empty() ? source : folder + "/" + source;
+}
+
+TEST(KqClientLink, TakesEveryClientObjectFileOrTheListNamesIt)
+{
+    std::ifstream map(KQ_CLIENT_LINK_MAP);
+    ASSERT_TRUE(map.is_open()) << "no link map: " << KQ_CLIENT_LINK_MAP;
+    std::set<std::string> archives;
+    std::set<std::string> taken;
+    std::string line;
+    while (std::getline(map, line)) {
+        if (line.rfind("LOAD ", 0) == 0) {
+            const std::string path = Trim(line.substr(5));
+            if (IsClientArchive(path))
+                archives.insert(RelativeToBuild(path));
+            continue;
+        }
+        // A member the link took is named "path/libkq_x.a(Member.cpp.o)":
+        // where it satisfied a reference, and at each section it gave.
+        for (size_t open = line.find(".a("); open != std::string::npos; open = line.find(".a(", open + 3)) {
+            const size_t start = line.find_last_of(" \t", open);
+            const size_t close = line.find(')', open);
+            if (close == std::string::npos)
+                break;
+            const std::string archive = line.substr(start == std::string::npos ? 0 : start + 1,
+                open + 2 - (start == std::string::npos ? 0 : start + 1));
+            if (!IsClientArchive(archive))
+                continue;
+            taken.insert(ObjectName(RelativeToBuild(archive), line.substr(open + 3, close - open - 3)));
+        }
+    }
+    ASSERT_FALSE(archives.empty()) << "the map names no client library";
+    ASSERT_FALSE(taken.empty()) << "the map names no object file taken from a client library";
+
+    std::set<std::string> all;
+    for (const std::string& archive : archives) {
+        const std::string path = archive.front() == '/' ? archive : std::string(KQ_BUILD_ROOT) + "/" + archive;
+        const std::vector<std::string> members = RunForLines({KQ_ARCHIVER, "t", path});
+        EXPECT_FALSE(members.empty()) << "cannot list " << path;
+        for (const std::string& member : members) {
+            // The build's stand-in source of a library without sources of its own.
+            if (member != "Empty.cpp.o")
+                all.insert(ObjectName(archive, member));
+        }
+    }
+    std::set<std::string> unused;
+    for (const std::string& name : all) {
+        if (taken.count(name) == 0)
+            unused.insert(name);
+    }
+    for (const std::string& name : taken)
+        EXPECT_EQ(all.count(name), 1u) << "taken but not in its library: " << name;
+
+    std::printf("object files: %zu in %zu client libraries, %zu unused by kqclient\n", all.size(),
+        archives.size(), unused.size());
+    RecordProperty("object_files", int(all.size()));
+    RecordProperty("object_files_unused", int(unused.size()));
+    CheckSection(kObjectsSection, all, unused);
+}
+
+} // namespace
