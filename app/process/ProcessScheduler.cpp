@@ -34,6 +34,7 @@
 #include "framework/util/HandleHelpers.h"
 #include "platform/native/NativeFiber.h"
 #include "platform/native/NativeWakeEvent.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTime.h"
@@ -104,6 +105,9 @@ SchedulerState sState;
 ProcessContextBlock sMainContext;
 NullProcessGlobalsDelegate sNullGlobals;
 ProcessGlobalsDelegate* sGlobals = &sNullGlobals;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kGlobalsSlotListed = (RegisterDelegateSlot("ProcessGlobalsDelegate",
+    [](const void*) { return sGlobals != &sNullGlobals; }, nullptr), true);
 
 // Loads process's globals on the main fiber, keeping the main fiber's
 // own; LeaveProcessGlobals saves the process's and puts them back.

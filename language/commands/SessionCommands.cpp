@@ -11,6 +11,7 @@
 #include "app/process/LocalSemaphores.h"
 
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/HookRegistry.h"
 
 #include <string>
 
@@ -18,6 +19,9 @@ namespace {
 
 NullCommandDialogs sNullDialogs;
 CommandDialogs* sDialogs = &sNullDialogs;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDialogsSlotListed = (RegisterDelegateSlot("CommandDialogs",
+    [](const void*) { return sDialogs != &sNullDialogs; }, nullptr), true);
 
 std::string Text(const unsigned char* pascal)
 {
