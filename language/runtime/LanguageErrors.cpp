@@ -12,6 +12,8 @@
 //    reporter's row names).
 #include "language/runtime/LanguageErrors.h"
 
+#include "language/runtime/MethodExecution.h"
+
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/PStr.h"
 #include "framework/util/StringLists.h"
@@ -67,15 +69,27 @@ bool Ask(bool (*question)(void*))
     return question != nullptr && question(sHooks.context);
 }
 
+// The running process's own state answers unless a table stands in for it.
 bool HandlerInstalled()
 {
-    return Ask(sHooks.errorHandlerInstalled);
+    if (sHooks.errorHandlerInstalled != nullptr)
+        return sHooks.errorHandlerInstalled(sHooks.context);
+    return CurrentProcessState()->errorHandlerInstalled != 0;
 }
 
 void StoreHandlerCode(int16_t code)
 {
     if (sHooks.setHandlerErrorCode != nullptr)
         sHooks.setHandlerErrorCode(code, sHooks.context);
+    else
+        CurrentProcessState()->handlerErrorCode = code;
+}
+
+bool ProcessWasAborted()
+{
+    if (sHooks.processAborted != nullptr)
+        return sHooks.processAborted(sHooks.context);
+    return CurrentProcessState()->aborted != 0;
 }
 
 int16_t StoredForm(int16_t code)
@@ -365,7 +379,7 @@ int16_t ShowRuntimeErrorAlert(int16_t code, int16_t table, Handle statement, int
 bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, const unsigned char* third,
     int16_t code)
 {
-    if (Ask(sHooks.runningInternalDialogCode) || Ask(sHooks.processAborted) || Ask(sHooks.servingWebRequest)
+    if (Ask(sHooks.runningInternalDialogCode) || ProcessWasAborted() || Ask(sHooks.servingWebRequest)
         || sHooks.showErrorDialog == nullptr)
         return false;
     unsigned char texts[3][256];

@@ -49,7 +49,8 @@ constexpr int32_t kErrorReserveSize = 10000;
 
 // What the reporters need of the running process and of the window layer.
 struct LanguageErrorHooks {
-    // The current process's state.
+    // The current process's state; unset, the running process's own state
+    // (MethodExecution.h) answers.
     bool (*errorHandlerInstalled)(void* context) = nullptr;
     void (*setHandlerErrorCode)(int16_t code, void* context) = nullptr;
     bool (*processAborted)(void* context) = nullptr;
