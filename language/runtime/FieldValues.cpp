@@ -25,6 +25,7 @@
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstring>
 
 int16_t LastResolvedField = 0;
@@ -595,6 +596,13 @@ int16_t WriteFieldArg(const uint8_t* reference, const ValueCell* cell)
         return kFieldWriteRefused;
     // The marks are set before any pairing is tried, and stay set when it fails.
     MarkFieldModified(context.table, context.record, field);
+    return StoreCellInField(table, context.record, field, cell);
+}
+
+int16_t StoreCellInField(Handle table, RecordBuffer* record, int16_t field, const ValueCell* cell)
+{
+    if (table == nullptr || record == nullptr || field < 1 || field > StructureFieldCount(table))
+        return kFieldWriteRefused;
     const int16_t type = StructureFieldType(table, field);
     const uint8_t from = CellType(cell);
     FieldStorage value;
@@ -698,7 +706,103 @@ int16_t WriteFieldArg(const uint8_t* reference, const ValueCell* cell)
             TbDisposeHandle(value.data);
         return kFieldWriteRefused;
     }
-    return SetFieldValue(table, context.record, field, value);
+    return SetFieldValue(table, record, field, value);
+}
+
+// --- the statement interpreter's field access ---
+
+namespace {
+
+// The size of the interpreter's slot for a field target.
+constexpr int16_t kStatementReferenceBytes = 30;
+
+// The last field value handed to the interpreter: it never releases it, so
+// it is kept here until the next read or store.
+ValueCell sFieldRead;
+bool sFieldReadHeld = false;
+
+void ReleaseFieldRead()
+{
+    if (sFieldReadHeld)
+        ClearValue(&sFieldRead);
+    sFieldReadHeld = false;
+}
+
+bool StatementResolveField(EvalContext* evaluation, const uint8_t* reference, ResolvedField* out, void*)
+{
+    *out = ResolvedField{};
+    if (reference == nullptr)
+        return false;
+    // The interpreter keeps a field target's token without its kind and
+    // flag bytes, in a slot of kStatementReferenceBytes.
+    FieldReference parsed;
+    parsed.field = Word(reference + kFieldTokenFieldOffset - 2);
+    parsed.table = Word(reference + kFieldTokenTableOffset - 2);
+    const int16_t depth = Word(reference + kFieldTokenDepthOffset - 2);
+    const int16_t room = int16_t((kStatementReferenceBytes - (kFieldTokenPathOffset - 2)) / 2);
+    parsed.depth = depth < 0 ? int16_t(0) : std::min(depth, std::min(room, kMaxFieldReferencePath));
+    for (int16_t level = 0; level < parsed.depth; ++level)
+        parsed.path[level] = Word(reference + kFieldTokenPathOffset - 2 + 2 * level);
+    const int16_t contextNumber =
+        evaluation->tableNumber < 0 ? int16_t(-evaluation->tableNumber) : evaluation->tableNumber;
+    Handle contextTable = contextNumber > 0 ? StructureTableDefinition(contextNumber) : nullptr;
+    Handle table = nullptr;
+    TableRecordContext context;
+    const int16_t field = ResolveFieldArg(parsed, &table, &context, contextTable);
+    if (field == 0)
+        return false;
+    out->table = table;
+    out->record = context.record;
+    out->tableNumber = parsed.table != 0 ? parsed.table : contextNumber;
+    out->field = field;
+    out->type = StructureFieldType(table, field);
+    const int16_t declared = AlphaLength(table, field);
+    out->declaredLength = declared > 0 && declared < kMaxAlphaLength ? declared : int16_t(kMaxAlphaLength);
+    return true;
+}
+
+void StatementReadField(const ResolvedField* field, ValueCell* value, void*)
+{
+    ReleaseFieldRead();
+    ResetCell(&sFieldRead);
+    sFieldReadHeld = true;
+    const int16_t error = ReadFieldIntoValue(static_cast<Handle>(field->table),
+        static_cast<RecordBuffer*>(field->record), field->field, &sFieldRead, /*keepType=*/false);
+    if (error != 0)
+        LastLanguageError = error;
+    std::memcpy(value, &sFieldRead, sizeof(ValueCell));
+}
+
+// The store takes over the cell: its storage is released once copied.
+void StatementWriteField(const ResolvedField* field, ValueCell* value, void*)
+{
+    (void)StoreCellInField(static_cast<Handle>(field->table), static_cast<RecordBuffer*>(field->record),
+        field->field, value);   // an unpaired value leaves the field as it was
+    ClearValue(value);
+    ReleaseFieldRead();
+}
+
+void StatementMarkField(const ResolvedField* field, void*)
+{
+    MarkFieldModified(ProcessTableState(field->tableNumber), static_cast<RecordBuffer*>(field->record),
+        field->field);
+}
+
+} // namespace
+
+void InstallFieldStatementHooks(VariableAccessHooks* hooks)
+{
+    hooks->resolveField = StatementResolveField;
+    hooks->readField = StatementReadField;
+    hooks->writeField = StatementWriteField;
+    hooks->markFieldModified = StatementMarkField;
+}
+
+void RegisterFieldStatementHooks()
+{
+    VariableAccessHooks hooks = CurrentVariableAccessHooks();
+    InstallFieldStatementHooks(&hooks);
+    SetVariableAccessHooks(hooks);
 }
 
 // --- delimiters ---

@@ -7,9 +7,12 @@
 // come from the structure (CodeStructureHooks); the process's table states,
 // record buffers and field access from the database client (db), called
 // directly; the table of a form context from the form runtime above,
-// through FieldFormDelegate. Without an open database's table state reads
-// give empty values and writes fail. One thread.
+// through FieldFormDelegate. The statement interpreter's field assignments
+// come here too (InstallFieldStatementHooks). Without an open database's
+// table state reads give empty values and writes fail. One thread.
 #pragma once
+
+#include "language/runtime/StatementExecution.h"
 
 #include "platform/toolbox/TbTypes.h"
 
@@ -18,19 +21,9 @@ struct ValueCell;
 struct RecordBuffer;
 struct TableState;
 
-// Field types of a table definition.
-constexpr int16_t kFieldAlpha = 0;
-constexpr int16_t kFieldReal = 1;
-constexpr int16_t kFieldText = 2;
-constexpr int16_t kFieldPicture = 3;
-constexpr int16_t kFieldDate = 4;
-constexpr int16_t kFieldBoolean = 6;
+// Field types of a table definition: the statement interpreter's
+// (kFieldAlpha .. kFieldBlob) and the subtable field.
 constexpr int16_t kFieldSubtable = 7;
-constexpr int16_t kFieldInteger = 8;
-constexpr int16_t kFieldLongint = 9;
-constexpr int16_t kFieldTime = 11;
-constexpr int16_t kFieldLong64 = 25;
-constexpr int16_t kFieldBlob = 30;
 
 constexpr int32_t kMaxAlphaField = 80;
 // A stored size of -1: the handle's whole size.
@@ -119,6 +112,14 @@ void ReadFieldOperand(EvalContext* context, const uint8_t* reference, ValueCell*
 // Reads field n into the cell (taken as empty); a null record reads every
 // field as its empty value. Answers 0 or a memory error.
 int16_t ReadFieldIntoValue(Handle table, RecordBuffer* record, int16_t field, ValueCell* out, bool keepType);
+// Stores the cell into field n of the record with the conversions of a
+// field assignment (no marks are set); 0 or a failure code (field
+// unchanged).
+int16_t StoreCellInField(Handle table, RecordBuffer* record, int16_t field, const ValueCell* cell);
+// Fills the statement interpreter's field entries (resolving a field
+// reference, reading, storing and marking a field) with the routines above.
+void InstallFieldStatementHooks(VariableAccessHooks* hooks);
+void RegisterFieldStatementHooks();
 // Stores a cell of exactly the field's type; -1 otherwise or without a
 // record.
 int16_t WriteFieldValueSameType(Handle table, RecordBuffer* record, int16_t field, const ValueCell* cell);

@@ -470,6 +470,40 @@ TEST_P(FieldValuesTest, TheEvaluatorReadsFieldsAndPointersToThem)
     ClearValue(&result);
 }
 
+TEST_P(FieldValuesTest, TheInterpretersFieldAssignmentsResolveStoreReadAndMark)
+{
+    VariableAccessHooks hooks;
+    InstallFieldStatementHooks(&hooks);
+    EvalContext context;
+    context.tableNumber = kPeople;
+    ResolvedField field;
+    // The interpreter hands a target's token without its kind and flag bytes.
+    const auto token = FieldToken(kName, 0);
+    const uint8_t* name = token.data() + 2;
+    ASSERT_TRUE(hooks.resolveField(&context, name, &field, nullptr));
+    EXPECT_EQ(field.tableNumber, kPeople);
+    EXPECT_EQ(field.field, kName);
+    EXPECT_EQ(field.type, kFieldAlpha);
+    EXPECT_EQ(field.declaredLength, kDeclaredNameLength);
+    EXPECT_EQ(field.record, People()->record);
+
+    hooks.markFieldModified(&field, nullptr);
+    EXPECT_EQ(People()->modified, 1);
+    EXPECT_TRUE(TestBitInBuffer(People()->record->changedFields, kName));
+    ValueCell text = TextValue("Zoe");
+    hooks.writeField(&field, &text, nullptr);   // takes the cell over
+    ValueCell current;
+    hooks.readField(&field, &current, nullptr);   // the interpreter never releases it
+    EXPECT_EQ(Describe(&current), "text:Zoe");
+    SaveAndReload();
+    EXPECT_EQ(Describe(&ReadField(kName)), "text:Zoe");
+
+    // A table reference, and a table without a current record, resolve to no field.
+    EXPECT_FALSE(hooks.resolveField(&context, FieldToken(0, kPeople).data() + 2, &field, nullptr));
+    UnloadCurrentRecord(kPeople);
+    EXPECT_FALSE(hooks.resolveField(&context, name, &field, nullptr));
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, FieldValuesTest, testing::Values(false, true),
     [](const testing::TestParamInfo<bool>& info) { return info.param ? "OtherOrder" : "SameOrder"; });
 
