@@ -6,6 +6,7 @@
 #include "app/kqclient/DatabaseClientWiring.h"
 #include "app/kqclient/LanguageWiring.h"
 #include "app/kqclient/ProcessGlobalsWiring.h"
+#include "app/kqclient/StructureDefinitionsWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
 #include "language/commands/LanguageCommands.h"
 #include "plugins/PluginHostEntry.h"
@@ -162,6 +163,7 @@ void RegisterCodeStructure()
     structure.releaseMethodCode = [](int16_t, Handle lines, int16_t lineCount, void*) {
         DisposeHandleArray(&lines, &lineCount);
     };
+    FillStructureDefinitions(&structure);
     SetCodeStructureHooks(structure);
 }
 
@@ -245,7 +247,10 @@ void RegisterDatabaseLayers()
             + ")");
     };
     opening.methodTableLoaded = &MethodTableLoaded;
-    opening.databaseClosed = [](void*) { ReleaseMethodTable(); };
+    opening.databaseClosed = [](void*) {
+        ReleaseMethodTable();
+        ReleaseStructureDefinitions();
+    };
     opening.quitApplication = [](void*) { PostQuitEvent(); };
     SetDatabaseOpeningHooks(opening);
 
@@ -284,6 +289,7 @@ void UnregisterDatabaseLayers()
     SetStartupMethodHooks({});
     SetDatabaseOpeningHooks({});
     SetCodeStructureHooks({});
+    ReleaseStructureDefinitions();
     SetSecurityDialogHooks({});
     ReleaseMethodTable();
 }

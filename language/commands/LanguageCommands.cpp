@@ -7,6 +7,7 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
 #include "language/commands/ErrorHandlerCommands.h"
+#include "language/commands/RecordCommands.h"
 #include "language/commands/SessionCommands.h"
 
 #include "language/runtime/CommandDispatch.h"
@@ -95,6 +96,7 @@ void StartLanguageCommands()
     RegisterArrayCommands();
     RegisterErrorHandlerCommands();
     RegisterSessionCommands();
+    RegisterRecordCommands();
 }
 
 void StopLanguageCommands()

@@ -12,7 +12,12 @@
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
+#include "db/TableState.h"
 #include "db/session/DatabaseOpening.h"
+
+#include "protocol/RecordBuffer.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/util/HandleHelpers.h"
 #include "framework/util/RealNumbers.h"
@@ -20,6 +25,7 @@
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstring>
 
 int16_t LastResolvedField = 0;
@@ -30,13 +36,11 @@ const unsigned char kRecordDelimiterName[] = "\x0A" "RECdelimit";
 
 namespace {
 
-FieldRecordHooks sHooks{};
-
-const HookTableRegistration kFieldRecordHooksRegistration("FieldRecordHooks", [] {
-    return AnyHookSet(sHooks.tableContext, sHooks.recordLoaded, sHooks.recordContext,
-        sHooks.subtableRecordContext, sHooks.getFieldValue, sHooks.setFieldValue, sHooks.markFieldModified,
-        sHooks.alphaLength, sHooks.formTableNumber);
-});
+NullFieldFormDelegate sNullForms;
+FieldFormDelegate* sForms = &sNullForms;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kFormsSlotListed = (RegisterDelegateSlot("FieldFormDelegate",
+    [](const void*) { return sForms != &sNullForms; }, nullptr), true);
 
 constexpr int32_t kFieldTokenFieldOffset = 2;
 constexpr int32_t kFieldTokenTableOffset = 4;
@@ -52,23 +56,139 @@ int16_t Word(const uint8_t* at)
     return value;
 }
 
-// The record members of the table still stand in for the database
-// client's record access; a table given them is an open database too.
-bool DatabaseOpen()
-{
-    return IsDatabaseOpenForMethods() || sHooks.tableContext != nullptr;
-}
-
-void* SubtableRecord(Handle subtable, void* owner)
-{
-    if (owner == nullptr || sHooks.subtableRecordContext == nullptr)
-        return nullptr;
-    return sHooks.subtableRecordContext(subtable, owner, sHooks.context);
-}
-
 int32_t HeldSize(Handle h)
 {
     return h != nullptr && *h != nullptr ? TbGetHandleSize(h) : 0;
+}
+
+// --- the database client's side ---
+
+// The table states exist while the database client holds an open
+// structure.
+bool DatabaseOpen()
+{
+    return DatabaseStructure() != nullptr;
+}
+
+// The database client's definition of a (sub)table the structure gives as
+// a handle: the main table by its number, a subtable through the subtable
+// field of its owner. Null when the open structure has none.
+const VTableDef* RecordDefinition(Handle definition, int32_t level = 0)
+{
+    const VStructure* structure = DatabaseStructure();
+    if (definition == nullptr || structure == nullptr || level > kMaxSubtableSearchDepth)
+        return nullptr;
+    int16_t depth = 0;
+    const int16_t table = TableNumberOfDescriptor(definition, &depth);
+    if (table == 0)
+        return nullptr;
+    if (depth == 0)
+        return structure->TableDef(table);
+    int16_t field = 0;
+    Handle owner = FindSubtableOwner(definition, &field, nullptr);
+    const VTableDef* ownerDefinition = RecordDefinition(owner, level + 1);
+    return ownerDefinition != nullptr ? ownerDefinition->Subtable(field) : nullptr;
+}
+
+// The running process's state of a main table, null when none.
+TableState* ProcessTableState(int16_t table)
+{
+    return DatabaseOpen() ? GetTableState(table) : nullptr;
+}
+
+// The current subrecord of the subtable field of an owner (table or
+// subtable) whose record is given; null without one.
+RecordBuffer* SubtableRecord(Handle owner, int16_t field, RecordBuffer* ownerRecord)
+{
+    if (ownerRecord == nullptr)
+        return nullptr;
+    FieldContextBlock* block = TableContextOfDef(RecordDefinition(owner));
+    FieldContextEntry* entry = block != nullptr ? block->Entry(field) : nullptr;
+    return entry != nullptr ? entry->currentSubrecord : nullptr;
+}
+
+// Reads field n of the record; text, picture and BLOB handles stay the
+// record's.
+void GetFieldValue(Handle table, RecordBuffer* record, int16_t field, FieldStorage* out)
+{
+    const VTableDef* definition = RecordDefinition(table);
+    if (definition == nullptr)
+        return;
+    FieldValue value;
+    GetRecordFieldValue(definition, record, field, &value);
+    std::memcpy(out->alpha, value.alpha, sizeof out->alpha);
+    out->real = value.real;
+    std::memcpy(out->date, value.date, sizeof out->date);
+    out->long64 = value.integer64;
+    switch (definition->FieldType(field)) {
+    case kFieldBoolean:
+    case kFieldInteger:
+        out->longValue = value.word;
+        break;
+    default:
+        out->longValue = value.longValue;
+        break;
+    }
+    out->data = value.block;
+    out->size = value.block != nullptr ? value.blockLength : 0;
+}
+
+// Stores field n of the record. The record takes over the data handle and
+// the handle it held before is released; without a definition the handle
+// is released and the write refused.
+int16_t SetFieldValue(Handle table, RecordBuffer* record, int16_t field, const FieldStorage& in)
+{
+    const VTableDef* definition = RecordDefinition(table);
+    if (definition == nullptr || record == nullptr || !definition->IsValidField(field)) {
+        if (in.data != nullptr)
+            TbDisposeHandle(in.data);
+        return kFieldWriteRefused;
+    }
+    const int16_t type = definition->FieldType(field);
+    FieldValue value;
+    std::memcpy(value.alpha, in.alpha, sizeof value.alpha);
+    value.real = in.real;
+    std::memcpy(value.date, in.date, sizeof value.date);
+    value.integer64 = in.long64;
+    value.word = int16_t(in.longValue);
+    value.longValue = in.longValue;
+    Handle previous = nullptr;
+    if (type == kFieldText || type == kFieldPicture || type == kFieldBlob) {
+        FieldValue held;
+        GetRecordFieldValue(definition, record, field, &held);
+        previous = held.block;
+        const int32_t whole = HeldSize(in.data);
+        const int32_t size = in.size < 0 || in.size > whole ? whole : in.size;
+        if (size > 0) {
+            value.block = in.data;
+            value.blockLength = size;
+        } else if (in.data != nullptr) {
+            TbDisposeHandle(in.data);   // an empty value holds no handle
+        }
+    }
+    SetRecordFieldValue(definition, record, field, value);
+    if (previous != nullptr && previous != value.block)
+        TbDisposeHandle(previous);
+    return 0;
+}
+
+// Flags the table state modified and sets the field's bit in both change
+// sets of the record.
+void MarkFieldModified(TableState* state, RecordBuffer* record, int16_t field)
+{
+    if (state != nullptr)
+        state->modified = 1;
+    if (record != nullptr && !record->IsPlaceholder()) {
+        SetBitInBuffer(record->changedFields, field, true);
+        SetBitInBuffer(record->assignedFields, field, true);
+    }
+}
+
+// The declared length of an alpha field, 0 when it declares none.
+int16_t AlphaLength(Handle table, int16_t field)
+{
+    const VTableDef* definition = RecordDefinition(table);
+    return definition != nullptr ? definition->AlphaLength(field) : int16_t(0);
 }
 
 // Copies size bytes (-1: the whole handle) of data into a new handle;
@@ -143,9 +263,14 @@ bool CellCharacters(const ValueCell* cell, const char** characters, int32_t* len
 
 } // namespace
 
-void SetFieldRecordHooks(const FieldRecordHooks& hooks)
+void SetFieldFormDelegate(FieldFormDelegate& delegate)
 {
-    sHooks = hooks;
+    sForms = &delegate;
+}
+
+void ResetFieldFormDelegate()
+{
+    sForms = &sNullForms;
 }
 
 bool IsDatabaseOpenForMethods()
@@ -158,16 +283,16 @@ bool IsDatabaseOpenForMethods()
 TableRecordContext GetTableContext(Handle definition)
 {
     TableRecordContext result;
-    if (definition == nullptr || !DatabaseOpen() || sHooks.tableContext == nullptr)
+    if (definition == nullptr || !DatabaseOpen())
         return result;
     int16_t depth = 0;
     const int16_t table = TableNumberOfDescriptor(definition, &depth);
     if (table == 0)
         return result;
     if (depth == 0) {
-        result.table = sHooks.tableContext(table, sHooks.context);
-        if (result.table != nullptr && sHooks.recordContext != nullptr)
-            result.record = sHooks.recordContext(result.table, sHooks.context);
+        result.table = ProcessTableState(table);
+        if (result.table != nullptr)
+            result.record = result.table->record;
         return result;
     }
     int16_t field = 0;
@@ -176,7 +301,7 @@ TableRecordContext GetTableContext(Handle definition)
         return result;
     TableRecordContext ownerContext = GetTableContext(owner);
     result.table = ownerContext.table;
-    result.record = SubtableRecord(definition, ownerContext.record);
+    result.record = SubtableRecord(owner, field, ownerContext.record);
     return result;
 }
 
@@ -220,13 +345,10 @@ int16_t ResolveFieldArg(const FieldReference& reference, Handle* table, TableRec
     const int16_t tableNumber = reference.table;
     if (tableNumber != 0) {
         *table = StructureTableDefinition(tableNumber);
-        void* tableContext = DatabaseOpen() && sHooks.tableContext != nullptr
-            ? sHooks.tableContext(tableNumber, sHooks.context)
-            : nullptr;
-        context->table = tableContext;
-        if (tableContext != nullptr && sHooks.recordLoaded != nullptr
-            && sHooks.recordLoaded(tableContext, sHooks.context) && sHooks.recordContext != nullptr)
-            context->record = sHooks.recordContext(tableContext, sHooks.context);
+        TableState* state = ProcessTableState(tableNumber);
+        context->table = state;
+        if (state != nullptr && state->loaded != 0)
+            context->record = state->record;
     } else {
         *table = contextTable;
         *context = fromContextTable;
@@ -235,10 +357,9 @@ int16_t ResolveFieldArg(const FieldReference& reference, Handle* table, TableRec
     const int16_t depth = reference.depth < 0 ? 0
         : (reference.depth > kMaxFieldReferencePath ? kMaxFieldReferencePath : reference.depth);
     for (int16_t level = 0; level < depth && *table != nullptr; ++level) {
-        Handle subtable = StructureSubtableDefinition(*table, field);
-        *table = subtable;
-        if (context->record != nullptr)
-            context->record = SubtableRecord(subtable, context->record);
+        Handle owner = *table;
+        *table = StructureSubtableDefinition(owner, field);
+        context->record = SubtableRecord(owner, field, context->record);
         field = reference.path[level];
     }
     if (*table == nullptr || context->record == nullptr)
@@ -249,15 +370,13 @@ int16_t ResolveFieldArg(const FieldReference& reference, Handle* table, TableRec
 
 int16_t ContextTableNumber(void* formContext)
 {
-    const int16_t table = formContext != nullptr && sHooks.formTableNumber != nullptr
-        ? sHooks.formTableNumber(formContext, sHooks.context)
-        : 0;
+    const int16_t table = formContext != nullptr ? sForms->FormTableNumber(formContext) : int16_t(0);
     return table != 0 ? table : 1;
 }
 
 // --- reading ---
 
-int16_t ReadFieldIntoValue(Handle table, void* record, int16_t field, ValueCell* out, bool keepType)
+int16_t ReadFieldIntoValue(Handle table, RecordBuffer* record, int16_t field, ValueCell* out, bool keepType)
 {
     const uint8_t previous = CellType(out);
     if (table == nullptr || field < 1 || field > StructureFieldCount(table)) {
@@ -265,8 +384,8 @@ int16_t ReadFieldIntoValue(Handle table, void* record, int16_t field, ValueCell*
         return 0;
     }
     FieldStorage value;
-    if (record != nullptr && sHooks.getFieldValue != nullptr)
-        sHooks.getFieldValue(table, record, field, &value, sHooks.context);
+    if (record != nullptr)
+        GetFieldValue(table, record, field, &value);
     const int16_t type = StructureFieldType(table, field);
     switch (type) {
     case kFieldAlpha: {
@@ -393,9 +512,9 @@ void ReadFieldOperand(EvalContext* context, const uint8_t* reference, ValueCell*
 
 // --- writing ---
 
-int16_t WriteFieldValueSameType(Handle table, void* record, int16_t field, const ValueCell* cell)
+int16_t WriteFieldValueSameType(Handle table, RecordBuffer* record, int16_t field, const ValueCell* cell)
 {
-    if (table == nullptr || record == nullptr || sHooks.setFieldValue == nullptr || field < 1
+    if (table == nullptr || record == nullptr || field < 1
         || field > StructureFieldCount(table))
         return kFieldWriteRefused;
     const int16_t type = StructureFieldType(table, field);
@@ -462,7 +581,7 @@ int16_t WriteFieldValueSameType(Handle table, void* record, int16_t field, const
     default:
         return kFieldWriteRefused;
     }
-    return sHooks.setFieldValue(table, record, field, value, sHooks.context);
+    return SetFieldValue(table, record, field, value);
 }
 
 int16_t WriteFieldArg(const uint8_t* reference, const ValueCell* cell)
@@ -473,11 +592,17 @@ int16_t WriteFieldArg(const uint8_t* reference, const ValueCell* cell)
     Handle table = nullptr;
     TableRecordContext context;
     const int16_t field = ResolveFieldArg(reference, &table, &context, contextTable);
-    if (field == 0 || sHooks.setFieldValue == nullptr)
+    if (field == 0)
         return kFieldWriteRefused;
     // The marks are set before any pairing is tried, and stay set when it fails.
-    if (sHooks.markFieldModified != nullptr)
-        sHooks.markFieldModified(context.table, context.record, field, sHooks.context);
+    MarkFieldModified(context.table, context.record, field);
+    return StoreCellInField(table, context.record, field, cell);
+}
+
+int16_t StoreCellInField(Handle table, RecordBuffer* record, int16_t field, const ValueCell* cell)
+{
+    if (table == nullptr || record == nullptr || field < 1 || field > StructureFieldCount(table))
+        return kFieldWriteRefused;
     const int16_t type = StructureFieldType(table, field);
     const uint8_t from = CellType(cell);
     FieldStorage value;
@@ -531,8 +656,7 @@ int16_t WriteFieldArg(const uint8_t* reference, const ValueCell* cell)
             (void)CellCharacters(cell, &characters, &length, buffer);   // one of its types
             if (type == kFieldAlpha) {
                 int32_t limit = kMaxAlphaField;
-                const int16_t declared =
-                    sHooks.alphaLength != nullptr ? sHooks.alphaLength(table, field, sHooks.context) : 0;
+                const int16_t declared = AlphaLength(table, field);
                 if (declared > 0 && declared < limit)
                     limit = declared;
                 if (length > limit)
@@ -582,7 +706,103 @@ int16_t WriteFieldArg(const uint8_t* reference, const ValueCell* cell)
             TbDisposeHandle(value.data);
         return kFieldWriteRefused;
     }
-    return sHooks.setFieldValue(table, context.record, field, value, sHooks.context);
+    return SetFieldValue(table, record, field, value);
+}
+
+// --- the statement interpreter's field access ---
+
+namespace {
+
+// The size of the interpreter's slot for a field target.
+constexpr int16_t kStatementReferenceBytes = 30;
+
+// The last field value handed to the interpreter: it never releases it, so
+// it is kept here until the next read or store.
+ValueCell sFieldRead;
+bool sFieldReadHeld = false;
+
+void ReleaseFieldRead()
+{
+    if (sFieldReadHeld)
+        ClearValue(&sFieldRead);
+    sFieldReadHeld = false;
+}
+
+bool StatementResolveField(EvalContext* evaluation, const uint8_t* reference, ResolvedField* out, void*)
+{
+    *out = ResolvedField{};
+    if (reference == nullptr)
+        return false;
+    // The interpreter keeps a field target's token without its kind and
+    // flag bytes, in a slot of kStatementReferenceBytes.
+    FieldReference parsed;
+    parsed.field = Word(reference + kFieldTokenFieldOffset - 2);
+    parsed.table = Word(reference + kFieldTokenTableOffset - 2);
+    const int16_t depth = Word(reference + kFieldTokenDepthOffset - 2);
+    const int16_t room = int16_t((kStatementReferenceBytes - (kFieldTokenPathOffset - 2)) / 2);
+    parsed.depth = depth < 0 ? int16_t(0) : std::min(depth, std::min(room, kMaxFieldReferencePath));
+    for (int16_t level = 0; level < parsed.depth; ++level)
+        parsed.path[level] = Word(reference + kFieldTokenPathOffset - 2 + 2 * level);
+    const int16_t contextNumber =
+        evaluation->tableNumber < 0 ? int16_t(-evaluation->tableNumber) : evaluation->tableNumber;
+    Handle contextTable = contextNumber > 0 ? StructureTableDefinition(contextNumber) : nullptr;
+    Handle table = nullptr;
+    TableRecordContext context;
+    const int16_t field = ResolveFieldArg(parsed, &table, &context, contextTable);
+    if (field == 0)
+        return false;
+    out->table = table;
+    out->record = context.record;
+    out->tableNumber = parsed.table != 0 ? parsed.table : contextNumber;
+    out->field = field;
+    out->type = StructureFieldType(table, field);
+    const int16_t declared = AlphaLength(table, field);
+    out->declaredLength = declared > 0 && declared < kMaxAlphaLength ? declared : int16_t(kMaxAlphaLength);
+    return true;
+}
+
+void StatementReadField(const ResolvedField* field, ValueCell* value, void*)
+{
+    ReleaseFieldRead();
+    ResetCell(&sFieldRead);
+    sFieldReadHeld = true;
+    const int16_t error = ReadFieldIntoValue(static_cast<Handle>(field->table),
+        static_cast<RecordBuffer*>(field->record), field->field, &sFieldRead, /*keepType=*/false);
+    if (error != 0)
+        LastLanguageError = error;
+    std::memcpy(value, &sFieldRead, sizeof(ValueCell));
+}
+
+// The store takes over the cell: its storage is released once copied.
+void StatementWriteField(const ResolvedField* field, ValueCell* value, void*)
+{
+    (void)StoreCellInField(static_cast<Handle>(field->table), static_cast<RecordBuffer*>(field->record),
+        field->field, value);   // an unpaired value leaves the field as it was
+    ClearValue(value);
+    ReleaseFieldRead();
+}
+
+void StatementMarkField(const ResolvedField* field, void*)
+{
+    MarkFieldModified(ProcessTableState(field->tableNumber), static_cast<RecordBuffer*>(field->record),
+        field->field);
+}
+
+} // namespace
+
+void InstallFieldStatementHooks(VariableAccessHooks* hooks)
+{
+    hooks->resolveField = StatementResolveField;
+    hooks->readField = StatementReadField;
+    hooks->writeField = StatementWriteField;
+    hooks->markFieldModified = StatementMarkField;
+}
+
+void RegisterFieldStatementHooks()
+{
+    VariableAccessHooks hooks = CurrentVariableAccessHooks();
+    InstallFieldStatementHooks(&hooks);
+    SetVariableAccessHooks(hooks);
 }
 
 // --- delimiters ---

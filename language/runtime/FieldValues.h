@@ -4,31 +4,26 @@
 // field's type; storing a cell into a field with the conversions the
 // language allows; the import and export delimiter variables; and the
 // lookups that place a subtable under its main table. Table definitions
-// come from the structure (CodeStructureHooks); the process's table
-// contexts and record buffers from the database layer through
-// FieldRecordHooks, which it registers at start-up; whether a database is
-// open comes from the database client itself. Without a table context
-// reads give empty values and writes fail. One thread.
+// come from the structure (CodeStructureHooks); the process's table states,
+// record buffers and field access from the database client (db), called
+// directly; the table of a form context from the form runtime above,
+// through FieldFormDelegate. The statement interpreter's field assignments
+// come here too (InstallFieldStatementHooks). Without an open database's
+// table state reads give empty values and writes fail. One thread.
 #pragma once
+
+#include "language/runtime/StatementExecution.h"
 
 #include "platform/toolbox/TbTypes.h"
 
 struct EvalContext;
 struct ValueCell;
+struct RecordBuffer;
+struct TableState;
 
-// Field types of a table definition.
-constexpr int16_t kFieldAlpha = 0;
-constexpr int16_t kFieldReal = 1;
-constexpr int16_t kFieldText = 2;
-constexpr int16_t kFieldPicture = 3;
-constexpr int16_t kFieldDate = 4;
-constexpr int16_t kFieldBoolean = 6;
+// Field types of a table definition: the statement interpreter's
+// (kFieldAlpha .. kFieldBlob) and the subtable field.
 constexpr int16_t kFieldSubtable = 7;
-constexpr int16_t kFieldInteger = 8;
-constexpr int16_t kFieldLongint = 9;
-constexpr int16_t kFieldTime = 11;
-constexpr int16_t kFieldLong64 = 25;
-constexpr int16_t kFieldBlob = 30;
 
 constexpr int32_t kMaxAlphaField = 80;
 // A stored size of -1: the handle's whole size.
@@ -38,7 +33,8 @@ constexpr int32_t kLargestStoredSize = 32767;
 // Failure of a field write.
 constexpr int16_t kFieldWriteRefused = -1;
 
-// A field's value as the record buffer holds it.
+// A field's value in the form the conversions below work on (the record
+// buffer's own FieldValue is filled from it and read into it).
 struct FieldStorage {
     unsigned char alpha[256] = {};  // alpha: at most 80 characters
     double real = 0;
@@ -49,32 +45,23 @@ struct FieldStorage {
     int32_t size = 0;               // of data (-1: the handle's size)
 };
 
-// What the field layer needs of the database layer.
-struct FieldRecordHooks {
-    // The process's table context of a main table, null when none.
-    void* (*tableContext)(int16_t table, void* context) = nullptr;
-    // Whether its current record is loaded, and that record's context.
-    bool (*recordLoaded)(void* tableContext, void* context) = nullptr;
-    void* (*recordContext)(void* tableContext, void* context) = nullptr;
-    // The record context of a subtable's current subrecord under the
-    // owning record context, null when none.
-    void* (*subtableRecordContext)(Handle subtableDefinition, void* ownerRecord, void* context) = nullptr;
-    // Reads field n of the record (handles stay the record's), and stores
-    // one (the record takes over the data handle and releases the one it
-    // replaces; answers 0 or a failure code).
-    void (*getFieldValue)(Handle definition, void* record, int16_t field, FieldStorage* value, void* context) = nullptr;
-    int16_t (*setFieldValue)(Handle definition, void* record, int16_t field, const FieldStorage& value,
-        void* context) = nullptr;
-    // Flags the table context modified and sets the field's bit in both
-    // change sets of the record context.
-    void (*markFieldModified)(void* tableContext, void* record, int16_t field, void* context) = nullptr;
-    // The declared length of an alpha field.
-    int16_t (*alphaLength)(Handle definition, int16_t field, void* context) = nullptr;
+// What the field layer asks of the form runtime, which sits above it. The
+// composition root hands the form runtime's own; the null one answers as a
+// program without forms does.
+class FieldFormDelegate {
+public:
+    virtual ~FieldFormDelegate() = default;
     // The table number of a form context (0 without a table).
-    int16_t (*formTableNumber)(void* formContext, void* context) = nullptr;
-    void* context = nullptr;
+    virtual int16_t FormTableNumber(void* formContext) = 0;
 };
-void SetFieldRecordHooks(const FieldRecordHooks& hooks);
+class NullFieldFormDelegate final : public FieldFormDelegate {
+public:
+    int16_t FormTableNumber(void*) override { return 0; }
+};
+// The delegate must outlive its use; ResetFieldFormDelegate returns to the
+// null one.
+void SetFieldFormDelegate(FieldFormDelegate& delegate);
+void ResetFieldFormDelegate();
 
 // Whether a database is open, as the methods see it: the database client's
 // own answer (db/session).
@@ -100,10 +87,12 @@ struct FieldReference {
 // for a token of another kind.
 bool FieldReferenceFromToken(const uint8_t* token, FieldReference* out);
 
-// A table's context and its current record's context.
+// A table's state in the running process (for a subtable, its main
+// table's) and the record whose fields a reference reads: the table's
+// current record, or a subtable's current subrecord.
 struct TableRecordContext {
-    void* table = nullptr;
-    void* record = nullptr;
+    TableState* table = nullptr;
+    RecordBuffer* record = nullptr;
 };
 
 // Resolves a field reference token (kind 3: field, table, depth, path)
@@ -122,10 +111,18 @@ int16_t WriteFieldArg(const uint8_t* reference, const ValueCell* cell);
 void ReadFieldOperand(EvalContext* context, const uint8_t* reference, ValueCell* out);
 // Reads field n into the cell (taken as empty); a null record reads every
 // field as its empty value. Answers 0 or a memory error.
-int16_t ReadFieldIntoValue(Handle table, void* record, int16_t field, ValueCell* out, bool keepType);
+int16_t ReadFieldIntoValue(Handle table, RecordBuffer* record, int16_t field, ValueCell* out, bool keepType);
+// Stores the cell into field n of the record with the conversions of a
+// field assignment (no marks are set); 0 or a failure code (field
+// unchanged).
+int16_t StoreCellInField(Handle table, RecordBuffer* record, int16_t field, const ValueCell* cell);
+// Fills the statement interpreter's field entries (resolving a field
+// reference, reading, storing and marking a field) with the routines above.
+void InstallFieldStatementHooks(VariableAccessHooks* hooks);
+void RegisterFieldStatementHooks();
 // Stores a cell of exactly the field's type; -1 otherwise or without a
 // record.
-int16_t WriteFieldValueSameType(Handle table, void* record, int16_t field, const ValueCell* cell);
+int16_t WriteFieldValueSameType(Handle table, RecordBuffer* record, int16_t field, const ValueCell* cell);
 // The table number of a form context's table, 1 when it has none.
 int16_t ContextTableNumber(void* formContext);
 

@@ -4,6 +4,7 @@
 #include "language/runtime/CodeCalls.h"
 #include "language/runtime/CommandSyntax.h"
 #include "language/runtime/CommandDispatch.h"
+#include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/TokenTextRegistration.h"
 #include "language/runtime/ValueCells.h"
@@ -29,8 +30,9 @@ void LanguageRuntimeStartup()
     ComparisonTolerance = kDefaultComparisonTolerance;
     // Expressions read and write variables, elements and fields.
     RegisterVariableEvaluatorHooks();
-    // Statements assign to variables and array elements.
+    // Statements assign to variables, array elements and fields.
     RegisterVariableStatementHooks();
+    RegisterFieldStatementHooks();
     // Commands called from code find their parameters in the syntax
     // tables and reach the command library through the dispatch.
     CommandCallHooks calls = CurrentCommandCallHooks();

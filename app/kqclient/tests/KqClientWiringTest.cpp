@@ -101,6 +101,9 @@ TEST_F(KqClientWiringTest, TheSampleMethodsSeeTheDatabaseTheServerSemaphoresAndT
         "variable vTables = 4",
         "variable vSemaphore = obtained",
         "variable vSpareAfterRelease = free",
+        // A new record's fields, assigned and read back.
+        "variable vCityName = Oslo",
+        "variable vCityNumber = 43",
     };
     const std::vector<std::string> quit = {
         "exit method On Exit ran (error 0)",

@@ -1,3 +1,7 @@
+// Fields of the current record read and written by the language through
+// the database client, against the built kqserver serving a table of every
+// field type with a subtable. A record is made, written field by field,
+// saved, loaded again and read back; the server runs in both byte orders.
 #include "language/runtime/FieldValues.h"
 
 #include "language/runtime/CodeBlock.h"
@@ -6,92 +10,82 @@
 
 #include "language/runtime/tests/VariableTestSupport.h"
 
+#include "db/RecordSave.h"
+#include "db/TableState.h"
+#include "db/tests/DbServerTestSupport.h"
+
+#include "protocol/RecordBuffer.h"
+#include "protocol/VTableDef.h"
+
 #include "platform/toolbox/OwnedHandle.h"
 
+#include <cstdio>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 using namespace vartest;
 
 namespace {
 
+constexpr int16_t kPeople = 1;
 // One table of every field type and a subtable under field 12.
 enum PeopleField : int16_t {
     kName = 1, kHeight, kNotes, kPhoto, kBorn, kActive, kShoeSize, kVisits, kWakeUp, kBig, kData, kChildren
 };
-const int16_t kPeopleTypes[] = {kFieldAlpha, kFieldReal, kFieldText, kFieldPicture, kFieldDate, kFieldBoolean,
-    kFieldInteger, kFieldLongint, kFieldTime, kFieldLong64, kFieldBlob, kFieldSubtable};
-const int16_t kChildTypes[] = {kFieldAlpha, kFieldLongint};
+constexpr int16_t kChildAge = 2;
+constexpr int16_t kDeclaredNameLength = 20;
 
-struct FakeDatabase {
+constexpr char kPeopleStructure[] = R"(table People
+  field Name alpha length 20
+  field Height real
+  field Notes text
+  field Photo picture
+  field Born date
+  field Active boolean
+  field ShoeSize integer
+  field Visits longint
+  field WakeUp time
+  field Big int64
+  field Data blob
+  subtable Children
+    field Name alpha
+    field Age longint
+  end
+end
+)";
+
+// The structure as the language sees it: a handle per definition.
+struct StructureHandles {
     OwnedHandle people{TbNewHandleClear(4)};
     OwnedHandle children{TbNewHandleClear(4)};
-    bool loaded = true;
-    int tableContext = 0;
-    std::map<int16_t, FieldStorage> record;
-    std::map<int16_t, FieldStorage> childRecord;
-    std::vector<int16_t> marked;
-
-    std::map<int16_t, FieldStorage>& StoreOf(void* context)
-    {
-        return context == &childRecord ? childRecord : record;
-    }
-    void Release()
-    {
-        for (auto* store : {&record, &childRecord})
-            for (auto& [field, value] : *store)
-                if (value.data != nullptr)
-                    TbDisposeHandle(value.data);
-        record.clear();
-        childRecord.clear();
-    }
+    std::map<Handle, const VTableDef*> definitions;
 };
-FakeDatabase* sDatabase = nullptr;
+StructureHandles* sHandles = nullptr;
+
+const VTableDef* DefinitionOf(Handle handle)
+{
+    auto found = sHandles->definitions.find(handle);
+    return found != sHandles->definitions.end() ? found->second : nullptr;
+}
 
 CodeStructureHooks StructureHooks()
 {
     CodeStructureHooks hooks;
     hooks.tableCount = [](void*) -> int16_t { return 1; };
-    hooks.tableDefinition = [](int16_t table, void*) { return table == 1 ? sDatabase->people.Get() : nullptr; };
+    hooks.tableDefinition = [](int16_t table, void*) { return table == kPeople ? sHandles->people.Get() : nullptr; };
     hooks.fieldCount = [](Handle definition, void*) -> int16_t {
-        return definition == sDatabase->people.Get() ? 12 : (definition == sDatabase->children.Get() ? 2 : 0);
+        const VTableDef* found = DefinitionOf(definition);
+        return found != nullptr ? found->CountFields() : int16_t(0);
     };
     hooks.fieldType = [](Handle definition, int16_t field, void*) -> int16_t {
-        if (definition == sDatabase->people.Get() && field >= 1 && field <= 12)
-            return kPeopleTypes[field - 1];
-        if (definition == sDatabase->children.Get() && field >= 1 && field <= 2)
-            return kChildTypes[field - 1];
-        return -1;
+        const VTableDef* found = DefinitionOf(definition);
+        return found != nullptr && found->IsValidField(field) ? int16_t(found->FieldType(field)) : int16_t(-1);
     };
     hooks.subtableDefinition = [](Handle definition, int16_t field, void*) {
-        return definition == sDatabase->people.Get() && field == kChildren ? sDatabase->children.Get() : nullptr;
+        return definition == sHandles->people.Get() && field == kChildren ? sHandles->children.Get() : nullptr;
     };
-    return hooks;
-}
-
-FieldRecordHooks RecordHooks()
-{
-    FieldRecordHooks hooks;
-    hooks.tableContext = [](int16_t table, void*) -> void* { return table == 1 ? &sDatabase->tableContext : nullptr; };
-    hooks.recordLoaded = [](void*, void*) { return sDatabase->loaded; };
-    hooks.recordContext = [](void*, void*) -> void* { return &sDatabase->record; };
-    hooks.subtableRecordContext = [](Handle, void* owner, void*) -> void* {
-        return owner == &sDatabase->record ? &sDatabase->childRecord : nullptr;
-    };
-    hooks.getFieldValue = [](Handle, void* record, int16_t field, FieldStorage* value, void*) {
-        auto& store = sDatabase->StoreOf(record);
-        if (store.count(field) != 0)
-            *value = store[field];
-    };
-    hooks.setFieldValue = [](Handle, void* record, int16_t field, const FieldStorage& value, void*) -> int16_t {
-        auto& store = sDatabase->StoreOf(record);
-        if (store.count(field) != 0 && store[field].data != nullptr && store[field].data != value.data)
-            TbDisposeHandle(store[field].data);
-        store[field] = value;
-        return 0;
-    };
-    hooks.markFieldModified = [](void*, void*, int16_t field, void*) { sDatabase->marked.push_back(field); };
-    hooks.alphaLength = [](Handle, int16_t, void*) -> int16_t { return 20; };
     return hooks;
 }
 
@@ -108,183 +102,343 @@ std::vector<uint8_t> FieldToken(int16_t field, int16_t table, std::vector<int16_
     return token;
 }
 
-Handle BytesHandle(const std::string& bytes)
+ValueCell DataCell(uint8_t type, const std::string& bytes)
 {
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, type);
     Handle h = TbNewHandle(int32_t(bytes.size()));
     std::memcpy(*h, bytes.data(), bytes.size());
-    return h;
+    SetCellLong(&cell, kCellDataSizeOffset, int32_t(bytes.size()));
+    SetCellHandle(&cell, kCellDataHandleOffset, h);
+    return cell;
 }
 
-class FieldValuesTest : public RuntimeStateTest {
+ValueCell Long64Cell(int64_t value)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellLong64);
+    std::memcpy(cell.bytes + kCellValueOffset, &value, 8);
+    return cell;
+}
+
+ValueCell TypedCell(uint8_t type)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, type);
+    return cell;
+}
+
+// A cell as "type:value", for comparing with the expected value.
+std::string Describe(const ValueCell* cell)
+{
+    char number[64];
+    switch (CellType(cell)) {
+    case kCellText:
+    case kCellFixedString:
+        return "text:" + TextOf(cell);
+    case kCellReal:
+        std::snprintf(number, sizeof number, "real:%.10g", CellReal(cell, kCellValueOffset));
+        return number;
+    case kCellInteger:
+        return "integer:" + std::to_string(CellWord(cell, kCellValueOffset));
+    case kCellLongint:
+        return "longint:" + std::to_string(CellLong(cell, kCellValueOffset));
+    case kCellTime:
+        return "time:" + std::to_string(CellLong(cell, kCellValueOffset));
+    case kCellBoolean:
+        return "bool:" + std::to_string(int(cell->bytes[kCellValueOffset]));
+    case kCellDate:
+        return "date:" + std::to_string(CellWord(cell, kCellDateOffset)) + "/"
+            + std::to_string(CellWord(cell, kCellDateOffset + 2)) + "/"
+            + std::to_string(CellWord(cell, kCellDateOffset + 4));
+    case kCellLong64: {
+        int64_t value = 0;
+        std::memcpy(&value, cell->bytes + kCellValueOffset, 8);
+        return "long64:" + std::to_string(value);
+    }
+    case kCellBlob:
+    case kCellPicture: {
+        Handle data = CellHandle(cell, kCellDataHandleOffset);
+        const int32_t size = CellLong(cell, kCellDataSizeOffset);
+        return std::string(CellType(cell) == kCellBlob ? "blob:" : "picture:")
+            + (data != nullptr && size > 0 ? std::string(*data, size_t(size)) : std::string());
+    }
+    case kCellUndefined:
+        return "undefined";
+    default:
+        return "type " + std::to_string(CellType(cell));
+    }
+}
+
+class FieldValuesTest : public DbServerTest {
 protected:
     void SetUp() override
     {
-        RuntimeStateTest::SetUp();
-        fDatabase = new FakeDatabase;
-        sDatabase = fDatabase;
+        fStructureText = kPeopleStructure;
+        DbServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterValueCellServices();
+        SetNumericEnv(0);
+        LastLanguageError = 0;
+        SetEvaluatorHooks({});
+        SetMethodExecutionHooks({});
+        SetVariableHooks({});
+        *CurrentProcessState() = ProcessLanguageState{};
+        sHandles = &fHandles;
+        fHandles.definitions[fHandles.people.Get()] = Definition(kPeople);
+        fHandles.definitions[fHandles.children.Get()] = Definition(kPeople)->Subtable(kChildren);
         SetCodeStructureHooks(StructureHooks());
-        SetFieldRecordHooks(RecordHooks());
-        FieldStorage name;
-        PName alpha("Alexandra Ma");   // 12 characters
-        std::memcpy(name.alpha, alpha.Get(), 13);
-        fDatabase->record[kName] = name;
-        fDatabase->record[kShoeSize].longValue = 42;
-        fDatabase->record[kHeight].real = 1.75;
-        fDatabase->record[kNotes].data = BytesHandle("some notes");
-        fDatabase->record[kNotes].size = 10;
-        fDatabase->record[kData].data = BytesHandle("0123456789");
-        fDatabase->record[kData].size = kWholeHandleSize;
-        fDatabase->record[kActive].longValue = 1;
-        fDatabase->record[kBig].long64 = 1234567890123LL;
-        fDatabase->childRecord[2].longValue = 9;
+        ASSERT_TRUE(LoadCurrentRecord(kNewRecord, kPeople, false, false));
     }
     void TearDown() override
     {
         for (ValueCell& cell : fCells)
             ClearValue(&cell);
-        fDatabase->Release();
-        delete fDatabase;
-        sDatabase = nullptr;
+        if (GetTableState(kPeople) != nullptr)
+            UnloadCurrentRecord(kPeople);
         SetCodeStructureHooks({});
-        SetFieldRecordHooks({});
+        sHandles = nullptr;
         FieldReadKeepsType = false;
-        RuntimeStateTest::TearDown();
+        SetVariableHooks({});
+        ReleaseProcessVariables(CurrentProcessVariables());
+        *CurrentProcessVariables() = ProcessVariables{};
+        SetEvaluatorHooks({});
+        LastLanguageError = 0;
+        CurrentMethodFrame = nullptr;
+        DbServerTest::TearDown();
     }
-    ValueCell& ReadField(
-        int16_t field, int16_t table = 1, ValueCell start = ValueCell{}, std::vector<int16_t> path = {})
+
+    TableState* People() const { return GetTableState(kPeople); }
+
+    ValueCell& ReadField(int16_t field, int16_t table = kPeople, ValueCell start = TypedCell(kCellUndefined),
+        std::vector<int16_t> path = {})
     {
-        if (CellType(&start) == 0 && start.bytes[1] == 0 && start.bytes[2] == 0)
-            ResetCell(&start);
         fCells.push_back(start);
         const auto token = FieldToken(field, table, path);
         ReadFieldArg(token.data(), &fCells.back());
         return fCells.back();
     }
-    int16_t WriteField(int16_t field, ValueCell value)
+    int16_t WriteField(int16_t field, ValueCell value, std::vector<int16_t> path = {})
     {
-        const auto token = FieldToken(field, 1);
+        const auto token = FieldToken(field, kPeople, path);
         const int16_t result = WriteFieldArg(token.data(), &value);
         ClearValue(&value);
         return result;
     }
+    // Saves the current record and makes it current again from the server.
+    void SaveAndReload()
+    {
+        ASSERT_TRUE(SaveCurrentRecord(kPeople, nullptr, false));
+        const int32_t number = People()->recordNumber;
+        ASSERT_GE(number, 0);
+        UnloadCurrentRecord(kPeople);
+        ASSERT_TRUE(LoadCurrentRecord(number, kPeople, false, false));
+    }
 
-    FakeDatabase* fDatabase = nullptr;
+    StructureHandles fHandles;
     std::vector<ValueCell> fCells;
 };
 
-TEST_F(FieldValuesTest, FieldsReadAsTheValueOfTheirType)
+TEST_P(FieldValuesTest, WritesConvertByTheFieldsTypeAndReadBackFromTheServer)
 {
-    ValueCell& name = ReadField(kName);
-    EXPECT_EQ(CellType(&name), kCellText);
-    EXPECT_EQ(TextOf(&name), "Alexandra Ma");
-    EXPECT_EQ(CellReal(&ReadField(kHeight), kCellValueOffset), 1.75);
-    EXPECT_EQ(TextOf(&ReadField(kNotes)), "some notes");
-    ValueCell& data = ReadField(kData);
-    EXPECT_EQ(CellType(&data), kCellBlob);
-    EXPECT_EQ(CellLong(&data, kCellDataSizeOffset), 10);   // -1 stored: the handle's size
-    EXPECT_EQ(ReadField(kActive).bytes[kCellValueOffset], 1);
-    ValueCell& shoe = ReadField(kShoeSize);
-    EXPECT_EQ(CellType(&shoe), kCellReal);
-    EXPECT_EQ(CellReal(&shoe, kCellValueOffset), 42.0);
-    EXPECT_EQ(CellReal(&ReadField(kBig), kCellValueOffset), 0.0);
-    EXPECT_EQ(CellType(&ReadField(kChildren)), kCellUndefined);
-    EXPECT_EQ(CellType(&ReadField(99)), kCellUndefined);
-    EXPECT_EQ(LastResolvedField, 99);
-}
-
-TEST_F(FieldValuesTest, KeepTypeLeavesTypedCellsTheirType)
-{
+    struct Case {
+        const char* what;
+        int16_t field;
+        std::function<ValueCell()> cell;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"a long text into a short alpha", kName, [] { return TextValue(std::string(100, 'z')); },
+            "text:" + std::string(kDeclaredNameLength, 'z')},
+        {"a string into an alpha", kName, [] { return FixedCell("Alexandra Ma", 40); }, "text:Alexandra Ma"},
+        {"a longint into a real", kHeight, [] { return LongCell(2); }, "real:2"},
+        {"a real into a real", kHeight, [] { return RealCell(1.75); }, "real:1.75"},
+        {"a string into a text", kNotes, [] { return FixedCell("short", 10); }, "text:short"},
+        {"a text into a text", kNotes, [] { return TextValue("some notes"); }, "text:some notes"},
+        {"a date", kBorn, [] { return DateCell(1, 2, 2003); }, "date:1/2/2003"},
+        {"a boolean", kActive, [] { return BoolCell(true); }, "bool:1"},
+        {"a boolean into an integer", kShoeSize, [] { return BoolCell(true); }, "real:1"},
+        {"a real into an integer, cut to 16 bits", kShoeSize, [] { return RealCell(70000.4); },
+            "real:" + std::to_string(int16_t(70000))},
+        {"an integer into an integer", kShoeSize, [] { return LongCell(42, kCellInteger); }, "real:42"},
+        {"an integer into a longint", kVisits, [] { return LongCell(-5, kCellInteger); }, "real:-5"},
+        {"a longint into a longint", kVisits, [] { return LongCell(123456); }, "real:123456"},
+        {"a time", kWakeUp, [] { return LongCell(3600, kCellTime); }, "time:3600"},
+        {"a real into a 64-bit integer: 0", kBig, [] { return RealCell(5); }, "real:0"},
+        {"a 64-bit integer, read as a real 0", kBig, [] { return Long64Cell(1234567890123LL); }, "real:0"},
+        {"a picture", kPhoto, [] { return DataCell(kCellPicture, "PICT"); }, "picture:PICT"},
+        {"a BLOB", kData, [] { return DataCell(kCellBlob, "0123456789"); }, "blob:0123456789"},
+    };
+    std::map<int16_t, std::string> last;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(WriteField(c.field, c.cell()), 0);
+        EXPECT_EQ(Describe(&ReadField(c.field)), c.read);
+        EXPECT_EQ(LastResolvedField, c.field);
+        last[c.field] = c.read;
+    }
+    // The 64-bit value is kept: a typed cell reads it.
     FieldReadKeepsType = true;
-    ValueCell& fixed = ReadField(kName, 1, FixedCell("", 5));
-    EXPECT_EQ(CellType(&fixed), kCellFixedString);
-    EXPECT_EQ(TextOf(&fixed), "Alexa");
-    ValueCell& integer = ReadField(kShoeSize, 1, [] {
-        ValueCell cell;
-        ResetCell(&cell);
-        SetCellType(&cell, kCellInteger);
-        return cell;
-    }());
-    EXPECT_EQ(CellType(&integer), kCellInteger);
-    EXPECT_EQ(CellWord(&integer, kCellValueOffset), 42);
-    ValueCell big;
-    ResetCell(&big);
-    SetCellType(&big, kCellLong64);
-    ValueCell& wide = ReadField(kBig, 1, big);
-    int64_t value = 0;
-    std::memcpy(&value, wide.bytes + kCellValueOffset, 8);
-    EXPECT_EQ(value, 1234567890123LL);
+    EXPECT_EQ(Describe(&ReadField(kBig, kPeople, TypedCell(kCellLong64))), "long64:1234567890123");
+    FieldReadKeepsType = false;
+
+    SaveAndReload();
+    for (const auto& [field, read] : last) {
+        SCOPED_TRACE("field " + std::to_string(field) + " after the save");
+        EXPECT_EQ(Describe(&ReadField(field)), read);
+    }
+    EXPECT_EQ(LastLanguageError, 0);
 }
 
-TEST_F(FieldValuesTest, WritesConvertByTheFieldsType)
+TEST_P(FieldValuesTest, KeepTypeLeavesTypedCellsTheirType)
 {
-    ASSERT_EQ(WriteField(kName, TextValue(std::string(100, 'z'))), 0);
-    EXPECT_EQ(fDatabase->record[kName].alpha[0], 20);
-    ASSERT_EQ(WriteField(kShoeSize, BoolCell(true)), 0);
-    EXPECT_EQ(fDatabase->record[kShoeSize].longValue, 1);
-    ASSERT_EQ(WriteField(kShoeSize, RealCell(70000.4)), 0);
-    EXPECT_EQ(fDatabase->record[kShoeSize].longValue, int16_t(70000));
-    ASSERT_EQ(WriteField(kHeight, LongCell(2)), 0);
-    EXPECT_EQ(fDatabase->record[kHeight].real, 2.0);
-    ASSERT_EQ(WriteField(kNotes, FixedCell("short", 10)), 0);
-    EXPECT_EQ(TextOf(&ReadField(kNotes)), "short");
-    ASSERT_EQ(WriteField(kBig, RealCell(5)), 0);
-    EXPECT_EQ(fDatabase->record[kBig].long64, 0);
+    ASSERT_EQ(WriteField(kName, TextValue("Alexandra Ma")), 0);
+    ASSERT_EQ(WriteField(kShoeSize, LongCell(42)), 0);
+    ASSERT_EQ(WriteField(kHeight, RealCell(-3.9)), 0);
+    SaveAndReload();
+    FieldReadKeepsType = true;
+    struct Case {
+        int16_t field;
+        ValueCell start;
+        std::string read;
+    };
+    const Case cases[] = {
+        {kName, FixedCell("", 5), "text:Alexa"},
+        {kShoeSize, TypedCell(kCellInteger), "integer:42"},
+        {kShoeSize, TypedCell(kCellLongint), "longint:42"},
+        {kShoeSize, TypedCell(kCellUndefined), "real:42"},
+        {kHeight, TypedCell(kCellInteger), "integer:-3"},
+        {kHeight, TypedCell(kCellLong64), "long64:0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.field) + " into " + Describe(&c.start));
+        EXPECT_EQ(Describe(&ReadField(c.field, kPeople, c.start)), c.read);
+    }
 }
 
-TEST_F(FieldValuesTest, AnUnpairedWriteFailsButTheFieldIsMarked)
+TEST_P(FieldValuesTest, AnUnpairedWriteFailsButTheFieldIsMarked)
 {
-    EXPECT_NE(WriteField(kNotes, DateCell(1, 2, 2003)), 0);
-    EXPECT_EQ(TextOf(&ReadField(kNotes)), "some notes");
-    EXPECT_EQ(fDatabase->marked, std::vector<int16_t>{kNotes});
-    ValueCell string;
-    ResetCell(&string);
-    SetCellType(&string, kCellString);
-    EXPECT_NE(WriteField(kName, string), 0);
+    ASSERT_EQ(WriteField(kNotes, TextValue("some notes")), 0);
+    ASSERT_EQ(WriteField(kName, TextValue("Ann")), 0);
+    SaveAndReload();
+    TableState* state = People();
+    ASSERT_NE(state->record, nullptr);
+    EXPECT_EQ(state->modified, 0);
+    EXPECT_FALSE(TestBitInBuffer(state->record->changedFields, kNotes));
+
+    struct Case {
+        int16_t field;
+        std::function<ValueCell()> cell;
+        std::string unchanged;
+    };
+    const Case cases[] = {
+        {kNotes, [] { return DateCell(1, 2, 2003); }, "text:some notes"},
+        {kName, [] { return TypedCell(kCellString); }, "text:Ann"},   // never written to a field
+        {kPhoto, [] { return DataCell(kCellBlob, "BLOB"); }, "picture:"},
+        {kBorn, [] { return TextValue("1/2/2003"); }, "date:0/0/0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.field));
+        EXPECT_NE(WriteField(c.field, c.cell()), 0);
+        EXPECT_EQ(Describe(&ReadField(c.field)), c.unchanged);
+        EXPECT_TRUE(TestBitInBuffer(state->record->changedFields, c.field));
+        EXPECT_TRUE(TestBitInBuffer(state->record->assignedFields, c.field));
+    }
+    EXPECT_EQ(state->modified, 1);
+    EXPECT_FALSE(TestBitInBuffer(state->record->changedFields, kHeight));
 }
 
-TEST_F(FieldValuesTest, WithoutACurrentRecordReadsAreEmptyAndWritesFail)
+TEST_P(FieldValuesTest, WithoutACurrentRecordReadsAreEmptyAndWritesFail)
 {
-    fDatabase->loaded = false;
-    EXPECT_EQ(CellType(&ReadField(kName)), kCellUndefined);
+    ASSERT_EQ(WriteField(kShoeSize, LongCell(3)), 0);
+    UnloadCurrentRecord(kPeople);
+    EXPECT_EQ(Describe(&ReadField(kShoeSize)), "undefined");
     EXPECT_EQ(LastResolvedField, 0);
     EXPECT_NE(WriteField(kShoeSize, LongCell(3)), 0);
-    EXPECT_TRUE(fDatabase->marked.empty());
+    EXPECT_EQ(People()->modified, 0);
     // A null record reads every field as its empty value.
-    ValueCell empty;
-    ResetCell(&empty);
-    ASSERT_EQ(ReadFieldIntoValue(fDatabase->people.Get(), nullptr, kName, &empty, false), 0);
-    EXPECT_EQ(TextOf(&empty), "");
-    ClearValue(&empty);
+    ValueCell& empty = ReadField(kName);
+    ASSERT_EQ(ReadFieldIntoValue(fHandles.people.Get(), nullptr, kName, &empty, false), 0);
+    EXPECT_EQ(Describe(&empty), "text:");
+    // Without the database client's structure there is no table state.
+    const VStructure* structure = DatabaseStructure();
+    SetDatabaseStructure(nullptr);
+    TableRecordContext context = GetTableContext(fHandles.people.Get());
+    EXPECT_EQ(context.table, nullptr);
+    EXPECT_EQ(Describe(&ReadField(kName)), "undefined");
+    SetDatabaseStructure(structure);
 }
 
-TEST_F(FieldValuesTest, TableZeroUsesTheFramesTable)
+TEST_P(FieldValuesTest, TableZeroUsesTheFramesTable)
 {
+    ASSERT_EQ(WriteField(kShoeSize, LongCell(42)), 0);
     // Without a frame table there is no context: field 0.
-    EXPECT_EQ(CellType(&ReadField(kShoeSize, 0)), kCellUndefined);
+    EXPECT_EQ(Describe(&ReadField(kShoeSize, 0)), "undefined");
     EXPECT_EQ(LastResolvedField, 0);
     FrameScope frame;
-    frame.Frame().tableNumber = 1;
-    EXPECT_EQ(CellReal(&ReadField(kShoeSize, 0), kCellValueOffset), 42.0);
+    frame.Frame().tableNumber = kPeople;
+    EXPECT_EQ(Describe(&ReadField(kShoeSize, 0)), "real:42");
+    const auto token = FieldToken(kVisits, 0);
+    ValueCell visits = LongCell(7);
+    EXPECT_EQ(WriteFieldArg(token.data(), &visits), 0);
+    EXPECT_EQ(Describe(&ReadField(kVisits)), "real:7");
 }
 
-TEST_F(FieldValuesTest, SubtableFieldsResolveThroughTheirPath)
+TEST_P(FieldValuesTest, SubtableFieldsResolveThroughTheirPathToTheCurrentSubrecord)
 {
-    EXPECT_EQ(CellReal(&ReadField(kChildren, 1, ValueCell{}, {2}), kCellValueOffset), 9.0);
+    const VTableDef* people = Definition(kPeople);
+    const VTableDef* children = people->Subtable(kChildren);
+    // No current subrecord yet: nothing to read or write.
+    EXPECT_EQ(Describe(&ReadField(kChildren, kPeople, TypedCell(kCellUndefined), {kChildAge})), "undefined");
+    EXPECT_NE(WriteField(kChildren, LongCell(9), {kChildAge}), 0);
+
+    ASSERT_EQ(WriteField(kName, TextValue("Parent")), 0);
+    RecordBuffer* child = NewRecordBuffer(children);
+    ASSERT_NE(child, nullptr);
+    child->changedFields[63] |= kIsCurrentMark;
+    FieldValue chain;
+    chain.subrecords = child;
+    SetRecordFieldValue(people, People()->record, kChildren, chain);
+    SetSubselection(people, People()->record, kChildren, child);
+    UpdateSubrecordCursors(people, People()->record);
+
+    ASSERT_EQ(WriteField(kChildren, LongCell(9), {kChildAge}), 0);
+    EXPECT_EQ(Describe(&ReadField(kChildren, kPeople, TypedCell(kCellUndefined), {kChildAge})), "real:9");
+    EXPECT_EQ(LastResolvedField, kChildAge);
+    TableRecordContext context = GetTableContext(fHandles.children.Get());
+    EXPECT_EQ(context.record, child);
+    EXPECT_EQ(context.table, People());
+    // The subtable field itself reads as nothing.
+    EXPECT_EQ(Describe(&ReadField(kChildren)), "undefined");
+
+    SaveAndReload();
+    RecordBuffer* saved = People()->record->fieldTable[kChildren - 1].subrecords;
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->nextSubrecord, nullptr);
+    saved->changedFields[63] |= kIsCurrentMark;
+    SetSubselection(people, People()->record, kChildren, saved);
+    UpdateSubrecordCursors(people, People()->record);
+    EXPECT_EQ(Describe(&ReadField(kChildren, kPeople, TypedCell(kCellUndefined), {kChildAge})), "real:9");
+
     int16_t field = 0;
-    EXPECT_EQ(FindSubtableOwner(fDatabase->children.Get(), &field, nullptr), fDatabase->people.Get());
+    EXPECT_EQ(FindSubtableOwner(fHandles.children.Get(), &field, nullptr), fHandles.people.Get());
     EXPECT_EQ(field, kChildren);
     int16_t depth = -1;
-    EXPECT_EQ(TableNumberOfDescriptor(fDatabase->children.Get(), &depth), 1);
+    EXPECT_EQ(TableNumberOfDescriptor(fHandles.children.Get(), &depth), kPeople);
     EXPECT_EQ(depth, 1);
-    EXPECT_EQ(TableNumberOfDescriptor(fDatabase->people.Get(), &depth), 1);
+    EXPECT_EQ(TableNumberOfDescriptor(fHandles.people.Get(), &depth), kPeople);
     EXPECT_EQ(depth, 0);
-    EXPECT_EQ(FindParentOfSubtable(fDatabase->children.Get()), fDatabase->people.Get());
-    TableRecordContext context = GetTableContext(fDatabase->children.Get());
-    EXPECT_EQ(context.record, &fDatabase->childRecord);
+    EXPECT_EQ(FindParentOfSubtable(fHandles.children.Get()), fHandles.people.Get());
 }
 
-TEST_F(FieldValuesTest, TheEvaluatorReadsFieldsAndPointersToThem)
+TEST_P(FieldValuesTest, TheEvaluatorReadsFieldsAndPointersToThem)
 {
+    ASSERT_EQ(WriteField(kShoeSize, LongCell(42)), 0);
+    ASSERT_EQ(WriteField(kVisits, LongCell(3)), 0);
     EvaluatorHooks hooks;
     InstallVariableEvaluatorHooks(&hooks);
     SetEvaluatorHooks(hooks);
@@ -296,7 +450,7 @@ TEST_F(FieldValuesTest, TheEvaluatorReadsFieldsAndPointersToThem)
     AppendToken(code.Get(), plus);
     AppendToken(code.Get(), one);
     ValueCell result;
-    EvaluateFormula(nullptr, nullptr, code.Get(), 0, &result, 1, 0, nullptr, -1, nullptr, nullptr);
+    EvaluateFormula(nullptr, nullptr, code.Get(), 0, &result, kPeople, 0, nullptr, -1, nullptr, nullptr);
     ASSERT_EQ(LastLanguageError, 0);
     EXPECT_EQ(CellReal(&result, kCellValueOffset), 43.0);
     ClearValue(&result);
@@ -304,17 +458,73 @@ TEST_F(FieldValuesTest, TheEvaluatorReadsFieldsAndPointersToThem)
     // ->[People]Visits, dereferenced.
     const uint8_t dereference[] = {TokDereference, 0};
     const auto visits = FieldToken(kVisits, 0);
-    fDatabase->record[kVisits].longValue = 3;
     OwnedHandle pointer(NewCodeBlock());
     AppendToken(pointer.Get(), dereference);
     AppendToken(pointer.Get(), visits.data());
-    EvaluateFormula(nullptr, nullptr, pointer.Get(), 0, &result, 1, 0, nullptr, -1, nullptr, nullptr);
+    EvaluateFormula(nullptr, nullptr, pointer.Get(), 0, &result, kPeople, 0, nullptr, -1, nullptr, nullptr);
     ASSERT_EQ(CellType(&result), kCellPointer);
     EvalContext context;
-    context.tableNumber = 1;
+    context.tableNumber = kPeople;
     ASSERT_TRUE(DereferencePointer(&context, &result));
     EXPECT_EQ(CellReal(&result, kCellValueOffset), 3.0);
     ClearValue(&result);
+}
+
+TEST_P(FieldValuesTest, TheInterpretersFieldAssignmentsResolveStoreReadAndMark)
+{
+    VariableAccessHooks hooks;
+    InstallFieldStatementHooks(&hooks);
+    EvalContext context;
+    context.tableNumber = kPeople;
+    ResolvedField field;
+    // The interpreter hands a target's token without its kind and flag bytes.
+    const auto token = FieldToken(kName, 0);
+    const uint8_t* name = token.data() + 2;
+    ASSERT_TRUE(hooks.resolveField(&context, name, &field, nullptr));
+    EXPECT_EQ(field.tableNumber, kPeople);
+    EXPECT_EQ(field.field, kName);
+    EXPECT_EQ(field.type, kFieldAlpha);
+    EXPECT_EQ(field.declaredLength, kDeclaredNameLength);
+    EXPECT_EQ(field.record, People()->record);
+
+    hooks.markFieldModified(&field, nullptr);
+    EXPECT_EQ(People()->modified, 1);
+    EXPECT_TRUE(TestBitInBuffer(People()->record->changedFields, kName));
+    ValueCell text = TextValue("Zoe");
+    hooks.writeField(&field, &text, nullptr);   // takes the cell over
+    ValueCell current;
+    hooks.readField(&field, &current, nullptr);   // the interpreter never releases it
+    EXPECT_EQ(Describe(&current), "text:Zoe");
+    SaveAndReload();
+    EXPECT_EQ(Describe(&ReadField(kName)), "text:Zoe");
+
+    // A table reference, and a table without a current record, resolve to no field.
+    EXPECT_FALSE(hooks.resolveField(&context, FieldToken(0, kPeople).data() + 2, &field, nullptr));
+    UnloadCurrentRecord(kPeople);
+    EXPECT_FALSE(hooks.resolveField(&context, name, &field, nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, FieldValuesTest, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "OtherOrder" : "SameOrder"; });
+
+// The form runtime's delegate: the null one answers no table, so the
+// context's table is table 1.
+class FormTables final : public FieldFormDelegate {
+public:
+    int16_t FormTableNumber(void* formContext) override { return formContext == this ? 3 : 0; }
+};
+
+TEST(FieldFormDelegateTest, AFormContextsTableComesFromTheFormRuntime)
+{
+    int other = 0;
+    EXPECT_EQ(ContextTableNumber(nullptr), 1);
+    EXPECT_EQ(ContextTableNumber(&other), 1);
+    FormTables forms;
+    SetFieldFormDelegate(forms);
+    EXPECT_EQ(ContextTableNumber(&forms), 3);
+    EXPECT_EQ(ContextTableNumber(&other), 1);
+    ResetFieldFormDelegate();
+    EXPECT_EQ(ContextTableNumber(&forms), 1);
 }
 
 } // namespace

@@ -1,0 +1,12 @@
+// The open structure's table definitions as the language runtime holds
+// them: one handle per (sub)table definition, made on first use and given
+// back when the structure closes. The language only passes these handles
+// back to the structure routines filled in here and compares them.
+#pragma once
+
+struct CodeStructureHooks;
+
+// Fills the table, field and subtable routines of the structure hooks.
+void FillStructureDefinitions(CodeStructureHooks* hooks);
+// Gives back every handle made for the structure (at its closing).
+void ReleaseStructureDefinitions();

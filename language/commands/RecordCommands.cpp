@@ -1,0 +1,43 @@
+// The record commands.
+#include "language/commands/RecordCommands.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+
+#include "language/runtime/FieldValues.h"
+#include "language/runtime/MethodExecution.h"
+
+#include "db/TableState.h"
+
+namespace {
+
+constexpr int16_t kErrNoTable = 5;
+
+// The table of an optional first argument (a table reference), else the
+// running method's default table; 0 when neither gives one.
+int16_t TableArgument(const CommandFrame* frame)
+{
+    FieldReference reference;
+    if (FieldReferenceFromToken(ArgRecord(frame, 1), &reference) && reference.table > 0)
+        return reference.table;
+    const MethodFrame* method = CurrentMethodFrame;
+    return method != nullptr && method->tableNumber > 0 ? method->tableNumber : int16_t(0);
+}
+
+} // namespace
+
+void CmdPrepareNewRecord(CommandFrame* frame)
+{
+    const int16_t table = TableArgument(frame);
+    if (table == 0 || GetTableState(table) == nullptr) {
+        RaiseCommandError(kErrNoTable);
+        return;
+    }
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    (void)LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany);   // errors reported by the load
+}
+
+void RegisterRecordCommands()
+{
+    (void)RegisterCommandHandler(kCommandPrepareNewRecord, CmdPrepareNewRecord);
+}
