@@ -6,88 +6,25 @@
 // asks for the semaphore the start-up's process still holds. A second run
 // on the same server finds that semaphore free again: it went with the
 // first client's link.
-#include "net/tests/KqServerProcess.h"
-
-#include "platform/native/NativeSpawn.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
+#include <cstdint>
 #include <string>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-class KqClientWiringTest : public testing::Test {
+class KqClientWiringTest : public ServedSampleTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kq-wiring-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        fFolder = pattern;
-        fs::create_directories(fFolder + "/served/files");
-        for (const char* name : {"Structure", "Structure.users", "files/structure.res"})
-            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, fFolder + "/served/" + name);
-        fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
-            "--files", fFolder + "/served/files", "--files-base", "Sample"});
-        ASSERT_NE(fServer->Port(), 0);
-    }
-    void TearDown() override
-    {
-        if (fServer) {
-            EXPECT_EQ(fServer->Stop(), 0);
-        }
-        std::error_code error;
-        fs::remove_all(fFolder, error);
-    }
-
     // Runs kqclient as the user to its end; its output.
     std::string RunClient(const std::string& user, const std::string& password)
     {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            if (text.rfind("XDG_", 0) != 0)
-                environment.push_back(text);
-        }
-        environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
-        environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
-        environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
-        NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
-            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin", "--show"};
-        request.environment = &environment;
-        request.pipeInput = true;
-        request.pipeOutput = true;
-        NativeChildProcess client;
-        if (client.Start(request) != 0)
-            return "<not started>";
-        const std::string input = password + "\n";
-        (void)client.Write(input.data(), int32_t(input.size()), 5000);
-        client.CloseInput();
-        std::string output;
-        char buffer[4096];
-        int32_t n;
-        while ((n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 60000)) > 0)
-            output.append(buffer, size_t(n));
         int32_t status = -1;
-        EXPECT_TRUE(client.WaitExit(30000, &status));
+        const std::string output = ServedSampleTest::RunClient(user, password, &status);
         EXPECT_EQ(status, 0) << output;
-        std::string errors;
-        while ((n = client.Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
-            errors.append(buffer, size_t(n));
-        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
         return output;
     }
-
-    std::string fFolder;
-    std::unique_ptr<kqtest::KqServer> fServer;
 };
 
 size_t Find(const std::string& output, const std::string& line)

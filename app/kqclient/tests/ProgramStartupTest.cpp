@@ -7,9 +7,7 @@
 // list only shrinks. With KQ_UPDATE_UNSET_ALLOWED=1 in the environment a
 // failing section is rewritten in the list, new entries marked "?" for their
 // feature to be named by hand.
-#include "net/tests/KqServerProcess.h"
-
-#include "platform/native/NativeSpawn.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
 
@@ -211,71 +209,15 @@ TEST(UnsetAllowList, FindsEveryKindOfFaultInASection)
 // --- the program's start-up ---
 
 // The sample served by the built kqserver from a folder of the test's own.
-class KqClientStartupTest : public testing::Test {
+class KqClientStartupTest : public ServedSampleTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kq-startup-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        fFolder = pattern;
-        fs::create_directories(fFolder + "/served/files");
-        for (const char* name : {"Structure", "Structure.users", "files/structure.res"})
-            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, fFolder + "/served/" + name);
-        fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
-            "--files", fFolder + "/served/files", "--files-base", "Sample"});
-        ASSERT_NE(fServer->Port(), 0);
-    }
-    void TearDown() override
-    {
-        if (fServer) {
-            EXPECT_EQ(fServer->Stop(), 0);
-        }
-        std::error_code error;
-        fs::remove_all(fFolder, error);
-    }
-
-    // Runs kqclient through the sample's opening as a user of the sample;
-    // its output.
+    // Runs kqclient through the sample's opening as Alice, its report of
+    // the unset seams written to reportPath; its output.
     std::string RunClient(const std::string& reportPath, int32_t* status)
     {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            if (text.rfind("XDG_", 0) != 0 && text.rfind("KQ_REPORT_UNSET=", 0) != 0)
-                environment.push_back(text);
-        }
-        environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
-        environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
-        environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
-        environment.push_back("KQ_REPORT_UNSET=" + reportPath);
-        NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
-            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", "Alice", "--password-stdin", "--show"};
-        request.environment = &environment;
-        request.pipeInput = true;
-        request.pipeOutput = true;
-        NativeChildProcess client;
-        if (client.Start(request) != 0)
-            return "<not started>";
-        const std::string password = "alice-pw\n";
-        (void)client.Write(password.data(), int32_t(password.size()), 5000);
-        client.CloseInput();
-        std::string output;
-        char buffer[4096];
-        int32_t n;
-        while ((n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 60000)) > 0)
-            output.append(buffer, size_t(n));
-        *status = -1;
-        EXPECT_TRUE(client.WaitExit(30000, status));
-        std::string errors;
-        while ((n = client.Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
-            errors.append(buffer, size_t(n));
-        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-        return output;
+        return ServedSampleTest::RunClient("Alice", "alice-pw", status, {"KQ_REPORT_UNSET=" + reportPath},
+            {"KQ_REPORT_UNSET="});
     }
-
-    std::string fFolder;
-    std::unique_ptr<kqtest::KqServer> fServer;
 };
 
 TEST_F(KqClientStartupTest, LeavesUnsetOnlyWhatTheListNames)

@@ -1,0 +1,93 @@
+// A fixture for the tests that run the built program: the sample served by
+// the built kqserver from a folder of the test's own, and kqclient run
+// headless against it as a sample user, to its end.
+#pragma once
+
+#include "net/tests/KqServerProcess.h"
+
+#include "platform/native/NativeSpawn.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ServedSampleTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        char pattern[] = "/tmp/kq-served-sample-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        fFolder = pattern;
+        fs::create_directories(fFolder + "/served/files");
+        for (const char* name : {"Structure", "Structure.users", "files/structure.res"})
+            fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/" + name, fFolder + "/served/" + name);
+        fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
+            "--files", fFolder + "/served/files", "--files-base", "Sample"});
+        ASSERT_NE(fServer->Port(), 0);
+    }
+    void TearDown() override
+    {
+        if (fServer) {
+            EXPECT_EQ(fServer->Stop(), 0);
+        }
+        std::error_code error;
+        std::filesystem::remove_all(fFolder, error);
+    }
+
+    // Runs kqclient through the sample's opening as the user, the password
+    // on its standard input, with the test's own folders and the extra
+    // environment entries (an entry of the caller's environment that starts
+    // with one of the dropped prefixes is left out); its output, and its exit
+    // status in *status.
+    std::string RunClient(const std::string& user, const std::string& password, int32_t* status,
+        const std::vector<std::string>& extra = {}, const std::vector<std::string>& dropped = {})
+    {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            bool drop = text.rfind("XDG_", 0) == 0;
+            for (const std::string& prefix : dropped)
+                drop = drop || text.rfind(prefix, 0) == 0;
+            if (!drop)
+                environment.push_back(text);
+        }
+        environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
+        environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
+        environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        NativeSpawnRequest request;
+        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
+            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin", "--show"};
+        request.environment = &environment;
+        request.pipeInput = true;
+        request.pipeOutput = true;
+        *status = -1;
+        NativeChildProcess client;
+        if (client.Start(request) != 0)
+            return "<not started>";
+        const std::string input = password + "\n";
+        (void)client.Write(input.data(), int32_t(input.size()), 5000);
+        client.CloseInput();
+        std::string output;
+        char buffer[4096];
+        int32_t n;
+        while ((n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 60000)) > 0)
+            output.append(buffer, size_t(n));
+        EXPECT_TRUE(client.WaitExit(30000, status));
+        std::string errors;
+        while ((n = client.Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
+            errors.append(buffer, size_t(n));
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        return output;
+    }
+
+    std::string fFolder;
+    std::unique_ptr<kqtest::KqServer> fServer;
+};
