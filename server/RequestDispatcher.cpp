@@ -9,6 +9,10 @@
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
 
+#include "protocol/PasswordRequests.h"
+#include "protocol/RequestFrames.h"
+#include "protocol/ServerFileLists.h"
+
 #include "framework/core/ByteSwap.h"
 #include "framework/files/PseudoResManager.h"
 
@@ -16,6 +20,28 @@ namespace {
 
 // The map reply's limit before the rest goes out as extra bytes.
 constexpr int32_t kDefaultMapReplyLimit = 32000;
+
+// What a link may ask before it has logged in: what the opening of a
+// database needs up to the log-in. That is the link's identification and
+// keep-alive, whether a password dialog is needed, the users' names and
+// stamp for the log-in dialog and its password check, and reading the
+// structure's resources and files (no resource is written or locked).
+// Every other request waits for the log-in.
+constexpr int16_t kBeforeLogIn[] = {
+    req_sendid2, req_hello,
+    req_doisdialogpass, req_testpass, req_getlistusers, req_passcount, req_ValidateIdentInfo,
+    req_getres, req_getindres, req_getresmap, req_getresfilenum, req_currenttime, req_xgetresid,
+    req_ListPseudoResFiles, req_getallindres,
+    req_getcheckres, req_getindresstruct, req_GetKQXCatInfo, req_GetFileFinder,
+};
+
+bool AllowedBeforeLogIn(int16_t code)
+{
+    for (int16_t allowed : kBeforeLogIn)
+        if (allowed == code)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -155,8 +181,8 @@ void RequestDispatcher::SetHandler(int16_t code, RequestHandler handler)
 }
 
 // The prologue every request shares: the count, the payload's bounds, the
-// client check and the payload's reader; then the handler its subsystem
-// registered.
+// client check, the log-in check and the payload's reader; then the handler
+// its subsystem registered.
 void RequestDispatcher::Dispatch(int16_t client, int16_t code, const uint8_t* payload,
     int32_t length, DispatchResult* result)
 {
@@ -172,6 +198,10 @@ void RequestDispatcher::Dispatch(int16_t client, int16_t code, const uint8_t* pa
     auto it = fHandlers.find(code);
     if (it == fHandlers.end()) {
         result->error = kServerErrUnknownRequest;
+        return;
+    }
+    if (fUsers->ActingUser(client) == 0 && !AllowedBeforeLogIn(code)) {
+        result->error = kErrNotAllowed;
         return;
     }
     WireReader reader(payload, length, Swaps());

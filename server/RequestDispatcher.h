@@ -8,6 +8,8 @@
 // the change notices of one client's changes for every other client.
 // Every payload is read field by field against its length: a short or
 // malformed payload gets kServerErrBadPayload, never a read past its end.
+// Until a link has logged in (while passwords are in use) it may send only
+// what the log-in needs; anything else is refused with kErrNotAllowed.
 #pragma once
 
 #include "framework/files/ServerRequests.h"

@@ -326,6 +326,21 @@ bool ServedUsers::IsMember(int16_t user, int16_t group) const
     return walk.Reaches(reference);
 }
 
+bool ServedUsers::PasswordsInUse() const
+{
+    for (const std::vector<ServedUser>& table : fTables.users)
+        for (const ServedUser& user : table)
+            if (!user.record.IsDeleted() && user.password.set)
+                return true;
+    return false;
+}
+
+int16_t ServedUsers::ActingUser(int16_t client) const
+{
+    const int16_t user = LoggedUser(client);
+    return user != 0 || PasswordsInUse() ? user : int16_t(1);
+}
+
 int16_t ServedUsers::LoggedUser(int16_t client) const
 {
     auto it = fLogged.find(client);

@@ -9,6 +9,8 @@
 // the user its link logged in as (request 196).
 #pragma once
 
+#include "server/LogInThrottle.h"
+
 #include "protocol/UserRecords.h"
 
 #include "platform/native/NativePasswordHash.h"
@@ -80,10 +82,23 @@ public:
     bool IsMember(int16_t user, int16_t group) const;
     static bool IsPrivileged(int16_t user) { return user == 1 || user == 2; }
 
+    // Whether the password system is in force: some user not deleted has a
+    // password. Without one nobody can log in, and every link works as the
+    // designer, as a structure without passwords is opened.
+    bool PasswordsInUse() const;
     // The user a link logged in as; 0 when none.
     int16_t LoggedUser(int16_t client) const;
+    // The user a link acts as: the one it logged in as, the designer while
+    // no passwords are in use, 0 (nobody) otherwise.
+    int16_t ActingUser(int16_t client) const;
     void LogIn(int16_t client, int16_t user) { fLogged[client] = user; }
-    void DropClient(int16_t client) { fLogged.erase(client); }
+    void DropClient(int16_t client)
+    {
+        fLogged.erase(client);
+        fLogIns.DropClient(client);
+    }
+    // The failed log-ins counted per link and per name.
+    LogInThrottle& LogIns() { return fLogIns; }
     // Records a change: the stamp moves on and the file is written.
     [[nodiscard]] int16_t Changed();
 
@@ -92,4 +107,5 @@ private:
     std::string fPath;
     unsigned char fKey[256] = {};
     std::map<int16_t, int16_t> fLogged;
+    LogInThrottle fLogIns;
 };

@@ -12,6 +12,7 @@
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
 
+#include "protocol/PasswordRequests.h"
 #include "protocol/FieldTypes.h"
 #include "protocol/PrefetchCells.h"
 #include "protocol/RecordBuffer.h"
@@ -164,6 +165,10 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
         if (!structure.IsValidTable(entry.table) || !structure.TableDef(entry.table)->IsValidField(entry.field)
             || structure.TableDef(entry.table)->FieldType(entry.field) == kFieldSubtable) {
             result->error = kStoreErrNoTable;
+            return;
+        }
+        if (!records->CallerMayUseTable(entry.table)) {
+            result->error = kErrNotAllowed;
             return;
         }
         entry.fieldType = structure.TableDef(entry.table)->FieldType(entry.field);

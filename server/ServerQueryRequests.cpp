@@ -26,6 +26,7 @@
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
 
+#include "protocol/PasswordRequests.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/RequestFrames.h"
 #include "protocol/FieldTypes.h"
@@ -472,6 +473,10 @@ bool ReadQueryBlock(ServedRecords& records, const RequestCall& call, bool swap, 
             ? records.structure->TableDef(line.table) : nullptr;
         if (definition == nullptr || !definition->IsValidField(line.field)) {
             result->error = kStoreErrNoTable;
+            return false;
+        }
+        if (!records.CallerMayUseTable(line.table)) {
+            result->error = kErrNotAllowed;
             return false;
         }
         const uint8_t fieldType = definition->FieldType(line.field);
@@ -995,6 +1000,10 @@ void RelateSelection(RequestDispatcher& dispatcher, const RequestCall& call, Dis
         result->error = kServerErrNoRelation;
         return;
     }
+    if (!records->CallerMayUseTable(sourceTable)) {
+        result->error = kErrNotAllowed;
+        return;
+    }
     std::vector<Comparable> keys;
     std::vector<int32_t> found;
     int32_t examined = 0;
@@ -1054,6 +1063,12 @@ void JoinSelection(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
     if (path.empty()) {
         result->error = kServerErrNoRelation;
         return;
+    }
+    for (int16_t step : path) {
+        if (!records->CallerMayUseTable(step)) {
+            result->error = kErrNotAllowed;
+            return;
+        }
     }
     std::vector<int32_t> current = records->Link(call.client).selections[source].records;
     StoreReadingGuard reading(records->store);

@@ -77,10 +77,7 @@ bool ServedRecords::CallerMayUseTable(int16_t table) const
     const TableDirectoryEntry* entry = structure != nullptr ? structure->DirectoryEntry(table) : nullptr;
     if (entry == nullptr || entry->loadGroup == 0 || fUsers == nullptr)
         return true;
-    const ServedUserTables& tables = fUsers->Tables();
-    if (tables.users[0].empty() && tables.users[1].empty())
-        return true;
-    const int16_t user = fUsers->LoggedUser(fCallingClient);
+    const int16_t user = fUsers->ActingUser(fCallingClient);
     return user != 0 && fUsers->IsMember(user, entry->loadGroup);
 }
 

@@ -167,9 +167,12 @@ public:
 
     // Who may use a table: the link the request being handled came from
     // (the dispatcher names it before each request) among the users
-    // served. While the server serves users, a table with a load group is
-    // its members' alone (the designer belongs to every group); a link
-    // that logged in as nobody may use only tables without one.
+    // served. While passwords are in use, a table with a load group is its
+    // members' alone (the designer belongs to every group); a link that
+    // logged in as nobody may use only tables without one. Every request
+    // that reads, writes, locks or searches a table asks this first, for
+    // each table it touches (the related tables of a load or a query's
+    // lines included).
     void SetCallingClient(int16_t client) { fCallingClient = client; }
     void SetUsers(const ServedUsers* users) { fUsers = users; }
     bool CallerMayUseTable(int16_t table) const;

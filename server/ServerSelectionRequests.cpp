@@ -11,6 +11,7 @@
 #include "server/RequestHandlerSupport.h"
 #include "server/ServerRecordRequests.h"
 
+#include "protocol/PasswordRequests.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/FieldTypes.h"
 #include "protocol/StructureFormat.h"
@@ -41,12 +42,18 @@ ServedRecords* Served(RequestDispatcher& dispatcher, DispatchResult* result)
     return nullptr;
 }
 
+// A table of the structure that the link may use.
 bool IsTable(const ServedRecords& records, int16_t table, DispatchResult* result)
 {
-    if (records.structure->IsValidTable(table))
-        return true;
-    result->error = kStoreErrNoTable;
-    return false;
+    if (!records.structure->IsValidTable(table)) {
+        result->error = kStoreErrNoTable;
+        return false;
+    }
+    if (!records.CallerMayUseTable(table)) {
+        result->error = kErrNotAllowed;
+        return false;
+    }
+    return true;
 }
 
 bool Swaps(const RequestDispatcher& dispatcher)
@@ -292,7 +299,8 @@ void RelateManyToOne(RelationWalk& walk, int16_t table, RecordBuffer* record)
         const int16_t relatedField = definition->RelatedField(field);
         if (definition->FieldType(field) == kFieldSubtable || related <= 0 || relatedField <= 0
             || definition->RelationDepth(field) != 0 || !walk.records.structure->IsValidTable(related)
-            || BitFieldTest(walk.excluded, related, kBitField256Size) || !IsAuto(link, definition, table, field, true))
+            || !walk.records.CallerMayUseTable(related) || BitFieldTest(walk.excluded, related, kBitField256Size)
+            || !IsAuto(link, definition, table, field, true))
             continue;
         BitFieldSet(walk.excluded, related, kBitField256Size);
         FieldValue value;
@@ -326,7 +334,9 @@ void RelateOneToMany(RelationWalk& walk, int16_t table, RecordBuffer* record)
     const VTableDef* definition = structure.TableDef(table);
     const LinkRecordState& link = walk.records.Link(walk.client);
     for (int16_t many = 1; many <= structure.CountTables(); ++many) {
-        if (BitFieldTest(walk.excluded, many, kBitField256Size))
+        // A table the link may not use is not related to: its records are
+        // neither read nor locked, nor its selection set.
+        if (BitFieldTest(walk.excluded, many, kBitField256Size) || !walk.records.CallerMayUseTable(many))
             continue;
         const VTableDef* manyDefinition = structure.TableDef(many);
         for (int16_t field = 1; field <= manyDefinition->CountFields(); ++field) {

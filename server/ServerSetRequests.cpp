@@ -17,6 +17,7 @@
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
 
+#include "protocol/PasswordRequests.h"
 #include "protocol/VStructure.h"
 
 #include <algorithm>
@@ -87,10 +88,16 @@ ServerRecordSet* FindSet(ServedRecords& records, int16_t client, const SetName& 
 {
     auto& sets = SetsFor(records, client, name);
     auto found = sets.find(name.key);
-    if (found != sets.end())
-        return &found->second;
-    result->error = kSetErrNoSet;
-    return nullptr;
+    if (found == sets.end()) {
+        result->error = kSetErrNoSet;
+        return nullptr;
+    }
+    // A set shared between links may be of a table this link may not use.
+    if (!records.CallerMayUseTable(found->second.table)) {
+        result->error = kErrNotAllowed;
+        return nullptr;
+    }
+    return &found->second;
 }
 
 std::map<std::string, NamedSelection>& SelectionsFor(ServedRecords& records, int16_t client, const SetName& name)
@@ -578,6 +585,10 @@ void UseNamedSelection(RequestDispatcher& dispatcher, const RequestCall& call, D
     auto& selections = SelectionsFor(*records, call.client, name);
     auto found = selections.find(name.key);
     WireWriter writer = dispatcher.NewReply();
+    if (found != selections.end() && !records->CallerMayUseTable(found->second.table)) {
+        result->error = kErrNotAllowed;
+        return;
+    }
     if (found == selections.end()) {
         writer.PutS16(-1);
         writer.PutS32(0);

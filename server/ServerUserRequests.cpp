@@ -21,9 +21,12 @@
 
 #include "framework/core/ByteSwap.h"
 
-#include <algorithm>
+#include "platform/native/NativeSystemLog.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -45,6 +48,34 @@ void ReplyBytes(DispatchResult* result, std::vector<uint8_t>&& bytes)
     SetReply(result, std::move(bytes));
 }
 
+// Checks one log-in attempt of a link: a user (0 none such) named name
+// with a scrambled password, through the counts of failed log-ins. An
+// attempt made while the link or the name must wait is refused unchecked;
+// each failure is written to the system's log. True when the password
+// opens the user's account.
+bool CheckLogIn(RequestDispatcher& dispatcher, int16_t client, int16_t user, const unsigned char* name,
+    const unsigned char* scrambled)
+{
+    ServedUsers& users = dispatcher.Users();
+    LogInThrottle& throttle = users.LogIns();
+    const std::string key(reinterpret_cast<const char*>(name + 1), name[0]);
+    const uint32_t now = dispatcher.Now();
+    if (!throttle.MayTry(client, key, now))
+        return false;
+    if (user != 0 && users.CheckPassword(user, scrambled)) {
+        throttle.Succeeded(client, key);
+        return true;
+    }
+    int32_t failures = 0;
+    uint32_t wait = 0;
+    throttle.Failed(client, key, now, &failures, &wait);
+    char line[200];
+    std::snprintf(line, sizeof line, "kqserver: failed log-in as \"%s\" on link %d (%d in a row; next attempt in %u s)",
+        key.c_str(), int(client), int(failures), unsigned(wait));
+    NativeLogSecurityEvent(NativeLogLevel::kWarning, line);
+    return false;
+}
+
 // 72: the server always asks for a log-in.
 void DialogNeeded(RequestDispatcher& dispatcher, const RequestCall&, DispatchResult* result)
 {
@@ -64,7 +95,15 @@ void TestPassword(RequestDispatcher& dispatcher, const RequestCall& call, Dispat
     unsigned char scrambled[16];
     std::memcpy(scrambled, call.payload, 16);
     scrambled[0] = uint8_t(std::min<int32_t>(scrambled[0], kPasswordMax));
-    if (!dispatcher.Users().CheckPassword(user, scrambled)) {
+    // The log-in dialog checks the password here before the link logs in
+    // (request 196), so this is a log-in attempt, counted as one.
+    const ServedUser* record = dispatcher.Users().User(user);
+    unsigned char name[64] = {};
+    if (record != nullptr)
+        CopyPascal(record->record.Name(), name, kUserNameMax);
+    else
+        name[0] = uint8_t(std::snprintf(reinterpret_cast<char*>(name + 1), sizeof name - 1, "#%d", int(user)));
+    if (!CheckLogIn(dispatcher, call.client, record != nullptr ? user : int16_t(0), name, scrambled)) {
         Refuse(result, kErrIdentificationRefused);
         return;
     }
@@ -257,7 +296,7 @@ void Identity(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
         password[0] = uint8_t(std::min<int32_t>(password[0], kPasswordMax));
         ServedUsers& users = dispatcher.Users();
         int16_t user = users.FindUser(name);
-        if (user == 0 || !users.CheckPassword(user, password)) {
+        if (!CheckLogIn(dispatcher, call.client, user, name, password)) {
             Refuse(result, kErrIdentificationRefused);
             return;
         }

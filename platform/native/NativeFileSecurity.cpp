@@ -40,3 +40,8 @@ uint32_t NativeEffectiveUser()
 {
     return geteuid();
 }
+
+uint32_t NativeCreateOwnerOnly()
+{
+    return uint32_t(::umask(077));
+}

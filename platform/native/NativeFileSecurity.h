@@ -30,3 +30,7 @@ int32_t NativeSetFilePermissions(const char* path, uint32_t permissions);
 bool NativeCanWrite(const char* path);
 // The running process's effective user id.
 uint32_t NativeEffectiveUser();
+// Makes every file and folder the process creates from now on readable and
+// writable by its owner only (the creation mask 077); the previous mask's
+// permission bits are returned.
+uint32_t NativeCreateOwnerOnly();

@@ -1,5 +1,7 @@
 // kqserver: the development server. Serves the resources of a folder of
-// pseudo resource files to clients over TCP until SIGTERM or SIGINT.
+// pseudo resource files to clients over TCP until SIGTERM or SIGINT, then
+// stops cleanly (a temporary folder it made goes with it). Every file and
+// folder it makes is its owner's alone.
 #include "server/RequestDispatcher.h"
 #include "server/ServedUsers.h"
 #include "server/ServerRecordRequests.h"
@@ -13,10 +15,13 @@
 #include "framework/core/VMemoryMgr.h"
 #include "framework/files/PseudoResManager.h"
 
+#include "platform/native/NativeFileSecurity.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,6 +87,28 @@ bool ParseNumber(const char* text, int base, uint32_t* out)
         return false;
     *out = uint32_t(value);
     return true;
+}
+
+// Makes a new folder "kqserver-XXXXXX" in the system's temporary folder
+// ($TMPDIR, else /tmp), its owner's alone; false when it cannot.
+bool MakeTemporaryFolder(std::string* folder)
+{
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error)
+        base = "/tmp";
+    std::string pattern = (base / "kqserver-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    if (mkdtemp(buffer.data()) == nullptr)
+        return false;
+    *folder = buffer.data();
+    return true;
+}
+
+bool IsLoopback(uint32_t address)
+{
+    return (address >> 24) == 127;
 }
 
 bool ParseAddress(const char* text, uint32_t* out)
@@ -201,15 +228,27 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kqserver: --cert and --key go together\n");
         return 2;
     }
+    // The store's files (the structure, the data, the records and SQLite's
+    // journal files beside them) hold everything served: 0600, folders 0700.
+    (void)NativeCreateOwnerOnly();
+    // Signals only ask the loop below to end, so that everything is closed
+    // and the temporary folder removed.
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
     gMemoryMgr = new VMemoryMgr_Mac();
+    std::string temporaryFolder;
     if (folder.empty()) {
-        char pattern[] = "/tmp/kqserver-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        if (!MakeTemporaryFolder(&folder)) {
             std::fprintf(stderr, "kqserver: cannot make a folder for the served files\n");
             return 1;
         }
-        folder = pattern;
+        temporaryFolder = folder;
     }
+    if (!IsLoopback(options.listenAddress) && options.certificatePath.empty())
+        std::fprintf(stderr,
+            "kqserver: warning: listening on an address other than loopback without TLS (--cert, --key):\n"
+            "  passwords cross the network merely scrambled with a fixed key, which is not encryption\n");
     int status = 0;
     {
         CreatePseudoResManager();
@@ -259,9 +298,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "kqserver: cannot start (error %d)\n", int(err));
             status = 1;
         } else {
-            std::signal(SIGTERM, OnSignal);
-            std::signal(SIGINT, OnSignal);
-            std::signal(SIGPIPE, SIG_IGN);
             uint32_t ip = options.listenAddress;
             std::printf("listening on %u.%u.%u.%u:%u\n", ip >> 24, (ip >> 16) & 0xFF,
                 (ip >> 8) & 0xFF, ip & 0xFF, unsigned(server.Port()));
@@ -274,5 +310,11 @@ int main(int argc, char** argv)
     DisposePseudoResManager();
     delete gMemoryMgr;
     gMemoryMgr = nullptr;
+    if (!temporaryFolder.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(temporaryFolder, error);
+        if (error)
+            std::fprintf(stderr, "kqserver: cannot remove %s: %s\n", temporaryFolder.c_str(), error.message().c_str());
+    }
     return status;
 }
