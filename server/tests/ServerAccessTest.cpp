@@ -2,8 +2,14 @@
 // TCP through the client's request channel: a link that has not logged in
 // gets nothing but what the log-in needs, and Bob, who is not among the
 // managers, gets nothing of Salaries from any request that names a table,
-// while the same request on a table open to him goes through.
+// while the same request on a table open to him goes through. Failed
+// log-ins make the next ones wait; the server's files are its owner's
+// alone, and its temporary folder goes when it stops.
 #include "server/ServerRecordRequests.h"
+
+#include "server/RequestDispatcher.h"
+#include "server/ServedUsers.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
@@ -15,11 +21,14 @@
 
 #include "framework/files/ServerRequests.h"
 
+#include "platform/native/NativeFileSecurity.h"
+#include "platform/native/NativeSpawn.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -66,6 +75,19 @@ private:
     }
     std::vector<uint8_t> fBytes;
 };
+
+// Request 196 naming the user with the password.
+std::vector<uint8_t> IdentityPayload(const char* user, const char* password)
+{
+    unsigned char clear[256];
+    unsigned char scrambled[256];
+    clear[0] = uint8_t(std::strlen(password));
+    std::memcpy(clear + 1, password, clear[0]);
+    ScramblePassword(clear, scrambled);
+    std::vector<uint8_t> payload = Payload().Name("", 32).Name(user, 32).Zeros(32).Name("test", 32).S16(0).Bytes();
+    std::memcpy(payload.data() + 64, scrambled, size_t(scrambled[0]) + 1);
+    return payload;
+}
 
 // One request naming a table: its payload for table t. progress: a request
 // that may run the progress exchange when it goes through.
@@ -182,14 +204,7 @@ protected:
     // Request 196 naming the user with the password; its error.
     static int16_t LogIn(const char* user, const char* password)
     {
-        unsigned char clear[256];
-        unsigned char scrambled[256];
-        clear[0] = uint8_t(std::strlen(password));
-        std::memcpy(clear + 1, password, clear[0]);
-        ScramblePassword(clear, scrambled);
-        std::vector<uint8_t> payload = Payload().Name("", 32).Name(user, 32).Zeros(32).Name("test", 32).S16(0).Bytes();
-        std::memcpy(payload.data() + 64, scrambled, size_t(scrambled[0]) + 1);
-        return Send(req_sendid2, payload);
+        return Send(req_sendid2, IdentityPayload(user, password));
     }
 
     std::string fFolder;
@@ -221,6 +236,158 @@ TEST_F(ServerAccessTest, TablesNeedTheLogInAndTheTablesAccessGroup)
                 << "request " << request.code << " on Customers as Bob";
         }
     }
+}
+
+// Failed log-ins through the dispatcher, on the server's clock.
+class LogInAttemptsTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ServedUserTables tables;
+        for (const char* name : { "Designer", "Administrator", "Alice", "Bob" }) {
+            ServedUser user;
+            unsigned char pascal[32];
+            pascal[0] = uint8_t(std::strlen(name));
+            std::memcpy(pascal + 1, name, pascal[0]);
+            ASSERT_EQ(user.record.SetName(pascal), 0);
+            ASSERT_TRUE(MakePasswordHash(std::string(name) + "-pw", &user.password));
+            tables.users[0].push_back(user);
+        }
+        fDispatcher->Users().SetTables(std::move(tables));
+        SetServerTime(5000);
+    }
+    int16_t Identify(int16_t client, const char* user, const char* password)
+    {
+        const std::vector<uint8_t> payload = IdentityPayload(user, password);
+        DispatchResult result;
+        fDispatcher->Dispatch(client, req_sendid2, payload.data(), int32_t(payload.size()), &result);
+        return result.error;
+    }
+    // Request 73 for a user number.
+    int16_t TestPassword(int16_t client, int16_t user, const char* password)
+    {
+        unsigned char clear[256];
+        unsigned char scrambled[256];
+        clear[0] = uint8_t(std::strlen(password));
+        std::memcpy(clear + 1, password, clear[0]);
+        ScramblePassword(clear, scrambled);
+        std::vector<uint8_t> payload(16, 0);
+        std::memcpy(payload.data(), scrambled, size_t(scrambled[0]) + 1);
+        payload.resize(18);
+        std::memcpy(payload.data() + 16, &user, 2);
+        DispatchResult result;
+        fDispatcher->Dispatch(client, req_testpass, payload.data(), int32_t(payload.size()), &result);
+        return result.error;
+    }
+};
+
+TEST_F(LogInAttemptsTest, RepeatedFailuresMakeTheLinkAndTheNameWait)
+{
+    const int16_t link = fDispatcher->ConnectClient();
+    const int16_t other = fDispatcher->ConnectClient();
+    // Three failures cost nothing; the fourth makes the next attempt wait
+    // a second, and one made before then is refused unchecked.
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(TestPassword(link, 4, "guess"), kErrIdentificationRefused);
+    EXPECT_EQ(Identify(link, "Bob", "guess"), kErrIdentificationRefused);
+    EXPECT_EQ(Identify(link, "Bob", "Bob-pw"), kErrIdentificationRefused);
+    EXPECT_EQ(TestPassword(other, 4, "Bob-pw"), kErrIdentificationRefused);   // the name waits
+    EXPECT_EQ(Identify(link, "Alice", "Alice-pw"), kErrIdentificationRefused);   // the link waits
+    EXPECT_EQ(fDispatcher->Users().LoggedUser(link), 0);
+    EXPECT_EQ(Identify(other, "Alice", "Alice-pw"), 0);
+    SetServerTime(5001);
+    EXPECT_EQ(Identify(link, "Bob", "Bob-pw"), 0);
+    EXPECT_EQ(fDispatcher->Users().LoggedUser(link), 4);
+}
+
+TEST_F(LogInAttemptsTest, ALinkThatHasNotLoggedInGetsOnlyWhatTheLogInNeeds)
+{
+    const int16_t link = fDispatcher->ConnectClient();
+    struct Case {
+        int16_t code;
+        bool answered;
+    };
+    const Case kCases[] = {
+        { req_doisdialogpass, true },
+        { req_getlistusers, true },
+        { req_passcount, true },
+        { req_hello, true },
+        { req_getresmap, true },
+        { req_addres, false },
+        { req_writeres, false },
+        { req_rmveres, false },
+        { req_getreslock, false },
+        { req_lispass, false },
+        { req_setsemaphore, false },
+        { req_starttrans, false },
+    };
+    for (const Case& c : kCases) {
+        DispatchResult result;
+        const std::vector<uint8_t> payload(64, 0);
+        fDispatcher->Dispatch(link, c.code, payload.data(), int32_t(payload.size()), &result);
+        EXPECT_EQ(result.error == kErrNotAllowed, !c.answered) << "request " << c.code;
+    }
+}
+
+// kqserver run on a temporary folder of its own, under TMPDIR.
+TEST(KqServerFilesTest, FilesAreTheOwnersAloneAndTheTemporaryFolderGoesOnSigterm)
+{
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/kq-server-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string tmp = pattern;
+    std::vector<std::string> environment = { "TMPDIR=" + tmp, "PATH=/usr/bin:/bin" };
+    NativeSpawnRequest request;
+    request.arguments = { KQ_SERVER_PROGRAM, "--port", "0", "--no-search" };
+    request.environment = &environment;
+    request.pipeOutput = true;
+    NativeChildProcess server;
+    ASSERT_EQ(server.Start(request), 0);
+    std::string line;
+    char c = 0;
+    while (line.size() < 200 && server.Read(kNativeChildOutput, &c, 1, 10000) == 1 && c != '\n')
+        line += c;
+    ASSERT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
+
+    std::vector<fs::path> folders;
+    for (const fs::directory_entry& entry : fs::directory_iterator(tmp))
+        folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].filename().string().rfind("kqserver-", 0), 0u);
+    NativeFileSecurityInfo info;
+    ASSERT_EQ(NativeGetFileSecurity(folders[0].c_str(), &info), 0);
+    EXPECT_EQ(info.permissions, 0700u);
+    int32_t files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folders[0])) {
+        ASSERT_EQ(NativeGetFileSecurity(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.permissions & 077, 0u) << entry.path();
+        ++files;
+    }
+    EXPECT_GE(files, 2);   // Structure, StructureData
+
+    ::kill(server.ProcessId(), SIGTERM);
+    int32_t status = -1;
+    ASSERT_TRUE(server.WaitExit(10000, &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(folders[0]));
+
+    // On a folder holding a structure it makes the records' database and
+    // SQLite's journal files beside it, owner-only as well.
+    const std::string served = tmp + "/served";
+    fs::create_directory(served);
+    fs::copy_file(std::string(KQ_SAMPLE_FOLDER) + "/Structure", served + "/Structure");
+    kqtest::KqServer withRecords({ "--no-search", "--folder", served });
+    ASSERT_NE(withRecords.Port(), 0);
+    for (const char* name : { "Records.sqlite", "Records.sqlite-wal", "Records.sqlite-shm", "StructureData" }) {
+        ASSERT_EQ(NativeGetFileSecurity((served + "/" + name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.permissions & 077, 0u) << name;
+    }
+    EXPECT_EQ(withRecords.Stop(), 0);
+    std::error_code error;
+    fs::remove_all(tmp, error);
 }
 
 } // namespace
