@@ -22,6 +22,7 @@ constexpr int16_t kStoreErrBadImage = -10502;   // the image does not read with 
 constexpr int16_t kStoreErrDatabase = -10520;   // the database refused or failed the operation
 constexpr int16_t kStoreErrTableFull = -10521;  // no record number below the transaction range is free
 constexpr int16_t kStoreErrNoIndex = -10522;    // the field has no index that can answer the search
+constexpr int16_t kStoreErrDuplicate = -10523;  // another record holds the value of a unique indexed field
 
 // Stored records are numbered 0 .. kFirstTransactionRecord - 1; the numbers
 // from there on stand for records created inside an open transaction.
@@ -62,6 +63,12 @@ class RecordStore {
 public:
     virtual ~RecordStore() = default;
 
+    // A record image is stored only when it reads with the table's
+    // definition (its fields, at most the table's, of the types the table
+    // gives them; else kStoreErrBadImage) and no other record of the table
+    // holds its value of a field that is indexed and unique (else
+    // kStoreErrDuplicate; an empty value, which several records may leave
+    // there, is not checked).
     // Stores a new record under the lowest free number (a deleted record's
     // number is taken again), in *recordNumber.
     [[nodiscard]] virtual int16_t CreateRecord(int16_t table, const uint8_t* image, int32_t size,

@@ -248,7 +248,9 @@ private:
     int16_t Begin() { return Exec("BEGIN IMMEDIATE"); }
     int16_t End(int16_t err);
     int16_t Exec(const std::string& sql);
-    int16_t BindImage(int16_t table, sqlite3_stmt* statement, const uint8_t* image, int32_t size, int first);
+    int16_t BindImage(int16_t table, int64_t record, sqlite3_stmt* statement, const uint8_t* image, int32_t size,
+        int first);
+    int16_t CheckUnique(int16_t table, int64_t record, const RecordBuffer* buffer);
     const TableSchema* Schema(int16_t table) const
     {
         return fStructure.IsValidTable(table) ? &fTables[size_t(table - 1)] : nullptr;
@@ -440,17 +442,95 @@ int16_t SqliteRecordStore::Prepare()
 
 // Binds the image (parameter first) and the values of the field columns
 // (the parameters after it), read from the image with the table's definition.
-int16_t SqliteRecordStore::BindImage(int16_t table, sqlite3_stmt* statement, const uint8_t* image, int32_t size,
-    int first)
+namespace {
+
+// Whether the record's fields are the table's: no more of them, each of
+// the type the table gives it, and so for its subrecords.
+bool FitsDefinition(const VTableDef* definition, const RecordBuffer* record)
+{
+    if (definition == nullptr || record->fieldCount > definition->CountFields())
+        return false;
+    for (int16_t i = 0; i < record->fieldCount; ++i) {
+        const FieldSlot& slot = record->fieldTable[size_t(i)];
+        const int16_t field = int16_t(i + 1);
+        if (slot.type != definition->FieldType(field))
+            return false;
+        for (const RecordBuffer* node = slot.subrecords; node != nullptr; node = node->nextSubrecord) {
+            if (!FitsDefinition(definition->Subtable(field), node))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether a value of the type is its type's empty value (an empty alpha, a
+// zero number, a null date): a record that leaves a unique field empty has
+// no value there, and several may do so.
+bool IsEmptyValue(uint8_t type, const FieldValue& value)
+{
+    switch (type) {
+    case kFieldAlpha:
+        return value.alpha[0] == 0;
+    case kFieldReal:
+        return value.real == 0;
+    case kFieldDate:
+        return value.date[0] == 0 && value.date[1] == 0 && value.date[2] == 0;
+    case kFieldBoolean:
+    case kFieldInteger:
+        return value.word == 0;
+    case kFieldLongInteger:
+    case kFieldTime:
+        return value.longValue == 0;
+    default:
+        return value.integer64 == 0;
+    }
+}
+
+} // namespace
+
+// Another record of the table (than record; -1 none) holding the record's
+// value of an indexed unique field, unless that value is empty:
+// kStoreErrDuplicate.
+int16_t SqliteRecordStore::CheckUnique(int16_t table, int64_t record, const RecordBuffer* buffer)
+{
+    const VTableDef* definition = fStructure.TableDef(table);
+    const TableSchema* schema = Schema(table);
+    for (size_t i = 0; i < schema->fields.size(); ++i) {
+        const int16_t field = schema->fields[i];
+        if (!schema->indexed[i] || (definition->FieldFlags(field) & kFieldUnique) == 0)
+            continue;
+        FieldValue value;
+        GetRecordFieldValue(definition, const_cast<RecordBuffer*>(buffer), field, &value);
+        if (IsEmptyValue(definition->FieldType(field), value))
+            continue;
+        std::vector<int32_t> holders;
+        const int16_t err = FindRecordsByValue(table, field, value, &holders);
+        if (err != 0)
+            return err;
+        for (int32_t holder : holders) {
+            if (holder != record)
+                return kStoreErrDuplicate;
+        }
+    }
+    return 0;
+}
+
+int16_t SqliteRecordStore::BindImage(int16_t table, int64_t recordNumber, sqlite3_stmt* statement,
+    const uint8_t* image, int32_t size, int first)
 {
     const VTableDef* definition = fStructure.TableDef(table);
     const TableSchema* schema = Schema(table);
     int32_t position = 0;
     RecordBuffer* record = nullptr;
     if (image == nullptr || size <= 0 || ReadRecordImage(definition, image, size, &position, false, &record) != 0
-        || record == nullptr || position != size) {
+        || record == nullptr || position != size || !FitsDefinition(definition, record)) {
         ReleaseRecordBuffer(definition, record);
         return kStoreErrBadImage;
+    }
+    const int16_t unique = CheckUnique(table, recordNumber, record);
+    if (unique != 0) {
+        ReleaseRecordBuffer(definition, record);
+        return unique;
     }
     sqlite3_bind_blob(statement, first, image, size, SQLITE_TRANSIENT);
     for (size_t i = 0; i < schema->fields.size(); ++i) {
@@ -651,7 +731,7 @@ int16_t SqliteRecordStore::Insert(int16_t table, const uint8_t* image, int32_t s
     CachedUse insert(Cached(schema->insertSql));
     if (!insert)
         return kStoreErrDatabase;
-    err = BindImage(table, insert.Get(), image, size, 2);
+    err = BindImage(table, free, insert.Get(), image, size, 2);
     if (err != 0)
         return err;
     sqlite3_bind_int64(insert.Get(), 1, free);
@@ -670,7 +750,7 @@ int16_t SqliteRecordStore::Update(int16_t table, int32_t recordNumber, const uin
     CachedUse update(Cached(schema->updateSql));
     if (!update)
         return kStoreErrDatabase;
-    int16_t err = BindImage(table, update.Get(), image, size, 1);
+    int16_t err = BindImage(table, recordNumber, update.Get(), image, size, 1);
     if (err != 0)
         return err;
     sqlite3_bind_int(update.Get(), BoundValues(*schema) + 1, recordNumber);

@@ -237,9 +237,10 @@ TEST_F(SaveRequestsTest, AnImageOfTheOtherByteOrderIsStoredInThisOne)
     const int32_t ann = Save(fFirst, kNew, flipped);
     EXPECT_EQ(Loaded(fFirst, ann), CustomerImage("Ann", 40));
 
-    // The same with the numbers of the payload and reply in the other order.
+    // The same with the numbers of the payload and reply in the other order
+    // (another name: the name is unique).
     fDispatcher->SetWireOrder(HostByteOrder() == kByteOrderBig ? kByteOrderLittle : kByteOrderBig);
-    EXPECT_EQ(Save(fFirst, kNew, flipped), ann + 1);
+    EXPECT_EQ(Save(fFirst, kNew, ForeignImage(CustomerImage("Cy", 40))), ann + 1);
     EXPECT_EQ(Save(fFirst, ann, CustomerImage("Bo")), ann);
     EXPECT_EQ(Loaded(fFirst, ann), CustomerImage("Bo"));
 }

@@ -363,3 +363,77 @@ TEST_F(SqliteRecordStoreTest, IndexedSearchesKeepRecordsWithoutColumnValues)
 }
 
 } // namespace
+
+namespace {
+
+// The image of an empty record of a table of the structure.
+std::vector<uint8_t> EmptyImage(const VStructure& structure, int16_t table)
+{
+    const VTableDef* def = structure.TableDef(table);
+    RecordBuffer* record = NewRecordBuffer(def);
+    std::vector<uint8_t> image(size_t(ComputePackedRecordSize(def, record, -2)));
+    int32_t position = 0;
+    EXPECT_EQ(PackRecord(def, record, -1, image.data(), int32_t(image.size()), &position), 0);
+    ReleaseRecordBuffer(def, record);
+    return image;
+}
+
+} // namespace
+
+TEST_F(SqliteRecordStoreTest, AnImageMustBeLaidOutForItsTable)
+{
+    // The other tables' records hold a long integer or an alpha first
+    // field where People has an alpha: neither reads as a person.
+    int32_t number = -1;
+    for (int16_t other : { int16_t(2), int16_t(3) }) {
+        const std::vector<uint8_t> image = EmptyImage(*fStructure, other);
+        EXPECT_EQ(fStore->CreateRecord(other, image.data(), int32_t(image.size()), &number), 0) << other;
+        const int16_t expected = other == 2 ? kStoreErrBadImage : int16_t(0);
+        // Table 3's one alpha field fits People's first field, and the
+        // fields it lacks stay empty.
+        EXPECT_EQ(fStore->CreateRecord(1, image.data(), int32_t(image.size()), &number), expected) << other;
+    }
+    const std::vector<uint8_t> person = Person("Ann", 1990, 1.72, "");
+    EXPECT_EQ(fStore->CreateRecord(2, person.data(), int32_t(person.size()), &number), kStoreErrBadImage);
+    EXPECT_EQ(fStore->CreateRecord(3, person.data(), int32_t(person.size()), &number), kStoreErrBadImage);
+}
+
+TEST_F(SqliteRecordStoreTest, AUniqueIndexedFieldTakesEachValueOnce)
+{
+    StructureDescription d = Description(false);
+    d.tables[0].fields[0].unique = true;
+    fStore.reset();
+    fStructure = Load(d);
+    ASSERT_NE(fStructure, nullptr);
+    ASSERT_EQ(OpenSqliteRecordStore((fFolder + "/unique.sqlite").c_str(), *fStructure, &fStore), 0);
+    const std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "");
+    const std::vector<uint8_t> bea = Person("Bea", 1991, 1.60, "");
+    const std::vector<uint8_t> cid = Person("Cid", 1992, 1.80, "");
+    int32_t annNumber = -1;
+    int32_t beaNumber = -1;
+    int32_t number = -1;
+    ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &annNumber), 0);
+    ASSERT_EQ(fStore->CreateRecord(1, bea.data(), int32_t(bea.size()), &beaNumber), 0);
+    EXPECT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &number), kStoreErrDuplicate);
+    EXPECT_EQ(fStore->SaveRecord(1, beaNumber, ann.data(), int32_t(ann.size())), kStoreErrDuplicate);
+    EXPECT_EQ(fStore->SaveRecord(1, annNumber, ann.data(), int32_t(ann.size())), 0);   // its own value
+    // A batch that would store a value twice is refused whole.
+    std::vector<RecordChange> batch(2);
+    for (RecordChange& change : batch) {
+        change.kind = RecordChange::kCreate;
+        change.table = 1;
+        change.image = cid;
+    }
+    std::vector<int32_t> numbers;
+    EXPECT_EQ(fStore->ApplyChanges(batch, &numbers), kStoreErrDuplicate);
+    int32_t count = -1;
+    ASSERT_EQ(fStore->CountRecords(1, &count), 0);
+    EXPECT_EQ(count, 2);
+    std::vector<uint8_t> stored;
+    ASSERT_EQ(fStore->LoadRecord(1, beaNumber, &stored), 0);
+    EXPECT_EQ(stored, bea);
+    // Records that leave the field empty have no value there to repeat.
+    const std::vector<uint8_t> unnamed = Person("", 1993, 1.5, "");
+    EXPECT_EQ(fStore->CreateRecord(1, unnamed.data(), int32_t(unnamed.size()), &number), 0);
+    EXPECT_EQ(fStore->CreateRecord(1, unnamed.data(), int32_t(unnamed.size()), &number), 0);
+}
