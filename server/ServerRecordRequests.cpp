@@ -499,7 +499,8 @@ void RemoveFromSelection(RequestDispatcher& dispatcher, const RequestCall& call,
 
 // 23: {s16 table}. One table: s32 record count, s32 selection size, two
 // words 0, s32 selection stamp. -1: for every table from 1 the record
-// counts, then the selection sizes, then the stamps (three arrays of s32).
+// counts, then the selection sizes, then the stamps (three arrays of s32),
+// zeros for the tables the link may not use.
 // The record count is the size of the table's record-number range (the
 // highest number + 1), which the client's bit tables of the table cover;
 // with deleted records it is more than the records stored.
@@ -512,17 +513,18 @@ void SelectionStates(RequestDispatcher& dispatcher, const RequestCall& call, Dis
     WireWriter writer = dispatcher.NewReply();
     if (sent == -1) {
         const int16_t tables = records->structure->CountTables();
+        // A table the link may not use answers as an empty one.
         std::vector<int32_t> counts(size_t(tables), 0);
         for (int16_t t = 1; t <= tables; ++t) {
-            if (Failed(records->store->RecordRange(t, &counts[size_t(t - 1)]), result))
+            if (records->CallerMayUseTable(t) && Failed(records->store->RecordRange(t, &counts[size_t(t - 1)]), result))
                 return;
         }
         for (int32_t count : counts)
             writer.PutS32(count);
         for (int16_t t = 1; t <= tables; ++t)
-            writer.PutS32(int32_t(SelectionOf(*records, call.client, t).records.size()));
+            writer.PutS32(records->CallerMayUseTable(t) ? int32_t(SelectionOf(*records, call.client, t).records.size()) : 0);
         for (int16_t t = 1; t <= tables; ++t)
-            writer.PutS32(SelectionOf(*records, call.client, t).stamp);
+            writer.PutS32(records->CallerMayUseTable(t) ? SelectionOf(*records, call.client, t).stamp : 0);
         SetReply(result, writer);
         return;
     }

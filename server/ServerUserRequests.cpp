@@ -9,7 +9,10 @@
 // reads the user names and the stamp only; a user reads and changes its own
 // record (its password included); the designer and the administrator read
 // and change every record and the groups, but the administrator neither
-// deletes nor changes the designer.
+// deletes nor changes the designer. A password is checked before the log-in
+// too (73, the log-in dialog's check), so 73 and 196 are log-in attempts
+// alike: their failures are counted per link and per name, make later
+// attempts wait (LogInThrottle.h) and go to the system's log.
 #include "server/RequestDispatcher.h"
 
 #include "server/RequestHandlerSupport.h"

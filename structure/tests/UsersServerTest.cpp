@@ -161,6 +161,9 @@ TEST_F(UsersServerTest, ServerChecksPasswords)
         {99, "ann-secret", false}, {0, "design-pw", false},
     };
     for (const Case& c : kCases) {
+        // Each case on a link of its own: failed checks on one link make
+        // its next ones wait.
+        Reconnect();
         unsigned char clear[256], scrambled[256];
         ToPascal(c.password, clear);
         ScramblePassword(clear, scrambled);
