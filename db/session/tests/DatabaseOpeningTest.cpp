@@ -303,9 +303,9 @@ TEST_F(DatabaseOpeningTest, AWrongPasswordIsRefusedThreeTimesAndNothingOpens)
 TEST_F(DatabaseOpeningTest, TheServerRefusesATableToAUserOutsideItsGroup)
 {
     Start();
-    // A link that logged in as nobody gets no table with a group either.
+    // A link that has not logged in gets no table at all.
     EXPECT_EQ(SelectAllOnServer(kSalaries), kErrNotAllowed);
-    EXPECT_EQ(SelectAllOnServer(1), 0);
+    EXPECT_EQ(SelectAllOnServer(1), kErrNotAllowed);
     ASSERT_EQ(Open("Bob", {"bob-pw"}), 0);
     // The request goes straight to the server: no client-side check stands
     // in front of it.
