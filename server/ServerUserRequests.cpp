@@ -24,7 +24,7 @@
 
 #include "framework/core/ByteSwap.h"
 
-#include "platform/native/NativeSystemLog.h"
+#include "server/ServerSecurityLog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -75,7 +75,7 @@ bool CheckLogIn(RequestDispatcher& dispatcher, int16_t client, int16_t user, con
     char line[200];
     std::snprintf(line, sizeof line, "kqserver: failed log-in as \"%s\" on link %d (%d in a row; next attempt in %u s)",
         key.c_str(), int(client), int(failures), unsigned(wait));
-    NativeLogSecurityEvent(NativeLogLevel::kWarning, line);
+    LogSecurityEvent(SecurityLogLevel::kWarning, line);
     return false;
 }
 

@@ -5,10 +5,10 @@
 // lines of its own.
 #pragma once
 
-enum class NativeLogLevel {
+enum class SecurityLogLevel {
     kNotice,
     kWarning,
 };
 
 // Writes a security event (failed log-ins and the like).
-void NativeLogSecurityEvent(NativeLogLevel level, const char* text);
+void LogSecurityEvent(SecurityLogLevel level, const char* text);
