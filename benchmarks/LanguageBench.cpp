@@ -1,26 +1,42 @@
-// The language against Lua 5.4 on the same programs: an integer loop of
-// 10,000,000 additions, and texts built one character at a time. Our
-// methods are tokenized once and run through the program's entry
-// (RunMethodOrFormula) with the runtime as the program starts it; Lua's
-// programs run in the "lua5.4" interpreter, started by the benchmark for
-// each iteration (its start, a millisecond or two, is in its figure). Both
-// sides are timed by the clock on the wall, since Lua runs in a process of
-// its own.
+// The language against Lua 5.4 on the same programs, both run in this
+// process and timed by the clock on the wall: our methods are tokenized once
+// and run through the program's entry (RunMethodOrFormula) with the runtime
+// as the program starts it; Lua's programs are compiled once by its C
+// library (liblua5.4) in a state of their own and called on each iteration.
+// After the timed iterations each side's answer is read back and compared
+// (ours from the process variable vAnswer, Lua's from the chunk's result);
+// a difference fails the benchmark. Our loops run on local variables, as
+// Lua's do.
 //
-// A text of this language holds at most 32,767 characters (its length is a
-// 16-bit word), so the text job builds a 32,000-character text 32 times:
-// 1,024,000 characters appended one by one, on both sides.
-//
-// The sort job fills an array of 1,000,000 random numbers from 0 to 32767
-// (many equal keys) element by element and sorts it: our real array and
-// the array commands against a Lua table and table.sort.
+// The jobs:
+// - an integer loop of 10,000,000 additions (the sum is compared);
+// - an empty loop of 10,000,000 turns (our loop variable ends one past the
+//   end, Lua's count of turns is the same number);
+// - 1,000,000 calls of a project method that adds one to its argument
+//   (against a global Lua function doing the same);
+// - an array of 1,000,000 numbers filled element by element (the elements'
+//   checksum is compared);
+// - texts built one character at a time: a text of this language holds at
+//   most 32,767 characters (its length is a 16-bit word), so 32 texts of
+//   32,000 characters, 1,024,000 characters appended one by one;
+// - an array of 1,000,000 numbers from the same generator on both sides (a
+//   small linear congruential one, exact in both number kinds, many equal
+//   keys) filled element by element and sorted (the sorted array's
+//   position-weighted checksum is compared).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
 
 #include "framework/util/StringLists.h"
 #include "framework/util/ValueCell.h"
@@ -30,6 +46,7 @@
 #include "language/runtime/LanguageRuntime.h"
 #include "language/runtime/LanguageVocabulary.h"
 #include "language/runtime/MethodExecution.h"
+#include "language/runtime/StatementExecution.h"
 #include "language/runtime/Tokenizer.h"
 #include "language/runtime/VariableSets.h"
 #include "platform/toolbox/OwnedHandle.h"
@@ -39,25 +56,79 @@
 namespace {
 
 // A method's tokenized lines and the block of their handles.
+class TextMethod;
+Handle LinesOf(const TextMethod& method, int16_t* lineCount);
+
+// The project methods the benchmarks define, by name and by code id.
+std::map<std::string, std::pair<int16_t, const TextMethod*>>& ProjectMethods()
+{
+    static std::map<std::string, std::pair<int16_t, const TextMethod*>> methods;
+    return methods;
+}
+
+std::string NameOf(const unsigned char* name)
+{
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+// The code of a project method by its code id.
+Handle LoadProjectMethod(int16_t codeId, int16_t* lineCount)
+{
+    for (const auto& [name, method] : ProjectMethods()) {
+        if (method.first == codeId && method.second != nullptr) {
+            return LinesOf(*method.second, lineCount);
+        }
+    }
+    return nullptr;
+}
+
+// The runtime as the program starts it: the command names and their syntax
+// from the program's resource file, and the project methods above.
+void StartRuntime()
+{
+    static const bool started = [] {
+        (void)TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+        ForgetStringListCache();
+        ForgetLanguageGlobals();
+        ForgetCommandNameIndex();
+        CodeStructureHooks structure;
+        structure.commandCount = [](void*) -> int16_t { return 971; };
+        structure.loadMethodCode = [](int16_t codeId, int16_t* lineCount, void*) {
+            return LoadProjectMethod(codeId, lineCount);
+        };
+        // The benchmark owns the code.
+        structure.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+        SetCodeStructureHooks(structure);
+        TokenizerHooks names;
+        names.findMethod = [](const unsigned char* name, unsigned char* stored, void*) {
+            if (ProjectMethods().count(NameOf(name)) == 0)
+                return false;
+            std::memcpy(stored, name, size_t(name[0]) + 1);
+            return true;
+        };
+        SetTokenizerHooks(names);
+        MethodExecutionHooks methods;
+        methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+            const auto found = ProjectMethods().find(NameOf(name));
+            if (found == ProjectMethods().end())
+                return false;
+            *codeId = found->second.first;
+            *group = 0;
+            return true;
+        };
+        SetMethodExecutionHooks(methods);
+        LanguageRuntimeStartup();
+        StartLanguageCommands();
+        return true;
+    }();
+    (void)started;
+}
+
 class TextMethod {
 public:
     explicit TextMethod(const std::vector<std::string>& lines)
     {
-        // The command names and their syntax come from the program's
-        // resource file, as when the program runs.
-        static const bool started = [] {
-            (void)TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
-            ForgetStringListCache();
-            ForgetLanguageGlobals();
-            ForgetCommandNameIndex();
-            CodeStructureHooks structure;
-            structure.commandCount = [](void*) -> int16_t { return 971; };
-            SetCodeStructureHooks(structure);
-            LanguageRuntimeStartup();
-            StartLanguageCommands();
-            return true;
-        }();
-        (void)started;
+        StartRuntime();
         fCode.Reset(TbNewHandleClear(int32_t(lines.size() * sizeof(Handle))));
         for (size_t i = 0; i < lines.size(); ++i) {
             fLines.push_back(TokenizeTextForTable(nullptr, lines[i].data(), int16_t(lines[i].size())));
@@ -73,6 +144,8 @@ public:
         RunMethodOrFormula(fCode.Get(), fCount, 0, nullptr, 1);
         return LastLanguageError == 0;
     }
+    Handle Code() const { return fCode.Get(); }
+    int16_t Count() const { return fCount; }
 
 private:
     std::vector<OwnedHandle> fLines;
@@ -80,89 +153,265 @@ private:
     int16_t fCount = 0;
 };
 
-// Runs a Lua program in a new lua5.4; false when it did not end well.
-bool RunLua(const char* program)
+Handle LinesOf(const TextMethod& method, int16_t* lineCount)
 {
-    std::string command = "lua5.4 -e '";
-    command += program;
-    command += "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return false;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-    }
-    return pclose(pipe) == 0;
+    *lineCount = method.Count();
+    return method.Code();
 }
+
+// A project method by name, for as long as the benchmark runs.
+class ProjectMethod {
+public:
+    ProjectMethod(const std::string& name, const std::vector<std::string>& lines) : fName(name)
+    {
+        StartRuntime();
+        // Defined before its body is tokenized, so that a call of itself
+        // would tokenize as a call.
+        ProjectMethods()[fName] = {int16_t(100 + ProjectMethods().size()), nullptr};
+        fMethod = std::make_unique<TextMethod>(lines);
+        ProjectMethods()[fName].second = fMethod.get();
+    }
+    ~ProjectMethod() { ProjectMethods().erase(fName); }
+
+private:
+    std::string fName;
+    std::unique_ptr<TextMethod> fMethod;
+};
+
+// A process variable of ours as a number (a text as the sum of its
+// character codes); NaN when it is none of these.
+double OurNumber(const char* variable)
+{
+    unsigned char name[32];
+    name[0] = uint8_t(std::strlen(variable));
+    std::memcpy(name + 1, variable, name[0]);
+    ValueCell cell;
+    if (!GetVarRefValue(kProcessVariable, name, &cell, 0))
+        return std::nan("");
+    switch (CellType(&cell)) {
+    case kCellReal:
+        return CellReal(&cell, kCellValueOffset);
+    case kCellLongint:
+        return double(CellLong(&cell, kCellValueOffset));
+    case kCellText: {
+        const int32_t length = CellWord(&cell, kCellTextLengthOffset);
+        Handle characters = CellHandle(&cell, kCellTextHandleOffset);
+        if (length > 0 && (characters == nullptr || TbGetHandleSize(characters) < length))
+            return std::nan("");
+        double sum = 0;
+        for (int32_t i = 0; i < length; ++i)
+            sum += uint8_t((*characters)[i]);
+        return sum;
+    }
+    default:
+        return std::nan("");
+    }
+}
+
+// A Lua state with the standard libraries and a compiled chunk, called once
+// per iteration, and a check chunk, called after them; the first result of
+// the last call is the answer.
+class LuaProgram {
+public:
+    LuaProgram(const char* chunk, const char* checkChunk) : fState(luaL_newstate())
+    {
+        luaL_openlibs(fState);
+        fLoaded = luaL_loadstring(fState, chunk) == LUA_OK;
+        if (fLoaded)
+            fChunk = luaL_ref(fState, LUA_REGISTRYINDEX);
+        if (fLoaded && checkChunk != nullptr) {
+            fLoaded = luaL_loadstring(fState, checkChunk) == LUA_OK;
+            if (fLoaded)
+                fCheck = luaL_ref(fState, LUA_REGISTRYINDEX);
+        }
+    }
+    ~LuaProgram() { lua_close(fState); }
+    LuaProgram(const LuaProgram&) = delete;
+    LuaProgram& operator=(const LuaProgram&) = delete;
+
+    // Runs the chunk; false when it did not compile or raised an error.
+    bool Run() { return Call(fChunk); }
+    // Runs the check chunk, when there is one.
+    bool Check() { return fCheck == LUA_NOREF || Call(fCheck); }
+    double Answer() const { return fAnswer; }
+
+private:
+    bool Call(int chunk)
+    {
+        if (!fLoaded)
+            return false;
+        lua_rawgeti(fState, LUA_REGISTRYINDEX, chunk);
+        if (lua_pcall(fState, 0, 1, 0) != LUA_OK) {
+            lua_pop(fState, 1);
+            return false;
+        }
+        fAnswer = lua_tonumber(fState, -1);
+        lua_pop(fState, 1);
+        return true;
+    }
+
+    lua_State* fState;
+    bool fLoaded = false;
+    int fChunk = LUA_NOREF;
+    int fCheck = LUA_NOREF;
+    double fAnswer = std::nan("");
+};
+
+// The answers of each side, by job, compared when both are in.
+struct Answers {
+    double ours = std::nan("");
+    double peer = std::nan("");
+};
+std::map<std::string, Answers>& AnswersByJob()
+{
+    static std::map<std::string, Answers> answers;
+    return answers;
+}
+
+// Compares the job's two answers once both sides have run; a difference
+// fails the side that ran second.
+void Compare(benchmark::State& state, const std::string& job)
+{
+    const Answers& answers = AnswersByJob()[job];
+    if (std::isnan(answers.ours) || std::isnan(answers.peer))
+        return;
+    if (answers.ours != answers.peer) {
+        const std::string message = "the answers differ: ours " + std::to_string(answers.ours) + ", Lua "
+            + std::to_string(answers.peer);
+        state.SkipWithError(message.c_str());
+    }
+}
+
+void Ours(benchmark::State& state, const std::string& job, const std::vector<std::string>& lines,
+    const std::vector<std::string>& checkLines)
+{
+    const TextMethod method(lines);
+    std::unique_ptr<TextMethod> check;
+    if (!checkLines.empty())
+        check = std::make_unique<TextMethod>(checkLines);
+    for (auto _ : state) {
+        if (!method.Run()) {
+            const std::string message = "the method stopped on error " + std::to_string(LastLanguageError);
+            state.SkipWithError(message.c_str());
+            return;
+        }
+    }
+    if (check != nullptr && !check->Run()) {
+        const std::string message = "the check method stopped on error " + std::to_string(LastLanguageError);
+        state.SkipWithError(message.c_str());
+        return;
+    }
+    AnswersByJob()[job].ours = OurNumber("vAnswer");
+    state.counters["answer"] = AnswersByJob()[job].ours;
+    Compare(state, job);
+}
+
+// Lua's side: the chunk each iteration, then the check chunk once in the
+// same state, whose result (else the chunk's) is the answer.
+void Peer(benchmark::State& state, const std::string& job, const char* chunk, const char* checkChunk = nullptr)
+{
+    LuaProgram program(chunk, checkChunk);
+    for (auto _ : state) {
+        if (!program.Run()) {
+            state.SkipWithError("the Lua program did not run");
+            return;
+        }
+    }
+    if (!program.Check()) {
+        state.SkipWithError("the Lua check did not run");
+        return;
+    }
+    AnswersByJob()[job].peer = program.Answer();
+    state.counters["answer"] = program.Answer();
+    Compare(state, job);
+}
+
+// --- the jobs ---
 
 void BM_LanguageIntegerLoop_Ours(benchmark::State& state)
 {
-    const TextMethod method({"$s:=0", "For($i;1;10000000)", "$s:=$s+$i", "End for"});
-    for (auto _ : state) {
-        if (!method.Run()) {
-            state.SkipWithError("the method stopped on an error");
-            break;
-        }
-    }
+    Ours(state, "IntegerLoop", {"$s:=0", "For($i;1;10000000)", "$s:=$s+$i", "End for", "vAnswer:=$s"}, {});
 }
 
 void BM_LanguageIntegerLoop_Peer(benchmark::State& state)
 {
-    for (auto _ : state) {
-        if (!RunLua("local s = 0 for i = 1, 10000000 do s = s + i end")) {
-            state.SkipWithError("lua5.4 failed (is it installed?)");
-            break;
-        }
-    }
+    Peer(state, "IntegerLoop", "local s = 0 for i = 1, 10000000 do s = s + i end return s");
+}
+
+void BM_LanguageEmptyLoop_Ours(benchmark::State& state)
+{
+    Ours(state, "EmptyLoop", {"For($e;1;10000000)", "End for", "vAnswer:=$e-1"}, {});
+}
+
+void BM_LanguageEmptyLoop_Peer(benchmark::State& state)
+{
+    Peer(state, "EmptyLoop", "local n = 10000000 for i = 1, n do end return n");
+}
+
+void BM_LanguageMethodCall_Ours(benchmark::State& state)
+{
+    const ProjectMethod addOne("Add one", {"$0:=$1+1"});
+    Ours(state, "MethodCall", {"$c:=0", "For($i;1;1000000)", "$c:=Add one($c)", "End for", "vAnswer:=$c"}, {});
+}
+
+void BM_LanguageMethodCall_Peer(benchmark::State& state)
+{
+    Peer(state, "MethodCall",
+        "function add_one(x) return x + 1 end local c = 0 for i = 1, 1000000 do c = add_one(c) end return c");
+}
+
+void BM_LanguageArrayFill_Ours(benchmark::State& state)
+{
+    Ours(state, "ArrayFill", {"Real array(aFill;1000000)", "For($i;1;1000000)", "aFill{$i}:=$i", "End for"},
+        {"$k:=0", "For($i;1;Array size(aFill))", "$k:=$k+aFill{$i}", "End for", "vAnswer:=$k"});
+}
+
+void BM_LanguageArrayFill_Peer(benchmark::State& state)
+{
+    Peer(state, "ArrayFill",
+        "local f = {} for i = 1, 1000000 do f[i] = i end F = f",
+        "local k = 0 for i = 1, #F do k = k + F[i] end return k");
 }
 
 void BM_LanguageTextBuilding_Ours(benchmark::State& state)
 {
-    const TextMethod method({"For($r;1;32)", "$t:=\"\"", "For($i;1;32000)", "$t:=$t+\"x\"", "End for", "End for"});
-    for (auto _ : state) {
-        if (!method.Run()) {
-            state.SkipWithError("the method stopped on an error");
-            break;
-        }
-    }
+    Ours(state, "TextBuilding", {"For($r;1;32)", "$t:=\"\"", "For($i;1;32000)", "$t:=$t+\"x\"", "End for", "End for",
+            "vAnswer:=$t"},
+        {});
 }
 
 void BM_LanguageTextBuilding_Peer(benchmark::State& state)
 {
-    for (auto _ : state) {
-        if (!RunLua("for r = 1, 32 do local t = \"\" for i = 1, 32000 do t = t .. \"x\" end end")) {
-            state.SkipWithError("lua5.4 failed (is it installed?)");
-            break;
-        }
-    }
+    Peer(state, "TextBuilding",
+        "local t for r = 1, 32 do t = \"\" for i = 1, 32000 do t = t .. \"x\" end end T = t",
+        "local s = 0 for i = 1, #T do s = s + T:byte(i) end return s");
 }
 
 void BM_LanguageArraySort_Ours(benchmark::State& state)
 {
-    const TextMethod method({"Real array($a;1000000)", "For($i;1;1000000)", "$a{$i}:=Random number", "End for",
-        "Sort array($a)"});
-    for (auto _ : state) {
-        if (!method.Run()) {
-            state.SkipWithError("the method stopped on an error");
-            break;
-        }
-    }
+    Ours(state, "ArraySort",
+        {"Real array(aSort;1000000)", "$x:=1", "For($i;1;1000000)", "$x:=($x*75+74)%65537", "aSort{$i}:=$x",
+            "End for", "Sort array(aSort)"},
+        {"$w:=0", "For($i;1;Array size(aSort))", "$w:=$w+(aSort{$i}*($i%100))", "End for", "vAnswer:=$w"});
 }
 
 void BM_LanguageArraySort_Peer(benchmark::State& state)
 {
-    for (auto _ : state) {
-        if (!RunLua("local t = {} for i = 1, 1000000 do t[i] = math.random(0, 32767) end table.sort(t)")) {
-            state.SkipWithError("lua5.4 failed (is it installed?)");
-            break;
-        }
-    }
+    Peer(state, "ArraySort",
+        "local a = {} local x = 1 for i = 1, 1000000 do x = (x * 75 + 74) % 65537 a[i] = x end table.sort(a) A = a",
+        "local w = 0 for i = 1, #A do w = w + A[i] * (i % 100) end return w");
 }
 
 } // namespace
 
 BENCHMARK(BM_LanguageIntegerLoop_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageIntegerLoop_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageEmptyLoop_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageEmptyLoop_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageMethodCall_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageMethodCall_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageArrayFill_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageArrayFill_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageTextBuilding_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageTextBuilding_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArraySort_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -39,7 +39,11 @@ JOBS = {
     "ViewRedraw": "redraw a 1024 x 768 window of 200 views (per frame)",
     "ViewRedrawComposited": "redraw a 1024 x 768 window of 200 views, then composite the screen (per frame)",
     "LanguageIntegerLoop": "a method of 10,000,000 integer additions against Lua 5.4 (wall clock)",
+    "LanguageEmptyLoop": "an empty loop of 10,000,000 turns against Lua 5.4 (wall clock)",
+    "LanguageMethodCall": "1,000,000 calls of a project method against a Lua function (wall clock)",
+    "LanguageArrayFill": "an array of 1,000,000 numbers filled one by one against Lua 5.4 (wall clock)",
     "LanguageTextBuilding": "32 texts of 32,000 characters built one by one against Lua 5.4 (wall clock)",
+    "LanguageArraySort": "1,000,000 numbers filled and sorted against Lua 5.4 (wall clock)",
     "LoadRecords": "load {0} records one by one from kqserver against SQLite (wall clock)",
     "PrefetchRows": "the same {0} rows through the list-row prefetcher against SQLite (wall clock)",
     "SortRecords": "server sort of {0} records against SQLite ORDER BY (wall clock)",
@@ -48,7 +52,8 @@ JOBS = {
 
 # Jobs whose work is shared with another process or thread: their figure is
 # the wall-clock time, not the benchmark thread's CPU time.
-WALL_CLOCK = {"RoundTrip", "LanguageIntegerLoop", "LanguageTextBuilding", "LoadRecords", "PrefetchRows",
+WALL_CLOCK = {"RoundTrip", "LanguageIntegerLoop", "LanguageEmptyLoop", "LanguageMethodCall", "LanguageArrayFill",
+              "LanguageTextBuilding", "LanguageArraySort", "LoadRecords", "PrefetchRows",
               "SortRecords", "IndexedQuery"}
 
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}

@@ -40,6 +40,7 @@ packages=(
     imagemagick
     openssl
     lua5.4
+    liblua5.4-dev
 )
 
 missing=()

@@ -179,6 +179,24 @@ void ClearValue(ValueCell* cell)
 {
     if (cell == nullptr)
         return;
+    // The kinds whose payload holds no handle own nothing: clearing them
+    // only makes them undefined, as every clearing routine does at its end.
+    switch (cell->bytes[kCellTypeOffset]) {
+    case kCellString:
+    case kCellReal:
+    case kCellDate:
+    case kCellUndefined:
+    case kCellBoolean:
+    case kCellInteger:
+    case kCellLongint:
+    case kCellTime:
+    case kCellFixedString:
+    case kCellLong64:
+        cell->bytes[kCellTypeOffset] = kCellUndefined;
+        return;
+    default:
+        break;
+    }
     if (sHooks.clearValue != nullptr)
         sHooks.clearValue(cell, sHooks.context);
     else

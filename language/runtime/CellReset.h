@@ -45,5 +45,10 @@ inline int32_t CellUsedSize(const ValueCell* cell)
 // as a whole-cell copy would make).
 inline void CopyCellFields(ValueCell* destination, const ValueCell* source)
 {
-    std::memcpy(destination->bytes, source->bytes, size_t(CellUsedSize(source)));
+    const int32_t used = CellUsedSize(source);
+    // Most cells are fixed fields alone: one move of a known size.
+    if (used == kCellFixedFieldsSize)
+        std::memcpy(destination->bytes, source->bytes, kCellFixedFieldsSize);
+    else
+        std::memcpy(destination->bytes, source->bytes, size_t(used));
 }

@@ -38,6 +38,19 @@ int16_t CompareNames(const unsigned char* a, const unsigned char* b)
 }
 
 
+// Whether two names of at most 31 characters are the same bytes: a short
+// loop, cheaper than a library call for names this short.
+bool SameName(const unsigned char* a, const unsigned char* b)
+{
+    if (a[0] != b[0])
+        return false;
+    for (int32_t i = 1; i <= a[0]; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 void NotFound(ValueCell* cell)
 {
     if (cell == nullptr)
@@ -98,8 +111,15 @@ void LoadVariableRecordValue(Handle record, ValueCell* cell)
     int32_t bytes = TbGetHandleSize(record) - kVariableValueOffset;
     if (bytes > kValueCellSize)
         bytes = kValueCellSize;
-    if (bytes > 0)
-        std::memcpy(cell->bytes, *record + kVariableValueOffset, size_t(bytes));
+    const uint8_t* value = reinterpret_cast<const uint8_t*>(*record) + kVariableValueOffset;
+    if (bytes >= 8 && bytes <= kCellFixedFieldsSize) {
+        // A number's record (the common case): two fixed-size moves that
+        // overlap, within the record's bytes.
+        std::memcpy(cell->bytes, value, 8);
+        std::memcpy(cell->bytes + bytes - 8, value + bytes - 8, 8);
+    } else if (bytes > 0) {
+        std::memcpy(cell->bytes, value, size_t(bytes));
+    }
     cell->bytes[kCellArgumentKindOffset] = 0;
 }
 
@@ -154,7 +174,7 @@ bool VKQVariables::FindIndex(const unsigned char* name, int32_t* position)
     fLastCached = false;
     // Only names a record can hold are cached; a longer one is looked up.
     CachedName* entry = name[0] <= kMaxVariableName ? &fCache[CacheSlot(name)] : nullptr;
-    if (entry != nullptr && entry->position != 0 && std::memcmp(entry->name, name, size_t(name[0]) + 1) == 0) {
+    if (entry != nullptr && entry->position != 0 && SameName(entry->name, name)) {
         fLastCached = true;
         *position = entry->position;
         return true;
@@ -197,10 +217,11 @@ VariableRecord VKQVariables::FindVariable(const unsigned char* name)
 bool VKQVariables::GetValue(const unsigned char* name, ValueCell* cell, uint8_t* fixedType, uint8_t* marker,
     int32_t* counter)
 {
-    NotFound(cell);
     Handle record = FindVariable(name);
-    if (record == nullptr)
+    if (record == nullptr) {
+        NotFound(cell);
         return false;
+    }
     if (cell != nullptr)
         LoadVariableRecordValue(record, cell);
     const uint16_t flags = VariableRecordFlags(record);
