@@ -29,6 +29,13 @@ struct Peer {
 
 Peer sPeer;
 
+// A busy answer is not waited for: the wait is cancelled at once.
+class CancellingShell : public NullConnectionShellDelegate {
+public:
+    bool BusyServerWait(const ConnectionRecord&) override { return true; }
+};
+CancellingShell sShell;
+
 // Runs while the client waits: takes the client's connection and sends the
 // whole input, then ends the stream.
 void ServeWhileWaiting(void*)
@@ -68,10 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SchedulerHooks scheduler;
         scheduler.yieldNow = &ServeWhileWaiting;
         SetSchedulerHooks(scheduler);
-        ConnectionShellHooks shell;
-        // A busy answer is not waited for: the wait is cancelled at once.
-        shell.busyServerWait = [](const ConnectionRecord&, void*) { return true; };
-        SetConnectionShellHooks(shell);
+        SetConnectionShellDelegate(sShell);
         ready = true;
     }
     sPeer = Peer();

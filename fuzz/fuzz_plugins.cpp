@@ -5,8 +5,8 @@
 // reference list 'CPEL', 3 a command list 'STR#' (every item read). Nothing may crash; a parsed item keeps its limits.
 #include "fuzz/FuzzSupport.h"
 
-#include "net/PluginCommands.h"
-#include "net/Plugins.h"
+#include "plugins/PluginCommands.h"
+#include "plugins/Plugins.h"
 
 #include "platform/toolbox/TbMemory.h"
 

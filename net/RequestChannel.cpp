@@ -252,7 +252,8 @@ const char* const kRequestNames[kRequestCodeCount] = {
 
 RequestTransportHooks sTransport = {};
 bool sHasTransport = false;
-ConnectionShellHooks sShellHooks;
+NullConnectionShellDelegate sNullShell;
+ConnectionShellDelegate* sShell = &sNullShell;
 int16_t sClientError = 0;
 int16_t sSecondError = 0;
 uint64_t sTotalRequests = 0;
@@ -266,12 +267,9 @@ std::unique_ptr<VRequestClientLogger> sLogger;
 
 const HookTableRegistration kRequestTransportHooksRegistration("RequestTransportHooks",
     [] { return AnyHookSet(sTransport.exchange, sTransport.receive, sTransport.nextNotice); });
-const HookTableRegistration kConnectionShellHooksRegistration("ConnectionShellHooks", [] {
-    return AnyHookSet(sShellHooks.currentRecord, sShellHooks.showServerProgress,
-        sShellHooks.closeServerProgress,
-        sShellHooks.showServerNotice, sShellHooks.connectionErrorAlert,
-        sShellHooks.busyServerWait, sShellHooks.reconnected);
-});
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kShellSlotListed = (RegisterDelegateSlot("ConnectionShellDelegate",
+    [](const void*) { return sShell != &sNullShell; }, nullptr), true);
 
 bool OrdersDiffer()
 {
@@ -351,8 +349,7 @@ void ApplyNotices(const uint8_t* block, int32_t length)
             std::memcpy(&methodId, p + 6, 2);
             if (OrdersDiffer())
                 methodId = Swap16(methodId);
-            if (sShellHooks.showServerNotice != nullptr)
-                sShellHooks.showServerNotice(int16_t(methodId), int16_t(id), sShellHooks.context);
+            sShell->ShowServerNotice(int16_t(methodId), int16_t(id));
             continue;
         }
         if (action == 0 || ref == 0)
@@ -411,12 +408,10 @@ int16_t ReadAnnouncedBlock(ConnectionRecord& record, int16_t kind, int32_t lengt
 
 void ShowProgress(int32_t value)
 {
-    if (value == -1) {
-        if (sShellHooks.closeServerProgress != nullptr)
-            sShellHooks.closeServerProgress(sShellHooks.context);
-    } else if (sShellHooks.showServerProgress != nullptr) {
-        sShellHooks.showServerProgress(value, sShellHooks.context);
-    }
+    if (value == -1)
+        sShell->CloseServerProgress();
+    else
+        sShell->ShowServerProgress(value);
 }
 
 // Reads headers until the final one, handling the others on the way.
@@ -514,8 +509,13 @@ bool WaitForRecord(ConnectionRecord& record)
 
 bool BusyWait(const ConnectionRecord& record)
 {
-    if (sShellHooks.busyServerWait != nullptr)
-        return sShellHooks.busyServerWait(record, sShellHooks.context);
+    return sShell->BusyServerWait(record);
+}
+
+} // namespace
+
+bool NullConnectionShellDelegate::BusyServerWait(const ConnectionRecord&)
+{
     uint32_t start = TbTickCount();
     while (TbTickCount() - start < uint32_t(kBusyWaitTicks)) {
         RequestChannelYield();
@@ -523,6 +523,8 @@ bool BusyWait(const ConnectionRecord& record)
     }
     return false;
 }
+
+namespace {
 
 // One attempt of sendxrequest over the network.
 Handle NetworkAttempt(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
@@ -682,9 +684,14 @@ void BuildIdentity(uint8_t payload[kIdentityPayloadSize], const unsigned char* u
 
 // --- hooks ---
 
-void SetConnectionShellHooks(const ConnectionShellHooks& hooks)
+void SetConnectionShellDelegate(ConnectionShellDelegate& delegate)
 {
-    sShellHooks = hooks;
+    sShell = &delegate;
+}
+
+void ResetConnectionShellDelegate()
+{
+    sShell = &sNullShell;
 }
 
 void SetRequestTransportHooks(const RequestTransportHooks& hooks)
@@ -893,12 +900,10 @@ ConnectionRecord& MainConnectionRecord()
 
 ConnectionRecord& CurrentConnectionRecord()
 {
-    if (sShellHooks.currentRecord != nullptr) {
-        ConnectionRecord* record = sShellHooks.currentRecord(sShellHooks.context);
-        // A process without a link of its own uses the main process's.
-        if (record != nullptr && record->link != nullptr)
-            return *record;
-    }
+    ConnectionRecord* record = sShell->CurrentRecord();
+    // A process without a link of its own uses the main process's.
+    if (record != nullptr && record->link != nullptr)
+        return *record;
     return sMainRecord;
 }
 
@@ -1021,19 +1026,18 @@ void RequestChannelYield()
 
 bool ShowConnectionErrorAlert(int16_t error)
 {
-    if (error == kNetErrReconnected || sShellHooks.connectionErrorAlert == nullptr)
+    if (error == kNetErrReconnected)
         return false;
     ConnectionRecord& record = CurrentConnectionRecord();
     if (record.inConnectionAlert)
         return false;
     record.inConnectionAlert = true;
-    bool stop = sShellHooks.connectionErrorAlert(error, sShellHooks.context);
+    bool stop = sShell->ConnectionErrorAlert(error);
     record.inConnectionAlert = false;
     return stop;
 }
 
 void NotifyConnectionReestablished()
 {
-    if (sShellHooks.reconnected != nullptr)
-        sShellHooks.reconnected(sShellHooks.context);
+    sShell->Reconnected();
 }

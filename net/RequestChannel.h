@@ -53,24 +53,41 @@ struct ConnectionRecord {
 };
 
 // What the application shell provides to the channel (server messages go
-// to the foundation's queue, ServerMessages.h). Unset routines do nothing
-// harmful: progress and notices for processes are dropped, the connection-error
-// alert is not shown, a busy server is waited for 120 ticks and asked again,
-// and every request uses the main connection record.
-struct ConnectionShellHooks {
-    ConnectionRecord* (*currentRecord)(void* context) = nullptr;
-    void (*showServerProgress)(int32_t value, void* context) = nullptr;
-    void (*closeServerProgress)(void* context) = nullptr;
-    void (*showServerNotice)(int16_t methodId, int16_t messageNumber, void* context) = nullptr;
+// to the foundation's queue, ServerMessages.h). The composition root hands
+// the channel its delegate; the null one below is the channel without a
+// shell: progress and notices for processes are dropped, the
+// connection-error alert is not shown, a busy server is waited for 120
+// ticks and asked again, and every request uses the main connection record.
+class ConnectionShellDelegate {
+public:
+    virtual ~ConnectionShellDelegate() = default;
+    // The running process's connection record; null for the main one.
+    virtual ConnectionRecord* CurrentRecord() = 0;
+    virtual void ShowServerProgress(int32_t value) = 0;
+    virtual void CloseServerProgress() = 0;
+    virtual void ShowServerNotice(int16_t methodId, int16_t messageNumber) = 0;
     // Shows the connection-error alert; true when the process is to stop.
-    bool (*connectionErrorAlert)(int16_t error, void* context) = nullptr;
+    virtual bool ConnectionErrorAlert(int16_t error) = 0;
     // The server is busy: waits a while; true when the user cancelled.
-    bool (*busyServerWait)(const ConnectionRecord& record, void* context) = nullptr;
+    virtual bool BusyServerWait(const ConnectionRecord& record) = 0;
     // A lost connection was re-established under the client.
-    void (*reconnected)(void* context) = nullptr;
-    void* context = nullptr;
+    virtual void Reconnected() = 0;
 };
-void SetConnectionShellHooks(const ConnectionShellHooks& hooks);
+class NullConnectionShellDelegate : public ConnectionShellDelegate {
+public:
+    ConnectionRecord* CurrentRecord() override { return nullptr; }
+    void ShowServerProgress(int32_t) override {}
+    void CloseServerProgress() override {}
+    void ShowServerNotice(int16_t, int16_t) override {}
+    bool ConnectionErrorAlert(int16_t) override { return false; }
+    // Waits kBusyWaitTicks, letting other processes run; never cancelled.
+    bool BusyServerWait(const ConnectionRecord& record) override;
+    void Reconnected() override {}
+};
+// The delegate the channel calls; it must outlive the channel's use of it.
+// ResetConnectionShellDelegate returns to the null one.
+void SetConnectionShellDelegate(ConnectionShellDelegate& delegate);
+void ResetConnectionShellDelegate();
 
 // A transport in the same process (tests): each request goes straight to a
 // server. Every function gets the context.

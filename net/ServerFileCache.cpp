@@ -22,6 +22,10 @@
 
 #include "protocol/NetFileTypes.h"
 
+#include "xml/VClientServerCache.h"
+
+#include "framework/files/VFile.h"
+
 #include "framework/util/HandleHelpers.h"
 #include "platform/native/NativeFileSecurity.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -44,9 +48,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CacheListHooks sListHooks;
-const HookTableRegistration kCacheListHooksRegistration("CacheListHooks",
-    [] { return AnyHookSet(sListHooks.readEntries); });
+// Reads the "Cache.xml" of a folder (its path ends with "/") into entries;
+// false when the file is missing, cannot be read or does not parse.
+bool ReadCacheList(const std::string& folder, CacheListEntries* entries)
+{
+    std::unique_ptr<VClientServerCache> cache = OpenClientServerCacheAt(folder.c_str());
+    if (cache == nullptr)
+        return false;
+    cache->ReadEntries(entries->archiveNames, entries->names, entries->types, entries->contents);
+    return true;
+}
 ServerFileSyncHooks sSyncHooks;
 const HookTableRegistration kServerFileSyncHooksRegistration("ServerFileSyncHooks",
     [] {
@@ -302,9 +313,8 @@ int16_t SyncRun::PrepareFolders()
 {
     if (IsArchiveKind()) {
         std::string cacheList = ClientFolder(fFolders.files);
-        if (!cacheList.empty() && sListHooks.readEntries != nullptr)
-            sListHooks.readEntries(sListHooks.context, (cacheList + kCacheListFileName).c_str(),
-                &fCache);
+        if (!cacheList.empty())
+            (void)ReadCacheList(cacheList, &fCache);   // no list: no archive is known
         fDestination = ClientFolder(fFolders.destination);
         if (fDestination.empty() || cacheList.empty())
             return kServerFilesErrNoFolder;
@@ -572,10 +582,8 @@ int16_t SyncRun::ReceiveInto(int32_t file, TrailingReader& reader, int32_t lengt
 // such item, the last first.
 void SyncRun::CheckNewCacheList()
 {
-    if (sListHooks.readEntries == nullptr)
-        return;
     CacheListEntries fresh;
-    sListHooks.readEntries(sListHooks.context, (fFolder + kCacheListFileName).c_str(), &fresh);
+    (void)ReadCacheList(fFolder, &fresh);   // an unreadable list names nothing
     fCache = fresh;
     if (sSyncHooks.showMessage == nullptr)
         return;
@@ -795,11 +803,6 @@ bool IsCacheListFile(const unsigned char* name)
 }
 
 // --- hooks ---
-
-void SetCacheListHooks(const CacheListHooks& hooks)
-{
-    sListHooks = hooks;
-}
 
 void SetServerFileSyncHooks(const ServerFileSyncHooks& hooks)
 {

@@ -66,15 +66,6 @@ constexpr const char* kCacheListFileName = "Cache.xml";
 constexpr const char* kCacheListNamespace = "http://namespace/reserved/2004/server/resources/cache";
 constexpr const char* kCacheListTypeFile = "File";
 
-// The XML layer, which this layer does not stand on, reads "Cache.xml".
-// readEntries appends the file's entries; false when the file is missing,
-// cannot be read or does not parse.
-struct CacheListHooks {
-    bool (*readEntries)(void* context, const char* path, CacheListEntries* entries) = nullptr;
-    void* context = nullptr;
-};
-void SetCacheListHooks(const CacheListHooks& hooks);
-
 // What the application shell and the backup layer provide. Unset routines:
 // no progress is shown, no alert, nothing is expanded, no message.
 constexpr int16_t kSyncProgressOpen = 0;     // value: total bytes (0 without the dial)

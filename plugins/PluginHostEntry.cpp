@@ -5,7 +5,6 @@
 // a table without a current record 4004.
 #include "plugins/PluginHostEntry.h"
 
-#include "plugins/EnginePictures.h"
 
 #include "plugins/HostLanguageCalls.h"
 
@@ -809,5 +808,4 @@ void RegisterPluginHostEntry()
 {
     if (gEngine != nullptr)
         gEngine->SetHostEntryPoint(&CallPluginEntry);
-    RegisterEnginePictures();
 }

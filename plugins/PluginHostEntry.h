@@ -15,8 +15,7 @@
 int32_t CallPluginEntry(int16_t selector, HostParamBlock* block);
 
 // Makes CallPluginEntry the framework's entry point (the engine bridge must
-// exist) and refreshes what the bridge keeps of the engine; fills the
-// bridge's picture hooks (EnginePictures.h).
+// exist) and refreshes what the bridge keeps of the engine.
 void RegisterPluginHostEntry();
 
 // The client version number the engine information call reports.

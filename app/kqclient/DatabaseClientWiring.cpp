@@ -10,7 +10,13 @@
 #include "language/runtime/LanguageVocabulary.h"
 #include "language/runtime/VariableSets.h"
 
+#include "structure/OpenStructure.h"
 #include "structure/UserAccess.h"
+
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "framework/util/RealNumbers.h"
 
 #include "platform/toolbox/TbResources.h"
 
@@ -50,6 +56,21 @@ void SyncStructure(void*)
     SyncStructureDefinitions();
 }
 
+// The open structure's tables, as the query-line conversion counts them.
+int16_t OpenTableCount(void*)
+{
+    const VStructure* structure = OpenStructure();
+    return structure != nullptr ? structure->CountTables() : int16_t(0);
+}
+
+int16_t OpenFieldCount(int16_t table, void*)
+{
+    const VStructure* structure = OpenStructure();
+    if (structure == nullptr || !structure->IsValidTable(table) || structure->TableDef(table) == nullptr)
+        return 0;
+    return structure->TableDef(table)->CountFields();
+}
+
 void AdjustBusyCount(int16_t process, bool decrement, void*)
 {
     AdjustProcessBusyCount(process, decrement);
@@ -86,6 +107,13 @@ void RegisterDatabaseClientHooks()
     // The server progress exchange of queries, relations, joins and sorts.
     InstallServerProgressExchange(&hooks);
     SetDatabaseClientHooks(hooks);
+    // Query lines are converted against the open structure, brought up to
+    // date first.
+    QueryLineStructureHooks lines{};
+    lines.syncStructure = &SyncStructure;
+    lines.tableCount = &OpenTableCount;
+    lines.fieldCount = &OpenFieldCount;
+    SetQueryLineStructureHooks(lines);
     // The wildcard of searches: the first character of the language
     // settings' item 3.
     unsigned char wildcard[256];
@@ -96,5 +124,6 @@ void RegisterDatabaseClientHooks()
 
 void UnregisterDatabaseClientHooks()
 {
+    SetQueryLineStructureHooks({});
     SetDatabaseClientHooks({});
 }

@@ -5,6 +5,7 @@
 // the structure's refresh is the layer's own synchronisation, the server
 // progress exchange runs the request channel's, the busy counts are the
 // shell's process counts and arrays sort with the language's array sort.
+// Query lines are converted against the open structure's tables.
 // Left unset (with the layer's own defaults): the query's destination
 // variable, which no language command sets yet, and the related-record
 // search of data entry.

@@ -34,7 +34,7 @@
 
 #include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
-#include "net/Plugins.h"
+#include "plugins/Plugins.h"
 #include "net/RequestChannel.h"
 
 #include "framework/util/HandleHelpers.h"

@@ -9,9 +9,12 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodNameTables.h"
 
+#include "db/session/DatabaseOpening.h"
 #include "db/session/StartupMethods.h"
 
-#include "net/Plugins.h"
+#include "plugins/PluginCommands.h"
+#include "plugins/Plugins.h"
+
 #include "net/RequestChannel.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -60,13 +63,19 @@ bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, 
     return true;
 }
 
-// A send or receive of the connection failed: the alert, closed at once;
-// the process is to stop what it was doing.
-bool ShowConnectionErrorAlert(int16_t error, void*)
-{
-    WriteLine("alert: the connection to the server failed (error " + std::to_string(error) + ")");
-    return true;
-}
+// The request channel's shell. A send or receive of the connection failed:
+// the alert, shown as every alert of the program and closed at once; the
+// process is to stop what it was doing. Every process uses the main
+// connection record, and there is no progress window yet.
+class ProgramConnectionShell : public NullConnectionShellDelegate {
+public:
+    bool ConnectionErrorAlert(int16_t error) override
+    {
+        sDialogs.ShowAlert("the connection to the server failed (error " + std::to_string(error) + ")", {});
+        return true;
+    }
+};
+ProgramConnectionShell sConnectionShell;
 
 std::string ListItem(int16_t list, int16_t item)
 {
@@ -92,23 +101,19 @@ void PluginRuntimeError(int16_t item, const unsigned char* text, int16_t code, v
         + ")");
 }
 
-// The plug-ins' commands become the language's: a copy of the loaded
-// table, whose name index the language builds at its first search.
-void PluginCommandTableReady(Handle entries, int16_t count, void*)
-{
-    ReleasePluginCommandTable();
-    if (entries == nullptr || *entries == nullptr || count <= 0)
-        return;
-    const int32_t size = int32_t(count) * kPluginCommandEntrySize;
-    if (TbGetHandleSize(entries) < size)
-        return;
-    Handle copy = TbNewHandle(size);
-    if (copy == nullptr)
-        return;
-    std::memcpy(*copy, *entries, size_t(size));
-    PluginCommandTable = copy;
-    PluginCommandCount = count;
-}
+// The plug-ins load at the database's opening, from the plug-in layer; the
+// language finds their commands through the loaded table.
+class ProgramPlugins : public DatabasePluginsDelegate {
+public:
+    bool LoadPlugins() override
+    {
+        LoadPluginReferences();
+        return LoadAllPlugins();
+    }
+    void StartPlugins() override { InitialisePlugins(); }
+};
+ProgramPlugins sPlugins;
+LoadedPluginCommands sPluginCommands;
 
 // The body of the exit method's process: runs the method given by its id,
 // tells the waiting quit sequence it is done, ends its context and itself.
@@ -143,26 +148,24 @@ void RegisterLanguageWiring()
     errors.showLanguageErrorAlert = &ShowLanguageErrorAlert;
     errors.showErrorDialog = &ShowErrorDialog;
     SetLanguageErrorHooks(errors);
-    ConnectionShellHooks connection;
-    connection.connectionErrorAlert = &ShowConnectionErrorAlert;
-    SetConnectionShellHooks(connection);
+    SetConnectionShellDelegate(sConnectionShell);
 
     PluginShellHooks pluginShell;
     pluginShell.attentionAlert = &PluginAttentionAlert;
     pluginShell.runtimeError = &PluginRuntimeError;
     pluginShell.errorDialogsAllowed = [](void*) { return true; };
     SetPluginShellHooks(pluginShell);
-    PluginLanguageHooks pluginLanguage;
-    pluginLanguage.commandTableReady = &PluginCommandTableReady;
-    SetPluginLanguageHooks(pluginLanguage);
+    SetDatabasePluginsDelegate(sPlugins);
+    SetPluginCommandDelegate(sPluginCommands);
 }
 
 void UnregisterLanguageWiring()
 {
-    SetPluginLanguageHooks({});
+    ResetPluginCommandDelegate();
+    ResetDatabasePluginsDelegate();
     SetPluginShellHooks({});
     ReleasePluginCommandTable();
-    SetConnectionShellHooks({});
+    ResetConnectionShellDelegate();
     SetLanguageErrorHooks({});
     ResetCommandDialogs();
 }

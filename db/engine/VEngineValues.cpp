@@ -5,6 +5,7 @@
 // engine refuses, with an error, what its own 16-bit fields cannot hold.
 #include "db/engine/VEngineValues.h"
 
+#include "db/engine/EnginePictures.h"
 #include "db/engine/VEngine.h"
 #include "db/engine/VEngineWrappers.h"
 #include "framework/core/VArrayImage.h"
@@ -14,7 +15,6 @@
 #include "framework/core/VStr.h"
 #include "framework/core/VText.h"
 #include "framework/core/VValue.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cmath>
@@ -23,7 +23,6 @@
 
 namespace {
 
-VEnginePictureHooks sPictureHooks;
 
 constexpr int32_t kPictureTrailer = 6;
 constexpr int32_t kShortTextMax = 80;
@@ -78,9 +77,7 @@ VText* NewTextFromBytes(const void* bytes, int32_t length)
 
 VValue* NewPictureFromBytes(const void* bytes, int32_t size)
 {
-    if (sPictureHooks.newPicture != nullptr)
-        return sPictureHooks.newPicture(bytes, size, sPictureHooks.context);
-    return NewValueOfKind(kValuePicture);
+    return NewEnginePicture(bytes, size);
 }
 
 // A picture handle's picture: the handle less its six trailing bytes.
@@ -280,15 +277,6 @@ auto ReadRow(const HostVariable& record, int32_t row, Op op) -> decltype(op(reco
 
 } // namespace
 
-void SetEnginePictureHooks(const VEnginePictureHooks& hooks)
-{
-    sPictureHooks = hooks;
-}
-
-namespace {
-const HookTableRegistration kEnginePictureHooksRegistration("VEnginePictureHooks",
-    [] { return AnyHookSet(sPictureHooks.pictureData, sPictureHooks.newPicture); });
-} // namespace
 
 // --- record fields ---
 
@@ -659,9 +647,7 @@ bool VEngine::SetFieldValue(const VValueSingle& value, int16_t table, int16_t fi
 
 Handle VEngine::PictureHandleOfValue(const VValueSingle& picture)
 {
-    if (sPictureHooks.pictureData == nullptr)
-        return nullptr;
-    Handle data = sPictureHooks.pictureData(picture, sPictureHooks.context);
+    Handle data = EnginePictureData(picture);
     if (data == nullptr)
         return nullptr;
     const int32_t size = TbGetHandleSize(data);

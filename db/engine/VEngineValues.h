@@ -142,14 +142,4 @@ void Host2DGetText(const HostVariable& record, int32_t row, int32_t index, VValu
 void Host2DSetText(HostVariable* record, int32_t row, int32_t index, const VValueSingle& value);
 
 // --- pictures ---
-// The picture layer (above this library) tells how a picture value's data
-// is read and how a picture value is made from data. Unset, pictures cross
-// as empty.
-struct VEnginePictureHooks {
-    // A new handle with the picture's data; null for none.
-    Handle (*pictureData)(const VValueSingle& picture, void* context) = nullptr;
-    // A new picture value over a copy of the bytes (owned by the caller).
-    VValue* (*newPicture)(const void* bytes, int32_t size, void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetEnginePictureHooks(const VEnginePictureHooks& hooks);
+// Picture values cross as QuickDraw picture data (EnginePictures.h).

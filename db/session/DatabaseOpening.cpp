@@ -14,7 +14,6 @@
 #include "net/ClientFolders.h"
 #include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
-#include "net/Plugins.h"
 #include "net/RequestChannel.h"
 #include "net/ServerFileCache.h"
 
@@ -43,6 +42,11 @@ const HookTableRegistration kDatabaseOpeningHooksRegistration("DatabaseOpeningHo
 BackupSegmentHooks sBackupHooks;
 const HookTableRegistration kBackupSegmentHooksRegistration("BackupSegmentHooks",
     [] { return AnyHookSet(sBackupHooks.closeAll); });
+NullDatabasePluginsDelegate sNullPlugins;
+DatabasePluginsDelegate* sPlugins = &sNullPlugins;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kPluginsSlotListed = (RegisterDelegateSlot("DatabasePluginsDelegate",
+    [](const void*) { return sPlugins != &sNullPlugins; }, nullptr), true);
 
 // Runtime error texts of list 91 the opening shows.
 constexpr int16_t kTextOpenError = 1;
@@ -373,15 +377,14 @@ int16_t OpenSteps(ServerRecord& record)
             return Fail(err, true);
     }
 
-    LoadPluginReferences();
-    if (!LoadAllPlugins()) {
+    if (!sPlugins->LoadPlugins()) {
         CloseServerConnection();
         sOpen.error = kOpeningRefused;
         if (sHooks.quitApplication != nullptr)
             sHooks.quitApplication(sHooks.context);
         return Fail(kOpeningRefused, true);
     }
-    InitialisePlugins();
+    sPlugins->StartPlugins();
     ReadPreferenceValues();
     return 0;
 }
@@ -391,6 +394,16 @@ int16_t OpenSteps(ServerRecord& record)
 void SetDatabaseOpeningHooks(const DatabaseOpeningHooks& hooks)
 {
     sHooks = hooks;
+}
+
+void SetDatabasePluginsDelegate(DatabasePluginsDelegate& delegate)
+{
+    sPlugins = &delegate;
+}
+
+void ResetDatabasePluginsDelegate()
+{
+    sPlugins = &sNullPlugins;
 }
 
 void SetBackupSegmentHooks(const BackupSegmentHooks& hooks)

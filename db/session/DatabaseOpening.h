@@ -125,6 +125,28 @@ struct DatabaseOpeningHooks {
 };
 void SetDatabaseOpeningHooks(const DatabaseOpeningHooks& hooks);
 
+// The plug-ins, which the plug-in layer above loads once the modules are
+// read; the composition root hands its loader. The null one is a client
+// without plug-ins: none is loaded and the opening goes on.
+class DatabasePluginsDelegate {
+public:
+    virtual ~DatabasePluginsDelegate() = default;
+    // Reads the structure's plug-in references and loads the plug-ins;
+    // false when the loading refuses the database (a duplicate plug-in),
+    // which the opening then closes before quitting.
+    virtual bool LoadPlugins() = 0;
+    // Initialises the loaded plug-ins.
+    virtual void StartPlugins() = 0;
+};
+class NullDatabasePluginsDelegate : public DatabasePluginsDelegate {
+public:
+    bool LoadPlugins() override { return true; }
+    void StartPlugins() override {}
+};
+// The delegate must outlive its use; the reset returns to the null one.
+void SetDatabasePluginsDelegate(DatabasePluginsDelegate& delegate);
+void ResetDatabasePluginsDelegate();
+
 // Registers what the layers below need of the open database: the security
 // layer's structure resources and settings, the process table of the
 // security layer when none is set, the modules' questions.

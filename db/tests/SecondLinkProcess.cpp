@@ -8,6 +8,13 @@ int16_t sCurrent = 1;
 SecondLink* sLink = nullptr;
 ConnectionRecord* sSecondRecord = nullptr;
 
+// Process 2 uses its own record once it has one.
+class SecondProcessShell : public NullConnectionShellDelegate {
+public:
+    ConnectionRecord* CurrentRecord() override { return sCurrent == 2 ? sSecondRecord : nullptr; }
+};
+SecondProcessShell sShell;
+
 } // namespace
 
 SecondLink::SecondLink(void* address)
@@ -30,9 +37,7 @@ SecondLink::SecondLink(void* address)
         return process == 1 || (process == 2 && sLink->secondAlive);
     };
     SetSchedulerHooks(scheduler);
-    ConnectionShellHooks shell;
-    shell.currentRecord = [](void*) -> ConnectionRecord* { return sCurrent == 2 ? sSecondRecord : nullptr; };
-    SetConnectionShellHooks(shell);
+    SetConnectionShellDelegate(sShell);
     // The channel opens a link on the record of the running process; the
     // main record lends itself for the opening and gets its link back.
     const ConnectionRecord main = MainConnectionRecord();
@@ -56,7 +61,7 @@ SecondLink::~SecondLink()
     if (fRecord.link != nullptr)
         CloseServerConnection();
     sCurrent = 1;
-    SetConnectionShellHooks({});
+    ResetConnectionShellDelegate();
     SetSchedulerHooks({});
     sSecondRecord = nullptr;
     sLink = nullptr;

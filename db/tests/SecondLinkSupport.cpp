@@ -15,6 +15,13 @@ namespace {
 int16_t sProcess = 1;
 ConnectionRecord sSecondRecord;
 
+// Process 2 uses its own record.
+class SecondProcessShell : public NullConnectionShellDelegate {
+public:
+    ConnectionRecord* CurrentRecord() override { return sProcess == 2 ? &sSecondRecord : nullptr; }
+};
+SecondProcessShell sShell;
+
 } // namespace
 
 void SecondLinkTest::SetUp()
@@ -26,9 +33,7 @@ void SecondLinkTest::SetUp()
     SchedulerHooks scheduler;
     scheduler.currentProcess = [](void*) { return sProcess; };
     SetSchedulerHooks(scheduler);
-    ConnectionShellHooks shell;
-    shell.currentRecord = [](void*) -> ConnectionRecord* { return sProcess == 2 ? &sSecondRecord : nullptr; };
-    SetConnectionShellHooks(shell);
+    SetConnectionShellDelegate(sShell);
 
     // The channel opens a link on the record of the running process, which
     // is the main one while the second has none: the main record stands
@@ -48,7 +53,7 @@ void SecondLinkTest::TearDown()
     if (fSecondOpen)
         EndSecondLink();
     sProcess = 1;
-    SetConnectionShellHooks({});
+    ResetConnectionShellDelegate();
     SetSchedulerHooks({});
     sSecondRecord = ConnectionRecord();
     DbServerTest::TearDown();

@@ -6,6 +6,12 @@
 // kSchedulerDefaultProcess, a yield, a time-slice check or a delay returns at
 // once, no wait flag is kept, no other process exists and the scheduler is
 // never busy. Each entry has its default beside it.
+//
+// It stays a table of routines rather than a delegate: its callers are the
+// foundation's free routines (pseudo resource files, the server message
+// queue, folders, the painting layer, handle helpers) and the layers below
+// the process layer, which hold no service object the composition root
+// could hand a delegate to.
 #pragma once
 
 #include <cstdint>

@@ -24,13 +24,13 @@ int16_t PluginCommandCount = 0;
 
 namespace {
 
-PluginCommandHooks sPluginHooks{};
+NullPluginCommandDelegate sNullPlugins;
+PluginCommandDelegate* sPlugins = &sNullPlugins;
 Handle sPluginIndex = nullptr;
 
-const HookTableRegistration kPluginCommandHooksRegistration("PluginCommandHooks", [] {
-    return AnyHookSet(sPluginHooks.findPluginByKeys, sPluginHooks.findPluginByKey, sPluginHooks.firstCommand,
-        sPluginHooks.pluginOfCommand);
-});
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kPluginSlotListed = (RegisterDelegateSlot("PluginCommandDelegate",
+    [](const void*) { return sPlugins != &sNullPlugins; }, nullptr), true);
 
 constexpr int32_t kNamedMethodIdOffset = 32;
 constexpr int32_t kNamedMethodCountOffset = 34;
@@ -364,21 +364,24 @@ int16_t FindFormIndexById(Handle formList, int16_t formId)
 
 // --- plug-in commands ---
 
-void SetPluginCommandHooks(const PluginCommandHooks& hooks)
+void SetPluginCommandDelegate(PluginCommandDelegate& delegate)
 {
-    sPluginHooks = hooks;
+    sPlugins = &delegate;
+}
+
+void ResetPluginCommandDelegate()
+{
+    sPlugins = &sNullPlugins;
 }
 
 int16_t FindPluginByKeys(int16_t key, int16_t secondKey)
 {
-    return sPluginHooks.findPluginByKeys != nullptr
-        ? sPluginHooks.findPluginByKeys(key, secondKey, sPluginHooks.context)
-        : 0;
+    return sPlugins->FindPluginByKeys(key, secondKey);
 }
 
 int16_t FindPluginByKey(int16_t key)
 {
-    return sPluginHooks.findPluginByKey != nullptr ? sPluginHooks.findPluginByKey(key, sPluginHooks.context) : 0;
+    return sPlugins->FindPluginByKey(key);
 }
 
 void ReleasePluginCommandTable()
@@ -404,13 +407,12 @@ int16_t FindNameInSortedTable(const unsigned char* name, bool convert)
         const int16_t plugin = name[0] == kPackedReferenceWithKeyLength
             ? FindPluginByKeys(key, WordAt(reinterpret_cast<const char*>(name + 6)))
             : FindPluginByKey(key);
-        if (plugin == 0 || sPluginHooks.firstCommand == nullptr)
+        if (plugin == 0)
             return 0;
-        const int32_t command = int32_t(sPluginHooks.firstCommand(plugin, sPluginHooks.context)) + offset;
+        const int32_t command = int32_t(sPlugins->FirstCommand(plugin)) + offset;
         if (command < 1 || command > entries)
             return 0;
-        if (sPluginHooks.pluginOfCommand != nullptr
-            && sPluginHooks.pluginOfCommand(int16_t(command), sPluginHooks.context) != plugin)
+        if (sPlugins->PluginOfCommand(int16_t(command)) != plugin)
             return 0;
         return int16_t(command);
     }

@@ -65,18 +65,32 @@ constexpr int32_t kPluginCommandEntrySize = 76;
 extern Handle PluginCommandTable;
 extern int16_t PluginCommandCount;
 
-// What the name search needs of the loaded plug-ins.
-struct PluginCommandHooks {
+// What the name search needs of the loaded plug-ins, which the plug-in
+// layer above provides through the delegate the composition root hands in.
+// The null one knows no plug-in: a packed reference to a plug-in's command
+// finds nothing.
+class PluginCommandDelegate {
+public:
+    virtual ~PluginCommandDelegate() = default;
     // The plug-in found by its id and second key, or by its id alone; 0
     // when none.
-    int16_t (*findPluginByKeys)(int16_t key, int16_t secondKey, void* context) = nullptr;
-    int16_t (*findPluginByKey)(int16_t key, void* context) = nullptr;
-    // The first command number of a plug-in, and the plug-in of a command.
-    int16_t (*firstCommand)(int16_t plugin, void* context) = nullptr;
-    int16_t (*pluginOfCommand)(int16_t command, void* context) = nullptr;
-    void* context = nullptr;
+    virtual int16_t FindPluginByKeys(int16_t key, int16_t secondKey) = 0;
+    virtual int16_t FindPluginByKey(int16_t key) = 0;
+    // The number a plug-in's commands are counted from (its first is that
+    // plus one), and the plug-in of a command (0 when none).
+    virtual int16_t FirstCommand(int16_t plugin) = 0;
+    virtual int16_t PluginOfCommand(int16_t command) = 0;
 };
-void SetPluginCommandHooks(const PluginCommandHooks& hooks);
+class NullPluginCommandDelegate : public PluginCommandDelegate {
+public:
+    int16_t FindPluginByKeys(int16_t, int16_t) override { return 0; }
+    int16_t FindPluginByKey(int16_t) override { return 0; }
+    int16_t FirstCommand(int16_t) override { return 0; }
+    int16_t PluginOfCommand(int16_t) override { return 0; }
+};
+// The delegate must outlive its use; the reset returns to the null one.
+void SetPluginCommandDelegate(PluginCommandDelegate& delegate);
+void ResetPluginCommandDelegate();
 // The loaded plug-in with those keys, 0 when none (or no hooks).
 int16_t FindPluginByKeys(int16_t key, int16_t secondKey);
 int16_t FindPluginByKey(int16_t key);

@@ -34,13 +34,23 @@ constexpr int16_t kRequestLongDescription = 66;
 using kqtest::KqServer;
 
 // What the channel told the application shell.
-struct ShellLog {
+struct ShellLog : NullConnectionShellDelegate {
     int32_t busyWaits = 0;
     bool cancelBusy = false;
     std::vector<int32_t> progress;
     int32_t progressClosed = 0;
     std::vector<std::pair<int16_t, int16_t>> notices;
     int32_t reconnections = 0;
+
+    bool BusyServerWait(const ConnectionRecord&) override
+    {
+        ++busyWaits;
+        return cancelBusy;
+    }
+    void ShowServerProgress(int32_t value) override { progress.push_back(value); }
+    void CloseServerProgress() override { ++progressClosed; }
+    void ShowServerNotice(int16_t method, int16_t message) override { notices.emplace_back(method, message); }
+    void Reconnected() override { ++reconnections; }
 };
 
 class ClientServerTest : public testing::Test {
@@ -51,24 +61,7 @@ protected:
         ASSERT_TRUE(LoadNetworkComponentsFrom(""));
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
         SetNetWaitLimit(20000);
-        ConnectionShellHooks hooks;
-        hooks.busyServerWait = [](const ConnectionRecord&, void* context) {
-            auto* log = static_cast<ShellLog*>(context);
-            ++log->busyWaits;
-            return log->cancelBusy;
-        };
-        hooks.showServerProgress = [](int32_t value, void* context) {
-            static_cast<ShellLog*>(context)->progress.push_back(value);
-        };
-        hooks.closeServerProgress = [](void* context) {
-            ++static_cast<ShellLog*>(context)->progressClosed;
-        };
-        hooks.showServerNotice = [](int16_t method, int16_t message, void* context) {
-            static_cast<ShellLog*>(context)->notices.emplace_back(method, message);
-        };
-        hooks.reconnected = [](void* context) { ++static_cast<ShellLog*>(context)->reconnections; };
-        hooks.context = &fShell;
-        SetConnectionShellHooks(hooks);
+        SetConnectionShellDelegate(fShell);
         ClearServerMessages();
     }
     void TearDown() override
@@ -79,7 +72,7 @@ protected:
         UnloadNetworkComponents();
         MainConnectionRecord() = ConnectionRecord();
         ConnectionByteOrder = kConnectionSameOrder;
-        SetConnectionShellHooks({});
+        ResetConnectionShellDelegate();
         SetNetWaitLimit(5 * 60 * 1000);
         ClearServerMessages();
     }

@@ -63,18 +63,6 @@ int64_t ModificationSeconds(const std::string& path)
     return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
 }
 
-// Reads "Cache.xml" through the XML layer, as the program registers it.
-bool ReadCacheListThroughXml(void*, const char* path, CacheListEntries* entries)
-{
-    std::string folder(path);
-    folder.erase(folder.rfind('/') + 1);
-    std::unique_ptr<VClientServerCache> cache = OpenClientServerCacheAt(folder.c_str());
-    if (cache == nullptr)
-        return false;
-    cache->ReadEntries(entries->archiveNames, entries->names, entries->types, entries->contents);
-    return true;
-}
-
 // What the synchronisation told the shell.
 struct SyncLog {
     std::vector<int16_t> failures;          // errors reported
@@ -110,9 +98,6 @@ protected:
         ASSERT_TRUE(LoadNetworkComponentsFrom(""));
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
         SetNetWaitLimit(20000);
-        CacheListHooks list;
-        list.readEntries = &ReadCacheListThroughXml;
-        SetCacheListHooks(list);
         ServerFileSyncHooks hooks;
         hooks.failed = [](int16_t, int16_t error, int16_t, int16_t item, void* context) {
             static_cast<SyncLog*>(context)->failures.push_back(error);
@@ -135,7 +120,6 @@ protected:
         CloseStructureCache();
         SetUpdateClientResources(false);
         SetServerFileSyncHooks({});
-        SetCacheListHooks({});
         UnloadNetworkComponents();
         MainConnectionRecord() = ConnectionRecord();
         ConnectionByteOrder = kConnectionSameOrder;

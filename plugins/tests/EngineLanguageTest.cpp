@@ -3,7 +3,7 @@
 // called back with parameters, formulas and expression objects, and a task
 // started in a process of its own that runs a method.
 #include "plugins/PluginHostEntry.h"
-#include "plugins/EnginePictures.h"
+#include "db/engine/EnginePictures.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/LanguageErrors.h"
@@ -428,7 +428,6 @@ std::vector<uint8_t> LanguagePicture(const char* name)
 
 TEST_F(EngineLanguageTest, PicturesCrossToTheLanguageAndBackByteExact)
 {
-    RegisterEnginePictures();
     // A picture's header words and opcodes, and one of odd length.
     const std::vector<uint8_t> pictures[] = {
         {0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x20, 0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00, 0xFF},
@@ -456,7 +455,6 @@ TEST_F(EngineLanguageTest, PicturesCrossToTheLanguageAndBackByteExact)
     VLong number(5);
     Handle none = EnginePictureData(number);
     EXPECT_EQ(none, nullptr);
-    SetEnginePictureHooks({});
 }
 
 // --- tasks in processes of their own ---

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdint>
 #include <string>
 
@@ -61,6 +63,26 @@ TEST_F(KqClientWiringTest, TheSampleMethodsSeeTheDatabaseTheServerSemaphoresAndT
         EXPECT_EQ(output.find(quit[0], exitAt + quit[0].size()), std::string::npos) << "ran twice\n" << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     }
+}
+
+// The server goes away under a client waiting at its ready line; quitting
+// then runs the exit method, whose requests find the connection lost: the
+// program shows the connection alert and still ends cleanly.
+TEST_F(KqClientWiringTest, ALostConnectionShowsItsAlert)
+{
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}), 0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: ready\n", &output)) << output;
+    EXPECT_EQ(output.find("connection to the server failed"), std::string::npos) << output;
+    EXPECT_EQ(fServer->Stop(), 0);
+    fServer.reset();
+    ASSERT_EQ(::kill(client.ProcessId(), SIGTERM), 0);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: the connection to the server failed (error "), std::string::npos)
+        << output;
 }
 
 } // namespace

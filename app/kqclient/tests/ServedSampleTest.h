@@ -49,6 +49,20 @@ protected:
     std::string RunClient(const std::string& user, const std::string& password, int32_t* status,
         const std::vector<std::string>& extra = {}, const std::vector<std::string>& dropped = {})
     {
+        *status = -1;
+        NativeChildProcess client;
+        if (StartClient(user, password, &client, {"--show"}, extra, dropped) != 0)
+            return "<not started>";
+        return ReadToEnd(&client, status);
+    }
+
+    // Starts kqclient as RunClient does, with the options given after the
+    // user's, and hands it the password; 0 when it runs, else the system's
+    // error number.
+    int32_t StartClient(const std::string& user, const std::string& password, NativeChildProcess* client,
+        const std::vector<std::string>& options, const std::vector<std::string>& extra = {},
+        const std::vector<std::string>& dropped = {})
+    {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
@@ -64,25 +78,48 @@ protected:
         environment.insert(environment.end(), extra.begin(), extra.end());
         NativeSpawnRequest request;
         request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
-            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin", "--show"};
+            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin"};
+        request.arguments.insert(request.arguments.end(), options.begin(), options.end());
         request.environment = &environment;
         request.pipeInput = true;
         request.pipeOutput = true;
-        *status = -1;
-        NativeChildProcess client;
-        if (client.Start(request) != 0)
-            return "<not started>";
+        const int32_t error = client->Start(request);
+        if (error != 0)
+            return error;
         const std::string input = password + "\n";
-        (void)client.Write(input.data(), int32_t(input.size()), 5000);
-        client.CloseInput();
+        (void)client->Write(input.data(), int32_t(input.size()), 5000);
+        client->CloseInput();
+        return 0;
+    }
+
+    // Reads the client's output until it has the line given (true), or its
+    // output ends or a minute passes (false); appends what it read.
+    static bool ReadUntil(NativeChildProcess* client, const std::string& line, std::string* output)
+    {
+        char buffer[4096];
+        int32_t waited = 0;
+        while (output->find(line) == std::string::npos) {
+            const int32_t n = client->Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0 || (n == 0 && ++waited >= 60))
+                return false;
+            if (n > 0)
+                output->append(buffer, size_t(n));
+        }
+        return true;
+    }
+
+    // The rest of a started client's output, once it has ended; its exit
+    // status in *status. Its error stream must show no sanitizer report.
+    static std::string ReadToEnd(NativeChildProcess* client, int32_t* status)
+    {
         std::string output;
         char buffer[4096];
         int32_t n;
-        while ((n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 60000)) > 0)
+        while ((n = client->Read(kNativeChildOutput, buffer, sizeof buffer, 60000)) > 0)
             output.append(buffer, size_t(n));
-        EXPECT_TRUE(client.WaitExit(30000, status));
+        EXPECT_TRUE(client->WaitExit(30000, status));
         std::string errors;
-        while ((n = client.Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
+        while ((n = client->Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
             errors.append(buffer, size_t(n));
         EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
         return output;

@@ -60,7 +60,7 @@ protected:
         MethodTable = nullptr;
         MethodTableCount = 0;
         ReleasePluginCommandTable();
-        SetPluginCommandHooks({});
+        ResetPluginCommandDelegate();
         SetCodeStructureHooks({});
         TbCloseResFile(fFile);
         TbUseResFile(fSavedFile);
@@ -168,11 +168,15 @@ TEST_F(MethodNameTablesTest, PluginCommandsAreFoundByNameOrPackedReference)
     EXPECT_EQ(FindNameInSortedTable(PName("@PL_Hidden"), false), 0);
     EXPECT_EQ(FindNameInSortedTable(PName("Nothing"), false), 0);
 
-    PluginCommandHooks hooks;
-    hooks.findPluginByKey = [](int16_t key, void*) -> int16_t { return key == 15001 ? 1 : 0; };
-    hooks.firstCommand = [](int16_t, void*) -> int16_t { return 1; };
-    hooks.pluginOfCommand = [](int16_t command, void*) -> int16_t { return command <= 3 ? 1 : 2; };
-    SetPluginCommandHooks(hooks);
+    // Plug-in 1 (id 15001) has commands 2 and 3, plug-in 2 command 4.
+    class TwoPlugins : public NullPluginCommandDelegate {
+    public:
+        int16_t FindPluginByKey(int16_t key) override { return key == 15001 ? 1 : 0; }
+        int16_t FirstCommand(int16_t) override { return 1; }
+        int16_t PluginOfCommand(int16_t command) override { return command <= 3 ? 1 : 2; }
+    };
+    static TwoPlugins plugins;
+    SetPluginCommandDelegate(plugins);
     auto packed = [](int16_t key, int16_t offset) {
         unsigned char name[8] = {5, 2};
         std::memcpy(name + 2, &key, 2);

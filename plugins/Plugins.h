@@ -6,7 +6,7 @@
 // (PluginEntry.h) with a resource file describing it ('KBNX' id and name,
 // its 'STR#' command list, 'THM#' and 'FON#' themes, 'ExtW' window kinds).
 // Each gets a PluginRecord in the PluginTable and its commands entries of
-// the PluginCommandTable (PluginCommands.h).
+// the loaded command table (PluginCommands.h).
 //
 // Safety: a plug-in's library and resource file are used only when they lie
 // (links resolved) inside the program's own folder or the client's local
@@ -14,10 +14,12 @@
 // only when neither they nor their folder may be written by their group or
 // by other users (LibraryTrust.h). Anything else is skipped, and the reason
 // is kept (PluginLastRefusal).
-// Layer: net.
+// The host entry given to plug-ins is CallPluginEntry (PluginHostEntry.h),
+// and a plug-in restricted to a group answers only its members
+// (structure/UserAccess.h). Layer: plugins.
 #pragma once
 
-#include "net/PluginEntry.h"
+#include "plugins/PluginEntry.h"
 
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbTypes.h"
@@ -113,29 +115,31 @@ struct PluginShellHooks {
 };
 void SetPluginShellHooks(const PluginShellHooks& hooks);
 
-// The plug-in interface and the modules built into the client.
-struct PluginInterfaceHooks {
-    // The client's entry for calls back, given to plug-ins at initialisation.
-    PluginHostEntry hostEntry = nullptr;
+// The packages built into the client and the windows plug-ins open, which
+// the layers above provide through the delegate the composition root hands
+// in. The null one is a client without them: no package is built, and a
+// plug-in's window kinds are not registered.
+class PluginInterfaceDelegate {
+public:
+    virtual ~PluginInterfaceDelegate() = default;
     // The entry and globals of a built-in package (chart, OLE tools, quick
     // report, by id); null when the package is not built.
-    PluginEntryProc (*packageEntry)(int16_t packageId, void** globals, void* context) = nullptr;
-    // Whether the current user belongs to the group.
-    bool (*userInGroup)(int32_t group, void* context) = nullptr;
+    virtual PluginEntryProc PackageEntry(int16_t packageId, void** globals) = 0;
     // Registers an external window kind of a plug-in ('ExtW').
-    void (*registerExternalWindow)(uint32_t key, uint32_t value, const unsigned char* name,
-        void* context) = nullptr;
-    void* context = nullptr;
+    virtual void RegisterExternalWindow(uint32_t key, uint32_t value, const unsigned char* name) = 0;
 };
-void SetPluginInterfaceHooks(const PluginInterfaceHooks& hooks);
+class NullPluginInterfaceDelegate : public PluginInterfaceDelegate {
+public:
+    PluginEntryProc PackageEntry(int16_t, void**) override { return nullptr; }
+    void RegisterExternalWindow(uint32_t, uint32_t, const unsigned char*) override {}
+};
+// The delegate must outlive its use; the reset returns to the null one.
+void SetPluginInterfaceDelegate(PluginInterfaceDelegate& delegate);
+void ResetPluginInterfaceDelegate();
 
-// The language's command table: told when the loading has built the table
-// (the block stays this layer's; the receiver copies what it keeps).
-struct PluginLanguageHooks {
-    void (*commandTableReady)(Handle entries, int16_t count, void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetPluginLanguageHooks(const PluginLanguageHooks& hooks);
+// The entry plug-ins call back through: CallPluginEntry with the block as
+// the host's parameter block (a selector beyond 16 bits is unknown).
+void PluginHostCall(int32_t selector, void* block);
 
 // --- loading ---
 

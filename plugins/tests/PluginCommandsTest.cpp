@@ -1,9 +1,9 @@
 // The plug-in command table: items parsed into names, parameter and result
 // types, the hidden and menu marks; the theme lists built from 'FON#' and
 // 'THM#'; the list of commands outside themes and the menu items.
-#include "net/PluginCommands.h"
+#include "plugins/PluginCommands.h"
 
-#include "net/Plugins.h"
+#include "plugins/Plugins.h"
 
 #include "platform/toolbox/TbMemory.h"
 

@@ -3,10 +3,15 @@
 // files lie outside the client's folders or others may write them, refused
 // at call time by group; precedence between folder kinds; commands, themes,
 // menu items; built-in packages; the plug-in reference list.
-#include "net/Plugins.h"
+#include "plugins/Plugins.h"
+#include "plugins/PluginCommands.h"
+
+#include "language/runtime/MethodNameTables.h"
+
+#include "structure/SecurityHooks.h"
+#include "structure/VSecurityToken.h"
 
 #include "net/ClientFolders.h"
-#include "net/PluginCommands.h"
 #include "net/tests/ClientLocalTestSupport.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -31,8 +36,6 @@ struct TestPluginReport {
     int32_t hostSet;
     void* dataWord;
 };
-
-void TestHostEntry(int32_t, void*) {}
 
 std::string Pascal(const std::string& text)
 {
@@ -98,9 +101,6 @@ protected:
         fServerPlugins = clientlocal::FolderPath(kClientFolderPlugins, /*create=*/true);
         ASSERT_FALSE(fServerPlugins.empty());
         fs::permissions(fServerPlugins, fs::perms(0700));
-        PluginInterfaceHooks interface;
-        interface.hostEntry = &TestHostEntry;
-        SetPluginInterfaceHooks(interface);
         PluginShellHooks shell;
         shell.runtimeError = &RecordError;
         shell.attentionAlert = &RecordAlert;
@@ -112,7 +112,6 @@ protected:
     {
         UnloadAllPlugins();
         SetPluginShellHooks({});
-        SetPluginInterfaceHooks({});
     }
 
     // A library plug-in "<base>.kqx" with "<base>.RSR" beside it.
@@ -267,11 +266,19 @@ TEST_F(PluginsTest, LibraryWithoutTheEntryIsSkippedWithTheRuntimeError)
     EXPECT_EQ(fErrors[0].substr(fErrors[0].size() - 3), " -1");
 }
 
-bool sInGroup = false;
-bool UserInGroup(int32_t group, void*)
-{
-    return sInGroup && group == 7;
-}
+// The user of process 1: a member of group 7 when told so.
+class GroupSevenToken : public VSecurityToken {
+public:
+    GroupSevenToken() : VSecurityToken(1) {}
+    bool IsDesigner() override { return false; }
+    bool IsPrivilegedUser() override { return false; }
+    int32_t GetRecordValue() override { return 0; }
+    bool CheckPassword(const unsigned char*, bool) override { return false; }
+    int16_t ChangePassword(const unsigned char*) override { return 0; }
+    bool IsInGroup(int16_t group) override { return member && group == 7; }
+
+    bool member = false;
+};
 
 TEST_F(PluginsTest, CallsAreRefusedByGroupAndForDisabledPlugins)
 {
@@ -281,17 +288,21 @@ TEST_F(PluginsTest, CallsAreRefusedByGroupAndForDisabledPlugins)
     InitialisePlugins();
     PluginAt(1)->group = 7;
     TestPluginReport report{};
-    EXPECT_EQ(CallPluginRecord(1, 1, &report), kPluginErrAccessDenied) << "no way to ask: refused";
+    EXPECT_EQ(CallPluginRecord(1, 1, &report), kPluginErrAccessDenied) << "no user logged in: refused";
 
-    PluginInterfaceHooks hooks;
-    hooks.userInGroup = &UserInGroup;
-    SetPluginInterfaceHooks(hooks);
-    sInGroup = false;
+    GroupSevenToken user;
+    VSecurityToken** slot = SecurityTokenSlot(1);
+    ASSERT_NE(slot, nullptr);
+    *slot = &user;
     EXPECT_EQ(CallPluginRecord(1, 1, &report), kPluginErrAccessDenied);
     EXPECT_EQ(report.commandCalls, 0) << "the plug-in was not called";
-    sInGroup = true;
+    user.member = true;
     EXPECT_EQ(CallPluginRecord(1, 1, &report), 0);
     EXPECT_EQ(report.commandCalls, 1);
+    PluginAt(1)->group = 70000;
+    EXPECT_EQ(CallPluginRecord(1, 1, &report), kPluginErrAccessDenied) << "a group beyond 16 bits has no member";
+    *slot = nullptr;
+    PluginAt(1)->group = 7;
 
     PluginAt(1)->enabled = 0;
     EXPECT_EQ(CallPluginRecord(1, 1, &report), kPluginErrNotCallable);
@@ -372,6 +383,61 @@ TEST_F(PluginsTest, IdsFromFifteenThousandAreToldApartByName)
     EXPECT_FALSE(LoadAllPlugins()) << "the same name twice stops the loading";
 }
 
+// A packed reference to a plug-in's command: byte 2, the plug-in's id and
+// the command's offset inside the plug-in.
+std::string PackedReference(int16_t id, int16_t offset)
+{
+    std::string text(1, char(5));
+    text += char(2);
+    text.append(reinterpret_cast<const char*>(&id), 2);
+    text.append(reinterpret_cast<const char*>(&offset), 2);
+    return text;
+}
+
+TEST_F(PluginsTest, TheLanguageFindsALoadedPluginsCommandsByReference)
+{
+    PluginDescription first;
+    PluginDescription second;
+    second.id = 13001;
+    second.name = "Second";
+    AddLibraryPlugin(fServerPlugins, "A", first);
+    AddLibraryPlugin(fServerPlugins, "B", second);
+    ASSERT_TRUE(LoadAllPlugins());
+    ASSERT_EQ(Plugins().count, 2);
+    ASSERT_EQ(PluginCommandCount, 6) << "the language has its copy of the table";
+    const int16_t secondIndex = PluginAt(1)->id == 13001 ? 1 : 2;
+    const int16_t secondFirst = PluginAt(secondIndex)->firstCommand;
+    const auto find = [](int16_t id, int16_t offset) {
+        const std::string reference = PackedReference(id, offset);
+        return FindNameInSortedTable(reinterpret_cast<const unsigned char*>(reference.data()), false);
+    };
+    EXPECT_EQ(find(13001, 2), 0) << "without the plug-in layer no plug-in is known";
+
+    LoadedPluginCommands plugins;
+    SetPluginCommandDelegate(plugins);
+    struct Case {
+        int16_t id;
+        int16_t offset;
+        int16_t command;
+    };
+    const int16_t firstFirst = PluginAt(3 - secondIndex)->firstCommand;
+    for (const Case& c : std::vector<Case>{
+             {13001, 2, int16_t(secondFirst + 2)},
+             {13000, 1, int16_t(firstFirst + 1)},
+             {13000, 3, int16_t(firstFirst + 3)},
+             {13002, 1, 0},   // no such plug-in
+         }) {
+        SCOPED_TRACE(std::to_string(c.id) + "/" + std::to_string(c.offset));
+        EXPECT_EQ(find(c.id, c.offset), c.command);
+    }
+    // Past its own commands: into the other plug-in's, or past the table.
+    EXPECT_EQ(find(13000, 4), 0);
+    EXPECT_EQ(find(13001, 4), 0);
+    ResetPluginCommandDelegate();
+    UnloadAllPlugins();
+    EXPECT_EQ(PluginCommandCount, 0) << "the language's copy goes with the plug-ins";
+}
+
 TEST_F(PluginsTest, ThemedCommandsStayOutOfTheListAndCountAsRows)
 {
     PluginDescription d;
@@ -390,18 +456,21 @@ TEST_F(PluginsTest, ThemedCommandsStayOutOfTheListAndCountAsRows)
 
 void ChartEntry(int32_t, void*, void**) {}
 
-PluginEntryProc ChartOnly(int16_t id, void** globals, void*)
-{
-    static int sGlobals = 0;
-    *globals = &sGlobals;
-    return id == kChartPackageId ? &ChartEntry : nullptr;
-}
+// A client with the chart package only.
+class ChartOnly : public NullPluginInterfaceDelegate {
+public:
+    PluginEntryProc PackageEntry(int16_t id, void** globals) override
+    {
+        static int sGlobals = 0;
+        *globals = &sGlobals;
+        return id == kChartPackageId ? &ChartEntry : nullptr;
+    }
+};
 
 TEST_F(PluginsTest, BuiltInPackagesRegisterWhenBuiltAndNeedTheirCommandList)
 {
-    PluginInterfaceHooks hooks;
-    hooks.packageEntry = &ChartOnly;
-    SetPluginInterfaceHooks(hooks);
+    ChartOnly packages;
+    SetPluginInterfaceDelegate(packages);
     EXPECT_FALSE(LoadAllPlugins()) << "the chart's command list is missing";
     EXPECT_EQ(fAlerts, std::vector<std::string>{ "90/79" });
     UnloadAllPlugins();
@@ -425,6 +494,7 @@ TEST_F(PluginsTest, BuiltInPackagesRegisterWhenBuiltAndNeedTheirCommandList)
     EXPECT_EQ(PluginCommands().count, 2);
     TbCloseResFile(ref);
     TbUseResFile(saved);
+    ResetPluginInterfaceDelegate();
 }
 
 TEST_F(PluginsTest, ReferenceListIsReadAndMarked)

@@ -2,12 +2,15 @@
 // in a 'STR#' list of its resource file, one item per command: the name,
 // then "&" and a letter per parameter type, then ":" and a letter for the
 // result type, e.g. "MyCommand(&L;&T):L". Every item becomes an entry of the
-// PluginCommandTable; a command's number is its 1-based position. Themes
+// LoadedCommandTable (PluginCommands()); a command's number is its 1-based position. Themes
 // ('THM#' and 'FON#' with the plug-in's id) group a plug-in's commands; the
 // PluginCommandList holds the commands offered outside themes, and menu
 // commands ("_" prefix) are appended to the user environment's menu 1801.
-// Layer: net.
+// The language finds a plug-in's commands by reference through
+// LoadedPluginCommands, which the composition root hands it. Layer: plugins.
 #pragma once
+
+#include "language/runtime/MethodNameTables.h"
 
 #include "platform/toolbox/TbTypes.h"
 
@@ -40,11 +43,11 @@ static_assert(offsetof(PluginCommandEntry, commandKind) == 32);
 static_assert(offsetof(PluginCommandEntry, parameterTypes) == 47);
 
 // The table: a relocatable block of entries and their count.
-struct PluginCommandTable {
+struct LoadedCommandTable {
     Handle entries = nullptr;
     int16_t count = 0;
 };
-PluginCommandTable& PluginCommands();
+LoadedCommandTable& PluginCommands();
 // The entry of a command number (1-based), copied; false when out of range.
 bool GetPluginCommand(int16_t command, PluginCommandEntry* entry);
 
@@ -102,3 +105,14 @@ void StringListItem(const uint8_t* bytes, int32_t size, int16_t item, unsigned c
 void ShrinkPluginCommandTable();
 // Empties the table and the list.
 void ReleasePluginCommands();
+
+// The loaded plug-ins as the language's name search asks for them: a plug-in
+// by its id (and its second key), the number its commands are counted from,
+// and the plug-in a command belongs to. Indexes are 1-based; 0 is none.
+class LoadedPluginCommands : public PluginCommandDelegate {
+public:
+    int16_t FindPluginByKeys(int16_t key, int16_t secondKey) override;
+    int16_t FindPluginByKey(int16_t key) override;
+    int16_t FirstCommand(int16_t plugin) override;
+    int16_t PluginOfCommand(int16_t command) override;
+};

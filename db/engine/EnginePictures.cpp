@@ -1,5 +1,5 @@
 // The engine bridge's picture values.
-#include "plugins/EnginePictures.h"
+#include "db/engine/EnginePictures.h"
 
 #include "db/engine/VEngineValues.h"
 #include "framework/graphics/VImageData.h"
@@ -46,12 +46,4 @@ VValue* NewEnginePicture(const void* bytes, int32_t size)
     if (bytes == nullptr || size <= 0)
         return new VPictData();
     return new VPictData(bytes, size);
-}
-
-void RegisterEnginePictures()
-{
-    VEnginePictureHooks hooks;
-    hooks.pictureData = [](const VValueSingle& picture, void*) { return EnginePictureData(picture); };
-    hooks.newPicture = [](const void* bytes, int32_t size, void*) { return NewEnginePicture(bytes, size); };
-    SetEnginePictureHooks(hooks);
 }

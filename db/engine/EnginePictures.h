@@ -4,15 +4,13 @@
 // and a framework picture value of any data kind goes back as its
 // QuickDraw picture data (other kinds converted first). The bridge adds
 // and strips the trailer; these routines move the picture bytes unchanged.
+// The bridge calls them for every picture it passes.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
 
 class VValue;
 class VValueSingle;
-
-// Fills the bridge's picture hooks with the routines below.
-void RegisterEnginePictures();
 
 // A new handle with the picture's QuickDraw data (the caller owns it); null
 // for a value that is no picture, holds no data or cannot be converted.

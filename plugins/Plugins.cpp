@@ -1,14 +1,23 @@
 // Plug-in loading: the plug-in table, the folder scan, the loaders of
 // library and resource-only plug-ins, the built-in packages, the reference
 // list and the call layer.
-#include "net/Plugins.h"
+#include "plugins/Plugins.h"
+
+#include "plugins/PluginCommands.h"
+
+#include "plugins/PluginHostEntry.h"
+
+#include "language/runtime/MethodNameTables.h"
+
+#include "structure/UserAccess.h"
 
 #include "net/ClientFolders.h"
 #include "net/LibraryTrust.h"
 #include "net/NetComponents.h"
-#include "net/PluginCommands.h"
 
 #include "protocol/NetFileTypes.h"
+
+#include "framework/core/HostParamBlock.h"
 
 #include "framework/files/PseudoResManager.h"
 
@@ -29,8 +38,8 @@ namespace {
 
 PluginTable sTable;
 PluginShellHooks sShellHooks{};
-PluginInterfaceHooks sInterfaceHooks{};
-PluginLanguageHooks sLanguageHooks{};
+NullPluginInterfaceDelegate sNullInterface;
+PluginInterfaceDelegate* sInterface = &sNullInterface;
 std::vector<std::unique_ptr<NativeLibrary>> sLibraries;
 std::string sLastRefusal;
 std::string sTrustedProgramFolder;
@@ -49,13 +58,29 @@ const HookTableRegistration kPluginShellHooksRegistration("PluginShellHooks", []
     return AnyHookSet(sShellHooks.attentionAlert, sShellHooks.runtimeError, sShellHooks.errorDialogsAllowed,
         sShellHooks.addHelpFolder, sShellHooks.appendMenuItem, sShellHooks.compilerHostActive);
 });
-const HookTableRegistration kPluginInterfaceHooksRegistration("PluginInterfaceHooks", [] {
-    return AnyHookSet(sInterfaceHooks.hostEntry, sInterfaceHooks.packageEntry, sInterfaceHooks.userInGroup,
-        sInterfaceHooks.registerExternalWindow);
-});
-const HookTableRegistration kPluginLanguageHooksRegistration("PluginLanguageHooks", [] {
-    return AnyHookSet(sLanguageHooks.commandTableReady);
-});
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kInterfaceSlotListed = (RegisterDelegateSlot("PluginInterfaceDelegate",
+    [](const void*) { return sInterface != &sNullInterface; }, nullptr), true);
+
+// The language's copy of the command table, made once the loading has built
+// it; the language builds its name index at its first search.
+void HandCommandTableToLanguage()
+{
+    ReleasePluginCommandTable();
+    const Handle entries = PluginCommands().entries;
+    const int16_t count = PluginCommands().count;
+    if (entries == nullptr || *entries == nullptr || count <= 0)
+        return;
+    const int32_t size = int32_t(count) * kPluginCommandEntrySize;
+    if (TbGetHandleSize(entries) < size)
+        return;
+    Handle copy = TbNewHandle(size);
+    if (copy == nullptr)
+        return;
+    std::memcpy(*copy, *entries, size_t(size));
+    PluginCommandTable = copy;
+    PluginCommandCount = count;
+}
 
 constexpr uint32_t kPluginIdType = FourCC("KBNX");
 constexpr uint32_t kThemeNamesType = FourCC("THM#");
@@ -311,8 +336,6 @@ int16_t OpenPluginResources(const std::string& path)
 
 void RegisterWindowKinds(int16_t refNum)
 {
-    if (sInterfaceHooks.registerExternalWindow == nullptr)
-        return;
     const int16_t saved = TbCurResFile();
     TbUseResFile(refNum);
     for (int16_t i = TbCount1Resources(kWindowKindType); i >= 1; --i) {
@@ -328,8 +351,7 @@ void RegisterWindowKinds(int16_t refNum)
             name[0] = static_cast<unsigned char>(
                 std::min<int32_t>(record[kWindowKindNameOffset], kWindowKindRecordSize - kWindowKindNameOffset - 1));
             std::memcpy(name + 1, record + kWindowKindNameOffset + 1, name[0]);
-            sInterfaceHooks.registerExternalWindow(BigEndian32(record), BigEndian32(record + 4), name,
-                sInterfaceHooks.context);
+            sInterface->RegisterExternalWindow(BigEndian32(record), BigEndian32(record + 4), name);
         }
     }
     TbUseResFile(saved);
@@ -348,10 +370,8 @@ int32_t ReadGroup(int16_t id)
 bool RegisterPackage(int16_t id, const char* name, int16_t callKind, bool buildThemes, bool failWithoutList,
     bool alertWithoutList)
 {
-    if (sInterfaceHooks.packageEntry == nullptr)
-        return true;
     void* globals = nullptr;
-    const PluginEntryProc entry = sInterfaceHooks.packageEntry(id, &globals, sInterfaceHooks.context);
+    const PluginEntryProc entry = sInterface->PackageEntry(id, &globals);
     if (entry == nullptr)
         return true;   // the package is not part of this build
     unsigned char pascal[kPluginNameMax + 1];
@@ -395,14 +415,26 @@ void SetPluginShellHooks(const PluginShellHooks& hooks)
     sShellHooks = hooks;
 }
 
-void SetPluginInterfaceHooks(const PluginInterfaceHooks& hooks)
+void SetPluginInterfaceDelegate(PluginInterfaceDelegate& delegate)
 {
-    sInterfaceHooks = hooks;
+    sInterface = &delegate;
 }
 
-void SetPluginLanguageHooks(const PluginLanguageHooks& hooks)
+void ResetPluginInterfaceDelegate()
 {
-    sLanguageHooks = hooks;
+    sInterface = &sNullInterface;
+}
+
+void PluginHostCall(int32_t selector, void* block)
+{
+    auto* parameters = static_cast<HostParamBlock*>(block);
+    if (parameters == nullptr)
+        return;
+    if (selector < INT16_MIN || selector > INT16_MAX) {
+        parameters->error = kHostErrUnknownSelector;
+        return;
+    }
+    (void)CallPluginEntry(int16_t(selector), parameters);   // the answer is in the block
 }
 
 void PluginAttentionAlert(int16_t list, int16_t item, const unsigned char* text)
@@ -564,8 +596,7 @@ bool LoadAllPlugins()
     if (ok)
         BuildPluginCommandLists(0);
     ShrinkPluginCommandTable();
-    if (sLanguageHooks.commandTableReady != nullptr)
-        sLanguageHooks.commandTableReady(PluginCommands().entries, PluginCommands().count, sLanguageHooks.context);
+    HandCommandTableToLanguage();
     return ok;
 }
 
@@ -889,7 +920,7 @@ void InitialisePlugins()
         init.hostVersion = kNetClientVersion;
         init.constantA = kPluginInitConstantA;
         init.constantB = kPluginInitConstantB;
-        init.hostEntry = sInterfaceHooks.hostEntry;
+        init.hostEntry = &PluginHostCall;
         const int16_t saved = TbCurResFile();
         TbUseResFile(record.resourceFile);
         record.entry(kPluginSelectorInit, &init, &record.dataWord);
@@ -907,8 +938,8 @@ int16_t CallPluginRecord(int16_t index, int32_t selector, void* parameters)
     if (record == nullptr || record->enabled == 0 || record->entry == nullptr)
         return kPluginErrNotCallable;
     if (record->group != 0
-        && (sInterfaceHooks.userInGroup == nullptr
-            || !sInterfaceHooks.userInGroup(record->group, sInterfaceHooks.context)))
+        && (record->group < INT16_MIN || record->group > INT16_MAX
+            || !IsUserInGroup(int16_t(record->group), CurrentSecurityToken())))
         return kPluginErrAccessDenied;
     const int16_t saved = TbCurResFile();
     if (record->resourceFile >= 0)
@@ -949,6 +980,7 @@ void UnloadAllPlugins()
     sLibraries.clear();
     sReferences.clear();
     ReleasePluginCommands();
+    ReleasePluginCommandTable();
     sLastLoadedResourceFile = -1;
     sCurrentCall = 0;
 }

@@ -1,7 +1,7 @@
 // A plug-in library for the tests of plug-in loading: it answers the
 // initialisation call with its interface version, keeps a small record as
 // its data word, and reports each command call in the parameters given.
-#include "net/PluginEntry.h"
+#include "plugins/PluginEntry.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The plug-in command table, the themes and the command lists.
-#include "net/PluginCommands.h"
+#include "plugins/PluginCommands.h"
 
-#include "net/Plugins.h"
+#include "plugins/Plugins.h"
 
 #include "framework/util/DoubleByteScript.h"
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-PluginCommandTable sTable;
+LoadedCommandTable sTable;
 PluginCommandList sList;
 
 constexpr int32_t kNameBeforeMark = 29;   // a name before "(" or ":"
@@ -119,7 +119,7 @@ int32_t TableCapacity()
 
 } // namespace
 
-PluginCommandTable& PluginCommands()
+LoadedCommandTable& PluginCommands()
 {
     return sTable;
 }
@@ -418,4 +418,37 @@ void ReleasePluginCommands()
     if (sList.numbers != nullptr)
         TbDisposeHandle(sList.numbers);
     sList = {};
+}
+
+// --- the language's view of the loaded plug-ins ---
+
+int16_t LoadedPluginCommands::FindPluginByKeys(int16_t key, int16_t secondKey)
+{
+    for (int16_t i = 1; i <= Plugins().count; ++i) {
+        const PluginRecord* record = PluginAt(i);
+        if (record->id == key && record->key == secondKey)
+            return i;
+    }
+    return 0;
+}
+
+int16_t LoadedPluginCommands::FindPluginByKey(int16_t key)
+{
+    for (int16_t i = 1; i <= Plugins().count; ++i) {
+        if (PluginAt(i)->id == key)
+            return i;
+    }
+    return 0;
+}
+
+int16_t LoadedPluginCommands::FirstCommand(int16_t plugin)
+{
+    const PluginRecord* record = PluginAt(plugin);
+    return record != nullptr ? record->firstCommand : 0;
+}
+
+int16_t LoadedPluginCommands::PluginOfCommand(int16_t command)
+{
+    PluginCommandEntry entry{};
+    return GetPluginCommand(command, &entry) ? entry.pluginIndex : 0;
 }
