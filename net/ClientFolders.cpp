@@ -327,7 +327,9 @@ bool ReadClientLocalNumber(const char* folder, const char* key, int32_t* value)
     } else {
         // A missing key is written with its default, for the user to find.
         (void)prefs.SetTextAt(key, kClientLocalDefault);
-        text = kClientLocalDefault;
+        // Moved from a new string: g++ 12 warns falsely (-Wrestrict) on a
+        // literal assigned over a string's own characters.
+        text = std::string(kClientLocalDefault);
         if (prefs.Save() == kXmlPrefsNoErr) {
             std::error_code error;
             std::filesystem::permissions(path,

@@ -95,13 +95,6 @@ int32_t GetS32(const uint8_t* p)
     return v;
 }
 
-uint32_t GetU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 void PutU32(uint8_t* p, uint32_t v)
 {
     std::memcpy(p, &v, 4);

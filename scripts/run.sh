@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the programs and their tools in an optimised build (build/release).
 #
-# Without arguments, or with "sample [USER]", it runs the sample application:
+# Without arguments, or with "sample [USER]" (or a sample user's name alone),
+# it runs the sample application:
 # kqserver serves a copy of the built sample (samples/sample.structure) in
 # the background on a free loopback port, kqclient connects to it headless,
 # logs in as the sample user (Alice by default; Bob may not read the
@@ -22,7 +23,23 @@ jobs=${KQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKQ_BUILD_TESTS=OFF
 cmake --build "$build" -j "$jobs"
 
+# The sample's users may be named without "sample" before them.
+case "${1:-}" in
+    Alice|Bob|Designer|Administrator) set -- sample "$@" ;;
+    ""|sample|-*) ;;
+    *) echo "run.sh: \"$1\" is neither an option nor a sample user; the sample's users are" \
+            "Alice, Bob, Designer and Administrator (bash scripts/run.sh sample USER), and" \
+            "bash scripts/run.sh --help lists kqclient's options" >&2
+       exit 2 ;;
+esac
 if [ $# -gt 0 ] && [ "$1" != "sample" ]; then
+    # kqclient without a server to connect to waits for events until it is
+    # told to end: say so before it starts.
+    case " $* " in
+        *" --server "*|*" --help "*|*" --quit "*) ;;
+        *) echo "run.sh: no --server HOST:PORT given: kqclient starts without a server and waits;" \
+                "Ctrl-C ends it (\"bash scripts/run.sh sample [USER]\" runs the sample)" >&2 ;;
+    esac
     exec "$build/kqclient" "$@"
 fi
 

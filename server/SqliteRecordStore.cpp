@@ -396,8 +396,12 @@ int16_t SqliteRecordStore::Prepare()
                 continue;
             definition->FieldName(field, name);
             std::string column = "kq_fold." + EscapedName(PascalToString(name));
-            while (used.count(Lower(column)) != 0)
-                column += "#" + std::to_string(field);
+            // Piece by piece: g++ 12 warns falsely (-Wrestrict) on a literal
+            // added before a temporary string.
+            while (used.count(Lower(column)) != 0) {
+                column += '#';
+                column += std::to_string(field);
+            }
             used.insert(Lower(column));
             const std::string quoted = QuoteSqlIdentifier(column);
             if (existing.count(Lower(column)) == 0)

@@ -73,6 +73,14 @@ void Report(const std::string& text)
     std::fflush(stdout);
 }
 
+// What went wrong, on the error stream.
+void ReportError(const std::string& text)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "kqclient: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
 std::string ListItem(int16_t list, int16_t item)
 {
     unsigned char text[256] = {};
@@ -116,8 +124,8 @@ void RegisterLogInDialog()
 {
     SecurityDialogHooks dialogs;
     dialogs.runPasswordDialogPass = &RunPasswordPass;
-    dialogs.beep = [](int32_t, void*) { Report("the password was refused"); };
-    dialogs.alert = [](const std::string& text, void*) { Report(text); };
+    dialogs.beep = [](int32_t, void*) { ReportError("the password was refused"); };
+    dialogs.alert = [](const std::string& text, void*) { ReportError(text); };
     SetSecurityDialogHooks(dialogs);
 }
 
@@ -233,6 +241,19 @@ int16_t OpenSessionDatabase(void*)
     return 0;
 }
 
+// The sentence for an opening's error.
+std::string DescribeOpeningError(int16_t error, void*)
+{
+    if (error != kOpeningRefused || CurrentSecurityToken() != nullptr)
+        return {};
+    const ShellOptions& options = CurrentShellOptions();
+    if (options.user.empty() || !options.passwordFromInput)
+        return "no user logged in (without a log-in dialog, --user NAME --password-stdin logs in)";
+    if (sClient.passwordTries == 0)
+        return "no password was given on the standard input";
+    return "the server refused the user name or password";
+}
+
 void RegisterDatabaseLayers()
 {
     RegisterDatabaseOpening();
@@ -240,11 +261,11 @@ void RegisterDatabaseLayers()
     RegisterCodeStructure();
     DatabaseOpeningHooks opening;
     opening.alert = [](int16_t list, int16_t item, void*) {
-        Report("alert " + std::to_string(list) + "/" + std::to_string(item) + ": " + ListItem(list, item));
+        ReportError("alert " + std::to_string(list) + "/" + std::to_string(item) + ": " + ListItem(list, item));
     };
     opening.runtimeError = [](int16_t item, int16_t code, void*) {
-        Report("the database cannot be opened (step " + std::to_string(item) + ", error " + std::to_string(code)
-            + ")");
+        ReportError("the database cannot be opened (step " + std::to_string(item) + ", error "
+            + std::to_string(code) + ")");
     };
     opening.methodTableLoaded = &MethodTableLoaded;
     opening.databaseClosed = [](void*) {
@@ -267,6 +288,7 @@ void RegisterDatabaseLayers()
 
     SessionDatabaseHooks session;
     session.openDatabase = &OpenSessionDatabase;
+    session.describeError = &DescribeOpeningError;
     session.startMode = [](void*) { return sClient.startMode; };
     session.hasApplicationMenuBar = [](void*) {
         for (int16_t bar : OpenDatabaseMenuBars())

@@ -26,6 +26,7 @@
 #include "framework/startup/FrameworkStartup.h"
 #include "framework/ui/VFrame.h"
 #include "net/NetComponents.h"
+#include "net/NetParamBlock.h"
 #include "net/RequestChannel.h"
 #include "platform/display/DisplayFrame.h"
 #include "platform/native/NativeDisplayMetrics.h"
@@ -40,6 +41,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -79,10 +81,24 @@ ShellOptions sOptions;
 // The main process's number once it runs (the quit event goes to it).
 int16_t sMainProcess = 0;
 
+// The session's exit code: the first failure's.
+int sExitCode = kExitSuccess;
+
 void Report(const char* text)
 {
     std::printf("kqclient: %s\n", text);
     std::fflush(stdout);
+}
+
+// A failure of the session: its sentence on the error stream; the first
+// one gives the exit code.
+void ReportFailure(const std::string& text, int exitCode)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "kqclient: %s\n", text.c_str());
+    std::fflush(stderr);
+    if (sExitCode == kExitSuccess)
+        sExitCode = exitCode;
 }
 
 bool ParsePort(const std::string& text, uint16_t* port)
@@ -132,7 +148,7 @@ int16_t OpenServerConnection(Session& session)
     const std::string text = options.serverHost + ":" + std::to_string(options.serverPort);
     char line[320];
     if (!LoadNetworkComponentsFrom("") || NetFindComponent(kNetKindTcp) == 0) {
-        Report("no network component is available");
+        ReportFailure("no network component is available", kExitNoServer);
         return kErrDatabaseNotAvailable;
     }
     SetConnectionComponent(NetFindComponent(kNetKindTcp));
@@ -148,8 +164,7 @@ int16_t OpenServerConnection(Session& session)
         session.connected = true;
     }
     if (err != 0) {
-        std::snprintf(line, sizeof line, "cannot connect to the server %s (error %d)", text.c_str(), int(err));
-        Report(line);
+        ReportFailure(ConnectionErrorText(err, text) + " (error " + std::to_string(err) + ")", kExitNoServer);
         return err;
     }
     std::snprintf(line, sizeof line, "connected to the server %s", text.c_str());
@@ -157,8 +172,13 @@ int16_t OpenServerConnection(Session& session)
     err = sDatabaseHooks.openDatabase != nullptr ? sDatabaseHooks.openDatabase(sDatabaseHooks.context)
                                                  : kErrDatabaseNotAvailable;
     if (err != 0) {
-        std::snprintf(line, sizeof line, "opening the database is not available (error %d)", int(err));
-        Report(line);
+        std::string sentence = sDatabaseHooks.describeError != nullptr
+            ? sDatabaseHooks.describeError(err, sDatabaseHooks.context)
+            : std::string();
+        if (sentence.empty())
+            sentence = err == kErrDatabaseNotAvailable ? "opening the database is not available"
+                                                       : "the database cannot be opened";
+        ReportFailure(sentence + " (error " + std::to_string(err) + ")", kExitDatabaseRefused);
     }
     return err;
 }
@@ -183,10 +203,12 @@ void MainProcessBody(void* argument)
     YieldNow();
     (void)DestroySplashWindow();   // none shown is fine
     bool sessionOpen = true;
-    if (session.options->serverHost.empty())
+    if (session.options->serverHost.empty()) {
         Report("no server is configured");
-    else
+        Report("(--server HOST:PORT names one; SIGTERM, Ctrl-C, kqclient --quit or closing the window ends this)");
+    } else {
         sessionOpen = OpenServerConnection(session) == 0;
+    }
     if (sessionOpen) {
         Report("ready");
         const SessionDatabaseHooks& database = sDatabaseHooks;
@@ -257,7 +279,7 @@ void RunSession(Session& session)
     const int16_t mainContext = NewLanguageProcess(&MainProcessBody, 1, GetDefaultStackSize(3),
         reinterpret_cast<const unsigned char*>("\x04Main"), false, kMainProcessCreationKind, &session);
     if (mainContext == 0) {
-        Report("cannot start the main process");
+        ReportFailure("cannot start the main process", kExitCannotStart);
         return;
     }
     SetProcessKind(mainContext, kMainProcessKind);
@@ -293,6 +315,20 @@ std::string ShellProgramFolder()
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;
+}
+
+std::string ConnectionErrorText(int16_t error, const std::string& address)
+{
+    switch (error) {
+    case kNetErrClosed:
+        return "no server answers at " + address;
+    case kNetErrNoAddress:
+        return "no address is known for " + address;
+    case kNetErrTimedOut:
+        return "the server at " + address + " did not answer in time";
+    default:
+        return "cannot connect to the server at " + address;
+    }
 }
 
 bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* result, std::string* error)
@@ -352,7 +388,12 @@ const char* ShellOptionsHelp()
            "  --help              this text\n"
            "One copy runs per program folder: a second one hands its arguments to the\n"
            "first and ends. It prints \"kqclient: ready\" once its session waits for\n"
-           "events; SIGTERM, SIGINT or closing the window ends it.\n";
+           "events; SIGTERM, SIGINT, closing the window (Ctrl+Q, Alt+F4) or --quit ends it.\n"
+           "Exit codes: 0 the session ran; 1 it could not start; 2 bad options; 3 the\n"
+           "server cannot be reached; 4 the log-in was refused or the database cannot be\n"
+           "opened. Failures are written on the error stream.\n"
+           "Example (a kqserver serving the sample on its default port):\n"
+           "  echo alice-pw | kqclient --server 127.0.0.1:19813 --user Alice --password-stdin\n";
 }
 
 bool IsSessionQuitEvent(const TbEventRecord& event)
@@ -433,7 +474,7 @@ int RunShellProgram(int argc, char** argv)
     std::string error;
     if (!ParseShellOptions(arguments, &options, &error)) {
         std::fprintf(stderr, "kqclient: %s\n", error.c_str());
-        return 2;
+        return kExitBadOptions;
     }
     if (options.help) {
         std::fputs(ShellOptionsHelp(), stdout);
@@ -450,7 +491,7 @@ int RunShellProgram(int argc, char** argv)
     }
     if (claim == NativeInstanceClaim::kRefused) {
         std::fprintf(stderr, "kqclient: another copy runs from this folder: %s\n", error.c_str());
-        return 1;
+        return kExitCannotStart;
     }
     if (claim == NativeInstanceClaim::kUnavailable)
         std::fprintf(stderr, "kqclient: running without the single-copy check: %s\n", error.c_str());
@@ -476,7 +517,7 @@ int RunShellProgram(int argc, char** argv)
     if (frame == nullptr) {
         std::fprintf(stderr, "kqclient: cannot open the frame window\n");
         NativeReleaseSingleInstance();
-        return 1;
+        return kExitCannotStart;
     }
     if (frame->Kind() == DisplayKind::kSdl)
         std::fprintf(stderr, "kqclient: frame: SDL2 window\n");
@@ -509,5 +550,5 @@ int RunShellProgram(int argc, char** argv)
     StopShellServices();
     frame.reset();
     Report("ended");
-    return 0;
+    return sExitCode;
 }

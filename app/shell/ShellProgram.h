@@ -45,10 +45,15 @@ bool IsSessionQuitEvent(const TbEventRecord& event);
 // asked for and whether the database has an application menu bar: in the
 // application mode with one, the main process runs the application
 // environment (RunApplicationEventLoop) before its own event loop.
+// When the opening fails, describeError gives the sentence a user reads
+// before the error's number ("the server refused the user name or
+// password"); unset, or answering an empty text, the shell says that the
+// database cannot be opened.
 struct SessionDatabaseHooks {
     int16_t (*openDatabase)(void* context) = nullptr;
     int16_t (*startMode)(void* context) = nullptr;
     bool (*hasApplicationMenuBar)(void* context) = nullptr;
+    std::string (*describeError)(int16_t error, void* context) = nullptr;
     void* context = nullptr;
 };
 // The start mode of the application environment.
@@ -73,6 +78,17 @@ void ShutdownShell();
 // per folder. Empty when the system does not tell.
 std::string ShellProgramFolder();
 
-// The whole program: the exit code (0; 2 for bad options; 1 when the frame
-// cannot be opened or a running copy refused this one's request).
+// The program's exit codes. A failure's message goes to the error stream,
+// a sentence with the error's number.
+constexpr int kExitSuccess = 0;
+constexpr int kExitCannotStart = 1;       // no frame, or a running copy refused the request
+constexpr int kExitBadOptions = 2;
+constexpr int kExitNoServer = 3;          // the server named by --server cannot be reached
+constexpr int kExitDatabaseRefused = 4;   // the log-in was refused or the database cannot be opened
+
+// The sentence for an error of connecting to the server at the address
+// ("no server answers at 127.0.0.1:19813").
+std::string ConnectionErrorText(int16_t error, const std::string& address);
+
+// The whole program: its exit code (above).
 int RunShellProgram(int argc, char** argv);

@@ -244,7 +244,11 @@ std::string WithSettingsValue(std::string_view text, std::string_view section, s
         out.append(text);
         if (!out.empty() && out.back() != '\n')
             out += '\n';
-        out += "[" + std::string(wantedSection) + "]\n";
+        // Piece by piece: g++ 12 warns falsely (-Wrestrict) on a literal
+        // added before a temporary string.
+        out += '[';
+        out.append(wantedSection);
+        out += "]\n";
         appendLine(entry);
     }
     if (written != nullptr)

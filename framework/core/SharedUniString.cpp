@@ -1047,8 +1047,12 @@ void PutNumber(std::vector<UniChar>& out, const Directive& d, T value)
     std::string conversion = "%" + d.flags;
     if (d.width >= 0)
         conversion += std::to_string(d.width);
-    if (d.precision >= 0)
-        conversion += "." + std::to_string(d.precision);
+    if (d.precision >= 0) {
+        // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on a
+        // literal added before a temporary string.
+        conversion += '.';
+        conversion += std::to_string(d.precision);
+    }
     switch (d.size) {
     case 'H': conversion += "hh"; break;
     case 'h': conversion += "h"; break;

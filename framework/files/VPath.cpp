@@ -354,8 +354,10 @@ void VPath::ConvertForeignPath(const VString& path, VString& out)
     auto isLetter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
     if (text.size() >= 2 && isLetter(text[0]) && text[1] == u':') {
         text.erase(0, 2);
+        // Moved from a new string: g++ 12 warns falsely (-Wrestrict) on a
+        // literal assigned over a string's own characters.
         if (text.empty())
-            text = u"/";
+            text = std::u16string(u"/");
     }
     for (char16_t& c : text) {
         if (c == u'\\')

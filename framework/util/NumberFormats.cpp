@@ -366,7 +366,9 @@ void RealToText(double value, unsigned char* destination, int16_t mode)
     ConvertRealToText(DecimalForm{kDecimalFloating, 19}, magnitude, converted);
     Text text = FromP(converted);
     if (magnitude == 0.0 || text == " 0.0") {
-        text = "0";
+        // Moved from a new string: g++ 12 warns falsely (-Wrestrict) on a
+        // literal assigned over a string's own characters.
+        text = Text("0");
     } else {
         Text packed;
         for (char c : text)
@@ -459,12 +461,13 @@ int16_t TextToReal(const unsigned char* text, double* value, bool dot)
     }
     if (kept == ".")
         kept.clear();
+    // "0" is moved in from a new string (see RealToText).
     if (kept.empty())
-        kept = "0";
+        kept = Text("0");
     while (!kept.empty() && !IsValidNumberPrefix(kept))
         kept.erase(0, 1);
     if (kept.empty())
-        kept = "0";
+        kept = Text("0");
     *value = std::strtod(kept.c_str(), nullptr);
     return 0;
 }

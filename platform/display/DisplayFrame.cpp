@@ -288,6 +288,21 @@ bool DisplayFrame::DrainWake()
         && count > 0;
 }
 
+namespace {
+
+// Ctrl+Q and Alt+F4 (nothing else held down with them) close the frame.
+bool IsCloseKey(uint16_t virtualKey)
+{
+    const bool control = TbIsKeyDown(kNativeKeyControl), alt = TbIsKeyDown(kNativeKeyAlt);
+    const bool shift = TbIsKeyDown(kNativeKeyShift);
+    if (shift)
+        return false;
+    return (virtualKey == kNativeKeyLetterA + ('Q' - 'A') && control && !alt)
+        || (virtualKey == kNativeKeyF1 + 3 && alt && !control);
+}
+
+} // namespace
+
 void DisplayFrame::Deliver(const DisplayInput& input)
 {
     const Point where{Clamp16(input.v), Clamp16(input.h)};
@@ -316,6 +331,12 @@ void DisplayFrame::Deliver(const DisplayInput& input)
         if (input.virtualKey == kNativeKeyShift || input.virtualKey == kNativeKeyControl
             || input.virtualKey == kNativeKeyAlt || input.virtualKey == kNativeKeyCapsLock)
             return;   // modifiers alone make no key event
+        if (input.down && IsCloseKey(input.virtualKey)) {
+            // The frame's close keys ask it to close, as its close box does.
+            if (!input.repeat)
+                TbPostQuitRequest();
+            return;
+        }
         TbEventRecord event{};
         event.when = TbTickCount();
         event.where = GlobalMouse();

@@ -18,6 +18,7 @@ struct SdlFrameState {
     SDL_Cursor* cursor = nullptr;       // the cursor shown, owned
     uint32_t wakeEvent = 0;             // the SDL event kind of wake posts
     uint16_t pendingTextKey = 0;        // a key whose character the text input brings
+    bool closeDelivered = false;        // a window close went out; SDL's quit may follow
 };
 
 namespace {
@@ -292,11 +293,22 @@ bool SdlFrame::TakeNativeInput()
         DisplayInput input;
         switch (event.type) {
         case SDL_QUIT:
+            // SDL's quit after the close of its last window repeats that
+            // close: one request is enough.
+            if (fState->closeDelivered) {
+                fState->closeDelivered = false;
+                break;
+            }
             input.kind = DisplayInputKind::kCloseRequest;
             Deliver(input);
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                // The window manager's close (its close box, its close keys).
+                input.kind = DisplayInputKind::kCloseRequest;
+                Deliver(input);
+                fState->closeDelivered = true;
+            } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 ResizeSurface(event.window.data1, event.window.data2);
             else if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
                 Refresh();

@@ -474,6 +474,103 @@ TIFF* OpenTiff(TiffMemory& file, const char* mode)
     return tiff;
 }
 
+// A 16-bit sample to 8 bits, rounded to the nearest.
+uint32_t Sample16To8(uint32_t value)
+{
+    return (value * 255 + 32767) / 65535;
+}
+
+// The layouts read here sample by sample instead of through libtiff's RGBA
+// reader, which ignores the alpha sample of palette images and multiplies
+// the colours of unassociated alpha by it (what is divided back out where
+// alpha is low has lost most of its precision): strips of contiguous
+// unsigned 8- or 16-bit samples, rows from the top left, palette with an
+// alpha sample, or RGB with no extra sample or unassociated alpha.
+bool ReadsTiffSamples(TIFF* tiff, uint16_t* photometric, uint16_t* samples, uint16_t* bits)
+{
+    uint16_t planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT, orientation = ORIENTATION_TOPLEFT;
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    if (TIFFIsTiled(tiff) || TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, photometric) != 1)
+        return false;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    if (planar != PLANARCONFIG_CONTIG || format != SAMPLEFORMAT_UINT || orientation != ORIENTATION_TOPLEFT
+        || (*bits != 8 && *bits != 16))
+        return false;
+    const bool unassociated = extraCount == 1 && extra != nullptr && extra[0] == EXTRASAMPLE_UNASSALPHA;
+    if (*photometric == PHOTOMETRIC_PALETTE)
+        return *samples == 2 && extraCount == 1;
+    if (*photometric == PHOTOMETRIC_RGB)
+        return (*samples == 3 && extraCount == 0) || (*samples == 4 && unassociated);
+    return false;
+}
+
+int16_t ReadTiffSamples(TIFF* tiff, uint16_t photometric, uint16_t samples, uint16_t bits, NativeImage& image)
+{
+    uint16_t *mapRed = nullptr, *mapGreen = nullptr, *mapBlue = nullptr;
+    bool wideMap = false;
+    if (photometric == PHOTOMETRIC_PALETTE) {
+        if (TIFFGetField(tiff, TIFFTAG_COLORMAP, &mapRed, &mapGreen, &mapBlue) != 1 || mapRed == nullptr
+            || mapGreen == nullptr || mapBlue == nullptr)
+            return kNativeImageErrDamaged;
+        // Old writers stored 8-bit colour maps: no entry above 255.
+        const size_t entries = size_t(1) << bits;
+        for (size_t i = 0; i < entries && !wideMap; ++i)
+            wideMap = mapRed[i] > 255 || mapGreen[i] > 255 || mapBlue[i] > 255;
+    }
+    const tmsize_t rowSize = TIFFScanlineSize(tiff);
+    const size_t need = size_t(image.width) * samples * (bits / 8);
+    if (rowSize <= 0 || size_t(rowSize) < need)
+        return kNativeImageErrDamaged;
+    std::vector<uint8_t> row;
+    try {
+        row.resize(size_t(rowSize));
+    } catch (const std::bad_alloc&) {
+        return kNativeImageErrMemory;
+    }
+    for (int32_t y = 0; y < image.height; ++y) {
+        if (TIFFReadScanline(tiff, row.data(), uint32_t(y), 0) != 1)
+            return kNativeImageErrDamaged;
+        uint32_t* target = image.pixels.data() + size_t(y) * size_t(image.width);
+        for (int32_t x = 0; x < image.width; ++x) {
+            // The samples of the pixel, as stored (libtiff gives 16-bit
+            // samples in this machine's order).
+            uint32_t value[4] = {0, 0, 0, 0};
+            for (uint16_t i = 0; i < samples; ++i) {
+                const size_t at = (size_t(x) * samples + i) * (bits / 8);
+                if (bits == 8) {
+                    value[i] = row[at];
+                } else {
+                    uint16_t wide;
+                    std::memcpy(&wide, row.data() + at, sizeof wide);
+                    value[i] = wide;
+                }
+            }
+            uint32_t red, green, blue, alpha;
+            if (photometric == PHOTOMETRIC_PALETTE) {
+                const uint32_t index = value[0];
+                red = wideMap ? Sample16To8(mapRed[index]) : mapRed[index];
+                green = wideMap ? Sample16To8(mapGreen[index]) : mapGreen[index];
+                blue = wideMap ? Sample16To8(mapBlue[index]) : mapBlue[index];
+                alpha = bits == 16 ? Sample16To8(value[1]) : value[1];
+            } else {
+                auto scale = [bits](uint32_t v) { return bits == 16 ? Sample16To8(v) : v; };
+                red = scale(value[0]);
+                green = scale(value[1]);
+                blue = scale(value[2]);
+                alpha = samples == 4 ? scale(value[3]) : 255;
+            }
+            target[x] = Argb(red, green, blue, alpha);
+        }
+    }
+    return kNativeImageNoErr;
+}
+
 int16_t DecodeTiff(const uint8_t* bytes, size_t size, NativeImage& out)
 {
     TiffMemory file;
@@ -488,12 +585,21 @@ int16_t DecodeTiff(const uint8_t* bytes, size_t size, NativeImage& out)
         err = kNativeImageErrDamaged;
     if (err == kNativeImageNoErr)
         err = NativeImageCheckSize(width, height, size);
+    uint16_t photometric = 0, samples = 1, bits = 1;
+    const bool direct = err == kNativeImageNoErr && ReadsTiffSamples(tiff, &photometric, &samples, &bits);
     char message[1024] = {0};
-    if (err == kNativeImageNoErr && TIFFRGBAImageOK(tiff, message) != 1)
+    if (err == kNativeImageNoErr && !direct && TIFFRGBAImageOK(tiff, message) != 1)
         err = kNativeImageErrDamaged;
     NativeImage image;
     if (err == kNativeImageNoErr && !AllocatePixels(image, int32_t(width), int32_t(height)))
         err = kNativeImageErrMemory;
+    if (err == kNativeImageNoErr && direct) {
+        err = ReadTiffSamples(tiff, photometric, samples, bits, image);
+        TIFFClose(tiff);
+        if (err == kNativeImageNoErr)
+            out = std::move(image);
+        return err;
+    }
     if (err == kNativeImageNoErr
         && TIFFReadRGBAImageOriented(tiff, width, height, image.pixels.data(), ORIENTATION_TOPLEFT, 0) != 1)
         err = kNativeImageErrDamaged;
@@ -501,7 +607,8 @@ int16_t DecodeTiff(const uint8_t* bytes, size_t size, NativeImage& out)
     if (err != kNativeImageNoErr)
         return err;
     // libtiff's raster is red in the low byte, alpha in the high one, with
-    // the colours multiplied by alpha: they are put back unmultiplied.
+    // the colours multiplied by alpha (the file's own associated alpha
+    // here): they are put back unmultiplied.
     for (uint32_t& p : image.pixels) {
         const uint32_t alpha = TIFFGetA(p);
         uint32_t red = TIFFGetR(p), green = TIFFGetG(p), blue = TIFFGetB(p);

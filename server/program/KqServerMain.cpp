@@ -16,7 +16,11 @@
 #include "framework/files/PseudoResManager.h"
 
 #include "platform/native/NativeFileSecurity.h"
+#include "platform/native/NativeSocket.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +46,10 @@ void PrintHelp()
         "  --listen ADDR    IPv4 address to listen on (default 127.0.0.1)\n"
         "  --name NAME      the server's name in its greeting (default \"KQ Server\")\n"
         "  --folder PATH    the folder of the served files \"Structure\" and \"StructureData\"\n"
-        "                   (default: a new temporary folder); the records of the structure\n"
-        "                   it holds are kept in \"Records.sqlite\" there\n"
+        "                   (default: a new temporary folder, empty); the records of the\n"
+        "                   structure it holds are kept in \"Records.sqlite\" there. A folder\n"
+        "                   without \"Structure\" is refused unless --create is given\n"
+        "  --create         make the folder and an empty structure in it when it has none\n"
         "  --time SECONDS   idle time-out of connections, kept with keep-alives (default none)\n"
         "  --mask HEX       payload masking word of every link (default none)\n"
         "  --server-version HEX    the version answered to clients (default F0010808)\n"
@@ -54,8 +60,10 @@ void PrintHelp()
         "  --drop-after N   drop the TCP connection when request N+1 arrives (tests)\n"
         "  --files DIR      the files offered to the clients' file caches: DIR/0 .. DIR/15\n"
         "                   hold each kind's files, DIR/structure.res the structure's image\n"
+        "                   (default: the folder's \"files\" when it has one). kqclient needs\n"
+        "                   them to open the database\n"
         "  --files-base NAME       the base name of the clients' structure cache\n"
-        "                          (default \"Structure\")\n"
+        "                          (default \"Structure\"; the sample's is \"Sample\")\n"
         "  --check-value HEX       the structure's check value (default: a hash of the image)\n"
         "  --files-list-add NAME   list NAME among every kind's files (tests)\n"
         "  --fail-request CODE     answer every request CODE with -1 (tests)\n"
@@ -74,7 +82,10 @@ void PrintHelp()
         "  by kqstructure from the description's user and group statements); it holds\n"
         "  salted password hashes only, and no password leaves the server.\n"
         "  --help           this text\n"
-        "On start it prints \"listening on ADDR:PORT\"; SIGTERM stops it.\n");
+        "On start it prints \"listening on ADDR:PORT\"; SIGTERM stops it.\n"
+        "Example: serve the sample built by scripts/run.sh (build/release/sample) to\n"
+        "  kqclient --server 127.0.0.1:19813 --user Alice --password-stdin:\n"
+        "  kqserver --folder build/release/sample --files-base Sample\n");
 }
 
 bool ParseNumber(const char* text, int base, uint32_t* out)
@@ -122,6 +133,52 @@ bool ParseAddress(const char* text, uint32_t* out)
     return true;
 }
 
+bool IsFile(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string DottedAddress(uint32_t ip)
+{
+    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 0xFF) + "."
+        + std::to_string((ip >> 8) & 0xFF) + "." + std::to_string(ip & 0xFF);
+}
+
+// Why the listener could not start: the listening port is tried once more
+// here, as the network component does (with address reuse), so that its
+// error names the cause; the component only answers that the link failed.
+std::string ListenErrorText(const TcpServerOptions& options)
+{
+    const std::string where = DottedAddress(options.listenAddress) + ":" + std::to_string(options.port);
+    if (options.port == 0)
+        return "the listener on " + where + " failed";
+    // errno is read before anything else runs: the failed bind set it (the
+    // close of the failed socket leaves it).
+    errno = 0;
+    const int32_t probe = NativeSocketListen(options.listenAddress, options.port, 1);
+    const int cause = errno;
+    if (probe != kNativeNoSocket) {
+        NativeSocketClose(probe);
+        return "the listener on " + where + " failed";
+    }
+    if (cause == EADDRINUSE)
+        return "the port " + std::to_string(options.port) + " on " + DottedAddress(options.listenAddress)
+            + " is in use by another program (choose another with --port N, or --port 0 for a free one)";
+    if (cause == EACCES)
+        return "this user may not listen on the port " + std::to_string(options.port)
+            + " (ports below 1024 need privileges)";
+    if (cause == EADDRNOTAVAIL)
+        return "the address " + DottedAddress(options.listenAddress) + " is not one of this machine's";
+    return "cannot listen on " + where + ": " + std::strerror(cause);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,6 +191,7 @@ int main(int argc, char** argv)
     ServerFilesOptions files;
     std::vector<int16_t> failingRequests;
     std::string passwordKey;
+    bool create = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -152,6 +210,9 @@ int main(int argc, char** argv)
             ok = value != nullptr && (value[0] == '+' || value[0] == '-') && std::strlen(value) < 64;
             if (ok)
                 options.addressFilter.emplace_back(value);
+        } else if (arg == "--create") {
+            create = true;
+            continue;
         } else if (arg == "--no-search") {
             options.answerSearches = false;
             continue;
@@ -236,6 +297,20 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    if (!folder.empty() && !create && !IsFile(folder + "/Structure")) {
+        std::fprintf(stderr,
+            "kqserver: the folder %s holds no structure (no file \"Structure\"); build one with\n"
+            "kqstructure, or give --create to start an empty one there\n",
+            folder.c_str());
+        return 1;
+    }
+    if (!folder.empty() && create && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "kqserver: cannot make the folder %s: %s\n", folder.c_str(), std::strerror(errno));
+        return 1;
+    }
+    // The structure's files for the clients' caches, when the folder has them.
+    if (!folder.empty() && files.folder.empty() && IsDirectory(folder + "/files"))
+        files.folder = folder + "/files";
     gMemoryMgr = new VMemoryMgr_Mac();
     std::string temporaryFolder;
     if (folder.empty()) {
@@ -292,10 +367,12 @@ int main(int argc, char** argv)
         if (otherOrder)
             dispatcher.SetWireOrder(HostByteOrder() == kByteOrderBig ? kByteOrderLittle : kByteOrderBig);
         TcpServer server(dispatcher, options);
-        if (err == 0)
-            err = server.Start();
         if (err != 0) {
             std::fprintf(stderr, "kqserver: cannot start (error %d)\n", int(err));
+            status = 1;
+        } else if ((err = server.Start()) != 0) {
+            std::fprintf(stderr, "kqserver: cannot start: %s (error %d)\n", ListenErrorText(options).c_str(),
+                int(err));
             status = 1;
         } else {
             uint32_t ip = options.listenAddress;

@@ -298,9 +298,11 @@ TEST(KqClientProgram, AServerThatDoesNotAnswerEndsTheSession)
     // Port 1 of the loopback: nothing listens there.
     Client client(runtime, {"--headless", "--server", "127.0.0.1:1"});
     ASSERT_TRUE(client.Started());
-    EXPECT_EQ(client.Exit(30000), 0) << client.Output() << client.Errors();
-    EXPECT_NE(client.Output().find("cannot connect to the server 127.0.0.1:1"), std::string::npos)
-        << client.Output();
+    EXPECT_EQ(client.Exit(30000), kExitNoServer) << client.Output() << client.Errors();
+    EXPECT_NE(client.Errors().find("kqclient: no server answers at 127.0.0.1:1 (error -10002)\n"),
+        std::string::npos)
+        << client.Errors();
+    EXPECT_EQ(client.Output().find("no server answers"), std::string::npos) << client.Output();
     EXPECT_EQ(client.Output().find("ready"), std::string::npos);
 }
 
@@ -321,11 +323,10 @@ TEST(KqClientProgram, ConnectsToTheServerAndReportsThatNoDatabaseCanBeOpened)
     RuntimeFolder runtime;
     Client client(runtime, {"--headless", "--server", line.substr(prefix.size())});
     ASSERT_TRUE(client.Started());
-    EXPECT_EQ(client.Exit(30000), 0) << client.Output() << client.Errors();
+    EXPECT_EQ(client.Exit(30000), kExitDatabaseRefused) << client.Output() << client.Errors();
     EXPECT_NE(client.Output().find("connected to the server " + line.substr(prefix.size())), std::string::npos)
         << client.Output();
-    EXPECT_NE(client.Output().find("opening the database is not available"), std::string::npos)
-        << client.Output();
+    EXPECT_NE(client.Errors().find("the database cannot be opened"), std::string::npos) << client.Errors();
     EXPECT_EQ(client.Errors().find("Sanitizer"), std::string::npos) << client.Errors();
 
     ::kill(server.ProcessId(), SIGTERM);

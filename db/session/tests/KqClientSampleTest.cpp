@@ -19,6 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// kqclient's exit codes (its --help lists them).
+constexpr int32_t kExitNoServer = 3;
+constexpr int32_t kExitDatabaseRefused = 4;
+
 class KqClientSampleTest : public testing::Test {
 protected:
     void SetUp() override
@@ -42,9 +46,11 @@ protected:
         fs::remove_all(fFolder, error);
     }
 
-    // Runs kqclient to its end with the input; its output, and its exit
-    // status in *status.
-    std::string RunClient(const std::string& user, const std::string& input, int32_t* status)
+    // Runs kqclient to its end with the input (against the server at the
+    // address, or the test's own); its output, its exit status in *status
+    // and what it wrote on its error stream in fErrors.
+    std::string RunClient(const std::string& user, const std::string& input, int32_t* status,
+        const std::string& server = {})
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -59,7 +65,8 @@ protected:
         environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
         NativeSpawnRequest request;
         request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
-            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin", "--show"};
+            server.empty() ? "127.0.0.1:" + std::to_string(fServer->Port()) : server, "--user", user,
+            "--password-stdin", "--show"};
         request.environment = &environment;
         request.pipeInput = true;
         request.pipeOutput = true;
@@ -75,13 +82,14 @@ protected:
             output.append(buffer, size_t(n));
         *status = -1;
         EXPECT_TRUE(client.WaitExit(30000, status));
-        std::string errors;
+        fErrors.clear();
         while ((n = client.Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
-            errors.append(buffer, size_t(n));
-        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+            fErrors.append(buffer, size_t(n));
+        EXPECT_EQ(fErrors.find("Sanitizer"), std::string::npos) << fErrors;
         return output;
     }
 
+    std::string fErrors;
     std::string fFolder;
     std::unique_ptr<kqtest::KqServer> fServer;
 };
@@ -132,19 +140,63 @@ TEST_F(KqClientSampleTest, ThreeWrongPasswordsEndTheLogIn)
     int32_t status = -1;
     // The right password comes fourth: too late.
     const std::string output = RunClient("Alice", "secret\nAlice-pw\nbob-pw\nalice-pw\n", &status);
-    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(status, kExitDatabaseRefused) << output;
     size_t refusals = 0;
-    for (size_t at = output.find("the password was refused"); at != std::string::npos;
-         at = output.find("the password was refused", at + 1))
+    for (size_t at = fErrors.find("the password was refused"); at != std::string::npos;
+         at = fErrors.find("the password was refused", at + 1))
         ++refusals;
-    EXPECT_EQ(refusals, 3u) << output;
+    EXPECT_EQ(refusals, 3u) << fErrors;
     EXPECT_EQ(output.find("opened as user"), std::string::npos) << output;
     EXPECT_EQ(output.find("start-up method"), std::string::npos) << output;
 
     // A wrong password, then the right one.
     const std::string second = RunClient("Alice", "wrong\nalice-pw\n", &status);
-    EXPECT_TRUE(Has(second, "the password was refused")) << second;
+    EXPECT_TRUE(Has(fErrors, "the password was refused")) << fErrors;
     EXPECT_TRUE(Has(second, "database Sample opened as user 3")) << second;
+    EXPECT_EQ(status, 0) << fErrors;
+}
+
+// A failed session ends with its exit code and, on the error stream, a
+// sentence a user understands with the error's number; nothing of it goes
+// to the standard output.
+TEST_F(KqClientSampleTest, FailuresEndWithTheirCodeAndASentenceOnTheErrorStream)
+{
+    // A port nothing listens on: taken from the system, then let go.
+    int32_t freePort = 0;
+    {
+        kqtest::KqServer spare({});
+        freePort = spare.Port();
+        ASSERT_NE(freePort, 0);
+        EXPECT_EQ(spare.Stop(), 0);
+    }
+    const std::string nowhere = "127.0.0.1:" + std::to_string(freePort);
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* input;
+        std::string server;
+        int32_t status;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {"wrong passwords", "Alice", "one\ntwo\nthree\n", {}, kExitDatabaseRefused,
+            "the server refused the user name or password (error 3)"},
+        {"unknown user", "Mallory", "alice-pw\nbob-pw\nx\n", {}, kExitDatabaseRefused,
+            "the server refused the user name or password (error 3)"},
+        {"no password given", "Alice", "", {}, kExitDatabaseRefused,
+            "no password was given on the standard input (error 3)"},
+        {"no server", "Alice", "alice-pw\n", nowhere, kExitNoServer,
+            "no server answers at " + nowhere + " (error -10002)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t status = -1;
+        const std::string output = RunClient(c.user, c.input, &status, c.server);
+        EXPECT_EQ(status, c.status) << output << fErrors;
+        EXPECT_TRUE(Has(fErrors, c.sentence)) << fErrors;
+        EXPECT_EQ(output.find(c.sentence), std::string::npos) << output;
+        EXPECT_EQ(output.find("opened as user"), std::string::npos) << output;
+    }
 }
 
 // The sample's database method installs an error handler and raises an

@@ -11,8 +11,10 @@
 #include "framework/graphics/VPicture.h"
 
 #include "framework/core/VMemoryMgr.h"
+#include "framework/core/VObject.h"
 #include "framework/files/VMemResFile.h"
 #include "framework/core/VStr.h"
+#include "framework/util/LookTable.h"
 
 #include "PngTestSupport.h"
 
@@ -174,8 +176,37 @@ TEST(VPainterPicturesTest, PixelMapPlanesKeepTheirColours)
     EXPECT_EQ(VPainter::MakeBitmapFromPixMap(pix), nullptr);
 }
 
+// The system look as this layer sees it: a look object answering the
+// colours of the classic Windows look (the look handlers themselves live
+// above this layer): the framework palette's white and black, and the
+// button shadow (COLOR_BTNSHADOW's classic grey) for index 21.
+constexpr uint32_t kButtonShadow = 0x808080;
+
+class ClassicLook : public VObject {
+};
+
+int32_t ClassicLookColor(VObject*, int16_t index, void*)
+{
+    switch (index) {
+    case 0:
+        return 0xFFFFFF;
+    case 10:
+        return 0x000000;
+    case 21:
+        return int32_t(kButtonShadow);
+    default:
+        return -1;
+    }
+}
+
 TEST(VPainterPicturesTest, IconStatesMatchTheGoldenImage)
 {
+    // Dimmed and engraved draw the shape in the look's colour 21, erased in
+    // white: the painter takes the system look's colours.
+    ASSERT_TRUE(SetLookObject(kLookNumberSystem, new ClassicLook));
+    VLookObjectHooks lookHooks = {};
+    lookHooks.standardColor = &ClassicLookColor;
+    SetLookObjectHooks(lookHooks);
     Handle image = gMemoryMgr->NewEmptyHandle();
     {
         VMemResFile file(image, /*create=*/true);
@@ -193,6 +224,29 @@ TEST(VPainterPicturesTest, IconStatesMatchTheGoldenImage)
             EXPECT_TRUE(painter.DrawPixelMap(icon, state)) << state;
         }
         icon.ReleaseBitmaps();
+        // Where the erased state is white (the ring), the dimmed and the
+        // engraved states have the shadow colour; the engraved one's white
+        // shadow shows one pixel down and right of it.
+        NativeBitmapRef bitmap = painter.GetBitmap();
+        auto at = [bitmap](int16_t state, int32_t x, int32_t y) {
+            return NativeBitmapGetPixel(bitmap, 2 + state * 20 + x, 2 + y) & 0xFFFFFF;
+        };
+        int32_t ring = 0, shadow = 0;
+        for (int32_t y = 0; y < 16; ++y) {
+            for (int32_t x = 0; x < 16; ++x) {
+                if (at(3, x, y) != 0xFFFFFF) {
+                    EXPECT_EQ(at(3, x, y), 0xC0C0C0u) << x << "," << y;
+                    EXPECT_EQ(at(1, x, y), 0xC0C0C0u) << x << "," << y;
+                    shadow += at(2, x, y) == 0xFFFFFF ? 1 : 0;
+                    continue;
+                }
+                ++ring;
+                EXPECT_EQ(at(1, x, y), kButtonShadow) << x << "," << y;
+                EXPECT_EQ(at(2, x, y), kButtonShadow) << x << "," << y;
+            }
+        }
+        EXPECT_GT(ring, 40);
+        EXPECT_GT(shadow, 10);
         const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/icon-states.png";
         PngImage expected;
         const ImageTolerance tolerance = {8, 0.01};
@@ -209,5 +263,7 @@ TEST(VPainterPicturesTest, IconStatesMatchTheGoldenImage)
         }
     }
     SetIconHooks({});
+    SetLookObjectHooks({});
+    (void)SetLookObject(kLookNumberSystem, nullptr);
     gMemoryMgr->DisposeHandle(image);
 }

@@ -154,9 +154,31 @@ TEST_F(FormObjectRecordsTest, APageCountPastItsEntriesReadsNoFurther)
 
 TEST_F(FormObjectRecordsTest, DisposingNothingIsHarmless)
 {
+    // No chain, or no place for one: nothing is freed, nothing allocated,
+    // and the debugger hears of no chain.
+    static int32_t sTold;
+    sTold = 0;
+    RuntimeServiceHooks hooks = {};
+    hooks.debuggerForgetFormObjects = [](FormObjectRecord*, void*) { ++sTold; };
+    SetRuntimeServiceHooks(hooks);
     FormObjectRecord* none = nullptr;
     DisposeFormObjects(&none);
+    DisposeFormObjectChain(&none, false);
     DisposeFormObjectChain(nullptr, true);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(sTold, 0);
+    EXPECT_EQ(sLiveObjects, 0);
+    EXPECT_TRUE(AllBlocksReleased());
+
+    // A chain already disposed is not disposed twice: the first call clears
+    // the caller's pointer, so the second one finds nothing.
+    FormObjectRecord* chain = Chain({ Record(kFormObjectPicture), Record(kFormObjectWithObject) });
+    DisposeFormObjects(&chain);
+    DisposeFormObjects(&chain);
+    EXPECT_EQ(chain, nullptr);
+    EXPECT_EQ(sTold, 1);
+    EXPECT_EQ(sLiveObjects, 0);
+    EXPECT_TRUE(AllBlocksReleased());
 }
 
 // --- the attribute block ---

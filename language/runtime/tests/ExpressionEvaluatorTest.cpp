@@ -492,25 +492,39 @@ TEST_F(ExpressionEvaluatorTest, DeepNestingEndsWithStackExhaustedNotAnOverflow)
 TEST_F(ExpressionEvaluatorTest, ArbitraryBytesEvaluateWithoutHarm)
 {
     // Blocks of random bytes, biased toward the kinds the evaluator reads
-    // itself; whatever they hold, the evaluation ends and owns nothing.
+    // itself. Whatever they hold, each evaluation ends, leaves no frame,
+    // every block it made is released with the result and the parameters,
+    // and the evaluator still computes right afterwards.
     std::mt19937 random(20261214);
     const uint8_t kinds[] = {TokOperator, TokConstant, TokOpenParen, TokCloseParen, TokParameter, TokOpenBrace,
         TokCloseBrace, TokOpenCharIndex, TokCloseCharIndex, TokAssign, TokSemicolon, TokIf};
-    Parameters parameters(2);
-    parameters.SetText(1, "text");
-    parameters.SetBlob(2, {1, 2, 3});
+    int32_t failed = 0;
     for (int round = 0; round < 3000; ++round) {
-        const int32_t length = int32_t(random() % 96);
-        OwnedHandle code(TbNewHandleClear(kCodeHeaderSize + length + kCodeSpareBytes));
-        const int16_t used = int16_t(length);
-        std::memcpy(*code.Get() + kCodeUsedLengthOffset, &used, sizeof used);
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(*code.Get()) + kCodeHeaderSize;
-        for (int32_t i = 0; i < length; ++i)
-            bytes[i] = uint8_t(random() % 4 == 0 ? kinds[random() % sizeof kinds] : random() % 40);
+        const size_t heapBefore = TbHeapUsed();
+        {
+            Parameters parameters(2);
+            parameters.SetText(1, "text");
+            parameters.SetBlob(2, {1, 2, 3});
+            const int32_t length = int32_t(random() % 96);
+            OwnedHandle code(TbNewHandleClear(kCodeHeaderSize + length + kCodeSpareBytes));
+            const int16_t used = int16_t(length);
+            std::memcpy(*code.Get() + kCodeUsedLengthOffset, &used, sizeof used);
+            uint8_t* bytes = reinterpret_cast<uint8_t*>(*code.Get()) + kCodeHeaderSize;
+            for (int32_t i = 0; i < length; ++i)
+                bytes[i] = uint8_t(random() % 4 == 0 ? kinds[random() % sizeof kinds] : random() % 40);
+            LastLanguageError = 0;
+            EvaluateFormula(nullptr, nullptr, code.Get(), 0, &fResult, 0, 0, nullptr, 2, parameters.Get(), nullptr);
+            failed += LastLanguageError != 0 ? 1 : 0;
+            EXPECT_EQ(CurrentMethodFrame, nullptr) << "round " << round;
+            ClearValue(&fResult);
+        }
+        ASSERT_EQ(TbHeapUsed(), heapBefore) << "round " << round << " kept blocks";
         LastLanguageError = 0;
-        EvaluateFormula(nullptr, nullptr, code.Get(), 0, &fResult, 0, 0, nullptr, 2, parameters.Get(), nullptr);
-        ClearValue(&fResult);
+        ASSERT_EQ(Evaluate({Long(2), Op(kOpAdd), Long(3)}), 0) << "after round " << round;
+        ASSERT_EQ(CellLong(&fResult, kCellValueOffset), 5) << "after round " << round;
     }
+    // Most random blocks are not formulas: the run reached the error paths.
+    EXPECT_GT(failed, 1000);
 }
 
 TEST_F(ExpressionEvaluatorTest, NumbersConvertToLongints)

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -123,6 +124,49 @@ TEST_F(HeadlessFrameTest, SyntheticInputBecomesEventRecords)
     EXPECT_FALSE(TbGetNextEvent(kTbEveryEvent, nullptr));
     TbEventRecord none{};
     EXPECT_FALSE(TbGetNextEvent(kTbEveryEvent, &none)) << "the modifier keys alone made no event";
+}
+
+TEST_F(HeadlessFrameTest, CtrlQAndAltF4AskTheFrameToClose)
+{
+    const uint16_t keyQ = kNativeKeyLetterA + ('Q' - 'A'), keyF4 = kNativeKeyF1 + 3;
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> held;
+        uint16_t key;
+        uint16_t character;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Ctrl+Q", {kNativeKeyControl}, keyQ, 17, true},
+        {"Alt+F4", {kNativeKeyAlt}, keyF4, 0, true},
+        {"Q alone types", {}, keyQ, 'q', false},
+        {"F4 alone", {}, keyF4, 0, false},
+        {"Ctrl+Shift+Q is another key", {kNativeKeyControl, kNativeKeyShift}, keyQ, 17, false},
+        {"Ctrl+Alt+Q is another key", {kNativeKeyControl, kNativeKeyAlt}, keyQ, 17, false},
+        {"Ctrl+F4 is another key", {kNativeKeyControl}, keyF4, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TbResetEventQueue();
+        for (uint16_t modifier : c.held)
+            fFrame->PostKey(modifier, true);
+        fFrame->PostKey(c.key, true, c.character);
+        // Held down, the key repeats: one request only.
+        fFrame->PostKey(c.key, true, c.character, /*repeat=*/true);
+        fFrame->PostKey(c.key, false);
+        for (uint16_t modifier : c.held)
+            fFrame->PostKey(modifier, false);
+        TakeAll();
+        TbEventRecord event{};
+        int32_t quits = 0, keyDowns = 0;
+        while (TbGetNextEvent(kTbEveryEvent, &event)) {
+            if (event.what == kTbHighLevelEvent && TbHighLevelEventId(event) == kTbQuitEventId)
+                ++quits;
+            keyDowns += event.what == kTbKeyDownEvent || event.what == kTbAutoKeyEvent ? 1 : 0;
+        }
+        EXPECT_EQ(quits, c.closes ? 1 : 0);
+        EXPECT_EQ(keyDowns, c.closes ? 0 : 2);
+    }
 }
 
 TEST_F(HeadlessFrameTest, InputFeedsTheInputState)

@@ -99,6 +99,46 @@ TEST_F(SdlFrameTest, ShowsTheWindowsAndTurnsSdlInputIntoEvents)
     EXPECT_EQ(TbHighLevelEventId(event), kTbQuitEventId);
 }
 
+TEST_F(SdlFrameTest, TheWindowsCloseAndCtrlQAskForTheQuitOnce)
+{
+    while (fFrame->WaitForInput(50)) {
+    }
+    TbResetEventQueue();
+    // The window manager's close of the only window, and SDL's quit after it.
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    // Ctrl+Q: the control key, then Q with it.
+    for (SDL_Keycode sym : {SDLK_LCTRL, SDLK_q}) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = sym;
+        key.key.keysym.mod = sym == SDLK_q ? KMOD_LCTRL : KMOD_NONE;
+        ASSERT_EQ(SDL_PushEvent(&key), 1);
+    }
+    int32_t quits = 0, keyDowns = 0;
+    TbEventRecord event{};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline && quits < 2) {
+        if (!TbWaitNextEvent(kTbEveryEvent, &event, 6, nullptr))
+            continue;
+        if (event.what == kTbHighLevelEvent && TbHighLevelEventId(event) == kTbQuitEventId)
+            ++quits;
+        keyDowns += event.what == kTbKeyDownEvent ? 1 : 0;
+    }
+    while (TbWaitNextEvent(kTbEveryEvent, &event, 6, nullptr)) {
+        if (event.what == kTbHighLevelEvent && TbHighLevelEventId(event) == kTbQuitEventId)
+            ++quits;
+        keyDowns += event.what == kTbKeyDownEvent ? 1 : 0;
+    }
+    EXPECT_EQ(quits, 2) << "one for the close and its quit, one for Ctrl+Q";
+    EXPECT_EQ(keyDowns, 0);
+}
+
 TEST_F(SdlFrameTest, MovesAndTheRightButtonMakeEvents)
 {
     // What the new window brought (the pointer's first position) goes first.

@@ -130,6 +130,57 @@ TEST(NativeImageCodecTest, ReadsFilesImageMagickWrote)
     }
 }
 
+TEST(NativeImageCodecTest, DecodesAsImageMagickDoes)
+{
+    // Files ImageMagick wrote (tests/images/make.sh), each beside its own
+    // decoding of it as an RGBA PNG: the colours of pixels with alpha from 1
+    // up, read as stored; transparent pixels have no colour to compare.
+    // Where the file's colours have 16 bits that are not multiples of 257,
+    // ImageMagick's reduction to 8 bits cuts (v / 257), ours rounds: one
+    // step apart at most.
+    const struct {
+        const char* name;
+        int32_t tolerance;
+    } kFiles[] = {{"palette-alpha.tif", 1}, {"rgba-low-alpha.tif", 0}, {"rgba16.tif", 0}, {"rgb16.tif", 1},
+        {"palette.gif", 0}, {"transparent.gif", 0}};
+    for (const auto& [name, tolerance] : kFiles) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(KQ_IMAGE_FIXTURES) + "/" + name;
+        const std::vector<uint8_t> bytes = ReadFile(path);
+        const std::vector<uint8_t> expectedBytes = ReadFile(path + ".png");
+        ASSERT_FALSE(bytes.empty());
+        NativeImage decoded, expected;
+        ASSERT_EQ(NativeImageDecode(bytes.data(), bytes.size(), &decoded), kNativeImageNoErr);
+        ASSERT_EQ(NativeImageDecode(expectedBytes.data(), expectedBytes.size(), &expected), kNativeImageNoErr);
+        ASSERT_EQ(decoded.width, expected.width);
+        ASSERT_EQ(decoded.height, expected.height);
+        int32_t differing = 0, translucent = 0;
+        std::string first;
+        for (size_t i = 0; i < expected.pixels.size(); ++i) {
+            const uint32_t want = expected.pixels[i], got = decoded.pixels[i];
+            if ((want >> 24) != 0 && (want >> 24) != 255)
+                ++translucent;
+            if ((want >> 24) == 0 && (got >> 24) == 0)
+                continue;
+            int32_t largest = 0;
+            for (int shift : {0, 8, 16, 24})
+                largest = std::max(largest, std::abs(Channel(want, shift) - Channel(got, shift)));
+            if (largest <= tolerance && (want >> 24) == (got >> 24))
+                continue;
+            if (differing++ == 0) {
+                char text[96];
+                std::snprintf(text, sizeof text, "pixel %zu: 0x%08X, ImageMagick 0x%08X", i, got, want);
+                first = text;
+            }
+        }
+        EXPECT_EQ(differing, 0) << first;
+        // The alpha files hold translucent pixels, the low ones included.
+        if (std::string(name).find("alpha") != std::string::npos) {
+            EXPECT_GT(translucent, 32);
+        }
+    }
+}
+
 TEST(NativeImageCodecTest, WrittenFilesReadBackHereAndInImageMagick)
 {
     const NativeImage sample = SamplePicture();
