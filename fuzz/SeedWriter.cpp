@@ -91,6 +91,7 @@
 
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
+#include "protocol/StructureBytes.h"
 #include "protocol/StructureFormat.h"
 #include "protocol/UserRecords.h"
 #include "protocol/VStructure.h"
@@ -826,7 +827,8 @@ std::string ServerStream(RequestDispatcher& dispatcher, int16_t client, const st
     WriteTcpGreeting(greeting, "KQ Server");
     std::string bytes(reinterpret_cast<char*>(greeting), sizeof greeting);
     bytes += Frame(std::string("\xff\xff", 2));
-    std::vector<uint8_t> identity(130, 0);
+    std::vector<uint8_t> identity(kIdentityPayloadSize, 0);
+    std::memcpy(identity.data() + kIdentityUserOffset, kClientIdentityMarker, sizeof kClientIdentityMarker);
     DispatchResult result;
     dispatcher.Dispatch(client, req_sendid2, identity.data(), int32_t(identity.size()), &result);
     bytes += Frame(ReplyHeader(0, int32_t(result.reply.size())));
@@ -915,12 +917,22 @@ void ConnectionStreamSeeds()
     std::memcpy(key.data(), &fileRef, 4);
     std::memcpy(key.data() + 4, &type, 4);
     std::memcpy(key.data() + 8, &id, 2);
-    std::string requests = request(req_sendid2, std::string(130, '\0'))
+    std::string identity(kIdentityPayloadSize, '\0');
+    std::memcpy(identity.data() + kIdentityUserOffset, kClientIdentityMarker, sizeof kClientIdentityMarker);
+    std::string requests = request(req_sendid2, identity)
         + request(req_currenttime, std::string("\x01\0", 2))
         + request(req_addres, key.substr(0, 10) + "resource data")
         + request(req_getres, key) + request(req_hello, "");
     Seed("serverrequests", "session", std::string(1, '\0') + requests);
     Seed("serverrequests", "session-other-order", std::string(1, '\1') + requests);
+    // A link that identifies itself without the marker is refused until it
+    // sends it; a later identification names a user instead.
+    std::string noUser(kIdentityPayloadSize, '\0');
+    noUser[kIdentityUserOffset] = 2;
+    noUser[kIdentityUserOffset + 1] = noUser[kIdentityUserOffset + 2] = ' ';
+    Seed("serverrequests", "identity-without-marker",
+        std::string(1, '\0') + request(req_sendid2, noUser) + request(req_sendid2, identity)
+            + request(req_sendid2, noUser));
 
     // The record requests: load, select all, count, by position, delete, release.
     auto recordKey = [](int32_t record, int16_t table) {
@@ -954,6 +966,8 @@ void ConnectionStreamSeeds()
     std::string selectionRequests = request(req_selectall, table1) + request(6, put) + request(19, bits)
         + request(79, keyCell) + request(89, loadWithRelations) + request(128, overrides);
     Seed("serverrequests", "selection-requests", std::string(1, '\0') + selectionRequests);
+    // The record images of 2, 3 and 89 go out in the server's order.
+    Seed("serverrequests", "selection-requests-other-order", std::string(1, '\1') + selectionRequests);
 
     // Saves, a transaction and the lock requests, with an empty record image
     // of the fuzz target's first table (People: Name alpha, Notes text).
@@ -1282,6 +1296,41 @@ std::string StructureInput(const std::vector<StructureResource>& resources)
     return out;
 }
 
+// The seed structure with its first table's definition replaced by 64
+// subtable fields that all name one definition, which does the same for
+// four more levels: 21 KB that would read 64^5 definitions without the
+// loader's bound.
+std::vector<StructureResource> FanOutStructure(std::vector<StructureResource> resources)
+{
+    constexpr int16_t kFanOut = 64;
+    auto definition = [](int16_t count, int16_t id) {
+        std::vector<uint8_t> bytes(size_t(kTableDefHeaderSize + count * kFieldEntrySize), 0);
+        StoreI16(bytes.data() + kTableDefFieldCount, count);
+        StoreI16(bytes.data() + kTableDefRecordSize, int16_t(8 * count));
+        bytes[kTableDefHasSubtables] = count > 0 ? 1 : 0;
+        for (int16_t i = 0; i < count; ++i) {
+            uint8_t* entry = bytes.data() + kTableDefHeaderSize + i * kFieldEntrySize;
+            entry[kFieldName] = 1;
+            entry[kFieldName + 1] = 'S';
+            entry[kFieldType] = kFieldSubtable;
+            StoreI16(entry + kFieldOffset, int16_t(8 * i));
+            StoreI16(entry + kFieldSubtableDefId, id);
+        }
+        return bytes;
+    };
+    int16_t first = 0;
+    for (const StructureResource& r : resources)
+        if (r.type == kStructureDirectoryType && r.data.size() >= size_t(kDirectoryEntryBase + 2 * kDirectoryEntrySize))
+            first = LoadI16(r.data.data() + kDirectoryEntryBase + kDirectoryEntrySize + kDirectoryEntryDefId);
+    for (StructureResource& r : resources)
+        if (r.type == kTableDefinitionType && r.id == first)
+            r.data = definition(kFanOut, 3001);
+    for (int16_t level = 1; level <= 4; ++level)
+        resources.push_back({kTableDefinitionType, int16_t(3000 + level), definition(kFanOut, int16_t(3001 + level))});
+    resources.push_back({kTableDefinitionType, 3005, definition(0, 0)});
+    return resources;
+}
+
 FieldValue SeedAlpha(const char* text)
 {
     FieldValue v;
@@ -1319,6 +1368,7 @@ void StructureAndRecordSeeds()
     std::vector<StructureResource> none;
     Check(BuildStructureResources(empty, false, &none, &error) == 0, "an empty structure");
     Seed("structure", "no-tables", StructureInput(none));
+    Seed("structure", "subtables-fan-out", StructureInput(FanOutStructure(resources)));
 
     BuiltStructureSource source(resources);
     std::unique_ptr<VStructure> structure;

@@ -40,7 +40,6 @@ constexpr int32_t kMaxReplyLength = 64 * 1024 * 1024;
 constexpr int32_t kBusyWaitTicks = 120;
 constexpr int16_t kSendIdentityDescription = 64;
 constexpr int16_t kIdentityReplyDescription = 144;
-constexpr int32_t kIdentityPayloadSize = 130;
 constexpr int32_t kIdentityReplySize = 29;
 constexpr int16_t kAttempts = 2;
 

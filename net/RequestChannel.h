@@ -34,8 +34,6 @@ constexpr int16_t kClientErrBadReply = kRequestErrBadReply;
 // Version numbers of this client (compared low half first, then high half).
 constexpr uint32_t kClientVersionNumber = 0xF0010808u;
 constexpr uint32_t kOldestServerVersion = 0xF0010805u;
-// The marker of a client's first identification (three Mac Roman bullets).
-constexpr unsigned char kClientIdentityMarker[4] = { 3, 0xA5, 0xA5, 0xA5 };
 
 // The connection fields of a process context.
 struct ConnectionRecord {

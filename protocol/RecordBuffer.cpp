@@ -116,28 +116,6 @@ void ReadAlpha(RecordBuffer* buffer, const FieldSlot& slot, unsigned char* out)
     std::memcpy(out + 1, p + 1, size_t(length));
 }
 
-// The 10-byte real of a record: the stored extended real's five words in
-// the reverse order (least significant mantissa word first).
-void RecordRealToDouble(const uint8_t* stored, double* value)
-{
-    uint8_t form[10];
-    for (int w = 0; w < 5; ++w) {
-        form[2 * w] = stored[8 - 2 * w];
-        form[2 * w + 1] = stored[9 - 2 * w];
-    }
-    Extended80ToDouble(form, value);
-}
-
-void DoubleToRecordReal(double value, uint8_t* stored)
-{
-    uint8_t form[10];
-    DoubleToExtended80(value, form);
-    for (int w = 0; w < 5; ++w) {
-        stored[8 - 2 * w] = form[2 * w];
-        stored[9 - 2 * w] = form[2 * w + 1];
-    }
-}
-
 void SetEmptyValue(uint8_t type, FieldValue* value)
 {
     switch (type) {
@@ -195,7 +173,7 @@ void TextFormOf(RecordBuffer* buffer, const FieldSlot& slot, unsigned char* text
     case kFieldReal:
         if (const uint8_t* p = Place(buffer, slot, 10)) {
             double d;
-            RecordRealToDouble(p, &d);
+            Extended80ToDouble(p, &d);
             RealToText(d, text, 0);
         }
         break;
@@ -238,7 +216,7 @@ void ReadSameType(RecordBuffer* buffer, FieldSlot& slot, FieldValue* value)
         break;
     case kFieldReal:
         if (const uint8_t* p = Place(buffer, slot, 10))
-            RecordRealToDouble(p, &value->real);
+            Extended80ToDouble(p, &value->real);
         break;
     case kFieldPicture:
         if (slot.offset < kPictureNotCarriedOffset) {
@@ -313,7 +291,7 @@ void ReadConverted(RecordBuffer* buffer, FieldSlot& slot, uint8_t declared, Fiel
             std::memcpy(&stored64, p, 8);
     } else if (stored == kFieldReal) {
         if (const uint8_t* p = Place(buffer, slot, 10))
-            RecordRealToDouble(p, &storedReal);
+            Extended80ToDouble(p, &storedReal);
     }
     unsigned char text[256];
     TextFormOf(buffer, slot, text);
@@ -528,7 +506,7 @@ void StoreFixed(RecordBuffer* buffer, FieldSlot& slot, uint8_t type, const Field
     switch (type) {
     case kFieldReal:
         if (uint8_t* p = Place(buffer, slot, 10))
-            DoubleToRecordReal(value.real, p);
+            DoubleToExtended80(value.real, p);
         break;
     case kFieldDate:
         if (uint8_t* p = Place(buffer, slot, 6))
@@ -1319,34 +1297,51 @@ int16_t ReadImage(const VTableDef* definition, const uint8_t* data, int32_t size
     return 0;
 }
 
-int32_t SwapImage(uint8_t* image, int32_t length, int depth)
+// Flips one 16-bit or 32-bit number and answers its value in this machine's
+// order: read after the flip when the image comes from the other order,
+// before it when it goes there.
+int16_t Flip16(uint8_t* p, bool toOther)
+{
+    int16_t before = LoadI16(p);
+    Swap16At(p);
+    return toOther ? before : LoadI16(p);
+}
+
+int32_t Flip32(uint8_t* p, bool toOther)
+{
+    int32_t before = LoadI32(p);
+    Swap32At(p);
+    return toOther ? before : LoadI32(p);
+}
+
+// Flips an image between the byte orders; its counts, sizes and offsets are
+// read in this machine's order, whichever way it goes.
+int32_t SwapImage(uint8_t* image, int32_t length, int depth, bool toOther)
 {
     if (length < 2)
         return length;
-    Swap16At(image);
-    int16_t marker = LoadI16(image);
+    int16_t marker = Flip16(image, toOther);
     if (marker <= 0 || length < 8)
         return length - 2;
-    Swap16At(image + 2);
-    int16_t dataSize = LoadI16(image + 2);
+    int16_t dataSize = Flip16(image + 2, toOther);
     if (dataSize < 0)
         return length - 4;
-    Swap16At(image + 4);
-    int16_t count = LoadI16(image + 4);
+    int16_t count = Flip16(image + 4, toOther);
     bool hasBlocks = image[6] != 0;
     bool hasSubrecords = image[7] != 0;
     if (count < 0 || count > kMaxFieldCount || int64_t(length) < 8 + 4 * int64_t(count))
         return length - 8;
     uint8_t* entries = image + 8;
+    int16_t offsets[kMaxFieldCount];
     for (int16_t i = 0; i < count; ++i)
-        Swap16At(entries + 4 * i + 2);
+        offsets[i] = Flip16(entries + 4 * i + 2, toOther);
     int32_t rest = length - 8 - 4 * count;
     if (rest < dataSize)
         return rest;
     uint8_t* block = entries + 4 * count;
     for (int16_t i = 0; i < count; ++i) {
         uint8_t type = entries[4 * i];
-        int16_t offset = LoadI16(entries + 4 * i + 2);
+        int16_t offset = offsets[i];
         int32_t width = FixedFieldSize(type);
         if (IsBlockFieldType(type) || width == 0 || offset < 0 || int32_t(offset) + width > dataSize)
             continue;
@@ -1367,7 +1362,7 @@ int32_t SwapImage(uint8_t* image, int32_t length, int depth)
             while (rest >= 2 && (p[0] | p[1]) != 0) {
                 if (depth >= kMaxImageNesting)
                     return rest;
-                int32_t left = SwapImage(p, rest, depth + 1);
+                int32_t left = SwapImage(p, rest, depth + 1, toOther);
                 p += rest - left;
                 rest = left;
             }
@@ -1383,8 +1378,7 @@ int32_t SwapImage(uint8_t* image, int32_t length, int depth)
                 continue;
             if (rest < 4)
                 return rest;
-            Swap32At(p);
-            int32_t blockLength = LoadI32(p);
+            int32_t blockLength = Flip32(p, toOther);
             if (blockLength < 0 || blockLength > rest - 4)
                 return rest;
             if (type == kFieldPicture && blockLength >= 10)
@@ -1410,5 +1404,12 @@ int32_t SwapByTemplate(uint8_t* image, int32_t length, bool alreadyLocal)
 {
     if (alreadyLocal || image == nullptr || length <= 0)
         return 0;
-    return SwapImage(image, length, 0);
+    return SwapImage(image, length, 0, /*toOther=*/false);
+}
+
+int32_t SwapImageToOtherOrder(uint8_t* image, int32_t length)
+{
+    if (image == nullptr || length <= 0)
+        return 0;
+    return SwapImage(image, length, 0, /*toOther=*/true);
 }

@@ -167,3 +167,7 @@ int32_t ComputePackedRecordSize(const VTableDef* definition, RecordBuffer* buffe
 // bytes left after it (0 at once when alreadyLocal). Never touches a byte
 // beyond length: an image that runs past it stops the flip there.
 int32_t SwapByTemplate(uint8_t* image, int32_t length, bool alreadyLocal);
+// The reverse: flips an image of this machine's order, in place, into the
+// other order (a server answering in its own order when that differs from
+// the client's); the same bounds. Answers the bytes left after it.
+int32_t SwapImageToOtherOrder(uint8_t* image, int32_t length);

@@ -13,6 +13,16 @@ constexpr int16_t req_searchinsel = 97;
 constexpr int16_t req_join = 122;
 constexpr int16_t req_sendid2 = 196;
 
+// The identity request (196): four 32-byte Pascal strings (owner, user,
+// scrambled password, process name), then a zero word. A link's first
+// identification carries the client's marker (three Mac Roman bullets) in
+// place of the user name.
+constexpr int32_t kIdentityPayloadSize = 130;
+constexpr int32_t kIdentityUserOffset = 32;
+constexpr int32_t kIdentityPasswordOffset = 64;
+constexpr int32_t kIdentityZeroOffset = 128;
+constexpr unsigned char kClientIdentityMarker[4] = { 3, 0xA5, 0xA5, 0xA5 };
+
 // The server answers a request it cannot take now with this error.
 constexpr int16_t kClientErrServerBusy = -9976;
 

@@ -105,3 +105,9 @@ constexpr uint8_t kFormNotOffered = 0x01;
 // Errors of the structure readers.
 constexpr int16_t kErrStructureDamaged = -10502;   // a size, count or offset disagrees with the bytes
 constexpr int16_t kErrStructureMissing = -192;     // a resource the structure names is absent
+// More table and subtable definitions, or fields in them, than one load of a
+// structure reads (kMaxLoadedDefinitions, kMaxLoadedFields): the structure
+// would not fit in memory, reported as the memory shortage it would cause.
+constexpr int16_t kErrStructureTooLarge = kTbMemFullErr;
+constexpr int32_t kMaxLoadedDefinitions = 4096;
+constexpr int32_t kMaxLoadedFields = 2 * kMaxTableCount * 511;   // 511 fields per definition

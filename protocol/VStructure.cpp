@@ -36,8 +36,20 @@ namespace {
 // most five subtable fields. A deeper (or circular) nesting is damage.
 constexpr int kMaxSubtableNesting = 5;
 
-int16_t LoadDefinition(VStructureSource& source, int16_t id, int nesting, std::unique_ptr<VTableDef>* out)
+// What one load may read: every table of a full structure with all its
+// fields fits twice over, but subtable fields that all name one definition
+// cannot multiply the work (511 fields over five levels would be 511^5
+// definitions from a few kilobytes).
+struct LoadBudget {
+    int32_t definitions = kMaxLoadedDefinitions;
+    int32_t fields = kMaxLoadedFields;
+};
+
+int16_t LoadDefinition(VStructureSource& source, int16_t id, int nesting, LoadBudget* budget,
+    std::unique_ptr<VTableDef>* out)
 {
+    if (--budget->definitions < 0)
+        return kErrStructureTooLarge;
     std::vector<uint8_t> bytes;
     int16_t err = source.GetResource(kTableDefinitionType, id, &bytes);
     if (err != 0)
@@ -46,6 +58,9 @@ int16_t LoadDefinition(VStructureSource& source, int16_t id, int nesting, std::u
     err = VTableDef::Read(bytes.data(), int32_t(bytes.size()), &def);
     if (err != 0)
         return err;
+    budget->fields -= def->CountFields();
+    if (budget->fields < 0)
+        return kErrStructureTooLarge;
     def->SetTableNumber(0);
     for (int16_t field = 1; field <= def->CountFields(); ++field) {
         if (def->FieldType(field) != kFieldSubtable)
@@ -53,7 +68,7 @@ int16_t LoadDefinition(VStructureSource& source, int16_t id, int nesting, std::u
         if (nesting >= kMaxSubtableNesting)
             return kErrStructureDamaged;
         std::unique_ptr<VTableDef> subtable;
-        err = LoadDefinition(source, def->SubtableDefId(field), nesting + 1, &subtable);
+        err = LoadDefinition(source, def->SubtableDefId(field), nesting + 1, budget, &subtable);
         if (err != 0)
             return err;
         def->SetSubtable(field, std::move(subtable));
@@ -114,10 +129,11 @@ int16_t ReadTableList(VStructureSource& source, std::vector<TableDirectoryEntry>
 }
 
 // A table's definition, numbered, with its form list when it has one.
-int16_t LoadTable(VStructureSource& source, int16_t table, int16_t definitionId, std::unique_ptr<VTableDef>* out)
+int16_t LoadTable(VStructureSource& source, int16_t table, int16_t definitionId, LoadBudget* budget,
+    std::unique_ptr<VTableDef>* out)
 {
     std::unique_ptr<VTableDef> definition;
-    int16_t err = LoadDefinition(source, definitionId, 0, &definition);
+    int16_t err = LoadDefinition(source, definitionId, 0, budget, &definition);
     if (err != 0)
         return err;
     definition->SetTableNumber(table);
@@ -159,9 +175,10 @@ int16_t VStructure::AddNewTables(VStructureSource& source, int16_t* added)
     if (entries.size() < fTables.size())
         return kErrStructureDamaged;
     std::vector<Table> appended(entries.size() - fTables.size());
+    LoadBudget budget;
     for (size_t i = 0; i < appended.size(); ++i) {
         const int16_t table = int16_t(fTables.size() + i + 1);
-        err = LoadTable(source, table, entries[size_t(table - 1)].definitionId, &appended[i].definition);
+        err = LoadTable(source, table, entries[size_t(table - 1)].definitionId, &budget, &appended[i].definition);
         if (err != 0)
             return err;
     }
@@ -182,7 +199,8 @@ int16_t VStructure::ReloadTableDef(VStructureSource& source, int16_t table, std:
         return kErrStructureDamaged;
     Table& t = fTables[size_t(table - 1)];
     std::unique_ptr<VTableDef> fresh;
-    int16_t err = LoadTable(source, table, t.entry.definitionId, &fresh);
+    LoadBudget budget;
+    int16_t err = LoadTable(source, table, t.entry.definitionId, &budget, &fresh);
     if (err != 0)
         return err;
     if (t.definition->SameContents(*fresh))

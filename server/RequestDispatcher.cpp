@@ -111,6 +111,7 @@ int16_t RequestDispatcher::ConnectClient()
 void RequestDispatcher::DisconnectClient(int16_t client)
 {
     fClients.erase(client);
+    fIdentified.erase(client);
     fRecords->DropLink(client);
     fUsers->DropClient(client);
     std::erase_if(fSemaphores, [client](const auto& held) { return held.second == client; });
@@ -125,6 +126,12 @@ void RequestDispatcher::DisconnectClient(int16_t client)
 bool RequestDispatcher::IsConnected(int16_t client) const
 {
     return fClients.count(client) != 0;
+}
+
+void RequestDispatcher::SetIdentified(int16_t client)
+{
+    if (IsConnected(client))
+        fIdentified.insert(client);
 }
 
 bool RequestDispatcher::NextNotice(int16_t client, ResourceChangeNotice* notice)

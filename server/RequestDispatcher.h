@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -120,6 +121,10 @@ public:
     int16_t ConnectClient();
     void DisconnectClient(int16_t client);
     bool IsConnected(int16_t client) const;
+    // Whether the link's first identification (request 196 with the
+    // client's marker) has been accepted; a connected link starts without.
+    bool IsIdentified(int16_t client) const { return fIdentified.count(client) != 0; }
+    void SetIdentified(int16_t client);
 
     // Sets or (null) removes the handler of a request code.
     void SetHandler(int16_t code, RequestHandler handler);
@@ -213,4 +218,5 @@ private:
     std::unique_ptr<ServedRecords> fRecords;
     std::unique_ptr<ServedUsers> fUsers;
     std::map<std::string, int16_t> fSemaphores;
+    std::set<int16_t> fIdentified;
 };

@@ -6,21 +6,38 @@
 #include "server/ServerResourceStore.h"
 #include "server/WireBuffer.h"
 
+#include "protocol/PasswordRequests.h"
 #include "protocol/RequestFrames.h"
 
+#include <cstring>
 
 namespace {
 
-// The identity request: four 32-byte Pascal strings and a zero word.
-constexpr int32_t kIdentitySize = 130;
-
-// 196: checks the payload's size and answers the versions; this server
-// distributes no client builds and does not check them.
+// 196: checks the payload and answers the versions; this server
+// distributes no client builds and does not check them. The payload is four
+// Pascal strings of at most 31 characters and a zero word; a link's first
+// identification must carry the client's marker in place of the user name
+// (a client that does not send it is not one of ours). Later ones name the
+// link's user and need not.
 void Identity(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    if (call.length < kIdentitySize) {
+    if (call.length != kIdentityPayloadSize || call.payload[kIdentityZeroOffset] != 0
+        || call.payload[kIdentityZeroOffset + 1] != 0) {
         result->error = kServerErrBadPayload;
         return;
+    }
+    for (int32_t at = 0; at < kIdentityZeroOffset; at += 32)
+        if (call.payload[at] > 31) {
+            result->error = kServerErrBadPayload;
+            return;
+        }
+    if (!dispatcher.IsIdentified(call.client)) {
+        if (std::memcmp(call.payload + kIdentityUserOffset, kClientIdentityMarker, sizeof kClientIdentityMarker)
+            != 0) {
+            result->error = kErrIdentificationRefused;
+            return;
+        }
+        dispatcher.SetIdentified(call.client);
     }
     WireWriter writer = dispatcher.NewReply();
     writer.PutS16(0);

@@ -15,7 +15,10 @@
 
 #include "protocol/StructureFormat.h"
 #include "protocol/PasswordRequests.h"
+#include "protocol/RecordBuffer.h"
 #include "protocol/VStructure.h"
+
+#include "framework/core/ByteSwap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -275,6 +278,9 @@ void LoadRecord(RequestDispatcher& dispatcher, const RequestCall& call, Dispatch
         else
             result->error = kRecordErrBusy;
     }
+    // The image goes out in the server's order, as the rest of the reply.
+    if (dispatcher.WireOrder() != HostByteOrder())
+        (void)SwapImageToOtherOrder(image.data(), int32_t(image.size()));
     WireWriter writer = dispatcher.NewReply();
     writer.PutS16(lockStatus);
     writer.PutBytes(image.data(), int32_t(image.size()));

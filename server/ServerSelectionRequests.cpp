@@ -408,6 +408,9 @@ void LoadWithRelations(RequestDispatcher& dispatcher, const RequestCall& call, D
         RelateOneToMany(walk, table, buffer);
     ReleaseRecordBuffer(records->structure->TableDef(table), buffer);
 
+    // The image goes out in the server's order, as the rest of the reply.
+    if (Swaps(dispatcher))
+        (void)SwapImageToOtherOrder(image.data(), int32_t(image.size()));
     WireWriter writer = dispatcher.NewReply();
     writer.PutS16(lockStatus);
     writer.PutS32(int32_t(walk.entries.size()) * 12);

@@ -287,10 +287,18 @@ void GroupsAndUsers(RequestDispatcher& dispatcher, const RequestCall& call, Disp
 // 196: a user name with its scrambled password logs the link in; a wrong
 // password is refused and the link keeps the user it had. Without a
 // password the request only identifies the link (its first identification
-// and the process links send no password) and logs nobody in.
+// and the process links send no password) and logs nobody in. The link's
+// own check of the payload comes first: a link's first identification
+// carries the client's marker, not a user, and logs nobody in.
 void Identity(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
-    if (call.length >= kIdentitySize && call.payload[64] != 0) {
+    const bool identified = dispatcher.IsIdentified(call.client);
+    if (sLinkIdentity != nullptr) {
+        sLinkIdentity(dispatcher, call, result);
+        if (result->error != 0)
+            return;
+    }
+    if (identified && call.length >= kIdentitySize && call.payload[64] != 0) {
         unsigned char name[32];
         unsigned char password[32];
         std::memcpy(name, call.payload + 32, 32);
@@ -300,13 +308,12 @@ void Identity(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
         ServedUsers& users = dispatcher.Users();
         int16_t user = users.FindUser(name);
         if (!CheckLogIn(dispatcher, call.client, user, name, password)) {
+            *result = DispatchResult();
             Refuse(result, kErrIdentificationRefused);
             return;
         }
         users.LogIn(call.client, user);
     }
-    if (sLinkIdentity != nullptr)
-        sLinkIdentity(dispatcher, call, result);
 }
 
 } // namespace

@@ -76,6 +76,38 @@ TEST(RecordImageTest, FlipTurnsAnImageOfTheOtherOrderIntoThisOne)
     ReleaseRecordBuffer(nullptr, record);
 }
 
+// The flip the other way: this machine's image (the one flipped above)
+// goes out as the bytes the other order wrote, whatever it nests.
+TEST(RecordImageTest, FlipToTheOtherOrderGivesBackTheSendersBytes)
+{
+    BigEndianImage image;
+    image.I16(1);
+    image.I16(6);
+    image.I16(3);
+    image.U8(1);
+    image.U8(1);
+    image.U8(kFieldLongInteger), image.U8(0), image.I16(0);
+    image.U8(kFieldSubtable), image.U8(0), image.I16(-1);
+    image.U8(kFieldText), image.U8(1), image.I16(-1);
+    image.I32(-123456);
+    image.I16(0);   // padding of the fixed block
+    // One subrecord {integer 7}, then the list's end.
+    image.I16(1), image.I16(2), image.I16(1), image.U8(0), image.U8(0);
+    image.U8(kFieldInteger), image.U8(0), image.I16(0);
+    image.I16(7);
+    image.I16(0);
+    image.I32(3);
+    image.Raw("abc");
+    const std::vector<uint8_t> sent = image.bytes;
+
+    std::vector<uint8_t> local = sent;
+    EXPECT_EQ(SwapByTemplate(local.data(), int32_t(local.size()), false), 0);
+    EXPECT_NE(local, sent);
+    std::vector<uint8_t> back = local;
+    EXPECT_EQ(SwapImageToOtherOrder(back.data(), int32_t(back.size())), 0);
+    EXPECT_EQ(back, sent);
+}
+
 TEST(RecordImageTest, FlipAlreadyLocalDoesNothing)
 {
     uint8_t bytes[8] = {0, 1, 0, 0, 0, 0, 0, 0};

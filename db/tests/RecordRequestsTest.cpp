@@ -14,8 +14,10 @@
 #include "protocol/StructureBytes.h"
 
 #include "framework/core/ExtendedReal.h"
+#include "framework/files/ServerRequests.h"
 #include "framework/util/BitFields.h"
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
@@ -151,8 +153,9 @@ TEST_P(RecordRequestsTest, QueryBlockIsLaidOutForTheServer)
         EXPECT_EQ(S16Of(block, 4, swap), kCustomerAge) << name;
         EXPECT_EQ(S16Of(block, 6, swap), kCustomers) << name << ": the query's table for 0";
         EXPECT_EQ(block[8], 4) << name;
-        uint8_t stored[10];
-        DoubleToExtended80(12.5, stored);
+        // 12.5 as the stored real: the mantissa's words from the least
+        // significant (0xC800 last of them), then the exponent word 0x4002.
+        const uint8_t stored[10] = { 0, 0, 0, 0, 0, 0, 0xC8, 0x00, 0x40, 0x02 };
         EXPECT_EQ(std::memcmp(block.data() + 12, stored, 10), 0) << name << ": the stored real in either order";
         EXPECT_EQ(block[96], kQueryFirstLine) << name;
         EXPECT_EQ(block[100 + 92], kQueryAnd) << name;
@@ -216,6 +219,53 @@ TEST_P(RecordRequestsTest, RealKeyTravelsAsADoubleOnlyInTheSameOrder)
     }
     EXPECT_EQ(S16Of(sent->payload, 86, OtherOrder()), 2);
     EXPECT_EQ(S16Of(sent->payload, 88, OtherOrder()), -kCustomers);
+}
+
+// Requests 2, 3 and 89 answer the record image in the server's byte order,
+// as the rest of the reply: its marker reads 256 here when the orders
+// differ, and the image flipped back holds the record.
+TEST_P(RecordRequestsTest, RecordImagesComeInTheServersOrder)
+{
+    struct Case {
+        const char* name;
+        int16_t code;
+        int32_t payloadSize;
+        int16_t sendDescription;
+        int32_t imageOffset;   // after the lock status (and 89's trailer length)
+    };
+    const Case cases[] = {
+        {"load (2)", kReqLoadRecord, 6, kSwapRecordKey, 2},
+        {"load related (3)", kReqLoadRelatedRecord, 6, kSwapRecordKey, 2},
+        {"load with relations (89)", req_loadrec, 40, kSwapLoadWithRelations, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t payload[40] = {};
+        const int32_t record = 12;
+        const int16_t readOnlyTable = -kCustomers;   // no lock to release after
+        std::memcpy(payload, &record, 4);
+        std::memcpy(payload + 4, &readOnlyTable, 2);
+        OwnedHandle reply(ServerRequest(c.code, payload, c.payloadSize, c.sendDescription, 0));
+        ASSERT_TRUE(reply);
+        std::vector<uint8_t> bytes(*reply.Get(), *reply.Get() + TbGetHandleSize(reply.Get()));
+        ASSERT_GT(bytes.size(), size_t(c.imageOffset + 8));
+        uint8_t* image = bytes.data() + c.imageOffset;
+        const int32_t length = int32_t(bytes.size()) - c.imageOffset;
+        EXPECT_EQ(LoadI16(image), OtherOrder() ? 256 : 1);
+
+        (void)SwapByTemplate(image, length, /*alreadyLocal=*/!OtherOrder());
+        RecordBuffer* buffer = nullptr;
+        int32_t position = 0;
+        ASSERT_EQ(ReadRecordImage(Definition(kCustomers), image, length, &position, false, &buffer), 0);
+        FieldValue name, age, city;
+        GetRecordFieldValue(Definition(kCustomers), buffer, kCustomerName, &name);
+        GetRecordFieldValue(Definition(kCustomers), buffer, kCustomerAge, &age);
+        GetRecordFieldValue(Definition(kCustomers), buffer, kCustomerCity, &city);
+        ReleaseRecordBuffer(Definition(kCustomers), buffer);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(name.alpha + 1), name.alpha[0]), "C12");
+        EXPECT_EQ(age.word, 12);
+        EXPECT_EQ(city.longValue, 10);
+    }
 }
 
 TEST_P(RecordRequestsTest, RelationPathsAreFoundOnTheClient)

@@ -155,15 +155,14 @@ void Long8ArrayToBigEndian(void* p, int32_t count)
 
 // --- 80-bit extended ---
 
-// The stored form is the one of the real-number layer.
 void DoubleToExtended80BE(const double* value, uint8_t* out10)
 {
-    DoubleToExtended80(*value, out10);
+    DoubleToExtended80BigEndian(*value, out10);
 }
 
 void Extended80BEToDouble(const uint8_t* in10, double* out)
 {
-    Extended80ToDouble(in10, out);
+    Extended80BigEndianToDouble(in10, out);
 }
 
 void DoublesToExtended80BE(const double* values, uint8_t* out, int32_t count)

@@ -1,6 +1,7 @@
-// Conversion between doubles and the big-endian 80-bit extended form, done on
-// the bits so that it gives the same result on every processor: widening is
-// exact, narrowing rounds to nearest with ties to even.
+// Conversion between doubles and the 80-bit extended form, done on the bits
+// so that it gives the same result on every processor: widening is exact,
+// narrowing rounds to nearest with ties to even. The value is split into
+// sign, exponent and mantissa once; the two layouts only place the words.
 #include "framework/core/ExtendedReal.h"
 
 #include <bit>
@@ -15,13 +16,38 @@ constexpr uint64_t kDoubleFractionMask = (uint64_t(1) << 52) - 1;
 constexpr uint64_t kDoubleQuietBit = uint64_t(1) << 51;
 constexpr uint64_t kIntegerBit = uint64_t(1) << 63;
 
-void Store(uint8_t* out, bool negative, uint32_t exponent, uint64_t mantissa)
+// The five 16-bit words of the value: words[0] holds the sign and the
+// exponent, words[1] to words[4] the mantissa from its most significant word.
+struct Words {
+    uint16_t w[5];
+};
+
+Words Split(bool negative, uint32_t exponent, uint64_t mantissa)
 {
-    uint32_t signAndExponent = (negative ? 0x8000u : 0u) | (exponent & kExtendedMaxExponent);
-    out[0] = uint8_t(signAndExponent >> 8);
-    out[1] = uint8_t(signAndExponent);
-    for (int i = 0; i < 8; ++i)
-        out[2 + i] = uint8_t(mantissa >> (56 - 8 * i));
+    Words words;
+    words.w[0] = uint16_t((negative ? 0x8000u : 0u) | (exponent & kExtendedMaxExponent));
+    for (int i = 0; i < 4; ++i)
+        words.w[1 + i] = uint16_t(mantissa >> (48 - 16 * i));
+    return words;
+}
+
+// Places the words, each high byte first: the stored form from the last
+// word to the first, the big-endian layout from the first.
+void Place(const Words& words, bool stored, uint8_t* out)
+{
+    for (int i = 0; i < 5; ++i) {
+        uint16_t word = words.w[stored ? 4 - i : i];
+        out[2 * i] = uint8_t(word >> 8);
+        out[2 * i + 1] = uint8_t(word);
+    }
+}
+
+Words Gather(const uint8_t* in, bool stored)
+{
+    Words words;
+    for (int i = 0; i < 5; ++i)
+        words.w[stored ? 4 - i : i] = uint16_t((in[2 * i] << 8) | in[2 * i + 1]);
+    return words;
 }
 
 double FromBits(bool negative, uint64_t magnitudeBits)
@@ -40,41 +66,35 @@ uint64_t ShiftRounded(uint64_t value, int32_t shift)
     return kept;
 }
 
-} // namespace
-
-void DoubleToExtended80(double value, void* stored)
+Words Widen(double value)
 {
     uint64_t bits = std::bit_cast<uint64_t>(value);
     bool negative = (bits >> 63) != 0;
     uint32_t exponent = uint32_t(bits >> 52) & 0x7FF;
     uint64_t fraction = bits & kDoubleFractionMask;
-    uint8_t* out = static_cast<uint8_t*>(stored);
 
     if (exponent == 0x7FF) {
         // Infinity keeps a bare integer bit; a NaN keeps its payload.
-        Store(out, negative, kExtendedMaxExponent, kIntegerBit | (fraction << 11));
-    } else if (exponent != 0) {
-        Store(out, negative, exponent - kDoubleBias + kExtendedBias, kIntegerBit | (fraction << 11));
-    } else if (fraction == 0) {
-        Store(out, negative, 0, 0);
-    } else {
-        // A subnormal double is a normal extended value: move its leading
-        // bit up to the integer bit and lower the exponent to match.
-        int32_t shift = std::countl_zero(fraction);
-        uint32_t extExponent = uint32_t(1 - kDoubleBias + kExtendedBias - (shift - 11));
-        Store(out, negative, extExponent, fraction << shift);
+        return Split(negative, kExtendedMaxExponent, kIntegerBit | (fraction << 11));
     }
+    if (exponent != 0)
+        return Split(negative, exponent - kDoubleBias + kExtendedBias, kIntegerBit | (fraction << 11));
+    if (fraction == 0)
+        return Split(negative, 0, 0);
+    // A subnormal double is a normal extended value: move its leading bit up
+    // to the integer bit and lower the exponent to match.
+    int32_t shift = std::countl_zero(fraction);
+    uint32_t extExponent = uint32_t(1 - kDoubleBias + kExtendedBias - (shift - 11));
+    return Split(negative, extExponent, fraction << shift);
 }
 
-void Extended80ToDouble(const void* stored, double* value)
+void Narrow(const Words& words, double* value)
 {
-    const uint8_t* in = static_cast<const uint8_t*>(stored);
-    uint32_t signAndExponent = (uint32_t(in[0]) << 8) | in[1];
-    bool negative = (signAndExponent & 0x8000u) != 0;
-    uint32_t exponent = signAndExponent & kExtendedMaxExponent;
+    bool negative = (words.w[0] & 0x8000u) != 0;
+    uint32_t exponent = words.w[0] & kExtendedMaxExponent;
     uint64_t mantissa = 0;
-    for (int i = 0; i < 8; ++i)
-        mantissa = (mantissa << 8) | in[2 + i];
+    for (int i = 0; i < 4; ++i)
+        mantissa = (mantissa << 16) | words.w[1 + i];
 
     if (exponent == kExtendedMaxExponent) {
         uint64_t fraction = mantissa & ~kIntegerBit;
@@ -127,4 +147,26 @@ void Extended80ToDouble(const void* stored, double* value)
         return;
     }
     *value = FromBits(negative, ShiftRounded(mantissa, shift));
+}
+
+} // namespace
+
+void DoubleToExtended80(double value, void* stored)
+{
+    Place(Widen(value), /*stored=*/true, static_cast<uint8_t*>(stored));
+}
+
+void Extended80ToDouble(const void* stored, double* value)
+{
+    Narrow(Gather(static_cast<const uint8_t*>(stored), /*stored=*/true), value);
+}
+
+void DoubleToExtended80BigEndian(double value, void* out)
+{
+    Place(Widen(value), /*stored=*/false, static_cast<uint8_t*>(out));
+}
+
+void Extended80BigEndianToDouble(const void* in, double* value)
+{
+    Narrow(Gather(static_cast<const uint8_t*>(in), /*stored=*/false), value);
 }

@@ -262,7 +262,9 @@ bool AppendServerMessage(const ServerMessage& message)
     // Both allocations keep the out-of-memory alert off.
     bool added = false;
     int32_t newSize = (sCount + 1) * kServerMessageSize;
-    if (sQueue == nullptr) {
+    if (sQueue != nullptr && sCount >= kMaxServerMessages) {
+        LastToolboxError = kTbMemFullErr;
+    } else if (sQueue == nullptr) {
         sQueue = NewHandleQuiet(kServerMessageSize);
         sCount = 0;
         newSize = kServerMessageSize;

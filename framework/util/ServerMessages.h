@@ -56,8 +56,14 @@ void UnlockServerMessages();
 void ResetServerMessages();
 // Releases the queue's block (the error in LastToolboxError); count 0.
 void ClearServerMessages();
+// The most messages the queue holds. The server decides how many it pushes,
+// so the queue is bounded like any other block it fills: a full queue is a
+// memory shortage.
+constexpr int32_t kMaxServerMessages = 1024;
+
 // Appends a copy of the message, allocating with the memory alert off;
-// false (and nothing added) when memory is short.
+// false (and nothing added) when memory is short or the queue already holds
+// kMaxServerMessages, with the error (memory full) in LastToolboxError.
 bool AppendServerMessage(const ServerMessage& message);
 // Takes the oldest message out; false when the queue is empty.
 bool PopServerMessage(ServerMessage* message);

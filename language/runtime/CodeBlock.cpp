@@ -117,30 +117,6 @@ int32_t OldLayoutTokenSize(const uint8_t* token)
     }
 }
 
-// The stored real at +4 read as a double: five 16-bit words from the least
-// significant mantissa word to the exponent word, each high byte first.
-double StoredRealValue(const uint8_t* stored)
-{
-    uint8_t bigEndian[kExtended80Size];
-    for (int32_t word = 0; word < 5; ++word) {
-        bigEndian[8 - 2 * word] = stored[2 * word];
-        bigEndian[9 - 2 * word] = stored[2 * word + 1];
-    }
-    double value = 0;
-    Extended80ToDouble(bigEndian, &value);
-    return value;
-}
-
-void StoreRealValue(double value, uint8_t* stored)
-{
-    uint8_t bigEndian[kExtended80Size];
-    DoubleToExtended80(value, bigEndian);
-    for (int32_t word = 0; word < 5; ++word) {
-        stored[2 * word] = bigEndian[8 - 2 * word];
-        stored[2 * word + 1] = bigEndian[9 - 2 * word];
-    }
-}
-
 bool IsRealConstant(const uint8_t* token)
 {
     return token[0] == TokConstant && token[2] == kConstantReal;
@@ -224,7 +200,8 @@ void CopyToken(Handle code, TokenBuffer* buffer, int16_t* position, bool oldLayo
         copied = left;
     std::memcpy(buffer->bytes, token, size_t(copied));
     if (IsRealConstant(buffer->bytes)) {
-        double value = StoredRealValue(buffer->bytes + kStoredRealOffset);
+        double value = 0;
+        Extended80ToDouble(buffer->bytes + kStoredRealOffset, &value);
         std::memset(buffer->bytes + kStoredRealOffset, 0, kRealTokenSize - kStoredRealOffset);
         std::memcpy(buffer->bytes + kStoredRealOffset, &value, sizeof value);
     }
@@ -305,7 +282,7 @@ void WriteToken(Handle code, const uint8_t* token, int32_t used, int32_t size)
         std::memcpy(at, token, kStoredRealOffset);
         double value;
         std::memcpy(&value, token + kStoredRealOffset, sizeof value);
-        StoreRealValue(value, at + kStoredRealOffset);
+        DoubleToExtended80(value, at + kStoredRealOffset);
     } else {
         std::memcpy(at, token, size_t(size));
     }
@@ -443,7 +420,8 @@ void NextTokenInPlace(Handle code, const uint8_t** token, int16_t* position)
         uint8_t* slot = NextRealConstantSlot();
         std::memset(slot, 0, kTokenBufferSize);
         std::memcpy(slot, here, kStoredRealOffset);
-        double value = StoredRealValue(here + kStoredRealOffset);
+        double value = 0;
+        Extended80ToDouble(here + kStoredRealOffset, &value);
         std::memcpy(slot + kStoredRealOffset, &value, sizeof value);
         *token = slot;
     } else {

@@ -632,16 +632,21 @@ void RepeatText(OperatorCall* call)
         SetNewText(call->result, 0);
         return;
     }
-    if (length > kMaxOperatorText)
-        length = kMaxOperatorText;
-    if (n > kMaxOperatorText / length)
-        n = kMaxOperatorText / length;
-    Handle out = SetNewText(call->result, n * length);
+    // A text longer than the total gives one copy of its first characters.
+    int32_t piece = length < kMaxOperatorText ? length : kMaxOperatorText;
+    if (n > kMaxOperatorText / piece)
+        n = kMaxOperatorText / piece;
+    Handle out = SetNewText(call->result, n * piece);
     if (out == nullptr)
         return;
-    const char* chars = TextChars(text, &length);
+    // Making the block may have moved the operand: take its address again,
+    // but copy only the length the block was sized for.
+    int32_t held = 0;
+    const char* chars = TextChars(text, &held);
+    if (held < piece)
+        piece = held;
     for (int32_t i = 0; i < n; ++i)
-        std::memcpy(*out + i * length, chars, size_t(length));
+        std::memcpy(*out + i * piece, chars, size_t(piece));
 }
 
 void DateArithmetic(OperatorCall* call)

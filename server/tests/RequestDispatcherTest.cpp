@@ -6,6 +6,9 @@
 #include "server/WireBuffer.h"
 #include "server/tests/ServerTestSupport.h"
 
+#include "protocol/PasswordRequests.h"
+#include "protocol/RequestFrames.h"
+
 #include "framework/core/ByteSwap.h"
 
 namespace {
@@ -321,6 +324,54 @@ TEST_F(RequestDispatcherTest, ShortPayloadsAreRefusedWithoutReadingPastThem)
         EXPECT_EQ(Request(code, payload).error, kServerErrBadPayload) << "request " << code;
     }
     EXPECT_EQ(Request(999, {}).error, kServerErrUnknownRequest);
+}
+
+// The identity request in the order a link sends it: the first must carry
+// the client's marker where a user name would be, every one the zero word
+// and strings of at most 31 characters; a refused one leaves the link
+// unidentified. A new link starts over.
+TEST_F(RequestDispatcherTest, FirstIdentityOfALinkCarriesTheMarker)
+{
+    auto identity = [](const std::vector<uint8_t>& user) {
+        std::vector<uint8_t> payload(kIdentityPayloadSize, 0);
+        std::copy(user.begin(), user.end(), payload.begin() + kIdentityUserOffset);
+        return payload;
+    };
+    const std::vector<uint8_t> marker(kClientIdentityMarker, kClientIdentityMarker + 4);
+    const std::vector<uint8_t> noUser = { 2, ' ', ' ' };
+    struct Step {
+        const char* what;
+        std::vector<uint8_t> payload;
+        int16_t error;
+    };
+    std::vector<uint8_t> zeroWordSet = identity(marker);
+    zeroWordSet[kIdentityZeroOffset + 1] = 1;
+    std::vector<uint8_t> longName = identity(marker);
+    longName[96] = 32;
+    std::vector<uint8_t> longer = identity(marker);
+    longer.push_back(0);
+    std::vector<uint8_t> shorter = identity(marker);
+    shorter.pop_back();
+    const Step steps[] = {
+        {"no marker first", identity(noUser), kErrIdentificationRefused},
+        {"empty first", identity({}), kErrIdentificationRefused},
+        {"another marker", identity({ 3, 0xA5, 0xA5, 0xA6 }), kErrIdentificationRefused},
+        {"one byte short", shorter, kServerErrBadPayload},
+        {"one byte over", longer, kServerErrBadPayload},
+        {"zero word not zero", zeroWordSet, kServerErrBadPayload},
+        {"process name of 32 characters", longName, kServerErrBadPayload},
+        {"the marker", identity(marker), 0},
+        {"then no user", identity(noUser), 0},
+        {"the marker again", identity(marker), 0},
+    };
+    for (const Step& step : steps) {
+        DispatchResult result = Request(req_sendid2, step.payload);
+        EXPECT_EQ(result.error, step.error) << step.what;
+        EXPECT_EQ(result.hasReply, step.error == 0) << step.what;
+    }
+    fDispatcher->DisconnectClient(fClient);
+    fClient = fDispatcher->ConnectClient();
+    EXPECT_EQ(Request(req_sendid2, identity(noUser)).error, kErrIdentificationRefused) << "a new link";
 }
 
 TEST_F(RequestDispatcherTest, CountsWhatItSaw)

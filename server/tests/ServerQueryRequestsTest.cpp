@@ -328,6 +328,10 @@ TEST_F(QueryRequestsTest, CriteriaOfEveryTypeAndOperator)
             { "text = empty", { { kNotes, 0, 1, kFieldText, Text(""), 0 } }, { "Bob", "di" } },
             { "real >", { { kHeight, 0, 3, kFieldReal, Real(1.75), 0 } }, { "Bob", "di" } },
             { "real <=", { { kHeight, 0, 6, kFieldReal, Real(1.62), 0 } }, { "Ann", "Bea" } },
+            // 1.80 as a peer writes the stored real: mantissa 0xE666666666666800
+            // from its least significant word, then the exponent word 0x3FFF.
+            { "real = stored by hand", { { kHeight, 0, 1, kFieldReal,
+                { 0x68, 0x00, 0x66, 0x66, 0x66, 0x66, 0xE6, 0x66, 0x3F, 0xFF }, 0 } }, { "Bob" } },
             { "date =", { { kBorn, 0, 1, kFieldDate, Date(3, 4, 1990), 0 } }, { "Ann", "di" } },
             { "date <", { { kBorn, 0, 5, kFieldDate, Date(30, 6, 1990), 0 } }, { "Ann", "Bob", "di" } },
             { "boolean", { { kMember, 0, 1, kFieldBoolean, Word(1), 0 } }, { "Ann", "Cy", "di" } },

@@ -283,8 +283,12 @@ TEST_F(RecordRequestsTest, PayloadsAndRepliesFollowTheWireOrder)
     DispatchResult busy = Send(fSecond, req_accesfiche, Key(bob, kCustomers));
     EXPECT_EQ(busy.error, kRecordErrBusy);
     EXPECT_EQ(LockStatus(busy), 1);
-    // The image goes as stored; its marker tells the client to flip it.
-    EXPECT_EQ(ImageOf(busy), CustomerImage("Bob"));
+    // The image goes in the server's order, as the rest of the reply; its
+    // marker tells the client to flip it.
+    std::vector<uint8_t> flipped = CustomerImage("Bob");
+    EXPECT_EQ(SwapImageToOtherOrder(flipped.data(), int32_t(flipped.size())), 0);
+    EXPECT_NE(flipped, CustomerImage("Bob"));
+    EXPECT_EQ(ImageOf(busy), flipped);
     EXPECT_EQ(Numbers(Send(fFirst, req_selectall, Table(kCustomers))), std::vector<int32_t>{ 2 });
     EXPECT_EQ(Numbers(Send(fFirst, req_getfic, Key(1, kCustomers))), std::vector<int32_t>{ bob });
 }

@@ -242,7 +242,8 @@ TEST_F(SaveRequestsTest, AnImageOfTheOtherByteOrderIsStoredInThisOne)
     fDispatcher->SetWireOrder(HostByteOrder() == kByteOrderBig ? kByteOrderLittle : kByteOrderBig);
     EXPECT_EQ(Save(fFirst, kNew, ForeignImage(CustomerImage("Cy", 40))), ann + 1);
     EXPECT_EQ(Save(fFirst, ann, CustomerImage("Bo")), ann);
-    EXPECT_EQ(Loaded(fFirst, ann), CustomerImage("Bo"));
+    // Loaded back, the image comes in the server's order as the rest.
+    EXPECT_EQ(Loaded(fFirst, ann), ForeignImage(CustomerImage("Bo")));
 }
 
 TEST_F(SaveRequestsTest, TheRecordCountIsTheRangeOfRecordNumbers)

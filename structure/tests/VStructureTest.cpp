@@ -132,6 +132,57 @@ TEST(VStructureTest, RefusesDamagedResources)
     }
 }
 
+// A definition of count subtable fields that all name the definition id.
+std::vector<uint8_t> FanOutDefinition(int16_t count, int16_t id)
+{
+    std::vector<uint8_t> bytes(size_t(kTableDefHeaderSize + count * kFieldEntrySize), 0);
+    StoreI16(bytes.data() + kTableDefFieldCount, count);
+    StoreI16(bytes.data() + kTableDefRecordSize, int16_t(8 * count));
+    bytes[kTableDefHasSubtables] = count > 0 ? 1 : 0;
+    for (int16_t i = 0; i < count; ++i) {
+        uint8_t* entry = bytes.data() + kTableDefHeaderSize + i * kFieldEntrySize;
+        entry[kFieldName] = 1;
+        entry[kFieldName + 1] = 'S';
+        entry[kFieldType] = kFieldSubtable;
+        StoreI16(entry + kFieldOffset, int16_t(8 * i));
+        StoreI16(entry + kFieldSubtableDefId, id);
+    }
+    return bytes;
+}
+
+// Subtable fields may all name one definition: a few kilobytes of
+// definitions would otherwise make the loader read 511^5 of them. The load
+// stops at its bound with the memory shortage it would cause; a wide but
+// bounded structure still loads.
+TEST(VStructureTest, RefusesSubtablesThatMultiplyBeyondTheBound)
+{
+    struct Case {
+        const char* what;
+        int16_t fanOut;     // subtable fields per level
+        int levels;         // levels of fan-out below the first table
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {"511 fields over five levels", 511, 4, kErrStructureTooLarge},
+        {"16 fields over five levels", 16, 4, kErrStructureTooLarge},
+        {"511 fields naming one plain definition", 511, 0, 0},
+        {"4 fields over five levels", 4, 4, 0},   // 1365 definitions
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryStructureSource source(Built(SampleStructure()));
+        // The first table fans out to 2001, each level to the next, the
+        // last one (at most the fifth level) has no subtables.
+        source.At(kTableDefinitionType, 1) = FanOutDefinition(c.fanOut, 2001);
+        for (int level = 1; level <= c.levels; ++level)
+            source.At(kTableDefinitionType, int16_t(2000 + level)) = FanOutDefinition(c.fanOut, int16_t(2001 + level));
+        source.At(kTableDefinitionType, int16_t(2001 + c.levels)) = FanOutDefinition(0, 0);
+        std::unique_ptr<VStructure> structure;
+        EXPECT_EQ(VStructure::Load(source, &structure), c.expected);
+        EXPECT_EQ(structure == nullptr, c.expected != 0);
+    }
+}
+
 TEST(VStructureTest, MissingFormListLeavesTheTableWithoutForms)
 {
     MemoryStructureSource source(Built(SampleStructure()));

@@ -18,13 +18,17 @@ namespace {
 
 using Bytes10 = std::array<uint8_t, 10>;
 
+// The stored form: the mantissa's four 16-bit words from the least
+// significant, then the sign-and-exponent word, each high byte first.
 Bytes10 Stored(uint16_t signAndExponent, uint64_t mantissa)
 {
     Bytes10 bytes;
-    bytes[0] = uint8_t(signAndExponent >> 8);
-    bytes[1] = uint8_t(signAndExponent);
-    for (int i = 0; i < 8; ++i)
-        bytes[2 + i] = uint8_t(mantissa >> (56 - 8 * i));
+    for (int w = 0; w < 4; ++w) {
+        bytes[2 * w] = uint8_t(mantissa >> (16 * w + 8));
+        bytes[2 * w + 1] = uint8_t(mantissa >> (16 * w));
+    }
+    bytes[8] = uint8_t(signAndExponent >> 8);
+    bytes[9] = uint8_t(signAndExponent);
     return bytes;
 }
 
@@ -49,6 +53,52 @@ double FromBits(uint64_t bits)
 }
 
 constexpr uint64_t kTop = uint64_t(1) << 63;
+
+// Bytes written out by hand from the format: 12.5 is 1.5625 x 2^3 (exponent
+// 16383 + 3 = 0x4002, mantissa 1.1001b = 0xC800...), 0.1 rounds its
+// mantissa to ...CCCD followed by the bits a double lacks, the smallest
+// subnormal 2^-1074 has exponent 16383 - 1074 = 0x3BCD.
+TEST(ExtendedRealTest, StoresTheLeastSignificantWordFirst)
+{
+    struct Case {
+        const char* name;
+        double value;
+        Bytes10 bytes;
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"12.5", 12.5, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x40, 0x02}},
+        {"0.1", 0.1, {0xD0, 0x00, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x3F, 0xFB}},
+        {"-0.0", -0.0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00}},
+        {"smallest subnormal", std::numeric_limits<double>::denorm_min(),
+            {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x3B, 0xCD}},
+        {"+infinity", infinity, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x7F, 0xFF}},
+        {"-infinity", -infinity, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Widen(c.value), c.bytes);
+        EXPECT_EQ(Narrow(c.bytes), std::bit_cast<uint64_t>(c.value));
+        // Converting in place reads the bytes before it writes the double.
+        alignas(double) uint8_t slot[kExtended80Size];
+        std::memcpy(slot, c.bytes.data(), kExtended80Size);
+        Extended80ToDouble(slot, reinterpret_cast<double*>(slot));
+        uint64_t converted = 0;
+        std::memcpy(&converted, slot, sizeof converted);
+        EXPECT_EQ(converted, std::bit_cast<uint64_t>(c.value));
+
+        // The big-endian layout holds the same words from the other end.
+        Bytes10 bigEndian;
+        DoubleToExtended80BigEndian(c.value, bigEndian.data());
+        for (int w = 0; w < 5; ++w) {
+            EXPECT_EQ(bigEndian[2 * w], c.bytes[8 - 2 * w]) << "word " << w;
+            EXPECT_EQ(bigEndian[2 * w + 1], c.bytes[9 - 2 * w]) << "word " << w;
+        }
+        double back = 1234.5;
+        Extended80BigEndianToDouble(bigEndian.data(), &back);
+        EXPECT_EQ(std::bit_cast<uint64_t>(back), std::bit_cast<uint64_t>(c.value));
+    }
+}
 
 TEST(ExtendedRealTest, WritesTheExactBytes)
 {

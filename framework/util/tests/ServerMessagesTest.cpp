@@ -4,6 +4,7 @@
 // development server in server/tests.
 #include "framework/util/ServerMessages.h"
 
+#include "framework/util/HandleHelpers.h"
 #include "framework/util/RuntimeServiceHooks.h"
 
 #include "framework/core/SchedulerHooks.h"
@@ -162,6 +163,28 @@ TEST_F(ServerMessagesTest, AShortageAddsNothingAndKeepsTheQueue)
     ServerMessage message;
     ASSERT_TRUE(PopServerMessage(&message));
     EXPECT_EQ(ServerMessageValue(message), 1);
+    EXPECT_FALSE(PopServerMessage(&message));
+}
+
+TEST_F(ServerMessagesTest, AFullQueueRefusesTheNextMessageAsAShortage)
+{
+    for (int32_t i = 0; i < kMaxServerMessages; ++i)
+        ASSERT_TRUE(AppendServerMessage(MakeServerMessage(kServerMsgDesignListener, i, 0))) << i;
+    LastToolboxError = 0;
+    EXPECT_FALSE(AppendServerMessage(MakeServerMessage(kServerMsgDesignListener, -1, 0)));
+    EXPECT_EQ(LastToolboxError, kTbMemFullErr);
+    EXPECT_EQ(CountServerMessages(), kMaxServerMessages);
+    EXPECT_EQ(ServerMessagesLockOwner(), 0);
+
+    // Taking one out makes room again; the order is kept throughout.
+    ServerMessage message;
+    ASSERT_TRUE(PopServerMessage(&message));
+    EXPECT_EQ(ServerMessageValue(message), 0);
+    EXPECT_TRUE(AppendServerMessage(MakeServerMessage(kServerMsgDesignListener, kMaxServerMessages, 0)));
+    for (int32_t i = 1; i <= kMaxServerMessages; ++i) {
+        ASSERT_TRUE(PopServerMessage(&message));
+        ASSERT_EQ(ServerMessageValue(message), i);
+    }
     EXPECT_FALSE(PopServerMessage(&message));
 }
 

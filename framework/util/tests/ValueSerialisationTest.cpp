@@ -237,6 +237,15 @@ TEST(ValueSerialisationTest, WireLayoutFollowsTheSwapFlag)
     EXPECT_EQ(Written(longint, true), std::string("\x09\x01\x02\x03\x04", 5));
     EXPECT_EQ(Written(longint, false), std::string("\x09\x04\x03\x02\x01", 5));
 
+    // A real goes as the 10-byte stored real in either order: the mantissa's
+    // words from the least significant, then the sign-and-exponent word
+    // (12.5 = 1.5625 x 2^3: mantissa 0xC800..., exponent 0x4002).
+    ValueCell real = Cell(kCellReal);
+    SetCellReal(&real, kCellValueOffset, 12.5);
+    const std::string stored("\x00\x00\x00\x00\x00\x00\xC8\x00\x40\x02", 10);
+    for (bool swap : {false, true})
+        EXPECT_EQ(Written(real, swap), std::string(1, char(kCellReal)) + stored) << swap;
+
     // A picture's size word and frame are converted in the buffer only.
     ValueCell picture = DataCell(kCellPicture, std::string("\x0A\x00\x01\x00\x02\x00\x03\x00\x04\x00", 10));
     std::string bytes = Written(picture, true);

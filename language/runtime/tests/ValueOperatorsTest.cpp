@@ -442,6 +442,48 @@ TEST_F(ValueOperatorsTest, TextsAreKeptWithinThirtyTwoThousandCharacters)
         ClearValue(cell);
 }
 
+// Texts up to the cell's 32767 characters, past the operators' 32000: each
+// result stays within its total and copies only what its block holds (the
+// sanitizers see a copy past the block).
+TEST_F(ValueOperatorsTest, LongTextsAreCutToTheTotalBeforeTheyAreCopied)
+{
+    struct Case {
+        const char* name;
+        int32_t leftLength;   // 0: the count or the fixed string is on the left
+        uint8_t op;
+        int32_t rightLength;
+        double count;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"32001 * 1", 32001, kOpMultiply, 0, 1, 32000},
+        {"32767 * 1", 32767, kOpMultiply, 0, 1, 32000},
+        {"1 * 32767", 0, kOpMultiply, 32767, 1, 32000},
+        {"32767 * 2", 32767, kOpMultiply, 0, 2, 32000},
+        {"32000 * 3", 32000, kOpMultiply, 0, 3, 32000},
+        {"16001 * 2", 16001, kOpMultiply, 0, 2, 16001},
+        {"10667 * 5", 10667, kOpMultiply, 0, 5, 21334},
+        {"32767 + 32767", 32767, kOpAdd, 32767, 0, 32000},
+        {"32767 + 1", 32767, kOpAdd, 1, 0, 32000},
+        {"1 + 32767", 1, kOpAdd, 32767, 0, 32000},
+        {"fixed + 32767", -1, kOpAdd, 32767, 0, 32000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValueCell left = c.leftLength > 0 ? Text(std::string(size_t(c.leftLength), 'l'))
+            : (c.leftLength < 0 ? Fixed(std::string(200, 'f')) : Real(c.count));
+        ValueCell right = c.rightLength > 0 ? Text(std::string(size_t(c.rightLength), 'r')) : Real(c.count);
+        ValueCell result;
+        ResetCell(&result);
+        ASSERT_EQ(OperateValues(&left, &right, c.op, &result, false), 0);
+        ASSERT_EQ(CellType(&result), kCellText);
+        EXPECT_EQ(size_t(CellWord(&result, kCellTextLengthOffset)), c.expected);
+        EXPECT_EQ(BytesOf(CellHandle(&result, kCellTextHandleOffset)).size(), c.expected);
+        for (ValueCell* cell : {&left, &right, &result})
+            ClearValue(cell);
+    }
+}
+
 // --- dates and times ---
 
 TEST_F(ValueOperatorsTest, DateArithmeticAgreesWithPythonsCalendar)
