@@ -559,7 +559,7 @@ bool LoadAllPlugins()
         ok = ScanPluginFolder(kind);
     }
     if (ok && sShellHooks.compilerHostActive != nullptr && sShellHooks.compilerHostActive(sShellHooks.context))
-        (void)LoadSecondaryResourcePlugins();
+        (void)LoadSecondaryResourcePlugins();   // each plug-in that fails is reported by its loader
     TbUseResFile(saved);
     if (ok)
         BuildPluginCommandLists(0);
@@ -685,7 +685,7 @@ bool LoadPlugin(const TbFSSpec& spec, int16_t folderKind, bool* duplicate)
         if (id < kPluginNameIdLimit)
             PluginAt(index)->group = ReadGroup(id);
         PluginAt(index)->enabled = 1;
-        (void)AddPluginCommandsOfList(commandListId, index);
+        (void)AddPluginCommandsOfList(commandListId, index);   // a list without commands adds none
         BuildPluginThemes(index, PluginAt(index)->firstCommand);
         AddReferencesAndWindows(index, refNum);
     }
@@ -720,7 +720,7 @@ bool LoadResourcePlugin(const TbFSSpec& spec, int16_t folderKind)
     if (index == 0)
         return closeAndFail();
     PluginAt(index)->enabled = 0;
-    (void)AddPluginCommandsOfList(commandListId, index);
+    (void)AddPluginCommandsOfList(commandListId, index);   // a list without commands adds none
     BuildPluginThemes(index, PluginAt(index)->firstCommand);
     sLastLoadedResourceFile = refNum;
     return true;
@@ -740,7 +740,7 @@ void LoadMacBundlePlugins(const TbFSSpec& spec, int16_t folderKind)
             continue;
         TbFSSpec file;
         if (MakeSpec(code + "/" + entry.name, &file))
-            (void)LoadResourcePlugin(file, folderKind);
+            (void)LoadResourcePlugin(file, folderKind);   // each plug-in that fails is reported by its loader
     }
 }
 
@@ -768,7 +768,7 @@ bool LoadSecondaryResourcePlugins()
         }
         TbFSSpec spec;
         if (MakeSpec(path, &spec))
-            (void)LoadResourcePlugin(spec, kPluginFolderExtras);
+            (void)LoadResourcePlugin(spec, kPluginFolderExtras);   // each plug-in that fails is reported by its loader
     }
     return true;
 }
@@ -835,6 +835,7 @@ void LoadPluginReferences()
     if (list == nullptr)
         return;
     HandleLockGuard lock(list);
+    // references up to a damaged one are kept
     (void)ReadPluginReferences(reinterpret_cast<const uint8_t*>(*list), TbGetHandleSize(list));
 }
 
