@@ -4,11 +4,12 @@
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 
+#include "net/RequestChannel.h"
+
 #include "protocol/StructureBytes.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
-#include "framework/files/ServerRequests.h"
 #include "framework/util/BitFields.h"
 #include "framework/util/ByteBuffer.h"
 #include "framework/util/ValueSerialisation.h"
@@ -326,8 +327,9 @@ int16_t ACVCritArray::SelectionToArrays(int32_t first, int32_t last, bool quiet)
         for (size_t at = 8; at + 1 < payload.size(); at += 2)
             Swap16At(payload.data() + at);
     }
-    OwnedHandle reply(ServerRequest(kReqSelectionToArrays, payload.data(), int32_t(payload.size()), 0, 0));
-    int16_t err = ServerRequestError();
+    RequestResult answer = SendServerRequest(kReqSelectionToArrays, payload.data(), int32_t(payload.size()), 0, 0);
+    int16_t err = answer.Error();
+    OwnedHandle reply = answer.TakeReply();
     if (err == 0 && !reply)
         err = kErrOutOfMemory;
     if (err != 0 && !quiet)
@@ -386,7 +388,9 @@ int16_t ACVCritArray::SelectionToArrays(int32_t first, int32_t last, bool quiet)
         uint8_t saved[kBitField256Size];
         std::memcpy(saved, process.excludedTables, kBitField256Size);
         OrBytes(process.excludedTables, excluded, kBitField256Size);
-        LoadCurrentRecord(kRelationsOnly, main, /*manyToOne=*/true, /*oneToMany=*/false);
+        // Only the relations run again; a related record that does not load has
+        // been reported by the load and the transfer's own error stands.
+        (void)LoadCurrentRecord(kRelationsOnly, main, /*manyToOne=*/true, /*oneToMany=*/false);
         std::memcpy(CurrentDatabaseProcess().excludedTables, saved, kBitField256Size);
     }
     if (mismatch && !quiet)
@@ -446,29 +450,31 @@ int16_t ACVCritArray::ArraysToSelection(bool quiet, bool mode)
     const bool swap = ServerOrderDiffers();
     ByteBuffer buffer;
     BufferInit(&buffer, swap, /*alert=*/false);
+    // A failed put sets buffer.error, which is checked once the block is built.
     (void)BufferPutWord(&buffer, int16_t(n));
-    (void)BufferPutWord(&buffer, fDefaultTable);
-    (void)BufferPutWord(&buffer, mode ? int16_t(1) : int16_t(0));
+    (void)BufferPutWord(&buffer, fDefaultTable);   // see buffer.error below
+    (void)BufferPutWord(&buffer, mode ? int16_t(1) : int16_t(0));   // see buffer.error below
     for (int32_t i = 0; i < n; ++i) {
-        (void)BufferPutWord(&buffer, Pairs()[i].table);
-        (void)BufferPutWord(&buffer, Pairs()[i].field);
+        (void)BufferPutWord(&buffer, Pairs()[i].table);   // see buffer.error below
+        (void)BufferPutWord(&buffer, Pairs()[i].field);   // see buffer.error below
     }
     for (int32_t i = 0; i < n && buffer.error == 0; ++i)
-        (void)BufferPutTypedValue(&buffer, &Pairs()[i].arrayValue);
+        (void)BufferPutTypedValue(&buffer, &Pairs()[i].arrayValue);   // the loop stops on buffer.error
     int16_t err = buffer.error != 0 ? kErrOutOfMemory : int16_t(0);
     if (err == 0) {
         HandleLockGuard lock(buffer.handle);
-        OwnedHandle reply(ServerRequest(kReqArraysToSelection, lock.Data(), buffer.used, 0, 0));
-        err = ServerRequestError();
+        err = SendServerRequest(kReqArraysToSelection, lock.Data(), buffer.used, 0, 0).Error();
     }
     BufferDispose(&buffer);
     if (err != 0 && !quiet)
         DbReportRuntimeError(kMessageArraysToSelection, err);
     if (CurrentDatabaseProcess().inTransaction) {
         const int16_t table = main;
-        OwnedHandle count(ServerRequest(kReqCountNewRecords, &table, 2, kSwapRequestTable, kSwapReplyLong));
-        if (count && *count.Get() != nullptr && TbGetHandleSize(count.Get()) >= 4 && state != nullptr)
-            state->newRecordCount = LoadI32(reinterpret_cast<const uint8_t*>(*count.Get()));
+        // The count only refreshes the transaction's tally: when it fails, the
+        // last count stays and the transfer's own error is what the caller sees.
+        RequestResult count = SendServerRequest(kReqCountNewRecords, &table, 2, kSwapRequestTable, kSwapReplyLong);
+        if (const uint8_t* bytes = count.ReplyBytes(4); bytes != nullptr && state != nullptr)
+            state->newRecordCount = LoadI32(bytes);
     }
     SyncSelectionStates(main);
     ReleaseCopies();

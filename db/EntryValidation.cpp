@@ -83,7 +83,7 @@ double ReadReal(const std::string& text)
     unsigned char pascal[256];
     ToPascal(text, pascal);
     double value = 0;
-    (void)TextToReal(pascal, &value, /*dot=*/false);
+    (void)TextToReal(pascal, &value, /*dot=*/false);   // text that is no number leaves 0
     return value;
 }
 
@@ -232,7 +232,7 @@ bool AcceptControlEntry(void* control, bool quiet, int32_t currentRecord, const 
     if (sHooks.describe == nullptr || !sHooks.describe(control, &target, sHooks.context))
         return true;
     if (target.kind == kObjectKindHierarchicalList) {
-        (void)GetObjectHList(target.object);
+        (void)GetObjectHList(target.object);   // loading is all a list needs; one that fails shows empty
         return true;
     }
     CheckingLevelGuard level(target.form);

@@ -84,6 +84,7 @@ public:
     void SetText(const std::u16string& text) override
     {
         std::vector<uint8_t> bytes = BytesOfUnits(text);
+        // the record shows what it took; nothing to undo
         (void)TbTextEditSetText(bytes.data(), int32_t(bytes.size()), fRecord);
     }
     void GetSelection(int32_t* start, int32_t* end) const override
@@ -96,6 +97,7 @@ public:
     void ReplaceSelection(const std::u16string& characters) override
     {
         std::vector<uint8_t> bytes = BytesOfUnits(characters);
+        // as for SetText: the record shows what it took
         (void)TbTextEditInsert(bytes.data(), int32_t(bytes.size()), fRecord);
     }
     void Beep(int16_t ticks) override { TbSysBeep(ticks); }
@@ -166,6 +168,7 @@ VFilteredTextEdit::~VFilteredTextEdit()
 
 int16_t VFilteredTextEdit::DoKey(const VKeySwitch& key)
 {
+    // the key is handled either way; the answer is for menus
     (void)DoKeyDown(TextEditCharacterOf(key), int16_t(key.GetModifierFlags()));
     return 0;
 }
@@ -224,7 +227,7 @@ void VFilteredTextEdit::InsertText(const VString& text)
         return;
     }
     if (!FilterHasPositions(filter)) {
-        (void)InsertAllowedChars(text);
+        (void)InsertAllowedChars(text);   // refused characters are dropped by design
         return;
     }
     // Typed one at a time, the characters fill the input positions and

@@ -179,6 +179,8 @@ AExternalControlArray* AddExternalControl(FormContext* form, TbControlRecord* co
     }
     if (control != nullptr) {
         const ExternalControlEntry entry = { control, page, 0 };
+        // A control the list cannot hold is simply not tracked: it still draws, only
+        // the page switch does not hide it.
         (void)form->externalControls->Add(&entry);
     }
     return form->externalControls;
@@ -294,7 +296,7 @@ void FillArrayFromChoiceList(ActiveObjectRecord* object)
             value.currentElement = remembered;
         for (const std::string& item : items)
             AppendTextArrayElement(&value, item);
-        (void)WriteObjectVariable(object, value);
+        (void)WriteObjectVariable(object, value);   // an object without a variable keeps none
         return;
     }
     if (!IsFilledFromStoredList(object->type))
@@ -316,7 +318,7 @@ void FillArrayFromChoiceList(ActiveObjectRecord* object)
     if (current > int32_t(value.elements.size()))
         current = int32_t(value.elements.size());
     value.currentElement = current;
-    (void)WriteObjectVariable(object, value);
+    (void)WriteObjectVariable(object, value);   // an object without a variable keeps none
 }
 
 void AttachChoiceListToObject(ActiveObjectRecord* object)
@@ -337,7 +339,7 @@ void AttachChoiceListToObject(ActiveObjectRecord* object)
         HListInit(list);
         // Choice lists show their levels indented.
         list->indentByLevel = !list->indentByLevel;
-        (void)LoadChoiceListIntoHList(id, list);
+        (void)LoadChoiceListIntoHList(id, list);   // a missing list leaves the list empty
         const int32_t reference = sHooks.registerHList != nullptr ? sHooks.registerHList(list, sHooks.context) : 0;
         if (reference == 0) {
             delete list;
@@ -448,6 +450,6 @@ void ReRegisterHandle(AHandleRegistrator* registrator, Handle handle, int16_t id
 {
     if (registrator == nullptr || handle == nullptr)
         return;
-    (void)registrator->Unregister(handle);
-    (void)registrator->Register(id, handle);
+    (void)registrator->Unregister(handle);   // not registered yet is fine
+    (void)registrator->Register(id, handle);   // a refused registration leaves the object unnamed
 }

@@ -191,6 +191,7 @@ void GraphTable(const GraphRequest& request)
         if (sHooks.runWizard != nullptr)
             sHooks.runWizard(window, area, sHooks.context);
         else
+            // the area keeps what the user did; the answer is the button
             (void)RunAreaModal(/*form=*/nullptr, area, /*code=*/0);
         if (result != 0) {
             if (sHooks.closeExternalWindow != nullptr)

@@ -26,7 +26,6 @@
 #include "net/RequestChannel.h"
 #include "net/ServerProgress.h"
 
-#include "framework/files/ServerRequests.h"
 #include "framework/util/BitFields.h"
 #include "framework/util/RealNumbers.h"
 #include "framework/util/TextCompare.h"
@@ -363,10 +362,11 @@ void RunSort(int16_t table)
         Swap16At(block);
         Swap16At(block + 2);
     }
-    OwnedHandle reply(
-        ServerRequest(req_sort, block, TbGetHandleSize(state->queryLines.Get()), 0, kSwapLong));
-    if (ServerRequestError() != 0)
+    RequestResult answer =
+        SendServerRequest(req_sort, block, TbGetHandleSize(state->queryLines.Get()), 0, kSwapLong);
+    if (!answer.Succeeded())
         process.okStatus = 0;
+    OwnedHandle reply = answer.TakeReply();
     if (reply) {
         const int32_t maximum = ReplyLong(reply);
         reply.Reset();
@@ -514,8 +514,11 @@ void ClientSort(SortContext& context)
     UnloadCurrentRecord(context.table);
     uint8_t payload[2];
     StoreI16(payload, context.table);
-    OwnedHandle reply(ServerRequest(req_ficselverstabfic, payload, 2, kSwapTable, 0));
-    reply.Reset();
+    // This request only brings the server's copy of the selection up to date
+    // before the client walks it; when it fails, the sort goes on over the
+    // selection as the client holds it, and the requests that read it report
+    // their own errors.
+    (void)SendServerRequest(req_ficselverstabfic, payload, 2, kSwapTable, 0);
     TableState* state = GetTableState(context.table);
     context.selectionSize = state != nullptr ? state->selectionSize : 0;
     const int32_t n = context.selectionSize;
@@ -624,6 +627,8 @@ void GetSortValue(SortContext& context, int32_t recordNumber, int32_t position, 
         const bool keep = sHooks.keepReadOnlyDuringSort != nullptr && sHooks.keepReadOnlyDuringSort(sHooks.context);
         if (!keep)
             state->tableReadOnly = 0;
+        // A record that does not load has been reported by the load; its values
+        // then sort as empty ones, as a deleted record does.
         (void)LoadCurrentRecord(recordNumber, context.table, context.loadManyToOne, context.loadOneToMany);
         state->tableReadOnly = readOnly;
     }

@@ -4,6 +4,8 @@
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 
+#include "net/RequestChannel.h"
+
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
@@ -13,7 +15,6 @@
 #include "framework/core/SchedulerHooks.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
-#include "framework/files/ServerRequests.h"
 #include "framework/files/ServerResourceCache.h"
 #include "framework/util/BitFields.h"
 #include "platform/toolbox/HandleLockGuard.h"
@@ -439,10 +440,11 @@ bool VDBPrefetcher::PrefetchListRows(int32_t first, int32_t count)
         StoreI16(payload.data() + 12 + 4 * i, fFields[size_t(i)].table);
         StoreI16(payload.data() + 14 + 4 * i, fFields[size_t(i)].field);
     }
-    OwnedHandle reply(ServerRequest(req_getcacheddisplay_new, payload.data(), int32_t(payload.size()),
-        kSwapCachedDisplay, 0));
+    RequestResult answer = SendServerRequest(req_getcacheddisplay_new, payload.data(), int32_t(payload.size()),
+        kSwapCachedDisplay, 0);
+    OwnedHandle reply = answer.TakeReply();
     std::vector<PrefetchTableInfo> trailer;
-    int16_t err = ServerRequestError();
+    int16_t err = answer.Error();
     if (err == 0 && (!reply || *reply.Get() == nullptr))
         err = kErrBadPrefetchReply;
     if (err == 0) {
@@ -664,6 +666,7 @@ void RegisterPrefetchFieldUse(const VTableDef* definition, int16_t field)
     VDBPrefetcher* prefetcher = ProcessPrefetcher();
     if (prefetcher == nullptr || definition == nullptr || definition->TableNumber() < 1)
         return;
+    // A field the prefetcher cannot take is fetched with its record instead.
     (void)prefetcher->RegisterFieldUse(definition->TableNumber(), field < 0 ? int16_t(-field) : field);
 }
 

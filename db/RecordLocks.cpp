@@ -2,19 +2,20 @@
 
 #include "db/TableState.h"
 
+#include "net/RequestChannel.h"
+
 #include "protocol/StructureBytes.h"
 
-#include "framework/files/ServerRequests.h"
 #include "platform/toolbox/TbMemory.h"
 
 namespace {
 
-OwnedHandle SendLockRequest(int16_t code, int32_t record, int16_t table, int16_t replyDescription)
+RequestResult SendLockRequest(int16_t code, int32_t record, int16_t table, int16_t replyDescription)
 {
     uint8_t payload[6];
     StoreI32(payload, record);
     StoreI16(payload + 4, table);
-    return OwnedHandle(ServerRequest(code, payload, 6, kSwapRecordKey, replyDescription));
+    return SendServerRequest(code, payload, 6, kSwapRecordKey, replyDescription);
 }
 
 } // namespace
@@ -25,24 +26,29 @@ void UnlockTableRecords(int16_t table)
     int32_t keep = kNoRecord;
     if (state != nullptr && state->recordNumber >= 0 && state->loaded && !state->readOnly)
         keep = state->recordNumber;
+    // Nothing is left to undo when an unlock fails: the server drops the
+    // locks of a connection when it closes, and a lock still held shows to
+    // the next writer as a busy record.
     (void)SendLockRequest(kReqUnlockRecords, keep, table, 0);
 }
 
 int16_t SetRecordLockState(int32_t record, int16_t table)
 {
-    (void)SendLockRequest(kReqSetRecordLock, record, table, 0);
-    return ServerRequestError();
+    return SendLockRequest(kReqSetRecordLock, record, table, 0).Error();
 }
 
 void UnlockRecord(int32_t record, int16_t table)
 {
+    // As with the table's unlock above: a failed release leaves nothing the
+    // caller could mend.
     (void)SendLockRequest(kReqReleaseRecord, record, table, 0);
 }
 
 int16_t AskWhoLockedRecord(int32_t record, int16_t table)
 {
-    OwnedHandle reply = SendLockRequest(kReqWhoLockedRecord, record, table, kSwapWord);
-    if (ServerRequestError() != 0 || !reply || TbGetHandleSize(reply.Get()) < 2)
+    RequestResult answer = SendLockRequest(kReqWhoLockedRecord, record, table, kSwapWord);
+    const uint8_t* bytes = answer.ReplyBytes(2);
+    if (!answer.Succeeded() || bytes == nullptr)
         return 0;
-    return LoadI16(reinterpret_cast<const uint8_t*>(*reply.Get()));
+    return LoadI16(bytes);
 }

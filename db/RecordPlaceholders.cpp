@@ -2,11 +2,12 @@
 
 #include "db/Prefetcher.h"
 
+#include "net/RequestChannel.h"
+
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
 #include "protocol/VTableDef.h"
 
-#include "framework/files/ServerRequests.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
@@ -62,7 +63,11 @@ void LoadPlaceholderRecord(const VTableDef* definition, RecordBuffer* buffer)
         uint8_t payload[6];
         StoreI32(payload, buffer->link);
         StoreI16(payload + 4, definition->TableNumber());
-        OwnedHandle reply(ServerRequest(kRequestLoadRecord, payload, 6, kSwapRecordRequest, 0));
+        // A record that cannot be fetched, or whose image does not read,
+        // stands as an empty record: the placeholder must become a buffer
+        // either way, and the fetch has no caller to report to.
+        RequestResult answer = SendServerRequest(kRequestLoadRecord, payload, 6, kSwapRecordRequest, 0);
+        OwnedHandle reply = answer.TakeReply();
         if (reply && *reply.Get() != nullptr) {
             HandleLockGuard lock(reply.Get());
             auto* bytes = reinterpret_cast<uint8_t*>(lock.Data());
@@ -70,7 +75,7 @@ void LoadPlaceholderRecord(const VTableDef* definition, RecordBuffer* buffer)
             if (size >= 4 && LoadI16(bytes + 2) == 256)
                 SwapByTemplate(bytes + 2, size - 2, false);
             int32_t position = 2;
-            (void)ReadRecordImage(definition, bytes, size, &position, false, &loaded);
+            (void)ReadRecordImage(definition, bytes, size, &position, false, &loaded);   // failure: loaded stays null
         }
     }
     if (loaded == nullptr)

@@ -3,6 +3,7 @@
 #include "db/DatabaseClientHooks.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
+#include "db/UserSets.h"
 
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
@@ -15,7 +16,6 @@
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/ExtendedReal.h"
-#include "framework/files/ServerRequests.h"
 #include "framework/util/BitFields.h"
 #include "framework/util/ByteBuffer.h"
 #include "framework/util/ValueCell.h"
@@ -121,14 +121,14 @@ void SwapValue(uint8_t* value, uint8_t type, bool realAsDouble)
 int32_t ReadQueryTrailer(int16_t table, TableState& state)
 {
     uint8_t trailer[16];
-    if (ServerReceive(trailer, sizeof trailer) != 0)
+    if (ReceiveFromServer(trailer, sizeof trailer) != 0)
         return 0;
     const int32_t found = FromServer32(trailer);
     const int32_t records = FromServer32(trailer + 4);
     const int32_t size = FromServer32(trailer + 8);
     const int32_t stamp = FromServer32(trailer + 12);
     if (stamp != state.selectionStamp)
-        (void)FlushSelectionCache(table);
+        (void)FlushSelectionCache(table);   // answers the bytes freed: not needed here
     SetTableRecordCount(table, records);
     state.selectionSize = size;
     state.selectionStamp = stamp;
@@ -181,12 +181,12 @@ bool InStoredRange(int32_t recordNumber)
     return recordNumber >= 0 && recordNumber < kFirstTransactionRecord;
 }
 
-void SendRecordKey(int16_t code, int32_t recordNumber, int16_t table)
+RequestResult SendRecordKey(int16_t code, int32_t recordNumber, int16_t table)
 {
     uint8_t payload[6];
     StoreI32(payload, recordNumber);
     StoreI16(payload + 4, table);
-    OwnedHandle reply(ServerRequest(code, payload, 6, kSwapRecordKey, 0));
+    return SendServerRequest(code, payload, 6, kSwapRecordKey, 0);
 }
 
 // A pushed entry of the current record: a deep copy with its number, its
@@ -249,8 +249,7 @@ bool DeleteRecordOnServer(int16_t table, int32_t recordNumber, bool current)
     uint8_t payload[6];
     StoreI32(payload, recordNumber);
     StoreI16(payload + 4, current ? int16_t(-table) : table);
-    OwnedHandle reply(ServerRequest(kReqDeleteRecord, payload, 6, kSwapRecordKey, 0));
-    const int16_t err = ServerRequestError();
+    const int16_t err = SendServerRequest(kReqDeleteRecord, payload, 6, kSwapRecordKey, 0).Error();
     SetLastSaveError(err);
     if (err != 0) {
         DbReportErrorWithDetail(kMessageRecordOperation, err, table, -1);
@@ -261,14 +260,17 @@ bool DeleteRecordOnServer(int16_t table, int32_t recordNumber, bool current)
     return err == 0;
 }
 
-void SelectAllRecords(int16_t table)
+int16_t SelectAllRecords(int16_t table)
 {
     TableState* state = GetTableState(table);
     if (state == nullptr)
-        return;
+        return kErrSetRecordOutside;   // no such table
     uint8_t payload[2];
     StoreI16(payload, table);
-    OwnedHandle reply(ServerRequest(kReqSelectAll, payload, 2, kSwapSelectAll, kSwapLong));
+    // A failed request leaves an empty selection (no reply): the table then
+    // shows no records rather than a stale count.
+    RequestResult answer = SendServerRequest(kReqSelectAll, payload, 2, kSwapSelectAll, kSwapLong);
+    OwnedHandle reply = answer.TakeReply();
     if (reply) {
         state->selectionSize = std::max<int32_t>(ReplyLong(reply), 0);
         reply.Reset();
@@ -280,8 +282,11 @@ void SelectAllRecords(int16_t table)
     if (state->selectionSize >= 1) {
         const int32_t first = GetSelectedRecordNumber(0, table);
         UnloadCurrentRecord(table);
+        // A first record that does not load has been reported by the load;
+        // the selection stands either way.
         (void)LoadCurrentRecord(first, table, false, false);
     }
+    return answer.Error();
 }
 
 bool MakeRecordCurrent(int32_t recordNumber, int16_t table, bool selectOnlyIt)
@@ -297,6 +302,8 @@ bool MakeRecordCurrent(int32_t recordNumber, int16_t table, bool selectOnlyIt)
         }
         return LoadCurrentRecord(kNoRecord, table, false, false);
     }
+    // The outcome is read from `loaded` below: a busy record is current
+    // (read-only) though its load answered an error.
     (void)LoadCurrentRecord(recordNumber, table, false, false);
     if (selectOnlyIt) {
         state->selectionPosition = 0;
@@ -397,9 +404,10 @@ int32_t RunQuery(int16_t table, int16_t flag)
     int32_t found = 0;
     if (send) {
         DbAdjustBusyCount(0, false);
-        OwnedHandle reply(ServerRequest(process.queryInSelection ? req_searchinsel : req_search,
-            *state->queryLines.Get(), TbGetHandleSize(state->queryLines.Get()), 0, kSwapLong));
-        const int16_t err = ServerRequestError();
+        RequestResult answer = SendServerRequest(process.queryInSelection ? req_searchinsel : req_search,
+            *state->queryLines.Get(), TbGetHandleSize(state->queryLines.Get()), 0, kSwapLong);
+        const int16_t err = answer.Error();
+        OwnedHandle reply = answer.TakeReply();
         bool exchanged = true;
         bool reachedTrailer = true;
         if (err != 0)
@@ -437,11 +445,14 @@ int16_t RelateSelection(int16_t table, int16_t field)
     payload[0] = uint8_t(kRelateMode);
     StoreI16(payload + 2, field);
     StoreI16(payload + 4, table);
-    OwnedHandle reply(ServerRequest(req_selret, payload, 40, kSwapRelate, kSwapLong));
-    int16_t err = ServerRequestError();
+    RequestResult answer = SendServerRequest(req_selret, payload, 40, kSwapRelate, kSwapLong);
+    int16_t err = answer.Error();
+    OwnedHandle reply = answer.TakeReply();
     if (reply) {
         const int32_t maximum = ReplyLong(reply);
         reply.Reset();
+        // A cancelled progress stops the server; the selection it left is read back
+        // all the same, and the request's own error is what the caller sees.
         (void)DbRunServerProgressExchange(kProgressTitleRelate, maximum);
     }
     DbAdjustBusyCount(process, true);
@@ -459,8 +470,9 @@ bool JoinSelection(int16_t sourceTable, int16_t targetTable)
     uint8_t payload[4];
     StoreI16(payload, sourceTable);
     StoreI16(payload + 2, targetTable);
-    OwnedHandle reply(ServerRequest(req_join, payload, 4, kSwapJoin, kSwapLong));
-    bool success = ServerRequestError() == 0;
+    RequestResult answer = SendServerRequest(req_join, payload, 4, kSwapJoin, kSwapLong);
+    bool success = answer.Succeeded();
+    OwnedHandle reply = answer.TakeReply();
     if (reply) {
         const int32_t maximum = ReplyLong(reply);
         reply.Reset();
@@ -468,12 +480,12 @@ bool JoinSelection(int16_t sourceTable, int16_t targetTable)
     }
     if (success) {
         uint8_t trailer[12];
-        success = ServerReceive(trailer, sizeof trailer) == 0;
+        success = ReceiveFromServer(trailer, sizeof trailer) == 0;
         if (success && target != nullptr) {
             target->selectionSize = FromServer32(trailer);
             SetTableRecordCount(targetTable, FromServer32(trailer + 4));
             target->selectionStamp = FromServer32(trailer + 8);
-            (void)FlushSelectionCache(targetTable);
+            (void)FlushSelectionCache(targetTable);   // answers the bytes freed: not needed here
         }
     }
     DbAdjustBusyCount(process, true);
@@ -489,6 +501,7 @@ bool FindRelationPath(int16_t fromTable, int16_t toTable, std::vector<std::pair<
         return false;
     uint8_t visited[kBitField256Size] = {};
     pairs->clear();
+    // no path leaves pairs empty, which the caller checks
     (void)SearchRelationPath(*structure, fromTable, toTable, visited, pairs);
     return pairs->size() > 1;
 }
@@ -509,7 +522,8 @@ int32_t FindKeyValue(FieldValue* value, uint8_t type, int16_t index, int16_t tab
         Swap16At(payload + 88);
         SwapValue(payload + 2, type, /*realAsDouble=*/false);
     }
-    OwnedHandle reply(ServerRequest(req_findcle, payload, kKeyPayloadSize, 0, kSwapLong));
+    // A failed search finds nothing (-1), as the caller's "not found" shows.
+    OwnedHandle reply = SendServerRequest(req_findcle, payload, kKeyPayloadSize, 0, kSwapLong).TakeReply();
     if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 4)
         return -1;
     const auto* bytes = reinterpret_cast<const uint8_t*>(*reply.Get());
@@ -543,8 +557,9 @@ int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* 
     if (err == 0)
         err = BufferPutTypedValue(&buffer, array);
     if (err == 0) {
-        OwnedHandle reply(ServerRequest(req_QueryWithArray, BufferLock(&buffer), buffer.used, 0, kSwapLong));
-        err = ServerRequestError();
+        RequestResult answer = SendServerRequest(req_QueryWithArray, BufferLock(&buffer), buffer.used, 0, kSwapLong);
+        err = answer.Error();
+        OwnedHandle reply = answer.TakeReply();
         if (process.queryDestinationKind == kQueryDestinationVariable && reply) {
             const int32_t found = ReplyLong(reply);
             DbAssignQueryDestination(err != 0 || found < 0 ? 0 : found);
@@ -557,6 +572,8 @@ int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* 
         if (state->selectionSize < 1)
             UnloadCurrentRecord(table);
         else
+            // The query's error is the answer; a first record that does not load has
+            // been reported by the load.
             (void)MakeRecordCurrent(GetSelectedRecordNumber(0, table), table, false);
     }
     return err;
@@ -567,8 +584,10 @@ void SendExcludedTables()
     DatabaseProcess& process = CurrentDatabaseProcess();
     if (std::memcmp(process.excludedTables, process.excludedTablesSent, kBitField256Size) == 0)
         return;
-    OwnedHandle reply(ServerRequest(kReqSendExcludedTables, process.excludedTables, kBitField256Size, 0, 0));
-    std::memcpy(process.excludedTablesSent, process.excludedTables, kBitField256Size);
+    // Only tables the server has taken count as sent: after a failure the
+    // next call sends them again.
+    if (SendServerRequest(kReqSendExcludedTables, process.excludedTables, kBitField256Size, 0, 0).Succeeded())
+        std::memcpy(process.excludedTablesSent, process.excludedTables, kBitField256Size);
 }
 
 // --- the record stack ---
@@ -581,7 +600,10 @@ bool PushRecord(int16_t table)
     state->pushedRecords.push_back(CaptureCurrentRecord(*state));
     state->pushedCount = int16_t(state->pushedRecords.size());
     if (InStoredRange(state->recordNumber) && !state->readOnly) {
-        SendRecordKey(kReqPushRecord, state->recordNumber, table);
+        // The push only moves the record's lock onto the pushed copy; when it
+        // fails the lock stays where it was, which the pop (or the release
+        // of the stack) clears all the same.
+        (void)SendRecordKey(kReqPushRecord, state->recordNumber, table);
         state->readOnly = 1;
     }
     ++state->recordChanges;
@@ -599,7 +621,9 @@ void PopRecord(int16_t table)
     state->pushedCount = int16_t(state->pushedRecords.size());
     RestoreCurrentRecord(*state, entry);
     if (InStoredRange(entry.recordNumber) && !entry.readOnly && state->loaded)
-        SendRecordKey(kReqPopRecord, entry.recordNumber, table);
+        (void)SendRecordKey(kReqPopRecord, entry.recordNumber, table);   // as for the push
+    // Only the restored record's relations run here; a related record that
+    // does not load has been reported by the load itself.
     (void)LoadCurrentRecord(kRelationsOnly, table, true, false);
     ++state->recordChanges;
 }

@@ -58,7 +58,10 @@ void SetRecordOperationFailed(bool failed);
 // table negated). True when deleted; the current record is unloaded and
 // the selection resynchronised in every case.
 bool DeleteRecordOnServer(int16_t table, int32_t recordNumber, bool current);
-void SelectAllRecords(int16_t table);
+// Request 17: every record of the table becomes its selection, and the
+// first one the current record. Answers the request's error (0 when the
+// server took it); a refused request leaves an empty selection.
+int16_t SelectAllRecords(int16_t table);
 // Record -1 unloads only. Answers whether a record is current.
 bool MakeRecordCurrent(int32_t recordNumber, int16_t table, bool selectOnlyIt);
 

@@ -6,6 +6,8 @@
 #include "db/StructureSync.h"
 #include "db/TableState.h"
 
+#include "net/RequestChannel.h"
+
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
@@ -13,7 +15,6 @@
 #include "protocol/VTableDef.h"
 
 #include "framework/core/SchedulerHooks.h"
-#include "framework/files/ServerRequests.h"
 #include "framework/util/BitFields.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/HookRegistry.h"
@@ -94,6 +95,8 @@ UpdateOutcome UpdateRecord(int16_t table)
 UpdateOutcome SaveLoadedRecord(int16_t table, TableState& state)
 {
     if (state.recordNumber == kNewRecord) {
+        // The creation reports its own error and leaves the record new, which the
+        // caller reads from the table state.
         (void)CreateRecordOnServer(table);
         return UpdateOutcome::kSent;
     }
@@ -106,6 +109,7 @@ void TakeStoredRecord(const VTableDef* definition, RecordBuffer* record, TableSt
     int32_t size)
 {
     if (size - 4 >= 2 && LoadI16(reply + 4) == 256)
+        // a template it cannot follow leaves the bytes, which the reader then refuses
         (void)SwapByTemplate(reply + 4, size - 4, false);
     RecordBuffer* stored = nullptr;
     int32_t position = 4;
@@ -221,7 +225,7 @@ bool CreateRecordOnServer(int16_t table)
 
 void UpdateRecordOnServer(int16_t table)
 {
-    (void)UpdateRecord(table);
+    (void)UpdateRecord(table);   // The update reports its own error (LastSaveError holds it).
 }
 
 void SaveRelatedRecords(const VTableDef* definition, uint8_t savedTables[32])
@@ -250,6 +254,8 @@ void SaveRelatedRecord(int16_t table, uint8_t savedTables[32])
     if (state->loaded && state->modified) {
         if (state->recordNumber == kNewRecord) {
             if (UserInGroup(table, &TableDirectoryEntry::createGroup))
+                // The creation reports its own error and leaves the record new, which the
+                // caller reads from the table state.
                 (void)CreateRecordOnServer(table);
             else
                 Fail(kMessageCreateNotAllowed, kErrNotAllowed, table, -1);
@@ -299,8 +305,9 @@ void SaveRecordToServer(const VTableDef* definition, RecordBuffer* record, Table
         Fail(kMessageSaveFailed, err, table, state.recordNumber);
         return;
     }
-    OwnedHandle reply(ServerRequest(kReqSaveRecord, request.get(), buffer.position, kSwapRecordKey, kSwapSaveReply));
-    err = ServerRequestError();
+    RequestResult answer = SendServerRequest(kReqSaveRecord, request.get(), buffer.position, kSwapRecordKey, kSwapSaveReply);
+    err = answer.Error();
+    OwnedHandle reply = answer.TakeReply();
     SetLastSaveError(err);
     request.reset();
     if (err != 0 && err != kSaveErrStoredChanged) {

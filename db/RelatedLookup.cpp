@@ -9,6 +9,8 @@
 
 #include "structure/StructureLists.h"
 
+#include "net/RequestChannel.h"
+
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
@@ -18,7 +20,6 @@
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/VValue.h"
-#include "framework/files/ServerRequests.h"
 #include "framework/util/BitFields.h"
 #include "framework/util/Dates.h"
 #include "framework/util/DoubleByteScript.h"
@@ -247,7 +248,9 @@ RecordBuffer* FetchRowRecord(TableState& state, int32_t position)
     uint8_t payload[6];
     StoreI32(payload, recordNumber);
     StoreI16(payload + 4, state.tableReadOnly ? int16_t(-state.table) : state.table);
-    OwnedHandle reply(ServerRequest(kReqLoadRecord, payload, 6, kSwapRecordKey, 0));
+    // A row the server does not give is a row that cannot be read (null):
+    // the list shows it empty. A busy record still brings its image.
+    OwnedHandle reply = SendServerRequest(kReqLoadRecord, payload, 6, kSwapRecordKey, 0).TakeReply();
     if (!reply || *reply.Get() == nullptr)
         return nullptr;
     HandleLockGuard lock(reply.Get());
@@ -256,7 +259,7 @@ RecordBuffer* FetchRowRecord(TableState& state, int32_t position)
     if (size < 4)
         return nullptr;
     if (LoadI16(bytes + 2) == 256)
-        (void)SwapByTemplate(bytes + 2, size - 2, false);
+        (void)SwapByTemplate(bytes + 2, size - 2, false);   // the image reader refuses bytes left unswapped
     int32_t position2 = 2;
     RecordBuffer* record = nullptr;
     if (ReadRecordImage(state.definition, bytes, size, &position2, false, &record) != 0)
@@ -305,11 +308,12 @@ int32_t FindRecordByFieldValue(int16_t field, int16_t table, int16_t option, con
     const uint8_t type = definition->FieldType(field);
     const FieldValue& cell = sSearchCells[0];
     if (type == kFieldAlpha && cell.alpha[0] == 1 && cell.alpha[1] == sWildcard) {
-        SelectAllRecords(table);
+        // A refused selection is empty: the search then finds nothing.
+        (void)SelectAllRecords(table);
     } else {
         ClearQueryLines(table);
         AddQueryLine(table, table, field, kQueryIsEqual, &cell, kQueryFirstLine, type);
-        (void)RunQuery(table, 0);
+        (void)RunQuery(table, 0);   // the query reports its own error; its selection is read below
     }
     state = GetTableState(table);
     if (state == nullptr || state->selectionSize <= 0)
@@ -605,6 +609,8 @@ bool RelateOnEntry(void* object)
         excluded.Send();
         {
             NestingGuard nesting(object);
+            // Only the relations of the source field run; a related record that does
+            // not load has been reported and leaves the field's relation empty.
             (void)LoadCurrentRecord(kRelationsOnly, source.fieldTable, true, true, definition, source.record, field);
         }
         if (CurrentDatabaseProcess().okStatus == 0)
@@ -692,6 +698,7 @@ bool CheckRelatedOneOnEntry(void* object, unsigned char* typedText)
         excluded.Add(source.formTable);
         excluded.Send();
 
+        // Whether a record came is read from relatedState->record just below.
         (void)LoadCurrentRecord(kNewRecord, related, true, true);
         relatedState = GetTableState(related);
         const VTableDef* relatedDefinition = relatedState->definition;
@@ -726,6 +733,8 @@ bool CheckRelatedOneOnEntry(void* object, unsigned char* typedText)
             const bool transaction = sHooks.transactionOnCreate != nullptr
                 && sHooks.transactionOnCreate(sHooks.context);
             if (transaction && !CurrentDatabaseProcess().inTransaction)
+                // Without a transaction the new record is saved at once, as when the
+                // option is off; the start's error has nobody else to go to here.
                 (void)StartServerTransaction(/*exclusive=*/false);
             relatedState->selectionPosition = 0;
             SelectOnlyRecord(related, relatedState->recordNumber);

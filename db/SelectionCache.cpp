@@ -4,11 +4,12 @@
 #include "db/RecordRequests.h"
 #include "db/TableState.h"
 
+#include "net/RequestChannel.h"
+
 #include "protocol/StructureBytes.h"
 #include "protocol/VStructure.h"
 
 #include "framework/core/ByteSwap.h"
-#include "framework/files/ServerRequests.h"
 #include "framework/util/PStr.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
@@ -63,7 +64,7 @@ void ApplySelectionState(int16_t table, int32_t size, int32_t stamp)
         return;
     state->selectionSize = size;
     state->selectionStamp = stamp;
-    (void)FlushSelectionCache(table);
+    (void)FlushSelectionCache(table);   // answers the bytes freed: not needed here
 }
 
 // Request 37 for block b into its slot; false when it gave no block.
@@ -77,10 +78,12 @@ bool FetchBlock(TableState& state, int32_t block)
     StoreI16(payload, state.table);
     StoreI32(payload + 2, first);
     StoreI32(payload + 6, count);
-    OwnedHandle reply(ServerRequest(kReqSelectionBlock, payload, 10, kSwapSelectionBlock, 0));
-    if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 4 * count)
+    // A failed request gives no block; the caller answers "no record" for
+    // the position and asks again on the next read.
+    RequestResult answer = SendServerRequest(kReqSelectionBlock, payload, 10, kSwapSelectionBlock, 0);
+    const uint8_t* bytes = answer.ReplyBytes(4 * count);
+    if (bytes == nullptr)
         return false;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(*reply.Get());
     std::vector<int32_t> numbers(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         numbers[size_t(i)] = FromServer32(bytes + 4 * i);
@@ -94,10 +97,10 @@ int32_t AskOnePosition(int32_t position, int16_t table)
     uint8_t payload[6];
     StoreI32(payload, position);
     StoreI16(payload + 4, table);
-    OwnedHandle reply(ServerRequest(kReqRecordAtPosition, payload, 6, kSwapRecordKey, kSwapLong));
-    if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 4)
-        return -1;
-    return LoadI32(reinterpret_cast<const uint8_t*>(*reply.Get()));
+    // A failed request answers no record (-1), like a position out of range.
+    RequestResult answer = SendServerRequest(kReqRecordAtPosition, payload, 6, kSwapRecordKey, kSwapLong);
+    const uint8_t* bytes = answer.ReplyBytes(4);
+    return bytes != nullptr ? LoadI32(bytes) : -1;
 }
 
 // The name of temporary selection n: "zzsel" and n in decimal.
@@ -163,8 +166,7 @@ void CombineNodes(Handle target, Handle other, int16_t t, Operation operation)
     auto* bytes = reinterpret_cast<uint8_t*>(*bits);
     ToServer16(bytes + size, sentTable);
     ToServer32(bytes + size + 2, count);
-    OwnedHandle reply(ServerRequest(req_sheettosel, bytes, size + 6, 0, 0));
-    const int16_t err = ServerRequestError();
+    const int16_t err = SendServerRequest(req_sheettosel, bytes, size + 6, 0, 0).Error();
     TbSetHandleSize(bits, size);
     SyncSelectionStates(syncTable);
     return err;
@@ -221,7 +223,10 @@ void SetSelectedRecordNumber(int32_t position, int16_t table, int32_t recordNumb
     StoreI32(payload, position);
     StoreI16(payload + 4, table);
     StoreI32(payload + 6, recordNumber);
-    OwnedHandle reply(ServerRequest(req_putfic, payload, 10, kSwapPutRecord, 0));
+    // The cached block follows the server: when the server kept its number,
+    // so does the cache.
+    if (!SendServerRequest(req_putfic, payload, 10, kSwapPutRecord, 0).Succeeded())
+        return;
     const int32_t block = position / kSelectionBlockSize;
     if (position >= 0 && position < state->selectionCached && size_t(block) < state->selectionBlocks.size()
         && !state->selectionBlocks[size_t(block)].empty())
@@ -246,12 +251,17 @@ void TruncateSelection(int16_t table, int32_t count)
     uint8_t payload[6];
     StoreI16(payload, table);
     StoreI32(payload + 2, count);
-    OwnedHandle reply(ServerRequest(kReqTruncateSelection, payload, 6, kSwapTruncate, 0));
+    if (!SendServerRequest(kReqTruncateSelection, payload, 6, kSwapTruncate, 0).Succeeded()) {
+        // The server's selections are as they were: read them back rather
+        // than assume the truncation.
+        SyncSelectionStates(table == 0 ? int16_t(-1) : table);
+        return;
+    }
     if (table == 0) {
         for (auto& state : CurrentDatabaseProcess().tables) {
             if (state->selectionSize == 0 && state->selectionBlocks.empty())
                 continue;
-            (void)FlushSelectionCache(state->table);
+            (void)FlushSelectionCache(state->table);   // answers the bytes freed: not needed here
             state->selectionSize = 0;
         }
         return;
@@ -260,7 +270,7 @@ void TruncateSelection(int16_t table, int32_t count)
     if (state == nullptr)
         return;
     if (count < state->selectionSize)
-        (void)FlushSelectionCache(table);
+        (void)FlushSelectionCache(table);   // answers the bytes freed: not needed here
     state->selectionSize = count;
 }
 
@@ -270,9 +280,12 @@ void SelectOnlyRecord(int16_t table, int32_t recordNumber)
     StoreI32(payload, 0);
     StoreI16(payload + 4, table);
     StoreI32(payload + 6, recordNumber);
-    OwnedHandle reply(ServerRequest(kReqSelectOne, payload, 10, kSwapPutRecord, 0));
-    reply.Reset();
-    (void)FlushSelectionCache(table);
+    if (!SendServerRequest(kReqSelectOne, payload, 10, kSwapPutRecord, 0).Succeeded()) {
+        // As for a truncation: the selection the server kept is read back.
+        SyncSelectionStates(table);
+        return;
+    }
+    (void)FlushSelectionCache(table);   // answers the bytes freed: not needed here
     if (TableState* state = GetTableState(table))
         state->selectionSize = 1;
 }
@@ -285,8 +298,9 @@ void ReadSelectionStates(int16_t table, bool countsOnly)
     const bool allTables = table < 0;
     uint8_t payload[2];
     StoreI16(payload, allTables ? int16_t(-1) : table);
-    OwnedHandle reply(ServerRequest(kReqSelectionStates, payload, 2, kSwapShort, 0));
-    const int16_t err = ServerRequestError();
+    RequestResult answer = SendServerRequest(kReqSelectionStates, payload, 2, kSwapShort, 0);
+    const int16_t err = answer.Error();
+    OwnedHandle reply = answer.TakeReply();
     DbSyncStructureDefinitions();
     if (!allTables && (err != 0 || !reply)) {
         if (err != 0)
@@ -337,9 +351,9 @@ int32_t PushTempSelection(int16_t table)
     TableState* state = GetTableState(table);
     uint8_t payload[kNamedSelectionSize];
     PutNamedSelection(payload, table, name, state != nullptr ? state->selectionPosition : -1);
-    OwnedHandle reply(ServerRequest(req_moveselect, payload, kNamedSelectionSize, kSwapNamedSelection, 0));
-    if (ServerRequestError() != 0)
-        DbReportRuntimeError(kMessageMoveSelection, ServerRequestError());
+    const int16_t err = SendServerRequest(req_moveselect, payload, kNamedSelectionSize, kSwapNamedSelection, 0).Error();
+    if (err != 0)
+        DbReportRuntimeError(kMessageMoveSelection, err);
     SyncSelectionStates(table);
     return n;
 }
@@ -350,11 +364,11 @@ int16_t PopTempSelection(int32_t number)
     TempSelectionName(number, name);
     uint8_t payload[kNamedSelectionSize];
     PutNamedSelection(payload, 0, name, 0);
-    OwnedHandle reply(ServerRequest(req_useselect, payload, kNamedSelectionSize, kSwapNamedSelection,
-        kSwapNamedSelectionReply));
-    if (ServerRequestError() != 0)
-        DbReportRuntimeError(kMessageUseSelection, ServerRequestError());
-    return TakeUsedSelection(reply.Get());
+    RequestResult answer = SendServerRequest(req_useselect, payload, kNamedSelectionSize, kSwapNamedSelection,
+        kSwapNamedSelectionReply);
+    if (!answer.Succeeded())
+        DbReportRuntimeError(kMessageUseSelection, answer.Error());
+    return TakeUsedSelection(answer.Reply());
 }
 
 int16_t TakeUsedSelection(Handle reply)
@@ -370,6 +384,8 @@ int16_t TakeUsedSelection(Handle reply)
     SyncSelectionStates(table);
     state->selectionPosition = position;
     if (position >= 0 && position < state->selectionSize)
+        // A record that does not load has been reported by the load; the position
+        // stands.
         (void)MakeRecordCurrent(GetSelectedRecordNumber(position, table), table, false);
     else
         UnloadCurrentRecord(table);

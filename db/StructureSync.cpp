@@ -2,11 +2,12 @@
 
 #include "db/TableState.h"
 
+#include "net/RequestChannel.h"
+
 #include "protocol/FieldTypes.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
-#include "framework/files/ServerRequests.h"
 #include "framework/util/BitFields.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbTime.h"
@@ -121,10 +122,13 @@ void SyncStructureDefinitionsCore()
         sRunning = true;
         // The reply brings the notices of the resources other clients
         // changed; the request channel hands them to the structure file.
-        OwnedHandle reply(ServerRequest(req_hello, nullptr, 0, 0, 0));
-        reply.Reset();
+        // A hello that fails brings no notices; the tables are read again
+        // all the same, and the next interval asks once more.
+        (void)SendServerRequest(req_hello, nullptr, 0, 0, 0);
         {
             SchedulerHold hold;
+            // A list that does not reload keeps the tables already known; the next
+            // interval tries again.
             (void)ReloadTableList();
             for (int16_t table = 1; table <= sStructure->CountTables(); ++table)
                 RefreshTableDef(table);
@@ -146,6 +150,8 @@ bool ReloadTableList()
     int16_t added = 0;
     if (sStructure->AddNewTables(*sSource, &added) != 0 || added == 0)
         return true;
+    // The structure has the new tables; a failure to make their states leaves
+    // them unusable until the next synchronisation, which tries again.
     (void)AddNewTables(oldCount);
     return false;
 }

@@ -10,6 +10,8 @@
 
 #include "structure/StructureWalkers.h"
 
+#include "net/RequestChannel.h"
+
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
@@ -18,7 +20,6 @@
 
 #include "framework/base/BlockRoutines.h"
 #include "framework/core/ByteSwap.h"
-#include "framework/files/ServerRequests.h"
 #include "framework/util/AlertHooks.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
@@ -150,9 +151,9 @@ bool VDBTableContext_Table::LoadPosition(int32_t position, bool manyToOne, bool 
         return false;
     if (position == GetCurrentPosition() && tableState->record != nullptr)
         return true;
-    (void)LoadCurrentRecord(GetSelectedRecordNumber(position, table), table, manyToOne, oneToMany);
+    const bool loaded = LoadCurrentRecord(GetSelectedRecordNumber(position, table), table, manyToOne, oneToMany);
     tableState->selectionPosition = position;
-    return tableState->record != nullptr;
+    return loaded;
 }
 
 bool VDBTableContext_Table::UnloadCurrent(bool keepPosition)
@@ -173,10 +174,16 @@ bool VDBTableContext_Table::DeleteAt(int32_t position, int16_t)
     uint8_t payload[6];
     StoreI32(payload, position);
     StoreI16(payload + 4, table);
-    OwnedHandle reply(ServerRequest(kReqDeleteInSelection, payload, 6, kSwapRecordKey, 0));
-    reply.Reset();
+    const int16_t removeErr = SendServerRequest(kReqDeleteInSelection, payload, 6, kSwapRecordKey, 0).Error();
     SyncSelectionStates(table);
+    if (removeErr != 0) {
+        // The record stays where it was: nothing is deleted that the
+        // selection still shows.
+        DbReportErrorWithDetail(kMessageRecordOperation, removeErr, table, -1);
+        return false;
+    }
     SetLastSaveError(0);
+    // its outcome is read from LastSaveError below
     (void)DeleteRecordOnServer(table, recordNumber, /*current=*/true);
     if (LastSaveError() == kErrRecordInUse)
         ShowListAlert(kDeleteAlertList, kDeleteAlertRecordInUse);
@@ -196,14 +203,14 @@ bool VDBTableContext_Table::AddNewRecord()
     }
     uint8_t payload[2];
     StoreI16(payload, int16_t(-table));
-    OwnedHandle reply(ServerRequest(req_autosequence, payload, 2, kSwapTableWord, 0));
-    reply.Reset();
-    (void)LoadCurrentRecord(kNewRecord, table, true, false);
-    if (tableState->record == nullptr)
+    // The sequence request only readies the table's next number; a server
+    // that does not answer it fails the creation below, which reports.
+    (void)SendServerRequest(req_autosequence, payload, 2, kSwapTableWord, 0);
+    if (!LoadCurrentRecord(kNewRecord, table, true, false))
         return false;
     SetBitInBuffer(tableState->record->changedFields, 0, true);
     FillFromRelatedRecords(table);
-    (void)CreateRecordOnServer(table);
+    (void)CreateRecordOnServer(table);   // its outcome is read from the record number below
     tableState->newRecordAdded = 1;
     if (tableState->recordNumber == kNewRecord) {
         UnloadCurrentRecord(table);
@@ -230,10 +237,9 @@ bool VDBTableContext_Table::AddToSelection(int32_t recordNumber)
     uint8_t payload[6];
     StoreI32(payload, recordNumber);
     StoreI16(payload + 4, table);
-    OwnedHandle reply(ServerRequest(kReqAddToSelection, payload, 6, kSwapRecordKey, 0));
-    reply.Reset();
+    const bool added = SendServerRequest(kReqAddToSelection, payload, 6, kSwapRecordKey, 0).Succeeded();
     SyncSelectionStates(table);
-    return true;
+    return added;
 }
 
 bool VDBTableContext_Table::DeleteSetRecords(VUserSet& set)
@@ -264,8 +270,7 @@ bool VDBTableContext_Table::DeleteSetRecords(VUserSet& set)
         const bool swap = ServerOrderDiffers();
         StoreI32(trailer, swap ? int32_t(SwapBytes32(uint32_t(members))) : members);
         StoreI16(trailer + 4, swap ? int16_t(SwapBytes16(uint16_t(table))) : table);
-        OwnedHandle reply(ServerRequest(req_effsel, payload.get(), size + kSetTrailerSize, 0, 0));
-        err = ServerRequestError();
+        err = SendServerRequest(req_effsel, payload.get(), size + kSetTrailerSize, 0, 0).Error();
     }
     if (err != 0)
         DbReportErrorWithDetail(kMessageRecordOperation, err, table, -1);
@@ -371,7 +376,7 @@ void VDBTableContext_SubTable::SetCurrentPosition(int32_t position)
 {
     if (position == GetCurrentPosition())
         return;
-    (void)UnloadCurrent(false);
+    (void)UnloadCurrent(false);   // always true for a table
     MakeCurrent(SubrecordAt(position));
 }
 
@@ -382,6 +387,8 @@ bool VDBTableContext_SubTable::LoadPosition(int32_t position, bool manyToOne, bo
         return false;
     if (subrecord == GetCurrentRecord())
         return true;
+    // Only the subrecord's relations run; the answer is about the owner's
+    // record, which this leaves alone.
     (void)LoadCurrentRecord(kNewRecord, ownerTable, manyToOne, oneToMany, definition, subrecord, -1);
     MakeCurrent(subrecord);
     return true;
@@ -414,6 +421,7 @@ bool VDBTableContext_SubTable::AddNewRecord()
     RecordBuffer* subrecord = NewRecordBuffer(definition);
     if (subrecord == nullptr)
         return false;
+    // As in LoadPosition: only the new subrecord's relations run.
     (void)LoadCurrentRecord(kNewRecord, ownerTable, true, false, definition, subrecord, -1);
     ClearAssignedFields(definition, subrecord);
     SetBitInBuffer(subrecord->changedFields, 0, true);

@@ -80,7 +80,8 @@ public:
     bool HasPrevious() const override;
     bool HasNext() const override;
 
-    // Request 131: the record joins the end of the table's selection.
+    // Request 131: the record joins the end of the table's selection; false
+    // when the server refused it.
     bool AddToSelection(int32_t recordNumber);
     // Deletes the records of the set on the server (request 39); true when
     // no error remains.

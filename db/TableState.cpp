@@ -7,6 +7,8 @@
 #include "db/SelectionCache.h"
 #include "db/UserSets.h"
 
+#include "net/RequestChannel.h"
+
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
@@ -16,7 +18,6 @@
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/SchedulerHooks.h"
-#include "framework/files/ServerRequests.h"
 #include "framework/util/BitFields.h"
 #include "framework/util/TextCompare.h"
 #include "framework/util/RealNumbers.h"
@@ -148,17 +149,19 @@ bool ReadStateRecord(TableState& state, ReplyCursor& cursor, int32_t recordNumbe
 void FlipImageWhenForeign(uint8_t* bytes, int32_t start, int32_t end)
 {
     if (end - start >= 2 && LoadI16(bytes + start) == 256)
-        (void)SwapByTemplate(bytes + start, end - start, false);
+        (void)SwapByTemplate(bytes + start, end - start, false);   // the image reader refuses bytes left unswapped
 }
 
-// Requests 2 and 3: the lock status and the image.
-void FetchRecord(TableState& state, int32_t recordNumber, int16_t code)
+// Requests 2 and 3: the lock status and the image. Answers the exchange's
+// error, which has been reported unless the record was busy.
+int16_t FetchRecord(TableState& state, int32_t recordNumber, int16_t code)
 {
     state.recordBusy = 0;
     uint8_t payload[6];
     PutRecordKey(payload, recordNumber, state.tableReadOnly ? int16_t(-state.table) : state.table);
-    OwnedHandle reply(ServerRequest(code, payload, 6, kSwapRecordKey, 0));
-    const int16_t err = ServerRequestError();
+    RequestResult answer = SendServerRequest(code, payload, 6, kSwapRecordKey, 0);
+    const int16_t err = answer.Error();
+    OwnedHandle reply = answer.TakeReply();
     if (reply && *reply.Get() != nullptr) {
         if (err == kErrRecordBusy)
             state.recordBusy = 1;
@@ -177,7 +180,7 @@ void FetchRecord(TableState& state, int32_t recordNumber, int16_t code)
             ResetSubrecordCursors(state.definition);
         else
             GiveEmptyRecord(state);
-        return;
+        return err;
     }
     if (err == kErrRecordBusy)
         state.recordBusy = 1;
@@ -187,6 +190,7 @@ void FetchRecord(TableState& state, int32_t recordNumber, int16_t code)
         DbReportTableError(kMessageRecordLoad, err, state.table, recordNumber);
     GiveEmptyRecord(state);
     state.readOnly = 1;
+    return err;
 }
 
 // Applies one entry of request 89's trailer (the tables were unloaded).
@@ -200,7 +204,7 @@ void ApplyRelatedEntry(const uint8_t* entry)
     if (state == nullptr)
         return;
     ++state->selectionStamp;
-    (void)FlushSelectionCache(table);
+    (void)FlushSelectionCache(table);   // answers the bytes freed: not needed here
     state->selectionPosition = 0;
     state->selectionSize = selectionSize < 0 ? 0 : selectionSize;
     const TableDirectoryEntry* directory = sStructure->DirectoryEntry(table);
@@ -237,8 +241,9 @@ void FetchWithRelations(TableState& state, int32_t recordNumber, const LoadOptio
     payload[6] = options.manyToOne ? 1 : 0;
     payload[7] = options.oneToMany ? 1 : 0;
     std::memcpy(payload + 8, options.excludedTables, 32);
-    OwnedHandle reply(ServerRequest(req_loadrec, payload, 40, kSwapLoadWithRelations, 0));
-    const int16_t err = ServerRequestError();
+    RequestResult answer = SendServerRequest(req_loadrec, payload, 40, kSwapLoadWithRelations, 0);
+    const int16_t err = answer.Error();
+    OwnedHandle reply = answer.TakeReply();
     if (err == kErrRecordBusy)
         state.recordBusy = 1;
     if (!reply || *reply.Get() == nullptr) {
@@ -447,7 +452,10 @@ void ReleaseRecordLock(int32_t recordNumber, int16_t table)
 {
     uint8_t payload[6];
     PutRecordKey(payload, recordNumber, table);
-    OwnedHandle reply(ServerRequest(kReqReleaseRecord, payload, 6, kSwapRecordKey, 0));
+    // A release that fails leaves nothing to mend here: the server drops a
+    // connection's locks when it closes, and a lock still held shows to the
+    // next writer as a busy record.
+    (void)SendServerRequest(kReqReleaseRecord, payload, 6, kSwapRecordKey, 0);
 }
 
 void ResetSubrecordCursors(const VTableDef* definition)
@@ -538,8 +546,9 @@ bool LoadCurrentRecordWith(int32_t recordNumber, int16_t table, bool manyToOne, 
                     usedLoadWithRelations = true;
                     FetchWithRelations(*state, recordNumber, options);
                 } else {
-                    FetchRecord(*state, recordNumber, relatedMode ? kReqLoadRelatedRecord : kReqLoadRecord);
-                    if (ServerRequestError() != 0 && ServerRequestError() != kErrRecordBusy)
+                    const int16_t err =
+                        FetchRecord(*state, recordNumber, relatedMode ? kReqLoadRelatedRecord : kReqLoadRecord);
+                    if (err != 0 && err != kErrRecordBusy)
                         UnloadCurrentRecord(table);
                 }
             }
@@ -672,7 +681,10 @@ void SendAutoRelations(FieldContextBlock* block, int16_t field, uint8_t manyToOn
     uint8_t payload[20];
     for (int32_t i = 0; i < 10; ++i)
         StoreOrdered16(payload + 2 * i, words[i], ServerOrderDiffers());
-    OwnedHandle reply(ServerRequest(req_autolien, payload, 20, 0, 0));
+    // The client keeps the overrides itself and applies them on its own
+    // loads; when the server misses them, its loads with relations follow
+    // the structure's settings, which is how it answered before the change.
+    (void)SendServerRequest(req_autolien, payload, 20, 0, 0);
 }
 
 } // namespace
@@ -683,6 +695,7 @@ bool SetFieldAutoRelations(FieldContextBlock* fieldContext, int16_t field, uint8
         || !CanCarryAutoRelations(fieldContext->definition, field) || manyToOne > kRelationAutomatic
         || oneToMany > kRelationAutomatic)
         return false;
+    // whether anything changed does not matter: the field is sent either way
     (void)StoreOverrides(fieldContext, field, manyToOne, oneToMany);
     SendAutoRelations(fieldContext, field, manyToOne, oneToMany);
     return true;
@@ -738,6 +751,8 @@ void LoadAutoManyToOne(const VTableDef* definition, RecordBuffer* record, LoadOp
             int32_t found = DbFindRecordByFieldValue(relatedTable, relatedField, value, searchOption);
             if (found == -2)
                 found = FindRelatedRecordForLoad(relatedTable, relatedField, value, searchOption, nullptr);
+            // A related record that does not load has been reported by the load and
+            // leaves the relation empty; the main record stays current.
             (void)LoadCurrentRecordWith(found >= 0 ? found : kNoRecord, relatedTable, options.manyToOne,
                 options.oneToMany, true, options);
             if (copyBack && found >= 0)
@@ -777,7 +792,7 @@ void RelateManyForField(TableState& one, int16_t oneField, TableState& many, int
         ClearQueryLines(many.table);
         AddQueryLine(many.table, many.table, manyField, kQueryIsEqual, &value, kQueryFirstLine,
             definition->FieldType(oneField));
-        (void)RunQuery(many.table, 0);
+        (void)RunQuery(many.table, 0);   // the query reports its own error and leaves an empty selection
         ++many.selectionStamp;
         UnloadCurrentRecord(many.table);
     }

@@ -197,10 +197,10 @@ struct LoadOptions {
 // subrecord and mode -1 (or a field number) only the relations of that
 // subrecord's fields (or that field) run and the table's record is left
 // alone. Answers whether a record is current.
-bool LoadCurrentRecord(int32_t recordNumber, int16_t table, bool manyToOne, bool oneToMany,
+[[nodiscard]] bool LoadCurrentRecord(int32_t recordNumber, int16_t table, bool manyToOne, bool oneToMany,
     const VTableDef* subtableDefinition = nullptr, RecordBuffer* subrecord = nullptr, int16_t mode = 0);
 // The worker. relatedMode: the load is made for an automatic relation.
-bool LoadCurrentRecordWith(int32_t recordNumber, int16_t table, bool manyToOne, bool oneToMany,
+[[nodiscard]] bool LoadCurrentRecordWith(int32_t recordNumber, int16_t table, bool manyToOne, bool oneToMany,
     bool relatedMode, LoadOptions& options);
 // A negated table number releases the buffer but keeps the server's lock.
 void UnloadCurrentRecord(int16_t table);

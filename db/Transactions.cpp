@@ -11,12 +11,13 @@
 #include "db/TableState.h"
 #include "db/UserSets.h"
 
+#include "net/RequestChannel.h"
+
 #include "protocol/SharedRequestCodes.h"
 #include "protocol/StructureBytes.h"
 
 #include "framework/core/ByteSwap.h"
 #include "framework/core/SchedulerHooks.h"
-#include "framework/files/ServerRequests.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <vector>
@@ -97,8 +98,7 @@ int16_t StartServerTransaction(bool exclusive)
     WaitForExclusiveOwner(CurrentDatabaseProcess().process);
     uint8_t payload[2];
     StoreI16(payload, exclusive ? int16_t(1) : int16_t(0));
-    OwnedHandle reply(ServerRequest(req_starttrans, payload, 2, kSwapShort, 0));
-    const int16_t err = ServerRequestError();
+    const int16_t err = SendServerRequest(req_starttrans, payload, 2, kSwapShort, 0).Error();
     if (err != 0)
         return err;
     DatabaseProcess& process = CurrentDatabaseProcess();
@@ -108,7 +108,7 @@ int16_t StartServerTransaction(bool exclusive)
     process.transactionFailed = false;
     for (auto& state : process.tables) {
         if (state->userSet != nullptr && state->userSet->StartTransactionBits() != 0) {
-            (void)CancelServerTransaction();
+            (void)CancelServerTransaction();   // the memory error is the answer; this only ends what began
             return kErrOutOfMemory;
         }
         state->newRecordCount = 0;
@@ -124,8 +124,7 @@ int16_t CancelServerTransaction()
         process.transactionEnding = false;
         return 0;
     }
-    OwnedHandle reply(ServerRequest(req_annultrans, nullptr, 0, 0, 0));
-    const int16_t err = ServerRequestError();
+    const int16_t err = SendServerRequest(req_annultrans, nullptr, 0, 0, 0).Error();
     EndTransactionState(process);
     ForgetNewRecords(process);
     process.transactionEnding = false;
@@ -141,7 +140,7 @@ int16_t ValidateServerTransaction()
         return 0;
     }
     if (process.transactionFailed) {
-        (void)CancelServerTransaction();
+        (void)CancelServerTransaction();   // already failed: the cancel only ends it
         SetOK(process, false);
         DbSetLanguageError(kErrTransactionFailed);
         process.transactionEnding = false;
@@ -157,8 +156,9 @@ int16_t ValidateServerTransaction()
             number += kReadOnlyRecordOffset;
         StoreI32(payload.data() + 4 + 4 * i, Ordered32(number));
     }
-    OwnedHandle reply(ServerRequest(req_fintrans, payload.data(), int32_t(payload.size()), 0, 0));
-    int16_t status = ServerRequestError();
+    RequestResult answer = SendServerRequest(req_fintrans, payload.data(), int32_t(payload.size()), 0, 0);
+    int16_t status = answer.Error();
+    OwnedHandle reply = answer.TakeReply();
     const bool whole = reply && *reply.Get() != nullptr
         && TbGetHandleSize(reply.Get()) >= int32_t(4 + 4 * tables);
     if (status == 0 && !whole)

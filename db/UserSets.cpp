@@ -15,10 +15,11 @@
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 
+#include "net/RequestChannel.h"
+
 #include "protocol/StructureBytes.h"
 
 #include "framework/core/ByteSwap.h"
-#include "framework/files/ServerRequests.h"
 #include "framework/util/PStr.h"
 #include "framework/util/TextCompare.h"
 #include "platform/toolbox/TbMemory.h"
@@ -285,17 +286,18 @@ void PutName81(uint8_t* field, const unsigned char* name)
         std::memcpy(field + 1, name + 1, length);
 }
 
-int16_t LastSetError()
+// A request's error as the set commands answer it.
+int16_t SetError(const RequestResult& answer)
 {
-    return ClientSetError(ServerRequestError());
+    return ClientSetError(answer.Error());
 }
 
 // A request whose payload is the name81 alone.
-OwnedHandle NameRequest(int16_t code, const unsigned char* name, int16_t replyDescription)
+RequestResult NameRequest(int16_t code, const unsigned char* name, int16_t replyDescription)
 {
     uint8_t payload[kName81];
     PutName81(payload, name);
-    return OwnedHandle(ServerRequest(code, payload, kName81, 0, replyDescription));
+    return SendServerRequest(code, payload, kName81, 0, replyDescription);
 }
 
 // Requests 154 to 156.
@@ -306,8 +308,7 @@ int16_t SendSetCommand(int16_t code, const unsigned char* name, int16_t table, i
     StoreI32(payload + kSetCommandTable, table);
     StoreI32(payload + kSetCommandRecord, record);
     StoreI32(payload + kSetCommandInclude, include);
-    OwnedHandle reply(ServerRequest(code, payload, kSetCommandSize, kSwapSetCommand, 0));
-    return LastSetError();
+    return SetError(SendServerRequest(code, payload, kSetCommandSize, kSwapSetCommand, 0));
 }
 
 // Request 157 with a node, its table negated for a companion.
@@ -317,10 +318,10 @@ int16_t SendNode(Handle node, bool companion)
         SetNodeTableNumber(node, int16_t(-std::abs(SetNodeTable(node))));
     const int32_t size = int32_t(std::min<int64_t>(TbGetHandleSize(node),
         kSetNodeHeaderSize + (int64_t(SetNodeBitCount(node)) + 7) / 8 + 2));
-    OwnedHandle reply(ServerRequest(req_ens_sendset, *node, size, kSwapSetNode, 0));
+    const int16_t err = SetError(SendServerRequest(req_ens_sendset, *node, size, kSwapSetNode, 0));
     if (companion)
         SetNodeTableNumber(node, int16_t(std::abs(SetNodeTable(node))));
-    return LastSetError();
+    return err;
 }
 
 // The record at the table's current position, -1 outside the selection.
@@ -338,10 +339,11 @@ int32_t RecordAtCurrentPosition(int16_t table)
 {
     uint8_t payload[2];
     StoreI16(payload, sentTable);
-    OwnedHandle reply(ServerRequest(req_seltosheet, payload, 2, kSwapShort, 0));
-    const int16_t err = ServerRequestError();
+    RequestResult answer = SendServerRequest(req_seltosheet, payload, 2, kSwapShort, 0);
+    const int16_t err = answer.Error();
     if (err != 0)
         return ClientSetError(err);
+    OwnedHandle reply = answer.TakeReply();
     int16_t sizeErr = SizeNode(node, count);
     if (sizeErr != 0)
         return sizeErr;
@@ -666,7 +668,10 @@ int32_t VUserSet::LoadHighlighted(int32_t first, int32_t second)
         StoreI16(payload, companion ? int16_t(-table) : table);
         StoreI32(payload + 2, first);
         StoreI32(payload + 6, second);
-        OwnedHandle reply(ServerRequest(req_selinlist, payload, 10, kSwapHighlighted, 0));
+        // A pass the server does not answer leaves its bits as they were:
+        // the list shows the highlight it showed before.
+        RequestResult answer = SendServerRequest(req_selinlist, payload, 10, kSwapHighlighted, 0);
+        OwnedHandle reply = answer.TakeReply();
         if (!reply || *reply.Get() == nullptr)
             continue;
         const int32_t replyBits = TbGetHandleSize(reply.Get()) * 8;
@@ -913,10 +918,11 @@ bool IsInSet(const unsigned char* name, int32_t recordNumber, int16_t* error)
         uint8_t payload[4 + kName81];
         StoreI32(payload, recordNumber);
         PutName81(payload + 4, name);
-        OwnedHandle reply(ServerRequest(req_ens_isdedans, payload, int32_t(sizeof payload), kSwapLong, kSwapShort));
-        err = LastSetError();
-        return err == 0 && reply && *reply.Get() != nullptr && TbGetHandleSize(reply.Get()) >= 2
-            && LoadI16(reinterpret_cast<const uint8_t*>(*reply.Get())) != 0;
+        RequestResult answer =
+            SendServerRequest(req_ens_isdedans, payload, int32_t(sizeof payload), kSwapLong, kSwapShort);
+        err = SetError(answer);
+        const uint8_t* bytes = answer.ReplyBytes(2);
+        return err == 0 && bytes != nullptr && LoadI16(bytes) != 0;
     }
     Handle node = FindSetNode(name);
     if (node == nullptr) {
@@ -946,10 +952,10 @@ bool IsInSet(const unsigned char* name, int32_t recordNumber, int16_t* error)
 int32_t CountSet(const unsigned char* name)
 {
     if (!IsClientSetName(name)) {
-        OwnedHandle reply = NameRequest(req_ens_cardinal, name, kSwapLong);
-        if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 4)
-            return 0;
-        return LoadI32(reinterpret_cast<const uint8_t*>(*reply.Get()));
+        // A set the server cannot count counts as empty, as a missing one does.
+        RequestResult answer = NameRequest(req_ens_cardinal, name, kSwapLong);
+        const uint8_t* bytes = answer.ReplyBytes(4);
+        return bytes != nullptr ? LoadI32(bytes) : 0;
     }
     Handle node = FindSetNode(name);
     if (node == nullptr)
@@ -976,10 +982,10 @@ int16_t GetSetTable(const unsigned char* name)
         Handle node = FindSetNode(name);
         return node != nullptr ? SetNodeTable(node) : int16_t(0);
     }
-    OwnedHandle reply = NameRequest(req_ens_findfile, name, kSwapShort);
-    if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 2)
-        return 0;
-    return LoadI16(reinterpret_cast<const uint8_t*>(*reply.Get()));
+    // No table (0) when the server does not answer, as for an unknown set.
+    RequestResult answer = NameRequest(req_ens_findfile, name, kSwapShort);
+    const uint8_t* bytes = answer.ReplyBytes(2);
+    return bytes != nullptr ? LoadI16(bytes) : int16_t(0);
 }
 
 namespace {
@@ -1011,13 +1017,13 @@ namespace {
 int16_t UseSet(const unsigned char* name, int16_t* table, int32_t* position)
 {
     if (!IsClientSetName(name)) {
-        OwnedHandle reply = NameRequest(req_ens_useset, name, kSwapTableAndLong);
-        const int16_t err = LastSetError();
+        RequestResult answer = NameRequest(req_ens_useset, name, kSwapTableAndLong);
+        const int16_t err = SetError(answer);
         if (err != 0)
             return err;
-        if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 6)
+        const uint8_t* bytes = answer.ReplyBytes(6);
+        if (bytes == nullptr)
             return kRequestErrBadReply;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(*reply.Get());
         const int16_t setTable = LoadI16(bytes);
         const int32_t setPosition = LoadI32(bytes + 2);
         // The client's view of the selection follows the server's.
@@ -1058,9 +1064,10 @@ int16_t UseSet(const unsigned char* name, int16_t* table, int32_t* position)
         uint8_t payload[6];
         StoreI16(payload, setTable);
         StoreI32(payload + 2, current);
-        OwnedHandle reply(ServerRequest(req_getnumficinsel, payload, 6, kSwapTableAndLong, kSwapLong));
-        if (reply && *reply.Get() != nullptr && TbGetHandleSize(reply.Get()) >= 4)
-            found = LoadI32(reinterpret_cast<const uint8_t*>(*reply.Get()));
+        // Without the server's answer the selection starts at its top.
+        RequestResult answer = SendServerRequest(req_getnumficinsel, payload, 6, kSwapTableAndLong, kSwapLong);
+        if (const uint8_t* bytes = answer.ReplyBytes(4))
+            found = LoadI32(bytes);
     }
     state->selectionPosition = found;
     *table = setTable;
@@ -1071,8 +1078,7 @@ int16_t UseSet(const unsigned char* name, int16_t* table, int32_t* position)
 int16_t ClearSet(const unsigned char* name)
 {
     if (!IsClientSetName(name)) {
-        OwnedHandle reply = NameRequest(req_ens_deleteset, name, 0);
-        return LastSetError();
+        return SetError(NameRequest(req_ens_deleteset, name, 0));
     }
     DeleteSetNode(name);
     if (InTransaction()) {
@@ -1102,8 +1108,7 @@ int16_t CombineOnServer(int16_t operation, const unsigned char* first, const uns
     StoreOrdered16(payload.data(), operation, ServerOrderDiffers());
     for (const unsigned char* name : { first, second, result })
         payload.insert(payload.end(), name, name + name[0] + 1);
-    OwnedHandle reply(ServerRequest(req_ens_melange, payload.data(), int32_t(payload.size()), 0, 0));
-    return LastSetError();
+    return SetError(SendServerRequest(req_ens_melange, payload.data(), int32_t(payload.size()), 0, 0));
 }
 
 // A node that is the result of an operation: linked under its name when
@@ -1200,14 +1205,14 @@ int16_t CopySet(const unsigned char* source, const unsigned char* destination)
         std::vector<uint8_t> payload;
         for (const unsigned char* name : { source, destination })
             payload.insert(payload.end(), name, name + name[0] + 1);
-        OwnedHandle reply(ServerRequest(req_ens_copy, payload.data(), int32_t(payload.size()), 0, 0));
-        return LastSetError();
+        return SetError(SendServerRequest(req_ens_copy, payload.data(), int32_t(payload.size()), 0, 0));
     }
     if (!fromClient) {
-        OwnedHandle node = NameRequest(req_ens_getset, source, kSwapSetNode);
-        const int16_t err = LastSetError();
+        RequestResult answer = NameRequest(req_ens_getset, source, kSwapSetNode);
+        const int16_t err = SetError(answer);
         if (err != 0)
             return err;
+        OwnedHandle node = answer.TakeReply();
         if (!node || *node.Get() == nullptr || TbGetHandleSize(node.Get()) < kSetNodeHeaderSize
             || SetNodeBitCount(node.Get()) < 0
             || NodeBitBytes(node.Get()) < (int64_t(SetNodeBitCount(node.Get())) + 7) / 8)
@@ -1305,8 +1310,8 @@ int16_t MakeSetFromRecordNumbers(int16_t table, const unsigned char* name, int16
     put32(payload.data() + kNumbersName + 6, count);
     for (int32_t i = 0; i < count; ++i)
         put32(payload.data() + kNumbersHeader + 4 * i, numbers[i]);
-    OwnedHandle reply(ServerRequest(req_RecNumsToSelOrSet, payload.data(), int32_t(payload.size()), 0, 0));
-    const int16_t err = LastSetError();
+    const int16_t err =
+        SetError(SendServerRequest(req_RecNumsToSelOrSet, payload.data(), int32_t(payload.size()), 0, 0));
     if (mode == kNumbersToSelection) {
         SyncSelectionStates(table);
         UnloadCurrentRecord(table);
@@ -1326,10 +1331,11 @@ OwnedHandle GetRecordNumbers(int16_t table, const unsigned char* name, int16_t* 
     payload[2] = length;
     if (length > 0)
         std::memcpy(payload + 3, name + 1, length);
-    OwnedHandle reply(ServerRequest(req_SelToRecNums, payload, kNamedSelectionSize, kSwapNamedSelection, 0));
-    err = LastSetError();
+    RequestResult answer = SendServerRequest(req_SelToRecNums, payload, kNamedSelectionSize, kSwapNamedSelection, 0);
+    err = SetError(answer);
     if (err != 0)
         return {};
+    OwnedHandle reply = answer.TakeReply();
     if (!reply || *reply.Get() == nullptr) {
         OwnedHandle empty(TbNewHandle(0));
         err = empty ? int16_t(0) : kErrOutOfMemory;
@@ -1352,7 +1358,7 @@ int16_t SendLockedSet(int16_t table, int32_t count, const int32_t* numbers)
 {
     if (count > 0)
         return MakeSetFromRecordNumbers(table, kLockedSetName, kNumbersToSet, count, numbers);
-    (void)ClearSet(kLockedSetName);
+    (void)ClearSet(kLockedSetName);   // no set yet is fine: an empty one follows
     OwnedHandle node = NewSetNode(kLockedSetName);
     if (!node)
         return kErrOutOfMemory;
@@ -1371,9 +1377,10 @@ int16_t SendNamedSelection(int16_t code, const unsigned char* name, int16_t tabl
     StoreI16(payload, table);
     PutName81(payload + 2, name);
     StoreI32(payload + kNamedSelectionPosition, position);
-    reply->Reset(ServerRequest(code, payload, kNamedSelectionSize, kSwapNamedSelection,
-        code == req_useselect ? kSwapNamedSelectionReply : int16_t(0)));
-    return ServerRequestError();
+    RequestResult answer = SendServerRequest(code, payload, kNamedSelectionSize, kSwapNamedSelection,
+        code == req_useselect ? kSwapNamedSelectionReply : int16_t(0));
+    *reply = answer.TakeReply();
+    return answer.Error();
 }
 
 int32_t PositionOf(int16_t table)

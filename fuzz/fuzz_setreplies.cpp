@@ -14,7 +14,8 @@
 #include "db/Transactions.h"
 #include "db/UserSets.h"
 
-#include "framework/files/ServerRequests.h"
+#include "net/RequestChannel.h"
+
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
@@ -55,6 +56,18 @@ const unsigned char kClient[] = "\x04$set";
 const unsigned char kOther[] = "\x06$other";
 const unsigned char kServer[] = "\x03Set";
 
+// Every request is answered from the input, in the order the client asks.
+class InputInterceptor : public RequestInterceptor {
+public:
+    bool Intercept(int16_t code, const void* payload, int32_t length, RequestResult* result) override
+    {
+        OwnedHandle reply(NextReply(code, payload, length, 0, 0, nullptr));
+        *result = RequestResult(LastError(nullptr), std::move(reply));
+        return true;
+    }
+};
+InputInterceptor sInterceptor;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -65,10 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static bool ready = false;
     if (!ready) {
-        ServerRequestHooks hooks;
-        hooks.send = &NextReply;
-        hooks.lastError = &LastError;
-        SetServerRequestHooks(hooks);
+        SetRequestInterceptor(&sInterceptor);
         ready = true;
     }
     FuzzReader input(data, size);

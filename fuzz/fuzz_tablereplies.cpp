@@ -17,7 +17,8 @@
 #include "protocol/RecordBuffer.h"
 #include "protocol/VTableDef.h"
 
-#include "framework/files/ServerRequests.h"
+#include "net/RequestChannel.h"
+
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
@@ -74,6 +75,23 @@ void ReadEveryField(int16_t table)
     }
 }
 
+// Every request is answered from the input, in the order the client asks.
+class InputInterceptor : public RequestInterceptor {
+public:
+    bool Intercept(int16_t code, const void* payload, int32_t length, RequestResult* result) override
+    {
+        OwnedHandle reply(NextReply(code, payload, length, 0, 0, nullptr));
+        *result = RequestResult(LastError(nullptr), std::move(reply));
+        return true;
+    }
+    bool InterceptReceive(void* buffer, int32_t length, int16_t* error) override
+    {
+        *error = Receive(buffer, length, nullptr);
+        return true;
+    }
+};
+InputInterceptor sInterceptor;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -84,11 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static bool ready = false;
     if (!ready) {
-        ServerRequestHooks hooks;
-        hooks.send = &NextReply;
-        hooks.lastError = &LastError;
-        hooks.receive = &Receive;
-        SetServerRequestHooks(hooks);
+        SetRequestInterceptor(&sInterceptor);
         DatabaseClientHooks db;
         db.runServerProgressExchange = [](int16_t, int32_t, void*) { return true; };
         SetDatabaseClientHooks(db);

@@ -233,6 +233,7 @@ std::string LocalFolder(bool create)
         int32_t useHierarchy = 1;   // a file that cannot be read counts as true
         int32_t logMode = 0;
         if (ReadClientLocalNumber(clientLocal.c_str(), kClientLocalUseHierarchyKey, &useHierarchy))
+            // a missing key keeps the default
             (void)ReadClientLocalNumber(clientLocal.c_str(), kClientLocalRequestLogKey, &logMode);
         if (useHierarchy == 0)
             return clientLocal;

@@ -126,6 +126,7 @@ bool WriteFavouriteFile(const fs::path& path, const FavouriteRecord& record, boo
                          : TbNativeOpen(path.c_str(), kTbNativeReadWrite, &file);
     if (err != 0)
         return false;
+    // the file works with the umask's rights too
     (void)NativeSetFilePermissions(path.c_str(), kNativeOwnerRead | kNativeOwnerWrite);
     int32_t written = 0;
     bool ok = TbNativeSeek(file, 0, /*fromStart=*/true) == 0
@@ -133,6 +134,7 @@ bool WriteFavouriteFile(const fs::path& path, const FavouriteRecord& record, boo
         && written == kFavouriteRecordSize;
     ok = TbNativeClose(file) == 0 && ok;
     if (ok && create)
+        // the type is only a label: the file reads without it
         (void)WriteFileTypeAndCreator(path.c_str(), kFavouriteFileType, sCreator);
     return ok;
 }
@@ -502,6 +504,7 @@ void DBOpenDialogClient::RefreshSearch()
         name[0] = uint8_t(std::min<size_t>(fReselectName.size(), 255));
         std::memcpy(name + 1, fReselectName.data(), name[0]);
         if (sSearchHooks.start != nullptr)
+            // A search that does not start finds nothing; the list stays as it is.
             (void)sSearchHooks.start(component, fSearches[slot], name, fSearchValue,
                 sSearchHooks.context);
         fSearchValue = kLaterSearchValue;
@@ -515,7 +518,7 @@ void DBOpenDialogClient::RefreshSearch()
         || count <= 0)
         return;
     std::vector<SearchReply> replies;
-    (void)ParseSearchReplies(bytes, length, count, &replies);
+    (void)ParseSearchReplies(bytes, length, count, &replies);   // replies up to a bad one are kept
     if (fClearLists) {
         EmptySearchLists(fPage);
         fClearLists = false;
@@ -663,6 +666,8 @@ void DBOpenDialogClient::OnAccepted()
         // Written back as it is: it becomes the most recent.
         FavouriteRecord record;
         if (ReadFavouriteFile(path, &record))
+            // A favourite that cannot be rewritten keeps its old contents; the
+            // connection itself does not depend on it.
             (void)WriteFavouriteFile(path, record, /*create=*/false);
         return;
     }
@@ -673,7 +678,7 @@ void DBOpenDialogClient::OnAccepted()
     record.address.assign(reinterpret_cast<const char*>(mac), size_t(n));
     record.password = kFavouritePasswordPlaceholder;
     record.kind = fChoiceKind;
-    (void)WriteFavouriteFile(path, record, /*create=*/true);
+    (void)WriteFavouriteFile(path, record, /*create=*/true);   // as above: the favourite is a convenience
 }
 
 bool DBOpenDialogClient::GetChoice(int16_t* kind, std::string* name, std::string* address) const

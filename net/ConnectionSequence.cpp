@@ -248,6 +248,8 @@ bool TryAutomaticConnection(bool* cancelled, ServerRecord* record)
     *cancelled = false;
     if (Ask(sHooks.optionKeyDown) || !IsBuiltClient())
         return false;
+    // A document that does not connect leaves the dialog to the user, which is
+    // the answer that follows.
     (void)ConnectFromStartupDocument(record);
     unsigned char address[256];
     if (ReadDezudirAdarodAddress(address)) {
@@ -258,7 +260,7 @@ bool TryAutomaticConnection(bool* cancelled, ServerRecord* record)
     }
     ClearRecord(record);
     if (FindPublishedServer(record) && Resolve(record)) {
-        (void)WriteDezudirAdarodAddress(record->address);
+        (void)WriteDezudirAdarodAddress(record->address);   // the address is only remembered for next time
         return true;
     }
     return false;
@@ -313,6 +315,7 @@ bool FindPublishedServer(ServerRecord* record)
         return false;
     const unsigned char noName[1] = { 0 };
     if (search.start != nullptr)
+        // a search that does not start finds nothing
         (void)search.start(tcp, handle, noName, kSearchStartValue, search.context);
     bool found = false;
     const uint32_t start = TbTickCount();
@@ -343,7 +346,7 @@ bool MatchServerName(const uint8_t* replies, int32_t length, int32_t count,
     const unsigned char* wantedName, unsigned char address[256])
 {
     std::vector<SearchReply> parsed;
-    (void)ParseSearchReplies(replies, length, count, &parsed);
+    (void)ParseSearchReplies(replies, length, count, &parsed);   // replies up to a bad one are kept
     const std::string wanted = UpperAscii(PascalText(wantedName));
     for (const SearchReply& reply : parsed) {
         if (UpperAscii(NativeToMac(reply.name)) == wanted) {
@@ -399,14 +402,14 @@ bool RunConnectionDialog(ServerRecord* record, bool* cancelled, bool showTcpFirs
         int16_t kind = 0;
         std::string name;
         std::string address;
-        (void)dialog.GetChoice(&kind, &name, &address);
+        (void)dialog.GetChoice(&kind, &name, &address);   // no choice leaves them empty, checked below
         ClearRecord(record);
         SetPascal(record->name, NativeToMac(name));
         SetPascal(record->address, NativeToMac(address));
         record->kind = kind;
         if (kind != 0 && Resolve(record)) {
             if (IsBuiltClient())
-                (void)WriteDezudirAdarodAddress(record->address);
+                (void)WriteDezudirAdarodAddress(record->address);   // the address is only remembered for next time
             return true;
         }
     }

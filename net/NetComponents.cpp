@@ -138,6 +138,7 @@ bool LoadNetworkComponentsFrom(const char* folder)
     }
 
     if (NetFindComponent(kNetKindTcp) == 0)
+        // the built-in component cannot be refused twice
         (void)RegisterNetworkComponent(&TcpComponentEntry, kComponentClass, nullptr);
     return NetCountComponents() > 0;
 }
@@ -394,7 +395,7 @@ int16_t NetReceive(void* link, void* buffer, int32_t count, int16_t index, int32
     WaitNetCompletion(&block, index);
     int16_t result = int16_t(block.result);
     if (result != 0)
-        (void)ShowConnectionErrorAlert(result);
+        (void)ShowConnectionErrorAlert(result);   // the result is answered; the alert only tells
     else
         sBytesReceived += count;
     return result;
@@ -406,7 +407,7 @@ static int16_t SendResult(const NetParamBlock& block, int32_t count)
 {
     int16_t result = int16_t(block.result);
     if (result != 0)
-        (void)ShowConnectionErrorAlert(result);
+        (void)ShowConnectionErrorAlert(result);   // the result is answered; the alert only tells
     else
         sBytesSent += count;
     return result;
@@ -557,7 +558,7 @@ int16_t NetGetServerPort(int16_t* port)
 
 void NetSetAutoReconnect(bool on)
 {
-    (void)SetOption(FourCC("reco"), on ? 1 : 0, nullptr);
+    (void)SetOption(FourCC("reco"), on ? 1 : 0, nullptr);   // a component without the option does not reconnect
 }
 
 int16_t NetSetConnectionTime(int32_t seconds)

@@ -187,7 +187,7 @@ void PlainStreamSet::Accept(NetParamBlock* block, Security* security)
 bool PlainStreamSet::PollSecure()
 {
     bool traffic = false;
-    (void)PollList(fSecure, nullptr, &traffic);
+    (void)PollList(fSecure, nullptr, &traffic);   // only the traffic flag is wanted here
     return traffic;
 }
 
@@ -404,7 +404,7 @@ void PlainStreamSet::Connect(NetParamBlock* block, Security* security, Security*
     List& list = security != nullptr ? fSecure : fWeb;
     list.push_back(std::move(stream));
     bool traffic = false;
-    (void)PollList(list, nullptr, &traffic);
+    (void)PollList(list, nullptr, &traffic);   // only the traffic flag is wanted here
 }
 
 void PlainStreamSet::SwitchToSsl(NetParamBlock* block, Security* security)

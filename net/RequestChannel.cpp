@@ -497,7 +497,7 @@ bool WaitForRecord(ConnectionRecord& record)
     uint64_t start = NativeMonotonicMilliseconds();
     while (record.reserved) {
         RequestChannelYield();
-        (void)PollConnectionComponent();
+        (void)PollConnectionComponent();   // only gives the component time
         if (NativeMonotonicMilliseconds() - start > uint64_t(NetWaitLimit()))
             return false;
         if (!SchedulerCanYield())
@@ -547,7 +547,7 @@ Handle NetworkAttempt(int16_t code, const void* payload, int32_t length, int16_t
         }
         ConnectToServer(sServerAddress);
         if (sClientError == 0)
-            (void)SendClientIdentity();
+            (void)SendClientIdentity();   // its error is in sClientError, read next
         if (sClientError != 0)
             return nullptr;
     } else {
@@ -561,6 +561,8 @@ Handle NetworkAttempt(int16_t code, const void* payload, int32_t length, int16_t
     if (length > 0 && (record.maskWord != 0 || (OrdersDiffer() && sendDescription != 0))) {
         outgoing.assign(wire, wire + length);
         if (OrdersDiffer() && sendDescription != 0)
+            // An unknown description leaves the bytes as they are, which is how the
+            // peer of the same order reads them too.
             (void)SwapResourceOut(AbsWord(sendDescription), outgoing.data(), ConnectionByteOrder,
                 nullptr, length);
         if (record.maskWord != 0)
@@ -608,6 +610,8 @@ Handle TransportRequest(int16_t code, const void* payload, int32_t length,
     if (length > 0 && OrdersDiffer() && sendDescription != 0) {
         outgoing.assign(static_cast<const uint8_t*>(payload),
             static_cast<const uint8_t*>(payload) + length);
+        // An unknown description leaves the bytes as they are, which is how the
+        // peer of the same order reads them too.
         (void)SwapResourceOut(AbsWord(sendDescription), outgoing.data(), ConnectionByteOrder,
             nullptr, length);
         wire = outgoing.data();
@@ -640,16 +644,21 @@ Handle TransportRequest(int16_t code, const void* payload, int32_t length,
     return reply.Release();
 }
 
-// The foundation's view of the channel.
+// The foundation's view of the channel: its requests pass the interceptor
+// like everyone else's, and the error it asks for next is this exchange's.
+int16_t sFoundationError = 0;
+
 Handle SendForFoundation(int16_t code, const void* payload, int32_t length,
     int16_t sendDescription, int16_t replyDescription, void*)
 {
-    return sendxrequest(code, payload, length, sendDescription, replyDescription);
+    RequestResult result = SendServerRequest(code, payload, length, sendDescription, replyDescription);
+    sFoundationError = result.Error();
+    return result.TakeReply().Release();
 }
 
 int16_t ErrorForFoundation(void*)
 {
-    return GetClientError();
+    return sFoundationError;
 }
 
 int16_t ReceiveForFoundation(void* buffer, int32_t length, void*)
@@ -772,6 +781,29 @@ RequestStatisticsSnapshot LastRequestStatistics()
     return sStatistics.snapshot;
 }
 
+namespace {
+
+RequestInterceptor* sInterceptor = nullptr;
+
+} // namespace
+
+void SetRequestInterceptor(RequestInterceptor* interceptor)
+{
+    sInterceptor = interceptor;
+}
+
+RequestResult SendServerRequest(int16_t code, const void* payload, int32_t length,
+    int16_t sendDescription, int16_t replyDescription)
+{
+    if (sInterceptor != nullptr) {
+        RequestResult answer;
+        if (sInterceptor->Intercept(code, payload, length, &answer))
+            return answer;
+    }
+    OwnedHandle reply(sendxrequest(code, payload, length, sendDescription, replyDescription));
+    return RequestResult(sClientError, std::move(reply));
+}
+
 Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
     int16_t replyDescription)
 {
@@ -819,6 +851,9 @@ int16_t ReceiveFromServer(void* buffer, int32_t length)
         return 0;
     if (length < 0 || buffer == nullptr)
         return kSwapErrBadArgument;
+    int16_t intercepted = 0;
+    if (sInterceptor != nullptr && sInterceptor->InterceptReceive(buffer, length, &intercepted))
+        return intercepted;
     if (sHasTransport) {
         if (sTransport.receive == nullptr)
             return kRequestErrNotConnected;
@@ -931,7 +966,7 @@ int32_t CompareVersions(uint32_t a, uint32_t b)
     return 0;
 }
 
-void ConnectToServer(void* address)
+int16_t ConnectToServer(void* address)
 {
     ConnectionRecord& record = CurrentConnectionRecord();
     int16_t index = ConnectionComponent();
@@ -940,10 +975,10 @@ void ConnectToServer(void* address)
     int16_t err = NetOpenLink(address, &link, &second, index, /*reestablish=*/false);
     if (err != 0) {
         if (link != nullptr)
-            (void)NetCloseLink(link, index);
+            (void)NetCloseLink(link, index);   // closing a link that failed: nothing to add
         record.link = nullptr;
         sClientError = sSecondError = err;
-        return;
+        return err;
     }
     record.maskWord = 0;
     record.secondLink = second;
@@ -954,7 +989,7 @@ void ConnectToServer(void* address)
     int16_t answer = 0;
     err = Receive(record, &answer, 2);
     if (err == 0 && answer != 0 && answer != -1) {
-        (void)NetCloseLink(record.link, index);
+        (void)NetCloseLink(record.link, index);   // the server's answer is the error
         record.link = nullptr;
         uint16_t raw = uint16_t(answer);
         if (raw == 0xF3FF || raw == 0xF4FF || raw == 0x94FF)
@@ -963,7 +998,7 @@ void ConnectToServer(void* address)
     }
     if (err != 0) {
         sClientError = sSecondError = err;
-        return;
+        return err;
     }
     ConnectionByteOrder = answer;
 
@@ -971,7 +1006,7 @@ void ConnectToServer(void* address)
     BuildIdentity(payload, kClientIdentityMarker, record);
     OwnedHandle reply(sendxrequest(req_sendid2, payload, kIdentityPayloadSize,
         kSendIdentityDescription, kIdentityReplyDescription));
-    err = GetClientError();
+    err = sClientError;
     if (err == 0 && (!reply || TbGetHandleSize(reply.Get()) < kIdentityReplySize)) {
         err = kClientErrIdentity;
     } else if (err == 0) {
@@ -993,6 +1028,7 @@ void ConnectToServer(void* address)
         err = kClientErrIdentity;
     }
     sClientError = sSecondError = err;
+    return err;
 }
 
 bool SendClientIdentity()
@@ -1002,7 +1038,7 @@ bool SendClientIdentity()
     BuildIdentity(payload, kNoUser, CurrentConnectionRecord());
     OwnedHandle reply(sendxrequest(req_sendid2, payload, kIdentityPayloadSize,
         kSendIdentityDescription, 0));
-    return GetClientError() == 0;
+    return sClientError == 0;
 }
 
 void CloseServerConnection()
@@ -1010,7 +1046,7 @@ void CloseServerConnection()
     ConnectionRecord& record = CurrentConnectionRecord();
     if (record.link == nullptr || ConnectionComponent() == 0)
         return;
-    (void)NetCloseLink(record.link, ConnectionComponent());
+    (void)NetCloseLink(record.link, ConnectionComponent());   // the link is forgotten either way
     record.link = nullptr;
     record.reserved = false;
     sLogger.reset();

@@ -14,6 +14,8 @@
 // not used.
 #pragma once
 
+#include "net/RequestResult.h"
+
 #include "protocol/RequestFrames.h"
 
 #include "framework/files/ServerRequests.h"
@@ -112,13 +114,38 @@ void RegisterRequestChannel();
 // --- requests ---
 
 // Sends request code with length bytes of payload (null when length is 0)
-// and answers the reply body (owned by the caller) or null; the result is
-// GetClientError(). The caller's payload is never changed. Codes 35, 36,
-// 93, 97 and 122 leave the connection reserved for the exchange that
-// follows; its caller ends it with ReleaseConnection.
+// and answers the exchange's error together with the reply body. The
+// caller's payload is never changed. Codes 35, 36, 93, 97 and 122 leave the
+// connection reserved for the exchange that follows; its caller ends it
+// with ReleaseConnection. Every layer above the channel sends this way.
+RequestResult SendServerRequest(int16_t code, const void* payload, int32_t length,
+    int16_t sendDescription, int16_t replyDescription);
+
+// The channel's own form of the same exchange, as the connection layer and
+// its tests use it: answers the reply body (owned by the caller) or null and
+// leaves the error in GetClientError().
 Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
     int16_t replyDescription);
+// The client error word: the last exchange's error. The scheduler keeps it
+// per process; a caller of SendServerRequest has its error in the result.
 int16_t GetClientError();
+
+// A stand-in for the server on chosen requests, for tests and fuzz targets
+// that drive the database layer with replies of their own. It sees every
+// request sent through SendServerRequest (and the foundation's requests),
+// the payload as the caller gave it, and may answer it in place of the
+// server; it may also supply the bytes that follow a reply.
+class RequestInterceptor {
+public:
+    virtual ~RequestInterceptor() = default;
+    // True when *result is the answer; false sends the request as usual.
+    virtual bool Intercept(int16_t code, const void* payload, int32_t length, RequestResult* result) = 0;
+    // True when the length bytes following the last reply were supplied
+    // (*error is then the outcome); false receives them from the server.
+    virtual bool InterceptReceive(void* /*buffer*/, int32_t /*length*/, int16_t* /*error*/) { return false; }
+};
+// Installs the interceptor (not owned; null removes it).
+void SetRequestInterceptor(RequestInterceptor* interceptor);
 
 // The request statistics the runtime explorer shows: while switched on,
 // requests are counted in windows of 180 ticks; each finished window leaves
@@ -174,10 +201,11 @@ ConnectionRecord& CurrentConnectionRecord();
 void SetServerAddress(void* address);
 void* ServerAddress();
 // Gives the current process's record a link to the server: opens it, reads
-// the byte-order answer and checks the versions with request 196. The
-// result is in GetClientError() and GetSecondClientError(). The link stays
-// open after a failed version check; the caller decides.
-void ConnectToServer(void* address);
+// the byte-order answer and checks the versions with request 196. Answers
+// the result, which also goes into both client error words (the scheduler
+// keeps them per process). The link stays open after a failed version
+// check; the caller decides.
+int16_t ConnectToServer(void* address);
 // Sends this client's identity (request 196) on the current link; true on success.
 bool SendClientIdentity();
 // Closes the current process's link.

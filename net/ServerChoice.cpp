@@ -308,7 +308,7 @@ int32_t ServerChoiceDialog::Run()
     }
     if (fBroadcast != 0) {
         EnterMode(kNetworkMode);
-        (void)fSearch->Send();
+        (void)fSearch->Send();   // a search that is not sent finds nothing; the list shows that
         fModeSwitchEnabled = fBroadcast != 2;
     } else {
         EnterMode(kKnownMode);
@@ -376,7 +376,7 @@ void ServerChoiceDialog::NetworkTimer()
 {
     if (!fSearch)
         return;
-    (void)fSearch->Send();
+    (void)fSearch->Send();   // a search that is not sent finds nothing; the list shows that
     fReplies.clear();
 }
 
@@ -486,7 +486,7 @@ void ServerChoiceDialog::OK()
         const SearchAnswer& chosen = fReplies[size_t(fNetworkSelection)];
         fServer = chosen.server;
         fComputer = chosen.computer;
-        (void)fFile->SetLastNetworkChoice(fServer, fComputer);
+        (void)fFile->SetLastNetworkChoice(fServer, fComputer);   // only remembered for the next dialog
         End(kChoiceNetwork);
         return;
     }
@@ -494,7 +494,7 @@ void ServerChoiceDialog::OK()
         return;
     fChosenLabel = fKnownLabels[size_t(fKnownSelection)];
     fChosenAddress = fFile->AddressOf(fChosenLabel);
-    (void)fFile->SetLastKnownLabel(fChosenLabel);
+    (void)fFile->SetLastKnownLabel(fChosenLabel);   // only remembered for the next dialog
     End(kChoiceKnown);
 }
 

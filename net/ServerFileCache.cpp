@@ -270,9 +270,10 @@ int16_t SyncRun::ReadServerList()
 {
     uint8_t payload[4];
     PutU32(payload, uint32_t(KindCode(fKind)));
-    OwnedHandle reply(sendxrequest(req_GetKQXCatInfo, payload, sizeof payload,
-        kSwapDescRequestLong, kSwapDescServerFileList));
-    int16_t err = GetClientError();
+    RequestResult answer = SendServerRequest(req_GetKQXCatInfo, payload, sizeof payload,
+        kSwapDescRequestLong, kSwapDescServerFileList);
+    int16_t err = answer.Error();
+    OwnedHandle reply = answer.TakeReply();
     if (err != 0)
         return err;
     if (!reply)
@@ -508,9 +509,10 @@ int16_t SyncRun::FetchEntry(ServerFileEntry& entry, std::vector<uint8_t>& buffer
     PutU32(payload, uint32_t(KindCode(fKind)));
     const unsigned char* asked = entry.requestName[0] != 0 ? entry.requestName : entry.name;
     std::memcpy(payload + 4, asked, size_t(asked[0]) + 1);
-    OwnedHandle reply(sendxrequest(req_GetFileFinder, payload, sizeof payload,
-        kSwapDescServerFileRequest, kSwapDescServerFileLengths));
-    int16_t err = GetClientError();
+    RequestResult answer = SendServerRequest(req_GetFileFinder, payload, sizeof payload,
+        kSwapDescServerFileRequest, kSwapDescServerFileLengths);
+    int16_t err = answer.Error();
+    OwnedHandle reply = answer.TakeReply();
     if (err != 0)
         return err;
     if (!reply || TbGetHandleSize(reply.Get()) < 8)
@@ -543,6 +545,7 @@ int16_t SyncRun::FetchEntry(ServerFileEntry& entry, std::vector<uint8_t>& buffer
     TbNativeClose(file);
     if (err != 0)
         return err;
+    // the type is only a label: the file reads without it
     (void)WriteFileTypeAndCreator(path.c_str(), entry.type, entry.creator);
     std::error_code error;
     auto when = std::chrono::system_clock::from_time_t(
@@ -629,9 +632,10 @@ bool StoredCheck(int16_t ref, int32_t* check)
 int16_t ReceiveStructureImage(const std::string& path)
 {
     int16_t one = 1;
-    OwnedHandle reply(sendxrequest(req_getindresstruct, &one, 2, kSwapDescRequestShort,
-        kSwapDescRequestLong));
-    int16_t err = GetClientError();
+    RequestResult answer = SendServerRequest(req_getindresstruct, &one, 2, kSwapDescRequestShort,
+        kSwapDescRequestLong);
+    int16_t err = answer.Error();
+    OwnedHandle reply = answer.TakeReply();
     if (err != 0)
         return err;
     if (!reply || TbGetHandleSize(reply.Get()) < 4)
@@ -642,6 +646,7 @@ int16_t ReceiveStructureImage(const std::string& path)
     int32_t file = kTbNoFile;
     if (TbNativeCreateNew(path.c_str(), &file) != 0)
         return kServerFilesErrIO;
+    // the file works with the umask's rights too
     (void)NativeSetFilePermissions(path.c_str(), kNativeOwnerRead | kNativeOwnerWrite);
     TrailingReader reader(length);
     uint8_t chunk[kStructureImageChunk];
@@ -704,11 +709,12 @@ int16_t CheckStructureCache(const std::string& base)
     sCachePath = folder + base + kStructureCacheExtension;
     CloseStructureCache();
 
-    OwnedHandle reply(sendxrequest(req_getcheckres, nullptr, 0, 0, kSwapDescRequestLong));
+    RequestResult checkAnswer = SendServerRequest(req_getcheckres, nullptr, 0, 0, kSwapDescRequestLong);
     // The whole 32-bit value is the check: two values that differ only in
     // their high half are different structures.
-    bool haveCheck = GetClientError() == 0 && reply && TbGetHandleSize(reply.Get()) >= 4;
-    int32_t check = haveCheck ? GetS32(reinterpret_cast<const uint8_t*>(*reply.Get())) : 0;
+    const uint8_t* checkBytes = checkAnswer.Succeeded() ? checkAnswer.ReplyBytes(4) : nullptr;
+    bool haveCheck = checkBytes != nullptr;
+    int32_t check = haveCheck ? GetS32(checkBytes) : 0;
 
     std::error_code error;
     if (fs::exists(sCachePath, error)) {

@@ -126,7 +126,7 @@ bool RunServerProgressExchange(int16_t dialParameter, int32_t maximum, const uns
             break;
         }
         const int32_t shown = value < previous && maximum < INT32_MAX ? maximum + 1 : maximum;
-        (void)UpdateProgress(value, shown, 0);
+        (void)UpdateProgress(value, shown, 0);   // a stop raises sStopFlag, read at the next header
         previous = value;
     }
     CloseProgress();

@@ -140,7 +140,7 @@ int32_t SockGen::OpenStream()
     fSocket = NativeSocketOpenStream();
     if (fSocket < 0)
         return kNetErrNoLink;
-    (void)NativeSocketSetNoDelay(fSocket, true);
+    (void)NativeSocketSetNoDelay(fSocket, true);   // only a latency setting
     fConnectStarted = false;
     fStart = fBuffered = fDelivered = fWriteProgress = 0;
     fDrained = false;

@@ -1054,7 +1054,7 @@ void Listen(TcpComponent* component, NetParamBlock* block)
             RefusePeer(socket);
         } else if (socket >= 0) {
             if (sNoDelayDefault)
-                (void)NativeSocketSetNoDelay(socket, true);
+                (void)NativeSocketSetNoDelay(socket, true);   // only a latency setting
             auto c = std::make_unique<TcpConnection>();
             c->owner = component;
             c->socket = ConnectionSocket(socket);

@@ -173,6 +173,7 @@ void ServerAnnouncer::Answer(bool refusing)
         if (refusing || !ReadSearchDatagram(bytes, length, &request)
             || !Matches(request, fAnnouncement))
             continue;
+        // a lost datagram is a server not found, as on the wire
         (void)NativeDatagramSend(fSocket, fBytes, kSearchDatagramSize, ip, port);
     }
 }
@@ -202,7 +203,7 @@ bool FindServerByName(const std::string& text, const std::string& findName, uint
         int32_t start = TcpTicks();
         int32_t left = kSearchByNameTicks;
         while (left > 0) {
-            (void)NativeSocketWaitReadable(&socket, 1, left * 1000 / 60 + 1);
+            (void)NativeSocketWaitReadable(&socket, 1, left * 1000 / 60 + 1);   // the loop reads whatever came
             uint32_t from = 0;
             uint16_t fromPort = 0;
             int32_t length = NativeDatagramReceive(socket, bytes, sizeof bytes, &from, &fromPort);

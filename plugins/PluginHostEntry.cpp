@@ -197,7 +197,7 @@ void GotoPosition(int16_t table, int32_t position, bool manyToOne, bool oneToMan
 void CreateRecord(HostParamBlock& block)
 {
     if (StateOf(block.table, block) != nullptr)
-        LoadCurrentRecord(kNewRecord, block.table, false, false);
+        (void)LoadCurrentRecord(kNewRecord, block.table, false, false);   // a new record is always current
 }
 
 void NextRecord(HostParamBlock& block)
@@ -372,13 +372,15 @@ void QuerySelection(HostParamBlock& block)
 void RelateOne(HostParamBlock& block)
 {
     if (StateOf(block.table, block) != nullptr)
-        LoadCurrentRecord(kRelationsOnly, block.table, /*manyToOne=*/true, /*oneToMany=*/false);
+        // The plug-in reads the related records themselves; a load that fails was reported.
+        (void)LoadCurrentRecord(kRelationsOnly, block.table, /*manyToOne=*/true, /*oneToMany=*/false);
 }
 
 void RelateMany(HostParamBlock& block)
 {
     if (StateOf(block.table, block) != nullptr)
-        LoadCurrentRecord(kRelationsOnly, block.table, /*manyToOne=*/false, /*oneToMany=*/true);
+        // As for RelateOne: the related selections are what the plug-in reads.
+        (void)LoadCurrentRecord(kRelationsOnly, block.table, /*manyToOne=*/false, /*oneToMany=*/true);
 }
 
 void JoinSelectionCall(HostParamBlock& block)

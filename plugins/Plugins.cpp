@@ -591,7 +591,7 @@ bool LoadAllPlugins()
         ok = ScanPluginFolder(kind);
     }
     if (ok && sShellHooks.compilerHostActive != nullptr && sShellHooks.compilerHostActive(sShellHooks.context))
-        (void)LoadSecondaryResourcePlugins();
+        (void)LoadSecondaryResourcePlugins();   // each plug-in that fails is reported by its loader
     TbUseResFile(saved);
     if (ok)
         BuildPluginCommandLists(0);
@@ -716,7 +716,7 @@ bool LoadPlugin(const TbFSSpec& spec, int16_t folderKind, bool* duplicate)
         if (id < kPluginNameIdLimit)
             PluginAt(index)->group = ReadGroup(id);
         PluginAt(index)->enabled = 1;
-        (void)AddPluginCommandsOfList(commandListId, index);
+        (void)AddPluginCommandsOfList(commandListId, index);   // a list without commands adds none
         BuildPluginThemes(index, PluginAt(index)->firstCommand);
         AddReferencesAndWindows(index, refNum);
     }
@@ -751,7 +751,7 @@ bool LoadResourcePlugin(const TbFSSpec& spec, int16_t folderKind)
     if (index == 0)
         return closeAndFail();
     PluginAt(index)->enabled = 0;
-    (void)AddPluginCommandsOfList(commandListId, index);
+    (void)AddPluginCommandsOfList(commandListId, index);   // a list without commands adds none
     BuildPluginThemes(index, PluginAt(index)->firstCommand);
     sLastLoadedResourceFile = refNum;
     return true;
@@ -771,7 +771,7 @@ void LoadMacBundlePlugins(const TbFSSpec& spec, int16_t folderKind)
             continue;
         TbFSSpec file;
         if (MakeSpec(code + "/" + entry.name, &file))
-            (void)LoadResourcePlugin(file, folderKind);
+            (void)LoadResourcePlugin(file, folderKind);   // each plug-in that fails is reported by its loader
     }
 }
 
@@ -799,7 +799,7 @@ bool LoadSecondaryResourcePlugins()
         }
         TbFSSpec spec;
         if (MakeSpec(path, &spec))
-            (void)LoadResourcePlugin(spec, kPluginFolderExtras);
+            (void)LoadResourcePlugin(spec, kPluginFolderExtras);   // each plug-in that fails is reported by its loader
     }
     return true;
 }
@@ -866,6 +866,7 @@ void LoadPluginReferences()
     if (list == nullptr)
         return;
     HandleLockGuard lock(list);
+    // references up to a damaged one are kept
     (void)ReadPluginReferences(reinterpret_cast<const uint8_t*>(*list), TbGetHandleSize(list));
 }
 

@@ -93,6 +93,7 @@ bool ReadGroup(Cursor& cursor, bool swap, GroupDefinition* group)
     if (p == nullptr)
         return false;
     CopyPascal(p, group->name, kUserNameMax);
+    // Take made sure of every byte the reads below look at: they cannot fail.
     int16_t own = 0;
     (void)ReadS16At(p, kGroupHeaderSize, 34, swap, &own);
     group->owner = own;

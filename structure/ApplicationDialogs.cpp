@@ -342,6 +342,8 @@ bool GetLiveDialogText(DialogRecord* dialog, const char* variable, unsigned char
         out[0] = uint8_t(TbTextEditGetText(edit.record, out + 1, 255));
         return true;
     }
+    // out stays empty when the dialog has no such text; the answer is about
+    // the edited text only.
     (void)GetDialogText(dialog, variable, out);
     return false;
 }
@@ -394,9 +396,11 @@ bool ModelessDialogEventHandler(DialogRecord* dialog, const TbEventRecord& event
     }
     char hit[32];
     int32_t data = 0;
+    // What was hit comes back in hit; an event nobody took leaves it empty.
     (void)DispatchDialogEvent(dialog, event, &ForwardFormEventToOwner, hit, &data);
     if (hit[0] != 0 && owner != nullptr) {
         BeginDialogUpdate(dialog);
+        // The owner acts on the hit itself; the dialog goes on either way.
         (void)owner->HandleHit(hit, data);
         EndDialogUpdate(dialog);
     }

@@ -141,6 +141,7 @@ std::string Separator()
 
 bool ResourceExists(uint32_t type, int16_t id)
 {
+    // Only the lookup's error tells whether the resource is there.
     (void)PseudoGetResourceSize(type, id);
     return PseudoResError == 0;
 }
@@ -253,7 +254,7 @@ bool Module::ReadModule(Handle block)
                 fLists[list].push_back(entry);
         }
     }
-    (void)stream.CloseReading();
+    (void)stream.CloseReading();   // what was read has been checked above
     TbDisposeHandle(copy);
     return ok;
 }
@@ -275,7 +276,7 @@ bool Module::ReadMap(Handle block)
         if (ok)
             fMap.push_back(entry);
     }
-    (void)stream.CloseReading();
+    (void)stream.CloseReading();   // what was read has been checked above
     fHasMap = ok;
     return ok;
 }
@@ -577,7 +578,7 @@ bool ModuleMgr::FindObject(uint32_t type, int16_t id)
 void ModuleMgr::LookUp(uint32_t type, int16_t id)
 {
     if (!fHasLookup || type != fLastType || id != fLastEntry.id)
-        (void)FindObject(type, id);
+        (void)FindObject(type, id);   // looks up and caches; the cache is read below
 }
 
 int16_t ModuleMgr::GetObjectState(uint32_t type, int16_t id)
@@ -636,7 +637,7 @@ int32_t ModuleMgr::GetKey(uint32_t type, int16_t id)
                 }
             }
         }
-        (void)FindObject(type, id);
+        (void)FindObject(type, id);   // looks up and caches; the cache is read below
     }
     if (fLastModule == nullptr || fLastModule->Version() < kModuleVersionNew)
         return 0;
@@ -703,6 +704,7 @@ Handle ModuleMgr::DrawCard(const Module* module, const Rect& rect) const
     // The icon, when the program's resources have it as a one-bit icon.
     if (Handle icon = GetResourceKeepErr(FourCC("ICN#"), kModuleCardIcon); icon != nullptr && *icon != nullptr) {
         if (TbGetHandleSize(icon) >= 128)
+            // A picture that cannot take an item shows the card without it.
             (void)picture.BitMap(reinterpret_cast<const uint8_t*>(*icon), 4, 32, 32, 10, 10, 0);
     }
     std::vector<uint16_t> texts[6];
@@ -719,7 +721,7 @@ Handle ModuleMgr::DrawCard(const Module* module, const Rect& rect) const
         MacText(texts[kTextThird]),
         MacText(texts[kTextComment]),
     };
-    (void)picture.TextSize(12);
+    (void)picture.TextSize(12);   // see BitMap above
     constexpr int32_t kLabelX = 50;
     constexpr int32_t kValueX = 155;
     constexpr int32_t kValueRight = 400;
@@ -728,9 +730,9 @@ Handle ModuleMgr::DrawCard(const Module* module, const Rect& rect) const
     constexpr int32_t kCharWidth = 7;
     int32_t y = 20;
     for (int32_t i = 0; i < 4; ++i) {
-        (void)picture.Text(kLabelX, y, ListItem(kModuleCardLabels, int16_t(i + 1)).c_str());
+        (void)picture.Text(kLabelX, y, ListItem(kModuleCardLabels, int16_t(i + 1)).c_str());   // see BitMap above
         if (i < 3) {
-            (void)picture.Text(kValueX, y, lines[i].c_str());
+            (void)picture.Text(kValueX, y, lines[i].c_str());   // see BitMap above
             y += kLineHeight;
             continue;
         }
@@ -741,7 +743,7 @@ Handle ModuleMgr::DrawCard(const Module* module, const Rect& rect) const
             size_t cut = rest.size() <= perLine ? rest.size() : rest.rfind(' ', perLine);
             if (cut == std::string::npos || cut == 0)
                 cut = std::min(perLine, rest.size());
-            (void)picture.Text(kValueX, y, rest.substr(0, cut).c_str());
+            (void)picture.Text(kValueX, y, rest.substr(0, cut).c_str());   // see BitMap above
             rest.erase(0, cut);
             while (!rest.empty() && rest[0] == ' ')
                 rest.erase(0, 1);

@@ -77,6 +77,7 @@ int16_t LogInToDatabase()
         std::vector<uint8_t> data;
         int32_t user = 0;
         if (SecurityStructureResource(FourCC("dusr"), -1, &data))
+            // a short resource keeps the default
             (void)ReadS32At(data.data(), int32_t(data.size()), 0, false, &user);
         SetDefaultUserNumber(int16_t(user));
     }
@@ -89,6 +90,8 @@ int16_t LogIn(bool allowDefaultUser)
         return ExternalLogIn();
     if (gSecurityManager == nullptr)
         return kErrIdentificationRefused;
+    // A failed load has been shown and keeps the tables held; the
+    // identification below then refuses a user they do not know.
     (void)LoadUserTables(3);
     EnsureDefaultUsers();
 
@@ -252,7 +255,7 @@ int16_t ExternalLogIn()
             break;
         PassMainBlock release{};
         release.selector = kPassRelease;
-        (void)CallPassMain(&release);
+        (void)CallPassMain(&release);   // the module is released either way
         block = PassMainBlock{};
         block.selector = kPassAnswer;
         block.input = reply.data() + 2;
@@ -262,10 +265,12 @@ int16_t ExternalLogIn()
     }
     PassMainBlock release{};
     release.selector = kPassRelease;
-    (void)CallPassMain(&release);
+    (void)CallPassMain(&release);   // the module is released either way
     if (user != 0 && requestErr == 0) {
         VSecurityToken* token = gSecurityManager->FindVerifiedUserToken(user);
         if (token != nullptr) {
+            // The module verified the user; with identification skipped the token is
+            // taken as it is.
             (void)gSecurityManager->SetCurrentToken(token, /*mode=*/1, /*skipIdentification=*/true);
             token->Release();
         }

@@ -96,6 +96,7 @@ int16_t LoadPasswordModule(bool localMode)
     if (!localMode) {
         std::vector<uint8_t> data;
         if (SecurityStructureResource(FourCC("PWxx"), 0, &data))
+            // a short resource keeps the default
             (void)ReadS16At(data.data(), int32_t(data.size()), 0, false, &required);
     }
     int16_t result = required != 0 ? kErrPasswordModule : 0;
@@ -143,7 +144,7 @@ void UnloadPasswordModule()
     if (sModule.active && sModule.entry != nullptr) {
         PassMainBlock block{};
         block.selector = kPassUnload;
-        (void)sModule.entry(&block);
+        (void)sModule.entry(&block);   // the module is unloaded either way
     }
     sModule = ModuleState();
     ForgetServerAnswers();
@@ -186,12 +187,12 @@ bool ServerMembershipAnswer(int16_t group)
     if (sAnswers->Find(&group, &info) == 0 && Young(info.tick))
         return info.answer == 0;
     int16_t status = AskServer(group);
-    (void)sAnswers->Remove(&group);
+    (void)sAnswers->Remove(&group);   // a cache: no entry is fine
     PassPrivilegeInfo fresh;
     fresh.group = group;
     fresh.answer = status;
     fresh.tick = SecurityTicks();
-    (void)sAnswers->Insert(&group, &fresh);
+    (void)sAnswers->Insert(&group, &fresh);   // a cache: a lost entry is asked again
     return status == 0;
 }
 

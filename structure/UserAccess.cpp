@@ -18,6 +18,7 @@ bool DesignGroup(int16_t* group)
     if (!SecurityStructureResource(FourCC("PRKQ"), 0, &header))
         return false;
     int32_t value = 0;
+    // a short header keeps the default
     (void)ReadS32At(header.data(), int32_t(header.size()), kDesignGroupOffset, false, &value);
     *group = int16_t(value);
     return true;

@@ -182,9 +182,10 @@ int16_t SendSecurityRequest(int16_t code, const std::vector<uint8_t>& payload, s
 {
     // Payloads are written in the server's order here, so the channel
     // converts nothing (description 0).
-    OwnedHandle body(sendxrequest(code, payload.empty() ? nullptr : payload.data(), int32_t(payload.size()),
-        0, 0));
-    int16_t err = GetClientError();
+    RequestResult answer = SendServerRequest(code, payload.empty() ? nullptr : payload.data(),
+        int32_t(payload.size()), 0, 0);
+    const int16_t err = answer.Error();
+    OwnedHandle body = answer.TakeReply();
     reply->clear();
     *hasBody = false;
     if (body) {
@@ -242,8 +243,11 @@ void RefreshUserTables(bool force)
     bool hasBody = false;
     int32_t stamp = 0;
     if (SendSecurityRequest(req_passcount, {}, &reply, &hasBody) == 0)
+        // a short reply keeps the old stamp, which reloads
         (void)ReadS32At(reply.data(), int32_t(reply.size()), 0, ServerOrderDiffers(), &stamp);
     if (stamp != sTables.stamp) {
+        // A failed reload has been shown; the tables held stay and the next check
+        // tries again.
         (void)LoadUserTables(1);
         EnsureDefaultUsers();
     }
@@ -303,6 +307,7 @@ void EnsureDefaultUsers()
         UserRecord record = UserRecord::NewRecord();
         unsigned char name[256];
         TextToPascal(IndexedString(user.list, user.item), name, kUserNameMax);
+        // The default names are short enough for any record.
         (void)record.SetName(name);
         // The server refuses a new user from anyone but its administrator
         // and never takes an empty password as one that opens the account.

@@ -16,6 +16,8 @@ VSecurityProvider::VSecurityProvider(bool localMode)
     if (localMode)
         ClearUserTables();
     else if (SecurityCurrentProcess() != 0)
+        // A failed load has been shown; the provider starts with the tables held and
+        // the next stamp check loads them again.
         (void)LoadUserTables(1);
 }
 
@@ -81,6 +83,7 @@ int16_t VSecurityProvider_KQ::DeleteUser(int16_t user)
         err = SendRecordWithWord(user, record);
     }
     if (settings.passwordLock)
+        // Unlocking cannot be refused; the deletion's own error is the answer.
         (void)settings.passwordLock(false, settings.context);
     return err;
 }

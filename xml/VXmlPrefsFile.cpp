@@ -22,7 +22,7 @@ bool VXmlPrefsFile::Load()
     const int32_t size = fFile->GetSize();
     if (openError != kFileNoErr || size < 0) {
         if (openError == kFileNoErr)
-            (void)fFile->Close();
+            (void)fFile->Close();   // a file only read closes without loss
         fFile->ResetState();
         if (!fFile->Exists() && !fFile->ExistsAsOtherKind()) {
             // No file yet: an empty set of preferences.
@@ -35,12 +35,12 @@ bool VXmlPrefsFile::Load()
     fKeepFileOnDisk = true;
     Ptr buffer = gMemoryMgr->NewPtr(uint32_t(size) + 1);
     if (buffer == nullptr) {
-        (void)fFile->Close();
+        (void)fFile->Close();   // a file only read closes without loss
         return false;
     }
     int32_t count = size;
     const int16_t readError = fFile->ReadDataAt(buffer, &count, 0);
-    (void)fFile->Close();
+    (void)fFile->Close();   // a file only read closes without loss
     if (readError != kFileNoErr && readError != kFileErrEnd) {
         gMemoryMgr->DisposePtr(buffer);
         return false;
@@ -69,7 +69,7 @@ int16_t VXmlPrefsFile::Save()
     // A new file is created first, so that it records its type and creator
     // as every new file does; the replacement below keeps that record.
     if (!fFile->Exists() && !fFile->ExistsAsOtherKind() && fFile->Create(/*replace=*/false) == kFileNoErr)
-        (void)fFile->Close();
+        (void)fFile->Close();   // still empty: the replacement below writes it
     int32_t osError;
     if (HasDocument() && SerializedBytes() != nullptr) {
         Handle bytes = SerializedBytes();

@@ -148,7 +148,7 @@ void SaveSettings(const VKeyboardSettingsV2& settings, void*)
     }
     prefs.WriteNodeList(kKeyboardMappingListPath, list);
     list.RemoveAll(/*keep=*/false);
-    (void)prefs.Save();
+    (void)prefs.Save();   // an unsaved mapping applies for this session only
 }
 
 // --- the forced start-up dialect ---

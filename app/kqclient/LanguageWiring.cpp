@@ -123,10 +123,10 @@ void ExitMethodBody(void* argument)
     unsigned char name[256] = {};
     if (DatabaseExitMethod(name) != id)
         name[0] = 0;
-    (void)RunStartupMethod(id, name);
+    (void)RunStartupMethod(id, name);   // the method shows its own errors
     ExitMethodHandshake = 2;
     if (taskuser* context = FindContextOfProcess(CurrentProcessNumber()))
-        (void)EndProcessContext(context->contextNumber);
+        (void)EndProcessContext(context->contextNumber);   // a context already gone is fine
     EndCurrentProcess();
 }
 

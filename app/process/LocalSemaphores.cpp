@@ -34,15 +34,16 @@ bool GlobalSemaphoreRequest(const unsigned char* name, int32_t ticks, int16_t mo
     std::memcpy(payload + 32, &ticks, sizeof ticks);
     std::memcpy(payload + 36, &mode, sizeof mode);
     const bool clear = mode == kSemaphoreModeClear;
-    OwnedHandle answer(sendxrequest(clear ? req_clearsemaphore : req_setsemaphore, payload, sizeof payload,
-        kSwapSemaphoreRequest, clear ? int16_t(0) : kSwapReplyWord));
-    if (GetClientError() != 0)
+    RequestResult answer = SendServerRequest(clear ? req_clearsemaphore : req_setsemaphore, payload,
+        sizeof payload, kSwapSemaphoreRequest, clear ? int16_t(0) : kSwapReplyWord);
+    if (!answer.Succeeded())
         return false;
     if (clear)
         return true;
-    if (answer.Get() == nullptr || *answer.Get() == nullptr || TbGetHandleSize(answer.Get()) < 2)
+    const uint8_t* bytes = answer.ReplyBytes(2);
+    if (bytes == nullptr)
         return false;
-    std::memcpy(reply, *answer.Get(), sizeof *reply);
+    std::memcpy(reply, bytes, sizeof *reply);
     return true;
 }
 
@@ -379,6 +380,8 @@ void ClearSemaphore(const unsigned char* name)
         return;
     }
     int16_t reply = 0;
+    // Clearing answers nothing: a clear the server did not take leaves the
+    // method nothing to do differently.
     (void)GlobalSemaphoreRequest(cut, 0, kSemaphoreModeClear, &reply);
 }
 

@@ -377,8 +377,10 @@ void DeliverWindowClickCallIn(ShellWindow window)
     ClickCall call;
     call.handler = entry->eventHandler;
     call.data = entry->eventData;
+    // With no click waiting the handler gets an empty event record.
     (void)TbGetNextEvent(TbEventMaskOf(kTbMouseDownEvent), &call.event);
     ++EventPollSuspendCount;
+    // A process that cannot take the call now simply misses this click.
     (void)RunCallInInProcess(n, &RunClickCall, &call);
     --EventPollSuspendCount;
     InvalWholeWindow(target);

@@ -130,7 +130,7 @@ int16_t GetActiveProcess()
 int16_t GetDefaultProcess(bool recompute)
 {
     if (recompute || sDefaultProcess == 0)
-        (void)RecomputeDefaultProcess();
+        (void)RecomputeDefaultProcess();   // the new default is read where it is needed
     return sDefaultProcess;
 }
 
@@ -291,6 +291,7 @@ void SetDefaultProcess(int16_t n)
         record.what = kApplicationEvent;
         record.message = kDefaultProcessChangedMessage;
         record.when = SchedulerTicks();
+        // Only a notice to process 1; nothing waits on its delivery.
         (void)QueueProcessEvent(record, 1);
         sDefaultProcess = n;
     }

@@ -238,6 +238,8 @@ void QueueEventForProcess(VKQEvent* event, VKQEventQueue* queue)
     }
     queue->Append(event);
     if (queue->GetCount() > kProcessQueueLimit)
+        // A full queue drops its oldest input event when it has one; a queue of
+        // other events only grows past the limit.
         (void)RemoveFirst(queue, [](const VKQEvent& queued) { return IsInputKind(queued.Record().what); });
     NativePostWake();
 }
@@ -456,18 +458,20 @@ bool PollToolboxEvent(int32_t sleepTicks)
     TbEventRecord record{};
     BeginTimedSection(2);
     const bool fetched = FetchToolboxEvent(&record, sleepTicks);
-    (void)EndTimedSection();
+    (void)EndTimedSection();   // its length is not needed here
     if (!fetched || record.what == kTbNullEvent)
         return false;
-    (void)RecomputeDefaultProcess();
+    (void)RecomputeDefaultProcess();   // the new default is read where it is needed
     const int16_t n = RouteSchedulerEvent(record);
     ProcessRecord* process = GetProcessRecord(n);
     if (process == nullptr || !IsProcessInUse(n))
         return true;
     process->idleEventCalls = 0;
     process->lastEventTick = SchedulerTicks();
+    // The process was checked to be in use just above.
     (void)QueueProcessEvent(record, n);
     if (process->waitingForEvent && !process->inUpdateCallIn && ExclusiveProcessNumber == 0 && !process->paused)
+        // A process created meanwhile is served by the scheduler's own step.
         (void)SwitchToProcess(n);
     return true;
 }

@@ -251,6 +251,7 @@ void RunSlice(ProcessRecord& record)
 {
     for (;;) {
         BeginTimedSection(1);
+        // A fiber that cannot run is finished, which the record says below.
         (void)NativeResumeFiber(record.fiber);
         if (sState.quitRequested) {
             if (sState.shutdown != nullptr)
@@ -261,7 +262,7 @@ void RunSlice(ProcessRecord& record)
             return;
         BeginTimedSection(3);
         RunMainFiberCall(record);
-        (void)EndTimedSection();
+        (void)EndTimedSection();   // its length is not needed here
     }
 }
 
@@ -431,6 +432,7 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
     sState.current = 0;
     if (record.finished)
         DisposeProcessFiber(n);
+    // The created process runs at its turn; its number is not needed here.
     (void)ServePendingCreation();
     return n;
 }
@@ -470,7 +472,7 @@ void YieldToScheduler()
         RunSchedulerStep(true);
         return;
     }
-    (void)EndTimedSection();
+    (void)EndTimedSection();   // its length is not needed here
     NativeSwitchToMainFiber();
     // Resumed for a call-in: run it, then give the thread back and go on
     // waiting where the process yielded. The call must not yield itself.
@@ -481,7 +483,7 @@ void YieldToScheduler()
         sState.callIn.function(sState.callIn.argument);
         NoSwitchFlag = savedNoSwitch;
         sState.callIn.ran = true;
-        (void)EndTimedSection();
+        (void)EndTimedSection();   // its length is not needed here
         NativeSwitchToMainFiber();
     }
 }
@@ -618,7 +620,7 @@ void TerminateApplication()
 {
     if (sState.current != 0 && !NativeOnMainFiber()) {
         sState.quitRequested = true;
-        (void)EndTimedSection();
+        (void)EndTimedSection();   // its length is not needed here
         NativeSwitchToMainFiber();
         return;
     }
@@ -863,7 +865,7 @@ bool FetchToolboxEvent(TbEventRecord* event, int32_t sleepTicks)
 {
     if (sEventSource.fetch != nullptr)
         return sEventSource.fetch(event, sleepTicks, sEventSource.context);
-    (void)NativeWaitForWake(sleepTicks * 1000 / 60);
+    (void)NativeWaitForWake(sleepTicks * 1000 / 60);   // woken or timed out, the loop polls again
     return false;
 }
 

@@ -39,6 +39,7 @@ void PostActivationChange(int16_t process, WindowPtr window, uint32_t other, boo
     record.message = TbGetWindowNumber(window);
     record.when = other;
     record.modifiers = active ? 1 : 0;
+    // A process that ended no longer needs to know of its window.
     (void)QueueProcessEvent(record, process);
 }
 
@@ -54,8 +55,9 @@ void SelectInLayer(ShellWindow window, bool quiet)
         else
             TbSendBehind(W(window), W(behind));
         if (!quiet && windowClass != kWindowClassFloating && windowClass != kWindowClassNeverActive)
+            // Whether it became active shows in the hilites updated below.
             (void)ActivateProcessWindow(window, false, false);
-        (void)RecomputeDefaultProcess();
+        (void)RecomputeDefaultProcess();   // the new default is read where it is needed
     }
     UpdateWindowHilites();
 }
@@ -162,6 +164,7 @@ void SelectWindowQuietly(ShellWindow window)
 void ActivateFirstWindow(bool documentOnly)
 {
     if (ShellWindow forced = GetForcedFrontWindow()) {
+        // The forced window is the one to activate, active or not afterwards.
         (void)ActivateProcessWindow(forced, false, false);
         return;
     }
@@ -221,6 +224,7 @@ int16_t RouteClickInWindow(const TbEventRecord& event, int16_t part, ShellWindow
     const int32_t windowClass = ClassOf(window);
     if (W(window) == TbFrontWindow()) {
         if (windowClass != kWindowClassFloating && windowClass != kWindowClassNeverActive)
+            // The click goes to the window's process whether or not it became active.
             (void)ActivateProcessWindow(window, false, false);
     } else if (IsWindowKind14(window)
         || (part != kTbInGrow && event.what != kTbWheelEvent && window != FrontDocumentKindWindow())) {

@@ -344,7 +344,7 @@ void NewProcessWindow(ShellWindow window)
 {
     if (window == nullptr)
         return;
-    (void)GetWindowEntry(window, /*registerIt=*/true);
+    (void)GetWindowEntry(window, /*registerIt=*/true);   // registers it; the entry is not needed here
     if (IsProcessHiddenNow(GetWindowProcess(window)) && IsVisible(window))
         Hide(window);
 }

@@ -322,10 +322,12 @@ void RunApplicationEnvironment()
 {
     if (gDatabaseSettingsRecord.bShowCust == 0)
         ShrinkApplicationWindow();
+    // The state before is not restored: the loop below ends by removing it.
     (void)SetWindowsRightToLeft(true);
     if (WindowPtr window = EnvironmentToolboxWindow())
         SetWindowRightToLeft(window, true);
     RunApplicationEventLoop();
+    // The environment is left; the earlier state does not matter any more.
     (void)SetWindowsRightToLeft(false);
     if (RightToLeftSetting == 2) {
         if (WindowPtr window = EnvironmentToolboxWindow())
@@ -335,6 +337,7 @@ void RunApplicationEnvironment()
 
 void DispatchApplicationEvent(const TbEventRecord& event)
 {
+    // Whether anyone handled the event is of no interest to the caller.
     (void)DispatchEvent(event);
 }
 
@@ -561,6 +564,7 @@ Rect ComputeApplicationWindowRect()
     if (sHooks.userWindowRect == nullptr || !sHooks.userWindowRect(&r, sHooks.context)) {
         r = Rect{};
         if (sHooks.structureWindowRect != nullptr)
+            // Without a stored rectangle r stays empty and the default placement is used.
             (void)sHooks.structureWindowRect(&r, &flags, sHooks.context);
     }
     const Rect strip{int16_t(r.top - 20), r.left, int16_t(r.top - 7), r.right};
@@ -679,6 +683,7 @@ void DrawApplicationBackground()
         context->drawingRect[3] = portRect.right;
     }
     if (NativeDeviceContext* dc = port.DeviceContext()) {
+        // a failed fill leaves the old pixels
         (void)NativeDCFillRectangle(dc, portRect.left, portRect.top, portRect.right, portRect.bottom,
             NativeStockBrush(NativeStockBrushKind::kWhite));
     }

@@ -56,6 +56,7 @@ int16_t RouteSuspendResume(const TbEventRecord& event)
         activate.what = kTbActivateEvent;
         activate.message = TbGetWindowNumber(static_cast<WindowPtr>(front));
         activate.modifiers = uint16_t(kTbButtonUpModifier | (background ? 0 : kTbActiveFlag));
+        // A process that ended has no window to activate.
         (void)QueueProcessEvent(activate, n);
     }
     UpdateWindowHilites();
@@ -152,7 +153,7 @@ int16_t RouteEventToProcess(const TbEventRecord& event)
         return RouteMouseDown(event);
     case kTbMouseUpEvent: {
         WindowPtr window = nullptr;
-        (void)TbFindWindow(event.where, &window);
+        (void)TbFindWindow(event.where, &window);   // only the window is wanted, not the part
         return ProcessOf(window);
     }
     case kTbKeyDownEvent:
@@ -191,7 +192,7 @@ int16_t RouteEventForGetNextEvent(const TbEventRecord& event)
     }
     case kTbMouseUpEvent: {
         WindowPtr window = nullptr;
-        (void)TbFindWindow(event.where, &window);
+        (void)TbFindWindow(event.where, &window);   // only the window is wanted, not the part
         n = ProcessOf(window);
         break;
     }
@@ -203,6 +204,7 @@ int16_t RouteEventForGetNextEvent(const TbEventRecord& event)
         break;
     }
     if (n != 0 && n != GetActiveProcess())
+        // An event for a process that ended is dropped, as it would be from its queue.
         (void)QueueProcessEvent(event, n);
     return n;
 }

@@ -183,6 +183,7 @@ uint8_t DetectWindowsVersion()
 
 const WindowsVersionFlags& CurrentWindowsVersionFlags()
 {
+    // Only fills the flags on the first call.
     (void)DetectWindowsVersion();
     return sVersionFlags;
 }
@@ -510,7 +511,7 @@ int16_t SetFileAttributeBit(const unsigned char* path, int32_t bit, bool on)
     if (bit == kFileAttributeLocked && marks.locked != on)
         (void)NativeSetFileLocked(native.c_str(), on);   // a refusal is not reported
     else if (bit == kFileAttributeInvisible && marks.invisible != on)
-        (void)NativeSetFileInvisible(native.c_str(), on);
+        (void)NativeSetFileInvisible(native.c_str(), on);   // only how the file is shown
     return 0;
 }
 

@@ -59,7 +59,7 @@ void ForceEnd(int16_t contextNumber)
     const int16_t process = context->processNumber;
     if (process > 0)
         PauseProcess(process);
-    (void)EndProcessContext(contextNumber);
+    (void)EndProcessContext(contextNumber);   // a context already ended is fine
     if (process > 0)
         DisposeOtherProcessFiber(process);
 }
@@ -109,7 +109,7 @@ void QuitApplication(bool proceed)
             return;
         taskuser* context = FindContextOfProcess(current);
         if (context != nullptr && !context->ended) {
-            (void)EndProcessContext(context->contextNumber);
+            (void)EndProcessContext(context->contextNumber);   // a context already ended is fine
             EndCurrentProcess();
             return;
         }
@@ -243,7 +243,7 @@ void EndOtherProcesses(bool /*quitForGood*/, bool* proceed)
     const int16_t current = CurrentProcessNumber();
     taskuser* context = CurrentLanguageContext();
     if (current != MainFiber && context != nullptr && context->processNumber == current && !context->ended)
-        (void)EndProcessContext(context->contextNumber);
+        (void)EndProcessContext(context->contextNumber);   // a context already ended is fine
     // The scheduler's own event handling ends with the session: the pending
     // updates go, and no context is current.
     DisposePendingUpdates();

@@ -159,8 +159,7 @@ int16_t OpenServerConnection(Session& session)
     int16_t err = OpenServerSession(pascal, &session.serverAddress, ConnectionComponent());
     if (err == 0) {
         SetServerAddress(session.serverAddress);
-        ConnectToServer(session.serverAddress);
-        err = GetClientError();
+        err = ConnectToServer(session.serverAddress);
         session.connected = true;
     }
     if (err != 0) {
@@ -201,7 +200,7 @@ void MainProcessBody(void* argument)
     sMainProcess = CurrentProcessNumber();
     // The scheduler finishes its first step before the connection starts.
     YieldNow();
-    (void)DestroySplashWindow();   // none shown is fine
+    (void)DestroySplashWindow();   // none shown is fine   // already gone is fine
     bool sessionOpen = true;
     if (session.options->serverHost.empty()) {
         Report("no server is configured");
@@ -270,6 +269,7 @@ void TakeOutsideRequests()
         Report("termination signal: quitting");
         ShellMessage end;
         end.kind = ShellMessageKind::kEndSession;
+        // The end of the session answers nothing.
         (void)FrameWindowProc(end);
     }
 }
@@ -305,7 +305,7 @@ void PostQuitEvent()
 
 void ShutdownShell()
 {
-    (void)SaveFramePlacement();
+    (void)SaveFramePlacement();   // only remembered for the next start
     NativeReleaseSingleInstance();
 }
 
@@ -455,7 +455,7 @@ void StopShellServices()
     DisposeLocalSemaphoreList();
     UnregisterSchedulerHooks();
     UnregisterShellWindowServices();
-    (void)DestroySplashWindow();
+    (void)DestroySplashWindow();   // already gone is fine
     ClearHelpMenu();
     UnregisterDocumentTypeTable();
     DisposeProcessStackPool();

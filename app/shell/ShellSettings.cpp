@@ -278,6 +278,7 @@ bool SaveSettingsValue(const std::string& path, std::string_view section, std::s
         return false;
     // The folders on the way, each made when missing (an existing one is fine).
     for (size_t at = path.find('/', 1); at != std::string::npos && at <= slash; at = path.find('/', at + 1))
+        // an existing folder is fine; the write below reports a missing one
         (void)TbNativeMakeFolder(path.substr(0, at).c_str());
     const std::string temporary = path + ".new";
     {
@@ -285,12 +286,12 @@ bool SaveSettingsValue(const std::string& path, std::string_view section, std::s
         out.write(updated.data(), std::streamsize(updated.size()));
         out.close();
         if (!out) {
-            (void)std::remove(temporary.c_str());
+            (void)std::remove(temporary.c_str());   // only litter if it stays
             return false;
         }
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        (void)std::remove(temporary.c_str());
+        (void)std::remove(temporary.c_str());   // only litter if it stays
         return false;
     }
     return true;
@@ -372,7 +373,7 @@ ShellSettings LoadShellSettings(const std::string& folder, const SchedulerSettin
     ShellSettingsFile debug;
     if (!folder.empty()) {
         (void)station.Load(folder + kStationSettingsFileName);   // missing: every default
-        (void)debug.Load(folder + kDebugSettingsFileName);
+        (void)debug.Load(folder + kDebugSettingsFileName);   // missing: every default
     }
     ShellSettings settings;
     settings.scheduler = ReadStationSettings(station, schedulerDefaults);

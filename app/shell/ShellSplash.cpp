@@ -58,6 +58,7 @@ bool ShowSplashWindow()
                 // Drawn as its update, which the update then no longer asks for.
                 TbBeginUpdate(sSplash);
                 if (NativeDeviceContext* surface = TbGetPortDC(TbGetWindowPort(sSplash)))
+                    // a picture that does not play leaves the splash blank
                     (void)PlayPicture(bytes, size, machineOrder, surface, NativeRegionRect{0, 0, width, height});
                 TbEndUpdate(sSplash);
                 shown = true;   // a picture that does not play leaves the window blank

@@ -112,6 +112,7 @@ int32_t ChildWindowProc(const ShellMessage& message, bool /*isMdiChild*/)
             ShellMessage activate;
             activate.kind = ShellMessageKind::kActivate;
             activate.active = true;
+            // Activation answers nothing.
             (void)FrameWindowProc(activate);
         }
         return 0;

@@ -335,16 +335,16 @@ int16_t VEngineObject::ReadFromStream(VStream& stream, int32_t tag)
         return stream.GetError() != 0 ? stream.GetError() : kStreamErrUnsupported;
     int16_t table = 0;
     int16_t field = 0;
-    (void)stream.GetWord(&table);
-    (void)stream.GetWord(&field);
+    (void)stream.GetWord(&table);   // A short stream sets its error, which is checked once the header is read.
+    (void)stream.GetWord(&field);   // see the stream's error below
     objTable = table;
     objField = field;
     if (objectTag == kEngineObjectTag) {
-        (void)stream.GetUByte(&dateFormat);
-        (void)stream.GetUByte(&timeFormat);
+        (void)stream.GetUByte(&dateFormat);   // see the stream's error below
+        (void)stream.GetUByte(&timeFormat);   // see the stream's error below
     } else {
         int16_t format = 0;
-        (void)stream.GetWord(&format);
+        (void)stream.GetWord(&format);   // see the stream's error below
         if (format >= kOldFormatDateBase && format < kOldFormatTimeBase)
             dateFormat = uint8_t(format - kOldFormatDateBase);
         else if (format >= kOldFormatTimeBase && format < kOldFormatTimeBase + 99)
@@ -356,7 +356,7 @@ int16_t VEngineObject::ReadFromStream(VStream& stream, int32_t tag)
     if (formatErr != 0 && formatErr != kStringErrStoredEmpty && formatErr != kStringErrTooLong)
         return stream.GetError() != 0 ? stream.GetError() : kStreamErrEnd;
     int32_t size = 0;
-    (void)stream.GetLong(&size);
+    (void)stream.GetLong(&size);   // see the stream's error below
     if (stream.GetError() == 0 && (size < 0 || size > BytesLeft(stream)))
         return kStreamErrEnd;
     if (stream.GetError() == 0 && size > 0) {
@@ -387,7 +387,7 @@ int16_t VEngineObject::WriteToStream(VStream& stream, int32_t tag) const
     stream.PutByte(dateFormat);
     stream.PutByte(timeFormat);
     if (stream.GetError() == 0)
-        (void)displayFormat.WriteToStream(stream, 0);
+        (void)displayFormat.WriteToStream(stream, 0);   // the stream keeps the error for the caller
     const int32_t size = formulaTokens != nullptr ? TbGetHandleSize(formulaTokens) : 0;
     stream.PutLong(size);
     if (size > 0)

@@ -75,8 +75,7 @@ std::vector<std::string> DescribeOpenDatabase(bool countRecords)
         structure->TableName(t, name);
         std::string line = "table " + Text(name);
         if (countRecords) {
-            SelectAllRecords(t);
-            const int16_t err = GetClientError();
+            const int16_t err = SelectAllRecords(t);
             const TableState* state = GetTableState(t);
             if (err != 0)
                 line += ": refused by the server (error " + std::to_string(err) + ")";

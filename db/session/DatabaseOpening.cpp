@@ -62,6 +62,8 @@ constexpr uint32_t kStructureFileType = 0x42415335u;   // 'BAS5'
 struct OpenDatabase {
     bool open = false;
     int16_t error = 0;
+    // The first error of a preference resource the opening could not write.
+    int16_t writeError = 0;
     bool askedPassword = false;
     int16_t structureRef = 0;
     std::unique_ptr<VStructure> structure;
@@ -140,13 +142,21 @@ std::string PascalText(const unsigned char* pascal)
     return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
 }
 
+// Keeps the first error of a preference write. The opening goes on with the
+// values in memory; the error is shown once the database is open.
+void NoteWriteError(int16_t err)
+{
+    if (err != 0 && sOpen.writeError == 0)
+        sOpen.writeError = err;
+}
+
 // Makes sure 'Look' 128 exists, created with the value; the look it holds.
 uint8_t EnsureLook(uint8_t created)
 {
     std::vector<uint8_t> look;
     if (StructureBytes(kLookType, kLookID, &look) && !look.empty())
         return look[0];
-    (void)WriteStructureBytes(kLookType, kLookID, {created});
+    NoteWriteError(WriteStructureBytes(kLookType, kLookID, {created}));
     return created;
 }
 
@@ -162,11 +172,11 @@ void EnsureDatabasePrefs()
         prefs.resize(size_t(kDatabasePrefsSize));
         for (size_t offset = kept; offset < size_t(kDatabasePrefsSize); offset += 2)
             PutWord(prefs, offset, -1);
-        (void)WriteStructureBytes(kDatabasePrefsType, 0, prefs);
+        NoteWriteError(WriteStructureBytes(kDatabasePrefsType, 0, prefs));
     }
     std::vector<uint8_t> legacy;
     if (!StructureBytes(kLegacyPrefsType, 0, &legacy) || legacy.size() < size_t(kLegacyPrefsMinimum))
-        (void)WriteStructureBytes(kLegacyPrefsType, 0, std::vector<uint8_t>(size_t(kLegacyPrefsCreated), 0));
+        NoteWriteError(WriteStructureBytes(kLegacyPrefsType, 0, std::vector<uint8_t>(size_t(kLegacyPrefsCreated), 0)));
 }
 
 // The per-table records of the table caches, table count + 1 of them.
@@ -439,8 +449,7 @@ bool ConnectAndSyncServer(ServerRecord& record)
         }
         if (err == 0) {
             SetServerAddress(address);
-            ConnectToServer(address);
-            err = GetClientError();
+            err = ConnectToServer(address);
         }
     }
     if (err == -13 || err == -12 || err == -108)
@@ -506,10 +515,16 @@ int16_t OpenServerDatabase(ServerRecord& record)
     if (sOpen.open || sOpen.structureRef != 0)
         CloseStructureFiles();
     sOpen.error = 0;
+    sOpen.writeError = 0;
     sOpen.askedPassword = false;
     sOpen.preferences = DatabasePreferences();
     const int16_t err = OpenSteps(record);
     sOpen.error = err;
+    // The database works with the defaults in memory, but the structure on
+    // the server does not hold them: the user is told rather than left to
+    // find the settings gone at the next opening.
+    if (err == 0 && sOpen.writeError != 0)
+        RuntimeError(kTextOpenError, sOpen.writeError);
     if (err == 0 && sHooks.databaseOpened != nullptr)
         sHooks.databaseOpened(sHooks.context);
     return err;
@@ -518,6 +533,11 @@ int16_t OpenServerDatabase(ServerRecord& record)
 int16_t DatabaseOpeningError()
 {
     return sOpen.error;
+}
+
+int16_t DatabaseOpeningWriteError()
+{
+    return sOpen.writeError;
 }
 
 bool IsDatabaseOpen()
@@ -596,7 +616,8 @@ void MarkRelations(std::vector<std::vector<uint8_t>>& definitions)
 int16_t ReadMethodTable(const uint8_t* bytes, int32_t size, std::vector<DatabaseMethod>* methods)
 {
     methods->clear();
-    if (bytes == nullptr || size < 0)
+    // An empty table (no bytes at all) holds no methods.
+    if (size < 0 || (bytes == nullptr && size > 0))
         return kErrStructureDamaged;
     // Whole entries only: bytes after the last one are not an entry.
     const int32_t count = size / kMethodEntryBytes;
@@ -620,7 +641,13 @@ int16_t LoadMethodTable()
         RuntimeError(kTextMethodTable, kErrStructureMissing);
         return kErrStructureMissing;
     }
-    (void)ReadMethodTable(table.data(), int32_t(table.size()), &sOpen.methods);
+    // A table that cannot be read is an error of the method table like a
+    // missing one: the opening stops.
+    const int16_t err = ReadMethodTable(table.data(), int32_t(table.size()), &sOpen.methods);
+    if (err != 0) {
+        RuntimeError(kTextMethodTable, err);
+        return err;
+    }
     if (sHooks.methodTableLoaded != nullptr)
         sHooks.methodTableLoaded(table.data(), int32_t(sOpen.methods.size()), sHooks.context);
     return 0;
@@ -678,6 +705,8 @@ void DropConvertedMenuBars(int16_t error)
         for (int32_t i = 0; i < ids->GetCount(); ++i) {
             int16_t id = 0;
             ids->GetAt(i, &id);
+            // A resource that stays is rebuilt from LIBA at the next opening; the
+            // conversion's own error has been shown.
             (void)RemoveResourceEx(type, id, /*pseudo=*/true);
         }
     }

@@ -164,6 +164,11 @@ void RegisterDatabaseOpening();
 bool ConnectAndSyncServer(ServerRecord& record);
 // The error of the last opening (0: open).
 int16_t DatabaseOpeningError();
+// The first error of a preference resource ('Look', 'DBPR', 'LEKQ') the
+// last opening could not write to the structure (0: none). Such an opening
+// still opens, with the defaults in memory, and shows runtime error text 1
+// with the code once the database is open.
+int16_t DatabaseOpeningWriteError();
 bool IsDatabaseOpen();
 
 // 0, or kCompiledCodeMissing when the structure holds 'VART' 0 but not

@@ -53,7 +53,7 @@ void UserStartupName(int16_t user, unsigned char name[32])
 
 void RunAndUpdate(int16_t methodId, const unsigned char* name)
 {
-    (void)RunStartupMethod(methodId, name);
+    (void)RunStartupMethod(methodId, name);   // the method shows its own errors
     if (sHooks.updateMainWindow != nullptr)
         sHooks.updateMainWindow(sHooks.context);
 }
@@ -95,7 +95,7 @@ bool RunStartupMethod(int16_t methodId, const unsigned char* name)
     (void)(compiled ? PushDBProcCall(1) : PushProcCall(methodId, /*byCodeId=*/true));
     if (sHooks.runCode != nullptr && (code != nullptr || compiled))
         sHooks.runCode(code, count, methodId, name, sHooks.context);
-    (void)PopCallChainEntry();
+    (void)PopCallChainEntry();   // the entry pushed above; nothing else to pop
     if (sHooks.afterMethod != nullptr)
         sHooks.afterMethod(sHooks.context);
     const bool ran = code != nullptr;
@@ -120,7 +120,7 @@ int16_t RunStartupMethods()
         structureMethod = FindDatabaseMethodId(structureName);
     }
     if (structureMethod != 0)
-        (void)RunStartupMethod(structureMethod, structureName);
+        (void)RunStartupMethod(structureMethod, structureName);   // the method shows its own errors
     if (sHooks.startupDone != nullptr)
         sHooks.startupDone(sHooks.context);
 

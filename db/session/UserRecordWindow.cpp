@@ -1,8 +1,9 @@
 #include "db/session/UserRecordWindow.h"
 
 #include "db/TableState.h"
-#include "framework/files/ServerRequests.h"
 #include "db/session/DatabaseOpening.h"
+#include "net/RequestChannel.h"
+
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
@@ -116,8 +117,9 @@ void ForgetCachedRecordCount()
 
 int16_t RequestTableRecordCount(int16_t table, int32_t* count)
 {
-    OwnedHandle reply(ServerRequest(req_nbrecords, &table, 2, kSwapTable, kSwapLong));
-    const int16_t err = ServerRequestError();
+    RequestResult answer = SendServerRequest(req_nbrecords, &table, 2, kSwapTable, kSwapLong);
+    const int16_t err = answer.Error();
+    OwnedHandle reply = answer.TakeReply();
     if (err != 0)
         return err;
     if (!reply || *reply.Get() == nullptr || TbGetHandleSize(reply.Get()) < 4)

@@ -30,15 +30,6 @@ namespace {
 
 DbServerTest* sTest = nullptr;
 
-Handle LoggingSend(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
-    int16_t replyDescription, void* context)
-{
-    auto* test = static_cast<std::vector<SentRequest>*>(context);
-    const auto* bytes = static_cast<const uint8_t*>(payload);
-    test->push_back({ code, std::vector<uint8_t>(bytes, bytes + (payload != nullptr ? length : 0)) });
-    return sendxrequest(code, payload, length, sendDescription, replyDescription);
-}
-
 std::vector<uint8_t> PackedImage(const VTableDef* definition, RecordBuffer* record)
 {
     std::vector<uint8_t> image(size_t(ComputePackedRecordSize(definition, record, -2)));
@@ -65,48 +56,34 @@ FieldValue LongValue(int32_t number)
     return value;
 }
 
-// Scripted replies stand in for the server; everything else is logged and
-// sent.
-struct ScriptingContext {
-    std::vector<SentRequest>* sent;
-    std::map<int16_t, ScriptedReply>* scripts;
-    int16_t lastError = 0;
-};
-
 namespace {
 
-ScriptingContext sScripting;
+// Scripted replies stand in for the server; everything else is logged and
+// sent.
+class ScriptingInterceptor : public RequestInterceptor {
+public:
+    std::vector<SentRequest>* sent = nullptr;
+    std::map<int16_t, ScriptedReply>* scripts = nullptr;
 
-Handle ScriptedSend(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
-    int16_t replyDescription, void* context)
-{
-    auto* scripting = static_cast<ScriptingContext*>(context);
-    auto it = scripting->scripts->find(code);
-    if (it == scripting->scripts->end()) {
-        Handle reply = LoggingSend(code, payload, length, sendDescription, replyDescription, scripting->sent);
-        scripting->lastError = GetClientError();
-        return reply;
+    bool Intercept(int16_t code, const void* payload, int32_t length, RequestResult* result) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        sent->push_back({ code, std::vector<uint8_t>(bytes, bytes + (payload != nullptr ? length : 0)) });
+        auto it = scripts->find(code);
+        if (it == scripts->end())
+            return false;
+        OwnedHandle reply;
+        if (it->second.hasReply) {
+            reply.Reset(TbNewHandle(int32_t(it->second.reply.size())));
+            if (reply && !it->second.reply.empty())
+                std::memcpy(*reply.Get(), it->second.reply.data(), it->second.reply.size());
+        }
+        *result = RequestResult(it->second.error, std::move(reply));
+        return true;
     }
-    const auto* bytes = static_cast<const uint8_t*>(payload);
-    scripting->sent->push_back({ code, std::vector<uint8_t>(bytes, bytes + (payload != nullptr ? length : 0)) });
-    scripting->lastError = it->second.error;
-    if (!it->second.hasReply)
-        return nullptr;
-    Handle reply = TbNewHandle(int32_t(it->second.reply.size()));
-    if (reply != nullptr && !it->second.reply.empty())
-        std::memcpy(*reply, it->second.reply.data(), it->second.reply.size());
-    return reply;
-}
+};
 
-int16_t ScriptedError(void* context)
-{
-    return static_cast<ScriptingContext*>(context)->lastError;
-}
-
-int16_t ScriptedReceive(void* buffer, int32_t length, void*)
-{
-    return ReceiveFromServer(buffer, length);
-}
+ScriptingInterceptor sScripting;
 
 } // namespace
 
@@ -179,13 +156,9 @@ void DbServerTest::SetUp()
     ASSERT_EQ(kqtest::ConnectToKqServer(fServer->Port(), &fAddress), 0);
     ASSERT_EQ(ConnectionByteOrder, OtherOrder() ? kConnectionOtherOrder : kConnectionSameOrder);
 
-    sScripting = ScriptingContext{ &fSent, &fScripts, 0 };
-    ServerRequestHooks hooks;
-    hooks.send = &ScriptedSend;
-    hooks.lastError = &ScriptedError;
-    hooks.receive = &ScriptedReceive;
-    hooks.context = &sScripting;
-    SetServerRequestHooks(hooks);
+    sScripting.sent = &fSent;
+    sScripting.scripts = &fScripts;
+    SetRequestInterceptor(&sScripting);
 
     DatabaseClientHooks db;
     db.reportErrorWithDetail = [](int16_t message, int16_t error, int16_t, int32_t, void* context) {
@@ -209,6 +182,7 @@ void DbServerTest::TearDown()
 {
     SetDatabaseStructure(nullptr);
     SetDatabaseClientHooks({});
+    SetRequestInterceptor(nullptr);
     RegisterRequestChannel();
     CloseServerConnection();
     if (fAddress != nullptr)

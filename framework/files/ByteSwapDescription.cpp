@@ -655,6 +655,7 @@ int16_t LoadByteSwapDescriptionsFromPath(const char* path)
         HandleLockGuard lock(text);
         int32_t count = length;
         err = file.ReadData(lock.Data(), &count);
+        // Only read: the read's error is the one that counts.
         (void)file.Close(false);
         if (err == kFileNoErr)
             err = LoadByteSwapDescriptionsFromText(lock.Data(), length);

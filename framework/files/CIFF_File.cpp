@@ -115,6 +115,7 @@ void CIFF_File::CloseAll()
     fOwned.clear();
     fCurrent = nullptr;
     if (fChannel != nullptr)
+        // Closing for good: there is no one left to tell.
         (void)IffCloseChannel(fChannel);
     fChannel = nullptr;
     fOpen = false;

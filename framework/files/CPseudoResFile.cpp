@@ -147,6 +147,7 @@ void CPseudoResFile::SetIsCacheFile(bool isCache)
             if (fLocal && !fReadOnly && entry->size > 0) {
                 Handle zeros = TbNewHandleClear(entry->size);
                 if (zeros != nullptr) {
+                    // Clearing freed bytes is a courtesy; the entry is gone either way.
                     (void)WriteAt(entry->offset, *zeros, entry->size);
                     TbDisposeHandle(zeros);
                 }
@@ -162,6 +163,7 @@ void CPseudoResFile::SetIsCacheFile(bool isCache)
 void CPseudoResFile::CloseDataFile()
 {
     if (fLocal && fFileRef != 0)
+        // The file is forgotten either way; writes were checked when made.
         (void)TbFSClose(fFileRef);
     if (fLocal)
         fFileRef = 0;
@@ -322,6 +324,7 @@ bool CPseudoResFile::Open(bool acceptUnclosed)
         fReadOnly = true;
     auto fail = [&](int16_t code) {
         if (markSet)
+            // Undoing the open mark; the failure being answered is the one reported.
             (void)WriteHeader(/*openBit=*/false);
         if (gPseudoResManager != nullptr)
             gPseudoResManager->RemoveFile(this);
@@ -373,6 +376,7 @@ bool CPseudoResFile::Create(uint32_t creator, uint32_t fileType)
         return opened;
     }
     int16_t createErr = file.Create(/*replace=*/false);
+    // Nothing was written; the create's error is the one answered.
     (void)file.Close();
     if (createErr != 0)
         return SetPseudoResError(kTbIOErr);
@@ -1318,6 +1322,7 @@ void CPseudoResFile::Close(bool update)
             clean = UpdateFile();
         ReleaseSpaceTables();
         if (!fReadOnly && clean)
+            // Undoing the open mark; the failure being answered is the one reported.
             (void)WriteHeader(/*openBit=*/false);
         CloseDataFile();
     }

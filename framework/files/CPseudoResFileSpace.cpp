@@ -167,6 +167,7 @@ int32_t CPseudoResFile::AllocateSpace(int32_t size)
     const bool unitTableChangedBefore = fUnitTableChanged;
     std::vector<int32_t> homes;
     auto undo = [&](int16_t error) {
+        // Undoing marks made just before: freeing marked blocks does not fail.
         (void)MarkBlocks(int32_t(offset), needed * kPseudoBlockSize, false);
         for (int32_t home : homes)
             (void)MarkBlocks(home, kPseudoBitmapSize, false);

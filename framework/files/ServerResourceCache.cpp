@@ -512,6 +512,7 @@ bool CPseudoResFile::OpenOnServer(int32_t serverFileRef)
     }
 
     if (cache == nullptr) {
+        // No old cache file to delete is fine: a fresh one is made next.
         (void)TbFSDelete(&fSpec);
         cache = std::make_unique<CPseudoResFile>(fSpec, false);
         if (!cache->Create(gPseudoCacheCreator, FileKind())) {

@@ -160,6 +160,7 @@ void VFile::Init()
 VFile::~VFile()
 {
     if (fWin.IsOpen())
+        // Destroying: a close error has no one to go to.
         (void)fWin.Close();
     if (fOwnsCloseObserver)
         delete fCloseObserver;
@@ -231,6 +232,7 @@ int16_t VFile::Close(bool strict)
     if (writing) {
         if (fStream != nullptr && sFlushHooks.flush != nullptr)
             sFlushHooks.flush(fStream);
+        // A failed flush shows at the close, which reports it.
         (void)fWin.Flush();
     }
     int16_t err = fWin.Close() == kFileNoErr ? kFileNoErr : kFileErrCloseFailed;
@@ -366,6 +368,7 @@ int16_t VFile::SetPos(int32_t position)
 {
     if (GetState() <= kPathClosed)
         return kFileErrNotOpen;
+    // A position past the end is allowed; the next read or write reports.
     (void)fWin.Seek(position, /*fromStart=*/true);
     return kFileNoErr;
 }
@@ -520,6 +523,7 @@ int16_t VFile::CopyTo(VFile& destination, bool replace, bool intoExisting)
         if (err == kFileNoErr)
             err = destination.SetSize(0);
         if (err != kFileNoErr) {
+            // The open's error is the one answered.
             (void)destination.Close(false);
             return err;
         }

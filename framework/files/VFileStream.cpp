@@ -57,10 +57,12 @@ VFileStream::~VFileStream()
     if (fOpen && fWriting) {
         // Nothing waiting is lost, and the file is not left pointing here.
         (void)FlushBuffer();
+        // Detaching a stream does not fail.
         (void)fFile->SetStream(nullptr);
     }
     FreeBuffer();
     if (fOpenedFile)
+        // Destroying: a close error has no one to go to.
         (void)fFile->Close(false);
 }
 
@@ -96,6 +98,7 @@ void VFileStream::AllocateBuffer(bool cutToLength)
 int16_t VFileStream::SetBufferSize(uint32_t size)
 {
     if (fOpen && fWriting)
+        // A failed flush stays in the stream's error.
         (void)FlushBuffer();
     FreeBuffer();
     fCapacity = size;
@@ -187,6 +190,8 @@ int16_t VFileStream::OpenWriting()
     fPos = 0;
     int32_t size = fFile->GetSize();
     fLength = size < 0 ? 0 : uint32_t(size);
+    // Refused only while another stream writes the file: that one stays the
+    // stream readers flush first.
     (void)fFile->SetStream(this);
     if (fCapacity == 0)
         fCapacity = kDefaultCapacity;
@@ -224,6 +229,7 @@ int16_t VFileStream::CloseWriting(bool setSize)
     int16_t err = FlushBuffer();
     if (result == kStreamNoErr)
         result = err;
+    // Detaching a stream does not fail.
     (void)fFile->SetStream(nullptr);
     FreeBuffer();
     fCapacity = 0;
@@ -266,6 +272,7 @@ int16_t VFileStream::DoGetData(void* buffer, uint32_t* count)
         // Another stream writes this file: its bytes first, then read them
         // from the file itself. What this stream buffered may be stale now.
         if (auto* writer = dynamic_cast<VFileStream*>(attached)) {
+            // The writer keeps its own error; its length is what is read here.
             (void)writer->FlushBuffer();
             int16_t err = fFile->SetSize(int32_t(writer->fLength));
             if (err != kFileNoErr) {

@@ -41,6 +41,7 @@ VFile_Win::~VFile_Win()
     // The owner closes with error reporting; here only a file left open goes.
     if (fHandle >= 0) {
         if (fToolbox)
+            // See above: only a file left open goes.
             (void)TbFSClose(int16_t(fHandle));
         else
             TbNativeClose(fHandle);
@@ -219,6 +220,7 @@ int16_t VFile_Win::Seek(int32_t position, bool fromStart)
     if (fHandle < 0)
         return kFileNoErr;
     if (fToolbox)
+        // As for a native handle: the next read or write reports.
         (void)TbSetFPos(int16_t(fHandle), fromStart ? kTbFromStart : kTbFromMark, position);
     else
         TbNativeSeek(fHandle, position, fromStart);

@@ -125,6 +125,7 @@ VMacResFile::~VMacResFile()
 {
     if (!IsOpen())
         return;
+    // Closing: a failed update has no one left to tell.
     (void)Update();
     if (fOwned)
         TbCloseResFile(fRefNum);
@@ -160,6 +161,7 @@ void VMacResFile::AttachRefNum(int16_t refNum)
         return;
     ForgetCachedList();
     if (IsOpen()) {
+        // Closing: a failed update has no one left to tell.
         (void)Update();
         if (fOwned)
             TbCloseResFile(fRefNum);

@@ -246,6 +246,8 @@ int16_t BufferPutResource(ByteBuffer* buffer, const void* data, int32_t n, int32
     int32_t before = buffer->used;
     int16_t err = BufferAppend(buffer, data, n);
     if (err == 0 && buffer->swap && buffer->handle != nullptr && n > 0)
+        // Bounded to the n bytes appended: an overrun converts what lies inside
+        // them and an unknown description leaves them as they are.
         (void)SwapResourceOut(description, *buffer->handle + before, /*fileSwapFlag=*/0, nullptr, n);
     return err;
 }
@@ -307,6 +309,7 @@ int16_t BufferReadResource(ByteBuffer* buffer, void* destination, int32_t n, int
 {
     int16_t err = BufferRead(buffer, destination, n);
     if (err == 0 && buffer->swap && n > 0)
+        // Bounded to the n bytes read, as when writing.
         (void)SwapResourceIn(description, destination, /*fileSwapFlag=*/0, nullptr, n);
     return err;
 }

@@ -65,6 +65,7 @@ OSErr TransferRetry(FileTransferRoutine transfer, void* buffer, int32_t* count, 
     OSErr err = Keep(transfer(file, count, buffer));
     if (err == kTbIOErr) {
         WaitTicks(kRetryDelayTicks);
+        // The retry below reports the error if the mark could not be set again.
         (void)TbSetFPos(file, kTbFromStart, mark);
         *count = requested;
         err = Keep(transfer(file, count, buffer));
@@ -198,6 +199,7 @@ OSErr WriteBlock64Retry(const void* record, int16_t file, bool nativeOrder)
     uint8_t copy[64];
     std::memcpy(copy, record, sizeof copy);
     if (!nativeOrder)
+        // A built-in description over a fixed 64-byte block: it cannot fail.
         (void)SwapResourceIn(kWriteBlock64Description, copy, 0, nullptr, sizeof copy);
     int32_t count = sizeof copy;
     return WriteFileRetry(copy, &count, file);

@@ -264,16 +264,19 @@ uint8_t ReadResourceByte(uint32_t type, int16_t id, uint8_t defaultValue)
 // callers look for it.
 void WriteResourceLong(uint32_t type, int16_t id, int32_t value)
 {
+    // Its code is in LastToolboxError (see above).
     (void)WriteResourceData(type, id, &value, sizeof value, id < 0);
 }
 
 void WriteResourceWord(uint32_t type, int16_t id, int16_t value)
 {
+    // Its code is in LastToolboxError (see above).
     (void)WriteResourceData(type, id, &value, sizeof value, id < 0);
 }
 
 void WriteResourceByte(uint32_t type, int16_t id, uint8_t value)
 {
+    // Its code is in LastToolboxError (see above).
     (void)WriteResourceData(type, id, &value, sizeof value, id < 0);
 }
 
@@ -292,6 +295,7 @@ void ReadResourcePStr(uint32_t type, int16_t id, unsigned char* destination)
 void WriteResourcePStr(uint32_t type, int16_t id, const unsigned char* text)
 {
     if (text != nullptr)
+        // Its code is in LastToolboxError (see above).
         (void)WriteResourceData(type, id, text, text[0] + 1, id < 0);
 }
 
@@ -321,6 +325,7 @@ void ReadUserRect(uint32_t type, Rect* out)
 
 void WriteUserRect(uint32_t type, const Rect& rect)
 {
+    // Its code is in LastToolboxError (see above).
     (void)WriteResourceData(type, CurrentUserResourceID(), &rect, kUserRectSize, /*pseudo=*/true);
 }
 

@@ -82,7 +82,14 @@ int16_t StructureWriteResourceData(uint32_t type, int16_t id, const void* data, 
         if (length > 0)
             std::memmove(*h, data, size_t(length));
         PseudoWriteResource(h);
+        // The server's answer to the write is the result: marking the block
+        // purgeable afterwards must not clear it.
+        const int16_t writeErr = PseudoResError;
         PseudoSetResourceFlag(h);
+        if (writeErr != kPseudoErrNone) {
+            (void)SetPseudoResError(writeErr);   // answers whether the code is 0
+            return KeepPseudoError();
+        }
     } else {
         Handle added = NewHandleQuiet(length);
         if (added == nullptr)

@@ -76,6 +76,7 @@ int16_t PutDate(ByteBuffer* buffer, const uint8_t* date)
     for (int32_t i = 0; i < 3; ++i) {
         int16_t word;
         std::memcpy(&word, date + i * 2, 2);
+        // A failed put stays in buffer->error, which the caller reads.
         (void)BufferPutWord(buffer, word);
     }
     return buffer->error;
@@ -141,6 +142,7 @@ int16_t PutArray(ByteBuffer* buffer, const ValueCell* cell, uint8_t type)
     }
     if (needed > blockSize)
         return Fail(buffer, kTbParamErr);
+    // A failed put stays in buffer->error, which the caller reads.
     (void)BufferPutLong(buffer, last);
     (void)BufferPutLong(buffer, current);
     if (buffer->error != 0)
@@ -158,12 +160,14 @@ int16_t PutArray(ByteBuffer* buffer, const ValueCell* cell, uint8_t type)
         case kCellIntegerArray: {
             int16_t value;
             std::memcpy(&value, *block + i * 2, 2);
+            // A failed put stays in buffer->error, which the caller reads.
             (void)BufferPutWord(buffer, value);
             break;
         }
         case kCellLongintArray: {
             int32_t value;
             std::memcpy(&value, *block + i * 4, 4);
+            // A failed put stays in buffer->error, which the caller reads.
             (void)BufferPutLong(buffer, value);
             break;
         }
@@ -192,9 +196,11 @@ int16_t PutArray(ByteBuffer* buffer, const ValueCell* cell, uint8_t type)
         }
     }
     if (type == kCellStringArray) {
+        // A failed put stays in buffer->error, which the caller reads.
         (void)BufferPutWord(buffer, stringSize);
         (void)BufferAppend(buffer, *block + kCellStringArrayHeader, int32_t(count * stringSize));
     } else if (type == kCellBooleanArray) {
+        // A failed put stays in buffer->error, which the caller reads.
         (void)BufferAppend(buffer, *block, int32_t(needed));
     }
     return buffer->error;
@@ -396,6 +402,7 @@ int16_t ReadCellData(ByteBuffer* buffer, ValueCell* cell, uint8_t type)
         int16_t capacity = BufferReadWord(buffer, nullptr);
         SetCellWord(cell, kCellFixedCapacityOffset, capacity);
         if (buffer->error == 0)
+            // A failed read stays in buffer->error, answered below.
             (void)BufferReadPString(buffer, cell->bytes + kCellFixedStringOffset);
         return buffer->error;
     }
@@ -459,6 +466,7 @@ int16_t BufferPutTypedValue(ByteBuffer* buffer, const ValueCell* cell)
     case kCellBooleanArray:
         return PutArray(buffer, cell, type);
     case kCellFixedString:
+        // A failed put stays in buffer->error, which the append answers too.
         (void)BufferPutWord(buffer, CellWord(cell, kCellFixedCapacityOffset));
         return BufferAppendPString(buffer, cell->bytes + kCellFixedStringOffset);
     case kCellArrayOfArrays:

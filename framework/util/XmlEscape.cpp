@@ -75,6 +75,7 @@ int16_t BufferAppendXmlEscaped(ByteBuffer* buffer, const char* text, int32_t n)
         runStart = i + 1;
     }
     if (buffer->error == 0)
+        // A failed append stays in buffer->error, answered below.
         (void)BufferAppend(buffer, bytes + runStart, n - runStart);
     return buffer->error;
 }

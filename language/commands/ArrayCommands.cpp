@@ -425,6 +425,7 @@ void CmdDeclareArray(CommandFrame* frame)
     int32_t columns = -1;
     if (GetOptionalArgLong(frame, int16_t(variable + 2), &columns) && columns < 0)
         return;
+    // A failed declaration has raised its error and left the variable as it was.
     (void)DeclareArrayValue(frame, variable, kind, count, length, columns);
 }
 
@@ -506,6 +507,7 @@ void CmdSortArrays(CommandFrame* frame)
     std::vector<SortedArray> sorted;
     for (SortArgument& array : arrays)
         sorted.push_back(SortedArray{&array.cell, int8_t(array.direction)});
+    // ReadSortArguments refused what the sort would refuse: it cannot fail here.
     (void)SortMultipleArrays(sorted.data(), int32_t(sorted.size()));
     // The blocks were sorted in place: each variable is written back so
     // that it counts the change.
@@ -536,6 +538,7 @@ void CmdRandom(CommandFrame* frame)
 
 void RegisterArrayCommands()
 {
+    // The command numbers are constants within range: registration cannot fail.
     for (const int16_t command : {kCommandStringArray, kCommandRealArray, kCommandIntegerArray, kCommandLongintArray,
              kCommandTextArray, kCommandBooleanArray, kCommandDateArray, kCommandPictureArray, kCommandPointerArray})
         (void)RegisterCommandHandler(command, CmdDeclareArray);

@@ -60,6 +60,7 @@ void RaiseCommandError(int16_t code)
         return;
     }
     if (CurrentMethodFrame != nullptr) {
+        // The error word it leaves is read by the statement that raised it.
         (void)ShowRuntimeErrorAlert(code, 0, CurrentMethodFrame->currentStatement, -1, nullptr, 0);
         return;
     }

@@ -35,6 +35,7 @@ void CmdErrorHandlerName(CommandFrame* frame)
 
 void RegisterErrorHandlerCommands()
 {
+    // The command numbers are constants within range: registration cannot fail.
     (void)RegisterCommandHandler(kCommandInstallErrorHandler, CmdInstallErrorHandler);
     (void)RegisterCommandHandler(kCommandErrorHandlerName, CmdErrorHandlerName);
 }

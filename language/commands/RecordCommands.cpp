@@ -39,5 +39,6 @@ void CmdPrepareNewRecord(CommandFrame* frame)
 
 void RegisterRecordCommands()
 {
+    // The command numbers are constants within range: registration cannot fail.
     (void)RegisterCommandHandler(kCommandPrepareNewRecord, CmdPrepareNewRecord);
 }

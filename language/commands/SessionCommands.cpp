@@ -83,6 +83,7 @@ void CmdTestAndSetSemaphore(CommandFrame* frame)
     unsigned char name[256] = {};
     SemaphoreName(frame, name);
     int32_t ticks = 0;
+    // No second argument: no waiting.
     (void)GetOptionalArgLong(frame, 2, &ticks);
     SetResultBoolean(frame, Semaphore(name, ticks < 0 ? 0 : ticks));
 }
@@ -110,6 +111,7 @@ void CmdCountTables(CommandFrame* frame)
 
 void RegisterSessionCommands()
 {
+    // The command numbers are constants within range: registration cannot fail.
     (void)RegisterCommandHandler(kCommandShowAlert, CmdShowAlert);
     (void)RegisterCommandHandler(kCommandTestAndSetSemaphore, CmdTestAndSetSemaphore);
     (void)RegisterCommandHandler(kCommandReleaseSemaphore, CmdReleaseSemaphore);

@@ -665,6 +665,7 @@ void RaiseErrorAtCurrentFrame(int16_t code)
 {
     if (CurrentMethodFrame == nullptr)
         return;
+    // The error word it leaves is read by the statement that raised it.
     (void)ShowRuntimeErrorAlert(code, 0, CurrentMethodFrame->currentStatement, -1, nullptr, 0);
 }
 

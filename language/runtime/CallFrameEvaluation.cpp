@@ -124,6 +124,7 @@ void EvaluateInFrame(MethodFrame* frame, Handle expression, ValueCell* result, b
     frame->currentStatement = statement;
     if (replaced) {
         AStack* ignored = nullptr;
+        // Puts the frame's own chain back; the temporary one is deleted below.
         (void)ReplaceCurrentCallChain(own, &ignored);
     }
     delete temporary;
@@ -134,6 +135,7 @@ void EvaluateWithoutFrame(Handle expression, ValueCell* result)
     const int32_t pushed = PushExpressionCall(expression);
     EvaluateFormula(nullptr, nullptr, expression, /*statement=*/0, result, 0, 0, nullptr, -1, nullptr, nullptr);
     if (pushed >= 0)
+        // Removes the entry pushed above; the entry itself is not needed.
         (void)PopCallChainEntry();
 }
 

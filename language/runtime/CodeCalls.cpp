@@ -232,6 +232,7 @@ bool AcceptValue(uint8_t code, ValueCell* copy)
     case 4:
         if (type == kCellFixedString) {
             unsigned char string[256];
+            // The cell is a fixed string, which always converts.
             (void)ValueToPString(copy, string);
             ResetCell(copy);
             PStringToTextValue(string, copy);
@@ -420,6 +421,7 @@ bool MatchRestOfLine(CommandWalk* walk)
             if (*list == nullptr)
                 *list = NewHandleKeepErr(size);
             else
+                // A failed resize shows in the size checked just below.
                 (void)SetHandleSizeKeepErr(*list, size);
             if (*list == nullptr || TbGetHandleSize(*list) < size) {
                 ReportRuntimeError(kMessageValueNotCopied, LastToolboxError);
@@ -743,6 +745,7 @@ void FillBuffer(PluginBuffer* buffer, const ValueCell* value)
         break;
     case kPluginString:
         if (type == kCellText || type == kCellFixedString)
+            // The type was checked just above.
             (void)ValueToPString(value, buffer->string);
         break;
     case kPluginText: {

@@ -207,6 +207,7 @@ void PopMethodCall(int16_t pushed)
     if (pushed == kCallPushedByHook && sHooks.popCall != nullptr)
         sHooks.popCall(sHooks.context);
     else if (pushed == kCallPushedOnChain)
+        // Removes the entry pushed for the call; the entry itself is not needed.
         (void)PopCallChainEntry();
 }
 
@@ -262,6 +263,7 @@ bool CheckStackFor(int32_t need)
     RecordStackLowWater(left);
     if (left >= need - StackReserve)
         return true;
+    // The error words it sets stop the method; false tells the caller.
     (void)ShowAbortAlert();
     return false;
 }

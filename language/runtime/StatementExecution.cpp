@@ -874,6 +874,7 @@ int16_t TextForField(const ValueCell* value, const ResolvedField& field, int32_t
     }
     if (alpha || CellType(value) == kCellFixedString) {
         unsigned char string[256];
+        // Only string kinds reach here; any other gives the empty string.
         (void)ValueToPString(value, string);
         int32_t length = std::min<int32_t>(string[0], kMaxAlphaLength);
         if (alpha)
@@ -1040,6 +1041,7 @@ bool ConvertForAssignment(ValueCell* value, ValueCell* destination, EvalContext*
     case kCellText:
         if (from == kCellFixedString) {
             unsigned char string[256];
+            // Only string kinds reach here; any other gives the empty string.
             (void)ValueToPString(value, string);
             ClearValue(destination);
             ResetCellFields(destination);
@@ -1050,6 +1052,7 @@ bool ConvertForAssignment(ValueCell* value, ValueCell* destination, EvalContext*
     case kCellFixedString:
         if (text) {
             unsigned char string[256];
+            // Only string kinds reach here; any other gives the empty string.
             (void)ValueToPString(value, string);
             // PStringToTextValue cuts the string to the capacity.
             PStringToTextValue(string, destination);

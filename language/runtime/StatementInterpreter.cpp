@@ -134,6 +134,7 @@ void PopLoop(InterpreterContext* context)
 {
     const int32_t count = LoopCount(context);
     if (count > 0)
+        // Shrinking a block does not fail.
         (void)SetHandleSizeKeepErr(context->loops, (count - 1) * int32_t(sizeof(LoopRecord)));
 }
 

@@ -754,6 +754,7 @@ int16_t BuildSyntaxResources(const char* folder)
         }
     }
     (void)synt.CloseReading();   // a memory stream has nothing to flush
+    // As for the syntax stream: a memory stream has nothing to flush.
     (void)gram.CloseReading();
     TbCloseResFile(ref);
     if (err == 0 && std::rename(building.c_str(), (base + "SYNT.KXR").c_str()) != 0)

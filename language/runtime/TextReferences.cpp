@@ -269,6 +269,7 @@ Bytes FieldValueText(const ValueCell* value, const unsigned char* format)
     switch (CellType(value)) {
     case kCellString:
     case kCellFixedString:
+        // Only string kinds reach here; any other gives the empty string.
         (void)ValueToPString(value, string);
         return AlphaText(string, format);
     case kCellReal:
@@ -298,11 +299,13 @@ Bytes VariableValueText(const ValueCell* value, const unsigned char* format)
     case kCellText:
         if (format[0] == 0)
             return WholeText(value);
+        // Only string kinds reach here; any other gives the empty string.
         (void)ValueToPString(value, string);
         if (string[0] > kMaxReferenceName)
             string[0] = kMaxReferenceName;
         return AlphaText(string, format);
     case kCellFixedString:
+        // Only string kinds reach here; any other gives the empty string.
         (void)ValueToPString(value, string);
         return AlphaText(string, format);
     case kCellDate:

@@ -21,6 +21,8 @@ bool ReadVariable(uint8_t kind, int32_t callLevel, const unsigned char* name, Va
 // The variable takes over the cell's storage.
 void WriteVariable(uint8_t kind, int32_t callLevel, const unsigned char* name, ValueCell* value, void*)
 {
+    // With no variable of that name the cell is released; the statement has
+    // no result to give.
     (void)SetVarRefValue(kind, name, value, callLevel);
 }
 
@@ -33,6 +35,7 @@ void AssignElement(ValueCell* array, int32_t index, int32_t element, const Value
 {
     ProcessVariables* variables = CurrentProcessVariables();
     SetVariableAccessState(variables->currentKind, index, element);
+    // A failed store has raised its error, which stops the statement.
     (void)ArrayElementAssign(array, value);
 }
 

@@ -28,6 +28,7 @@ namespace {
 constexpr uint32_t kTestType = FourCC("TEST");
 constexpr int32_t kStructureRef = 1;   // the first file the server opens
 constexpr int16_t kServerErrUnknownRequest = -20010;
+constexpr int16_t kServerErrNoResource = -5;
 constexpr int16_t kRequestShortDescription = 39;
 constexpr int16_t kRequestLongDescription = 66;
 
@@ -155,6 +156,102 @@ TEST_F(ClientServerTest, RequestAndReplyRoundTrip)
     EXPECT_TRUE(server.LogShows("client 1 from 127.0.0.1: 5 requests, closed"))
         << "one line for the connection:\n" << server.Log();
     EXPECT_EQ(server.Stop(), 0) << server.Log();
+}
+
+// Each request's result carries its own error and reply: read after all of
+// them ran, none shows the error word of a later exchange.
+TEST_F(ClientServerTest, EveryRequestAnswersItsOwnErrorWithItsReply)
+{
+    KqServer server({});
+    ASSERT_NE(server.Port(), 0);
+    ASSERT_EQ(Connect(server.Port()), 0);
+    ASSERT_EQ(PutResource(130, "kept"), 0);
+
+    const int16_t one = 1;
+    auto key = [](int16_t id) {
+        std::vector<uint8_t> bytes(12, 0);
+        const int32_t ref = kStructureRef;
+        const uint32_t type = kTestType;
+        std::memcpy(bytes.data(), &ref, 4);
+        std::memcpy(bytes.data() + 4, &type, 4);
+        std::memcpy(bytes.data() + 8, &id, 2);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        int16_t code;
+        std::vector<uint8_t> payload;
+        int16_t error;
+        int32_t replySize;   // -1: no reply
+    };
+    const std::vector<Case> cases = {
+        { "unknown request", 150, {}, kServerErrUnknownRequest, -1 },
+        { "current time", req_currenttime, { uint8_t(one & 0xFF), uint8_t(one >> 8) }, 0, 4 },
+        { "missing resource", req_getres, key(131), kServerErrNoResource, -1 },
+        { "present resource", req_getres, key(130), 0, 4 + 4 },   // the data, then its stamp
+        { "unknown request again", 150, {}, kServerErrUnknownRequest, -1 },
+    };
+    std::vector<RequestResult> results;
+    for (const Case& c : cases)
+        results.push_back(SendServerRequest(c.code, c.payload.empty() ? nullptr : c.payload.data(),
+            int32_t(c.payload.size()), 0, 0));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(results[i].Error(), cases[i].error) << cases[i].what;
+        EXPECT_EQ(results[i].Succeeded(), cases[i].error == 0) << cases[i].what;
+        EXPECT_EQ(results[i].Reply() != nullptr ? TbGetHandleSize(results[i].Reply()) : -1, cases[i].replySize)
+            << cases[i].what;
+    }
+    const uint8_t* kept = results[3].ReplyBytes(4);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept), 4), "kept");
+    EXPECT_EQ(results[3].ReplyBytes(9), nullptr) << "a reply shorter than asked gives no bytes";
+    OwnedHandle taken = results[3].TakeReply();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(results[3].Reply(), nullptr);
+    EXPECT_EQ(results[3].Error(), 0) << "taking the reply leaves the error";
+}
+
+// An interceptor sees every request as its caller gave it and may answer
+// in place of the server; what it lets pass reaches the server.
+TEST_F(ClientServerTest, AnInterceptorAnswersChosenRequestsAndPassesTheRest)
+{
+    KqServer server({});
+    ASSERT_NE(server.Port(), 0);
+    ASSERT_EQ(Connect(server.Port()), 0);
+    struct Refuser : RequestInterceptor {
+        std::vector<int16_t> seen;
+        bool Intercept(int16_t code, const void*, int32_t, RequestResult* result) override
+        {
+            seen.push_back(code);
+            if (code != req_currenttime)
+                return false;
+            *result = RequestResult::Failure(kRequestErrLockedByOther);
+            return true;
+        }
+        bool InterceptReceive(void* buffer, int32_t length, int16_t* error) override
+        {
+            std::memset(buffer, 0x5A, size_t(length));
+            *error = 0;
+            return true;
+        }
+    } refuser;
+    SetRequestInterceptor(&refuser);
+    const int16_t one = 1;
+    RequestResult refused = SendServerRequest(req_currenttime, &one, 2, 0, 0);
+    RequestResult passed = SendServerRequest(150, nullptr, 0, 0, 0);
+    uint8_t trailer[3] = {};
+    const int16_t received = ReceiveFromServer(trailer, 3);
+    SetRequestInterceptor(nullptr);
+    RequestResult after = SendServerRequest(req_currenttime, &one, 2, 0, 0);
+
+    EXPECT_EQ(refused.Error(), kRequestErrLockedByOther);
+    EXPECT_EQ(refused.Reply(), nullptr);
+    EXPECT_EQ(passed.Error(), kServerErrUnknownRequest) << "the server answered it";
+    EXPECT_EQ(received, 0);
+    EXPECT_EQ(trailer[2], 0x5A);
+    EXPECT_EQ(after.Error(), 0);
+    EXPECT_NE(after.ReplyBytes(4), nullptr);
+    EXPECT_EQ(refuser.seen, (std::vector<int16_t>{ req_currenttime, 150 }));
 }
 
 TEST_F(ClientServerTest, RequestsAreLoggedInTheChosenForm)

@@ -66,12 +66,16 @@ struct Session {
 };
 Session* sSession = nullptr;
 
-Handle LoggingSend(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
-    int16_t replyDescription, void*)
-{
-    sSession->sent.push_back(code);
-    return sendxrequest(code, payload, length, sendDescription, replyDescription);
-}
+// Logs the code of every request and lets it go to the server.
+class LoggingInterceptor : public RequestInterceptor {
+public:
+    bool Intercept(int16_t code, const void*, int32_t, RequestResult*) override
+    {
+        sSession->sent.push_back(code);
+        return false;
+    }
+};
+LoggingInterceptor sLogging;
 
 FieldValue Alpha(const char* text)
 {
@@ -100,11 +104,7 @@ protected:
         fResources = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
         ASSERT_NE(fResources, -1);
         RegisterRequestChannel();
-        ServerRequestHooks requests;
-        requests.send = &LoggingSend;
-        requests.lastError = [](void*) { return GetClientError(); };
-        requests.receive = [](void* buffer, int32_t length, void*) { return ReceiveFromServer(buffer, length); };
-        SetServerRequestHooks(requests);
+        SetRequestInterceptor(&sLogging);
         ASSERT_TRUE(LoadNetworkComponentsFrom(""));
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
         SetNetWaitLimit(20000);
@@ -142,7 +142,7 @@ protected:
         MainConnectionRecord() = ConnectionRecord();
         UnloadNetworkComponents();
         SetNetWaitLimit(5 * 60 * 1000);
-        SetServerRequestHooks({});
+        SetRequestInterceptor(nullptr);
         SetSecurityDialogHooks({});
         SetSecuritySettingsHooks({});
         SetDefaultUserNumber(0);

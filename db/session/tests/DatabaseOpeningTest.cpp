@@ -27,6 +27,8 @@
 
 #include "protocol/StructureFormat.h"
 
+#include "framework/core/SchedulerHooks.h"
+#include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
 #include "platform/toolbox/OwnedHandle.h"
@@ -35,12 +37,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -436,6 +440,94 @@ TEST_F(DatabaseOpeningTest, AStructureTheClientCannotUseIsClosedAgainWithItsMess
         else
             EXPECT_TRUE(fSeen.runtimeErrors.empty());
     }
+}
+
+namespace {
+
+// A second client of the same server: process 2 with a link of its own.
+int16_t sProcess = 1;
+ConnectionRecord sOtherRecord;
+
+class OtherClient {
+public:
+    explicit OtherClient(void* address)
+    {
+        SchedulerHooks scheduler;
+        scheduler.currentProcess = [](void*) { return sProcess; };
+        SetSchedulerHooks(scheduler);
+        ConnectionShellHooks shell;
+        shell.currentRecord = [](void*) -> ConnectionRecord* { return sProcess == 2 ? &sOtherRecord : nullptr; };
+        SetConnectionShellHooks(shell);
+        sProcess = 2;
+        fConnected = ConnectToServer(address);
+        sProcess = 1;
+    }
+    ~OtherClient()
+    {
+        sProcess = 2;
+        CloseServerConnection();
+        sProcess = 1;
+        sOtherRecord = ConnectionRecord();
+        SetConnectionShellHooks({});
+        SetSchedulerHooks({});
+    }
+    int16_t Connected() const { return fConnected; }
+    // Sends a request on the second link.
+    int16_t Send(int16_t code, const std::vector<uint8_t>& payload)
+    {
+        sProcess = 2;
+        const int16_t err = SendServerRequest(code, payload.data(), int32_t(payload.size()), 0, 0).Error();
+        sProcess = 1;
+        return err;
+    }
+
+private:
+    int16_t fConnected = 0;
+};
+
+std::vector<uint8_t> ResourceKey(int32_t ref, uint32_t type, int16_t id, size_t size)
+{
+    std::vector<uint8_t> key(size, 0);
+    std::memcpy(key.data(), &ref, 4);
+    std::memcpy(key.data() + 4, &type, 4);
+    std::memcpy(key.data() + 8, &id, 2);
+    return key;
+}
+
+} // namespace
+
+TEST_F(DatabaseOpeningTest, APreferenceTheServerRefusesToWriteIsShownAndTheDatabaseStillOpens)
+{
+    Start();
+    ASSERT_EQ(Open("Alice", {"alice-pw"}), 0);
+    EXPECT_EQ(DatabaseOpeningWriteError(), 0);
+    ASSERT_NE(PseudoStructureFile(), nullptr);
+    const int32_t ref = PseudoStructureFile()->ServerFileRef();
+    CloseStructureAndLogin();
+
+    // Another client cuts 'DBPR' 0 to six words and keeps it locked: the
+    // next opening must extend it and the server refuses the write.
+    OtherClient other(fAddress);
+    ASSERT_EQ(other.Connected(), 0);
+    // Resource stamps count seconds: the change must carry a newer one than
+    // the first opening's for the client's cache to take it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::vector<uint8_t> put = ResourceKey(ref, kDatabasePrefsType, 0, 10);
+    const int16_t words[6] = {1, 2, 3, 4, 5, 6};
+    put.insert(put.end(), reinterpret_cast<const uint8_t*>(words), reinterpret_cast<const uint8_t*>(words) + 12);
+    ASSERT_EQ(other.Send(req_writeres, put), 0);
+    ASSERT_EQ(other.Send(req_getreslock, ResourceKey(ref, kDatabasePrefsType, 0, 12)), 0);
+
+    fSeen.runtimeErrors.clear();
+    NetFreeAddress(fAddress, ConnectionComponent());
+    ASSERT_EQ(kqtest::ConnectToKqServer(fServer->Port(), &fAddress), 0);
+    ASSERT_EQ(Open("Alice", {"alice-pw"}), 0) << "the opening goes on with the defaults in memory";
+    EXPECT_TRUE(IsDatabaseOpen());
+    EXPECT_EQ(DatabaseOpeningWriteError(), kRequestErrLockedByOther);
+    EXPECT_NE(std::find(fSeen.runtimeErrors.begin(), fSeen.runtimeErrors.end(),
+                  std::make_pair(int16_t(1), kRequestErrLockedByOther)),
+        fSeen.runtimeErrors.end())
+        << "the user is told the structure did not take the preferences";
 }
 
 TEST_F(DatabaseOpeningTest, CompiledCodeThatIsMissingIsFound)

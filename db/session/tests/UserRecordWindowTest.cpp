@@ -83,6 +83,19 @@ struct Environment {
     int32_t requests18 = 0;
 };
 Environment* sEnv = nullptr;
+
+// Counts request 18 and lets every request go to the server.
+class CountingInterceptor : public RequestInterceptor {
+public:
+    bool Intercept(int16_t code, const void*, int32_t, RequestResult*) override
+    {
+        if (code == req_nbrecords)
+            ++sEnv->requests18;
+        return false;
+    }
+};
+CountingInterceptor sCounting;
+
 UserRecordContext* const kContext = reinterpret_cast<UserRecordContext*>(0x1000);
 
 UserRecordWindowHooks EnvironmentHooks()
@@ -208,15 +221,7 @@ protected:
         SetNetWaitLimit(20000);
         ASSERT_EQ(kqtest::ConnectToKqServer(fServer->Port(), &fAddress), 0);
         // Every request goes to the server; request 18 is counted.
-        ServerRequestHooks requests;
-        requests.send = [](int16_t code, const void* payload, int32_t length, int16_t send, int16_t reply, void*) {
-            if (code == req_nbrecords)
-                ++sEnv->requests18;
-            return sendxrequest(code, payload, length, send, reply);
-        };
-        requests.lastError = [](void*) { return GetClientError(); };
-        requests.receive = [](void* buffer, int32_t length, void*) { return ReceiveFromServer(buffer, length); };
-        SetServerRequestHooks(requests);
+        SetRequestInterceptor(&sCounting);
         SetDatabaseStructure(fDatabase.structure.get());
 
         // The title's strings.
@@ -242,6 +247,7 @@ protected:
         if (fStrings != -1)
             TbCloseResFile(fStrings);
         SetDatabaseStructure(nullptr);
+        SetRequestInterceptor(nullptr);
         RegisterRequestChannel();
         CloseServerConnection();
         if (fAddress != nullptr)
