@@ -1,7 +1,7 @@
 // The TCP component against a raw loopback peer that writes exactly the
 // bytes a test gives it.
 #include "net/NetComponents.h"
-#include "net/TcpComponent.h"
+#include "transport/TcpComponent.h"
 
 #include "platform/native/NativeSocket.h"
 

@@ -3,9 +3,9 @@
 
 #include "server/RequestDispatcher.h"
 
-#include "net/NetComponents.h"
-#include "net/Security.h"
-#include "net/TcpComponent.h"
+#include "transport/Security.h"
+#include "transport/TcpComponent.h"
+#include "transport/TcpEndpoint.h"
 
 #include "protocol/RequestFrames.h"
 
@@ -92,27 +92,26 @@ TcpServer::~TcpServer()
 
 int16_t TcpServer::Start()
 {
-    if (!LoadNetworkComponentsFrom(""))
-        return kNetErrNoLink;
-    fComponent = NetFindComponent(kNetKindTcp);
-    if (fComponent == 0)
-        return kNetErrNoLink;
-    int16_t err = NetSetServerPort(int16_t(fOptions.port));
+    int16_t err = fEndpoint.Open();
+    if (err != 0)
+        return err;
+    err = fEndpoint.SetOption(FourCC("port"), int16_t(fOptions.port));
     if (err == 0 && !fOptions.addressFilter.empty()) {
         std::vector<const char*> patterns;
         for (const std::string& pattern : fOptions.addressFilter)
             patterns.push_back(pattern.c_str());
-        err = NetSetAddressFilter(patterns.data(), int32_t(patterns.size()));
+        err = fEndpoint.SetOption(FourCC("IPTa"), 0, nullptr, patterns.data(),
+            int32_t(patterns.size()));
     }
     if (err == 0 && fOptions.timeSeconds > 0)
-        err = NetSetConnectionTime(fOptions.timeSeconds);
+        err = fEndpoint.SetOption(FourCC("time"), fOptions.timeSeconds);
     if (err != 0)
         return err;
     NetParamBlock option;
     ClearBlock(&option, kNetSelSetOption);
     option.option = FourCC("brst");
     option.value = fOptions.answerSearches ? 1 : 0;
-    CallNetworkComponent(&option, fComponent);
+    fEndpoint.Call(&option);
     if (!fOptions.publishedName.empty()) {
         unsigned char published[32];
         size_t length = std::min<size_t>(fOptions.publishedName.size(), 31);
@@ -121,7 +120,7 @@ int16_t TcpServer::Start()
         ClearBlock(&option, kNetSelSetOption);
         option.option = FourCC("tpub");
         option.data = published;
-        CallNetworkComponent(&option, fComponent);
+        fEndpoint.Call(&option);
     }
     bool secure = !fOptions.certificatePath.empty() || !fOptions.keyPath.empty();
     if (secure) {
@@ -140,7 +139,7 @@ int16_t TcpServer::Start()
     block.name = name;
     block.address = reinterpret_cast<void*>(uintptr_t(fOptions.listenAddress));
     block.security = secure ? GetSecurity() : nullptr;
-    CallNetworkComponent(&block, fComponent);
+    fEndpoint.Call(&block);
     if (block.result != 0)
         return int16_t(block.result);
     fPort = uint16_t(block.value);
@@ -155,11 +154,10 @@ void TcpServer::Stop()
                 int(link->client), Dotted(link->peer).c_str(), int(link->requests));
         fDispatcher.DisconnectClient(link->client);
     }
-    if (fComponent != 0) {
-        // Unloading ends every operation in progress: the links' blocks go after it.
-        NetUnpublish(fComponent);
-        UnloadNetworkComponents();
-        fComponent = 0;
+    if (fEndpoint.IsOpen()) {
+        // Closing ends every operation in progress: the links' blocks go after it.
+        fEndpoint.Unpublish();
+        fEndpoint.Close();
     }
     fLinks.clear();
 }
@@ -361,7 +359,7 @@ bool TcpServer::Progress(Link& link)
                 link.read.data = link.header;
                 link.read.length = kRequestHeaderSize;
             }
-            CallNetworkComponent(&link.read, fComponent);
+            fEndpoint.Call(&link.read);
             link.reading = true;
             moved = true;
         }
@@ -417,7 +415,7 @@ void TcpServer::EndLink(size_t index, const char* why)
         // Ends the link's operations and frees a link its connection lost.
         ClearBlock(&link.close, kNetSelClose);
         link.close.link = link.link;
-        CallNetworkComponent(&link.close, fComponent);
+        fEndpoint.Call(&link.close);
         if (link.close.result > 0) {
             link.closing = true;
             return;
@@ -428,20 +426,20 @@ void TcpServer::EndLink(size_t index, const char* why)
 
 void TcpServer::Step(int32_t milliseconds)
 {
-    if (fComponent == 0)
+    if (!fEndpoint.IsOpen())
         return;
     bool moved = false;
     for (;;) {
         void* accepted = nullptr;
         void* connection = nullptr;
-        if (NetAcceptLink(&accepted, &connection, fComponent) != 0 || accepted == nullptr)
+        if (fEndpoint.Accept(&accepted, &connection) != 0 || accepted == nullptr)
             break;
         moved = true;
         // A reply goes out in one write, but the units of a long
         // operation's exchange follow one another: without no-delay a small
         // one waits for the client's delayed acknowledgement of the one
         // before, some 40 ms.
-        (void)NetSetNoDelay(accepted, true);
+        (void)fEndpoint.SetOption(FourCC("ndel"), 1, accepted);
         auto link = std::make_unique<Link>();
         link->link = accepted;
         link->client = fDispatcher.ConnectClient();
@@ -477,5 +475,5 @@ void TcpServer::Step(int32_t milliseconds)
         ++i;
     }
     if (!moved)
-        NetWaitForTraffic(fComponent, milliseconds);
+        fEndpoint.WaitForTraffic(milliseconds);
 }

@@ -13,6 +13,8 @@
 // longer than the wait it is given.
 #pragma once
 
+#include "transport/TcpEndpoint.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,7 +81,7 @@ private:
 
     RequestDispatcher& fDispatcher;
     TcpServerOptions fOptions;
-    int16_t fComponent = 0;
+    TcpEndpoint fEndpoint;
     uint16_t fPort = 0;
     int32_t fRequests = 0;
     int32_t fBusyLeft = 0;

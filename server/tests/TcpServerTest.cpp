@@ -5,7 +5,7 @@
 // client that reads a large reply slowly leaves the server's writes partial.
 // Malformed requests still end their link.
 #include "net/RequestChannel.h"
-#include "net/TcpComponent.h"
+#include "transport/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
 
 #include "framework/files/ServerRequests.h"

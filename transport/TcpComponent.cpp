@@ -16,13 +16,13 @@
 //    once and forgets it (EndOperation), so the caller may then drop it.
 // 3. Every wait has an end: connects stop after 1200 ticks, keep-alives drop
 //    a silent peer, and a caller's wait may abandon an operation.
-#include "net/TcpComponent.h"
+#include "transport/TcpComponent.h"
 
-#include "net/PlainStreams.h"
-#include "net/Security.h"
-#include "net/ServerChoice.h"
-#include "net/SockGen.h"
-#include "net/TcpDiscovery.h"
+#include "transport/PlainStreams.h"
+#include "transport/Security.h"
+#include "transport/ServerChoice.h"
+#include "transport/SockGen.h"
+#include "transport/TcpDiscovery.h"
 
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"

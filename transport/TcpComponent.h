@@ -7,7 +7,7 @@
 // and all progress happens when the component is polled.
 #pragma once
 
-#include "net/NetParamBlock.h"
+#include "transport/NetParamBlock.h"
 
 #include <cstdint>
 #include <string>
