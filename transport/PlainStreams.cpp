@@ -12,7 +12,7 @@
 namespace {
 
 int32_t sDefaultTimeout = kDefaultStreamTimeoutSeconds;
-constexpr int32_t kStreamBacklog = 5;
+constexpr int32_t kStreamBacklog = kNativeSocketMaxBacklog;
 constexpr int32_t kPollReported = 0;
 constexpr int32_t kPollNothing = 1;
 

@@ -75,9 +75,19 @@ void TcpEndpoint::Unpublish()
     Call(&block);
 }
 
-void TcpEndpoint::WaitForTraffic(int32_t milliseconds)
+void TcpEndpoint::WaitForTraffic(int32_t milliseconds, int32_t wakeSocket)
 {
-    TcpComponentWaitForTraffic(fData, milliseconds);
+    TcpComponentWaitForTraffic(fData, milliseconds, wakeSocket);
+}
+
+void TcpEndpoint::Trust(void* link)
+{
+    TcpComponentTrustConnection(link);
+}
+
+int32_t TcpEndpoint::CountConnections() const
+{
+    return TcpComponentCountConnections(fData);
 }
 
 void TcpEndpoint::Close()

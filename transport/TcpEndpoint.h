@@ -29,9 +29,13 @@ public:
     // *connection), or null.
     [[nodiscard]] int16_t Accept(void** link, void** connection);
     void Unpublish();
-    // Waits for traffic on the instance's sockets, at most milliseconds
-    // (a negative wait: until something arrives).
-    void WaitForTraffic(int32_t milliseconds);
+    // Waits for traffic on the instance's sockets or the wake socket, at
+    // most milliseconds (kTcpWaitForTimers: until traffic comes or one of
+    // the instance's timers is due).
+    void WaitForTraffic(int32_t milliseconds, int32_t wakeSocket = -1);
+    // The link's connection keeps its descriptor (its client logged in).
+    void Trust(void* link);
+    int32_t CountConnections() const;
     // Ends every operation, link and connection of the instance.
     void Close();
 

@@ -2,6 +2,7 @@
 #include "server/tcp/TcpServer.h"
 
 #include "server/RequestDispatcher.h"
+#include "server/ServedUsers.h"
 
 #include "transport/Security.h"
 #include "transport/TcpComponent.h"
@@ -55,6 +56,8 @@ struct TcpServer::Link {
     uint32_t peer = 0;
     int32_t requests = 0;
     bool inPayload = false;
+    bool admitted = false;       // logged in (identified, on a server without users)
+    int32_t payloadLength = 0;   // announced by the request's header
     bool reading = false;
     bool writing = false;
     bool closing = false;
@@ -105,6 +108,12 @@ int16_t TcpServer::Start()
     }
     if (err == 0 && fOptions.timeSeconds > 0)
         err = fEndpoint.SetOption(FourCC("time"), fOptions.timeSeconds);
+    if (err == 0)
+        err = fEndpoint.SetOption(FourCC("lmax"), fOptions.maxLinks);
+    if (err == 0)
+        err = fEndpoint.SetOption(FourCC("cmax"), fOptions.maxConnections);
+    if (err == 0)
+        err = fEndpoint.SetOption(FourCC("ltim"), fOptions.logInSeconds);
     if (err != 0)
         return err;
     NetParamBlock option;
@@ -199,6 +208,9 @@ void TcpServer::Dispatch(Link& link)
     DispatchResult result;
     fDispatcher.Dispatch(link.client, link.code, link.payload.data(), int32_t(link.payload.size()),
         &result);
+    link.payload = std::vector<uint8_t>();
+    if (!link.admitted && result.error >= 0)
+        Admit(link);
 
     bool swap = fDispatcher.WireOrder() != HostByteOrder();
     if (fOptions.announce) {
@@ -262,6 +274,19 @@ void TcpServer::Dispatch(Link& link)
         link.stopped = false;
         QueueNextProgress(link);
     }
+}
+
+// A link whose client logged in vouches for its connection, which then
+// keeps its descriptor. On a server without users nobody logs in: a
+// successful identification is enough there.
+void TcpServer::Admit(Link& link)
+{
+    ServedUsers& users = fDispatcher.Users();
+    bool noUsers = users.Tables().users[0].empty() && users.Tables().users[1].empty();
+    if (users.LoggedUser(link.client) == 0 && !(noUsers && link.code == req_sendid2))
+        return;
+    link.admitted = true;
+    fEndpoint.Trust(link.link);
 }
 
 void TcpServer::QueueTrailing(Link& link, const std::vector<uint8_t>& trailing)
@@ -353,8 +378,20 @@ bool TcpServer::Progress(Link& link)
                 link.read.data = link.answer;
                 link.read.length = 2;
             } else if (link.inPayload) {
+                // The payload is taken once its frame has arrived whole: a
+                // header announcing a large payload costs nothing until its
+                // bytes come, and they are kept as they arrive.
+                NetParamBlock ask;
+                ClearBlock(&ask, kNetSelSomethingToRead);
+                ask.link = link.link;
+                fEndpoint.Call(&ask);
+                if (ask.result < 0 || (ask.result > 0 && ask.result != link.payloadLength))
+                    return false;
+                if (ask.result == 0)
+                    break;
+                link.payload.assign(size_t(link.payloadLength), 0);
                 link.read.data = link.payload.data();
-                link.read.length = int32_t(link.payload.size());
+                link.read.length = link.payloadLength;
             } else {
                 link.read.data = link.header;
                 link.read.length = kRequestHeaderSize;
@@ -393,7 +430,8 @@ bool TcpServer::Progress(Link& link)
             link.code = int16_t(code);
             if (int32_t(length) < 0 || int32_t(length) > kMaxPayload)
                 return false;
-            link.payload.assign(length, 0);
+            link.payload.clear();
+            link.payloadLength = int32_t(length);
             if (length > 0)
                 link.inPayload = true;
             else
@@ -444,6 +482,20 @@ void TcpServer::Step(int32_t milliseconds)
         link->link = accepted;
         link->client = fDispatcher.ConnectClient();
         link->peer = TcpLinkPeer(accepted);
+        if (link->client == 0) {
+            // Every client number is taken: the link is closed unanswered
+            // (its peer sees the link refused).
+            std::fprintf(stderr, "kqserver: a link from %s refused: %d clients served already\n",
+                Dotted(link->peer).c_str(), int(fDispatcher.CountClients()));
+            ClearBlock(&link->close, kNetSelClose);
+            link->close.link = accepted;
+            fEndpoint.Call(&link->close);
+            if (link->close.result > 0) {
+                link->closing = true;
+                fLinks.push_back(std::move(link));
+            }
+            continue;
+        }
         // A link that continues on a replacing connection already had its answer.
         if (!TcpLinkReconnected(accepted)) {
             int16_t answer = -1;   // the dispatcher writes in this machine's order
@@ -474,6 +526,8 @@ void TcpServer::Step(int32_t milliseconds)
             moved = true;
         ++i;
     }
-    if (!moved)
-        fEndpoint.WaitForTraffic(milliseconds);
+    if (!moved) {
+        fEndpoint.WaitForTraffic(milliseconds, fWake.ReadEnd());
+        fWake.Drain();
+    }
 }
