@@ -7,7 +7,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "transport/TcpComponent.h"
-#include "transport/TcpEndpoint.h"
+#include "server/tcp/TcpEndpoint.h"
 
 #include "platform/native/NativeSocket.h"
 #include "platform/toolbox/TbTypes.h"

@@ -525,11 +525,13 @@ bool ParseHeader(TcpConnection* c)
         link->chunks.push_back(std::move(chunk));
         link->rxState = 1;
     } else if (link == nullptr && kind == kTcpFrameOpen && header.linkId > 0) {
-        // Links the peer opens are bounded: past the bound, or past the
-        // links waiting to be accepted, the connection closes.
-        if (!c->outgoing
-            && (int32_t(c->pendingLinks.size()) >= kTcpMaxPendingLinks
-                || int32_t(c->links.size() + c->pendingLinks.size()) >= c->owner->maxLinks)) {
+        // Links the peer opens are bounded: past the links waiting to be
+        // accepted (on either side: a server may open links on a client's
+        // connection too), or past the links an accepted connection may
+        // hold, the connection closes.
+        if (int32_t(c->pendingLinks.size()) >= kTcpMaxPendingLinks
+            || (!c->outgoing
+                && int32_t(c->links.size() + c->pendingLinks.size()) >= c->owner->maxLinks)) {
             CloseConnection(c);
             return false;
         }

@@ -86,7 +86,7 @@ void PrintHelp()
         "  --max-clients N  clients (links) served at once, at most 32767 (default 4096);\n"
         "                   past it a new link is closed unanswered\n"
         "  --login-time SECONDS  how long a connection may stay without logging in\n"
-        "                   (default 60; 0 no limit; on a server without users,\n"
+        "                   (default 120; 0 no limit; on a server without users,\n"
         "                   identifying is enough)\n"
         "  --help           this text\n"
         "On start it prints \"listening on ADDR:PORT\"; SIGTERM stops it.\n");

@@ -6,7 +6,7 @@
 
 #include "transport/Security.h"
 #include "transport/TcpComponent.h"
-#include "transport/TcpEndpoint.h"
+#include "server/tcp/TcpEndpoint.h"
 
 #include "protocol/RequestFrames.h"
 

@@ -13,7 +13,7 @@
 // longer than the wait it is given.
 #pragma once
 
-#include "transport/TcpEndpoint.h"
+#include "server/tcp/TcpEndpoint.h"
 
 #include "platform/native/NativeSocket.h"
 
@@ -53,7 +53,7 @@ struct TcpServerOptions {
     // limit; on a server without users, identifying is enough).
     int32_t maxConnections = 0;
     int32_t maxLinks = 256;
-    int32_t logInSeconds = 60;
+    int32_t logInSeconds = 120;   // room for a person at the log-in dialog
 };
 
 class TcpServer {

@@ -4,7 +4,7 @@
 // connection may keep. The peer loses its connection; the component goes
 // on greeting others.
 #include "transport/TcpComponent.h"
-#include "transport/TcpEndpoint.h"
+#include "server/tcp/TcpEndpoint.h"
 
 #include "platform/native/NativeSocket.h"
 #include "platform/toolbox/TbTypes.h"

@@ -1,5 +1,5 @@
 // The built-in TCP component as one directly called instance.
-#include "transport/TcpEndpoint.h"
+#include "server/tcp/TcpEndpoint.h"
 
 #include "transport/TcpComponent.h"
 
