@@ -33,9 +33,9 @@
 #include "structure/StructureWriter.h"
 
 #include "net/NetComponents.h"
-#include "net/NetParamBlock.h"
+#include "transport/NetParamBlock.h"
 #include "net/RequestChannel.h"
-#include "net/TcpComponent.h"
+#include "transport/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
 
 #include "protocol/FieldTypes.h"

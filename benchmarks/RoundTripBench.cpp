@@ -13,7 +13,7 @@
 #include "framework/files/ServerRequests.h"
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
-#include "net/TcpComponent.h"
+#include "transport/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbTypes.h"

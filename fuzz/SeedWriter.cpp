@@ -37,9 +37,9 @@
 #include "net/RequestChannel.h"
 #include "net/ConnectionDialog.h"
 #include "net/ServerFileCache.h"
-#include "net/TcpComponent.h"
-#include "net/ServerChoice.h"
-#include "net/TcpDiscovery.h"
+#include "transport/TcpComponent.h"
+#include "transport/ServerChoice.h"
+#include "transport/TcpDiscovery.h"
 #include "framework/files/VFile.h"
 #include "framework/core/VHandleStream.h"
 #include "framework/files/VMemResFile.h"
@@ -1561,6 +1561,24 @@ void DiscoverySeeds()
     answer.server = "Sales";
     Seed("searchdatagram", "announcement", datagram(answer));
     Seed("searchdatagram", "short", datagram(answer).substr(0, 95));
+
+    // Frames a peer sends after the greeting.
+    auto frame = [](uint8_t kind, int32_t link, int32_t length, const std::string& bytes) {
+        uint8_t header[kTcpFrameHeaderSize];
+        WriteTcpFrameHeader(header, kind, link, length);
+        return std::string(reinterpret_cast<char*>(header), sizeof header) + bytes;
+    };
+    std::string request("\x00\x01\x00\x00\x00\x04", 6);
+    Seed("tcpframes", "open-request", frame(kTcpFrameOpen, 1, 0, "") + frame(kTcpFrameData, 1, 6, request)
+            + frame(kTcpFrameData, 1, 4, "abcd") + frame(kTcpFrameClose, 1, 0, ""));
+    Seed("tcpframes", "announced-64mib", frame(kTcpFrameOpen, 1, 0, "")
+            + frame(kTcpFrameData, 1, 64 * 1024 * 1024, "abcd"));
+    std::string opens;
+    for (int32_t id = 1; id <= 80; ++id)
+        opens += frame(kTcpFrameOpen, id, 0, "");
+    Seed("tcpframes", "many-opens", opens);
+    Seed("tcpframes", "keep-alive-reconnect", frame(kTcpFrameKeepAliveSent, 0, 600, "")
+            + frame(kTcpFrameReconnect, 0, 0x457, ""));
 
     Seed("serverlist", "new.ini", "\r\n\r\n");
     Seed("serverlist", "known.ini",

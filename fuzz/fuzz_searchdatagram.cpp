@@ -5,7 +5,7 @@
 // list must hold exactly three Pascal strings per counted entry.
 #include "fuzz/FuzzSupport.h"
 
-#include "net/TcpDiscovery.h"
+#include "transport/TcpDiscovery.h"
 
 #include "platform/native/NativeSocket.h"
 

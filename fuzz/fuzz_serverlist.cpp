@@ -3,7 +3,7 @@
 // over them. Nothing may crash, and every line keeps its length limit.
 #include "fuzz/FuzzSupport.h"
 
-#include "net/ServerChoice.h"
+#include "transport/ServerChoice.h"
 
 #include <cstdlib>
 #include <string>

@@ -3,8 +3,9 @@
 
 #include "net/LibraryTrust.h"
 #include "net/RequestChannel.h"
-#include "net/Security.h"
-#include "net/TcpComponent.h"
+#include "transport/Security.h"
+#include "transport/ServerChoice.h"
+#include "transport/TcpComponent.h"
 
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbTypes.h"
@@ -69,6 +70,19 @@ std::string PascalText(const void* pascal)
     const unsigned char* p = static_cast<const unsigned char*>(pascal);
     return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
 }
+
+// The built-in component keeps its list of known servers in the client's
+// network folder.
+class ClientNetworkFolder : public ServerListFolderSource {
+public:
+    std::string Folder() override
+    {
+        char path[1024] = {};
+        GetClientFolderPath(kClientFolderNetwork, path, sizeof path, /*create=*/true);
+        return path;
+    }
+};
+ClientNetworkFolder sNetworkFolder;
 
 // A library may be loaded when it is a regular file that neither its group
 // nor other users may write, in a folder of the same kind.
@@ -137,9 +151,11 @@ bool LoadNetworkComponentsFrom(const char* folder)
         }
     }
 
-    if (NetFindComponent(kNetKindTcp) == 0)
+    if (NetFindComponent(kNetKindTcp) == 0) {
+        SetServerListFolderSource(&sNetworkFolder);
         // the built-in component cannot be refused twice
         (void)RegisterNetworkComponent(&TcpComponentEntry, kComponentClass, nullptr);
+    }
     return NetCountComponents() > 0;
 }
 

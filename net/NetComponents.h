@@ -10,7 +10,7 @@
 // write it (nor the folder that holds it); such a file is refused.
 #pragma once
 
-#include "net/NetParamBlock.h"
+#include "transport/NetParamBlock.h"
 
 #include <cstdint>
 
@@ -48,8 +48,6 @@ const char* NetLastRefusal();
 // they may not write either. False records the reason (NetLastRefusal).
 bool NetLibraryMayLoad(const char* path, const char* folder);
 
-// The client's version number given to components at init.
-constexpr uint32_t kNetClientVersion = 0xF0010808u;
 
 // --- calls ---
 

@@ -101,11 +101,23 @@ void RequestDispatcher::SetMapReplyLimit(int32_t bytes)
 
 int16_t RequestDispatcher::ConnectClient()
 {
-    while (fNextClient <= 0 || fClients.count(fNextClient) != 0)
-        fNextClient = int16_t(fNextClient <= 0 ? 1 : fNextClient + 1);
-    int16_t client = fNextClient++;
-    fClients[client];
-    return client;
+    if (CountClients() >= fMaxClients)
+        return 0;
+    // Fewer clients than ids: a free id comes within one round of them.
+    for (int32_t tries = 0; tries < kMaxClientId; ++tries) {
+        int16_t client = fNextClient;
+        fNextClient = int16_t(fNextClient >= kMaxClientId ? 1 : fNextClient + 1);
+        if (client >= 1 && fClients.count(client) == 0) {
+            fClients[client];
+            return client;
+        }
+    }
+    return 0;
+}
+
+void RequestDispatcher::SetMaxClients(int32_t count)
+{
+    fMaxClients = count > 0 && count < kMaxClientId ? count : kMaxClientId;
 }
 
 void RequestDispatcher::DisconnectClient(int16_t client)

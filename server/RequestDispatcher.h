@@ -118,7 +118,13 @@ public:
     void SetMapReplyLimit(int32_t bytes);
 
     // Clients: ids from 1; a disconnected client's locks and notices go.
+    // ConnectClient answers 0 when the bound of clients served at once is
+    // reached (every id from 1 to 32767 at most).
     int16_t ConnectClient();
+    void SetMaxClients(int32_t count);
+    int32_t CountClients() const { return int32_t(fClients.size()); }
+    static constexpr int32_t kMaxClientId = 32767;
+    static constexpr int32_t kDefaultMaxClients = 4096;
     void DisconnectClient(int16_t client);
     bool IsConnected(int16_t client) const;
     // Whether the link's first identification (request 196 with the
@@ -207,6 +213,7 @@ private:
     void* fClockContext = nullptr;
     int32_t fMapReplyLimit;
     int16_t fNextClient = 1;
+    int32_t fMaxClients = kDefaultMaxClients;
     std::map<int16_t, std::deque<ResourceChangeNotice>> fClients;
     std::map<ResourceKey, int16_t> fLocks;
     std::map<int16_t, int32_t> fCounts;

@@ -12,7 +12,7 @@
 
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
-#include "net/TcpComponent.h"
+#include "transport/TcpComponent.h"
 
 #include "protocol/RecordBuffer.h"
 #include "protocol/VStructure.h"

@@ -4,7 +4,7 @@
 // it with status 0.
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
-#include "net/TcpComponent.h"
+#include "transport/TcpComponent.h"
 #include "net/tests/ClientLocalTestSupport.h"
 #include "net/tests/FaultProxy.h"
 #include "net/tests/KqServerProcess.h"

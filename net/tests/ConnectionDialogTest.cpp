@@ -4,7 +4,7 @@
 
 #include "net/ClientFolders.h"
 #include "net/NetComponents.h"
-#include "net/NetParamBlock.h"
+#include "transport/NetParamBlock.h"
 #include "net/ServerFileCache.h"
 #include "net/tests/ClientLocalTestSupport.h"
 

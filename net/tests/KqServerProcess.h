@@ -42,6 +42,7 @@ public:
     }
 
     uint16_t Port() const { return fPort; }
+    int32_t ProcessId() const { return fProcess.ProcessId(); }
     void Pause() { ::kill(fProcess.ProcessId(), SIGSTOP); }
     void Resume() { ::kill(fProcess.ProcessId(), SIGCONT); }
     // SIGTERM, then the exit status (-1 when it did not end in 10 s).

@@ -3,7 +3,7 @@
 // that its group or other users may write is refused.
 #include "net/NetComponents.h"
 
-#include "net/TcpComponent.h"
+#include "transport/TcpComponent.h"
 
 #include <gtest/gtest.h>
 

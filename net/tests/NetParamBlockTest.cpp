@@ -1,6 +1,6 @@
 // The component interface's block: its 64-bit layout is what component
 // libraries compiled elsewhere read, so every offset is fixed.
-#include "net/NetParamBlock.h"
+#include "transport/NetParamBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // over segments, limited reads, time-outs, busy and closed streams, and a
 // secure web listener reached through TLS by the component's own connect.
 #include "net/NetComponents.h"
-#include "net/PlainStreams.h"
-#include "net/Security.h"
-#include "net/TcpComponent.h"
+#include "transport/PlainStreams.h"
+#include "transport/Security.h"
+#include "transport/TcpComponent.h"
 #include "net/tests/TlsTestSupport.h"
 
 #include "platform/native/NativeSocket.h"

@@ -1,7 +1,7 @@
 // The SSL binding's commands and settings: key pairs, the encrypted BLOB
 // layout both ways, certificate requests (checked with the openssl
 // command), the output-size rule, and the key files of framed connections.
-#include "net/Security.h"
+#include "transport/Security.h"
 #include "net/tests/TlsTestSupport.h"
 
 #include "platform/native/NativeFileSecurity.h"

@@ -1,8 +1,8 @@
 // The server-choice dialog (selector 6) run headless by a scripted view,
 // and its known-servers file.
 #include "net/NetComponents.h"
-#include "net/ServerChoice.h"
-#include "net/TcpComponent.h"
+#include "transport/ServerChoice.h"
+#include "transport/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
 #include "net/tests/TlsTestSupport.h"
 

@@ -1,7 +1,7 @@
 // The TCP component against a raw loopback peer that writes exactly the
 // bytes a test gives it.
 #include "net/NetComponents.h"
-#include "net/TcpComponent.h"
+#include "transport/TcpComponent.h"
 
 #include "platform/native/NativeSocket.h"
 
@@ -215,6 +215,48 @@ TEST_F(TcpComponentTest, UnitsSentTogetherArriveAsFramesOfTheirOwn)
     EXPECT_EQ(send.result, kNetErrNoLink);
     EXPECT_EQ(NetCloseLink(link, fIndex), 0);
     NetFreeAddress(fAddress, fIndex);
+}
+
+// A server that sends what the client never asked for loses the
+// connection: links it opens on the client's connection and frames the
+// client does not read are bounded like those of an accepted connection.
+TEST_F(TcpComponentTest, AServerPastABoundLosesTheConnection)
+{
+    struct Case {
+        const char* name;
+        std::string stream;
+    };
+    std::string opens;
+    for (int32_t id = 100; id <= 100 + kTcpMaxPendingLinks; ++id)
+        opens += Header(kTcpFrameOpen, id, 0);
+    std::string frames;
+    for (int32_t i = 0; i <= kTcpMaxChunksPerLink; ++i)
+        frames += Header(kTcpFrameData, 1, 3) + "abc";
+    const Case cases[] = {
+        { "links never accepted", opens },
+        { "frames never read", frames },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        void* link = OpenLinkTo(c.stream, false);
+        ASSERT_NE(link, nullptr);
+        // The client ends the TCP connection: the server's side sees the
+        // end of its stream.
+        bool ended = false;
+        char sink[4096];
+        for (int32_t i = 0; i < 2000 && !ended; ++i) {
+            (void)NetIdle(fIndex);
+            int32_t got = NativeSocketRead(fPeer, sink, int32_t(sizeof sink));
+            ended = got == kNativeSocketClosed || got == kNativeSocketFailed;
+            if (!ended)
+                NativeSocketWaitReadable(&fPeer, 1, 5);
+        }
+        EXPECT_TRUE(ended);
+        (void)NetCloseLink(link, fIndex);
+        NetFreeAddress(fAddress, fIndex);
+        NativeSocketAbort(fPeer);
+        fPeer = kNativeNoSocket;
+    }
 }
 
 TEST_F(TcpComponentTest, RefusingPeerEndsTheOpening)

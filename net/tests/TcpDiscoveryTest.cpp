@@ -2,8 +2,8 @@
 // an announcement answers, and searches on loopback against kqserver and
 // against scripted answering peers.
 #include "net/NetComponents.h"
-#include "net/TcpComponent.h"
-#include "net/TcpDiscovery.h"
+#include "transport/TcpComponent.h"
+#include "transport/TcpDiscovery.h"
 #include "net/tests/KqServerProcess.h"
 #include "net/tests/TlsTestSupport.h"
 

@@ -1,6 +1,6 @@
 // The TCP component's wire: frame headers with their marker rule and the
 // greeting block.
-#include "net/TcpComponent.h"
+#include "transport/TcpComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // component's streams against openssl s_server. Certificates are made with
 // the openssl command for each test.
 #include "net/NetComponents.h"
-#include "net/PlainStreams.h"
+#include "transport/PlainStreams.h"
 #include "net/RequestChannel.h"
-#include "net/Security.h"
-#include "net/TcpComponent.h"
+#include "transport/Security.h"
+#include "transport/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
 #include "net/tests/TlsTestSupport.h"
 

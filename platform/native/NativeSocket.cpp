@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -69,7 +70,7 @@ int32_t NativeSocketListen(uint32_t ip, uint16_t port, int32_t backlog)
     (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in address = AddressOf(ip, port);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(fd, backlog) != 0) {
+        || ::listen(fd, backlog == kNativeSocketMaxBacklog ? SOMAXCONN : backlog) != 0) {
         ::close(fd);
         return kNativeNoSocket;
     }
@@ -218,7 +219,7 @@ bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t mil
         }
     }
     int n = ::poll(fds.empty() ? nullptr : fds.data(), nfds_t(fds.size()),
-        milliseconds < 0 ? 0 : milliseconds);
+        milliseconds == kNativeWaitForever ? -1 : milliseconds < 0 ? 0 : milliseconds);
     if (firstReadable != nullptr) {
         *firstReadable = -1;
         for (size_t k = 0; n > 0 && k < fds.size(); ++k) {
@@ -229,6 +230,49 @@ bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t mil
         }
     }
     return n > 0;
+}
+
+int32_t NativeDescriptorLimit()
+{
+    rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+        || limit.rlim_cur > rlim_t(INT32_MAX))
+        return INT32_MAX;
+    return int32_t(limit.rlim_cur);
+}
+
+NativeWakePipe::NativeWakePipe()
+{
+    int ends[2];
+    if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+        fRead = ends[0];
+        fWrite = ends[1];
+    }
+}
+
+NativeWakePipe::~NativeWakePipe()
+{
+    if (fRead >= 0)
+        ::close(fRead);
+    if (fWrite >= 0)
+        ::close(fWrite);
+}
+
+void NativeWakePipe::Post() const
+{
+    // Only write(2): safe in a signal handler. A full pipe is awake already.
+    const char byte = 1;
+    int saved = errno;
+    if (fWrite >= 0)
+        (void)!::write(fWrite, &byte, 1);
+    errno = saved;
+}
+
+void NativeWakePipe::Drain() const
+{
+    char bytes[64];
+    while (fRead >= 0 && ::read(fRead, bytes, sizeof bytes) > 0) {
+    }
 }
 
 uint64_t NativeMonotonicMilliseconds()

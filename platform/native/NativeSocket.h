@@ -23,8 +23,10 @@ int32_t NativeSocketOpenStream();
 int32_t NativeSocketConnect(int32_t socket, uint32_t ip, uint16_t port);
 // A non-blocking listening TCP socket bound to ip:port (ip 0 = every local
 // address, port 0 = one the system chooses), with address reuse; or
-// kNativeNoSocket.
+// kNativeNoSocket. A backlog of kNativeSocketMaxBacklog asks for the
+// system's longest queue of connections not yet accepted.
 int32_t NativeSocketListen(uint32_t ip, uint16_t port, int32_t backlog);
+constexpr int32_t kNativeSocketMaxBacklog = 0;
 // The local port a socket is bound to, 0 when unknown.
 uint16_t NativeSocketLocalPort(int32_t socket);
 // Takes one waiting connection: its new non-blocking socket with the peer's
@@ -53,11 +55,34 @@ bool NativeResolveHost(const char* name, uint32_t* ip);
 // empty when there is none.
 std::vector<uint32_t> NativeResolveHostAll(const char* name);
 // Waits until one of the sockets can be read or the time passes (at most
-// milliseconds; count may be 0 to sleep). True when one is readable;
-// firstReadable, when given, receives the index of the first readable
-// socket (-1 for none).
+// milliseconds, kNativeWaitForever for no limit; count may be 0 to sleep).
+// True when one is readable; firstReadable, when given, receives the index
+// of the first readable socket (-1 for none). A signal ends the wait early.
 bool NativeSocketWaitReadable(const int32_t* sockets, int32_t count, int32_t milliseconds,
     int32_t* firstReadable = nullptr);
+constexpr int32_t kNativeWaitForever = INT32_MAX;
+// The descriptors this process may have open (its soft limit), INT32_MAX
+// when unlimited.
+int32_t NativeDescriptorLimit();
+
+// A pipe that wakes a wait on sockets: its read end is waited on like a
+// socket, and Post(), which a signal handler may call, makes it readable
+// until Drain().
+class NativeWakePipe {
+public:
+    NativeWakePipe();
+    ~NativeWakePipe();
+    NativeWakePipe(const NativeWakePipe&) = delete;
+    NativeWakePipe& operator=(const NativeWakePipe&) = delete;
+
+    int32_t ReadEnd() const { return fRead; }
+    void Post() const;
+    void Drain() const;
+
+private:
+    int32_t fRead = kNativeNoSocket;
+    int32_t fWrite = kNativeNoSocket;
+};
 // Milliseconds of a monotonic clock.
 uint64_t NativeMonotonicMilliseconds();
 // Ends the sending side only: the peer reads what was sent, then the end of

@@ -14,12 +14,12 @@
 #include "framework/core/ByteSwap.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/files/PseudoResManager.h"
-
 #include "platform/native/NativeFileSecurity.h"
 #include "platform/native/NativeSocket.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -32,11 +32,19 @@
 namespace {
 
 volatile std::sig_atomic_t sStop = 0;
+// The server whose wait a signal ends.
+TcpServer* volatile sServer = nullptr;
 
 void OnSignal(int)
 {
     sStop = 1;
+    if (sServer != nullptr)
+        sServer->Wake();
 }
+
+// The descriptors kept out of the connections' reach: the store's files,
+// the listener, the search socket and the wake pipe.
+constexpr int32_t kReservedDescriptors = 32;
 
 void PrintHelp()
 {
@@ -81,6 +89,17 @@ void PrintHelp()
         "  The users and groups are served from \"Structure.users\" in the folder (made\n"
         "  by kqstructure from the description's user and group statements); it holds\n"
         "  salted password hashes only, and no password leaves the server.\n"
+        "  --max-connections N  connections served at once (default: the descriptor\n"
+        "                   limit less 32); at the bound the oldest connection that has\n"
+        "                   not logged in makes room, and a newcomer is refused when all have\n"
+        "                   logged in\n"
+        "  --max-links N    links of one connection (default 256); past it the\n"
+        "                   connection closes\n"
+        "  --max-clients N  clients (links) served at once, at most 32767 (default 4096);\n"
+        "                   past it a new link is closed unanswered\n"
+        "  --login-time SECONDS  how long a connection may stay without logging in\n"
+        "                   (default 120; 0 no limit; on a server without users,\n"
+        "                   identifying is enough)\n"
         "  --help           this text\n"
         "On start it prints \"listening on ADDR:PORT\"; SIGTERM stops it.\n"
         "Example: serve the sample built by scripts/run.sh (build/release/sample) to\n"
@@ -184,6 +203,7 @@ std::string ListenErrorText(const TcpServerOptions& options)
 int main(int argc, char** argv)
 {
     TcpServerOptions options;
+    int32_t maxClients = RequestDispatcher::kDefaultMaxClients;
     std::string folder;
     uint32_t serverVersion = kServerVersionNumber;
     uint32_t oldestClient = kServerOldestClientVersion;
@@ -246,6 +266,18 @@ int main(int argc, char** argv)
             ok = ParseNumber(value, 16, &serverVersion);
         } else if (arg == "--oldest-client") {
             ok = ParseNumber(value, 16, &oldestClient);
+        } else if (arg == "--max-connections") {
+            ok = ParseNumber(value, 10, &number) && number >= 1 && number < 1000000;
+            options.maxConnections = int32_t(number);
+        } else if (arg == "--max-links") {
+            ok = ParseNumber(value, 10, &number) && number >= 1 && number <= 32767;
+            options.maxLinks = int32_t(number);
+        } else if (arg == "--max-clients") {
+            ok = ParseNumber(value, 10, &number) && number >= 1 && number <= 32767;
+            maxClients = int32_t(number);
+        } else if (arg == "--login-time") {
+            ok = ParseNumber(value, 10, &number) && number <= 86400;
+            options.logInSeconds = int32_t(number);
         } else if (arg == "--busy") {
             ok = ParseNumber(value, 10, &number) && number < 1000000;
             options.busyReplies = int32_t(number);
@@ -366,6 +398,11 @@ int main(int argc, char** argv)
         }
         if (otherOrder)
             dispatcher.SetWireOrder(HostByteOrder() == kByteOrderBig ? kByteOrderLittle : kByteOrderBig);
+        dispatcher.SetMaxClients(maxClients);
+        if (options.maxConnections == 0) {
+            int32_t limit = NativeDescriptorLimit();
+            options.maxConnections = limit == INT32_MAX ? 0 : std::max(1, limit - kReservedDescriptors);
+        }
         TcpServer server(dispatcher, options);
         if (err != 0) {
             std::fprintf(stderr, "kqserver: cannot start (error %d)\n", int(err));
@@ -379,8 +416,12 @@ int main(int argc, char** argv)
             std::printf("listening on %u.%u.%u.%u:%u\n", ip >> 24, (ip >> 16) & 0xFF,
                 (ip >> 8) & 0xFF, ip & 0xFF, unsigned(server.Port()));
             std::fflush(stdout);
+            // The loop sleeps until traffic comes, a connection's timer is
+            // due or a signal wakes it.
+            sServer = &server;
             while (sStop == 0)
-                server.Step(20);
+                server.Step(TcpServer::kWaitForTimers);
+            sServer = nullptr;
             server.Stop();
         }
     }

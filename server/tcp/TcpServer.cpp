@@ -2,10 +2,11 @@
 #include "server/tcp/TcpServer.h"
 
 #include "server/RequestDispatcher.h"
+#include "server/ServedUsers.h"
 
-#include "net/NetComponents.h"
-#include "net/Security.h"
-#include "net/TcpComponent.h"
+#include "transport/Security.h"
+#include "transport/TcpComponent.h"
+#include "server/tcp/TcpEndpoint.h"
 
 #include "protocol/RequestFrames.h"
 
@@ -55,6 +56,8 @@ struct TcpServer::Link {
     uint32_t peer = 0;
     int32_t requests = 0;
     bool inPayload = false;
+    bool admitted = false;       // logged in (identified, on a server without users)
+    int32_t payloadLength = 0;   // announced by the request's header
     bool reading = false;
     bool writing = false;
     bool closing = false;
@@ -92,27 +95,32 @@ TcpServer::~TcpServer()
 
 int16_t TcpServer::Start()
 {
-    if (!LoadNetworkComponentsFrom(""))
-        return kNetErrNoLink;
-    fComponent = NetFindComponent(kNetKindTcp);
-    if (fComponent == 0)
-        return kNetErrNoLink;
-    int16_t err = NetSetServerPort(int16_t(fOptions.port));
+    int16_t err = fEndpoint.Open();
+    if (err != 0)
+        return err;
+    err = fEndpoint.SetOption(FourCC("port"), int16_t(fOptions.port));
     if (err == 0 && !fOptions.addressFilter.empty()) {
         std::vector<const char*> patterns;
         for (const std::string& pattern : fOptions.addressFilter)
             patterns.push_back(pattern.c_str());
-        err = NetSetAddressFilter(patterns.data(), int32_t(patterns.size()));
+        err = fEndpoint.SetOption(FourCC("IPTa"), 0, nullptr, patterns.data(),
+            int32_t(patterns.size()));
     }
     if (err == 0 && fOptions.timeSeconds > 0)
-        err = NetSetConnectionTime(fOptions.timeSeconds);
+        err = fEndpoint.SetOption(FourCC("time"), fOptions.timeSeconds);
+    if (err == 0)
+        err = fEndpoint.SetOption(FourCC("lmax"), fOptions.maxLinks);
+    if (err == 0)
+        err = fEndpoint.SetOption(FourCC("cmax"), fOptions.maxConnections);
+    if (err == 0)
+        err = fEndpoint.SetOption(FourCC("ltim"), fOptions.logInSeconds);
     if (err != 0)
         return err;
     NetParamBlock option;
     ClearBlock(&option, kNetSelSetOption);
     option.option = FourCC("brst");
     option.value = fOptions.answerSearches ? 1 : 0;
-    CallNetworkComponent(&option, fComponent);
+    fEndpoint.Call(&option);
     if (!fOptions.publishedName.empty()) {
         unsigned char published[32];
         size_t length = std::min<size_t>(fOptions.publishedName.size(), 31);
@@ -121,7 +129,7 @@ int16_t TcpServer::Start()
         ClearBlock(&option, kNetSelSetOption);
         option.option = FourCC("tpub");
         option.data = published;
-        CallNetworkComponent(&option, fComponent);
+        fEndpoint.Call(&option);
     }
     bool secure = !fOptions.certificatePath.empty() || !fOptions.keyPath.empty();
     if (secure) {
@@ -140,7 +148,7 @@ int16_t TcpServer::Start()
     block.name = name;
     block.address = reinterpret_cast<void*>(uintptr_t(fOptions.listenAddress));
     block.security = secure ? GetSecurity() : nullptr;
-    CallNetworkComponent(&block, fComponent);
+    fEndpoint.Call(&block);
     if (block.result != 0)
         return int16_t(block.result);
     fPort = uint16_t(block.value);
@@ -155,11 +163,10 @@ void TcpServer::Stop()
                 int(link->client), Dotted(link->peer).c_str(), int(link->requests));
         fDispatcher.DisconnectClient(link->client);
     }
-    if (fComponent != 0) {
-        // Unloading ends every operation in progress: the links' blocks go after it.
-        NetUnpublish(fComponent);
-        UnloadNetworkComponents();
-        fComponent = 0;
+    if (fEndpoint.IsOpen()) {
+        // Closing ends every operation in progress: the links' blocks go after it.
+        fEndpoint.Unpublish();
+        fEndpoint.Close();
     }
     fLinks.clear();
 }
@@ -201,6 +208,9 @@ void TcpServer::Dispatch(Link& link)
     DispatchResult result;
     fDispatcher.Dispatch(link.client, link.code, link.payload.data(), int32_t(link.payload.size()),
         &result);
+    link.payload = std::vector<uint8_t>();
+    if (!link.admitted && result.error >= 0)
+        Admit(link);
 
     bool swap = fDispatcher.WireOrder() != HostByteOrder();
     if (fOptions.announce) {
@@ -264,6 +274,19 @@ void TcpServer::Dispatch(Link& link)
         link.stopped = false;
         QueueNextProgress(link);
     }
+}
+
+// A link whose client logged in vouches for its connection, which then
+// keeps its descriptor. On a server without users nobody logs in: a
+// successful identification is enough there.
+void TcpServer::Admit(Link& link)
+{
+    ServedUsers& users = fDispatcher.Users();
+    bool noUsers = users.Tables().users[0].empty() && users.Tables().users[1].empty();
+    if (users.LoggedUser(link.client) == 0 && !(noUsers && link.code == req_sendid2))
+        return;
+    link.admitted = true;
+    fEndpoint.Trust(link.link);
 }
 
 void TcpServer::QueueTrailing(Link& link, const std::vector<uint8_t>& trailing)
@@ -355,13 +378,25 @@ bool TcpServer::Progress(Link& link)
                 link.read.data = link.answer;
                 link.read.length = 2;
             } else if (link.inPayload) {
+                // The payload is taken once its frame has arrived whole: a
+                // header announcing a large payload costs nothing until its
+                // bytes come, and they are kept as they arrive.
+                NetParamBlock ask;
+                ClearBlock(&ask, kNetSelSomethingToRead);
+                ask.link = link.link;
+                fEndpoint.Call(&ask);
+                if (ask.result < 0 || (ask.result > 0 && ask.result != link.payloadLength))
+                    return false;
+                if (ask.result == 0)
+                    break;
+                link.payload.assign(size_t(link.payloadLength), 0);
                 link.read.data = link.payload.data();
-                link.read.length = int32_t(link.payload.size());
+                link.read.length = link.payloadLength;
             } else {
                 link.read.data = link.header;
                 link.read.length = kRequestHeaderSize;
             }
-            CallNetworkComponent(&link.read, fComponent);
+            fEndpoint.Call(&link.read);
             link.reading = true;
             moved = true;
         }
@@ -395,7 +430,8 @@ bool TcpServer::Progress(Link& link)
             link.code = int16_t(code);
             if (int32_t(length) < 0 || int32_t(length) > kMaxPayload)
                 return false;
-            link.payload.assign(length, 0);
+            link.payload.clear();
+            link.payloadLength = int32_t(length);
             if (length > 0)
                 link.inPayload = true;
             else
@@ -417,7 +453,7 @@ void TcpServer::EndLink(size_t index, const char* why)
         // Ends the link's operations and frees a link its connection lost.
         ClearBlock(&link.close, kNetSelClose);
         link.close.link = link.link;
-        CallNetworkComponent(&link.close, fComponent);
+        fEndpoint.Call(&link.close);
         if (link.close.result > 0) {
             link.closing = true;
             return;
@@ -428,24 +464,38 @@ void TcpServer::EndLink(size_t index, const char* why)
 
 void TcpServer::Step(int32_t milliseconds)
 {
-    if (fComponent == 0)
+    if (!fEndpoint.IsOpen())
         return;
     bool moved = false;
     for (;;) {
         void* accepted = nullptr;
         void* connection = nullptr;
-        if (NetAcceptLink(&accepted, &connection, fComponent) != 0 || accepted == nullptr)
+        if (fEndpoint.Accept(&accepted, &connection) != 0 || accepted == nullptr)
             break;
         moved = true;
         // A reply goes out in one write, but the units of a long
         // operation's exchange follow one another: without no-delay a small
         // one waits for the client's delayed acknowledgement of the one
         // before, some 40 ms.
-        (void)NetSetNoDelay(accepted, true);
+        (void)fEndpoint.SetOption(FourCC("ndel"), 1, accepted);
         auto link = std::make_unique<Link>();
         link->link = accepted;
         link->client = fDispatcher.ConnectClient();
         link->peer = TcpLinkPeer(accepted);
+        if (link->client == 0) {
+            // Every client number is taken: the link is closed unanswered
+            // (its peer sees the link refused).
+            std::fprintf(stderr, "kqserver: a link from %s refused: %d clients served already\n",
+                Dotted(link->peer).c_str(), int(fDispatcher.CountClients()));
+            ClearBlock(&link->close, kNetSelClose);
+            link->close.link = accepted;
+            fEndpoint.Call(&link->close);
+            if (link->close.result > 0) {
+                link->closing = true;
+                fLinks.push_back(std::move(link));
+            }
+            continue;
+        }
         // A link that continues on a replacing connection already had its answer.
         if (!TcpLinkReconnected(accepted)) {
             int16_t answer = -1;   // the dispatcher writes in this machine's order
@@ -476,6 +526,8 @@ void TcpServer::Step(int32_t milliseconds)
             moved = true;
         ++i;
     }
-    if (!moved)
-        NetWaitForTraffic(fComponent, milliseconds);
+    if (!moved) {
+        fEndpoint.WaitForTraffic(milliseconds, fWake.ReadEnd());
+        fWake.Drain();
+    }
 }

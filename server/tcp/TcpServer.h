@@ -13,6 +13,10 @@
 // longer than the wait it is given.
 #pragma once
 
+#include "server/tcp/TcpEndpoint.h"
+
+#include "platform/native/NativeSocket.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +47,13 @@ struct TcpServerOptions {
     std::vector<std::string> addressFilter;
     bool announce = false;
     int32_t dropAfter = -1;
+    // Bounds: connections served at once (0: no bound; at the bound the
+    // oldest connection whose client has not logged in makes room), links
+    // of one connection, and the seconds a connection has to log in (0: no
+    // limit; on a server without users, identifying is enough).
+    int32_t maxConnections = 0;
+    int32_t maxLinks = 256;
+    int32_t logInSeconds = 120;   // room for a person at the log-in dialog
 };
 
 class TcpServer {
@@ -57,8 +68,13 @@ public:
     // The port listened on (the chosen one when asked for 0).
     uint16_t Port() const { return fPort; }
     // Accepts, reads, dispatches and writes what can be done now, waiting
-    // at most milliseconds for traffic when nothing moved.
+    // at most milliseconds for traffic when nothing moved (kWaitForTimers:
+    // until traffic comes, a timer is due or Wake() is called).
     void Step(int32_t milliseconds);
+    static constexpr int32_t kWaitForTimers = -1;
+    // Ends the wait of Step() at once; a signal handler may call it.
+    void Wake() const { fWake.Post(); }
+    int32_t CountConnections() const { return fEndpoint.CountConnections(); }
     // Closes every link and stops listening.
     void Stop();
     int32_t CountLinks() const { return int32_t(fLinks.size()); }
@@ -76,10 +92,12 @@ private:
     void QueueNextProgress(Link& link);
     void TakeAnswer(Link& link);
     void EndLink(size_t index, const char* why);
+    void Admit(Link& link);
 
     RequestDispatcher& fDispatcher;
     TcpServerOptions fOptions;
-    int16_t fComponent = 0;
+    TcpEndpoint fEndpoint;
+    NativeWakePipe fWake;
     uint16_t fPort = 0;
     int32_t fRequests = 0;
     int32_t fBusyLeft = 0;

@@ -10,7 +10,7 @@
 #include "server/tests/ServerTestSupport.h"
 
 #include "net/NetComponents.h"
-#include "net/NetParamBlock.h"
+#include "transport/NetParamBlock.h"
 #include "net/RequestChannel.h"
 #include "net/tests/KqServerProcess.h"
 

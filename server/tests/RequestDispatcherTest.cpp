@@ -387,3 +387,40 @@ TEST_F(RequestDispatcherTest, CountsWhatItSaw)
 }
 
 } // namespace
+
+// Client numbers are bounded: past the bound a new client is refused (0),
+// and the search for a free number ends even when every number is taken;
+// a number given back is found again.
+TEST_F(RequestDispatcherTest, ClientNumbersAreBoundedAndTheSearchEnds)
+{
+    struct Case {
+        int32_t bound;
+        int32_t expected;   // clients connected in all, fClient included
+    };
+    const Case cases[] = { { 3, 3 }, { RequestDispatcher::kMaxClientId, RequestDispatcher::kMaxClientId } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bound);
+        fDispatcher->SetMaxClients(c.bound);
+        std::vector<int16_t> taken;
+        for (int32_t i = 0; i < RequestDispatcher::kMaxClientId + 10; ++i) {
+            int16_t client = fDispatcher->ConnectClient();
+            if (client == 0)
+                break;
+            EXPECT_GE(client, 1);
+            taken.push_back(client);
+        }
+        EXPECT_EQ(fDispatcher->CountClients(), c.expected);
+        EXPECT_EQ(fDispatcher->ConnectClient(), 0);
+        // A number given back makes room again; when it was the last free
+        // one, the search finds it.
+        int16_t freed = taken[taken.size() / 2];
+        fDispatcher->DisconnectClient(freed);
+        int16_t again = fDispatcher->ConnectClient();
+        EXPECT_NE(again, 0);
+        if (c.bound == RequestDispatcher::kMaxClientId)
+            EXPECT_EQ(again, freed);
+        taken.push_back(again);
+        for (int16_t client : taken)
+            fDispatcher->DisconnectClient(client);
+    }
+}

@@ -5,7 +5,7 @@
 // client that reads a large reply slowly leaves the server's writes partial.
 // Malformed requests still end their link.
 #include "net/RequestChannel.h"
-#include "net/TcpComponent.h"
+#include "transport/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
 
 #include "framework/files/ServerRequests.h"
@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -199,6 +201,39 @@ public:
         return !ReadFrame(&data, &closed) || closed;
     }
 
+    // Connects and reads the greeting only (a connection that opens no link).
+    bool Connect(uint16_t port)
+    {
+        fSocket = NativeSocketOpenStream();
+        int32_t r = kNativeSocketWouldBlock;
+        for (int32_t i = 0; i < 1000 && r == kNativeSocketWouldBlock; ++i) {
+            r = NativeSocketConnect(fSocket, 0x7F000001u, port);
+            if (r == kNativeSocketWouldBlock)
+                NativeSocketWaitReadable(nullptr, 0, 2);
+        }
+        Bytes greeting;
+        return r == 0 && ReadExactly(kTcpGreetingSize, &greeting)
+            && ReadTcpGreeting(greeting.data(), kTcpGreetingSize, nullptr);
+    }
+
+    // True when the server ended the TCP connection: its end of stream comes
+    // (whatever frames came before it are skipped).
+    bool StreamEnds()
+    {
+        uint64_t start = NativeMonotonicMilliseconds();
+        uint8_t buffer[4096];
+        for (;;) {
+            int32_t got = NativeSocketRead(fSocket, buffer, int32_t(sizeof buffer));
+            if (got == kNativeSocketClosed || got == kNativeSocketFailed)
+                return true;
+            if (got == kNativeSocketWouldBlock) {
+                if (NativeMonotonicMilliseconds() - start > uint64_t(kWaitMilliseconds))
+                    return false;
+                NativeSocketWaitReadable(&fSocket, 1, 10);
+            }
+        }
+    }
+
 private:
     int32_t fSocket = kNativeNoSocket;
 };
@@ -358,6 +393,188 @@ TEST_F(TcpServerTest, MalformedRequestsEndTheirLink)
         ASSERT_TRUE(link.Write(c.bytes));
         EXPECT_TRUE(link.Ended());
         ExpectServing();
+    }
+}
+
+// --- what one peer may make the server hold ---
+
+Bytes FrameOn(uint8_t kind, int32_t linkId, const Bytes& data, int32_t announced = -1)
+{
+    Bytes frame(kTcpFrameHeaderSize);
+    WriteTcpFrameHeader(frame.data(), kind, linkId, announced < 0 ? int32_t(data.size()) : announced);
+    frame.insert(frame.end(), data.begin(), data.end());
+    return frame;
+}
+
+// A figure of the server's process from /proc (kB for the memory lines).
+int64_t ProcessFigure(int32_t pid, const std::string& name)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, name.size() + 1, name + ":") == 0)
+            return std::stoll(line.substr(name.size() + 1));
+    }
+    return -1;
+}
+
+class TcpServerBoundsTest : public testing::Test {
+protected:
+    void Start(const std::vector<std::string>& options)
+    {
+        fServer = std::make_unique<kqtest::KqServer>(options);
+        ASSERT_NE(fServer->Port(), 0);
+    }
+
+    void ExpectServing()
+    {
+        RawLink link;
+        ASSERT_TRUE(link.Open(fServer->Port()));
+        ASSERT_TRUE(link.Write(Request(req_currenttime, { 1, 0 })));
+        int16_t kind = -1;
+        Bytes body;
+        ASSERT_TRUE(link.ReadReply(&kind, &body));
+        EXPECT_EQ(kind, 0);
+    }
+
+    std::unique_ptr<kqtest::KqServer> fServer;
+};
+
+// A peer that opens more links than a connection may hold loses its
+// connection, and the server goes on serving everybody else (a flood of
+// link-open frames once made it search forever for a client number).
+TEST_F(TcpServerBoundsTest, AFloodOfLinksLosesItsConnection)
+{
+    Start({ "--max-links", "8" });
+    Bytes opens;
+    for (int32_t id = 2; id < 40000; ++id) {
+        Bytes frame = FrameOn(kTcpFrameOpen, id, {});
+        opens.insert(opens.end(), frame.begin(), frame.end());
+    }
+    RawLink link;
+    ASSERT_TRUE(link.Open(fServer->Port()));
+    ASSERT_TRUE(link.Write(opens));
+    EXPECT_TRUE(link.StreamEnds());
+    ExpectServing();
+}
+
+// Clients are bounded per server: past the bound a new link is closed
+// unanswered, and a number given back is served again.
+TEST_F(TcpServerBoundsTest, LinksPastTheClientBoundAreRefused)
+{
+    Start({ "--max-clients", "3" });
+    std::vector<std::unique_ptr<RawLink>> links;
+    for (int32_t i = 0; i < 3; ++i) {
+        links.push_back(std::make_unique<RawLink>());
+        ASSERT_TRUE(links.back()->Open(fServer->Port()));
+    }
+    RawLink refused;
+    EXPECT_FALSE(refused.Open(fServer->Port()));
+    EXPECT_TRUE(fServer->LogShows("clients served already"));
+    links.front()->Close();
+    links.erase(links.begin());
+    ASSERT_TRUE(fServer->LogShows("requests, closed"));
+    ExpectServing();
+}
+
+// A header announcing a large payload costs nothing until its bytes come:
+// twenty connections announcing 64 MiB each (and the payload frame's
+// header too) leave the server's memory where it was.
+TEST_F(TcpServerBoundsTest, AnnouncedPayloadsAreNotAllocatedAhead)
+{
+    Start({});
+    int64_t before = ProcessFigure(fServer->ProcessId(), "VmRSS");
+    ASSERT_GT(before, 0);
+    std::vector<std::unique_ptr<RawLink>> links;
+    const int32_t announced = 64 * 1024 * 1024;
+    for (int32_t i = 0; i < 20; ++i) {
+        links.push_back(std::make_unique<RawLink>());
+        ASSERT_TRUE(links.back()->Open(fServer->Port()));
+        Bytes bytes = Request(req_currenttime, {}, announced);
+        Bytes payload = FrameOn(kTcpFrameData, kLinkId, { 1, 2, 3, 4 }, announced);
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
+        ASSERT_TRUE(links.back()->Write(bytes));
+    }
+    ExpectServing();
+    int64_t after = ProcessFigure(fServer->ProcessId(), "VmRSS");
+    EXPECT_LT(after - before, 64 * 1024) << "kB grown: " << (after - before);
+}
+
+// Silent connections give their descriptors back: one that does not log in
+// within the log-in time is closed, and at the bound of connections the
+// oldest silent one makes room for a newcomer.
+TEST_F(TcpServerBoundsTest, SilentConnectionsGiveTheirDescriptorsBack)
+{
+    Start({ "--max-connections", "4", "--login-time", "2" });
+    std::vector<std::unique_ptr<RawLink>> silent;
+    for (int32_t i = 0; i < 4; ++i) {
+        silent.push_back(std::make_unique<RawLink>());
+        ASSERT_TRUE(silent.back()->Connect(fServer->Port()));
+    }
+    // The fifth is served; the oldest silent one made room.
+    ExpectServing();
+    EXPECT_TRUE(silent.front()->StreamEnds());
+    // The others pass their log-in time.
+    for (size_t i = 1; i < silent.size(); ++i)
+        EXPECT_TRUE(silent[i]->StreamEnds());
+}
+
+// Many peers connecting at once are all greeted: the listener's queue is
+// the system's longest.
+TEST_F(TcpServerBoundsTest, ManySimultaneousConnectsAreAllGreeted)
+{
+    Start({});
+    constexpr int32_t kPeers = 100;
+    std::vector<int32_t> sockets;
+    for (int32_t i = 0; i < kPeers; ++i) {
+        int32_t socket = NativeSocketOpenStream();
+        ASSERT_GE(socket, 0);
+        int32_t r = NativeSocketConnect(socket, 0x7F000001u, fServer->Port());
+        ASSERT_TRUE(r == 0 || r == kNativeSocketWouldBlock);
+        sockets.push_back(socket);
+    }
+    int32_t greeted = 0;
+    uint64_t start = NativeMonotonicMilliseconds();
+    std::vector<int32_t> got(size_t(kPeers), 0);
+    while (greeted < kPeers && NativeMonotonicMilliseconds() - start < 10000) {
+        for (int32_t i = 0; i < kPeers; ++i) {
+            if (got[size_t(i)] >= kTcpGreetingSize)
+                continue;
+            (void)NativeSocketConnect(sockets[size_t(i)], 0x7F000001u, fServer->Port());
+            uint8_t buffer[kTcpGreetingSize];
+            int32_t n = NativeSocketRead(sockets[size_t(i)], buffer, kTcpGreetingSize - got[size_t(i)]);
+            if (n > 0) {
+                got[size_t(i)] += n;
+                if (got[size_t(i)] == kTcpGreetingSize)
+                    ++greeted;
+            }
+        }
+        NativeSocketWaitReadable(sockets.data(), int32_t(sockets.size()), 10);
+    }
+    for (int32_t socket : sockets)
+        NativeSocketAbort(socket);
+    EXPECT_EQ(greeted, kPeers);
+}
+
+// An idle server sleeps: with no connection and with idle ones, it does
+// not wake while nothing happens (it once woke some 50 times a second).
+TEST_F(TcpServerBoundsTest, AnIdleServerDoesNotWake)
+{
+    Start({});
+    std::vector<std::unique_ptr<RawLink>> idle;
+    for (int32_t connections : { 0, 20 }) {
+        SCOPED_TRACE(connections);
+        while (int32_t(idle.size()) < connections) {
+            idle.push_back(std::make_unique<RawLink>());
+            ASSERT_TRUE(idle.back()->Open(fServer->Port()));
+        }
+        // Let the last greetings and answers go out.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int64_t before = ProcessFigure(fServer->ProcessId(), "voluntary_ctxt_switches");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        int64_t after = ProcessFigure(fServer->ProcessId(), "voluntary_ctxt_switches");
+        ASSERT_GE(before, 0);
+        EXPECT_LE(after - before, 2);
     }
 }
 

@@ -10,8 +10,8 @@
 
 #include "net/NetComponents.h"
 #include "net/RequestChannel.h"
-#include "net/Security.h"
-#include "net/TcpComponent.h"
+#include "transport/Security.h"
+#include "transport/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
 #include "net/tests/TlsTestSupport.h"
 

@@ -1,6 +1,6 @@
 // A network component library for the tests of component loading: it
 // registers under the TCP kind with its own name and does nothing else.
-#include "net/NetParamBlock.h"
+#include "transport/NetParamBlock.h"
 
 #include <cstring>
 

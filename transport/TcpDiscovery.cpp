@@ -1,8 +1,8 @@
 // Server search datagrams, the answering side and the searching side.
-#include "net/TcpDiscovery.h"
+#include "transport/TcpDiscovery.h"
 
-#include "net/NetParamBlock.h"
-#include "net/SockGen.h"
+#include "transport/NetParamBlock.h"
+#include "transport/SockGen.h"
 
 #include "platform/native/NativeSocket.h"
 

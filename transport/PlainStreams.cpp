@@ -1,9 +1,9 @@
 // Plain streams of the TCP component: web listeners, accepted and opened
 // streams, and their non-blocking steps.
-#include "net/PlainStreams.h"
+#include "transport/PlainStreams.h"
 
-#include "net/Security.h"
-#include "net/SockGen.h"
+#include "transport/Security.h"
+#include "transport/SockGen.h"
 
 #include "platform/native/NativeSocket.h"
 
@@ -12,7 +12,7 @@
 namespace {
 
 int32_t sDefaultTimeout = kDefaultStreamTimeoutSeconds;
-constexpr int32_t kStreamBacklog = 5;
+constexpr int32_t kStreamBacklog = kNativeSocketMaxBacklog;
 constexpr int32_t kPollReported = 0;
 constexpr int32_t kPollNothing = 1;
 

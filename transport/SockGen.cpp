@@ -1,7 +1,7 @@
 // Buffered exact reads and resumable writes over the native sockets.
-#include "net/SockGen.h"
+#include "transport/SockGen.h"
 
-#include "net/NetParamBlock.h"
+#include "transport/NetParamBlock.h"
 
 #include "platform/native/NativeSocket.h"
 #include "platform/native/NativeTls.h"

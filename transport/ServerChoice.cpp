@@ -1,8 +1,7 @@
 // The server-choice dialog's logic and the known-servers file.
-#include "net/ServerChoice.h"
+#include "transport/ServerChoice.h"
 
-#include "net/ClientFolders.h"
-#include "net/NetParamBlock.h"
+#include "transport/NetParamBlock.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +11,8 @@ namespace {
 
 ServerChoiceView* sView = nullptr;
 std::string sListFolder;
+ServerListFolderSource sNoFolderSource;
+ServerListFolderSource* sFolderSource = &sNoFolderSource;
 
 constexpr const char* kTemporaryName = "tmpfile";
 constexpr int32_t kCharacterWidth = 6;   // pixels of a character in the network list
@@ -260,6 +261,11 @@ ServerChoiceView* GetServerChoiceView()
     return sView;
 }
 
+void SetServerListFolderSource(ServerListFolderSource* source)
+{
+    sFolderSource = source != nullptr ? source : &sNoFolderSource;
+}
+
 void SetServerListFolder(const std::string& folder)
 {
     sListFolder = folder;
@@ -271,9 +277,9 @@ std::string ServerListPath()
 {
     std::string folder = sListFolder;
     if (folder.empty()) {
-        char path[1024] = {};
-        GetClientFolderPath(kClientFolderNetwork, path, sizeof path, /*create=*/true);
-        folder = path;
+        folder = sFolderSource->Folder();
+        if (!folder.empty() && folder.back() != '/')
+            folder += '/';
     }
     return folder + kServerListFileName;
 }

@@ -16,13 +16,13 @@
 //    once and forgets it (EndOperation), so the caller may then drop it.
 // 3. Every wait has an end: connects stop after 1200 ticks, keep-alives drop
 //    a silent peer, and a caller's wait may abandon an operation.
-#include "net/TcpComponent.h"
+#include "transport/TcpComponent.h"
 
-#include "net/PlainStreams.h"
-#include "net/Security.h"
-#include "net/ServerChoice.h"
-#include "net/SockGen.h"
-#include "net/TcpDiscovery.h"
+#include "transport/PlainStreams.h"
+#include "transport/Security.h"
+#include "transport/ServerChoice.h"
+#include "transport/SockGen.h"
+#include "transport/TcpDiscovery.h"
 
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
@@ -56,13 +56,18 @@ constexpr const char* kDefaultName = "KQ Server";
 constexpr int32_t kMaxFrameLength = 64 * 1024 * 1024;
 // How long a connection dropped by its server waits to be taken over.
 constexpr int32_t kTakeOverWaitTicks = 1200;
+// A frame kept for a later read grows as its bytes arrive, by at most this
+// many bytes a read: a header announcing a large frame costs nothing until
+// the bytes come.
+constexpr int32_t kGrowPiece = 64 * 1024;
 
 struct TcpConnection;
 struct TcpComponent;
 
 struct Chunk {
     int32_t length = 0;
-    std::vector<uint8_t> own;
+    std::vector<uint8_t> own;     // grows as the frame's bytes arrive
+    int32_t stored = 0;           // bytes of own received
     uint8_t* target = nullptr;    // the waiting caller's buffer
     bool discard = false;         // read and thrown away
     bool complete = false;
@@ -120,6 +125,11 @@ struct TcpConnection {
     bool keepAliveWriting = false;
     bool awaitingTakeOver = false;
     int32_t dropTick = 0;
+    // Accepted connections: when the peer came, and whether the listener's
+    // owner vouched for it (a logged-in client): a trusted connection is
+    // never timed out nor evicted for a newcomer.
+    int32_t acceptedTick = 0;
+    bool trusted = false;
 };
 
 // How long a listener that did not show itself readable goes without an
@@ -144,6 +154,12 @@ struct TcpComponent {
     bool refusing = false;
     // TLS of accepted framed connections (a reference of its own), when on.
     NativeTlsConfig* framedTls = nullptr;
+    // Bounds of the accepting side: links per connection ('lmax'),
+    // connections at once ('cmax', 0 no bound) and the ticks an accepted
+    // connection has to be trusted ('ltim', 0 no limit).
+    int32_t maxLinks = kTcpDefaultMaxLinks;
+    int32_t maxConnections = 0;
+    int32_t trustTicks = 0;
     std::unique_ptr<ServerAnnouncer> announcer;
     std::string searchListName = kDefaultPublishedName;
     std::string findName = kDefaultPublishedName;
@@ -444,6 +460,16 @@ bool TakeOver(TcpConnection* fresh)
     return false;
 }
 
+// The bytes of received frames the connection keeps for later reads.
+int64_t HeldBytes(const TcpConnection* c)
+{
+    int64_t held = 0;
+    for (const auto& link : c->links)
+        for (const Chunk& chunk : link->chunks)
+            held += int64_t(chunk.own.size());
+    return held;
+}
+
 // Handles a complete header in rxHeader. False when the connection must be
 // deleted (a dropped header on a connection without links).
 bool ParseHeader(TcpConnection* c)
@@ -483,6 +509,11 @@ bool ParseHeader(TcpConnection* c)
         return true;
     }
     if (link != nullptr && kind != kTcpFrameOpen && header.length >= 0) {
+        // A peer that sends frames its side never reads is cut off.
+        if (int32_t(link->chunks.size()) >= kTcpMaxChunksPerLink) {
+            CloseConnection(c);
+            return false;
+        }
         Chunk chunk;
         chunk.length = header.length;
         if (link->state == kTcpLinkReceiving && link->pending != nullptr) {
@@ -490,16 +521,20 @@ bool ParseHeader(TcpConnection* c)
                 chunk.target = static_cast<uint8_t*>(link->pending->data);
             else
                 chunk.discard = true;
-        } else {
-            try {
-                chunk.own.resize(size_t(header.length));
-            } catch (...) {
-                chunk.discard = true;
-            }
         }
         link->chunks.push_back(std::move(chunk));
         link->rxState = 1;
     } else if (link == nullptr && kind == kTcpFrameOpen && header.linkId > 0) {
+        // Links the peer opens are bounded: past the links waiting to be
+        // accepted (on either side: a server may open links on a client's
+        // connection too), or past the links an accepted connection may
+        // hold, the connection closes.
+        if (int32_t(c->pendingLinks.size()) >= kTcpMaxPendingLinks
+            || (!c->outgoing
+                && int32_t(c->links.size() + c->pendingLinks.size()) >= c->owner->maxLinks)) {
+            CloseConnection(c);
+            return false;
+        }
         auto opened = std::make_unique<TcpLink>();
         opened->connection = c;
         opened->linkId = header.linkId;
@@ -587,10 +622,35 @@ bool ReceiveSide(TcpConnection* c)
         if (c->rxState == 7) {
             TcpLink* link = c->rxLink;
             Chunk& chunk = link->chunks.back();
-            uint8_t* target = chunk.target != nullptr ? chunk.target
-                : chunk.discard                       ? nullptr
-                                                      : chunk.own.data();
-            int32_t r = chunk.length == 0 ? kSockDone : c->socket->ReadExactly(target, chunk.length);
+            bool kept = chunk.target == nullptr && !chunk.discard;
+            int32_t r;
+            if (kept && chunk.length > 0) {
+                // A kept frame is read piece by piece into a buffer that
+                // grows with it, within the connection's bound.
+                int32_t piece = std::min(kGrowPiece, chunk.length - chunk.stored);
+                size_t needed = size_t(chunk.stored) + size_t(piece);
+                if (chunk.own.size() < needed) {
+                    if (HeldBytes(c) + int64_t(piece) > kTcpMaxPendingBytes) {
+                        link->chunks.pop_back();
+                        c->rxLink = nullptr;
+                        CloseConnection(c);
+                        return false;
+                    }
+                    chunk.own.resize(needed);
+                }
+                r = c->socket->ReadExactly(chunk.own.data() + chunk.stored, piece);
+                if (r == kSockDone) {
+                    chunk.stored += piece;
+                    if (chunk.stored < chunk.length) {
+                        c->activity = kStepTraffic;
+                        Touch(c);
+                        continue;
+                    }
+                }
+            } else {
+                uint8_t* target = chunk.target != nullptr ? chunk.target : nullptr;
+                r = chunk.length == 0 ? kSockDone : c->socket->ReadExactly(target, chunk.length);
+            }
             if (r == kSockPending) {
                 if (c->socket->Delivered() > 0)
                     Touch(c);
@@ -818,6 +878,13 @@ int32_t Step(TcpConnection* c, NetParamBlock* acceptBlock)
         CloseConnection(c);
         return kStepClosed;
     }
+    // An accepted peer that was not vouched for in time (it never logged
+    // in) gives its descriptor back.
+    if (!c->outgoing && !c->trusted && c->owner->trustTicks > 0
+        && TcpTicks() - c->acceptedTick > c->owner->trustTicks) {
+        CloseConnection(c);
+        return kStepClosed;
+    }
     if (acceptBlock != nullptr && !c->pendingLinks.empty()) {
         std::unique_ptr<TcpLink> link = std::move(c->pendingLinks.front());
         c->pendingLinks.erase(c->pendingLinks.begin());
@@ -949,7 +1016,7 @@ void Publish(TcpComponent* component, NetParamBlock* block)
         NativeTlsRetainConfig(component->framedTls);
     }
     uint32_t ip = uint32_t(reinterpret_cast<uintptr_t>(block->address));
-    int32_t socket = NativeSocketListen(ip, uint16_t(component->port), 5);
+    int32_t socket = NativeSocketListen(ip, uint16_t(component->port), kNativeSocketMaxBacklog);
     if (socket < 0) {
         block->result = kNetErrClosed;
         return;
@@ -1029,6 +1096,33 @@ void RefusePeer(int32_t socket)
     NativeSocketClose(socket);
 }
 
+// Whether one more accepted connection fits: at the bound, the oldest
+// connection nobody vouched for goes to make room (those vouched for keep
+// theirs); false when every one is vouched for.
+bool MakeRoom(TcpComponent* component)
+{
+    if (component->maxConnections <= 0)
+        return true;
+    int32_t accepted = 0;
+    for (const auto& c : component->connections)
+        accepted += c->outgoing ? 0 : 1;
+    if (accepted < component->maxConnections)
+        return true;
+    size_t oldest = component->connections.size();
+    for (size_t i = 0; i < component->connections.size(); ++i) {
+        const TcpConnection* c = component->connections[i].get();
+        if (c->outgoing || c->trusted)
+            continue;
+        if (oldest == component->connections.size()
+            || c->acceptedTick - component->connections[oldest]->acceptedTick < 0)
+            oldest = i;
+    }
+    if (oldest == component->connections.size())
+        return false;
+    DeleteConnection(component, oldest);
+    return true;
+}
+
 void Listen(TcpComponent* component, NetParamBlock* block)
 {
     block->link = nullptr;
@@ -1052,6 +1146,8 @@ void Listen(TcpComponent* component, NetParamBlock* block)
             NativeSocketClose(socket);
         } else if (socket >= 0 && !TcpAddressAdmitted(component->addressFilter, peerIp)) {
             RefusePeer(socket);
+        } else if (socket >= 0 && !MakeRoom(component)) {
+            RefusePeer(socket);
         } else if (socket >= 0) {
             if (sNoDelayDefault)
                 (void)NativeSocketSetNoDelay(socket, true);   // only a latency setting
@@ -1069,6 +1165,7 @@ void Listen(TcpComponent* component, NetParamBlock* block)
             WriteTcpGreeting(c->greeting, component->serverName.c_str());
             c->timeoutTicks = component->timeSetting * 60;
             Touch(c.get());
+            c->acceptedTick = TcpTicks();
             c->peerIp = peerIp;
             component->connections.push_back(std::move(c));
             block->address = reinterpret_cast<void*>(uintptr_t(peerIp));
@@ -1536,6 +1633,12 @@ void SetOption(TcpComponent* component, NetParamBlock* block)
         component->webAddress = uint32_t(value);
     } else if (option == FourCC("altT")) {
         block->result = component->streams.SetTimeout(block->link, int32_t(value));
+    } else if (option == FourCC("lmax")) {
+        component->maxLinks = value > 0 ? int32_t(std::min<int64_t>(value, INT32_MAX)) : kTcpDefaultMaxLinks;
+    } else if (option == FourCC("cmax")) {
+        component->maxConnections = value > 0 ? int32_t(std::min<int64_t>(value, INT32_MAX)) : 0;
+    } else if (option == FourCC("ltim")) {
+        component->trustTicks = value > 0 ? int32_t(std::min<int64_t>(value, 86400)) * 60 : 0;
     } else {
         block->result = kNetErrUnknownOption;
     }
@@ -1808,15 +1911,64 @@ extern "C" void TcpComponentEntry(NetParamBlock* block)
     }
 }
 
-void TcpComponentWaitForTraffic(void* data, int32_t milliseconds)
+namespace {
+
+// Milliseconds until the earliest of the connections' timers is due (a
+// keep-alive, a time-out, a take-over's end), kNativeWaitForever when none
+// is set. The clock moves in steps of 6 ticks: a timer is taken a step late
+// rather than early.
+int32_t MillisecondsToNextTimer(const TcpComponent* component)
+{
+    int32_t now = TcpTicks();
+    int64_t soonest = INT64_MAX;
+    auto due = [&](int32_t atTick) {
+        soonest = std::min<int64_t>(soonest, int64_t(atTick - now));
+    };
+    for (const auto& c : component->connections) {
+        if (c->awaitingTakeOver)
+            due(c->dropTick + kTakeOverWaitTicks + 1);
+        if (!c->outgoing && !c->trusted && component->trustTicks > 0)
+            due(c->acceptedTick + component->trustTicks + 1);
+        if (c->timeoutTicks > 0 && Running(c.get()))
+            due(c->lastActivity + c->timeoutTicks + 1);
+        // A connect under way is checked until it completes or times out.
+        if (c->outgoing && (c->rxState == 1 || c->txState == 1))
+            due(now + 6);
+    }
+    // Plain streams time out without traffic.
+    if (component->streams.CountStreams() > 0)
+        due(now + 60);
+    if (soonest == INT64_MAX)
+        return kNativeWaitForever;
+    if (soonest <= 0)
+        return 0;
+    return int32_t(std::min<int64_t>((soonest + 6) * 100 / 6, INT32_MAX - 1));
+}
+
+} // namespace
+
+void TcpComponentWaitForTraffic(void* data, int32_t milliseconds, int32_t wakeSocket)
 {
     auto* component = static_cast<TcpComponent*>(data);
     std::vector<int32_t> sockets;
     int32_t leading = 0;
+    if (wakeSocket >= 0)
+        sockets.push_back(wakeSocket);
+    int32_t firstListener = int32_t(sockets.size());
+    if (component != nullptr && milliseconds == kTcpWaitForTimers)
+        milliseconds = MillisecondsToNextTimer(component);
+    else if (milliseconds < 0)
+        milliseconds = 0;
     if (component != nullptr) {
         // Work that is ready without the sockets (a queued frame to write,
         // bytes already read) is done first; the wait is only for when
         // nothing is.
+        // Links that wait to be handed out are handed out by the next
+        // accept: no wait.
+        for (const auto& c : component->connections) {
+            if (!c->pendingLinks.empty())
+                return;
+        }
         for (const auto& c : component->connections) {
             if (Running(c.get()) && (!c->sendQueue.empty() || c->socket->Buffered() > 0)) {
                 if (PollConnections(component, nullptr))
@@ -1844,7 +1996,7 @@ void TcpComponentWaitForTraffic(void* data, int32_t milliseconds)
     NativeSocketWaitReadable(sockets.data(), int32_t(sockets.size()), milliseconds, &firstReadable);
     if (component == nullptr)
         return;
-    if (firstReadable >= 0 && firstReadable < leading)
+    if (firstReadable >= firstListener && firstReadable < leading)
         component->listenerReady = true;
     // Whatever came during the wait is read by the next step.
     for (const auto& c : component->connections) {
@@ -1900,6 +2052,19 @@ void TcpComponentAbandon(void* data, void* opaque)
             chunk.target = nullptr, chunk.discard = true;
     }
     link->state = kTcpLinkFailed;
+}
+
+void TcpComponentTrustConnection(void* opaque)
+{
+    auto* link = static_cast<TcpLink*>(opaque);
+    if (link != nullptr && link->connection != nullptr)
+        link->connection->trusted = true;
+}
+
+int32_t TcpComponentCountConnections(void* data)
+{
+    auto* component = static_cast<TcpComponent*>(data);
+    return component != nullptr ? int32_t(component->connections.size()) : 0;
 }
 
 int32_t TcpLinkId(const void* link)

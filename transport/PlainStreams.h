@@ -11,7 +11,7 @@
 // pending operation with -10002 and deletes the stream (Step).
 #pragma once
 
-#include "net/NetParamBlock.h"
+#include "transport/NetParamBlock.h"
 
 #include <cstdint>
 #include <list>

@@ -7,7 +7,7 @@
 // and all progress happens when the component is polled.
 #pragma once
 
-#include "net/NetParamBlock.h"
+#include "transport/NetParamBlock.h"
 
 #include <cstdint>
 #include <string>
@@ -43,9 +43,13 @@ constexpr int32_t kTcpCallerVersionWithSecurity = 1648;
 
 extern "C" void TcpComponentEntry(NetParamBlock* block);
 
-// Waits at most milliseconds for one of the component's sockets to become
-// readable (the pause of a caller's wait when nothing moved).
-void TcpComponentWaitForTraffic(void* component, int32_t milliseconds);
+// Waits at most milliseconds for one of the component's sockets, or the
+// wake socket when given, to become readable (the pause of a caller's wait
+// when nothing moved). kTcpWaitForTimers waits until traffic comes or the
+// component's next timer is due, with no limit when none is set.
+void TcpComponentWaitForTraffic(void* component, int32_t milliseconds,
+    int32_t wakeSocket = -1);
+constexpr int32_t kTcpWaitForTimers = -1;
 // Ends the operation in progress on a link with kNetErrTimedOut and marks
 // the link failed: the component no longer holds the caller's block.
 void TcpComponentAbandon(void* component, void* link);
@@ -68,6 +72,28 @@ void TcpComponentSendUnits(NetParamBlock* block, const TcpSendUnit* units, int32
 // replacing connection (a reconnection frame from the same address), which
 // it then takes over; otherwise it closes.
 void TcpComponentDropConnection(void* link);
+
+// Bounds of the accepting side. A peer that passes one loses its
+// connection (its links end as closed): frames received on a link and not
+// yet read; links opened and not yet accepted; bytes of received frames the
+// connection keeps for later reads (a frame's buffer grows as its bytes
+// arrive, so an announced length costs nothing by itself). Options of the
+// component set the others: 'lmax' the links of one connection (default
+// kTcpDefaultMaxLinks), 'cmax' the connections accepted at once (0: no
+// bound; at the bound the oldest connection not vouched for makes room, and
+// a peer is refused when all are vouched for), 'ltim' the seconds an
+// accepted connection has to be vouched for before it is closed (0: no
+// limit).
+constexpr int32_t kTcpMaxChunksPerLink = 64;
+constexpr int32_t kTcpMaxPendingLinks = 64;
+constexpr int64_t kTcpMaxPendingBytes = 96 * 1024 * 1024;
+constexpr int32_t kTcpDefaultMaxLinks = 256;
+// The accepting side vouches for the connection of a link (its client
+// logged in): it keeps its descriptor whatever the bounds and time-outs of
+// the connections not vouched for.
+void TcpComponentTrustConnection(void* link);
+// The connections the component holds (accepted and its own).
+int32_t TcpComponentCountConnections(void* component);
 
 // What the accepting side asks about a link it was handed.
 int32_t TcpLinkId(const void* link);

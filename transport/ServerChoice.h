@@ -13,7 +13,7 @@
 // and ends as cancelled.
 #pragma once
 
-#include "net/TcpDiscovery.h"
+#include "transport/TcpDiscovery.h"
 
 #include <cstdint>
 #include <memory>
@@ -109,7 +109,17 @@ public:
 // The view the component's dialog uses (none at first).
 void SetServerChoiceView(ServerChoiceView* view);
 ServerChoiceView* GetServerChoiceView();
-// The folder of the known-servers file (default: the client's network folder).
+// Where the known-servers file lives when no folder was set: the client's
+// network folder, which the connection layer knows and hands here when it
+// registers the component. The default knows none: the file is then looked
+// for in the working folder.
+class ServerListFolderSource {
+public:
+    virtual ~ServerListFolderSource() = default;
+    virtual std::string Folder() { return {}; }
+};
+void SetServerListFolderSource(ServerListFolderSource* source);
+// The folder of the known-servers file (default: the source's folder).
 void SetServerListFolder(const std::string& folder);
 std::string ServerListPath();
 

@@ -1,5 +1,5 @@
 // The SSL binding over the platform's TLS and key layer.
-#include "net/Security.h"
+#include "transport/Security.h"
 
 #include "framework/util/ResourceHelpers.h"
 #include "platform/native/NativeTls.h"

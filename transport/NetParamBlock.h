@@ -66,6 +66,8 @@ constexpr int32_t kNetListenTakeOver = 667;
 constexpr int32_t kNetIdleNoReport = 42;
 // Written at +36 by idle when the component re-established a lost connection.
 constexpr int32_t kNetIdleReconnected = 33;
+// The client's version number given to components at init.
+constexpr uint32_t kNetClientVersion = 0xF0010808u;
 // Component kinds.
 constexpr int16_t kNetKindTcp = 2;
 

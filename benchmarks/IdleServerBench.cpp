@@ -1,0 +1,212 @@
+// An idle server: what kqserver costs while nothing happens, beside a
+// minimal epoll server holding the same connections.
+//   BM_IdleServer_Ours/<n>: kqserver on a free loopback port with n
+//     connections, each greeted, with one link open and answered, then left
+//     silent (no keep-alive time is set, and the log-in time is off so that
+//     no timer is due).
+//   BM_IdleServer_Peer/<n>: a child process that accepts the same n
+//     connections in an epoll loop, answers each peer's first bytes, and
+//     otherwise waits in epoll_wait without a time-out.
+// Each iteration leaves the server alone for 3 s and reads, from /proc, its
+// voluntary context switches (each a return from a wait that slept: a
+// wake-up) and the CPU time it used. Counters: wakeups (per second) and
+// cpu_ms (per second). Both sides are measured the same way; the goal is 0
+// wake-ups and CPU that does not grow with the connections.
+#include "transport/TcpComponent.h"
+#include "net/tests/KqServerProcess.h"
+
+#include "platform/native/NativeSocket.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/epoll.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kIdleMilliseconds = 3000;
+
+struct ProcessUse {
+    int64_t wakeups = 0;
+    int64_t cpuTicks = 0;
+};
+
+ProcessUse Use(int32_t pid)
+{
+    ProcessUse use;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 24, "voluntary_ctxt_switches:") == 0)
+            use.wakeups = std::stoll(line.substr(24));
+    }
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = all.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream fields(all.substr(close + 2));
+        std::string field;
+        // Fields from the state on: utime and stime are the 12th and 13th.
+        for (int32_t i = 1; i <= 13 && fields >> field; ++i) {
+            if (i == 12 || i == 13)
+                use.cpuTicks += std::stoll(field);
+        }
+    }
+    return use;
+}
+
+// Connects n peers that read the greeting (when greeted) and send an open
+// frame, then wait for the first answer; false when one fails.
+bool ConnectPeers(uint16_t port, int32_t n, bool framed, std::vector<int32_t>* sockets)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t socket = NativeSocketOpenStream();
+        int32_t r = kNativeSocketWouldBlock;
+        for (int32_t tries = 0; tries < 5000 && r == kNativeSocketWouldBlock; ++tries) {
+            r = NativeSocketConnect(socket, 0x7F000001u, port);
+            if (r == kNativeSocketWouldBlock)
+                NativeSocketWaitReadable(nullptr, 0, 1);
+        }
+        if (r != 0)
+            return false;
+        sockets->push_back(socket);
+        uint8_t buffer[256];
+        auto readAtLeast = [&](int32_t want) {
+            int32_t got = 0;
+            for (int32_t tries = 0; tries < 5000 && got < want; ++tries) {
+                int32_t k = NativeSocketRead(socket, buffer + got, int32_t(sizeof buffer) - got);
+                if (k > 0)
+                    got += k;
+                else if (k != kNativeSocketWouldBlock)
+                    return false;
+                else
+                    NativeSocketWaitReadable(&socket, 1, 2);
+            }
+            return got >= want;
+        };
+        if (framed && !readAtLeast(kTcpGreetingSize))
+            return false;
+        uint8_t open[kTcpFrameHeaderSize];
+        WriteTcpFrameHeader(open, kTcpFrameOpen, 1, 0);
+        if (NativeSocketWrite(socket, open, kTcpFrameHeaderSize) != kTcpFrameHeaderSize)
+            return false;
+        // kqserver answers the link with its byte order (a 2-byte data
+        // frame); the peer with 2 bytes.
+        if (!readAtLeast(framed ? kTcpFrameHeaderSize + 2 : 2))
+            return false;
+    }
+    return true;
+}
+
+void MeasureIdle(benchmark::State& state, int32_t pid)
+{
+    ProcessUse total;
+    int64_t rounds = 0;
+    for (auto _ : state) {
+        ProcessUse before = Use(pid);
+        auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMilliseconds));
+        ProcessUse after = Use(pid);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        total.wakeups += after.wakeups - before.wakeups;
+        total.cpuTicks += after.cpuTicks - before.cpuTicks;
+        ++rounds;
+    }
+    const double seconds = double(rounds) * kIdleMilliseconds / 1000.0;
+    state.counters["wakeups"] = double(total.wakeups) / seconds;
+    state.counters["cpu_ms"] = double(total.cpuTicks) * 1000.0 / double(::sysconf(_SC_CLK_TCK)) / seconds;
+}
+
+void BM_IdleServer_Ours(benchmark::State& state)
+{
+    kqtest::KqServer server({ "--login-time", "0", "--no-search" });
+    if (server.Port() == 0) {
+        state.SkipWithError("kqserver did not start");
+        return;
+    }
+    std::vector<int32_t> sockets;
+    if (!ConnectPeers(server.Port(), int32_t(state.range(0)), true, &sockets)) {
+        state.SkipWithError("a connection failed");
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        MeasureIdle(state, server.ProcessId());
+    }
+    for (int32_t socket : sockets)
+        NativeSocketAbort(socket);
+}
+
+// The peer: accepts, answers each connection's first bytes with 2 bytes,
+// and otherwise sleeps in epoll_wait.
+[[noreturn]] void RunEpollServer(int32_t listener)
+{
+    int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event {};
+    event.events = EPOLLIN;
+    event.data.fd = listener;
+    ::epoll_ctl(epoll, EPOLL_CTL_ADD, listener, &event);
+    epoll_event ready[64];
+    for (;;) {
+        int n = ::epoll_wait(epoll, ready, 64, -1);
+        for (int i = 0; i < n; ++i) {
+            int fd = ready[i].data.fd;
+            if (fd == listener) {
+                int32_t socket;
+                while ((socket = NativeSocketAccept(listener, nullptr, nullptr)) >= 0) {
+                    epoll_event added {};
+                    added.events = EPOLLIN;
+                    added.data.fd = socket;
+                    ::epoll_ctl(epoll, EPOLL_CTL_ADD, socket, &added);
+                }
+                continue;
+            }
+            uint8_t buffer[4096];
+            int32_t got = NativeSocketRead(fd, buffer, int32_t(sizeof buffer));
+            if (got > 0) {
+                const uint8_t answer[2] = { 0xFF, 0xFF };
+                (void)NativeSocketWrite(fd, answer, 2);
+            } else if (got != kNativeSocketWouldBlock) {
+                ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+                ::close(fd);
+            }
+        }
+    }
+}
+
+void BM_IdleServer_Peer(benchmark::State& state)
+{
+    int32_t listener = NativeSocketListen(0x7F000001u, 0, kNativeSocketMaxBacklog);
+    uint16_t port = NativeSocketLocalPort(listener);
+    pid_t child = ::fork();
+    if (child == 0)
+        RunEpollServer(listener);
+    NativeSocketAbort(listener);
+    std::vector<int32_t> sockets;
+    if (child < 0 || !ConnectPeers(port, int32_t(state.range(0)), false, &sockets)) {
+        state.SkipWithError("the peer server failed");
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        MeasureIdle(state, int32_t(child));
+    }
+    for (int32_t socket : sockets)
+        NativeSocketAbort(socket);
+    if (child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+}
+
+BENCHMARK(BM_IdleServer_Ours)->Arg(0)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleServer_Peer)->Arg(0)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
