@@ -259,6 +259,18 @@ protected:
         fDispatcher->Users().SetTables(std::move(tables));
         SetServerTime(5000);
     }
+    // A new link, identified as the client's: its first identification
+    // carries the marker, so that the next ones may name a user.
+    int16_t NewLink()
+    {
+        const int16_t client = fDispatcher->ConnectClient();
+        std::vector<uint8_t> payload(kIdentityPayloadSize, 0);
+        std::copy(kClientIdentityMarker, kClientIdentityMarker + 4, payload.begin() + kIdentityUserOffset);
+        DispatchResult result;
+        fDispatcher->Dispatch(client, req_sendid2, payload.data(), int32_t(payload.size()), &result);
+        EXPECT_EQ(result.error, 0);
+        return client;
+    }
     int16_t Identify(int16_t client, const char* user, const char* password)
     {
         const std::vector<uint8_t> payload = IdentityPayload(user, password);
@@ -286,8 +298,8 @@ protected:
 
 TEST_F(LogInAttemptsTest, RepeatedFailuresMakeTheLinkAndTheNameWait)
 {
-    const int16_t link = fDispatcher->ConnectClient();
-    const int16_t other = fDispatcher->ConnectClient();
+    const int16_t link = NewLink();
+    const int16_t other = NewLink();
     // Three failures cost nothing; the fourth makes the next attempt wait
     // a second, and one made before then is refused unchecked.
     for (int32_t i = 0; i < 3; ++i)
