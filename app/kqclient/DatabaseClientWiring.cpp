@@ -1,6 +1,8 @@
 #include "app/kqclient/DatabaseClientWiring.h"
 
+#include "app/process/LocalSemaphores.h"
 #include "app/process/ProcessControl.h"
+#include "app/process/ProcessScheduler.h"
 #include "db/DatabaseClientHooks.h"
 #include "db/ProgressExchange.h"
 #include "db/RelatedLookup.h"
@@ -8,6 +10,7 @@
 #include "language/commands/ArrayCommands.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LanguageVocabulary.h"
+#include "language/runtime/MethodNameTables.h"
 #include "language/runtime/VariableSets.h"
 
 #include "structure/OpenStructure.h"
@@ -16,11 +19,31 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/files/PseudoResManager.h"
+#include "framework/util/MemoryShortageHooks.h"
 #include "framework/util/RealNumbers.h"
+#include "framework/util/RuntimeServiceHooks.h"
 
 #include "platform/toolbox/TbResources.h"
 
+#include <vector>
+
 namespace {
+
+// The scheduler's switch flags saved by each hold of the synchronisation,
+// given back in turn when it lets go.
+std::vector<bool> sSchedulerHolds;
+
+void HoldScheduler(bool hold, void*)
+{
+    if (hold) {
+        sSchedulerHolds.push_back(NoSwitchFlag);
+        NoSwitchFlag = true;
+    } else if (!sSchedulerHolds.empty()) {
+        NoSwitchFlag = sSchedulerHolds.back();
+        sSchedulerHolds.pop_back();
+    }
+}
 
 void ReportWithDetail(int16_t message, int16_t error, int16_t table, int32_t record, void*)
 {
@@ -114,6 +137,26 @@ void RegisterDatabaseClientHooks()
     lines.tableCount = &OpenTableCount;
     lines.fieldCount = &OpenFieldCount;
     SetQueryLineStructureHooks(lines);
+    // The structure's synchronisation takes the processes' structure lock
+    // and holds the scheduler on the running process while the table
+    // states change. Nothing suspends it: no natively compiled code runs.
+    StructureSyncHooks sync;
+    sync.lockStructure = [](void*) { return WaitStructureLock(); };
+    sync.unlockStructure = [](void*) { ReleaseStructureLock(); };
+    sync.holdScheduler = &HoldScheduler;
+    SetStructureSyncHooks(sync);
+    // The foundation's server-message dispatch and project-method list
+    // reach the same synchronisation and the language's method indexes.
+    RuntimeServiceHooks runtime{};
+    runtime.syncStructureDefinitions = &SyncStructure;
+    runtime.resetLastSyncTime = [](void*) { ForgetLastStructureSync(); };
+    runtime.rebuildMethodNameIndex = [](bool rebuild, void*) { RebuildMethodNameIndex(rebuild); };
+    SetRuntimeServiceHooks(runtime);
+    // On a memory shortage the pseudo resource manager gives back its
+    // purgeable data; the other caches the shortage asks of are not built.
+    MemoryShortageHooks shortage{};
+    shortage.purgePseudoResources = [](int32_t bytes, void*) { return PseudoPurgeMemory(bytes); };
+    SetMemoryShortageHooks(shortage);
     // The wildcard of searches: the first character of the language
     // settings' item 3.
     unsigned char wildcard[256];
@@ -124,6 +167,9 @@ void RegisterDatabaseClientHooks()
 
 void UnregisterDatabaseClientHooks()
 {
+    SetMemoryShortageHooks({});
+    SetRuntimeServiceHooks({});
+    SetStructureSyncHooks({});
     SetQueryLineStructureHooks({});
     SetDatabaseClientHooks({});
 }

@@ -5,7 +5,11 @@
 // the structure's refresh is the layer's own synchronisation, the server
 // progress exchange runs the request channel's, the busy counts are the
 // shell's process counts and arrays sort with the language's array sort.
-// Query lines are converted against the open structure's tables.
+// Query lines are converted against the open structure's tables. The
+// structure's synchronisation takes the processes' structure lock and holds
+// the scheduler while it refits the table states; the foundation's server
+// messages reach that synchronisation and the language's method indexes,
+// and a memory shortage purges the pseudo resources.
 // Left unset (with the layer's own defaults): the query's destination
 // variable, which no language command sets yet, and the related-record
 // search of data entry.

@@ -5,6 +5,7 @@
 #include "app/kqclient/CallChainWiring.h"
 #include "app/kqclient/DatabaseClientWiring.h"
 #include "app/kqclient/LanguageWiring.h"
+#include "app/kqclient/NameTablesWiring.h"
 #include "app/kqclient/ProcessGlobalsWiring.h"
 #include "app/kqclient/StructureDefinitionsWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
@@ -173,6 +174,7 @@ void RegisterCodeStructure()
     };
     FillStructureDefinitions(&structure);
     SetCodeStructureHooks(structure);
+    RegisterStructureNames();
 }
 
 void RunStartupCode(Handle code, int16_t count, int16_t methodId, const unsigned char* name, void*)
@@ -310,6 +312,7 @@ void UnregisterDatabaseLayers()
     SetQuitSequenceHooks({});
     SetStartupMethodHooks({});
     SetDatabaseOpeningHooks({});
+    UnregisterStructureNames();
     SetCodeStructureHooks({});
     ReleaseStructureDefinitions();
     SetSecurityDialogHooks({});

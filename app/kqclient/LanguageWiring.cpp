@@ -8,6 +8,7 @@
 #include "language/commands/CommandDialogs.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodNameTables.h"
+#include "language/runtime/SyntaxTables.h"
 
 #include "db/session/DatabaseOpening.h"
 #include "db/session/StartupMethods.h"
@@ -16,6 +17,12 @@
 #include "plugins/Plugins.h"
 
 #include "net/RequestChannel.h"
+
+#include "structure/VSecurityToken.h"
+#include "structure/UserAccess.h"
+
+#include "framework/files/StructureResourceConversion.h"
+#include "framework/util/ResourceHelperHooks.h"
 
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -130,6 +137,28 @@ void ExitMethodBody(void* argument)
     EndCurrentProcess();
 }
 
+// The command syntax resource read from or written to a structure: between
+// its stored byte order and the host's; a damaged one stays as it is.
+bool SwapSyntaxResource(int16_t direction, uint32_t type, int32_t size, void* data, void*)
+{
+    if (type != kSyntaxResourceType)
+        return false;
+    auto* bytes = static_cast<uint8_t*>(data);
+    return (direction != 0 ? SyntaxResourceFromStored(bytes, size) : SyntaxResourceToStored(bytes, size)) == 0;
+}
+
+// A plug-in's theme names: its 'THM#' list, of its id, in its own resource
+// file (the chain for the built-in packages).
+bool PluginThemeList(int16_t plugin, int16_t* resFile, int16_t* listId, void*)
+{
+    const PluginRecord* record = PluginAt(plugin);
+    if (record == nullptr)
+        return false;
+    *resFile = record->resourceFile;
+    *listId = record->id;
+    return true;
+}
+
 } // namespace
 
 void ShowProgramAlert(const char* what, const unsigned char* pascalText)
@@ -157,10 +186,27 @@ void RegisterLanguageWiring()
     SetPluginShellHooks(pluginShell);
     SetDatabasePluginsDelegate(sPlugins);
     SetPluginCommandDelegate(sPluginCommands);
+    // The structure's resources in the language's own layouts. The
+    // users-and-passwords resource has no key of its own yet.
+    StructureConversionHooks conversion{};
+    conversion.swapShellResource = &SwapSyntaxResource;
+    SetStructureConversionHooks(conversion);
+    // The resource helpers' plug-in theme lists and the user logged in
+    // (before the log-in: the default user 1). The international settings
+    // and the customisation preferences keep the helpers' defaults.
+    ResourceHelperHooks helpers{};
+    helpers.pluginThemeList = &PluginThemeList;
+    helpers.currentUserNumber = [](void*) -> int16_t {
+        const VSecurityToken* token = CurrentSecurityToken();
+        return token != nullptr && token->UserNumber() != 0 ? token->UserNumber() : int16_t(1);
+    };
+    SetResourceHelperHooks(helpers);
 }
 
 void UnregisterLanguageWiring()
 {
+    SetResourceHelperHooks({});
+    SetStructureConversionHooks({});
     ResetPluginCommandDelegate();
     ResetDatabasePluginsDelegate();
     SetPluginShellHooks({});

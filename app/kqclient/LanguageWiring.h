@@ -3,8 +3,10 @@
 // alert, the request channel's connection-error alert and the plug-ins'
 // alerts show their texts the way the program shows every alert (headless:
 // one line on the standard output); the plug-ins load at the database's
-// opening and the language finds their commands; and the quit sequence runs
-// the database's exit method in a process of its own.
+// opening and the language finds their commands; the command syntax
+// resource is converted with the structure's other resources; the resource
+// helpers find the plug-ins' theme lists and the user logged in; and the
+// quit sequence runs the database's exit method in a process of its own.
 #pragma once
 
 #include <cstdint>

@@ -3,11 +3,17 @@
 #include "app/kqclient/StructureDefinitionsWiring.h"
 
 #include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/Tokenizer.h"
 
+#include "structure/FormLoader.h"
 #include "structure/OpenStructure.h"
 
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
+
+#include "framework/files/CPseudoResFile.h"
+#include "framework/files/ServerResourceCache.h"
+#include "framework/util/NumberFormats.h"
 
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
@@ -54,7 +60,46 @@ const VTableDef* DefinitionOf(Handle handle)
     return found != sHandles.definitions.end() ? found->second : nullptr;
 }
 
+// A table's or a field's name of the structure: the structure holds one
+// name for both the name and the display name.
+bool TableNameOf(int16_t table, bool, unsigned char* name, void*)
+{
+    const VStructure* structure = OpenStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return false;
+    structure->TableName(table, name);
+    return name[0] != 0;
+}
+
+bool FieldNameOf(Handle definition, int16_t field, bool, unsigned char* name, void*)
+{
+    const VTableDef* found = DefinitionOf(definition);
+    if (found == nullptr || !found->IsValidField(field))
+        return false;
+    found->FieldName(field, name);
+    return name[0] != 0;
+}
+
 } // namespace
+
+void FillStructureNames(TokenizerHooks* hooks)
+{
+    hooks->tableName = &TableNameOf;
+    hooks->fieldName = &FieldNameOf;
+    hooks->tableNumberOf = [](Handle definition, void*) -> int16_t {
+        const VTableDef* found = DefinitionOf(definition);
+        return found != nullptr ? found->TableNumber() : int16_t(0);
+    };
+}
+
+void FillStructureFormats(NumberFormatHooks* hooks)
+{
+    hooks->namedFormats = [](void*) -> Handle {
+        CPseudoResFile* file = PseudoStructureFile();
+        return file != nullptr ? file->GetResource(FourCC("STKQ"), 0, false) : nullptr;
+    };
+    hooks->resolveStringRef = [](unsigned char* text, void*) { ResolveStringRef(text); };
+}
 
 void FillStructureDefinitions(CodeStructureHooks* hooks)
 {

@@ -5,8 +5,17 @@
 #pragma once
 
 struct CodeStructureHooks;
+struct NumberFormatHooks;
+struct TokenizerHooks;
 
 // Fills the table, field and subtable routines of the structure hooks.
 void FillStructureDefinitions(CodeStructureHooks* hooks);
 // Gives back every handle made for the structure (at its closing).
 void ReleaseStructureDefinitions();
+
+// Fills the table and field names and the table number of a definition of
+// the tokenizer's hooks.
+void FillStructureNames(TokenizerHooks* hooks);
+// Fills the structure's named formats ('STKQ' 0, kept by the structure
+// file) and its string-list references of the number formats' hooks.
+void FillStructureFormats(NumberFormatHooks* hooks);

@@ -371,6 +371,10 @@ int16_t OpenSteps(ServerRecord& record)
     ShareOpenStructure(sOpen.structure.get());
 
     err = LoadMethodTable();
+    // The modules marked the project methods they hide before the method
+    // table was read: they mark the table now read.
+    if (err == 0)
+        sOpen.modules->BuildVisibleMethodList();
     if (err == 0)
         err = LoadMenuBars();
     if (err != 0)
@@ -741,6 +745,11 @@ const DatabasePreferences& OpenDatabasePreferences()
 const std::vector<DatabaseMethod>& OpenDatabaseMethods()
 {
     return sOpen.methods;
+}
+
+ModuleMgr* OpenDatabaseModules()
+{
+    return sOpen.modules.get();
 }
 
 const std::vector<int16_t>& OpenDatabaseMenuBars()

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class ModuleMgr;
 struct ServerRecord;
 class VStructure;
 
@@ -210,6 +211,8 @@ void DropConvertedMenuBars(int16_t error);
 
 const DatabasePreferences& OpenDatabasePreferences();
 const std::vector<DatabaseMethod>& OpenDatabaseMethods();
+// The module manager of the open database; null when none is open.
+ModuleMgr* OpenDatabaseModules();
 // The menu-bar ids of 'LIBA' 0 (-1: none).
 const std::vector<int16_t>& OpenDatabaseMenuBars();
 // The structure's name as the server gave it (its base name).
