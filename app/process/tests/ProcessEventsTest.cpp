@@ -7,7 +7,9 @@
 #include "framework/ui/VKQEventQueue.h"
 #include "framework/util/ServerMessages.h"
 #include "platform/native/NativeWakeEvent.h"
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <chrono>
 #include <vector>
@@ -253,6 +255,99 @@ TEST_F(ProcessEventsTest, AWaitWithoutEventHandlesTheServersQueuedMessages)
     PauseProcess(process);
     DisposeOtherProcessFiber(process);
     ClearServerMessages();
+}
+
+} // namespace
+
+namespace {
+
+// The event calls a process made, and what each answered.
+std::vector<Taken> sAnswered;
+
+struct EventCalls {
+    int16_t mask = 0;
+    int32_t sleep = 0;
+    int32_t calls = 0;
+};
+
+void CallingLoop(void* argument)
+{
+    const auto* plan = static_cast<const EventCalls*>(argument);
+    for (int32_t i = 0; i < plan->calls; ++i) {
+        TbEventRecord record{};
+        if (ProcessWaitNextEvent(plan->mask, &record, plan->sleep))
+            sAnswered.push_back({CurrentProcessNumber(), record.what, record.message});
+    }
+    for (;;)
+        YieldNow();
+}
+
+class ProcessEventCallsTest : public ProcessEventsTest {
+protected:
+    void SetUp() override
+    {
+        ProcessEventsTest::SetUp();
+        sAnswered.clear();
+    }
+};
+
+TEST_F(ProcessEventCallsTest, AnAbortingProcessInAModalDialogGetsReturn)
+{
+    static EventCalls plan;
+    plan = {kEveryProcessEventMask, 0, 1};
+    // The process waits in a step first, so that the test can mark it.
+    auto body = [](void*) {
+        YieldNow();
+        CallingLoop(&plan);
+    };
+    const int16_t context = NewLanguageProcess(body, 1, 0, P(Pascal("dialog")), false, kInternalProcessKind, nullptr);
+    ASSERT_GT(context, 0);
+    const int16_t n = GetLanguageContext(context)->processNumber;
+    GetProcessRecord(n)->modalNesting = 1;
+    GetLanguageContext(context)->abortRequested = true;
+    RunSchedulerStep(false);
+    EXPECT_EQ(sAnswered, (std::vector<Taken>{{n, kTbKeyDownEvent, 13}})) << "Return closes the dialog";
+}
+
+TEST_F(ProcessEventCallsTest, ActivateOnlyFetchesAnswerTheFrontWindowAfter500InARow)
+{
+    WindowPtr window = TbNewColorWindow(nullptr, Rect{0, 0, 40, 40}, P(Pascal("front")), true, 0, TbInFront(),
+        false, 0);
+    ASSERT_NE(window, nullptr);
+    static EventCalls plan;
+    plan = {0x0100, 0, 501};
+    ASSERT_GT(CreateProcessFiber(&CallingLoop, 1000000, 0, false, &plan), 0);
+    for (int step = 0; step < 600 && sAnswered.empty(); ++step)
+        RunSchedulerStep(false);
+    ASSERT_EQ(sAnswered.size(), 1u) << "one answer, after the 501st call";
+    EXPECT_EQ(sAnswered[0].what, kTbActivateEvent);
+    EXPECT_EQ(sAnswered[0].message, TbGetWindowNumber(window));
+    TbDisposeWindow(window);
+}
+
+TEST_F(ProcessEventCallsTest, AProcessThatKeepsFindingNothingYieldsAtEveryCall)
+{
+    // A slice that never ends: without the idle rule the process would make
+    // all its calls in one turn.
+    static EventCalls plan;
+    plan = {kEveryProcessEventMask, 0, 100};
+    static int32_t sCounter = 0;
+    sCounter = 0;
+    auto counter = [](void*) {
+        for (;;) {
+            ++sCounter;
+            YieldNow();
+        }
+    };
+    gTestTicks += 100;   // long after the last event
+    const int16_t caller = CreateProcessFiber(&CallingLoop, 1000000, 0, false, &plan);
+    ASSERT_GT(caller, 0);
+    ASSERT_GT(CreateProcessFiber(counter, 1, 0, false), 0);
+    EXPECT_EQ(GetProcessRecord(caller)->idleEventCalls, 61u) << "it yielded at its 61st call";
+    const int32_t before = sCounter;
+    RunSchedulerStep(false);
+    EXPECT_EQ(GetProcessRecord(caller)->idleEventCalls, 62u) << "then at every call";
+    EXPECT_EQ(sCounter, before + 1);
 }
 
 } // namespace
