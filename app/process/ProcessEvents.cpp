@@ -8,10 +8,14 @@
 #include "app/process/WindowTable.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
+#include "framework/files/PseudoResManager.h"
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/MemoryShortageHooks.h"
 #include "framework/util/ServerMessages.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <new>
@@ -511,8 +515,69 @@ void FlushProcessEvents()
 
 // --- the main fiber's side ---
 
+namespace {
+
+// When an idle duty of the poll last ran; never when ran is false.
+struct IdleDutyClock {
+    bool ran = false;
+    uint32_t tick = 0;
+
+    // Whether the duty is due now (and then notes that it ran).
+    bool Due(uint32_t now, uint32_t interval)
+    {
+        if (ran && now - tick < interval)
+            return false;
+        *this = {true, now};
+        return true;
+    }
+};
+IdleDutyClock sReserveRetry;
+IdleDutyClock sCacheFlush;
+
+// Writes the server cache's map when the pseudo-resource layer marked it
+// dirty, at most every kCacheFlushTicks, while a database is open (its
+// files are in the chain).
+void FlushDirtyResourceCache()
+{
+    if (!sCacheFlush.Due(SchedulerTicks(), kCacheFlushTicks))
+        return;
+    if (!gPseudoCacheDirty || gPseudoResManager == nullptr || gPseudoResManager->Head() == nullptr)
+        return;
+    gPseudoCacheDirty = false;
+    FlushPseudoResourceCache();
+}
+
+// Takes the memory reserve again once the shortage handler has given it up:
+// not while that handler runs (its alert polls for events), at most every
+// kReserveRetryTicks, and only when a quiet allocation of twice its size
+// succeeds, so that the reserve does not take the last memory there is.
+void RenewMemoryReserve()
+{
+    if (gEmergencyReserve != nullptr || MemoryShortageHandlerIsRunning())
+        return;
+    if (!sReserveRetry.Due(SchedulerTicks(), kReserveRetryTicks))
+        return;
+    Handle probe = NewHandleQuiet(kReserveProbeBytes);
+    if (probe == nullptr)
+        return;
+    TbDisposeHandle(probe);
+    gEmergencyReserve = NewHandleQuiet(kReserveBlockBytes);
+    if (gEmergencyReserve != nullptr)
+        gMemoryWasShort = false;
+}
+
+} // namespace
+
+void ResetIdleDuties()
+{
+    sReserveRetry = IdleDutyClock{};
+    sCacheFlush = IdleDutyClock{};
+}
+
 bool PollToolboxEvent(int32_t sleepTicks)
 {
+    FlushDirtyResourceCache();
+    RenewMemoryReserve();
     TbEventRecord record{};
     BeginTimedSection(2);
     const bool fetched = FetchToolboxEvent(&record, sleepTicks);

@@ -359,6 +359,7 @@ void InitProcessScheduler(const SchedulerSettings& settings)
     ResetState(settings);
     sProgramResFile = TbCurResFile();
     sPlainEventFetches = 0;
+    ResetIdleDuties();
     ResetProcessControl();
     InitWindowTable();
     sSections = TimedSections();
