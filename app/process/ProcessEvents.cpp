@@ -532,6 +532,8 @@ struct IdleDutyClock {
     }
 };
 IdleDutyClock sReserveRetry;
+// The reserve block the poll took (it may have been given up since).
+Handle sRenewedReserve = nullptr;
 IdleDutyClock sCacheFlush;
 
 // Writes the server cache's map when the pseudo-resource layer marked it
@@ -562,11 +564,21 @@ void RenewMemoryReserve()
         return;
     TbDisposeHandle(probe);
     gEmergencyReserve = NewHandleQuiet(kReserveBlockBytes);
+    sRenewedReserve = gEmergencyReserve;
     if (gEmergencyReserve != nullptr)
         gMemoryWasShort = false;
 }
 
 } // namespace
+
+void ReleaseRenewedReserve()
+{
+    if (sRenewedReserve != nullptr && gEmergencyReserve == sRenewedReserve) {
+        TbDisposeHandle(gEmergencyReserve);
+        gEmergencyReserve = nullptr;
+    }
+    sRenewedReserve = nullptr;
+}
 
 void ResetIdleDuties()
 {

@@ -77,6 +77,9 @@ constexpr int32_t kReserveProbeBytes = 128000;
 constexpr int32_t kReserveBlockBytes = 64000;
 // Forgets when those duties last ran (a new scheduler runs them at once).
 void ResetIdleDuties();
+// Gives back the reserve block the poll took, when it is still held: the
+// scheduler's end leaves the memory as it found it.
+void ReleaseRenewedReserve();
 // Whether process n can run a window handler for the main fiber now.
 bool CanTakeCallIn(int16_t n, bool needEmptyQueue);
 

@@ -375,6 +375,7 @@ void DisposeSchedulerTables()
     sState.table.clear();
     DisposeWindowTable();
     ResetProcessControl();
+    ReleaseRenewedReserve();
     EventPollSuspendCount = 0;
     AlertingProcessCount = 0;
 }
