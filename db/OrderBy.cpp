@@ -29,6 +29,7 @@
 #include "framework/util/BitFields.h"
 #include "framework/util/RealNumbers.h"
 #include "framework/util/TextCompare.h"
+#include "platform/native/NativeFiber.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
@@ -287,6 +288,18 @@ void StopSort()
 {
     SetServerStopFlag(true);
     CurrentDatabaseProcess().okStatus = 0;
+}
+
+// Bytes of stack left to the running process above the limit the scheduler
+// keeps free at the bottom of a process's fiber; a large number on the
+// thread's own stack.
+int32_t SortStackLeft()
+{
+    if (NativeOnMainFiber())
+        return INT32_MAX;
+    const uintptr_t limit = NativeFiberStackBottom(NativeCurrentFiber()) + kProcessStackGuard;
+    const uintptr_t sp = NativeCurrentStackPointer() + 7;
+    return sp > limit ? int32_t(std::min<uintptr_t>(sp - limit, INT32_MAX)) : 0;
 }
 
 } // namespace
@@ -552,6 +565,13 @@ void QuickSortRange(int32_t first, int32_t last, SortContext& context)
 {
     const int32_t n = context.selectionSize;
     while (first < last && !ServerStopFlag()) {
+        // Every level of the recursion needs some stack: the sort stops,
+        // partly done, before the process's stack runs out.
+        if (SortStackLeft() < kSortStackNeeded) {
+            StopSort();
+            SetClientErrors(kErrStackFull, GetSecondClientError());
+            return;
+        }
         const int32_t middle = first + (last - first) / 2;
         LoadPivot(context, GetSelectedRecordNumber(middle, context.table), middle);
         int32_t i = first;

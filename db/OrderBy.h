@@ -54,6 +54,10 @@ constexpr uint8_t kSortLineAscending = 5;
 constexpr uint8_t kSortLineDescending = 3;
 // The last-request error when the process's stack ran short.
 constexpr int16_t kErrStackFull = -9996;
+// The stack the sort needs left at every level of its recursion, and the
+// part of a process's fiber stack the scheduler keeps below its limit.
+constexpr int32_t kSortStackNeeded = 4000;
+constexpr uintptr_t kProcessStackGuard = 0x2003;
 
 struct OrderByHooks {
     // Runs the order-by dialog, which fills the table's criteria; false

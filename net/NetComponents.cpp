@@ -7,6 +7,7 @@
 #include "transport/ServerChoice.h"
 #include "transport/TcpComponent.h"
 
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbTypes.h"
 #include "platform/native/NativeLibrary.h"
@@ -89,6 +90,22 @@ ClientNetworkFolder sNetworkFolder;
 bool MayLoad(const std::string& path, const std::string& folder)
 {
     return MayLoadTrustedFile(path, folder, &sLastRefusal);
+}
+
+// The string list of the client's folder names and its item naming a
+// component loaded from a library.
+constexpr int16_t kFolderNameList = 10135;
+constexpr int16_t kLoadedComponentItem = 5;
+
+// The word that marks a loaded component's name: that item, or "component"
+// when the program's resources lack it.
+std::string LoadedComponentSuffix()
+{
+    unsigned char text[256] = {};
+    TbGetIndString(text, kFolderNameList, kLoadedComponentItem);
+    if (text[0] == 0)
+        return "component";
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
 } // namespace
@@ -194,7 +211,7 @@ int16_t RegisterNetworkComponent(NetComponentEntry entry, int16_t componentClass
     ComponentEntry added;
     added.name = PascalText(block.name).substr(0, kNameMax);
     if (owned)
-        added.name = (added.name + " (component)").substr(0, kNameMax);
+        added.name = (added.name + " (" + LoadedComponentSuffix() + ")").substr(0, kNameMax);
     added.kind = kind;
     added.componentClass = componentClass;
     added.entry = entry;
@@ -656,10 +673,23 @@ void WaitNetCompletion(NetParamBlock* block, int16_t index)
         return;
     uint64_t start = NativeMonotonicMilliseconds();
     bool builtIn = ValidIndex(index) && sComponents[size_t(index)].entry == &TcpComponentEntry;
-    while (block->result > 0) {
+    // A loaded component past the limit is asked to close the link, which
+    // ends its operations on it. The block stays the component's until it
+    // has written its final result, so the wait goes on until then, and
+    // until the close itself has ended (its block lives in this frame).
+    NetParamBlock close;
+    ClearBlock(&close, kNetSelClose);
+    bool closeSent = false;
+    while (block->result > 0 || close.result > 0) {
+        if (block->result <= 0) {
+            RequestChannelYield();
+            if (NetIdle(index) != 2 && close.result > 0)
+                NativeSocketWaitReadable(nullptr, 0, 1);
+            continue;
+        }
         RequestChannelYield();
         if (block->result <= 0)
-            break;
+            continue;
         if (NetIdle(index) != 2 && block->result > 0) {
             // Nothing moved: wait a little for the component's sockets.
             if (builtIn)
@@ -668,12 +698,16 @@ void WaitNetCompletion(NetParamBlock* block, int16_t index)
                 NativeSocketWaitReadable(nullptr, 0, 1);
         }
         if (block->result > 0 && NativeMonotonicMilliseconds() - start > uint64_t(sWaitLimit)) {
-            // The built-in component lets go of the block; a loaded one is
-            // trusted to end its own operations.
-            if (builtIn)
+            // The built-in component lets go of the block at once.
+            if (builtIn) {
                 TcpComponentAbandon(block->componentData, block->link);
-            if (block->result > 0 && builtIn)
-                block->result = kNetErrTimedOut;
+                if (block->result > 0)
+                    block->result = kNetErrTimedOut;
+            } else if (!closeSent && block->link != nullptr) {
+                closeSent = true;
+                close.link = block->link;
+                CallNetworkComponent(&close, index);
+            }
         }
     }
 }

@@ -491,19 +491,33 @@ int16_t Exchange(ConnectionRecord& record, int16_t code, const uint8_t* wire, in
     return result;
 }
 
-// Waits until the record is free; false when it stayed reserved.
+// Waits until the record is free, asking its holder for a turn (the
+// yield-request word); false when it stayed reserved.
 bool WaitForRecord(ConnectionRecord& record)
 {
     uint64_t start = NativeMonotonicMilliseconds();
     while (record.reserved) {
+        record.yieldRequest = kYieldRequested;
         RequestChannelYield();
         (void)PollConnectionComponent();   // only gives the component time
-        if (NativeMonotonicMilliseconds() - start > uint64_t(NetWaitLimit()))
+        if (NativeMonotonicMilliseconds() - start > uint64_t(NetWaitLimit())) {
+            record.yieldRequest = 0;
             return false;
+        }
         if (!SchedulerCanYield())
             NativeSocketWaitReadable(nullptr, 0, 1);
     }
     return true;
+}
+
+// The end of an exchange: a process that asked for a turn while it ran
+// gets one before the holder goes on (and perhaps takes the record again).
+void GiveAskedTurn(ConnectionRecord& record)
+{
+    if (record.yieldRequest != kYieldRequested)
+        return;
+    record.yieldRequest = 0;
+    RequestChannelYield();
 }
 
 bool BusyWait(const ConnectionRecord& record)
@@ -597,6 +611,8 @@ Handle NetworkAttempt(int16_t code, const void* payload, int32_t length, int16_t
     record.inRequest = false;
     if (!IsContinuingCode(code) || err != 0)
         record.reserved = false;
+    sClientError = err;
+    GiveAskedTurn(record);
     sClientError = err;
     return reply.Release();
 }

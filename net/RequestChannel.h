@@ -37,6 +37,10 @@ constexpr int16_t kClientErrBadReply = kRequestErrBadReply;
 constexpr uint32_t kClientVersionNumber = 0xF0010808u;
 constexpr uint32_t kOldestServerVersion = 0xF0010805u;
 
+// The yield-request word of a connection record: a process waits for the
+// record and asks its holder to give it a turn at the end of the exchange.
+constexpr int16_t kYieldRequested = -12;
+
 // The connection fields of a process context.
 struct ConnectionRecord {
     void* link = nullptr;          // the link on the network component; null = none
@@ -47,7 +51,7 @@ struct ConnectionRecord {
     uint64_t requestCount = 0;
     int16_t processNumber = 0;
     unsigned char processName[32] = {};
-    int16_t yieldRequest = 0;
+    int16_t yieldRequest = 0;      // kYieldRequested: a process waits for the record
     bool inConnectionAlert = false;
     int32_t receiveTimeout = -1;   // seconds handed to the component's read; -1 none
 };

@@ -7,6 +7,7 @@
 #include "app/kqclient/LanguageWiring.h"
 #include "app/kqclient/NameTablesWiring.h"
 #include "app/kqclient/ProcessGlobalsWiring.h"
+#include "app/kqclient/SchedulerDatabaseWiring.h"
 #include "app/kqclient/StructureDefinitionsWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
 #include "language/commands/LanguageCommands.h"
@@ -340,8 +341,12 @@ int main(int argc, char** argv)
         // The language's alerts and dialogs.
         RegisterLanguageWiring();
         RegisterDatabaseLayers();
+        // The holder of the exclusive transaction runs while another
+        // process is exclusive.
+        RegisterSchedulerDatabase();
     };
     upper.stop = [](void*) {
+        UnregisterSchedulerDatabase();
         UnregisterDatabaseLayers();
         UnregisterLanguageWiring();
         StopLanguageCommands();

@@ -1,16 +1,21 @@
 // Queues, takes and waits for the events of the processes.
 #include "app/process/ProcessEvents.h"
 
+#include "app/process/LanguageProcess.h"
 #include "app/process/PendingUpdates.h"
 #include "app/process/ProcessControl.h"
 #include "app/process/ProcessScheduler.h"
 #include "app/process/WindowTable.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
+#include "framework/files/PseudoResManager.h"
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/MemoryShortageHooks.h"
 #include "framework/util/ServerMessages.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <new>
@@ -29,6 +34,17 @@ bool IsInputKind(int16_t kind)
     return kind == kTbMouseDownEvent || kind == kTbMouseUpEvent || kind == kTbKeyDownEvent
         || kind == kKQAutoKeyEvent || kind == kProcessActivationEvent;
 }
+
+constexpr uint16_t kActivateOnlyMask = 0x0100;
+// Activate-only fetches in a row after which one answers an activate event
+// of the front window, so that a loop waiting for one cannot wait for ever.
+constexpr int32_t kActivateOnlyCallLimit = 500;
+// A process whose event calls found nothing this many times in a row, with
+// no event routed to it for kIdleYieldTicks, yields at every call.
+constexpr uint32_t kIdleCallLimit = 60;
+constexpr uint32_t kIdleYieldTicks = 30;
+constexpr uint32_t kReturnKey = 13;
+int32_t sActivateOnlyCalls = 0;
 
 // Removes the first event for which the test answers true; whether one was.
 template <typename Test>
@@ -72,6 +88,45 @@ bool CopyCurrentEvent(const ProcessRecord& process, TbEventRecord* record)
             ApplyPendingUpdate(window);
     }
     return record->what != kTbNullEvent;
+}
+
+// The checks of an event call of a process before it looks at its queue;
+// true when the call is answered here (*record filled):
+//  - a process inside a modal dialog that is asked to abort gets Return,
+//    so that the dialog closes;
+//  - the plain fetch of activate events only answers an activate event of
+//    the front window after kActivateOnlyCallLimit calls in a row;
+//  - a process that keeps finding nothing yields first.
+bool AnsweredBeforeQueue(ProcessRecord& process, int16_t mask, TbEventRecord* record, bool plainFetch)
+{
+    const taskuser* context = CurrentLanguageContext();
+    if (process.modalNesting > 0 && context != nullptr && context->abortRequested) {
+        *record = TbEventRecord{};
+        record->what = kTbKeyDownEvent;
+        record->message = kReturnKey;
+        record->when = SchedulerTicks();
+        return true;
+    }
+    if (static_cast<uint16_t>(mask) == kActivateOnlyMask) {
+        if (!plainFetch || ++sActivateOnlyCalls <= kActivateOnlyCallLimit)
+            return false;
+        sActivateOnlyCalls = 0;
+        WindowPtr front = TbFrontWindow();
+        if (front == nullptr)
+            return false;
+        *record = TbEventRecord{};
+        record->what = kTbActivateEvent;
+        record->message = TbGetWindowNumber(front);
+        record->modifiers = kTbActiveFlag;
+        record->when = SchedulerTicks();
+        return true;
+    }
+    sActivateOnlyCalls = 0;
+    ++process.idleEventCalls;
+    if (process.idleEventCalls > kIdleCallLimit && SchedulerTicks() - process.lastEventTick > kIdleYieldTicks
+        && !NoSwitchFlag)
+        YieldNow();
+    return false;
 }
 
 // The activation waiting to be handed to the processes concerned: activate
@@ -371,6 +426,8 @@ bool TakeNextEvent(int16_t mask, TbEventRecord* record, int32_t sleep)
         return WaitProcessEvent(mask, record);
     if (sleep <= 0)
         return CountedGetNextEvent(mask, record);
+    if (AnsweredBeforeQueue(*process, mask, record, /*plainFetch=*/false))
+        return true;
     if (!NoSwitchFlag)
         CheckTimeSlice();
     VKQEvent* event = NextQueuedEvent(n, EffectiveMask(mask), /*remove=*/true);
@@ -393,7 +450,14 @@ bool ProcessGetNextEvent(int16_t mask, TbEventRecord* record)
 
 bool CountedGetNextEvent(int16_t mask, TbEventRecord* record)
 {
-    return NextProcessEvent(mask, record);
+    ProcessRecord* process = GetProcessRecord(CurrentProcessNumber());
+    if (record != nullptr && process != nullptr && AnsweredBeforeQueue(*process, mask, record, /*plainFetch=*/true))
+        return true;
+    // The scheduler does not sleep while a process polls for events.
+    NotePlainEventFetch(true);
+    const bool got = NextProcessEvent(mask, record);
+    NotePlainEventFetch(false);
+    return got;
 }
 
 bool NextProcessEvent(int16_t mask, TbEventRecord* record)
@@ -453,8 +517,81 @@ void FlushProcessEvents()
 
 // --- the main fiber's side ---
 
+namespace {
+
+// When an idle duty of the poll last ran; never when ran is false.
+struct IdleDutyClock {
+    bool ran = false;
+    uint32_t tick = 0;
+
+    // Whether the duty is due now (and then notes that it ran).
+    bool Due(uint32_t now, uint32_t interval)
+    {
+        if (ran && now - tick < interval)
+            return false;
+        *this = {true, now};
+        return true;
+    }
+};
+IdleDutyClock sReserveRetry;
+// The reserve block the poll took (it may have been given up since).
+Handle sRenewedReserve = nullptr;
+IdleDutyClock sCacheFlush;
+
+// Writes the server cache's map when the pseudo-resource layer marked it
+// dirty, at most every kCacheFlushTicks, while a database is open (its
+// files are in the chain).
+void FlushDirtyResourceCache()
+{
+    if (!sCacheFlush.Due(SchedulerTicks(), kCacheFlushTicks))
+        return;
+    if (!gPseudoCacheDirty || gPseudoResManager == nullptr || gPseudoResManager->Head() == nullptr)
+        return;
+    gPseudoCacheDirty = false;
+    FlushPseudoResourceCache();
+}
+
+// Takes the memory reserve again once the shortage handler has given it up:
+// not while that handler runs (its alert polls for events), at most every
+// kReserveRetryTicks, and only when a quiet allocation of twice its size
+// succeeds, so that the reserve does not take the last memory there is.
+void RenewMemoryReserve()
+{
+    if (gEmergencyReserve != nullptr || MemoryShortageHandlerIsRunning())
+        return;
+    if (!sReserveRetry.Due(SchedulerTicks(), kReserveRetryTicks))
+        return;
+    Handle probe = NewHandleQuiet(kReserveProbeBytes);
+    if (probe == nullptr)
+        return;
+    TbDisposeHandle(probe);
+    gEmergencyReserve = NewHandleQuiet(kReserveBlockBytes);
+    sRenewedReserve = gEmergencyReserve;
+    if (gEmergencyReserve != nullptr)
+        gMemoryWasShort = false;
+}
+
+} // namespace
+
+void ReleaseRenewedReserve()
+{
+    if (sRenewedReserve != nullptr && gEmergencyReserve == sRenewedReserve) {
+        TbDisposeHandle(gEmergencyReserve);
+        gEmergencyReserve = nullptr;
+    }
+    sRenewedReserve = nullptr;
+}
+
+void ResetIdleDuties()
+{
+    sReserveRetry = IdleDutyClock{};
+    sCacheFlush = IdleDutyClock{};
+}
+
 bool PollToolboxEvent(int32_t sleepTicks)
 {
+    FlushDirtyResourceCache();
+    RenewMemoryReserve();
     TbEventRecord record{};
     BeginTimedSection(2);
     const bool fetched = FetchToolboxEvent(&record, sleepTicks);

@@ -66,7 +66,20 @@ bool HasPendingWindowEvent(int16_t n, uint16_t mask);
 
 // The main fiber's fetch of one toolbox event, waiting at most sleepTicks:
 // routed to its process and queued; a process waiting for it runs at once.
+// Before it fetches, it writes the server resource cache's map when it is
+// dirty (at most every kCacheFlushTicks) and renews the memory reserve when
+// it was given up (at most every kReserveRetryTicks).
 bool PollToolboxEvent(int32_t sleepTicks);
+constexpr uint32_t kCacheFlushTicks = 600;
+constexpr uint32_t kReserveRetryTicks = 600;
+// The quiet probe that must succeed before the reserve block is taken again.
+constexpr int32_t kReserveProbeBytes = 128000;
+constexpr int32_t kReserveBlockBytes = 64000;
+// Forgets when those duties last ran (a new scheduler runs them at once).
+void ResetIdleDuties();
+// Gives back the reserve block the poll took, when it is still held: the
+// scheduler's end leaves the memory as it found it.
+void ReleaseRenewedReserve();
 // Whether process n can run a window handler for the main fiber now.
 bool CanTakeCallIn(int16_t n, bool needEmptyQueue);
 

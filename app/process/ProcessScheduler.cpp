@@ -28,6 +28,7 @@
 #include "app/process/ProcessControl.h"
 #include "app/process/ProcessEvents.h"
 #include "app/process/WindowTable.h"
+#include "net/NetComponents.h"
 #include "net/RequestChannel.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
@@ -35,6 +36,7 @@
 #include "platform/native/NativeFiber.h"
 #include "platform/native/NativeWakeEvent.h"
 #include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTime.h"
@@ -108,6 +110,27 @@ ProcessGlobalsDelegate* sGlobals = &sNullGlobals;
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kGlobalsSlotListed = (RegisterDelegateSlot("ProcessGlobalsDelegate",
     [](const void*) { return sGlobals != &sNullGlobals; }, nullptr), true);
+
+NullSchedulerDatabaseDelegate sNullDatabase;
+SchedulerDatabaseDelegate* sDatabase = &sNullDatabase;
+const bool kDatabaseSlotListed = (RegisterDelegateSlot("SchedulerDatabaseDelegate",
+    [](const void*) { return sDatabase != &sNullDatabase; }, nullptr), true);
+// The program's own resource file, kept when the scheduler is set up.
+int16_t sProgramResFile = -1;
+// Plain event fetches of processes in progress.
+int32_t sPlainEventFetches = 0;
+
+// Makes the application's resource file current when it is not; the
+// resource error word stays as it was.
+void UseApplicationResourceFile()
+{
+    const int16_t file = ApplicationResourceFile();
+    if (file == -1 || TbCurResFile() == file)
+        return;
+    const int16_t error = TbResError();
+    TbUseResFile(file);
+    TbSetResError(error);
+}
 
 // Loads process's globals on the main fiber, keeping the main fiber's
 // own; LeaveProcessGlobals saves the process's and puts them back.
@@ -220,7 +243,22 @@ bool IsEligible(int16_t i, const ProcessRecord& record, bool tooLong)
     if (record.paused)
         return EndingAllProcesses != 0;
     return EndingAllProcesses != 0 || ExclusiveProcessNumber == 0 || tooLong || ShowsRequestAlert(record)
-        || i == ExclusiveProcessNumber || (i == 1 && !ExclusiveStrict);
+        || i == ExclusiveProcessNumber || i == sDatabase->ExclusiveTransactionHolder() || (i == 1 && !ExclusiveStrict);
+}
+
+// Whether process n may run a call-in now: not while a server request is
+// in progress on its connection (its globals are loaded), not while it
+// waits for a process it asked the main fiber to create, not while another
+// process is exclusive, and not while it holds the exclusive transaction.
+bool MayTakeCallIn(int16_t n)
+{
+    if (CurrentConnectionRecord().inRequest)
+        return false;
+    if (sState.creation.pending)
+        return false;
+    if (ExclusiveProcessNumber != 0 && ExclusiveProcessNumber != n)
+        return false;
+    return sDatabase->ExclusiveTransactionHolder() != n;
 }
 
 void RunMainFiberCall(ProcessRecord& record)
@@ -320,6 +358,9 @@ void InitProcessScheduler(const SchedulerSettings& settings)
         return;
     DisposeSchedulerTables();
     ResetState(settings);
+    sProgramResFile = TbCurResFile();
+    sPlainEventFetches = 0;
+    ResetIdleDuties();
     ResetProcessControl();
     InitWindowTable();
     sSections = TimedSections();
@@ -335,6 +376,7 @@ void DisposeSchedulerTables()
     sState.table.clear();
     DisposeWindowTable();
     ResetProcessControl();
+    ReleaseRenewedReserve();
     EventPollSuspendCount = 0;
     AlertingProcessCount = 0;
 }
@@ -411,14 +453,16 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
     record.timeSlice = static_cast<uint32_t>(timeSlice < 0 ? -timeSlice : timeSlice);
     record.entry = entry;
     record.argument = argument;
-    (void)keepResourceFile;   // the program's resource file stays current: the structure's is not opened yet
     // A new process starts from the main fiber's globals, without the
     // interpreter's words: a frame or a stack mark of another fiber's stack
-    // means nothing on its own.
+    // means nothing on its own. Its resource file is the application's
+    // unless it keeps the current one.
     SaveProcessGlobals(sMainContext);
     record.context = sMainContext;
     record.context.interpreter = InterpreterProcessState();
     record.context.languageError = 0;
+    if (!keepResourceFile && ApplicationResourceFile() != -1)
+        record.context.resourceFile = ApplicationResourceFile();
 
     sState.current = n;
     sState.sliceDeadline = SchedulerTicks() + record.timeSlice;
@@ -456,6 +500,7 @@ int16_t SwitchToProcess(int16_t n)
     RunSlice(*record);
     LeaveProcessGlobals(*record);
     sState.current = 0;
+    UseApplicationResourceFile();
     AddRunTime(*record);
     const int16_t created = ServePendingCreation();
     if (record->finished)
@@ -494,8 +539,13 @@ bool RunCallInInProcess(int16_t n, void (*function)(void* argument), void* argum
     if (function == nullptr || record == nullptr || record->fiber == nullptr || !record->inUse || record->finished
         || !NativeOnMainFiber() || sState.current != 0 || record->inMainFiberCall || sState.callIn.pending)
         return false;
-    sState.callIn = {true, false, n, function, argument};
     EnterProcessGlobals(*record);
+    if (!MayTakeCallIn(n)) {
+        LeaveProcessGlobals(*record);
+        record->inUpdateCallIn = false;
+        return false;
+    }
+    sState.callIn = {true, false, n, function, argument};
     sState.current = n;
     RunSlice(*record);
     LeaveProcessGlobals(*record);
@@ -659,8 +709,24 @@ bool IsProcessInUse(int16_t n)
 
 // --- the step ---
 
+void NotePlainEventFetch(bool begin)
+{
+    sPlainEventFetches += begin ? 1 : -1;
+    if (sPlainEventFetches < 0)
+        sPlainEventFetches = 0;
+}
+
 int16_t AnyProcessReady()
 {
+    if (sPlainEventFetches > 0)
+        return 2;
+    // A window update waiting for a paused process that waits for events.
+    for (int16_t n = 1; n <= CountProcesses(); ++n) {
+        const ProcessRecord& record = *Record(n);
+        if (record.inUse && record.fiber != nullptr && record.paused && record.waitingForEvent
+            && HasPendingWindowEvent(n, 1u << kTbUpdateEvent))
+            return 2;
+    }
     for (size_t i = 0; i < sState.table.size(); ++i) {
         const ProcessRecord& record = *sState.table[i];
         if (!record.inUse || record.fiber == nullptr || record.paused)
@@ -683,8 +749,14 @@ int16_t AnyProcessReady()
 
 int32_t PollNetworkActivity()
 {
-    // No network component is registered yet.
-    return 1;
+    if (NetCountComponents() == 0)
+        return 1;
+    BeginTimedSection(3);
+    // The connection's component runs its idle work: keep-alives, links
+    // re-established, operations completed.
+    const int32_t result = PollConnectionComponent();
+    (void)EndTimedSection();
+    return result;
 }
 
 void RunSchedulerStep(bool pollEvents)
@@ -763,6 +835,21 @@ void* EnvironmentWindow()
 void SetEnvironmentWindow(void* window)
 {
     sEnvironmentWindow = window;
+}
+
+void SetSchedulerDatabaseDelegate(SchedulerDatabaseDelegate& delegate)
+{
+    sDatabase = &delegate;
+}
+
+void ResetSchedulerDatabaseDelegate()
+{
+    sDatabase = &sNullDatabase;
+}
+
+int16_t ApplicationResourceFile()
+{
+    return sProgramResFile;
 }
 
 void SetProcessGlobalsDelegate(ProcessGlobalsDelegate& delegate)

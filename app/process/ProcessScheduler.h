@@ -83,6 +83,32 @@ public:
 void SetProcessGlobalsDelegate(ProcessGlobalsDelegate& delegate);
 void ResetProcessGlobalsDelegate();
 
+// What the scheduler asks of the database client above it: the process
+// that holds the exclusive transaction runs while another process is
+// exclusive, and takes no call-in. The composition root hands the database
+// client's own; the null one below answers for a program without a
+// database: no holder.
+class SchedulerDatabaseDelegate {
+public:
+    virtual ~SchedulerDatabaseDelegate() = default;
+    // The holder's process number, 0 when no exclusive transaction runs.
+    virtual int16_t ExclusiveTransactionHolder() = 0;
+};
+class NullSchedulerDatabaseDelegate final : public SchedulerDatabaseDelegate {
+public:
+    int16_t ExclusiveTransactionHolder() override { return 0; }
+};
+// The delegate the scheduler asks; it must outlive the scheduler's use of
+// it. ResetSchedulerDatabaseDelegate returns to the null one.
+void SetSchedulerDatabaseDelegate(SchedulerDatabaseDelegate& delegate);
+void ResetSchedulerDatabaseDelegate();
+// The application's resource file: the one current when the scheduler was
+// set up (the program's own). A new process starts with it unless it keeps
+// the current one, and the main fiber makes it current again after every
+// switch. (The open structure's resources are the pseudo-resource layer's,
+// outside this chain.)
+int16_t ApplicationResourceFile();
+
 // The running process's environment window (saved and restored with its globals).
 void* EnvironmentWindow();
 void SetEnvironmentWindow(void* window);
@@ -205,9 +231,15 @@ extern int16_t CallInBlockCount;
 extern int32_t EventPollSuspendCount;
 extern int32_t AlertingProcessCount;
 
-// 2 when some process is ready to run, else 0.
+// 2 when some process is ready to run, else 0. Also 2 while a process is
+// inside a plain event fetch (it polls and must not be kept waiting) and
+// while a window update waits for a paused process that waits for events.
 int16_t AnyProcessReady();
-// 1 without network components, 2 when they report activity.
+// Counts a plain event fetch of a process in progress (begin true, end
+// false); AnyProcessReady answers 2 while one is.
+void NotePlainEventFetch(bool begin);
+// Polls the connection's network component: 1 without network
+// components, 2 when they report activity.
 int32_t PollNetworkActivity();
 void SaveProcessGlobals(ProcessContextBlock& block);
 void RestoreProcessGlobals(const ProcessContextBlock& block);

@@ -36,6 +36,7 @@
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbFiles.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdio>
@@ -80,6 +81,24 @@ ShellOptions sOptions;
 
 // The main process's number once it runs (the quit event goes to it).
 int16_t sMainProcess = 0;
+// Whether the session's link to the server is open (the quit notice goes
+// only then).
+bool sConnected = false;
+constexpr int16_t kQuitNoticeValue = 1;
+constexpr int16_t kQuitNoticeDescription = 39;
+
+// Tells the server that this client goes: req_hello with the value 1. A
+// connection busy with another request drops it.
+void SendQuitNotice()
+{
+    if (!sConnected)
+        return;
+    uint8_t payload[2];
+    const int16_t value = kQuitNoticeValue;
+    std::memcpy(payload, &value, sizeof payload);
+    if (Handle reply = sendxrequest(req_hello, payload, sizeof payload, kQuitNoticeDescription, 0))
+        TbDisposeHandle(reply);
+}
 
 // The session's exit code: the first failure's.
 int sExitCode = kExitSuccess;
@@ -161,6 +180,7 @@ int16_t OpenServerConnection(Session& session)
         SetServerAddress(session.serverAddress);
         err = ConnectToServer(session.serverAddress);
         session.connected = true;
+        sConnected = err == 0;
     }
     if (err != 0) {
         ReportFailure(ConnectionErrorText(err, text) + " (error " + std::to_string(err) + ")", kExitNoServer);
@@ -190,6 +210,7 @@ void CloseServerSide(Session& session)
         NetFreeAddress(session.serverAddress, ConnectionComponent());
     session.serverAddress = nullptr;
     session.connected = false;
+    sConnected = false;
     SetServerAddress(nullptr);
     UnloadNetworkComponents();
 }
@@ -223,20 +244,19 @@ void MainProcessBody(void* argument)
                 && IsSessionQuitEvent(event))
                 QuitRequested = true;
         }
+        // The environment has returned: the server learns that this client goes.
+        SendQuitNotice();
     }
     EndMainProcessRequested = true;
     MainProcessEnded = true;
     sMainProcess = 0;
+    // The quit sequence says when the main process may end its context
+    // (the other processes have ended by then).
+    while (!MainProcessMayEnd)
+        YieldNow();
+    if (taskuser* context = CurrentLanguageContext())
+        (void)EndProcessContext(context->contextNumber);
     EndCurrentProcess();
-}
-
-bool AnyProcessInUse()
-{
-    for (int16_t n = 1; n <= CountProcesses(); ++n) {
-        if (IsProcessInUse(n))
-            return true;
-    }
-    return false;
 }
 
 // The words of a request on one line, its control characters shown as '?'
@@ -276,6 +296,13 @@ void TakeOutsideRequests()
 
 void RunSession(Session& session)
 {
+    // A new session starts from clear flags (the live-process count is the
+    // processes' own).
+    QuitRequested = false;
+    EndMainProcessRequested = false;
+    MainProcessEnded = false;
+    ReopenRequested = false;
+    MainProcessMayEnd = false;
     const int16_t mainContext = NewLanguageProcess(&MainProcessBody, 1, GetDefaultStackSize(3),
         reinterpret_cast<const unsigned char*>("\x04Main"), false, kMainProcessCreationKind, &session);
     if (mainContext == 0) {
@@ -283,21 +310,50 @@ void RunSession(Session& session)
         return;
     }
     SetProcessKind(mainContext, kMainProcessKind);
-    while (!(EndMainProcessRequested && MainProcessEnded) && AnyProcessInUse()) {
+    // The session runs until the main process has left its environment, a
+    // quit is asked for, or no language process lives any more.
+    while (!(EndMainProcessRequested && MainProcessEnded) && !QuitRequested && LiveProcessCount > 0) {
         RunSchedulerStep(true);
         TakeOutsideRequests();
     }
-    // The session closes through the quit sequence; this program quits
-    // after it (reopening a database is the database client's to ask).
-    QuitForGood = true;
-    QuitApplication(true);
+    if (QuitInProgress) {
+        // A process runs the quit sequence: it goes on until it is over.
+        while (QuitInProgress && LiveProcessCount >= 0) {
+            RunSchedulerStep(true);
+            TakeOutsideRequests();
+        }
+    } else {
+        if (!ReopenRequested)
+            QuitForGood = true;
+        QuitApplication(true);
+    }
     Report(QuitForGood ? "the session closed for good" : "the session closed");
+}
+
+// Runs sessions until one ends without asking to open another database;
+// between two, the scheduler, the language contexts and the server link
+// of the closed session are torn down.
+void RunSessions(Session& session)
+{
+    for (;;) {
+        RunSession(session);
+        if (!ReopenRequested || QuitForGood)
+            return;
+        CloseServerSide(session);
+        DisposePendingUpdates();
+        ResetPendingActivation();
+        DisposeSchedulerTables();
+        DisposeLanguageContexts();
+        InitProcessScheduler(CurrentShellSettings().scheduler);
+    }
 }
 
 } // namespace
 
 void PostQuitEvent()
 {
+    if (!QuitRequested)
+        SendQuitNotice();
     QuitRequested = true;
     if (sMainProcess != 0)
         (void)PostProcessEvent(sMainProcess, kQuitMessage, 0);   // the flag alone also ends it
@@ -537,7 +593,7 @@ int RunShellProgram(int argc, char** argv)
 
     Session session;
     session.options = &options;
-    RunSession(session);
+    RunSessions(session);
 
     // Shutdown, in order: the watch (it wakes the frame), the session's
     // connection, the scheduler and its processes, the framework, the frame.

@@ -1,4 +1,5 @@
 #include "db/session/DatabaseOpening.h"
+#include "db/session/StructureChecks.h"
 
 #include "db/session/DatabaseTables.h"
 
@@ -338,6 +339,8 @@ int16_t OpenSteps(ServerRecord& record)
         return Fail(kErrStructureNotValid, true);
     }
     sOpen.preferences.structureFlag = header.size() > 3 && (header[3] & 1) == 0;
+    // The language follows the structure's strictness from here on.
+    ElementNameCompatibility = sOpen.preferences.structureFlag;
 
     // Modules; from here the database counts as open.
     sOpen.modules = std::make_unique<ModuleMgr>();
@@ -547,6 +550,13 @@ int16_t DatabaseOpeningWriteError()
 bool IsDatabaseOpen()
 {
     return sOpen.open;
+}
+
+bool ElementNameCompatibility = true;
+
+bool StructureChecksConditions()
+{
+    return sOpen.open && !sOpen.preferences.structureFlag;
 }
 
 int16_t CheckCompiledCode()

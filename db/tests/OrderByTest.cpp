@@ -20,6 +20,7 @@
 #include "net/ServerProgress.h"
 
 #include "framework/util/BitFields.h"
+#include "platform/native/NativeFiber.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
@@ -326,6 +327,57 @@ TEST_P(OrderByTest, StoppedServerSortKeepsTheOrderAndTheLink)
         << "the server kept its order";
     EXPECT_TRUE(LoadCurrentRecord(7, kCustomers, false, false));
     EXPECT_EQ(CurrentAlpha(kCustomers, kCustomerName), "C07");
+}
+
+// The sort on a process's fiber whose stack is nearly used up: it stops
+// before the recursion can overflow, with -9996 and OK 0.
+struct StackShortSort {
+    NativeFiber* fiber = nullptr;
+    bool stopped = false;
+    int16_t error = 0;
+    int32_t okStatus = -1;
+};
+StackShortSort sShort;
+
+int32_t StackLeftAboveLimit()
+{
+    const uintptr_t limit = NativeFiberStackBottom(sShort.fiber) + kProcessStackGuard;
+    const uintptr_t sp = NativeCurrentStackPointer();
+    return sp > limit ? int32_t(sp - limit) : 0;
+}
+
+void SortWithLittleStack(int depth)
+{
+    volatile char used[256];
+    used[0] = char(depth);
+    if (StackLeftAboveLimit() > 3000) {
+        SortWithLittleStack(depth + 1);
+        return;
+    }
+    SortContext context;
+    context.selectionSize = 10;
+    QuickSortRange(0, 9, context);
+    sShort.stopped = ServerStopFlag();
+    sShort.error = GetClientError();
+    sShort.okStatus = CurrentDatabaseProcess().okStatus;
+    (void)used[0];
+}
+
+TEST(QuickSortRangeTest, StopsWithStackFullWhenTheProcessStackRunsShort)
+{
+    sShort = StackShortSort();
+    SetServerStopFlag(false);
+    CurrentDatabaseProcess().okStatus = 1;
+    sShort.fiber = NativeCreateFiber(128 * 1024, [](void*) { SortWithLittleStack(0); }, nullptr);
+    ASSERT_NE(sShort.fiber, nullptr);
+    (void)NativeResumeFiber(sShort.fiber);
+    EXPECT_TRUE(NativeFiberFinished(sShort.fiber));
+    NativeDeleteFiber(sShort.fiber);
+    EXPECT_TRUE(sShort.stopped);
+    EXPECT_EQ(sShort.error, kErrStackFull);
+    EXPECT_EQ(sShort.okStatus, 0);
+    SetServerStopFlag(false);
+    SetClientErrors(0, 0);
 }
 
 TEST(SortProgressMaximumTest, FollowsNLogN)

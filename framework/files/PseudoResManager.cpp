@@ -20,6 +20,7 @@ int16_t PseudoResErrorMirror = 0;
 int32_t gPseudoServerClockOffset = 0;
 int32_t gPseudoKeepAliveInterval = 480;
 uint16_t gPseudoDataBlockMarker = 0;
+bool gPseudoCacheDirty = false;
 CPseudoResManager* gPseudoResManager = nullptr;
 
 namespace {
@@ -441,6 +442,18 @@ void PseudoUpdateAllFiles()
         if (f->IsLocal())
             f->UpdateFile();
     FlushFileVolumes();
+}
+
+void FlushPseudoResourceCache()
+{
+    if (gPseudoResManager == nullptr)
+        return;
+    const int16_t saved = PseudoResError;
+    for (CPseudoResFile* f = gPseudoResManager->Head(); f != nullptr; f = f->Next()) {
+        if (CPseudoResFile* cache = f->CacheFile(); cache != nullptr && cache->IsLocal())
+            (void)cache->UpdateFile();
+    }
+    SetPseudoResError(saved);
 }
 
 CPseudoResFile* PseudoFindResFile(int16_t refNum)

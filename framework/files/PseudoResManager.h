@@ -48,6 +48,10 @@ extern int32_t gPseudoServerClockOffset;
 extern int32_t gPseudoKeepAliveInterval;
 // The data block marker; purging runs only once it is set.
 extern uint16_t gPseudoDataBlockMarker;
+// Set when the cache file of a server-backed file took or dropped a
+// resource and its map on disk is behind; the event poll clears it and
+// calls FlushPseudoResourceCache.
+extern bool gPseudoCacheDirty;
 
 // The clock of resource stamps: seconds since 1904-01-01 UTC, modulo 2^32.
 uint32_t PseudoClockSeconds();
@@ -133,6 +137,9 @@ void PseudoCloseResFile(int16_t refNum, bool update);
 void PseudoUpdateResFile(int16_t refNum);
 // Updates every local file of the chain, then flushes the volumes.
 void PseudoUpdateAllFiles();
+// Writes the map of the cache file of every file of the chain to disk; the
+// layer's error words stay as they were.
+void FlushPseudoResourceCache();
 CPseudoResFile* PseudoFindResFile(int16_t refNum);
 void PseudoUseResFile(int16_t refNum);
 int16_t PseudoCurResFile();

@@ -278,6 +278,7 @@ Handle StoreFetched(CPseudoResFile* file, uint32_t type, int16_t id, bool includ
         else
             cache->DropEntry(type, id);
         SetPseudoResError(saved);
+        gPseudoCacheDirty = true;
     }
     return result;
 }
@@ -443,6 +444,7 @@ void DropFromCache(CPseudoResFile* file, uint32_t type, int16_t id)
     int16_t saved = PseudoResError;
     cache->DropEntry(type, id);
     SetPseudoResError(saved);
+    gPseudoCacheDirty = true;
 }
 
 // Closes and destroys a cache file that is not kept; it must not stay in

@@ -583,6 +583,11 @@ OSErr CountedArrayReset(Handle array)
 
 // --- memory shortage ---
 
+bool MemoryShortageHandlerIsRunning()
+{
+    return sShortageHandlerRunning;
+}
+
 int32_t MemoryShortageHandler(int32_t bytesNeeded)
 {
     if (gFrameworkStartedMarker != kFrameworkStartedMarker)

@@ -109,3 +109,5 @@ Handle NewCountedArray(int16_t elementSize);
 // the application shell; what it calls is set up through
 // "framework/util/MemoryShortageHooks.h".
 int32_t MemoryShortageHandler(int32_t bytesNeeded);
+// Whether MemoryShortageHandler is running (its alert may poll for events).
+bool MemoryShortageHandlerIsRunning();

@@ -21,8 +21,6 @@
 
 #include <cstring>
 
-bool ElementNameCompatibility = true;
-
 namespace {
 
 constexpr int32_t kHandleSize = int32_t(sizeof(Handle));

@@ -9,6 +9,7 @@
 // array keeps its previous value whenever one is raised. One thread.
 #pragma once
 
+#include "db/session/StructureChecks.h"
 #include "platform/toolbox/TbTypes.h"
 
 struct ValueCell;
@@ -19,10 +20,7 @@ constexpr int16_t kErrValueNotAccepted = 54;
 constexpr int16_t kErrArrayChangeInCompiledMode = 61;
 constexpr int16_t kArrayMemoryMessage = 62;
 
-// When on (the default), an index on a variable that is not an array
-// designates the variable named by the name followed by the index (x{12}
-// is x12); when off, the same access first raises error 52.
-extern bool ElementNameCompatibility;
+// ElementNameCompatibility: the structure's switch (StructureChecks.h).
 
 // Raises a language error at the statement of the current method frame;
 // nothing without a frame.

@@ -14,6 +14,8 @@
 //     returns, whatever stopped it.
 #include "language/runtime/StatementInterpreter.h"
 
+#include "db/session/StructureChecks.h"
+
 #include "language/runtime/CellReset.h"
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/ExpressionEvaluator.h"
@@ -160,7 +162,9 @@ Condition EvaluateCondition(InterpreterContext* context, Handle line)
     if (CellType(&context->value) == kCellBoolean)
         result = context->value.bytes[kCellValueOffset] != 0 ? Condition::True : Condition::False;
     ClearValue(&context->value);
-    if (result == Condition::NotBoolean && Ask(sHooks.conditionCheck))
+    // The structure's strict-checks switch decides, unless the hook does.
+    const bool check = sHooks.conditionCheck != nullptr ? Ask(sHooks.conditionCheck) : StructureChecksConditions();
+    if (result == Condition::NotBoolean && check)
         ShowRuntimeErrorAlert(kErrConditionNotBoolean, 0, line, -1, nullptr, 0);
     return result;
 }

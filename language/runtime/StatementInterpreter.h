@@ -66,7 +66,8 @@ extern int16_t EditRequestPending;
 // What the interpreter needs of the structure, the debugger and the design
 // environment. Every entry has a harmless answer when unset.
 struct InterpreterHooks {
-    // The structure's condition-check setting. Unset: off.
+    // The structure's condition-check setting. Unset: the open structure's
+    // strict-checks switch (StructureChecks.h).
     bool (*conditionCheck)(void* context) = nullptr;
     // Whether the debugger may stop the process now: the user may access
     // the design environment, the process is not inside a modal dialog and

@@ -9,6 +9,7 @@
 #include "net/tests/FaultProxy.h"
 #include "net/tests/KqServerProcess.h"
 
+#include "framework/core/SchedulerHooks.h"
 #include "framework/files/ByteSwapDescription.h"
 #include "framework/util/ServerMessages.h"
 #include "platform/native/NativeSocket.h"
@@ -252,6 +253,42 @@ TEST_F(ClientServerTest, AnInterceptorAnswersChosenRequestsAndPassesTheRest)
     EXPECT_EQ(after.Error(), 0);
     EXPECT_NE(after.ReplyBytes(4), nullptr);
     EXPECT_EQ(refuser.seen, (std::vector<int16_t>{ req_currenttime, 150 }));
+}
+
+// The yields a request made with the record free: a process that asked
+// for a turn while another held the record (the yield-request word) gets
+// one once the exchange is over, and none is given when nobody asked.
+int32_t sYieldsWhileFree = 0;
+
+TEST_F(ClientServerTest, AProcessThatAskedForATurnGetsOneAtTheEndOfTheExchange)
+{
+    KqServer server({});
+    ASSERT_NE(server.Port(), 0);
+    ASSERT_EQ(Connect(server.Port()), 0);
+    SchedulerHooks scheduler;
+    scheduler.yieldNow = [](void*) {
+        const ConnectionRecord& record = MainConnectionRecord();
+        if (!record.reserved) {
+            ++sYieldsWhileFree;
+            EXPECT_EQ(record.yieldRequest, 0) << "the request is answered before the turn";
+        }
+    };
+    const struct {
+        int16_t word;
+        int32_t turns;
+    } cases[] = {{0, 0}, {kYieldRequested, 1}};
+    for (const auto& c : cases) {
+        sYieldsWhileFree = 0;
+        MainConnectionRecord().yieldRequest = c.word;
+        SetSchedulerHooks(scheduler);
+        int16_t one = 1;
+        OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
+        SetSchedulerHooks({});
+        EXPECT_EQ(GetClientError(), 0);
+        EXPECT_EQ(sYieldsWhileFree, c.turns) << "word " << c.word;
+        EXPECT_EQ(MainConnectionRecord().yieldRequest, 0);
+    }
+    EXPECT_EQ(server.Stop(), 0) << server.Log();
 }
 
 TEST_F(ClientServerTest, RequestsAreLoggedInTheChosenForm)

@@ -95,4 +95,49 @@ TEST_F(NetComponentsTest, CallsWithABadIndexDoNothing)
     EXPECT_EQ(NetQueueSmallSend(nullptr, "abc", 3, 0), 0) << "index 0 only counts the bytes";
 }
 
+// A component of its own kind whose reads stay pending until the link is
+// closed: the close ends the read with an error of its own.
+NetParamBlock* sPendingRead = nullptr;
+int32_t sCloses = 0;
+constexpr int32_t kClosedUnderRead = -23;
+void SlowComponent(NetParamBlock* block)
+{
+    switch (block->selector) {
+    case kNetSelInit:
+        block->value = 78;
+        block->result = 0;
+        break;
+    case kNetSelRead:
+        sPendingRead = block;
+        block->result = 1;
+        break;
+    case kNetSelClose:
+        ++sCloses;
+        if (sPendingRead != nullptr && sPendingRead->link == block->link)
+            sPendingRead->result = kClosedUnderRead;
+        sPendingRead = nullptr;
+        block->result = 0;
+        break;
+    default:
+        block->result = 0;
+        break;
+    }
+}
+
+TEST_F(NetComponentsTest, ALoadedComponentsWaitEndsAtTheLimitByClosingTheLink)
+{
+    ASSERT_TRUE(LoadNetworkComponentsFrom(fFolder.c_str()));
+    ASSERT_EQ(RegisterNetworkComponent(&SlowComponent, 2, nullptr), 0);
+    const int16_t index = NetFindComponent(78);
+    ASSERT_GT(index, 0);
+    sCloses = 0;
+    SetNetWaitLimit(50);
+    char buffer[4];
+    int link = 0;
+    EXPECT_EQ(NetReceive(&link, buffer, sizeof buffer, index), kClosedUnderRead);
+    EXPECT_EQ(sCloses, 1);
+    EXPECT_EQ(sPendingRead, nullptr);
+    SetNetWaitLimit(5 * 60 * 1000);
+}
+
 } // namespace

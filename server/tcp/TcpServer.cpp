@@ -55,6 +55,8 @@ struct TcpServer::Link {
     int16_t client = 0;
     uint32_t peer = 0;
     int32_t requests = 0;
+    // The client said it goes (req_hello with the value 1) before closing.
+    bool quitNotice = false;
     bool inPayload = false;
     bool admitted = false;       // logged in (identified, on a server without users)
     int32_t payloadLength = 0;   // announced by the request's header
@@ -213,6 +215,13 @@ void TcpServer::Dispatch(Link& link)
         Admit(link);
 
     bool swap = fDispatcher.WireOrder() != HostByteOrder();
+    if (link.code == req_hello && link.payload.size() == 2) {
+        uint16_t value = 0;
+        std::memcpy(&value, link.payload.data(), 2);
+        if (swap)
+            value = uint16_t((value >> 8) | (value << 8));
+        link.quitNotice = value == 1;
+    }
     if (fOptions.announce) {
         QueueHeader(link, kReplyKindProgress, 50);
         QueueHeader(link, kReplyKindMessages, kMessageSize);
@@ -446,8 +455,8 @@ bool TcpServer::Progress(Link& link)
 void TcpServer::EndLink(size_t index, const char* why)
 {
     Link& link = *fLinks[index];
-    std::fprintf(stderr, "kqserver: client %d from %s: %d requests, %s\n", int(link.client),
-        Dotted(link.peer).c_str(), int(link.requests), why);
+    std::fprintf(stderr, "kqserver: client %d from %s: %d requests, %s%s\n", int(link.client),
+        Dotted(link.peer).c_str(), int(link.requests), why, link.quitNotice ? " after its quit notice" : "");
     fDispatcher.DisconnectClient(link.client);
     if (!link.closing) {
         // Ends the link's operations and frees a link its connection lost.

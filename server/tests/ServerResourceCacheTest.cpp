@@ -98,6 +98,38 @@ TEST_F(ServerCacheTest, FetchesAMissingResourceOnceAndKeepsItWithTheServerStamp)
     EXPECT_EQ(written, ClientVersion);
 }
 
+// Whether the map of the cache file on disk lists (type, id): a second,
+// read-only opening of the file reads it.
+bool CacheMapOnDiskLists(const TbFSSpec& spec, uint32_t type, int16_t id)
+{
+    auto file = std::make_unique<CPseudoResFile>(spec, /*readOnly=*/true);
+    if (!file->Open(/*acceptUnclosed=*/true))
+        return false;
+    int16_t typeIndex = 0;
+    int16_t entryIndex = 0;
+    const bool listed = file->FindEntry(type, id, &typeIndex, &entryIndex, true);
+    file->Close(false);
+    return listed;
+}
+
+// A fetch marks the cache dirty; its map reaches the disk when the cache is
+// flushed (the event poll's idle duty), not before; the error words stay.
+TEST_F(ServerCacheTest, AFetchMarksTheCacheDirtyAndTheFlushWritesItsMap)
+{
+    PutOnServer(fStructureRef, kText, 128, "alpha");
+    ASSERT_NO_FATAL_FAILURE(OpenSession());
+    gPseudoCacheDirty = false;
+    ASSERT_EQ(Get(kText, 128), "alpha");
+    EXPECT_TRUE(gPseudoCacheDirty);
+    const TbFSSpec cacheSpec = SpecOf("client/StructureCache");
+    EXPECT_FALSE(CacheMapOnDiskLists(cacheSpec, kText, 128)) << "the map is still in memory only";
+    SetPseudoResError(kPseudoErrNoResource);
+    FlushPseudoResourceCache();
+    EXPECT_EQ(PseudoResError, kPseudoErrNoResource);
+    EXPECT_TRUE(CacheMapOnDiskLists(cacheSpec, kText, 128));
+    gPseudoCacheDirty = false;
+}
+
 TEST_F(ServerCacheTest, MissingOnTheServerIsNoSuchResource)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSession());

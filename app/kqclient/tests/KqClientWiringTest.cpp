@@ -85,4 +85,13 @@ TEST_F(KqClientWiringTest, ALostConnectionShowsItsAlert)
         << output;
 }
 
+// The client tells the server that it goes (req_hello with the value 1)
+// before it closes its link: the server's line for the connection says so.
+TEST_F(KqClientWiringTest, TheServerHearsTheClientsQuitNoticeBeforeTheLinkCloses)
+{
+    const std::string output = RunClient("Alice", "alice-pw");
+    EXPECT_NE(Find(output, "the session closed for good"), std::string::npos) << output;
+    EXPECT_TRUE(fServer->LogShows("closed after its quit notice")) << fServer->Log();
+}
+
 } // namespace

@@ -5,11 +5,18 @@
 #include "framework/ui/ShellProcessHooks.h"
 #include "framework/ui/VKQEvent.h"
 #include "framework/ui/VKQEventQueue.h"
+#include "framework/files/PseudoResManager.h"
+#include "framework/util/MemoryShortageHooks.h"
 #include "framework/util/ServerMessages.h"
 #include "platform/native/NativeWakeEvent.h"
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbFiles.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <chrono>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -253,6 +260,187 @@ TEST_F(ProcessEventsTest, AWaitWithoutEventHandlesTheServersQueuedMessages)
     PauseProcess(process);
     DisposeOtherProcessFiber(process);
     ClearServerMessages();
+}
+
+} // namespace
+
+namespace {
+
+// The event calls a process made, and what each answered.
+std::vector<Taken> sAnswered;
+
+struct EventCalls {
+    int16_t mask = 0;
+    int32_t sleep = 0;
+    int32_t calls = 0;
+};
+
+void CallingLoop(void* argument)
+{
+    const auto* plan = static_cast<const EventCalls*>(argument);
+    for (int32_t i = 0; i < plan->calls; ++i) {
+        TbEventRecord record{};
+        if (ProcessWaitNextEvent(plan->mask, &record, plan->sleep))
+            sAnswered.push_back({CurrentProcessNumber(), record.what, record.message});
+    }
+    for (;;)
+        YieldNow();
+}
+
+class ProcessEventCallsTest : public ProcessEventsTest {
+protected:
+    void SetUp() override
+    {
+        ProcessEventsTest::SetUp();
+        sAnswered.clear();
+    }
+};
+
+TEST_F(ProcessEventCallsTest, AnAbortingProcessInAModalDialogGetsReturn)
+{
+    static EventCalls plan;
+    plan = {kEveryProcessEventMask, 0, 1};
+    // The process waits in a step first, so that the test can mark it.
+    auto body = [](void*) {
+        YieldNow();
+        CallingLoop(&plan);
+    };
+    const int16_t context = NewLanguageProcess(body, 1, 0, P(Pascal("dialog")), false, kInternalProcessKind, nullptr);
+    ASSERT_GT(context, 0);
+    const int16_t n = GetLanguageContext(context)->processNumber;
+    GetProcessRecord(n)->modalNesting = 1;
+    GetLanguageContext(context)->abortRequested = true;
+    RunSchedulerStep(false);
+    EXPECT_EQ(sAnswered, (std::vector<Taken>{{n, kTbKeyDownEvent, 13}})) << "Return closes the dialog";
+}
+
+TEST_F(ProcessEventCallsTest, ActivateOnlyFetchesAnswerTheFrontWindowAfter500InARow)
+{
+    WindowPtr window = TbNewColorWindow(nullptr, Rect{0, 0, 40, 40}, P(Pascal("front")), true, 0, TbInFront(),
+        false, 0);
+    ASSERT_NE(window, nullptr);
+    static EventCalls plan;
+    plan = {0x0100, 0, 501};
+    ASSERT_GT(CreateProcessFiber(&CallingLoop, 1000000, 0, false, &plan), 0);
+    for (int step = 0; step < 600 && sAnswered.empty(); ++step)
+        RunSchedulerStep(false);
+    ASSERT_EQ(sAnswered.size(), 1u) << "one answer, after the 501st call";
+    EXPECT_EQ(sAnswered[0].what, kTbActivateEvent);
+    EXPECT_EQ(sAnswered[0].message, TbGetWindowNumber(window));
+    TbDisposeWindow(window);
+}
+
+TEST_F(ProcessEventCallsTest, AProcessThatKeepsFindingNothingYieldsAtEveryCall)
+{
+    // A slice that never ends: without the idle rule the process would make
+    // all its calls in one turn.
+    static EventCalls plan;
+    plan = {kEveryProcessEventMask, 0, 100};
+    static int32_t sCounter = 0;
+    sCounter = 0;
+    auto counter = [](void*) {
+        for (;;) {
+            ++sCounter;
+            YieldNow();
+        }
+    };
+    gTestTicks += 100;   // long after the last event
+    const int16_t caller = CreateProcessFiber(&CallingLoop, 1000000, 0, false, &plan);
+    ASSERT_GT(caller, 0);
+    ASSERT_GT(CreateProcessFiber(counter, 1, 0, false), 0);
+    EXPECT_EQ(GetProcessRecord(caller)->idleEventCalls, 61u) << "it yielded at its 61st call";
+    const int32_t before = sCounter;
+    RunSchedulerStep(false);
+    EXPECT_EQ(GetProcessRecord(caller)->idleEventCalls, 62u) << "then at every call";
+    EXPECT_EQ(sCounter, before + 1);
+}
+
+// The poll takes the memory reserve again once it was given up, at most
+// every 600 ticks, and clears the memory-was-short flag when it did.
+TEST_F(ProcessEventsTest, ThePollRenewsAGivenUpMemoryReserveAtMostEvery600Ticks)
+{
+    struct Step {
+        const char* what;
+        bool giveUp;        // the shortage handler has given the reserve up
+        uint32_t advance;   // ticks since the step before
+        bool renewed;
+    };
+    const Step steps[] = {
+        {"the first poll takes it", true, 0, true},
+        {"a reserve held is kept", false, 0, true},
+        {"given up 599 ticks after the last try: not yet", true, 599, false},
+        {"600 ticks after the last try", false, 1, true},
+        {"given up again at once: not yet", true, 0, false},
+    };
+    Handle kept = nullptr;
+    for (const Step& step : steps) {
+        if (step.giveUp) {
+            if (gEmergencyReserve != nullptr)
+                TbDisposeHandle(gEmergencyReserve);
+            gEmergencyReserve = nullptr;
+            gMemoryWasShort = true;
+        }
+        kept = gEmergencyReserve;
+        gTestTicks += step.advance;
+        (void)PollToolboxEvent(0);
+        ASSERT_EQ(gEmergencyReserve != nullptr, step.renewed) << step.what;
+        EXPECT_EQ(gMemoryWasShort, !step.renewed) << step.what;
+        if (step.renewed) {
+            EXPECT_EQ(TbGetHandleSize(gEmergencyReserve), kReserveBlockBytes) << step.what;
+            if (kept != nullptr) {
+                EXPECT_EQ(gEmergencyReserve, kept) << step.what << ": the same block";
+            }
+        }
+    }
+    if (gEmergencyReserve != nullptr)
+        TbDisposeHandle(gEmergencyReserve);
+    gEmergencyReserve = nullptr;
+    gMemoryWasShort = false;
+}
+
+// The poll writes the server resource cache when the pseudo-resource layer
+// marked it dirty: every 600 ticks, and only while a database is open.
+TEST_F(ProcessEventsTest, ThePollFlushesADirtyResourceCacheEvery600TicksWhileADatabaseIsOpen)
+{
+    const bool ownManager = gPseudoResManager == nullptr;
+    if (ownManager)
+        CreatePseudoResManager();
+    const std::filesystem::path path = std::filesystem::temp_directory_path()
+        / ("kq-poll-flush-" + std::to_string(::getpid()));
+    std::filesystem::remove(path);
+    TbFSSpec spec{};
+    ASSERT_EQ(TbNativePathToFSSpec(path.c_str(), &spec), kTbNoErr);
+    struct Step {
+        const char* what;
+        bool open;          // a database's file is in the chain
+        uint32_t advance;   // ticks since the step before
+        bool cleared;       // the dirty mark was taken (the cache written)
+    };
+    const Step steps[] = {
+        {"no database open", false, 0, false},
+        {"open, 599 ticks after the first poll", true, 599, false},
+        {"600 ticks after the first poll", true, 1, true},
+        {"marked again at once", true, 0, false},
+        {"600 ticks later", true, 600, true},
+    };
+    int16_t refNum = 0;
+    for (const Step& step : steps) {
+        if (step.open && refNum == 0) {
+            refNum = PseudoCreateResFile(&spec, FourCC("KQtt"), FourCC("rsrc"));
+            ASSERT_NE(refNum, 0) << PseudoResError;
+            ASSERT_NE(gPseudoResManager->Head(), nullptr);
+        }
+        gPseudoCacheDirty = true;
+        gTestTicks += step.advance;
+        (void)PollToolboxEvent(0);
+        EXPECT_EQ(gPseudoCacheDirty, !step.cleared) << step.what;
+    }
+    gPseudoCacheDirty = false;
+    if (refNum != 0)
+        PseudoCloseResFile(refNum, false);
+    std::filesystem::remove(path);
+    if (ownManager)
+        DisposePseudoResManager();
 }
 
 } // namespace

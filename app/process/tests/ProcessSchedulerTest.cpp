@@ -1,9 +1,13 @@
 #include "app/process/ProcessScheduler.h"
 
 #include "app/process/ProcessControl.h"
+#include "app/process/ProcessEvents.h"
 #include "app/process/tests/ShellTestSupport.h"
 #include "framework/core/SchedulerHooks.h"
+#include "net/NetComponents.h"
+#include "net/RequestChannel.h"
 #include "platform/native/NativeFiber.h"
+#include "platform/toolbox/TbEventQueue.h"
 
 #include <string>
 #include <vector>
@@ -340,6 +344,152 @@ TEST_F(ProcessSchedulerTest, AProcessDisposedByAnotherIsNeverResumed)
     EXPECT_EQ(sVictimRuns, 1);
     EXPECT_FALSE(IsProcessInUse(1));
     EXPECT_TRUE(sTrace.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A database client whose exclusive transaction a test hands out.
+class TestDatabase final : public SchedulerDatabaseDelegate {
+public:
+    int16_t holder = 0;
+    int16_t ExclusiveTransactionHolder() override { return holder; }
+};
+
+class SchedulerDutiesTest : public ProcessSchedulerTest {
+protected:
+    void SetUp() override
+    {
+        ProcessSchedulerTest::SetUp();
+        SetSchedulerDatabaseDelegate(fDatabase);
+    }
+    void TearDown() override
+    {
+        ResetSchedulerDatabaseDelegate();
+        MainConnectionRecord().inRequest = false;
+        ProcessSchedulerTest::TearDown();
+    }
+    TestDatabase fDatabase;
+};
+
+void Counting(void* argument)
+{
+    auto* runs = static_cast<int*>(argument);
+    for (;;) {
+        ++*runs;
+        YieldNow();
+    }
+}
+
+TEST_F(SchedulerDutiesTest, TheHolderOfTheExclusiveTransactionRunsBesideTheExclusiveProcess)
+{
+    static int sRuns[3];
+    for (int& runs : sRuns)
+        runs = 0;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(CreateProcessFiber(&Counting, 1, 0, false, &sRuns[i]), i + 1);
+    ExclusiveProcessNumber = 2;
+    ExclusiveStrict = true;
+    fDatabase.holder = 3;
+    RunSchedulerStep(false);
+    EXPECT_EQ(sRuns[0], 1) << "the main process waits: the exclusivity is strict";
+    EXPECT_EQ(sRuns[1], 2);
+    EXPECT_EQ(sRuns[2], 2) << "the transaction's holder runs";
+    fDatabase.holder = 0;
+    RunSchedulerStep(false);
+    EXPECT_EQ(sRuns[2], 2);
+}
+
+TEST_F(SchedulerDutiesTest, CallInsWaitWhileTheProcessIsInTheMiddleOfSomething)
+{
+    struct Case {
+        const char* what;
+        bool inRequest;
+        int16_t exclusive;
+        int16_t transactionHolder;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"nothing in the way", false, 0, 0, true},
+        {"a server request in progress", true, 0, 0, false},
+        {"another process is exclusive", false, 2, 0, false},
+        {"it is the exclusive process itself", false, 1, 0, true},
+        {"it holds the exclusive transaction", false, 0, 1, false},
+        {"another process holds the exclusive transaction", false, 0, 2, true},
+    };
+    static int sRuns;
+    sRuns = 0;
+    ASSERT_EQ(CreateProcessFiber(&Counting, 1, 0, false, &sRuns), 1);
+    static int sCalls;
+    for (const Case& c : cases) {
+        sCalls = 0;
+        MainConnectionRecord().inRequest = c.inRequest;
+        ExclusiveProcessNumber = c.exclusive;
+        fDatabase.holder = c.transactionHolder;
+        const bool ran = RunCallInInProcess(1, [](void*) { ++sCalls; }, nullptr);
+        EXPECT_EQ(ran, c.runs) << c.what;
+        EXPECT_EQ(sCalls, c.runs ? 1 : 0) << c.what;
+    }
+    MainConnectionRecord().inRequest = false;
+    ExclusiveProcessNumber = 0;
+}
+
+TEST_F(SchedulerDutiesTest, APollingFetchOrAnUpdateForAPausedWaiterKeepsTheSchedulerAwake)
+{
+    // A process that polls for events with nothing queued, in a slice that
+    // does not end: the scheduler sees it ready while it is inside the fetch.
+    static int16_t sReadyInside;
+    sReadyInside = -1;
+    ASSERT_EQ(CreateProcessFiber([](void*) {
+        NotePlainEventFetch(true);
+        sReadyInside = AnyProcessReady();
+        NotePlainEventFetch(false);
+        PauseProcess(1);
+        TbEventRecord record{};
+        (void)WaitProcessEvent(kEveryProcessEventMask, &record);
+        for (;;)
+            YieldNow();
+    }, 1, 0, false), 1);
+    EXPECT_EQ(sReadyInside, 2);
+    EXPECT_EQ(AnyProcessReady(), 0) << "paused and waiting, nothing pending";
+}
+
+// A network component of its own kind whose idle work reports what the
+// test says.
+int64_t sComponentActivity = 0;
+void ReportingComponent(NetParamBlock* block)
+{
+    if (block->selector == kNetSelInit)
+        block->value = 77;
+    else if (block->selector == kNetSelIdle)
+        block->status = sComponentActivity;
+    block->result = 0;
+}
+
+TEST_F(SchedulerDutiesTest, TheStepPollsTheConnectionsComponent)
+{
+    EXPECT_EQ(PollNetworkActivity(), 1) << "no component at all";
+    ASSERT_TRUE(LoadNetworkComponentsFrom(""));
+    ASSERT_EQ(RegisterNetworkComponent(&ReportingComponent, 2, nullptr), 0);
+    const int16_t index = NetFindComponent(77);
+    ASSERT_GT(index, 0);
+    SetConnectionComponent(index);
+    SetNetPollInterval(-1);
+    const struct {
+        int64_t activity;
+        int32_t answer;
+    } cases[] = {{0, 1}, {1, 2}, {0, 1}};
+    for (const auto& c : cases) {
+        sComponentActivity = c.activity;
+        EXPECT_EQ(PollNetworkActivity(), c.answer) << c.activity;
+    }
+    // Activity keeps the idle sleep at its minimum.
+    sComponentActivity = 1;
+    RunSchedulerStep(true);
+    EXPECT_EQ(CurrentSchedulerSleep(), CurrentSchedulerSettings().minTime);
+    SetConnectionComponent(0);
+    UnloadNetworkComponents();
 }
 
 } // namespace

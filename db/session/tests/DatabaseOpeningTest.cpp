@@ -7,6 +7,7 @@
 // needs another structure.
 #include "db/session/DatabaseListing.h"
 #include "db/session/DatabaseOpening.h"
+#include "db/session/StructureChecks.h"
 #include "db/session/StartupMethods.h"
 
 #include "server/ServerResourceStore.h"
@@ -528,6 +529,35 @@ TEST_F(DatabaseOpeningTest, APreferenceTheServerRefusesToWriteIsShownAndTheDatab
                   std::make_pair(int16_t(1), kRequestErrLockedByOther)),
         fSeen.runtimeErrors.end())
         << "the user is told the structure did not take the preferences";
+}
+
+TEST_F(DatabaseOpeningTest, TheStructuresStrictChecksBitSetsTheLanguagesChecksAtEveryOpening)
+{
+    // Bit 0 of the directory's byte 3: strict checks (no element-name
+    // compatibility, error 55 for a condition that is not a Boolean).
+    const struct {
+        bool strict;
+        bool compatibility;
+    } cases[] = {{true, false}, {false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.strict ? "strict" : "lenient");
+        TearDown();
+        SetUp();
+        ElementNameCompatibility = !c.compatibility;   // what an earlier opening left
+        Prepare([&c](ServerResourceStore& store, int32_t ref) {
+            std::vector<uint8_t> directory;
+            uint32_t stamp = 0;
+            ASSERT_EQ(store.Get(ref, kDirectory, 0, &directory, &stamp), 0);
+            directory[3] = uint8_t(c.strict ? directory[3] | 1 : directory[3] & ~1);
+            ASSERT_EQ(store.Put(ref, kDirectory, 0, directory.data(), int32_t(directory.size()), stamp), 0);
+        });
+        EXPECT_FALSE(StructureChecksConditions()) << "no database is open";
+        Start();
+        ASSERT_EQ(Open("Alice", {"alice-pw"}), 0);
+        EXPECT_EQ(ElementNameCompatibility, c.compatibility);
+        EXPECT_EQ(StructureChecksConditions(), c.strict);
+    }
+    ElementNameCompatibility = true;
 }
 
 TEST_F(DatabaseOpeningTest, CompiledCodeThatIsMissingIsFound)
