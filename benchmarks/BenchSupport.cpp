@@ -10,9 +10,9 @@ namespace {
 
 // Removes the scratch folder at exit.
 struct ScratchFolderOwner {
-    ScratchFolderOwner()
+    explicit ScratchFolderOwner(const std::filesystem::path& base)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kqbenchXXXXXX").string();
+        std::string pattern = (base / "kqbenchXXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr)
             path = pattern;
     }
@@ -54,8 +54,14 @@ std::u16string RandomWord(std::mt19937& random)
 
 const std::string& ScratchFolder()
 {
-    static ScratchFolderOwner owner;
+    static ScratchFolderOwner owner(std::filesystem::temp_directory_path());
     return owner.path;
+}
+
+const std::string& MemoryScratchFolder()
+{
+    static ScratchFolderOwner owner(std::filesystem::path("/dev/shm"));
+    return owner.path.empty() ? ScratchFolder() : owner.path;
 }
 
 std::vector<std::u16string> RandomWords(int32_t count, uint32_t seed, int32_t distinct)

@@ -12,6 +12,10 @@ namespace bench {
 // A folder under the temporary folder, made on first use and removed with
 // everything in it when the program ends.
 const std::string& ScratchFolder();
+// The same in memory (/dev/shm) where the system has it, else the scratch
+// folder: for files whose every change is synced to disk, so that a run
+// measures the work and not the disk's flushes.
+const std::string& MemoryScratchFolder();
 
 // count words of 4 to 16 letters: ASCII letters of both cases with now and
 // then a Latin-1 accented letter, all in Mac Roman and in CP1252 (so that

@@ -1,6 +1,16 @@
-// The database client layer against a kqserver on loopback serving a table
-// of 1,000,000 records from its SQLite store, beside the same work done
-// directly on the same SQLite file with the sqlite3 C API:
+// The database client layer against a kqserver on loopback serving tables of
+// 10,000, 100,000 and (with KQ_BENCH_MILLION=1 in the environment) 1,000,000
+// records, beside SQLite doing the same work in this process on a file of
+// its own with the same schema. Each side creates its records itself, then
+// reads what it created; every result is checked against the records
+// created and against the other side's (a mismatch fails the benchmark):
+//   BM_CreateRecords_Ours/<n>: n records made new, filled and saved one by
+//     one (request 4, one store transaction each), the numbers they get
+//     checked; peer: the same rows (the record image the client packs and
+//     the three field columns) inserted one by one, each in a transaction of
+//     its own, with the store's journal and sync settings. Runs once: the
+//     records it makes are the ones the other benchmarks read (a run that
+//     leaves it out creates them untimed).
 //   BM_LoadRecords_Ours/<n>: the records 0..n-1 made current one by one
 //     (LoadCurrentRecord: request 2, and request 10 for the lock of the
 //     record before) and their three fields read; peer: a prepared SELECT
@@ -10,19 +20,25 @@
 //     its three fields read from the cache; peer: one SELECT of the three
 //     columns per 1,000 record numbers.
 //   BM_SortRecords_Ours/<n>: the whole selection sorted by a field without
-//     index on the server (request 36 and its progress exchange); peer:
-//     SELECT of the record numbers ORDER BY that column.
+//     index on the server (request 36 and its progress exchange, as the
+//     client's order-by sends them); peer:
+//     SELECT of the record numbers ORDER BY that column. The order is read
+//     back (untimed) and compared.
 //   BM_IndexedQuery_Ours/<n>: a query for one value of an indexed field
-//     (1,000 of the records hold it) through RunQuery (request 35, the
+//     (n/1,000 of the records hold it) through RunQuery (request 35, the
 //     progress exchange and the trailer); peer: SELECT of the record
-//     numbers WHERE that indexed column = the value.
-// The table is written once per run, directly into the store's SQLite file
-// (its schema made by the store itself, the images packed by the client's
-// record writer, one transaction); the time it took goes to standard error.
-// Figures are wall-clock time: the work is shared with the server process.
+//     numbers WHERE that indexed column = the value. The records found are
+//     read back (untimed) and compared.
+// The files live in memory (/dev/shm) where the system has it: the store
+// syncs every transaction, and on a disk the flushes would be all either
+// side measures. Figures are wall-clock time: the work is shared with the
+// server process.
 #include "db/DatabaseClientHooks.h"
+#include "db/OrderBy.h"
 #include "db/Prefetcher.h"
 #include "db/RecordRequests.h"
+#include "db/RecordSave.h"
+#include "db/SelectionCache.h"
 #include "db/TableState.h"
 
 #include "server/RecordStore.h"
@@ -44,17 +60,16 @@
 #include "protocol/VTableDef.h"
 
 #include "framework/files/PseudoResManager.h"
-#include "framework/files/ServerRequests.h"
-#include "platform/toolbox/OwnedHandle.h"
 
 #include "benchmarks/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -63,28 +78,157 @@
 
 namespace {
 
-constexpr int32_t kRecords = 1000000;
-constexpr int32_t kRowsLoaded = 100000;
+constexpr int32_t kSizes[] = { 10000, 100000, 1000000 };
+constexpr int16_t kTableCount = 3;
 constexpr int32_t kWindow = 1000;
-constexpr int16_t kPeople = 1;
 constexpr int16_t kName = 1;
 constexpr int16_t kAge = 2;       // indexed; record i holds i mod 1000
 constexpr int16_t kScore = 3;     // not indexed; a scrambled order of the records
 constexpr int16_t kQueriedAge = 500;
-constexpr int16_t kSortRequest = 36;
-constexpr int32_t kQueryLine = 96;
-constexpr uint8_t kSortAscending = 5;
-constexpr uint8_t kNoValue = 5;
 
-const char* const kStructureText = "table People\n"
+// One table per size, the same fields in each.
+const char* const kStructureText = "table People10k\n"
+                                   "  field Name alpha\n"
+                                   "  field Age integer indexed\n"
+                                   "  field Score longint\n"
+                                   "end\n"
+                                   "table People100k\n"
+                                   "  field Name alpha\n"
+                                   "  field Age integer indexed\n"
+                                   "  field Score longint\n"
+                                   "end\n"
+                                   "table People1M\n"
                                    "  field Name alpha\n"
                                    "  field Age integer indexed\n"
                                    "  field Score longint\n"
                                    "end\n";
+const char* const kTableNames[] = { "People10k", "People100k", "People1M" };
 
+bool MillionRecords()
+{
+    const char* value = std::getenv("KQ_BENCH_MILLION");
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
+void Sizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (int32_t size : kSizes) {
+        if (size < 1000000 || MillionRecords())
+            benchmark->Arg(size);
+    }
+}
+
+int16_t TableOfSize(int32_t size)
+{
+    for (int16_t table = 1; table <= kTableCount; ++table) {
+        if (kSizes[table - 1] == size)
+            return table;
+    }
+    return 0;
+}
+
+// What record i holds.
 int32_t ScoreOf(int32_t record)
 {
     return int32_t((int64_t(record) * 7919) % 1000003);
+}
+
+int16_t AgeOf(int32_t record)
+{
+    return int16_t(record % 1000);
+}
+
+void NameOf(int32_t record, uint8_t alpha[])
+{
+    alpha[0] = uint8_t(std::snprintf(reinterpret_cast<char*>(alpha + 1), 80, "P%07d", int(record)));
+}
+
+// A running digest (FNV-1a) of a result, fed in its order.
+class Digest {
+public:
+    void Add(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; ++i)
+            fValue = (fValue ^ bytes[i]) * 1099511628211ULL;
+    }
+    void AddNumber(int64_t number) { Add(&number, sizeof number); }
+    // One record's fields as read.
+    void AddRecord(const uint8_t* name, size_t nameSize, int64_t age, int64_t score)
+    {
+        AddNumber(int64_t(nameSize));
+        Add(name, nameSize);
+        AddNumber(age);
+        AddNumber(score);
+    }
+    uint64_t Value() const { return fValue; }
+
+private:
+    uint64_t fValue = 14695981039346656037ULL;
+};
+
+// What the reads must give: the fields of records 0..n-1 in order, the
+// records of the queried value, the records in the order of their score.
+uint64_t ExpectedRecords(int32_t n)
+{
+    Digest digest;
+    for (int32_t record = 0; record < n; ++record) {
+        uint8_t name[82];
+        NameOf(record, name);
+        digest.AddRecord(name + 1, name[0], AgeOf(record), ScoreOf(record));
+    }
+    return digest.Value();
+}
+
+uint64_t ExpectedFound(int32_t n)
+{
+    Digest digest;
+    for (int32_t record = 0; record < n; ++record) {
+        if (AgeOf(record) == kQueriedAge)
+            digest.AddNumber(record);
+    }
+    return digest.Value();
+}
+
+uint64_t ExpectedOrder(int32_t n)
+{
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    for (int32_t record = 0; record < n; ++record)
+        order[size_t(record)] = record;
+    std::sort(order.begin(), order.end(), [](int32_t a, int32_t b) { return ScoreOf(a) < ScoreOf(b); });
+    Digest digest;
+    for (int32_t record : order)
+        digest.AddNumber(record);
+    return digest.Value();
+}
+
+uint64_t DigestOf(std::vector<int32_t> numbers, bool sorted)
+{
+    if (sorted)
+        std::sort(numbers.begin(), numbers.end());
+    Digest digest;
+    for (int32_t number : numbers)
+        digest.AddNumber(number);
+    return digest.Value();
+}
+
+// Checks a side's result against what the records created must give and
+// against the other side's result of the same job and size, when it ran.
+bool Agrees(benchmark::State& state, const char* job, bool ours, uint64_t result, uint64_t expected)
+{
+    static std::map<std::pair<std::string, int64_t>, std::pair<uint64_t, bool>> sResults;
+    const auto key = std::make_pair(std::string(job), state.range(0));
+    if (result != expected) {
+        state.SkipWithError((std::string(job) + ": the result differs from the records created").c_str());
+        return false;
+    }
+    auto found = sResults.find(key);
+    if (found != sResults.end() && found->second.second != ours && found->second.first != result) {
+        state.SkipWithError((std::string(job) + ": the two sides' results differ").c_str());
+        return false;
+    }
+    sResults[key] = { result, ours };
+    return true;
 }
 
 struct BenchDatabase {
@@ -93,6 +237,8 @@ struct BenchDatabase {
     std::unique_ptr<kqtest::KqServer> server;
     void* address = nullptr;
     sqlite3* peer = nullptr;
+    bool oursCreated[kTableCount] = {};
+    bool peerCreated[kTableCount] = {};
     std::string error;
 };
 
@@ -135,99 +281,49 @@ bool Exec(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// Writes the records straight into the store's file: the store makes the
-// schema (tables, field columns, indexes), the rows go in one transaction.
-std::string FillRecords(BenchDatabase& database)
+// Makes the structure file and, through the store, an empty record file
+// with the tables' schema in folder.
+std::string MakeDatabase(const std::string& folder, ServedDatabase* served)
 {
-    const std::string path = database.folder + "Records.sqlite";
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
-        return "cannot open the record file";
-    std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, &sqlite3_close);
-    if (!Exec(db, "PRAGMA synchronous=OFF") || !Exec(db, "BEGIN"))
-        return sqlite3_errmsg(db);
-    sqlite3_stmt* insert = nullptr;
-    const char* sql = "INSERT INTO \"People\" (\"kq_record\", \"kq_image\", \"Name\", \"Age\", \"Score\") "
-                      "VALUES (?, ?, ?, ?, ?)";
-    if (sqlite3_prepare_v2(db, sql, -1, &insert, nullptr) != SQLITE_OK)
-        return sqlite3_errmsg(db);
-    const VTableDef* definition = database.served.structure->TableDef(kPeople);
-    RecordBuffer* record = NewRecordBuffer(definition);
-    std::vector<uint8_t> image;
-    std::string failure;
-    for (int32_t i = 0; i < kRecords && failure.empty(); ++i) {
-        FieldValue name;
-        name.alpha[0] = uint8_t(std::snprintf(reinterpret_cast<char*>(name.alpha + 1), 80, "P%07d", int(i)));
-        FieldValue age;
-        age.word = int16_t(i % 1000);
-        FieldValue score;
-        score.longValue = ScoreOf(i);
-        SetRecordFieldValue(definition, record, int16_t(-kName), name);
-        SetRecordFieldValue(definition, record, int16_t(-kAge), age);
-        SetRecordFieldValue(definition, record, int16_t(-kScore), score);
-        image.resize(size_t(ComputePackedRecordSize(definition, record, -2)));
-        int32_t position = 0;
-        if (PackRecord(definition, record, -1, image.data(), int32_t(image.size()), &position) != 0) {
-            failure = "packing a record failed";
-            break;
-        }
-        sqlite3_bind_int64(insert, 1, i);
-        sqlite3_bind_blob(insert, 2, image.data(), int(image.size()), SQLITE_STATIC);
-        sqlite3_bind_blob(insert, 3, name.alpha + 1, name.alpha[0], SQLITE_STATIC);
-        sqlite3_bind_int(insert, 4, age.word);
-        sqlite3_bind_int(insert, 5, score.longValue);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            failure = sqlite3_errmsg(db);
-        sqlite3_reset(insert);
-    }
-    ReleaseRecordBuffer(definition, record);
-    sqlite3_finalize(insert);
-    if (failure.empty() && !Exec(db, "COMMIT"))
-        failure = sqlite3_errmsg(db);
-    return failure;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    StructureDescription description;
+    std::string error;
+    if (ParseStructureText(kStructureText, &description, &error) != 0
+        || WriteStructureFile((folder + "Structure").c_str(), description, false, &error) != 0)
+        return "structure: " + error;
+    ServerResourceStore files;
+    int32_t ref = 0;
+    if (files.AddFile((folder + "Structure").c_str(), FourCC("BAS5"), &ref) != 0
+        || OpenServedDatabase(files, ref, folder + "Records.sqlite", served) != 0)
+        return "the record store did not open";
+    served->store.reset();
+    return {};
 }
 
-// The table, the server serving it, the client connected to it and the
-// peer's connection to the same file: made on first use, for the run.
+// The server with its empty tables, the client connected to it, and the
+// peer's file of the same schema: made on first use, for the run.
 BenchDatabase& Database()
 {
     if (sDatabase != nullptr)
         return *sDatabase;
     sDatabase = new BenchDatabase;
     BenchDatabase& database = *sDatabase;
-    database.folder = bench::ScratchFolder() + "/database/";
+    database.folder = bench::MemoryScratchFolder() + "/database/";
     std::atexit(&StopServer);
-    std::error_code ignored;
-    std::filesystem::create_directories(database.folder, ignored);
 
     if (gPseudoResManager == nullptr)
         CreatePseudoResManager();
-    StructureDescription description;
-    std::string error;
-    if (ParseStructureText(kStructureText, &description, &error) != 0
-        || WriteStructureFile((database.folder + "Structure").c_str(), description, false, &error) != 0) {
-        database.error = "structure: " + error;
-        return database;
-    }
-    {
-        ServerResourceStore files;
-        int32_t ref = 0;
-        if (files.AddFile((database.folder + "Structure").c_str(), FourCC("BAS5"), &ref) != 0
-            || OpenServedDatabase(files, ref, database.folder + "Records.sqlite", &database.served) != 0) {
-            database.error = "the record store did not open";
-            return database;
-        }
-        database.served.store.reset();
-    }
-    const auto start = std::chrono::steady_clock::now();
-    database.error = FillRecords(database);
+    database.error = MakeDatabase(database.folder + "served/", &database.served);
     if (!database.error.empty())
         return database;
-    std::fprintf(stderr, "database bench: %d records written directly into the store's SQLite file in %.2f s\n",
-        int(kRecords), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    ServedDatabase peerSchema;
+    database.error = MakeDatabase(database.folder + "peer/", &peerSchema);
+    if (!database.error.empty())
+        return database;
 
     database.server = std::make_unique<kqtest::KqServer>(
-        std::vector<std::string>{ "--no-search", "--folder", database.folder });
+        std::vector<std::string>{ "--no-search", "--folder", database.folder + "served/" });
     if (database.server->Port() == 0) {
         database.error = "kqserver did not start";
         return database;
@@ -248,25 +344,159 @@ BenchDatabase& Database()
     hooks.runServerProgressExchange = &AnswerProgress;
     SetDatabaseClientHooks(hooks);
 
-    if (sqlite3_open_v2((database.folder + "Records.sqlite").c_str(), &database.peer, SQLITE_OPEN_READONLY,
-            nullptr)
-        != SQLITE_OK)
-        database.error = "the peer cannot open the record file";
+    // The peer writes as the store does: write-ahead log, every commit
+    // synced.
+    if (sqlite3_open((database.folder + "peer/Records.sqlite").c_str(), &database.peer) != SQLITE_OK
+        || !Exec(database.peer, "PRAGMA journal_mode=WAL") || !Exec(database.peer, "PRAGMA synchronous=FULL"))
+        database.error = "the peer cannot open its record file";
     return database;
 }
 
-bool Ready(benchmark::State& state)
+// --- creating the records ---
+
+void FillRecord(const VTableDef* definition, RecordBuffer* record, int32_t number)
+{
+    FieldValue name;
+    NameOf(number, name.alpha);
+    FieldValue age;
+    age.word = AgeOf(number);
+    FieldValue score;
+    score.longValue = ScoreOf(number);
+    SetRecordFieldValue(definition, record, kName, name);
+    SetRecordFieldValue(definition, record, kAge, age);
+    SetRecordFieldValue(definition, record, kScore, score);
+}
+
+// Creates records 0..n-1 of the table through the client: each made new,
+// filled and saved; the server must give them the numbers 0..n-1.
+std::string CreateOurs(int16_t table, int32_t n)
+{
+    for (int32_t number = 0; number < n; ++number) {
+        if (!LoadCurrentRecord(kNewRecord, table, false, false))
+            return "a new record was not made";
+        TableState* state = GetTableState(table);
+        FillRecord(state->definition, state->record, number);
+        state->modified = 1;
+        const bool saved = SaveCurrentRecord(table, nullptr, false);
+        const int32_t got = state->recordNumber;
+        UnloadCurrentRecord(table);
+        if (!saved)
+            return "a record was not saved";
+        if (got != number)
+            return "a record got the number " + std::to_string(got) + ", not " + std::to_string(number);
+    }
+    return {};
+}
+
+// Inserts the same rows into the peer's file, each in a transaction of its
+// own, the image packed by the client's record writer as a save sends it.
+std::string CreatePeer(int16_t table, int32_t n)
+{
+    BenchDatabase& database = Database();
+    sqlite3* db = database.peer;
+    sqlite3_stmt* insert = nullptr;
+    const std::string sql = std::string("INSERT INTO \"") + kTableNames[table - 1]
+        + "\" (\"kq_record\", \"kq_image\", \"Name\", \"Age\", \"Score\") VALUES (?, ?, ?, ?, ?)";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db);
+    const VTableDef* definition = database.served.structure->TableDef(table);
+    RecordBuffer* record = NewRecordBuffer(definition);
+    std::vector<uint8_t> image;
+    std::string failure;
+    for (int32_t number = 0; number < n && failure.empty(); ++number) {
+        FillRecord(definition, record, number);
+        image.resize(size_t(ComputePackedRecordSize(definition, record, -2)));
+        int32_t position = 0;
+        if (PackRecord(definition, record, -1, image.data(), int32_t(image.size()), &position) != 0) {
+            failure = "packing a record failed";
+            break;
+        }
+        FieldValue name;
+        NameOf(number, name.alpha);
+        if (!Exec(db, "BEGIN IMMEDIATE")) {
+            failure = sqlite3_errmsg(db);
+            break;
+        }
+        sqlite3_bind_int64(insert, 1, number);
+        sqlite3_bind_blob(insert, 2, image.data(), int(image.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(insert, 3, name.alpha + 1, name.alpha[0], SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 4, AgeOf(number));
+        sqlite3_bind_int(insert, 5, ScoreOf(number));
+        if (sqlite3_step(insert) != SQLITE_DONE || !Exec(db, "COMMIT"))
+            failure = sqlite3_errmsg(db);
+        sqlite3_reset(insert);
+    }
+    ReleaseRecordBuffer(definition, record);
+    sqlite3_finalize(insert);
+    return failure;
+}
+
+// The table of the benchmark's size with its records created on the side
+// asked for (untimed when the creation benchmark did not run); 0 after a
+// failure, given to the state.
+int16_t Ready(benchmark::State& state, bool ours)
 {
     BenchDatabase& database = Database();
     if (!database.error.empty()) {
         state.SkipWithError(database.error.c_str());
-        return false;
+        return 0;
     }
-    return true;
+    const int16_t table = TableOfSize(int32_t(state.range(0)));
+    if (table == 0) {
+        state.SkipWithError("no table of that size");
+        return 0;
+    }
+    bool& created = (ours ? database.oursCreated : database.peerCreated)[table - 1];
+    if (!created) {
+        const std::string error = ours ? CreateOurs(table, int32_t(state.range(0)))
+                                       : CreatePeer(table, int32_t(state.range(0)));
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return 0;
+        }
+        created = true;
+    }
+    return table;
 }
 
-// The three fields of the table's current record, so that the work is done.
-int64_t ReadCurrentFields(TableState* current)
+// The creation itself, timed: runs once per table (the records stay).
+void CreateRecords(benchmark::State& state, bool ours)
+{
+    BenchDatabase& database = Database();
+    if (!database.error.empty()) {
+        state.SkipWithError(database.error.c_str());
+        return;
+    }
+    const auto n = int32_t(state.range(0));
+    const int16_t table = TableOfSize(n);
+    bool& created = (ours ? database.oursCreated : database.peerCreated)[table - 1];
+    for (auto _ : state) {
+        if (created) {
+            state.SkipWithError("the records were created already");
+            break;
+        }
+        const std::string error = ours ? CreateOurs(table, n) : CreatePeer(table, n);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        created = true;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void BM_CreateRecords_Ours(benchmark::State& state)
+{
+    CreateRecords(state, true);
+}
+
+void BM_CreateRecords_Peer(benchmark::State& state)
+{
+    CreateRecords(state, false);
+}
+
+// The three fields of the table's current record, into the digest.
+void ReadCurrentFields(TableState* current, Digest* digest)
 {
     FieldValue name;
     FieldValue age;
@@ -274,216 +504,294 @@ int64_t ReadCurrentFields(TableState* current)
     GetRecordFieldValue(current->definition, current->record, kName, &name);
     GetRecordFieldValue(current->definition, current->record, kAge, &age);
     GetRecordFieldValue(current->definition, current->record, kScore, &score);
-    return name.alpha[0] + age.word + score.longValue;
+    digest->AddRecord(name.alpha + 1, name.alpha[0], age.word, score.longValue);
+}
+
+void ReadPeerColumns(sqlite3_stmt* select, Digest* digest)
+{
+    digest->AddRecord(static_cast<const uint8_t*>(sqlite3_column_blob(select, 0)),
+        size_t(sqlite3_column_bytes(select, 0)), sqlite3_column_int(select, 1), sqlite3_column_int(select, 2));
+}
+
+sqlite3_stmt* PeerStatement(const char* format, int16_t table)
+{
+    char sql[512];
+    std::snprintf(sql, sizeof sql, format, kTableNames[table - 1]);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(Database().peer, sql, -1, &statement, nullptr) != SQLITE_OK)
+        return nullptr;
+    return statement;
 }
 
 // --- records one by one ---
 
 void BM_LoadRecords_Ours(benchmark::State& state)
 {
-    if (!Ready(state))
+    const int16_t table = Ready(state, true);
+    if (table == 0)
         return;
     const auto n = int32_t(state.range(0));
-    int64_t sum = 0;
+    uint64_t result = 0;
+    bool failed = false;
     for (auto _ : state) {
-        for (int32_t record = 0; record < n; ++record) {
-            if (!LoadCurrentRecord(record, kPeople, /*manyToOne=*/false, /*oneToMany=*/false)) {
+        Digest digest;
+        for (int32_t record = 0; record < n && !failed; ++record) {
+            if (!LoadCurrentRecord(record, table, /*manyToOne=*/false, /*oneToMany=*/false)) {
                 state.SkipWithError("a record did not load");
-                return;
+                failed = true;
+                break;
             }
-            sum += ReadCurrentFields(GetTableState(kPeople));
+            ReadCurrentFields(GetTableState(table), &digest);
         }
-        UnloadCurrentRecord(kPeople);
+        UnloadCurrentRecord(table);
+        if (failed)
+            break;
+        result = digest.Value();
     }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+    if (!failed && Agrees(state, "loaded records", true, result, ExpectedRecords(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
 void BM_LoadRecords_Peer(benchmark::State& state)
 {
-    if (!Ready(state))
+    const int16_t table = Ready(state, false);
+    if (table == 0)
         return;
     const auto n = int32_t(state.range(0));
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(Database().peer,
-        "SELECT \"Name\", \"Age\", \"Score\" FROM \"People\" WHERE \"kq_record\" = ?", -1, &select, nullptr);
-    int64_t sum = 0;
+    sqlite3_stmt* select = PeerStatement("SELECT \"Name\", \"Age\", \"Score\" FROM \"%s\" WHERE \"kq_record\" = ?",
+        table);
+    uint64_t result = 0;
+    bool failed = select == nullptr;
     for (auto _ : state) {
+        if (failed)
+            break;
+        Digest digest;
         for (int32_t record = 0; record < n; ++record) {
             sqlite3_bind_int(select, 1, record);
             if (sqlite3_step(select) != SQLITE_ROW) {
-                state.SkipWithError("a record was not found");
+                failed = true;
                 break;
             }
-            sum += sqlite3_column_bytes(select, 0) + sqlite3_column_int(select, 1) + sqlite3_column_int(select, 2);
+            ReadPeerColumns(select, &digest);
             sqlite3_reset(select);
         }
+        result = digest.Value();
     }
     sqlite3_finalize(select);
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+    if (failed)
+        state.SkipWithError("a record was not found");
+    else if (Agrees(state, "loaded records", false, result, ExpectedRecords(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
 // --- the same rows through the prefetcher ---
 
 void BM_PrefetchRows_Ours(benchmark::State& state)
 {
-    if (!Ready(state))
+    const int16_t table = Ready(state, true);
+    if (table == 0)
         return;
     const auto n = int32_t(state.range(0));
-    SelectAllRecords(kPeople);
-    int64_t sum = 0;
+    SelectAllRecords(table);
+    uint64_t result = 0;
+    bool failed = false;
     for (auto _ : state) {
-        VDBPrefetcher prefetcher(/*formId=*/1, kPeople);
+        Digest digest;
+        VDBPrefetcher prefetcher(/*formId=*/1, table);
         SetProcessPrefetcher(&prefetcher);
-        (void)prefetcher.RegisterFieldUse(kPeople, kName);
-        (void)prefetcher.RegisterFieldUse(kPeople, kAge);
-        (void)prefetcher.RegisterFieldUse(kPeople, kScore);
+        (void)prefetcher.RegisterFieldUse(table, kName);
+        (void)prefetcher.RegisterFieldUse(table, kAge);
+        (void)prefetcher.RegisterFieldUse(table, kScore);
         for (int32_t first = 0; first < n; first += kWindow) {
-            if (!prefetcher.PrefetchListRows(first, kWindow)) {
-                state.SkipWithError("a window was not prefetched");
+            if (!prefetcher.PrefetchListRows(first, kWindow) || prefetcher.RowCount() != std::min(kWindow, n - first)) {
+                failed = true;
                 break;
             }
             for (int32_t row = first; row < first + prefetcher.RowCount(); ++row) {
-                (void)prefetcher.LoadRowAsCurrent(row);
-                sum += ReadCurrentFields(GetTableState(kPeople));
+                if (!prefetcher.LoadRowAsCurrent(row)) {
+                    failed = true;
+                    break;
+                }
+                ReadCurrentFields(GetTableState(table), &digest);
             }
         }
         SetProcessPrefetcher(nullptr);
+        if (failed)
+            break;
+        result = digest.Value();
     }
-    UnloadCurrentRecord(kPeople);
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+    UnloadCurrentRecord(table);
+    if (failed)
+        state.SkipWithError("a window was not prefetched whole");
+    else if (Agrees(state, "prefetched rows", true, result, ExpectedRecords(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
 void BM_PrefetchRows_Peer(benchmark::State& state)
 {
-    if (!Ready(state))
+    const int16_t table = Ready(state, false);
+    if (table == 0)
         return;
     const auto n = int32_t(state.range(0));
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(Database().peer,
-        "SELECT \"Name\", \"Age\", \"Score\" FROM \"People\" WHERE \"kq_record\" >= ? AND \"kq_record\" < ? "
-        "ORDER BY \"kq_record\"",
-        -1, &select, nullptr);
-    int64_t sum = 0;
+    sqlite3_stmt* select = PeerStatement("SELECT \"Name\", \"Age\", \"Score\" FROM \"%s\" "
+                                         "WHERE \"kq_record\" >= ? AND \"kq_record\" < ? ORDER BY \"kq_record\"",
+        table);
+    uint64_t result = 0;
     for (auto _ : state) {
+        if (select == nullptr)
+            break;
+        Digest digest;
         for (int32_t first = 0; first < n; first += kWindow) {
             sqlite3_bind_int(select, 1, first);
             sqlite3_bind_int(select, 2, first + kWindow);
             while (sqlite3_step(select) == SQLITE_ROW)
-                sum += sqlite3_column_bytes(select, 0) + sqlite3_column_int(select, 1)
-                    + sqlite3_column_int(select, 2);
+                ReadPeerColumns(select, &digest);
             sqlite3_reset(select);
         }
+        result = digest.Value();
     }
+    if (select == nullptr)
+        state.SkipWithError("the peer's statement did not compile");
     sqlite3_finalize(select);
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+    if (select != nullptr && Agrees(state, "prefetched rows", false, result, ExpectedRecords(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
 // --- a sort of the whole table ---
 
+// One ascending sort line on Score, run as the client's order-by runs it
+// (request 36, the progress exchange, the selection state read again).
+// True when the server sorted.
+bool SortOnServer(int16_t table)
+{
+    AddQueryLine(table, table, kScore, kSortLineAscending, nullptr, kQueryFirstLine, kQueryNoValue);
+    RunSort(table);
+    return CurrentDatabaseProcess().okStatus == 1;
+}
+
+// The first count record numbers of the table's selection, in its order,
+// as the client reads them from the server; empty when a position failed.
+std::vector<int32_t> SelectedRecords(int16_t table, int32_t count)
+{
+    std::vector<int32_t> numbers(static_cast<size_t>(count));
+    for (int32_t position = 0; position < count; ++position) {
+        numbers[size_t(position)] = GetSelectedRecordNumber(position, table);
+        if (numbers[size_t(position)] < 0)
+            return {};
+    }
+    return numbers;
+}
+
 void BM_SortRecords_Ours(benchmark::State& state)
 {
-    if (!Ready(state))
+    const int16_t table = Ready(state, true);
+    if (table == 0)
         return;
-    // One ascending sort line on Score: header {s16 1, s16 -table}, then
-    // the 96-byte line {s16 field, s16 table, u8 operator, ..., u8 value
-    // type at 6}.
-    std::vector<uint8_t> block(4 + kQueryLine, 0);
-    const int16_t count = 1;
-    const int16_t table = -kPeople;
-    std::memcpy(block.data(), &count, 2);
-    std::memcpy(block.data() + 2, &table, 2);
-    std::memcpy(block.data() + 4, &kScore, 2);
-    std::memcpy(block.data() + 6, &kPeople, 2);
-    block[8] = kSortAscending;
-    block[10] = kNoValue;
+    const auto n = int32_t(state.range(0));
+    bool failed = false;
     for (auto _ : state) {
         state.PauseTiming();
-        SelectAllRecords(kPeople);
+        SelectAllRecords(table);
         state.ResumeTiming();
-        OwnedHandle reply(ServerRequest(kSortRequest, block.data(), int32_t(block.size()), 0, 0));
-        if (ServerRequestError() != 0 || !reply || !AnswerProgress(0, 0, nullptr)) {
-            state.SkipWithError("the sort failed");
+        if (!SortOnServer(table)) {
+            failed = true;
             break;
         }
-        ReleaseConnection();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
+    if (failed) {
+        state.SkipWithError("the sort failed");
+        return;
+    }
+    const uint64_t result = DigestOf(SelectedRecords(table, n), false);
+    if (Agrees(state, "sorted records", true, result, ExpectedOrder(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
 void BM_SortRecords_Peer(benchmark::State& state)
 {
-    if (!Ready(state))
+    const int16_t table = Ready(state, false);
+    if (table == 0)
         return;
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(Database().peer, "SELECT \"kq_record\" FROM \"People\" ORDER BY \"Score\"", -1, &select,
-        nullptr);
+    const auto n = int32_t(state.range(0));
+    sqlite3_stmt* select = PeerStatement("SELECT \"kq_record\" FROM \"%s\" ORDER BY \"Score\"", table);
+    std::vector<int32_t> sorted;
     for (auto _ : state) {
-        std::vector<int32_t> sorted;
-        sorted.reserve(size_t(kRecords));
+        if (select == nullptr)
+            break;
+        sorted.clear();
+        sorted.reserve(size_t(n));
         while (sqlite3_step(select) == SQLITE_ROW)
             sorted.push_back(sqlite3_column_int(select, 0));
         sqlite3_reset(select);
-        if (sorted.size() != size_t(kRecords)) {
-            state.SkipWithError("the sort did not give every record");
-            break;
-        }
         benchmark::DoNotOptimize(sorted.data());
     }
+    if (select == nullptr)
+        state.SkipWithError("the peer's statement did not compile");
     sqlite3_finalize(select);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
+    if (select != nullptr && Agrees(state, "sorted records", false, DigestOf(sorted, false), ExpectedOrder(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
 // --- a query on an indexed field ---
 
 void BM_IndexedQuery_Ours(benchmark::State& state)
 {
-    if (!Ready(state))
+    const int16_t table = Ready(state, true);
+    if (table == 0)
         return;
+    const auto n = int32_t(state.range(0));
+    int32_t found = 0;
     for (auto _ : state) {
         FieldValue age;
         age.word = kQueriedAge;
-        AddQueryLine(kPeople, 0, kAge, kQueryIsEqual, &age, kQueryFirstLine, kFieldInteger);
-        if (RunQuery(kPeople, 0) != kRecords / 1000) {
-            state.SkipWithError("the query did not find the records");
+        AddQueryLine(table, 0, kAge, kQueryIsEqual, &age, kQueryFirstLine, kFieldInteger);
+        found = RunQuery(table, 0);
+        if (found != n / 1000)
             break;
-        }
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
+    if (found != n / 1000) {
+        state.SkipWithError("the query did not find n/1000 records");
+        return;
+    }
+    const uint64_t result = DigestOf(SelectedRecords(table, found), true);
+    if (Agrees(state, "found records", true, result, ExpectedFound(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
 void BM_IndexedQuery_Peer(benchmark::State& state)
 {
-    if (!Ready(state))
+    const int16_t table = Ready(state, false);
+    if (table == 0)
         return;
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(Database().peer, "SELECT \"kq_record\" FROM \"People\" WHERE \"Age\" = ?", -1, &select,
-        nullptr);
+    const auto n = int32_t(state.range(0));
+    sqlite3_stmt* select = PeerStatement("SELECT \"kq_record\" FROM \"%s\" WHERE \"Age\" = ?", table);
+    std::vector<int32_t> found;
     for (auto _ : state) {
-        std::vector<int32_t> found;
+        if (select == nullptr)
+            break;
+        found.clear();
         sqlite3_bind_int(select, 1, kQueriedAge);
         while (sqlite3_step(select) == SQLITE_ROW)
             found.push_back(sqlite3_column_int(select, 0));
         sqlite3_reset(select);
-        if (found.size() != size_t(kRecords / 1000)) {
-            state.SkipWithError("the query did not find the records");
-            break;
-        }
     }
+    if (select == nullptr)
+        state.SkipWithError("the peer's statement did not compile");
     sqlite3_finalize(select);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
+    if (select != nullptr && Agrees(state, "found records", false, DigestOf(found, true), ExpectedFound(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
 } // namespace
 
-BENCHMARK(BM_LoadRecords_Ours)->Arg(kRowsLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadRecords_Peer)->Arg(kRowsLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PrefetchRows_Ours)->Arg(kRowsLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PrefetchRows_Peer)->Arg(kRowsLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SortRecords_Ours)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SortRecords_Peer)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_IndexedQuery_Ours)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_IndexedQuery_Peer)->Arg(kRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The creations run once each: the records they make stay for the reads.
+BENCHMARK(BM_CreateRecords_Ours)->Apply(Sizes)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CreateRecords_Peer)->Apply(Sizes)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadRecords_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadRecords_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrefetchRows_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrefetchRows_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortRecords_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortRecords_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexedQuery_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexedQuery_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,9 +6,15 @@ ratio ours/peer. Benchmarks are paired by name: BM_<Job>_Ours/<args> with
 BM_<Job>_Peer/<args>. A benchmark with neither suffix stands alone
 (BM_ResourceLookup_<Kind>/<count>): its figure is the time per lookup,
 compared with the goal below. With repetitions the medians are used, else
-the single runs (--quick). Figures are the process's CPU time (every
-benchmark runs on one thread): on a shared, loaded machine it varies far
-less than the wall-clock time.
+the single runs (--quick, and the benchmarks that run once).
+
+Each benchmark says itself which clock it is timed by: one registered with
+UseRealTime (its run name ends in /real_time) shares its work with another
+process or thread, and its figure is the wall-clock time; the others run on
+this thread alone and their figure is the process's CPU time, which on a
+shared, loaded machine varies far less. Both sides of a pair must be timed
+by the same clock, else the line gives no ratio. A side that failed (a
+result that did not match, a request that failed) gives no ratio either.
 """
 import json
 import re
@@ -35,26 +41,22 @@ JOBS = {
     "BitCopyAlpha": "blend 1024 x 768 32-bit pixels, constant alpha",
     "BitCopyStretch": "stretch 1024 x 768 32-bit pixels by 1.5",
     "ProcessSwitch": "switch to each of {0} processes and back (one scheduler step)",
-    "RoundTrip": "request round trip on loopback, {0} bytes up (wall clock)",
+    "RoundTripPing": "request round trip on loopback, the server's time (4 bytes down)",
+    "RoundTrip": "request round trip on loopback, a {0}-byte resource read",
     "ViewRedraw": "redraw a 1024 x 768 window of 200 views (per frame)",
     "ViewRedrawComposited": "redraw a 1024 x 768 window of 200 views, then composite the screen (per frame)",
-    "LanguageIntegerLoop": "a method of 10,000,000 integer additions against Lua 5.4 (wall clock)",
-    "LanguageEmptyLoop": "an empty loop of 10,000,000 turns against Lua 5.4 (wall clock)",
-    "LanguageMethodCall": "1,000,000 calls of a project method against a Lua function (wall clock)",
-    "LanguageArrayFill": "an array of 1,000,000 numbers filled one by one against Lua 5.4 (wall clock)",
-    "LanguageTextBuilding": "32 texts of 32,000 characters built one by one against Lua 5.4 (wall clock)",
-    "LanguageArraySort": "1,000,000 numbers filled and sorted against Lua 5.4 (wall clock)",
-    "LoadRecords": "load {0} records one by one from kqserver against SQLite (wall clock)",
-    "PrefetchRows": "the same {0} rows through the list-row prefetcher against SQLite (wall clock)",
-    "SortRecords": "server sort of {0} records against SQLite ORDER BY (wall clock)",
-    "IndexedQuery": "query an indexed field of {0} records against SQLite (wall clock)",
+    "LanguageIntegerLoop": "a method of 10,000,000 integer additions against Lua 5.4",
+    "LanguageEmptyLoop": "an empty loop of 10,000,000 turns against Lua 5.4",
+    "LanguageMethodCall": "1,000,000 calls of a project method against a Lua function",
+    "LanguageArrayFill": "an array of 1,000,000 numbers filled one by one against Lua 5.4",
+    "LanguageTextBuilding": "32 texts of 32,000 characters built one by one against Lua 5.4",
+    "LanguageArraySort": "1,000,000 numbers filled and sorted against Lua 5.4",
+    "CreateRecords": "create {0} records one by one through kqserver against SQLite inserts",
+    "LoadRecords": "load {0} records one by one from kqserver against SQLite",
+    "PrefetchRows": "the same {0} rows through the list-row prefetcher, 1,000 per window, against SQLite",
+    "SortRecords": "server sort of {0} records against SQLite ORDER BY",
+    "IndexedQuery": "query an indexed field of {0} records (1/1000 found) against SQLite",
 }
-
-# Jobs whose work is shared with another process or thread: their figure is
-# the wall-clock time, not the benchmark thread's CPU time.
-WALL_CLOCK = {"RoundTrip", "LanguageIntegerLoop", "LanguageEmptyLoop", "LanguageMethodCall", "LanguageArrayFill",
-              "LanguageTextBuilding", "LanguageArraySort", "LoadRecords", "PrefetchRows",
-              "SortRecords", "IndexedQuery"}
 
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
@@ -68,6 +70,11 @@ def seconds(value):
 
 def count_text(arg):
     return "{:,}".format(int(arg)) if arg.isdigit() else arg
+
+
+def wall_clock(entry):
+    """Whether the benchmark is timed by the wall clock (UseRealTime)."""
+    return "real_time" in entry.get("run_name", entry["name"]).split("/")
 
 
 def parse_name(name):
@@ -87,7 +94,7 @@ def figure(entry, job):
     if job in GOALS:
         rate = entry.get("items_per_second")
         return (1.0 / rate if rate else None), entry.get("label", "")
-    per_run = entry["real_time" if job in WALL_CLOCK else "cpu_time"] * UNIT_SECONDS[entry.get("time_unit", "ns")]
+    per_run = entry["real_time" if wall_clock(entry) else "cpu_time"] * UNIT_SECONDS[entry.get("time_unit", "ns")]
     return per_run, entry.get("label", "")
 
 
@@ -136,6 +143,13 @@ def main():
             peer_text = seconds(peer) if peer else "-"
         ratio = "%.2f" % (ours / peer) if ours and peer else "-"
         note = "; ".join(n for n in (ours_note, peer_note) if n)
+        if job not in GOALS and "Ours" in rows[key] and "Peer" in rows[key]:
+            clocks = {wall_clock(rows[key][role]) for role in ("Ours", "Peer")}
+            if len(clocks) > 1:
+                ratio = "-"
+                note = "; ".join(n for n in (note, "the two sides are timed by different clocks") if n)
+        if ours and job not in GOALS and wall_clock(rows[key]["Ours"]):
+            note = "; ".join(n for n in ("wall clock", note) if n)
         lines.append((text, seconds(ours) if ours else "-", peer_text, ratio, note))
 
     widths = [max(len(line[i]) for line in lines) for i in range(4)]
