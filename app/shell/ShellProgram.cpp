@@ -26,7 +26,7 @@
 #include "framework/startup/FrameworkStartup.h"
 #include "framework/ui/VFrame.h"
 #include "net/NetComponents.h"
-#include "net/NetParamBlock.h"
+#include "transport/NetParamBlock.h"
 #include "net/RequestChannel.h"
 #include "platform/display/DisplayFrame.h"
 #include "platform/native/NativeDisplayMetrics.h"

@@ -449,6 +449,13 @@ namespace {
 int16_t sProcess = 1;
 ConnectionRecord sOtherRecord;
 
+// The shell's answer for the running process's connection record.
+class OtherProcessShell : public NullConnectionShellDelegate {
+public:
+    ConnectionRecord* CurrentRecord() override { return sProcess == 2 ? &sOtherRecord : nullptr; }
+};
+OtherProcessShell sOtherShell;
+
 class OtherClient {
 public:
     explicit OtherClient(void* address)
@@ -456,9 +463,7 @@ public:
         SchedulerHooks scheduler;
         scheduler.currentProcess = [](void*) { return sProcess; };
         SetSchedulerHooks(scheduler);
-        ConnectionShellHooks shell;
-        shell.currentRecord = [](void*) -> ConnectionRecord* { return sProcess == 2 ? &sOtherRecord : nullptr; };
-        SetConnectionShellHooks(shell);
+        SetConnectionShellDelegate(sOtherShell);
         sProcess = 2;
         fConnected = ConnectToServer(address);
         sProcess = 1;
@@ -469,7 +474,7 @@ public:
         CloseServerConnection();
         sProcess = 1;
         sOtherRecord = ConnectionRecord();
-        SetConnectionShellHooks({});
+        ResetConnectionShellDelegate();
         SetSchedulerHooks({});
     }
     int16_t Connected() const { return fConnected; }
