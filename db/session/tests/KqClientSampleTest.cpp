@@ -148,8 +148,13 @@ TEST_F(KqClientSampleTest, ThreeWrongPasswordsEndTheLogIn)
     EXPECT_EQ(refusals, 3u) << fErrors;
     EXPECT_EQ(output.find("opened as user"), std::string::npos) << output;
     EXPECT_EQ(output.find("start-up method"), std::string::npos) << output;
+}
 
-    // A wrong password, then the right one.
+// The server makes a name wait only after three failures in a row, so a
+// fresh server lets a wrong password be followed by the right one at once.
+TEST_F(KqClientSampleTest, AWrongPasswordThenTheRightOneOpens)
+{
+    int32_t status = -1;
     const std::string second = RunClient("Alice", "wrong\nalice-pw\n", &status);
     EXPECT_TRUE(Has(fErrors, "the password was refused")) << fErrors;
     EXPECT_TRUE(Has(second, "database Sample opened as user 3")) << second;
