@@ -207,6 +207,13 @@ void TcpServer::Dispatch(Link& link)
         QueueHeader(link, kClientErrServerBusy, 0);
         return;
     }
+    if (link.code == req_hello && link.payload.size() == 2) {
+        uint16_t value = 0;
+        std::memcpy(&value, link.payload.data(), 2);
+        if (fDispatcher.WireOrder() != HostByteOrder())
+            value = uint16_t((value >> 8) | (value << 8));
+        link.quitNotice = value == 1;
+    }
     DispatchResult result;
     fDispatcher.Dispatch(link.client, link.code, link.payload.data(), int32_t(link.payload.size()),
         &result);
@@ -215,13 +222,6 @@ void TcpServer::Dispatch(Link& link)
         Admit(link);
 
     bool swap = fDispatcher.WireOrder() != HostByteOrder();
-    if (link.code == req_hello && link.payload.size() == 2) {
-        uint16_t value = 0;
-        std::memcpy(&value, link.payload.data(), 2);
-        if (swap)
-            value = uint16_t((value >> 8) | (value << 8));
-        link.quitNotice = value == 1;
-    }
     if (fOptions.announce) {
         QueueHeader(link, kReplyKindProgress, 50);
         QueueHeader(link, kReplyKindMessages, kMessageSize);

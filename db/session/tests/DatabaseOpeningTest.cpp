@@ -26,6 +26,8 @@
 #include "net/RequestChannel.h"
 #include "net/tests/KqServerProcess.h"
 
+#include "protocol/PasswordScramble.h"
+#include "protocol/RequestFrames.h"
 #include "protocol/StructureFormat.h"
 
 #include "framework/core/SchedulerHooks.h"
@@ -478,6 +480,20 @@ public:
         SetSchedulerHooks({});
     }
     int16_t Connected() const { return fConnected; }
+    // Logs the second link in as user with password (request 196).
+    int16_t LogIn(const char* user, const char* password)
+    {
+        std::vector<uint8_t> payload(size_t(kIdentityPayloadSize), 0);
+        payload[kIdentityUserOffset] = uint8_t(std::strlen(user));
+        std::memcpy(payload.data() + kIdentityUserOffset + 1, user, std::strlen(user));
+        unsigned char clear[256];
+        unsigned char scrambled[256];
+        clear[0] = uint8_t(std::strlen(password));
+        std::memcpy(clear + 1, password, clear[0]);
+        ScramblePassword(clear, scrambled);
+        std::memcpy(payload.data() + kIdentityPasswordOffset, scrambled, size_t(scrambled[0]) + 1);
+        return Send(req_sendid2, payload);
+    }
     // Sends a request on the second link.
     int16_t Send(int16_t code, const std::vector<uint8_t>& payload)
     {
@@ -515,6 +531,7 @@ TEST_F(DatabaseOpeningTest, APreferenceTheServerRefusesToWriteIsShownAndTheDatab
     // next opening must extend it and the server refuses the write.
     OtherClient other(fAddress);
     ASSERT_EQ(other.Connected(), 0);
+    ASSERT_EQ(other.LogIn("Alice", "alice-pw"), 0);
     // Resource stamps count seconds: the change must carry a newer one than
     // the first opening's for the client's cache to take it.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
