@@ -174,6 +174,7 @@ int16_t ReadUsersFile(const uint8_t* data, int32_t size, ServedUserTables* out)
             pos += kUserRecordSize;
             user.password.set = data[pos] != 0;
             int32_t iterations = 0;
+            // The entry's size was checked with the table's count, so the read cannot run short.
             (void)ReadS32At(data, size, pos + 1, swap, &iterations);
             user.password.iterations = uint32_t(iterations);
             std::memcpy(user.password.salt, data + pos + 5, kNativePasswordSaltSize);

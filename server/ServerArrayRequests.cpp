@@ -336,6 +336,7 @@ bool ReadArray(WireReader& reader, uint8_t fieldType, std::vector<FieldValue>* v
             if (!reader.GetS16(&length) || length < 0 || reader.Remaining() < length)
                 return false;
             text.assign(reinterpret_cast<const char*>(reader.Position()), size_t(length));
+            // The length was checked against what remains, so the skip cannot fail.
             (void)reader.Skip(length);
             break;
         }
@@ -344,6 +345,7 @@ bool ReadArray(WireReader& reader, uint8_t fieldType, std::vector<FieldValue>* v
             if (!reader.GetS32(&length) || length < 0 || reader.Remaining() < length)
                 return false;
             if (i == 0 || length == 0) {
+                // The length was checked against what remains, so the skip cannot fail.
                 (void)reader.Skip(length);
                 break;
             }
@@ -351,6 +353,7 @@ bool ReadArray(WireReader& reader, uint8_t fieldType, std::vector<FieldValue>* v
             if (value.block == nullptr)
                 return false;
             std::memcpy(*value.block, reader.Position(), size_t(length));
+            // The length was checked against what remains, so the skip cannot fail.
             (void)reader.Skip(length);
             SwapPictureHeader(reinterpret_cast<uint8_t*>(*value.block), length, swaps);
             value.blockLength = length;
@@ -361,6 +364,7 @@ bool ReadArray(WireReader& reader, uint8_t fieldType, std::vector<FieldValue>* v
                 return false;
             const uint8_t* p = reader.Position();
             text.assign(reinterpret_cast<const char*>(p + 1), std::min<size_t>(p[0], size_t(size - 1)));
+            // The size was checked against what remains, so the skip cannot fail.
             (void)reader.Skip(size);
             break;
         }

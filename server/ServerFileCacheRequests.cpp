@@ -114,6 +114,7 @@ void ListServerFiles(RequestDispatcher& dispatcher, const RequestCall& call, Dis
         if (sizeError || size > kLargestFile
             || !ToPascalField(path.filename().string(), entry.name, kServerFileNameField))
             continue;
+        // A file without a stored type is listed with the empty type.
         (void)ReadFileType(path.c_str(), &entry.type);
         entry.modificationDate = MacSeconds(path);
         entry.dataLength = int32_t(size);

@@ -1172,6 +1172,7 @@ bool ReadTypedKeys(WireReader& reader, bool textField, std::vector<Comparable>* 
                 return false;
             key.isText = true;
             key.text = Folded(std::string(reinterpret_cast<const char*>(reader.Position()), size_t(length)));
+            // The length was checked against what remains, so the skip cannot fail.
             (void)reader.Skip(length);
             break;
         }
@@ -1182,6 +1183,7 @@ bool ReadTypedKeys(WireReader& reader, bool textField, std::vector<Comparable>* 
             key.isText = true;
             key.text = Folded(std::string(reinterpret_cast<const char*>(p + 1),
                 std::min<size_t>(p[0], size_t(stringSize - 1))));
+            // The size was checked against what remains, so the skip cannot fail.
             (void)reader.Skip(stringSize);
             break;
         }
@@ -1254,6 +1256,7 @@ void PrepareClientSort(RequestDispatcher& dispatcher, const RequestCall& call, D
     if (records == nullptr || !PayloadRead(call.reader->GetS16(&sentTable), result)
         || !RecordTableOf(*records, sentTable, &table, result))
         return;
+    // Looking the selection up creates it empty for the link when it has none yet.
     (void)records->Link(call.client).selections[table];
 }
 

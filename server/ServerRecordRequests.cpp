@@ -280,6 +280,7 @@ void LoadRecord(RequestDispatcher& dispatcher, const RequestCall& call, Dispatch
     }
     // The image goes out in the server's order, as the rest of the reply.
     if (dispatcher.WireOrder() != HostByteOrder())
+        // The image was built by this server for a known table, so its fields swap whole.
         (void)SwapImageToOtherOrder(image.data(), int32_t(image.size()));
     WireWriter writer = dispatcher.NewReply();
     writer.PutS16(lockStatus);
@@ -323,6 +324,7 @@ void DeleteRecord(RequestDispatcher& dispatcher, const RequestCall& call, Dispat
         transaction.updated.erase({ table, record });
         transaction.deleted.insert({ table, record });
         if (transaction.locks.insert({ table, record }).second)
+            // The holder was checked above, so the lock is this link's to take.
             (void)records->TakeLock(call.client, table, record);
     }
     auto selection = link.selections.find(table);
@@ -363,6 +365,7 @@ void MoveRecordLock(RequestDispatcher& dispatcher, const RequestCall& call, Disp
     int16_t sent = 0;
     int16_t table = 0;
     if (records != nullptr && ReadRecordKey(call, &record, &sent, result))
+        // A refused table number is left in result, which the caller answers.
         (void)RecordTableOf(*records, sent, &table, result);
 }
 

@@ -232,6 +232,7 @@ int16_t ServerResourceStore::Remove(int32_t ref, uint32_t type, int16_t id, uint
     if (!pseudo->DropEntry(type, id) || !pseudo->UpdateFile())
         return ErrorOr(kPseudoErrBadFile);
     if (type != kPseudoNamesType)
+        // The resource is gone already; a name left behind names nothing and is not an error for the caller.
         (void)SetName(ref, type, id, reinterpret_cast<const unsigned char*>(""), stamp);
     return 0;
 }

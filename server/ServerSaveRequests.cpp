@@ -82,6 +82,7 @@ int16_t SaveInTransaction(ServedRecords& records, int16_t client, int16_t table,
     } else {
         transaction.updated[{ table, record }] = std::move(image);
         if (transaction.locks.insert({ table, record }).second)
+            // The holder was checked by the caller, so the lock is this link's to take.
             (void)records.TakeLock(client, table, record);
     }
     *saved = record;
@@ -272,6 +273,7 @@ int16_t SaveLinkRecord(ServedRecords& records, int16_t client, int16_t table, in
     if (record == kNewRecordNumber) {
         int16_t err = records.store->CreateRecord(table, image.data(), int32_t(image.size()), saved);
         if (err == 0)
+            // A record created just now has no other holder, so the lock is this link's to take.
             (void)records.TakeLock(client, table, *saved);
         return err;
     }

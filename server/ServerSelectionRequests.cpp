@@ -209,7 +209,9 @@ void FindKey(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
     WireReader tail(call.payload + 86, 4, swap);
     int16_t field = 0;
     int16_t sent = 0;
+    // Four bytes read from a four-byte tail: neither read can run short.
     (void)tail.GetS16(&field);
+    // The second half of the same four bytes.
     (void)tail.GetS16(&sent);
     const int16_t table = sent < 0 ? int16_t(-sent) : sent;
     if (!IsTable(*records, table, result))
@@ -410,6 +412,7 @@ void LoadWithRelations(RequestDispatcher& dispatcher, const RequestCall& call, D
 
     // The image goes out in the server's order, as the rest of the reply.
     if (Swaps(dispatcher))
+        // The image was built by this server for a known table, so its fields swap whole.
         (void)SwapImageToOtherOrder(image.data(), int32_t(image.size()));
     WireWriter writer = dispatcher.NewReply();
     writer.PutS16(lockStatus);

@@ -157,9 +157,9 @@ void ValidateTransaction(RequestDispatcher& dispatcher, const RequestCall& call,
         }
         if (number >= kFirstTransactionRecord) {
             number = storedNumber(table, number);
-            // The new record stays the link's current record, locked as a
-            // loaded one.
             if (number >= 0 && !readOnly)
+                // The new record stays the link's current record, locked as a
+                // loaded one; no other link can hold a record stored just now.
                 (void)records->TakeLock(call.client, table, number);
         }
         writer.PutS32(number);

@@ -284,9 +284,9 @@ void SqliteRecordStore::EndReading()
     if (fReadingDepth == 0 || --fReadingDepth > 0 || !fReadingBegun)
         return;
     fReadingBegun = false;
-    // A read-only transaction has nothing to lose: a failed commit is
-    // rolled back.
     if (Exec("COMMIT") != 0)
+        // A read-only transaction has nothing to lose: a failed commit is
+        // rolled back.
         (void)Exec("ROLLBACK");
 }
 
@@ -440,6 +440,7 @@ int16_t SqliteRecordStore::Prepare()
     if (err == 0)
         err = Exec("COMMIT");
     else
+        // The first error is the one answered; a failed rollback ends with the connection anyway.
         (void)Exec("ROLLBACK");
     return err;
 }
@@ -571,6 +572,7 @@ int16_t SqliteRecordStore::End(int16_t err)
 {
     if (err == 0 && Exec("COMMIT") == 0)
         return 0;
+    // The commit's error is the one answered; a failed rollback ends with the connection anyway.
     (void)Exec("ROLLBACK");
     // The numbers taken or given back inside the transaction are void.
     for (FreeNumbers& free : fFree)

@@ -1206,6 +1206,7 @@ void SharedUniString::FormatV(const char* format, va_list args)
                 PutNumber(out, d, va_arg(args, void*));
                 break;
             case 'n':
+                // The count argument is taken off the list and left unwritten.
                 (void)va_arg(args, void*);
                 break;
             default:

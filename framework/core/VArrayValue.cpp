@@ -923,8 +923,8 @@ int16_t VArrayValue::WriteStrings(VStream& stream) const
             continue;
         }
         stream.PutLong(element->GetStringClass());
-        // A string's write answers the stream's error, which the loop checks.
         if (stream.GetError() == 0)
+            // A string's write answers the stream's error, which the loop checks.
             (void)element->WriteToStream(stream, 0);
     }
     return stream.GetError();
@@ -953,6 +953,7 @@ int16_t VArrayValue::ReadFromStream(VStream& stream, int32_t)
     int32_t position = stream.GetPos();
     int64_t remaining = position < 0 ? 0 : int64_t(stream.GetSize()) - position;
     if (minimumBytes > remaining) {
+        // Running to the end only positions the stream; the read past it below sets the end error.
         (void)stream.SetPosByOffset(int32_t(remaining));
         stream.ReadByte();
         return stream.GetError() != 0 ? stream.GetError() : kStreamErrEnd;

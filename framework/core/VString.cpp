@@ -337,6 +337,7 @@ int16_t VString::ReadFromStream(VStream& stream, int32_t)
 
     int32_t oldLength = GetLength();
     if (!SetLength(length)) {
+        // Passing over the stored bytes only positions the stream; its error is answered next.
         (void)stream.SetPosByOffset(int32_t(storedBytes));
         return stream.GetError() != 0 ? stream.GetError() : kStringErrTooLong;
     }
@@ -362,6 +363,7 @@ int16_t VString::ReadFromStream(VStream& stream, int32_t)
     void* block = StringScratchAllocate(storedBytes);
     if (block == nullptr) {
         ClearChars(/*shrink=*/true);
+        // Passing over the stored bytes only positions the stream; its error is answered next.
         (void)stream.SetPosByOffset(int32_t(storedBytes));
         return stream.GetError();
     }

@@ -170,6 +170,7 @@ int32_t CPseudoResFile::AllocateSpace(int32_t size)
         // Undoing marks made just before: freeing marked blocks does not fail.
         (void)MarkBlocks(int32_t(offset), needed * kPseudoBlockSize, false);
         for (int32_t home : homes)
+            // The bitmap blocks were marked just before as well.
             (void)MarkBlocks(home, kPseudoBitmapSize, false);
         DropUnitsFrom(unitsBefore);
         fDataSize = dataSizeBefore;

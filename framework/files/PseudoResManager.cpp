@@ -451,6 +451,7 @@ void FlushPseudoResourceCache()
     const int16_t saved = PseudoResError;
     for (CPseudoResFile* f = gPseudoResManager->Head(); f != nullptr; f = f->Next()) {
         if (CPseudoResFile* cache = f->CacheFile(); cache != nullptr && cache->IsLocal())
+            // A cache that cannot be brought up to date stays as it was; the next flush tries again.
             (void)cache->UpdateFile();
     }
     SetPseudoResError(saved);

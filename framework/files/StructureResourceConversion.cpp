@@ -395,28 +395,36 @@ void ConvertMethodCode(Layout& l)
         if (!l.I16(record, &recordLength))
             return;
         int32_t codeLength = 0;
-        if (!l.In() && !l.Peek16(record + 4, &codeLength))
-            return (void)l.Stop();
+        if (!l.In() && !l.Peek16(record + 4, &codeLength)) {
+            l.Stop();
+            return;
+        }
         if (!l.Description(31, record + 2))
             return;
         if (l.In()) {
             // Converted by now: read as it stands.
-            if (!l.Fits(record + 4, 2))
-                return (void)l.Stop();
+            if (!l.Fits(record + 4, 2)) {
+                l.Stop();
+                return;
+            }
             int16_t converted;
             std::memcpy(&converted, l.At(record + 4), 2);
             codeLength = converted;
         }
         int64_t end = record + 18 + (codeLength > 0 ? codeLength : 0);
-        if (end > l.End())
-            return (void)l.Stop();
+        if (end > l.End()) {
+            l.Stop();
+            return;
+        }
         for (int64_t pos = record + 18; pos < end;) {
             pos = MethodToken(l, pos, end);
             if (pos < 0)
                 return;
         }
-        if (recordLength < 0)
-            return (void)l.Stop();
+        if (recordLength < 0) {
+            l.Stop();
+            return;
+        }
         record += int64_t(recordLength) + 2;
     }
 }
@@ -426,20 +434,26 @@ void ConvertMethodCode(Layout& l)
 void ConvertMethodChunk(Layout& l)
 {
     int32_t codeLength = 0;
-    if (!l.In() && !l.Peek16(2, &codeLength))
-        return (void)l.Stop();
+    if (!l.In() && !l.Peek16(2, &codeLength)) {
+        l.Stop();
+        return;
+    }
     if (!l.Description(31, 0))
         return;
     if (l.In()) {
-        if (!l.Fits(2, 2))
-            return (void)l.Stop();
+        if (!l.Fits(2, 2)) {
+            l.Stop();
+            return;
+        }
         int16_t converted;
         std::memcpy(&converted, l.At(2), 2);
         codeLength = converted;
     }
     int64_t end = 16 + (codeLength > 0 ? codeLength : 0);
-    if (end > l.End())
-        return (void)l.Stop();
+    if (end > l.End()) {
+        l.Stop();
+        return;
+    }
     for (int64_t pos = 16; pos < end;) {
         pos = MethodToken(l, pos, end);
         if (pos < 0)
@@ -470,8 +484,10 @@ void ConvertUsersAndGroups(Layout& l)
         userDescription = 107;
     }
     for (int32_t i = 0; i < userCount; ++i) {
-        if (!l.Fits(pos, userSize))
-            return (void)l.Stop();
+        if (!l.Fits(pos, userSize)) {
+            l.Stop();
+            return;
+        }
         if (!l.Description(userDescription, pos))
             return;
         pos += userSize;
@@ -582,8 +598,10 @@ void ConvertNameList(Layout& l)
             return;
         pos += 8;
         for (int32_t i = 0; i < count && pos < l.End(); ++i) {
-            if (!l.Fits(pos, 34))
-                return (void)l.Stop();
+            if (!l.Fits(pos, 34)) {
+                l.Stop();
+                return;
+            }
             l.I16(pos);
             pos += 34;
         }
@@ -609,8 +627,10 @@ void ConvertCompanionRecord(Layout& l)
     int32_t textLength = 0;
     if (!l.I32(4, &textLength))
         return;
-    if (textLength < 0)
-        return (void)l.Stop();
+    if (textLength < 0) {
+        l.Stop();
+        return;
+    }
     int64_t pos = 8 + EvenUp(textLength);
     int32_t blockLength = 0;
     if (!l.I32(pos, &blockLength))
@@ -619,8 +639,10 @@ void ConvertCompanionRecord(Layout& l)
     int32_t b = 0, e = 0;
     if (!l.I16(pos, &b) || !l.I16(pos + 2, &e) || !l.I16Run(pos + 4, 8))
         return;
-    if (b < 0 || e < 0)
-        return (void)l.Stop();
+    if (b < 0 || e < 0) {
+        l.Stop();
+        return;
+    }
     if (!l.I16Run(pos + 20, 2 * int64_t(b)))
         return;
     pos += 20 + 4 * int64_t(b);

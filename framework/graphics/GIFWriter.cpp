@@ -131,6 +131,7 @@ void GIFEncoder::FlushPacket()
     if (fPacketCount == 0)
         return;
     fOutput.PutByte(uint8_t(fPacketCount));
+    // A failed put stays in the stream's error, which the writer answers at the end.
     (void)fOutput.PutData(fPacket, uint32_t(fPacketCount));
     fPacketCount = 0;
 }
@@ -283,6 +284,7 @@ int16_t GIFEncode(VHandleStream& output, int32_t width, int32_t height, bool int
         }
     }
 
+    // A failed put stays in the stream's error, which the writer answers at the end.
     (void)output.PutData(transparentIndex >= 0 ? "GIF89a" : "GIF87a", 6);
     PutLittleWord(output, width);
     PutLittleWord(output, height);
@@ -297,6 +299,7 @@ int16_t GIFEncode(VHandleStream& output, int32_t width, int32_t height, bool int
     }
     if (transparentIndex >= 0) {
         const uint8_t control[8] = {0x21, 0xF9, 4, 0x01, 0, 0, uint8_t(transparentIndex), 0};
+        // A failed put stays in the stream's error, which the writer answers at the end.
         (void)output.PutData(control, sizeof control);
     }
     output.PutByte(0x2C);
@@ -351,6 +354,7 @@ Handle WriteGIF(Handle picture)
     }
     TbSetGWorld(TbGWorldPort(world), nullptr);
     TbPixMap* map = TbGetGWorldPixMap(world);
+    // The pixels of an off-screen world are never purged, so locking them does not fail.
     (void)TbLockPixels(map);
     // Erased to index 0, the white of the default table, then drawn.
     std::memset(map->baseAddr, 0, size_t(map->rowBytes & kTbRowBytesMask) * size_t(height));

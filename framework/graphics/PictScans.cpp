@@ -30,8 +30,8 @@ public:
         : fStream(bytes, size)
         , fParser(&fStream, /*fileFlag=*/false)
     {
-        // A refusal leaves the parser closed, which IsOpen() reports.
         if (bytes != nullptr)
+            // A refusal leaves the parser closed, which IsOpen() reports.
             (void)fParser.Open();
     }
 

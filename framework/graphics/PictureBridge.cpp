@@ -132,6 +132,7 @@ int16_t RenderPicture(Handle picture, NativeImage* out)
         return kBridgeErrMemory;
     TbSetGWorld(TbGWorldPort(world), nullptr);
     TbPixMap* map = TbGetGWorldPixMap(world);
+    // The pixels of an off-screen world are never purged, so locking them does not fail.
     (void)TbLockPixels(map);
     const size_t rowBytes = size_t(map->rowBytes & kTbRowBytesMask);
     for (int32_t y = 0; y < height; ++y)
@@ -295,6 +296,7 @@ Handle ImportPictureFile(VFile& file, int16_t* error)
         uint32_t count = size;
         if (have && size > 0 && (stream.GetData(bytes.data(), &count) != 0 || count != size))
             have = false;
+        // The bytes are read already; closing a reading stream loses nothing.
         (void)stream.CloseReading();
         if (have && size > 0 && NativeImageFormatOf(bytes.data(), bytes.size()) == NativeImageFormat::kUnknown
             && IsPictFile(bytes.data(), bytes.size())) {
@@ -344,6 +346,7 @@ int16_t ExportPictureToFile(VFile& file, Handle picture, uint32_t subtype, bool,
     int16_t err = file.Create(/*replace=*/true);
     if (err != 0)
         return err;
+    // The file was only created here; the stream opens it again and answers its own errors.
     (void)file.Close();
     VFileStream stream(&file);
     err = stream.OpenWriting();
@@ -461,8 +464,10 @@ int16_t DrawQTPictureDIB(NativeDeviceContext* dc, QTHandle picture, const Rect& 
     }
     std::copy(image.pixels.begin(), image.pixels.end(), NativeBitmapPixels(bitmap));
     if (width == image.width && height == image.height)
+        // Drawing answers nothing to its caller: a failed blit shows as an undrawn rectangle.
         (void)NativeDCBitBlt(dc, destination.left, destination.top, width, height, source, 0, 0, kNativeRopSrcCopy);
     else
+        // As above: a failed stretch shows as an undrawn rectangle.
         (void)NativeDCStretchBlt(dc, destination.left, destination.top, width, height, source, 0, 0, image.width,
             image.height, kNativeRopSrcCopy);
     NativeDCDelete(source);

@@ -39,9 +39,12 @@ void DrawPictureIntoPixMap(void*, Handle picture, const Rect& destination, TbPix
         band.pixelSize = 32;
         const Rect inPort{destination.top, int16_t(destination.left + bandLeft), destination.bottom,
             int16_t(destination.left + bandLeft + bandWidth)};
+        // Copying between two 32-bit maps of the band's size does not fail.
         (void)TbCopyBits(pixels, &band, inPort, band.bounds, kTbSrcCopy, nullptr);
         const NativeRegionRect target{-bandLeft, 0, width - bandLeft, height};
+        // A picture that does not play whole leaves the band as far as it played, as it would be drawn.
         (void)PlayPictHandle(picture, dc, target);
+        // The band goes back whatever the picture did to it.
         (void)TbCopyBits(&band, pixels, band.bounds, inPort, kTbSrcCopy, nullptr);
         NativeDCDelete(dc);
         NativeBitmapDelete(bitmap);

@@ -89,6 +89,7 @@ GWorldPtr RenderedWorld(Handle picture, int32_t width, int32_t height)
     TbGetGWorld(&savedPort, &savedDevice);
     TbSetGWorld(TbGWorldPort(world), nullptr);
     TbPixMap* map = TbGetGWorldPixMap(world);
+    // The pixels of an off-screen world are never purged, so locking them does not fail.
     (void)TbLockPixels(map);
     const size_t rowBytes = size_t(map->rowBytes & kTbRowBytesMask);
     for (int32_t y = 0; y < height; ++y)
@@ -290,6 +291,7 @@ void VCachedBitmap::CaptureFromDC(NativeDeviceContext* dc, int32_t x, int32_t y,
         NativeBitmapDelete(bitmap);
         return;
     }
+    // A failed copy leaves the bitmap blank: a drawing's failure is seen on screen, not reported.
     (void)NativeDCBitBlt(memory, 0, 0, width, height, dc, x, y, rop);
     NativeDCDelete(memory);
     fBitmap = bitmap;
@@ -430,6 +432,7 @@ void VCachedBitmap::DrawTiled(const Rect& rect, bool transparent, const RGBColor
             if (top + fHeight > INT16_MAX || left + fWidth > INT16_MAX)
                 return;
             const Rect tile{int16_t(top), int16_t(left), int16_t(top + fHeight), int16_t(left + fWidth)};
+            // A tile that does not draw leaves its part of the rectangle as it was; the others still draw.
             (void)Draw(tile, transparent, colour, keepMirror);
         }
     }
@@ -445,6 +448,7 @@ void VCachedBitmap::DrawScaled(NativeDeviceContext* dc, int32_t x, int32_t y, in
         return;
     }
     BlitFrom(GetMemoryDC(), dc, x, y, width, height, rop);
+    // Releasing the memory context only tells whether one was held.
     (void)ReleaseDC();
 }
 
@@ -452,8 +456,10 @@ void VCachedBitmap::BlitFrom(NativeDeviceContext* memory, NativeDeviceContext* d
     int32_t width, int32_t height, uint32_t rop) const
 {
     if (width == fWidth && height == fHeight)
+        // Drawing answers nothing to its caller: a failed blit shows as an undrawn rectangle.
         (void)NativeDCBitBlt(dc, x, y, width, height, memory, 0, 0, rop);
     else
+        // As above: a failed stretch shows as an undrawn rectangle.
         (void)NativeDCStretchBlt(dc, x, y, width, height, memory, 0, 0, fWidth, fHeight, rop);
 }
 
@@ -462,8 +468,10 @@ void VCachedBitmap::DrawTransparent(NativeDeviceContext* dc, const Rect& rect, c
     if (fBitmap == nullptr || dc == nullptr || RectWidth(rect) <= 0 || RectHeight(rect) <= 0)
         return;
     NativeDeviceContext* memory = GetMemoryDC();
+    // Drawing answers nothing to its caller: a failed blit shows as an undrawn rectangle.
     (void)NativeDCTransparentBlt(dc, rect.left, rect.top, RectWidth(rect), RectHeight(rect), memory, 0, 0, fWidth,
         fHeight, ColorOf(colour));
+    // Releasing the memory context only tells whether one was held.
     (void)ReleaseDC();
 }
 
@@ -480,8 +488,10 @@ void VCachedBitmap::DrawTransparentMasked(NativeDeviceContext* dc, const Rect& r
     NativeDeviceContext* memory = GetMemoryDC();
     NativeDeviceContext* maskDC = mask.GetMemoryDC();
     const NativeColor previous = NativeDCSetBackColor(memory, ColorOf(colour));
+    // A failed blit leaves the mask blank, which masks nothing out.
     (void)NativeDCBitBlt(maskDC, 0, 0, fWidth, fHeight, memory, 0, 0, kNativeRopSrcCopy);
     NativeDCSetBackColor(memory, previous);
+    // Releasing the memory context only tells whether one was held.
     (void)mask.ReleaseDC();
 
     // Over a copy of the destination: bitmap xor, mask and, bitmap xor.
@@ -495,18 +505,24 @@ void VCachedBitmap::DrawTransparentMasked(NativeDeviceContext* dc, const Rect& r
         NativeDCSetBackColor(workDC, kWhiteColor);
         const auto blit = [&](NativeDeviceContext* source, int32_t sourceWidth, int32_t sourceHeight, uint32_t rop) {
             if (width == sourceWidth && height == sourceHeight)
+                // Drawing answers nothing to its caller: a failed blit shows as an undrawn rectangle.
                 (void)NativeDCBitBlt(workDC, 0, 0, width, height, source, 0, 0, rop);
             else
+                // As above: a failed stretch shows as an undrawn rectangle.
                 (void)NativeDCStretchBlt(workDC, 0, 0, width, height, source, 0, 0, sourceWidth, sourceHeight, rop);
         };
         maskDC = mask.GetMemoryDC();
         blit(memory, fWidth, fHeight, kNativeRopSrcInvert);
         blit(maskDC, fWidth, fHeight, kNativeRopSrcAnd);
         blit(memory, fWidth, fHeight, kNativeRopSrcInvert);
+        // Releasing a memory context only tells whether one was held.
         (void)mask.ReleaseDC();
+        // Drawing answers nothing to its caller: a failed blit shows as an undrawn rectangle.
         (void)NativeDCBitBlt(dc, rect.left, rect.top, width, height, workDC, 0, 0, kNativeRopSrcCopy);
+        // Releasing a memory context only tells whether one was held.
         (void)work.ReleaseDC();
     }
+    // Releasing the memory context only tells whether one was held.
     (void)ReleaseDC();
 }
 
@@ -519,7 +535,9 @@ void VCachedBitmap::DrawAlpha(NativeDeviceContext* dc, int32_t x, int32_t y, int
     blend.constantAlpha = 255;
     blend.alphaFormat = kNativeBlendSourceAlpha;
     NativeDeviceContext* memory = GetMemoryDC();
+    // Drawing answers nothing to its caller: a failed blend shows as an undrawn rectangle.
     (void)NativeDCAlphaBlend(dc, x, y, width, height, memory, 0, 0, fWidth, fHeight, blend);
+    // Releasing the memory context only tells whether one was held.
     (void)ReleaseDC();
 }
 
@@ -537,6 +555,7 @@ void VCachedBitmap::DrawAlphaOnWhite(NativeDeviceContext* dc, int32_t x, int32_t
     if (copyDC == nullptr)
         return;
     DrawAlpha(copyDC, 0, 0, fWidth, fHeight, /*keepMirror=*/false);
+    // Releasing the memory context only tells whether one was held.
     (void)copy.ReleaseDC();
     copy.fAlpha = false;
     const Rect rect{int16_t(y), int16_t(x), int16_t(y + height), int16_t(x + width)};

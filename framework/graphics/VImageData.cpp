@@ -114,6 +114,7 @@ int16_t VImageData::ReadCount(VStream& stream, uint32_t* size)
     int64_t left = pos < 0 ? 0 : int64_t(stream.GetSize()) - pos;
     if (left < 0 || count > left) {
         if (pos >= 0)
+            // Running to the end only positions the stream; the read past it below sets the end error.
             (void)stream.SetPos(stream.GetSize());
         stream.ReadByte();
         return stream.GetError() != kStreamNoErr ? stream.GetError() : kStreamErrEnd;
@@ -158,6 +159,7 @@ int16_t VImageData::ReadFromStream(VStream& stream, int32_t)
     if (block == nullptr) {
         // Without a temporary block the bytes are passed over.
         if (size > 0) {
+            // Passing over the bytes only positions the stream; its error is answered next.
             (void)stream.SetPosByOffset(int32_t(size));
             return stream.GetError();
         }

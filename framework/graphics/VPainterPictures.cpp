@@ -67,6 +67,7 @@ NativeMetafileRef MetafileOf(VImageData* data)
         VPictureRecorder recorder(nullptr, 0, 0, width, height, true);
         if (!recorder.IsRecording())
             return nullptr;
+        // A picture that does not play whole is recorded as far as it played, as it would be drawn.
         (void)PlayPictHandle(pict->GetPictHandle(), recorder.GetDC(), {0, 0, width, height});
         pict->SetCachedEmf(recorder.MakeEmfData());
     }
@@ -331,6 +332,7 @@ NativeBitmapRef VPainter::MakeBitmapFromPixMap(const ColorIconPixMap& pix)
         if (length > pix.pixelBytes - at)
             return false;
         uint32_t consumed = 0;
+        // The run was checked to lie inside the pixel data; a short run leaves the rest of the row as it was.
         (void)TbUnpackBits(pix.pixels + at, length, out, size, &consumed);
         at += length;
         return true;

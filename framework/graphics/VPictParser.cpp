@@ -50,6 +50,7 @@ void VPictParser::Close()
 {
     if (!IsOpen())
         return;
+    // Closing a reading stream leaves nothing unwritten; the parser is closed whatever it answers.
     (void)fStream->CloseReading();
     fOpenState = -1;
 }

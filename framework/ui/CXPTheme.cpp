@@ -333,8 +333,8 @@ HRESULT CXPTheme::GetThemeSysInt(int32_t intId, int32_t* value)
 void CloseAllThemeClasses()
 {
     for (ThemeClassRow& row : ThemeClassTable) {
-        // The handle is forgotten whatever the close answers.
         if (row.handle != nullptr)
+            // The handle is forgotten whatever the close answers.
             (void)::CloseThemeData(row.handle);
         row.handle = nullptr;
     }

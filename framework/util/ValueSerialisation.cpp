@@ -144,6 +144,7 @@ int16_t PutArray(ByteBuffer* buffer, const ValueCell* cell, uint8_t type)
         return Fail(buffer, kTbParamErr);
     // A failed put stays in buffer->error, which the caller reads.
     (void)BufferPutLong(buffer, last);
+    // As the put above: its error stays in buffer->error.
     (void)BufferPutLong(buffer, current);
     if (buffer->error != 0)
         return buffer->error;
@@ -198,6 +199,7 @@ int16_t PutArray(ByteBuffer* buffer, const ValueCell* cell, uint8_t type)
     if (type == kCellStringArray) {
         // A failed put stays in buffer->error, which the caller reads.
         (void)BufferPutWord(buffer, stringSize);
+        // As the put above: its error stays in buffer->error.
         (void)BufferAppend(buffer, *block + kCellStringArrayHeader, int32_t(count * stringSize));
     } else if (type == kCellBooleanArray) {
         // A failed put stays in buffer->error, which the caller reads.

@@ -51,6 +51,7 @@ int32_t PutInPlace(const char* from, const char* to, bool replace)
     // existing name just as surely.
     if (link(from, to) != 0)
         return LastError();
+    // The file is in place under its new name; a left-over old name costs only a stray link.
     (void)unlink(from);
     return 0;
 }
@@ -167,6 +168,7 @@ int32_t NativeCopyFile(const char* source, const char* target, bool overwrite)
     if (err == 0)
         err = PutInPlace(temporary.c_str(), target, overwrite);
     if (err != 0)
+        // The temporary file is tidied away; the first error is the one answered.
         (void)unlink(temporary.c_str());
     return err;
 }
@@ -197,6 +199,7 @@ int32_t NativeMoveFile(const char* source, const char* target)
     if (unlink(source) != 0) {
         // The source stays: the move did not happen, so its copy goes.
         err = LastError();
+        // The move's own error is the one answered.
         (void)unlink(target);
     }
     return err;

@@ -4,6 +4,7 @@
 
 void NativeSetHeapPatternFill(bool on)
 {
+    // The pattern fill is a debugging aid: a C library without it runs on unfilled.
     (void)mallopt(M_PERTURB, on ? kNativeHeapPattern : 0);
 }
 

@@ -210,6 +210,7 @@ void AcceptRequest(InstanceState& state)
         // running one has been told.
         if (state.wake != nullptr)
             state.wake(state.wakeContext);
+        // A copy that has quit before its acknowledgement has nothing to be told.
         (void)SendAll(peer, &kAcknowledge, 1);
     }
     close(peer);
@@ -382,6 +383,7 @@ void NativeReleaseSingleInstance()
     InstanceState& state = State();
     if (state.watcher.joinable()) {
         const uint64_t one = 1;
+        // A full pipe already holds a wake-up for the watcher.
         (void)!write(state.stop, &one, sizeof one);
         state.watcher.join();
     }

@@ -67,6 +67,7 @@ int32_t NativeSocketListen(uint32_t ip, uint16_t port, int32_t backlog)
     if (fd < 0)
         return kNativeNoSocket;
     int one = 1;
+    // Without address reuse the listener still works; only a quick restart may find the port taken.
     (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in address = AddressOf(ip, port);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
@@ -132,6 +133,7 @@ void NativeSocketClose(int32_t socket)
 {
     if (socket < 0)
         return;
+    // The socket is closed whatever the shutdown answers; the peer may be gone already.
     (void)::shutdown(socket, SHUT_WR);
     char drain[512];
     while (::recv(socket, drain, sizeof drain, MSG_DONTWAIT) > 0) {
@@ -264,6 +266,7 @@ void NativeWakePipe::Post() const
     const char byte = 1;
     int saved = errno;
     if (fWrite >= 0)
+        // A full pipe holds a wake-up already.
         (void)!::write(fWrite, &byte, 1);
     errno = saved;
 }
@@ -285,6 +288,7 @@ uint64_t NativeMonotonicMilliseconds()
 void NativeSocketShutdownWrite(int32_t socket)
 {
     if (socket >= 0)
+        // A peer that is gone already has nothing more to read; the close reports the rest.
         (void)::shutdown(socket, SHUT_WR);
 }
 
@@ -297,6 +301,7 @@ int32_t NativeDatagramOpen(uint32_t ip, uint16_t port, bool broadcast)
         return kNativeNoSocket;
     int one = 1;
     if (broadcast)
+        // A refused broadcast switch shows when the first send to a broadcast address fails.
         (void)::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     sockaddr_in address = AddressOf(ip, port);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {

@@ -250,6 +250,7 @@ void NativeTlsFree(NativeTlsSession* session)
         return;
     ERR_clear_error();
     if (SSL_is_init_finished(session->ssl))
+        // The close notice is a courtesy: the session is freed whatever the peer does with it.
         (void)SSL_shutdown(session->ssl);
     SSL_free(session->ssl);
     ERR_clear_error();

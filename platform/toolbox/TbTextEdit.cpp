@@ -216,14 +216,18 @@ void TbTextEditKey(uint16_t key, TbTextEditRecord* te)
     }
     case kKeyBackspace:
         if (!empty)
+            // An edit that finds no memory is dropped; the text stays as it was.
             (void)ReplaceBytes(te, te->selStart, te->selEnd, nullptr, 0);
         else if (te->selStart > 0)
+            // An edit that finds no memory is dropped; the text stays as it was.
             (void)ReplaceBytes(te, te->selStart - 1, te->selStart, nullptr, 0);
         return;
     case kKeyDelete:
         if (!empty)
+            // An edit that finds no memory is dropped; the text stays as it was.
             (void)ReplaceBytes(te, te->selStart, te->selEnd, nullptr, 0);
         else if (te->selStart < te->teLength)
+            // An edit that finds no memory is dropped; the text stays as it was.
             (void)ReplaceBytes(te, te->selStart, te->selStart + 1, nullptr, 0);
         return;
     default:
@@ -231,8 +235,8 @@ void TbTextEditKey(uint16_t key, TbTextEditRecord* te)
     }
     if (key > 255 || (key < 32 && key != kReturn && key != kTab))
         return;
-    // A key that finds no memory is dropped; the text stays as it was.
     const uint8_t byte = uint8_t(key);
+    // A key that finds no memory is dropped; the text stays as it was.
     (void)ReplaceBytes(te, te->selStart, te->selEnd, &byte, 1);
 }
 

@@ -137,6 +137,7 @@ int16_t TcpServer::Start()
     if (secure) {
         if (fOptions.certificatePath.empty() || fOptions.keyPath.empty())
             return kNetErrClosed;
+        // Loading the security object does not fail; the listener reports a bad certificate or key.
         (void)LoadSecurityLibrary();
         SetSecurityPaths(fOptions.certificatePath.c_str(), fOptions.keyPath.c_str());
         SetSslForConnections(true);

@@ -142,6 +142,7 @@ int16_t ParseUsersText(const std::string& text, ServedUserTables* tables, std::s
         if (isUser) {
             if (userNames[table].size() >= (table == 0 ? kMaxFirstUsers : kMaxSecondUsers))
                 return fail(number, "too many users");
+            // The name was cut to the longest a user's name may be, so setting it does not fail.
             (void)user.record.SetName(name);
             result.users[table].push_back(user);
             userNames[table].push_back(words[1]);

@@ -356,6 +356,7 @@ int16_t WriteStructureImage(const std::string& folder, const std::string& databa
         return -1;
     }
     const std::string path = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + "structure.res";
+    // An older structure is replaced; when there is none there is nothing to remove.
     (void)std::remove(path.c_str());
     TbCreateResFile(path.c_str());
     const int16_t file = TbOpenResFile(path.c_str());
