@@ -5,7 +5,9 @@
 # never into the repository; an input that crashes, leaks or runs into
 # undefined behaviour is kept as build/fuzz/findings/<target>/crash-... and
 # makes the script fail. KQ_FUZZ_TARGETS (names without "fuzz_") picks
-# targets; KQ_FUZZ_PARALLEL runs that many at once (default 1).
+# targets; KQ_FUZZ_PARALLEL runs that many at once (default 1). KQ_FUZZ_BUILT=1
+# runs the targets of a build made already (the test command's), without
+# configuring or building.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-5}
@@ -13,10 +15,12 @@ build=${KQ_FUZZ_BUILD_DIR:-$root/build/fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
 parallel=${KQ_FUZZ_PARALLEL:-1}
 
-"$root/scripts/install-deps.sh"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 -DKQ_FUZZ=ON -DKQ_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target kq_fuzz
+if [ "${KQ_FUZZ_BUILT:-0}" != 1 ]; then
+    "$root/scripts/install-deps.sh"
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 -DKQ_FUZZ=ON -DKQ_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$build" -j "$jobs" --target kq_fuzz
+fi
 
 if [ -n "${KQ_FUZZ_TARGETS:-}" ]; then
     read -r -a targets <<<"$KQ_FUZZ_TARGETS"

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds everything with the tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, runs the tests, then builds
-# the fuzz targets with clang and runs each for a few seconds over its seeds
-# (scripts/fuzz.sh). The build folder is build/test (KQ_BUILD_DIR overrides it).
+# Installs what the build needs, then makes one clang build of everything: the
+# libraries instrumented for AddressSanitizer, UndefinedBehaviorSanitizer and
+# libFuzzer's coverage, the tests and the fuzz targets linked against them.
+# Runs the tests, then each fuzz target for a few seconds over its seeds
+# (scripts/fuzz.sh, on the same build). The build folder is build/ci
+# (KQ_BUILD_DIR overrides it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${KQ_BUILD_DIR:-$root/build/test}
+build=${KQ_BUILD_DIR:-$root/build/ci}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 "$root/scripts/install-deps.sh"
 # Includes and CMake links follow the layer map (cmake/layers.map).
 python3 "$root/scripts/check-layering.py" "$root"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKQ_BUILD_TESTS=ON -DKQ_SANITIZE=ON
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 -DKQ_BUILD_TESTS=ON -DKQ_FUZZ=ON
 cmake --build "$build" -j "$jobs"
 # A sanitizer finding fails its test: leaks included, with a stack.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
@@ -28,4 +31,4 @@ if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
     for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display_number ]] && break; sleep 0.1; done
 fi
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
-"$root/scripts/fuzz.sh" 3
+KQ_FUZZ_BUILD_DIR=$build KQ_FUZZ_BUILT=1 "$root/scripts/fuzz.sh" 3

@@ -17,6 +17,7 @@
 #include "protocol/VTableDef.h"
 
 #include "framework/core/ExtendedReal.h"
+#include "framework/core/ValueConversions.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
@@ -373,10 +374,12 @@ bool ReadArray(WireReader& reader, uint8_t fieldType, std::vector<FieldValue>* v
         }
         if (i == 0)
             continue;
+        // A sent real may lie outside an integer field's range: it converts
+        // as the client's own conversion does, never undefined.
         value.real = number;
-        value.word = int16_t(number);
-        value.longValue = int32_t(number);
-        value.integer64 = int64_t(number);
+        value.longValue = TruncateRealToLong(number);
+        value.word = LowWord(value.longValue);
+        value.integer64 = TruncateRealToLong8(number);
         if (fieldType == kFieldAlpha) {
             value.alpha[0] = uint8_t(std::min<size_t>(text.size(), 80));
             std::memcpy(value.alpha + 1, text.data(), value.alpha[0]);
