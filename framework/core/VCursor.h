@@ -55,7 +55,7 @@ public:
 
 private:
     int32_t fId = kCursorAtStart;
-    bool fFlag = false;   // no reader yet
+    [[maybe_unused]] bool fFlag = false;   // no reader yet
     Handle fHandle = nullptr;
 };
 

@@ -76,6 +76,6 @@ private:
     bool fIncludeHidden;
     bool fIncludeFolders;
     bool fIncludeFiles;
-    bool fReserved;
+    [[maybe_unused]] bool fReserved;   // kept from the options; nothing reads it
     bool fLastWasFolder = false;
 };

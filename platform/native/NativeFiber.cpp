@@ -204,6 +204,5 @@ size_t NativeFiberStackSize(const NativeFiber* fiber)
 
 uintptr_t NativeCurrentStackPointer()
 {
-    volatile char marker = 0;
-    return reinterpret_cast<uintptr_t>(&marker);
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
 }

@@ -111,8 +111,8 @@ TEST_F(ProcessContextTest, EachProcessFindsItsOwnGlobalsAfterEverySwitch)
     // The main fiber's values stay while the processes run.
     for (const GlobalCase& global : Globals())
         global.set(5);
-    Worker a{1};
-    Worker b{3};
+    Worker a{1, {}, 0};
+    Worker b{3, {}, 0};
     ASSERT_EQ(CreateProcessFiber(&SetYieldCheck, 1, 0, false, &a), 1);
     ASSERT_EQ(CreateProcessFiber(&SetYieldCheck, 1, 0, false, &b), 2);
     RunUntilDone();

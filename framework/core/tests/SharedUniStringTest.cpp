@@ -42,7 +42,8 @@ TEST(SharedUniStringTest, CopiesShareUntilOneIsChanged)
     assigned.RemoveRange(0, 1);
     EXPECT_EQ(Text(source), u"shared") << "every edit makes the buffer private first";
     EXPECT_EQ(Text(assigned), u"hared");
-    assigned = assigned;
+    SharedUniString& same = assigned;
+    assigned = same;
     EXPECT_EQ(Text(assigned), u"hared");
 }
 

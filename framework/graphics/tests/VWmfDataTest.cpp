@@ -57,7 +57,7 @@ TEST(VWmfDataTest, OnlyAPictureWithDataConverts)
     EXPECT_EQ(fromOther.GetMetafile(), nullptr);
     EXPECT_EQ(FakeEngine::Conversions(), 0);
     EXPECT_TRUE(fromEmpty.HasData()) << "this kind always answers that it holds data";
-    EXPECT_EQ(Written([&](VStream& s) { fromEmpty.WriteHex(s); }), "");
+    EXPECT_EQ(Written([&](VStream& s) { EXPECT_EQ(fromEmpty.WriteHex(s), 0); }), "");
 }
 
 TEST(VWmfDataTest, EveryOtherOperationAnswersNothing)
