@@ -270,18 +270,20 @@ void DrawObjectLine(VPainter& painter, const Rect& rect, int16_t penWidth, int16
 void DrawObjectLineWith(VPainter& painter, const Rect& rect, int16_t w, int16_t h, uint8_t direction,
     const uint8_t rows[8], uint32_t fore, uint32_t back)
 {
-    int32_t left = rect.left;
-    int32_t right = rect.right;
-    int32_t top = rect.top;
-    int32_t bottom = rect.bottom;
+    // The pen stays inside the rectangle: its far corner is one pen short
+    // of the rectangle's right and bottom edges, whichever way the line runs.
+    int32_t x0 = rect.left;
+    int32_t x1 = int32_t(rect.right) - w;
+    int32_t y0 = rect.top;
+    int32_t y1 = int32_t(rect.bottom) - h;
     if ((direction & 0x02) != 0)
-        std::swap(left, right);
+        std::swap(x0, x1);
     if ((direction & 0x04) != 0)
-        std::swap(top, bottom);
+        std::swap(y0, y1);
     if ((direction & 0x01) != 0)
-        PenLine(painter, left, bottom - h, right - w, top, w, h, rows, fore, back);
+        PenLine(painter, x0, y1, x1, y0, w, h, rows, fore, back);
     else
-        PenLine(painter, left, top, right - w, bottom - h, w, h, rows, fore, back);
+        PenLine(painter, x0, y0, x1, y1, w, h, rows, fore, back);
 }
 
 void DrawLineObject(VPainter& painter, const VFormShapeRecord& shape)

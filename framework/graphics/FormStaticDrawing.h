@@ -60,7 +60,8 @@ void DrawLineObject(VPainter& painter, const VFormShapeRecord& shape);
 void DrawLineGridObject(VPainter& painter, const VFormShapeRecord& shape);
 // The line of a line object: the far corner is (right - w, bottom - h) so
 // that the pen stays inside; bit 1 swaps the left and right ends, bit 2 the
-// top and bottom ends; bit 0 runs the line from bottom left to top right.
+// top and bottom ends (within that shortened rectangle, so a swapped line
+// stays inside too); bit 0 runs the line from bottom left to top right.
 void DrawObjectLine(VPainter& painter, const Rect& rect, int16_t penWidth, int16_t penHeight, uint8_t direction);
 // The same in the pattern (0x00RRGGBB foreground on background).
 void DrawObjectLineWith(VPainter& painter, const Rect& rect, int16_t penWidth, int16_t penHeight, uint8_t direction,
