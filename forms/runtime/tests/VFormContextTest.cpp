@@ -311,3 +311,62 @@ TEST(FormContextCoordinates, WindowCoordinatesAreClampedTo16Bits)
 }
 
 } // namespace
+
+namespace {
+
+// --- the object base ---
+
+TEST_F(VFormContextTest, HidingWithoutRedrawOnlyFlipsTheBit)
+{
+    VFormObject* left = fContext->ObjectOf(fContext->CurrentChain()->next->next);
+    ASSERT_EQ(NameOf(left->Description()), "Left");
+    left->SetHidden(true, /*noRedraw=*/true);
+    EXPECT_TRUE(left->IsHidden());
+    EXPECT_FALSE(left->NeedsRedraw()) << "not marked";
+    left->SetHidden(false, /*noRedraw=*/false);
+    EXPECT_FALSE(left->IsHidden());
+    EXPECT_TRUE(left->NeedsRedraw()) << "marked";
+    left->UpdateIfNeeded();
+    EXPECT_FALSE(left->NeedsRedraw()) << "the refresh takes the mark";
+}
+
+TEST_F(VFormContextTest, ObjectsOfAnotherPageAreNotShownAndPageZeroIsOnEvery)
+{
+    VFormObject* back = fContext->FindObjectByName(reinterpret_cast<const unsigned char*>("\x04" "Back"));
+    VFormObject* page2 = fContext->FindObjectByName(reinterpret_cast<const unsigned char*>("\x05" "Page2"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(page2, nullptr);
+    struct Case {
+        int32_t page;
+        bool backShown;
+        bool page2Shown;
+    };
+    for (const Case& c : {Case{1, true, false}, Case{2, true, true}, Case{3, true, false}}) {
+        fContext->SetPage(c.page);
+        EXPECT_EQ(back->IsShown(), c.backShown) << "page " << c.page;
+        EXPECT_EQ(page2->IsShown(), c.page2Shown) << "page " << c.page;
+    }
+}
+
+TEST_F(VFormContextTest, TheExitKeysAreTabReturnAndEnter)
+{
+    uint8_t set[32];
+    fContext->ObjectOf(fContext->CurrentChain())->GetExitKeys(set);
+    for (int k = 0; k < 256; ++k) {
+        const bool in = (set[31 - k / 8] & (1 << (k & 7))) != 0;
+        EXPECT_EQ(in, k == 3 || k == 9 || k == 13) << "character " << k;
+    }
+}
+
+TEST_F(VFormContextTest, MovingAnObjectChangesTheFormsExtent)
+{
+    fContext->UpdateContentSize(true);
+    EXPECT_EQ(fContext->ContentWidth(), 200);
+    VFormObject* right = fContext->ObjectOf(fContext->CurrentChain()->next);
+    EXPECT_TRUE(right->MoveTo(Rect{10, 200, 30, 260}, /*redraw=*/true));
+    EXPECT_FALSE(right->MoveTo(Rect{10, 200, 30, 260}, true)) << "already there";
+    fContext->UpdateForm();
+    EXPECT_EQ(fContext->ContentWidth(), 260) << "the layout serial moved, so the size follows";
+}
+
+} // namespace
