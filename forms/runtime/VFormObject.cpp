@@ -1,6 +1,7 @@
 // The form object base: geometry, visibility, values and drawing.
 #include "forms/runtime/VFormObject.h"
 
+#include "forms/runtime/FormControlLooks.h"
 #include "forms/runtime/VFormContext.h"
 
 #include "language/runtime/CodeStructureHooks.h"
@@ -35,7 +36,7 @@ namespace {
 constexpr uint8_t kProcessVariables = kProcessVariableKind;
 // The formatting's alignment code for numbers (right).
 constexpr int16_t kNumberAlignment = 9;
-// The look kind the controls are drawn in: the classic Windows look.
+// The look kind a group box's frame is drawn in: the classic Windows look.
 constexpr int16_t kControlLookKind = 2;
 
 int16_t Block16(const FormObject& o, int32_t offset)
@@ -80,45 +81,7 @@ void FontNameOf(int16_t number, unsigned char name[256])
     TbGetFontName(number, name);
 }
 
-FormControlLooks sDefaultLooks;
-FormControlLooks* sLooks = &sDefaultLooks;
-
 } // namespace
-
-// --- the controls' looks ---
-
-void FormControlLooks::DrawControl(VPainter& painter, uint8_t displayKind, const Rect& rect, int32_t state,
-    const std::string& label, bool isDefault)
-{
-    const int16_t previous = painter.SelectLook(kControlLookKind);
-    VObject* look = painter.GetLookHandler();
-    VStr<255> text;
-    text.FromChars(label.data(), 0, int32_t(label.size()), 0);
-    const int32_t width = int32_t(rect.right) - rect.left;
-    const int32_t height = int32_t(rect.bottom) - rect.top;
-    if (displayKind == kDisplayButton || displayKind == kDisplayDefaultButton) {
-        DrawLookElementWith(look, painter, kLookElementPushButton, isDefault ? kLookStateOn : kLookStateNormal,
-            rect.left, rect.top, width, height, &text, nullptr);
-        DrawLookElementWith(look, painter, kLookElementButtonLabel, kLookStateNormal, rect.left, rect.top, width,
-            height, &text, nullptr);
-    } else {
-        // Check boxes and radio buttons: the classic on/off control.
-        painter.UseStandardFont(0);
-        DrawOnOffPair(painter, rect, state == kLookStateOn ? 1 : state == kLookStateMixed ? -1 : 0, label.data(),
-            int32_t(label.size()), /*round=*/displayKind == kDisplayRadioButton);
-    }
-    painter.SelectLook(previous);
-}
-
-FormControlLooks& CurrentFormControlLooks()
-{
-    return *sLooks;
-}
-
-void SetFormControlLooks(FormControlLooks* looks)
-{
-    sLooks = looks != nullptr ? looks : &sDefaultLooks;
-}
 
 // --- construction ---
 

@@ -31,20 +31,6 @@ constexpr uint8_t kDisplayRadioButton = 4;
 constexpr uint8_t kDisplayPopup = 5;
 constexpr uint8_t kDisplayDefaultButton = 28;
 
-// How the controls of a form are drawn: the form runtime hands each button,
-// check box and radio button here. The default draws them with the window
-// layer's look handlers; the form control appearance replaces it.
-class FormControlLooks {
-public:
-    virtual ~FormControlLooks() = default;
-    // state: the look element state (0 normal, 1 on); label in Mac Roman.
-    virtual void DrawControl(VPainter& painter, uint8_t displayKind, const Rect& rect, int32_t state,
-        const std::string& label, bool isDefault);
-};
-// The looks in use (never null); SetFormControlLooks(nullptr) returns to the default.
-FormControlLooks& CurrentFormControlLooks();
-void SetFormControlLooks(FormControlLooks* looks);
-
 class VFormObject {
 public:
     VFormObject(VFormContext* context, FormObject* description, int32_t page);
