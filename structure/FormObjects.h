@@ -66,6 +66,11 @@ constexpr int32_t kFieldObjectLastValue = 26;
 constexpr int32_t kShapeLineWidth = 8;
 constexpr int32_t kShapeLineHeight = 10;
 constexpr int32_t kShapeDirection = 12;
+// The fill flag shares the direction byte (shapes other than lines), the
+// hairline byte follows, then the fill and frame patterns.
+constexpr int32_t kShapeHairline = 13;
+constexpr int32_t kShapeFillPattern = 14;
+constexpr int32_t kShapeFramePattern = 22;
 constexpr int32_t kShapeForeColor = 30;
 constexpr int32_t kShapeBackColor = 32;
 // Kinds 5, 20: font, size, style, colour indexes.

@@ -4,6 +4,7 @@
 #include "app/shell/ShellProgram.h"
 #include "app/kqclient/CallChainWiring.h"
 #include "app/kqclient/DatabaseClientWiring.h"
+#include "app/kqclient/FormsWiring.h"
 #include "app/kqclient/LanguageWiring.h"
 #include "app/kqclient/NameTablesWiring.h"
 #include "app/kqclient/ProcessGlobalsWiring.h"
@@ -241,6 +242,12 @@ int16_t OpenSessionDatabase(void*)
         // The session ends once the database is shown.
         QuitRequested = true;
     }
+    if (!options.showForm.empty()) {
+        ShowFormFromOption(options.showForm, &Report);
+        // Without a screen nobody sees the window: the drawing was the point.
+        if (options.headless)
+            QuitRequested = true;
+    }
     return 0;
 }
 
@@ -341,12 +348,15 @@ int main(int argc, char** argv)
         // The language's alerts and dialogs.
         RegisterLanguageWiring();
         RegisterDatabaseLayers();
+        // The form runtime's seams.
+        RegisterFormsWiring();
         // The holder of the exclusive transaction runs while another
         // process is exclusive.
         RegisterSchedulerDatabase();
     };
     upper.stop = [](void*) {
         UnregisterSchedulerDatabase();
+        UnregisterFormsWiring();
         UnregisterDatabaseLayers();
         UnregisterLanguageWiring();
         StopLanguageCommands();

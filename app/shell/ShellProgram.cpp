@@ -419,6 +419,14 @@ bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* 
             options->passwordFromInput = true;
         } else if (arg == "--show") {
             options->show = true;
+        } else if (arg == "--show-form") {
+            const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+            const size_t semicolon = value.find(';');
+            if (semicolon == std::string::npos || semicolon == 0 || semicolon + 1 == value.size()) {
+                *error = "--show-form needs \"TABLE;FORM\", not \"" + value + "\"";
+                return false;
+            }
+            options->showForm = value;
         } else if (!arg.empty() && arg[0] != '-') {
             options->documents.push_back(arg);
         } else {
@@ -441,6 +449,8 @@ const char* ShellOptionsHelp()
            "                      a try (at most three tries)\n"
            "  --show              print the open database's tables, fields, forms and\n"
            "                      methods, then end the session\n"
+           "  --show-form \"TABLE;FORM\"  after the start-up methods, show the table's form\n"
+           "                      in a window of its own (headless: draw it, then end)\n"
            "  --help              this text\n"
            "One copy runs per program folder: a second one hands its arguments to the\n"
            "first and ends. It prints \"kqclient: ready\" once its session waits for\n"

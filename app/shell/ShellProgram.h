@@ -24,6 +24,8 @@ struct ShellOptions {
     bool passwordFromInput = false;
     // Print the open database's tables, fields, forms and methods, then end.
     bool show = false;
+    // "TABLE;FORM": the form to show once the start-up methods ran (empty: none).
+    std::string showForm;
 };
 
 // Reads the options (argv[0] is the program); an argument that does not

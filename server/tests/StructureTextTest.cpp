@@ -435,6 +435,12 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
         {"form-layout T F\n page\n  oval 1 2 3 4 colors 1\n end\nend\n", "line 7: \"colors\" needs a 16-bit number"},
         {"form-layout T F\n page\n  picture 1 2 3 4 0g\n end\nend\n", "line 7: a picture's bytes are hexadecimal digits"},
         {"form-layout T F\n page\n  button 1 2 3 4\n end\nend\n", "line 7: unknown form object \"button\""},
+        {"form-layout T F\n page\n  oval 1 2 3 4 pattern 00ff\n end\nend\n",
+            "line 7: \"pattern\" needs two patterns of 16 hexadecimal digits"},
+        {"form-layout T F\n page\n  oval 1 2 3 4 pattern 00ff00ff00ff00ff\n end\nend\n",
+            "line 7: \"pattern\" needs two patterns of 16 hexadecimal digits"},
+        {"form-layout T F\n page\n  oval 1 2 3 4 pattern 00ff00ff00ff00ff 00ff00ff00ff00fg\n end\nend\n",
+            "line 7: \"pattern\" needs two patterns of 16 hexadecimal digits"},
         {"form-layout T F\n oval 1 2 3 4\nend\n", "line 6: expected \"page\", \"font\" or \"end\" in a form layout"},
         {"form-layout T F\n page\n end\n", "line 7: the last form layout has no \"end\""},
         {"form-layout T F\nend\nform-layout T F\nend\n", "line 7: the form has a layout already"},
@@ -497,7 +503,7 @@ const char* const kEveryKindLayout =
     "    group-box 10 10 30 200 Box colors 4 5\n"
     "    field 40 10 60 200 Name entry code 7 title T colors 6 -7 font -2 size 9\n"
     "    line 70 10 70 200 line 1 2 colors 1 2\n"
-    "    rectangle 1 2 3 4\n"
+    "    rectangle 1 2 3 4 filled pattern 00ff00ff00ff00ff 0102030400000000\n"
     "    round-rectangle 1 2 3 4 line 3 4\n"
     "    oval 5 6 7 8 colors 9 10\n"
     "    active 80 10 96 120 vName 3 title \"Go\" code 300 size -9 font 3 entry\n"
@@ -562,6 +568,33 @@ TEST(StructureTextForms, OtherOrderFormsConvertIntoTheHostOrderOnes)
         DisposeFormChain(&fromOther);
     }
     UnloadByteSwapDescriptions();
+}
+
+// A shape's fill flag and patterns reach its block where the form runtime
+// reads them; a line's direction byte is never taken for a fill flag.
+TEST(StructureTextForms, ShapePatternsReachTheirBlock)
+{
+    const std::string text = "table T\n field A alpha\n form F\nend\n"
+                             "form-layout T F\n page\n"
+                             "  rectangle 1 2 3 4 filled pattern 00ff00ff00ff00ff 0102030400000000\n"
+                             "  line 1 2 1 40 filled pattern ffffffffffffffff aa55aa55aa55aa55\n"
+                             " end\nend\n";
+    std::vector<StructureResource> forms = FormsOf(text, false);
+    ASSERT_EQ(forms.size(), 1u);
+    FormObject* form = nullptr;
+    ASSERT_EQ(ReadFormDescription(forms[0].data.data(), int32_t(forms[0].data.size()), &form), 0);
+    const FormObject* rectangle = form->form->pages[1].first;
+    ASSERT_NE(rectangle, nullptr);
+    const FormObject* line = rectangle->next;
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(rectangle->block[kShapeDirection], 1);
+    EXPECT_EQ(rectangle->block[kShapeFillPattern], 0x00);
+    EXPECT_EQ(rectangle->block[kShapeFillPattern + 1], 0xFF);
+    EXPECT_EQ(rectangle->block[kShapeFramePattern], 0x01);
+    EXPECT_EQ(rectangle->block[kShapeFramePattern + 3], 0x04);
+    EXPECT_EQ(line->block[kShapeDirection], 0) << "a line's byte holds its direction";
+    EXPECT_EQ(line->block[kShapeFramePattern + 1], 0x55);
+    DisposeFormChain(&form);
 }
 
 // A form description of the other order cut anywhere, or with a length

@@ -38,7 +38,8 @@ const char* const kFormTextHelp =
     "OPTIONS: font N, size N (negative: relative), style N, colors FORE BACK\n"
     "      (colour indexes), line WIDTH HEIGHT, title TEXT (a title \":LIST,ITEM\"\n"
     "      names an item of a string list), code N (the object's method), entry\n"
-    "      (the object takes keystrokes).\n"
+    "      (the object takes keystrokes); shapes: filled, pattern FILL FRAME (two\n"
+    "      patterns of 16 hexadecimal digits, one byte a row).\n"
     "With --other-order the form layouts are written in the other byte order\n"
     "too, as a server of that order keeps them.\n";
 
@@ -58,6 +59,11 @@ struct Options {
     bool hasCode = false;
     int16_t code = 0;
     bool entry = false;
+    // Shapes: the fill flag and the fill and frame patterns (8 rows each).
+    bool filled = false;
+    bool hasPatterns = false;
+    uint8_t fillPattern[8] = {};
+    uint8_t framePattern[8] = {};
 };
 
 int16_t Ordered16(int16_t v, bool otherOrder)
@@ -305,6 +311,20 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
             }
         } else if (w == "entry") {
             o->entry = true;
+        } else if (w == "filled") {
+            o->filled = true;
+        } else if (w == "pattern") {
+            // Two patterns of 16 hexadecimal digits: the fill, then the frame.
+            for (uint8_t* rows : {o->fillPattern, o->framePattern}) {
+                const std::string hex = ++i < words.size() ? words[i] : std::string();
+                if (hex.size() != 16 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+                    *reason = "\"pattern\" needs two patterns of 16 hexadecimal digits";
+                    return false;
+                }
+                for (size_t r = 0; r < 8; ++r)
+                    rows[r] = uint8_t(std::stoi(hex.substr(2 * r, 2), nullptr, 16));
+            }
+            o->hasPatterns = true;
         } else {
             *reason = "unknown option \"" + w + "\"";
             return false;
@@ -375,6 +395,13 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         block.Word(kShapeLineHeight, options.lineHeight);
         block.Word(kShapeForeColor, options.fore);
         block.Word(kShapeBackColor, options.back);
+        if (options.filled && shape.kind != FormObjectKind::kLine)
+            block.Byte(kShapeDirection, 1);
+        if (options.hasPatterns)
+            for (int32_t r = 0; r < 8; ++r) {
+                block.Byte(kShapeFillPattern + r, options.fillPattern[r]);
+                block.Byte(kShapeFramePattern + r, options.framePattern[r]);
+            }
         fForm.Byte(uint8_t(shape.kind));
         fForm.Byte(0);
         fForm.Raw(block.b.data(), block.b.size());

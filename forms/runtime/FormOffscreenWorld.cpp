@@ -1,0 +1,99 @@
+// Offscreen worlds for the painting layer's port-level offscreen drawing.
+#include "forms/runtime/FormOffscreenWorld.h"
+
+#include "framework/graphics/VOffscreenPainter.h"
+#include "framework/graphics/VPainter.h"
+#include "framework/graphics/VShape.h"
+
+#include "platform/toolbox/TbWindows.h"
+
+#include <memory>
+
+namespace {
+
+// The world's copy onto the port: source copy.
+constexpr int32_t kCopyMode = 0;
+// The setting's value for a world per drawing, disposed by the copy.
+constexpr int16_t kWorldPerDrawing = 0;
+
+struct FormWorld {
+    std::unique_ptr<VOffscreenPainter> painter;
+    Rect rect = {};
+};
+
+FormWorld* sCurrent = nullptr;
+
+int32_t Width(const Rect& r) { return int32_t(r.right) - r.left; }
+int32_t Height(const Rect& r) { return int32_t(r.bottom) - r.top; }
+
+void* NewWorld(void*, const Rect& rect)
+{
+    if (Width(rect) <= 0 || Height(rect) <= 0)
+        return nullptr;
+    auto world = std::make_unique<FormWorld>();
+    world->painter = std::make_unique<VOffscreenPainter>(Width(rect), Height(rect), 32);
+    if (!world->painter->HasBitmap())
+        return nullptr;
+    world->rect = rect;
+    return world.release();
+}
+
+void SetWorld(void*, void* world)
+{
+    sCurrent = static_cast<FormWorld*>(world);
+}
+
+void CopyToPort(void*, void* world, GrafPtr port, const Rect& rect)
+{
+    auto* w = static_cast<FormWorld*>(world);
+    NativeDeviceContext* dc = TbGetPortDC(port);
+    if (w == nullptr || dc == nullptr)
+        return;
+    VPainter destination(dc, /*prepare=*/true);
+    w->painter->CopyBitsTo(VShape(rect.left - w->rect.left, rect.top - w->rect.top, Width(rect), Height(rect)),
+        destination, VShape(rect.left, rect.top, Width(rect), Height(rect)), kCopyMode);
+    if (sCurrent == w)
+        sCurrent = nullptr;
+}
+
+void DisposeWorld(void*, void* world)
+{
+    auto* w = static_cast<FormWorld*>(world);
+    if (sCurrent == w)
+        sCurrent = nullptr;
+    delete w;
+}
+
+int16_t ModeSetting(void*)
+{
+    return kWorldPerDrawing;
+}
+
+bool WindowArea(void*, Rect* rect, GrafPtr* port)
+{
+    GrafPtr current = TbGetPort();
+    if (current == nullptr || TbGetPortWindow(current) == nullptr)
+        return false;
+    *rect = current->portRect;
+    *port = current;
+    return true;
+}
+
+} // namespace
+
+VOffscreenWorldHooks FormOffscreenWorldHooks()
+{
+    VOffscreenWorldHooks hooks;
+    hooks.newWorld = &NewWorld;
+    hooks.setWorld = &SetWorld;
+    hooks.copyToPort = &CopyToPort;
+    hooks.disposeWorld = &DisposeWorld;
+    hooks.modeSetting = &ModeSetting;
+    hooks.windowArea = &WindowArea;
+    return hooks;
+}
+
+VPainter* CurrentFormWorldPainter()
+{
+    return sCurrent != nullptr ? sCurrent->painter.get() : nullptr;
+}

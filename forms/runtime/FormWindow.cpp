@@ -1,0 +1,129 @@
+// A form in a window of its own.
+#include "forms/runtime/FormWindow.h"
+
+#include "forms/runtime/VFormContext.h"
+
+#include "structure/OpenStructure.h"
+
+#include "framework/util/TextCompare.h"
+
+#include "protocol/VStructure.h"
+
+#include "platform/native/NativeDC.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Where a form window opens (global), and its smallest and largest content.
+constexpr int16_t kWindowLeft = 20;
+constexpr int16_t kWindowTop = 40;
+constexpr int32_t kMinWidth = 80;
+constexpr int32_t kMinHeight = 40;
+constexpr int32_t kMaxWidth = 1000;
+constexpr int32_t kMaxHeight = 700;
+// The document window definition.
+constexpr int16_t kDocumentWindow = 0;
+
+void ToPascal(const std::string& text, unsigned char out[256])
+{
+    out[0] = uint8_t(std::min<size_t>(text.size(), 255));
+    std::memcpy(out + 1, text.data(), out[0]);
+}
+
+} // namespace
+
+int16_t FindTableByName(const std::string& name)
+{
+    VStructure* structure = OpenStructure();
+    unsigned char wanted[256];
+    ToPascal(name, wanted);
+    for (int16_t t = 1; structure != nullptr && t <= structure->CountTables(); ++t) {
+        unsigned char tableName[32] = {};
+        structure->TableName(t, tableName);
+        if (CompareNameOrRef(tableName, wanted) == 0)
+            return t;
+    }
+    return 0;
+}
+
+std::unique_ptr<FormWindow> FormWindow::Open(const std::string& table, const std::string& form, int16_t* error)
+{
+    *error = 0;
+    const int16_t number = FindTableByName(table);
+    if (number == 0) {
+        *error = kErrFormNoTable;
+        return nullptr;
+    }
+    std::unique_ptr<FormWindow> shown(new FormWindow());
+    shown->fContext = std::make_unique<VFormContext>(number);
+    unsigned char name[256];
+    ToPascal(form, name);
+    if (!shown->fContext->LoadFormByName(name)) {
+        *error = kErrFormNoForm;
+        return nullptr;
+    }
+    shown->fContext->UpdateContentSize(true);
+    const int32_t width = std::clamp(shown->fContext->ContentWidth(), kMinWidth, kMaxWidth);
+    const int32_t height = std::clamp(shown->fContext->ContentHeight(), kMinHeight, kMaxHeight);
+    const int16_t top = int16_t(kWindowTop + TbGetMenuBarHeight());
+    const Rect bounds = {top, kWindowLeft, int16_t(top + height), int16_t(kWindowLeft + width)};
+    std::string title = table + ": " + form;
+    unsigned char pascalTitle[256];
+    ToPascal(title, pascalTitle);
+    shown->fWindow =
+        TbNewWindow(nullptr, bounds, pascalTitle, /*visible=*/true, kDocumentWindow, TbInFront(), true, 0);
+    if (shown->fWindow == nullptr) {
+        *error = kErrFormNoWindow;
+        return nullptr;
+    }
+    shown->fContext->SetHostWindow(shown->fWindow);
+    shown->fContext->SetAreaOrigin(0, 0);
+    shown->fContext->SetAreaWidth(int16_t(width));
+    shown->fContext->SetAreaHeight(int16_t(height));
+    shown->Draw();
+    return shown;
+}
+
+FormWindow::~FormWindow()
+{
+    fContext.reset();
+    if (fWindow != nullptr)
+        TbDisposeWindow(fWindow);
+}
+
+int32_t FormWindow::Width() const
+{
+    const Rect r = TbGetWindowContentRect(fWindow);
+    return int32_t(r.right) - r.left;
+}
+
+int32_t FormWindow::Height() const
+{
+    const Rect r = TbGetWindowContentRect(fWindow);
+    return int32_t(r.bottom) - r.top;
+}
+
+void FormWindow::Draw()
+{
+    fContext->RedrawTopWindow();
+    TbWindowDrawn(fWindow);
+}
+
+std::vector<uint32_t> FormWindow::Pixels() const
+{
+    std::vector<uint32_t> pixels;
+    NativeDCRef dc = TbGetPortDC(TbGetWindowPort(fWindow));
+    NativeBitmapRef bitmap = dc != nullptr ? NativeDCGetBitmap(dc) : nullptr;
+    if (bitmap == nullptr)
+        return pixels;
+    const int32_t width = std::min(Width(), NativeBitmapWidth(bitmap));
+    const int32_t height = std::min(Height(), NativeBitmapHeight(bitmap));
+    pixels.reserve(size_t(std::max(0, width)) * size_t(std::max(0, height)));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            pixels.push_back(NativeBitmapGetPixel(bitmap, x, y) | 0xFF000000u);
+    return pixels;
+}

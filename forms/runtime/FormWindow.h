@@ -1,0 +1,48 @@
+// A form shown in a toolbox window of its own: the window sized to the
+// form's content (within the screen), placed below the menu bar, and the
+// form's context drawn into it. The window is the object's: it is disposed
+// after the context that draws into it. One thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VFormContext;
+struct TbWindowRecord;
+
+// Errors of FormWindow::Open.
+constexpr int16_t kErrFormNoTable = -10520;   // no table of that name
+constexpr int16_t kErrFormNoForm = -10521;    // no form of that name, or its record cannot be loaded
+constexpr int16_t kErrFormNoWindow = -10522;  // the window cannot be made
+
+class FormWindow {
+public:
+    ~FormWindow();
+    FormWindow(const FormWindow&) = delete;
+    FormWindow& operator=(const FormWindow&) = delete;
+
+    // The table's form (both by name, Mac Roman) in a new window, drawn;
+    // null with the error in *error.
+    static std::unique_ptr<FormWindow> Open(const std::string& table, const std::string& form, int16_t* error);
+
+    VFormContext& Context() { return *fContext; }
+    TbWindowRecord* Window() const { return fWindow; }
+    // The content size of the window.
+    int32_t Width() const;
+    int32_t Height() const;
+    // Draws the whole form now.
+    void Draw();
+    // The window's pixels (0xAARRGGBB, rows top down, Width() a row).
+    std::vector<uint32_t> Pixels() const;
+
+private:
+    FormWindow() = default;
+
+    TbWindowRecord* fWindow = nullptr;
+    std::unique_ptr<VFormContext> fContext;
+};
+
+// The table number of a table name of the open structure; 0 when none.
+int16_t FindTableByName(const std::string& name);

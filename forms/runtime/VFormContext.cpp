@@ -1,0 +1,788 @@
+// The form context: loading, pages and chains, navigation, coordinates,
+// size, scrolling, drawing and the idle-time refresh.
+//
+// The current chain is page 0's objects followed by the current page's: the
+// loader's GetFormPageObjects links page 0's last description to the page's
+// first while that page is current and cuts the link when page 0 is asked
+// for. Before the record is disposed, page 0 is made current again so that
+// every chain ends where the record's page table says.
+#include "forms/runtime/VFormContext.h"
+
+#include "forms/runtime/FormOffscreenWorld.h"
+#include "forms/runtime/VFormObject.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+
+#include "structure/FormLoader.h"
+#include "structure/FormObjects.h"
+#include "structure/OpenStructure.h"
+
+#include "framework/graphics/FormStaticDrawing.h"
+#include "framework/graphics/PaintingLayer.h"
+#include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPainterGuards.h"
+#include "framework/graphics/VRegion.h"
+#include "framework/graphics/VShape.h"
+#include "framework/util/TextCompare.h"
+
+#include "protocol/VFormList.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "platform/toolbox/TbWindows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Without a size-giving setting, the extent is the objects' edges plus this.
+constexpr int32_t kExtentMargin = 5;
+// The margin kept when a span is scrolled into view.
+constexpr int32_t kRevealMargin = 10;
+
+int16_t Clamp16(int32_t v)
+{
+    return int16_t(std::clamp<int32_t>(v, -32768, 32767));
+}
+
+bool IsEmpty(const Rect& r)
+{
+    return r.bottom <= r.top || r.right <= r.left;
+}
+
+Rect Intersect(const Rect& a, const Rect& b)
+{
+    return Rect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
+        std::min(a.right, b.right)};
+}
+
+VTableDef* TableDefinitionOf(int16_t table)
+{
+    VStructure* structure = OpenStructure();
+    return structure != nullptr && structure->IsValidTable(table) ? structure->TableDef(table) : nullptr;
+}
+
+// A chain's largest right (bottom) edge: lines count their larger end;
+// other objects their edge plus the room of their scroll bar.
+void ChainEdges(const VFormContext* context, FormObject* chain, int32_t* right, int32_t* bottom)
+{
+    *right = 1;
+    *bottom = 1;
+    for (FormObject* o = chain; o != nullptr; o = o->next) {
+        if (o->kind == FormObjectKind::kFormRecord)
+            continue;
+        VFormObject* object = context != nullptr ? context->ObjectOf(o) : nullptr;
+        if (context != nullptr && object == nullptr)
+            continue;
+        const Rect& r = o->bounds;
+        const int32_t vbar = object != nullptr ? object->GetVBarWidth() : 0;
+        const int32_t hbar = object != nullptr ? object->GetHBarHeight() : 0;
+        *right = std::max(*right, int32_t(std::max(r.left, r.right)) + (o->kind == FormObjectKind::kLine ? 0 : vbar));
+        *bottom = std::max(*bottom, int32_t(std::max(r.top, r.bottom)) + (o->kind == FormObjectKind::kLine ? 0 : hbar));
+    }
+}
+
+} // namespace
+
+// --- the iterator ---
+
+VFormObjectIterator::VFormObjectIterator(FormObject* form) : fForm(form)
+{
+    Next();
+}
+
+void VFormObjectIterator::Next()
+{
+    if (fForm == nullptr || fForm->kind != FormObjectKind::kFormRecord || fForm->form == nullptr) {
+        fCurrent = nullptr;
+        return;
+    }
+    if (fCurrent != nullptr)
+        fCurrent = fCurrent->next;
+    if (fCurrent != nullptr && fCurrent != fEnd)
+        return;
+    const std::vector<FormPageChain>& pages = fForm->form->pages;
+    for (++fPage; fPage >= 0 && size_t(fPage) < pages.size(); ++fPage) {
+        if (pages[size_t(fPage)].first != nullptr) {
+            fCurrent = pages[size_t(fPage)].first;
+            fEnd = pages[size_t(fPage)].last != nullptr ? pages[size_t(fPage)].last->next : nullptr;
+            return;
+        }
+    }
+    fCurrent = nullptr;
+}
+
+// --- construction ---
+
+VFormContext::VFormContext(int16_t table, bool list)
+{
+    Init(table, list);
+}
+
+VFormContext::VFormContext(int16_t table, VFormContext* enclosing) : fEnclosing(enclosing)
+{
+    Init(table, true);
+}
+
+void VFormContext::Init(int16_t table, bool list)
+{
+    fList = list;
+    fTable = table;
+    if (fTable == 0 && OpenStructure() != nullptr && OpenStructure()->CountTables() > 0)
+        fTable = 1;
+}
+
+VFormContext::~VFormContext()
+{
+    DisposeForm();
+}
+
+void VFormContext::DisposeForm()
+{
+    fObjectOf.clear();
+    fObjects.clear();
+    if (fForm != nullptr) {
+        GetFormPageObjects(fForm, 0);
+        DisposeFormChain(&fForm);
+    }
+    fForm = nullptr;
+    fChain = nullptr;
+}
+
+// --- loading ---
+
+bool VFormContext::LoadForm(int16_t position)
+{
+    if (fForm != nullptr)
+        return false;
+    VTableDef* table = TableDefinitionOf(fTable);
+    const VFormList* list = table != nullptr ? table->Forms() : nullptr;
+    if (list == nullptr || position < 1 || position > list->CountForms())
+        return false;
+    const int16_t formId = list->FormId(position);
+    unsigned char name[32] = {};
+    list->FormName(position, name);
+    if (LoadFormResource(formId, nullptr, /*resolveInheritance=*/true, name) != 0)
+        return false;
+    std::memcpy(fFormName, name, sizeof fFormName);
+    return TakeFormRecord(TakeLastLoadedForm(), formId);
+}
+
+bool VFormContext::LoadFormByName(const unsigned char* name)
+{
+    VTableDef* table = TableDefinitionOf(fTable);
+    const VFormList* list = table != nullptr ? table->Forms() : nullptr;
+    for (int16_t i = 1; list != nullptr && i <= list->CountForms(); ++i) {
+        unsigned char entry[32] = {};
+        list->FormName(i, entry);
+        if (CompareNameOrRef(entry, name) == 0)
+            return LoadForm(i);
+    }
+    return false;
+}
+
+bool VFormContext::TakeFormRecord(FormObject* form, int16_t formId)
+{
+    if (form == nullptr)
+        return false;
+    if (fForm != nullptr || form->kind != FormObjectKind::kFormRecord || form->form == nullptr) {
+        DisposeFormChain(&form);
+        return false;
+    }
+    fForm = form;
+    fFormId = formId;
+    InstantiateObjects();
+    if (fCurrentPage == 0)
+        fCurrentPage = 1;
+    RebuildChain();
+    ClampRange(&fMarkers[0], &fMarkers[1], &fMarkers[2], &fMarkers[3]);
+    fComputedSerial = fLayoutSerial - 1;
+    return true;
+}
+
+bool VFormContext::ReloadForm()
+{
+    if (fForm == nullptr)
+        return false;
+    const int32_t page = fCurrentPage;
+    DisposeForm();
+    if (LoadFormResource(fFormId, nullptr, true, fFormName) != 0)
+        return false;
+    fCurrentPage = page;
+    TakeFormRecord(TakeLastLoadedForm(), fFormId);
+    return fChain != nullptr;
+}
+
+int32_t VFormContext::InstantiateObjects()
+{
+    if (fForm == nullptr || fForm->form == nullptr)
+        return 0;
+    // Page 0 current: every page's chain ends at its own last object.
+    GetFormPageObjects(fForm, 0);
+    const std::vector<FormPageChain>& pages = fForm->form->pages;
+    for (size_t page = 0; page < pages.size(); ++page) {
+        for (FormObject* o = pages[page].first; o != nullptr; o = o->next) {
+            auto object = std::make_unique<VFormObject>(this, o, int32_t(page));
+            fObjectOf[o] = object.get();
+            fObjects.push_back(std::move(object));
+            if (o == pages[page].last)
+                break;
+        }
+    }
+    return fForm->form->pageCount;
+}
+
+int32_t VFormContext::PageCount() const
+{
+    return fForm != nullptr && fForm->form != nullptr ? fForm->form->pageCount : 0;
+}
+
+void VFormContext::RebuildChain()
+{
+    fChain = fForm != nullptr ? GetFormPageObjects(fForm, int16_t(fCurrentPage)) : nullptr;
+}
+
+int16_t VFormContext::SetPage(int32_t page)
+{
+    if (fForm == nullptr)
+        return 0;
+    if (page == fCurrentPage)
+        return 1;
+    fCurrentPage = page;
+    RebuildChain();
+    for (const auto& object : fObjects)
+        object->Relocate();
+    return 1;
+}
+
+VFormObject* VFormContext::ObjectOf(const FormObject* description) const
+{
+    auto found = fObjectOf.find(description);
+    return found != fObjectOf.end() ? found->second : nullptr;
+}
+
+// --- navigation ---
+
+FormObject* VFormContext::LastOfChain() const
+{
+    FormObject* last = fChain;
+    while (last != nullptr && last->next != nullptr)
+        last = last->next;
+    return last;
+}
+
+FormObject* VFormContext::NextObjectEntry(FormObject* entry, bool wrap) const
+{
+    if (entry == nullptr)
+        return fChain;
+    if (entry->next != nullptr)
+        return entry->next;
+    if (!wrap)
+        return nullptr;
+    return fChain != entry ? fChain : nullptr;
+}
+
+FormObject* VFormContext::PrevObjectEntry(FormObject* entry, bool wrap) const
+{
+    if (entry == nullptr)
+        return LastOfChain();
+    FormObject* before = nullptr;
+    for (FormObject* o = fChain; o != nullptr && o != entry; o = o->next)
+        before = o;
+    if (before != nullptr)
+        return before;
+    return wrap ? LastOfChain() : nullptr;
+}
+
+VFormObject* VFormContext::NextObject(VFormObject* object, bool wrap) const
+{
+    FormObject* next = NextObjectEntry(object != nullptr ? object->Description() : nullptr, wrap);
+    return next != nullptr ? ObjectOf(next) : nullptr;
+}
+
+VFormObject* VFormContext::PrevObject(VFormObject* object, bool wrap) const
+{
+    FormObject* previous = PrevObjectEntry(object != nullptr ? object->Description() : nullptr, wrap);
+    return previous != nullptr ? ObjectOf(previous) : nullptr;
+}
+
+bool VFormContext::IsObjectEnterable(FormObject* entry) const
+{
+    VFormObject* object = entry != nullptr ? ObjectOf(entry) : nullptr;
+    if (object == nullptr || !object->IsShown() || !object->IsActiveObject())
+        return false;
+    // A field takes entry unless its entry byte says otherwise; an active
+    // object when its entry byte is set and it is a variable shown as text.
+    if (entry->kind == FormObjectKind::kField)
+        return entry->block.size() > size_t(kFieldObjectEntryByte) && entry->block[kFieldObjectEntryByte] == 0;
+    if (entry->kind == FormObjectKind::kActive)
+        return entry->block.size() > size_t(kActiveEntryByte) && entry->block[kActiveEntryByte] != 0;
+    return false;
+}
+
+FormObject* VFormContext::NextEnterableEntry(FormObject* entry, bool wrap) const
+{
+    FormObject* start = entry;
+    FormObject* o = NextObjectEntry(entry, wrap);
+    for (int32_t guard = 0; o != nullptr && guard <= int32_t(fObjects.size()) + 1; ++guard) {
+        if (IsObjectEnterable(o))
+            return o;
+        if (o == start)
+            break;
+        o = NextObjectEntry(o, wrap);
+    }
+    return nullptr;
+}
+
+FormObject* VFormContext::PrevEnterableEntry(FormObject* entry, bool wrap) const
+{
+    FormObject* start = entry;
+    FormObject* o = PrevObjectEntry(entry, wrap);
+    for (int32_t guard = 0; o != nullptr && guard <= int32_t(fObjects.size()) + 1; ++guard) {
+        if (IsObjectEnterable(o))
+            return o;
+        if (o == start)
+            break;
+        o = PrevObjectEntry(o, wrap);
+    }
+    return nullptr;
+}
+
+VFormObject* VFormContext::FindObjectAt(Point point, bool activeOnly) const
+{
+    VFormObject* found = nullptr;
+    for (FormObject* o = fChain; o != nullptr; o = o->next) {
+        VFormObject* object = ObjectOf(o);
+        if (object == nullptr || !object->HitTestIfVisible(point))
+            continue;
+        if (activeOnly && !(object->IsActiveObject() && object->IsShown()))
+            continue;
+        found = object;
+    }
+    return found;
+}
+
+VFormObject* VFormContext::FindObjectByName(const unsigned char* name) const
+{
+    for (VFormObjectIterator it(fForm); it.Current() != nullptr; it.Next()) {
+        if (CompareNameOrRef(it.Current()->name, name) == 0)
+            return ObjectOf(it.Current());
+    }
+    return nullptr;
+}
+
+void VFormContext::SortObjectChain(FormObject** first, FormObject** last)
+{
+    if (first == nullptr || *first == nullptr)
+        return;
+    auto normal = [](const FormObject* o) {
+        const Rect& r = o->bounds;
+        return Rect{std::min(r.top, r.bottom), std::min(r.left, r.right), std::max(r.top, r.bottom),
+            std::max(r.left, r.right)};
+    };
+    bool exchanged = true;
+    while (exchanged) {
+        exchanged = false;
+        FormObject** link = first;
+        while (*link != nullptr && (*link)->next != nullptr) {
+            FormObject* a = *link;
+            FormObject* b = a->next;
+            const Rect ra = normal(a);
+            const Rect rb = normal(b);
+            const bool above = rb.bottom + 1 < ra.top;
+            const bool leftOnRow = ra.top >= rb.top - 1 && rb.left < ra.left;
+            if (above || leftOnRow) {
+                a->next = b->next;
+                b->next = a;
+                *link = b;
+                exchanged = true;
+            }
+            link = &(*link)->next;
+        }
+    }
+    if (last != nullptr) {
+        FormObject* end = *first;
+        while (end->next != nullptr)
+            end = end->next;
+        *last = end;
+    }
+}
+
+void VFormContext::SortObjectChains()
+{
+    if (fForm == nullptr || fForm->form == nullptr || fForm->form->pages.empty())
+        return;
+    GetFormPageObjects(fForm, 0);
+    FormPageChain& page0 = fForm->form->pages[0];
+    SortObjectChain(&page0.first, &page0.last);
+    RebuildChain();
+}
+
+// --- the window and coordinates ---
+
+void VFormContext::SetHostWindow(WindowPtr window)
+{
+    fWindow = window;
+}
+
+WindowPtr VFormContext::FindFrame() const
+{
+    for (const VFormContext* c = this; c != nullptr; c = c->fEnclosing)
+        if (c->fWindow != nullptr)
+            return c->fWindow;
+    return nullptr;
+}
+
+void VFormContext::SetAreaOrigin(int16_t left, int16_t top)
+{
+    fAreaLeft = left;
+    fAreaTop = top;
+}
+
+Rect VFormContext::GetContentRect(bool includeParent) const
+{
+    Rect r = {fAreaTop, fAreaLeft, Clamp16(int32_t(fAreaTop) + fAreaHeight), Clamp16(int32_t(fAreaLeft) + fAreaWidth)};
+    if (includeParent && fEnclosing != nullptr)
+        r = Intersect(r, fEnclosing->GetContentRect(true));
+    return r;
+}
+
+Rect VFormContext::FormToLocal(const Rect& rect) const
+{
+    const Rect content = GetContentRect(false);
+    const int32_t dv = int32_t(content.top) - fVScroll;
+    const int32_t dh = int32_t(content.left) - fHScroll;
+    return Rect{Clamp16(rect.top + dv), Clamp16(rect.left + dh), Clamp16(rect.bottom + dv), Clamp16(rect.right + dh)};
+}
+
+int32_t VFormContext::GetWidth() const
+{
+    const Rect r = GetFrameRect();
+    return int32_t(r.right) - r.left;
+}
+
+int32_t VFormContext::GetHeight() const
+{
+    const Rect r = GetFrameRect();
+    return int32_t(r.bottom) - r.top;
+}
+
+void VFormContext::ClampRange(int16_t* footer, int16_t* header, int16_t* detail, int16_t* breakLine)
+{
+    if (*header < 0)
+        *header = 0;
+    if (*detail < *header)
+        *detail = int16_t(*header + 1);
+    if (*breakLine < *detail)
+        *breakLine = *detail;
+    if (*footer < *breakLine)
+        *footer = *breakLine;
+}
+
+// --- size ---
+
+void VFormContext::GetFormExtent(FormObject* form, FormObject* chain, const VFormContext* context, int32_t* width,
+    int32_t* height)
+{
+    int32_t w = kExtentMargin;
+    int32_t h = kExtentMargin;
+    if (form != nullptr && form->kind == FormObjectKind::kFormRecord && form->form != nullptr) {
+        int32_t right = 1;
+        int32_t bottom = 1;
+        ChainEdges(context, chain, &right, &bottom);
+        const int16_t widthSetting = form->form->width;
+        const int16_t heightSetting = form->form->height;
+        w = widthSetting >= 1 ? widthSetting : right - widthSetting;
+        h = heightSetting >= 1 ? heightSetting : bottom - heightSetting;
+    }
+    if (width != nullptr)
+        *width = w;
+    if (height != nullptr)
+        *height = h;
+}
+
+void VFormContext::GetContentExtent(int32_t* width, int32_t* height)
+{
+    int32_t w = 0;
+    int32_t h = 0;
+    const int32_t count = PageCount();
+    if (fForm != nullptr && count > 0) {
+        const int32_t current = fCurrentPage;
+        for (int32_t page = count; page >= 1; --page) {
+            FormObject* chain = GetFormPageObjects(fForm, int16_t(page));
+            int32_t pw = 0;
+            int32_t ph = 0;
+            GetFormExtent(fForm, chain, this, &pw, &ph);
+            w = std::max(w, pw);
+            h = std::max(h, ph);
+        }
+        fChain = GetFormPageObjects(fForm, int16_t(current));
+    }
+    *width = w;
+    *height = h;
+}
+
+void VFormContext::UpdateContentSize(bool force)
+{
+    if (!force && fComputedSerial == fLayoutSerial)
+        return;
+    int32_t w = 0;
+    int32_t h = 0;
+    GetContentExtent(&w, &h);
+    fContentWidth = std::max(w, 0);
+    fContentHeight = std::max(h, 0);
+    fComputedSerial = fLayoutSerial;
+}
+
+// --- scrolling ---
+
+int32_t VFormContext::GetMaxHScroll()
+{
+    UpdateContentSize(false);
+    const Rect frame = GetFrameRect();
+    return std::max<int32_t>(0, fContentWidth + frame.left - frame.right);
+}
+
+int32_t VFormContext::GetMaxVScroll()
+{
+    UpdateContentSize(false);
+    const Rect frame = GetFrameRect();
+    return std::max<int32_t>(0, fContentHeight + frame.top - frame.bottom);
+}
+
+void VFormContext::SetHScroll(int32_t position, bool redrawNow)
+{
+    position = std::clamp(position, 0, GetMaxHScroll());
+    if (position == fHScroll)
+        return;
+    const int32_t old = fHScroll;
+    fHScroll = position;
+    ScrollContent(position - old, 0, redrawNow);
+}
+
+void VFormContext::SetVScroll(int32_t position, bool redrawNow)
+{
+    position = std::clamp(position, 0, GetMaxVScroll());
+    if (position == fVScroll)
+        return;
+    const int32_t old = fVScroll;
+    fVScroll = position;
+    ScrollContent(0, position - old, redrawNow);
+}
+
+void VFormContext::ScrollContent(int32_t dh, int32_t dv, bool updateNow)
+{
+    for (FormObject* o = fChain; o != nullptr; o = o->next)
+        if (VFormObject* object = ObjectOf(o))
+            object->Relocate();
+    if ((dh != 0 || dv != 0) && FindFrame() != nullptr) {
+        const Rect frame = GetFrameRect();
+        if (!IsEmpty(frame))
+            InvalRect(frame);
+    }
+    if (updateNow)
+        RedrawTopWindow();
+}
+
+bool VFormContext::ScrollHToShow(int32_t wantedLeft, int32_t wantedRight, int32_t visibleLeft, int32_t visibleRight)
+{
+    const int32_t margin = wantedRight - wantedLeft < visibleRight - visibleLeft ? kRevealMargin : 0;
+    if (wantedLeft >= visibleLeft && wantedRight <= visibleRight)
+        return false;
+    if (wantedRight - wantedLeft >= visibleRight - visibleLeft && wantedLeft >= visibleLeft
+        && wantedLeft < visibleRight)
+        return false;
+    int32_t position = fHScroll;
+    if (wantedLeft < visibleLeft) {
+        position = fHScroll + wantedLeft - visibleLeft - margin;
+    } else if (wantedRight > visibleRight) {
+        int32_t distance = wantedRight + margin - visibleRight;
+        if (wantedLeft - distance < visibleLeft) {
+            if (wantedLeft < visibleRight)
+                return false;
+            distance = wantedLeft + margin - visibleLeft;
+        }
+        if (distance <= 0)
+            return false;
+        position = fHScroll + distance;
+    }
+    const int32_t before = fHScroll;
+    SetHScroll(position, false);
+    return fHScroll != before;
+}
+
+bool VFormContext::ScrollVToShow(int32_t wantedTop, int32_t wantedBottom, int32_t visibleTop, int32_t visibleBottom)
+{
+    if (wantedTop >= visibleTop && wantedBottom <= visibleBottom)
+        return false;
+    if (wantedBottom - wantedTop >= visibleBottom - visibleTop && wantedTop <= visibleTop
+        && wantedBottom >= visibleBottom)
+        return false;
+    int32_t position = fVScroll;
+    if (wantedTop < visibleTop)
+        position = fVScroll + wantedTop - visibleTop - kRevealMargin;
+    else if (wantedBottom > visibleBottom)
+        position = fVScroll + wantedBottom - visibleBottom + kRevealMargin;
+    const int32_t before = fVScroll;
+    SetVScroll(position, false);
+    return fVScroll != before;
+}
+
+bool VFormContext::RevealRect(const Rect& formRect)
+{
+    if (FindFrame() == nullptr)
+        return false;
+    const Rect local = FormToLocal(formRect);
+    const Rect content = GetContentRect(false);
+    const bool h = ScrollHToShow(local.left, local.right, content.left, content.right);
+    const bool v = ScrollVToShow(local.top, local.bottom, content.top, content.bottom);
+    return h || v;
+}
+
+// --- drawing ---
+
+void VFormContext::InvalRect(const Rect& rect)
+{
+    WindowPtr window = FindFrame();
+    if (window == nullptr || IsEmpty(rect))
+        return;
+    GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    TbInvalRect(rect);
+    TbSetPort(saved);
+}
+
+void VFormContext::InvalRegion(RgnHandle region)
+{
+    WindowPtr window = FindFrame();
+    if (window == nullptr || region == nullptr || TbIsEmptyRegion(region))
+        return;
+    GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    TbInvalRegion(region);
+    TbSetPort(saved);
+}
+
+void VFormContext::DrawBackground(VPainter& painter, const Rect& rect)
+{
+    if (IsEmpty(rect))
+        return;
+    painter.SetFillRGB(0xFF, 0xFF, 0xFF);
+    painter.SetFillPattern(kPatternSolid);
+    painter.FillRectXYWH(rect.left, rect.top, int32_t(rect.right) - rect.left, int32_t(rect.bottom) - rect.top);
+}
+
+void VFormContext::DrawObjectsInRegion(VPainter& painter, RgnHandle region, int32_t mode, int32_t)
+{
+    if (region == nullptr || TbIsEmptyRegion(region))
+        return;
+    const Rect box = TbRegionBounds(region);
+    VPainterClipSaver saver(painter);
+    painter.ClipToRect(VShape(box.left, box.top, int32_t(box.right) - box.left, int32_t(box.bottom) - box.top),
+        /*intersect=*/true);
+    for (FormObject* o = fChain; o != nullptr; o = o->next) {
+        VFormObject* object = ObjectOf(o);
+        if (object == nullptr || object->IsHidden())
+            continue;
+        const Rect bounds = object->GetBounds();
+        if (!ObjectIntersectsRect(box, bounds, uint8_t(o->kind)))
+            continue;
+        object->DrawObject(painter, mode);
+    }
+}
+
+void VFormContext::DrawArea(const Rect* rect)
+{
+    WindowPtr window = FindFrame();
+    if (window == nullptr)
+        return;
+    GrafPtr port = TbGetWindowPort(window);
+    NativeDeviceContext* dc = TbGetPortDC(port);
+    if (port == nullptr || dc == nullptr)
+        return;
+    Rect area = port->portRect;
+    if (rect != nullptr)
+        area = Intersect(area, *rect);
+    area = Intersect(area, GetContentRect(true));
+    if (IsEmpty(area))
+        return;
+    GrafPtr saved = TbGetPort();
+    TbSetPort(port);
+    BeginOffscreenPortDrawing(area);
+    VPainter* buffer = CurrentFormWorldPainter();
+    VPainter direct(dc, /*prepare=*/true);
+    VPainter& painter = buffer != nullptr ? *buffer : direct;
+    {
+        VPainterOriginGuard origin(painter, buffer != nullptr ? -area.left : 0, buffer != nullptr ? -area.top : 0);
+        VPainterClipSaver clip(painter);
+        painter.ClipToRect(VShape(area.left, area.top, int32_t(area.right) - area.left,
+                               int32_t(area.bottom) - area.top),
+            /*intersect=*/true);
+        DrawBackground(painter, area);
+        RgnHandle region = TbNewRegion();
+        TbRectRegion(region, area);
+        DrawObjectsInRegion(painter, region, 1, -1);
+        TbDisposeRegion(region);
+    }
+    EndOffscreenDrawing();
+    TbSetPort(saved);
+}
+
+bool VFormContext::RedrawTopWindow()
+{
+    VFormContext* top = this;
+    while (top->fEnclosing != nullptr)
+        top = top->fEnclosing;
+    WindowPtr window = top->fWindow;
+    if (window == nullptr)
+        return false;
+    TbBeginUpdate(window);
+    top->DrawArea(nullptr);
+    TbEndUpdate(window);
+    return true;
+}
+
+bool VFormContext::DrawPendingUpdate()
+{
+    WindowPtr window = FindFrame();
+    if (window == nullptr)
+        return false;
+    RgnHandle pending = TbNewRegion();
+    TbGetWindowUpdateRegion(window, pending);
+    const bool any = !TbIsEmptyRegion(pending);
+    if (any) {
+        const Rect box = TbRegionBounds(pending);
+        TbBeginUpdate(window);
+        DrawArea(&box);
+        TbEndUpdate(window);
+    }
+    TbDisposeRegion(pending);
+    return any;
+}
+
+bool VFormContext::IsActive() const
+{
+    const VFormContext* top = this;
+    while (top->fEnclosing != nullptr)
+        top = top->fEnclosing;
+    if (top->fWindow == nullptr)
+        return true;
+    if (top->fWindow == TbFrontWindow() || TbIsWindowHilited(top->fWindow))
+        return true;
+    return top->fActiveOverride != 0;
+}
+
+// --- refresh ---
+
+void VFormContext::UpdateForm()
+{
+    if (fUpdateGuard != 0)
+        return;
+    ++fUpdateGuard;
+    for (const auto& object : fObjects)
+        object->UpdateIfNeeded();
+    if (fComputedSerial != fLayoutSerial)
+        UpdateContentSize(true);
+    --fUpdateGuard;
+}

@@ -1,0 +1,200 @@
+// The runtime state of one form while it is shown or examined: the table
+// whose form it is, the loaded form record with its pages, the runtime
+// objects built from the record's object descriptions, the current page
+// and its chain (page 0's objects followed by the current page's), the
+// window that shows it, the scroll positions, and the drawing of any part
+// of it (double-buffered per drawn area) with the idle-time refresh. The
+// context owns its form record and its objects; the host window is the
+// caller's and must outlive the context or be unset first. Contexts live on
+// the fiber of the process that made them. Form coordinates are 16-bit
+// pixels from the form's top left; window coordinates add the form area's
+// origin and take off the scroll positions, clamped to 16 bits.
+#pragma once
+
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class VFormObject;
+class VPainter;
+struct FormObject;
+struct TbWindowRecord;
+using WindowPtr = TbWindowRecord*;
+
+// Walks every object of every page of a form record, page 0 first, never
+// following the temporary link from page 0 into the current page.
+class VFormObjectIterator {
+public:
+    explicit VFormObjectIterator(FormObject* form);
+    FormObject* Current() const { return fCurrent; }
+    int32_t Page() const { return fPage; }
+    void Next();
+
+private:
+    FormObject* fForm;
+    FormObject* fCurrent = nullptr;
+    FormObject* fEnd = nullptr;
+    int32_t fPage = -1;
+};
+
+class VFormContext {
+public:
+    // A context for a form of the table (0: the structure's first table).
+    explicit VFormContext(int16_t table, bool list = false);
+    // A context shown inside another one (subforms).
+    VFormContext(int16_t table, VFormContext* enclosing);
+    virtual ~VFormContext();
+    VFormContext(const VFormContext&) = delete;
+    VFormContext& operator=(const VFormContext&) = delete;
+
+    // --- loading ---
+    // The form at the 1-based position of the table's form list: its record
+    // is loaded, its objects built and page 1 made current. False when the
+    // form is not in the list or its record cannot be loaded (nothing kept).
+    bool LoadForm(int16_t position);
+    // The same by the form's name (as the list holds it).
+    bool LoadFormByName(const unsigned char* name);
+    // Takes a form record already loaded (a record of another kind is
+    // disposed and refused).
+    bool TakeFormRecord(FormObject* form, int16_t formId);
+    bool ReloadForm();
+    bool HasForm() const { return fForm != nullptr; }
+    FormObject* FormRecord() const { return fForm; }
+    int16_t FormId() const { return fFormId; }
+    int16_t TableNumber() const { return fTable; }
+    int32_t PageCount() const;
+    // Makes the page current (0 when no form is loaded, else 1).
+    int16_t SetPage(int32_t page);
+    int32_t CurrentPage() const { return fCurrentPage; }
+    FormObject* CurrentChain() const { return fChain; }
+    // The runtime object of a description (null when it has none).
+    VFormObject* ObjectOf(const FormObject* description) const;
+
+    // --- the object chain of the current page ---
+    FormObject* NextObjectEntry(FormObject* entry, bool wrap) const;
+    FormObject* PrevObjectEntry(FormObject* entry, bool wrap) const;
+    VFormObject* NextObject(VFormObject* object, bool wrap) const;
+    VFormObject* PrevObject(VFormObject* object, bool wrap) const;
+    // Entry order: only the objects that take entry (active objects shown
+    // on the current page); one full pass at most.
+    FormObject* NextEnterableEntry(FormObject* entry, bool wrap) const;
+    FormObject* PrevEnterableEntry(FormObject* entry, bool wrap) const;
+    bool IsObjectEnterable(FormObject* entry) const;
+    // The topmost shown object whose bounds hold the point (window
+    // coordinates); with activeOnly only active objects count.
+    VFormObject* FindObjectAt(Point point, bool activeOnly) const;
+    // The first object of any page with the name (database comparison of
+    // names, "@" a wildcard).
+    VFormObject* FindObjectByName(const unsigned char* name) const;
+    // Page 0's chain sorted top to bottom, then left to right (the default
+    // entry order).
+    void SortObjectChains();
+    static void SortObjectChain(FormObject** first, FormObject** last);
+
+    // --- the window and coordinates ---
+    void SetHostWindow(WindowPtr window);
+    WindowPtr HostWindow() const { return fWindow; }
+    // The window of the first context up the enclosing chain that has one.
+    WindowPtr FindFrame() const;
+    VFormContext* Enclosing() const { return fEnclosing; }
+    void SetAreaOrigin(int16_t left, int16_t top);
+    void SetAreaWidth(int16_t width) { fAreaWidth = width; }
+    void SetAreaHeight(int16_t height) { fAreaHeight = height; }
+    Rect GetContentRect(bool includeParent) const;
+    virtual Rect GetFrameRect() const { return GetContentRect(false); }
+    Rect FormToLocal(const Rect& rect) const;
+    int32_t GetWidth() const;
+    int32_t GetHeight() const;
+    // Puts the list area lines footer, header, detail and break in order:
+    // 0 <= H <= D <= B <= F.
+    static void ClampRange(int16_t* footer, int16_t* header, int16_t* detail, int16_t* breakLine);
+
+    // --- size ---
+    // The extent of a chain: the largest right and bottom edges (+ 5), or
+    // the form's width and height settings when they are 1 or more, the
+    // edges less the setting when it is a margin (0 or negative).
+    static void GetFormExtent(FormObject* form, FormObject* chain, const VFormContext* context, int32_t* width,
+        int32_t* height);
+    void GetContentExtent(int32_t* width, int32_t* height);
+    void UpdateContentSize(bool force);
+    int32_t ContentWidth() const { return fContentWidth; }
+    int32_t ContentHeight() const { return fContentHeight; }
+    void RaiseLayoutSerial() { ++fLayoutSerial; }
+
+    // --- scrolling ---
+    int32_t HScroll() const { return fHScroll; }
+    int32_t VScroll() const { return fVScroll; }
+    int32_t GetMaxHScroll();
+    int32_t GetMaxVScroll();
+    // The position is kept within 0 and the maximum; the objects move and
+    // the frame is to be redrawn (at once with redrawNow).
+    void SetHScroll(int32_t position, bool redrawNow);
+    void SetVScroll(int32_t position, bool redrawNow);
+    void ScrollContent(int32_t dh, int32_t dv, bool updateNow);
+    bool ScrollHToShow(int32_t wantedLeft, int32_t wantedRight, int32_t visibleLeft, int32_t visibleRight);
+    bool ScrollVToShow(int32_t wantedTop, int32_t wantedBottom, int32_t visibleTop, int32_t visibleBottom);
+    // Scrolls a form rectangle into view; false when nothing scrolled or
+    // there is no window.
+    bool RevealRect(const Rect& formRect);
+    static constexpr int32_t kScrollStep = 10;
+
+    // --- drawing ---
+    // Draws that part of the form (window coordinates; null: all of it) at
+    // once in the host window: the background, then the objects, through an
+    // offscreen buffer of the area when one can be made.
+    void DrawArea(const Rect* rect);
+    // Draws the shown objects of the current chain that meet the region,
+    // in chain order.
+    void DrawObjectsInRegion(VPainter& painter, RgnHandle region, int32_t mode, int32_t filter);
+    void DrawBackground(VPainter& painter, const Rect& rect);
+    // Adds to the host window's update area (nothing without a window).
+    void InvalRect(const Rect& rect);
+    void InvalRegion(RgnHandle region);
+    // Draws the whole form of the outermost context now; false without a window.
+    bool RedrawTopWindow();
+    // Draws what the host window's update area holds and empties it.
+    bool DrawPendingUpdate();
+    bool IsActive() const;
+    void SetActiveOverride(int32_t value) { fActiveOverride = value; }
+
+    // --- refresh ---
+    // Idle time: every object refreshes itself when it needs to; the
+    // content size follows the layout.
+    void UpdateForm();
+
+private:
+    void Init(int16_t table, bool list);
+    void DisposeForm();
+    int32_t InstantiateObjects();
+    void RebuildChain();
+    FormObject* LastOfChain() const;
+
+    VFormContext* fEnclosing = nullptr;
+    WindowPtr fWindow = nullptr;
+    int16_t fTable = 0;
+    FormObject* fForm = nullptr;
+    int16_t fFormId = 0;
+    unsigned char fFormName[32] = {};
+    int32_t fCurrentPage = 0;
+    FormObject* fChain = nullptr;
+    bool fList = false;
+    int16_t fMarkers[4] = {};
+    int32_t fHScroll = 0;
+    int32_t fVScroll = 0;
+    int16_t fAreaWidth = 0x7FFF;
+    int16_t fAreaHeight = 0x7FFF;
+    int16_t fAreaLeft = 0;
+    int16_t fAreaTop = 0;
+    int32_t fContentWidth = 0;
+    int32_t fContentHeight = 0;
+    int32_t fLayoutSerial = 0;
+    int32_t fComputedSerial = -1;
+    int32_t fActiveOverride = 0;
+    int32_t fUpdateGuard = 0;
+    std::vector<std::unique_ptr<VFormObject>> fObjects;
+    std::unordered_map<const FormObject*, VFormObject*> fObjectOf;
+};

@@ -1,0 +1,605 @@
+// The form object base: geometry, visibility, values and drawing.
+#include "forms/runtime/VFormObject.h"
+
+#include "forms/runtime/FormControlLooks.h"
+#include "forms/runtime/VFormContext.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/FieldValues.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "structure/FormObjects.h"
+
+#include "framework/ui/LookHandlerTable.h"
+#include "framework/ui/VLookHandler.h"
+#include "framework/graphics/FormDataDrawing.h"
+#include "framework/graphics/FormStaticDrawing.h"
+#include "framework/graphics/VPainter.h"
+#include "framework/core/VStr.h"
+#include "framework/util/NumberFormats.h"
+#include "framework/util/ValueCell.h"
+
+#include "platform/toolbox/TbFontNames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+// Static texts keep their stored justification here in their block.
+constexpr int32_t kTextJustification = 22;
+
+namespace {
+
+// The variable set of process variables.
+constexpr uint8_t kProcessVariables = kProcessVariableKind;
+// The formatting's alignment code for numbers (right).
+constexpr int16_t kNumberAlignment = 9;
+// The look kind a group box's frame is drawn in: the classic Windows look.
+constexpr int16_t kControlLookKind = 2;
+
+int16_t Block16(const FormObject& o, int32_t offset)
+{
+    if (offset < 0 || size_t(offset) + 2 > o.block.size())
+        return 0;
+    int16_t v = 0;
+    std::memcpy(&v, o.block.data() + offset, 2);
+    return v;
+}
+
+uint8_t Block8(const FormObject& o, int32_t offset)
+{
+    return offset >= 0 && size_t(offset) < o.block.size() ? o.block[size_t(offset)] : 0;
+}
+
+Rect StoredBounds(const FormObject& o)
+{
+    return Rect{Block16(o, kBlockBounds), Block16(o, kBlockBounds + 2), Block16(o, kBlockBounds + 4),
+        Block16(o, kBlockBounds + 6)};
+}
+
+Rect Grow(const Rect& r, int32_t by)
+{
+    auto c = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); };
+    return Rect{c(r.top - by), c(r.left - by), c(r.bottom + by), c(r.right + by)};
+}
+
+bool PointIn(Point p, const Rect& r)
+{
+    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
+}
+
+std::string PascalText(const unsigned char* p)
+{
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+void FontNameOf(int16_t number, unsigned char name[256])
+{
+    name[0] = 0;
+    TbGetFontName(number, name);
+}
+
+} // namespace
+
+// --- construction ---
+
+VFormObject::VFormObject(VFormContext* context, FormObject* description, int32_t page)
+    : fDescription(description), fContext(context), fPage(page)
+{
+}
+
+VFormObject::~VFormObject() = default;
+
+uint8_t VFormObject::Type() const
+{
+    return uint8_t(fDescription->kind);
+}
+
+const unsigned char* VFormObject::Name() const
+{
+    return fDescription->name;
+}
+
+// --- geometry ---
+
+Rect VFormObject::GetRect() const
+{
+    return fDescription->bounds;
+}
+
+Rect VFormObject::GetLocalRect() const
+{
+    return fContext->FormToLocal(fDescription->bounds);
+}
+
+Rect VFormObject::GetBounds() const
+{
+    // The loader gives a line that lies on one axis its pen's thickness
+    // already; the borders of field and active objects add theirs.
+    Rect local = GetLocalRect();
+    if (Type() == uint8_t(FormObjectKind::kField) || Type() == uint8_t(FormObjectKind::kActive))
+        local = Grow(local, 0);
+    return local;
+}
+
+bool VFormObject::HitTest(Point point) const
+{
+    return PointIn(point, GetLocalRect());
+}
+
+bool VFormObject::HitTestIfVisible(Point point) const
+{
+    return !IsHidden() && HitTest(point);
+}
+
+void VFormObject::Relocate()
+{
+    const Rect now = GetLocalRect();
+    if (!fHasCachedLocal || std::memcmp(&now, &fCachedLocal, sizeof now) != 0) {
+        const Rect old = fCachedLocal;
+        fCachedLocal = now;
+        const bool had = fHasCachedLocal;
+        fHasCachedLocal = true;
+        if (had)
+            OnMoved(old, now);
+    }
+}
+
+bool VFormObject::MoveTo(const Rect& rect, bool redraw)
+{
+    const Rect old = fDescription->bounds;
+    if (std::memcmp(&old, &rect, sizeof rect) == 0)
+        return false;
+    if (redraw)
+        Invalidate(false);
+    fDescription->bounds = rect;
+    Relocate();
+    if (redraw)
+        Invalidate(false);
+    fContext->RaiseLayoutSerial();
+    return true;
+}
+
+void VFormObject::OnMoved(const Rect&, const Rect&) {}
+
+// --- visibility and redraw ---
+
+bool VFormObject::IsHidden() const
+{
+    return (fDescription->flags & kFormObjectHiddenFlag) != 0;
+}
+
+void VFormObject::SetHidden(bool hidden, bool noRedraw)
+{
+    if (IsHidden() == hidden)
+        return;
+    if (hidden)
+        fDescription->flags = uint8_t(fDescription->flags | kFormObjectHiddenFlag);
+    else
+        fDescription->flags = uint8_t(fDescription->flags & ~kFormObjectHiddenFlag);
+    if (noRedraw)
+        return;
+    MarkDirty(/*force=*/true);
+    OnVisibilityChanged(hidden);
+}
+
+void VFormObject::OnVisibilityChanged(bool) {}
+
+bool VFormObject::IsShown() const
+{
+    if (IsHidden())
+        return false;
+    return fPage == 0 || fPage == fContext->CurrentPage();
+}
+
+bool VFormObject::IsActiveObject() const
+{
+    const uint8_t type = Type();
+    return type == 1 || type == 9 || type == 11 || type >= 22;
+}
+
+void VFormObject::Invalidate(bool force)
+{
+    if (IsHidden() && !force)
+        return;
+    if (fPage != 0 && fPage != fContext->CurrentPage())
+        return;
+    Rect bounds = GetBounds();
+    const Rect visible = fContext->GetContentRect(true);
+    bounds.top = std::max(bounds.top, visible.top);
+    bounds.left = std::max(bounds.left, visible.left);
+    bounds.bottom = std::min(bounds.bottom, visible.bottom);
+    bounds.right = std::min(bounds.right, visible.right);
+    if (bounds.bottom > bounds.top && bounds.right > bounds.left)
+        fContext->InvalRect(bounds);
+}
+
+void VFormObject::MarkDirty(bool force)
+{
+    if (IsHidden() && !force)
+        return;
+    fNeedsRedraw = true;
+}
+
+void VFormObject::UpdateIfNeeded()
+{
+    if (fPage != 0 && fPage != fContext->CurrentPage())
+        return;
+    const bool marked = fNeedsRedraw;
+    fNeedsRedraw = false;
+    if (UpdateDisplay(marked))
+        return;
+    if (marked)
+        Invalidate(/*force=*/true);
+}
+
+bool VFormObject::UpdateDisplay(bool)
+{
+    // A data object whose value moved shows it again.
+    const uint8_t type = Type();
+    if (type != uint8_t(FormObjectKind::kField) && type != uint8_t(FormObjectKind::kActive))
+        return false;
+    if (!HasValueChanged(/*update=*/true))
+        return false;
+    Invalidate(false);
+    return true;
+}
+
+void VFormObject::GetExitKeys(uint8_t set[32]) const
+{
+    std::memset(set, 0, 32);
+    for (int k : {3, 9, 13})
+        set[31 - k / 8] = uint8_t(set[31 - k / 8] | (1 << (k & 7)));
+}
+
+// --- values ---
+
+void VFormObject::ReleaseValue(ValueCell* cell, bool owned)
+{
+    if (owned)
+        ClearValue(cell);
+}
+
+bool VFormObject::GetValue(ValueCell* out, bool* owned) const
+{
+    *owned = false;
+    ResetCell(out);
+    SetCellType(out, kCellUndefined);
+    const FormObject& o = *fDescription;
+    if (o.kind == FormObjectKind::kField) {
+        const uint8_t tableIndex = Block8(o, kFieldObjectTable);
+        const int16_t table = tableIndex == 0 ? fContext->TableNumber() : int16_t(tableIndex);
+        const int16_t field = Block16(o, kFieldObjectNumber);
+        Handle definition = StructureTableDefinition(table);
+        if (definition == nullptr || field < 1 || field > StructureFieldCount(definition))
+            return false;
+        const TableRecordContext context = GetTableContext(definition);
+        *owned = true;
+        return ReadFieldIntoValue(definition, context.record, field, out, /*keepType=*/true) == 0;
+    }
+    if (o.kind == FormObjectKind::kActive) {
+        unsigned char name[256] = {};
+        const uint8_t length = std::min<uint8_t>(Block8(o, kActiveName), uint8_t(kActiveNameMax));
+        name[0] = length;
+        for (uint8_t i = 0; i < length; ++i)
+            name[1 + i] = Block8(o, kActiveName + 1 + i);
+        return length > 0 && GetVariableByName(nullptr, kProcessVariables, name, out);
+    }
+    return false;
+}
+
+int32_t VFormObject::ValueStamp() const
+{
+    const FormObject& o = *fDescription;
+    if (o.kind != FormObjectKind::kActive && o.kind != FormObjectKind::kField)
+        return 0;
+    // The shown text stands for the value: what the object would show
+    // differently is what changed.
+    std::string text;
+    int16_t alignment = 0;
+    GetDisplayString(&text, &alignment);
+    return int32_t(std::hash<std::string>{}(text) & 0x7FFFFFFF);
+}
+
+bool VFormObject::HasValueChanged(bool update)
+{
+    const int32_t stamp = ValueStamp();
+    const bool changed = stamp != fLastValueStamp;
+    if (update)
+        fLastValueStamp = stamp;
+    return changed;
+}
+
+void VFormObject::GetDisplayFormat(unsigned char format[256]) const
+{
+    format[0] = 0;
+    const FormObject& o = *fDescription;
+    if (!o.hasFormat || o.format.size() <= size_t(kDisplayFormatBlockSize))
+        return;
+    const uint8_t length = o.format[size_t(kDisplayFormatBlockSize)];
+    const size_t available = o.format.size() - size_t(kDisplayFormatBlockSize) - 1;
+    format[0] = uint8_t(std::min<size_t>(length, available));
+    std::memcpy(format + 1, o.format.data() + kDisplayFormatBlockSize + 1, format[0]);
+}
+
+bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
+{
+    text->clear();
+    *alignment = 0;
+    ValueCell cell;
+    bool owned = false;
+    if (!GetValue(&cell, &owned)) {
+        ReleaseValue(&cell, owned);
+        return false;
+    }
+    unsigned char format[256];
+    GetDisplayFormat(format);
+    unsigned char shown[256] = {};
+    const uint8_t type = CellType(&cell);
+    if (type == kCellBoolean) {
+        const bool on = cell.bytes[kCellValueOffset] != 0;
+        const std::string f = PascalText(format);
+        const size_t semicolon = f.find(';');
+        if (semicolon != std::string::npos) {
+            *text = on ? f.substr(0, semicolon) : f.substr(semicolon + 1);
+        } else {
+            GetBooleanText(on, shown);
+            *text = PascalText(shown);
+        }
+    } else {
+        ValueToText(&cell, kWholeValueText, shown, sizeof shown, 0);
+        const bool number = type == kCellReal || type == kCellInteger || type == kCellLongint;
+        if (number) {
+            *alignment = kNumberAlignment;
+            if (format[0] != 0)
+                ApplyNumberFormat(shown, format);
+        } else if (format[0] != 0 && (type == kCellString || type == kCellText || type == kCellFixedString)) {
+            ApplyTextFormat(shown, format);
+        }
+        *text = PascalText(shown);
+    }
+    ReleaseValue(&cell, owned);
+    return true;
+}
+
+// --- drawing ---
+
+void VFormObject::DrawObject(VPainter& painter, int32_t)
+{
+    if (IsHidden())
+        return;
+    switch (fDescription->kind) {
+    case FormObjectKind::kRectangle:
+    case FormObjectKind::kRoundRectangle:
+    case FormObjectKind::kOval:
+    case FormObjectKind::kLine:
+    case FormObjectKind::kMatrix:
+        DrawShape(painter);
+        break;
+    case FormObjectKind::kStaticText:
+    case FormObjectKind::kGroupBox:
+        DrawText(painter);
+        break;
+    case FormObjectKind::kPicture:
+        DrawPicture(painter);
+        break;
+    case FormObjectKind::kField:
+        DrawField(painter);
+        fLastValueStamp = ValueStamp();
+        break;
+    case FormObjectKind::kActive:
+        DrawActive(painter);
+        fLastValueStamp = ValueStamp();
+        break;
+    default:
+        // Subforms, groups and list boxes draw through their own objects.
+        break;
+    }
+}
+
+void VFormObject::DrawShape(VPainter& painter)
+{
+    const FormObject& o = *fDescription;
+    VFormShapeRecord shape;
+    shape.type = uint8_t(o.kind);
+    shape.rect = GetLocalRect();
+    shape.foreColor = o.foreColor;
+    shape.backColor = o.backColor;
+    if (o.kind == FormObjectKind::kMatrix) {
+        shape.type = kFormShapeLineGrid;
+        shape.rows = Block16(o, kMatrixFirstValue);
+        shape.columns = Block16(o, kMatrixSecondValue);
+        std::memset(shape.framePattern, 0xFF, sizeof shape.framePattern);
+        DrawLineGridObject(painter, shape);
+        return;
+    }
+    shape.penWidth = Block16(o, kShapeLineWidth);
+    shape.penHeight = Block16(o, kShapeLineHeight);
+    shape.fill = Block8(o, kShapeDirection);
+    shape.hairline = Block8(o, kShapeHairline);
+    for (int i = 0; i < 8; ++i) {
+        shape.fillPattern[i] = Block8(o, kShapeFillPattern + i);
+        shape.framePattern[i] = Block8(o, kShapeFramePattern + i);
+    }
+    switch (o.kind) {
+    case FormObjectKind::kRectangle:
+        DrawRectObject(painter, shape, /*threeD=*/true);
+        break;
+    case FormObjectKind::kRoundRectangle:
+        DrawRoundRectObject(painter, shape);
+        break;
+    case FormObjectKind::kOval:
+        DrawOvalObject(painter, shape);
+        break;
+    default: {
+        // The line runs between the stored ends: its direction bits come
+        // from their order, its rectangle is theirs, normalised.
+        const Rect stored = StoredBounds(o);
+        uint8_t direction = 0;
+        if (stored.right < stored.left)
+            direction |= 0x02;
+        if (stored.bottom < stored.top)
+            direction |= 0x04;
+        Rect r = {std::min(stored.top, stored.bottom), std::min(stored.left, stored.right),
+            std::max(stored.top, stored.bottom), std::max(stored.left, stored.right)};
+        // The far corner keeps the pen inside: a line's rectangle reaches
+        // one pen beyond its end point (a three-dimensional line is drawn
+        // between its ends as they stand).
+        if (shape.penWidth >= 0) {
+            r.right = int16_t(r.right + std::max<int16_t>(1, shape.penWidth));
+            r.bottom = int16_t(r.bottom + std::max<int16_t>(1, shape.penHeight));
+        }
+        shape.rect = fContext->FormToLocal(r);
+        shape.fill = direction;
+        DrawLineObject(painter, shape);
+        break;
+    }
+    }
+}
+
+void VFormObject::DrawText(VPainter& painter)
+{
+    const FormObject& o = *fDescription;
+    unsigned char font[256];
+    FontNameOf(o.font, font);
+    VFormTextRecord text;
+    text.rect = GetLocalRect();
+    text.fontName = font;
+    text.fontSize = o.fontSize;
+    text.face = o.style;
+    text.storedJustification = Block8(o, kTextJustification);
+    text.foreColor = o.foreColor;
+    text.backColor = o.backColor;
+    text.text = o.title.data();
+    text.length = int32_t(o.title.size());
+    if (o.kind == FormObjectKind::kGroupBox) {
+        // A group box: the etched frame of the look, its title in the top edge.
+        const int16_t previous = painter.SelectLook(kControlLookKind);
+        VStr<255> title;
+        title.FromChars(o.title.data(), 0, int32_t(o.title.size()), 0);
+        const int32_t width = int32_t(text.rect.right) - text.rect.left;
+        const int32_t height = int32_t(text.rect.bottom) - text.rect.top;
+        DrawLookElementWith(painter.GetLookHandler(), painter, kLookElementGroupFrame, kLookStateNormal,
+            text.rect.left, text.rect.top, width, height, &title, nullptr);
+        painter.SelectLook(previous);
+        return;
+    }
+    DrawStaticTextObject(painter, text);
+}
+
+void VFormObject::DrawPicture(VPainter& painter)
+{
+    const FormObject& o = *fDescription;
+    VFormPictureRecord picture;
+    picture.rect = GetLocalRect();
+    picture.picture = o.picture.empty() ? nullptr : o.picture.data();
+    picture.length = int32_t(o.picture.size());
+    picture.displayMode = 0;
+    DrawStaticPictureObject(painter, picture);
+}
+
+void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
+{
+    const FormObject& o = *fDescription;
+    std::string text;
+    int16_t alignment = 0;
+    GetDisplayString(&text, &alignment);
+    unsigned char font[256];
+    FontNameOf(o.font, font);
+    VFormDataRecord data;
+    data.rect = GetLocalRect();
+    data.fontName = font;
+    data.fontSize = o.fontSize;
+    data.face = o.style;
+    data.foreColor = fore;
+    data.backColor = back;
+    DrawObjectValueText(painter, data, text.data(), int32_t(text.size()), ValueJustification(0, alignment));
+}
+
+void VFormObject::DrawField(VPainter& painter)
+{
+    const FormObject& o = *fDescription;
+    ValueCell cell;
+    bool owned = false;
+    const bool read = GetValue(&cell, &owned);
+    const uint8_t type = read ? CellType(&cell) : kCellUndefined;
+    const Rect rect = GetLocalRect();
+    if (type == kCellPicture) {
+        Handle data = CellHandle(&cell, kCellDataHandleOffset);
+        const int32_t size = CellLong(&cell, kCellDataSizeOffset);
+        unsigned char format[256];
+        GetDisplayFormat(format);
+        const uint8_t* bytes = data != nullptr ? reinterpret_cast<const uint8_t*>(*data) : nullptr;
+        DrawPictureInFormat(painter, rect, bytes, bytes != nullptr ? size : 0, PictureDisplayFormat(format),
+            /*focused=*/false);
+    } else if (type == kCellBoolean) {
+        const int32_t state = cell.bytes[kCellValueOffset] != 0 ? kLookStateOn : kLookStateNormal;
+        CurrentFormControlLooks().DrawControl(painter, kDisplayCheckBox, rect, state, o.title, false);
+    } else {
+        DrawValueText(painter, o.foreColor, o.backColor);
+    }
+    ReleaseValue(&cell, owned);
+}
+
+void VFormObject::DrawActive(VPainter& painter)
+{
+    const FormObject& o = *fDescription;
+    const Rect rect = GetLocalRect();
+    uint8_t kind = o.objectType;
+    if (kind == kActiveTypeRadioButton)
+        kind = kDisplayRadioButton;
+    switch (kind) {
+    case kDisplayEnterable:
+    case kDisplayNonEnterable:
+        DrawValueText(painter, o.foreColor, o.backColor);
+        break;
+    case kDisplayButton:
+    case kDisplayDefaultButton:
+        // The call site where the form control appearance takes the controls over.
+        CurrentFormControlLooks().DrawControl(painter, kind, rect, kLookStateNormal, o.title,
+            kind == kDisplayDefaultButton);
+        break;
+    case kDisplayCheckBox:
+    case kDisplayRadioButton: {
+        ValueCell cell;
+        bool owned = false;
+        int32_t state = kLookStateNormal;
+        if (GetValue(&cell, &owned)) {
+            const uint8_t type = CellType(&cell);
+            double value = 0;
+            if (type == kCellReal)
+                value = CellReal(&cell, kCellValueOffset);
+            else if (type == kCellLongint)
+                value = CellLong(&cell, kCellValueOffset);
+            else if (type == kCellInteger)
+                value = CellWord(&cell, kCellValueOffset);
+            else if (type == kCellBoolean)
+                value = cell.bytes[kCellValueOffset];
+            state = value != 0 ? kLookStateOn : kLookStateNormal;
+        }
+        ReleaseValue(&cell, owned);
+        CurrentFormControlLooks().DrawControl(painter, kind, rect, state, o.title, false);
+        break;
+    }
+    case kDisplayPopup: {
+        const Rect textArea = DrawPopupBox(painter, rect);
+        std::string text;
+        int16_t alignment = 0;
+        GetDisplayString(&text, &alignment);
+        unsigned char font[256];
+        FontNameOf(o.font, font);
+        VFormDataRecord data;
+        data.rect = textArea;
+        data.fontName = font;
+        data.fontSize = o.fontSize;
+        data.face = o.style;
+        DrawObjectValueText(painter, data, text.data(), int32_t(text.size()), kJustifyLeft);
+        break;
+    }
+    default:
+        // Display kinds of the other controls draw with their own objects.
+        break;
+    }
+}

@@ -1,0 +1,130 @@
+// The runtime object of one object description of a loaded form. The base
+// class serves the static objects (shapes, lines, static texts, pictures)
+// and the drawing of the data objects (fields and variables shown as text,
+// pictures or controls): it says where the object is in window
+// coordinates, tests points against it, hides and shows it, marks it for
+// redraw and refreshes it at idle time, reads the value it shows and draws
+// it. The description belongs to the form record (owned by the context);
+// the object holds only transient state. The active objects' own
+// behaviour (entry, clicks, methods) belongs to the subclasses to come.
+#pragma once
+
+#include "platform/toolbox/TbPort.h"
+
+#include <cstdint>
+#include <string>
+
+class VFormContext;
+class VPainter;
+struct FormObject;
+struct ValueCell;
+
+// The description's flag of a hidden object.
+constexpr uint8_t kFormObjectHiddenFlag = 0x02;
+
+// Display kinds of active objects (type 9) that draw here.
+constexpr uint8_t kDisplayEnterable = 0;
+constexpr uint8_t kDisplayNonEnterable = 1;
+constexpr uint8_t kDisplayButton = 2;
+constexpr uint8_t kDisplayCheckBox = 3;
+constexpr uint8_t kDisplayRadioButton = 4;
+constexpr uint8_t kDisplayPopup = 5;
+constexpr uint8_t kDisplayDefaultButton = 28;
+
+class VFormObject {
+public:
+    VFormObject(VFormContext* context, FormObject* description, int32_t page);
+    virtual ~VFormObject();
+    VFormObject(const VFormObject&) = delete;
+    VFormObject& operator=(const VFormObject&) = delete;
+
+    FormObject* Description() const { return fDescription; }
+    VFormContext* Context() const { return fContext; }
+    int32_t GetPage() const { return fPage; }
+    uint8_t Type() const;
+    // The object's name (Pascal, 32 bytes).
+    const unsigned char* Name() const;
+
+    // --- geometry ---
+    // The description's rectangle (form coordinates) and the same in
+    // window coordinates.
+    Rect GetRect() const;
+    Rect GetLocalRect() const;
+    // The window rectangle grown by the border thickness; a line at most one
+    // pixel thick in a direction gets its pen size there.
+    virtual Rect GetBounds() const;
+    virtual bool HitTest(Point point) const;
+    bool HitTestIfVisible(Point point) const;
+    // Converts the description's rectangle and calls OnMoved when it moved
+    // in the window since the last call.
+    void Relocate();
+    // Stores the new rectangle (false when it is the stored one); with
+    // redraw the old and the new place are invalidated; the context's
+    // layout serial rises.
+    bool MoveTo(const Rect& rect, bool redraw);
+    virtual void OnMoved(const Rect& oldRect, const Rect& newRect);
+    virtual int32_t GetVBarWidth() const { return 0; }
+    virtual int32_t GetHBarHeight() const { return 0; }
+
+    // --- visibility and redraw ---
+    bool IsHidden() const;
+    // Flips the hidden bit; without noRedraw the object is marked for
+    // redraw and told.
+    void SetHidden(bool hidden, bool noRedraw);
+    virtual void OnVisibilityChanged(bool hidden);
+    // Hidden objects and objects of another page than the current one are
+    // not shown (page 0 is on every page).
+    bool IsShown() const;
+    virtual bool IsActiveObject() const;
+    // Adds the bounds to the host window's update area (hidden objects only
+    // when forced; never for another page).
+    void Invalidate(bool force);
+    void MarkDirty(bool force);
+    bool NeedsRedraw() const { return fNeedsRedraw; }
+    // Idle-time refresh: an object marked dirty, or whose value changed, is
+    // invalidated.
+    void UpdateIfNeeded();
+    virtual bool UpdateDisplay(bool marked);
+    // The 32-byte set of characters that move the focus on (3, 9, 13).
+    virtual void GetExitKeys(uint8_t set[32]) const;
+
+    // --- values ---
+    // The value shown: a field of the current record (type 1) or a process
+    // variable (type 9); false (the cell undefined) for the others. A
+    // field's value is the caller's to clear (*owned true); a variable's is
+    // a shallow copy of the variable's own, which the caller must leave.
+    bool GetValue(ValueCell* out, bool* owned) const;
+    // Clears the cell when it is owned.
+    static void ReleaseValue(ValueCell* cell, bool owned);
+    // The value as text with the display format; the formatting's alignment
+    // code (9 for numbers, 0 otherwise) in *alignment.
+    bool GetDisplayString(std::string* text, int16_t* alignment) const;
+    // Whether the value's stamp moved since it was last stored (with update
+    // the new stamp is kept).
+    bool HasValueChanged(bool update);
+    // The display format (Pascal, empty when none).
+    void GetDisplayFormat(unsigned char format[256]) const;
+
+    // --- drawing ---
+    virtual void DrawObject(VPainter& painter, int32_t mode);
+    virtual bool HasEditFrame() const { return false; }
+
+protected:
+    int32_t ValueStamp() const;
+
+private:
+    void DrawShape(VPainter& painter);
+    void DrawText(VPainter& painter);
+    void DrawPicture(VPainter& painter);
+    void DrawField(VPainter& painter);
+    void DrawActive(VPainter& painter);
+    void DrawValueText(VPainter& painter, int32_t fore, int32_t back);
+
+    FormObject* fDescription;
+    VFormContext* fContext;
+    int32_t fPage;
+    bool fNeedsRedraw = false;
+    Rect fCachedLocal = {};
+    bool fHasCachedLocal = false;
+    int32_t fLastValueStamp = -1;
+};

@@ -1,0 +1,325 @@
+// Forms drawn by their context into a window of the headless frame,
+// compared with golden images in tests/data: the static objects (plain,
+// patterned and three-dimensional rectangles, rounded rectangles, ovals,
+// lines, a line grid, static texts in fonts, styles and justifications,
+// pictures), the data objects (variables shown as text in their display
+// formats, controls drawn by the look handlers), and a tall form after
+// scrolling. Then the idle-time refresh: a variable that changes has its
+// object, and only its object, drawn again.
+#include "forms/runtime/VFormContext.h"
+
+#include "forms/runtime/FormOffscreenWorld.h"
+#include "forms/runtime/VFormObject.h"
+#include "forms/runtime/tests/FormTestSupport.h"
+
+#include "language/runtime/VarRef.h"
+#include "language/runtime/tests/VariableTestSupport.h"
+
+#include "framework/ui/LookHandlerTable.h"
+#include "framework/ui/WindowLayerHooks.h"
+#include "framework/graphics/PaintingLayer.h"
+#include "framework/graphics/VOffscreenPainter.h"
+#include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPictData.h"
+#include "framework/core/VSystem.h"
+#include "framework/util/LookTable.h"
+
+#include "platform/display/HeadlessFrame.h"
+#include "platform/display/tests/PngTestSupport.h"
+#include "platform/native/NativeDC.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace formtest;
+using namespace vartest;
+
+namespace {
+
+// Text is drawn with the installed fonts' anti-aliasing, which may move the
+// edges of letters between font versions: a pixel differs when a channel
+// moves by more than 48, and 2 % of the pixels may differ.
+constexpr ImageTolerance kFormTolerance = {48, 0.02};
+constexpr int16_t kSansFont = 3;
+constexpr int16_t kSerifFont = 4;
+constexpr uint64_t kSolid = 0xFFFFFFFFFFFFFFFFull;
+constexpr uint64_t kGray = 0xAA55AA55AA55AA55ull;
+constexpr uint64_t kNoFrame = 0x0102030400000000ull;
+
+void ExpectGolden(NativeBitmapRef actual, const std::string& name)
+{
+    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
+    PngImage expected;
+    if (!LoadPng(golden, &expected)) {
+        const std::string written =
+            WriteMismatch(actual, expected, kFormTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
+        FAIL() << "no golden image at " << golden << "; the rendering is in " << written;
+    }
+    const ImageComparison comparison = CompareWithImage(actual, expected, kFormTolerance.channelDelta);
+    if (!comparison.Within(kFormTolerance)) {
+        const std::string written =
+            WriteMismatch(actual, expected, kFormTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
+        ADD_FAILURE() << name << ": " << comparison.differing << " of " << comparison.total
+                      << " pixels differ (size matches: " << comparison.sameSize << "); see " << written;
+    }
+}
+
+class FormDrawingTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TbResetInputState();
+        TbResetEventQueue();
+        TbSetMenuBarHeight(0);
+        fFrame = HeadlessFrame::Open(420, 340);
+        ASSERT_NE(fFrame, nullptr);
+        fFrame->Install();
+        RegisterWindowLayerHooks();
+        if (gSystem == nullptr) {
+            fSystem = std::make_unique<VSystem>("C");
+            gSystem = fSystem.get();
+        }
+        LookTable::Create();
+        SetOffscreenWorldHooks(FormOffscreenWorldHooks());
+        TbSetFontFamily(kSansFont, reinterpret_cast<const unsigned char*>("\x0f" "Liberation Sans"));
+        TbSetFontFamily(kSerifFont, reinterpret_cast<const unsigned char*>("\x10" "Liberation Serif"));
+        RegisterValueCellServices();
+        SetNumericEnv(0);
+        *CurrentProcessState() = ProcessLanguageState{};
+    }
+    void TearDown() override
+    {
+        fContext.reset();
+        if (fWindow != nullptr)
+            TbDisposeWindow(fWindow);
+        ReleaseProcessVariables(CurrentProcessVariables());
+        *CurrentProcessVariables() = ProcessVariables{};
+        ResetOffscreenDrawing();
+        SetOffscreenWorldHooks({});
+        TbResetFontFamilies();
+        UnregisterWindowLayerHooks();
+        TbDisposeAllWindows();
+        fFrame.reset();
+        fSystem.reset();
+        TbResetEventQueue();
+        TbResetInputState();
+        TbSetPort(nullptr);
+    }
+
+    // The form in a window of the size, drawn.
+    void Show(FormBuilder& form, int16_t width, int16_t height)
+    {
+        fContext = std::make_unique<VFormContext>(int16_t(1));
+        ASSERT_TRUE(fContext->TakeFormRecord(form.Release(), 201));
+        const Rect bounds = {30, 10, int16_t(30 + height), int16_t(10 + width)};
+        fWindow = TbNewWindow(nullptr, bounds, reinterpret_cast<const unsigned char*>("\x04" "Form"), true, 0,
+            TbInFront(), false, 0);
+        ASSERT_NE(fWindow, nullptr);
+        fContext->SetHostWindow(fWindow);
+        fContext->SetAreaWidth(width);
+        fContext->SetAreaHeight(height);
+        ASSERT_TRUE(fContext->RedrawTopWindow());
+    }
+
+    NativeBitmapRef Pixels() const { return NativeDCGetBitmap(TbGetPortDC(TbGetWindowPort(fWindow))); }
+
+    static void SetVariable(const std::string& name, const ValueCell& value)
+    {
+        ValueCell cell = value;
+        ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName(name), &cell));
+    }
+
+    static FormObject* Text(FormBuilder& form, Rect r, const std::string& text, int16_t font, int16_t size,
+        uint8_t style, uint8_t justification)
+    {
+        FormObject* o = form.Add(1, FormObjectKind::kStaticText, r, "Text");
+        o->title = text;
+        o->font = font;
+        o->fontSize = size;
+        o->style = style;
+        o->block[22] = justification;   // the stored justification
+        return o;
+    }
+
+    std::unique_ptr<HeadlessFrame> fFrame;
+    std::unique_ptr<VSystem> fSystem;
+    std::unique_ptr<VFormContext> fContext;
+    WindowPtr fWindow = nullptr;
+};
+
+TEST_F(FormDrawingTest, StaticObjectsMatchTheGoldenImage)
+{
+    FormBuilder form(1);
+    // Rectangles: plain, patterned in blue, without a frame, three-dimensional styles.
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kRectangle, Rect{10, 10, 50, 90}, "Plain"), 1, 1, 0, 0, kSolid);
+    FormObject* blue = form.Add(1, FormObjectKind::kRectangle, Rect{10, 100, 50, 180}, "Blue");
+    FormBuilder::Pen(blue, 3, 2, 1, kGray, kSolid);
+    blue->foreColor = 0x0000D4;
+    FormObject* unframed = form.Add(1, FormObjectKind::kRectangle, Rect{10, 190, 50, 270}, "Unframed");
+    FormBuilder::Pen(unframed, 1, 1, 1, kSolid, kNoFrame);
+    unframed->foreColor = 0x008011;
+    int16_t left = 10;
+    for (int16_t style : {-1, -2, -3, -4}) {
+        FormBuilder::Pen(form.Add(1, FormObjectKind::kRectangle, Rect{60, left, 90, int16_t(left + 60)}, "3D"), style,
+            1, 0, 0, kSolid);
+        left = int16_t(left + 70);
+    }
+    // A rounded rectangle filled grey, an oval framed with a thick red pen.
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kRoundRectangle, Rect{100, 10, 150, 110}, "Round"), 1, 1, 1, kGray,
+        kSolid);
+    FormObject* oval = form.Add(1, FormObjectKind::kOval, Rect{100, 120, 150, 220}, "Oval");
+    FormBuilder::Pen(oval, 3, 3, 0, 0, kSolid);
+    oval->foreColor = 0xDD0806;
+    // Lines: a thick horizontal one, a slanted one each way, a 3D one, one without a frame.
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kLine, Rect{160, 10, 160, 120}, "Thick"), 1, 3, 0, 0, kSolid);
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kLine, Rect{170, 10, 200, 60}, "Down"), 2, 2, 0, 0, kSolid);
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kLine, Rect{200, 70, 170, 120}, "Up"), 1, 1, 0, 0, kSolid);
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kLine, Rect{210, 10, 210, 120}, "3DLine"), -1, 1, 0, 0, kSolid);
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kLine, Rect{220, 10, 240, 120}, "None"), 1, 1, 0, 0, kNoFrame);
+    // A line grid of 4 columns and 3 rows.
+    FormObject* grid = form.Add(1, FormObjectKind::kMatrix, Rect{100, 230, 150, 330}, "Grid");
+    FormBuilder::Set16(grid, kMatrixFirstValue, 3);
+    FormBuilder::Set16(grid, kMatrixSecondValue, 4);
+    // Static texts in two fonts, three styles and the justifications.
+    Text(form, Rect{160, 140, 178, 330}, "Plain sans, left", kSansFont, 12, 0, 10);
+    Text(form, Rect{180, 140, 198, 330}, "Bold serif, centred", kSerifFont, 12, kFontStyleBold, 11);
+    Text(form, Rect{200, 140, 218, 330}, "Italic, right", kSansFont, 12, kFontStyleItalic, 12);
+    Text(form, Rect{222, 140, 262, 240}, "A text that wraps over two lines", kSansFont, 10, 0, 10);
+    // Pictures: one drawn by a painter, scaled; one without data (the placeholder).
+    VOffscreenPainter source(16, 16, 32);
+    source.SetFillRGB(0xDD, 0x08, 0x06);
+    source.FillRectXYWH(0, 0, 16, 16);
+    source.SetFillRGB(0x00, 0x00, 0xD4);
+    source.FillRectXYWH(4, 4, 8, 8);
+    std::unique_ptr<VPictData> pict(source.MakePictData());
+    ASSERT_NE(pict, nullptr);
+    Handle data = pict->GetPictHandle();
+    FormObject* picture = form.Add(1, FormObjectKind::kPicture, Rect{250, 10, 282, 58}, "Picture");
+    picture->picture.assign(reinterpret_cast<uint8_t*>(*data), reinterpret_cast<uint8_t*>(*data) + TbGetHandleSize(data));
+    form.Add(1, FormObjectKind::kPicture, Rect{250, 80, 282, 128}, "Empty");
+    Show(form, 340, 290);
+    ExpectGolden(Pixels(), "form-static-objects");
+}
+
+TEST_F(FormDrawingTest, DataObjectsShowTheirValuesInTheirFormats)
+{
+    SetVariable("vName", TextValue("Ada Lovelace"));
+    SetVariable("vTotal", RealCell(1234.5));
+    SetVariable("vCount", LongCell(42));
+    SetVariable("vAgreed", BoolCell(true));
+    SetVariable("vRefused", BoolCell(false));
+    SetVariable("vChecked", LongCell(1));
+    SetVariable("vRadio", LongCell(0));
+    FormBuilder form(1);
+    auto label = [&](int16_t top, const char* text) {
+        Text(form, Rect{top, 10, int16_t(top + 18), 90}, text, kSansFont, 11, 0, 10);
+    };
+    auto active = [&](int16_t top, const char* variable, uint8_t kind, const char* format) {
+        FormObject* o = form.AddActive(1, Rect{top, 100, int16_t(top + 18), 260}, variable, kind);
+        o->font = kSansFont;
+        o->fontSize = 12;
+        if (format != nullptr)
+            FormBuilder::Format(o, format);
+        return o;
+    };
+    label(10, "Text");
+    active(10, "vName", kDisplayEnterable, nullptr);
+    label(32, "Number");
+    active(32, "vTotal", kDisplayEnterable, "###,##0.00");
+    label(54, "Plain");
+    active(54, "vCount", kDisplayNonEnterable, nullptr);
+    label(76, "Boolean");
+    active(76, "vAgreed", kDisplayNonEnterable, "Yes;No");
+    active(98, "vRefused", kDisplayNonEnterable, "Yes;No");
+    FormObject* check = active(124, "vChecked", kDisplayCheckBox, nullptr);
+    check->title = "Checked";
+    FormObject* radio = active(146, "vRadio", kDisplayRadioButton, nullptr);
+    radio->title = "Not chosen";
+    FormObject* button = form.AddActive(1, Rect{172, 100, 196, 180}, "bOK", kDisplayButton);
+    button->title = "OK";
+    FormObject* popup = form.AddActive(1, Rect{204, 100, 226, 260}, "vName", kDisplayPopup);
+    popup->fontSize = 12;
+    Show(form, 280, 236);
+    ExpectGolden(Pixels(), "form-data-objects");
+}
+
+TEST_F(FormDrawingTest, AScrolledFormShowsItsLowerPart)
+{
+    FormBuilder form(1);
+    for (int16_t row = 0; row < 8; ++row) {
+        const int16_t top = int16_t(10 + row * 40);
+        FormObject* box = form.Add(1, FormObjectKind::kRectangle, Rect{top, 10, int16_t(top + 30), 150}, "Row");
+        FormBuilder::Pen(box, 1, 1, 1, row % 2 == 0 ? kGray : kSolid, kSolid);
+        box->foreColor = row % 2 == 0 ? 0x0000D4 : 0xFCF305;
+        Text(form, Rect{int16_t(top + 8), 160, int16_t(top + 26), 250}, "Row " + std::to_string(row + 1), kSansFont,
+            12, 0, 10);
+    }
+    Show(form, 260, 120);
+    EXPECT_EQ(fContext->GetMaxVScroll(), 320 - 120) << "the last row ends at 320";
+    fContext->SetVScroll(145, /*redrawNow=*/true);
+    EXPECT_EQ(fContext->VScroll(), 145);
+    ExpectGolden(Pixels(), "form-scrolled");
+}
+
+TEST_F(FormDrawingTest, AChangedValueRedrawsItsObjectOnly)
+{
+    SetVariable("vTotal", RealCell(12.5));
+    SetVariable("vName", TextValue("Unchanged"));
+    FormBuilder form(1);
+    FormObject* total = form.AddActive(1, Rect{10, 10, 30, 150}, "vTotal", kDisplayEnterable);
+    total->fontSize = 12;
+    FormObject* name = form.AddActive(1, Rect{40, 10, 60, 150}, "vName", kDisplayEnterable);
+    name->fontSize = 12;
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kRectangle, Rect{70, 10, 90, 150}, "Box"), 1, 1, 0, 0, kSolid);
+    Show(form, 160, 100);
+    const int32_t width = NativeBitmapWidth(Pixels());
+    const int32_t height = NativeBitmapHeight(Pixels());
+    std::vector<uint32_t> before(NativeBitmapPixels(Pixels()), NativeBitmapPixels(Pixels()) + width * height);
+
+    RgnHandle pending = TbNewRegion();
+    fContext->UpdateForm();
+    TbGetWindowUpdateRegion(fWindow, pending);
+    EXPECT_TRUE(TbIsEmptyRegion(pending)) << "nothing changed since the drawing";
+
+    SetVariable("vTotal", RealCell(99.25));
+    fContext->UpdateForm();
+    TbGetWindowUpdateRegion(fWindow, pending);
+    const Rect box = TbRegionBounds(pending);
+    EXPECT_EQ(box.top, 10);
+    EXPECT_EQ(box.left, 10);
+    EXPECT_EQ(box.bottom, 30);
+    EXPECT_EQ(box.right, 150);
+    TbDisposeRegion(pending);
+    ASSERT_TRUE(fContext->DrawPendingUpdate());
+
+    const uint32_t* after = NativeBitmapPixels(Pixels());
+    int32_t changedInside = 0;
+    int32_t changedOutside = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const bool inside = y >= 10 && y < 30 && x >= 10 && x < 150;
+            if (after[y * width + x] != before[size_t(y * width + x)])
+                ++(inside ? changedInside : changedOutside);
+        }
+    EXPECT_GT(changedInside, 20) << "the new value is drawn";
+    EXPECT_EQ(changedOutside, 0) << "nothing else is drawn again";
+
+    // Marking an object for redraw invalidates it at the next idle time.
+    fContext->ObjectOf(fContext->CurrentChain()->next->next)->MarkDirty(false);
+    fContext->UpdateForm();
+    pending = TbNewRegion();
+    TbGetWindowUpdateRegion(fWindow, pending);
+    const Rect marked = TbRegionBounds(pending);
+    EXPECT_EQ(marked.top, 70);
+    EXPECT_EQ(marked.bottom, 90);
+    TbDisposeRegion(pending);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// Fuzz target: a form as the form runtime shows it, from a stored form
+// description that arrives from the structure. The first byte chooses the
+// scroll position and the point the objects are looked up at; the rest is
+// the description. The form goes into a context, which builds its objects;
+// every page is drawn into an offscreen painter, walked in entry order,
+// searched by point and by name, scrolled and sorted.
+#include "fuzz/FuzzSupport.h"
+
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+
+#include "structure/FormLoader.h"
+#include "structure/FormObjects.h"
+
+#include "framework/graphics/VOffscreenPainter.h"
+#include "framework/core/VSystem.h"
+
+#include "platform/toolbox/TbPort.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int16_t kWidth = 160;
+constexpr int16_t kHeight = 120;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInitFramework();
+    static std::unique_ptr<VSystem> system;
+    if (gSystem == nullptr) {
+        system = std::make_unique<VSystem>("C");
+        gSystem = system.get();
+    }
+    if (size < 1 || size > (1u << 20))
+        return 0;
+    const uint8_t mode = data[0];
+    FormObject* form = nullptr;
+    if (ReadFormDescription(data + 1, int32_t(size - 1), &form) != 0)
+        return 0;
+    VFormContext context(int16_t(1));
+    if (!context.TakeFormRecord(form, 1))
+        return 0;
+    context.SetAreaWidth(kWidth);
+    context.SetAreaHeight(kHeight);
+    VOffscreenPainter painter(kWidth, kHeight, 32);
+    RgnHandle region = TbNewRegion();
+    TbRectRegion(region, Rect{0, 0, kHeight, kWidth});
+    const Point point = {int16_t((mode & 0x0F) * 8), int16_t((mode >> 4) * 8)};
+    for (int32_t page = 1; page <= context.PageCount(); ++page) {
+        context.SetPage(page);
+        context.SetVScroll(mode * 3, false);
+        context.SetHScroll(mode * 5, false);
+        if (painter.HasBitmap())
+            context.DrawObjectsInRegion(painter, region, 1, -1);
+        FormObject* entry = nullptr;
+        for (int i = 0; i < 8; ++i)
+            entry = context.NextEnterableEntry(entry, true);
+        (void)context.FindObjectAt(point, (mode & 1) != 0);
+        context.UpdateForm();
+    }
+    unsigned char name[] = "\x01@";
+    (void)context.FindObjectByName(name);
+    context.SortObjectChains();
+    TbDisposeRegion(region);
+    return 0;
+}
