@@ -5,6 +5,7 @@
 #include "app/kqclient/CallChainWiring.h"
 #include "app/kqclient/DatabaseClientWiring.h"
 #include "app/kqclient/LanguageWiring.h"
+#include "app/kqclient/LooksWiring.h"
 #include "app/kqclient/NameTablesWiring.h"
 #include "app/kqclient/ProcessGlobalsWiring.h"
 #include "app/kqclient/SchedulerDatabaseWiring.h"
@@ -228,6 +229,9 @@ int16_t OpenSessionDatabase(void*)
     VSecurityToken* token = CurrentSecurityToken();
     Report("database " + OpenDatabaseName() + " opened as user "
         + std::to_string(token != nullptr ? token->UserNumber() : 0));
+    // The structure's forms draw in the look its 'Look' resource chose.
+    const int16_t look = ReadStructureLooks();
+    Report("forms draw in look " + std::to_string(look) + " (" + LookName(look) + ")");
     const int16_t mode = RunStartupMethods();
     sClient.startupRan = true;
     sClient.startMode = mode;
@@ -340,6 +344,8 @@ int main(int argc, char** argv)
         RegisterPluginHostEntry();
         // The language's alerts and dialogs.
         RegisterLanguageWiring();
+        // The look manager that draws and tracks form controls.
+        RegisterLooks();
         RegisterDatabaseLayers();
         // The holder of the exclusive transaction runs while another
         // process is exclusive.
@@ -348,6 +354,7 @@ int main(int argc, char** argv)
     upper.stop = [](void*) {
         UnregisterSchedulerDatabase();
         UnregisterDatabaseLayers();
+        UnregisterLooks();
         UnregisterLanguageWiring();
         StopLanguageCommands();
         UnregisterCallChainHooks();
