@@ -1,6 +1,7 @@
 // The control description.
 #include "forms/appearance/VIObj.h"
 
+#include "forms/appearance/VI_FormObjectFacts.h"
 #include "forms/appearance/VI_Handler.h"
 #include "forms/appearance/VI_Manager.h"
 #include "forms/appearance/VI_TabInfoBlock.h"
@@ -175,6 +176,171 @@ void VIObj::AdoptTabInfo(VI_TabInfoBlock* tabs)
     desc.partCode = kPartTabControl;
     desc.extra = tabs;
     ownsExtra = 1;
+}
+
+void VIObj::SetFromFormObject(const VI_FormObjectFacts& f)
+{
+    Reset();
+    if (f.bounds != nullptr)
+        desc.bounds = *f.bounds;
+    desc.variant = f.variant;
+    desc.foreColorCode = f.foreColorCode;
+    desc.backColorCode = f.backColorCode;
+    handler = f.handler;
+    auto takeFont = [this, &f]() {
+        fontId = f.fontId;
+        fontSize = f.fontSize;
+        fontStyle = f.fontStyle;
+        hasFont = 1;
+    };
+    switch (f.type) {
+    case kFormObjectField:
+        desc.partCode = f.booleanField ? kPartBooleanPair : kPartAreaFrame;
+        desc.kind = kKindField;
+        if (f.focused)
+            desc.flags |= kFlagFocused;
+        if (f.hasProperties ? f.enterable : !f.disabled)
+            desc.flags |= kFlagActive;
+        if ((desc.flags & kFlagActive) != 0)
+            desc.flags |= kFlagEnabled;
+        desc.title = f.title;
+        desc.justification = f.justification;
+        desc.value = f.valueLong;
+        takeFont();
+        optionByte = f.optionByte;
+        pictureOption = f.pictureOption;
+        break;
+    case kFormObjectRectangle:
+    case kFormObjectRoundRect:
+    case kFormObjectOval:
+    case kFormObjectLine:
+        desc.partCode = f.type == kFormObjectRectangle ? kPartRectangle
+            : f.type == kFormObjectRoundRect           ? kPartRoundRect
+            : f.type == kFormObjectOval                ? kPartOval
+                                                       : kPartLine;
+        desc.kind = f.type;
+        desc.lineOption = f.lineOption;
+        break;
+    case kFormObjectText:
+        desc.partCode = kPartAreaFrame;
+        desc.kind = kFormObjectText;
+        break;
+    case kFormObjectActive: {
+        const uint8_t kind = f.subtype;
+        desc.kind = kind;
+        desc.flags = kFlagActive;
+        if (!f.disabled)
+            desc.flags |= kFlagEnabled;
+        if (f.focused)
+            desc.flags |= kFlagFocused;
+        if (f.threeState)
+            desc.flags |= kFlagThreeState;
+        desc.flags2 &= uint8_t(~0x07);
+        desc.title = f.title;
+        desc.justification = f.justification;
+        desc.value = f.valueLong;
+        optionByte = f.optionByte;
+        switch (kind) {
+        case kKindArea:
+            desc.partCode = kPartAreaFrame;
+            desc.flags &= uint8_t(~(kFlagEnabled | kFlagActive));
+            break;
+        case kKindPushButton:
+        case kKindPushButtonOther: desc.partCode = kPartPushButton; break;
+        case kKindRadioButton:
+        case kKindCheckBox:
+            desc.partCode = kind == kKindRadioButton ? kPartRadioButton : kPartCheckBox;
+            if (!f.threeState)
+                desc.value = f.valueLong != 0 ? 1 : 0;
+            else
+                desc.value = std::clamp<int32_t>(f.valueLong, 0, 2);
+            break;
+        case kKindThermometer:
+        case kKindRuler:
+        case kKindDial:
+            desc.partCode = kind == kKindThermometer ? kPartThermometer : kind == kKindRuler ? kPartRuler : kPartDial;
+            desc.realValue = f.valueReal;
+            if (f.valueIsReal)
+                desc.flags |= kFlagActive;
+            else
+                desc.flags &= uint8_t(~kFlagActive);
+            break;
+        case kKindTabControl:
+            desc.partCode = kPartTabControl;
+            desc.extra = f.tabs;
+            ownsExtra = 1;
+            break;
+        case kKindBevelButton:
+        case kKindStickyBevel:
+        case kKindStickyBevelOther:
+            desc.partCode = kPartBevelButton;
+            desc.value = kind == kKindBevelButton ? 0 : (f.valueBool ? 1 : 0);
+            break;
+        case kKindDropDownList:
+        case kKindHierarchicalPopup:
+        case kKindComboBox:
+        case kKindPopupAsCombo: {
+            titleBuffer[0] = 0;
+            desc.partCode = kind == kKindComboBox || kind == kKindPopupAsCombo ? kPartComboBox : kPartPopupMenu;
+            const unsigned char* t = f.title;
+            const bool bang = t != nullptr && t[0] == 1 && t[1] == '!';
+            if (kind != kKindComboBox && bang)
+                break;   // the title "!" stays: the looks skip such a control
+            SetTitleText(f.choiceText);
+            break;
+        }
+        case kKindButtonGrid: desc.partCode = kPartButtonGrid; break;
+        case kKindSplitter: desc.partCode = kPartSplitter; break;
+        default: desc.partCode = kPartAreaFrame; break;
+        }
+        takeFont();
+        pictureOption = f.pictureOption;
+        break;
+    }
+    case kFormObjectSubform:
+        desc.partCode = kPartAreaFrame;
+        desc.kind = kKindHierarchicalList;
+        desc.foreColorCode = 1000;
+        desc.backColorCode = 1001;
+        if (f.verticalScrollBar)
+            desc.bounds.right = int16_t(desc.bounds.right + f.scrollBarWidth);
+        if (f.horizontalScrollBar)
+            desc.bounds.bottom = int16_t(desc.bounds.bottom + f.scrollBarWidth);
+        break;
+    case kFormObjectGroup:
+        desc.partCode = kPartAreaFrame;
+        desc.kind = kKindNone;
+        desc.foreColorCode = 255;
+        desc.backColorCode = 0;
+        break;
+    case kFormObjectMatrix:
+        desc.partCode = kPartRectangle;
+        desc.kind = f.type;
+        desc.lineOption = f.lineOption;
+        break;
+    case kFormObjectGroupBox:
+        desc.partCode = kPartGroupBox;
+        desc.kind = f.type;
+        desc.title = f.title;
+        desc.justification = f.justification;
+        takeFont();
+        break;
+    case kFormObjectListBox:
+        desc.kind = kKindButtonGrid;
+        desc.partCode = kPartAreaFrame;
+        if (!f.disabled)
+            desc.flags |= kFlagEnabled;
+        if (f.focused)
+            desc.flags |= kFlagFocused;
+        if (VI_Manager* manager = LookManager())
+            handler = manager->GetHandler(kLookNative);
+        break;
+    default: desc.partCode = kPartAreaFrame; break;
+    }
+    owner = f.owner;
+    context = f.context;
+    hiliteState = f.focused && (desc.flags & kFlagEnabled) != 0 ? kHiliteActivated : kHiliteNormal;
+    UpdateGeometry();
 }
 
 void VIObj::SetControlKind(uint8_t kind, bool derivePart)

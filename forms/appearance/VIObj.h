@@ -18,6 +18,7 @@
 
 class VI_Handler;
 class VI_ObjectOwner;
+struct VI_FormObjectFacts;
 class VOffscreenPainter;
 
 // --- part codes: which drawing operation of a look draws the object ---
@@ -151,6 +152,8 @@ public:
 
     // Clears every field of desc and the settings; kind 255.
     void Reset();
+    // Describes a form object from what the form runtime read of it.
+    void SetFromFormObject(const VI_FormObjectFacts& facts);
     // Stores the kind; with derivePart the part code follows from it.
     void SetControlKind(uint8_t kind, bool derivePart);
     // width, height and the four sides from desc.bounds.

@@ -3,6 +3,7 @@
 #include "forms/appearance/VIObj.h"
 
 #include "LookTestSupport.h"
+#include "forms/appearance/VI_FormObjectFacts.h"
 #include "forms/appearance/VI_Handler.h"
 #include "forms/appearance/VI_TabInfoBlock.h"
 
@@ -94,6 +95,72 @@ TEST_F(VIObjTest, ADescriptionWithoutAPartDrawsNothing)
         DrawControl(*painter, ctl, Look2000());
         EXPECT_EQ(painter->GetPixel(5, 5), before) << part;
     }
+}
+
+TEST_F(VIObjTest, FormObjectsBecomeDescriptions)
+{
+    const Rect bounds{10, 20, 30, 120};
+    VI_FormObjectFacts f;
+    f.bounds = &bounds;
+    f.type = kFormObjectActive;
+    f.subtype = kKindCheckBox;
+    f.valueLong = 7;
+    f.threeState = true;
+    VIObj ctl;
+    ctl.SetFromFormObject(f);
+    EXPECT_EQ(ctl.desc.partCode, kPartCheckBox);
+    EXPECT_EQ(ctl.desc.value, 2) << "three-state: above 2 shows mixed";
+    EXPECT_EQ(ctl.desc.flags, kFlagActive | kFlagEnabled | kFlagThreeState);
+    f.threeState = false;
+    ctl.SetFromFormObject(f);
+    EXPECT_EQ(ctl.desc.value, 1) << "without the option: checked";
+    EXPECT_EQ(ctl.width, 100);
+
+    // A drop-down list whose chosen index is 0 or past the array: no text.
+    f.subtype = kKindDropDownList;
+    f.choiceText = nullptr;
+    f.title = reinterpret_cast<const unsigned char*>("\x04List");
+    ctl.SetFromFormObject(f);
+    EXPECT_EQ(ctl.desc.partCode, kPartPopupMenu);
+    EXPECT_EQ(ctl.GetTitleLength(), 0);
+    f.choiceText = reinterpret_cast<const unsigned char*>("\x05Paris");
+    ctl.SetFromFormObject(f);
+    EXPECT_EQ(ctl.GetTitleLength(), 5);
+
+    // Gauges show their value only when it is a real.
+    f.subtype = kKindThermometer;
+    f.valueReal = 42;
+    f.valueIsReal = false;
+    ctl.SetFromFormObject(f);
+    EXPECT_EQ(ctl.desc.flags & kFlagActive, 0);
+    f.valueIsReal = true;
+    ctl.SetFromFormObject(f);
+    EXPECT_NE(ctl.desc.flags & kFlagActive, 0);
+    EXPECT_EQ(ctl.desc.realValue, 42);
+
+    // A focused, enabled object is activated; a plain area never enabled.
+    f.subtype = kKindArea;
+    f.focused = true;
+    ctl.SetFromFormObject(f);
+    EXPECT_EQ(ctl.desc.flags & kFlagEnabled, 0);
+    EXPECT_EQ(ctl.hiliteState, kHiliteNormal);
+    f.subtype = kKindPushButton;
+    ctl.SetFromFormObject(f);
+    EXPECT_EQ(ctl.hiliteState, kHiliteActivated);
+
+    // List boxes draw in the system look; fields by their enterable property.
+    VI_FormObjectFacts list;
+    list.type = kFormObjectListBox;
+    ctl.SetFromFormObject(list);
+    EXPECT_EQ(ctl.handler, LookManager()->GetHandler(kLookNative));
+    VI_FormObjectFacts field;
+    field.type = kFormObjectField;
+    field.hasProperties = true;
+    field.enterable = false;
+    field.booleanField = true;
+    ctl.SetFromFormObject(field);
+    EXPECT_EQ(ctl.desc.partCode, kPartBooleanPair);
+    EXPECT_EQ(ctl.desc.flags & (kFlagActive | kFlagEnabled), 0);
 }
 
 } // namespace
