@@ -272,7 +272,7 @@ void VI_Handler_2000::DrawCheckGlyph(VIObj& ctl, const Rect& box, int32_t index)
         const int32_t y0 = t + 5;
         for (int32_t i = 0; i < 7; ++i) {
             const int32_t y = i < 3 ? y0 + i : y0 + 4 - i;
-            d.Line(x0 + i, y - 1 + (i < 3 ? 0 : 0), x0 + i, y + 1);
+            d.Line(x0 + i, y - 1, x0 + i, y + 1);
         }
         return;
     }
@@ -431,9 +431,7 @@ void VI_Handler_2000::DrawRectangle(VIObj& ctl)
         return;
     }
     if (variant == 5) {
-        Rect area = ctl.desc.partCode == kPartAreaFrame ? InsetRect(b, -3, -3) : InsetRect(b, 3, 3);
-        if (ctl.desc.partCode != kPartAreaFrame)
-            area = b;
+        const Rect area = ctl.desc.partCode == kPartAreaFrame ? InsetRect(b, -3, -3) : InsetRect(b, 3, 3);
         SetForeStd(ctl, -2);
         d.SetPenSize(2, 2);
         d.FrameRect(InsetRect(area, 1, 1));
@@ -639,7 +637,7 @@ void VI_Handler_2000::DrawThermometer(VIObj& ctl)
     DrawScale(ctl, info, -1, false, true);
 }
 
-void VI_Handler_2000::DrawThumbGlyph(VIObj& ctl, const Rect& r, bool vertical)
+void VI_Handler_2000::DrawThumbGlyph(VIObj& ctl, const Rect& r)
 {
     // The slider thumb: a raised face with a point toward the scale.
     VIObj_DrawingContext& d = ctl.drawing;
@@ -654,7 +652,6 @@ void VI_Handler_2000::DrawThumbGlyph(VIObj& ctl, const Rect& r, bool vertical)
     SetForeStd(ctl, -3);
     d.Line(r.left + 1, r.bottom - 2, r.right - 2, r.bottom - 2);
     d.Line(r.right - 2, r.top + 1, r.right - 2, r.bottom - 2);
-    (void)vertical;
 }
 
 void VI_Handler_2000::DrawRuler(VIObj& ctl)
@@ -703,7 +700,7 @@ void VI_Handler_2000::DrawRuler(VIObj& ctl)
     if (icon.IsLoaded() && d.Painter() != nullptr)
         icon.Draw(*d.Painter(), thumb, !Enabled(ctl), false);
     else
-        DrawThumbGlyph(ctl, thumb, vertical);
+        DrawThumbGlyph(ctl, thumb);
 }
 
 void VI_Handler_2000::DrawDial(VIObj& ctl)
@@ -910,12 +907,10 @@ void VI_Handler_2000::DrawScrollBar(VIObj& ctl)
     VPainter* painter = d.Painter();
     if (painter == nullptr || painter->GetDC() == nullptr)
         return;
-    NativeDCRef dc = painter->GetDC();
     auto mapped = [painter](const Rect& r, NativeFrameControl kind) {
         NativeDrawFrameControl(painter->GetDC(), painter->MapX(r.left), painter->MapY(r.top), painter->MapX(r.right),
             painter->MapY(r.bottom), kind, false, false);
     };
-    (void)dc;
     const double span = info.max - info.min;
     const double share = span != 0 ? (info.value - info.min) / span : 0;
     if (b.right - b.left > b.bottom - b.top) {

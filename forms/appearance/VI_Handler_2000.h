@@ -68,6 +68,6 @@ private:
     void SetBackStd(VIObj& ctl, int32_t code) const;
     RGBColor Std(int32_t code) const;
     void DrawCheckGlyph(VIObj& ctl, const Rect& box, int32_t index);
-    void DrawThumbGlyph(VIObj& ctl, const Rect& r, bool vertical);
+    void DrawThumbGlyph(VIObj& ctl, const Rect& r);
     void DrawTitleText(VIObj& ctl, const unsigned char* title, const Rect& r, int16_t justification);
 };

@@ -13,6 +13,8 @@
 #include "PngTestSupport.h"
 #include "forms/appearance/VI_TabInfoBlock.h"
 
+#include "platform/native/NativeSystemColors.h"
+
 #include <cstring>
 #include <string>
 
@@ -208,6 +210,44 @@ TEST_F(Look2000Test, CheckBoxesAndRadioButtonsShowTheIconOfTheirState)
         ctl.hiliteState = c.hilite;
         EXPECT_EQ(kCheckIconBase + VI_Handler_2000::CheckIconIndex(ctl), c.icon)
             << "part " << c.part << " value " << c.value << " flags " << int(c.flags);
+    }
+}
+
+// Every pixel of an untitled push button, normal and pressed: w button
+// highlight, f face, s shadow, d dark shadow, k window frame (black).
+TEST_F(Look2000Test, PushButtonEdgesLandOnTheirPixels)
+{
+    const struct {
+        int32_t hilite;
+        const char* rows[6];
+    } cases[] = {
+        {kHiliteNormal,
+            {"wwwwwwwwwd", "wfffffffsd", "wfffffffsd", "wfffffffsd", "wssssssssd", "dddddddddd"}},
+        {kHilitePressed,
+            {"kkkkkkkkkk", "kssssssssk", "ksffffffsk", "ksffffffsk", "kssssssssk", "kkkkkkkkkk"}},
+    };
+    auto letter = [](uint32_t pixel) {
+        if (pixel == NativeSystemColor(kSysColorButtonHighlight))
+            return 'w';
+        if (pixel == NativeSystemColor(kSysColorButtonFace))
+            return 'f';
+        if (pixel == NativeSystemColor(kSysColorButtonShadow))
+            return 's';
+        if (pixel == NativeSystemColor(kSysColor3DDarkShadow))
+            return 'd';
+        if (pixel == NativeSystemColor(kSysColorWindowFrame))
+            return 'k';
+        return '?';
+    };
+    for (const auto& c : cases) {
+        fPainter = NewPainter(10, 6);
+        Draw({kPartPushButton, kKindPushButton, At(0, 0, 10, 6), nullptr, 0, kOn, c.hilite, 0});
+        for (int32_t y = 0; y < 6; ++y) {
+            std::string row;
+            for (int32_t x = 0; x < 10; ++x)
+                row += letter(fPainter->GetPixel(x, y));
+            EXPECT_EQ(row, c.rows[y]) << "hilite " << c.hilite << " row " << y;
+        }
     }
 }
 
