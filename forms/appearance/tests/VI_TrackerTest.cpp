@@ -34,7 +34,15 @@ public:
         *second = words[1];
     }
     void Invalidate() override { ++invalidated; }
+    bool DrawBackground(VPainter& painter, const Rect& rect) override
+    {
+        painter.SetFillColor(0x0000FF);
+        painter.FillRectXYWH(rect.left, rect.top, rect.right - rect.left - 1, rect.bottom - rect.top - 1);
+        ++backgrounds;
+        return true;
+    }
     int32_t invalidated = 0;
+    int32_t backgrounds = 0;
 
 private:
     std::vector<int32_t> fEvents;
@@ -217,6 +225,20 @@ TEST_F(TrackerTest, ArrowPartOfABevelButtonReportsItsClickOnlyWhenAsked)
         EXPECT_EQ(result, asked);
         Drain();
     }
+}
+
+TEST_F(TrackerTest, ATrackedBevelButtonRedrawsOverTheBackgroundItCaptured)
+{
+    EventOwner owner({});
+    VIObj ctl;
+    Setup(ctl, kPartBevelButton, kKindBevelButton, "Go;;;5;1;0;2;10;10;0;0", 0, kFlagEnabled);
+    ctl.owner = &owner;
+    EXPECT_TRUE(Press(ctl, {kInside, kOutside, kInside2}));
+    EXPECT_EQ(owner.backgrounds, 1) << "captured once, before tracking";
+    ASSERT_NE(ctl.savedBackground, nullptr);
+    EXPECT_EQ(ctl.desc.savedBackgroundRect.left, ctl.desc.bounds.left);
+    EXPECT_EQ(owner.invalidated, 1) << "drawn again normally afterwards";
+    EXPECT_EQ(ctl.hiliteState, kHiliteActivated);
 }
 
 TEST_F(TrackerTest, LongPressEndsTrackingByItself)
