@@ -9,6 +9,7 @@
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VRect.h"
+#include "framework/ui/DrawingHelpers.h"
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VLookHandler.h"
 #include "platform/native/NativeSystemColors.h"
@@ -320,11 +321,24 @@ bool VI_Handler::ResolveColorCode(int32_t code, RGBColor* out, bool printing) co
 // --- titles ---
 
 void VI_Handler::DrawTitle(VIObj& ctl, const unsigned char* chars, int32_t length, const Rect& rect,
-    int16_t justification, bool /*fit*/)
+    int16_t justification, bool fit)
 {
     if (chars == nullptr || length <= 0 || IsEmptyRect(rect))
         return;
     VIObj_DrawingContext& d = ctl.drawing;
+    // Fitted: a title wider than its rectangle is cut, "..." after it.
+    unsigned char fitted[256];
+    if (fit && d.Painter() != nullptr && d.TextWidth(chars, length) > rect.right - rect.left) {
+        bool ellipsis = false;
+        const int32_t kept = FitTruncatedText(*d.Painter(), chars, length, rect.right - rect.left, &ellipsis);
+        int32_t n = 0;
+        for (int32_t i = 0; i < kept && n < 252; ++i)
+            fitted[n++] = chars[i];
+        for (int32_t i = 0; ellipsis && i < 3; ++i)
+            fitted[n++] = '.';
+        chars = fitted;
+        length = n;
+    }
     d.PushClip(rect);
     const int32_t width = d.TextWidth(chars, length);
     int32_t h = rect.left;
