@@ -6,6 +6,7 @@
 #include "app/kqclient/DatabaseClientWiring.h"
 #include "app/kqclient/FormsWiring.h"
 #include "app/kqclient/LanguageWiring.h"
+#include "app/kqclient/LooksWiring.h"
 #include "app/kqclient/NameTablesWiring.h"
 #include "app/kqclient/ProcessGlobalsWiring.h"
 #include "app/kqclient/SchedulerDatabaseWiring.h"
@@ -229,6 +230,9 @@ int16_t OpenSessionDatabase(void*)
     VSecurityToken* token = CurrentSecurityToken();
     Report("database " + OpenDatabaseName() + " opened as user "
         + std::to_string(token != nullptr ? token->UserNumber() : 0));
+    // The structure's forms draw in the look its 'Look' resource chose.
+    const int16_t look = ReadStructureLooks();
+    Report("forms draw in look " + std::to_string(look) + " (" + LookName(look) + ")");
     const int16_t mode = RunStartupMethods();
     sClient.startupRan = true;
     sClient.startMode = mode;
@@ -347,6 +351,8 @@ int main(int argc, char** argv)
         RegisterPluginHostEntry();
         // The language's alerts and dialogs.
         RegisterLanguageWiring();
+        // The look manager that draws and tracks form controls.
+        RegisterLooks();
         RegisterDatabaseLayers();
         // The form runtime's seams.
         RegisterFormsWiring();
@@ -358,6 +364,7 @@ int main(int argc, char** argv)
         UnregisterSchedulerDatabase();
         UnregisterFormsWiring();
         UnregisterDatabaseLayers();
+        UnregisterLooks();
         UnregisterLanguageWiring();
         StopLanguageCommands();
         UnregisterCallChainHooks();

@@ -1,0 +1,130 @@
+// Bevel-button parameter strings: parsing, the pop-up part's hit test,
+// titles with line breaks, and merging a partial string into a stored one.
+#include "forms/appearance/VI_BevelInfoBlock.h"
+
+#include "LookTestSupport.h"
+#include "forms/appearance/VI_Handler.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class BevelTest : public LookTest {
+protected:
+    static const unsigned char* P(const char* text)
+    {
+        static unsigned char buffer[4][256];
+        static int32_t next = 0;
+        unsigned char* out = buffer[next++ % 4];
+        out[0] = uint8_t(std::strlen(text));
+        std::memcpy(out + 1, text, out[0]);
+        return out;
+    }
+    static std::string S(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+};
+
+TEST_F(BevelTest, ElevenFieldsParse)
+{
+    VI_BevelInfoBlock bevel;
+    bevel.Parse(P("OK;?128;;3;1;1;2;10;10;0;0"));
+    EXPECT_EQ(bevel.parsed, 1);
+    EXPECT_EQ(S(bevel.title), "OK");
+    EXPECT_EQ(S(bevel.pictureRef), "?128");
+    EXPECT_EQ(S(bevel.backgroundRef), "");
+    EXPECT_EQ(bevel.titlePosition, 3) << "title right of the icon";
+    EXPECT_EQ(bevel.showTitle, 1);
+    EXPECT_EQ(bevel.showIcon, 1);
+    EXPECT_EQ(bevel.style, 2);
+    EXPECT_EQ(bevel.marginH, 10);
+    EXPECT_EQ(bevel.marginV, 10);
+    EXPECT_EQ(bevel.popupKind, 0);
+    EXPECT_EQ(bevel.linkTitle, 0);
+}
+
+TEST_F(BevelTest, StringsThatStopEarlyLeaveAPlainButton)
+{
+    const struct {
+        const char* text;
+        uint8_t parsed;
+        int16_t style;
+        int16_t popup;
+        uint8_t link;
+    } cases[] = {
+        {"Title;;;", 0, 1, 0, 0},
+        {"", 0, 1, 0, 0},
+        {"A;;;1;1;1;9;2;2;3", 0, 9, 0, 0},        // ten fields: no pop-up field yet
+        {"A;;;1;1;1;9;2;2;3;2", 1, 9, 2, 0},
+        {"A;;;1;1;1;9;2;2;3;1;1", 1, 9, 1, 1},
+        {"A;;;1;1;1;99999;x;;;;", 1, 32767, 0, 0},  // out of range and junk fields
+    };
+    for (const auto& c : cases) {
+        VI_BevelInfoBlock bevel;
+        bevel.Parse(P(c.text));
+        EXPECT_EQ(bevel.parsed, c.parsed) << c.text;
+        EXPECT_EQ(bevel.style, c.style) << c.text;
+        EXPECT_EQ(bevel.popupKind, c.popup) << c.text;
+        EXPECT_EQ(bevel.linkTitle, c.link) << c.text;
+    }
+}
+
+TEST_F(BevelTest, ANarrowArrowPartIsHitFromAPixelAway)
+{
+    VI_BevelInfoBlock bevel;
+    bevel.popupKind = 2;
+    bevel.arrowRect = Rect{0, 100, 20, 109};   // 9 pixels wide
+    bevel.buttonRect = Rect{0, 0, 20, 100};
+    EXPECT_EQ(bevel.HitPopupPart(Point{10, 99}), 2);
+    EXPECT_EQ(bevel.HitPopupPart(Point{10, 50}), 0);
+    bevel.popupKind = 1;
+    EXPECT_EQ(bevel.HitPopupPart(Point{10, 50}), 2) << "the whole button opens the menu";
+    bevel.popupKind = 0;
+    EXPECT_EQ(bevel.HitPopupPart(Point{10, 50}), 1);
+    EXPECT_EQ(bevel.HitPopupPart(Point{30, 50}), 0);
+}
+
+TEST_F(BevelTest, BackslashesBreakTheTitle)
+{
+    auto painter = NewPainter(10, 10);
+    VIObj ctl;
+    ctl.desc.bounds = Rect{0, 0, 60, 120};
+    ctl.SetTitleCString("Two\\lines and a \\\\ slash;;;5;1;0;2;10;10;0;0");
+    ctl.BeginDrawing(*painter);
+    VI_BevelInfoBlock bevel;
+    bevel.LoadFromDescription(ctl, *Look2000(), true);
+    ctl.EndDrawing(true);
+    EXPECT_EQ(bevel.titleHasBreaks, 1);
+    EXPECT_EQ(S(bevel.shownTitle), "Two\rlines and a \\ slash");
+    EXPECT_GT(bevel.titleRect.bottom - bevel.titleRect.top, painter->GetLineHeight()) << "two lines tall";
+}
+
+TEST_F(BevelTest, MergingKeepsTheStoredFieldsANewStringLeavesEmpty)
+{
+    unsigned char out[256];
+    ParamStringMerger(P("one;two;three"), P(";X"), out);
+    EXPECT_EQ(S(out), "one;X;three");
+    ParamStringMerger(P("one;two;three"), P(""), out);
+    EXPECT_EQ(S(out), "") << "an empty new string empties the result";
+    ParamStringMerger(P("a"), P(";;c;d"), out);
+    EXPECT_EQ(S(out), "a;;c;d");
+    std::string many;
+    for (int32_t i = 0; i < 60; ++i)
+        many += "x;";
+    ParamStringMerger(P(many.c_str()), P("y"), out);
+    EXPECT_EQ(out[1], 'y');
+    EXPECT_LE(out[0], 255);
+}
+
+TEST_F(BevelTest, StylesThatDoNotTrack)
+{
+    for (int16_t style : {1966, 1967, 1971, 2000, 2002, 2011}) {
+        VI_BevelInfoBlock bevel;
+        bevel.style = style;
+        EXPECT_FALSE(bevel.IsTrackable()) << style;
+    }
+    VI_BevelInfoBlock bevel;
+    bevel.style = 2;
+    EXPECT_TRUE(bevel.IsTrackable());
+}
+
+} // namespace
