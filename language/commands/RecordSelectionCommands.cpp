@@ -15,9 +15,14 @@
 
 #include "net/RequestChannel.h"
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 constexpr int16_t kSwapTableWord = 39;
+// What a server answers for a request it does not know.
+constexpr int16_t kErrUnknownRequest = -20010;
 
 // Loads the record at the table's current position; none outside the
 // selection.
@@ -127,9 +132,23 @@ void CmdDeleteSelection(CommandFrame* frame)
     if (table == 0)
         return;
     const int16_t payload = table;
-    const int16_t err = SendServerRequest(kReqDeleteSelection, &payload, 2, kSwapTableWord, 0).Error();
-    if (err != 0)
+    int16_t err = SendServerRequest(kReqDeleteSelection, &payload, 2, kSwapTableWord, 0).Error();
+    if (err == kErrUnknownRequest) {
+        // A server without the request: the records go one by one, each
+        // failure reported by the deletion.
+        err = 0;
+        UnloadCurrentRecord(table);
+        std::vector<int32_t> records;
+        const TableState* state = GetTableState(table);
+        for (int32_t position = 0; position < state->selectionSize; ++position)
+            records.push_back(GetSelectedRecordNumber(position, table));
+        for (int32_t record : records) {
+            if (record >= 0)
+                (void)DeleteRecordOnServer(table, record, false);
+        }
+    } else if (err != 0) {
         ReportErrorWithDetail(kMessageDeletionFailed, err, table, -1);
+    }
     UnloadCurrentRecord(table);
     SyncSelectionStates(table);
 }
@@ -227,6 +246,20 @@ void CmdTruncateSelection(CommandFrame* frame)
     TakeFirstRecordStep(table);
 }
 
+void CmdUnlockTableRecords(CommandFrame* frame)
+{
+    const int16_t table = RequireTableArgument(frame);
+    if (table == 0)
+        return;
+    const TableState* state = GetTableState(table);
+    uint8_t payload[6];
+    const int32_t record = state->loaded != 0 && state->readOnly == 0 ? state->recordNumber : kNoRecord;
+    std::memcpy(payload, &record, 4);
+    std::memcpy(payload + 4, &table, 2);
+    // A refused request leaves the client error; the command reports nothing.
+    (void)SendServerRequest(kReqUnlockRecords, payload, 6, kSwapRecordKey, 0).Error();
+}
+
 void RegisterRecordSelectionCommands()
 {
     // The command numbers are constants within range: registration cannot fail.
@@ -244,4 +277,5 @@ void RegisterRecordSelectionCommands()
     (void)RegisterCommandHandler(kCommandGoToRecord, CmdMakeRecordNumberCurrent);
     (void)RegisterCommandHandler(kCommandGoToSelectedRecord, CmdMoveToSelectionPosition);
     (void)RegisterCommandHandler(kCommandReduceSelection, CmdTruncateSelection);
+    (void)RegisterCommandHandler(kCommandUnlockTableRecords, CmdUnlockTableRecords);
 }

@@ -29,9 +29,10 @@ constexpr int16_t kCommandUnloadRecord = 212;
 constexpr int16_t kCommandGoToRecord = 242;
 constexpr int16_t kCommandGoToSelectedRecord = 245;
 constexpr int16_t kCommandReduceSelection = 351;
+constexpr int16_t kCommandUnlockTableRecords = 662;
 
-// The deletion requests' code and its payload's byte order.
 constexpr int16_t kReqDeleteSelection = 16;   // req_supsel
+constexpr int16_t kReqUnlockRecords = 178;    // req_UnlockRecords
 
 // 50, 51, 110, 200: moves through the selection and loads the record at
 // the new position (none outside the selection).
@@ -44,7 +45,8 @@ void CmdSaveRecord(CommandFrame* frame);
 void CmdReloadCurrentRecord(CommandFrame* frame);
 // 58: deletes the current record (or the one at the current position).
 void CmdDeleteRecord(CommandFrame* frame);
-// 66: deletes the records of the selection (request 16).
+// 66: deletes the records of the selection (request 16; against a server
+// without that request, record by record).
 void CmdDeleteSelection(CommandFrame* frame);
 // 212: no record stays current.
 void CmdUnloadRecord(CommandFrame* frame);
@@ -60,5 +62,9 @@ void CmdMakeRecordNumberCurrent(CommandFrame* frame);
 void CmdMoveToSelectionPosition(CommandFrame* frame);
 // 351: [table;] count: keeps the first count records of the selection.
 void CmdTruncateSelection(CommandFrame* frame);
+
+// 662: [table]: releases the server's locks of the table's records but
+// the current record's when it is loaded read-write (request 178).
+void CmdUnlockTableRecords(CommandFrame* frame);
 
 void RegisterRecordSelectionCommands();

@@ -4,6 +4,7 @@
 
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/VariableArguments.h"
 
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/FieldValues.h"
@@ -306,6 +307,81 @@ void CmdTableNumberOrName(CommandFrame* frame)
     SetResultString(frame, name);
 }
 
+namespace {
+
+// The table (and field) a designation gives: a number, or a pointer to a
+// table (or a field); *next is the first output argument. False when it
+// designates nothing the command can describe.
+bool Designation(const CommandFrame* frame, bool withField, int16_t* table, int16_t* field, int16_t* next)
+{
+    *table = 0;
+    *field = 0;
+    const ValueCell* value = ArgValue(frame, 1);
+    if (value == nullptr)
+        return false;
+    if (CellType(value) == kCellPointer) {
+        Handle target = CellHandle(value, kCellPointerHandleOffset);
+        if (target == nullptr || *target == nullptr || TbGetHandleSize(target) < kPointerTableOffset + 2
+            || reinterpret_cast<const uint8_t*>(*target)[0] != 0)
+            return false;   // a pointer to a variable describes nothing
+        std::memcpy(field, *target + kPointerFieldOffset, 2);
+        std::memcpy(table, *target + kPointerTableOffset, 2);
+        *next = 2;
+    } else {
+        *table = int16_t(GetArgLong(frame, 1));
+        *next = 2;
+        if (withField && frame->argumentCount >= 2 && ArgValue(frame, 2) != nullptr) {
+            *field = int16_t(GetArgLong(frame, 2));
+            *next = 3;
+        }
+    }
+    if (*table < 1 || *table > TableCount())
+        return false;
+    return !withField || FieldTypeOf(*table, *field) != 0xFF;
+}
+
+} // namespace
+
+void CmdGetFieldProperties(CommandFrame* frame)
+{
+    SyncStructureDefinitions();
+    int16_t table = 0;
+    int16_t field = 0;
+    int16_t next = 0;
+    if (!Designation(frame, true, &table, &field, &next))
+        return;
+    const VTableDef* definition = DatabaseStructure()->TableDef(table);
+    const uint8_t type = definition->FieldType(field);
+    const bool subtable = type == kFieldSubtable;
+    const int32_t outputs[] = {type, type == kFieldAlpha ? definition->AlphaLength(field) : 0};
+    for (int16_t i = 0; i < 2 && next + i <= frame->argumentCount && LastLanguageError == 0; ++i)
+        SetVarArgLong(frame, int16_t(next + i), outputs[i]);
+    const bool flags[] = {!subtable && (definition->FieldOptions(field) & kFieldOptionIndexed) != 0,
+        !subtable && (definition->FieldFlags(field) & kFieldUnique) != 0,
+        !subtable && (definition->FieldFlags(field) & kFieldInvisible) != 0};
+    for (int16_t i = 0; i < 3 && next + 2 + i <= frame->argumentCount && LastLanguageError == 0; ++i)
+        SetVarArgBool(frame, int16_t(next + 2 + i), flags[i] ? 1 : 0);
+}
+
+void CmdGetTableState(CommandFrame* frame)
+{
+    SyncStructureDefinitions();
+    int16_t table = 0;
+    int16_t field = 0;
+    int16_t next = 0;
+    if (!Designation(frame, false, &table, &field, &next) || field != 0)
+        return;
+    const TableDirectoryEntry* entry = DatabaseStructure()->DirectoryEntry(table);
+    const TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return;
+    if (next <= frame->argumentCount)
+        SetVarArgLong(frame, next, entry != nullptr && entry->invisible ? 1 : 0);
+    const uint8_t bytes[] = {state->loaded, state->readOnly, state->tableReadOnly, state->modified};
+    for (int16_t i = 0; i < 4 && next + 1 + i <= frame->argumentCount && LastLanguageError == 0; ++i)
+        SetVarArgBool(frame, int16_t(next + 1 + i), bytes[i] != 0 ? 1 : 0);
+}
+
 void RegisterTableQueryCommands()
 {
     // The command numbers are constants within range: registration cannot fail.
@@ -319,4 +395,6 @@ void RegisterTableQueryCommands()
     (void)RegisterCommandHandler(kCommandHasCurrentRecord, CmdIsNewRecord);
     (void)RegisterCommandHandler(kCommandTableNumber, CmdTableNumberOrName);
     (void)RegisterCommandHandler(kCommandTableName, CmdTableNumberOrName);
+    (void)RegisterCommandHandler(kCommandGetFieldProperties, CmdGetFieldProperties);
+    (void)RegisterCommandHandler(kCommandGetTableState, CmdGetTableState);
 }

@@ -46,6 +46,8 @@ constexpr int16_t kCommandNextSequenceNumber = 244;
 constexpr int16_t kCommandSelectedRecordNumber = 246;
 constexpr int16_t kCommandTableNumber = 255;
 constexpr int16_t kCommandTableName = 256;
+constexpr int16_t kCommandGetFieldProperties = 258;
+constexpr int16_t kCommandGetTableState = 687;
 constexpr int16_t kCommandIsTableModified = 314;
 constexpr int16_t kCommandIsTableFlagged = 362;
 constexpr int16_t kCommandIsNewRecord = 668;
@@ -93,5 +95,14 @@ void CmdCurrentRecordNumber(CommandFrame* frame);
 void CmdIsNewRecord(CommandFrame* frame);
 // 255, 256: a table's number or name from its number or a pointer to it.
 void CmdTableNumberOrName(CommandFrame* frame);
+
+// 258: table and field numbers, or a field pointer; then up to five
+// variables: type, alpha length, indexed, unique, invisible. Nothing for a
+// designation outside the structure.
+void CmdGetFieldProperties(CommandFrame* frame);
+// 687: a table number or pointer; then up to five variables: whether the
+// table is invisible, then the state bytes of its current record (loaded,
+// read-only, table read-only, modified).
+void CmdGetTableState(CommandFrame* frame);
 
 void RegisterTableQueryCommands();

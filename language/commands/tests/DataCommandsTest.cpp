@@ -13,6 +13,7 @@
 #include "language/commands/tests/CommandTestSupport.h"
 
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/ValueCells.h"
 
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
@@ -49,7 +50,8 @@ protected:
         DbServerTest::TearDown();
     }
 
-    // Runs the handler with the arguments; the language error it left.
+    // Runs the handler with the arguments; the language error it left. The
+    // result (when asked for) is a copy the caller releases.
     static int16_t Run(void (*handler)(CommandFrame*), int16_t command, std::vector<TestArgument> arguments,
         ValueCell* result = nullptr)
     {
@@ -58,7 +60,7 @@ protected:
         LastLanguageError = 0;
         handler(frame.Frame());
         if (result != nullptr)
-            *result = *frame.Result();
+            DuplicateValue(frame.Result(), result);   // the frame releases its own
         const int16_t error = LastLanguageError;
         LastLanguageError = 0;
         return error;
@@ -216,6 +218,62 @@ TEST_P(DataCommandsTest, ARefusedCountAnswersMinusOne)
     // The runtime error stops the method with the server's code.
     EXPECT_EQ(Run(CmdRecordsInTable, kCommandRecordsInTable, std::move(again), &result), -9991);
     EXPECT_EQ(Number(result), -1);
+}
+
+TEST_P(DataCommandsTest, DescribesTablesAndFieldsAndDeletesASelection)
+{
+    ValueCell result;
+    ResetCell(&result);
+    std::vector<TestArgument> name;
+    name.push_back(TestArgument::Longint(kCities));
+    ASSERT_EQ(Run(CmdTableNumberOrName, kCommandTableName, std::move(name), &result), 0);
+    EXPECT_EQ(CellType(&result), kCellText);
+    unsigned char text[256] = {};
+    ASSERT_TRUE(ValueToPString(&result, text));
+    EXPECT_EQ(TextOf(text), "Cities");
+    ClearValue(&result);
+
+    // Only as many outputs as variables are given.
+    fVariables.SetLongint("vType", -1);
+    fVariables.SetLongint("vLength", -1);
+    std::vector<TestArgument> properties;
+    properties.push_back(TestArgument::Longint(kCustomers));
+    properties.push_back(TestArgument::Longint(kCustomerName));
+    properties.push_back(TestArgument::Variable("vType"));
+    properties.push_back(TestArgument::Variable("vLength"));
+    properties.push_back(TestArgument::Variable("vIndexed"));
+    properties.push_back(TestArgument::Variable("vUnique"));
+    ASSERT_EQ(Run(CmdGetFieldProperties, kCommandGetFieldProperties, std::move(properties)), 0);
+    EXPECT_EQ(fVariables.LongValue("vType"), 0);
+    EXPECT_EQ(fVariables.TypeOf("vIndexed"), kCellBoolean);
+    EXPECT_EQ(fVariables.Get("vIndexed")->bytes[kCellValueOffset], 1);
+    EXPECT_EQ(fVariables.Get("vUnique")->bytes[kCellValueOffset], 1);
+    EXPECT_FALSE(fVariables.Has("vInvisible"));
+    // A field outside the table writes nothing.
+    std::vector<TestArgument> outside;
+    outside.push_back(TestArgument::Longint(kCustomers));
+    outside.push_back(TestArgument::Longint(40));
+    outside.push_back(TestArgument::Variable("vType"));
+    ASSERT_EQ(Run(CmdGetFieldProperties, kCommandGetFieldProperties, std::move(outside)), 0);
+    EXPECT_EQ(fVariables.LongValue("vType"), 0);
+
+    // The customers aged 60 and more go, record by record when the server
+    // does not delete a selection at once.
+    std::vector<TestArgument> query;
+    query.push_back(TestArgument::Field(kCustomers, kCustomerAge));
+    query.push_back(TestArgument::Text(">="));
+    query.push_back(TestArgument::Real(60));
+    ASSERT_EQ(Run(CmdSelectByCriteria, kCommandQueryCriteria, std::move(query)), 0);
+    ASSERT_EQ(GetTableState(kCustomers)->selectionSize, 10);
+    std::vector<TestArgument> table;
+    table.push_back(TestArgument::Field(kCustomers, 0));
+    ASSERT_EQ(Run(CmdDeleteSelection, kCommandDeleteSelection, std::move(table)), 0);
+    ResetCell(&result);
+    std::vector<TestArgument> count;
+    count.push_back(TestArgument::Field(kCustomers, 0));
+    ASSERT_EQ(Run(CmdRecordsInTable, kCommandRecordsInTable, std::move(count), &result), 0);
+    EXPECT_EQ(Number(result), kCustomerCount - 10);
+    EXPECT_EQ(GetTableState(kCustomers)->selectionSize, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, DataCommandsTest, testing::Values(false, true),
