@@ -3,7 +3,8 @@
 // once, counts them on the server, queries them by a field value and by a
 // formula (one query finding nothing), walks a selection sorted descending,
 // moves to the first, last and previous records of a selection sorted
-// ascending, and sorts on two fields and by a formula. A second run finds
+// ascending, sorts on two fields, by a formula and by an index, and queries
+// with two criteria joined by "or" and by a formula within a selection. A second run finds
 // the records the first one saved and answers the same.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -36,6 +37,12 @@ TEST_F(DataCommandsTest, TheSampleQueriesWalksAndSortsTheCities)
         "variable vDataTwo = 30401020",
         // By 100 - Number ascending, on the client.
         "variable vDataByFormulaSort = 40",
+        // Two criteria joined by "or", the first kept pending by "*".
+        "variable vDataEither = 3",
+        // Those three by the index of Number, descending.
+        "variable vDataByIndex = 40",
+        // A formula within that selection: 10 and 30.
+        "variable vDataWithin = 2",
     };
     for (const char* run : {"first", "second"}) {
         SCOPED_TRACE(std::string(run) + " run");
