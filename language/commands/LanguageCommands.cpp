@@ -7,8 +7,12 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
 #include "language/commands/ErrorHandlerCommands.h"
+#include "language/commands/QueryCommands.h"
 #include "language/commands/RecordCommands.h"
+#include "language/commands/RecordSelectionCommands.h"
 #include "language/commands/SessionCommands.h"
+#include "language/commands/SortCommands.h"
+#include "language/commands/TableQueryCommands.h"
 
 #include "language/runtime/CommandDispatch.h"
 #include "language/runtime/VarRef.h"
@@ -97,6 +101,10 @@ void StartLanguageCommands()
     RegisterErrorHandlerCommands();
     RegisterSessionCommands();
     RegisterRecordCommands();
+    RegisterTableQueryCommands();
+    RegisterQueryCommands();
+    RegisterRecordSelectionCommands();
+    RegisterSortCommands();
 }
 
 void StopLanguageCommands()
@@ -105,4 +113,5 @@ void StopLanguageCommands()
     SetCommandVariableHooks({});
     SetCommandProcessHooks({});
     ResetCommandDialogs();
+    StopSortCommands();
 }

@@ -489,9 +489,13 @@ bool WalkArguments(const uint8_t* table, int16_t elements, CommandWalk* walk)
         if (MatchCommandArgument(element.type, element.required, walk)) {
             movesWithoutMatch = 0;
             // An alternative of the last element of a repeatable group
-            // continues as that element does: the group starts again.
-            const Element continued = element.link == 0 && element.next == -1
-                ? LastAlternative(table, elements, element)
+            // continues as that element does: the group starts again. The
+            // builder gives only the chain's last element the group's link,
+            // so an earlier alternative (">" of ">'|<'") would otherwise
+            // leave the group after its first match.
+            const Element last = element.link == 0 ? LastAlternative(table, elements, element) : element;
+            const Element continued = element.link == 0 && (element.next == -1 || last.link == 2 || last.link == 3)
+                ? last
                 : element;
             int16_t next = continued.next;
             if (element.link == 1 && element.next == -1)

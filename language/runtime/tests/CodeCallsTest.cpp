@@ -105,6 +105,10 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
     // {number; >' | <'}: the group's last element has an alternative.
     tables[16] = SyntaxTable({{1, -1, 0, 1, 1, 2, -1}, {21, 3, 1, 0, 1, -1, -1},
         {22, -1, 1, 2, 1, -1, 1}});
+    // {number; >' | <'}; *' as the builder makes it: the alternatives lead
+    // on to the marker after the group, only the last loops back.
+    tables[17] = SyntaxTable({{1, -1, 0, 1, 1, 2, 4}, {21, 3, 1, 0, 1, 4, -1}, {22, -1, 1, 2, 1, 4, 1},
+        {20, -1, 1, 0, 1, -1, -1}});
     sTables = &tables;
     CommandCallHooks calls;
     calls.syntaxTable = [](int16_t command, int32_t* size, void*) -> uint8_t* {
@@ -181,6 +185,10 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
         {"the group goes on after its last element's alternative",
             arguments(16, {{Long(1)}, {Op(kOpGreater)}, {Long(2)}, {Op(kOpLess)}, {Long(3)}}), 0, "16:", 15},
         {"a group without markers", arguments(16, {{Long(1)}, {Long(2)}}), 0, "16:", 3},
+        {"the group goes on after the first alternative too",
+            arguments(17, {{Long(1)}, {Op(kOpGreater)}, {Long(2)}, {Op(kOpLess)}, {Long(3)}}), 0, "17:", 15},
+        {"the marker after the group ends it",
+            arguments(17, {{Long(1)}, {Op(kOpGreater)}, {Long(2)}, {Op(kOpMultiply)}}), 0, "17:", 11},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,59 @@
+// The data commands in the built kqclient against the built kqserver
+// serving the sample: the start-up's "DataCommandsCheck" makes four cities
+// once, counts them on the server, queries them by a field value and by a
+// formula (one query finding nothing), walks a selection sorted descending,
+// moves to the first, last and previous records of a selection sorted
+// ascending, sorts on two fields, by a formula and by an index, and queries
+// with two criteria joined by "or" and by a formula within a selection. A second run finds
+// the records the first one saved and answers the same.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+class DataCommandsTest : public ServedSampleTest {};
+
+TEST_F(DataCommandsTest, TheSampleQueriesWalksAndSortsTheCities)
+{
+    const std::vector<std::string> expected = {
+        "variable vDataTable = Cities",
+        "variable vDataCount = 4",
+        "variable vDataAll = 4",
+        "variable vDataByField = 2",
+        "variable vDataNone = 0",
+        "variable vDataNoneEmpty = True",
+        "variable vDataByFormula = 3",
+        // Numbers 40, 30, 20: descending on one field.
+        "variable vDataWalk = Oslo,Lima,Rome,",
+        "variable vDataFirst = 10",
+        "variable vDataLast = 40",
+        "variable vDataPosition = 3",
+        // Name ascending, then number descending: Lima 30, Oslo 40, Oslo 10, Rome 20.
+        "variable vDataTwo = 30401020",
+        // By 100 - Number ascending, on the client.
+        "variable vDataByFormulaSort = 40",
+        // Two criteria joined by "or", the first kept pending by "*".
+        "variable vDataEither = 3",
+        // Those three by the index of Number, descending.
+        "variable vDataByIndex = 40",
+        // A formula within that selection: 10 and 30.
+        "variable vDataWithin = 2",
+    };
+    for (const char* run : {"first", "second"}) {
+        SCOPED_TRACE(std::string(run) + " run");
+        int32_t status = -1;
+        const std::string output = RunClient("Alice", "alice-pw", &status);
+        EXPECT_EQ(status, 0) << output;
+        for (const std::string& line : expected)
+            EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    }
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+// The record and selection commands.
+#include "language/commands/RecordSelectionCommands.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/TableQueryCommands.h"
+
+#include "language/runtime/LanguageErrors.h"
+
+#include "db/RecordRequests.h"
+#include "db/RecordSave.h"
+#include "db/SelectionCache.h"
+#include "db/TableState.h"
+#include "db/session/UserRecordWindow.h"
+
+#include "net/RequestChannel.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int16_t kSwapTableWord = 39;
+// What a server answers for a request it does not know.
+constexpr int16_t kErrUnknownRequest = -20010;
+
+// Loads the record at the table's current position; none outside the
+// selection.
+void LoadRecordAtPosition(int16_t table)
+{
+    TableState* state = GetTableState(table);
+    const int32_t position = state->selectionPosition;
+    if (position >= 0 && position < state->selectionSize && position != kBeforeFirstPosition)
+        (void)MakeRecordCurrent(GetSelectedRecordNumber(position, table), table, false);
+    else
+        (void)MakeRecordCurrent(kNoRecord, table, false);
+    // The load keeps the position the command chose.
+    state->selectionPosition = position;
+}
+
+} // namespace
+
+void CmdMoveInSelection(CommandFrame* frame)
+{
+    const int16_t table = RequireTableArgument(frame);
+    if (table == 0)
+        return;
+    TableState* state = GetTableState(table);
+    int32_t& position = state->selectionPosition;
+    const bool beforeFirst = position == kBeforeFirstPosition || position < 0;
+    switch (frame->commandNumber) {
+    case kCommandFirstRecord:
+        position = 0;
+        break;
+    case kCommandNextRecord:
+        position = beforeFirst ? 0 : position + 1;
+        break;
+    case kCommandPreviousRecord:
+        if (beforeFirst || position == 0)
+            position = kBeforeFirstPosition;
+        else
+            --position;
+        break;
+    case kCommandLastRecord:
+        position = state->selectionSize > 0 ? state->selectionSize - 1 : 0;
+        break;
+    default:
+        return;
+    }
+    LoadRecordAtPosition(table);
+}
+
+void CmdSelectAllRecords(CommandFrame* frame)
+{
+    const int16_t table = RequireTableArgument(frame);
+    if (table == 0)
+        return;
+    // A refused request leaves an empty selection, which the methods see.
+    (void)SelectAllRecords(table);
+    TakeFirstRecordStep(table);
+}
+
+void CmdSaveRecord(CommandFrame* frame)
+{
+    const int16_t table = RequireTableArgument(frame);
+    if (table == 0)
+        return;
+    TableState* state = GetTableState(table);
+    const bool wasNew = state->recordNumber == kNewRecord;
+    // A failed save has been reported by the save; the record stays as it is.
+    if (!SaveCurrentRecord(table, nullptr, false))
+        return;
+    if (wasNew && state->recordNumber >= 0) {
+        SelectOnlyRecord(table, state->recordNumber);
+        state->selectionPosition = 0;
+    }
+}
+
+void CmdReloadCurrentRecord(CommandFrame* frame)
+{
+    const int16_t table = RequireTableArgument(frame);
+    if (table == 0)
+        return;
+    LoadRecordAtPosition(table);
+}
+
+void CmdDeleteRecord(CommandFrame* frame)
+{
+    const int16_t table = RequireTableArgument(frame);
+    if (table == 0)
+        return;
+    TableState* state = GetTableState(table);
+    if (state->record != nullptr) {
+        if (state->recordNumber >= 0)
+            (void)DeleteRecordOnServer(table, state->recordNumber, true);   // a failure is reported there
+        else
+            UnloadCurrentRecord(table);
+        return;
+    }
+    const int32_t position = state->selectionPosition;
+    if (position >= 0 && position < state->selectionSize && position != kBeforeFirstPosition) {
+        const int32_t record = GetSelectedRecordNumber(position, table);
+        if (record >= 0)
+            (void)DeleteRecordOnServer(table, record, false);   // a failure is reported there
+    }
+    UnloadCurrentRecord(table);
+}
+
+void CmdDeleteSelection(CommandFrame* frame)
+{
+    const int16_t table = RequireTableArgument(frame);
+    if (table == 0)
+        return;
+    const int16_t payload = table;
+    int16_t err = SendServerRequest(kReqDeleteSelection, &payload, 2, kSwapTableWord, 0).Error();
+    if (err == kErrUnknownRequest) {
+        // A server without the request: the records go one by one, each
+        // failure reported by the deletion.
+        err = 0;
+        UnloadCurrentRecord(table);
+        std::vector<int32_t> records;
+        const TableState* state = GetTableState(table);
+        for (int32_t position = 0; position < state->selectionSize; ++position)
+            records.push_back(GetSelectedRecordNumber(position, table));
+        for (int32_t record : records) {
+            if (record >= 0)
+                (void)DeleteRecordOnServer(table, record, false);
+        }
+    } else if (err != 0) {
+        ReportErrorWithDetail(kMessageDeletionFailed, err, table, -1);
+    }
+    UnloadCurrentRecord(table);
+    SyncSelectionStates(table);
+}
+
+void CmdUnloadRecord(CommandFrame* frame)
+{
+    const int16_t table = RequireTableArgument(frame);
+    if (table != 0)
+        UnloadCurrentRecord(table);
+}
+
+void CmdPushRecord(CommandFrame* frame)
+{
+    const int16_t table = RequireTableArgument(frame);
+    if (table != 0)
+        (void)PushRecord(table);   // nothing is pushed without a current record
+}
+
+void CmdPopRecord(CommandFrame* frame)
+{
+    const int16_t table = RequireTableArgument(frame);
+    if (table != 0)
+        PopRecord(table);
+}
+
+void CmdSelectCurrentRecordOnly(CommandFrame* frame)
+{
+    const int16_t table = RequireTableArgument(frame);
+    if (table == 0)
+        return;
+    TableState* state = GetTableState(table);
+    state->selectionPosition = 0;
+    if (state->recordNumber < 0) {
+        TruncateSelection(table, 0);
+        return;
+    }
+    SelectOnlyRecord(table, state->recordNumber);
+}
+
+void CmdMakeRecordNumberCurrent(CommandFrame* frame)
+{
+    int16_t next = 1;
+    const int16_t table = RequireTableArgument(frame, &next);
+    if (table == 0 || next > frame->argumentCount)
+        return;
+    const int32_t record = GetArgLong(frame, next);
+    TableState* state = GetTableState(table);
+    int32_t count = 0;
+    if (RequestTableRecordCount(table, &count) == 0)
+        SetTableRecordCount(table, count);
+    else
+        count = TableRecordCount(table);
+    const bool stored = record >= 0 && record < count;
+    const bool created = CurrentDatabaseProcess().inTransaction && record >= kFirstTransactionRecord
+        && record - kFirstTransactionRecord < state->newRecordCount;
+    if (!stored && !created) {
+        ReportErrorWithDetail(kMessageBadRecordNumber, kErrRecordNumberOutside, table, record);
+        return;
+    }
+    SyncSelectionStates(table);
+    state->selectionPosition = 0;
+    (void)MakeRecordCurrent(record, table, true);   // a record that does not load is reported by the load
+    state->selectionPosition = 0;
+}
+
+void CmdMoveToSelectionPosition(CommandFrame* frame)
+{
+    int16_t next = 1;
+    const int16_t table = RequireTableArgument(frame, &next);
+    if (table == 0 || next > frame->argumentCount)
+        return;
+    const int32_t wanted = GetArgLong(frame, next);
+    TableState* state = GetTableState(table);
+    UnloadCurrentRecord(table);
+    if (wanted == 0) {
+        state->selectionPosition = -1;
+        return;
+    }
+    if (wanted >= 1 && wanted <= state->selectionSize)
+        state->selectionPosition = wanted - 1;
+    LoadRecordAtPosition(table);
+}
+
+void CmdTruncateSelection(CommandFrame* frame)
+{
+    int16_t next = 1;
+    const int16_t table = RequireTableArgument(frame, &next);
+    if (table == 0 || next > frame->argumentCount)
+        return;
+    const int32_t count = GetArgLong(frame, next);
+    TableState* state = GetTableState(table);
+    if (count >= 0 && count < state->selectionSize)
+        TruncateSelection(table, count);
+    SyncSelectionStates(table);
+    TakeFirstRecordStep(table);
+}
+
+void CmdUnlockTableRecords(CommandFrame* frame)
+{
+    const int16_t table = RequireTableArgument(frame);
+    if (table == 0)
+        return;
+    const TableState* state = GetTableState(table);
+    uint8_t payload[6];
+    const int32_t record = state->loaded != 0 && state->readOnly == 0 ? state->recordNumber : kNoRecord;
+    std::memcpy(payload, &record, 4);
+    std::memcpy(payload + 4, &table, 2);
+    // A refused request leaves the client error; the command reports nothing.
+    (void)SendServerRequest(kReqUnlockRecords, payload, 6, kSwapRecordKey, 0).Error();
+}
+
+void RegisterRecordSelectionCommands()
+{
+    // The command numbers are constants within range: registration cannot fail.
+    for (int16_t command : {kCommandFirstRecord, kCommandNextRecord, kCommandPreviousRecord, kCommandLastRecord})
+        (void)RegisterCommandHandler(command, CmdMoveInSelection);
+    (void)RegisterCommandHandler(kCommandSelectAllRecords, CmdSelectAllRecords);
+    (void)RegisterCommandHandler(kCommandSaveRecord, CmdSaveRecord);
+    (void)RegisterCommandHandler(kCommandReloadRecord, CmdReloadCurrentRecord);
+    (void)RegisterCommandHandler(kCommandDeleteRecord, CmdDeleteRecord);
+    (void)RegisterCommandHandler(kCommandDeleteSelection, CmdDeleteSelection);
+    (void)RegisterCommandHandler(kCommandUnloadRecord, CmdUnloadRecord);
+    (void)RegisterCommandHandler(kCommandPushRecord, CmdPushRecord);
+    (void)RegisterCommandHandler(kCommandPopRecord, CmdPopRecord);
+    (void)RegisterCommandHandler(kCommandSelectCurrentRecordOnly, CmdSelectCurrentRecordOnly);
+    (void)RegisterCommandHandler(kCommandGoToRecord, CmdMakeRecordNumberCurrent);
+    (void)RegisterCommandHandler(kCommandGoToSelectedRecord, CmdMoveToSelectionPosition);
+    (void)RegisterCommandHandler(kCommandReduceSelection, CmdTruncateSelection);
+    (void)RegisterCommandHandler(kCommandUnlockTableRecords, CmdUnlockTableRecords);
+}

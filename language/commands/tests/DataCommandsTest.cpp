@@ -1,0 +1,282 @@
+// The data commands' handlers against the built kqserver serving the test
+// structure (70 customers C00..C69 aged 0..69, three cities): the error
+// paths of a table of cases (no table, a table or field outside the
+// structure, a value that does not suit the field, a field that is no
+// sort key), a query that finds nothing and the empty selection it leaves,
+// walking past both ends of a selection, and a refused count request.
+#include "language/commands/QueryCommands.h"
+#include "language/commands/RecordSelectionCommands.h"
+#include "language/commands/SortCommands.h"
+#include "language/commands/TableQueryCommands.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/tests/CommandTestSupport.h"
+
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/ValueCells.h"
+
+#include "db/SelectionCache.h"
+#include "db/TableState.h"
+#include "db/tests/DbServerTestSupport.h"
+
+#include "protocol/RecordBuffer.h"
+
+#include "framework/util/ValueCell.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kOperatorEqual = 6;
+constexpr int32_t kOperatorLess = 4;
+
+class DataCommandsTest : public DbServerTest {
+protected:
+    void SetUp() override
+    {
+        // Queries and sorts run the server's progress exchange, as in the
+        // program.
+        fWithProgressExchange = true;
+        DbServerTest::SetUp();
+        RegisterSortCommands();
+        LastLanguageError = 0;
+    }
+    void TearDown() override
+    {
+        StopSortCommands();
+        LastLanguageError = 0;
+        DbServerTest::TearDown();
+    }
+
+    // Runs the handler with the arguments; the language error it left. The
+    // result (when asked for) is a copy the caller releases.
+    static int16_t Run(void (*handler)(CommandFrame*), int16_t command, std::vector<TestArgument> arguments,
+        ValueCell* result = nullptr)
+    {
+        TestFrame frame(std::move(arguments));
+        frame.Frame()->commandNumber = command;
+        LastLanguageError = 0;
+        handler(frame.Frame());
+        if (result != nullptr)
+            DuplicateValue(frame.Result(), result);   // the frame releases its own
+        const int16_t error = LastLanguageError;
+        LastLanguageError = 0;
+        return error;
+    }
+    // The current customer's age (an integer field), -1 without a record.
+    static int32_t CurrentAge()
+    {
+        const TableState* state = GetTableState(kCustomers);
+        if (state == nullptr || state->record == nullptr)
+            return -1;
+        FieldValue value;
+        GetRecordFieldValue(state->definition, state->record, kCustomerAge, &value);
+        return value.word;
+    }
+    static double Number(const ValueCell& cell)
+    {
+        return CellType(&cell) == kCellLongint ? double(CellLong(&cell, kCellValueOffset))
+                                               : CellReal(&cell, kCellValueOffset);
+    }
+
+    TestVariables fVariables;
+};
+
+TEST_P(DataCommandsTest, RefusesWhatNamesNoTableOrFieldOrDoesNotSuitIt)
+{
+    struct Case {
+        const char* what;
+        void (*handler)(CommandFrame*);
+        int16_t command;
+        std::function<std::vector<TestArgument>()> arguments;
+        int16_t error;
+    };
+    const std::vector<Case> cases = {
+        {"a count without table", CmdRecordsInTable, kCommandRecordsInTable, [] { return std::vector<TestArgument>{}; },
+            kErrNoTable},
+        {"a count of a table outside the structure", CmdRecordsInTable, kCommandRecordsInTable,
+            [] { std::vector<TestArgument> a; a.push_back(TestArgument::Field(9, 0)); return a; },
+            kErrBadTableOrField},
+        {"a move without table", CmdMoveInSelection, kCommandFirstRecord,
+            [] { return std::vector<TestArgument>{}; }, kErrNoTable},
+        {"a table name of table 0", CmdTableNumberOrName, kCommandTableName,
+            [] { std::vector<TestArgument> a; a.push_back(TestArgument::Longint(0)); return a; },
+            kErrBadTableOrField},
+        {"criteria on no field", CmdSelectByCriteria, kCommandQueryCriteria,
+            [] {
+                std::vector<TestArgument> a;
+                a.push_back(TestArgument::Text("Name"));
+                a.push_back(TestArgument::Longint(kOperatorEqual));
+                a.push_back(TestArgument::Text("C01"));
+                return a;
+            },
+            kErrNotAField},
+        {"criteria with a date for an alpha field", CmdSelectByCriteria, kCommandQueryCriteria,
+            [] {
+                std::vector<TestArgument> a;
+                a.push_back(TestArgument::Field(kCustomers, kCustomerName));
+                a.push_back(TestArgument::Longint(kOperatorEqual));
+                a.push_back(TestArgument::Date(1, 2, 2003));
+                return a;
+            },
+            kErrValueTypeMismatch},
+        {"a sort on a picture field", CmdSortByFields, kCommandSortByFields,
+            [] { std::vector<TestArgument> a; a.push_back(TestArgument::Field(kCustomers, kCustomerPhoto)); return a; },
+            kErrNotASortKey},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.handler, c.command, c.arguments()), c.error) << c.what;
+}
+
+TEST_P(DataCommandsTest, AQueryThatFindsNothingLeavesAnEmptySelectionAndNoRecord)
+{
+    std::vector<TestArgument> all;
+    all.push_back(TestArgument::Field(kCustomers, 0));
+    ASSERT_EQ(Run(CmdSelectAllRecords, kCommandSelectAllRecords, std::move(all)), 0);
+    EXPECT_EQ(GetTableState(kCustomers)->selectionSize, kCustomerCount);
+
+    std::vector<TestArgument> query;
+    query.push_back(TestArgument::Field(kCustomers, kCustomerName));
+    query.push_back(TestArgument::Longint(kOperatorEqual));
+    query.push_back(TestArgument::Text("Nobody"));
+    ASSERT_EQ(Run(CmdSelectByCriteria, kCommandQueryCriteria, std::move(query)), 0);
+    const TableState* state = GetTableState(kCustomers);
+    EXPECT_EQ(state->selectionSize, 0);
+    EXPECT_EQ(state->recordNumber, kNoRecord);
+
+    for (int16_t command : {kCommandIsSelectionEmpty, kCommandAtEndOfSelection}) {
+        ValueCell result;
+        ResetCell(&result);
+        std::vector<TestArgument> table;
+        table.push_back(TestArgument::Field(kCustomers, 0));
+        ASSERT_EQ(Run(CmdSelectionState, command, std::move(table), &result), 0);
+        EXPECT_EQ(CellType(&result), kCellBoolean) << command;
+        EXPECT_EQ(result.bytes[kCellValueOffset], 1) << command;
+    }
+    // Walking an empty selection loads nothing.
+    std::vector<TestArgument> table;
+    table.push_back(TestArgument::Field(kCustomers, 0));
+    ASSERT_EQ(Run(CmdMoveInSelection, kCommandLastRecord, std::move(table)), 0);
+    EXPECT_EQ(GetTableState(kCustomers)->recordNumber, kNoRecord);
+}
+
+TEST_P(DataCommandsTest, WalkingPastEitherEndLeavesNoRecordAndComesBack)
+{
+    // The customers aged 67 and more, sorted by age descending: 69, 68, 67.
+    std::vector<TestArgument> query;
+    query.push_back(TestArgument::Field(kCustomers, kCustomerAge));
+    query.push_back(TestArgument::Text(">="));
+    query.push_back(TestArgument::Real(67));
+    ASSERT_EQ(Run(CmdSelectByCriteria, kCommandQueryCriteria, std::move(query)), 0);
+    ASSERT_EQ(GetTableState(kCustomers)->selectionSize, 3);
+    std::vector<TestArgument> sort;
+    sort.push_back(TestArgument::Field(kCustomers, kCustomerAge));
+    sort.push_back(TestArgument::Longint(kOperatorLess));
+    ASSERT_EQ(Run(CmdSortByFields, kCommandSortByFields, std::move(sort)), 0);
+    EXPECT_EQ(CurrentAge(), 69);
+
+    auto move = [&](int16_t command) {
+        std::vector<TestArgument> table;
+        table.push_back(TestArgument::Field(kCustomers, 0));
+        EXPECT_EQ(Run(CmdMoveInSelection, command, std::move(table)), 0);
+        return GetTableState(kCustomers)->recordNumber;
+    };
+    EXPECT_EQ(move(kCommandPreviousRecord), kNoRecord);     // before the first
+    EXPECT_NE(move(kCommandNextRecord), kNoRecord);         // the first again
+    EXPECT_EQ(CurrentAge(), 69);
+    EXPECT_NE(move(kCommandLastRecord), kNoRecord);
+    EXPECT_EQ(CurrentAge(), 67);
+    EXPECT_EQ(move(kCommandNextRecord), kNoRecord);         // past the end
+    EXPECT_NE(move(kCommandPreviousRecord), kNoRecord);     // the last again
+    EXPECT_EQ(CurrentAge(), 67);
+
+    // A sort on a field that is not indexed is refused through OK only.
+    std::vector<TestArgument> indexSort;
+    indexSort.push_back(TestArgument::Field(kCustomers, kCustomerAge));
+    EXPECT_EQ(Run(CmdSortByIndexedField, kCommandSortByIndex, std::move(indexSort)), 0);
+    EXPECT_EQ(fVariables.okVariable, 0);
+}
+
+TEST_P(DataCommandsTest, ARefusedCountAnswersMinusOne)
+{
+    ValueCell result;
+    ResetCell(&result);
+    std::vector<TestArgument> table;
+    table.push_back(TestArgument::Field(kCustomers, 0));
+    ASSERT_EQ(Run(CmdRecordsInTable, kCommandRecordsInTable, std::move(table), &result), 0);
+    EXPECT_EQ(Number(result), kCustomerCount);
+
+    ScriptedReply refused;
+    refused.error = -9991;
+    refused.hasReply = false;
+    Script(18, refused);
+    ResetCell(&result);
+    std::vector<TestArgument> again;
+    again.push_back(TestArgument::Field(kCustomers, 0));
+    // The runtime error stops the method with the server's code.
+    EXPECT_EQ(Run(CmdRecordsInTable, kCommandRecordsInTable, std::move(again), &result), -9991);
+    EXPECT_EQ(Number(result), -1);
+}
+
+TEST_P(DataCommandsTest, DescribesTablesAndFieldsAndDeletesASelection)
+{
+    ValueCell result;
+    ResetCell(&result);
+    std::vector<TestArgument> name;
+    name.push_back(TestArgument::Longint(kCities));
+    ASSERT_EQ(Run(CmdTableNumberOrName, kCommandTableName, std::move(name), &result), 0);
+    EXPECT_EQ(CellType(&result), kCellText);
+    unsigned char text[256] = {};
+    ASSERT_TRUE(ValueToPString(&result, text));
+    EXPECT_EQ(TextOf(text), "Cities");
+    ClearValue(&result);
+
+    // Only as many outputs as variables are given.
+    fVariables.SetLongint("vType", -1);
+    fVariables.SetLongint("vLength", -1);
+    std::vector<TestArgument> properties;
+    properties.push_back(TestArgument::Longint(kCustomers));
+    properties.push_back(TestArgument::Longint(kCustomerName));
+    properties.push_back(TestArgument::Variable("vType"));
+    properties.push_back(TestArgument::Variable("vLength"));
+    properties.push_back(TestArgument::Variable("vIndexed"));
+    properties.push_back(TestArgument::Variable("vUnique"));
+    ASSERT_EQ(Run(CmdGetFieldProperties, kCommandGetFieldProperties, std::move(properties)), 0);
+    EXPECT_EQ(fVariables.LongValue("vType"), 0);
+    EXPECT_EQ(fVariables.TypeOf("vIndexed"), kCellBoolean);
+    EXPECT_EQ(fVariables.Get("vIndexed")->bytes[kCellValueOffset], 1);
+    EXPECT_EQ(fVariables.Get("vUnique")->bytes[kCellValueOffset], 1);
+    EXPECT_FALSE(fVariables.Has("vInvisible"));
+    // A field outside the table writes nothing.
+    std::vector<TestArgument> outside;
+    outside.push_back(TestArgument::Longint(kCustomers));
+    outside.push_back(TestArgument::Longint(40));
+    outside.push_back(TestArgument::Variable("vType"));
+    ASSERT_EQ(Run(CmdGetFieldProperties, kCommandGetFieldProperties, std::move(outside)), 0);
+    EXPECT_EQ(fVariables.LongValue("vType"), 0);
+
+    // The customers aged 60 and more go, record by record when the server
+    // does not delete a selection at once.
+    std::vector<TestArgument> query;
+    query.push_back(TestArgument::Field(kCustomers, kCustomerAge));
+    query.push_back(TestArgument::Text(">="));
+    query.push_back(TestArgument::Real(60));
+    ASSERT_EQ(Run(CmdSelectByCriteria, kCommandQueryCriteria, std::move(query)), 0);
+    ASSERT_EQ(GetTableState(kCustomers)->selectionSize, 10);
+    std::vector<TestArgument> table;
+    table.push_back(TestArgument::Field(kCustomers, 0));
+    ASSERT_EQ(Run(CmdDeleteSelection, kCommandDeleteSelection, std::move(table)), 0);
+    ResetCell(&result);
+    std::vector<TestArgument> count;
+    count.push_back(TestArgument::Field(kCustomers, 0));
+    ASSERT_EQ(Run(CmdRecordsInTable, kCommandRecordsInTable, std::move(count), &result), 0);
+    EXPECT_EQ(Number(result), kCustomerCount - 10);
+    EXPECT_EQ(GetTableState(kCustomers)->selectionSize, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, DataCommandsTest, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "OtherOrder" : "SameOrder"; });
+
+} // namespace
