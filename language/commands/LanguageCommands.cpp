@@ -6,9 +6,12 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/DateFunctions.h"
 #include "language/commands/ErrorHandlerCommands.h"
+#include "language/commands/NumericFunctions.h"
 #include "language/commands/RecordCommands.h"
 #include "language/commands/SessionCommands.h"
+#include "language/commands/StringFunctions.h"
 
 #include "language/runtime/CommandDispatch.h"
 #include "language/runtime/VarRef.h"
@@ -97,6 +100,9 @@ void StartLanguageCommands()
     RegisterErrorHandlerCommands();
     RegisterSessionCommands();
     RegisterRecordCommands();
+    RegisterNumericFunctions();
+    RegisterStringFunctions();
+    RegisterDateFunctions();
 }
 
 void StopLanguageCommands()

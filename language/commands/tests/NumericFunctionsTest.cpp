@@ -1,0 +1,78 @@
+// The numeric functions run from method text: each row is one expression
+// and the text the program prints for its value.
+#include "language/commands/NumericFunctions.h"
+
+#include "language/commands/tests/MethodTextFixture.h"
+
+#include "framework/util/RealNumbers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using NumericFunctionsTest = MethodTextFixture;
+
+struct Case {
+    const char* expression;
+    const char* expected;
+};
+
+TEST_F(NumericFunctionsTest, ComputeAsTheUserSeesTheNumbers)
+{
+    const Case cases[] = {
+        {"Integer part(1.5)", "1"},
+        {"Integer part(-1.5)", "-2"},
+        {"Integer part(2.9999999999999996)", "3"},
+        {"Decimal part(-1.25)", "0.25"},
+        {"Decimal part(3.75)", "0.75"},
+        {"Decimal part(4)", "0"},
+        {"Round(1.25;1)", "1.3"},
+        {"Round(-2.5;0)", "-3"},
+        {"Round(0.49999995;0)", "1"},
+        {"Round(1234.5678;-2)", "1200"},
+        {"Round(-0.2;0)", "0"},
+        {"Truncate(0.29;2)", "0.29"},
+        {"Truncate(3.789;1)", "3.7"},
+        {"Truncate(-1.25;1)", "-1.3"},
+        {"Modulo(-7;3)", "-1"},
+        {"Modulo(7;3)", "1"},
+        {"Modulo(7.6;3)", "2"},
+        {"Modulo(7;0)", "0"},
+        {"Absolute value(-4.5)", "4.5"},
+        {"Absolute value(3)", "3"},
+        {"Sine(0)", "0"},
+        {"Cosine(0)", "1"},
+        {"Round(Tangent(Arc tangent(1)*1);6)", "1"},
+        {"Round(Arc tangent(1)*4;6)", "3.141593"},
+        {"Round(Exponential(1);5)", "2.71828"},
+        {"Natural log(1)", "0"},
+        {"Round(Natural log(Exponential(2.5));9)", "2.5"},
+        {"Text to number(\"12.5\")", "12.5"},
+        {"Text to number(\"-3\")", "-3"},
+        {"Text to number(\"abc\")", "0"},
+        {"Text to number(1=1)", "1"}, {"Text to number(1=2)", "0"},
+        {"Text to number(Value to text(1234.25))", "1234.25"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Evaluate(c.expression), c.expected) << c.expression;
+}
+
+TEST_F(NumericFunctionsTest, ToleranceOutsideItsRangeIsIgnored)
+{
+    ASSERT_EQ(Run({"Set real tolerance(0.0001)"}), 0);
+    EXPECT_DOUBLE_EQ(ComparisonTolerance, 0.0001);
+    ASSERT_EQ(Run({"Set real tolerance(0.01)"}), 0);
+    EXPECT_DOUBLE_EQ(ComparisonTolerance, 0.0001);
+    ASSERT_EQ(Run({"Set real tolerance(-1)"}), 0);
+    EXPECT_DOUBLE_EQ(ComparisonTolerance, 0.0001);
+    ComparisonTolerance = kDefaultComparisonTolerance;
+}
+
+TEST_F(NumericFunctionsTest, WrongArgumentsAreRefused)
+{
+    const char* const lines[] = {"Round(\"a\";1)", "Sine", "Modulo(1)", "Absolute value(1;2)"};
+    for (const char* line : lines)
+        EXPECT_NE(Evaluate(line).rfind("error ", 0), std::string::npos) << line << " gave " << Evaluate(line);
+}
+
+} // namespace
