@@ -8,6 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
 namespace {
 
 using NumericFunctionsTest = MethodTextFixture;
@@ -73,6 +81,67 @@ TEST_F(NumericFunctionsTest, WrongArgumentsAreRefused)
     const char* const lines[] = {"Round(\"a\";1)", "Sine", "Modulo(1)", "Absolute value(1;2)"};
     for (const char* line : lines)
         EXPECT_NE(Evaluate(line).rfind("error ", 0), std::string::npos) << line << " gave " << Evaluate(line);
+}
+
+} // namespace
+
+namespace {
+
+// A resource file of its own holding the rates of the currencies given.
+class CurrencyRatesFile {
+public:
+    explicit CurrencyRatesFile(std::initializer_list<std::pair<const char*, double>> rates)
+    {
+        char pattern[] = "/tmp/kq-euro-rates-XXXXXX";
+        const int descriptor = mkstemp(pattern);
+        if (descriptor >= 0)
+            close(descriptor);
+        fPath = pattern;
+        std::remove(fPath.c_str());
+        TbCreateResFile(fPath.c_str());
+        fFile = TbOpenResFile(fPath.c_str());
+        for (const auto& [code, rate] : rates) {
+            uint64_t bits = 0;
+            std::memcpy(&bits, &rate, sizeof bits);
+            Handle data = TbNewHandleClear(8);
+            for (int32_t i = 0; i < 8; ++i)
+                (*data)[i] = char(bits >> (56 - 8 * i));
+            unsigned char name[8] = {3};
+            std::memcpy(name + 1, code, 3);
+            TbAddResource(data, kCurrencyRateType, TbUniqueID(kCurrencyRateType), name);
+        }
+        TbUpdateResFile(fFile);   // written, so that a released rate reads again
+    }
+    ~CurrencyRatesFile()
+    {
+        if (fFile != -1)
+            TbCloseResFile(fFile);
+        std::remove(fPath.c_str());
+    }
+    int16_t File() const { return fFile; }
+
+private:
+    std::string fPath;
+    int16_t fFile = -1;
+};
+
+TEST_F(NumericFunctionsTest, CurrenciesConvertThroughTheEuro)
+{
+    CurrencyRatesFile rates({{"ITL", 1936.27}, {"FRF", 6.55957}, {"DEM", 1.95583}, {"XXX", 0.0}});
+    ASSERT_NE(rates.File(), -1);
+    const Case cases[] = {
+        {"Convert currency(1;\"EUR\";\"ITL\")", "1936"},
+        {"Convert currency(1;\"EUR\";\"FRF\")", "6.56"},
+        {"Convert currency(100;\"FRF\";\"EUR\")", "15.24"},
+        {"Convert currency(100;\"DEM\";\"FRF\")", "335.39"},
+        {"Convert currency(10000;\"ITL\";\"DEM\")", "10.1"},
+        {"Convert currency(12.345;\"EUR\";\"EUR\")", "12.345"},
+        {"Convert currency(1;\"EURO\";\"FRF\")", "6.56"},
+        {"Convert currency(1;\"EUR\";\"XXX\")", "0"},
+        {"Convert currency(1;\"EUR\";\"ABC\")", "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Evaluate(c.expression), c.expected) << c.expression;
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+// The built kqclient, headless, against the built kqserver serving the
+// sample: its start-up method "FunctionsCheck" computes with the numeric,
+// string and date functions, and the program prints what it found.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using FunctionsTest = ServedSampleTest;
+
+TEST_F(FunctionsTest, TheSampleComputesWithNumbersTextsAndDates)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Alice", "alice-pw", &status);
+    ASSERT_EQ(status, 0) << output;
+    const char* const lines[] = {
+        "variable vRound = 2.68",
+        "variable vTruncate = -1.3",
+        "variable vModulo = -1",
+        "variable vLog = 2",
+        "variable vLabel = x4",
+        "variable vSpaced = a b",
+        "variable vReplaced = bxxnxxna",
+        "variable vCased = KQclient",
+        "variable vFound = 3",
+        "variable vNumber = 25",
+        "variable vLeapDay = 29",
+        "variable vDays = 29",
+        "variable vWeekday = 3",
+        "variable vThisCentury = True",
+        "variable vClock = 13:05:09",
+    };
+    for (const char* line : lines)
+        EXPECT_NE(output.find(std::string("kqclient: ") + line + "\n"), std::string::npos) << line << "\n" << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+} // namespace
