@@ -12,6 +12,7 @@
 #include "language/commands/RecordCommands.h"
 #include "language/commands/SessionCommands.h"
 #include "language/commands/StringFunctions.h"
+#include "language/commands/TableInformationCommands.h"
 
 #include "language/runtime/CommandDispatch.h"
 #include "language/runtime/VarRef.h"
@@ -103,6 +104,7 @@ void StartLanguageCommands()
     RegisterNumericFunctions();
     RegisterStringFunctions();
     RegisterDateFunctions();
+    RegisterTableInformationCommands();
 }
 
 void StopLanguageCommands()
@@ -111,4 +113,5 @@ void StopLanguageCommands()
     SetCommandVariableHooks({});
     SetCommandProcessHooks({});
     ResetCommandDialogs();
+    ClearTitleLists();
 }

@@ -39,4 +39,23 @@ TEST_F(FunctionsTest, TheSampleComputesWithNumbersTextsAndDates)
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
+// "TablesCheck" lists the sample's tables and a subtable's fields, gives
+// the cities' fields titles of its own, and has a title list with a field
+// number beyond the table refused (error 53) without a change.
+TEST_F(FunctionsTest, TheSampleListsItsTablesAndFieldsWithTheirTitles)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Alice", "alice-pw", &status);
+    ASSERT_EQ(status, 0) << output;
+    const char* const lines[] = {
+        "variable vTableList = Customers,Cities,Orders,Salaries",
+        "variable vLineFields = Item,Quantity,Price",
+        "variable vCityFields = Town=2,Code=1",
+        "variable vTitleError = 53",
+        "variable vCityFieldsKept = Town,Code",
+    };
+    for (const char* line : lines)
+        EXPECT_NE(output.find(std::string("kqclient: ") + line + "\n"), std::string::npos) << line << "\n" << output;
+}
+
 } // namespace
