@@ -14,17 +14,21 @@
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
+#include "language/runtime/StatementExecution.h"
 
 #include "db/TableState.h"
 
+#include "protocol/RecordBuffer.h"
 #include "protocol/StructureFormat.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/util/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,8 +64,24 @@ TitleEntry& GetOrCreateTitleEntry(const VTableDef* definition, bool star)
 {
     if (TitleEntry* entry = FindTitleEntry(definition, star))
         return *entry;
-    TitleList(star).push_back(TitleEntry{definition});
+    TitleEntry entry;
+    entry.definition = definition;
+    TitleList(star).push_back(std::move(entry));
     return TitleList(star).back();
+}
+
+// The (sub)table definition a reference's table and path lead to, its
+// main table's number in *table; null when there is none.
+const VTableDef* ReferenceDefinition(const FieldReference& reference, int16_t* table)
+{
+    const VStructure* structure = DatabaseStructure();
+    *table = reference.table;
+    if (*table <= 0 && CurrentMethodFrame != nullptr)
+        *table = CurrentMethodFrame->tableNumber;
+    const VTableDef* definition = structure != nullptr ? structure->TableDef(*table) : nullptr;
+    for (int16_t level = 0; definition != nullptr && level < reference.depth; ++level)
+        definition = definition->Subtable(reference.path[level]);
+    return definition;
 }
 
 // The table or subtable the first argument names: a table, or a subtable
@@ -70,15 +90,10 @@ const VTableDef* DefinitionArgument(const CommandFrame* frame, bool* notSubtable
 {
     *notSubtable = false;
     FieldReference reference;
-    const VStructure* structure = DatabaseStructure();
-    if (structure == nullptr || !FieldReferenceFromToken(ArgRecord(frame, 1), &reference))
+    if (!FieldReferenceFromToken(ArgRecord(frame, 1), &reference))
         return nullptr;
-    int16_t table = reference.table;
-    if (table <= 0 && CurrentMethodFrame != nullptr)
-        table = CurrentMethodFrame->tableNumber;
-    const VTableDef* definition = structure->TableDef(table);
-    for (int16_t level = 0; definition != nullptr && level < reference.depth; ++level)
-        definition = definition->Subtable(reference.path[level]);
+    int16_t table = 0;
+    const VTableDef* definition = ReferenceDefinition(reference, &table);
     if (definition == nullptr || reference.field == 0)
         return definition;
     if (definition->FieldType(reference.field) != kSubtableFieldType) {
@@ -296,10 +311,120 @@ void CmdSetFieldTitles(CommandFrame* frame)
     }
 }
 
+// --- a field's loaded value ---
+
+void CmdOldValue(CommandFrame* frame)
+{
+    ValueCell* result = frame->result;
+    FieldReference reference;
+    if (result == nullptr || !FieldReferenceFromToken(ArgRecord(frame, 1), &reference))
+        return;
+    int16_t table = 0;
+    const VTableDef* definition = ReferenceDefinition(reference, &table);
+    const int16_t methodTable = CurrentMethodFrame != nullptr ? CurrentMethodFrame->tableNumber : int16_t(0);
+    Handle resolvedTable = nullptr;
+    TableRecordContext context;
+    const int16_t field = ResolveFieldArg(ArgRecord(frame, 1), &resolvedTable, &context,
+        methodTable > 0 ? StructureTableDefinition(methodTable) : nullptr);
+    if (definition == nullptr || field == 0 || !definition->IsValidField(field))
+        return;
+    FieldValue value;
+    if (context.record != nullptr)
+        GetOldFieldValue(definition, context.record, field, &value);
+    ResetCell(result);
+    switch (definition->FieldType(field)) {
+    case kFieldAlpha: {
+        // A fixed string as long as the field.
+        const int16_t capacity = definition->AlphaLength(field) > 0 ? definition->AlphaLength(field) : int16_t(80);
+        const uint8_t length = value.alpha[0] > capacity ? uint8_t(capacity) : value.alpha[0];
+        SetCellType(result, kCellFixedString);
+        SetCellWord(result, kCellFixedCapacityOffset, capacity);
+        result->bytes[kCellFixedStringOffset] = length;
+        std::memcpy(result->bytes + kCellFixedStringOffset + 1, value.alpha + 1, length);
+        break;
+    }
+    case kFieldReal:
+        SetCellType(result, kCellReal);
+        SetCellReal(result, kCellValueOffset, value.real);
+        break;
+    case kFieldDate:
+        SetCellType(result, kCellDate);
+        for (int32_t i = 0; i < 3; ++i)
+            SetCellWord(result, kCellDateOffset + 2 * i, value.date[i]);
+        break;
+    case kFieldBoolean:
+        SetCellType(result, kCellBoolean);
+        result->bytes[kCellValueOffset] = value.word == 1 ? 1 : 0;
+        break;
+    case kFieldInteger:
+        SetCellType(result, kCellLongint);
+        SetCellLong(result, kCellValueOffset, value.word);
+        break;
+    case kFieldLongint:
+        SetCellType(result, kCellLongint);
+        SetCellLong(result, kCellValueOffset, value.longValue);
+        break;
+    case kFieldTime:
+        SetCellType(result, kCellTime);
+        SetCellLong(result, kCellValueOffset, value.longValue);
+        break;
+    default:
+        break;   // undefined
+    }
+}
+
+// --- relation modes ---
+
+// A mode argument: a longint, a real rounded.
+int32_t ModeArgument(const CommandFrame* frame, int16_t n)
+{
+    const ValueCell* cell = ArgValue(frame, n);
+    if (cell != nullptr && CellType(cell) == kCellReal)
+        return RealToLong(CellReal(cell, kCellValueOffset));
+    return GetArgLong(frame, n);
+}
+
+void CmdSetRelationModes(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const int32_t manyToOne = ModeArgument(frame, 2);
+    const int32_t oneToMany = ModeArgument(frame, 3);
+    if (manyToOne < 0 || manyToOne > 3 || oneToMany < 0 || oneToMany > 3) {
+        RaiseCommandError(kErrRelationModeRange);
+        return;
+    }
+    if (manyToOne == 0 && oneToMany == 0)
+        return;
+    // 1 to 3 are kept as 0 to 2: the structure's own, manual, automatic.
+    const uint8_t storedManyToOne = uint8_t(manyToOne > 0 ? manyToOne - 1 : 0);
+    const uint8_t storedOneToMany = uint8_t(oneToMany > 0 ? oneToMany - 1 : 0);
+    FieldReference reference;
+    int16_t table = 0;
+    const VTableDef* definition = FieldReferenceFromToken(ArgRecord(frame, 1), &reference)
+        ? ReferenceDefinition(reference, &table)
+        : nullptr;
+    if (definition == nullptr || GetTableState(table) == nullptr) {
+        RaiseCommandError(kErrNoTableForModes);
+        return;
+    }
+    FieldContextBlock* block = TableContextOfDef(definition);
+    if (reference.field > 0) {
+        if (!SetFieldAutoRelations(block, reference.field, storedManyToOne, storedOneToMany)) {
+            RaiseCommandError(kErrFieldWithoutRelation);
+            return;
+        }
+    } else {
+        SetAllFieldAutoRelations(block, storedManyToOne, storedOneToMany);
+    }
+    SetOKStatus(1);
+}
+
 void RegisterTableInformationCommands()
 {
     // The command numbers are constants within range: registration cannot fail.
     (void)RegisterCommandHandler(kCommandGetTableList, CmdGetTableList);
     (void)RegisterCommandHandler(kCommandGetFieldList, CmdGetFieldList);
     (void)RegisterCommandHandler(kCommandSetFieldTitles, CmdSetFieldTitles);
+    (void)RegisterCommandHandler(kCommandOldValue, CmdOldValue);
+    (void)RegisterCommandHandler(kCommandSetRelationModes, CmdSetRelationModes);
 }

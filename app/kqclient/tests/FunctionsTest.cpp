@@ -41,7 +41,11 @@ TEST_F(FunctionsTest, TheSampleComputesWithNumbersTextsAndDates)
 
 // "TablesCheck" lists the sample's tables and a subtable's fields, gives
 // the cities' fields titles of its own, and has a title list with a field
-// number beyond the table refused (error 53) without a change.
+// number beyond the table refused (error 53) without a change, the
+// fields of a field that holds no subtable refused (error 6), relation
+// modes set on a related field and on a table (a field without relation:
+// error 16; a mode outside 0 to 3: error 48), and a new record's field
+// whose loaded value is still empty.
 TEST_F(FunctionsTest, TheSampleListsItsTablesAndFieldsWithTheirTitles)
 {
     int32_t status = -1;
@@ -51,7 +55,10 @@ TEST_F(FunctionsTest, TheSampleListsItsTablesAndFieldsWithTheirTitles)
         "variable vTableList = Customers,Cities,Orders,Salaries",
         "variable vLineFields = Item,Quantity,Price",
         "variable vCityFields = Town=2,Code=1",
-        "variable vTitleError = 53",
+        "variable vTitleError = 53061648",
+        "variable vFieldModesOK = 1",
+        "variable vTableModesOK = 1",
+        "variable vOldName = <>",
         "variable vCityFieldsKept = Town,Code",
     };
     for (const char* line : lines)
