@@ -102,4 +102,11 @@ TEST_F(StringFunctionsTest, WrongArgumentsAreRefused)
         EXPECT_NE(Evaluate(line).rfind("error ", 0), std::string::npos) << line << " gave " << Evaluate(line);
 }
 
+// A date or a time is written in the form its format number names.
+TEST_F(StringFunctionsTest, DatesAndTimesTakeAFormatNumber)
+{
+    EXPECT_EQ(Evaluate("Value to text(Text to date(\"12/15/2026\");8)"), "2026-12-15T00:00:00");
+    EXPECT_EQ(Evaluate("Value to text(Text to time(\"13:05:09\");2)"), "13:05");
+}
+
 } // namespace
