@@ -5,6 +5,8 @@
 
 #include "language/commands/tests/MethodTextFixture.h"
 
+#include "language/runtime/CodeCalls.h"
+
 #include "framework/core/ValueTextForms.h"
 #include "framework/util/Dates.h"
 
@@ -100,11 +102,20 @@ TEST_F(DateFunctionsTest, TheDefaultCenturyPlacesTwoDigitYears)
     ClearDefaultCentury();
 }
 
+// Wrong types and counts of arguments are refused by the argument walk
+// with its errors, before the function runs.
 TEST_F(DateFunctionsTest, WrongArgumentsAreRefused)
 {
-    const char* const lines[] = {"Day of(5)", "Add to date(Current date;1)", "Year of"};
-    for (const char* line : lines)
-        EXPECT_NE(Evaluate(line).rfind("error ", 0), std::string::npos) << line << " gave " << Evaluate(line);
+    const struct {
+        const char* expression;
+        int16_t error;
+    } cases[] = {
+        {"Day of(5)", kErrArgumentNotExpected},   // a number for a date
+        {"Add to date(Current date;1)", kErrArgumentNotExpected},   // too few arguments
+        {"Year of", kErrCommandNeedsArguments},   // no argument list
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Evaluate(c.expression), "error " + std::to_string(c.error)) << c.expression;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "language/commands/tests/MethodTextFixture.h"
 
+#include "language/runtime/CodeCalls.h"
+
 #include "framework/util/RealNumbers.h"
 
 #include <gtest/gtest.h>
@@ -76,11 +78,21 @@ TEST_F(NumericFunctionsTest, ToleranceOutsideItsRangeIsIgnored)
     ComparisonTolerance = kDefaultComparisonTolerance;
 }
 
+// Wrong types and counts of arguments are refused by the argument walk
+// with its errors, before the function runs.
 TEST_F(NumericFunctionsTest, WrongArgumentsAreRefused)
 {
-    const char* const lines[] = {"Round(\"a\";1)", "Sine", "Modulo(1)", "Absolute value(1;2)"};
-    for (const char* line : lines)
-        EXPECT_NE(Evaluate(line).rfind("error ", 0), std::string::npos) << line << " gave " << Evaluate(line);
+    const struct {
+        const char* expression;
+        int16_t error;
+    } cases[] = {
+        {"Round(\"a\";1)", kErrArgumentNotExpected},   // a text for a number
+        {"Sine", kErrCommandNeedsArguments},   // no argument list
+        {"Modulo(1)", kErrArgumentNotExpected},   // too few arguments
+        {"Absolute value(1;2)", kErrLastArgumentNotEnded},   // one argument too many
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Evaluate(c.expression), "error " + std::to_string(c.error)) << c.expression;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "language/commands/tests/MethodTextFixture.h"
 
+#include "language/runtime/CodeCalls.h"
+
 #include "framework/util/TextCompare.h"
 
 #include <gtest/gtest.h>
@@ -95,11 +97,21 @@ TEST_F(StringFunctionsTest, GermanCollationUppercasesTheSharpSAsSS)
     SetCollationMode(kCollationTables);
 }
 
+// Wrong types and counts of arguments are refused by the argument walk
+// with its errors, before the function runs.
 TEST_F(StringFunctionsTest, WrongArgumentsAreRefused)
 {
-    const char* const lines[] = {"Substring(5;1)", "Uppercase", "Text length(\"a\";\"b\")", "Replace text(\"a\")"};
-    for (const char* line : lines)
-        EXPECT_NE(Evaluate(line).rfind("error ", 0), std::string::npos) << line << " gave " << Evaluate(line);
+    const struct {
+        const char* expression;
+        int16_t error;
+    } cases[] = {
+        {"Substring(5;1)", kErrArgumentNotExpected},   // a number for a text
+        {"Uppercase", kErrCommandNeedsArguments},   // no argument list
+        {"Text length(\"a\";\"b\")", kErrLastArgumentNotEnded},   // one argument too many
+        {"Replace text(\"a\")", kErrArgumentNotExpected},   // too few arguments
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Evaluate(c.expression), "error " + std::to_string(c.error)) << c.expression;
 }
 
 // A date or a time is written in the form its format number names.
