@@ -19,6 +19,12 @@
 // - texts built one character at a time: a text of this language holds at
 //   most 32,767 characters (its length is a 16-bit word), so 32 texts of
 //   32,000 characters, 1,024,000 characters appended one by one;
+// - the numeric functions (modulo, absolute value, integer and decimal
+//   part, truncation and rounding to places) in a loop of 1,000,000, against
+//   Lua's arithmetic and math library with rounding written as ours rounds;
+// - the string functions (case changes, substring, position, replacement,
+//   length and character code) over 32 texts of 31,744 characters, about
+//   1 MB through each, against Lua's string library;
 // - an array of 1,000,000 numbers from the same generator on both sides (a
 //   small linear congruential one, exact in both number kinds, many equal
 //   keys) filled element by element and sorted (the sorted array's
@@ -402,6 +408,47 @@ void BM_LanguageArraySort_Peer(benchmark::State& state)
         "local w = 0 for i = 1, #A do w = w + A[i] * (i % 100) end return w");
 }
 
+void BM_LanguageNumericFunctions_Ours(benchmark::State& state)
+{
+    Ours(state, "NumericFunctions",
+        {"$s:=0", "For($i;1;1000000)",
+            "$s:=$s+Modulo($i;7)+Absolute value(-$i)+Integer part($i/4)+Truncate($i/8;1)+Round($i/3;2)"
+            "+Decimal part($i/4)",
+            "End for", "vAnswer:=$s"},
+        {});
+}
+
+void BM_LanguageNumericFunctions_Peer(benchmark::State& state)
+{
+    Peer(state, "NumericFunctions",
+        "local function round(v, p) local f = 10 ^ p local y = v * f local x = math.abs(y) "
+        "local w = math.floor(x) local r = math.floor(x + ((x - w) >= 0.4999999 and 0.51 or 0.5)) "
+        "if y < 0 and r ~= 0 then r = -r end return r / f end "
+        "local function truncate(v, p) local f = 10 ^ p return math.floor(v * f + 9e-9) / f end "
+        "local s = 0 for i = 1, 1000000 do "
+        "s = s + i % 7 + math.abs(-i) + math.floor(i / 4) + truncate(i / 8, 1) + round(i / 3, 2) + (i / 4) % 1 "
+        "end return s");
+}
+
+void BM_LanguageStringFunctions_Ours(benchmark::State& state)
+{
+    Ours(state, "StringFunctions",
+        {"$t:=\"abcdefghijklmnopqrstuvwxyz01234\"", "For($d;1;10)", "$t:=$t+$t", "End for", "$k:=0",
+            "For($r;1;32)", "$u:=Uppercase($t)", "$l:=Lowercase($u)", "$s:=Substring($l;$r*100;20000)",
+            "$p:=Texts are equal(\"34ab\";$s)", "$w:=Replace text($s;\"a\";\"AA\")",
+            "$k:=$k+Text length($w)+$p+Character code($u)", "End for", "vAnswer:=$k"},
+        {});
+}
+
+void BM_LanguageStringFunctions_Peer(benchmark::State& state)
+{
+    Peer(state, "StringFunctions",
+        "local t = \"abcdefghijklmnopqrstuvwxyz01234\" for d = 1, 10 do t = t .. t end local k = 0 "
+        "for r = 1, 32 do local u = string.upper(t) local l = string.lower(u) "
+        "local s = string.sub(l, r * 100, r * 100 + 20000 - 1) local p = string.find(s, \"34ab\", 1, true) or 0 "
+        "local w = string.gsub(s, \"[aA]\", \"AA\") k = k + #w + p + string.byte(u, 1) end return k");
+}
+
 } // namespace
 
 BENCHMARK(BM_LanguageIntegerLoop_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -416,3 +463,7 @@ BENCHMARK(BM_LanguageTextBuilding_Ours)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_LanguageTextBuilding_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArraySort_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LanguageArraySort_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageNumericFunctions_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageNumericFunctions_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageStringFunctions_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanguageStringFunctions_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,13 +6,17 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/DateFunctions.h"
 #include "language/commands/ErrorHandlerCommands.h"
 #include "language/commands/QueryCommands.h"
+#include "language/commands/NumericFunctions.h"
 #include "language/commands/RecordCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
 #include "language/commands/SessionCommands.h"
 #include "language/commands/SortCommands.h"
 #include "language/commands/TableQueryCommands.h"
+#include "language/commands/StringFunctions.h"
+#include "language/commands/TableInformationCommands.h"
 
 #include "language/runtime/CommandDispatch.h"
 #include "language/runtime/VarRef.h"
@@ -105,6 +109,10 @@ void StartLanguageCommands()
     RegisterQueryCommands();
     RegisterRecordSelectionCommands();
     RegisterSortCommands();
+    RegisterNumericFunctions();
+    RegisterStringFunctions();
+    RegisterDateFunctions();
+    RegisterTableInformationCommands();
 }
 
 void StopLanguageCommands()
@@ -114,4 +122,5 @@ void StopLanguageCommands()
     SetCommandProcessHooks({});
     ResetCommandDialogs();
     StopSortCommands();
+    ClearTitleLists();
 }

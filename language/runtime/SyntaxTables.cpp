@@ -848,10 +848,13 @@ uint8_t* LoadedCommandSyntax(int16_t command, int32_t* size)
     }
     auto* data = reinterpret_cast<uint8_t*>(*sLoadedSyntax.Get());
     const int32_t total = TbGetHandleSize(sLoadedSyntax.Get());
-    SyntaxTableView view;
-    if (!FindSyntaxTable(data, total, command, &view))
+    // The whole block was checked once, when it was loaded (every table's
+    // offset lies inside it), and calls change only the tables' use counts:
+    // checking it again on every call cost more than the call itself.
+    const int32_t tables = GetLongAt(data);
+    if (command < 1 || command > tables)
         return nullptr;
-    const int32_t offset = int32_t(view.table - data);
+    const int32_t offset = GetLongAt(data + 4 + 4 * (command - 1));
     *size = total - offset;
     return data + offset;
 }

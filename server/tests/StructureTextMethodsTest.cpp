@@ -5,6 +5,7 @@
 #include "server/ServedUsers.h"
 #include "server/ServerResourceStore.h"
 #include "server/tools/StructureText.h"
+#include "server/tools/StructureTextForms.h"
 #include "server/tools/StructureTextMethods.h"
 #include "server/tools/UsersText.h"
 
@@ -77,6 +78,32 @@ TEST(StructureTextMethodsTest, MethodsAndAccessAreReadAndTheOtherReadersStepOver
     ASSERT_EQ(users.users[0].size(), 2u);
     const uint8_t* startup = users.users[0][1].record.bytes + 52;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(startup + 1), startup[0]), "Greet boss");
+}
+
+// Method text is the method's own: a lone quote or a line that reads like
+// a form layout's statement is no fault of the description for any reader.
+TEST(StructureTextMethodsTest, QuotesAndLayoutWordsInMethodTextAreTheMethods)
+{
+    const std::string text = "table People\n    field Name alpha\nend\n"
+                             "method Quotes\n"
+                             "    vSpace:=\" \"\n"
+                             "    vQuote:=Character(34)+\"\"\"\n"
+                             "    form \"Input\" People\n"
+                             "    page\n"
+                             "end method\n";
+    StructureMethodsDescription methods;
+    std::string error;
+    ASSERT_EQ(ParseStructureMethods(text, &methods, &error), 0) << error;
+    ASSERT_EQ(methods.methods.size(), 1u);
+    EXPECT_EQ(methods.methods[0].lines, (std::vector<std::string>{"vSpace:=\" \"",
+                                            "vQuote:=Character(34)+\"\"\"", "form \"Input\" People", "page"}));
+    StructureDescription structure;
+    ASSERT_EQ(ParseStructureText(text, &structure, &error), 0) << error;
+    ServedUserTables users;
+    ASSERT_EQ(ParseUsersText(text, &users, &error), 0) << error;
+    std::vector<StructureResource> forms;
+    ASSERT_EQ(ParseFormsText(text, structure, &forms, &error), 0) << error;
+    EXPECT_TRUE(forms.empty());
 }
 
 TEST(StructureTextMethodsTest, FaultsAreNamedWithTheirLine)

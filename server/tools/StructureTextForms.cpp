@@ -8,6 +8,7 @@
 
 #include "server/ServerResourceStore.h"
 #include "server/tools/StructureText.h"
+#include "server/tools/StructureTextMethods.h"
 
 #include "framework/core/ByteSwap.h"
 
@@ -634,6 +635,14 @@ int16_t ParseFormsText(const std::string& text, const StructureDescription& stru
         if (!SplitDescriptionWords(line, &words)) {
             *error = "line " + std::to_string(number) + ": a quote is not closed";
             return -1;
+        }
+        // A method's lines are method text, never form layouts.
+        if (!words.empty() && words[0] == "method") {
+            if (!SkipMethodsStatement(words, lines, &number)) {
+                *error = "line " + std::to_string(number) + ": the method has no \"end method\"";
+                return -1;
+            }
+            continue;
         }
         if (words.empty() || !SkipFormLayoutLine(words, &depth))
             continue;

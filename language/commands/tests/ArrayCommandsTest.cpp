@@ -7,6 +7,7 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandProcess.h"
 #include "language/commands/LanguageCommands.h"
+#include "language/commands/tests/MethodTextFixture.h"
 
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/CodeStructureHooks.h"
@@ -35,66 +36,8 @@
 
 namespace {
 
-class ArrayCommandsTest : public ::testing::Test {
+class ArrayCommandsTest : public MethodTextFixture {
 protected:
-    void SetUp() override
-    {
-        fSavedResourceFile = TbCurResFile();
-        fResourceFile = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
-        ASSERT_NE(fResourceFile, -1);
-        ForgetStringListCache();
-        ForgetLanguageGlobals();
-        ForgetCommandNameIndex();
-        CodeStructureHooks structure;
-        structure.commandCount = [](void*) -> int16_t { return 971; };
-        SetCodeStructureHooks(structure);
-        LanguageRuntimeStartup();
-        StartLanguageCommands();
-    }
-    void TearDown() override
-    {
-        ReleaseProcessVariables(CurrentProcessVariables());
-        StopLanguageCommands();
-        LanguageRuntimeShutdown();
-        SetCodeStructureHooks({});
-        TbCloseResFile(fResourceFile);
-        TbUseResFile(fSavedResourceFile);
-        ForgetStringListCache();
-        ForgetLanguageGlobals();
-        ForgetCommandNameIndex();
-        LastLanguageError = 0;
-    }
-
-    // Runs the lines as one structured method; the language-error word.
-    int16_t Run(const std::vector<std::string>& lines)
-    {
-        std::vector<OwnedHandle> blocks;
-        OwnedHandle code(TbNewHandleClear(int32_t(lines.size() * sizeof(Handle))));
-        for (size_t i = 0; i < lines.size(); ++i) {
-            blocks.push_back(TokenizeTextForTable(nullptr, lines[i].data(), int16_t(lines[i].size())));
-            Handle line = blocks.back().Get();
-            std::memcpy(*code.Get() + i * sizeof(Handle), &line, sizeof line);
-        }
-        LastLanguageError = 0;
-        RunMethodOrFormula(code.Get(), int16_t(-int32_t(lines.size())), 0, nullptr, 1);
-        return LastLanguageError;
-    }
-
-    // A process variable's value as text ("<none>" when missing).
-    static std::string Text(const char* name)
-    {
-        unsigned char pascal[64];
-        pascal[0] = uint8_t(std::strlen(name));
-        std::memcpy(pascal + 1, name, pascal[0]);
-        ValueCell cell;
-        ResetCell(&cell);
-        if (!GetVarRefValue(kProcessVariableKind, pascal, &cell, 0))
-            return "<none>";
-        unsigned char text[256];
-        ValueToText(&cell, -1, text, sizeof text, 0);
-        return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-    }
-
     // Elements 1 to the end of a process array variable, as texts each
     // followed by ",".
     static std::string Elements(const char* name)
@@ -118,9 +61,6 @@ protected:
         }
         return joined;
     }
-
-    int16_t fResourceFile = -1;
-    int16_t fSavedResourceFile = -1;
 };
 
 TEST_F(ArrayCommandsTest, DeclaringCreatesResizesAndKeepsElements)

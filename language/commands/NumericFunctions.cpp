@@ -1,0 +1,411 @@
+// The numeric functions. Truncation and the decimal part go through the
+// number's text (RealToText with the system's decimal separator), so that a
+// binary fraction just below a whole number (2.9999999999999996) counts as
+// the whole number the user sees. Every branch leaves the toolbox's
+// rounding direction at its default.
+#include "language/commands/NumericFunctions.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+
+#include "language/runtime/ValueCells.h"
+
+#include "framework/util/NumberFormats.h"
+#include "framework/util/PStr.h"
+#include "framework/util/RealNumbers.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbIntl.h"
+#include "platform/toolbox/TbMath.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+// Reals from this size on have no decimals worth reading from their text.
+constexpr double kTextTruncationLimit = 1e13;
+constexpr double kTextDecimalLimit = 1e18;
+// Lifts a product such as 28.999999999999996 over the whole number.
+constexpr double kTruncateLift = 9e-9;
+constexpr double kHalfThreshold = 0.4999999;
+constexpr double kNearlyWhole = 0.9999999999999991;
+constexpr int32_t kMaxNumberText = 80;
+constexpr int32_t kCurrencyCodeLength = 3;
+
+uint8_t TypeOf(const ValueCell* cell)
+{
+    return cell != nullptr ? CellType(cell) : kCellUndefined;
+}
+
+bool IsLongintLike(uint8_t type)
+{
+    return type == kCellLongint || type == kCellInteger || type == kCellTime;
+}
+
+int32_t CellLongint(const ValueCell* cell)
+{
+    if (CellType(cell) == kCellInteger)
+        return CellWord(cell, kCellValueOffset);
+    return CellLong(cell, kCellValueOffset);
+}
+
+void SetResultRealCell(CommandFrame* frame, double value)
+{
+    ResetCell(frame->result);
+    SetCellType(frame->result, kCellReal);
+    SetCellReal(frame->result, kCellValueOffset, value);
+}
+
+unsigned char DecimalSeparator()
+{
+    return TbGetIntlResource().decimalSeparator;
+}
+
+// The decimal part by text: "0", the separator and the digits after it.
+double DecimalPartByText(double value)
+{
+    unsigned char text[256] = {};
+    RealToText(value, text, 0);
+    const int16_t at = PStrFindChar(DecimalSeparator(), text);
+    if (at == 0)
+        return 0.0;
+    unsigned char fraction[256] = {};
+    fraction[0] = 2;
+    fraction[1] = '0';
+    fraction[2] = DecimalSeparator();
+    const int32_t digits = text[0] - at;
+    std::memcpy(fraction + 3, text + at + 1, size_t(digits));
+    fraction[0] = uint8_t(2 + digits);
+    double result = 0.0;
+    (void)TextToReal(fraction, &result, /*dot=*/false);   // unreadable text reads as 0
+    return result;
+}
+
+double DecimalPartOfLarge(double value)
+{
+    const double y = std::fabs(value);
+    double whole = std::floor(y);
+    if (y - whole > kNearlyWhole)
+        whole += 1.0;
+    const double result = std::fabs(y - whole);
+    return result < std::ldexp(1.0, -50) ? 0.0 : result;
+}
+
+void IntegerPart(CommandFrame* frame, const ValueCell* x)
+{
+    const uint8_t resultType = CellType(frame->result);
+    const uint8_t type = TypeOf(x);
+    if (resultType == kCellLong64)
+        return;
+    if (resultType == kCellLongint) {
+        if (IsLongintLike(type))
+            SetResultLong(frame, CellLongint(x));
+        else if (type == kCellReal)
+            SetResultLong(frame, RealToLong(CellReal(x, kCellValueOffset)));
+        else
+            SetResultLong(frame, 0);
+        return;
+    }
+    if (IsLongintLike(type)) {
+        SetResultRealCell(frame, double(CellLongint(x)));
+        return;
+    }
+    if (type != kCellReal)
+        return;   // a Long64 leaves the result as it is
+    const double value = CellReal(x, kCellValueOffset);
+    SetResultRealCell(frame, value > 0.0 && value < kTextTruncationLimit ? TruncateByText(value) : std::floor(value));
+}
+
+void DecimalPart(CommandFrame* frame, const ValueCell* x)
+{
+    if (CellType(frame->result) == kCellLongint || IsLongintLike(TypeOf(x))) {
+        SetResultLong(frame, 0);
+        return;
+    }
+    const double value = CellNumber(x);
+    SetResultReal(frame, value < kTextDecimalLimit ? DecimalPartByText(value) : DecimalPartOfLarge(value));
+}
+
+double PlacesFactor(const CommandFrame* frame)
+{
+    return RealPower(10.0, ArgReal(frame, 2));
+}
+
+void Round(CommandFrame* frame, const ValueCell* x)
+{
+    const double factor = PlacesFactor(frame);
+    SetResultReal(frame, RoundToPlaces(-1, CellNumber(x) * factor) / factor);
+}
+
+void Truncate(CommandFrame* frame, const ValueCell* x)
+{
+    const double factor = PlacesFactor(frame);
+    SetResultReal(frame, std::floor(CellNumber(x) * factor + kTruncateLift) / factor);
+}
+
+// The remainder with the sign of the dividend. A zero divisor (and the one
+// quotient that does not fit, the smallest longint by -1) gives 0 rather
+// than a fault of the processor or a NaN.
+void Modulo(CommandFrame* frame, const ValueCell* x)
+{
+    const ValueCell* y = ArgValue(frame, 2);
+    const uint8_t resultType = CellType(frame->result);
+    if (resultType == kCellLong64 && TypeOf(x) == kCellLong64 && TypeOf(y) == kCellLong64)
+        return;
+    if (resultType == kCellLongint && TypeOf(x) == kCellLongint && TypeOf(y) == kCellLongint) {
+        const int32_t dividend = CellLong(x, kCellValueOffset);
+        const int32_t divisor = CellLong(y, kCellValueOffset);
+        SetResultLong(frame, divisor == 0 || divisor == -1 ? 0 : dividend % divisor);
+        return;
+    }
+    TbSetRoundingDirection(kTbRoundToNearest);
+    const double dividend = TbRoundReal(CellNumber(x));
+    const double divisor = TbRoundReal(CellNumber(y));
+    double remainder = 0.0;
+    if (divisor != 0.0 && RealIsFinite(dividend) && RealIsFinite(divisor)) {
+        const double q = dividend / divisor;
+        remainder = dividend - (q < kTextDecimalLimit ? TruncateByText(q) : std::floor(q)) * divisor;
+    }
+    SetResultReal(frame, remainder);
+}
+
+void AbsoluteValue(CommandFrame* frame, const ValueCell* x)
+{
+    const uint8_t type = TypeOf(x);
+    if (CellType(frame->result) == kCellLongint) {
+        const int32_t value = IsLongintLike(type) ? CellLongint(x) : RealToLong(CellNumber(x));
+        SetResultLong(frame, value == INT32_MIN ? value : std::abs(value));
+        return;
+    }
+    SetResultReal(frame, std::fabs(CellNumber(x)));
+}
+
+double RateOf(const unsigned char* code, bool* failed)
+{
+    Handle resource = TbGetNamedResource(kCurrencyRateType, code);
+    if (resource == nullptr || *resource == nullptr || TbGetHandleSize(resource) < 8) {
+        *failed = true;
+        return 0.0;
+    }
+    uint64_t bits = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*resource);
+    for (int32_t i = 0; i < 8; ++i)
+        bits = (bits << 8) | bytes[i];
+    double rate = 0.0;
+    std::memcpy(&rate, &bits, sizeof rate);
+    TbReleaseResource(resource);
+    if (rate == 0.0 || !RealIsFinite(rate))
+        *failed = true;
+    return *failed ? 0.0 : rate;
+}
+
+// The currencies whose smallest unit is the whole unit.
+int32_t CurrencyDecimals(const unsigned char* code)
+{
+    static const char* const kWholeUnits[] = {"ESP", "BEF", "ITL", "LUF"};
+    for (const char* whole : kWholeUnits)
+        if (code[0] == kCurrencyCodeLength && std::memcmp(code + 1, whole, kCurrencyCodeLength) == 0)
+            return 0;
+    return 2;
+}
+
+bool IsEuro(const unsigned char* code)
+{
+    return code[0] == kCurrencyCodeLength && std::memcmp(code + 1, "EUR", kCurrencyCodeLength) == 0;
+}
+
+void CurrencyCode(const CommandFrame* frame, int16_t n, unsigned char* code)
+{
+    GetArgPString(frame, n, code);
+    if (code[0] > kCurrencyCodeLength)
+        code[0] = kCurrencyCodeLength;
+}
+
+} // namespace
+
+// --- shared readers ---
+
+double CellNumber(const ValueCell* cell)
+{
+    if (cell == nullptr)
+        return 0.0;
+    const uint8_t type = CellType(cell);
+    if (type == kCellReal)
+        return CellReal(cell, kCellValueOffset);
+    if (IsLongintLike(type))
+        return double(CellLongint(cell));
+    return 0.0;   // Long64 takes part in no arithmetic
+}
+
+double ArgReal(const CommandFrame* frame, int16_t n)
+{
+    return CellNumber(ArgValue(frame, n));
+}
+
+void SetResultReal(CommandFrame* frame, double value)
+{
+    if (frame->result == nullptr)
+        return;
+    const uint8_t type = CellType(frame->result);
+    if (type == kCellLongint) {
+        SetCellLong(frame->result, kCellValueOffset, RealToLong(value));
+        return;
+    }
+    if (type == kCellLong64) {
+        std::memset(frame->result->bytes + kCellValueOffset, 0, sizeof(int64_t));
+        return;
+    }
+    SetResultRealCell(frame, value);
+}
+
+double RoundToPlaces(int32_t places, double value)
+{
+    const double factor = places != -1 ? RealPower(10.0, double(places)) : 1.0;
+    const double scaled = value * factor;
+    const double x = std::fabs(scaled);
+    const double whole = std::floor(x);
+    double rounded = std::floor(x + (x - whole >= kHalfThreshold ? 0.51 : 0.5));
+    if (scaled < 0.0 && rounded != 0.0)
+        rounded = -rounded;
+    return places != -1 ? rounded / factor : rounded;
+}
+
+double TruncateByText(double value)
+{
+    unsigned char text[256] = {};
+    RealToText(value, text, 0);
+    const int16_t at = PStrFindChar(DecimalSeparator(), text);
+    if (at != 0)
+        text[0] = uint8_t(at - 1);
+    double result = 0.0;
+    (void)TextToReal(text, &result, /*dot=*/false);   // unreadable text reads as 0
+    return result;
+}
+
+// --- the handlers ---
+
+void CmdNumberFunction(CommandFrame* frame)
+{
+    if (frame->result == nullptr)
+        return;
+    const ValueCell* x = ArgValue(frame, 1);
+    const uint8_t resultType = CellType(frame->result);
+    if (resultType != kCellLongint && resultType != kCellLong64 && frame->commandNumber != kCommandIntegerPart) {
+        ResetCell(frame->result);
+        SetCellType(frame->result, kCellReal);
+    }
+    switch (frame->commandNumber) {
+    case kCommandIntegerPart: IntegerPart(frame, x); break;
+    case kCommandDecimalPart: DecimalPart(frame, x); break;
+    case kCommandRound: Round(frame, x); break;
+    case kCommandTruncate: Truncate(frame, x); break;
+    case kCommandModulo: Modulo(frame, x); break;
+    case kCommandAbsoluteValue: AbsoluteValue(frame, x); break;
+    default: break;
+    }
+    TbSetRoundingDirection(kTbRoundToNearest);
+}
+
+void CmdElementaryFunction(CommandFrame* frame)
+{
+    if (frame->result == nullptr)
+        return;
+    const double x = ArgReal(frame, 1);
+    double value = 0.0;
+    switch (frame->commandNumber) {
+    case kCommandSine: value = RealSin(&x); break;
+    case kCommandCosine: value = RealCos(&x); break;
+    case kCommandTangent: value = RealTan(&x); break;
+    case kCommandArcTangent: value = RealArcTan(&x); break;
+    case kCommandExponential: value = RealExp(&x); break;
+    case kCommandNaturalLog: value = RealLn(&x); break;
+    default: break;
+    }
+    SetResultRealCell(frame, value);
+}
+
+void CmdTextToNumber(CommandFrame* frame)
+{
+    if (frame->result == nullptr)
+        return;
+    const ValueCell* x = ArgValue(frame, 1);
+    const uint8_t type = TypeOf(x);
+    if (type == kCellBoolean) {
+        SetResultLong(frame, x->bytes[kCellValueOffset] != 0 ? 1 : 0);
+        return;
+    }
+    if (type != kCellText && type != kCellFixedString && type != kCellString)
+        return;
+    unsigned char text[256] = {};
+    (void)ValueToPString(x, text);
+    if (text[0] > kMaxNumberText)
+        text[0] = kMaxNumberText;
+    if (CellType(frame->result) == kCellLongint) {
+        SetResultLong(frame, PStrToLong(text));
+        return;
+    }
+    double value = 0.0;
+    (void)TextToReal(text, &value, /*dot=*/false);   // unreadable text reads as 0
+    SetResultRealCell(frame, RealIsNaN(value) ? 0.0 : value);
+}
+
+void CmdSetRealTolerance(CommandFrame* frame)
+{
+    const ValueCell* x = ArgValue(frame, 1);
+    const uint8_t type = TypeOf(x);
+    if (type != kCellReal && type != kCellLongint)
+        return;
+    const double value = CellNumber(x);
+    if (value >= 0.0 && value <= kMaxRealTolerance)
+        ComparisonTolerance = value;
+}
+
+void CmdConvertCurrency(CommandFrame* frame)
+{
+    if (frame->result == nullptr)
+        return;
+    const double amount = ArgReal(frame, 1);
+    unsigned char from[256] = {};
+    unsigned char to[256] = {};
+    CurrencyCode(frame, 2, from);
+    CurrencyCode(frame, 3, to);
+    bool failed = false;
+    double value = 0.0;
+    if (IsEuro(from) && IsEuro(to))
+        value = amount;
+    else if (IsEuro(from))
+        value = RoundToPlaces(CurrencyDecimals(to), amount * RateOf(to, &failed));
+    else if (IsEuro(to)) {
+        const double rate = RateOf(from, &failed);
+        value = failed ? 0.0 : RoundToPlaces(2, amount / rate);
+    } else {
+        const double fromRate = RateOf(from, &failed);
+        const double toRate = RateOf(to, &failed);
+        value = failed ? 0.0 : RoundToPlaces(CurrencyDecimals(to), amount / fromRate * toRate);
+    }
+    if (failed)
+        value = 0.0;
+    TbSetRoundingDirection(kTbRoundToNearest);
+    if (CellType(frame->result) == kCellLongint)
+        SetResultLong(frame, RealToLong(std::trunc(value)));
+    else
+        SetResultRealCell(frame, value);
+}
+
+void RegisterNumericFunctions()
+{
+    // The command numbers are constants within range: registration cannot fail.
+    for (int16_t command : {kCommandIntegerPart, kCommandDecimalPart, kCommandRound, kCommandTruncate,
+             kCommandModulo, kCommandAbsoluteValue})
+        (void)RegisterCommandHandler(command, CmdNumberFunction);
+    for (int16_t command = kCommandSine; command <= kCommandNaturalLog; ++command)
+        (void)RegisterCommandHandler(command, CmdElementaryFunction);
+    (void)RegisterCommandHandler(kCommandTextToNumber, CmdTextToNumber);
+    (void)RegisterCommandHandler(kCommandSetRealTolerance, CmdSetRealTolerance);
+    (void)RegisterCommandHandler(kCommandConvertCurrency, CmdConvertCurrency);
+}

@@ -1,0 +1,430 @@
+// The table and field information commands and their two title lists.
+// An entry is found by its definition's address: definitions stay where
+// they are while the structure is open (a reloaded definition takes its
+// new contents in place), and the lists are emptied when the language's
+// commands stop.
+#include "language/commands/TableInformationCommands.h"
+
+#include "language/commands/ArrayArguments.h"
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/CommandProcess.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/FieldValues.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/StatementExecution.h"
+
+#include "db/TableState.h"
+
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "framework/util/RealNumbers.h"
+#include "framework/util/ValueCell.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct FieldTitle {
+    unsigned char title[kMaxTitleLength + 1] = {};
+    int16_t field = 0;
+};
+
+struct TitleEntry {
+    const VTableDef* definition = nullptr;
+    unsigned char tableTitle[kMaxTitleLength + 1] = {};
+    int16_t count = -1;   // -1 while no field titles were set
+    std::vector<FieldTitle> fields;
+};
+
+std::vector<TitleEntry> sTitleLists[2];
+
+std::vector<TitleEntry>& TitleList(bool star)
+{
+    return sTitleLists[star ? 1 : 0];
+}
+
+TitleEntry* FindTitleEntry(const VTableDef* definition, bool star)
+{
+    for (TitleEntry& entry : TitleList(star))
+        if (entry.definition == definition)
+            return &entry;
+    return nullptr;
+}
+
+TitleEntry& GetOrCreateTitleEntry(const VTableDef* definition, bool star)
+{
+    if (TitleEntry* entry = FindTitleEntry(definition, star))
+        return *entry;
+    TitleEntry entry;
+    entry.definition = definition;
+    TitleList(star).push_back(std::move(entry));
+    return TitleList(star).back();
+}
+
+// The (sub)table definition a reference's table and path lead to, its
+// main table's number in *table; null when there is none.
+const VTableDef* ReferenceDefinition(const FieldReference& reference, int16_t* table)
+{
+    const VStructure* structure = DatabaseStructure();
+    *table = reference.table;
+    if (*table <= 0 && CurrentMethodFrame != nullptr)
+        *table = CurrentMethodFrame->tableNumber;
+    const VTableDef* definition = structure != nullptr ? structure->TableDef(*table) : nullptr;
+    for (int16_t level = 0; definition != nullptr && level < reference.depth; ++level)
+        definition = definition->Subtable(reference.path[level]);
+    return definition;
+}
+
+// The table or subtable the first argument names: a table, or a subtable
+// field (through its path). Another field sets *notSubtable.
+const VTableDef* DefinitionArgument(const CommandFrame* frame, bool* notSubtable)
+{
+    *notSubtable = false;
+    FieldReference reference;
+    if (!FieldReferenceFromToken(ArgRecord(frame, 1), &reference))
+        return nullptr;
+    int16_t table = 0;
+    const VTableDef* definition = ReferenceDefinition(reference, &table);
+    if (definition == nullptr || reference.field == 0)
+        return definition;
+    if (definition->FieldType(reference.field) != kSubtableFieldType) {
+        *notSubtable = true;
+        return nullptr;
+    }
+    return definition->Subtable(reference.field);
+}
+
+bool IsTableVisible(const VStructure& structure, int16_t table)
+{
+    const TableDirectoryEntry* entry = structure.DirectoryEntry(table);
+    return entry != nullptr && !entry->invisible;
+}
+
+bool IsFieldVisible(const VTableDef& definition, int16_t field)
+{
+    if (!definition.IsValidField(field))
+        return false;
+    if (definition.FieldType(field) == kSubtableFieldType)
+        return !definition.IsSubtableInvisible(field);
+    return (definition.FieldFlags(field) & kFieldInvisible) == 0;
+}
+
+// A name of the list given as a title: not empty, no control characters,
+// no blank first.
+bool IsValidTitle(const unsigned char* title)
+{
+    if (title[0] == 0 || title[1] == ' ')
+        return false;
+    for (int32_t i = 1; i <= title[0]; ++i)
+        if (title[i] < ' ')
+            return false;
+    return true;
+}
+
+struct ListedItem {
+    unsigned char name[kMaxTitleLength + 1];
+    int16_t number;
+};
+
+// Fills the names array (argument 1 + offset) and the numbers array (the
+// next argument) with the items, and sets OK to 1.
+void StoreList(const CommandFrame* frame, int16_t namesArgument, const std::vector<ListedItem>& items)
+{
+    const int32_t count = int32_t(items.size());
+    PrepareStringArrayArg(frame, namesArgument, count);
+    if (LastLanguageError != 0)
+        return;
+    ValueCell numbers;
+    ResetCell(&numbers);
+    if (PrepareNumericArrayArg(frame, int16_t(namesArgument + 1), count, &numbers)) {
+        ClearValue(&numbers);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        SetScratchArrayString(i + 1, items[size_t(i)].name);
+        SetNumericArrayElement(&numbers, i + 1, items[size_t(i)].number);
+    }
+    StoreScratchArrayToVarArg(frame, namesArgument);
+    if (LastLanguageError == 0)
+        StoreArrayToVarArg(frame, int16_t(namesArgument + 1), &numbers);
+    else
+        ClearValue(&numbers);
+    if (LastLanguageError == 0)
+        SetOKStatus(1);
+}
+
+// An array read to be looked at: released when it is a copy of the
+// variable's, left to the variable when it shares its storage.
+void ReleaseReadArray(ValueCell* cell)
+{
+    if (CurrentCommandProcess()->arraySharesVariable == 0)
+        ClearValue(cell);
+    else
+        ResetCell(cell);
+}
+
+void CopyTitle(unsigned char* to, const unsigned char* from)
+{
+    const uint8_t length = from[0] > kMaxTitleLength ? uint8_t(kMaxTitleLength) : from[0];
+    to[0] = length;
+    std::memcpy(to + 1, from + 1, length);
+}
+
+} // namespace
+
+void ClearTitleLists()
+{
+    sTitleLists[0].clear();
+    sTitleLists[1].clear();
+}
+
+// The titled entries of the list when the application titled its tables,
+// else the structure's visible tables by name. An entry made for field
+// titles alone has no table title and is no table title of the list.
+void CmdGetTableList(CommandFrame* frame)
+{
+    const VStructure* structure = DatabaseStructure();
+    const bool star = frame->argumentCount >= 3;
+    std::vector<ListedItem> items;
+    if (structure != nullptr) {
+        for (const TitleEntry& entry : TitleList(star)) {
+            const int16_t table = entry.definition->TableNumber();
+            if (table > 0 && entry.tableTitle[0] != 0 && IsTableVisible(*structure, table)) {
+                ListedItem item{};
+                CopyTitle(item.name, entry.tableTitle);
+                item.number = table;
+                items.push_back(item);
+            }
+        }
+        if (items.empty()) {
+            for (int16_t table = 1; table <= structure->CountTables(); ++table) {
+                if (!IsTableVisible(*structure, table))
+                    continue;
+                ListedItem item{};
+                structure->TableName(table, item.name);
+                item.number = table;
+                items.push_back(item);
+            }
+        }
+    }
+    StoreList(frame, 1, items);
+}
+
+void CmdGetFieldList(CommandFrame* frame)
+{
+    bool notSubtable = false;
+    const VTableDef* definition = DefinitionArgument(frame, &notSubtable);
+    if (notSubtable) {
+        SetOKStatus(0);
+        RaiseCommandError(kErrNotASubtableField);
+        return;
+    }
+    if (definition == nullptr) {
+        SetOKStatus(0);
+        return;
+    }
+    const bool star = frame->argumentCount >= 4;
+    std::vector<ListedItem> items;
+    const TitleEntry* entry = FindTitleEntry(definition, star);
+    if (entry != nullptr && entry->count >= 0) {
+        for (const FieldTitle& title : entry->fields) {
+            if (!IsFieldVisible(*definition, title.field))
+                continue;
+            ListedItem item{};
+            CopyTitle(item.name, title.title);
+            item.number = title.field;
+            items.push_back(item);
+        }
+    } else {
+        for (int16_t field = 1; field <= definition->CountFields(); ++field) {
+            if (!IsFieldVisible(*definition, field))
+                continue;
+            ListedItem item{};
+            definition->FieldName(field, item.name);
+            item.number = field;
+            items.push_back(item);
+        }
+    }
+    StoreList(frame, 2, items);
+}
+
+void CmdSetFieldTitles(CommandFrame* frame)
+{
+    bool notSubtable = false;
+    const VTableDef* definition = DefinitionArgument(frame, &notSubtable);
+    if (notSubtable) {
+        RaiseCommandError(kErrNotASubtableField);
+        return;
+    }
+    const int32_t count = GetStringArrayArgCount(frame, 2);
+    std::vector<std::array<unsigned char, 256>> titles(size_t(count > 0 ? count : 0));
+    for (int32_t i = 1; i <= count; ++i)
+        GetScratchArrayString(i, titles[size_t(i - 1)].data());
+    ReleaseReadArray(ScratchCell());
+    ValueCell numbers;
+    ResetCell(&numbers);
+    const int32_t numberCount = GetNumericArrayArgCount(frame, 3, &numbers);
+    if (count < 0 || numberCount < 0) {
+        ReleaseReadArray(&numbers);
+        RaiseCommandError(kErrTitleArrayTypes);
+        return;
+    }
+    if (definition == nullptr) {
+        ReleaseReadArray(&numbers);
+        return;
+    }
+    const bool star = frame->argumentCount >= 4;
+    // Every title is checked before any is stored: a refused list changes
+    // nothing.
+    std::vector<FieldTitle> fields(static_cast<size_t>(count));
+    int16_t error = 0;
+    for (int32_t i = 1; i <= count && error == 0; ++i) {
+        const int32_t field = GetNumericArrayElement(&numbers, i);
+        const unsigned char* title = titles[size_t(i - 1)].data();
+        if (field < 1 || field > definition->CountFields())
+            error = kErrTitleFieldNumber;
+        else if (star && (title[0] > kMaxGivenTitle || !IsValidTitle(title)))
+            error = kErrTitleNotAName;
+        CopyTitle(fields[size_t(i - 1)].title, title);
+        fields[size_t(i - 1)].field = int16_t(field);
+    }
+    ReleaseReadArray(&numbers);
+    if (error != 0) {
+        RaiseCommandError(error);
+        return;
+    }
+    for (bool list : {star, false}) {
+        TitleEntry& entry = GetOrCreateTitleEntry(definition, list);
+        entry.count = int16_t(count);
+        entry.fields = fields;
+        if (!star)
+            break;
+    }
+}
+
+// --- a field's loaded value ---
+
+void CmdOldValue(CommandFrame* frame)
+{
+    ValueCell* result = frame->result;
+    FieldReference reference;
+    if (result == nullptr || !FieldReferenceFromToken(ArgRecord(frame, 1), &reference))
+        return;
+    int16_t table = 0;
+    const VTableDef* definition = ReferenceDefinition(reference, &table);
+    const int16_t methodTable = CurrentMethodFrame != nullptr ? CurrentMethodFrame->tableNumber : int16_t(0);
+    Handle resolvedTable = nullptr;
+    TableRecordContext context;
+    const int16_t field = ResolveFieldArg(ArgRecord(frame, 1), &resolvedTable, &context,
+        methodTable > 0 ? StructureTableDefinition(methodTable) : nullptr);
+    if (definition == nullptr || field == 0 || !definition->IsValidField(field))
+        return;
+    FieldValue value;
+    if (context.record != nullptr)
+        GetOldFieldValue(definition, context.record, field, &value);
+    ResetCell(result);
+    switch (definition->FieldType(field)) {
+    case kFieldAlpha: {
+        // A fixed string as long as the field.
+        const int16_t capacity = definition->AlphaLength(field) > 0 ? definition->AlphaLength(field) : int16_t(80);
+        const uint8_t length = value.alpha[0] > capacity ? uint8_t(capacity) : value.alpha[0];
+        SetCellType(result, kCellFixedString);
+        SetCellWord(result, kCellFixedCapacityOffset, capacity);
+        result->bytes[kCellFixedStringOffset] = length;
+        std::memcpy(result->bytes + kCellFixedStringOffset + 1, value.alpha + 1, length);
+        break;
+    }
+    case kFieldReal:
+        SetCellType(result, kCellReal);
+        SetCellReal(result, kCellValueOffset, value.real);
+        break;
+    case kFieldDate:
+        SetCellType(result, kCellDate);
+        for (int32_t i = 0; i < 3; ++i)
+            SetCellWord(result, kCellDateOffset + 2 * i, value.date[i]);
+        break;
+    case kFieldBoolean:
+        SetCellType(result, kCellBoolean);
+        result->bytes[kCellValueOffset] = value.word == 1 ? 1 : 0;
+        break;
+    case kFieldInteger:
+        SetCellType(result, kCellLongint);
+        SetCellLong(result, kCellValueOffset, value.word);
+        break;
+    case kFieldLongint:
+        SetCellType(result, kCellLongint);
+        SetCellLong(result, kCellValueOffset, value.longValue);
+        break;
+    case kFieldTime:
+        SetCellType(result, kCellTime);
+        SetCellLong(result, kCellValueOffset, value.longValue);
+        break;
+    default:
+        break;   // undefined
+    }
+}
+
+// --- relation modes ---
+
+// A mode argument: a longint, a real rounded.
+int32_t ModeArgument(const CommandFrame* frame, int16_t n)
+{
+    const ValueCell* cell = ArgValue(frame, n);
+    if (cell != nullptr && CellType(cell) == kCellReal)
+        return RealToLong(CellReal(cell, kCellValueOffset));
+    return GetArgLong(frame, n);
+}
+
+void CmdSetRelationModes(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const int32_t manyToOne = ModeArgument(frame, 2);
+    const int32_t oneToMany = ModeArgument(frame, 3);
+    if (manyToOne < 0 || manyToOne > 3 || oneToMany < 0 || oneToMany > 3) {
+        RaiseCommandError(kErrRelationModeRange);
+        return;
+    }
+    if (manyToOne == 0 && oneToMany == 0)
+        return;
+    // 1 to 3 are kept as 0 to 2: the structure's own, manual, automatic.
+    const uint8_t storedManyToOne = uint8_t(manyToOne > 0 ? manyToOne - 1 : 0);
+    const uint8_t storedOneToMany = uint8_t(oneToMany > 0 ? oneToMany - 1 : 0);
+    FieldReference reference;
+    int16_t table = 0;
+    const VTableDef* definition = FieldReferenceFromToken(ArgRecord(frame, 1), &reference)
+        ? ReferenceDefinition(reference, &table)
+        : nullptr;
+    if (definition == nullptr || GetTableState(table) == nullptr) {
+        RaiseCommandError(kErrNoTableForModes);
+        return;
+    }
+    FieldContextBlock* block = TableContextOfDef(definition);
+    if (reference.field > 0) {
+        if (!SetFieldAutoRelations(block, reference.field, storedManyToOne, storedOneToMany)) {
+            RaiseCommandError(kErrFieldWithoutRelation);
+            return;
+        }
+    } else {
+        SetAllFieldAutoRelations(block, storedManyToOne, storedOneToMany);
+    }
+    SetOKStatus(1);
+}
+
+void RegisterTableInformationCommands()
+{
+    // The command numbers are constants within range: registration cannot fail.
+    (void)RegisterCommandHandler(kCommandGetTableList, CmdGetTableList);
+    (void)RegisterCommandHandler(kCommandGetFieldList, CmdGetFieldList);
+    (void)RegisterCommandHandler(kCommandSetFieldTitles, CmdSetFieldTitles);
+    (void)RegisterCommandHandler(kCommandOldValue, CmdOldValue);
+    (void)RegisterCommandHandler(kCommandSetRelationModes, CmdSetRelationModes);
+}
