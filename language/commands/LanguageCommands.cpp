@@ -7,6 +7,7 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
 #include "language/commands/ErrorHandlerCommands.h"
+#include "language/commands/PictureCommands.h"
 #include "language/commands/RecordCommands.h"
 #include "language/commands/SessionCommands.h"
 
@@ -97,6 +98,7 @@ void StartLanguageCommands()
     RegisterErrorHandlerCommands();
     RegisterSessionCommands();
     RegisterRecordCommands();
+    RegisterPictureCommands();
 }
 
 void StopLanguageCommands()
