@@ -2199,6 +2199,10 @@ void StructureTextSeeds()
         "end\n");
     Seed("structuretext", "faulty-length", "table T\n field X alpha length 81\nend\n");
     Seed("structuretext", "faulty-display", "table T\n field X alpha\n field Y alpha -> T.X display Z\nend\n");
+    Seed("structuretext", "pictures",
+        "table T\n field X alpha\nend\n"
+        "picture-resource 1 000C00000000000A001400FF\npicture-resource 32767 000E000100020003000400110101\n");
+    Seed("structuretext", "faulty-picture", "picture-resource 0 00\npicture-resource 5 0A0B\n");
 }
 
 int main(int argc, char** argv)
