@@ -251,6 +251,7 @@ TEST_F(QuitSequenceTest, EndingAContextTwiceDoesNothingTheSecondTime)
     EXPECT_TRUE(context->alive) << "its process still runs";
     EXPECT_EQ(context->name[0], 0);
     EXPECT_EQ(LiveProcessCount, 0) << "one fewer than the one NewLanguageProcess counted";
+    // The context each answers is the current one again: none here.
     (void)EndProcessContext(1);
     (void)EndProcessContext(0);
     (void)EndProcessContext(99);

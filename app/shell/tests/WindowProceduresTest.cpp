@@ -19,6 +19,7 @@ protected:
     {
         ShellWindowTest::SetUp();
         ResetSessionFlags();
+        // Requests an earlier test left are dropped.
         (void)TakeOpenDocumentRequests();
     }
     void TearDown() override
@@ -26,6 +27,7 @@ protected:
         ShellMessage active;
         active.kind = ShellMessageKind::kActivate;
         active.active = true;
+        // Only the activation matters here, not the message's answer.
         (void)FrameWindowProc(active);
         ResetSessionFlags();
         ShellWindowTest::TearDown();
@@ -91,6 +93,7 @@ TEST_F(WindowProceduresTest, DroppedFilesBecomeOpenRequestsInTheirOrder)
     EXPECT_EQ(applicationEvents, expected);
     const std::vector<std::string> none;
     drop.files = &none;
+    // What the drop does is checked below, not the message's answer.
     (void)FrameWindowProc(drop);
     EXPECT_TRUE(TakeOpenDocumentRequests().empty());
 }
@@ -102,11 +105,13 @@ TEST_F(WindowProceduresTest, TheProgramInTheBackgroundShowsNoActiveWindow)
     EXPECT_TRUE(TbIsWindowHilited(window));
     ShellMessage deactivate = Message(ShellMessageKind::kActivate);
     deactivate.active = false;
+    // What the message does is checked below, not its answer.
     (void)FrameWindowProc(deactivate);
     EXPECT_FALSE(IsApplicationActive());
     EXPECT_FALSE(TbIsWindowHilited(window));
     ShellMessage activate = Message(ShellMessageKind::kActivate);
     activate.active = true;
+    // The same.
     (void)FrameWindowProc(activate);
     EXPECT_TRUE(TbIsWindowHilited(window));
 }
