@@ -600,6 +600,20 @@ int16_t RecordReceive(void* context, void* buffer, int32_t length)
     return 0;
 }
 
+// The recorder as the request channel's transport.
+class RecordingTransport : public RequestTransport {
+public:
+    explicit RecordingTransport(Recorder* recorder) : fRecorder(recorder) {}
+    int16_t Exchange(int16_t code, const void* payload, int32_t length, OwnedHandle* reply) override
+    {
+        return RecordExchange(fRecorder, code, payload, length, reply);
+    }
+    int16_t Receive(void* buffer, int32_t length) override { return RecordReceive(fRecorder, buffer, length); }
+
+private:
+    Recorder* fRecorder;
+};
+
 void ServerSessionSeeds()
 {
     std::string program = ReadWhole(KQ_BYTESWAP_PATH);
@@ -637,17 +651,14 @@ void ServerSessionSeeds()
         if (s.mapReplyLimit > 0)
             dispatcher.SetMapReplyLimit(s.mapReplyLimit);
         Recorder recorder{ &dispatcher, dispatcher.ConnectClient(), std::string(), {}, 0 };
-        RequestTransportHooks transport{};
-        transport.exchange = &RecordExchange;
-        transport.receive = &RecordReceive;
-        transport.context = &recorder;
+        RecordingTransport transport(&recorder);
         RegisterRequestChannel();
-        SetRequestTransportHooks(transport);
+        SetRequestTransport(&transport);
         bool otherOrder = s.wireOrder != HostByteOrder();
         ConnectionByteOrder = otherOrder ? kConnectionOtherOrder : kConnectionSameOrder;
         int32_t got = RunClientSession(folder + "cache.res");
         Check(got > 0, "the recorded session");
-        SetRequestTransportHooks({});
+        SetRequestTransport(nullptr);
         ConnectionByteOrder = kConnectionSameOrder;
         Seed("servercache", s.name, std::string(1, char(otherOrder ? 1 : 0)) + recorder.script);
         DisposePseudoResManager();
@@ -697,16 +708,13 @@ void ServerFilesSeeds()
                                                                                      : kByteOrderBig)
                                            : HostByteOrder());
         Recorder recorder{ &dispatcher, dispatcher.ConnectClient(), std::string(), {}, 0 };
-        RequestTransportHooks transport{};
-        transport.exchange = &RecordExchange;
-        transport.receive = &RecordReceive;
-        transport.context = &recorder;
+        RecordingTransport transport(&recorder);
         RegisterRequestChannel();
-        SetRequestTransportHooks(transport);
+        SetRequestTransport(&transport);
         ConnectionByteOrder = otherOrder ? kConnectionOtherOrder : kConnectionSameOrder;
         int32_t synchronised = RunServerFilesSession(FuzzScratchPath(otherOrder ? "client-b" : "client-a") + "/");
         Check(synchronised == 3, "the recorded synchronisation");
-        SetRequestTransportHooks({});
+        SetRequestTransport(nullptr);
         ConnectionByteOrder = kConnectionSameOrder;
         Seed("serverfiles", otherOrder ? "other-order.session" : "same-order.session",
             std::string(1, char(otherOrder ? 1 : 0)) + recorder.script);
@@ -2191,6 +2199,10 @@ void StructureTextSeeds()
         "end\n");
     Seed("structuretext", "faulty-length", "table T\n field X alpha length 81\nend\n");
     Seed("structuretext", "faulty-display", "table T\n field X alpha\n field Y alpha -> T.X display Z\nend\n");
+    Seed("structuretext", "pictures",
+        "table T\n field X alpha\nend\n"
+        "picture-resource 1 000C00000000000A001400FF\npicture-resource 32767 000E000100020003000400110101\n");
+    Seed("structuretext", "faulty-picture", "picture-resource 0 00\npicture-resource 5 0A0B\n");
 }
 
 int main(int argc, char** argv)

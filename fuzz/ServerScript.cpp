@@ -39,19 +39,14 @@ uint8_t ScriptControlOf(bool hasReply, int16_t error)
 
 ScriptedServer::ScriptedServer(const uint8_t* data, size_t size) : fData(data), fSize(size)
 {
-    RequestTransportHooks transport{};
-    transport.exchange = &Exchange;
-    transport.receive = &Receive;
-    transport.nextNotice = nullptr;
-    transport.context = this;
     RegisterRequestChannel();
-    SetRequestTransportHooks(transport);
+    SetRequestTransport(this);
     ConnectionByteOrder = size > 0 && (data[0] & 1) != 0 ? kConnectionOtherOrder : kConnectionSameOrder;
 }
 
 ScriptedServer::~ScriptedServer()
 {
-    SetRequestTransportHooks({});
+    SetRequestTransport(nullptr);
     ConnectionByteOrder = kConnectionSameOrder;
 }
 
@@ -71,9 +66,9 @@ bool ScriptedServer::NextRecord(uint8_t* control, const uint8_t** bytes, uint32_
     return true;
 }
 
-int16_t ScriptedServer::Exchange(void* context, int16_t, const void*, int32_t, OwnedHandle* reply)
+int16_t ScriptedServer::Exchange(int16_t, const void*, int32_t, OwnedHandle* reply)
 {
-    auto* self = static_cast<ScriptedServer*>(context);
+    ScriptedServer* self = this;
     reply->Reset();
     uint8_t control = 0;
     const uint8_t* bytes = nullptr;
@@ -91,9 +86,9 @@ int16_t ScriptedServer::Exchange(void* context, int16_t, const void*, int32_t, O
     return ScriptErrorOf(control);
 }
 
-int16_t ScriptedServer::Receive(void* context, void* buffer, int32_t length)
+int16_t ScriptedServer::Receive(void* buffer, int32_t length)
 {
-    auto* self = static_cast<ScriptedServer*>(context);
+    ScriptedServer* self = this;
     uint8_t control = 0;
     const uint8_t* bytes = nullptr;
     uint32_t got = 0;

@@ -8,6 +8,7 @@
 // development server's dispatcher.
 #pragma once
 
+#include "net/RequestChannel.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbTypes.h"
 
@@ -23,17 +24,17 @@ uint8_t ScriptControlOf(bool hasReply, int16_t error);
 
 // Installs a transport that plays the records of an input; uninstalls it
 // on destruction.
-class ScriptedServer {
+class ScriptedServer : public RequestTransport {
 public:
     ScriptedServer(const uint8_t* data, size_t size);
-    ~ScriptedServer();
+    ~ScriptedServer() override;
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
+    int16_t Exchange(int16_t code, const void* payload, int32_t length, OwnedHandle* reply) override;
+    int16_t Receive(void* buffer, int32_t length) override;
+
 private:
-    static int16_t Exchange(void* context, int16_t code, const void* payload, int32_t length,
-        OwnedHandle* reply);
-    static int16_t Receive(void* context, void* buffer, int32_t length);
     bool NextRecord(uint8_t* control, const uint8_t** bytes, uint32_t* length);
 
     const uint8_t* fData;

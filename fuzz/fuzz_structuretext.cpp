@@ -2,10 +2,13 @@
 // designer writes; outside input to the tool). Every fault is refused with
 // "line N: reason"; a description that parses and builds gives resources,
 // in either byte order, that the client's structure reader accepts, whose
-// fields carry the flags, options and lengths the description gave.
+// fields carry the flags, options and lengths the description gave. The
+// form layouts and pictures are read too: each picture keeps its bytes,
+// its header words in the order asked for.
 #include "fuzz/FuzzSupport.h"
 
 #include "server/tools/StructureText.h"
+#include "server/tools/StructureTextForms.h"
 
 #include "structure/StructureWriter.h"
 
@@ -57,6 +60,30 @@ void CheckFields(const VTableDef& definition, const std::vector<FieldDescription
 
 } // namespace
 
+// The pictures of both byte orders: the same bytes but for the header's
+// five words, each turned.
+void CheckPictures(const std::string& text, const StructureDescription& description)
+{
+    std::vector<StructureResource> host;
+    std::vector<StructureResource> other;
+    std::string error;
+    if (ParseFormsText(text, description, &host, &error) != 0) {
+        Require(error.rfind("line ", 0) == 0);
+        return;
+    }
+    Require(ParseFormsText(text, description, &other, &error, /*otherOrder=*/true) == 0);
+    Require(host.size() == other.size());
+    for (size_t i = 0; i < host.size(); ++i) {
+        if (host[i].type != FourCC("PICT"))
+            continue;
+        const std::vector<uint8_t>& a = host[i].data;
+        const std::vector<uint8_t>& b = other[i].data;
+        Require(host[i].id > 0 && a.size() >= 10 && a.size() == b.size());
+        for (size_t j = 0; j < a.size(); ++j)
+            Require(a[j] == (j < 10 ? b[j ^ 1] : b[j]));
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -81,5 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t t = 0; t < description.tables.size(); ++t)
             CheckFields(*structure->TableDef(int16_t(t + 1)), description.tables[t].fields);
     }
+    CheckPictures(text, description);
     return 0;
 }

@@ -6,12 +6,16 @@
 
 #include "framework/core/VText.h"
 #include "framework/files/VFile.h"
+#include "framework/files/VFolder.h"
+#include "framework/files/VPath.h"
 #include "platform/toolbox/TbFiles.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -396,4 +400,29 @@ void GetClientFolderPath(int16_t folder, char* out, int32_t size, bool create)
 bool ClientPreferencesFolderIsUsers()
 {
     return sPreferencesKnown && sPreferencesAreUsers;
+}
+
+namespace {
+
+VFolder* ClientFolderOf(int32_t number, bool create, void*)
+{
+    if (number < INT16_MIN || number > INT16_MAX)
+        return nullptr;
+    char path[kNativePathSize] = {};
+    GetClientFolderPath(int16_t(number), path, int32_t(sizeof path), create);
+    return path[0] != 0 ? new (std::nothrow) VFolder(path, kCharSetUTF8) : nullptr;
+}
+
+} // namespace
+
+void RegisterClientFolders()
+{
+    VClientFolderHooks hooks;
+    hooks.clientFolder = &ClientFolderOf;
+    SetClientFolderHooks(hooks);
+}
+
+void UnregisterClientFolders()
+{
+    SetClientFolderHooks({});
 }

@@ -6,13 +6,14 @@
 // here are owner-only (0700).
 #pragma once
 
+// Folders 5 and 6, the ones the foundation asks for, are numbered there.
+#include "framework/files/ClientFolder.h"
+
 #include <cstdint>
 
 constexpr int16_t kClientFolderProgram = 0;       // the folder that holds the program file
 constexpr int16_t kClientFolderProgramToo = 1;    // the same as 0
 constexpr int16_t kClientFolderLocal = 3;         // the client-local folder
-constexpr int16_t kClientFolderPreferences = 5;   // the user preferences folder
-constexpr int16_t kClientFolderExtensions = 6;    // "KQ Extensions" in the program's folder
 constexpr int16_t kClientFolderWinExtras = 9;     // folder 3 / "WinKQX"
 constexpr int16_t kClientFolderMacExtras = 10;    // folder 3 / "MacKQX"
 constexpr int16_t kClientFolderComponents = 13;   // folder 6 / "Components"
@@ -58,6 +59,12 @@ void SetClientProgramFolder(const char* path);
 // empty when the number is unknown, the folder does not exist and create is
 // false, or it cannot be created.
 void GetClientFolderPath(int16_t folder, char* out, int32_t size, bool create);
+
+// Answers the foundation's questions for the client's folders
+// (GetClientFolder) with these folders; unregistering leaves it the
+// extensions folder beside the program alone.
+void RegisterClientFolders();
+void UnregisterClientFolders();
 // True when the user preferences folder in use is the user's own folder
 // (false: the common one, or none yet).
 bool ClientPreferencesFolderIsUsers();

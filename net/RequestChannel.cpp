@@ -249,8 +249,7 @@ const char* const kRequestNames[kRequestCodeCount] = {
     "req_FinDeListeDesRequetes",
 };
 
-RequestTransportHooks sTransport = {};
-bool sHasTransport = false;
+RequestTransport* sTransport = nullptr;
 NullConnectionShellDelegate sNullShell;
 ConnectionShellDelegate* sShell = &sNullShell;
 int16_t sClientError = 0;
@@ -264,8 +263,6 @@ bool sDeliveringNotices = false;
 // The requests log, made by the first link and dropped when the connection closes.
 std::unique_ptr<VRequestClientLogger> sLogger;
 
-const HookTableRegistration kRequestTransportHooksRegistration("RequestTransportHooks",
-    [] { return AnyHookSet(sTransport.exchange, sTransport.receive, sTransport.nextNotice); });
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kShellSlotListed = (RegisterDelegateSlot("ConnectionShellDelegate",
     [](const void*) { return sShell != &sNullShell; }, nullptr), true);
@@ -634,8 +631,7 @@ Handle TransportRequest(int16_t code, const void* payload, int32_t length,
     }
 
     OwnedHandle reply;
-    int16_t err = sTransport.exchange(sTransport.context, code, length > 0 ? wire : nullptr,
-        length, &reply);
+    int16_t err = sTransport->Exchange(code, length > 0 ? wire : nullptr, length, &reply);
     RequestChannelYield();
     gLastRequestTick = TbTickCount();
 
@@ -718,20 +714,24 @@ void ResetConnectionShellDelegate()
     sShell = &sNullShell;
 }
 
-void SetRequestTransportHooks(const RequestTransportHooks& hooks)
+int16_t RequestTransport::Receive(void*, int32_t)
 {
-    if (hooks.exchange == nullptr) {
-        sTransport = {};
-        sHasTransport = false;
-        return;
-    }
-    sTransport = hooks;
-    sHasTransport = true;
+    return kRequestErrNotConnected;
+}
+
+bool RequestTransport::NextNotice(ResourceChangeNotice*)
+{
+    return false;
+}
+
+void SetRequestTransport(RequestTransport* transport)
+{
+    sTransport = transport;
 }
 
 bool HasRequestTransport()
 {
-    return sHasTransport;
+    return sTransport != nullptr;
 }
 
 void RegisterRequestChannel()
@@ -828,7 +828,7 @@ Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t s
         sClientError = kSwapErrBadArgument;
         return nullptr;
     }
-    if (sHasTransport)
+    if (sTransport != nullptr)
         return TransportRequest(code, payload, length, sendDescription, replyDescription);
 
     ++sTotalRequests;
@@ -870,11 +870,8 @@ int16_t ReceiveFromServer(void* buffer, int32_t length)
     int16_t intercepted = 0;
     if (sInterceptor != nullptr && sInterceptor->InterceptReceive(buffer, length, &intercepted))
         return intercepted;
-    if (sHasTransport) {
-        if (sTransport.receive == nullptr)
-            return kRequestErrNotConnected;
-        return sTransport.receive(sTransport.context, buffer, length);
-    }
+    if (sTransport != nullptr)
+        return sTransport->Receive(buffer, length);
     ConnectionRecord& record = CurrentConnectionRecord();
     if (record.link == nullptr)
         return kRequestErrNotConnected;
@@ -885,7 +882,7 @@ int16_t ReceiveFromServer(void* buffer, int32_t length)
 int16_t SendToServer(const void* buffer, int32_t length)
 {
     ConnectionRecord& record = CurrentConnectionRecord();
-    if (sHasTransport || record.link == nullptr)
+    if (sTransport != nullptr || record.link == nullptr)
         sClientError = kRequestErrNotConnected;
     else if (buffer == nullptr || length < 0)
         sClientError = kTbParamErr;
@@ -916,12 +913,12 @@ void ReleaseConnection()
 
 int32_t ReceiveServerNotices()
 {
-    if (!sHasTransport || sTransport.nextNotice == nullptr || sDeliveringNotices)
+    if (sTransport == nullptr || sDeliveringNotices)
         return 0;
     sDeliveringNotices = true;
     int32_t count = 0;
     ResourceChangeNotice notice;
-    while (sHasTransport && sTransport.nextNotice(sTransport.context, &notice)) {
+    while (sTransport != nullptr && sTransport->NextNotice(&notice)) {
         PseudoApplyServerNotice(notice.type, notice.id, notice.serverFileRef, notice.kind);
         ++count;
     }

@@ -9,9 +9,9 @@
 // (ConnectToServer: the byte-order answer and the version check) and keeps
 // the client error word.
 //
-// For unit tests a transport may be installed that hands each request to a
-// server in the same process (RequestTransportHooks); the network is then
-// not used.
+// A test or a tool may hand in a transport that passes each request to a
+// server in the same process (RequestTransport); the network is then not
+// used. The program never does.
 #pragma once
 
 #include "net/RequestResult.h"
@@ -93,22 +93,23 @@ public:
 void SetConnectionShellDelegate(ConnectionShellDelegate& delegate);
 void ResetConnectionShellDelegate();
 
-// A transport in the same process (tests): each request goes straight to a
-// server. Every function gets the context.
-struct RequestTransportHooks {
+// A transport in the same process: each request goes straight to a server.
+class RequestTransport {
+public:
+    virtual ~RequestTransport() = default;
     // Sends one request (the payload already in the peer's order, null when
     // length is 0) and waits for its reply. Answers the exchange's error and
     // puts into *reply (empty on entry) the reply's new handle, or nothing.
-    int16_t (*exchange)(void* context, int16_t code, const void* payload, int32_t length,
-        OwnedHandle* reply);
-    // Receives exactly length more bytes that follow the last reply.
-    int16_t (*receive)(void* context, void* buffer, int32_t length);
-    // The next change notice waiting for this client; may be null.
-    bool (*nextNotice)(void* context, ResourceChangeNotice* notice);
-    void* context;
+    virtual int16_t Exchange(int16_t code, const void* payload, int32_t length, OwnedHandle* reply) = 0;
+    // Receives exactly length more bytes that follow the last reply; by
+    // default there are none to receive (kRequestErrNotConnected).
+    virtual int16_t Receive(void* buffer, int32_t length);
+    // The next change notice waiting for this client; by default none.
+    virtual bool NextNotice(ResourceChangeNotice* notice);
 };
-// Installs a transport (copied); the empty table removes it.
-void SetRequestTransportHooks(const RequestTransportHooks& hooks);
+// Hands in a transport, which must outlive its use; null goes back to the
+// network.
+void SetRequestTransport(RequestTransport* transport);
 bool HasRequestTransport();
 
 // Installs the channel into the foundation's server requests. Called once by

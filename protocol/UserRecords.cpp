@@ -93,18 +93,21 @@ bool ReadGroup(Cursor& cursor, bool swap, GroupDefinition* group)
     if (p == nullptr)
         return false;
     CopyPascal(p, group->name, kUserNameMax);
-    // Take made sure of every byte the reads below look at: they cannot fail.
     int16_t own = 0;
+    // Take made sure of every byte the reads below look at: they cannot fail.
     (void)ReadS16At(p, kGroupHeaderSize, 34, swap, &own);
     group->owner = own;
     // The definition's own count must agree with the one before it.
     int16_t inner = 0;
+    // Within the bytes Take made sure of, as the owner's read above.
     (void)ReadS16At(p, kGroupHeaderSize, 32, swap, &inner);
     if (inner != count)
         return false;
     group->members.resize(size_t(count));
-    for (int16_t i = 0; i < count; ++i)
+    for (int16_t i = 0; i < count; ++i) {
+        // The members lie within the bytes Take made sure of.
         (void)ReadS16At(p, kGroupHeaderSize + 2 * count, kGroupHeaderSize + 2 * i, swap, &group->members[size_t(i)]);
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "app/shell/QuitSequence.h"
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
+#include "app/shell/WindowProcedures.h"
 #include "app/kqclient/CallChainWiring.h"
 #include "app/kqclient/DatabaseClientWiring.h"
 #include "app/kqclient/FormsWiring.h"
@@ -36,6 +37,7 @@
 #include "structure/VSecurityToken.h"
 #include "structure/OpenStructure.h"
 
+#include "net/ClientFolders.h"
 #include "net/ConnectionSequence.h"
 #include "net/NetComponents.h"
 #include "plugins/Plugins.h"
@@ -335,6 +337,9 @@ void UnregisterDatabaseLayers()
 
 int main(int argc, char** argv)
 {
+    // The foundation finds the client's folders through the connection
+    // layer's.
+    RegisterClientFolders();
     // The layers above the shell start after the shell's own services and
     // stop before them.
     UpperLayerHooks upper;
@@ -347,6 +352,8 @@ int main(int argc, char** argv)
         // The command table, the parameter access over the runtime's
         // variables and the command handlers.
         StartLanguageCommands();
+        // The commands that have no meaning here report their error.
+        RegisterUnavailableCommands();
         // The framework asks the application through the host entry point.
         RegisterPluginHostEntry();
         // The language's alerts and dialogs.
@@ -366,6 +373,7 @@ int main(int argc, char** argv)
         UnregisterDatabaseLayers();
         UnregisterLooks();
         UnregisterLanguageWiring();
+        UnregisterUnavailableCommands();
         StopLanguageCommands();
         UnregisterCallChainHooks();
         UnregisterLanguageProcessGlobals();

@@ -755,6 +755,7 @@ int32_t PollNetworkActivity()
     // The connection's component runs its idle work: keep-alives, links
     // re-established, operations completed.
     const int32_t result = PollConnectionComponent();
+    // The section's category is for the load statistics only.
     (void)EndTimedSection();
     return result;
 }

@@ -28,11 +28,12 @@ const HookTableRegistration kQuitSequenceHooksRegistration("QuitSequenceHooks", 
 constexpr int32_t kExitMethodProcessKind = -10;
 constexpr int16_t kMainContext = 1;
 
-// Ticks since start, read as an absolute difference.
+// Ticks since start: the absolute value of the signed difference, so a
+// wrap of the counter while waiting does not end the wait early.
 uint32_t TicksSince(uint32_t start)
 {
-    const uint32_t now = SchedulerTicks();
-    return now >= start ? now - start : start - now;
+    const auto difference = int32_t(SchedulerTicks() - start);
+    return uint32_t(difference < 0 ? -int64_t(difference) : int64_t(difference));
 }
 
 void AskToAbort(TaskUserBasic& context)
@@ -317,6 +318,45 @@ taskuser* EndProcessContext(int16_t n)
     context->ending = false;
     SetCurrentLanguageContext(previous);
     return previous;
+}
+
+// --- stopping one process ---
+
+namespace {
+
+// The context of process n while it has not ended.
+taskuser* LiveContextOf(int16_t n)
+{
+    taskuser* context = n > 0 ? FindContextOfProcess(n) : nullptr;
+    return context != nullptr && !context->ended ? context : nullptr;
+}
+
+bool ProcessHasEnded(int16_t n)
+{
+    return LiveContextOf(n) == nullptr || !IsProcessInUse(n);
+}
+
+} // namespace
+
+void AbortLanguageProcess(int16_t n)
+{
+    taskuser* context = LiveContextOf(n);
+    if (context == nullptr || n == CurrentProcessNumber())
+        return;
+    if (GetActiveProcess() == n)
+        SetActiveProcess(0);
+    ResumeProcess(n);
+    DelayProcess(n, 0);
+    const uint32_t start = SchedulerTicks();
+    // From here on its interpreter stops at the next statement.
+    context->languageState.aborted = 1;
+    while (!ProcessHasEnded(n) && TicksSince(start) <= kAbortGraceTicks)
+        YieldNow();
+    if (ProcessHasEnded(n))
+        return;
+    context = LiveContextOf(n);
+    if (context != nullptr)
+        ForceEnd(context->contextNumber);
 }
 
 void ReleaseSubtableSelections(const VTableDef* descriptors, Handle selection, SubtableSelectionLookup childOf,

@@ -62,6 +62,15 @@ void QuitApplication(bool proceed);
 // ended or a number outside the list does nothing.
 taskuser* EndProcessContext(int16_t n);
 
+// Stops language process n from outside (the process viewer of the
+// developer tools): marks it aborted and lets it run until it ends by
+// itself, yielding meanwhile; one that has not ended after kAbortGraceTicks
+// (it waits in a modal dialog, say) is ended by force. A process that has
+// ended or has no language context is left alone; so is the running one.
+void AbortLanguageProcess(int16_t n);
+// How long a stopped process is given to reach its next statement.
+constexpr uint32_t kAbortGraceTicks = 780;
+
 // The close steps; a step may clear *proceed, and the steps after a
 // cleared one are skipped by QuitApplication.
 void PrepareQuit(bool quitForGood, bool* proceed);

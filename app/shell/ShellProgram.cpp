@@ -254,6 +254,7 @@ void MainProcessBody(void* argument)
     // (the other processes have ended by then).
     while (!MainProcessMayEnd)
         YieldNow();
+    // The previous context it answers does not matter: the process ends.
     if (taskuser* context = CurrentLanguageContext())
         (void)EndProcessContext(context->contextNumber);
     EndCurrentProcess();

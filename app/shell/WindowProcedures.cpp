@@ -6,8 +6,9 @@
 #include "app/process/ProcessScheduler.h"
 #include "app/process/ShellSession.h"
 #include "app/process/WindowActivation.h"
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
 #include "platform/native/NativeWakeEvent.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbTime.h"
@@ -211,32 +212,34 @@ bool IsApplicationActive()
 // --- commands without meaning here ---
 
 namespace {
-UnavailableCommandHooks sUnavailableHooks;
-const HookTableRegistration kUnavailableCommandHooksRegistration("UnavailableCommandHooks", [] {
-    return AnyHookSet(sUnavailableHooks.clearOkResult, sUnavailableHooks.setPendingError,
-        sUnavailableHooks.pendingError, sUnavailableHooks.clearLastFileError, sUnavailableHooks.updateOkVariable,
-        sUnavailableHooks.raisePendingError);
-});
-} // namespace
 
-void SetUnavailableCommandHooks(const UnavailableCommandHooks& hooks)
+void RunUnavailableCommand(CommandFrame* frame)
 {
-    sUnavailableHooks = hooks;
+    ReportUnavailableCommand(frame->commandNumber);
 }
+
+constexpr int16_t kUnavailableCommands[] = {kUnavailableCommand799, kUnavailableCommand926, kUnavailableCommand927};
+
+} // namespace
 
 void ReportUnavailableCommand(int16_t command)
 {
-    const UnavailableCommandHooks& h = sUnavailableHooks;
-    void* context = h.context;
-    if (h.clearOkResult != nullptr)
-        h.clearOkResult(context);
-    if (h.setPendingError != nullptr)
-        h.setPendingError(command == kUnavailableCommand799 ? kErrCommandUnavailable : kErrFileCommandUnavailable,
-            context);
-    if (command == kUnavailableCommand926 && h.clearLastFileError != nullptr)
-        h.clearLastFileError(context);
-    if (h.updateOkVariable != nullptr)
-        h.updateOkVariable(context);
-    if (h.raisePendingError != nullptr && (h.pendingError == nullptr || h.pendingError(context) != 0))
-        h.raisePendingError(context);
+    SetOKStatus(0);
+    // Command 926 also clears the last file error, which the document
+    // commands keep; until they are built there is no such word to clear.
+    RaiseCommandError(command == kUnavailableCommand799 ? kErrCommandUnavailable : kErrFileCommandUnavailable);
+}
+
+void RegisterUnavailableCommands()
+{
+    for (int16_t command : kUnavailableCommands)
+        (void)RegisterCommandHandler(command, &RunUnavailableCommand);   // the numbers are in range
+}
+
+void UnregisterUnavailableCommands()
+{
+    for (int16_t command : kUnavailableCommands) {
+        if (CommandHandlerFor(command) == &RunUnavailableCommand)
+            (void)RegisterCommandHandler(command, nullptr);   // the numbers are in range
+    }
 }

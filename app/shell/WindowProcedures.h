@@ -76,24 +76,15 @@ ShellWindow GetToolbarWindow();
 bool IsApplicationActive();
 
 // The commands that have no meaning on this program (799; 926 and 927)
-// report an error the language's way: the process's OK result cleared, the
-// pending runtime error set (1421 for 799, 1414 for 926 and 927; 926 also
-// clears the last file error), the OK variable updated and the error
-// raised when it is still pending. The language runtime keeps those words
-// and registers them here; unset, the command does nothing.
-struct UnavailableCommandHooks {
-    void (*clearOkResult)(void* context) = nullptr;
-    void (*setPendingError)(int16_t code, void* context) = nullptr;
-    int16_t (*pendingError)(void* context) = nullptr;
-    void (*clearLastFileError)(void* context) = nullptr;
-    void (*updateOkVariable)(void* context) = nullptr;
-    void (*raisePendingError)(void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetUnavailableCommandHooks(const UnavailableCommandHooks& hooks);
+// report an error the language's way: the process's OK status cleared (and
+// the OK variable with it), then the runtime error raised (1421 for 799,
+// 1414 for 926 and 927). Registering puts their handlers into the command
+// library's table; unregistering takes them out again.
 constexpr int16_t kUnavailableCommand799 = 799;
 constexpr int16_t kUnavailableCommand926 = 926;
 constexpr int16_t kUnavailableCommand927 = 927;
 constexpr int16_t kErrCommandUnavailable = 1421;
 constexpr int16_t kErrFileCommandUnavailable = 1414;
 void ReportUnavailableCommand(int16_t command);
+void RegisterUnavailableCommands();
+void UnregisterUnavailableCommands();

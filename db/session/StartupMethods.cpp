@@ -92,10 +92,13 @@ bool RunStartupMethod(int16_t methodId, const unsigned char* name)
     int16_t count = 0;
     Handle code = LoadMethodCode(methodId, &count, nullptr);
     const bool compiled = sHooks.compiled != nullptr && sHooks.compiled(sHooks.context);
-    (void)(compiled ? PushDBProcCall(1) : PushProcCall(methodId, /*byCodeId=*/true));
+    // A push that failed (memory) leaves the chain as it was: nothing of
+    // this call is popped then, or a caller's entry would go.
+    const bool pushed = (compiled ? PushDBProcCall(1) : PushProcCall(methodId, /*byCodeId=*/true)) >= 0;
     if (sHooks.runCode != nullptr && (code != nullptr || compiled))
         sHooks.runCode(code, count, methodId, name, sHooks.context);
-    (void)PopCallChainEntry();   // the entry pushed above; nothing else to pop
+    if (pushed)
+        (void)PopCallChainEntry();   // the entry pushed above; nothing else to pop
     if (sHooks.afterMethod != nullptr)
         sHooks.afterMethod(sHooks.context);
     const bool ran = code != nullptr;

@@ -3,12 +3,11 @@
 #include "framework/ui/NativeMessageConversion.h"
 
 #include "framework/core/StringConversions.h"
+#include "framework/core/StringTextForms.h"
 #include "framework/core/VString.h"
-#include "framework/core/VSystem.h"
 #include "framework/intl/VIntlMgr.h"
 #include "framework/ui/VKQEvent.h"
 #include "platform/native/NativeKeyboard.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbTime.h"
 
 #include <cstring>
@@ -84,8 +83,6 @@ constexpr KeyTable kKeyTable = MakeKeyTable();
 
 // --- helpers ---
 
-VKeyTranslationHooks sHooks;
-
 constexpr uint16_t kLineFeed = 10;
 constexpr uint16_t kCarriageReturn = 13;
 constexpr uint16_t kSystemCharKey = 0;   // the virtual key of Alt-typed characters
@@ -93,9 +90,7 @@ constexpr uint16_t kSystemCharKey = 0;   // the virtual key of Alt-typed charact
 // The user's decimal separator; 0 when there is none.
 uint16_t UserDecimalSeparator()
 {
-    if (sHooks.decimalSeparator != nullptr)
-        return sHooks.decimalSeparator(sHooks.context);
-    return gSystem != nullptr ? gSystem->GetDecimalSeparator() : 0;
+    return SystemTextLocale().decimalSeparator;
 }
 
 // One UTF-16 unit in the toolbox character set of the current manager (the
@@ -179,16 +174,6 @@ uint16_t NativeKeyToChar(uint16_t modifiers, uint16_t virtualKey)
 }
 
 // --- characters ---
-
-void SetKeyTranslationHooks(const VKeyTranslationHooks& hooks)
-{
-    sHooks = hooks;
-}
-
-namespace {
-const HookTableRegistration kVKeyTranslationHooksRegistration("VKeyTranslationHooks",
-    [] { return AnyHookSet(sHooks.decimalSeparator); });
-} // namespace
 
 void TranslateNativeChar(uint16_t virtualKey, uint16_t nativeChar, uint16_t* modifiers,
     uint8_t* outChar, uint8_t* outKeyCode)

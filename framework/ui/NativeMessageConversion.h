@@ -41,15 +41,8 @@ uint8_t NativeKeyTableChar(uint16_t virtualKey);
 // international manager, with the key table's key code. A character with the
 // high bit set adds the option bit to *modifiers. Otherwise a line feed
 // becomes a carriage return, and the full stop of the keypad's decimal key
-// becomes the user's decimal separator when there is one.
+// becomes the user's decimal separator when there is one (the system
+// text locale's, read from the user's locale at the framework's start).
 void TranslateNativeChar(uint16_t virtualKey, uint16_t nativeChar, uint16_t* modifiers,
     uint8_t* outChar, uint8_t* outKeyCode);
 
-// Where the keypad's decimal key finds the user's decimal separator. By
-// default it is the system object's (gSystem, from the user's locale), none
-// without a system object; a registered reader replaces it (0 = none).
-struct VKeyTranslationHooks {
-    uint16_t (*decimalSeparator)(void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetKeyTranslationHooks(const VKeyTranslationHooks& hooks);

@@ -7,7 +7,6 @@
 #include "framework/util/DoubleByteScript.h"
 #include "framework/util/HandleHelpers.h"
 #include "framework/files/ByteOrderConversion.h"
-#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
@@ -39,7 +38,7 @@ OSErr DefaultWrite(int16_t file, int32_t* count, void* buffer)
     return TbFSWrite(file, count, buffer);
 }
 
-FileTransferHooks sTransferHooks;
+const FileTransferRoutines kToolboxTransfer{DefaultRead, DefaultWrite};
 
 Handle sZeroBlock = nullptr;
 int32_t sZeroBlockSize = 0;
@@ -78,7 +77,7 @@ OSErr TransferRetry(FileTransferRoutine transfer, void* buffer, int32_t* count, 
 // Writes blocks zero blocks of 512 bytes at the mark: one write of a block
 // of them when more than one is needed and the block can be had (kept
 // between calls when cached), else one 512-byte write per block.
-OSErr WriteZeros(int16_t file, int32_t blocks, bool cached)
+OSErr WriteZeros(const FileTransferRoutines& routines, int16_t file, int32_t blocks, bool cached)
 {
     if (blocks > 1 && int64_t(blocks) * kZeroBlockSize <= INT32_MAX) {
         int32_t size = blocks * kZeroBlockSize;
@@ -98,26 +97,26 @@ OSErr WriteZeros(int16_t file, int32_t blocks, bool cached)
         }
         if (zeros != nullptr) {
             int32_t count = size;
-            return WriteFileRetry(*zeros, &count, file);
+            return WriteFileRetryWith(routines, *zeros, &count, file);
         }
     }
     static const char kZeros[kZeroBlockSize] = {};
     OSErr err = kTbNoErr;
     for (int32_t i = 0; i < blocks && err == kTbNoErr; ++i) {
         int32_t count = kZeroBlockSize;
-        err = WriteFileRetry(kZeros, &count, file);
+        err = WriteFileRetryWith(routines, kZeros, &count, file);
     }
     return err;
 }
 
-OSErr ZeroFill(int16_t file, int32_t length, int32_t current, bool cached)
+OSErr ZeroFill(const FileTransferRoutines& routines, int16_t file, int32_t length, int32_t current, bool cached)
 {
     OSErr err = kTbNoErr;
     if (current < length) {
         err = Keep(TbSetFPos(file, kTbFromEnd, 0));
         if (err == kTbNoErr) {
             int32_t blocks = int32_t((int64_t(length) - current + kZeroBlockSize - 1) / kZeroBlockSize);
-            err = WriteZeros(file, blocks, cached);
+            err = WriteZeros(routines, file, blocks, cached);
         }
     }
     OSErr eofErr = Keep(TbSetEOF(file, length));
@@ -151,18 +150,32 @@ OSErr ReadFileKeepErr(void* buffer, int32_t* count, int16_t file)
     return Keep(TbFSRead(file, count, buffer));
 }
 
+const FileTransferRoutines& ToolboxFileTransfer()
+{
+    return kToolboxTransfer;
+}
+
 OSErr ReadFileRetry(void* buffer, int32_t* count, int16_t file)
 {
-    return TransferRetry(sTransferHooks.read != nullptr ? sTransferHooks.read : DefaultRead, buffer,
-        count, file);
+    return ReadFileRetryWith(kToolboxTransfer, buffer, count, file);
+}
+
+OSErr ReadFileRetryWith(const FileTransferRoutines& routines, void* buffer, int32_t* count, int16_t file)
+{
+    return TransferRetry(routines.read != nullptr ? routines.read : DefaultRead, buffer, count, file);
 }
 
 OSErr WriteFileRetry(const void* buffer, int32_t* count, int16_t file)
 {
+    return WriteFileRetryWith(kToolboxTransfer, buffer, count, file);
+}
+
+OSErr WriteFileRetryWith(const FileTransferRoutines& routines, const void* buffer, int32_t* count, int16_t file)
+{
     if (*count == 0)
         return Keep(kTbNoErr);
-    return TransferRetry(sTransferHooks.write != nullptr ? sTransferHooks.write : DefaultWrite,
-        const_cast<void*>(buffer), count, file);
+    return TransferRetry(routines.write != nullptr ? routines.write : DefaultWrite, const_cast<void*>(buffer), count,
+        file);
 }
 
 OSErr WriteLongRetry(int32_t value, int16_t file, bool nativeOrder)
@@ -208,16 +221,6 @@ OSErr WriteBlock64Retry(const void* record, int16_t file, bool nativeOrder)
 void IgnoreFileCallback(void*, void*)
 {
 }
-
-void SetFileTransferHooks(const FileTransferHooks& hooks)
-{
-    sTransferHooks = hooks;
-}
-
-namespace {
-const HookTableRegistration kFileTransferHooksRegistration("FileTransferHooks",
-    [] { return AnyHookSet(sTransferHooks.read, sTransferHooks.write); });
-} // namespace
 
 // --- marks, lengths, opening, closing ---
 
@@ -278,20 +281,22 @@ int16_t OpenFileWithPermission(const unsigned char* name, int16_t volume, int8_t
 
 OSErr SetFileLengthZeroFilled(int16_t file, int32_t length)
 {
-    int32_t current = 0;
-    OSErr err = Keep(GetFileLength(file, &current));
-    if (err != kTbNoErr)
-        return err;
-    return ZeroFill(file, length, current, /*cached=*/false);
+    return SetFileLengthZeroFilledWith(kToolboxTransfer, file, length, /*cached=*/false);
 }
 
 OSErr SetFileLengthZeroFilledCached(int16_t file, int32_t length)
 {
+    return SetFileLengthZeroFilledWith(kToolboxTransfer, file, length, /*cached=*/true);
+}
+
+OSErr SetFileLengthZeroFilledWith(const FileTransferRoutines& routines, int16_t file, int32_t length, bool cached)
+{
+    // The cached form asks the toolbox for the end of file directly.
     int32_t current = 0;
-    OSErr err = Keep(TbGetEOF(file, &current));
+    OSErr err = Keep(cached ? TbGetEOF(file, &current) : GetFileLength(file, &current));
     if (err != kTbNoErr)
         return err;
-    return ZeroFill(file, length, current, /*cached=*/true);
+    return ZeroFill(routines, file, length, current, cached);
 }
 
 bool FileIsNotWritable(const TbFSSpec* spec, bool addExtension)

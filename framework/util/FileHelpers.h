@@ -31,14 +31,21 @@ extern uint8_t gFileLengthBySeeking;
 // The do-nothing file callback.
 void IgnoreFileCallback(void* first, void* second);
 
-// The transfer routines the retrying calls use (the toolbox's by default);
-// a null entry uses the default. Tests put failing routines in.
+// The routines the retrying calls move bytes with. The calls above use the
+// toolbox's; the forms below take others (tests hand in failing ones).
 using FileTransferRoutine = OSErr (*)(int16_t file, int32_t* count, void* buffer);
-struct FileTransferHooks {
+struct FileTransferRoutines {
     FileTransferRoutine read = nullptr;
     FileTransferRoutine write = nullptr;
 };
-void SetFileTransferHooks(const FileTransferHooks& hooks);
+const FileTransferRoutines& ToolboxFileTransfer();
+[[nodiscard]] OSErr ReadFileRetryWith(const FileTransferRoutines& routines, void* buffer, int32_t* count,
+    int16_t file);
+[[nodiscard]] OSErr WriteFileRetryWith(const FileTransferRoutines& routines, const void* buffer, int32_t* count,
+    int16_t file);
+// SetFileLengthZeroFilled (cached: SetFileLengthZeroFilledCached).
+[[nodiscard]] OSErr SetFileLengthZeroFilledWith(const FileTransferRoutines& routines, int16_t file, int32_t length,
+    bool cached);
 
 // --- marks, lengths, opening, closing ---
 [[nodiscard]] OSErr CloseFileKeepErr(int16_t file);

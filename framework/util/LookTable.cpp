@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kWindowProcIndex = -4;
 constexpr int32_t kMaxCachedPaletteEntries = 256;
 constexpr int32_t kCubeLevels = 6;
 constexpr uint8_t kCubeStep = 51;
@@ -21,7 +20,6 @@ constexpr int32_t kCubeColorCount = kCubeLevels * kCubeLevels * kCubeLevels;
 
 VPlatformLookHooks sPlatformLookHooks = {};
 VLookObjectHooks sLookObjectHooks = {};
-VWindowLongHooks sWindowLongHooks = {};
 
 std::unique_ptr<VObject> sLooks[kLookSlotCount];
 std::unique_ptr<VObject> sSharedIcon;
@@ -75,16 +73,6 @@ const VLookObjectHooks& CurrentLookObjectHooks()
 {
     return sLookObjectHooks;
 }
-
-void SetWindowLongHooks(const VWindowLongHooks& hooks)
-{
-    sWindowLongHooks = hooks;
-}
-
-namespace {
-const HookTableRegistration kVWindowLongHooksRegistration("VWindowLongHooks",
-    [] { return AnyHookSet(sWindowLongHooks.setWindowLong); });
-} // namespace
 
 // --- the look table ---
 
@@ -216,12 +204,9 @@ TbPalette* CreateWebPalette()
     return palette;
 }
 
-void* SetWindowProc(void* window, void* procedure)
+void* SetWindowProc(void*, void*)
 {
-    if (sWindowLongHooks.setWindowLong == nullptr)
-        return nullptr;
-    return sWindowLongHooks.setWindowLong(window, kWindowProcIndex, procedure,
-        sWindowLongHooks.context);
+    return nullptr;
 }
 
 void RGB8ToRGB16(uint8_t red, uint8_t green, uint8_t blue, RGBColor* out)

@@ -45,14 +45,6 @@ struct VLookObjectHooks {
 void SetLookObjectHooks(const VLookObjectHooks& hooks);
 const VLookObjectHooks& CurrentLookObjectHooks();
 
-// The native window layer's window-long setter: stores value at index of
-// the window and answers the previous value.
-struct VWindowLongHooks {
-    void* (*setWindowLong)(void* window, int32_t index, void* value, void* context);
-    void* context;
-};
-void SetWindowLongHooks(const VWindowLongHooks& hooks);
-
 // --- the look table ---
 
 // Slot n for n from 1 to 7; slot kLookNumberSystem for any other n. Null
@@ -110,7 +102,9 @@ const TbPaletteEntry* SystemPaletteEntries();
 TbPalette* CreateWebPalette();
 
 // Sets the window's procedure (window-long index -4) and answers the
-// previous one; null, and nothing set, while no setter is registered.
+// previous one. The toolbox composites its windows inside the one frame
+// and gives them no native window, so there is no window-long value to set:
+// it answers null and sets nothing.
 void* SetWindowProc(void* window, void* procedure);
 
 // Each 8-bit component times 257 into out's 16-bit components.

@@ -10,6 +10,7 @@
 #include "language/commands/ErrorHandlerCommands.h"
 #include "language/commands/QueryCommands.h"
 #include "language/commands/NumericFunctions.h"
+#include "language/commands/PictureCommands.h"
 #include "language/commands/RecordCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
 #include "language/commands/SessionCommands.h"
@@ -113,6 +114,7 @@ void StartLanguageCommands()
     RegisterStringFunctions();
     RegisterDateFunctions();
     RegisterTableInformationCommands();
+    RegisterPictureCommands();
 }
 
 void StopLanguageCommands()

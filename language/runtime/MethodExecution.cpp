@@ -26,7 +26,6 @@
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/HookRegistry.h"
-#include "platform/toolbox/TbTime.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -47,23 +46,6 @@ const HookTableRegistration kMethodExecutionHooksRegistration("MethodExecutionHo
         sHooks.formOfObject, sHooks.runCompiled, sHooks.runStatements, sHooks.findMethod, sHooks.userInGroup,
         sHooks.pushCall, sHooks.popCall);
 });
-
-ProcessAbortHooks sAbortHooks{};
-
-const HookTableRegistration kProcessAbortHooksRegistration("ProcessAbortHooks", [] {
-    return AnyHookSet(sAbortHooks.processState, sAbortHooks.isActive, sAbortHooks.deactivate, sAbortHooks.wake,
-        sAbortHooks.yieldNow, sAbortHooks.hasEnded, sAbortHooks.forceEnd, sAbortHooks.tickCount);
-});
-
-uint32_t AbortTicks()
-{
-    return sAbortHooks.tickCount != nullptr ? sAbortHooks.tickCount(sAbortHooks.context) : TbTickCount();
-}
-
-bool AbortedProcessEnded(int16_t process)
-{
-    return sAbortHooks.hasEnded == nullptr || sAbortHooks.hasEnded(process, sAbortHooks.context);
-}
 
 // The stack position of the outermost entry under way, used when no hook
 // measures the process's stack.
@@ -427,42 +409,4 @@ void RunErrorHandlerMethod()
     ProcessLanguageState* state = CurrentProcessState();
     RunMethodByName(state->errorHandlerName, &state->runningErrorHandler);
     DebugLogErrorCallEnd();
-}
-
-// --- stopping a process from outside ---
-
-void SetProcessAbortHooks(const ProcessAbortHooks& hooks)
-{
-    sAbortHooks = hooks;
-}
-
-void AbortLanguageProcess(int16_t process)
-{
-    if (sAbortHooks.processState == nullptr)
-        return;
-    ProcessLanguageState* state = sAbortHooks.processState(process, sAbortHooks.context);
-    if (state == nullptr)
-        return;
-    if (sAbortHooks.isActive != nullptr && sAbortHooks.isActive(process, sAbortHooks.context)
-        && sAbortHooks.deactivate != nullptr)
-        sAbortHooks.deactivate(sAbortHooks.context);
-    if (sAbortHooks.wake != nullptr)
-        sAbortHooks.wake(process, sAbortHooks.context);
-    const uint32_t start = AbortTicks();
-    state->aborted = 1;
-    // The distance is taken as the absolute signed difference, so a wrap
-    // of the counter does not end the wait early.
-    auto elapsed = [start] {
-        const int32_t difference = int32_t(AbortTicks() - start);
-        return uint32_t(difference < 0 ? -int64_t(difference) : int64_t(difference));
-    };
-    while (!AbortedProcessEnded(process) && elapsed() <= kAbortGraceTicks) {
-        if (sAbortHooks.yieldNow == nullptr)
-            break;
-        sAbortHooks.yieldNow(sAbortHooks.context);
-    }
-    if (AbortedProcessEnded(process))
-        return;
-    if (sAbortHooks.forceEnd != nullptr)
-        sAbortHooks.forceEnd(process, sAbortHooks.context);
 }

@@ -99,30 +99,6 @@ struct MethodExecutionHooks {
 };
 void SetMethodExecutionHooks(const MethodExecutionHooks& hooks);
 
-// What stopping another language process from outside needs of the
-// scheduler. Unset, no process can be stopped.
-struct ProcessAbortHooks {
-    // The language state of process n; null when it has ended or has no
-    // language context.
-    ProcessLanguageState* (*processState)(int16_t process, void* context) = nullptr;
-    bool (*isActive)(int16_t process, void* context) = nullptr;
-    // Notes that the active process was stopped and makes none active.
-    void (*deactivate)(void* context) = nullptr;
-    // Resumes the process and clears its delay.
-    void (*wake)(int16_t process, void* context) = nullptr;
-    void (*yieldNow)(void* context) = nullptr;
-    bool (*hasEnded)(int16_t process, void* context) = nullptr;
-    // Pauses the process, tears its language context down and disposes of
-    // its fiber (unless it is the running process).
-    void (*forceEnd)(int16_t process, void* context) = nullptr;
-    // The tick count; TbTickCount when unset.
-    uint32_t (*tickCount)(void* context) = nullptr;
-    void* context = nullptr;
-};
-void SetProcessAbortHooks(const ProcessAbortHooks& hooks);
-// How long a stopped process is given to reach its next statement.
-constexpr uint32_t kAbortGraceTicks = 780;
-
 // The running process's state: its language context's, or one kept here
 // for code that runs outside any language process.
 ProcessLanguageState* CurrentProcessState();
@@ -186,6 +162,3 @@ void RunCompiledMethod(MethodFrame* frame, int16_t methodId);
 void InterpretMethod(MethodFrame* frame, int16_t methodId, Handle code, int16_t lineCount);
 void RunMethodByName(const unsigned char* name, uint8_t* runningFlag);
 void RunErrorHandlerMethod();
-// Stops language process n from outside: marks it aborted and lets it run
-// until it ends by itself, or ends it by force after kAbortGraceTicks.
-void AbortLanguageProcess(int16_t process);

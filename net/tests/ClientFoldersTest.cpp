@@ -5,9 +5,12 @@
 
 #include "net/tests/ClientLocalTestSupport.h"
 
+#include "framework/files/VFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 using namespace clientlocal;
@@ -74,6 +77,26 @@ TEST(ClientFolders, EveryNumberWithoutClientLocalLiesUnderTheUserDataFolder)
         }
     }
     EXPECT_TRUE(ClientPreferencesFolderIsUsers());
+}
+
+// Registered, the foundation's own question for a folder gets these
+// folders; unregistered, it knows only the extensions folder.
+TEST(ClientFolders, AnswerTheFoundationOnceRegistered)
+{
+    ClientLocalTree tree;
+    RegisterClientFolders();
+    const int32_t numbers[] = {kClientFolderPreferences, kClientFolderExtensions, kClientFolderLocal};
+    for (int32_t number : numbers) {
+        std::unique_ptr<VFolder> folder(GetClientFolder(number, /*create=*/true));
+        ASSERT_NE(folder, nullptr) << number;
+        char path[4096] = {};
+        ASSERT_TRUE(folder->GetNativePath(path, int32_t(sizeof path), kCharSetUTF8)) << number;
+        EXPECT_EQ(std::string(path), FolderPath(int16_t(number), false)) << number;
+    }
+    EXPECT_EQ(GetClientFolder(2, true), nullptr);
+    EXPECT_EQ(GetClientFolder(70000, true), nullptr);
+    UnregisterClientFolders();
+    EXPECT_EQ(GetClientFolder(kClientFolderPreferences, true), nullptr);
 }
 
 TEST(ClientFolders, UnknownNumbersAndTheTemporaryFolder)

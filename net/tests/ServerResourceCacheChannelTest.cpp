@@ -41,23 +41,19 @@ TEST(ServerResourceCacheTest, WithoutConnectionNoSessionOpens)
 // present; bits 1-2: its error, 0, -4444, -5 or -20002), a 32-bit
 // big-endian length and the bytes. An exchange takes the next record as
 // its answer, a receive the next record's bytes.
-class RecordedServer {
+class RecordedServer : public RequestTransport {
 public:
     explicit RecordedServer(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
         fBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        RequestTransportHooks transport{};
-        transport.exchange = &Exchange;
-        transport.receive = &Receive;
-        transport.context = this;
-        SetRequestTransportHooks(transport);
+        SetRequestTransport(this);
         ConnectionByteOrder = !fBytes.empty() && (fBytes[0] & 1) != 0 ? kConnectionOtherOrder
                                                                        : kConnectionSameOrder;
     }
-    ~RecordedServer()
+    ~RecordedServer() override
     {
-        SetRequestTransportHooks({});
+        SetRequestTransport(nullptr);
         ConnectionByteOrder = kConnectionSameOrder;
     }
 
@@ -83,9 +79,9 @@ private:
         static const int16_t kErrors[4] = {0, kRequestErrLockedByOther, -5, kRequestErrBadReply};
         return kErrors[(control >> 1) & 3];
     }
-    static int16_t Exchange(void* context, int16_t, const void*, int32_t, OwnedHandle* reply)
+    int16_t Exchange(int16_t, const void*, int32_t, OwnedHandle* reply) override
     {
-        auto* self = static_cast<RecordedServer*>(context);
+        RecordedServer* self = this;
         reply->Reset();
         uint8_t control;
         std::string bytes;
@@ -98,9 +94,9 @@ private:
         }
         return ErrorOf(control);
     }
-    static int16_t Receive(void* context, void* buffer, int32_t length)
+    int16_t Receive(void* buffer, int32_t length) override
     {
-        auto* self = static_cast<RecordedServer*>(context);
+        RecordedServer* self = this;
         ++self->receives;
         uint8_t control;
         std::string bytes;

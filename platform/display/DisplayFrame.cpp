@@ -11,6 +11,7 @@
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -179,6 +180,10 @@ void DisplayFrame::Install()
     wait.waitForInput = WaitForInputTicks;
     wait.context = this;
     TbSetInputWaitHooks(wait);
+    TbBeepHooks beep;
+    beep.beep = SoundBeep;
+    beep.context = this;
+    TbSetBeepHooks(beep);
     NativeWindowOriginHooks origins;
     origins.clientOrigin = ClientOrigin;
     SetNativeWindowOriginHooks(origins);
@@ -196,9 +201,15 @@ void DisplayFrame::Uninstall()
         return;
     TbSetScreenHooks(TbScreenHooks{});   // the windows' surfaces are freed now
     TbSetInputWaitHooks(TbInputWaitHooks{});
+    TbSetBeepHooks(TbBeepHooks{});
     SetNativeWindowOriginHooks(NativeWindowOriginHooks{});
     NativeSetDisplayMetrics(nullptr);
     sInstalled = nullptr;
+}
+
+void DisplayFrame::SoundBeep(int16_t duration, void* context)
+{
+    static_cast<DisplayFrame*>(context)->Beep(duration);
 }
 
 bool DisplayFrame::IsInstalled() const

@@ -8,8 +8,8 @@
 // on a wake post (an eventfd, which any thread may post).
 //
 // Installing a frame registers it with the toolbox layer (window surfaces,
-// the desktop port, the screen size, input waits, window origins for the
-// native layer, display metrics); only one frame is installed at a time,
+// the desktop port, the screen size, input waits, the beep, window origins
+// for the native layer, display metrics); only one frame is installed at a time,
 // and a frame uninstalls itself when destroyed. The frame owns its surface;
 // the surfaces of the windows are made and freed through it.
 #pragma once
@@ -137,6 +137,9 @@ protected:
     virtual void ApplyCursor(DisplayCursorKind kind) = 0;
     // A wake was posted (for the SDL frame's own event loop).
     virtual void OnWakePosted() {}
+    // The system beep (duration in ticks, 0 for the system's own length):
+    // the toolbox layer's beep routine while the frame is installed.
+    virtual void Beep(int16_t duration) = 0;
 
 private:
     bool DrainWake();
@@ -152,6 +155,7 @@ private:
     static void ScreenChanged(void* context);
     static void ShowOutline(TbRegion* outline, void* context);
     static void WaitForInputTicks(uint32_t timeoutTicks, void* context);
+    static void SoundBeep(int16_t duration, void* context);
 
     int32_t fWidth = 0;
     int32_t fHeight = 0;

@@ -2,7 +2,7 @@
 // it pixel by pixel or save it as PNG, and its input is synthetic. Posted
 // input waits in order and is delivered one piece per take, so that a
 // tracking loop sees every mouse position; each post also wakes a waiting
-// WaitForInput. The cursor is only recorded.
+// WaitForInput. The cursor and the beeps are only recorded.
 #pragma once
 
 #include "platform/display/DisplayFrame.h"
@@ -28,6 +28,8 @@ public:
 
     // The number of times the surface was shown.
     int32_t PresentCount() const { return fPresentCount; }
+    // The beeps that reached the frame; there is nothing to hear.
+    int32_t BeepCount() const { return fBeepCount; }
     // A new screen size, as a resized window would give.
     bool Resize(int32_t width, int32_t height) { return ResizeSurface(width, height); }
 
@@ -36,6 +38,7 @@ protected:
     void WaitNative(int32_t timeoutMs, int wakeDescriptor) override;
     void Present() override { ++fPresentCount; }
     void ApplyCursor(DisplayCursorKind) override {}
+    void Beep(int16_t) override { ++fBeepCount; }
 
 private:
     HeadlessFrame() = default;
@@ -43,4 +46,5 @@ private:
 
     std::deque<DisplayInput> fPending;
     int32_t fPresentCount = 0;
+    int32_t fBeepCount = 0;
 };

@@ -258,6 +258,12 @@ void SdlFrame::OnWakePosted()
     SDL_PushEvent(&wake);
 }
 
+void SdlFrame::Beep(int16_t)
+{
+    // A window manager without the request ignores it; so does the beep.
+    (void)SDL_FlashWindow(fState->window, SDL_FLASH_BRIEFLY);
+}
+
 void SdlFrame::WaitNative(int32_t timeoutMs, int wakeDescriptor)
 {
     // Each wake post also pushes an SDL event, which normally ends SDL's

@@ -31,6 +31,8 @@ protected:
     void Present() override;
     void ApplyCursor(DisplayCursorKind kind) override;
     void OnWakePosted() override;
+    // SDL has no sound of its own for it: the window flashes briefly.
+    void Beep(int16_t duration) override;
 
 private:
     SdlFrame();

@@ -22,12 +22,7 @@ InProcessTransport::~InProcessTransport()
 
 void InProcessTransport::Install()
 {
-    RequestTransportHooks transport;
-    transport.exchange = &Exchange;
-    transport.receive = &Receive;
-    transport.nextNotice = &NextNotice;
-    transport.context = this;
-    SetRequestTransportHooks(transport);
+    SetRequestTransport(this);
     ConnectionByteOrder = fDispatcher.WireOrder() == HostByteOrder() ? kConnectionSameOrder
                                                                       : kConnectionOtherOrder;
     fInstalled = true;
@@ -37,7 +32,7 @@ void InProcessTransport::Uninstall()
 {
     if (!fInstalled)
         return;
-    SetRequestTransportHooks({});
+    SetRequestTransport(nullptr);
     ConnectionByteOrder = kConnectionSameOrder;
     fInstalled = false;
 }
@@ -48,10 +43,9 @@ void InProcessTransport::SetReplyFilter(ReplyFilter filter, void* context)
     fFilterContext = context;
 }
 
-int16_t InProcessTransport::Exchange(void* context, int16_t code, const void* payload,
-    int32_t length, OwnedHandle* reply)
+int16_t InProcessTransport::Exchange(int16_t code, const void* payload, int32_t length, OwnedHandle* reply)
 {
-    InProcessTransport* self = static_cast<InProcessTransport*>(context);
+    InProcessTransport* self = this;
     reply->Reset();
     DispatchResult result;
     {
@@ -76,9 +70,9 @@ int16_t InProcessTransport::Exchange(void* context, int16_t code, const void* pa
     return result.error;
 }
 
-int16_t InProcessTransport::Receive(void* context, void* buffer, int32_t length)
+int16_t InProcessTransport::Receive(void* buffer, int32_t length)
 {
-    InProcessTransport* self = static_cast<InProcessTransport*>(context);
+    InProcessTransport* self = this;
     if (length < 0)
         return kTbParamErr;
     size_t available = self->fPending.size() - self->fPendingPosition;
@@ -89,8 +83,7 @@ int16_t InProcessTransport::Receive(void* context, void* buffer, int32_t length)
     return 0;
 }
 
-bool InProcessTransport::NextNotice(void* context, ResourceChangeNotice* notice)
+bool InProcessTransport::NextNotice(ResourceChangeNotice* notice)
 {
-    InProcessTransport* self = static_cast<InProcessTransport*>(context);
-    return self->fDispatcher.NextNotice(self->fClient, notice);
+    return fDispatcher.NextNotice(fClient, notice);
 }

@@ -19,12 +19,12 @@ class RequestDispatcher;
 using ReplyFilter = void (*)(int16_t code, std::vector<uint8_t>& reply,
     std::vector<uint8_t>& trailing, void* context);
 
-class InProcessTransport {
+class InProcessTransport : public RequestTransport {
 public:
     // Connects as a new client of the dispatcher.
     explicit InProcessTransport(RequestDispatcher& dispatcher);
     // Uninstalls itself when installed, and disconnects.
-    ~InProcessTransport();
+    ~InProcessTransport() override;
     InProcessTransport(const InProcessTransport&) = delete;
     InProcessTransport& operator=(const InProcessTransport&) = delete;
 
@@ -36,11 +36,11 @@ public:
     int16_t ClientID() const { return fClient; }
     void SetReplyFilter(ReplyFilter filter, void* context);
 
+    int16_t Exchange(int16_t code, const void* payload, int32_t length, OwnedHandle* reply) override;
+    int16_t Receive(void* buffer, int32_t length) override;
+    bool NextNotice(ResourceChangeNotice* notice) override;
+
 private:
-    static int16_t Exchange(void* context, int16_t code, const void* payload, int32_t length,
-        OwnedHandle* reply);
-    static int16_t Receive(void* context, void* buffer, int32_t length);
-    static bool NextNotice(void* context, ResourceChangeNotice* notice);
 
     RequestDispatcher& fDispatcher;
     int16_t fClient;

@@ -457,6 +457,59 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
     }
 }
 
+// A picture the structure keeps: its header words in the order asked for,
+// the rest as given; the other order's converts into the host order's as
+// the client's resource layer converts it.
+TEST(StructureTextForms, PictureResourcesKeepTheirBytesInEitherOrder)
+{
+    const std::string picture = "003C00000000000A0014001102FF";
+    const std::string text = "table T\n field A alpha\nend\npicture-resource 7 " + picture + "\n";
+    StructureDescription description;
+    std::string error;
+    ASSERT_EQ(ParseStructureText(text, &description, &error), 0) << error;
+    std::vector<StructureResource> host;
+    std::vector<StructureResource> other;
+    ASSERT_EQ(ParseFormsText(text, description, &host, &error), 0) << error;
+    ASSERT_EQ(ParseFormsText(text, description, &other, &error, /*otherOrder=*/true), 0) << error;
+    ASSERT_EQ(host.size(), 1u);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(host[0].type, FourCC("PICT"));
+    EXPECT_EQ(host[0].id, 7);
+    ASSERT_EQ(host[0].data.size(), picture.size() / 2);
+    int16_t header[5] = {};
+    std::memcpy(header, host[0].data.data(), sizeof header);
+    EXPECT_EQ(std::vector<int16_t>(header, header + 5), (std::vector<int16_t>{0x3C, 0, 0, 10, 20}));
+    EXPECT_EQ(std::vector<uint8_t>(host[0].data.begin() + 10, host[0].data.end()),
+        (std::vector<uint8_t>{0x00, 0x11, 0x02, 0xFF}));
+    std::vector<uint8_t> converted = other[0].data;
+    EXPECT_NE(converted, host[0].data);
+    EXPECT_TRUE(SwapStructureResourceIn(true, other[0].type, int32_t(converted.size()), converted.data()));
+    EXPECT_EQ(converted, host[0].data);
+
+    struct Case {
+        const char* line;
+        const char* reason;
+    } const cases[] = {
+        {"picture-resource 0 003C00000000000A0014", "line 4: a picture resource's id is from 1 to 32767"},
+        {"picture-resource 32768 003C00000000000A0014", "line 4: a picture resource's id is from 1 to 32767"},
+        {"picture-resource 7x 003C00000000000A0014", "line 4: a picture resource's id is from 1 to 32767"},
+        {"picture-resource 7 003C00000000000A001", "line 4: expected: picture-resource ID HEX (an even number of digits)"},
+        {"picture-resource 7", "line 4: expected: picture-resource ID HEX (an even number of digits)"},
+        {"picture-resource 7 003C00000000000A00zz", "line 4: a picture's bytes are hexadecimal digits"},
+        {"picture-resource 7 003C0000", "line 4: a picture has at least its 10 header bytes"},
+        {"picture-resource 7 003C00000000000A0014\npicture-resource 7 003C00000000000A0014",
+            "line 5: picture resource 7 is given twice"},
+    };
+    for (const Case& c : cases) {
+        const std::string faulty = "table T\n field A alpha\nend\n" + std::string(c.line) + "\n";
+        ASSERT_EQ(ParseStructureText(faulty, &description, &error), 0) << c.line << error;
+        std::vector<StructureResource> resources;
+        EXPECT_EQ(ParseFormsText(faulty, description, &resources, &error), -1) << c.line;
+        EXPECT_EQ(error, c.reason) << c.line;
+        EXPECT_TRUE(resources.empty()) << c.line;
+    }
+}
+
 // --- form layouts in the other byte order ---
 
 // A form chain as text: every object with what the loader made of it.

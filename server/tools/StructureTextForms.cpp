@@ -1,6 +1,7 @@
 // The form layouts of the structure text, written as form descriptions.
 #include "server/tools/StructureTextForms.h"
 
+#include <cctype>
 #include <cstring>
 #include <utility>
 #include <limits>
@@ -41,12 +42,22 @@ const char* const kFormTextHelp =
     "      names an item of a string list), code N (the object's method), entry\n"
     "      (the object takes keystrokes); shapes: filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
-    "With --other-order the form layouts are written in the other byte order\n"
-    "too, as a server of that order keeps them.\n";
+    "\n"
+    "  picture-resource ID HEX           a picture the structure keeps as its\n"
+    "                                    'PICT' resource ID (1 to 32767), its bytes\n"
+    "                                    in hexadecimal as a picture file holds\n"
+    "                                    them (header words big-endian)\n"
+    "\n"
+    "With --other-order the form layouts and pictures are written in the other\n"
+    "byte order too, as a server of that order keeps them.\n";
 
 namespace {
 
 constexpr const char* kLayoutKeyword = "form-layout";
+constexpr const char* kPictureResourceKeyword = "picture-resource";
+constexpr uint32_t kPictureResourceType = 0x50494354;   // 'PICT'
+// A picture's header: its 16-bit size and its frame, four 16-bit words.
+constexpr size_t kPictureHeaderSize = 10;
 
 struct Options {
     int16_t font = 0;
@@ -601,6 +612,53 @@ bool LayoutParser::Line(const std::vector<std::string>& words, std::string* reas
     return Object(words, reason);
 }
 
+// "picture-resource ID HEX": the picture's bytes, its header words turned
+// from big-endian into the structure's order. False with the reason.
+bool ParsePictureResource(const std::vector<std::string>& words, bool otherOrder, StructureResource* resource,
+    std::string* reason)
+{
+    constexpr const char* kExpected = "expected: picture-resource ID HEX (an even number of digits)";
+    if (words.size() != 3 || words[2].size() % 2 != 0) {
+        *reason = kExpected;
+        return false;
+    }
+    int32_t id = 0;
+    try {
+        size_t used = 0;
+        id = std::stoi(words[1], &used, 10);
+        if (used != words[1].size())
+            throw 0;
+    } catch (...) {
+        id = 0;
+    }
+    if (id < 1 || id > std::numeric_limits<int16_t>::max()) {
+        *reason = "a picture resource's id is from 1 to 32767";
+        return false;
+    }
+    std::vector<uint8_t> data;
+    for (size_t i = 0; i < words[2].size(); i += 2) {
+        const std::string digits = words[2].substr(i, 2);
+        if (std::isxdigit(static_cast<unsigned char>(digits[0])) == 0
+            || std::isxdigit(static_cast<unsigned char>(digits[1])) == 0) {
+            *reason = "a picture's bytes are hexadecimal digits";
+            return false;
+        }
+        data.push_back(uint8_t(std::stoi(digits, nullptr, 16)));
+    }
+    if (data.size() < kPictureHeaderSize) {
+        *reason = "a picture has at least its 10 header bytes";
+        return false;
+    }
+    for (size_t i = 0; i < kPictureHeaderSize; i += 2) {
+        const auto word = Ordered16(int16_t(uint16_t(data[i] << 8 | data[i + 1])), otherOrder);
+        std::memcpy(data.data() + i, &word, 2);
+    }
+    resource->type = kPictureResourceType;
+    resource->id = int16_t(id);
+    resource->data = std::move(data);
+    return true;
+}
+
 } // namespace
 
 bool SkipFormLayoutLine(const std::vector<std::string>& words, int* depth)
@@ -608,6 +666,8 @@ bool SkipFormLayoutLine(const std::vector<std::string>& words, int* depth)
     if (words.empty())
         return *depth > 0;
     if (*depth == 0) {
+        if (words[0] == kPictureResourceKeyword)
+            return true;
         if (words[0] != kLayoutKeyword)
             return false;
         *depth = 1;
@@ -647,6 +707,21 @@ int16_t ParseFormsText(const std::string& text, const StructureDescription& stru
         if (words.empty() || !SkipFormLayoutLine(words, &depth))
             continue;
         std::string reason;
+        if (depth == 0 && words[0] == kPictureResourceKeyword) {
+            StructureResource picture;
+            if (!ParsePictureResource(words, otherOrder, &picture, &reason)) {
+                *error = "line " + std::to_string(number) + ": " + reason;
+                return -1;
+            }
+            for (const StructureResource& r : built) {
+                if (r.type == kPictureResourceType && r.id == picture.id) {
+                    *error = "line " + std::to_string(number) + ": picture resource " + words[1] + " is given twice";
+                    return -1;
+                }
+            }
+            built.push_back(std::move(picture));
+            continue;
+        }
         if (!parser.Line(words, &reason)) {
             *error = "line " + std::to_string(number) + ": " + reason;
             return -1;
@@ -675,7 +750,7 @@ int16_t WriteFormResources(const char* path, const std::vector<StructureResource
     for (const ServerTypeMap& type : map) {
         if (err != 0)
             break;
-        if (type.type != kFormDescriptionType && type.type != kFormFontListType)
+        if (type.type != kFormDescriptionType && type.type != kFormFontListType && type.type != kPictureResourceType)
             continue;
         for (int16_t id : type.ids)
             if (err == 0)

@@ -28,7 +28,10 @@ bool SkipFormLayoutLine(const std::vector<std::string>& words, int* depth);
 [[nodiscard]] int16_t ParseFormsText(const std::string& text, const StructureDescription& structure,
     std::vector<StructureResource>* resources, std::string* error, bool otherOrder = false);
 
+// The same pass reads the pictures the structure keeps ("picture-resource"
+// lines, outside the layouts), as its 'PICT' resources.
+//
 // Puts the resources into the structure file at path, replacing every form
-// description and font list it held. 0, or the error with its reason.
+// description, font list and picture it held. 0, or the error with its reason.
 [[nodiscard]] int16_t WriteFormResources(const char* path, const std::vector<StructureResource>& resources,
     std::string* error);

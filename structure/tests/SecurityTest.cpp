@@ -259,15 +259,15 @@ namespace {
 
 // A server in the test that answers the stamp and the server questions and
 // counts what it was asked.
-struct FakeServer {
+struct FakeServer : RequestTransport {
     int32_t stamp = 0;
     int16_t answer = 0;
     int16_t identification = 0;
     std::vector<int16_t> codes;
 
-    static int16_t Exchange(void* context, int16_t code, const void* payload, int32_t length, OwnedHandle* reply)
+    int16_t Exchange(int16_t code, const void* payload, int32_t length, OwnedHandle* reply) override
     {
-        auto* server = static_cast<FakeServer*>(context);
+        FakeServer* server = this;
         server->codes.push_back(code);
         if (code == req_passcount) {
             Handle h = nullptr;
@@ -289,14 +289,11 @@ protected:
     void SetUp() override
     {
         SecurityTest::SetUp();
-        RequestTransportHooks hooks{};
-        hooks.exchange = &FakeServer::Exchange;
-        hooks.context = &fServer;
-        SetRequestTransportHooks(hooks);
+        SetRequestTransport(&fServer);
     }
     void TearDown() override
     {
-        SetRequestTransportHooks(RequestTransportHooks{});
+        SetRequestTransport(nullptr);
         ForgetServerAnswers();
         SecurityTest::TearDown();
     }

@@ -1,7 +1,9 @@
 // The built kqclient, headless, against the built kqserver serving the
 // sample application: what the sample's methods observe of the running
 // program. Its start-up method calls "WiringCheck", which counts the open
-// database's tables and takes, tests and releases server semaphores; the
+// database's tables and takes, tests and releases server semaphores, and
+// "PictureCheck", which scales a picture of the structure with the picture
+// operators and reads the results' sizes; the
 // database's exit method "On Exit" runs at quit in a process of its own and
 // asks for the semaphore the start-up's process still holds. A second run
 // on the same server finds that semaphore free again: it went with the
@@ -43,6 +45,12 @@ TEST_F(KqClientWiringTest, TheSampleMethodsSeeTheDatabaseTheServerSemaphoresAndT
         // A new record's fields, assigned and read back.
         "variable vCityName = Oslo",
         "variable vCityNumber = 43",
+        // The structure's 20 x 10 picture, scaled by 2 both ways and by 3
+        // across only.
+        "variable vScaledWidth = 40",
+        "variable vScaledHeight = 20",
+        "variable vWideWidth = 60",
+        "variable vWideHeight = 10",
     };
     const std::vector<std::string> quit = {
         "exit method On Exit ran (error 0)",

@@ -128,8 +128,8 @@ void RewriteSection(const std::string& title, const std::set<std::string>& unset
 {
     const std::string lockPath = std::string(KQ_BUILD_ROOT) + "/unset-allowed.lock";
     const int lock = ::open(lockPath.c_str(), O_CREAT | O_RDWR, 0644);
-    if (lock >= 0)
-        (void)::flock(lock, LOCK_EX);
+    // Without the lock another test's rewrite could interleave with this one.
+    EXPECT_TRUE(lock >= 0 && ::flock(lock, LOCK_EX) == 0) << "cannot lock " << lockPath;
     AllowList list = ReadAllowList(KQ_UNSET_ALLOWED);
     std::map<std::string, std::string> features;
     for (const AllowedEntry& entry : list.sections[title])
@@ -272,6 +272,7 @@ std::vector<std::string> RunForLines(const std::vector<std::string>& arguments)
     while ((n = child.Read(kNativeChildOutput, buffer, sizeof buffer, 30000)) > 0)
         output.append(buffer, size_t(n));
     int32_t status = -1;
+    // Only reaps the child: the lines it printed are what the caller reads.
     (void)child.WaitExit(10000, &status);
     std::istringstream stream(output);
     std::string line;

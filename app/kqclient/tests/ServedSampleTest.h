@@ -87,6 +87,7 @@ protected:
         if (error != 0)
             return error;
         const std::string input = password + "\n";
+        // A password that does not arrive shows as a refused log-in.
         (void)client->Write(input.data(), int32_t(input.size()), 5000);
         client->CloseInput();
         return 0;

@@ -1,6 +1,7 @@
 #include "app/shell/QuitSequence.h"
 
 #include "app/process/LanguageProcess.h"
+#include "app/process/ProcessControl.h"
 #include "app/process/ShellSession.h"
 #include "app/process/tests/ShellTestSupport.h"
 #include "platform/toolbox/TbMemory.h"
@@ -250,6 +251,7 @@ TEST_F(QuitSequenceTest, EndingAContextTwiceDoesNothingTheSecondTime)
     EXPECT_TRUE(context->alive) << "its process still runs";
     EXPECT_EQ(context->name[0], 0);
     EXPECT_EQ(LiveProcessCount, 0) << "one fewer than the one NewLanguageProcess counted";
+    // The context each answers is the current one again: none here.
     (void)EndProcessContext(1);
     (void)EndProcessContext(0);
     (void)EndProcessContext(99);
@@ -257,6 +259,69 @@ TEST_F(QuitSequenceTest, EndingAContextTwiceDoesNothingTheSecondTime)
     EndMainProcessRequested = true;
     RunUntilDone();
     EXPECT_FALSE(context->alive) << "no longer alive once its process is disposed";
+}
+
+namespace {
+
+// A process that looks at its aborted byte at each statement, as the
+// interpreter does; time goes on while it runs.
+void AttentiveBody(void*)
+{
+    for (;;) {
+        gTestTicks += 10;
+        if (OwnContext()->languageState.aborted != 0) {
+            sSteps.push_back("stopped at its next statement");
+            // As a language process's body ends: its context, then itself.
+            (void)EndProcessContext(OwnContext()->contextNumber);   // the previous context is the scheduler's
+            EndCurrentProcess();
+        }
+        YieldNow();
+    }
+}
+
+} // namespace
+
+TEST_F(QuitSequenceTest, AnAbortedProcessEndsByItselfOrIsEndedByForceAfterTheGraceTime)
+{
+    struct Case {
+        const char* name;
+        ProcessEntry body;
+        bool delayed;   // waits in a long delay when it is stopped
+        bool forced;
+    } cases[] = {
+        {"stops at its next statement", &AttentiveBody, false, false},
+        {"woken from its delay, then stops", &AttentiveBody, true, false},
+        {"never reaches a statement", &StubbornBody, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sSteps.clear();
+        const int16_t contextNumber = Start(c.body, "Stopped");
+        ASSERT_GT(contextNumber, 0);
+        taskuser* context = GetLanguageContext(contextNumber);
+        ASSERT_NE(context, nullptr);
+        const int16_t process = context->processNumber;
+        if (c.delayed)
+            DelayProcess(process, 1000000);
+        const uint32_t start = gTestTicks;
+        AbortLanguageProcess(process);
+        EXPECT_TRUE(GetBasicContext(contextNumber)->ended);
+        EXPECT_FALSE(IsProcessInUse(process)) << "its fiber was released";
+        if (c.forced) {
+            EXPECT_TRUE(sSteps.empty());
+            EXPECT_GE(gTestTicks - start, kAbortGraceTicks);
+        } else {
+            EXPECT_EQ(sSteps, std::vector<std::string>{"stopped at its next statement"});
+            EXPECT_LT(gTestTicks - start, 100u);
+        }
+        // Stopping it again, or a number no process has, does nothing.
+        const uint32_t after = gTestTicks;
+        AbortLanguageProcess(process);
+        AbortLanguageProcess(99);
+        EXPECT_EQ(gTestTicks, after);
+    }
+    RunUntilDone();
+    EXPECT_FALSE(AnyInUse());
 }
 
 namespace {

@@ -2,6 +2,11 @@
 
 #include "app/process/ShellSession.h"
 #include "app/shell/tests/ShellWindowTestSupport.h"
+#include "framework/util/ValueCell.h"
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/CommandProcess.h"
+#include "language/runtime/LanguageErrors.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +19,7 @@ protected:
     {
         ShellWindowTest::SetUp();
         ResetSessionFlags();
+        // Requests an earlier test left are dropped.
         (void)TakeOpenDocumentRequests();
     }
     void TearDown() override
@@ -21,6 +27,7 @@ protected:
         ShellMessage active;
         active.kind = ShellMessageKind::kActivate;
         active.active = true;
+        // Only the activation matters here, not the message's answer.
         (void)FrameWindowProc(active);
         ResetSessionFlags();
         ShellWindowTest::TearDown();
@@ -86,6 +93,7 @@ TEST_F(WindowProceduresTest, DroppedFilesBecomeOpenRequestsInTheirOrder)
     EXPECT_EQ(applicationEvents, expected);
     const std::vector<std::string> none;
     drop.files = &none;
+    // What the drop does is checked below, not the message's answer.
     (void)FrameWindowProc(drop);
     EXPECT_TRUE(TakeOpenDocumentRequests().empty());
 }
@@ -97,11 +105,13 @@ TEST_F(WindowProceduresTest, TheProgramInTheBackgroundShowsNoActiveWindow)
     EXPECT_TRUE(TbIsWindowHilited(window));
     ShellMessage deactivate = Message(ShellMessageKind::kActivate);
     deactivate.active = false;
+    // What the message does is checked below, not its answer.
     (void)FrameWindowProc(deactivate);
     EXPECT_FALSE(IsApplicationActive());
     EXPECT_FALSE(TbIsWindowHilited(window));
     ShellMessage activate = Message(ShellMessageKind::kActivate);
     activate.active = true;
+    // The same.
     (void)FrameWindowProc(activate);
     EXPECT_TRUE(TbIsWindowHilited(window));
 }
@@ -118,52 +128,24 @@ TEST_F(WindowProceduresTest, SiblingsOfOneLayer)
     EXPECT_EQ(GetToolbarWindow(), nullptr);
 }
 
-namespace {
-// The language's words as the runtime would keep them.
-struct LanguageWords {
-    int16_t okResult = 1;
-    int16_t pending = 0;
-    int16_t lastFileError = -43;
-    int16_t okVariable = 1;
-    int16_t raised = 0;
-};
-
-UnavailableCommandHooks WordsHooks(LanguageWords* words)
-{
-    UnavailableCommandHooks hooks;
-    hooks.clearOkResult = [](void* c) { static_cast<LanguageWords*>(c)->okResult = 0; };
-    hooks.setPendingError = [](int16_t code, void* c) { static_cast<LanguageWords*>(c)->pending = code; };
-    hooks.pendingError = [](void* c) { return static_cast<LanguageWords*>(c)->pending; };
-    hooks.clearLastFileError = [](void* c) { static_cast<LanguageWords*>(c)->lastFileError = 0; };
-    hooks.updateOkVariable = [](void* c) {
-        auto* w = static_cast<LanguageWords*>(c);
-        w->okVariable = w->okResult;
-    };
-    hooks.raisePendingError = [](void* c) {
-        auto* w = static_cast<LanguageWords*>(c);
-        w->raised = w->pending;
-    };
-    hooks.context = words;
-    return hooks;
-}
-} // namespace
-
+// Through the command library's table, as a method's call reaches them.
 TEST(UnavailableCommands, ReportTheirErrorTheLanguagesWay)
 {
+    RegisterUnavailableCommands();
     const struct {
         int16_t command;
         int16_t error;
-        int16_t lastFileError;
-    } cases[] = {{799, 1421, -43}, {926, 1414, 0}, {927, 1414, -43}};
+    } cases[] = {{799, 1421}, {926, 1414}, {927, 1414}};
     for (const auto& c : cases) {
-        LanguageWords words;
-        SetUnavailableCommandHooks(WordsHooks(&words));
-        ReportUnavailableCommand(c.command);
-        EXPECT_EQ(words.okResult, 0) << c.command;
-        EXPECT_EQ(words.okVariable, 0) << c.command;
-        EXPECT_EQ(words.raised, c.error) << c.command;
-        EXPECT_EQ(words.lastFileError, c.lastFileError) << c.command;
+        LastLanguageError = 0;
+        SetOKStatus(1);
+        ValueCell result;
+        RunCommandHandler(c.command, &result, nullptr, nullptr, 0);
+        EXPECT_EQ(LastLanguageError, c.error) << c.command;
+        EXPECT_EQ(CurrentCommandProcess()->okStatus, 0) << c.command;
     }
-    SetUnavailableCommandHooks({});
-    ReportUnavailableCommand(799);   // unset: nothing, no crash
+    UnregisterUnavailableCommands();
+    EXPECT_EQ(CommandHandlerFor(799), nullptr);
+    EXPECT_EQ(CommandHandlerFor(927), nullptr);
+    LastLanguageError = 0;
 }

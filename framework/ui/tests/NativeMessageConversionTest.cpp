@@ -4,6 +4,7 @@
 // (line feed, the keypad's decimal key, characters beyond ASCII). No
 // international manager runs: characters go through the built-in tables.
 #include "framework/ui/NativeMessageConversion.h"
+#include "framework/core/StringTextForms.h"
 
 #include "framework/ui/VKQEvent.h"
 #include "platform/native/NativeKeyboard.h"
@@ -96,23 +97,29 @@ protected:
     void SetUp() override
     {
         TbResetInputState();
-        SetKeyTranslationHooks({});
+        SetSystemTextLocale(nullptr);
     }
     void TearDown() override
     {
         TbResetInputState();
-        SetKeyTranslationHooks({});
+        SetSystemTextLocale(nullptr);
         SetNativeWindowOriginHooks({});
     }
 
-    // Keypad decimal key: the separator the user set.
+    // Keypad decimal key: the separator the user set, as the framework's
+    // start takes it from the user's locale; the test changes it as it goes.
     static void UseDecimalSeparator(uint16_t* separator)
     {
-        VKeyTranslationHooks hooks;
-        hooks.decimalSeparator = [](void* context) { return *static_cast<uint16_t*>(context); };
-        hooks.context = separator;
-        SetKeyTranslationHooks(hooks);
+        sSeparator = separator;
+        Apply();
     }
+    static void Apply()
+    {
+        VSystemTextLocale locale;
+        locale.decimalSeparator = *sSeparator;
+        SetSystemTextLocale(&locale);
+    }
+    static inline uint16_t* sSeparator = nullptr;
 };
 
 // --- every message kind ---
@@ -382,6 +389,7 @@ TEST_F(NativeMessageConversionTest, WithoutASeparatorTheKeypadDecimalKeyStaysAFu
 
     // Through a whole key press, with the separator set.
     separator = ',';
+    Apply();
     TbEventRecord record;
     const NativeMessage key = KeyDown(kNativeKeyKeypadDecimal);
     const NativeMessage typed = CharMessage('.');

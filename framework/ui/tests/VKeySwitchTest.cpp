@@ -3,6 +3,7 @@
 // from key events (double-byte characters included) and matching.
 #include "framework/ui/VKeySwitch.h"
 
+#include "platform/toolbox/TbIntl.h"
 #include "platform/toolbox/TbScript.h"
 
 #include <gtest/gtest.h>
@@ -111,27 +112,17 @@ TEST(VKeySwitchTest, AKeyWithoutEventGivesItsCharacterInTheToolboxSet)
     EXPECT_FALSE(pending.GetEventRecord(&out));
 }
 
-// A double-byte script in which 0x81 to 0x9F begin a character.
-int16_t LeadBytes(const unsigned char* text, int16_t offset, int16_t, void*)
-{
-    bool afterLead = false;
-    for (int16_t i = 0; i < offset; ++i)
-        afterLead = !afterLead && text[i] >= 0x81 && text[i] <= 0x9F;
-    if (afterLead)
-        return kTbSecondByte;
-    return text[offset] >= 0x81 && text[offset] <= 0x9F ? kTbFirstByte : kTbSingleByte;
-}
-
 TEST(VKeySwitchTest, AFirstByteWaitsForTheSecond)
 {
-    TbSetCharByteTypeHooks({LeadBytes, nullptr});
+    // The Japanese system script: 0x82 begins a character.
+    TbSetScriptVariable(kTbScriptSysScript, kTbScriptJapanese);
     VKeySwitch key(0, 5, true, true, true);
     const bool first = key.SetFromEvent(KeyEvent(0x20, 0x82, 0x0100), false);
     const bool completeAfterFirst = key.IsComplete();
     const uint8_t flagsAfterFirst = key.GetModifierFlags();
     const int16_t keyAfterFirst = key.GetKeyNumber();
     const bool second = key.SetFromEvent(KeyEvent(0x20, 0x41, 0x0100), false);
-    TbSetCharByteTypeHooks({});
+    TbSetScriptVariable(kTbScriptSysScript, kTbScriptRoman);
 
     EXPECT_FALSE(first);
     EXPECT_FALSE(completeAfterFirst);

@@ -74,7 +74,6 @@ protected:
         if (fRef != 0) {
             EXPECT_EQ(TbFSClose(fRef), 0);
         }
-        SetFileTransferHooks({});
         gFileLengthBySeeking = 0;
         fs::remove_all(fFolder);
     }
@@ -101,12 +100,11 @@ protected:
 TEST_F(FileHelpersTest, WriteRetriedOnceAfterAnIOErrorFromItsStart)
 {
     int16_t ref = OpenWith("f", "0123456789");
-    SetFileTransferHooks({nullptr, ScriptedWrite});
     sScript.failures = 1;
     int32_t before = gFileRetryCount;
     ASSERT_EQ(SetFilePosKeepErr(2, ref), kTbNoErr);
     int32_t count = 4;
-    EXPECT_EQ(WriteFileRetry("abcd", &count, ref), kTbNoErr);
+    EXPECT_EQ(WriteFileRetryWith({nullptr, ScriptedWrite}, "abcd", &count, ref), kTbNoErr);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(LastToolboxError, kTbNoErr);
     EXPECT_EQ(gFileRetryCount, before + 1);
@@ -128,14 +126,13 @@ TEST_F(FileHelpersTest, OnlyIOErrorsAreRetriedAndOnlyOnce)
         {0, kTbIOErr, kTbNoErr, 1},
     };
     int16_t ref = OpenWith("f", "0123456789");
-    SetFileTransferHooks({ScriptedRead, nullptr});
     for (const Row& row : rows) {
         sScript = Script{row.failures, row.error, {}};
         EXPECT_EQ(SetFilePosKeepErr(0, ref), 0);
         char buffer[4] = {};
         int32_t count = 4;
         int32_t before = gFileRetryCount;
-        EXPECT_EQ(ReadFileRetry(buffer, &count, ref), row.result) << row.failures << " " << row.error;
+        EXPECT_EQ(ReadFileRetryWith({ScriptedRead, nullptr}, buffer, &count, ref), row.result) << row.failures << " " << row.error;
         EXPECT_EQ(LastToolboxError, row.result);
         EXPECT_EQ(sScript.counts.size(), row.calls);
         EXPECT_EQ(gFileRetryCount, before);
@@ -160,9 +157,8 @@ TEST_F(FileHelpersTest, GrowingWithZerosWritesWholeBlocksThenCuts)
     };
     for (const Row& row : rows) {
         int16_t ref = OpenWith("g", std::string(size_t(row.from), 'x'));
-        SetFileTransferHooks({nullptr, ScriptedWrite});
         sScript = Script{};
-        OSErr err = row.cached ? SetFileLengthZeroFilledCached(ref, row.to) : SetFileLengthZeroFilled(ref, row.to);
+        OSErr err = SetFileLengthZeroFilledWith({nullptr, ScriptedWrite}, ref, row.to, row.cached);
         EXPECT_EQ(err, kTbNoErr) << row.to;
         EXPECT_EQ(sScript.counts, row.writes) << row.from << " -> " << row.to;
         int32_t length = 0;

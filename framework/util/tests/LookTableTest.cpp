@@ -29,7 +29,6 @@ protected:
     {
         ReleaseLooks();
         SetPlatformLookHooks({});
-        SetWindowLongHooks({});
         TbSetDeviceColorCount(-1);
         TbSetLayerPalette(nullptr);
     }
@@ -177,30 +176,12 @@ TEST_F(LookTableTest, TheWebPaletteAddsTheColourCube)
     TbDeletePalette(web);
 }
 
-TEST_F(LookTableTest, SetWindowProcGoesThroughTheWindowLongSetter)
+TEST_F(LookTableTest, SetWindowProcSetsNothingWithoutNativeWindows)
 {
     int window = 0;
     int procedure = 0;
-    EXPECT_EQ(SetWindowProc(&window, &procedure), nullptr) << "no setter yet";
-
-    struct Seen {
-        void* window = nullptr;
-        int32_t index = 0;
-        void* value = nullptr;
-    } seen;
-    static int previous = 0;
-    SetWindowLongHooks({[](void* w, int32_t index, void* value, void* context) -> void* {
-                            auto* s = static_cast<Seen*>(context);
-                            s->window = w;
-                            s->index = index;
-                            s->value = value;
-                            return &previous;
-                        },
-        &seen});
-    EXPECT_EQ(SetWindowProc(&window, &procedure), &previous);
-    EXPECT_EQ(seen.window, &window);
-    EXPECT_EQ(seen.index, -4);
-    EXPECT_EQ(seen.value, &procedure);
+    EXPECT_EQ(SetWindowProc(&window, &procedure), nullptr);
+    EXPECT_EQ(SetWindowProc(nullptr, nullptr), nullptr);
 }
 
 TEST(RGB8ToRGB16Test, WidensEachComponent)

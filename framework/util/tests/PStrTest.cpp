@@ -1,10 +1,11 @@
 // Pascal-string helpers: limits at 255 characters and at the caller's size,
 // aliasing of outputs with inputs, positions out of range, and the
-// double-byte paths under a simulated double-byte script.
+// double-byte paths under the Japanese system script.
 #include "framework/util/PStr.h"
 
 #include "framework/util/DoubleByteScript.h"
 
+#include "platform/toolbox/TbIntl.h"
 #include "platform/toolbox/TbScript.h"
 
 #include <gtest/gtest.h>
@@ -68,39 +69,19 @@ struct GuardedBuffer {
     std::array<unsigned char, 300> bytes;
 };
 
-// A double-byte script in the manner of Shift-JIS: 0x81..0x9F and 0xE0..0xEF
-// start a two-byte character; the classification walks from the text's start.
-bool IsLeadByte(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF);
-}
-
-int16_t SimulatedCharByteType(const unsigned char* text, int16_t offset, int16_t, void*)
-{
-    int i = 0;
-    while (i < offset) {
-        if (IsLeadByte(text[i])) {
-            if (i + 1 == offset)
-                return kTbSecondByte;
-            i += 2;
-        } else {
-            ++i;
-        }
-    }
-    return IsLeadByte(text[offset]) ? kTbFirstByte : kTbSingleByte;
-}
-
+// The Japanese system script: 0x81..0x9F and 0xE0..0xFC start a two-byte
+// character (Shift-JIS); the classification walks from the text's start.
 class PStrDoubleByteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         DoubleByteScriptFlag = 1;
-        TbSetCharByteTypeHooks({SimulatedCharByteType, nullptr});
+        TbSetScriptVariable(kTbScriptSysScript, kTbScriptJapanese);
     }
     void TearDown() override
     {
         DoubleByteScriptFlag = 0;
-        TbSetCharByteTypeHooks({});
+        TbSetScriptVariable(kTbScriptSysScript, kTbScriptRoman);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "framework/core/VLong.h"
 #include "framework/core/VStr.h"
 #include "framework/util/ByteBuffer.h"
+#include "platform/toolbox/TbIntl.h"
 #include "platform/toolbox/TbScript.h"
 
 #include <gtest/gtest.h>
@@ -45,19 +46,12 @@ TEST(XmlEscapeTest, EscapesMarkupDropsControlsKeepsTheRest)
 
 TEST(XmlEscapeTest, DoubleByteCharactersPassWhole)
 {
-    // A script whose characters from 0x81 up take two bytes.
-    TbSetCharByteTypeHooks({
-        [](const unsigned char* text, int16_t offset, int16_t, void*) -> int16_t {
-            int16_t type = kTbSingleByte;
-            for (int16_t i = 0; i <= offset; ++i)
-                type = type == kTbFirstByte ? kTbSecondByte : (text[i] >= 0x81 ? kTbFirstByte : kTbSingleByte);
-            return type;
-        },
-        nullptr});
+    // Korean: the characters from 0x81 up take two bytes.
+    TbSetScriptVariable(kTbScriptSysScript, kTbScriptKorean);
     EXPECT_EQ(Escaped("\x81<a<"), "\x81<a&lt;") << "the '<' is the second byte of a character";
     EXPECT_EQ(Escaped("\x81\x81\t"), "\x81\x81&#009;");
     EXPECT_EQ(Escaped("\x81\x81\x81\t"), "\x81\x81\x81\t") << "the tab is a second byte";
-    TbSetCharByteTypeHooks({});
+    TbSetScriptVariable(kTbScriptSysScript, kTbScriptRoman);
 }
 
 TEST(XmlEscapeTest, ValueTextIsEscapedUnlessRaw)

@@ -1,4 +1,5 @@
 #include "platform/display/HeadlessFrame.h"
+#include "platform/toolbox/TbSystem.h"
 
 #include "PngTestSupport.h"
 #include "platform/display/DisplayPng.h"
@@ -69,6 +70,17 @@ TEST_F(HeadlessFrameTest, InstallingSetsTheScreenAndMetrics)
     fFrame->Uninstall();
     EXPECT_EQ(NativeGetDisplayMetrics().horzRes, kHeadlessDisplayMetrics.horzRes);
     EXPECT_EQ(TbGetPortDC(TbGetWindowManagerPort()), nullptr);
+}
+
+TEST_F(HeadlessFrameTest, TheBeepReachesTheInstalledFrameOnly)
+{
+    TbResetBeepCount();
+    TbSysBeep(5);
+    EXPECT_EQ(fFrame->BeepCount(), 1);
+    fFrame->Uninstall();
+    TbSysBeep(5);
+    EXPECT_EQ(fFrame->BeepCount(), 1) << "an uninstalled frame hears nothing";
+    EXPECT_EQ(TbBeepCount(), 2) << "the toolbox counts every beep";
 }
 
 TEST_F(HeadlessFrameTest, SyntheticInputBecomesEventRecords)
