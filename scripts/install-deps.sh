@@ -29,6 +29,9 @@ packages=(
     xauth
     fonts-dejavu-core
     fonts-liberation2
+    libharfbuzz-dev
+    fonts-tlwg-garuda-ttf
+    fonts-wqy-microhei
     clang
     libclang-rt-14-dev
     llvm
