@@ -32,6 +32,7 @@ packages=(
     libharfbuzz-dev
     fonts-tlwg-garuda-ttf
     fonts-wqy-microhei
+    libpango1.0-dev
     clang
     libclang-rt-14-dev
     llvm

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -138,10 +139,17 @@ void GraphemeStarts(const uint16_t* text, int32_t count, int32_t start, int32_t 
     ubrk_close(it);
 }
 
+// A cluster's right edge, kept within 32 bits.
+int32_t RightOf(const NativeLayoutCluster& cluster)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(cluster.left) + cluster.width, INT32_MIN, INT32_MAX));
+}
+
 int32_t RoundPixels(int64_t value64)
 {
-    // Round half up on the 1/64 grid, for negative values too.
-    return int32_t((value64 + 32) >> 6);
+    // Round half up on the 1/64 grid, for negative values too; a line
+    // wider than 32 bits of pixels stops at the edge.
+    return int32_t(std::clamp<int64_t>((value64 + 32) >> 6, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -170,14 +178,33 @@ bool NativeTextLayout::Build(NativeFontRef font, const uint16_t* text, int32_t c
     fLength = count;
     fRtl = (flags & kNativeLayoutRtl) != 0;
 
-    std::vector<Run> runs;
-    if (fRtl || !NativeTextIsSimple(font, text, count)) {
-        if (!VisualRuns(text, count, fRtl, &runs)) {
-            runs.clear();
-            runs.push_back(Run{0, count, uint8_t(fRtl ? 1 : 0)});
+    if (!fRtl && NativeTextIsSimple(font, text, count)) {
+        // One cluster per character, left to right, the font's advances.
+        int64_t x = 0;
+        for (int32_t i = 0; i < count;) {
+            int32_t units = 1;
+            const uint32_t cp = CodePointAt(text, count, i, &units);
+            NativeLayoutCluster cluster{};
+            cluster.start = i;
+            cluster.count = units;
+            cluster.left = int32_t(std::min<int64_t>(x, INT32_MAX));
+            cluster.width = NativeFontCodePointAdvance(font, cp);
+            cluster.firstGlyph = int32_t(fGlyphs.size());
+            cluster.glyphCount = 1;
+            fGlyphs.push_back(NativeLayoutGlyph{font, NativeFontGlyphIndex(font, cp), 0, 0});
+            fClusters.push_back(cluster);
+            x += cluster.width;
+            i += units;
         }
-    } else if (count > 0) {
-        runs.push_back(Run{0, count, 0});
+        Finish(dx);
+        return true;
+    }
+
+    std::vector<Run> runs;
+    if (!VisualRuns(text, count, fRtl, &runs)) {
+        runs.clear();
+        if (count > 0)
+            runs.push_back(Run{0, count, uint8_t(fRtl ? 1 : 0)});
     }
 
     // The font of each unit: the font itself, a fallback for a character it
@@ -356,7 +383,7 @@ bool NativeTextLayout::BuildFixed(const uint16_t* text, int32_t count, int32_t a
             runs.push_back(Run{0, count, uint8_t(fRtl ? 1 : 0)});
     }
     std::vector<int32_t> starts;
-    int32_t x = 0;
+    int64_t x = 0;
     for (const Run& run : runs) {
         GraphemeStarts(text, count, run.start, run.start + run.length, &starts);
         std::vector<NativeLayoutCluster> clusters;
@@ -371,7 +398,7 @@ bool NativeTextLayout::BuildFixed(const uint16_t* text, int32_t count, int32_t a
         if ((run.level & 1) != 0)
             std::reverse(clusters.begin(), clusters.end());
         for (NativeLayoutCluster& cluster : clusters) {
-            cluster.left = x;
+            cluster.left = int32_t(std::min<int64_t>(x, INT32_MAX));
             x += advance;
             fClusters.push_back(cluster);
         }
@@ -429,7 +456,7 @@ void NativeTextLayout::MakeStops()
         const bool rtl = (cluster.level & 1) != 0;
         const int32_t end = cluster.start + cluster.count;
         const Stop left{rtl ? end : cluster.start, cluster.left};
-        const Stop right{rtl ? cluster.start : end, cluster.left + cluster.width};
+        const Stop right{rtl ? cluster.start : end, RightOf(cluster)};
         for (const Stop& stop : {left, right}) {
             if (!fStops.empty() && fStops.back().index == stop.index && fStops.back().x == stop.x)
                 continue;
@@ -459,14 +486,14 @@ NativeLayoutCaret NativeTextLayout::CaretAt(int32_t index) const
             return NativeLayoutCaret{index, 0};
         const NativeLayoutCluster& cluster = fClusters[size_t(k)];
         const bool rtl = (cluster.level & 1) != 0;
-        return NativeLayoutCaret{index, rtl ? cluster.left : cluster.left + cluster.width};
+        return NativeLayoutCaret{index, rtl ? cluster.left : RightOf(cluster)};
     }
     const int32_t k = fClusterOf[size_t(index)];
     if (k < 0)
         return NativeLayoutCaret{index, 0};
     const NativeLayoutCluster& cluster = fClusters[size_t(k)];
     const bool rtl = (cluster.level & 1) != 0;
-    return NativeLayoutCaret{cluster.start, rtl ? cluster.left + cluster.width : cluster.left};
+    return NativeLayoutCaret{cluster.start, rtl ? RightOf(cluster) : cluster.left};
 }
 
 NativeLayoutCaret NativeTextLayout::MoveVisually(NativeLayoutCaret from, int32_t direction) const
@@ -506,10 +533,10 @@ NativeLayoutCaret NativeTextLayout::HitTest(int32_t x) const
     for (const NativeLayoutCluster& cluster : fClusters) {
         const bool rtl = (cluster.level & 1) != 0;
         const int32_t end = cluster.start + cluster.count;
-        if (int64_t(x) < int64_t(cluster.left) + cluster.width || &cluster == &fClusters.back()) {
+        if (int64_t(x) < RightOf(cluster) || &cluster == &fClusters.back()) {
             if (int64_t(x) * 2 < int64_t(cluster.left) * 2 + cluster.width)
                 return NativeLayoutCaret{rtl ? end : cluster.start, cluster.left};
-            return NativeLayoutCaret{rtl ? cluster.start : end, cluster.left + cluster.width};
+            return NativeLayoutCaret{rtl ? cluster.start : end, RightOf(cluster)};
         }
     }
     return NativeLayoutCaret{0, 0};
@@ -523,7 +550,7 @@ std::vector<NativeLayoutSpan> NativeTextLayout::SelectionSpans(int32_t start, in
     for (const NativeLayoutCluster& cluster : fClusters) {
         if (cluster.start + cluster.count <= start || cluster.start >= end || cluster.width <= 0)
             continue;
-        const int32_t right = cluster.left + cluster.width;
+        const int32_t right = RightOf(cluster);
         if (!spans.empty() && spans.back().right == cluster.left)
             spans.back().right = right;
         else
