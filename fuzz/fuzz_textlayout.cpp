@@ -71,6 +71,7 @@ void Exercise(const NativeTextLayout& layout)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzInitFramework();
     FuzzReader in(data, size);
     const uint8_t choice = in.U8();
     const int32_t boxWidth = int32_t(in.U16() % 400);
