@@ -69,9 +69,26 @@ void Exercise(const NativeTextLayout& layout)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Fontconfig keeps the character sets of its configuration with their
+// blocks addressed by offsets, not pointers, so the leak checker cannot see
+// that the configuration still holds them; they live for the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+// The fonts (and fontconfig's configuration under them) come up before the
+// first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzInitFramework();
+    for (uint8_t choice = 0; choice < 4; ++choice)
+        (void)FontFor(choice);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     FuzzReader in(data, size);
     const uint8_t choice = in.U8();
     const int32_t boxWidth = int32_t(in.U16() % 400);
