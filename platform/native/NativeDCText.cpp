@@ -121,6 +121,14 @@ RegionPtr BaselineQuad(double bx, double by, double dirX, double dirY, double al
     return RegionPtr(NativeRegionCreatePolygon(points, 4, NativeRegionFill::kWinding));
 }
 
+// The layout the text calls share: it keeps its buffers from call to call
+// (the layer is single-threaded and no text call nests another).
+NativeTextLayout& ScratchLayout()
+{
+    static NativeTextLayout layout;
+    return layout;
+}
+
 bool ValidText(const uint16_t* text, int32_t count)
 {
     return count >= 0 && (count == 0 || text != nullptr);
@@ -141,7 +149,7 @@ bool DrawRun(NativeDCRef dc, int32_t x, int32_t y, uint32_t options, const Nativ
     NativeFontGetDescription(font, &description);
 
     const uint32_t align = NativeDCGetTextAlign(dc);
-    NativeTextLayout layout;
+    NativeTextLayout& layout = ScratchLayout();
     if (!layout.Build(font, text, count, (align & kNativeTextAlignRtlReading) != 0 ? kNativeLayoutRtl : 0, dx))
         return false;
     const int64_t extent = layout.Width();
@@ -355,7 +363,7 @@ bool NativeDCGetTextExtentEx(NativeDCRef dc, const uint16_t* text, int32_t count
         return false;
     NativeTextMetrics metrics;
     NativeFontGetMetrics(font, &metrics);
-    NativeTextLayout layout;
+    NativeTextLayout& layout = ScratchLayout();
     const uint32_t flags = (NativeDCGetTextAlign(dc) & kNativeTextAlignRtlReading) != 0 ? kNativeLayoutRtl : 0;
     if (!layout.Build(font, text, count, flags))
         return false;

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <new>
@@ -40,6 +41,9 @@ constexpr int32_t kDefaultCellHeight = 16;
 constexpr size_t kGlyphCacheLimit = 2048;
 // Characters no installed font draws, remembered per font up to this many.
 constexpr size_t kMissingCacheLimit = 4096;
+// The characters whose glyphs and advances a font keeps in tables.
+constexpr uint32_t kLatinTable = 256;
+constexpr uint32_t kUnknownGlyph = 0xFFFFFFFFu;
 // tan(12 degrees) in 16.16: the slant of simulated italics.
 constexpr FT_Fixed kItalicShear = 0x366A;
 
@@ -80,6 +84,14 @@ struct NativeFont {
     // no installed font.
     std::vector<NativeFont*> fallbacks;
     std::unordered_set<uint32_t> missing;
+    uint32_t latinGlyphs[kLatinTable];
+    int32_t latinAdvances[kLatinTable];
+
+    NativeFont()
+    {
+        std::fill(std::begin(latinGlyphs), std::end(latinGlyphs), kUnknownGlyph);
+        std::fill(std::begin(latinAdvances), std::end(latinAdvances), -1);
+    }
 };
 
 namespace {
@@ -195,7 +207,7 @@ bool ActivateSize(NativeFont* font)
 }
 
 // The glyph of a code point (0, the missing glyph, when the font lacks it).
-FT_UInt GlyphIndex(NativeFont* font, uint32_t codePoint)
+FT_UInt LookUpGlyph(NativeFont* font, uint32_t codePoint)
 {
     FT_Face face = font->face;
     if (font->symbolMap != nullptr) {
@@ -211,8 +223,21 @@ FT_UInt GlyphIndex(NativeFont* font, uint32_t codePoint)
     return FT_Get_Char_Index(face, codePoint);
 }
 
+// Glyphs and advances of the first 256 characters are kept in tables:
+// every text call asks for them.
+FT_UInt GlyphIndex(NativeFont* font, uint32_t codePoint)
+{
+    if (codePoint >= kLatinTable)
+        return LookUpGlyph(font, codePoint);
+    if (font->latinGlyphs[codePoint] == kUnknownGlyph)
+        font->latinGlyphs[codePoint] = LookUpGlyph(font, codePoint);
+    return font->latinGlyphs[codePoint];
+}
+
 int32_t AdvanceOf(NativeFont* font, uint32_t codePoint)
 {
+    if (codePoint < kLatinTable && font->latinAdvances[codePoint] >= 0)
+        return font->latinAdvances[codePoint];
     auto found = font->advances.find(codePoint);
     if (found != font->advances.end())
         return found->second;
@@ -222,7 +247,10 @@ int32_t AdvanceOf(NativeFont* font, uint32_t codePoint)
         if (FT_Get_Advance(font->face, GlyphIndex(font, codePoint), FT_LOAD_NO_HINTING, &advance) == 0)
             width = int32_t((advance + 0x8000) >> 16) + font->emboldenPixels;
     }
-    font->advances.emplace(codePoint, width);
+    if (codePoint < kLatinTable)
+        font->latinAdvances[codePoint] = width;
+    else
+        font->advances.emplace(codePoint, width);
     return width;
 }
 

@@ -167,6 +167,7 @@ void NativeTextLayout::Reset()
     fGlyphs.clear();
     fClusterOf.clear();
     fStops.clear();
+    fStopsMade = false;
 }
 
 bool NativeTextLayout::Build(NativeFontRef font, const uint16_t* text, int32_t count, uint32_t flags,
@@ -180,6 +181,8 @@ bool NativeTextLayout::Build(NativeFontRef font, const uint16_t* text, int32_t c
 
     if (!fRtl && NativeTextIsSimple(font, text, count)) {
         // One cluster per character, left to right, the font's advances.
+        fClusters.reserve(size_t(count));
+        fGlyphs.reserve(size_t(count));
         int64_t x = 0;
         for (int32_t i = 0; i < count;) {
             int32_t units = 1;
@@ -446,11 +449,13 @@ void NativeTextLayout::Finish(const int32_t* dx)
     fWidth = 0;
     for (int32_t a : fAdvances)
         fWidth += a;
-    MakeStops();
 }
 
-void NativeTextLayout::MakeStops()
+const std::vector<NativeTextLayout::Stop>& NativeTextLayout::Stops() const
 {
+    if (fStopsMade)
+        return fStops;
+    fStopsMade = true;
     fStops.clear();
     for (const NativeLayoutCluster& cluster : fClusters) {
         const bool rtl = (cluster.level & 1) != 0;
@@ -463,6 +468,7 @@ void NativeTextLayout::MakeStops()
             fStops.push_back(stop);
         }
     }
+    return fStops;
 }
 
 // --- carets ---
@@ -498,15 +504,16 @@ NativeLayoutCaret NativeTextLayout::CaretAt(int32_t index) const
 
 NativeLayoutCaret NativeTextLayout::MoveVisually(NativeLayoutCaret from, int32_t direction) const
 {
-    if (fStops.empty())
+    const std::vector<Stop>& stops = Stops();
+    if (stops.empty())
         return NativeLayoutCaret{0, 0};
     // The stop the caret stands on: its index, nearest its x.
     int32_t at = -1;
     int64_t best = 0;
-    for (size_t s = 0; s < fStops.size(); ++s) {
-        if (fStops[s].index != from.index)
+    for (size_t s = 0; s < stops.size(); ++s) {
+        if (stops[s].index != from.index)
             continue;
-        const int64_t distance = std::llabs(int64_t(fStops[s].x) - from.x);
+        const int64_t distance = std::llabs(int64_t(stops[s].x) - from.x);
         if (at < 0 || distance < best) {
             at = int32_t(s);
             best = distance;
@@ -519,11 +526,11 @@ NativeLayoutCaret NativeTextLayout::MoveVisually(NativeLayoutCaret from, int32_t
         return MoveVisually(snapped, direction);
     }
     const int32_t step = direction < 0 ? -1 : 1;
-    for (int32_t s = at + step; s >= 0 && s < int32_t(fStops.size()); s += step) {
-        if (fStops[size_t(s)].index != from.index)
-            return NativeLayoutCaret{fStops[size_t(s)].index, fStops[size_t(s)].x};
+    for (int32_t s = at + step; s >= 0 && s < int32_t(stops.size()); s += step) {
+        if (stops[size_t(s)].index != from.index)
+            return NativeLayoutCaret{stops[size_t(s)].index, stops[size_t(s)].x};
     }
-    return NativeLayoutCaret{fStops[size_t(at)].index, fStops[size_t(at)].x};
+    return NativeLayoutCaret{stops[size_t(at)].index, stops[size_t(at)].x};
 }
 
 NativeLayoutCaret NativeTextLayout::HitTest(int32_t x) const

@@ -107,7 +107,8 @@ private:
     };
     void Reset();
     void Finish(const int32_t* dx);
-    void MakeStops();
+    // The stops, made on the first caret step.
+    const std::vector<Stop>& Stops() const;
 
     int32_t fLength = 0;
     int64_t fWidth = 0;
@@ -117,7 +118,8 @@ private:
     std::vector<NativeLayoutCluster> fClusters;
     std::vector<NativeLayoutGlyph> fGlyphs;
     std::vector<int32_t> fClusterOf;   // per unit: its cluster's position in fClusters
-    std::vector<Stop> fStops;          // cluster edges left to right
+    mutable std::vector<Stop> fStops;  // cluster edges left to right
+    mutable bool fStopsMade = false;
 };
 
 // Where a line may end: the positions p (0 < p <= count) after which a
