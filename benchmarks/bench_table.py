@@ -55,6 +55,8 @@ JOBS = {
     "LoadRecords": "load {0} records one by one from kqserver against SQLite",
     "PrefetchRows": "the same {0} rows through the list-row prefetcher, 1,000 per window, against SQLite",
     "SortRecords": "server sort of {0} records against SQLite ORDER BY",
+    "TextLayout": "lay out {0} lines of Latin, Arabic, Hebrew, Thai and CJK against HarfBuzz and ICU called bare",
+    "TextLayoutVsPango": "lay out {0} lines of Latin, Arabic, Hebrew, Thai and CJK against Pango's layout extents",
     "IndexedQuery": "query an indexed field of {0} records (1/1000 found) against SQLite",
 }
 

@@ -29,6 +29,10 @@ packages=(
     xauth
     fonts-dejavu-core
     fonts-liberation2
+    libharfbuzz-dev
+    fonts-tlwg-garuda-ttf
+    fonts-wqy-microhei
+    libpango1.0-dev
     clang
     libclang-rt-14-dev
     llvm

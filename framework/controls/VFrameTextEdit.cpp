@@ -1,4 +1,5 @@
-// The text edit frame over its in-memory text model.
+// The text edit frame over its in-memory text, each line laid out by the
+// native text layout for the caret, the selection and hit testing.
 #include "framework/controls/VFrameTextEdit.h"
 
 #include "framework/ui/VKeySwitch.h"
@@ -11,6 +12,10 @@
 #include "framework/core/VClipScrap.h"
 #include "framework/core/VString.h"
 #include "framework/core/VText.h"
+
+#include "platform/native/NativeDCText.h"
+#include "platform/native/NativeFont.h"
+#include "platform/native/NativeTextLayout.h"
 
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
@@ -89,7 +94,10 @@ VFrameTextEdit::VFrameTextEdit(VView* parent, uint32_t creationFlags, const VRec
     }
 }
 
-VFrameTextEdit::~VFrameTextEdit() = default;
+VFrameTextEdit::~VFrameTextEdit()
+{
+    NativeFontRelease(fFont);
+}
 
 // --- frame hooks ---
 
@@ -185,11 +193,14 @@ void VFrameTextEdit::InsertDroppedText(const VString& text, int32_t position, co
 
 void VFrameTextEdit::ForwardClick(VClic& click)
 {
-    const int32_t index = CharFromPoint(click.X(), click.Y());
+    int32_t caretX = 0;
+    const int32_t index = HitPoint(click.X(), click.Y(), &caretX);
     if (click.IsShiftKey())
-        SetSelection(std::min(fSelStart, index), std::max(fSelEnd, index));
+        Place(fSelStart == fSelEnd ? fActive : fAnchor, index);
     else
-        SetSelection(index, index);
+        Place(index, index);
+    fCaretIndex = index;
+    fCaretX = caretX;
 }
 
 void VFrameTextEdit::SetText(const VString& text, int32_t mode)
@@ -206,9 +217,9 @@ void VFrameTextEdit::HandleKey(uint16_t character, uint8_t modifiers)
     auto moveTo = [&](int32_t index) {
         index = std::clamp(index, 0, length);
         if (shift)
-            SetSelection(std::min(fSelStart, index), std::max(fSelEnd, index));
+            Place(fSelStart == fSelEnd ? fActive : fAnchor, index);
         else
-            SetSelection(index, index);
+            Place(index, index);
     };
     switch (character) {
     case kEditCharHome:
@@ -221,10 +232,11 @@ void VFrameTextEdit::HandleKey(uint16_t character, uint8_t modifiers)
     case kEditCharPageDown:
         return;
     case kEditCharLeft:
-        moveTo(fSelStart != fSelEnd && !shift ? fSelStart : fSelStart - 1);
-        return;
     case kEditCharRight:
-        moveTo(fSelStart != fSelEnd && !shift ? fSelEnd : fSelEnd + 1);
+        if (fSelStart != fSelEnd && !shift)
+            moveTo(character == kEditCharLeft ? fSelStart : fSelEnd);
+        else
+            StepVisually(character == kEditCharLeft ? -1 : 1, shift);
         return;
     case kEditCharUp:
         MoveVertically(-1);
@@ -263,7 +275,7 @@ void VFrameTextEdit::SetCharacters(const std::u16string& units, int32_t mode)
 {
     if (mode == kTextEditReplaceAll) {
         fText = units;
-        fSelStart = fSelEnd = 0;
+        Place(0, 0);
     } else if (mode == kTextEditReplaceSelection) {
         ReplaceRange(fSelStart, fSelEnd, units);
     }
@@ -275,7 +287,8 @@ void VFrameTextEdit::ReplaceRange(int32_t start, int32_t end, const std::u16stri
     end = std::clamp(end, 0, length);
     start = std::clamp(start, 0, end);
     fText.replace(size_t(start), size_t(end - start), units);
-    fSelStart = fSelEnd = start + int32_t(units.size());
+    const int32_t caret = start + int32_t(units.size());
+    Place(caret, caret);
 }
 
 // --- selection ---
@@ -294,8 +307,18 @@ void VFrameTextEdit::SetSelection(int32_t start, int32_t end)
     if (end < 0 || end > length)
         end = length;
     start = std::clamp(start, 0, length);
-    fSelStart = std::min(start, end);
-    fSelEnd = std::max(start, end);
+    Place(std::min(start, end), std::max(start, end));
+}
+
+void VFrameTextEdit::Place(int32_t anchor, int32_t active)
+{
+    const int32_t length = GetTextLength();
+    fAnchor = std::clamp(anchor, 0, length);
+    fActive = std::clamp(active, 0, length);
+    fSelStart = std::min(fAnchor, fActive);
+    fSelEnd = std::max(fAnchor, fActive);
+    if (fCaretIndex != fActive)
+        fCaretIndex = -1;
 }
 
 void VFrameTextEdit::SelectAll()
@@ -325,9 +348,39 @@ int32_t VFrameTextEdit::GetLineCount() const
     return 1 + int32_t(std::count(fText.begin(), fText.end(), kLineBreak));
 }
 
-int32_t VFrameTextEdit::CharFromPoint(int32_t x, int32_t y) const
+void VFrameTextEdit::SetTextFont(NativeFont* font)
 {
-    int32_t line = std::max(0, y / kTextEditLineHeight);
+    NativeFontRetain(font);
+    NativeFontRelease(fFont);
+    fFont = font;
+    fCaretIndex = -1;
+}
+
+void VFrameTextEdit::SetRightToLeft(bool rightToLeft)
+{
+    fRightToLeft = rightToLeft;
+    fCaretIndex = -1;
+}
+
+int32_t VFrameTextEdit::GetLineHeight() const
+{
+    NativeTextMetrics metrics;
+    if (fFont != nullptr && NativeFontGetMetrics(fFont, &metrics) && metrics.height > 0)
+        return metrics.height;
+    return kTextEditLineHeight;
+}
+
+void VFrameTextEdit::LayoutLine(int32_t start, int32_t end, NativeTextLayout* layout) const
+{
+    const auto* units = reinterpret_cast<const uint16_t*>(fText.data()) + start;
+    const uint32_t flags = fRightToLeft ? kNativeLayoutRtl : 0;
+    if (fFont == nullptr || !layout->Build(fFont, units, end - start, flags))
+        layout->BuildFixed(units, end - start, kTextEditCharWidth, flags);
+}
+
+int32_t VFrameTextEdit::HitPoint(int32_t x, int32_t y, int32_t* caretX) const
+{
+    int32_t line = std::max(0, y / GetLineHeight());
     int32_t start = 0;
     for (; line > 0; --line) {
         int32_t end = LineEnd(start);
@@ -335,9 +388,17 @@ int32_t VFrameTextEdit::CharFromPoint(int32_t x, int32_t y) const
             break;
         start = end + 1;
     }
-    // A click on the right half of a character goes after it.
-    const int32_t column = std::max(0, (x + kTextEditCharWidth / 2) / kTextEditCharWidth);
-    return std::min(start + column, LineEnd(start));
+    NativeTextLayout layout;
+    LayoutLine(start, LineEnd(start), &layout);
+    const NativeLayoutCaret caret = layout.HitTest(x);
+    if (caretX != nullptr)
+        *caretX = caret.x;
+    return start + caret.index;
+}
+
+int32_t VFrameTextEdit::CharFromPoint(int32_t x, int32_t y) const
+{
+    return HitPoint(x, y, nullptr);
 }
 
 void VFrameTextEdit::PointFromChar(int32_t index, int32_t* x, int32_t* y) const
@@ -345,20 +406,65 @@ void VFrameTextEdit::PointFromChar(int32_t index, int32_t* x, int32_t* y) const
     index = std::clamp(index, 0, GetTextLength());
     const int32_t start = LineStart(index);
     const int32_t line = int32_t(std::count(fText.begin(), fText.begin() + start, kLineBreak));
-    if (x != nullptr)
-        *x = (index - start) * kTextEditCharWidth;
+    if (x != nullptr) {
+        NativeTextLayout layout;
+        LayoutLine(start, LineEnd(index), &layout);
+        *x = layout.CaretAt(index - start).x;
+    }
     if (y != nullptr)
-        *y = line * kTextEditLineHeight;
+        *y = line * GetLineHeight();
+}
+
+void VFrameTextEdit::GetCaretPoint(int32_t* x, int32_t* y) const
+{
+    PointFromChar(fActive, x, y);
+    if (x != nullptr && fCaretIndex == fActive)
+        *x = fCaretX;
+}
+
+void VFrameTextEdit::StepVisually(int32_t direction, bool extend)
+{
+    const int32_t length = GetTextLength();
+    const int32_t from = fActive;
+    const int32_t start = LineStart(from);
+    const int32_t end = LineEnd(from);
+    NativeTextLayout layout;
+    LayoutLine(start, end, &layout);
+    NativeLayoutCaret caret = layout.CaretAt(from - start);
+    caret.index = from - start;
+    if (fCaretIndex == from)
+        caret.x = fCaretX;
+    const NativeLayoutCaret moved = layout.MoveVisually(caret, direction);
+    int32_t index = from;
+    int32_t x = -1;
+    if (moved.index != caret.index) {
+        index = start + moved.index;
+        x = moved.x;
+    } else {
+        // At the line's edge: over the line break, to the line before or
+        // after in reading order.
+        const bool backward = (direction < 0) != fRightToLeft;
+        if (backward && start > 0)
+            index = start - 1;
+        else if (!backward && end < length)
+            index = end + 1;
+    }
+    Place(extend ? (fSelStart == fSelEnd ? from : fAnchor) : index, index);
+    if (x >= 0 || index != from) {
+        fCaretIndex = x >= 0 ? index : -1;
+        fCaretX = x;
+    }
 }
 
 void VFrameTextEdit::MoveVertically(int32_t lines)
 {
     int32_t x = 0, y = 0;
     PointFromChar(lines < 0 ? fSelStart : fSelEnd, &x, &y);
-    y += lines * kTextEditLineHeight;
+    const int32_t lineHeight = GetLineHeight();
+    y += lines * lineHeight;
     // Above the first line: the text's start; below the last: its end.
     int32_t index = 0;
-    if (y >= GetLineCount() * kTextEditLineHeight)
+    if (y >= GetLineCount() * lineHeight)
         index = GetTextLength();
     else if (y >= 0)
         index = CharFromPoint(x, y);

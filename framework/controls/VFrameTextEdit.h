@@ -2,10 +2,17 @@
 // text (UTF-16 code units, indexed by 32-bit positions so that no length is
 // cut to 16 bits), its selection, the editor's modified mark and the frame's
 // changed flag; it takes keystrokes, clicks, the clipboard commands and
-// dropped text. The text lives in a plain in-memory model with fixed
-// character metrics (kTextEditCharWidth by kTextEditLineHeight, lines
-// broken at carriage returns) until the native rich-text editor takes its
-// place behind the same operations. Frames are identities: not copyable.
+// dropped text. Lines break at carriage returns; each line is laid out by
+// the native text layout (NativeTextLayout.h): in visual order by the BiDi
+// algorithm, in clusters (a character with its marks, a ligature, a
+// surrogate pair). With a font set (SetTextFont) the line is shaped in it,
+// with fallback fonts, and lines are as high as its cell; without one every
+// cluster is kTextEditCharWidth wide and lines kTextEditLineHeight high.
+// The stored text stays in logical order. Left and Right move the caret in
+// visual order as the layout steps it (across a direction boundary one
+// index shows at two places: the caret keeps its place), Shift extends the
+// selection from its anchor, and clicks land on the nearer edge of the
+// cluster under them. Frames are identities: not copyable.
 #pragma once
 
 #include "framework/ui/VFrame.h"
@@ -15,6 +22,8 @@
 
 class VPoint;
 class VRect;
+class NativeTextLayout;
+struct NativeFont;
 
 // Creation flag: the editor starts visible.
 constexpr uint32_t kTextEditCreateVisible = 0x40000;
@@ -102,10 +111,24 @@ public:
     void SetSelection(int32_t start, int32_t end);
     void SelectAll();
 
-    // --- measuring ---
+    // --- layout and measuring ---
+    // The font the lines are laid out in (retained; null: the fixed
+    // metrics of the model), and the paragraphs' reading order.
+    void SetTextFont(NativeFont* font);
+    NativeFont* GetTextFont() const { return fFont; }
+    void SetRightToLeft(bool rightToLeft);
+    bool IsRightToLeft() const { return fRightToLeft; }
+    int32_t GetLineHeight() const;
     int32_t GetLineCount() const;
+    // Local coordinates: x from the line's start, y from the first line's top.
     int32_t CharFromPoint(int32_t x, int32_t y) const;
     void PointFromChar(int32_t index, int32_t* x, int32_t* y) const;
+    // Where the caret (the selection's moving end) shows: the place it was
+    // stepped or clicked to, else its index's leading edge.
+    void GetCaretPoint(int32_t* x, int32_t* y) const;
+    // The selection's anchor (the end that Shift keeps) and moving end.
+    int32_t GetSelectionAnchor() const { return fAnchor; }
+    int32_t GetSelectionActive() const { return fActive; }
 
     // --- state ---
     // Set by every change made through the frame; owners read and reset it.
@@ -127,12 +150,28 @@ protected:
 private:
     int32_t LineStart(int32_t index) const;
     int32_t LineEnd(int32_t index) const;
+    // Lays out the line of units [start, end).
+    void LayoutLine(int32_t start, int32_t end, NativeTextLayout* layout) const;
+    // The index and line-relative x a point lands on.
+    int32_t HitPoint(int32_t x, int32_t y, int32_t* caretX) const;
+    // One step of the moving end in visual order (direction -1 left, 1
+    // right); Shift keeps the anchor.
+    void StepVisually(int32_t direction, bool extend);
+    // The selection from anchor to active (in either order).
+    void Place(int32_t anchor, int32_t active);
     void MoveVertically(int32_t lines);
     void PutOnClipboard(const std::u16string& units) const;
 
     std::u16string fText;
     int32_t fSelStart = 0;
     int32_t fSelEnd = 0;
+    int32_t fAnchor = 0;
+    int32_t fActive = 0;
+    // The caret's x within its line for index fCaretIndex (-1: none kept).
+    int32_t fCaretIndex = -1;
+    int32_t fCaretX = 0;
+    NativeFont* fFont = nullptr;
+    bool fRightToLeft = false;
     uint8_t fChanged = 0;
     bool fModifiedMark = false;
     bool fEditorVisible = false;

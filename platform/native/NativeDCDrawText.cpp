@@ -4,6 +4,8 @@
 // rules are those of the header.
 #include "platform/native/NativeDCText.h"
 
+#include "platform/native/NativeTextLayout.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -32,8 +34,11 @@ void AddLine(std::vector<NativeTextLine>& lines, const std::vector<int32_t>& wid
 }
 
 // A paragraph's lines with word breaking at the given width.
+// A word also ends where breaks (one flag per unit, besides the end) let a
+// line break before the unit though no space stands there.
 void BreakParagraph(std::vector<NativeTextLine>& lines, const std::vector<uint16_t>& text,
-    const std::vector<int32_t>& widths, int32_t start, int32_t end, int64_t maxWidth, bool breakWords)
+    const std::vector<int32_t>& widths, const std::vector<uint8_t>& breaks, int32_t start, int32_t end,
+    int64_t maxWidth, bool breakWords)
 {
     int32_t lineStart = start;
     while (true) {
@@ -51,7 +56,9 @@ void BreakParagraph(std::vector<NativeTextLine>& lines, const std::vector<uint16
                 ++wordEnd;
             }
             int64_t wordWidth = 0;
-            while (wordEnd < end && text[size_t(wordEnd)] != kSpace) {
+            const int32_t wordStart = wordEnd;
+            while (wordEnd < end && text[size_t(wordEnd)] != kSpace
+                && (wordEnd == wordStart || breaks[size_t(wordEnd)] == 0)) {
                 wordWidth += widths[size_t(wordEnd)];
                 ++wordEnd;
             }
@@ -126,9 +133,10 @@ int32_t NativeDCDrawText(NativeDCRef dc, const uint16_t* source, int32_t count, 
         text.push_back(source[i]);
     }
     const int32_t length = int32_t(text.size());
-    std::vector<int32_t> widths(text.size(), 0);
-    if (length > 0)
-        NativeFontUnitWidths(NativeDCGetFont(dc), text.data(), length, widths.data());
+    NativeTextLayout layout;
+    if (!layout.Build(NativeDCGetFont(dc), text.data(), length))
+        return 0;
+    std::vector<int32_t> widths = layout.UnitAdvances();
     for (int32_t i = 0; i < length; ++i) {
         if (text[size_t(i)] == kCR || text[size_t(i)] == kLF)
             widths[size_t(i)] = 0;
@@ -137,6 +145,12 @@ int32_t NativeDCDrawText(NativeDCRef dc, const uint16_t* source, int32_t count, 
     const int64_t boxWidth = int64_t(rect->right) - rect->left;
     const bool singleLine = (format & kNativeDtSingleLine) != 0;
     const bool wrap = (format & kNativeDtWordBreak) != 0 && !singleLine;
+    std::vector<uint8_t> breaks;
+    if (wrap) {
+        breaks.assign(size_t(length) + 1, 0);
+        for (int32_t p : NativeTextLineBreaks(text.data(), length))
+            breaks[size_t(p)] = 1;
+    }
     std::vector<NativeTextLine> lines;
     if (singleLine) {
         AddLine(lines, widths, 0, length);
@@ -146,7 +160,7 @@ int32_t NativeDCDrawText(NativeDCRef dc, const uint16_t* source, int32_t count, 
             if (i < length && text[size_t(i)] != kCR && text[size_t(i)] != kLF)
                 continue;
             if (wrap)
-                BreakParagraph(lines, text, widths, start, i, boxWidth, (format & kNativeDtEditControl) != 0);
+                BreakParagraph(lines, text, widths, breaks, start, i, boxWidth, (format & kNativeDtEditControl) != 0);
             else
                 AddLine(lines, widths, start, i - start);
             if (i < length && text[size_t(i)] == kCR && i + 1 < length && text[size_t(i + 1)] == kLF)

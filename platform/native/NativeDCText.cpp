@@ -6,6 +6,8 @@
 
 #include "platform/native/NativeDCInternal.h"
 #include "platform/native/NativeDisplayMetrics.h"
+#include "platform/native/NativeFontInternal.h"
+#include "platform/native/NativeTextLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +121,14 @@ RegionPtr BaselineQuad(double bx, double by, double dirX, double dirY, double al
     return RegionPtr(NativeRegionCreatePolygon(points, 4, NativeRegionFill::kWinding));
 }
 
+// The layout the text calls share: it keeps its buffers from call to call
+// (the layer is single-threaded and no text call nests another).
+NativeTextLayout& ScratchLayout()
+{
+    static NativeTextLayout layout;
+    return layout;
+}
+
 bool ValidText(const uint16_t* text, int32_t count)
 {
     return count >= 0 && (count == 0 || text != nullptr);
@@ -138,16 +148,12 @@ bool DrawRun(NativeDCRef dc, int32_t x, int32_t y, uint32_t options, const Nativ
     NativeFontGetMetrics(font, &metrics);
     NativeFontGetDescription(font, &description);
 
-    std::vector<int32_t> advances(size_t(count), 0);
-    if (dx != nullptr)
-        std::copy(dx, dx + count, advances.begin());
-    else if (count > 0)
-        NativeFontUnitWidths(font, text, count, advances.data());
-    int64_t extent = 0;
-    for (int32_t a : advances)
-        extent += a;
-
     const uint32_t align = NativeDCGetTextAlign(dc);
+    NativeTextLayout& layout = ScratchLayout();
+    if (!layout.Build(font, text, count, (align & kNativeTextAlignRtlReading) != 0 ? kNativeLayoutRtl : 0, dx))
+        return false;
+    const int64_t extent = layout.Width();
+
     int32_t refX = x;
     int32_t refY = y;
     if ((align & kNativeTextAlignUpdateCP) != 0)
@@ -231,26 +237,24 @@ bool DrawRun(NativeDCRef dc, int32_t x, int32_t y, uint32_t options, const Nativ
     const std::vector<NativeRegionRect> visible = RectsOf(drawable.get());
     const NativeRegionRect bounds = NativeRegionBounds(drawable.get());
     const int32_t reach = NativeFontPixelSize(font) * 2 + metrics.maxCharWidth + 2;
-    int64_t position = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        uint32_t codePoint = text[i];
-        const int64_t penAlong = position;
-        position += advances[size_t(i)];
-        if (codePoint >= 0xDC00 && codePoint < 0xE000 && i > 0 && text[i - 1] >= 0xD800 && text[i - 1] < 0xDC00)
-            continue;   // the second half of a pair drawn with the first
-        if (codePoint >= 0xD800 && codePoint < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00
-            && text[i + 1] < 0xE000)
-            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
-        const double penX = bx + double(penAlong) * dirX;
-        const double penY = by + double(penAlong) * dirY;
-        // Glyphs far outside what may be drawn are not rendered.
-        if (penX < double(bounds.left) - reach || penX > double(bounds.right) + reach
-            || penY < double(bounds.top) - reach || penY > double(bounds.bottom) + reach)
-            continue;
-        NativeGlyphCoverage glyph;
-        if (NativeFontRenderGlyph(font, codePoint, std::llround(penX * 64.0), std::llround(penY * 64.0), &glyph)
-            && glyph.width > 0 && glyph.height > 0)
-            CompositeGlyph(bitmap, visible, glyph, textColour);
+    const std::vector<NativeLayoutGlyph>& glyphs = layout.Glyphs();
+    for (const NativeLayoutCluster& cluster : layout.Clusters()) {
+        for (int32_t g = cluster.firstGlyph; g < cluster.firstGlyph + cluster.glyphCount; ++g) {
+            const NativeLayoutGlyph& shaped = glyphs[size_t(g)];
+            const double along = double(cluster.left) + double(shaped.x64) / 64.0;
+            const double up = double(shaped.y64) / 64.0;
+            const double penX = bx + along * dirX + up * dirY;
+            const double penY = by + along * dirY - up * dirX;
+            // Glyphs far outside what may be drawn are not rendered.
+            if (penX < double(bounds.left) - reach || penX > double(bounds.right) + reach
+                || penY < double(bounds.top) - reach || penY > double(bounds.bottom) + reach)
+                continue;
+            NativeGlyphCoverage glyph;
+            if (NativeFontRenderGlyphIndex(shaped.font, shaped.glyph, std::llround(penX * 64.0),
+                    std::llround(penY * 64.0), &glyph)
+                && glyph.width > 0 && glyph.height > 0)
+                CompositeGlyph(bitmap, visible, glyph, textColour);
+        }
     }
 
     if ((description.underline != 0 || description.strikeOut != 0) && extent != 0) {
@@ -359,9 +363,11 @@ bool NativeDCGetTextExtentEx(NativeDCRef dc, const uint16_t* text, int32_t count
         return false;
     NativeTextMetrics metrics;
     NativeFontGetMetrics(font, &metrics);
-    std::vector<int32_t> widths(size_t(count), 0);
-    if (count > 0)
-        NativeFontUnitWidths(font, text, count, widths.data());
+    NativeTextLayout& layout = ScratchLayout();
+    const uint32_t flags = (NativeDCGetTextAlign(dc) & kNativeTextAlignRtlReading) != 0 ? kNativeLayoutRtl : 0;
+    if (!layout.Build(font, text, count, flags))
+        return false;
+    const std::vector<int32_t>& widths = layout.UnitAdvances();
     int64_t sum = 0;
     int32_t fitting = 0;
     for (int32_t i = 0; i < count; ++i) {

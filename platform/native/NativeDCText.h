@@ -22,8 +22,14 @@
 // (centre); vertically the cell's top, the baseline or the cell's bottom.
 // With kNativeTextAlignUpdateCP the current position then moves along the
 // baseline by the extent (left), back by it (right) or stays (centre).
-// Right-to-left reading (kNativeTextAlignRtlReading) is kept but lays
-// text out left to right: the layer does no bidirectional reordering.
+// Text is laid out by NativeTextLayout: put in visual order by the BiDi
+// algorithm (a right-to-left paragraph with kNativeTextAlignRtlReading,
+// else left to right), shaped, and drawn with fallback fonts for the
+// characters the selected font lacks; per-unit widths and the extent are
+// the layout's (a cluster's width counts to its first unit). Text that needs
+// no shaping measures as the font's whole-pixel advances (NativeFont.h).
+// With advances given (ExtTextOut's dx) each cluster is as wide as its
+// units' advances, in visual order.
 //
 // A DC keeps its font (released with the DC) and its resolution; a DC
 // without a selected font uses the stock system font.
@@ -106,7 +112,8 @@ struct NativeTextLine {
 // text. Lines end at CR, LF and CR LF (not with kNativeDtSingleLine); with
 // kNativeDtWordBreak a line also ends at the last space after which the
 // next word no longer fits the rectangle's width (the spaces at the break
-// are dropped); a word wider than the rectangle is broken between
+// are dropped), and within words where a script written without spaces
+// (Thai, the CJK scripts) lets a line break (NativeTextLineBreaks); a word wider than the rectangle is broken between
 // characters with kNativeDtEditControl and left whole otherwise. Without
 // kNativeDtNoPrefix an ampersand is removed and "&&" gives one ampersand
 // (the mnemonic is not underlined). Each line is drawn from its top left

@@ -3,8 +3,13 @@
 // has its own size object on the shared face), measured by the Windows
 // TrueType rules and rendered as 8-bit coverage. Bold and italic that the
 // matched file lacks are simulated (outline widened by whole pixels,
-// slanted by 12 degrees).
+// slanted by 12 degrees). A font finds, through fontconfig, the installed
+// fonts that draw the characters it lacks (its fallbacks, made at its own
+// em size and owned by it), and gives the text layout a HarfBuzz font of
+// its face at its size.
 #include "platform/native/NativeFont.h"
+#include "platform/native/NativeFontInternal.h"
+#include "platform/native/NativeTextLayout.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -13,16 +18,19 @@
 #include FT_ADVANCES_H
 #include FT_SIZES_H
 #include <fontconfig/fontconfig.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -31,6 +39,11 @@ namespace {
 constexpr int32_t kMaxPixelSize = 2000;
 constexpr int32_t kDefaultCellHeight = 16;
 constexpr size_t kGlyphCacheLimit = 2048;
+// Characters no installed font draws, remembered per font up to this many.
+constexpr size_t kMissingCacheLimit = 4096;
+// The characters whose glyphs and advances a font keeps in tables.
+constexpr uint32_t kLatinTable = 256;
+constexpr uint32_t kUnknownGlyph = 0xFFFFFFFFu;
 // tan(12 degrees) in 16.16: the slant of simulated italics.
 constexpr FT_Fixed kItalicShear = 0x366A;
 
@@ -65,6 +78,20 @@ struct NativeFont {
     int32_t strikeThickness = 1;
     std::unordered_map<uint32_t, int32_t> advances;
     std::unordered_map<uint32_t, CachedGlyph> glyphs;
+    int32_t faceIndex = 0;
+    hb_font_t* shaper = nullptr;
+    // Fallback fonts by file (owned), and the characters known to be in
+    // no installed font.
+    std::vector<NativeFont*> fallbacks;
+    std::unordered_set<uint32_t> missing;
+    uint32_t latinGlyphs[kLatinTable];
+    int32_t latinAdvances[kLatinTable];
+
+    NativeFont()
+    {
+        std::fill(std::begin(latinGlyphs), std::end(latinGlyphs), kUnknownGlyph);
+        std::fill(std::begin(latinAdvances), std::end(latinAdvances), -1);
+    }
 };
 
 namespace {
@@ -180,7 +207,7 @@ bool ActivateSize(NativeFont* font)
 }
 
 // The glyph of a code point (0, the missing glyph, when the font lacks it).
-FT_UInt GlyphIndex(NativeFont* font, uint32_t codePoint)
+FT_UInt LookUpGlyph(NativeFont* font, uint32_t codePoint)
 {
     FT_Face face = font->face;
     if (font->symbolMap != nullptr) {
@@ -196,8 +223,21 @@ FT_UInt GlyphIndex(NativeFont* font, uint32_t codePoint)
     return FT_Get_Char_Index(face, codePoint);
 }
 
+// Glyphs and advances of the first 256 characters are kept in tables:
+// every text call asks for them.
+FT_UInt GlyphIndex(NativeFont* font, uint32_t codePoint)
+{
+    if (codePoint >= kLatinTable)
+        return LookUpGlyph(font, codePoint);
+    if (font->latinGlyphs[codePoint] == kUnknownGlyph)
+        font->latinGlyphs[codePoint] = LookUpGlyph(font, codePoint);
+    return font->latinGlyphs[codePoint];
+}
+
 int32_t AdvanceOf(NativeFont* font, uint32_t codePoint)
 {
+    if (codePoint < kLatinTable && font->latinAdvances[codePoint] >= 0)
+        return font->latinAdvances[codePoint];
     auto found = font->advances.find(codePoint);
     if (found != font->advances.end())
         return found->second;
@@ -207,7 +247,10 @@ int32_t AdvanceOf(NativeFont* font, uint32_t codePoint)
         if (FT_Get_Advance(font->face, GlyphIndex(font, codePoint), FT_LOAD_NO_HINTING, &advance) == 0)
             width = int32_t((advance + 0x8000) >> 16) + font->emboldenPixels;
     }
-    font->advances.emplace(codePoint, width);
+    if (codePoint < kLatinTable)
+        font->latinAdvances[codePoint] = width;
+    else
+        font->advances.emplace(codePoint, width);
     return width;
 }
 
@@ -272,6 +315,75 @@ void ComputeMetrics(NativeFont* font)
     }
 }
 
+// A font on the matched file. pixelSize 0 sizes the em by the
+// description's height; a fallback takes its primary's em size.
+NativeFontRef FontOnMatch(const NativeFontDescription& description, const Match& match, FT_Face face,
+    int32_t pixelSize)
+{
+    const int32_t weight = description.weight > 0 ? std::clamp(description.weight, 1, 1000)
+                                                  : kNativeFontWeightNormal;
+    const bool italic = description.italic != 0;
+    std::unique_ptr<NativeFont> font(new (std::nothrow) NativeFont());
+    if (font == nullptr)
+        return nullptr;
+    font->description = description;
+    font->face = face;
+    font->family = match.family;
+    font->path = match.path;
+    font->faceIndex = match.index;
+    if (FT_New_Size(face, &font->size) != 0)
+        return nullptr;
+    for (int32_t i = 0; i < face->num_charmaps; ++i) {
+        if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) {
+            bool hasUnicode = false;
+            for (int32_t j = 0; j < face->num_charmaps; ++j)
+                hasUnicode = hasUnicode || face->charmaps[j]->encoding == FT_ENCODING_UNICODE;
+            if (description.charSet == kNativeCharSetSymbol || !hasUnicode)
+                font->symbolMap = face->charmaps[i];
+        }
+    }
+
+    // The em height: a negative height is the em itself, a positive one
+    // the cell (ascent + descent of the Windows metrics).
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    double cellUnits = double(face->ascender) - double(face->descender);
+    if (os2 != nullptr && os2->version != 0xFFFF && (os2->usWinAscent + os2->usWinDescent) > 0)
+        cellUnits = double(os2->usWinAscent) + double(os2->usWinDescent);
+    if (cellUnits <= 0)
+        cellUnits = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+    const double upem = face->units_per_EM > 0 ? double(face->units_per_EM) : 1000.0;
+    double em = 0;
+    if (pixelSize > 0)
+        em = pixelSize;
+    else if (description.height < 0)
+        em = -double(description.height);
+    else
+        em = double(description.height > 0 ? description.height : kDefaultCellHeight) * upem / cellUnits;
+    font->pixelSize = std::clamp(int32_t(std::floor(em + 0.5)), 1, kMaxPixelSize);
+    FT_Activate_Size(font->size);
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(font->pixelSize)) != 0) {
+        FT_Done_Size(font->size);
+        return nullptr;
+    }
+
+    if (weight >= 600 && match.weight < FC_WEIGHT_DEMIBOLD)
+        font->emboldenPixels = std::max(1, (font->pixelSize + 12) / 24);
+    font->shear = italic && match.slant == FC_SLANT_ROMAN;
+    const int32_t tenths = description.escapement % 3600;
+    if (tenths != 0) {
+        const double radians = double(tenths) / 10.0 * M_PI / 180.0;
+        const double c = std::cos(radians);
+        const double s = std::sin(radians);
+        font->rotated = true;
+        font->rotation.xx = FT_Fixed(std::lround(c * 65536.0));
+        font->rotation.xy = FT_Fixed(std::lround(-s * 65536.0));
+        font->rotation.yx = FT_Fixed(std::lround(s * 65536.0));
+        font->rotation.yy = FT_Fixed(std::lround(c * 65536.0));
+    }
+    ComputeMetrics(font.get());
+    return font.release();
+}
+
 NativeFontRef CreateFont(const NativeFontDescription& source)
 {
     NativeFontDescription description = source;
@@ -303,63 +415,85 @@ NativeFontRef CreateFont(const NativeFontDescription& source)
     }
     if (face == nullptr)
         return nullptr;
+    return FontOnMatch(description, match, face, 0);
+}
 
-    std::unique_ptr<NativeFont> font(new (std::nothrow) NativeFont());
-    if (font == nullptr)
-        return nullptr;
-    font->description = description;
-    font->face = face;
-    font->family = match.family;
-    font->path = match.path;
-    if (FT_New_Size(face, &font->size) != 0)
-        return nullptr;
-    for (int32_t i = 0; i < face->num_charmaps; ++i) {
-        if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) {
-            bool hasUnicode = false;
-            for (int32_t j = 0; j < face->num_charmaps; ++j)
-                hasUnicode = hasUnicode || face->charmaps[j]->encoding == FT_ENCODING_UNICODE;
-            if (description.charSet == kNativeCharSetSymbol || !hasUnicode)
-                font->symbolMap = face->charmaps[i];
-        }
-    }
-
-    // The em height: a negative height is the em itself, a positive one
-    // the cell (ascent + descent of the Windows metrics).
-    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    double cellUnits = double(face->ascender) - double(face->descender);
-    if (os2 != nullptr && os2->version != 0xFFFF && (os2->usWinAscent + os2->usWinDescent) > 0)
-        cellUnits = double(os2->usWinAscent) + double(os2->usWinDescent);
-    if (cellUnits <= 0)
-        cellUnits = face->units_per_EM > 0 ? face->units_per_EM : 1000;
-    const double upem = face->units_per_EM > 0 ? double(face->units_per_EM) : 1000.0;
-    double em = 0;
-    if (description.height < 0)
-        em = -double(description.height);
-    else
-        em = double(description.height > 0 ? description.height : kDefaultCellHeight) * upem / cellUnits;
-    font->pixelSize = std::clamp(int32_t(std::floor(em + 0.5)), 1, kMaxPixelSize);
-    FT_Activate_Size(font->size);
-    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(font->pixelSize)) != 0) {
+void FreeFont(NativeFont* font)
+{
+    for (NativeFont* fallback : font->fallbacks)
+        FreeFont(fallback);
+    if (font->shaper != nullptr)
+        hb_font_destroy(font->shaper);
+    if (font->size != nullptr)
         FT_Done_Size(font->size);
-        return nullptr;
-    }
+    delete font;
+}
 
-    if (weight >= 600 && match.weight < FC_WEIGHT_DEMIBOLD)
-        font->emboldenPixels = std::max(1, (font->pixelSize + 12) / 24);
-    font->shear = italic && match.slant == FC_SLANT_ROMAN;
-    const int32_t tenths = description.escapement % 3600;
-    if (tenths != 0) {
-        const double radians = double(tenths) / 10.0 * M_PI / 180.0;
-        const double c = std::cos(radians);
-        const double s = std::sin(radians);
-        font->rotated = true;
-        font->rotation.xx = FT_Fixed(std::lround(c * 65536.0));
-        font->rotation.xy = FT_Fixed(std::lround(-s * 65536.0));
-        font->rotation.yx = FT_Fixed(std::lround(s * 65536.0));
-        font->rotation.yy = FT_Fixed(std::lround(c * 65536.0));
+// The installed font, other than the font's own file, that has the
+// character, best first by fontconfig's order for the font's family,
+// weight and slant; false when none has it.
+bool MatchFallback(NativeFont* font, uint32_t codePoint, Match* out)
+{
+    if (!FontconfigReady())
+        return false;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    if (pattern == nullptr || wanted == nullptr) {
+        if (pattern != nullptr)
+            FcPatternDestroy(pattern);
+        if (wanted != nullptr)
+            FcCharSetDestroy(wanted);
+        return false;
     }
-    ComputeMetrics(font.get());
-    return font.release();
+    FcCharSetAddChar(wanted, codePoint);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font->family.c_str()));
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    const int32_t weight = font->description.weight > 0 ? std::clamp(font->description.weight, 1, 1000)
+                                                        : kNativeFontWeightNormal;
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pattern, FC_SLANT, font->description.italic != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    FcCharSetDestroy(wanted);
+    if (sorted == nullptr)
+        return false;
+    bool found = false;
+    for (int i = 0; i < sorted->nfont && !found; ++i) {
+        FcPattern* candidate = sorted->fonts[i];
+        FcCharSet* charset = nullptr;
+        if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &charset) != FcResultMatch || charset == nullptr
+            || !FcCharSetHasChar(charset, codePoint))
+            continue;
+        FcBool scalable = FcFalse;
+        if (FcPatternGetBool(candidate, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable)
+            continue;
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch || file == nullptr)
+            continue;
+        Match match;
+        match.path = reinterpret_cast<const char*>(file);
+        int value = 0;
+        if (FcPatternGetInteger(candidate, FC_INDEX, 0, &value) == FcResultMatch)
+            match.index = value;
+        if (match.path == font->path && match.index == font->faceIndex)
+            continue;
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(candidate, FC_FAMILY, 0, &family) == FcResultMatch && family != nullptr)
+            match.family = reinterpret_cast<const char*>(family);
+        if (FcPatternGetInteger(candidate, FC_WEIGHT, 0, &value) == FcResultMatch)
+            match.weight = value;
+        if (FcPatternGetInteger(candidate, FC_SLANT, 0, &value) == FcResultMatch)
+            match.slant = value;
+        *out = match;
+        found = true;
+    }
+    FcFontSetDestroy(sorted);
+    return found;
 }
 
 struct StockFonts {
@@ -387,9 +521,7 @@ void NativeFontRelease(NativeFontRef font)
         return;
     if (--font->refs > 0)
         return;
-    if (font->size != nullptr)
-        FT_Done_Size(font->size);
-    delete font;
+    FreeFont(font);
 }
 
 void NativeFontDelete(NativeFontRef font)
@@ -491,6 +623,10 @@ int64_t NativeFontTextWidth(NativeFontRef font, const uint16_t* text, int32_t co
 {
     if (font == nullptr || text == nullptr || count <= 0)
         return 0;
+    if (!NativeTextIsSimple(font, text, count)) {
+        NativeTextLayout layout;
+        return layout.Build(font, text, count) ? layout.Width() : 0;
+    }
     int64_t sum = 0;
     int32_t widths[64];
     for (int32_t start = 0; start < count;) {
@@ -509,13 +645,20 @@ int64_t NativeFontTextWidth(NativeFontRef font, const uint16_t* text, int32_t co
 bool NativeFontRenderGlyph(NativeFontRef font, uint32_t codePoint, int64_t penX64, int64_t penY64,
     NativeGlyphCoverage* out)
 {
+    if (font == nullptr || out == nullptr)
+        return false;
+    return NativeFontRenderGlyphIndex(font, GlyphIndex(font, codePoint), penX64, penY64, out);
+}
+
+bool NativeFontRenderGlyphIndex(NativeFontRef font, uint32_t index, int64_t penX64, int64_t penY64,
+    NativeGlyphCoverage* out)
+{
     if (font == nullptr || out == nullptr || !ActivateSize(font))
         return false;
     const int64_t fracX = penX64 & 63;
     const int64_t fracY = penY64 & 63;
     const int64_t pixelX = (penX64 - fracX) / 64;
     const int64_t pixelY = (penY64 - fracY) / 64;
-    const FT_UInt index = GlyphIndex(font, codePoint);
     const bool cacheable = !font->rotated && fracX == 0 && fracY == 0;
     if (cacheable) {
         auto found = font->glyphs.find(index);
@@ -641,4 +784,87 @@ int32_t NativeFontEnumerateFamilies(NativeFontFamilyVisitor visit, void* context
             visit(entry.second, context);
     }
     return int32_t(families.size());
+}
+
+// --- glyphs, fallbacks and shaping for the text layout ---
+
+uint32_t NativeFontGlyphIndex(NativeFontRef font, uint32_t codePoint)
+{
+    return font != nullptr ? GlyphIndex(font, codePoint) : 0;
+}
+
+int32_t NativeFontEmboldenPixels(NativeFontRef font)
+{
+    return font != nullptr ? font->emboldenPixels : 0;
+}
+
+bool NativeFontIsSymbol(NativeFontRef font)
+{
+    return font != nullptr && font->symbolMap != nullptr;
+}
+
+int32_t NativeFontCodePointAdvance(NativeFontRef font, uint32_t codePoint)
+{
+    return font != nullptr ? AdvanceOf(font, codePoint) : 0;
+}
+
+NativeFontRef NativeFontFallback(NativeFontRef font, uint32_t codePoint)
+{
+    if (font == nullptr || codePoint > 0x10FFFF)
+        return nullptr;
+    for (NativeFont* fallback : font->fallbacks) {
+        if (GlyphIndex(fallback, codePoint) != 0)
+            return fallback;
+    }
+    if (font->missing.count(codePoint) != 0)
+        return nullptr;
+    Match match;
+    FT_Face face = nullptr;
+    if (MatchFallback(font, codePoint, &match))
+        face = OpenFace(match.path, match.index);
+    NativeFont* fallback = nullptr;
+    if (face != nullptr) {
+        NativeFontDescription description = font->description;
+        // The fallback keeps the description's style; its name is the
+        // family it was found in.
+        std::strncpy(description.faceName, match.family.c_str(), kNativeFontFaceNameMax);
+        description.faceName[kNativeFontFaceNameMax] = 0;
+        fallback = FontOnMatch(description, match, face, font->pixelSize);
+    }
+    if (fallback != nullptr && GlyphIndex(fallback, codePoint) == 0) {
+        FreeFont(fallback);
+        fallback = nullptr;
+    }
+    if (fallback == nullptr) {
+        if (font->missing.size() >= kMissingCacheLimit)
+            font->missing.clear();
+        font->missing.insert(codePoint);
+        return nullptr;
+    }
+    // Owned by the font: the reference calls leave it alone.
+    fallback->stock = true;
+    font->fallbacks.push_back(fallback);
+    return fallback;
+}
+
+hb_font_t* NativeFontShaper(NativeFontRef font)
+{
+    if (font == nullptr)
+        return nullptr;
+    if (font->shaper != nullptr)
+        return font->shaper;
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(font->path.c_str());
+    if (blob == nullptr)
+        return nullptr;
+    hb_face_t* face = hb_face_create(blob, unsigned(std::max(0, font->faceIndex)));
+    hb_blob_destroy(blob);
+    hb_font_t* shaper = hb_font_create(face);
+    hb_face_destroy(face);
+    if (shaper == hb_font_get_empty())
+        return nullptr;
+    // Positions in 1/64 pixel at the font's em size, unhinted.
+    hb_font_set_scale(shaper, font->pixelSize * 64, font->pixelSize * 64);
+    hb_font_set_ppem(shaper, unsigned(font->pixelSize), unsigned(font->pixelSize));
+    font->shaper = shaper;
+    return shaper;
 }

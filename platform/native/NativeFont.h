@@ -17,8 +17,9 @@
 // widening of simulated bold); text is measured without kerning, so the
 // extent of a text is the sum of its characters' widths. A UTF-16 surrogate
 // pair is one character: its width goes to the first unit, the second unit
-// measures 0. Characters the font lacks measure and draw as its
-// missing-glyph box.
+// measures 0. Measured through the font alone, characters the font lacks
+// measure as its missing-glyph box; the text layout (NativeTextLayout.h)
+// draws them in a fallback font that has them.
 //
 // Fonts are reference counted: the creator holds one reference (released by
 // NativeFontDelete), every device context that selects the font another.
@@ -114,7 +115,9 @@ bool NativeFontHasGlyph(NativeFontRef font, uint32_t codePoint);
 // Advance widths of count UTF-16 units (see the surrogate rule above) into
 // widths; false for a null font or arguments.
 bool NativeFontUnitWidths(NativeFontRef font, const uint16_t* text, int32_t count, int32_t* widths);
-// The sum of the units' widths; 0 for nothing to measure.
+// The text's width as the text layout gives it (shaped, with fallback
+// fonts); for text that needs no shaping, the sum of the units' widths.
+// 0 for nothing to measure.
 int64_t NativeFontTextWidth(NativeFontRef font, const uint16_t* text, int32_t count);
 
 // The glyph of a character as 8-bit coverage (0 none, 255 full), its rows
