@@ -1,0 +1,7 @@
+// The menus as the application environment reaches them: the menu bar it
+// shows, the menu commands of clicks in the bar and of keys, the Quit item
+// and the commands the shell carries out itself.
+#pragma once
+
+void RegisterMenusWiring();
+void UnregisterMenusWiring();
