@@ -248,8 +248,12 @@ void MainProcessBody(void* argument)
                 continue;
             if (IsSessionQuitEvent(event))
                 QuitRequested = true;
-            else if (const int32_t command = MenuCommandForEvent(event))
+            else if (const int32_t command = MenuCommandForEvent(event)) {
+                char line[48];
+                std::snprintf(line, sizeof line, "menu command %d/%d", int(command >> 16), int(command & 0xFFFF));
+                Report(line);
                 (void)PerformShellMenuCommand(command);   // the shell's menus answer only their own items
+            }
         }
         // The environment has returned: the server learns that this client goes.
         SendQuitNotice();

@@ -1,6 +1,13 @@
 // The offscreen frame and its synthetic input.
 #include "platform/display/HeadlessFrame.h"
 
+#include "platform/display/HeadlessInputScript.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include <poll.h>
 
 std::unique_ptr<HeadlessFrame> HeadlessFrame::Open(int32_t width, int32_t height)
@@ -71,8 +78,31 @@ void HeadlessFrame::PostCloseRequest()
     Post(input);
 }
 
+void HeadlessFrame::TakeInputScript()
+{
+    const char* path = std::getenv("KQ_HEADLESS_INPUT");
+    if (path == nullptr || path[0] == 0)
+        return;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return;
+    std::ostringstream text;
+    text << file.rdbuf();
+    file.close();
+    std::remove(path);
+    std::vector<DisplayInput> inputs;
+    if (!ParseHeadlessInputScript(text.str(), &inputs)) {
+        std::fprintf(stderr, "the headless input script %s was refused\n", path);
+        return;
+    }
+    for (const DisplayInput& input : inputs)
+        fPending.push_back(input);
+}
+
 bool HeadlessFrame::TakeNativeInput()
 {
+    if (fPending.empty())
+        TakeInputScript();
     if (fPending.empty())
         return false;
     const DisplayInput input = fPending.front();

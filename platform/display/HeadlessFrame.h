@@ -40,6 +40,9 @@ protected:
 private:
     HeadlessFrame() = default;
     void Post(const DisplayInput& input);
+    // The input of the script file named by KQ_HEADLESS_INPUT, once it is
+    // there (HeadlessInputScript.h).
+    void TakeInputScript();
 
     std::deque<DisplayInput> fPending;
     int32_t fPresentCount = 0;
