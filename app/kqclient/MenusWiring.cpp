@@ -2,6 +2,9 @@
 
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/StandardMenuBars.h"
+#include "framework/controls/MenuLayer.h"
+#include "framework/core/ShortcutResources.h"
+#include "framework/ui/VShortcut.h"
 
 void RegisterMenusWiring()
 {
@@ -18,9 +21,15 @@ void RegisterMenusWiring()
     hooks.menuCommandFromClick = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
     hooks.quitCommand = [](void*) { return QuitCommand(/*onlyEnabled=*/true); };
     SetApplicationEnvironmentHooks(hooks);
+    // Commands refresh the framework's menus, and frames pop up text menus.
+    RegisterMenuLayer();
+    // The menus show the shortcuts that 'XKEY' resources give.
+    RegisterShortcutMaker();
 }
 
 void UnregisterMenusWiring()
 {
+    SetShortcutHooks({});
+    UnregisterMenuLayer();
     SetApplicationEnvironmentHooks({});
 }
