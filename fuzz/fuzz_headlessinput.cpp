@@ -13,10 +13,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::vector<DisplayInput> inputs;
+    std::vector<HeadlessScriptStep> inputs;
     if (!ParseHeadlessInputScript(text, &inputs))
         return 0;
-    for (const DisplayInput& input : inputs) {
+    for (const HeadlessScriptStep& step : inputs) {
+        const DisplayInput& input = step.input;
+        if (step.screenshot.find('\n') != std::string::npos)
+            std::abort();
         if (input.h < -32767 || input.h > 32767 || input.v < -32767 || input.v > 32767)
             std::abort();
         if (input.kind == DisplayInputKind::kKey && (input.virtualKey == 0 || input.virtualKey > 255))

@@ -4,9 +4,9 @@
 # byte). A text of one "-" is a separator. Item numbers that the shell uses
 # are stated beside each menu; the texts are ours.
 
-# File of the user environment. At start-up item 1 goes, then items 8 to 11;
-# what stays: 1 Record Window (submenu 172), 3 Import (173), 4 Export (174),
-# 6 Print (Alt label), 11 Quit.
+# File of the user environment. At start-up item 1 goes, then items 8 to 11
+# of what remains; what stays: 1 Records (submenu 172), 3 Import (173),
+# 4 Export (174), 6 Print, 11 Quit.
 resource 'MENU' 1700
     word 1700
     word 0
@@ -14,14 +14,19 @@ resource 'MENU' 1700
     long 0
     long 0xFFFFFFFF
     pstring "File"
-    pstring "Record Window"
+    pstring "Placeholder"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Records"
     byte 0
     byte 0
     byte 0
     byte 0
     pstring "New Record"
     byte 0
-    byte 0
+    byte 78
     byte 0
     byte 0
     pstring "Import"
@@ -35,11 +40,6 @@ resource 'MENU' 1700
     byte 0
     byte 0
     pstring "-"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Page Setup..."
     byte 0
     byte 0
     byte 0
@@ -81,7 +81,7 @@ resource 'MENU' 1700
     byte 0
     pstring "Close Window"
     byte 0
-    byte 0
+    byte 87
     byte 0
     byte 0
     pstring "-"
@@ -104,13 +104,13 @@ resource 'MENU' 172
     word 0
     long 0
     long 0xFFFFFFFF
-    pstring "Record Window"
-    pstring "Unused"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
+    pstring "Records"
     pstring "Show"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Unused"
     byte 0
     byte 0
     byte 0
@@ -402,7 +402,8 @@ resource 'MENU' 1801
     byte 0
 end
 
-# The Windows menu; the open windows' entries follow its own items.
+# The Windows menu: five items of its own, then a separator and the open
+# windows (added at run time).
 resource 'MENU' 1601
     word 1601
     word 0
@@ -420,7 +421,17 @@ resource 'MENU' 1601
     byte 0
     byte 0
     byte 0
-    pstring "-"
+    pstring "Arrange Icons"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Close All"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Next Window"
     byte 0
     byte 0
     byte 0

@@ -5,6 +5,8 @@
 // environment uses.
 #include "app/shell/StandardMenuBars.h"
 
+#include "app/shell/WindowsMenu.h"
+
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
@@ -351,6 +353,11 @@ int32_t MenuCommandForEvent(const TbEventRecord& event)
 {
     if (TbCountMenuBarMenus() == 0 || TbGetMenuBarHeight() <= 0)
         return 0;
+    if (event.what == kTbMouseDownEvent || event.what == kTbKeyDownEvent) {
+        // The Windows menu lists the windows open now.
+        if (sWindowsMenu != nullptr && TbGetMenuHandle(kWindowsMenu) == sWindowsMenu)
+            (void)RebuildWindowsMenu();
+    }
     if (event.what == kTbMouseDownEvent)
         return event.where.v >= 0 && event.where.v < TbGetMenuBarHeight() ? TbMenuSelect(event.where) : 0;
     if (event.what != kTbKeyDownEvent)
@@ -373,6 +380,8 @@ int32_t MenuCommandForEvent(const TbEventRecord& event)
 
 bool PerformShellMenuCommand(int32_t command)
 {
+    if (int16_t(uint32_t(command) >> 16) == kWindowsMenu)
+        return SelectWindowsMenuItem(int16_t(command & 0xFFFF));
     if (command != 0 && command == QuitCommand(/*onlyEnabled=*/true)) {
         // The same way as the frame's close keys.
         TbPostQuitRequest();

@@ -16,6 +16,9 @@
 namespace {
 
 constexpr int32_t kMacRomanCodePage = 10000;
+// The title of the application menu: one character with no glyph of its
+// own in the system's character set, drawn as the program's mark.
+constexpr uint8_t kApplicationMenuMark = 0x14;
 
 struct Pixels {
     uint32_t* pixels;
@@ -105,6 +108,18 @@ void ArrowGlyph(const Pixels& s, const Rect& row, uint32_t pixel)
     const int32_t middle = row.top + (row.bottom - row.top) / 2;
     for (int32_t i = 0; i < 4; ++i)
         Fill(s, x + i, middle - 3 + i, x + i + 1, middle + 4 - i, pixel);
+}
+
+// A 9 x 9 frame with a 3 x 3 square inside, centred in the title.
+void ApplicationGlyph(const Pixels& s, const Rect& title, uint32_t pixel)
+{
+    const int32_t left = (title.left + title.right) / 2 - 4;
+    const int32_t top = (title.top + title.bottom) / 2 - 4;
+    Fill(s, left, top, left + 9, top + 1, pixel);
+    Fill(s, left, top + 8, left + 9, top + 9, pixel);
+    Fill(s, left, top, left + 1, top + 9, pixel);
+    Fill(s, left + 8, top, left + 9, top + 9, pixel);
+    Fill(s, left + 3, top + 3, left + 6, top + 6, pixel);
 }
 
 void RaisedBox(const Pixels& s, const Rect& r)
@@ -210,7 +225,10 @@ void DrawMenuBarAndMenus(NativeDeviceContext* screen)
                 Fill(s, row.left, row.top, row.right, row.bottom, SysPixel(kSysColorHighlight));
             unsigned char text[256];
             TbGetMenuTitle(menu, text);
-            ItemText(screen, text, title.left + kTbMenuTitlePadding, row, enabled, hilited);
+            if (text[0] == 1 && text[1] == kApplicationMenuMark)
+                ApplicationGlyph(s, row, SysPixel(hilited ? kSysColorHighlightText : kSysColorMenuText));
+            else
+                ItemText(screen, text, title.left + kTbMenuTitlePadding, row, enabled, hilited);
         }
     }
     if (!state.tracking)

@@ -1,6 +1,7 @@
 // The offscreen frame and its synthetic input.
 #include "platform/display/HeadlessFrame.h"
 
+#include "platform/display/DisplayPng.h"
 #include "platform/display/HeadlessInputScript.h"
 
 #include <cstdio>
@@ -20,7 +21,7 @@ std::unique_ptr<HeadlessFrame> HeadlessFrame::Open(int32_t width, int32_t height
 
 void HeadlessFrame::Post(const DisplayInput& input)
 {
-    fPending.push_back(input);
+    fPending.push_back(HeadlessScriptStep{input, {}});
     PostWake();
 }
 
@@ -90,13 +91,13 @@ void HeadlessFrame::TakeInputScript()
     text << file.rdbuf();
     file.close();
     std::remove(path);
-    std::vector<DisplayInput> inputs;
+    std::vector<HeadlessScriptStep> inputs;
     if (!ParseHeadlessInputScript(text.str(), &inputs)) {
         std::fprintf(stderr, "the headless input script %s was refused\n", path);
         return;
     }
-    for (const DisplayInput& input : inputs)
-        fPending.push_back(input);
+    for (const HeadlessScriptStep& step : inputs)
+        fPending.push_back(step);
 }
 
 bool HeadlessFrame::TakeNativeInput()
@@ -105,9 +106,15 @@ bool HeadlessFrame::TakeNativeInput()
         TakeInputScript();
     if (fPending.empty())
         return false;
-    const DisplayInput input = fPending.front();
+    const HeadlessScriptStep step = fPending.front();
     fPending.pop_front();
-    Deliver(input);
+    if (!step.screenshot.empty()) {
+        Refresh();
+        if (SaveBitmapAsPng(Surface(), step.screenshot.c_str()) != 0)
+            std::fprintf(stderr, "the screenshot %s could not be saved\n", step.screenshot.c_str());
+        return true;
+    }
+    Deliver(step.input);
     return true;
 }
 

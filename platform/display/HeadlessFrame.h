@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/display/DisplayFrame.h"
+#include "platform/display/HeadlessInputScript.h"
 
 #include <deque>
 
@@ -44,6 +45,6 @@ private:
     // there (HeadlessInputScript.h).
     void TakeInputScript();
 
-    std::deque<DisplayInput> fPending;
+    std::deque<HeadlessScriptStep> fPending;
     int32_t fPresentCount = 0;
 };

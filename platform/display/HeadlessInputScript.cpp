@@ -43,9 +43,9 @@ bool AtEnd(std::istringstream& in)
 
 } // namespace
 
-bool ParseHeadlessInputScript(const std::string& text, std::vector<DisplayInput>* out)
+bool ParseHeadlessInputScript(const std::string& text, std::vector<HeadlessScriptStep>* out)
 {
-    std::vector<DisplayInput> inputs;
+    std::vector<HeadlessScriptStep> inputs;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -60,10 +60,10 @@ bool ParseHeadlessInputScript(const std::string& text, std::vector<DisplayInput>
                 return false;
             input.kind = verb == "move" ? DisplayInputKind::kMouseMove : DisplayInputKind::kMouseButton;
             input.down = verb != "release";
-            inputs.push_back(input);
+            inputs.push_back(HeadlessScriptStep{input, {}});
             if (verb == "click") {
                 input.down = false;
-                inputs.push_back(input);
+                inputs.push_back(HeadlessScriptStep{input, {}});
             }
         } else if (verb == "keydown" || verb == "keyup" || verb == "key") {
             int32_t key = 0;
@@ -80,16 +80,24 @@ bool ParseHeadlessInputScript(const std::string& text, std::vector<DisplayInput>
             input.virtualKey = uint16_t(key);
             input.character = uint16_t(character);
             input.down = verb != "keyup";
-            inputs.push_back(input);
+            inputs.push_back(HeadlessScriptStep{input, {}});
             if (verb == "key") {
                 input.down = false;
-                inputs.push_back(input);
+                inputs.push_back(HeadlessScriptStep{input, {}});
             }
+        } else if (verb == "screenshot") {
+            std::string path;
+            std::getline(in >> std::ws, path);
+            while (!path.empty() && (path.back() == '\r' || path.back() == ' '))
+                path.pop_back();
+            if (path.empty())
+                return false;
+            inputs.push_back(HeadlessScriptStep{DisplayInput{}, path});
         } else if (verb == "close") {
             if (!AtEnd(in))
                 return false;
             input.kind = DisplayInputKind::kCloseRequest;
-            inputs.push_back(input);
+            inputs.push_back(HeadlessScriptStep{input, {}});
         } else {
             return false;
         }

@@ -6,6 +6,8 @@
 //   move H V | press H V | release H V | click H V
 //   keydown KEY [CHAR] | keyup KEY [CHAR] | key KEY [CHAR]   (KEY: native virtual key)
 //   close
+//   screenshot PATH   (the screen as it is then, saved as PNG; the rest of
+//                      the line is the path)
 // Blank lines and lines starting with '#' are skipped. A script with a bad
 // line is refused whole.
 #pragma once
@@ -15,5 +17,11 @@
 #include <string>
 #include <vector>
 
-// The input of the script, in order; false (out left alone) for a bad line.
-bool ParseHeadlessInputScript(const std::string& text, std::vector<DisplayInput>* out);
+// One step: a piece of input, or a screenshot when the path is not empty.
+struct HeadlessScriptStep {
+    DisplayInput input;
+    std::string screenshot;
+};
+
+// The steps of the script, in order; false (out left alone) for a bad line.
+bool ParseHeadlessInputScript(const std::string& text, std::vector<HeadlessScriptStep>* out);

@@ -1,8 +1,13 @@
 // The User environment's menu bar built from the program's resources: its
 // menus in order, the File menu trimmed with its submenus attached and Quit
 // at item 11, the menu commands found only inside their menus, the bar's
-// references, and the menu command of a Ctrl key.
+// references, the menu command of a Ctrl key, and the Windows menu's list
+// of the open windows.
 #include "app/shell/StandardMenuBars.h"
+
+#include "app/shell/WindowsMenu.h"
+#include "app/process/WindowActivation.h"
+#include "app/process/WindowTable.h"
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
@@ -12,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,7 +82,7 @@ TEST_F(StandardMenuBarsTest, MenuCommandsAreFoundOnlyInsideTheirMenus)
         bool found;
     };
     const Case cases[] = {{1700, 11, true}, {1700, 0, false}, {1700, 12, false}, {1701, 12, true}, {172, 2, true},
-        {172, 3, false}, {1601, 1, true}, {1500, 1, false}, {999, 1, false}};
+        {172, 3, false}, {1601, 1, true}, {1601, 6, false}, {1500, 1, false}, {999, 1, false}};
     for (const Case& c : cases) {
         int16_t item = -1;
         const bool found = FindMenuItem(MakeMenuCommand(c.menu, c.item), &item) != nullptr;
@@ -128,4 +134,61 @@ TEST(VKQMenuBarTest, ReferencesCountAndInstallingKeepsTheOldList)
     TbSetMenuBarList(before);
     EXPECT_FALSE(bar->IsInstalled());
     EXPECT_EQ(VKQMenuBar::Release(bar), 0) << "the last release deletes the bar";
+}
+
+namespace {
+
+WindowPtr NewTitledWindow(const std::string& title, int16_t offset)
+{
+    unsigned char pascal[256];
+    pascal[0] = uint8_t(title.size());
+    std::memcpy(pascal + 1, title.data(), title.size());
+    const Rect bounds{int16_t(40 + offset), int16_t(20 + offset), int16_t(140 + offset), int16_t(220 + offset)};
+    return TbNewColorWindow(nullptr, bounds, pascal, true, kTbDocumentProc, TbInFront(), true, 0);
+}
+
+} // namespace
+
+TEST_F(StandardMenuBarsTest, TheWindowsMenuListsTheOpenWindowsAndBringsTheChosenToTheFront)
+{
+    MenuHandle menu = FindMenuItem(MakeMenuCommand(kWindowsMenuId, 1), nullptr);
+    ASSERT_NE(menu, nullptr);
+    SetShellWindowSystem(ToolboxWindowSystem());
+    InitWindowTable();
+    WindowPtr back = NewTitledWindow("Back", 0);
+    WindowPtr untitled = NewTitledWindow("", 10);
+    WindowPtr front = NewTitledWindow("Front", 20);
+    for (WindowPtr window : {back, untitled, front})
+        RegisterWindow(/*kind=*/1, window, /*process=*/1, /*layerDrawn=*/false);
+    EXPECT_EQ(RebuildWindowsMenu(), 2);
+    ASSERT_EQ(TbCountMenuItems(menu), kWindowsFixedItems + 1 + 2) << "a window without a title is not listed";
+    EXPECT_TRUE(TbIsSeparatorItem(menu, 6));
+    EXPECT_EQ(ItemText(menu, 7), "Front");
+    EXPECT_EQ(ItemText(menu, 8), "Back");
+    for (int16_t item : {1, 5, 6})
+        EXPECT_FALSE(SelectWindowsMenuItem(item)) << item;
+    EXPECT_TRUE(PerformShellMenuCommand(MakeMenuCommand(kWindowsMenuId, 8)));
+    EXPECT_EQ(TbFrontWindow(), back);
+    EXPECT_EQ(RebuildWindowsMenu(), 2);
+    EXPECT_EQ(ItemText(menu, 7), "Back") << "the list follows the windows' order";
+    for (WindowPtr window : {back, untitled, front})
+        TbDisposeWindow(window);
+    DisposeWindowTable();
+    SetShellWindowSystem({});
+}
+
+TEST_F(StandardMenuBarsTest, TheWindowsMenuListsNoMoreThanItsListHolds)
+{
+    MenuHandle menu = FindMenuItem(MakeMenuCommand(kWindowsMenuId, 1), nullptr);
+    ASSERT_NE(menu, nullptr);
+    std::vector<WindowPtr> windows;
+    for (int i = 0; i < kWindowListLimit + 20; ++i)
+        windows.push_back(NewTitledWindow("Window " + std::to_string(i), int16_t(i % 50)));
+    EXPECT_EQ(RebuildWindowsMenu(), kWindowListLimit);
+    EXPECT_EQ(TbCountMenuItems(menu), kWindowsFixedItems + 1 + kWindowListLimit);
+    EXPECT_FALSE(SelectWindowsMenuItem(int16_t(kWindowsFirstEntryItem + kWindowListLimit)));
+    for (WindowPtr window : windows)
+        TbDisposeWindow(window);
+    EXPECT_EQ(RebuildWindowsMenu(), 0);
+    EXPECT_EQ(TbCountMenuItems(menu), kWindowsFixedItems + 1);
 }
