@@ -1,7 +1,8 @@
 // The real kqclient, headless against the served sample, shows the User
 // environment's menu bar (the golden image tests/data/kqclient-file-menu.png
 // with its File menu open) and ends through File > Quit chosen by scripted
-// keys: F10 and the arrows, and Alt with the menus' first letters.
+// keys (F10 and the arrows, and Alt with the menus' first letters) and by
+// clicks.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -36,7 +37,7 @@ ImageComparison CompareImages(const PngImage& actual, const PngImage& expected, 
     return result;
 }
 
-TEST_F(MenusWiringTest, FileQuitChosenFromTheKeyboardEndsTheProgram)
+TEST_F(MenusWiringTest, FileQuitChosenByKeysOrClicksEndsTheProgram)
 {
     struct Case {
         const char* name;
@@ -48,6 +49,8 @@ TEST_F(MenusWiringTest, FileQuitChosenFromTheKeyboardEndsTheProgram)
     const Case cases[] = {
         {"F10, Right to File, Up to its last item, Return", "key 121\nkey 39\nkey 38\nkey 13 13\n"},
         {"Alt+F, then Q", "keydown 18\nkey 70 102\nkeyup 18\nkey 81 113\n"},
+        // Where the golden image below shows the File title and Quit.
+        {"a click on File, then on Quit", "click 50 10\nmove 60 100\nmove 70 182\nclick 70 182\n"},
     };
     for (const Case& c : cases) {
         const std::string script = fFolder + "/input";
