@@ -8,6 +8,7 @@
 #include "app/kqclient/FormsWiring.h"
 #include "app/kqclient/LanguageWiring.h"
 #include "app/kqclient/LooksWiring.h"
+#include "app/kqclient/MenusWiring.h"
 #include "app/kqclient/NameTablesWiring.h"
 #include "app/kqclient/ProcessGlobalsWiring.h"
 #include "app/kqclient/SchedulerDatabaseWiring.h"
@@ -366,8 +367,11 @@ int main(int argc, char** argv)
         // The holder of the exclusive transaction runs while another
         // process is exclusive.
         RegisterSchedulerDatabase();
+        // The menu bars and menu commands of the application environment.
+        RegisterMenusWiring();
     };
     upper.stop = [](void*) {
+        UnregisterMenusWiring();
         UnregisterSchedulerDatabase();
         UnregisterFormsWiring();
         UnregisterDatabaseLayers();

@@ -17,6 +17,7 @@
 #include "app/shell/ShellLayerServices.h"
 #include "app/process/ShellSchedulerHooks.h"
 #include "app/shell/ShellWindowServices.h"
+#include "app/shell/StandardMenuBars.h"
 #include "app/process/ShellSession.h"
 #include "app/shell/ShellSettings.h"
 #include "app/shell/ShellSplash.h"
@@ -230,6 +231,9 @@ void MainProcessBody(void* argument)
         sessionOpen = OpenServerConnection(session) == 0;
     }
     if (sessionOpen) {
+        // The User environment's menu bar is the main process's until an
+        // environment shows its own.
+        ShowStandardMenuBar(kUserEnvironmentBar);
         Report("ready");
         const SessionDatabaseHooks& database = sDatabaseHooks;
         if (database.startMode != nullptr && database.startMode(database.context) == kStartModeApplication
@@ -240,9 +244,16 @@ void MainProcessBody(void* argument)
         }
         TbEventRecord event{};
         while (!QuitRequested && !EndMainProcessRequested) {
-            if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kMainProcessEventSleep)
-                && IsSessionQuitEvent(event))
+            if (!ProcessWaitNextEvent(kEveryProcessEventMask, &event, kMainProcessEventSleep))
+                continue;
+            if (IsSessionQuitEvent(event))
                 QuitRequested = true;
+            else if (const int32_t command = MenuCommandForEvent(event)) {
+                char line[48];
+                std::snprintf(line, sizeof line, "menu command %d/%d", int(command >> 16), int(command & 0xFFFF));
+                Report(line);
+                (void)PerformShellMenuCommand(command);   // the shell's menus answer only their own items
+            }
         }
         // The environment has returned: the server learns that this client goes.
         SendQuitNotice();
@@ -362,6 +373,7 @@ void PostQuitEvent()
 
 void ShutdownShell()
 {
+    ReleaseStandardMenuBars();
     (void)SaveFramePlacement();   // only remembered for the next start
     NativeReleaseSingleInstance();
 }

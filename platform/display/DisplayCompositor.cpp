@@ -3,6 +3,8 @@
 // text drawing and the outline through its region framing.
 #include "platform/display/DisplayCompositor.h"
 
+#include "platform/display/DisplayMenus.h"
+
 #include "platform/native/NativeCodePages.h"
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDCText.h"
@@ -235,5 +237,6 @@ void CompositeScreen(NativeDeviceContext* screen, TbRegion* outline)
         DrawFrame(screen, s, window);
         CopyContent(s, window);
     }
+    DrawMenuBarAndMenus(screen);
     DrawOutline(screen, outline);
 }

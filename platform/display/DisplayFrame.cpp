@@ -3,6 +3,7 @@
 #include "platform/display/DisplayFrame.h"
 
 #include "platform/display/DisplayCompositor.h"
+#include "platform/display/DisplayMenus.h"
 #include "platform/display/HeadlessFrame.h"
 #include "platform/display/SdlFrame.h"
 #include "platform/native/NativeDC.h"
@@ -174,6 +175,7 @@ void DisplayFrame::Install()
     screen.desktopSurface = DesktopSurface;
     screen.screenChanged = ScreenChanged;
     screen.showOutline = ShowOutline;
+    screen.measureMenuText = [](const unsigned char* text, void*) { return MeasureMenuTextWidth(text); };
     screen.context = this;
     TbSetScreenHooks(screen);
     TbInputWaitHooks wait;

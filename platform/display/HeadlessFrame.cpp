@@ -1,6 +1,14 @@
 // The offscreen frame and its synthetic input.
 #include "platform/display/HeadlessFrame.h"
 
+#include "platform/display/DisplayPng.h"
+#include "platform/display/HeadlessInputScript.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include <poll.h>
 
 std::unique_ptr<HeadlessFrame> HeadlessFrame::Open(int32_t width, int32_t height)
@@ -13,7 +21,7 @@ std::unique_ptr<HeadlessFrame> HeadlessFrame::Open(int32_t width, int32_t height
 
 void HeadlessFrame::Post(const DisplayInput& input)
 {
-    fPending.push_back(input);
+    fPending.push_back(HeadlessScriptStep{input, {}});
     PostWake();
 }
 
@@ -71,13 +79,42 @@ void HeadlessFrame::PostCloseRequest()
     Post(input);
 }
 
+void HeadlessFrame::TakeInputScript()
+{
+    const char* path = std::getenv("KQ_HEADLESS_INPUT");
+    if (path == nullptr || path[0] == 0)
+        return;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return;
+    std::ostringstream text;
+    text << file.rdbuf();
+    file.close();
+    std::remove(path);
+    std::vector<HeadlessScriptStep> inputs;
+    if (!ParseHeadlessInputScript(text.str(), &inputs)) {
+        std::fprintf(stderr, "the headless input script %s was refused\n", path);
+        return;
+    }
+    for (const HeadlessScriptStep& step : inputs)
+        fPending.push_back(step);
+}
+
 bool HeadlessFrame::TakeNativeInput()
 {
     if (fPending.empty())
+        TakeInputScript();
+    if (fPending.empty())
         return false;
-    const DisplayInput input = fPending.front();
+    const HeadlessScriptStep step = fPending.front();
     fPending.pop_front();
-    Deliver(input);
+    if (!step.screenshot.empty()) {
+        Refresh();
+        if (SaveBitmapAsPng(Surface(), step.screenshot.c_str()) != 0)
+            std::fprintf(stderr, "the screenshot %s could not be saved\n", step.screenshot.c_str());
+        return true;
+    }
+    Deliver(step.input);
     return true;
 }
 

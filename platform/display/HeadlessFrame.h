@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/display/DisplayFrame.h"
+#include "platform/display/HeadlessInputScript.h"
 
 #include <deque>
 
@@ -43,8 +44,11 @@ protected:
 private:
     HeadlessFrame() = default;
     void Post(const DisplayInput& input);
+    // The input of the script file named by KQ_HEADLESS_INPUT, once it is
+    // there (HeadlessInputScript.h).
+    void TakeInputScript();
 
-    std::deque<DisplayInput> fPending;
+    std::deque<HeadlessScriptStep> fPending;
     int32_t fPresentCount = 0;
     int32_t fBeepCount = 0;
 };

@@ -254,6 +254,11 @@ bool TbMouseStillDown()
     return true;
 }
 
+bool TbHasInputSource()
+{
+    return sWaitHooks.waitForInput != nullptr;
+}
+
 void TbSetInputWaitHooks(const TbInputWaitHooks& hooks)
 {
     sWaitHooks = hooks;

@@ -96,3 +96,6 @@ struct TbInputWaitHooks {
     void* context = nullptr;
 };
 void TbSetInputWaitHooks(const TbInputWaitHooks& hooks);
+// Whether a display layer delivers input (a loop that waits for the user
+// ends at once without one).
+bool TbHasInputSource();

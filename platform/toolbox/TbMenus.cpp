@@ -2,6 +2,9 @@
 #include "platform/toolbox/TbMenus.h"
 
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbWindows.h"
+#include "platform/toolbox/TbWindowsInternal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +13,8 @@
 namespace {
 
 std::vector<MenuHandle> sSubmenus;
+
+void RemoveFromCurrentBar(MenuHandle menu);
 
 int16_t Load16(MenuHandle menu, int32_t offset)
 {
@@ -96,6 +101,7 @@ void TbDisposeMenu(MenuHandle menu)
     if (menu == nullptr)
         return;
     sSubmenus.erase(std::remove(sSubmenus.begin(), sSubmenus.end(), menu), sSubmenus.end());
+    RemoveFromCurrentBar(menu);
     TbDisposeHandle(menu);
 }
 
@@ -185,19 +191,184 @@ uint8_t TbGetItemMark(MenuHandle menu, int16_t item)
     return TrailerByte(menu, item, 2);
 }
 
-// --- the submenu list ---
+// --- the menu lists ---
+
+namespace {
+
+Handle sOwnList = nullptr;     // the toolbox's own list, current at start
+Handle sCurrentList = nullptr;
+int16_t sHilitedMenu = 0;
+
+Handle CurrentList()
+{
+    if (sCurrentList == nullptr) {
+        if (sOwnList == nullptr)
+            sOwnList = TbNewHandleClear(kTbMenuListHeader);
+        sCurrentList = sOwnList;
+    }
+    return sCurrentList;
+}
+
+int16_t ListCount(Handle list)
+{
+    if (list == nullptr || *list == nullptr || TbGetHandleSize(list) < kTbMenuListHeader)
+        return 0;
+    int16_t offset = 0;
+    std::memcpy(&offset, *list, 2);
+    const int32_t fit = (TbGetHandleSize(list) - kTbMenuListHeader) / kTbMenuListEntry;
+    return int16_t(std::clamp<int32_t>(offset / kTbMenuListEntry, 0, fit));
+}
+
+MenuHandle ListMenu(Handle list, int16_t index)   // 0-based
+{
+    MenuHandle menu = nullptr;
+    std::memcpy(&menu, *list + kTbMenuListHeader + index * kTbMenuListEntry, sizeof menu);
+    return menu;
+}
+
+void SetListCount(Handle list, int16_t count)
+{
+    const int16_t offset = int16_t(count * kTbMenuListEntry);
+    std::memcpy(*list, &offset, 2);
+}
+
+int16_t ListIndexOf(Handle list, int16_t id)
+{
+    const int16_t count = ListCount(list);
+    for (int16_t i = 0; i < count; ++i)
+        if (TbGetMenuID(ListMenu(list, i)) == id)
+            return i;
+    return -1;
+}
+
+void ScreenChanged()
+{
+    const TbScreenHooks& hooks = TbGetScreenHooks();
+    if (hooks.screenChanged != nullptr)
+        hooks.screenChanged(hooks.context);
+}
+
+void RemoveFromCurrentBar(MenuHandle menu)
+{
+    Handle list = CurrentList();
+    const int16_t count = ListCount(list);
+    for (int16_t i = 0; i < count; ++i) {
+        if (ListMenu(list, i) == menu) {
+            TbDeleteMenu(TbGetMenuID(menu));
+            return;
+        }
+    }
+}
+
+} // namespace
+
+Handle TbGetMenuBarList()
+{
+    return CurrentList();
+}
+
+void TbSetMenuBarList(Handle list)
+{
+    sCurrentList = list;
+    (void)CurrentList();
+    ScreenChanged();
+}
+
+Handle TbCopyMenuBarList()
+{
+    Handle list = CurrentList();
+    const int32_t size = std::max<int32_t>(TbGetHandleSize(list), kTbMenuListHeader);
+    Handle copy = TbNewHandleClear(size);
+    if (copy != nullptr && list != nullptr && *list != nullptr)
+        std::memcpy(*copy, *list, size_t(TbGetHandleSize(list)));
+    return copy;
+}
+
+void TbClearMenuBar()
+{
+    Handle list = CurrentList();
+    if (list == nullptr)
+        return;
+    TbSetHandleSize(list, kTbMenuListHeader);
+    if (*list != nullptr)
+        std::memset(*list, 0, kTbMenuListHeader);
+    sHilitedMenu = 0;
+    ScreenChanged();
+}
+
+int16_t TbCountMenuBarMenus()
+{
+    return ListCount(CurrentList());
+}
+
+MenuHandle TbGetMenuBarMenu(int16_t n)
+{
+    Handle list = CurrentList();
+    if (n < 1 || n > ListCount(list))
+        return nullptr;
+    return ListMenu(list, int16_t(n - 1));
+}
+
+void TbDrawMenuBar()
+{
+    ScreenChanged();
+}
+
+void TbHiliteMenu(int16_t id)
+{
+    if (sHilitedMenu == id)
+        return;
+    sHilitedMenu = id;
+    ScreenChanged();
+}
+
+int16_t TbHilitedMenu()
+{
+    return sHilitedMenu;
+}
+
+// --- the submenu list and the bar ---
 
 OSErr TbInsertMenu(MenuHandle menu, int16_t beforeId)
 {
-    if (menu == nullptr || beforeId != kTbInsertSubmenu)
+    if (menu == nullptr)
         return kTbParamErr;
-    if (TbGetMenuHandle(TbGetMenuID(menu)) == nullptr)
-        sSubmenus.push_back(menu);
+    if (beforeId == kTbInsertSubmenu) {
+        if (std::find(sSubmenus.begin(), sSubmenus.end(), menu) == sSubmenus.end()) {
+            const int16_t id = TbGetMenuID(menu);
+            if (std::none_of(sSubmenus.begin(), sSubmenus.end(), [id](MenuHandle m) { return TbGetMenuID(m) == id; }))
+                sSubmenus.push_back(menu);
+        }
+        return kTbNoErr;
+    }
+    Handle list = CurrentList();
+    if (list == nullptr)
+        return kTbMemFullErr;
+    if (ListIndexOf(list, TbGetMenuID(menu)) >= 0)
+        return kTbNoErr;
+    const int16_t count = ListCount(list);
+    int16_t at = beforeId == kTbInsertAtEnd ? int16_t(-1) : ListIndexOf(list, beforeId);
+    if (at < 0)
+        at = count;
+    TbSetHandleSize(list, kTbMenuListHeader + (count + 1) * kTbMenuListEntry);
+    if (TbMemError() != kTbNoErr)
+        return kTbMemFullErr;
+    char* entries = *list + kTbMenuListHeader;
+    std::memmove(entries + (at + 1) * kTbMenuListEntry, entries + at * kTbMenuListEntry,
+        size_t(count - at) * kTbMenuListEntry);
+    std::memset(entries + at * kTbMenuListEntry, 0, kTbMenuListEntry);
+    std::memcpy(entries + at * kTbMenuListEntry, &menu, sizeof menu);
+    SetListCount(list, int16_t(count + 1));
+    ScreenChanged();
     return kTbNoErr;
 }
 
 MenuHandle TbGetMenuHandle(int16_t id)
 {
+    Handle list = CurrentList();
+    const int16_t at = ListIndexOf(list, id);
+    if (at >= 0)
+        return ListMenu(list, at);
     for (MenuHandle menu : sSubmenus)
         if (TbGetMenuID(menu) == id)
             return menu;
@@ -209,4 +380,236 @@ void TbDeleteMenu(int16_t id)
     sSubmenus.erase(std::remove_if(sSubmenus.begin(), sSubmenus.end(),
                         [id](MenuHandle menu) { return TbGetMenuID(menu) == id; }),
         sSubmenus.end());
+    Handle list = CurrentList();
+    const int16_t at = ListIndexOf(list, id);
+    if (at < 0)
+        return;
+    const int16_t count = ListCount(list);
+    char* entries = *list + kTbMenuListHeader;
+    std::memmove(entries + at * kTbMenuListEntry, entries + (at + 1) * kTbMenuListEntry,
+        size_t(count - at - 1) * kTbMenuListEntry);
+    SetListCount(list, int16_t(count - 1));
+    TbSetHandleSize(list, kTbMenuListHeader + (count - 1) * kTbMenuListEntry);
+    ScreenChanged();
+}
+
+// --- the resource form ---
+
+namespace {
+
+constexpr uint32_t kMenuResourceType = 0x4D454E55;   // 'MENU'
+
+int16_t BigEndian16(const uint8_t* p)
+{
+    return int16_t(uint16_t(p[0] << 8 | p[1]));
+}
+
+uint32_t BigEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+void StoreEnableFlags(MenuHandle menu, uint32_t flags)
+{
+    std::memcpy(*menu + kTbMenuEnableOffset, &flags, 4);
+}
+
+uint32_t EnableFlags(MenuHandle menu)
+{
+    uint32_t flags = 0;
+    std::memcpy(&flags, *menu + kTbMenuEnableOffset, 4);
+    return flags;
+}
+
+// The offset of the item's trailer byte (0 icon, 1 key, 2 mark, 3 style), or -1.
+int32_t TrailerOffset(MenuHandle menu, int16_t item, int32_t index)
+{
+    const int32_t at = ItemOffset(menu, item);
+    return at < 0 ? -1 : at + 1 + uint8_t((*menu)[at]) + index;
+}
+
+void SetTrailerByte(MenuHandle menu, int16_t item, int32_t index, uint8_t value)
+{
+    const int32_t at = TrailerOffset(menu, item, index);
+    if (at >= 0)
+        (*menu)[at] = char(value);
+}
+
+} // namespace
+
+MenuHandle TbMenuFromResourceBytes(const uint8_t* bytes, int32_t size)
+{
+    if (bytes == nullptr || size < kTbMenuTitleOffset + 1)
+        return nullptr;
+    const uint8_t titleLength = bytes[kTbMenuTitleOffset];
+    if (kTbMenuTitleOffset + 1 + titleLength > size)
+        return nullptr;
+    MenuHandle menu = TbNewMenu(BigEndian16(bytes + kTbMenuIdOffset), bytes + kTbMenuTitleOffset);
+    if (menu == nullptr)
+        return nullptr;
+    const uint32_t flags = BigEndian32(bytes + kTbMenuEnableOffset);
+    Store16(menu, kTbMenuProcOffset, 0);
+    int32_t at = kTbMenuTitleOffset + 1 + titleLength;
+    int16_t item = 0;
+    while (at < size && bytes[at] != 0) {
+        const int32_t length = bytes[at];
+        if (at + 1 + length + kTbMenuItemTrailer > size)
+            break;
+        const uint8_t* trailer = bytes + at + 1 + length;
+        uint8_t style = uint8_t(trailer[3] & ~kTbItemDisabledStyle);
+        ++item;
+        if (item <= 31 && (flags & (1u << item)) == 0)
+            style |= kTbItemDisabledStyle;
+        if (!TbAppendMenuItemRecord(menu, bytes + at, trailer[0], trailer[1], trailer[2], style))
+            break;
+        at += 1 + length + kTbMenuItemTrailer;
+    }
+    StoreEnableFlags(menu, flags);
+    TbCalcMenuSize(menu);
+    return menu;
+}
+
+MenuHandle TbGetMenu(int16_t resourceId)
+{
+    Handle resource = TbGetResource(kMenuResourceType, resourceId);
+    if (resource == nullptr || *resource == nullptr)
+        return nullptr;
+    return TbMenuFromResourceBytes(reinterpret_cast<const uint8_t*>(*resource), TbGetHandleSize(resource));
+}
+
+// --- changing items ---
+
+void TbEnableMenuItem(MenuHandle menu, int16_t item)
+{
+    if (menu == nullptr)
+        return;
+    if (item == 0) {
+        StoreEnableFlags(menu, EnableFlags(menu) | 1u);
+        return;
+    }
+    const int32_t at = TrailerOffset(menu, item, 3);
+    if (at < 0)
+        return;
+    (*menu)[at] = char(uint8_t((*menu)[at]) & ~kTbItemDisabledStyle);
+    if (item <= 31)
+        StoreEnableFlags(menu, EnableFlags(menu) | (1u << item));
+}
+
+void TbDisableMenuItem(MenuHandle menu, int16_t item)
+{
+    if (menu == nullptr)
+        return;
+    if (item == 0) {
+        StoreEnableFlags(menu, EnableFlags(menu) & ~1u);
+        return;
+    }
+    const int32_t at = TrailerOffset(menu, item, 3);
+    if (at < 0)
+        return;
+    (*menu)[at] = char(uint8_t((*menu)[at]) | kTbItemDisabledStyle);
+    if (item <= 31)
+        StoreEnableFlags(menu, EnableFlags(menu) & ~(1u << item));
+}
+
+bool TbIsMenuItemEnabled(MenuHandle menu, int16_t item)
+{
+    if (menu == nullptr || (EnableFlags(menu) & 1u) == 0)
+        return false;
+    if (item == 0)
+        return true;
+    const int32_t at = TrailerOffset(menu, item, 3);
+    return at >= 0 && (uint8_t((*menu)[at]) & kTbItemDisabledStyle) == 0;
+}
+
+void TbCheckMenuItem(MenuHandle menu, int16_t item, bool checked)
+{
+    if (menu != nullptr)
+        SetTrailerByte(menu, item, 2, checked ? kTbCheckMark : uint8_t(0));
+}
+
+void TbSetItemMark(MenuHandle menu, int16_t item, uint8_t mark)
+{
+    if (menu != nullptr)
+        SetTrailerByte(menu, item, 2, mark);
+}
+
+void TbSetItemCmd(MenuHandle menu, int16_t item, uint8_t key)
+{
+    if (menu != nullptr)
+        SetTrailerByte(menu, item, 1, key);
+}
+
+uint8_t TbGetItemStyle(MenuHandle menu, int16_t item)
+{
+    return TrailerByte(menu, item, 3);
+}
+
+bool TbSetMenuItemText(MenuHandle menu, int16_t item, const unsigned char* text)
+{
+    if (menu == nullptr || text == nullptr || text[0] == 0)
+        return false;
+    const int32_t at = ItemOffset(menu, item);
+    if (at < 0)
+        return false;
+    const int32_t oldLength = uint8_t((*menu)[at]);
+    const int32_t newLength = text[0];
+    const int32_t size = TbGetHandleSize(menu);
+    const int32_t tail = size - (at + 1 + oldLength);
+    if (newLength > oldLength) {
+        TbSetHandleSize(menu, size + newLength - oldLength);
+        if (TbMemError() != kTbNoErr)
+            return false;
+    }
+    std::memmove(*menu + at + 1 + newLength, *menu + at + 1 + oldLength, size_t(tail));
+    std::memcpy(*menu + at, text, size_t(newLength) + 1);
+    if (newLength < oldLength)
+        TbSetHandleSize(menu, size + newLength - oldLength);
+    return true;
+}
+
+void TbDeleteMenuItem(MenuHandle menu, int16_t item)
+{
+    const int32_t at = ItemOffset(menu, item);
+    if (at < 0)
+        return;
+    const int16_t count = TbCountMenuItems(menu);
+    const int32_t length = 1 + uint8_t((*menu)[at]) + kTbMenuItemTrailer;
+    const int32_t size = TbGetHandleSize(menu);
+    std::memmove(*menu + at, *menu + at + length, size_t(size - at - length));
+    TbSetHandleSize(menu, size - length);
+    // The flags of the items after it move down with them.
+    uint32_t flags = EnableFlags(menu);
+    if (item <= 31) {
+        const uint32_t below = flags & ((1u << item) - 1u);
+        const uint32_t above = item < 31 ? (flags >> (item + 1)) << item : 0u;
+        flags = below | above;
+    }
+    StoreEnableFlags(menu, flags);
+    if (count > 31) {
+        // Bit 31 now stands for the item that moved into place 31.
+        const int32_t mark = TrailerOffset(menu, 31, 3);
+        if (mark >= 0) {
+            const bool enabled = (uint8_t((*menu)[mark]) & kTbItemDisabledStyle) == 0;
+            StoreEnableFlags(menu, enabled ? (EnableFlags(menu) | (1u << 31)) : (EnableFlags(menu) & ~(1u << 31)));
+        }
+    }
+}
+
+bool TbIsSeparatorItem(MenuHandle menu, int16_t item)
+{
+    const int32_t at = ItemOffset(menu, item);
+    return at >= 0 && uint8_t((*menu)[at]) == 1 && (*menu)[at + 1] == '-';
+}
+
+void TbGetMenuTitle(MenuHandle menu, unsigned char* title)
+{
+    title[0] = 0;
+    if (menu == nullptr)
+        return;
+    const int32_t size = TbGetHandleSize(menu);
+    if (size <= kTbMenuTitleOffset)
+        return;
+    const int32_t length = std::min<int32_t>(uint8_t((*menu)[kTbMenuTitleOffset]), size - kTbMenuTitleOffset - 1);
+    title[0] = uint8_t(length);
+    std::memcpy(title + 1, *menu + kTbMenuTitleOffset + 1, size_t(length));
 }

@@ -1,10 +1,12 @@
 // The toolbox layer's menu records, as far as menus built in code need them:
 // a record in a relocatable block (id, measured width and height, definition
 // routine, enable flags, title, items), the items' texts and their key and
-// mark bytes, measuring, and the list of submenus by id. Item texts are
-// bytes of the system's character set, taken as they are (no
-// metacharacters). Widths are fixed per character until the drawing layer
-// measures text. The menu bar's own list is not kept here yet. One thread.
+// mark bytes, measuring, the list of submenus by id, and the menu bar's
+// list (the current one, which the display layer draws across the top of
+// the screen). Item texts are bytes of the system's character set, taken as
+// they are (no metacharacters); a text of one '-' is a separator line.
+// Widths are fixed per character unless the display layer measures text.
+// One thread.
 #pragma once
 
 #include "platform/toolbox/TbTypes.h"
@@ -17,6 +19,10 @@
 //   10 u32 enable flags: bit 0 the whole menu, bit n item n (1 to 31)
 //   14 title (Pascal), then each item: its text (Pascal) and four bytes
 //      (icon, key, mark, style); a zero byte ends the items.
+// The enable flags have no bit for items above 31, so each item also keeps
+// its own disabled mark in bit 7 of its style byte (no text style uses it);
+// the enabled test reads that mark, and the flags follow it for items 1 to
+// 31 for the readers of the record.
 using MenuHandle = Handle;
 
 constexpr int32_t kTbMenuIdOffset = 0;
@@ -33,6 +39,12 @@ constexpr int32_t kTbMenuItemTrailer = 4;
 constexpr uint8_t kTbSubmenuKey = 27;
 // TbInsertMenu's "before" id that puts a menu into the submenu list.
 constexpr int16_t kTbInsertSubmenu = -1;
+// TbInsertMenu's "before" id that appends the menu to the menu bar.
+constexpr int16_t kTbInsertAtEnd = 0;
+// The style bit of an item's own disabled mark.
+constexpr uint8_t kTbItemDisabledStyle = 0x80;
+// The mark of a checked item.
+constexpr uint8_t kTbCheckMark = 0x12;
 
 // Fixed measures until the drawing layer measures text: an item's height,
 // a character's width, the mark column on the left and the key or submenu
@@ -67,12 +79,67 @@ void TbGetMenuItemText(MenuHandle menu, int16_t item, unsigned char* text);   //
 uint8_t TbGetItemCmd(MenuHandle menu, int16_t item);
 uint8_t TbGetItemMark(MenuHandle menu, int16_t item);
 
+// A copy of the 'MENU' resource of the id (the record's layout, stored
+// big-endian), read field by field: a resource that ends early keeps only
+// its whole items. Null when missing or memory is short.
+MenuHandle TbGetMenu(int16_t resourceId);
+// Builds a menu record from the bytes of a 'MENU' resource; null when the
+// bytes are too short for the header and title.
+MenuHandle TbMenuFromResourceBytes(const uint8_t* bytes, int32_t size);
+
+// --- changing items (nothing for a null menu or an item outside 1 .. count) ---
+// Item 0 stands for the whole menu.
+void TbEnableMenuItem(MenuHandle menu, int16_t item);
+void TbDisableMenuItem(MenuHandle menu, int16_t item);
+// Item 0: the whole menu's bit. Other items: the menu and the item both enabled.
+bool TbIsMenuItemEnabled(MenuHandle menu, int16_t item);
+void TbCheckMenuItem(MenuHandle menu, int16_t item, bool checked);
+void TbSetItemMark(MenuHandle menu, int16_t item, uint8_t mark);
+void TbSetItemCmd(MenuHandle menu, int16_t item, uint8_t key);
+uint8_t TbGetItemStyle(MenuHandle menu, int16_t item);
+// Replaces the text (an empty text is refused: it would end the items);
+// false when refused or memory is short.
+bool TbSetMenuItemText(MenuHandle menu, int16_t item, const unsigned char* text);
+void TbDeleteMenuItem(MenuHandle menu, int16_t item);
+bool TbIsSeparatorItem(MenuHandle menu, int16_t item);
+// The menu's title (256 bytes).
+void TbGetMenuTitle(MenuHandle menu, unsigned char* title);
+
+// --- the menu lists ---
+// A menu list is a relocatable block: a 6-byte header whose first 16-bit
+// word is the entry size times the number of menus, then one entry per
+// menu (the menu's handle and its 16-bit left edge in the bar). An empty
+// list is the header with all bytes zero. The toolbox keeps one current
+// list (its own empty one at start); the owner of another list keeps it
+// alive while it is current.
+constexpr int32_t kTbMenuListHeader = 6;
+constexpr int32_t kTbMenuListEntry = int32_t(sizeof(MenuHandle)) + 2;
+Handle TbGetMenuBarList();
+// Makes the list current (null: the toolbox's own empty list) and asks for
+// a redraw.
+void TbSetMenuBarList(Handle list);
+// A new copy of the current list; null when memory is short.
+Handle TbCopyMenuBarList();
+// Empties the current list.
+void TbClearMenuBar();
+int16_t TbCountMenuBarMenus();
+// The n-th menu (1-based) of the current list, or null.
+MenuHandle TbGetMenuBarMenu(int16_t n);
+// Asks the display layer to draw the bar again.
+void TbDrawMenuBar();
+// Highlights the title of the menu of the id in the bar (0: none).
+void TbHiliteMenu(int16_t id);
+int16_t TbHilitedMenu();
+
 // With kTbInsertSubmenu, adds the menu to the submenu list unless a menu of
-// its id is there already (then nothing changes); 0. A null menu, or any
-// other "before" id, is refused with kTbParamErr. TODO: the other ids name
-// places in the menu bar, whose list comes with the menu bar layer.
+// its id is there already (then nothing changes). With kTbInsertAtEnd, or
+// an id not in the bar, appends it to the current bar; another id puts it
+// before that menu; a menu of the same id already in the bar stays alone.
+// A null menu is refused with kTbParamErr; so is a bar that cannot grow
+// (kTbMemFullErr).
 [[nodiscard]] OSErr TbInsertMenu(MenuHandle menu, int16_t beforeId);
-// The listed menu of the id, or null.
+// The menu of the id in the current bar, else in the submenu list, or null.
 MenuHandle TbGetMenuHandle(int16_t id);
-// Takes the menu of the id out of the list (the menu itself stays).
+// Takes the menu of the id out of the bar and the submenu list (the menu
+// itself stays).
 void TbDeleteMenu(int16_t id);

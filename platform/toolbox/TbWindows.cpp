@@ -57,7 +57,7 @@ std::deque<TbActivation> gActivations;
 
 const HookTableRegistration kTbScreenHooksRegistration("TbScreenHooks",
     [] { return AnyHookSet(sHooks.createSurface, sHooks.resizeSurface, sHooks.disposeSurface,
-             sHooks.clipSurface, sHooks.desktopSurface, sHooks.screenChanged, sHooks.showOutline); });
+             sHooks.clipSurface, sHooks.desktopSurface, sHooks.screenChanged, sHooks.showOutline, sHooks.measureMenuText); });
 
 int16_t Clamp16(int32_t value)
 {
@@ -228,6 +228,12 @@ void TbSetScreenSize(int16_t width, int16_t height)
     gDesktopPort.portRect = Rect{0, 0, gScreenHeight, gScreenWidth};
     TbSetRectRegion(gGrayRegion, 0, gMenuBarHeight, gScreenWidth, gScreenHeight);
     ScreenChanged();
+}
+
+void TbGetScreenSize(int16_t* width, int16_t* height)
+{
+    *width = gScreenWidth;
+    *height = gScreenHeight;
 }
 
 void TbSetMenuBarHeight(int16_t height)

@@ -86,6 +86,9 @@ struct TbScreenHooks {
     // The outline (global region) shown over the screen while the mouse drags
     // or grows a window; null hides it.
     void (*showOutline)(RgnHandle outline, void* context) = nullptr;
+    // The width in pixels of a menu text (Pascal, the system's character
+    // set) in the menu font; unset, the menus use fixed widths.
+    int32_t (*measureMenuText)(const unsigned char* text, void* context) = nullptr;
     void* context = nullptr;
 };
 void TbSetScreenHooks(const TbScreenHooks& hooks);
@@ -93,6 +96,7 @@ void TbSetScreenHooks(const TbScreenHooks& hooks);
 // The screen's size (the desktop) and the height of the menu bar across its
 // top; the display layer sets them (1920 x 1080 and 0 at start).
 void TbSetScreenSize(int16_t width, int16_t height);
+void TbGetScreenSize(int16_t* width, int16_t* height);
 void TbSetMenuBarHeight(int16_t height);
 int16_t TbGetMenuBarHeight();
 

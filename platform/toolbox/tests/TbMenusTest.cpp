@@ -113,10 +113,13 @@ TEST_F(TbMenusTest, TheSubmenuListKeepsOneMenuPerId)
     EXPECT_EQ(TbInsertMenu(first, kTbInsertSubmenu), kTbNoErr);
     EXPECT_EQ(TbInsertMenu(second, kTbInsertSubmenu), kTbNoErr);
     EXPECT_EQ(TbGetMenuHandle(6), first) << "a second menu of the same id is not listed";
-    EXPECT_EQ(TbInsertMenu(second, 0), kTbParamErr) << "the menu bar is not kept here";
+    EXPECT_EQ(TbInsertMenu(second, kTbInsertAtEnd), kTbNoErr) << "into the menu bar";
+    EXPECT_EQ(TbCountMenuBarMenus(), 1);
+    EXPECT_EQ(TbGetMenuHandle(6), second) << "the bar's menu is found first";
     EXPECT_EQ(TbInsertMenu(nullptr, kTbInsertSubmenu), kTbParamErr);
     TbDeleteMenu(6);
-    EXPECT_EQ(TbGetMenuHandle(6), nullptr);
+    EXPECT_EQ(TbGetMenuHandle(6), nullptr) << "gone from the bar and the submenu list";
+    EXPECT_EQ(TbCountMenuBarMenus(), 0);
     EXPECT_EQ(TbInsertMenu(second, kTbInsertSubmenu), kTbNoErr);
     TbDisposeMenu(second);
     EXPECT_EQ(TbGetMenuHandle(6), nullptr) << "a disposed menu leaves the list";

@@ -1,0 +1,115 @@
+// The real kqclient, headless against the served sample, shows the User
+// environment's menu bar (the golden image tests/data/kqclient-file-menu.png
+// with its File menu open) and ends through File > Quit chosen by scripted
+// keys (F10 and the arrows, and Alt with the menus' first letters) and by
+// clicks.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class MenusWiringTest : public ServedSampleTest {};
+
+ImageComparison CompareImages(const PngImage& actual, const PngImage& expected, int32_t channelDelta)
+{
+    ImageComparison result;
+    result.sameSize = actual.width == expected.width && actual.height == expected.height;
+    result.total = int64_t(expected.width) * expected.height;
+    if (!result.sameSize) {
+        result.differing = result.total;
+        return result;
+    }
+    for (size_t i = 0; i < expected.pixels.size(); ++i) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int32_t a = int32_t(actual.pixels[i] >> shift & 0xFF);
+            const int32_t b = int32_t(expected.pixels[i] >> shift & 0xFF);
+            if (a - b > channelDelta || b - a > channelDelta) {
+                ++result.differing;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+TEST_F(MenusWiringTest, FileQuitChosenByKeysOrClicksEndsTheProgram)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    // Native virtual keys: 121 F10, 39 Right, 38 Up, 13 Return, 18 Alt,
+    // 70 F, 81 Q. The menu bar is the application menu, then File (Quit
+    // is its last item).
+    const Case cases[] = {
+        {"F10, Right to File, Up to its last item, Return", "key 121\nkey 39\nkey 38\nkey 13 13\n"},
+        {"Alt+F, then Q", "keydown 18\nkey 70 102\nkeyup 18\nkey 81 113\n"},
+        // Where the golden image below shows the File title and Quit.
+        {"a click on File, then on Quit", "click 50 10\nmove 60 100\nmove 70 182\nclick 70 182\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string script = fFolder + "/input";
+        NativeChildProcess client;
+        ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0) << c.name;
+        std::string output;
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: ready\n", &output)) << c.name << "\n" << output;
+        {
+            std::ofstream(script + ".part") << c.script;
+        }
+        std::filesystem::rename(script + ".part", script);
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << c.name << "\n" << output;
+        EXPECT_NE(output.find("kqclient: menu command 1700/11\n"), std::string::npos) << c.name << "\n" << output;
+        EXPECT_NE(output.find("the session closed for good"), std::string::npos) << c.name << "\n" << output;
+        EXPECT_FALSE(std::filesystem::exists(script)) << "the program took the script";
+    }
+}
+
+// Native virtual keys: 121 F10, 39 Right, 27 Escape, 17 Ctrl, 81 Q.
+TEST_F(MenusWiringTest, TheFrameShowsTheMenuBarWithItsFileMenuOpen)
+{
+    // Font rendering may move anti-aliased edges: a channel may move by 48,
+    // and 1 % of the pixels may differ.
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string script = fFolder + "/input";
+    const std::string shot = fFolder + "/shot.png";
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: ready\n", &output)) << output;
+    {
+        std::ofstream(script + ".part") << "key 121\nkey 39\nscreenshot " << shot
+                                        << "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
+    }
+    std::filesystem::rename(script + ".part", script);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("kqclient: menu command"), std::string::npos) << "Escape chose nothing\n" << output;
+    PngImage actual;
+    ASSERT_TRUE(LoadPng(shot, &actual)) << output;
+    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/kqclient-file-menu.png";
+    PngImage expected;
+    if (!LoadPng(golden, &expected)) {
+        std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
+        const std::string kept = std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-file-menu-actual.png";
+        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
+        FAIL() << "no golden image at " << golden << "; the rendering is " << kept;
+    }
+    const ImageComparison comparison = CompareImages(actual, expected, kTolerance.channelDelta);
+    if (!comparison.Within(kTolerance)) {
+        std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
+        const std::string kept = std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-file-menu-actual.png";
+        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
+        ADD_FAILURE() << comparison.differing << " of " << comparison.total << " pixels differ; the rendering is "
+                      << kept;
+    }
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+// The program's own menu bars and the menu commands of the shell. A menu
+// bar is a toolbox menu list wrapped in a reference-counted VKQMenuBar; the
+// current list of the toolbox is the one the display draws across the top
+// of the frame. At start-up the shell loads its own 'MENU' resources and
+// builds the User environment's bar (index 1); the Design and editor bars
+// (indexes 2 to 6) belong to the design environment and are not built here
+// (StandardMenuBar answers null for them). A menu command is one 32-bit
+// word: the menu id in the high 16 bits, the item in the low 16 bits.
+// One thread; nothing here yields, except the menu tracking loops, which
+// do not let other processes run while a menu is open.
+#pragma once
+
+#include "framework/core/VObject.h"
+#include "platform/toolbox/TbMenus.h"
+
+#include <cstdint>
+
+struct TbEventRecord;
+
+// The kinds of VKQMenuBar's constructor.
+constexpr int16_t kMenuBarNew = 0;       // a new empty list
+constexpr int16_t kMenuBarCopy = 1;      // a copy of the toolbox's current list
+constexpr int16_t kMenuBarCurrent = 2;   // the toolbox's current list itself
+// The fixed bars.
+constexpr int16_t kUserEnvironmentBar = 1;
+constexpr int16_t kStandardBarCount = 6;
+// The height of the menu bar in the frame while a bar is shown.
+constexpr int16_t kShellMenuBarHeight = 20;
+// Fixed menus and items the shell itself answers for.
+constexpr int16_t kApplicationMenu = 1;
+constexpr int16_t kUserFileMenu = 1700;
+constexpr int16_t kUserEditMenu = 1701;
+constexpr int16_t kUserQuitItem = 11;
+constexpr int16_t kUserPreferencesItem = 12;
+
+class VKQMenuBar : public VObject {
+public:
+    explicit VKQMenuBar(int16_t kind);
+    // Disposes the list unless it is the toolbox's current one.
+    ~VKQMenuBar() override;
+    VKQMenuBar(const VKQMenuBar&) = delete;
+    VKQMenuBar& operator=(const VKQMenuBar&) = delete;
+
+    // The count after the change; a release to 0 deletes the bar. Null
+    // bars answer 0.
+    static int32_t Retain(VKQMenuBar* bar);
+    static int32_t Release(VKQMenuBar* bar);
+
+    // Makes the list the toolbox's current one; the bar that was current
+    // keeps its own list.
+    void Install();
+    bool IsInstalled() const;
+    Handle MenuList() const { return fList; }
+
+    // In-bar operations, done with the bar's list current for the call.
+    MenuHandle GetMenuAt(int16_t n);
+    [[nodiscard]] OSErr InsertMenu(MenuHandle menu, int16_t beforeId);
+    MenuHandle GetMenuHandle(int16_t id);
+    void DeleteMenu(int16_t id);
+    void Clear();
+
+private:
+    Handle fList = nullptr;
+    int32_t fReferences = 1;
+    bool fFlags[2] = {true, true};
+};
+
+// Loads the shell's menus and builds the User environment's bar (once).
+// False when a menu is missing from the resources.
+bool BuildStandardMenuBars();
+// The fixed bar of the index, null when not built.
+VKQMenuBar* StandardMenuBar(int16_t index);
+// Shows the fixed bar of the index in the frame (building the bars first).
+void ShowStandardMenuBar(int16_t index);
+// Hides the menu bar and releases the fixed bars and their menus.
+void ReleaseStandardMenuBars();
+
+// --- menu commands ---
+MenuHandle FindMenuItem(int32_t command, int16_t* item);
+void EnableMenuCommand(int32_t command, bool enable);
+bool IsMenuCommandEnabled(int32_t command);
+void CheckMenuCommand(int32_t command, bool checked);
+void SetMenuCommandText(int32_t command, const unsigned char* text);
+// The Quit item's command (0 when it is disabled and only enabled is asked).
+int32_t QuitCommand(bool onlyEnabled);
+int32_t MakeMenuCommand(int16_t menu, int16_t item);
+
+// The menu command an event asks for, tracking the menus it opens: a press
+// in the menu bar, Ctrl with an item's key, F10 (the first menu) and Alt
+// with a title's first letter. 0 when the event is not for the menus or
+// nothing was chosen.
+int32_t MenuCommandForEvent(const TbEventRecord& event);
+// Carries out the commands the shell answers for (Quit asks the frame to
+// close, as Ctrl+Q does); false for the others.
+bool PerformShellMenuCommand(int32_t command);

@@ -1,0 +1,194 @@
+// The User environment's menu bar built from the program's resources: its
+// menus in order, the File menu trimmed with its submenus attached and Quit
+// at item 11, the menu commands found only inside their menus, the bar's
+// references, the menu command of a Ctrl key, and the Windows menu's list
+// of the open windows.
+#include "app/shell/StandardMenuBars.h"
+
+#include "app/shell/WindowsMenu.h"
+#include "app/process/WindowActivation.h"
+#include "app/process/WindowTable.h"
+
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ItemText(MenuHandle menu, int16_t item)
+{
+    unsigned char text[256];
+    TbGetMenuItemText(menu, item, text);
+    return std::string(reinterpret_cast<char*>(text + 1), text[0]);
+}
+
+class StandardMenuBarsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fRefNum = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+        ASSERT_GE(fRefNum, 0);
+        ASSERT_TRUE(BuildStandardMenuBars());
+    }
+    void TearDown() override
+    {
+        ReleaseStandardMenuBars();
+        if (fRefNum >= 0)
+            TbCloseResFile(fRefNum);
+    }
+    int16_t fRefNum = -1;
+};
+
+} // namespace
+
+TEST_F(StandardMenuBarsTest, TheUserEnvironmentBarHoldsItsMenusInOrder)
+{
+    EXPECT_EQ(TbCountMenuBarMenus(), 0) << "building leaves the toolbox's bar empty";
+    ShowStandardMenuBar(kUserEnvironmentBar);
+    EXPECT_EQ(TbGetMenuBarHeight(), kShellMenuBarHeight);
+    std::vector<int16_t> ids;
+    for (int16_t n = 1; n <= TbCountMenuBarMenus(); ++n)
+        ids.push_back(TbGetMenuID(TbGetMenuBarMenu(n)));
+    EXPECT_EQ(ids, (std::vector<int16_t>{1, 1700, 1701, 1702, 1703, 1800, 1801, 1601}));
+    EXPECT_EQ(ItemText(TbGetMenuHandle(1), 1), "About KQClient...");
+
+    MenuHandle file = TbGetMenuHandle(kUserFileMenu);
+    ASSERT_EQ(TbCountMenuItems(file), 11) << "item 1 and items 8 to 11 of the resource went";
+    EXPECT_EQ(ItemText(file, kUserQuitItem), "Quit");
+    const int16_t submenus[][2] = {{1, 172}, {3, 173}, {4, 174}};
+    for (const auto& pair : submenus) {
+        MenuHandle submenu = TbItemSubmenu(file, pair[0]);
+        ASSERT_NE(submenu, nullptr) << pair[0];
+        EXPECT_EQ(TbGetMenuID(submenu), pair[1]);
+    }
+    EXPECT_EQ(TbCountMenuItems(TbGetMenuHandle(172)), 2) << "its item 2 went";
+    EXPECT_EQ(TbGetMenuID(TbItemSubmenu(TbGetMenuHandle(1800), 7)), 181);
+    EXPECT_FALSE(TbIsMenuItemEnabled(TbGetMenuHandle(1703), 1));
+}
+
+TEST_F(StandardMenuBarsTest, MenuCommandsAreFoundOnlyInsideTheirMenus)
+{
+    struct Case {
+        int16_t menu;
+        int16_t item;
+        bool found;
+    };
+    const Case cases[] = {{1700, 11, true}, {1700, 0, false}, {1700, 12, false}, {1701, 12, true}, {172, 2, true},
+        {172, 3, false}, {1601, 1, true}, {1601, 6, false}, {1500, 1, false}, {999, 1, false}};
+    for (const Case& c : cases) {
+        int16_t item = -1;
+        const bool found = FindMenuItem(MakeMenuCommand(c.menu, c.item), &item) != nullptr;
+        EXPECT_EQ(found, c.found) << c.menu << "/" << c.item;
+        EXPECT_EQ(item, c.found ? c.item : 0) << c.menu << "/" << c.item;
+    }
+    const int32_t quit = MakeMenuCommand(kUserFileMenu, kUserQuitItem);
+    EXPECT_EQ(QuitCommand(true), quit);
+    EnableMenuCommand(quit, false);
+    EXPECT_FALSE(IsMenuCommandEnabled(quit));
+    EXPECT_EQ(QuitCommand(true), 0);
+    EXPECT_EQ(QuitCommand(false), quit);
+    EXPECT_FALSE(PerformShellMenuCommand(quit)) << "a disabled Quit does nothing";
+    EnableMenuCommand(quit, true);
+    CheckMenuCommand(MakeMenuCommand(1801, 2), true);
+    EXPECT_EQ(TbGetItemMark(FindMenuItem(MakeMenuCommand(1801, 2), nullptr), 2), kTbCheckMark);
+}
+
+TEST_F(StandardMenuBarsTest, CtrlWithAnItemsKeyGivesItsCommand)
+{
+    ShowStandardMenuBar(kUserEnvironmentBar);
+    TbEventRecord key{};
+    key.what = kTbKeyDownEvent;
+    key.message = 'q';
+    key.modifiers = kTbCommandKeyModifier;
+    EXPECT_EQ(MenuCommandForEvent(key), MakeMenuCommand(kUserFileMenu, kUserQuitItem));
+    key.message = 0x11;   // the control character of Q
+    EXPECT_EQ(MenuCommandForEvent(key), MakeMenuCommand(kUserFileMenu, kUserQuitItem));
+    key.modifiers = 0;
+    EXPECT_EQ(MenuCommandForEvent(key), 0) << "a plain key is not a menu's";
+    TbEventRecord press{};
+    press.what = kTbMouseDownEvent;
+    press.where = Point{100, 100};
+    EXPECT_EQ(MenuCommandForEvent(press), 0) << "a press below the bar";
+}
+
+TEST(VKQMenuBarTest, ReferencesCountAndInstallingKeepsTheOldList)
+{
+    EXPECT_EQ(VKQMenuBar::Retain(nullptr), 0);
+    EXPECT_EQ(VKQMenuBar::Release(nullptr), 0);
+    auto* bar = new VKQMenuBar(kMenuBarNew);
+    EXPECT_EQ(VKQMenuBar::Retain(bar), 2);
+    EXPECT_EQ(VKQMenuBar::Release(bar), 1);
+    Handle before = TbGetMenuBarList();
+    bar->Install();
+    EXPECT_TRUE(bar->IsInstalled());
+    bar->Install();
+    EXPECT_TRUE(bar->IsInstalled()) << "installing again changes nothing";
+    TbSetMenuBarList(before);
+    EXPECT_FALSE(bar->IsInstalled());
+    EXPECT_EQ(VKQMenuBar::Release(bar), 0) << "the last release deletes the bar";
+}
+
+namespace {
+
+WindowPtr NewTitledWindow(const std::string& title, int16_t offset)
+{
+    unsigned char pascal[256];
+    pascal[0] = uint8_t(title.size());
+    std::memcpy(pascal + 1, title.data(), title.size());
+    const Rect bounds{int16_t(40 + offset), int16_t(20 + offset), int16_t(140 + offset), int16_t(220 + offset)};
+    return TbNewColorWindow(nullptr, bounds, pascal, true, kTbDocumentProc, TbInFront(), true, 0);
+}
+
+} // namespace
+
+TEST_F(StandardMenuBarsTest, TheWindowsMenuListsTheOpenWindowsAndBringsTheChosenToTheFront)
+{
+    MenuHandle menu = FindMenuItem(MakeMenuCommand(kWindowsMenuId, 1), nullptr);
+    ASSERT_NE(menu, nullptr);
+    SetShellWindowSystem(ToolboxWindowSystem());
+    InitWindowTable();
+    WindowPtr back = NewTitledWindow("Back", 0);
+    WindowPtr untitled = NewTitledWindow("", 10);
+    WindowPtr front = NewTitledWindow("Front", 20);
+    for (WindowPtr window : {back, untitled, front})
+        RegisterWindow(/*kind=*/1, window, /*process=*/1, /*layerDrawn=*/false);
+    EXPECT_EQ(RebuildWindowsMenu(), 2);
+    ASSERT_EQ(TbCountMenuItems(menu), kWindowsFixedItems + 1 + 2) << "a window without a title is not listed";
+    EXPECT_TRUE(TbIsSeparatorItem(menu, 6));
+    EXPECT_EQ(ItemText(menu, 7), "Front");
+    EXPECT_EQ(ItemText(menu, 8), "Back");
+    for (int16_t item : {1, 5, 6})
+        EXPECT_FALSE(SelectWindowsMenuItem(item)) << item;
+    EXPECT_TRUE(PerformShellMenuCommand(MakeMenuCommand(kWindowsMenuId, 8)));
+    EXPECT_EQ(TbFrontWindow(), back);
+    EXPECT_EQ(RebuildWindowsMenu(), 2);
+    EXPECT_EQ(ItemText(menu, 7), "Back") << "the list follows the windows' order";
+    for (WindowPtr window : {back, untitled, front})
+        TbDisposeWindow(window);
+    DisposeWindowTable();
+    SetShellWindowSystem({});
+}
+
+TEST_F(StandardMenuBarsTest, TheWindowsMenuListsNoMoreThanItsListHolds)
+{
+    MenuHandle menu = FindMenuItem(MakeMenuCommand(kWindowsMenuId, 1), nullptr);
+    ASSERT_NE(menu, nullptr);
+    std::vector<WindowPtr> windows;
+    for (int i = 0; i < kWindowListLimit + 20; ++i)
+        windows.push_back(NewTitledWindow("Window " + std::to_string(i), int16_t(i % 50)));
+    EXPECT_EQ(RebuildWindowsMenu(), kWindowListLimit);
+    EXPECT_EQ(TbCountMenuItems(menu), kWindowsFixedItems + 1 + kWindowListLimit);
+    EXPECT_FALSE(SelectWindowsMenuItem(int16_t(kWindowsFirstEntryItem + kWindowListLimit)));
+    for (WindowPtr window : windows)
+        TbDisposeWindow(window);
+    EXPECT_EQ(RebuildWindowsMenu(), 0);
+    EXPECT_EQ(TbCountMenuItems(menu), kWindowsFixedItems + 1);
+}

@@ -1,0 +1,15 @@
+// The menu engine on the screen: the current menu bar across the top of the
+// frame (the toolbox's menu bar height; nothing while it is 0 or the bar is
+// empty), and over the windows the menus the toolbox's tracking state holds
+// open, each a raised pop-up with its highlighted item, check marks,
+// separators, key texts and submenu arrows; disabled titles and items are
+// grey. Texts are measured and drawn in the system font.
+#pragma once
+
+#include <cstdint>
+
+struct NativeDeviceContext;
+
+void DrawMenuBarAndMenus(NativeDeviceContext* screen);
+// The width of a menu text (Pascal, Mac Roman) in the menu font.
+int32_t MeasureMenuTextWidth(const unsigned char* text);

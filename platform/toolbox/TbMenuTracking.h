@@ -1,0 +1,81 @@
+// The menu engine's geometry and tracking: where the menu bar's titles and
+// an open menu's items lie on the screen, and the modal loops that follow
+// the mouse and the keyboard through the current menu bar, its pull-down
+// menus and their submenus, or through one pop-up menu. The display layer
+// draws what the tracking state says (the open menus, the highlighted
+// title and items); the loops let input arrive through it and never yield
+// to other processes. A choice is answered as one 32-bit word: the menu's
+// id in the high 16 bits and the item number in the low 16 bits; 0 when
+// nothing was chosen. One thread.
+#pragma once
+
+#include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdint>
+
+// The rows of an open menu, and the bar's title padding.
+constexpr int16_t kTbMenuRowHeight = 18;
+constexpr int16_t kTbMenuSeparatorHeight = 8;
+constexpr int16_t kTbMenuBorder = 3;
+constexpr int16_t kTbMenuTitlePadding = 8;
+constexpr int16_t kTbMenuBarFirstTitle = 4;
+// The columns of an open menu: the check mark, the gap before the key text
+// and the submenu arrow on the right.
+constexpr int16_t kTbMenuCheckColumn = 20;
+constexpr int16_t kTbMenuKeyGap = 24;
+constexpr int16_t kTbMenuArrowColumn = 16;
+// Menus open inside one another at most this deep.
+constexpr int16_t kTbMenuMaxDepth = 6;
+
+struct TbMenuLevel {
+    MenuHandle menu = nullptr;
+    Rect bounds{};            // global, the border included
+    int16_t hilited = 0;      // the highlighted item, 0 for none
+};
+
+struct TbMenuTrackState {
+    bool tracking = false;
+    int16_t title = 0;        // the bar title (1-based) whose menu is open; 0 for a pop-up
+    int16_t depth = 0;        // open menus in levels
+    TbMenuLevel levels[kTbMenuMaxDepth];
+};
+const TbMenuTrackState& TbGetMenuTrackState();
+
+// The width of a menu text (the display's measure, else fixed widths).
+int32_t TbMeasureMenuText(const unsigned char* text);
+// The title rectangle of the n-th menu of the current bar (global); empty
+// outside 1 .. count or while the bar has no height.
+Rect TbMenuTitleRect(int16_t n);
+// The title under the point, 0 for none.
+int16_t TbMenuTitleAt(Point where);
+// The rectangle of the menu opened with its top-left corner at the point,
+// kept on the screen.
+Rect TbMenuBounds(MenuHandle menu, Point topLeft);
+Rect TbMenuItemRect(const TbMenuLevel& level, int16_t item);
+int16_t TbMenuItemAt(const TbMenuLevel& level, Point where);
+// The item's key text ("Ctrl+X"), empty without a key.
+void TbMenuKeyText(MenuHandle menu, int16_t item, unsigned char* text);
+// The submenu an item opens, or null.
+MenuHandle TbItemSubmenu(MenuHandle menu, int16_t item);
+
+// The mouse went down at the point: opens the menu of the title there and
+// follows the mouse and the keys until a choice or a cancel. A release on
+// the title keeps the menu open; a press outside the menus cancels.
+int32_t TbMenuSelect(Point start);
+// Opens the n-th menu of the bar from the keyboard (F10, Alt): its first
+// item is highlighted; the arrows, Return, Escape and the items' first
+// letters work as in TbMenuSelect.
+int32_t TbMenuKeyboardSelect(int16_t title);
+// The title whose text starts with the character (any case), 0 for none.
+int16_t TbMenuTitleForMnemonic(uint8_t character);
+// The enabled item of the bar's menus (and their submenus) whose key is the
+// character (any case); 0 for none.
+int32_t TbMenuKey(uint8_t character);
+// Called at each step of a tracking loop after the input that arrived was
+// taken (null: nothing); lets a caller watch or drive an open menu.
+void TbSetMenuTrackStepHook(void (*step)(void* context), void* context);
+
+// Shows the menu as a pop-up with its item at (top, left) and tracks it.
+int32_t TbPopUpMenuSelect(MenuHandle menu, int16_t top, int16_t left, int16_t popUpItem);

@@ -1,0 +1,445 @@
+# The program's own menus ('MENU'): the record of the toolbox layer stored
+# big-endian (id, width, height, definition routine, enable flags, title,
+# then each item's text and its icon, key, mark and style bytes, and a zero
+# byte). A text of one "-" is a separator. Item numbers that the shell uses
+# are stated beside each menu; the texts are ours.
+
+# File of the user environment. At start-up item 1 goes, then items 8 to 11
+# of what remains; what stays: 1 Records (submenu 172), 3 Import (173),
+# 4 Export (174), 6 Print, 11 Quit.
+resource 'MENU' 1700
+    word 1700
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "File"
+    pstring "Placeholder"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Records"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "New Record"
+    byte 0
+    byte 78
+    byte 0
+    byte 0
+    pstring "Import"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Export"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Print..."
+    byte 0
+    byte 80
+    byte 0
+    byte 0
+    pstring "Print Form"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Spare 1"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Spare 2"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Spare 3"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Spare 4"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Close Window"
+    byte 0
+    byte 87
+    byte 0
+    byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Quit"
+    byte 0
+    byte 81
+    byte 0
+    byte 0
+    byte 0
+end
+
+# Submenu of File item 1; its item 2 goes at start-up.
+resource 'MENU' 172
+    word 172
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Records"
+    pstring "Show"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Unused"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Hide"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+end
+
+# Submenu of File item 3.
+resource 'MENU' 173
+    word 173
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Import"
+    pstring "Text..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "XML..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+end
+
+# Submenu of File item 4.
+resource 'MENU' 174
+    word 174
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Export"
+    pstring "Text..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "XML..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+end
+
+# Edit of the user environment: items 1, 2, 4 to 8 and 10 carry the edit
+# actions, item 12 is Preferences.
+resource 'MENU' 1701
+    word 1701
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Edit"
+    pstring "Undo"
+    byte 0
+    byte 90
+    byte 0
+    byte 0
+    pstring "Redo"
+    byte 0
+    byte 89
+    byte 0
+    byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Cut"
+    byte 0
+    byte 88
+    byte 0
+    byte 0
+    pstring "Copy"
+    byte 0
+    byte 67
+    byte 0
+    byte 0
+    pstring "Paste"
+    byte 0
+    byte 86
+    byte 0
+    byte 0
+    pstring "Clear"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Select All"
+    byte 0
+    byte 65
+    byte 0
+    byte 0
+    pstring "Show Clipboard"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Preferences..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+end
+
+# Selections.
+resource 'MENU' 1702
+    word 1702
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Select"
+    pstring "Show All"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Show Subset"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Omit Subset"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Search..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Sort..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+end
+
+# Records; item 1 starts disabled.
+resource 'MENU' 1703
+    word 1703
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Records"
+    pstring "Apply Formula..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "New Record"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Modify Record"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Delete Record"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+end
+
+# Tools; submenu 181 on item 7.
+resource 'MENU' 1800
+    word 1800
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Tools"
+    pstring "Quick Report..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Labels..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Graph..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Order By..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Query..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Tables"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+end
+
+# Submenu of Tools item 7.
+resource 'MENU' 181
+    word 181
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Tables"
+    pstring "Current Table"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "All Tables"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+end
+
+# The environments.
+resource 'MENU' 1801
+    word 1801
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Mode"
+    pstring "Design"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "User"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Application"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+end
+
+# The Windows menu: five items of its own, then a separator and the open
+# windows (added at run time).
+resource 'MENU' 1601
+    word 1601
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Windows"
+    pstring "Tile"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Cascade"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Arrange Icons"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Close All"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Next Window"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+end
+# Texts of the program's menus built in code. Item 1: the one item of the
+# application menu (menu 1).
+resource 'STR#' 13 "Menu texts"
+    "About KQClient..."
+end
