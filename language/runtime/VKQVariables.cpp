@@ -51,6 +51,9 @@ bool SameName(const unsigned char* a, const unsigned char* b)
     return true;
 }
 
+// The last stamp given to a set; stamps only grow.
+uint64_t sLastStamp = 0;
+
 void NotFound(ValueCell* cell)
 {
     if (cell == nullptr)
@@ -125,7 +128,7 @@ void LoadVariableRecordValue(Handle record, ValueCell* cell)
 
 // --- the set ---
 
-VKQVariables::VKQVariables() = default;
+VKQVariables::VKQVariables() : fStamp(++sLastStamp) {}
 
 VKQVariables::~VKQVariables()
 {
@@ -145,6 +148,7 @@ VKQVariables::~VKQVariables()
 
 void VKQVariables::ResetCache()
 {
+    fStamp = ++sLastStamp;
     for (CachedName& entry : fCache)
         entry.position = 0;
 }

@@ -75,3 +75,9 @@ void RegisterVariableStatementHooks()
     InstallVariableStatementHooks(&hooks);
     SetVariableAccessHooks(hooks);
 }
+
+bool VariableStatementHooksInstalled()
+{
+    const VariableAccessHooks& hooks = CurrentVariableAccessHooks();
+    return hooks.readVariable == ReadVariable && hooks.writeVariable == WriteVariable;
+}
