@@ -316,6 +316,52 @@ LinePlan* PlanFor(Handle code)
 
 // --- running ---
 
+// The sets of the three kinds as the running call sees them, found once
+// per run (nothing a plain line does changes them).
+class CurrentSets {
+public:
+    VKQVariables* Of(uint8_t kind)
+    {
+        if (kind > kInterprocessVariable)
+            return nullptr;
+        if (!fKnown[kind]) {
+            fSets[kind] = GetVariableSet(nullptr, kind);
+            fKnown[kind] = true;
+        }
+        return fSets[kind];
+    }
+
+private:
+    VKQVariables* fSets[3] = {};
+    bool fKnown[3] = {};
+};
+
+// Whether a cell of the type owns no storage (nothing to release).
+bool OwnsNothing(uint8_t type)
+{
+    switch (type) {
+    case kCellReal:
+    case kCellLongint:
+    case kCellInteger:
+    case kCellLong64:
+    case kCellTime:
+    case kCellDate:
+    case kCellBoolean:
+    case kCellUndefined:
+    case kCellString:
+    case kCellFixedString:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Release(ValueCell* cell)
+{
+    if (!OwnsNothing(cell->bytes[kCellTypeOffset]))
+        ClearValue(cell);
+}
+
 // Whether the variable's whole value is an operand the plain form reads
 // as the evaluator does: a copy, deep for a text, and nothing after it.
 bool PlainOperandType(uint8_t type)
@@ -393,16 +439,39 @@ public:
     // operand is consumed. False when the operator answers an error.
     bool Combine(ValueCell* operand, uint8_t op, bool negate)
     {
+        ValueCell* result = &fResults[fDepth];
+        if (operand->bytes[kCellTypeOffset] == kCellReal) {
+            // Reals as RealOperator computes them; the first operand as
+            // OperateValues copies it.
+            double right = CellReal(operand, kCellValueOffset);
+            if (negate)
+                right = -right;
+            const uint8_t type = result->bytes[kCellTypeOffset];
+            if (type == kCellUndefined && op == kOpMultiply) {
+                ResetCellFields(result);
+                SetCellType(result, kCellReal);
+                SetCellReal(result, kCellValueOffset, right);
+                return true;
+            }
+            if (type == kCellReal && (op == kOpAdd || op == kOpSubtract || op == kOpMultiply || op == kOpDivide)) {
+                const double left = CellReal(result, kCellValueOffset);
+                const double combined = op == kOpAdd ? left + right
+                    : op == kOpSubtract               ? left - right
+                    : op == kOpMultiply               ? left * right
+                                                      : left / right;
+                SetCellReal(result, kCellValueOffset, combined);
+                return true;
+            }
+        }
         ValueCell combined;
         ResetCellFields(&combined);
-        const int16_t error = OperateValues(&fResults[fDepth], operand, op, &combined, negate);
-        ClearValue(operand);
+        const int16_t error = OperateValues(result, operand, op, &combined, negate);
+        Release(operand);
         if (error != 0) {
-            ClearValue(&combined);
+            Release(&combined);
             return false;
         }
-        ValueCell* result = &fResults[fDepth];
-        ClearValue(result);
+        Release(result);
         CopyCellFields(result, &combined);
         return true;
     }
@@ -433,9 +502,9 @@ void ReadParameterStep(const EvalContext* context, int32_t n, ValueCell* operand
 
 // Reads a variable step's value as the evaluator reads it; false when the
 // variable is not a plain operand. fixedType takes the variable's flag.
-bool ReadVariableStep(Step* step, ValueCell* operand, int32_t* fixedType)
+bool ReadVariableStep(CurrentSets* sets, Step* step, ValueCell* operand, int32_t* fixedType)
 {
-    Handle record = ResolveVariable(&step->slot, step->variableKind, step->name);
+    Handle record = ResolveVariableIn(&step->slot, sets->Of(step->variableKind), step->name);
     if (record == nullptr)
         return false;
     ValueCell whole;
@@ -455,7 +524,8 @@ bool ReadVariableStep(Step* step, ValueCell* operand, int32_t* fixedType)
 // Computes the expression into value; false (value empty) when the plain
 // form does not cover what it met. fixedType takes the fixed-type flag of
 // the last variable read (-1 when none was).
-bool Evaluate(const EvalContext* context, std::vector<Step>& steps, ValueCell* value, int32_t* fixedType)
+bool Evaluate(const EvalContext* context, CurrentSets* sets, std::vector<Step>& steps, ValueCell* value,
+    int32_t* fixedType)
 {
     Levels levels;
     for (Step& step : steps) {
@@ -475,7 +545,7 @@ bool Evaluate(const EvalContext* context, std::vector<Step>& steps, ValueCell* v
             PStringToTextValue(step.text, &operand);
             break;
         case StepKind::Variable:
-            if (!ReadVariableStep(&step, &operand, fixedType))
+            if (!ReadVariableStep(sets, &step, &operand, fixedType))
                 return false;
             break;
         case StepKind::Parameter:
@@ -557,7 +627,8 @@ bool RunElementAssignment(EvalContext* context, LinePlan* plan)
     ValueCell index;
     ResetCellFields(&index);
     int32_t fixedType = -1;
-    if (!Evaluate(context, plan->indexSteps, &index, &fixedType))
+    CurrentSets sets;
+    if (!Evaluate(context, &sets, plan->indexSteps, &index, &fixedType))
         return false;
     const uint8_t indexType = CellType(&index);
     const bool numeric = indexType == kCellReal || indexType == kCellLongint || indexType == kCellLong64;
@@ -567,7 +638,7 @@ bool RunElementAssignment(EvalContext* context, LinePlan* plan)
         return false;
     ValueCell value;
     ResetCellFields(&value);
-    if (!Evaluate(context, plan->steps, &value, &fixedType))
+    if (!Evaluate(context, &sets, plan->steps, &value, &fixedType))
         return false;
     ++sRuns;
     AssignToElementNumber(context, plan->targetKind, plan->targetName, number, &value);
@@ -583,7 +654,8 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     ValueCell value;
     ResetCellFields(&value);
     int32_t fixedType = -1;
-    if (!Evaluate(context, plan->steps, &value, &fixedType))
+    CurrentSets sets;
+    if (!Evaluate(context, &sets, plan->steps, &value, &fixedType))
         return false;
     if (cells != nullptr && n <= context->parameterCount
         && int64_t(n + 1) * int64_t(sizeof(ValueCell)) <= int64_t(TbGetHandleSize(cells))) {
@@ -627,10 +699,11 @@ bool RunPlannedStatement(EvalContext* context)
         return RunParameterAssignment(context, plan);
     if (plan->toElement)
         return RunElementAssignment(context, plan);
-    Handle record = ResolveVariable(&plan->target, plan->targetKind, plan->targetName);
+    CurrentSets sets;
+    VKQVariables* set = sets.Of(plan->targetKind);
+    Handle record = ResolveVariableIn(&plan->target, set, plan->targetName);
     if (record == nullptr)
         return false;
-    VKQVariables* set = plan->target.set;
     ValueCell current;
     LoadVariableRecordValue(record, &current);
     const uint8_t currentType = CellType(&current);
@@ -646,7 +719,7 @@ bool RunPlannedStatement(EvalContext* context)
     ValueCell value;
     ResetCellFields(&value);
     int32_t operandFixedType = -1;
-    if (!Evaluate(context, plan->steps, &value, &operandFixedType))
+    if (!Evaluate(context, &sets, plan->steps, &value, &operandFixedType))
         return false;
     const uint8_t type = CellType(&value);
     if (currentType != kCellUndefined && fixedType && !Converts(type, currentType)) {
@@ -662,7 +735,7 @@ bool RunPlannedStatement(EvalContext* context)
         return true;
     }
     if (set->StoreInRecord(record, &value, /*force=*/true)) {
-        ClearValue(&current);
+        Release(&current);
     } else {
         // The record kept its value; the new one goes.
         ClearValue(&value);

@@ -28,7 +28,11 @@ bool QuickVariableAccess()
 
 Handle ResolveVariable(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
 {
-    VKQVariables* set = GetVariableSet(nullptr, kind);
+    return ResolveVariableIn(slot, GetVariableSet(nullptr, kind), name);
+}
+
+Handle ResolveVariableIn(ResolvedVariable* slot, VKQVariables* set, const unsigned char* name)
+{
     if (set == nullptr) {
         ForgetResolvedVariable(slot);
         return nullptr;

@@ -36,5 +36,7 @@ void EnableQuickVariableAccess(bool on);
 // no such variable. Answers from the slot while it is good, else looks the
 // name up once and fills the slot.
 Handle ResolveVariable(ResolvedVariable* slot, uint8_t kind, const unsigned char* name);
+// The same in a set already known to be the kind's current one.
+Handle ResolveVariableIn(ResolvedVariable* slot, VKQVariables* set, const unsigned char* name);
 // Forgets what the slot resolved.
 void ForgetResolvedVariable(ResolvedVariable* slot);

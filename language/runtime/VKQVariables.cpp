@@ -290,6 +290,17 @@ bool VKQVariables::StoreInRecord(VariableRecord record, const ValueCell* cell, b
 {
     if (record == nullptr)
         return false;
+    if (cell != nullptr && force && marker == kKeepMarker && counter == nullptr) {
+        // A number forced over a number of its type (a loop's step, an
+        // assignment): the record keeps its size and flags.
+        const uint8_t type = cell->bytes[kCellTypeOffset];
+        if ((type == kCellReal || type == kCellLongint)
+            && uint8_t((*record)[kVariableValueOffset + kCellTypeOffset]) == type) {
+            SetCounter(record, VariableRecordCounter(record) + 1);
+            WriteRecordValue(record, cell);
+            return true;
+        }
+    }
     uint16_t flags = VariableRecordFlags(record);
     const bool markerOn = (flags & kVariableMarkerFlag) != 0;
     const bool markerChanges = marker != kKeepMarker && (marker != 0) != markerOn;
