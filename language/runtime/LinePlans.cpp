@@ -410,6 +410,21 @@ bool Converts(uint8_t from, uint8_t to)
     return from == to;
 }
 
+double RealIn(const ValueCell* cell)
+{
+    double value;
+    std::memcpy(&value, cell->bytes + kCellValueOffset, sizeof value);
+    return value;
+}
+
+// Makes an empty cell the Real value.
+void MakeReal(ValueCell* cell, double value)
+{
+    ResetCellFields(cell);
+    cell->bytes[kCellTypeOffset] = kCellReal;
+    std::memcpy(cell->bytes + kCellValueOffset, &value, sizeof value);
+}
+
 // The running results of the open levels of one run.
 class Levels {
 public:
@@ -443,23 +458,21 @@ public:
         if (operand->bytes[kCellTypeOffset] == kCellReal) {
             // Reals as RealOperator computes them; the first operand as
             // OperateValues copies it.
-            double right = CellReal(operand, kCellValueOffset);
+            double right = RealIn(operand);
             if (negate)
                 right = -right;
             const uint8_t type = result->bytes[kCellTypeOffset];
             if (type == kCellUndefined && op == kOpMultiply) {
-                ResetCellFields(result);
-                SetCellType(result, kCellReal);
-                SetCellReal(result, kCellValueOffset, right);
+                MakeReal(result, right);
                 return true;
             }
             if (type == kCellReal && (op == kOpAdd || op == kOpSubtract || op == kOpMultiply || op == kOpDivide)) {
-                const double left = CellReal(result, kCellValueOffset);
+                const double left = RealIn(result);
                 const double combined = op == kOpAdd ? left + right
                     : op == kOpSubtract               ? left - right
                     : op == kOpMultiply               ? left * right
                                                       : left / right;
-                SetCellReal(result, kCellValueOffset, combined);
+                std::memcpy(result->bytes + kCellValueOffset, &combined, sizeof combined);
                 return true;
             }
         }
@@ -509,12 +522,13 @@ bool ReadVariableStep(CurrentSets* sets, Step* step, ValueCell* operand, int32_t
         return false;
     ValueCell whole;
     LoadVariableRecordValue(record, &whole);
-    const uint8_t type = CellType(&whole);
+    const uint8_t type = whole.bytes[kCellTypeOffset];
     if (!PlainOperandType(type))
         return false;
     *fixedType = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0 ? 1 : 0;
-    ResetCellFields(operand);
-    if (type == kCellText)
+    if (type == kCellReal)
+        MakeReal(operand, RealIn(&whole));
+    else if (type == kCellText)
         DuplicateValue(&whole, operand);
     else
         CopyValue(&whole, operand);
