@@ -19,8 +19,10 @@
 
 #include "language/runtime/CellReset.h"
 #include "language/runtime/CodeBlock.h"
+#include "language/runtime/CodeCalls.h"
 #include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"
+#include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ResolvedVariables.h"
 #include "language/runtime/StatementExecution.h"
@@ -44,6 +46,8 @@ namespace {
 constexpr int32_t kPlanSlots = 1024;
 // The longest line (in token bytes) that is decoded.
 constexpr int32_t kMaxPlannedBytes = 256;
+// The most arguments a decoded call passes.
+constexpr size_t kMaxCallArguments = 8;
 // The deepest parentheses a decoded line holds.
 constexpr int32_t kMaxPlanDepth = 8;
 // The stack a run asks for beyond the evaluator's need per level.
@@ -73,6 +77,11 @@ struct LinePlan {
     int16_t targetParameter = 0;
     bool toElement = false;        // variable{index} := expression
     std::vector<Step> indexSteps;
+    bool call = false;             // target := Method(arguments)
+    unsigned char callName[kMaxTokenName + 1] = {};
+    int16_t callPosition = 0;      // where the call's token begins
+    int16_t endPosition = 0;       // where the end of the line is read
+    std::vector<std::vector<Step>> arguments;
     uint8_t targetKind = 0;
     unsigned char targetName[kMaxTokenName + 1] = {};
     ResolvedVariable target;
@@ -119,10 +128,14 @@ bool SameVariable(uint8_t kindA, const unsigned char* a, uint8_t kindB, const un
 }
 
 // The token after position, keywords read over, as the evaluator reads it.
-const uint8_t* ReadPlanToken(Handle code, int16_t* position)
+// start, when given, takes where the token begins (the evaluator's error
+// position after reading it).
+const uint8_t* ReadPlanToken(Handle code, int16_t* position, int16_t* start = nullptr)
 {
     const uint8_t* token = nullptr;
     do {
+        if (start != nullptr)
+            *start = *position;
         NextTokenInPlace(code, &token, position);
     } while (token[0] != TokEnd && IsKeyword(token[0]));
     return token;
@@ -131,7 +144,8 @@ const uint8_t* ReadPlanToken(Handle code, int16_t* position)
 // Decodes an expression from the position up to its closing token (the
 // end of the line, or the brace of an index) into steps; false when it is
 // not of the plain form.
-bool DecodeExpression(Handle code, int16_t* position, uint8_t closing, std::vector<Step>* steps, int32_t* deepest)
+bool DecodeExpression(Handle code, int16_t* position, uint8_t closing, std::vector<Step>* steps, int32_t* deepest,
+    uint8_t otherClosing = TokEnd, uint8_t* closedBy = nullptr, int16_t* closedAt = nullptr)
 {
     // The sign and the pending operator of each open level.
     struct Open {
@@ -144,9 +158,17 @@ bool DecodeExpression(Handle code, int16_t* position, uint8_t closing, std::vect
     bool negate = false;
     uint8_t pending = kOpMultiply;
     for (;;) {
-        const uint8_t* token = ReadPlanToken(code, position);
+        int16_t start = 0;
+        const uint8_t* token = ReadPlanToken(code, position, &start);
+        if (depth == 0 && (token[0] == closing || token[0] == otherClosing)) {
+            if (closedBy != nullptr)
+                *closedBy = token[0];
+            if (closedAt != nullptr)
+                *closedAt = start;
+            return !expectOperand;
+        }
         if (token[0] == closing)
-            return depth == 0 && !expectOperand;
+            return false;
         switch (token[0]) {
         case TokOperator:
             if (!expectOperand) {
@@ -241,6 +263,47 @@ bool DecodeExpression(Handle code, int16_t* position, uint8_t closing, std::vect
     }
 }
 
+// The right-hand side as a call of a project method alone, with plain
+// arguments: Method, or Method(a; b; ...), then the end of the line.
+bool DecodeCall(Handle code, int16_t position, LinePlan* plan)
+{
+    int16_t start = position;
+    const uint8_t* token = nullptr;
+    do {
+        start = position;
+        NextTokenInPlace(code, &token, &position);
+    } while (token[0] != TokEnd && IsKeyword(token[0]));
+    if (token[0] != TokMethodCall)
+        return false;
+    CopyTokenName(token, plan->callName);
+    plan->callPosition = start;
+    int16_t after = position;
+    int16_t next = position;
+    token = ReadPlanToken(code, &after, &next);
+    if (token[0] == TokOpenParen) {
+        position = after;
+        uint8_t closedBy = TokEnd;
+        do {
+            plan->arguments.emplace_back();
+            if (!DecodeExpression(code, &position, TokSemicolon, &plan->arguments.back(), &plan->depth,
+                    TokCloseParen, &closedBy)) {
+                plan->arguments.clear();
+                return false;
+            }
+        } while (closedBy == TokSemicolon);
+        after = position;
+        token = ReadPlanToken(code, &after, &plan->endPosition);
+    } else {
+        plan->endPosition = next;
+    }
+    if (token[0] != TokEnd || plan->arguments.size() > kMaxCallArguments) {
+        plan->arguments.clear();
+        return false;
+    }
+    plan->call = true;
+    return true;
+}
+
 void Decode(Handle code, LinePlan* plan)
 {
     ++sDecodes;
@@ -248,6 +311,8 @@ void Decode(Handle code, LinePlan* plan)
     plan->appends = false;
     plan->toParameter = false;
     plan->toElement = false;
+    plan->call = false;
+    plan->arguments.clear();
     plan->depth = 0;
     plan->steps.clear();
     plan->indexSteps.clear();
@@ -276,9 +341,15 @@ void Decode(Handle code, LinePlan* plan)
     }
     if (token[0] != TokAssign)
         return;
-    if (!DecodeExpression(code, &position, TokEnd, &plan->steps, &plan->depth) || plan->steps.empty())
+    if (!DecodeCall(code, position, plan)
+        && (!DecodeExpression(code, &position, TokEnd, &plan->steps, &plan->depth, TokEnd, nullptr,
+                &plan->endPosition)
+            || plan->steps.empty()))
         return;
-    for (const std::vector<Step>* steps : {&plan->indexSteps, &plan->steps}) {
+    std::vector<const std::vector<Step>*> lists = {&plan->indexSteps, &plan->steps};
+    for (const std::vector<Step>& argument : plan->arguments)
+        lists.push_back(&argument);
+    for (const std::vector<Step>* steps : lists) {
         for (const Step& step : *steps) {
             if (step.kind == StepKind::Variable && step.name[0] == 0)
                 return;
@@ -634,6 +705,14 @@ bool AppendInPlace(LinePlan* plan, VKQVariables* set, Handle record, ValueCell* 
     return set->StoreInRecord(record, current, /*force=*/true);
 }
 
+// Where the evaluator stands when the statement stores its value: the end
+// of the line read (an error raised by the store points there).
+void AtEndOfLine(EvalContext* context, const LinePlan* plan)
+{
+    context->position = plan->endPosition;
+    context->errorPosition = plan->endPosition;
+}
+
 // variable{index} := expression: the index and the value computed here,
 // the store as the statement's own.
 bool RunElementAssignment(EvalContext* context, LinePlan* plan)
@@ -655,7 +734,81 @@ bool RunElementAssignment(EvalContext* context, LinePlan* plan)
     if (!Evaluate(context, &sets, plan->steps, &value, &fixedType))
         return false;
     ++sRuns;
+    AtEndOfLine(context, plan);
     AssignToElementNumber(context, plan->targetKind, plan->targetName, number, &value);
+    ClearValue(&value);
+    return true;
+}
+
+// target := Method(arguments): the index and the arguments computed here
+// (they read only), then the call and the store as the statement's own.
+// Nothing may give up once the method has run.
+bool RunCallAssignment(EvalContext* context, LinePlan* plan)
+{
+    CurrentSets sets;
+    int32_t fixedType = -1;
+    int32_t index = 0;
+    if (plan->toElement) {
+        ValueCell indexValue;
+        ResetCellFields(&indexValue);
+        if (!Evaluate(context, &sets, plan->indexSteps, &indexValue, &fixedType))
+            return false;
+        const uint8_t indexType = CellType(&indexValue);
+        const bool numeric = indexType == kCellReal || indexType == kCellLongint || indexType == kCellLong64;
+        index = indexType == kCellLong64 ? 0 : ValueToLong(&indexValue);
+        ClearValue(&indexValue);
+        if (!numeric)
+            return false;
+    }
+    ValueCell arguments[kMaxCallArguments];
+    int16_t count = 0;
+    for (std::vector<Step>& argument : plan->arguments) {
+        ResetCellFields(&arguments[count]);
+        if (!Evaluate(context, &sets, argument, &arguments[count], &fixedType)) {
+            for (int16_t i = 0; i < count; ++i)
+                ClearValue(&arguments[i]);
+            return false;
+        }
+        ++count;
+    }
+    ++sRuns;
+    // The method may run lines that take this plan's place in the table:
+    // what the store needs is kept here.
+    const bool toParameter = plan->toParameter;
+    const bool toElement = plan->toElement;
+    const int16_t parameter = plan->targetParameter;
+    const uint8_t kind = plan->targetKind;
+    const int16_t end = plan->endPosition;
+    unsigned char name[kMaxTokenName + 1];
+    std::memcpy(name, plan->targetName, sizeof name);
+    unsigned char method[kMaxTokenName + 1];
+    std::memcpy(method, plan->callName, sizeof method);
+    // The target is parsed before the call, as the statement parses it.
+    NoteVariableTarget(toParameter ? uint8_t(kProcessVariable) : kind);
+    if (fixedType >= 0)
+        CurrentProcessVariables()->fixedTypeFlag = uint8_t(fixedType);
+    ValueCell result;
+    ResetCellFields(&result);
+    context->errorPosition = plan->callPosition;
+    plan = nullptr;
+    CallProjectMethodWithArguments(context, method, arguments, count, &result);
+    if (LastLanguageError != 0) {
+        ClearValue(&result);
+        return true;
+    }
+    // The result as the evaluator takes its first operand: a deep copy.
+    ValueCell value;
+    ResetCellFields(&value);
+    DuplicateValue(&result, &value);
+    ClearValue(&result);
+    context->position = end;
+    context->errorPosition = end;
+    if (toParameter)
+        AssignToParameterNumber(context, parameter, &value);
+    else if (toElement)
+        AssignToElementNumber(context, kind, name, index, &value);
+    else
+        AssignToVariableTarget(context, kind, name, &value);
     ClearValue(&value);
     return true;
 }
@@ -689,6 +842,7 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     NoteVariableTarget(kProcessVariable);
     if (fixedType >= 0)
         CurrentProcessVariables()->fixedTypeFlag = uint8_t(fixedType);
+    AtEndOfLine(context, plan);
     AssignToParameterNumber(context, n, &value);
     ClearValue(&value);
     return true;
@@ -709,6 +863,8 @@ bool RunPlannedStatement(EvalContext* context)
     if (left < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
         return false;
     RecordStackLowWater(left);
+    if (plan->call)
+        return RunCallAssignment(context, plan);
     if (plan->toParameter)
         return RunParameterAssignment(context, plan);
     if (plan->toElement)

@@ -584,6 +584,13 @@ void AssignToElementNumber(EvalContext* context, uint8_t kind, const unsigned ch
     Assign(statement, value, context);
 }
 
+void AssignToVariableTarget(EvalContext* context, uint8_t kind, const unsigned char* name, ValueCell* value)
+{
+    Statement statement;
+    TakeVariableTarget(&statement, name, kind, -1, -1, 0);
+    Assign(statement, value, context);
+}
+
 void NoteVariableTarget(uint8_t kind)
 {
     sFieldSlot = FieldSlot{};

@@ -169,6 +169,9 @@ void AssignToParameterNumber(EvalContext* context, int32_t n, ValueCell* value);
 // already evaluated (the value is consumed).
 void AssignToElementNumber(EvalContext* context, uint8_t kind, const unsigned char* name, int32_t index,
     ValueCell* value);
+// Assigns the value to the whole variable (kind, name) of the running call
+// as a statement with that target does (the value is consumed).
+void AssignToVariableTarget(EvalContext* context, uint8_t kind, const unsigned char* name, ValueCell* value);
 // The access state a plain variable target (no index, no pointer) of the
 // given kind leaves behind, for a runner that parsed the target itself.
 void NoteVariableTarget(uint8_t kind);

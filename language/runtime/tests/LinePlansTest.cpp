@@ -10,6 +10,7 @@
 
 #include "LanguageTestStructure.h"
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LanguageRuntime.h"
 #include "language/runtime/LinePlans.h"
@@ -26,6 +27,10 @@
 #include "platform/toolbox/TbMemory.h"
 
 namespace {
+
+class TextLines;
+// The body of the project method "Compute total" while a test runs.
+const TextLines* sComputeTotal = nullptr;
 
 // A method's tokenized lines, kept so that a second run finds the same
 // blocks (and their decoded forms).
@@ -47,6 +52,8 @@ public:
         RunMethodOrFormula(fCode.Get(), fCount, 0, nullptr, 1);
         return LastLanguageError;
     }
+    Handle Code() const { return fCode.Get(); }
+    int16_t Count() const { return fCount; }
 
 private:
     std::vector<OwnedHandle> fBlocks;
@@ -170,6 +177,56 @@ TEST_F(LinePlansTest, DecodedLinesLeaveWhatTheOrdinaryWayLeaves)
         EXPECT_EQ(quick, ordinary) << c.what;
         // Once more with the forms decoded: the variables are new records.
         EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
+    }
+}
+
+TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> body;
+        std::vector<std::string> lines;
+        const char* leaves;   // a line the variables' list holds
+    };
+    const Case cases[] = {
+        {"a loop of calls", {"$0:=$1+$2"}, {"s:=0", "For($i;1;20)", "s:=Compute total(s;$i)", "End for"}, "error 0"},
+        {"texts in and out", {"$0:=$1+\"!\""}, {"t:=Compute total(\"a\";0)", "t:=Compute total(t+t;1)"}, "a!a!!"},
+        {"no arguments", {"$0:=7"}, {"a:=Compute total", "b:=Compute total(1)"}, "b 1 1 0 7"},
+        {"the method stops on an error", {"$0:=nosuch+1"}, {"a:=1", "a:=Compute total(a;1)", "after:=1"}, "error 15"},
+        {"into an element and a parameter", {"$0:=$1*$2"}, {"ar{2}:=Compute total(3;4)", "$0:=Compute total(2;2)",
+                                                           "g:=$0"}, "ar 14"},
+        {"the method changes the target", {"g:=\"text\"", "$0:=1"}, {"g:=1", "g:=Compute total(0;0)"}, "g 1"},
+        {"recursion", {"If($1>0)", "$0:=Compute total($1-1;$2+1)", "Else", "$0:=$2", "End if"},
+            {"r:=Compute total(10;0)"}, "r 1 1 0 10"},
+    };
+    MethodExecutionHooks methods;
+    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+        *group = 0;
+        *codeId = 1;
+        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    };
+    for (const Case& c : cases) {
+        const TextLines body(c.body);
+        const TextLines lines(c.lines);
+        sComputeTotal = &body;
+        CodeStructureHooks code;
+        code.commandCount = [](void*) -> int16_t { return 971; };
+        code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
+            *lineCount = sComputeTotal->Count();
+            return sComputeTotal->Code();
+        };
+        code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+        SetCodeStructureHooks(code);
+        SetMethodExecutionHooks(methods);
+        const std::string ordinary = RunWay(lines, /*quick=*/false);
+        EXPECT_NE(ordinary.find(c.leaves), std::string::npos) << c.what << "\n" << ordinary;
+        const int64_t runs = PlannedStatementRuns();
+        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
+        EXPECT_GT(PlannedStatementRuns(), runs) << c.what;
+        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
+        SetMethodExecutionHooks({});
+        SetCodeStructureHooks({});
+        sComputeTotal = nullptr;
     }
 }
 
