@@ -4,9 +4,11 @@
 //     expression: an operand where one is expected (a sign before it
 //     toggles the negation or is read over, as the evaluator does), an
 //     operator after it, parentheses nesting at most kMaxPlanDepth deep.
-//  3. The line ends with the expression. Anything else (a call, a field,
-//     an index, a pointer, a semicolon, an unknown name) leaves the line to
-//     the ordinary way, and the table remembers that too.
+//  3. The line ends with the expression; or the expression is one call
+//     of a project method, its arguments plain expressions between
+//     semicolons. Anything else (a command, a field, an index of an
+//     operand, a pointer, an unknown name) leaves the line to the ordinary
+//     way, and the table remembers that too.
 // How a decoded line runs: each operand is read (a variable through its
 // resolved record, as a read by name would find it, texts copied as the
 // evaluator copies them) and combined into the running result of its

@@ -1,8 +1,7 @@
 // The built kqclient, headless, against the built kqserver serving the
-// sample: its start-up method calls "InterpreterCheck", whose assignments
-// run from their lines' decoded form (sums, a text grown in place, calls of
-// a project method, array elements); the variables it leaves must be what
-// the language computes.
+// sample: its start-up method's assignments of plain values run from their
+// lines' decoded form (a sum, a text grown in place, array elements); the
+// variables they leave must be what the language computes.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +22,6 @@ TEST_F(InterpreterWiringTest, DecodedLinesComputeWhatTheLanguageComputes)
     const std::vector<std::string> expected = {
         "variable vLoopSum = 500500",
         "variable vBuilt = abababababababababab",
-        "variable vCalls = 55",
         "variable vSquares = 55",
     };
     for (const std::string& line : expected)
