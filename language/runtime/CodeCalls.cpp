@@ -1123,20 +1123,13 @@ void ExecuteCommandStatement(EvalContext* context, int16_t command)
 
 // --- project methods ---
 
-void CallProjectMethod(EvalContext* context, const unsigned char* name, ValueCell* result)
+namespace {
+
+// Runs a found method with its parameter cells (cell 0 the result) and
+// moves the result out; the cells and the method's code are released.
+void RunFoundMethod(EvalContext* context, const unsigned char* name, const FoundMethod& found, Handle cells,
+    int16_t count, ValueCell* result)
 {
-    ClearValue(result);
-    ResetCell(result);
-    FoundMethod found;
-    if (!FindProjectMethod(context, name, &found))
-        return;
-    int16_t count = 0;
-    Handle cells = BuildParameters(context, &count);
-    if (cells == nullptr || LastLanguageError != 0) {
-        ReleaseParameters(cells, count, 0);
-        ReleaseFoundMethod(found);
-        return;
-    }
     ProcessLanguageState* state = CurrentProcessState();
     void* savedObject = state->currentObject;
     state->currentObject = nullptr;
@@ -1161,6 +1154,53 @@ void CallProjectMethod(EvalContext* context, const unsigned char* name, ValueCel
     ResetCell(first);
     ReleaseParameters(cells, count, 1);
     ReleaseFoundMethod(found);
+}
+
+} // namespace
+
+void CallProjectMethod(EvalContext* context, const unsigned char* name, ValueCell* result)
+{
+    ClearValue(result);
+    ResetCell(result);
+    FoundMethod found;
+    if (!FindProjectMethod(context, name, &found))
+        return;
+    int16_t count = 0;
+    Handle cells = BuildParameters(context, &count);
+    if (cells == nullptr || LastLanguageError != 0) {
+        ReleaseParameters(cells, count, 0);
+        ReleaseFoundMethod(found);
+        return;
+    }
+    RunFoundMethod(context, name, found, cells, count, result);
+}
+
+void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* name, ValueCell* arguments,
+    int16_t count, ValueCell* result)
+{
+    ClearValue(result);
+    ResetCell(result);
+    FoundMethod found;
+    if (!FindProjectMethod(context, name, &found)) {
+        for (int16_t i = 0; i < count; ++i)
+            ClearValue(&arguments[i]);
+        return;
+    }
+    Handle cells = TbNewHandleClear(int32_t(count + 1) * int32_t(sizeof(ValueCell)));
+    if (cells == nullptr) {
+        for (int16_t i = 0; i < count; ++i)
+            ClearValue(&arguments[i]);
+        ReportRuntimeError(kMessageValueNotCopied, TbMemError());
+        ReleaseFoundMethod(found);
+        return;
+    }
+    ResetCell(reinterpret_cast<ValueCell*>(*cells));
+    for (int16_t i = 0; i < count; ++i) {
+        ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + i + 1;
+        std::memcpy(cell, &arguments[i], sizeof(ValueCell));
+        cell->bytes[kCellArgumentKindOffset] = kValueArgument;
+    }
+    RunFoundMethod(context, name, found, cells, count, result);
 }
 
 // --- plug-in commands ---

@@ -147,6 +147,11 @@ bool MatchCommandArgument(uint8_t typeCode, bool required, CommandWalk* walk);
 void RaiseExpectedError(CommandWalk* walk, uint8_t typeCode);
 
 void CallProjectMethod(EvalContext* context, const unsigned char* name, ValueCell* result);
+// The same with the arguments already evaluated (count cells, moved into
+// the call's parameters whatever happens): the method is looked up, run and
+// its result moved out as above.
+void CallProjectMethodWithArguments(EvalContext* context, const unsigned char* name, ValueCell* arguments,
+    int16_t count, ValueCell* result);
 
 void CallPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* result);
 void ExecutePluginStatement(const uint8_t* token, EvalContext* context);

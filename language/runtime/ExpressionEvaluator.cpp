@@ -17,6 +17,7 @@
 #include "language/runtime/DeveloperToolsHooks.h"
 
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LinePlans.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/StatementExecution.h"
 #include "language/runtime/ValueCells.h"
@@ -175,8 +176,10 @@ void ApplyPostfix(EvalContext* context, ValueCell* operand)
     }
 }
 
+} // namespace
+
 // A constant token's value.
-void ReadConstant(const uint8_t* token, ValueCell* operand)
+void ReadConstantToken(const uint8_t* token, ValueCell* operand)
 {
     switch (token[2]) {
     case kConstantString:
@@ -206,6 +209,8 @@ void ReadConstant(const uint8_t* token, ValueCell* operand)
         break;
     }
 }
+
+namespace {
 
 // A deep copy of parameter n, or undefined when the method has no such
 // parameter (the cells' block must hold it too).
@@ -247,7 +252,7 @@ void ReadOperand(EvalContext* context, const uint8_t* token, ValueCell* operand)
 {
     switch (token[0]) {
     case TokConstant:
-        ReadConstant(token, operand);
+        ReadConstantToken(token, operand);
         return;
     case TokOpenParen:
         EvaluateExpression(operand, context);
@@ -539,7 +544,9 @@ void EvaluateFormula(void* tablePath, void* recordContext, Handle code, uint8_t 
         context.frame = frame;
         HandleLockGuard lock(code);
         if (statement != 0) {
-            ExecuteStatement(&context, /*noCode=*/0);
+            // A plain assignment runs from its decoded form.
+            if (!RunPlannedStatement(&context))
+                ExecuteStatement(&context, /*noCode=*/0);
         } else {
             EvaluateExpression(result, &context);
         }

@@ -90,6 +90,9 @@ void EvaluateExpression(ValueCell* result, EvalContext* context);
 void NextEvalToken(EvalContext* context, const uint8_t** token);
 void PeekEvalToken(EvalContext* context, const uint8_t** token);
 void RaiseEvalError(EvalContext* context, int16_t code);
+// The value of a constant token (as NextEvalToken hands it out) into an
+// empty cell; an unknown subtype leaves the cell as it is.
+void ReadConstantToken(const uint8_t* token, ValueCell* operand);
 
 // Longint unchanged, Real rounded in the current mode, anything else 0.
 int32_t ValueToLong(const ValueCell* cell);

@@ -565,6 +565,40 @@ void SetVariableOfLevel(uint8_t kind, int32_t callLevel, ValueCell* value, const
     sHooks.writeVariable(kind, callLevel, name, value, sHooks.context);
 }
 
+void AssignToParameterNumber(EvalContext* context, int32_t n, ValueCell* value)
+{
+    Statement statement;
+    statement.target = true;
+    statement.parameter = true;
+    statement.parameterNumber = int16_t(std::clamp<int32_t>(n, -1, INT16_MAX));
+    AssignToParameter(statement, value, context);
+}
+
+void AssignToElementNumber(EvalContext* context, uint8_t kind, const unsigned char* name, int32_t index,
+    ValueCell* value)
+{
+    Statement statement;
+    TakeVariableTarget(&statement, name, kind, RecordedIndex(index), -1, 0);
+    NoteVariableTarget(kind);
+    sArrayIndex = statement.arrayIndex;
+    Assign(statement, value, context);
+}
+
+void AssignToVariableTarget(EvalContext* context, uint8_t kind, const unsigned char* name, ValueCell* value)
+{
+    Statement statement;
+    TakeVariableTarget(&statement, name, kind, -1, -1, 0);
+    Assign(statement, value, context);
+}
+
+void NoteVariableTarget(uint8_t kind)
+{
+    sFieldSlot = FieldSlot{};
+    sAccessKind = kind;
+    sArrayIndex = -1;
+    sElementIndex = -1;
+}
+
 void* OpenLocalVariableSet()
 {
     return sHooks.openLocalSet != nullptr ? sHooks.openLocalSet(sHooks.context) : nullptr;

@@ -161,6 +161,21 @@ void GetVariableOfLevel(uint8_t kind, int32_t callLevel, const unsigned char* na
     ValueCell* value);
 void SetVariableOfLevel(uint8_t kind, int32_t callLevel, ValueCell* value, const unsigned char* name);
 
+// Assigns the value to parameter n of the running method as a statement
+// with the target $n does (the value is consumed).
+void AssignToParameterNumber(EvalContext* context, int32_t n, ValueCell* value);
+// Assigns the value to element index of the variable (kind, name) of the
+// running call as a statement with the target name{index} does, the index
+// already evaluated (the value is consumed).
+void AssignToElementNumber(EvalContext* context, uint8_t kind, const unsigned char* name, int32_t index,
+    ValueCell* value);
+// Assigns the value to the whole variable (kind, name) of the running call
+// as a statement with that target does (the value is consumed).
+void AssignToVariableTarget(EvalContext* context, uint8_t kind, const unsigned char* name, ValueCell* value);
+// The access state a plain variable target (no index, no pointer) of the
+// given kind leaves behind, for a runner that parsed the target itself.
+void NoteVariableTarget(uint8_t kind);
+
 // A new local variable set for a method call, and the way back.
 void* OpenLocalVariableSet();
 void CloseLocalVariableSet(void* previous);

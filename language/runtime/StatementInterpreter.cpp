@@ -21,7 +21,10 @@
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
+#include "language/runtime/ResolvedVariables.h"
 #include "language/runtime/StatementExecution.h"
+#include "language/runtime/VKQVariables.h"
+#include "language/runtime/VariableSets.h"
 
 #include "framework/core/SchedulerHooks.h"
 #include "framework/util/HandleHelpers.h"
@@ -373,8 +376,17 @@ int16_t TestForLoop(InterpreterContext* context, int16_t at)
     LoopRecord* top = TopLoop(context);
     if (top == nullptr)
         return 0;
+    // The loop variable through its record while the record stays its
+    // storage, else by name.
+    Handle record = QuickVariableAccess() ? ResolveVariable(&top->variable, top->variableKind, top->variableName)
+                                          : nullptr;
     ValueCell value;
-    GetVariableOfLevel(top->variableKind, 0, top->variableName, nullptr, &value);
+    if (record != nullptr) {
+        LoadVariableRecordValue(record, &value);
+        CurrentProcessVariables()->fixedTypeFlag = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0;
+    } else {
+        GetVariableOfLevel(top->variableKind, 0, top->variableName, nullptr, &value);
+    }
     const uint8_t type = CellType(&value);
     if (type != kCellReal && type != kCellLongint && type != kCellTime && type != kCellLong64) {
         // A variable that is no number (or no longer exists) cannot step:
@@ -391,9 +403,14 @@ int16_t TestForLoop(InterpreterContext* context, int16_t at)
         else if (type == kCellReal)
             SetCellReal(&stepped, kCellValueOffset, CellReal(&value, kCellValueOffset) + top->step);
         CopyCellFields(&value, &stepped);
-        unsigned char name[32];
-        std::memcpy(name, top->variableName, sizeof name);
-        SetVariableOfLevel(top->variableKind, 0, &stepped, name);
+        if (record != nullptr) {
+            // A number's record keeps its size: the store cannot fail.
+            (void)top->variable.set->StoreInRecord(record, &stepped, /*force=*/true);
+        } else {
+            unsigned char name[32];
+            std::memcpy(name, top->variableName, sizeof name);
+            SetVariableOfLevel(top->variableKind, 0, &stepped, name);
+        }
         top = TopLoop(context);
     } else {
         top->started = 1;

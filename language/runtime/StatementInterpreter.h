@@ -10,6 +10,8 @@
 // One thread; the loop stack and the context live for one call only.
 #pragma once
 
+#include "language/runtime/ResolvedVariables.h"
+
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbTypes.h"
 
@@ -46,6 +48,7 @@ struct LoopRecord {
     uint8_t started = 0;               // 0 until the first test of a for loop
     double step = 1.0;
     double endValue = 0.0;
+    ResolvedVariable variable;         // the loop variable's record, once found
 };
 
 // Break-point marks of a structured line (header word 0).

@@ -51,6 +51,9 @@ bool SameName(const unsigned char* a, const unsigned char* b)
     return true;
 }
 
+// The last stamp given to a set; stamps only grow.
+uint64_t sLastStamp = 0;
+
 void NotFound(ValueCell* cell)
 {
     if (cell == nullptr)
@@ -125,7 +128,7 @@ void LoadVariableRecordValue(Handle record, ValueCell* cell)
 
 // --- the set ---
 
-VKQVariables::VKQVariables() = default;
+VKQVariables::VKQVariables() : fStamp(++sLastStamp) {}
 
 VKQVariables::~VKQVariables()
 {
@@ -145,6 +148,7 @@ VKQVariables::~VKQVariables()
 
 void VKQVariables::ResetCache()
 {
+    fStamp = ++sLastStamp;
     for (CachedName& entry : fCache)
         entry.position = 0;
 }
@@ -286,6 +290,17 @@ bool VKQVariables::StoreInRecord(VariableRecord record, const ValueCell* cell, b
 {
     if (record == nullptr)
         return false;
+    if (cell != nullptr && force && marker == kKeepMarker && counter == nullptr) {
+        // A number forced over a number of its type (a loop's step, an
+        // assignment): the record keeps its size and flags.
+        const uint8_t type = cell->bytes[kCellTypeOffset];
+        if ((type == kCellReal || type == kCellLongint)
+            && uint8_t((*record)[kVariableValueOffset + kCellTypeOffset]) == type) {
+            SetCounter(record, VariableRecordCounter(record) + 1);
+            WriteRecordValue(record, cell);
+            return true;
+        }
+    }
     uint16_t flags = VariableRecordFlags(record);
     const bool markerOn = (flags & kVariableMarkerFlag) != 0;
     const bool markerChanges = marker != kKeepMarker && (marker != 0) != markerOn;

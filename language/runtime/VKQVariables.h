@@ -84,6 +84,11 @@ public:
     int32_t RecordsCapacityBytes() const;
     // Whether the last FindIndex answered from the cache.
     bool LastLookupCached() const { return fLastCached; }
+    // A number that changes whenever the set inserts or removes a record,
+    // unique among all sets over the program's run: a record found while
+    // the stamp was S stays the variable's record for as long as the set
+    // still answers S (records never move between handles).
+    uint64_t Stamp() const { return fStamp; }
 
 private:
     bool Insert(Handle record, int32_t position);
@@ -101,6 +106,7 @@ private:
 
     Handle fRecords = nullptr;
     int32_t fCount = 0;
+    uint64_t fStamp;
     CachedName fCache[kCachedNames];
     bool fLastCached = false;
 };

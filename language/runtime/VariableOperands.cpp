@@ -475,3 +475,8 @@ void InstallVariableEvaluatorHooks(EvaluatorHooks* hooks)
         hooks->dereference = HookDereference;
     }
 }
+
+bool VariableEvaluatorHooksInstalled()
+{
+    return CurrentEvaluatorHooks().readOperand == HookReadOperand;
+}

@@ -44,3 +44,5 @@ bool AssignVariableTarget(EvalContext* context, VarRef* reference, const ValueCe
 void InstallVariableEvaluatorHooks(EvaluatorHooks* hooks);
 // The same on the evaluator's table as it is set now.
 void RegisterVariableEvaluatorHooks();
+// Whether the evaluator's table reads operands through the readers above.
+bool VariableEvaluatorHooksInstalled();

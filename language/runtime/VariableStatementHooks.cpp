@@ -4,8 +4,11 @@
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/StatementExecution.h"
 #include "language/runtime/ValueCells.h"
+#include "language/runtime/VarRef.h"
 #include "language/runtime/VariableReferences.h"
 #include "language/runtime/VariableSets.h"
+
+#include "framework/util/ValueCell.h"
 
 namespace {
 
@@ -21,6 +24,12 @@ bool ReadVariable(uint8_t kind, int32_t callLevel, const unsigned char* name, Va
 // The variable takes over the cell's storage.
 void WriteVariable(uint8_t kind, int32_t callLevel, const unsigned char* name, ValueCell* value, void*)
 {
+    // A local of a formula run outside any method call has no set to live
+    // in: its value goes, as it does when no set holds the local of a key.
+    if (kind == kLocalVariableKind && callLevel == 0 && CurrentLocalVariables() == nullptr) {
+        ClearValue(value);
+        return;
+    }
     // With no variable of that name the cell is released; the statement has
     // no result to give.
     (void)SetVarRefValue(kind, name, value, callLevel);
@@ -74,4 +83,10 @@ void RegisterVariableStatementHooks()
     VariableAccessHooks hooks = CurrentVariableAccessHooks();
     InstallVariableStatementHooks(&hooks);
     SetVariableAccessHooks(hooks);
+}
+
+bool VariableStatementHooksInstalled()
+{
+    const VariableAccessHooks& hooks = CurrentVariableAccessHooks();
+    return hooks.readVariable == ReadVariable && hooks.writeVariable == WriteVariable;
 }

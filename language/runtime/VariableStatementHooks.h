@@ -10,3 +10,6 @@ struct VariableAccessHooks;
 void InstallVariableStatementHooks(VariableAccessHooks* hooks);
 // The same on the interpreter's table as it is set now.
 void RegisterVariableStatementHooks();
+// Whether the interpreter's table holds the variable layer's routines for
+// whole variables (no layer above replaced them).
+bool VariableStatementHooksInstalled();

@@ -1,0 +1,926 @@
+// Decoded statement lines. How a line is decoded:
+//  1. Tokens are read as the evaluator reads them (keywords skipped).
+//  2. The first is a variable token, the second the assignment; then the
+//     expression: an operand where one is expected (a sign before it
+//     toggles the negation or is read over, as the evaluator does), an
+//     operator after it, parentheses nesting at most kMaxPlanDepth deep.
+//  3. The line ends with the expression; or the expression is one call
+//     of a project method, its arguments plain expressions between
+//     semicolons. Anything else (a command, a field, an index of an
+//     operand, a pointer, an unknown name) leaves the line to the ordinary
+//     way, and the table remembers that too.
+// How a decoded line runs: each operand is read (a variable through its
+// resolved record, as a read by name would find it, texts copied as the
+// evaluator copies them) and combined into the running result of its
+// level with OperateValues, as the evaluator combines them; the result is
+// then stored as AssignToVariable stores it. An assignment that appends a
+// text to the same text variable appends in place, to the variable's own
+// block, with the same characters, the same cut at the operators' longest
+// text and the same change count as the copy would give.
+#include "language/runtime/LinePlans.h"
+
+#include "language/runtime/CellReset.h"
+#include "language/runtime/CodeBlock.h"
+#include "language/runtime/CodeCalls.h"
+#include "language/runtime/DeveloperToolsHooks.h"
+#include "language/runtime/ExpressionEvaluator.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/ResolvedVariables.h"
+#include "language/runtime/StatementExecution.h"
+#include "language/runtime/VKQVariables.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/ValueOperators.h"
+#include "language/runtime/VariableSets.h"
+
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The table of decoded lines: direct-mapped by the block's handle.
+constexpr int32_t kPlanSlots = 1024;
+// The longest line (in token bytes) that is decoded.
+constexpr int32_t kMaxPlannedBytes = 256;
+// The most arguments a decoded call passes.
+constexpr size_t kMaxCallArguments = 8;
+// The deepest parentheses a decoded line holds.
+constexpr int32_t kMaxPlanDepth = 8;
+// The stack a run asks for beyond the evaluator's need per level.
+constexpr int32_t kPlanStackMargin = 4096;
+
+enum class StepKind : uint8_t { Variable, Parameter, Constant, Text, Open, Close };
+
+struct Step {
+    StepKind kind = StepKind::Constant;
+    uint8_t op = kOpMultiply;      // the pending operator that combines the operand
+    bool negate = false;           // the sign before the operand
+    uint8_t variableKind = 0;
+    int16_t parameter = 0;         // $n
+    unsigned char name[kMaxTokenName + 1] = {};
+    ResolvedVariable slot;
+    ValueCell constant{};          // a constant that owns no storage
+    unsigned char text[kMaxTokenString + 2] = {};   // a text constant
+};
+
+struct LinePlan {
+    Handle line = nullptr;
+    int32_t tokenBytes = -1;
+    uint8_t tokens[kMaxPlannedBytes] = {};
+    bool runnable = false;
+    bool appends = false;          // variable := variable + text, onto itself
+    bool toParameter = false;      // $n := expression
+    int16_t targetParameter = 0;
+    bool toElement = false;        // variable{index} := expression
+    std::vector<Step> indexSteps;
+    bool call = false;             // target := Method(arguments)
+    unsigned char callName[kMaxTokenName + 1] = {};
+    int16_t callPosition = 0;      // where the call's token begins
+    int16_t endPosition = 0;       // where the end of the line is read
+    std::vector<std::vector<Step>> arguments;
+    uint8_t targetKind = 0;
+    unsigned char targetName[kMaxTokenName + 1] = {};
+    ResolvedVariable target;
+    int32_t depth = 0;
+    std::vector<Step> steps;
+};
+
+std::unique_ptr<LinePlan[]> sPlans;
+int64_t sRuns = 0;
+int64_t sDecodes = 0;
+
+bool IsKeyword(uint8_t kind)
+{
+    return (kind >= TokWhile && kind <= TokEndCase) || (kind >= TokFor && kind <= TokUntil);
+}
+
+bool VariableToken(uint8_t token, uint8_t* kind)
+{
+    switch (token) {
+    case TokLocalVar:
+        *kind = kLocalVariable;
+        return true;
+    case TokProcessVar:
+        *kind = kProcessVariable;
+        return true;
+    case TokInterprocessVar:
+        *kind = kInterprocessVariable;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CopyTokenName(const uint8_t* token, unsigned char* name)
+{
+    const uint8_t length = token[2] > kMaxTokenName ? uint8_t(kMaxTokenName) : token[2];
+    name[0] = length;
+    std::memcpy(name + 1, token + 3, length);
+}
+
+bool SameVariable(uint8_t kindA, const unsigned char* a, uint8_t kindB, const unsigned char* b)
+{
+    return kindA == kindB && a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
+}
+
+// The token after position, keywords read over, as the evaluator reads it.
+// start, when given, takes where the token begins (the evaluator's error
+// position after reading it).
+const uint8_t* ReadPlanToken(Handle code, int16_t* position, int16_t* start = nullptr)
+{
+    const uint8_t* token = nullptr;
+    do {
+        if (start != nullptr)
+            *start = *position;
+        NextTokenInPlace(code, &token, position);
+    } while (token[0] != TokEnd && IsKeyword(token[0]));
+    return token;
+}
+
+// Decodes an expression from the position up to its closing token (the
+// end of the line, or the brace of an index) into steps; false when it is
+// not of the plain form.
+bool DecodeExpression(Handle code, int16_t* position, uint8_t closing, std::vector<Step>* steps, int32_t* deepest,
+    uint8_t otherClosing = TokEnd, uint8_t* closedBy = nullptr, int16_t* closedAt = nullptr)
+{
+    // The sign and the pending operator of each open level.
+    struct Open {
+        uint8_t op;
+        bool negate;
+    };
+    Open open[kMaxPlanDepth + 1];
+    int32_t depth = 0;
+    bool expectOperand = true;
+    bool negate = false;
+    uint8_t pending = kOpMultiply;
+    for (;;) {
+        int16_t start = 0;
+        const uint8_t* token = ReadPlanToken(code, position, &start);
+        if (depth == 0 && (token[0] == closing || token[0] == otherClosing)) {
+            if (closedBy != nullptr)
+                *closedBy = token[0];
+            if (closedAt != nullptr)
+                *closedAt = start;
+            return !expectOperand;
+        }
+        if (token[0] == closing)
+            return false;
+        switch (token[0]) {
+        case TokOperator:
+            if (!expectOperand) {
+                pending = token[2];
+                expectOperand = true;
+            } else if (token[2] == kOpSubtract) {
+                negate = !negate;
+            } else if (token[2] != kOpMultiply) {
+                return false;
+            }
+            continue;
+        case TokOpenParen: {
+            if (!expectOperand || depth == kMaxPlanDepth)
+                return false;
+            open[depth] = {pending, negate};
+            ++depth;
+            if (depth > *deepest)
+                *deepest = depth;
+            Step step;
+            step.kind = StepKind::Open;
+            steps->push_back(step);
+            pending = kOpMultiply;
+            negate = false;
+            continue;
+        }
+        case TokCloseParen: {
+            if (expectOperand || depth == 0)
+                return false;
+            --depth;
+            Step step;
+            step.kind = StepKind::Close;
+            step.op = open[depth].op;
+            step.negate = open[depth].negate;
+            steps->push_back(step);
+            pending = kOpMultiply;
+            negate = false;
+            continue;
+        }
+        case TokConstant: {
+            if (!expectOperand)
+                return false;
+            Step step;
+            step.op = pending;
+            step.negate = negate;
+            if (token[2] == kConstantString) {
+                step.kind = StepKind::Text;
+                const uint8_t length = token[4] > kMaxTokenString ? uint8_t(kMaxTokenString) : token[4];
+                step.text[0] = length;
+                std::memcpy(step.text + 1, token + 5, length);
+            } else if (token[2] == kConstantReal || token[2] == kConstantLongint || token[2] == kConstantTime
+                || token[2] == kConstantDate || token[2] == kConstantLong64) {
+                step.kind = StepKind::Constant;
+                ResetCellFields(&step.constant);
+                ReadConstantToken(token, &step.constant);
+            } else {
+                return false;
+            }
+            steps->push_back(step);
+            break;
+        }
+        case TokParameter: {
+            int16_t number = 0;
+            std::memcpy(&number, token + 2, sizeof number);
+            if (!expectOperand || number < 0)
+                return false;
+            Step step;
+            step.kind = StepKind::Parameter;
+            step.op = pending;
+            step.negate = negate;
+            step.parameter = number;
+            steps->push_back(step);
+            break;
+        }
+        default: {
+            uint8_t kind = 0;
+            if (!expectOperand || !VariableToken(token[0], &kind))
+                return false;
+            Step step;
+            step.kind = StepKind::Variable;
+            step.op = pending;
+            step.negate = negate;
+            step.variableKind = kind;
+            CopyTokenName(token, step.name);
+            steps->push_back(step);
+            break;
+        }
+        }
+        // After an operand: its index or pointer forms are not plain.
+        pending = kOpMultiply;
+        negate = false;
+        expectOperand = false;
+    }
+}
+
+// The right-hand side as a call of a project method alone, with plain
+// arguments: Method, or Method(a; b; ...), then the end of the line.
+bool DecodeCall(Handle code, int16_t position, LinePlan* plan)
+{
+    int16_t start = position;
+    const uint8_t* token = nullptr;
+    do {
+        start = position;
+        NextTokenInPlace(code, &token, &position);
+    } while (token[0] != TokEnd && IsKeyword(token[0]));
+    if (token[0] != TokMethodCall)
+        return false;
+    CopyTokenName(token, plan->callName);
+    plan->callPosition = start;
+    int16_t after = position;
+    int16_t next = position;
+    token = ReadPlanToken(code, &after, &next);
+    if (token[0] == TokOpenParen) {
+        position = after;
+        uint8_t closedBy = TokEnd;
+        do {
+            plan->arguments.emplace_back();
+            if (!DecodeExpression(code, &position, TokSemicolon, &plan->arguments.back(), &plan->depth,
+                    TokCloseParen, &closedBy)) {
+                plan->arguments.clear();
+                return false;
+            }
+        } while (closedBy == TokSemicolon);
+        after = position;
+        token = ReadPlanToken(code, &after, &plan->endPosition);
+    } else {
+        plan->endPosition = next;
+    }
+    if (token[0] != TokEnd || plan->arguments.size() > kMaxCallArguments) {
+        plan->arguments.clear();
+        return false;
+    }
+    plan->call = true;
+    return true;
+}
+
+void Decode(Handle code, LinePlan* plan)
+{
+    ++sDecodes;
+    plan->runnable = false;
+    plan->appends = false;
+    plan->toParameter = false;
+    plan->toElement = false;
+    plan->call = false;
+    plan->arguments.clear();
+    plan->depth = 0;
+    plan->steps.clear();
+    plan->indexSteps.clear();
+    plan->target = ResolvedVariable{};
+    int16_t position = 0;
+    const uint8_t* token = ReadPlanToken(code, &position);
+    if (token[0] == TokParameter) {
+        std::memcpy(&plan->targetParameter, token + 2, sizeof plan->targetParameter);
+        if (plan->targetParameter < 0)
+            return;
+        plan->toParameter = true;
+    } else {
+        if (!VariableToken(token[0], &plan->targetKind))
+            return;
+        CopyTokenName(token, plan->targetName);
+        if (plan->targetName[0] == 0)
+            return;
+    }
+    token = ReadPlanToken(code, &position);
+    if (token[0] == TokOpenBrace && !plan->toParameter) {
+        plan->toElement = true;
+        if (!DecodeExpression(code, &position, TokCloseBrace, &plan->indexSteps, &plan->depth)
+            || plan->indexSteps.empty())
+            return;
+        token = ReadPlanToken(code, &position);
+    }
+    if (token[0] != TokAssign)
+        return;
+    if (!DecodeCall(code, position, plan)
+        && (!DecodeExpression(code, &position, TokEnd, &plan->steps, &plan->depth, TokEnd, nullptr,
+                &plan->endPosition)
+            || plan->steps.empty()))
+        return;
+    std::vector<const std::vector<Step>*> lists = {&plan->indexSteps, &plan->steps};
+    for (const std::vector<Step>& argument : plan->arguments)
+        lists.push_back(&argument);
+    for (const std::vector<Step>* steps : lists) {
+        for (const Step& step : *steps) {
+            if (step.kind == StepKind::Variable && step.name[0] == 0)
+                return;
+        }
+    }
+    plan->runnable = true;
+    const std::vector<Step>& steps = plan->steps;
+    plan->appends = !plan->toParameter && !plan->toElement && steps.size() == 2 && steps[0].kind == StepKind::Variable && !steps[0].negate
+        && steps[0].op == kOpMultiply
+        && SameVariable(steps[0].variableKind, steps[0].name, plan->targetKind, plan->targetName)
+        && steps[1].op == kOpAdd && !steps[1].negate
+        && (steps[1].kind == StepKind::Text || steps[1].kind == StepKind::Variable);
+}
+
+// The decoded form of the block, decoded now when the table holds none
+// for its tokens; null for a block too long to decode.
+LinePlan* PlanFor(Handle code)
+{
+    const int32_t length = CodeBlockLength(code);
+    if (length <= 0 || length > kMaxPlannedBytes)
+        return nullptr;
+    if (sPlans == nullptr)
+        sPlans = std::make_unique<LinePlan[]>(kPlanSlots);
+    const uintptr_t key = reinterpret_cast<uintptr_t>(code);
+    LinePlan* plan = &sPlans[(key >> 4) % kPlanSlots];
+    const uint8_t* tokens = reinterpret_cast<const uint8_t*>(*code) + kCodeHeaderSize;
+    if (plan->line == code && plan->tokenBytes == length && std::memcmp(plan->tokens, tokens, size_t(length)) == 0)
+        return plan;
+    plan->line = code;
+    plan->tokenBytes = length;
+    std::memcpy(plan->tokens, tokens, size_t(length));
+    Decode(code, plan);
+    return plan;
+}
+
+// --- running ---
+
+// The sets of the three kinds as the running call sees them, found once
+// per run (nothing a plain line does changes them).
+class CurrentSets {
+public:
+    VKQVariables* Of(uint8_t kind)
+    {
+        if (kind > kInterprocessVariable)
+            return nullptr;
+        if (!fKnown[kind]) {
+            fSets[kind] = GetVariableSet(nullptr, kind);
+            fKnown[kind] = true;
+        }
+        return fSets[kind];
+    }
+
+private:
+    VKQVariables* fSets[3] = {};
+    bool fKnown[3] = {};
+};
+
+// Whether a cell of the type owns no storage (nothing to release).
+bool OwnsNothing(uint8_t type)
+{
+    switch (type) {
+    case kCellReal:
+    case kCellLongint:
+    case kCellInteger:
+    case kCellLong64:
+    case kCellTime:
+    case kCellDate:
+    case kCellBoolean:
+    case kCellUndefined:
+    case kCellString:
+    case kCellFixedString:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Release(ValueCell* cell)
+{
+    if (!OwnsNothing(cell->bytes[kCellTypeOffset]))
+        ClearValue(cell);
+}
+
+// Whether the variable's whole value is an operand the plain form reads
+// as the evaluator does: a copy, deep for a text, and nothing after it.
+bool PlainOperandType(uint8_t type)
+{
+    switch (type) {
+    case kCellReal:
+    case kCellLongint:
+    case kCellInteger:
+    case kCellLong64:
+    case kCellTime:
+    case kCellDate:
+    case kCellBoolean:
+    case kCellText:
+    case kCellString:
+    case kCellFixedString:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether ConvertForAssignment takes a value of type from into a
+// destination of type to.
+bool Converts(uint8_t from, uint8_t to)
+{
+    const bool number = from == kCellReal || from == kCellLongint || from == kCellTime || from == kCellLong64;
+    switch (to) {
+    case kCellReal:
+    case kCellLongint:
+    case kCellTime:
+    case kCellLong64:
+        if (number)
+            return true;
+        break;
+    case kCellText:
+        if (from == kCellFixedString)
+            return true;
+        break;
+    case kCellFixedString:
+        if (from == kCellText || from == kCellFixedString)
+            return true;
+        break;
+    default:
+        break;
+    }
+    return from == to;
+}
+
+double RealIn(const ValueCell* cell)
+{
+    double value;
+    std::memcpy(&value, cell->bytes + kCellValueOffset, sizeof value);
+    return value;
+}
+
+// Makes an empty cell the Real value.
+void MakeReal(ValueCell* cell, double value)
+{
+    ResetCellFields(cell);
+    cell->bytes[kCellTypeOffset] = kCellReal;
+    std::memcpy(cell->bytes + kCellValueOffset, &value, sizeof value);
+}
+
+// The running results of the open levels of one run.
+class Levels {
+public:
+    Levels() { ResetCellFields(&fResults[0]); }
+    ~Levels()
+    {
+        for (int32_t i = 0; i <= fDepth; ++i)
+            ClearValue(&fResults[i]);
+    }
+    Levels(const Levels&) = delete;
+    Levels& operator=(const Levels&) = delete;
+
+    void Open()
+    {
+        ++fDepth;
+        ResetCellFields(&fResults[fDepth]);
+    }
+    // The innermost level's result, taken out as an operand of the one
+    // around it.
+    void Close(ValueCell* operand)
+    {
+        CopyCellFields(operand, &fResults[fDepth]);
+        ResetCellFields(&fResults[fDepth]);
+        --fDepth;
+    }
+    // result := result op operand, as the evaluator combines them; the
+    // operand is consumed. False when the operator answers an error.
+    bool Combine(ValueCell* operand, uint8_t op, bool negate)
+    {
+        ValueCell* result = &fResults[fDepth];
+        if (operand->bytes[kCellTypeOffset] == kCellReal) {
+            // Reals as RealOperator computes them; the first operand as
+            // OperateValues copies it.
+            double right = RealIn(operand);
+            if (negate)
+                right = -right;
+            const uint8_t type = result->bytes[kCellTypeOffset];
+            if (type == kCellUndefined && op == kOpMultiply) {
+                MakeReal(result, right);
+                return true;
+            }
+            if (type == kCellReal && (op == kOpAdd || op == kOpSubtract || op == kOpMultiply || op == kOpDivide)) {
+                const double left = RealIn(result);
+                const double combined = op == kOpAdd ? left + right
+                    : op == kOpSubtract               ? left - right
+                    : op == kOpMultiply               ? left * right
+                                                      : left / right;
+                std::memcpy(result->bytes + kCellValueOffset, &combined, sizeof combined);
+                return true;
+            }
+        }
+        ValueCell combined;
+        ResetCellFields(&combined);
+        const int16_t error = OperateValues(result, operand, op, &combined, negate);
+        Release(operand);
+        if (error != 0) {
+            Release(&combined);
+            return false;
+        }
+        Release(result);
+        CopyCellFields(result, &combined);
+        return true;
+    }
+    // The outer result, taken out.
+    void Take(ValueCell* value)
+    {
+        CopyCellFields(value, &fResults[0]);
+        ResetCellFields(&fResults[0]);
+    }
+
+private:
+    ValueCell fResults[kMaxPlanDepth + 1];
+    int32_t fDepth = 0;
+};
+
+// Reads a parameter as the evaluator reads it: a deep copy, or nothing
+// when the method has no such parameter.
+void ReadParameterStep(const EvalContext* context, int32_t n, ValueCell* operand)
+{
+    Handle cells = context->parameterCells;
+    if (cells == nullptr || n < 0 || n > context->parameterCount)
+        return;
+    if (int64_t(n + 1) * int64_t(sizeof(ValueCell)) > int64_t(TbGetHandleSize(cells)))
+        return;
+    HandleLockGuard lock(cells);
+    DuplicateValue(reinterpret_cast<const ValueCell*>(*cells) + n, operand);
+}
+
+// Reads a variable step's value as the evaluator reads it; false when the
+// variable is not a plain operand. fixedType takes the variable's flag.
+bool ReadVariableStep(CurrentSets* sets, Step* step, ValueCell* operand, int32_t* fixedType)
+{
+    Handle record = ResolveVariableIn(&step->slot, sets->Of(step->variableKind), step->name);
+    if (record == nullptr)
+        return false;
+    ValueCell whole;
+    LoadVariableRecordValue(record, &whole);
+    const uint8_t type = whole.bytes[kCellTypeOffset];
+    if (!PlainOperandType(type))
+        return false;
+    *fixedType = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+    if (type == kCellReal)
+        MakeReal(operand, RealIn(&whole));
+    else if (type == kCellText)
+        DuplicateValue(&whole, operand);
+    else
+        CopyValue(&whole, operand);
+    return true;
+}
+
+// Computes the expression into value; false (value empty) when the plain
+// form does not cover what it met. fixedType takes the fixed-type flag of
+// the last variable read (-1 when none was).
+bool Evaluate(const EvalContext* context, CurrentSets* sets, std::vector<Step>& steps, ValueCell* value,
+    int32_t* fixedType)
+{
+    Levels levels;
+    for (Step& step : steps) {
+        ValueCell operand;
+        ResetCellFields(&operand);
+        switch (step.kind) {
+        case StepKind::Open:
+            levels.Open();
+            continue;
+        case StepKind::Close:
+            levels.Close(&operand);
+            break;
+        case StepKind::Constant:
+            CopyCellFields(&operand, &step.constant);
+            break;
+        case StepKind::Text:
+            PStringToTextValue(step.text, &operand);
+            break;
+        case StepKind::Variable:
+            if (!ReadVariableStep(sets, &step, &operand, fixedType))
+                return false;
+            break;
+        case StepKind::Parameter:
+            ReadParameterStep(context, step.parameter, &operand);
+            break;
+        }
+        if (!levels.Combine(&operand, step.op, step.negate))
+            return false;
+    }
+    levels.Take(value);
+    return true;
+}
+
+// The characters a text operand adds; false when it is no Text.
+bool AppendedText(Step* step, const char** characters, int32_t* length, ValueCell* holder)
+{
+    ResetCellFields(holder);
+    if (step->kind == StepKind::Text) {
+        *characters = reinterpret_cast<const char*>(step->text + 1);
+        *length = step->text[0];
+        return true;
+    }
+    Handle record = ResolveVariable(&step->slot, step->variableKind, step->name);
+    if (record == nullptr)
+        return false;
+    LoadVariableRecordValue(record, holder);
+    if (CellType(holder) != kCellText)
+        return false;
+    Handle text = CellHandle(holder, kCellTextHandleOffset);
+    *length = CellWord(holder, kCellTextLengthOffset);
+    if (*length < 0 || (*length > 0 && (text == nullptr || TbGetHandleSize(text) < *length)))
+        return false;
+    *characters = *length > 0 ? *text : nullptr;
+    return true;
+}
+
+// variable := variable + text on a Text variable: the characters join the
+// variable's own block. False, nothing changed, when it does not apply.
+bool AppendInPlace(LinePlan* plan, VKQVariables* set, Handle record, ValueCell* current)
+{
+    if (CellType(current) != kCellText)
+        return false;
+    const int32_t length = CellWord(current, kCellTextLengthOffset);
+    Handle text = CellHandle(current, kCellTextHandleOffset);
+    if (length < 0 || (length > 0 && (text == nullptr || TbGetHandleSize(text) < length)))
+        return false;
+    Step* added = &plan->steps[1];
+    ValueCell holder;
+    const char* characters = nullptr;
+    int32_t count = 0;
+    if (!AppendedText(added, &characters, &count, &holder))
+        return false;
+    if (added->kind == StepKind::Variable && CellHandle(&holder, kCellTextHandleOffset) == text && text != nullptr)
+        return false;
+    if (length + count > kMaxOperatorText)
+        return false;
+    if (count > 0) {
+        // A text variable's storage is its own: no other cell shares it.
+        if (text == nullptr || TbGetHandleSize(text) != length) {
+            return false;
+        }
+        // The step's characters may live in a block that moves when this
+        // one grows: keep an offset, not the address, of a variable's.
+        Handle source = added->kind == StepKind::Variable ? CellHandle(&holder, kCellTextHandleOffset) : nullptr;
+        if (SetHandleSizeKeepErr(text, length + count) != kTbNoErr)
+            return false;
+        const char* from = source != nullptr ? *source : characters;
+        std::memcpy(*text + length, from, size_t(count));
+        SetCellWord(current, kCellTextLengthOffset, int16_t(length + count));
+    }
+    // The record keeps its size and type: the store only counts the change.
+    return set->StoreInRecord(record, current, /*force=*/true);
+}
+
+// Where the evaluator stands when the statement stores its value: the end
+// of the line read (an error raised by the store points there).
+void AtEndOfLine(EvalContext* context, const LinePlan* plan)
+{
+    context->position = plan->endPosition;
+    context->errorPosition = plan->endPosition;
+}
+
+// variable{index} := expression: the index and the value computed here,
+// the store as the statement's own.
+bool RunElementAssignment(EvalContext* context, LinePlan* plan)
+{
+    ValueCell index;
+    ResetCellFields(&index);
+    int32_t fixedType = -1;
+    CurrentSets sets;
+    if (!Evaluate(context, &sets, plan->indexSteps, &index, &fixedType))
+        return false;
+    const uint8_t indexType = CellType(&index);
+    const bool numeric = indexType == kCellReal || indexType == kCellLongint || indexType == kCellLong64;
+    const int32_t number = indexType == kCellLong64 ? 0 : ValueToLong(&index);
+    ClearValue(&index);
+    if (!numeric)
+        return false;
+    ValueCell value;
+    ResetCellFields(&value);
+    if (!Evaluate(context, &sets, plan->steps, &value, &fixedType))
+        return false;
+    ++sRuns;
+    AtEndOfLine(context, plan);
+    AssignToElementNumber(context, plan->targetKind, plan->targetName, number, &value);
+    ClearValue(&value);
+    return true;
+}
+
+// target := Method(arguments): the index and the arguments computed here
+// (they read only), then the call and the store as the statement's own.
+// Nothing may give up once the method has run.
+bool RunCallAssignment(EvalContext* context, LinePlan* plan)
+{
+    CurrentSets sets;
+    int32_t fixedType = -1;
+    int32_t index = 0;
+    if (plan->toElement) {
+        ValueCell indexValue;
+        ResetCellFields(&indexValue);
+        if (!Evaluate(context, &sets, plan->indexSteps, &indexValue, &fixedType))
+            return false;
+        const uint8_t indexType = CellType(&indexValue);
+        const bool numeric = indexType == kCellReal || indexType == kCellLongint || indexType == kCellLong64;
+        index = indexType == kCellLong64 ? 0 : ValueToLong(&indexValue);
+        ClearValue(&indexValue);
+        if (!numeric)
+            return false;
+    }
+    ValueCell arguments[kMaxCallArguments];
+    int16_t count = 0;
+    for (std::vector<Step>& argument : plan->arguments) {
+        ResetCellFields(&arguments[count]);
+        if (!Evaluate(context, &sets, argument, &arguments[count], &fixedType)) {
+            for (int16_t i = 0; i < count; ++i)
+                ClearValue(&arguments[i]);
+            return false;
+        }
+        ++count;
+    }
+    ++sRuns;
+    // The method may run lines that take this plan's place in the table:
+    // what the store needs is kept here.
+    const bool toParameter = plan->toParameter;
+    const bool toElement = plan->toElement;
+    const int16_t parameter = plan->targetParameter;
+    const uint8_t kind = plan->targetKind;
+    const int16_t end = plan->endPosition;
+    unsigned char name[kMaxTokenName + 1];
+    std::memcpy(name, plan->targetName, sizeof name);
+    unsigned char method[kMaxTokenName + 1];
+    std::memcpy(method, plan->callName, sizeof method);
+    // The target is parsed before the call, as the statement parses it.
+    NoteVariableTarget(toParameter ? uint8_t(kProcessVariable) : kind);
+    if (fixedType >= 0)
+        CurrentProcessVariables()->fixedTypeFlag = uint8_t(fixedType);
+    ValueCell result;
+    ResetCellFields(&result);
+    context->errorPosition = plan->callPosition;
+    plan = nullptr;
+    CallProjectMethodWithArguments(context, method, arguments, count, &result);
+    if (LastLanguageError != 0) {
+        ClearValue(&result);
+        return true;
+    }
+    // The result as the evaluator takes its first operand: a deep copy.
+    ValueCell value;
+    ResetCellFields(&value);
+    DuplicateValue(&result, &value);
+    ClearValue(&result);
+    context->position = end;
+    context->errorPosition = end;
+    if (toParameter)
+        AssignToParameterNumber(context, parameter, &value);
+    else if (toElement)
+        AssignToElementNumber(context, kind, name, index, &value);
+    else
+        AssignToVariableTarget(context, kind, name, &value);
+    ClearValue(&value);
+    return true;
+}
+
+// $n := expression, as AssignToParameter stores it.
+bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
+{
+    const int32_t n = plan->targetParameter;
+    Handle cells = context->parameterCells;
+    ValueCell value;
+    ResetCellFields(&value);
+    int32_t fixedType = -1;
+    CurrentSets sets;
+    if (!Evaluate(context, &sets, plan->steps, &value, &fixedType))
+        return false;
+    if (cells != nullptr && n <= context->parameterCount
+        && int64_t(n + 1) * int64_t(sizeof(ValueCell)) <= int64_t(TbGetHandleSize(cells))) {
+        // A typed argument converts the value; one that would refuse it is
+        // left to the ordinary way, which reports it.
+        const ValueCell* cell = reinterpret_cast<const ValueCell*>(*cells) + n;
+        const uint8_t argumentKind = cell->bytes[kCellArgumentKindOffset];
+        const bool differentStrings = CellType(cell) == kCellFixedString && CellType(&value) == kCellFixedString
+            && CellWord(cell, kCellFixedCapacityOffset) != CellWord(&value, kCellFixedCapacityOffset);
+        if (argumentKind != 0 && (CellType(cell) != CellType(&value) || differentStrings)
+            && !Converts(CellType(&value), CellType(cell))) {
+            ClearValue(&value);
+            return false;
+        }
+    }
+    ++sRuns;
+    NoteVariableTarget(kProcessVariable);
+    if (fixedType >= 0)
+        CurrentProcessVariables()->fixedTypeFlag = uint8_t(fixedType);
+    AtEndOfLine(context, plan);
+    AssignToParameterNumber(context, n, &value);
+    ClearValue(&value);
+    return true;
+}
+
+} // namespace
+
+bool RunPlannedStatement(EvalContext* context)
+{
+    if (context == nullptr || context->code == nullptr || context->position != 0 || !QuickVariableAccess())
+        return false;
+    LinePlan* plan = PlanFor(context->code);
+    if (plan == nullptr || !plan->runnable)
+        return false;
+    // The evaluator asks for its stack at each level; so much is asked for
+    // here at once, and a shortage is left to it to report.
+    const int32_t left = ProcessStackLeft();
+    if (left < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
+        return false;
+    RecordStackLowWater(left);
+    if (plan->call)
+        return RunCallAssignment(context, plan);
+    if (plan->toParameter)
+        return RunParameterAssignment(context, plan);
+    if (plan->toElement)
+        return RunElementAssignment(context, plan);
+    CurrentSets sets;
+    VKQVariables* set = sets.Of(plan->targetKind);
+    Handle record = ResolveVariableIn(&plan->target, set, plan->targetName);
+    if (record == nullptr)
+        return false;
+    ValueCell current;
+    LoadVariableRecordValue(record, &current);
+    const uint8_t currentType = CellType(&current);
+    if (IsArrayCellType(currentType))
+        return false;
+    const bool fixedType = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0;
+    if (plan->appends && AppendInPlace(plan, set, record, &current)) {
+        ++sRuns;
+        NoteVariableTarget(plan->targetKind);
+        CurrentProcessVariables()->fixedTypeFlag = fixedType ? 1 : 0;
+        return true;
+    }
+    ValueCell value;
+    ResetCellFields(&value);
+    int32_t operandFixedType = -1;
+    if (!Evaluate(context, &sets, plan->steps, &value, &operandFixedType))
+        return false;
+    const uint8_t type = CellType(&value);
+    if (currentType != kCellUndefined && fixedType && !Converts(type, currentType)) {
+        ClearValue(&value);
+        return false;
+    }
+    ++sRuns;
+    NoteVariableTarget(plan->targetKind);
+    CurrentProcessVariables()->fixedTypeFlag = fixedType ? 1 : 0;
+    if (currentType != kCellUndefined && fixedType) {
+        if (ConvertForAssignment(&value, &current, context) && !set->StoreInRecord(record, &current, true))
+            ClearValue(&current);
+        return true;
+    }
+    if (set->StoreInRecord(record, &value, /*force=*/true)) {
+        Release(&current);
+    } else {
+        // The record kept its value; the new one goes.
+        ClearValue(&value);
+    }
+    return true;
+}
+
+int64_t PlannedStatementRuns()
+{
+    return sRuns;
+}
+
+int64_t PlannedStatementDecodes()
+{
+    return sDecodes;
+}

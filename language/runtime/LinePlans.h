@@ -1,0 +1,43 @@
+// Decoded statement lines. A line of the plain form
+//     target := expression
+// where the target is a variable, a parameter ($n) or one element of a
+// variable (name{index}), and the expression (and the index) holds only
+// variables without indexes, parameters, constants, operators and
+// parentheses, or is one call of a project method with such arguments, is
+// decoded once into a list of steps with its variables resolved to their
+// records (ResolvedVariables.h), and run from that list: no token is read
+// again, no variable is looked up by name while its set is unchanged. The
+// decoded form is kept in a table by the line's block and checked against
+// the line's token bytes on every use, so a line that changed is decoded
+// again and a block that went away costs nothing.
+//
+// The run computes exactly what the evaluator computes, with the same
+// operator routine, left to right, and stores as the statement stores. It
+// gives up before it changes anything when it meets what the plain form
+// does not cover: a variable that does not exist or holds an array, a
+// pointer, a picture, a BLOB or nothing; an operator that answers an
+// error; an index that is no number; a fixed-type target or typed argument
+// that would refuse the value; little stack. The caller then runs the line
+// the ordinary way, which does and reports what it always did. Reading
+// variables and operating on values change nothing, so running the line a
+// second time after a give-up is the same as running it once. A call is
+// made only once everything before it has been computed; from there on the
+// run does what the statement does, in the same order.
+//
+// One thread; a decoded call may run other methods, whose lines may take
+// the caller's place in the table: nothing of it is used after the call.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+struct EvalContext;
+
+// Runs the statement of the context's code block, from its start, when the
+// block holds a plain assignment; false, with nothing changed, when the
+// caller must run it itself.
+bool RunPlannedStatement(EvalContext* context);
+
+// How many plain statements ran from their decoded form, and how many
+// lines were decoded, since the program started (for the tests).
+int64_t PlannedStatementRuns();
+int64_t PlannedStatementDecodes();

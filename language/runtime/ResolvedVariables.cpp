@@ -1,0 +1,51 @@
+// Variable references resolved to their records, kept valid by the sets'
+// stamps.
+#include "language/runtime/ResolvedVariables.h"
+
+#include "language/runtime/StatementExecution.h"
+#include "language/runtime/VKQVariables.h"
+#include "language/runtime/VariableOperands.h"
+#include "language/runtime/VariableSets.h"
+#include "language/runtime/VariableStatementHooks.h"
+
+#include "framework/util/ValueCell.h"
+
+namespace {
+
+bool sQuickAccessOn = true;
+
+} // namespace
+
+void EnableQuickVariableAccess(bool on)
+{
+    sQuickAccessOn = on;
+}
+
+bool QuickVariableAccess()
+{
+    return sQuickAccessOn && !CompiledCodeActive() && VariableStatementHooksInstalled() && VariableEvaluatorHooksInstalled();
+}
+
+Handle ResolveVariable(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
+{
+    return ResolveVariableIn(slot, GetVariableSet(nullptr, kind), name);
+}
+
+Handle ResolveVariableIn(ResolvedVariable* slot, VKQVariables* set, const unsigned char* name)
+{
+    if (set == nullptr) {
+        ForgetResolvedVariable(slot);
+        return nullptr;
+    }
+    if (slot->set == set && slot->stamp == set->Stamp() && slot->record != nullptr)
+        return slot->record;
+    slot->set = set;
+    slot->stamp = set->Stamp();
+    slot->record = set->FindVariable(name);
+    return slot->record;
+}
+
+void ForgetResolvedVariable(ResolvedVariable* slot)
+{
+    *slot = ResolvedVariable{};
+}

@@ -1,0 +1,42 @@
+// Variable references resolved once to their records. A statement that
+// names a variable by a token keeps a ResolvedVariable beside its decoded
+// form; on each use the reference is still good while the set that the
+// name's kind designates now is the set it was found in and that set's
+// stamp has not moved (no record inserted or removed since). Records are
+// relocatable blocks that keep their handle while the set holds them, so
+// the handle stays the variable's storage however its value grows. Where
+// the quick access does not apply (compiled code runs, or a layer above
+// replaced the variable routines of the statement interpreter or of the
+// evaluator) every answer is "not resolved" and the caller takes the
+// lookup by name. One thread; nothing here yields.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+class VKQVariables;
+struct ValueCell;
+
+struct ResolvedVariable {
+    VKQVariables* set = nullptr;
+    uint64_t stamp = 0;
+    Handle record = nullptr;
+};
+
+// Whether statements may read and write variables through their records:
+// no compiled code runs and the statement interpreter's and the
+// evaluator's variable routines are the variable layer's own.
+bool QuickVariableAccess();
+// Switches the quick access (and with it the decoded statement lines) on,
+// the default, or off, so that a test can run the same lines both ways and
+// compare what they leave.
+void EnableQuickVariableAccess(bool on);
+// The record of the variable of that kind and name in the running
+// process's current set of the kind (the set a read by name without an
+// owner and without a locals key would search), or null when the set holds
+// no such variable. Answers from the slot while it is good, else looks the
+// name up once and fills the slot.
+Handle ResolveVariable(ResolvedVariable* slot, uint8_t kind, const unsigned char* name);
+// The same in a set already known to be the kind's current one.
+Handle ResolveVariableIn(ResolvedVariable* slot, VKQVariables* set, const unsigned char* name);
+// Forgets what the slot resolved.
+void ForgetResolvedVariable(ResolvedVariable* slot);

@@ -1,0 +1,278 @@
+// Decoded statement lines against the ordinary way: every program runs
+// twice through the program's entry, once with the quick access (decoded
+// lines, resolved variables) and once without, and must leave the same
+// variables (values, types and change counters) and the same error.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LanguageTestStructure.h"
+#include "language/runtime/ArrayValues.h"
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LanguageRuntime.h"
+#include "language/runtime/LinePlans.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/ResolvedVariables.h"
+#include "language/runtime/Tokenizer.h"
+#include "language/runtime/VKQVariables.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+namespace {
+
+class TextLines;
+// The body of the project method "Compute total" while a test runs.
+const TextLines* sComputeTotal = nullptr;
+
+// A method's tokenized lines, kept so that a second run finds the same
+// blocks (and their decoded forms).
+class TextLines {
+public:
+    explicit TextLines(const std::vector<std::string>& lines)
+    {
+        fCode.Reset(TbNewHandleClear(int32_t(std::max<size_t>(lines.size(), 1) * sizeof(Handle))));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            fBlocks.push_back(TokenizeTextForTable(nullptr, lines[i].data(), int16_t(lines[i].size())));
+            Handle line = fBlocks.back().Get();
+            std::memcpy(*fCode.Get() + i * sizeof(Handle), &line, sizeof line);
+        }
+        fCount = int16_t(-int32_t(lines.size()));
+    }
+    int16_t Run() const
+    {
+        LastLanguageError = 0;
+        RunMethodOrFormula(fCode.Get(), fCount, 0, nullptr, 1);
+        return LastLanguageError;
+    }
+    Handle Code() const { return fCode.Get(); }
+    int16_t Count() const { return fCount; }
+
+private:
+    std::vector<OwnedHandle> fBlocks;
+    OwnedHandle fCode;
+    int16_t fCount = 0;
+};
+
+class LinePlansTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fStructure.Opened());
+        LanguageRuntimeStartup();
+    }
+    void TearDown() override
+    {
+        EnableQuickVariableAccess(true);
+        ReleaseProcessVariables(CurrentProcessVariables());
+        LanguageRuntimeShutdown();
+        LastLanguageError = 0;
+    }
+
+    // The process variables as "name type counter value" lines.
+    static std::string Variables()
+    {
+        std::string out;
+        VKQVariables* set = GetVariableSet(nullptr, kProcessVariableKind);
+        for (int32_t i = 1; set != nullptr && i <= set->CountVariables(); ++i) {
+            Handle record = set->RecordAt(i);
+            unsigned char name[32];
+            VariableRecordName(record, name);
+            ValueCell cell;
+            LoadVariableRecordValue(record, &cell);
+            unsigned char text[256];
+            ValueToText(&cell, -1, text, sizeof text, 0);
+            int32_t length = 0;
+            if (CellType(&cell) == kCellText)
+                length = CellWord(&cell, kCellTextLengthOffset);
+            out += std::string(reinterpret_cast<const char*>(name + 1), name[0]) + " "
+                + std::to_string(CellType(&cell)) + " " + std::to_string(VariableRecordCounter(record)) + " "
+                + std::to_string(length) + " " + std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+            for (int32_t element = 0; IsArrayCellType(CellType(&cell)) && element <= ArrayLastIndex(&cell);
+                 ++element) {
+                ValueCell value;
+                ResetCell(&value);
+                GetArrayElementValue(&cell, element, -1, /*copy=*/true, &value);
+                ValueToText(&value, -1, text, sizeof text, 0);
+                out += " " + std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+                ClearValue(&value);
+            }
+            out += "\n";
+        }
+        return out;
+    }
+
+    // Runs the lines with the quick access on or off; the error and the
+    // variables left.
+    static std::string RunWay(const TextLines& lines, bool quick)
+    {
+        ReleaseProcessVariables(CurrentProcessVariables());
+        // A Real array of 10 elements and a Text array of 3 for the lines
+        // that store into elements.
+        const struct {
+            const unsigned char* name;
+            uint8_t type;
+            int32_t last;
+        } arrays[] = {{reinterpret_cast<const unsigned char*>("\x02" "ar"), kCellReal, 10},
+            {reinterpret_cast<const unsigned char*>("\x02" "at"), kCellText, 3}};
+        for (const auto& array : arrays) {
+            ValueCell cell;
+            ResetCell(&cell);
+            EXPECT_TRUE(DeclareArrayVariable(&cell, array.type, array.last, /*silent=*/false, 0, false));
+            EXPECT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, array.name, &cell));
+        }
+        EnableQuickVariableAccess(quick);
+        const int16_t error = lines.Run();
+        EnableQuickVariableAccess(true);
+        return "error " + std::to_string(error) + "\n" + Variables();
+    }
+
+    LanguageTestStructure fStructure;
+};
+
+TEST_F(LinePlansTest, DecodedLinesLeaveWhatTheOrdinaryWayLeaves)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+    };
+    const std::string nearlyFull = "t:=\"" + std::string(80, 'y') + "\"";
+    const Case cases[] = {
+        {"a loop sums", {"s:=0", "For($i;1;100)", "s:=s+$i", "End for", "n:=$i"}},
+        {"left to right, no precedence", {"a:=2", "b:=a+3*4-1", "c:=a+(3*4)-1", "d:=((a+1)*(a+2))/3"}},
+        {"signs", {"a:=5", "b:=-a", "c:=--a", "d:=a*-2", "e:=-(a+1)*-1", "f:=-a-a"}},
+        {"32-bit integers wrap and mix with reals", {"w:=0x7FFFFFFF", "w:=w+0x0001", "r:=w+0.5", "m:=w%7"}},
+        {"comparisons and Booleans", {"a:=3", "b:=a>2", "c:=a=3.0000001", "d:=b&(a<1)", "e:=(a#3)|b"}},
+        {"texts", {"t:=\"a\"", "t:=t+\"b\"+\"c\"", "u:=t", "u:=u+t", "t:=t+t", "v:=t<u", "t:=t+\"\""}},
+        {"texts built in place", {"t:=\"\"", "For($i;1;300)", "t:=t+\"xy\"", "End for"}},
+        {"a text grown past the operators' longest", {nearlyFull, "For($i;1;500)", "t:=t+t", "t:=t+\"z\"",
+                                                         "End for"}},
+        {"a variable takes the type of its value", {"a:=1", "a:=\"one\"", "a:=a+\"!\"", "a:=2.5", "a:=a>1"}},
+        {"undefined variables stop the method", {"v:=1", "v:=nosuch+1", "after:=1"}},
+        {"operators a type refuses", {"t:=\"a\"", "t:=t-1", "after:=1"}},
+        {"division by zero", {"a:=1", "b:=a/0", "c:=a\\0"}},
+        {"dates and times", {"d:=!2024-02-28!", "e:=d+2", "f:=e-d", "h:=?10:00:00?", "h:=h+90"}},
+        {"local variables", {"$a:=4", "$b:=$a*$a", "g:=$b+$a"}},
+        {"elements", {"For($i;1;10)", "ar{$i}:=$i*1.5", "End for", "s:=0", "For($i;0;10)", "s:=s+ar{$i}",
+                         "End for", "ar{(2+1)*2}:=-ar{6}", "ar:=4", "c:=ar"}},
+        {"an element outside the array", {"ar{11}:=1", "after:=1"}},
+        {"a value an element refuses", {"ar{1}:=\"x\"", "after:=1"}},
+        {"an index that is no number", {"ar{\"1\"}:=1", "after:=1"}},
+        {"text elements", {"at{1}:=\"a\"", "at{2}:=at{1}+\"b\"", "at{3}:=1", "after:=1"}},
+        {"an element of a variable that is no array", {"n:=1", "n{2}:=5", "g:=n2"}},
+        {"parameters of a formula", {"$0:=1", "$1:=$0+2", "g:=$0+$1"}},
+        {"interprocess variables", {"<>p:=3", "<>p:=<>p*<>p", "g:=<>p"}},
+    };
+    for (const Case& c : cases) {
+        const TextLines lines(c.lines);
+        const std::string ordinary = RunWay(lines, /*quick=*/false);
+        const std::string quick = RunWay(lines, /*quick=*/true);
+        EXPECT_EQ(quick, ordinary) << c.what;
+        // Once more with the forms decoded: the variables are new records.
+        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
+    }
+}
+
+TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> body;
+        std::vector<std::string> lines;
+        const char* leaves;   // a line the variables' list holds
+    };
+    const Case cases[] = {
+        {"a loop of calls", {"$0:=$1+$2"}, {"s:=0", "For($i;1;20)", "s:=Compute total(s;$i)", "End for"}, "error 0"},
+        {"texts in and out", {"$0:=$1+\"!\""}, {"t:=Compute total(\"a\";0)", "t:=Compute total(t+t;1)"}, "a!a!!"},
+        {"no arguments", {"$0:=7"}, {"a:=Compute total", "b:=Compute total(1)"}, "b 1 1 0 7"},
+        {"the method stops on an error", {"$0:=nosuch+1"}, {"a:=1", "a:=Compute total(a;1)", "after:=1"}, "error 15"},
+        {"into an element and a parameter", {"$0:=$1*$2"}, {"ar{2}:=Compute total(3;4)", "$0:=Compute total(2;2)",
+                                                           "g:=$0"}, "ar 14"},
+        {"the method changes the target", {"g:=\"text\"", "$0:=1"}, {"g:=1", "g:=Compute total(0;0)"}, "g 1"},
+        {"recursion", {"If($1>0)", "$0:=Compute total($1-1;$2+1)", "Else", "$0:=$2", "End if"},
+            {"r:=Compute total(10;0)"}, "r 1 1 0 10"},
+    };
+    MethodExecutionHooks methods;
+    methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
+        *group = 0;
+        *codeId = 1;
+        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    };
+    for (const Case& c : cases) {
+        const TextLines body(c.body);
+        const TextLines lines(c.lines);
+        sComputeTotal = &body;
+        CodeStructureHooks code;
+        code.commandCount = [](void*) -> int16_t { return 971; };
+        code.loadMethodCode = [](int16_t, int16_t* lineCount, void*) -> Handle {
+            *lineCount = sComputeTotal->Count();
+            return sComputeTotal->Code();
+        };
+        code.releaseMethodCode = [](int16_t, Handle, int16_t, void*) {};
+        SetCodeStructureHooks(code);
+        SetMethodExecutionHooks(methods);
+        const std::string ordinary = RunWay(lines, /*quick=*/false);
+        EXPECT_NE(ordinary.find(c.leaves), std::string::npos) << c.what << "\n" << ordinary;
+        const int64_t runs = PlannedStatementRuns();
+        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
+        EXPECT_GT(PlannedStatementRuns(), runs) << c.what;
+        EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << c.what;
+        SetMethodExecutionHooks({});
+        SetCodeStructureHooks({});
+        sComputeTotal = nullptr;
+    }
+}
+
+TEST_F(LinePlansTest, AssignmentsRunFromTheirDecodedForm)
+{
+    const TextLines lines({"s:=0", "For($i;1;1000)", "s:=s+$i", "End for"});
+    const int64_t runs = PlannedStatementRuns();
+    const int64_t decodes = PlannedStatementDecodes();
+    EXPECT_EQ(lines.Run(), 0);
+    // s:=0 makes s the ordinary way (the decoded form stores only into a
+    // variable that exists); every s:=s+$i runs from the decoded form.
+    EXPECT_EQ(PlannedStatementRuns() - runs, 1000);
+    // Each line is decoded once, however often it runs.
+    EXPECT_LE(PlannedStatementDecodes() - decodes, 4);
+}
+
+TEST_F(LinePlansTest, ResolvedVariablesFollowTheSetsChanges)
+{
+    // The same lines run against sets that were released and made again,
+    // and against a variable removed and made again between two runs: the
+    // resolved records of the first run must not be used.
+    const TextLines lines({"a:=a+1", "b:=a*2"});
+    ReleaseProcessVariables(CurrentProcessVariables());
+    ValueCell one;
+    ResetCell(&one);
+    SetCellType(&one, kCellReal);
+    SetCellReal(&one, kCellValueOffset, 1.0);
+    const unsigned char a[] = "\x01" "a";
+    const unsigned char b[] = "\x01" "b";
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, a, &one));
+    EXPECT_EQ(lines.Run(), 0);
+    VKQVariables* set = GetVariableSet(nullptr, kProcessVariableKind);
+    set->RemoveVariable(b);
+    set->RemoveVariable(a);
+    SetCellReal(&one, kCellValueOffset, 10.0);
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, a, &one));
+    EXPECT_EQ(lines.Run(), 0);
+    ValueCell cell;
+    ASSERT_TRUE(GetVarRefValue(kProcessVariableKind, b, &cell, 0));
+    EXPECT_EQ(CellReal(&cell, kCellValueOffset), 22.0);
+    ReleaseProcessVariables(CurrentProcessVariables());
+    SetCellReal(&one, kCellValueOffset, 100.0);
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, a, &one));
+    EXPECT_EQ(lines.Run(), 0);
+    ASSERT_TRUE(GetVarRefValue(kProcessVariableKind, b, &cell, 0));
+    EXPECT_EQ(CellReal(&cell, kCellValueOffset), 202.0);
+}
+
+} // namespace
