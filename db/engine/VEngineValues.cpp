@@ -709,31 +709,30 @@ bool VEngine::SetVariable(const VValue& value, const VString& name, int32_t kind
 
 void VEngine::ValueToParameter(const VValue& value, HostVariable* out)
 {
-    const auto& single = static_cast<const VValueSingle&>(value);
     switch (value.GetValueKind()) {
     case kValueEmpty:
         SetHostVariableKind(out, kVarUndefined);
         break;
     case kValueBoolean:
         SetHostVariableKind(out, kVarBoolean);
-        SetHostVariableLong(out, kVarValueOffset, single.GetBoolean(-1) ? 1 : 0);
+        SetHostVariableLong(out, kVarValueOffset, value.GetBoolean(-1) ? 1 : 0);
         break;
     case kValueWord:
     case kValueLong:
         SetHostVariableKind(out, kVarLong);
-        SetHostVariableLong(out, kVarValueOffset, single.GetLong(-1));
+        SetHostVariableLong(out, kVarValueOffset, value.GetLong(-1));
         break;
     case kValueReal:
         SetHostVariableKind(out, kVarReal);
-        SetHostVariableReal(out, single.GetReal(-1));
+        SetHostVariableReal(out, value.GetReal(-1));
         break;
     case kValueTime:
         SetHostVariableKind(out, kVarTime);
-        SetHostVariableLong(out, kVarValueOffset, single.GetTime(-1));
+        SetHostVariableLong(out, kVarValueOffset, value.GetTime(-1));
         break;
     case kValueDate: {
         SetHostVariableKind(out, kVarDate);
-        const VDateRecord date = single.GetDate(-1);
+        const VDateRecord date = value.GetDate(-1);
         SetHostVariableWord(out, 2, date.day);
         SetHostVariableWord(out, 4, date.month);
         SetHostVariableWord(out, 6, date.year);
@@ -743,7 +742,7 @@ void VEngine::ValueToParameter(const VValue& value, HostVariable* out)
         // A text of more than 255 characters goes as a text record: a
         // string record would cut it.
         VText text;
-        single.GetText(text, nullptr, -1);
+        value.GetText(text, nullptr, -1);
         Handle h = text.GetLength() > 255 ? VEngine::MakeTextHandle(text, kCharSetMacRoman) : nullptr;
         if (h != nullptr) {
             SetHostVariableKind(out, kVarText);
@@ -769,14 +768,15 @@ void VEngine::ValueToParameter(const VValue& value, HostVariable* out)
     }
     case kValuePicture: {
         SetHostVariableKind(out, kVarPicture);
-        Handle h = PictureHandleOfValue(single);
+        // A picture kind is a single value.
+        Handle h = PictureHandleOfValue(static_cast<const VValueSingle&>(value));
         SetHostVariableLong(out, kVarValueOffset, h != nullptr ? TbGetHandleSize(h) : 0);
         SetHostVariableHandle(out, h);
         break;
     }
     case kValuePointer:
         SetHostVariableKind(out, kVarPointer);
-        SetHostVariablePointer(out, reinterpret_cast<void*>(intptr_t(single.GetLong8(-1))));
+        SetHostVariablePointer(out, reinterpret_cast<void*>(intptr_t(value.GetLong8(-1))));
         break;
     default:
         if (value.IsArray()) {
@@ -827,7 +827,6 @@ void VEngine::FillVariableFromValue(const VValue& value, HostVariable* record) c
         std::memset(record->bytes + kVarValueOffset, 0, kHostVariableSize - kVarValueOffset);
         SetHostVariableKind(record, kind);
     }
-    const auto& single = static_cast<const VValueSingle&>(value);
     const uint8_t kind = HostVariableKind(*record);
     const bool isArray = value.IsArray();
     const auto* array = isArray ? static_cast<const VArrayValue*>(&value) : nullptr;
@@ -835,31 +834,37 @@ void VEngine::FillVariableFromValue(const VValue& value, HostVariable* record) c
     switch (kind) {
     case kVarAlpha:
     case kVarString:
-        HostPutValueText(record->bytes + kVarStringOffset, single, 255);
+        // An array given for a text variable leaves it as it is, as a single
+        // value given for an array variable does.
+        if (isArray)
+            break;
+        HostPutValueText(record->bytes + kVarStringOffset, static_cast<const VValueSingle&>(value), 255);
         SetHostVariableWord(record, kVarValueOffset, record->bytes[kVarStringOffset]);
         break;
     case kVarReal:
-        SetHostVariableReal(record, single.GetReal(-1));
+        SetHostVariableReal(record, value.GetReal(-1));
         break;
     case kVarDate: {
-        const VDateRecord date = single.GetDate(-1);
+        const VDateRecord date = value.GetDate(-1);
         SetHostVariableWord(record, 2, date.day);
         SetHostVariableWord(record, 4, date.month);
         SetHostVariableWord(record, 6, date.year);
         break;
     }
     case kVarBoolean:
-        SetHostVariableLong(record, kVarValueOffset, single.GetBoolean(-1) ? 1 : 0);
+        SetHostVariableLong(record, kVarValueOffset, value.GetBoolean(-1) ? 1 : 0);
         break;
     case kVarInteger:
     case kVarLong:
-        SetHostVariableLong(record, kVarValueOffset, single.GetLong(-1));
+        SetHostVariableLong(record, kVarValueOffset, value.GetLong(-1));
         break;
     case kVarTime:
-        SetHostVariableLong(record, kVarValueOffset, single.GetTime(-1));
+        SetHostVariableLong(record, kVarValueOffset, value.GetTime(-1));
         break;
     case kVarText:
-        HostTextRecordFromValue(single, record->bytes + kVarValueOffset);
+        if (isArray)
+            break;
+        HostTextRecordFromValue(static_cast<const VValueSingle&>(value), record->bytes + kVarValueOffset);
         break;
     case kVarRealArray:
     case kVarIntegerArray:

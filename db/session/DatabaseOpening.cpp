@@ -57,7 +57,6 @@ constexpr int16_t kTextMethodTable = 6;
 // The structure's resource file is cut to this many characters before
 // its extension.
 constexpr size_t kCacheNameLimit = 27;
-constexpr uint32_t kStructureFileType = 0x42415335u;   // 'BAS5'
 
 // Everything the open database holds; reset at each opening and closing.
 struct OpenDatabase {

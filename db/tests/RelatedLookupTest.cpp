@@ -56,7 +56,7 @@ constexpr int16_t kTownRegion = 11;  // marked, declared length 20
 constexpr int16_t kTownPlain = 12;   // not marked
 constexpr int16_t kTownHidden = 13;  // marked but never searched
 // Fields of People.
-constexpr int16_t kPersonName = 1;
+[[maybe_unused]] constexpr int16_t kPersonName = 1;
 constexpr int16_t kPersonTown = 2;   // -> Towns.Code, wildcard completion and existence check
 constexpr int16_t kPersonAlias = 3;  // -> Towns.Plain, automatic: a relation to an unmarked field
 

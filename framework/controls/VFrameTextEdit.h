@@ -76,6 +76,7 @@ public:
     // --- editing operations ---
     // The characters from start to end (end -1: the text's end) into out
     // (emptied first); answers their count.
+    using VFrame::GetText;
     virtual int32_t GetText(VString& out, int32_t start, int32_t end) const;
     virtual void Cut();
     virtual void Copy();

@@ -171,7 +171,7 @@ private:
     int32_t fLastMouseX = 0;
     int32_t fLastMouseY = 0;
     VFocusMgr* fFocusManager = nullptr;
-    bool fConstructed = true;
+    [[maybe_unused]] bool fConstructed = true;
 };
 
 // --- native invalidation and the window forwarders ---

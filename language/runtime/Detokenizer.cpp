@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int32_t kMaxStringText = 251;
-constexpr int32_t kTextHandleStep = 10000;
 
 int16_t GetWord(const uint8_t* at)
 {

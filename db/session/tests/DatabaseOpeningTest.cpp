@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 14u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 15u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         EXPECT_TRUE(OpenDatabaseMenuBars().empty());
 
