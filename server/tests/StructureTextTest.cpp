@@ -291,7 +291,7 @@ TEST(StructureTextParse, FaultsFoundWhenBuildingNameTheirLine)
     // options that have nothing to act on.
     auto field = [](void (*change)(FieldDescription&)) {
         StructureDescription d;
-        d.tables.push_back({"T", false, {}, {}});
+        d.tables.push_back({"T", false, {}, {}, {}});
         FieldDescription f;
         f.name = "X";
         change(f);
