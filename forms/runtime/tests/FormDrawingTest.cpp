@@ -257,7 +257,7 @@ TEST_F(FormDrawingTest, DataObjectsShowTheirValuesInTheirFormats)
 }
 
 // The controls the form runtime has no drawing of its own for are drawn
-// whole by the look: a bevel button, a thermometer and a ruler at 40 of
+// whole by the look: a bevel button and a sticky one, a thermometer and a ruler at 40 of
 // 0 to 100, a tab control with its second tab chosen, a drop-down list and
 // a combo box showing their variable.
 TEST_F(FormDrawingTest, LookControlsMatchTheGoldenImage)
@@ -274,8 +274,11 @@ TEST_F(FormDrawingTest, LookControlsMatchTheGoldenImage)
         o->fontSize = 12;
         return o;
     };
-    control(Rect{10, 10, 34, 110}, "vSticky", kKindBevelButton, "Bevel");
-    control(Rect{10, 120, 34, 220}, "vSticky", kKindStickyBevel, "Sticky");
+    // Bevel titles are parameter strings: title, picture, background,
+    // title position, title shown, icon shown, style, margins, icon offset,
+    // pop-up kind.
+    control(Rect{10, 10, 34, 110}, "vSticky", kKindBevelButton, "Bevel;;;0;1;0;2;4;4;0;0");
+    control(Rect{10, 120, 34, 220}, "vSticky", kKindStickyBevel, "Sticky;;;0;1;0;2;4;4;0;1");
     control(Rect{44, 10, 62, 220}, "vLevel", kKindThermometer, "0;100;10");
     control(Rect{70, 10, 100, 220}, "vLevel", kKindRuler, "0;100;10;20");
     control(Rect{110, 10, 180, 220}, "vTab", kKindTabControl, "One;Two;Three");
