@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 10u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 12u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         EXPECT_TRUE(OpenDatabaseMenuBars().empty());
 
@@ -345,7 +345,8 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "table Salaries", "  field Person alpha", "  field Amount real",
         "method On Startup", "method Welcome Alice", "method Welcome Bob", "method Count cities",
         "method WiringCheck", "method FieldCheck", "method On Exit",
-        "method ErrorHandlerCheck", "method Catch error", "method FormCheck",
+        "method ErrorHandlerCheck", "method Catch error", "method FormCheck", "method Customers form",
+        "method Customer name",
     };
     EXPECT_EQ(listing, expected);
 }
