@@ -2,12 +2,17 @@
 // description that arrives from the structure. The first byte chooses the
 // scroll position and the point the objects are looked up at; the rest is
 // the description. The form goes into a context, which builds its objects;
-// every page is drawn into an offscreen painter, walked in entry order,
-// searched by point and by name, scrolled and sorted.
+// the load event is broadcast (the objects' event sets decide; no method
+// code is there to run), every page is drawn into an offscreen painter
+// with the look manager's controls, walked in entry order, searched by
+// point and by name, scrolled and sorted.
 #include "fuzz/FuzzSupport.h"
 
+#include "forms/runtime/FormEvents.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
+
+#include "forms/appearance/VI_Manager.h"
 
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
@@ -34,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         system = std::make_unique<VSystem>("C");
         gSystem = system.get();
     }
+    if (LookManager() == nullptr)
+        CreateLookManager(VI_LookSettingsSource{});
     if (size < 1 || size > (1u << 20))
         return 0;
     const uint8_t mode = data[0];
@@ -45,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     context.SetAreaWidth(kWidth);
     context.SetAreaHeight(kHeight);
+    context.BroadcastEvent(kFormEventLoad, false);
     VOffscreenPainter painter(kWidth, kHeight, 32);
     RgnHandle region = TbNewRegion();
     TbRectRegion(region, Rect{0, 0, kHeight, kWidth});

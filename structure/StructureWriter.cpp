@@ -302,6 +302,8 @@ void Builder::Build(std::vector<StructureResource>* resources)
             // Form ids are unique across the structure: table t's forms
             // take t * 100 + 1 onward.
             Put16(forms, at + kFormEntryId, int16_t(t * 100 + int16_t(f) + 1));
+            if (f < table.formMethods.size())
+                Put16(forms, at + kFormEntryCodeId, table.formMethods[f]);
         }
         resources->push_back({kFormListType, t, std::move(forms)});
     }

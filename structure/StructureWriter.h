@@ -62,6 +62,9 @@ struct TableDescription {
     bool invisible = false;
     std::vector<FieldDescription> fields;
     std::vector<std::string> forms;
+    // The code id of each form's form method, by the forms' order (0 or
+    // absent: none).
+    std::vector<int16_t> formMethods;
 };
 
 struct StructureDescription {

@@ -250,7 +250,9 @@ int16_t OpenSessionDatabase(void*)
         QuitRequested = true;
     }
     if (!options.showForm.empty()) {
-        ShowFormFromOption(options.showForm, &Report);
+        // The form's methods ran on its load event: the variables they left.
+        if (ShowFormFromOption(options.showForm, &Report))
+            ReportProcessVariables();
         // Without a screen nobody sees the window: the drawing was the point.
         if (options.headless)
             QuitRequested = true;

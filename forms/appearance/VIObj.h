@@ -85,8 +85,8 @@ constexpr int32_t kHiliteActivated = 3;
 constexpr int32_t kHilitePopupPressed = 4;
 
 // --- justification ---
-constexpr int16_t kJustifyRight = 9;
-constexpr int16_t kJustifyCentre = 11;
+constexpr int16_t kTitleJustifyRight = 9;
+constexpr int16_t kTitleJustifyCentre = 11;
 
 // --- tracking results ---
 constexpr int16_t kAcceptedOutside = 0;

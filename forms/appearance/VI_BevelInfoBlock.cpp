@@ -454,7 +454,7 @@ void VI_Handler::DrawBevelButton(VIObj& ctl)
                 const Rect line{int16_t(top), int16_t(text.left - (bevel->titleHasBreaks != 0 ? 50 : 0)),
                     int16_t(top + lineHeight),
                     int16_t(text.right + (bevel->titleHasBreaks != 0 ? 50 : 0))};
-                DrawTitle(ctl, s + lineStart, i - lineStart, line, kJustifyCentre, true);
+                DrawTitle(ctl, s + lineStart, i - lineStart, line, kTitleJustifyCentre, true);
                 top += lineHeight;
                 lineStart = i + 1;
             }

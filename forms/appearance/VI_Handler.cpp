@@ -342,9 +342,9 @@ void VI_Handler::DrawTitle(VIObj& ctl, const unsigned char* chars, int32_t lengt
     d.PushClip(rect);
     const int32_t width = d.TextWidth(chars, length);
     int32_t h = rect.left;
-    if (justification == kJustifyRight)
+    if (justification == kTitleJustifyRight)
         h = rect.right - width;
-    else if (justification == kJustifyCentre)
+    else if (justification == kTitleJustifyCentre)
         h = rect.left + (rect.right - rect.left - width) / 2;
     const int32_t lineHeight = d.LineHeight();
     const int32_t v = rect.top + (rect.bottom - rect.top - lineHeight) / 2 + d.Ascent();

@@ -205,10 +205,10 @@ void VI_Handler_2000::DrawPushButton(VIObj& ctl)
     } else {
         d.SetFore(TableColor(6));
         DrawTitleText(ctl, ctl.Title(), MakeRect(title.left + 1, title.top + 1, title.right + 1, title.bottom + 1),
-            kJustifyCentre);
+            kTitleJustifyCentre);
         d.SetFore(TableColor(5));
     }
-    DrawTitleText(ctl, ctl.Title(), title, kJustifyCentre);
+    DrawTitleText(ctl, ctl.Title(), title, kTitleJustifyCentre);
 }
 
 int32_t VI_Handler_2000::CheckIconIndex(const VIObj& ctl)
@@ -842,9 +842,9 @@ void VI_Handler_2000::DrawGroupBox(VIObj& ctl)
     const int32_t edge = b.top + lineHeight / 2;
     int32_t titleWidth = std::min<int32_t>(d.TextWidth(title + 1, title[0]), b.right - b.left - 14);
     int32_t titleLeft = b.left + 7;
-    if (ctl.desc.justification == kJustifyRight)
+    if (ctl.desc.justification == kTitleJustifyRight)
         titleLeft = b.right - 7 - titleWidth;
-    else if (ctl.desc.justification == kJustifyCentre)
+    else if (ctl.desc.justification == kTitleJustifyCentre)
         titleLeft = b.left + (b.right - b.left - titleWidth) / 2;
     const bool gap = title[0] != 0 && titleWidth + 4 >= 5;
     const Rect frame = MakeRect(b.left, edge, b.right - 1, b.bottom - 1);

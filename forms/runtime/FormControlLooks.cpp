@@ -3,11 +3,18 @@
 
 #include "forms/runtime/VFormObject.h"
 
+#include "forms/appearance/VIObj.h"
+#include "forms/appearance/VI_FormObjectFacts.h"
+#include "forms/appearance/VI_Manager.h"
+
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VLookHandler.h"
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/core/VStr.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -22,6 +29,30 @@ FormControlLooks* sLooks = &sDefaultLooks;
 void FormControlLooks::DrawControl(VPainter& painter, uint8_t displayKind, const Rect& rect, int32_t state,
     const std::string& label, bool isDefault)
 {
+    if (LookManager() != nullptr) {
+        // The look manager's handler of the application's look draws it.
+        unsigned char title[256];
+        title[0] = uint8_t(std::min<size_t>(label.size(), 255));
+        std::memcpy(title + 1, label.data(), title[0]);
+        VI_FormObjectFacts facts;
+        facts.type = kFormObjectActive;
+        facts.subtype = displayKind == kDisplayCheckBox ? kKindCheckBox
+            : displayKind == kDisplayRadioButton       ? kKindRadioButton
+                                                       : kKindPushButton;
+        facts.bounds = &rect;
+        facts.title = title;
+        facts.threeState = state == kLookStateMixed;
+        facts.valueLong = state == kLookStateOn ? 1 : state == kLookStateMixed ? 2 : 0;
+        // The default button is told by its flag, set after set-up.
+        VIObj control;
+        control.SetFromFormObject(facts);
+        if (isDefault)
+            control.desc.flags |= kFlagDefault;
+        if (VI_Handler* handler = LookManager()->GetHandler(-1); handler != nullptr) {
+            ::DrawControl(painter, control, handler);
+            return;
+        }
+    }
     const int16_t previous = painter.SelectLook(kControlLookKind);
     VObject* look = painter.GetLookHandler();
     VStr<255> text;
@@ -40,6 +71,22 @@ void FormControlLooks::DrawControl(VPainter& painter, uint8_t displayKind, const
             int32_t(label.size()), /*round=*/displayKind == kDisplayRadioButton);
     }
     painter.SelectLook(previous);
+}
+
+bool FormControlLooks::DrawLookControl(VPainter& painter, const VI_FormObjectFacts& facts)
+{
+    // The description owns the tabs from set-up on.
+    VIObj control;
+    control.SetFromFormObject(facts);
+    if (facts.tabs != nullptr && control.ownsExtra == 0)
+        delete facts.tabs;
+    VI_Manager* manager = LookManager();
+    VI_Handler* handler = manager != nullptr ? manager->GetHandler(-1) : nullptr;
+    if (handler == nullptr)
+        return false;
+    control.UpdateGeometry();
+    ::DrawControl(painter, control, handler);
+    return true;
 }
 
 FormControlLooks& CurrentFormControlLooks()

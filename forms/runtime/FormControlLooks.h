@@ -1,9 +1,12 @@
-// How the controls of a form are drawn: the form runtime hands each push
-// button, check box and radio button it draws to the looks in use. The
-// default draws buttons with the window layer's look handlers and the
-// toggles as the classic on/off control; the form control appearance
-// replaces it with its own when it is there (SetFormControlLooks). One
-// thread.
+// How the controls of a form are drawn: the form runtime hands each
+// control it draws (push buttons, check boxes, radio buttons, boolean
+// fields, pop-up menus, and the controls it has no drawing of its own for:
+// bevel buttons, gauges, tab controls, drop-down lists and combo boxes,
+// button grids, splitters) to the looks in use. The default draws them with
+// the look manager's handler of the application's look when the program
+// made a manager, else buttons with the window layer's look handlers and
+// the toggles as the classic on/off control. Tests may replace it
+// (SetFormControlLooks). One thread.
 #pragma once
 
 #include "platform/toolbox/TbPort.h"
@@ -12,6 +15,7 @@
 #include <string>
 
 class VPainter;
+struct VI_FormObjectFacts;
 
 class FormControlLooks {
 public:
@@ -19,6 +23,11 @@ public:
     // state: the look element state (0 normal, 1 on); label in Mac Roman.
     virtual void DrawControl(VPainter& painter, uint8_t displayKind, const Rect& rect, int32_t state,
         const std::string& label, bool isDefault);
+    // Draws the control the facts describe with the look manager's handler
+    // of the application's look; false (nothing drawn) when the program
+    // made no look manager, the caller then draws the classic control. The
+    // tab information in the facts is the looks' own, drawn or not.
+    virtual bool DrawLookControl(VPainter& painter, const VI_FormObjectFacts& facts);
 };
 // The looks in use (never null); SetFormControlLooks(nullptr) returns to the default.
 FormControlLooks& CurrentFormControlLooks();

@@ -1,6 +1,7 @@
 // A form in a window of its own.
 #include "forms/runtime/FormWindow.h"
 
+#include "forms/runtime/FormEvents.h"
 #include "forms/runtime/VFormContext.h"
 
 #include "structure/OpenStructure.h"
@@ -83,6 +84,9 @@ std::unique_ptr<FormWindow> FormWindow::Open(const std::string& table, const std
     shown->fContext->SetAreaOrigin(0, 0);
     shown->fContext->SetAreaWidth(int16_t(width));
     shown->fContext->SetAreaHeight(int16_t(height));
+    // The form opens: its objects and then the form method get the load
+    // event, and what they set is what is drawn.
+    shown->fContext->BroadcastEvent(kFormEventLoad, false);
     shown->Draw();
     return shown;
 }

@@ -11,7 +11,10 @@
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/VFormObject.h"
 
+#include "forms/runtime/FormEvents.h"
+
 #include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/MethodExecution.h"
 
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
@@ -136,6 +139,87 @@ void VFormContext::Init(int16_t table, bool list)
 VFormContext::~VFormContext()
 {
     DisposeForm();
+    SetFormMethodId(0);
+}
+
+// --- methods and events ---
+
+namespace {
+
+// Set by a method that must end the broadcast under way.
+bool sBroadcastStopped = false;
+
+} // namespace
+
+void VFormContext::SetFormMethodId(int16_t id)
+{
+    if (fFormMethodCode != nullptr)
+        ReleaseMethodCode(fFormMethodId, fFormMethodCode, fFormMethodLines);
+    fFormMethodCode = nullptr;
+    fFormMethodLines = 0;
+    fFormMethodId = id;
+}
+
+void VFormContext::RunFormMethod(uint8_t event, int16_t value1, int32_t value2)
+{
+    if (fFormMethodId == 0)
+        return;
+    if (fFormMethodCode == nullptr)
+        fFormMethodCode = LoadMethodCode(fFormMethodId, &fFormMethodLines);
+    if (fFormMethodCode == nullptr)
+        return;
+    // The values ask for no result (-1) or one; the runtime's form-event
+    // entry answers none, so the method runs without parameters.
+    (void)value1;
+    (void)value2;
+    RunFormEventMethod(fFormMethodCode, fFormMethodLines, this, event, 0, nullptr, fFormMethodId);
+}
+
+void VFormContext::RunMethodById(int16_t methodId, uint8_t event)
+{
+    int16_t lines = 0;
+    Handle code = LoadMethodCode(methodId, &lines);
+    if (code == nullptr)
+        return;
+    RunFormEventMethod(code, lines, this, event, 0, nullptr, methodId);
+    ReleaseMethodCode(methodId, code, lines);
+}
+
+void VFormContext::RunSubformMethods(uint8_t event)
+{
+    for (FormObject* entry = fChain; entry != nullptr; entry = NextObjectEntry(entry, false)) {
+        if (entry->kind != FormObjectKind::kSubform)
+            continue;
+        const VFormObject* object = ObjectOf(entry);
+        if (VFormContext* subform = object != nullptr ? object->SubformContext() : nullptr)
+            subform->RunFormMethod(event, -1, 0);
+    }
+}
+
+void VFormContext::StopBroadcast()
+{
+    sBroadcastStopped = true;
+}
+
+void VFormContext::BroadcastEvent(uint8_t event, bool skipTableMethod)
+{
+    (void)skipTableMethod;   // no table method runs on form events
+    sBroadcastStopped = false;
+    if (fChain == nullptr)
+        return;
+    uint8_t effective = event;
+    if (!FormEventEnabled(fForm, this, event, &effective))
+        return;
+    for (VFormObjectIterator it(fForm); it.Current() != nullptr && !sBroadcastStopped; it.Next()) {
+        VFormObject* object = ObjectOf(it.Current());
+        if (object == nullptr)
+            continue;
+        if (VFormContext* subform = object->SubformContext())
+            subform->BroadcastEvent(effective, skipTableMethod);
+        else
+            object->RunObjectScript(effective);
+    }
+    RunFormMethod(effective, -1, 0);
 }
 
 void VFormContext::DisposeForm()
@@ -166,7 +250,10 @@ bool VFormContext::LoadForm(int16_t position)
     if (LoadFormResource(formId, nullptr, /*resolveInheritance=*/true, name) != 0)
         return false;
     std::memcpy(fFormName, name, sizeof fFormName);
-    return TakeFormRecord(TakeLastLoadedForm(), formId);
+    if (!TakeFormRecord(TakeLastLoadedForm(), formId))
+        return false;
+    SetFormMethodId(list->FormCodeId(position));
+    return true;
 }
 
 bool VFormContext::LoadFormByName(const unsigned char* name)

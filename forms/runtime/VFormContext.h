@@ -161,6 +161,27 @@ public:
     bool IsActive() const;
     void SetActiveOverride(int32_t value) { fActiveOverride = value; }
 
+    // --- methods and events ---
+    // The form method's code id (0: none), from the table's form list.
+    int16_t FormMethodId() const { return fFormMethodId; }
+    void SetFormMethodId(int16_t id);
+    // Runs the form method for the event (nothing without one); its code is
+    // loaded on first use and kept.
+    void RunFormMethod(uint8_t event, int16_t value1, int32_t value2);
+    // Runs the method with the code id in this context's frame for the
+    // event; a method whose code cannot be loaded runs nothing.
+    void RunMethodById(int16_t methodId, uint8_t event);
+    // The form method of the context of every subform object of the
+    // current page, in chain order.
+    void RunSubformMethods(uint8_t event);
+    // An event every object receives: when the form record takes it, each
+    // object of every page runs its method with the effective code (until
+    // a method stops the broadcast), then the form method runs.
+    void BroadcastEvent(uint8_t event, bool skipTableMethod);
+    // Ends a broadcast under way after the object that runs (a method that
+    // closes the form).
+    static void StopBroadcast();
+
     // --- refresh ---
     // Idle time: every object refreshes itself when it needs to; the
     // content size follows the layout.
@@ -195,6 +216,9 @@ private:
     int32_t fComputedSerial = -1;
     int32_t fActiveOverride = 0;
     int32_t fUpdateGuard = 0;
+    int16_t fFormMethodId = 0;
+    Handle fFormMethodCode = nullptr;
+    int16_t fFormMethodLines = 0;
     std::vector<std::unique_ptr<VFormObject>> fObjects;
     std::unordered_map<const FormObject*, VFormObject*> fObjectOf;
 };

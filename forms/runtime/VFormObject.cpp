@@ -2,15 +2,21 @@
 #include "forms/runtime/VFormObject.h"
 
 #include "forms/runtime/FormControlLooks.h"
+#include "forms/runtime/FormEvents.h"
 #include "forms/runtime/VFormContext.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
+#include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
 
 #include "structure/FormObjects.h"
+
+#include "forms/appearance/VIObj.h"
+#include "forms/appearance/VI_FormObjectFacts.h"
+#include "forms/appearance/VI_TabInfoBlock.h"
 
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VLookHandler.h"
@@ -26,6 +32,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 
 // Static texts keep their stored justification here in their block.
 constexpr int32_t kTextJustification = 22;
@@ -90,7 +98,64 @@ VFormObject::VFormObject(VFormContext* context, FormObject* description, int32_t
 {
 }
 
-VFormObject::~VFormObject() = default;
+VFormObject::~VFormObject()
+{
+    if (fMethodCode != nullptr)
+        ReleaseMethodCode(GetScriptId(), fMethodCode, fMethodLines);
+}
+
+// --- events and the object method ---
+
+int16_t VFormObject::GetScriptId() const
+{
+    const FormObjectKind kind = fDescription->kind;
+    return kind == FormObjectKind::kField || kind == FormObjectKind::kActive ? fDescription->extensionValue
+                                                                             : int16_t(0);
+}
+
+bool VFormObject::GetEventMask(uint32_t* first, uint32_t* second) const
+{
+    const FormObjectKind kind = fDescription->kind;
+    if (kind != FormObjectKind::kField && kind != FormObjectKind::kActive) {
+        *first = 0;
+        *second = 0;
+        return false;
+    }
+    *first = uint32_t(fDescription->enabledEvents);
+    *second = uint32_t(fDescription->enabledEvents >> 32);
+    return GetScriptId() != 0;
+}
+
+bool VFormObject::AcceptsEvent(uint8_t event, uint8_t* effective) const
+{
+    if (fDescription->kind == FormObjectKind::kFormRecord)
+        return fDescription->form != nullptr && EventSetTakes(fDescription->form->enabledEvents, event, effective);
+    if (effective != nullptr)
+        *effective = event;
+    if (event == 0 || event == kFormEventAlways)
+        return true;
+    uint32_t first = 0;
+    uint32_t second = 0;
+    if (!GetEventMask(&first, &second))
+        return false;
+    return EventSetTakes(uint64_t(first) | (uint64_t(second) << 32), event, effective);
+}
+
+int32_t VFormObject::RunObjectScript(uint8_t event)
+{
+    const int16_t id = GetScriptId();
+    if (fMethodCode == nullptr && id != 0)
+        fMethodCode = LoadMethodCode(id, &fMethodLines);
+    if (fMethodCode == nullptr)
+        return 0;
+    uint8_t effective = event;
+    if (!AcceptsEvent(event, &effective))
+        return 0;
+    ++fMethodNesting;
+    RunFormEventMethod(fMethodCode, fMethodLines, fContext, effective, 0, nullptr, id);
+    --fMethodNesting;
+    return 0;
+}
 
 uint8_t VFormObject::Type() const
 {
@@ -584,6 +649,8 @@ void VFormObject::DrawActive(VPainter& painter)
         break;
     }
     case kDisplayPopup: {
+        if (DrawThroughLooks(painter, kKindDropDownList))
+            break;
         const Rect textArea = DrawPopupBox(painter, rect);
         std::string text;
         int16_t alignment = 0;
@@ -598,8 +665,101 @@ void VFormObject::DrawActive(VPainter& painter)
         DrawObjectValueText(painter, data, text.data(), int32_t(text.size()), kJustifyLeft);
         break;
     }
+    case kKindThermometer:
+    case kKindRuler:
+    case kKindDial:
+    case kKindTabControl:
+    case kKindBevelButton:
+    case kKindStickyBevel:
+    case kKindStickyBevelOther:
+    case kKindDropDownList:
+    case kKindButtonGrid:
+    case kKindHierarchicalPopup:
+    case kKindComboBox:
+    case kKindPopupAsCombo:
+    case kKindSplitter:
+        // The controls the looks draw whole.
+        DrawThroughLooks(painter, kind);
+        break;
     default:
         // Display kinds of the other controls draw with their own objects.
         break;
     }
+}
+
+bool VFormObject::DrawThroughLooks(VPainter& painter, uint8_t lookKind)
+{
+    const FormObject& o = *fDescription;
+    const Rect rect = GetLocalRect();
+    unsigned char title[256];
+    title[0] = uint8_t(std::min<size_t>(o.title.size(), 255));
+    std::memcpy(title + 1, o.title.data(), title[0]);
+    VI_FormObjectFacts facts;
+    facts.type = kFormObjectActive;
+    facts.subtype = lookKind;
+    facts.bounds = &rect;
+    facts.title = title;
+    facts.fontId = o.font;
+    facts.fontSize = o.fontSize;
+    facts.fontStyle = o.style;
+    facts.foreColorCode = -1;
+    facts.backColorCode = -2;
+    // The value: a number for gauges, tabs and bevel buttons, the text
+    // shown for the pop-ups.
+    ValueCell cell;
+    bool owned = false;
+    if (GetValue(&cell, &owned)) {
+        const uint8_t type = CellType(&cell);
+        if (type == kCellReal) {
+            facts.valueReal = CellReal(&cell, kCellValueOffset);
+            facts.valueIsReal = true;
+            facts.valueLong = int32_t(std::clamp(facts.valueReal, -2147483648.0, 2147483647.0));
+        } else if (type == kCellLongint) {
+            facts.valueLong = CellLong(&cell, kCellValueOffset);
+        } else if (type == kCellInteger) {
+            facts.valueLong = CellWord(&cell, kCellValueOffset);
+        } else if (type == kCellBoolean) {
+            facts.valueLong = cell.bytes[kCellValueOffset];
+        }
+        if (!facts.valueIsReal)
+            facts.valueReal = facts.valueLong;
+        facts.valueBool = facts.valueLong != 0;
+    }
+    ReleaseValue(&cell, owned);
+    unsigned char choice[256] = {};
+    if (lookKind == kKindDropDownList || lookKind == kKindHierarchicalPopup || lookKind == kKindComboBox
+        || lookKind == kKindPopupAsCombo) {
+        std::string text;
+        int16_t alignment = 0;
+        if (GetDisplayString(&text, &alignment) && !text.empty()) {
+            choice[0] = uint8_t(std::min<size_t>(text.size(), 255));
+            std::memcpy(choice + 1, text.data(), choice[0]);
+            facts.choiceText = choice;
+        }
+    }
+    if (lookKind == kKindTabControl) {
+        // The tabs: the title's items between the parameter separators; the
+        // value is the chosen tab, counted from 1.
+        std::vector<std::string> labels;
+        const char separator = char(ParameterSeparator());
+        size_t start = 0;
+        while (start <= o.title.size() && !o.title.empty()) {
+            const size_t end = o.title.find(separator, start);
+            labels.push_back(o.title.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        auto tabs = std::make_unique<VI_TabInfoBlock>(int16_t(std::min<size_t>(labels.size(), 255)));
+        for (size_t i = 0; i < labels.size() && i < 255; ++i) {
+            unsigned char label[256];
+            label[0] = uint8_t(std::min<size_t>(labels[i].size(), 255));
+            std::memcpy(label + 1, labels[i].data(), label[0]);
+            tabs->SetTab(int32_t(i), label, false, true);
+        }
+        if (facts.valueLong >= 1 && size_t(facts.valueLong) <= labels.size())
+            tabs->selected = int16_t(facts.valueLong - 1);
+        facts.tabs = tabs.release();   // the description owns it
+    }
+    return CurrentFormControlLooks().DrawLookControl(painter, facts);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
 #include <string>
@@ -105,6 +106,27 @@ public:
     // The display format (Pascal, empty when none).
     void GetDisplayFormat(unsigned char format[256]) const;
 
+    // --- events and the object method ---
+    // The object method's code id: fields and active objects; 0 for the
+    // others and for objects without a method.
+    int16_t GetScriptId() const;
+    // The object's enabled events (bit n of word n / 32 for event n);
+    // whether it has a method. Other than fields and active objects: an
+    // empty set, false.
+    virtual bool GetEventMask(uint32_t* first, uint32_t* second) const;
+    // Codes 0 and 2 always; else the object's set (false without a
+    // method), a double click taken as a click when the set has clicks
+    // only. *effective gets the code delivered.
+    virtual bool AcceptsEvent(uint8_t event, uint8_t* effective) const;
+    // Runs the object's method for the event when the object takes it
+    // (its code is loaded on first use and kept). The method's result: 0,
+    // the runtime's form-event entry answers none.
+    virtual int32_t RunObjectScript(uint8_t event);
+    // How many runs of the object method are under way.
+    int16_t MethodNesting() const { return fMethodNesting; }
+    // The context a subform object shows (null: not a subform, or none yet).
+    virtual VFormContext* SubformContext() const { return nullptr; }
+
     // --- drawing ---
     virtual void DrawObject(VPainter& painter, int32_t mode);
     virtual bool HasEditFrame() const { return false; }
@@ -119,6 +141,9 @@ private:
     void DrawField(VPainter& painter);
     void DrawActive(VPainter& painter);
     void DrawValueText(VPainter& painter, int32_t fore, int32_t back);
+    // Draws the object as a control of the look kind with the looks in
+    // use; false when they drew nothing.
+    bool DrawThroughLooks(VPainter& painter, uint8_t lookKind);
 
     FormObject* fDescription;
     VFormContext* fContext;
@@ -127,4 +152,8 @@ private:
     Rect fCachedLocal = {};
     bool fHasCachedLocal = false;
     int32_t fLastValueStamp = -1;
+    // The object method's code (chunk array), loaded on first use.
+    Handle fMethodCode = nullptr;
+    int16_t fMethodLines = 0;
+    int16_t fMethodNesting = 0;
 };

@@ -187,6 +187,11 @@ TEST(StructureTextParse, FaultsNameTheirLine)
             "line 2: wildcard, check-exists, fill-on-create and display need a relation \"-> TABLE.FIELD\""},
         {"table T\n field X longint -> T.X wildcard\nend\n", "line 2: only an alpha field is completed with the wildcard"},
         {"table T\n subtable S hidden\n end\nend\n", "line 2: expected: subtable NAME [invisible]"},
+        {"table T\n form F method\nend\n", "line 2: expected: form NAME [method ID]"},
+        {"table T\n form F code 3\nend\n", "line 2: expected: form NAME [method ID]"},
+        {"table T\n form F method 0\nend\n", "line 2: a form method's id is a number from 1 to 32767"},
+        {"table T\n form F method 40000\nend\n", "line 2: a form method's id is a number from 1 to 32767"},
+        {"table T\n form F method 3x\nend\n", "line 2: a form method's id is a number from 1 to 32767"},
     };
     for (const Case& c : cases) {
         StructureDescription description;
@@ -194,6 +199,29 @@ TEST(StructureTextParse, FaultsNameTheirLine)
         EXPECT_EQ(ParseStructureText(c.text, &description, &error), -1) << c.text;
         EXPECT_EQ(error, c.reason) << c.text;
     }
+}
+
+// A form's method is written into its entry of the table's form list.
+TEST(StructureTextParse, AFormMethodReachesTheFormList)
+{
+    StructureDescription description;
+    std::string error;
+    ASSERT_EQ(ParseStructureText("table T\n field A alpha\n form F method 5\n form G\nend\n", &description, &error),
+        0) << error;
+    std::vector<StructureResource> resources;
+    ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+    bool found = false;
+    for (const StructureResource& r : resources) {
+        if (r.type != kFormListType)
+            continue;
+        std::unique_ptr<VFormList> list;
+        ASSERT_EQ(VFormList::Read(r.data.data(), int32_t(r.data.size()), &list), 0);
+        ASSERT_EQ(list->CountForms(), 2);
+        EXPECT_EQ(list->FormCodeId(1), 5);
+        EXPECT_EQ(list->FormCodeId(2), 0);
+        found = true;
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST(StructureTextParse, FieldFlagsAndOptionsReachTheFieldEntries)
@@ -291,7 +319,7 @@ TEST(StructureTextParse, FaultsFoundWhenBuildingNameTheirLine)
     // options that have nothing to act on.
     auto field = [](void (*change)(FieldDescription&)) {
         StructureDescription d;
-        d.tables.push_back({"T", false, {}, {}});
+        d.tables.push_back({"T", false, {}, {}, {}});
         FieldDescription f;
         f.name = "X";
         change(f);

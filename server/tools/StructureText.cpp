@@ -1,5 +1,6 @@
 #include "server/tools/StructureText.h"
 
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -22,7 +23,8 @@ const char* const kStructureTextHelp =
     "    subtable NAME [invisible]      a subtable field; its fields follow\n"
     "      field ...                    up to the matching \"end\"; subtables\n"
     "    end                            nest at most 5 levels deep\n"
-    "    form NAME                      a form of the table (at most 99)\n"
+    "    form NAME [method ID]          a form of the table (at most 99); its\n"
+    "                                   form method the method of code id ID\n"
     "  end                              ends the table\n"
     "\n"
     "TYPE: alpha (80 characters), real, text, picture, date, boolean, integer,\n"
@@ -217,9 +219,22 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
         } else if (keyword == "form") {
             if (open.size() != 1)
                 return fail("\"form\" belongs directly in a table");
-            if (words.size() != 2)
-                return fail("expected: form NAME");
-            result.tables.back().forms.push_back(words[1]);
+            // "form NAME method ID": the form method is the method with
+            // that code id (methods take ids 1 onward in their order).
+            int32_t method = 0;
+            if (words.size() == 4 && words[2] == "method") {
+                char* end = nullptr;
+                const long id = std::strtol(words[3].c_str(), &end, 10);
+                if (end == words[3].c_str() || *end != 0 || id < 1 || id > 32767)
+                    return fail("a form method's id is a number from 1 to 32767");
+                method = int32_t(id);
+            } else if (words.size() != 2) {
+                return fail("expected: form NAME [method ID]");
+            }
+            TableDescription& table = result.tables.back();
+            table.forms.push_back(words[1]);
+            table.formMethods.resize(table.forms.size(), 0);
+            table.formMethods.back() = int16_t(method);
         } else if (keyword == "end") {
             if (open.empty() || words.size() != 1)
                 return fail("\"end\" without a table or subtable");

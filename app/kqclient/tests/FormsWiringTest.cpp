@@ -2,7 +2,8 @@
 // sample, showing a form with --show-form: the sample's customer form is
 // loaded from the served structure, its objects built and drawn into a
 // window of its own after the start-up methods ran, with the new customer's
-// fields and the variables that "FormCheck" set; the window's pixels are
+// fields and the variables that "FormCheck" set, after the load event ran
+// the name field's object method and the form method; the window's pixels are
 // compared with the golden image tests/data/customer-form.png. A table that
 // is not there and a form that is not there are reported, and the session
 // still ends cleanly.
@@ -48,6 +49,14 @@ TEST_F(FormsWiringTest, TheProgramDrawsTheSampleFormWithTheRecordAndTheVariables
     EXPECT_NE(output.find("kqclient: form drawn: Customers;Input ("), std::string::npos) << output;
     EXPECT_LT(output.find("start-up methods done"), output.find("form drawn")) << "the record is made first";
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    // The form opened with the load event: the name field's object method
+    // ran once, then the form method, and the variables they left are
+    // reported after the drawing.
+    const size_t drawnAt = output.find("form drawn");
+    for (const char* line : {"variable vNameLoads = 1\n", "variable vEventOrder = object;form\n"}) {
+        const size_t at = output.find(line, drawnAt);
+        EXPECT_NE(at, std::string::npos) << line << output;
+    }
 
     PngImage drawn;
     ASSERT_TRUE(LoadPng(capture, &drawn)) << "no capture at " << capture << "\n" << output;

@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 15u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 17u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         EXPECT_TRUE(OpenDatabaseMenuBars().empty());
 
@@ -345,8 +345,9 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "table Salaries", "  field Person alpha", "  field Amount real",
         "method On Startup", "method Welcome Alice", "method Welcome Bob", "method Count cities",
         "method WiringCheck", "method FieldCheck", "method On Exit",
-        "method ErrorHandlerCheck", "method Catch error", "method FormCheck", "method DataCommandsCheck",
-        "method FunctionsCheck", "method TablesCheck", "method Catch title error", "method PictureCheck",
+        "method ErrorHandlerCheck", "method Catch error", "method FormCheck", "method Customers form",
+        "method Customer name", "method DataCommandsCheck", "method FunctionsCheck", "method TablesCheck",
+        "method Catch title error", "method PictureCheck",
     };
     EXPECT_EQ(listing, expected);
 }

@@ -12,6 +12,9 @@
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/tests/FormTestSupport.h"
 
+#include "forms/appearance/VIObj.h"
+#include "forms/appearance/VI_Manager.h"
+
 #include "language/runtime/VarRef.h"
 #include "language/runtime/tests/VariableTestSupport.h"
 
@@ -87,6 +90,8 @@ protected:
             gSystem = fSystem.get();
         }
         LookTable::Create();
+        // The controls draw with the look manager, as in the program.
+        CreateLookManager(VI_LookSettingsSource{});
         SetOffscreenWorldHooks(FormOffscreenWorldHooks());
         TbSetFontFamily(kSansFont, reinterpret_cast<const unsigned char*>("\x0f" "Liberation Sans"));
         TbSetFontFamily(kSerifFont, reinterpret_cast<const unsigned char*>("\x10" "Liberation Serif"));
@@ -103,6 +108,7 @@ protected:
         *CurrentProcessVariables() = ProcessVariables{};
         ResetOffscreenDrawing();
         SetOffscreenWorldHooks({});
+        DeleteLookManager();
         TbResetFontFamilies();
         UnregisterWindowLayerHooks();
         TbDisposeAllWindows();
@@ -248,6 +254,38 @@ TEST_F(FormDrawingTest, DataObjectsShowTheirValuesInTheirFormats)
     popup->fontSize = 12;
     Show(form, 280, 236);
     ExpectGolden(Pixels(), "form-data-objects");
+}
+
+// The controls the form runtime has no drawing of its own for are drawn
+// whole by the look: a bevel button and a sticky one, a thermometer and a ruler at 40 of
+// 0 to 100, a tab control with its second tab chosen, a drop-down list and
+// a combo box showing their variable.
+TEST_F(FormDrawingTest, LookControlsMatchTheGoldenImage)
+{
+    SetVariable("vLevel", LongCell(40));
+    SetVariable("vTab", LongCell(2));
+    SetVariable("vSticky", LongCell(1));
+    SetVariable("vCity", TextValue("Lyon"));
+    FormBuilder form(1);
+    auto control = [&](Rect bounds, const char* variable, uint8_t kind, const char* title) {
+        FormObject* o = form.AddActive(1, bounds, variable, kind);
+        o->title = title;
+        o->font = kSansFont;
+        o->fontSize = 12;
+        return o;
+    };
+    // Bevel titles are parameter strings: title, picture, background,
+    // title position, title shown, icon shown, style, margins, icon offset,
+    // pop-up kind.
+    control(Rect{10, 10, 34, 110}, "vSticky", kKindBevelButton, "Bevel;;;0;1;0;2;4;4;0;0");
+    control(Rect{10, 120, 34, 220}, "vSticky", kKindStickyBevel, "Sticky;;;0;1;0;2;4;4;0;1");
+    control(Rect{44, 10, 62, 220}, "vLevel", kKindThermometer, "0;100;10");
+    control(Rect{70, 10, 100, 220}, "vLevel", kKindRuler, "0;100;10;20");
+    control(Rect{110, 10, 180, 220}, "vTab", kKindTabControl, "One;Two;Three");
+    control(Rect{190, 10, 212, 220}, "vCity", kKindDropDownList, "");
+    control(Rect{220, 10, 242, 220}, "vCity", kKindComboBox, "");
+    Show(form, 230, 252);
+    ExpectGolden(Pixels(), "form-look-controls");
 }
 
 TEST_F(FormDrawingTest, AScrolledFormShowsItsLowerPart)

@@ -1,0 +1,111 @@
+// Form events: the enabling rule and the executor.
+#include "forms/runtime/FormEvents.h"
+
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+
+#include "language/runtime/LanguageErrors.h"
+
+#include "structure/FormObjects.h"
+
+namespace {
+
+// The control kinds of the two plug-in areas.
+constexpr uint8_t kPlugInAreaKind = 10;
+constexpr uint8_t kPlugInAreaOtherKind = 11;
+
+// Counts a call in progress on the executor for the length of a scope.
+class DepthGuard {
+public:
+    explicit DepthGuard(int32_t* depth) : fDepth(depth) { ++*fDepth; }
+    ~DepthGuard() { --*fDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int32_t* fDepth;
+};
+
+} // namespace
+
+bool EventSetTakes(uint64_t set, uint8_t code, uint8_t* effective)
+{
+    if (effective != nullptr)
+        *effective = code;
+    if (code == 0 || code == kFormEventAlways)
+        return true;
+    if (code < 64 && (set & (uint64_t(1) << code)) != 0)
+        return true;
+    if (code == kFormEventDoubleClick && (set & (uint64_t(1) << kFormEventClick)) != 0) {
+        if (effective != nullptr)
+            *effective = kFormEventClick;
+        return true;
+    }
+    return false;
+}
+
+bool FormEventEnabled(const FormObject* description, const VFormContext* context, uint8_t code,
+    uint8_t* effective)
+{
+    if (effective != nullptr)
+        *effective = code;
+    if (description == nullptr)
+        return false;
+    if (description->kind == FormObjectKind::kFormRecord)
+        return description->form != nullptr && EventSetTakes(description->form->enabledEvents, code, effective);
+    const VFormObject* object = context != nullptr ? context->ObjectOf(description) : nullptr;
+    return object != nullptr && object->AcceptsEvent(code, effective);
+}
+
+bool ObjectHasEvent(const FormObject* description, uint8_t code)
+{
+    if (code == 0 || code == kFormEventAlways)
+        return true;
+    if (description == nullptr)
+        return false;
+    if (description->kind != FormObjectKind::kFormRecord)
+        return true;
+    return description->form != nullptr && EventSetTakes(description->form->enabledEvents, code, nullptr);
+}
+
+bool IsPlugInAreaObject(const FormObject* description)
+{
+    return description != nullptr && description->kind == FormObjectKind::kActive
+        && (description->objectType == kPlugInAreaKind || description->objectType == kPlugInAreaOtherKind);
+}
+
+int32_t FormEventExecutor::ExecuteFormEvent(uint8_t code, int16_t methodId, VFormObject* object,
+    VFormContext* enclosing, bool notify)
+{
+    uint8_t formCode = code;
+    uint8_t enclosingCode = code;
+    uint8_t objectCode = code;
+    const bool formWants = FormEventEnabled(fForm.FormRecord(), &fForm, code, &formCode);
+    const bool enclosingWants =
+        enclosing != nullptr && FormEventEnabled(enclosing->FormRecord(), enclosing, code, &enclosingCode);
+    const bool objectWants = object != nullptr && object->AcceptsEvent(code, &objectCode);
+    if (!formWants && !enclosingWants && !objectWants && methodId == 0)
+        return 0;
+
+    LastLanguageError = 0;
+    if (notify)
+        fCurrentObject = object;
+    int32_t result = 0;
+    {
+        DepthGuard depth(&fDepth);
+        if (methodId != 0)
+            (enclosing != nullptr ? *enclosing : fForm).RunMethodById(methodId, code);
+        if (objectWants)
+            result = object->RunObjectScript(objectCode);
+        if (enclosingWants)
+            enclosing->RunFormMethod(enclosingCode, -1, 0);
+        if (formWants) {
+            if (formCode == kFormEventOutsideCall)
+                fForm.RunSubformMethods(formCode);
+            fForm.RunFormMethod(formCode, -1, 0);
+        }
+        if (LastLanguageError == kMethodAborted)
+            LastLanguageError = 0;
+    }
+    return result;
+}
