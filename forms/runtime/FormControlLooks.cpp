@@ -6,6 +6,7 @@
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_FormObjectFacts.h"
 #include "forms/appearance/VI_Manager.h"
+#include "forms/appearance/VI_TabInfoBlock.h"
 
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VLookHandler.h"

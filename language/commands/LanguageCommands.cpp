@@ -13,7 +13,9 @@
 #include "language/commands/PictureCommands.h"
 #include "language/commands/RecordCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
+#include "language/commands/RelationCommands.h"
 #include "language/commands/SessionCommands.h"
+#include "language/commands/SetCommands.h"
 #include "language/commands/SortCommands.h"
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/StringFunctions.h"
@@ -115,6 +117,8 @@ void StartLanguageCommands()
     RegisterDateFunctions();
     RegisterTableInformationCommands();
     RegisterPictureCommands();
+    RegisterSetCommands();
+    RegisterRelationCommands();
 }
 
 void StopLanguageCommands()

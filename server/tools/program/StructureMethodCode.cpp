@@ -34,8 +34,6 @@ constexpr int32_t kMethodEntryIdOffset = 32;
 constexpr int32_t kMethodEntryGroupOffset = 40;
 constexpr int32_t kFormatByte = 4;
 constexpr uint8_t kCurrentFormat = 15;
-// The first group numbers of the two group tables as member references.
-constexpr int32_t kGroupReferenceBase = 15000;
 
 // The description's structure as the tokenizer sees it: the definitions'
 // bytes in blocks by resource id, the tables by number, the methods by name.
