@@ -13,6 +13,7 @@
 #include "server/tools/program/StructureMethodCode.h"
 #include "server/tools/UsersText.h"
 
+#include "server/tools/StructureTextMenus.h"
 #include "structure/StructureWriter.h"
 
 #include "framework/core/VMemoryMgr.h"
@@ -125,6 +126,13 @@ int main(int argc, char** argv)
 
     std::vector<StructureResource> forms;
     if (ParseFormsText(text.str(), description, &forms, &error, otherOrder) != 0) {
+        std::fprintf(stderr, "kqstructure: %s: %s\n", paths[0].c_str(), error.c_str());
+        return 1;
+    }
+
+    std::vector<MenuDescription> menus;
+    if (ParseStructureMenuBars(text.str(), &menus, &error) != 0
+        || (!menus.empty() && BuildMenuBarResources(menus, &forms, &error) != 0)) {
         std::fprintf(stderr, "kqstructure: %s: %s\n", paths[0].c_str(), error.c_str());
         return 1;
     }
