@@ -2202,6 +2202,12 @@ void StructureTextSeeds()
     Seed("structuretext", "pictures",
         "table T\n field X alpha\nend\n"
         "picture-resource 1 000C00000000000A001400FF\npicture-resource 32767 000E000100020003000400110101\n");
+    Seed("structuretext", "menu-bars",
+        "menu-bar 1 \"Cities\"\nmenu-item \"Count cities\" method \"Count cities\" key K\nmenu-item \"-\"\n"
+        "menu-item \"Leave\" action 25 disabled\nmenu-bar 3 \"Other\"\nmenu-item Only\n");
+    Seed("structuretext", "faulty-menu-bars",
+        "menu-item \"Before\"\nmenu-bar 101 \"Far\"\nmenu-bar 1 \"A title too long here\"\n"
+        "menu-bar 1 M\nmenu-item X key KK action 34 extra\n");
     Seed("structuretext", "faulty-picture", "picture-resource 0 00\npicture-resource 5 0A0B\n");
 }
 

@@ -53,8 +53,8 @@ void PrintHelp()
         "                  methods are tokenized with (default: ResKQ.RSR beside\n"
         "                  kqstructure)\n"
         "  --help          this text\n"
-        "\n%s\n%s\n%s\n%s",
-        kStructureTextHelp, kFormTextHelp, kUsersTextHelp, kStructureMethodsHelp);
+        "\n%s\n%s\n%s\n%s\nThe application's menu bars:\n%s",
+        kStructureTextHelp, kFormTextHelp, kUsersTextHelp, kStructureMethodsHelp, kMenuTextHelp);
 }
 
 } // namespace
