@@ -71,6 +71,7 @@
 #include "db/RecordRequests.h"
 #include "server/ServerResourceStore.h"
 #include "server/tools/StructureText.h"
+#include "server/tools/StructureTextMenus.h"
 #include "server/tools/StructureTextForms.h"
 #include "db/session/DatabaseOpening.h"
 #include "structure/FormLoader.h"
@@ -2208,6 +2209,32 @@ void StructureTextSeeds()
     Seed("structuretext", "faulty-menu-bars",
         "menu-item \"Before\"\nmenu-bar 101 \"Far\"\nmenu-bar 1 \"A title too long here\"\n"
         "menu-bar 1 M\nmenu-item X key KK action 34 extra\n");
+    // The menu-bar resources the tool builds from the sample, as the client
+    // reads them: two lengths, the bar list, bar 1, its first menu.
+    {
+        std::vector<MenuDescription> menus;
+        std::vector<StructureResource> built;
+        std::string error;
+        if (ParseStructureMenuBars(ReadWhole(root + "/samples/sample.structure"), &menus, &error) == 0
+            && BuildMenuBarResources(menus, &built, &error) == 0) {
+            std::vector<uint8_t> parts[3];
+            for (const StructureResource& r : built) {
+                if (r.type == 0x4C494241u)
+                    parts[0] = r.data;
+                else if (r.type == 0x42414B51u && r.id == 1)
+                    parts[1] = r.data;
+                else if (r.type == 0x4D454E4Bu && r.id == 1)
+                    parts[2] = r.data;
+            }
+            std::string bytes(4, '\0');
+            const uint16_t sizes[2] = {uint16_t(parts[0].size()), uint16_t(parts[1].size())};
+            std::memcpy(bytes.data(), sizes, 4);
+            for (const std::vector<uint8_t>& part : parts)
+                bytes.append(part.begin(), part.end());
+            Seed("menubars", "sample", bytes);
+            Seed("menubars", "cut", bytes.substr(0, bytes.size() - 40));
+        }
+    }
     Seed("structuretext", "faulty-picture", "picture-resource 0 00\npicture-resource 5 0A0B\n");
 }
 
