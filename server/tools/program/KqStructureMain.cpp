@@ -130,9 +130,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Without menu bars the bar list is written empty, so that a rewritten
+    // structure shows none of the bars it had.
     std::vector<MenuDescription> menus;
     if (ParseStructureMenuBars(text.str(), &menus, &error) != 0
-        || (!menus.empty() && BuildMenuBarResources(menus, &forms, &error) != 0)) {
+        || BuildMenuBarResources(menus, &forms, &error) != 0) {
         std::fprintf(stderr, "kqstructure: %s: %s\n", paths[0].c_str(), error.c_str());
         return 1;
     }
