@@ -71,6 +71,7 @@
 #include "db/RecordRequests.h"
 #include "server/ServerResourceStore.h"
 #include "server/tools/StructureText.h"
+#include "server/tools/StructureTextMenus.h"
 #include "server/tools/StructureTextForms.h"
 #include "db/session/DatabaseOpening.h"
 #include "structure/FormLoader.h"
@@ -2202,6 +2203,38 @@ void StructureTextSeeds()
     Seed("structuretext", "pictures",
         "table T\n field X alpha\nend\n"
         "picture-resource 1 000C00000000000A001400FF\npicture-resource 32767 000E000100020003000400110101\n");
+    Seed("structuretext", "menu-bars",
+        "menu-bar 1 \"Cities\"\nmenu-item \"Count cities\" method \"Count cities\" key K\nmenu-item \"-\"\n"
+        "menu-item \"Leave\" action 25 disabled\nmenu-bar 3 \"Other\"\nmenu-item Only\n");
+    Seed("structuretext", "faulty-menu-bars",
+        "menu-item \"Before\"\nmenu-bar 101 \"Far\"\nmenu-bar 1 \"A title too long here\"\n"
+        "menu-bar 1 M\nmenu-item X key KK action 34 extra\n");
+    // The menu-bar resources the tool builds from the sample, as the client
+    // reads them: two lengths, the bar list, bar 1, its first menu.
+    {
+        std::vector<MenuDescription> menus;
+        std::vector<StructureResource> built;
+        std::string error;
+        if (ParseStructureMenuBars(ReadWhole(root + "/samples/sample.structure"), &menus, &error) == 0
+            && BuildMenuBarResources(menus, &built, &error) == 0) {
+            std::vector<uint8_t> parts[3];
+            for (const StructureResource& r : built) {
+                if (r.type == 0x4C494241u)
+                    parts[0] = r.data;
+                else if (r.type == 0x42414B51u && r.id == 1)
+                    parts[1] = r.data;
+                else if (r.type == 0x4D454E4Bu && r.id == 1)
+                    parts[2] = r.data;
+            }
+            std::string bytes(4, '\0');
+            const uint16_t sizes[2] = {uint16_t(parts[0].size()), uint16_t(parts[1].size())};
+            std::memcpy(bytes.data(), sizes, 4);
+            for (const std::vector<uint8_t>& part : parts)
+                bytes.append(part.begin(), part.end());
+            Seed("menubars", "sample", bytes);
+            Seed("menubars", "cut", bytes.substr(0, bytes.size() - 40));
+        }
+    }
     Seed("structuretext", "faulty-picture", "picture-resource 0 00\npicture-resource 5 0A0B\n");
 }
 

@@ -9,6 +9,7 @@
 
 #include "server/tools/StructureText.h"
 #include "server/tools/StructureTextForms.h"
+#include "server/tools/StructureTextMenus.h"
 
 #include "structure/StructureWriter.h"
 
@@ -18,6 +19,7 @@
 #include "protocol/VTableDef.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,9 +86,51 @@ void CheckPictures(const std::string& text, const StructureDescription& descript
     }
 }
 
+// The menu bars: a fault is refused with "line N: reason"; the resources
+// built hold the bar list, each bar's menus and each menu's items as the
+// description gave them.
+void CheckMenuBars(const std::string& text)
+{
+    std::vector<MenuDescription> menus;
+    std::string error;
+    if (ParseStructureMenuBars(text, &menus, &error) != 0) {
+        Require(error.rfind("line ", 0) == 0);
+        return;
+    }
+    std::vector<StructureResource> resources;
+    Require(BuildMenuBarResources(menus, &resources, &error) == 0);
+    auto word = [](const std::vector<uint8_t>& bytes, size_t at) {
+        Require(at + 2 <= bytes.size());
+        int16_t value;
+        std::memcpy(&value, bytes.data() + at, 2);
+        return value;
+    };
+    size_t menuCount = 0;
+    for (const StructureResource& r : resources) {
+        if (r.type == 0x4D454E4Bu) {   // 'MENK'
+            Require(r.id >= 1 && size_t(r.id) <= menus.size());
+            const MenuDescription& menu = menus[size_t(r.id - 1)];
+            Require(word(r.data, 0) == int16_t(menu.items.size()));
+            Require(r.data.size() == size_t(kMenuHeaderBytes + kMenuItemBytes * int32_t(menu.items.size())));
+            Require(r.data[2] == menu.title.size() && r.data[2] < kMenuTitleBytes);
+            for (size_t j = 0; j < menu.items.size(); ++j) {
+                const uint8_t* item = r.data.data() + kMenuHeaderBytes + kMenuItemBytes * j;
+                Require(item[0] == menu.items[j].text.size() && item[0] < kMenuItemTextBytes);
+                Require(item[kMenuItemMethodOffset] == menu.items[j].method.size());
+            }
+            ++menuCount;
+        } else if (r.type == 0x4C494241u) {   // 'LIBA'
+            const int16_t bars = word(r.data, 0);
+            Require(bars >= 0 && bars <= kMaxMenuBarNumber && r.data.size() == size_t(2 + 2 * bars));
+        }
+    }
+    Require(menuCount == menus.size());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    CheckMenuBars(text);
     StructureDescription description;
     std::string error;
     if (ParseStructureText(text, &description, &error) != 0) {

@@ -1,22 +1,61 @@
 #include "app/kqclient/MenusWiring.h"
 
+#include "app/process/LanguageProcess.h"
+#include "app/process/ShellSession.h"
 #include "app/shell/ApplicationEnvironment.h"
+#include "app/shell/ApplicationMenuBars.h"
 #include "app/shell/StandardMenuBars.h"
+#include "db/session/StartupMethods.h"
 #include "framework/controls/MenuLayer.h"
 #include "framework/core/ShortcutResources.h"
 #include "framework/ui/VShortcut.h"
+#include "structure/SecurityHooks.h"
+
+#include <cstring>
+
+namespace {
+
+// The name of the method the last menu item asked for, for its run.
+unsigned char sMenuMethodName[82] = {};
+
+} // namespace
 
 void RegisterMenusWiring()
 {
     ApplicationEnvironmentHooks hooks;
-    // Without the application's own menu bars the environment shows the
-    // User environment's bar.
-    hooks.installMenuBar = [](int16_t, void*) { ShowStandardMenuBar(kUserEnvironmentBar); };
+    // The process's bar of the application's own menu bars; without one
+    // the environment shows the User environment's bar.
+    hooks.installMenuBar = [](int16_t, void*) {
+        const taskuser* context = CurrentLanguageContext();
+        const int16_t bar = context != nullptr ? int16_t(context->processMenuBar) : int16_t(0);
+        if (!InstallApplicationMenuBar(bar, &SecurityStructureResource))
+            ShowStandardMenuBar(kUserEnvironmentBar);
+    };
+    hooks.releaseMenuBars = [](void*) { ReleaseApplicationMenuBar(); };
+    hooks.customItem = [](int32_t command, CustomMenuItem* item, void*) { return ApplicationMenuItem(command, item); };
+    hooks.lookupMethod = [](const unsigned char* name, int32_t* codeId, int16_t* accessGroup, void*) -> int32_t {
+        const int16_t id = FindDatabaseMethodId(name);
+        *codeId = id;
+        *accessGroup = 0;
+        std::memcpy(sMenuMethodName, name, size_t(name[0] < 81 ? name[0] : 80) + 1);
+        return id;
+    };
+    hooks.runMethodInPlace = [](int32_t method, int32_t, int32_t, void*) {
+        (void)RunStartupMethod(int16_t(method), sMenuMethodName);   // the method shows its own errors
+    };
     hooks.showMenuBarByIndex = [](int16_t index, void*) { ShowStandardMenuBar(index); };
     hooks.setMenuItemEnabled = [](int16_t menu, int16_t item, bool enabled, void*) {
         EnableMenuCommand(MakeMenuCommand(menu, item), enabled);
     };
-    hooks.commonMenuCommand = [](int32_t command, void*) { return PerformShellMenuCommand(command); };
+    hooks.commonMenuCommand = [](int32_t command, void*) {
+        // Inside the environment's loop Quit ends the loop at once (the
+        // frame's quit request is taken only by the main process's loop).
+        if (command != 0 && command == QuitCommand(/*onlyEnabled=*/true)) {
+            QuitRequested = true;
+            return true;
+        }
+        return PerformShellMenuCommand(command);
+    };
     hooks.menuCommandFromKey = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
     hooks.menuCommandFromClick = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
     hooks.quitCommand = [](void*) { return QuitCommand(/*onlyEnabled=*/true); };
@@ -29,6 +68,7 @@ void RegisterMenusWiring()
 
 void UnregisterMenusWiring()
 {
+    ReleaseApplicationMenuBar();
     SetShortcutHooks({});
     UnregisterMenuLayer();
     SetApplicationEnvironmentHooks({});

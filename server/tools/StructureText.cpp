@@ -6,6 +6,7 @@
 
 #include "server/ServerResourceStore.h"
 #include "server/tools/StructureTextForms.h"
+#include "server/tools/StructureTextMenus.h"
 #include "server/tools/StructureTextMethods.h"
 #include "server/tools/UsersText.h"
 
@@ -112,6 +113,9 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
             continue;
         // The users and groups are read by ParseUsersText.
         if (open.empty() && (keyword == "user" || keyword == "group"))
+            continue;
+        // The menu bars are read by ParseStructureMenuBars.
+        if (open.empty() && IsMenuBarStatement(keyword))
             continue;
         // The methods and the tables' access are read by ParseStructureMethods.
         if (open.empty() && IsMethodsStatement(keyword)) {

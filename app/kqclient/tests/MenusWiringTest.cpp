@@ -2,7 +2,9 @@
 // environment's menu bar (the golden image tests/data/kqclient-file-menu.png
 // with its File menu open) and ends through File > Quit chosen by scripted
 // keys (F10 and the arrows, and Alt with the menus' first letters) and by
-// clicks.
+// clicks. The Designer stays in the User environment; Alice, whose start-up
+// method runs, gets the application environment with the sample's menu bar
+// 1, whose items run the sample's methods.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -55,7 +57,7 @@ TEST_F(MenusWiringTest, FileQuitChosenByKeysOrClicksEndsTheProgram)
     for (const Case& c : cases) {
         const std::string script = fFolder + "/input";
         NativeChildProcess client;
-        ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0) << c.name;
+        ASSERT_EQ(StartClient("Designer", "design-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0) << c.name;
         std::string output;
         ASSERT_TRUE(ReadUntil(&client, "kqclient: ready\n", &output)) << c.name << "\n" << output;
         {
@@ -80,7 +82,7 @@ TEST_F(MenusWiringTest, TheFrameShowsTheMenuBarWithItsFileMenuOpen)
     const std::string script = fFolder + "/input";
     const std::string shot = fFolder + "/shot.png";
     NativeChildProcess client;
-    ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0);
+    ASSERT_EQ(StartClient("Designer", "design-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0);
     std::string output;
     ASSERT_TRUE(ReadUntil(&client, "kqclient: ready\n", &output)) << output;
     {
@@ -109,6 +111,48 @@ TEST_F(MenusWiringTest, TheFrameShowsTheMenuBarWithItsFileMenuOpen)
         std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
         ADD_FAILURE() << comparison.differing << " of " << comparison.total << " pixels differ; the rendering is "
                       << kept;
+    }
+}
+
+// The sample's menu bar 1 is the application menu, File, then "Cities"
+// (its items "Count cities" with key K, a line, and "Leave"). Native
+// virtual keys: 17 Ctrl, 75 K, 81 Q.
+TEST_F(MenusWiringTest, TheApplicationMenuBarRunsTheItemsMethodsAndQuitStillEnds)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        int cityAlerts;         // the runs of "Count cities"
+        bool quitItem;          // ended by File > Quit (else by the Leave item)
+    };
+    const Case cases[] = {
+        {"Ctrl+K twice, then Ctrl+Q", "keydown 17\nkey 75 107\nkey 75 107\nkey 81 113\nkeyup 17\n", 2, true},
+        // Where the screenshot of the bar shows the Cities title (x 80 to
+        // 118) and its first item below it.
+        {"a click on Cities, then on Count cities; Cities > Leave",
+            "click 99 10\nmove 100 30\nclick 100 30\nclick 99 10\nmove 100 62\nclick 100 62\n", 1, false},
+    };
+    for (const Case& c : cases) {
+        const std::string script = fFolder + "/input";
+        NativeChildProcess client;
+        ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0) << c.name;
+        std::string output;
+        ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output))
+            << c.name << "\n" << output;
+        {
+            std::ofstream(script + ".part") << c.script;
+        }
+        std::filesystem::rename(script + ".part", script);
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << c.name << "\n" << output;
+        int alerts = 0;
+        for (size_t at = output.find("alert: Cities: 3\n"); at != std::string::npos;
+             at = output.find("alert: Cities: 3\n", at + 1))
+            ++alerts;
+        EXPECT_EQ(alerts, c.cityAlerts) << c.name << "\n" << output;
+        EXPECT_NE(output.find("the session closed for good"), std::string::npos) << c.name << "\n" << output;
+        EXPECT_FALSE(std::filesystem::exists(script)) << "the program took the script";
     }
 }
 

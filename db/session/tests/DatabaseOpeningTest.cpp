@@ -269,7 +269,8 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
         ASSERT_EQ(OpenDatabaseMethods().size(), 18u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
-        EXPECT_TRUE(OpenDatabaseMenuBars().empty());
+        // The sample's menu bar 1 ('BAKQ' 1).
+        EXPECT_EQ(OpenDatabaseMenuBars(), std::vector<int16_t>{1});
 
         EXPECT_EQ(RunStartupMethods(), c.mode);
         ASSERT_EQ(fSeen.runs.size(), c.ran.size());

@@ -13,6 +13,7 @@
 #include "server/tools/program/StructureMethodCode.h"
 #include "server/tools/UsersText.h"
 
+#include "server/tools/StructureTextMenus.h"
 #include "structure/StructureWriter.h"
 
 #include "framework/core/VMemoryMgr.h"
@@ -52,8 +53,8 @@ void PrintHelp()
         "                  methods are tokenized with (default: ResKQ.RSR beside\n"
         "                  kqstructure)\n"
         "  --help          this text\n"
-        "\n%s\n%s\n%s\n%s",
-        kStructureTextHelp, kFormTextHelp, kUsersTextHelp, kStructureMethodsHelp);
+        "\n%s\n%s\n%s\n%s\nThe application's menu bars:\n%s",
+        kStructureTextHelp, kFormTextHelp, kUsersTextHelp, kStructureMethodsHelp, kMenuTextHelp);
 }
 
 } // namespace
@@ -125,6 +126,15 @@ int main(int argc, char** argv)
 
     std::vector<StructureResource> forms;
     if (ParseFormsText(text.str(), description, &forms, &error, otherOrder) != 0) {
+        std::fprintf(stderr, "kqstructure: %s: %s\n", paths[0].c_str(), error.c_str());
+        return 1;
+    }
+
+    // Without menu bars the bar list is written empty, so that a rewritten
+    // structure shows none of the bars it had.
+    std::vector<MenuDescription> menus;
+    if (ParseStructureMenuBars(text.str(), &menus, &error) != 0
+        || BuildMenuBarResources(menus, &forms, &error) != 0) {
         std::fprintf(stderr, "kqstructure: %s: %s\n", paths[0].c_str(), error.c_str());
         return 1;
     }

@@ -1,0 +1,180 @@
+#include "app/shell/ApplicationMenuBars.h"
+
+#include "app/shell/StandardMenuBars.h"
+#include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kBarListType = 0x4C494241u;   // 'LIBA'
+constexpr uint32_t kBarType = 0x42414B51u;       // 'BAKQ'
+constexpr uint32_t kMenuType = 0x4D454E4Bu;      // 'MENK'
+constexpr size_t kBarHeader = 12;
+constexpr size_t kBarEntry = 6;
+constexpr size_t kMenuHeader = 24;
+constexpr size_t kItemBytes = 86;
+constexpr size_t kTitleBytes = 16;
+constexpr size_t kTextBytes = 32;
+constexpr size_t kMethodOffset = 32;
+constexpr size_t kFlagsOffset = 64;
+constexpr size_t kKeyOffset = 68;
+constexpr size_t kMarkOffset = 69;
+constexpr size_t kActionOffset = 74;
+constexpr uint16_t kCheckedFlag = 0x0080;
+constexpr uint16_t kEnabledFlag = 0x0100;
+constexpr uint16_t kSeparatorFlag = 0x0200;
+constexpr uint16_t kShortcutFlag = 0x0400;
+constexpr int16_t kMaxStandardAction = 33;
+constexpr int16_t kMaxInstalledMenus = 128;
+
+struct LoadedMenu {
+    MenuHandle menu = nullptr;
+    std::vector<CustomMenuItem> items;
+};
+
+VKQMenuBar* sBar = nullptr;
+std::vector<LoadedMenu> sMenus;
+
+int16_t Word(const std::vector<uint8_t>& bytes, size_t at)
+{
+    int16_t value = 0;
+    if (at + 2 <= bytes.size())
+        std::memcpy(&value, bytes.data() + at, 2);
+    return value;
+}
+
+// A Pascal string of a field of width bytes, its length kept inside it.
+void FieldText(const uint8_t* field, size_t width, unsigned char* out)
+{
+    const size_t length = field[0] < width ? field[0] : width - 1;
+    out[0] = uint8_t(length);
+    std::memcpy(out + 1, field + 1, length);
+}
+
+bool BuildMenu(const std::vector<uint8_t>& bytes, int16_t id, LoadedMenu* loaded)
+{
+    const int16_t count = Word(bytes, 0);
+    if (count < 0 || bytes.size() < kMenuHeader + kItemBytes * size_t(count))
+        return false;
+    unsigned char title[kTitleBytes + 1];
+    FieldText(bytes.data() + 2, kTitleBytes, title);
+    MenuHandle menu = TbNewMenu(id, title);
+    if (menu == nullptr)
+        return false;
+    for (int16_t j = 0; j < count; ++j) {
+        const uint8_t* item = bytes.data() + kMenuHeader + kItemBytes * size_t(j);
+        uint16_t flags;
+        std::memcpy(&flags, item + kFlagsOffset, 2);
+        unsigned char text[kTextBytes + 1];
+        FieldText(item, kTextBytes, text);
+        if ((flags & kSeparatorFlag) != 0 || text[0] == 0) {
+            text[0] = 1;
+            text[1] = '-';
+        }
+        uint8_t key = 0;
+        if ((flags & kShortcutFlag) != 0 && item[kKeyOffset] != 0 && item[kKeyOffset] != ' ') {
+            key = item[kKeyOffset];
+            if (key >= 'a' && key <= 'z')
+                key = uint8_t(key - 'a' + 'A');
+        }
+        if (!TbAppendMenuItemRecord(menu, text, 0, key, item[kMarkOffset], 0)) {
+            TbDisposeMenu(menu);
+            return false;
+        }
+        const int16_t number = int16_t(j + 1);
+        TbCheckMenuItem(menu, number, (flags & kCheckedFlag) != 0);
+        if ((flags & kEnabledFlag) != 0)
+            TbEnableMenuItem(menu, number);
+        else
+            TbDisableMenuItem(menu, number);
+        CustomMenuItem custom;
+        FieldText(item + kMethodOffset, kTextBytes, custom.methodName);
+        int16_t action = Word(bytes, kMenuHeader + kItemBytes * size_t(j) + kActionOffset);
+        custom.standardAction = action >= 0 && action <= kMaxStandardAction ? action : int16_t(0);
+        loaded->items.push_back(custom);
+    }
+    TbCalcMenuSize(menu);
+    loaded->menu = menu;
+    return true;
+}
+
+} // namespace
+
+bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
+{
+    std::vector<uint8_t> list;
+    if (reader == nullptr || bar < 1 || !reader(kBarListType, 0, &list))
+        return false;
+    const int16_t barCount = Word(list, 0);
+    if (bar > barCount || list.size() < 2 + 2 * size_t(barCount))
+        return false;
+    const int16_t barId = Word(list, 2 * size_t(bar));
+    std::vector<uint8_t> barBytes;
+    if (barId == -1 || !reader(kBarType, barId, &barBytes))
+        return false;
+    const int16_t menuCount = Word(barBytes, 0);
+    if (menuCount < 0 || barBytes.size() < kBarHeader + kBarEntry * size_t(menuCount))
+        return false;
+    std::vector<LoadedMenu> menus;
+    bool built = true;
+    for (int16_t i = 0; i < menuCount && i < kMaxInstalledMenus && built; ++i) {
+        std::vector<uint8_t> bytes;
+        LoadedMenu loaded;
+        built = reader(kMenuType, Word(barBytes, kBarHeader + kBarEntry * size_t(i)), &bytes)
+            && BuildMenu(bytes, int16_t(kFirstCustomMenuId + i), &loaded);
+        if (built)
+            menus.push_back(std::move(loaded));
+    }
+    if (!built) {
+        for (LoadedMenu& m : menus)
+            TbDisposeMenu(m.menu);
+        return false;
+    }
+    ReleaseApplicationMenuBar();
+    (void)BuildStandardMenuBars();
+    auto* shown = new VKQMenuBar(kMenuBarNew);
+    // The application menu and the File menu of the User environment's bar
+    // (shared, not owned), then the application's own menus.
+    if (VKQMenuBar* standard = StandardMenuBar(kUserEnvironmentBar)) {
+        for (int16_t id : {kApplicationMenu, kUserFileMenu})
+            if (MenuHandle menu = standard->GetMenuHandle(id))
+                (void)shown->InsertMenu(menu, kTbInsertAtEnd);
+    }
+    for (LoadedMenu& m : menus)
+        (void)shown->InsertMenu(m.menu, kTbInsertAtEnd);
+    sMenus = std::move(menus);
+    sBar = shown;
+    sBar->Install();
+    TbSetMenuBarHeight(kShellMenuBarHeight);
+    TbDrawMenuBar();
+    return true;
+}
+
+bool ApplicationMenuItem(int32_t command, CustomMenuItem* item)
+{
+    const int32_t index = (command >> 16) - kFirstCustomMenuId;
+    int32_t number = command & 0xFFFF;
+    if (number > 1000)
+        number -= 1000;   // the commands the language forms
+    if (index < 0 || index >= int32_t(sMenus.size()) || number < 1
+        || number > int32_t(sMenus[size_t(index)].items.size()))
+        return false;
+    *item = sMenus[size_t(index)].items[size_t(number - 1)];
+    return true;
+}
+
+void ReleaseApplicationMenuBar()
+{
+    if (sBar != nullptr) {
+        if (sBar->IsInstalled())
+            ShowStandardMenuBar(kUserEnvironmentBar);
+        sBar->Clear();
+        (void)VKQMenuBar::Release(sBar);
+        sBar = nullptr;
+    }
+    for (LoadedMenu& m : sMenus)
+        TbDisposeMenu(m.menu);
+    sMenus.clear();
+}
