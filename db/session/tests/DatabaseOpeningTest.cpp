@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 14u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 16u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         EXPECT_TRUE(OpenDatabaseMenuBars().empty());
 
@@ -347,6 +347,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method WiringCheck", "method FieldCheck", "method On Exit",
         "method ErrorHandlerCheck", "method Catch error", "method FormCheck", "method DataCommandsCheck",
         "method FunctionsCheck", "method TablesCheck", "method Catch title error", "method PictureCheck",
+        "method VariablesCheck",
     };
     EXPECT_EQ(listing, expected);
 }
