@@ -20,6 +20,7 @@
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -115,9 +116,9 @@ int16_t NumberArgument(const CommandFrame* frame, int16_t n)
     return number >= -32768 && number <= 32767 ? int16_t(number) : int16_t(0);
 }
 
-// Splits a trailing {digits} off the name; false for braces in any other
-// arrangement.
-bool SplitIndex(unsigned char* name, int32_t* index)
+} // namespace
+
+bool SplitVariableIndex(unsigned char* name, int32_t* index)
 {
     *index = -1;
     int16_t open = 0;
@@ -140,17 +141,17 @@ bool SplitIndex(unsigned char* name, int32_t* index)
     for (int16_t i = open + 1; i < close; ++i)
         if (name[i] < '0' || name[i] > '9')
             return false;
-    unsigned char digits[32] = {};
     if (close - open - 1 > 10)
         return false;
-    digits[0] = uint8_t(close - open - 1);
-    std::memcpy(digits + 1, name + open + 1, digits[0]);
-    *index = PStrToLong(digits);
+    int64_t number = 0;
+    for (int16_t i = open + 1; i < close; ++i)
+        number = number * 10 + (name[i] - '0');
+    if (number > INT32_MAX)
+        return false;
+    *index = int32_t(number);
     name[0] = uint8_t(open - 1);
     return true;
 }
-
-} // namespace
 
 void CmdPointerFromName(CommandFrame* frame)
 {
@@ -164,7 +165,7 @@ void CmdPointerFromName(CommandFrame* frame)
         ValueToName(value, name);
     NormalizeInterprocessPrefix(name);
     int32_t index = -1;
-    if (!SplitIndex(name, &index)) {
+    if (!SplitVariableIndex(name, &index)) {
         RaiseCommandError(kErrBadVariableName);
         return;
     }

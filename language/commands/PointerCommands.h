@@ -37,6 +37,13 @@ constexpr int32_t kTargetSubfieldOffset = 8;
 // The longest name a variable target holds.
 constexpr int32_t kMaxTargetName = 31;
 
+// Splits a trailing {digits} off a variable name typed by the user: the
+// name keeps what precedes the brace and *index takes the number (-1
+// without braces). False, name unchanged, for braces in any other
+// arrangement, anything but digits between them or a number beyond the
+// longint range.
+bool SplitVariableIndex(unsigned char* name, int32_t* index);
+
 // 304: a pointer to the process or interprocess variable a text names,
 // with an optional {index} at its end.
 void CmdPointerFromName(CommandFrame* frame);

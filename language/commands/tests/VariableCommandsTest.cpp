@@ -57,6 +57,8 @@ TEST_F(VariableCommandsTest, ReportAndChangeVariables)
         {"braces not at the end", {"r:=Pointer to name(\"a{1}b\")"}, "error 77"},
         {"empty braces", {"r:=Pointer to name(\"a{}\")"}, "error 77"},
         {"two opening braces", {"r:=Pointer to name(\"a{{1}\")"}, "error 77"},
+        {"an index beyond a longint", {"r:=Pointer to name(\"a{2147483648}\")"}, "error 77"},
+        {"the largest index", {"Resolve pointer(Pointer to name(\"a{2147483647}\");n;r;f)"}, "2147483647"},
         {"no table outside a structure", {"r:=Table pointer(1)"}, "error 53"},
         {"table 0", {"r:=Table number(0)"}, "error 53"},
         {"a variable pointer is no table", {"r:=Table number(Pointer to name(\"y\"))"}, "error 17"},
