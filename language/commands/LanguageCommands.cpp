@@ -8,9 +8,11 @@
 #include "language/commands/CommandProcess.h"
 #include "language/commands/DateFunctions.h"
 #include "language/commands/ErrorHandlerCommands.h"
+#include "language/commands/MethodContextCommands.h"
 #include "language/commands/QueryCommands.h"
 #include "language/commands/NumericFunctions.h"
 #include "language/commands/PictureCommands.h"
+#include "language/commands/PointerCommands.h"
 #include "language/commands/RecordCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
 #include "language/commands/RelationCommands.h"
@@ -20,6 +22,7 @@
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/StringFunctions.h"
 #include "language/commands/TableInformationCommands.h"
+#include "language/commands/VariableCommands.h"
 
 #include "language/runtime/CommandDispatch.h"
 #include "language/runtime/VarRef.h"
@@ -119,6 +122,9 @@ void StartLanguageCommands()
     RegisterPictureCommands();
     RegisterSetCommands();
     RegisterRelationCommands();
+    RegisterVariableCommands();
+    RegisterPointerCommands();
+    RegisterMethodContextCommands();
 }
 
 void StopLanguageCommands()

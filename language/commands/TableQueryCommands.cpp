@@ -268,45 +268,6 @@ void CmdIsNewRecord(CommandFrame* frame)
         SetResultBooleanValue(frame, state.recordNumber != kNoRecord);
 }
 
-void CmdTableNumberOrName(CommandFrame* frame)
-{
-    SyncStructureDefinitions();
-    const ValueCell* value = ArgValue(frame, 1);
-    int16_t table = 0;
-    if (value != nullptr && CellType(value) == kCellPointer) {
-        Handle target = CellHandle(value, kCellPointerHandleOffset);
-        if (target == nullptr || *target == nullptr || TbGetHandleSize(target) < kPointerTableOffset + 2
-            || reinterpret_cast<const uint8_t*>(*target)[0] != 0) {
-            RaiseCommandError(kErrBadPointer);
-            return;
-        }
-        int16_t field = 0;
-        std::memcpy(&field, *target + kPointerFieldOffset, 2);
-        std::memcpy(&table, *target + kPointerTableOffset, 2);
-        if (field != 0) {
-            RaiseCommandError(kErrBadPointer);
-            return;
-        }
-    } else if (value != nullptr) {
-        table = int16_t(GetArgLong(frame, 1));
-        if (GetArgLong(frame, 1) != table)
-            table = 0;
-    } else {
-        table = TableReferenceArgument(frame, 1);
-    }
-    if (table < 1 || table > TableCount()) {
-        RaiseCommandError(kErrBadTableOrField);
-        return;
-    }
-    if (frame->commandNumber == kCommandTableNumber) {
-        SetResultLong(frame, table);
-        return;
-    }
-    unsigned char name[32] = {};
-    DatabaseStructure()->TableName(table, name);
-    SetResultString(frame, name);
-}
-
 namespace {
 
 // The table (and field) a designation gives: a number, or a pointer to a
@@ -393,8 +354,6 @@ void RegisterTableQueryCommands()
         (void)RegisterCommandHandler(command, CmdCurrentRecordNumber);
     (void)RegisterCommandHandler(kCommandIsNewRecord, CmdIsNewRecord);
     (void)RegisterCommandHandler(kCommandHasCurrentRecord, CmdIsNewRecord);
-    (void)RegisterCommandHandler(kCommandTableNumber, CmdTableNumberOrName);
-    (void)RegisterCommandHandler(kCommandTableName, CmdTableNumberOrName);
     (void)RegisterCommandHandler(kCommandGetFieldProperties, CmdGetFieldProperties);
     (void)RegisterCommandHandler(kCommandGetTableState, CmdGetTableState);
 }

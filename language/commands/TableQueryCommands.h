@@ -44,8 +44,6 @@ constexpr int16_t kCommandIsSelectionEmpty = 198;
 constexpr int16_t kCommandRecordNumber = 243;
 constexpr int16_t kCommandNextSequenceNumber = 244;
 constexpr int16_t kCommandSelectedRecordNumber = 246;
-constexpr int16_t kCommandTableNumber = 255;
-constexpr int16_t kCommandTableName = 256;
 constexpr int16_t kCommandGetFieldProperties = 258;
 constexpr int16_t kCommandGetTableState = 687;
 constexpr int16_t kCommandIsTableModified = 314;
@@ -93,8 +91,6 @@ void CmdRecordsInTable(CommandFrame* frame);
 void CmdCurrentRecordNumber(CommandFrame* frame);
 // 668, 669: whether the record is new, whether one is current.
 void CmdIsNewRecord(CommandFrame* frame);
-// 255, 256: a table's number or name from its number or a pointer to it.
-void CmdTableNumberOrName(CommandFrame* frame);
 
 // 258: table and field numbers, or a field pointer; then up to five
 // variables: type, alpha length, indexed, unique, invisible. Nothing for a

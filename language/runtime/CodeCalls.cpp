@@ -275,7 +275,8 @@ bool ReferenceFits(uint8_t code, const ArgumentTarget& target)
     case 15:
         return fieldOrTable && table != 0 && field == 0;
     case 17:
-        return fieldOrTable;
+        // Any object: the variable, field and table commands share it.
+        return variable || fieldOrTable;
     default:
         return false;
     }

@@ -114,6 +114,8 @@ TEST(StructureTextMethodsTest, FaultsAreNamedWithTheirLine)
     };
     const Case cases[] = {
         {"method A\n  x:=1\n", "line 1: the method has no \"end method\""},
+        {"method A\n  x:=1\nmethod \"B\"\n  y:=2\nend method\n",
+            "line 1: the method has no \"end method\" before the next method (line 3)"},
         {"method A\nend method\nmethod A\nend method\n", "line 3: the method \"A\" is described twice"},
         {"method \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"\nend method\n",
             "line 1: a method's name has 1 to 31 characters"},

@@ -104,6 +104,11 @@ int16_t ParseStructureMethods(const std::string& text, StructureMethodsDescripti
                 ended = true;
                 break;
             }
+            // A description that starts at the line's beginning is never a
+            // method's line: the method before it lost its end.
+            if (line.rfind("method \"", 0) == 0)
+                return fail(start, "the method has no \"end method\" before the next method (line " +
+                    std::to_string(number) + ")");
             if (method.lines.size() >= kMaxMethodLines)
                 return fail(start, "the method has more than 32767 lines");
             if (!line.empty() && line.back() == '\r')

@@ -7,6 +7,7 @@
 #include "language/commands/QueryCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
 #include "language/commands/SortCommands.h"
+#include "language/commands/PointerCommands.h"
 #include "language/commands/TableQueryCommands.h"
 
 #include "language/commands/CommandFrame.h"
@@ -101,7 +102,7 @@ TEST_P(DataCommandsTest, RefusesWhatNamesNoTableOrFieldOrDoesNotSuitIt)
             kErrBadTableOrField},
         {"a move without table", CmdMoveInSelection, kCommandFirstRecord,
             [] { return std::vector<TestArgument>{}; }, kErrNoTable},
-        {"a table name of table 0", CmdTableNumberOrName, kCommandTableName,
+        {"a table name of table 0", CmdTablePointerOrNumber, kCommandTableName,
             [] { std::vector<TestArgument> a; a.push_back(TestArgument::Longint(0)); return a; },
             kErrBadTableOrField},
         {"criteria on no field", CmdSelectByCriteria, kCommandQueryCriteria,
@@ -226,7 +227,7 @@ TEST_P(DataCommandsTest, DescribesTablesAndFieldsAndDeletesASelection)
     ResetCell(&result);
     std::vector<TestArgument> name;
     name.push_back(TestArgument::Longint(kCities));
-    ASSERT_EQ(Run(CmdTableNumberOrName, kCommandTableName, std::move(name), &result), 0);
+    ASSERT_EQ(Run(CmdTablePointerOrNumber, kCommandTableName, std::move(name), &result), 0);
     EXPECT_EQ(CellType(&result), kCellText);
     unsigned char text[256] = {};
     ASSERT_TRUE(ValueToPString(&result, text));

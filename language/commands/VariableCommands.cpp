@@ -1,0 +1,189 @@
+// Variable commands. A variable argument is read through the variable
+// protocol of VariableArguments.h: VariableValueCell holds the value read
+// (the variable's own for a whole variable, a copy for an element) until it
+// is written back or released.
+#include "language/commands/VariableCommands.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/CommandProcess.h"
+#include "language/commands/TableQueryCommands.h"
+#include "language/commands/VariableArguments.h"
+
+#include "language/runtime/CodeBlock.h"
+#include "language/runtime/FieldValues.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/VKQVariables.h"
+#include "language/runtime/VariableSets.h"
+
+#include "db/StructureSync.h"
+#include "db/TableState.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kMaxClearedName = 80;
+
+bool IsElementArrayType(uint8_t type)
+{
+    return type >= kCellRealArray && type <= kCellBooleanArray;
+}
+
+int32_t ArgumentIndex(const uint8_t* record)
+{
+    int32_t index = -1;
+    std::memcpy(&index, record + kArgVariableIndexOffset, sizeof index);
+    return index;
+}
+
+// The parameter cell k of the running call, null when it has none.
+const ValueCell* ParameterCell(const CommandFrame* frame, int16_t k)
+{
+    const MethodFrame* call = frame->callFrame != nullptr ? frame->callFrame : CurrentMethodFrame;
+    if (call == nullptr || call->parameterCells == nullptr || k < 1 || k > call->parameterCount)
+        return nullptr;
+    if (TbGetHandleSize(call->parameterCells) < int32_t((k + 1) * sizeof(ValueCell)))
+        return nullptr;
+    return reinterpret_cast<const ValueCell*>(*call->parameterCells) + k;
+}
+
+int32_t FieldTypeOf(const uint8_t* record)
+{
+    FieldReference reference;
+    if (!FieldReferenceFromToken(record, &reference))
+        return -1;
+    SyncStructureDefinitions();
+    int16_t table = reference.table;
+    if (table <= 0 && CurrentMethodFrame != nullptr)
+        table = CurrentMethodFrame->tableNumber;
+    const VStructure* structure = DatabaseStructure();
+    if (structure == nullptr || table < 1 || table > structure->CountTables())
+        return -1;
+    const VTableDef* definition = structure->TableDef(table);
+    if (definition == nullptr || reference.field < 1 || reference.field > definition->CountFields())
+        return -1;
+    return definition->FieldType(reference.field);
+}
+
+} // namespace
+
+uint8_t ReportedTypeOf(uint8_t type, bool throughIndex)
+{
+    if (throughIndex && IsElementArrayType(type)) {
+        static const uint8_t kElementTypes[] = {1, 8, 9, 4, 2, 3, 23, 24, 6};
+        return kElementTypes[type - kCellRealArray];
+    }
+    return type == kCellPicture ? uint8_t(3) : type;
+}
+
+void CmdIsUndefined(CommandFrame* frame)
+{
+    const uint8_t* record = ArgRecord(frame, 1);
+    if (record == nullptr)
+        return;
+    bool undefined = false;
+    if (!IsReferenceArg(record)) {
+        undefined = CellType(ArgValue(frame, 1)) == kCellUndefined;
+    } else if (record[kArgTokenKindOffset] != TokField) {
+        if (!ReadVariableArgument(record))
+            return;
+        undefined = CellType(VariableValueCell()) == kCellUndefined;
+        ReleaseVariableValue(false);
+        if (LastLanguageError != 0)
+            return;
+    }
+    SetResultBooleanValue(frame, undefined);
+}
+
+void CmdClearVariable(CommandFrame* frame)
+{
+    const uint8_t* record = ArgRecord(frame, 1);
+    if (record == nullptr)
+        return;
+    if (!IsReferenceArg(record)) {
+        // A name: the process variable of that name goes away.
+        unsigned char name[256] = {};
+        ValueToName(ArgValue(frame, 1), name);
+        if (name[0] > kMaxClearedName)
+            name[0] = kMaxClearedName;
+        ProcessVariables* variables = CurrentProcessVariables();
+        if (name[0] > 0 && variables->processSet != nullptr)
+            variables->processSet->RemoveVariable(name);
+        return;
+    }
+    if (!ReadVariableArgument(record))
+        return;
+    ValueCell* held = VariableValueCell();
+    if (LastLanguageError != 0) {
+        ClearValue(held);
+        ResetCell(held);
+        return;
+    }
+    // A whole variable gives up its storage and becomes Undefined. An
+    // element read through an index is a copy, released the same way; an
+    // array cannot hold an Undefined element, so the element takes the
+    // empty value of its type (0, an empty text, a nil pointer).
+    const uint8_t read = CellType(held);
+    const bool element = ArgumentIndex(record) != -1 && !IsArrayCellType(read) && read != kCellUndefined;
+    ValueCell cleared;
+    ResetCell(&cleared);
+    SetCellType(&cleared, element ? read : kCellUndefined);
+    AssignVariableArgument(record, &cleared);
+}
+
+void CmdTypeOf(CommandFrame* frame)
+{
+    const uint8_t* record = ArgRecord(frame, 1);
+    if (record == nullptr)
+        return;
+    int32_t type = -1;
+    if (!IsReferenceArg(record)) {
+        type = ReportedTypeOf(CellType(ArgValue(frame, 1)), false);
+    } else if (record[kArgTokenKindOffset] == TokField) {
+        type = FieldTypeOf(record);
+        if (type < 0) {
+            RaiseCommandError(kErrArgNotAVariable);
+            return;
+        }
+    } else if (record[kArgTokenKindOffset] == TokParameter) {
+        int16_t k = 0;
+        std::memcpy(&k, record + 2, sizeof k);
+        const ValueCell* parameter = ParameterCell(frame, int16_t(std::abs(k)));
+        type = parameter != nullptr ? CellType(parameter) : kTypeOfMissingParameter;
+    } else {
+        if (!ReadVariableArgument(record))
+            return;
+        ValueCell* held = VariableValueCell();
+        const uint8_t read = CellType(held);
+        const bool throughIndex = ArgumentIndex(record) != -1;
+        ReleaseVariableValue(false);
+        if (LastLanguageError != 0)
+            return;
+        type = ReportedTypeOf(read, throughIndex);
+    }
+    SetResultLong(frame, type);
+}
+
+void CmdCountParameters(CommandFrame* frame)
+{
+    const MethodFrame* call = frame->callFrame != nullptr ? frame->callFrame : CurrentMethodFrame;
+    SetResultLong(frame, call != nullptr && call->parameterCount > 0 ? call->parameterCount : 0);
+}
+
+void RegisterVariableCommands()
+{
+    // The command numbers are constants within range: registration cannot fail.
+    (void)RegisterCommandHandler(kCommandIsUndefined, CmdIsUndefined);
+    (void)RegisterCommandHandler(kCommandClearVariable, CmdClearVariable);
+    (void)RegisterCommandHandler(kCommandTypeOf, CmdTypeOf);
+    (void)RegisterCommandHandler(kCommandCountParameters, CmdCountParameters);
+}
