@@ -35,7 +35,6 @@ constexpr int16_t kSwapLong = 66;
 
 // A pointer's target record (a field or table target: kind byte 0, then
 // s16 field at 2 and s16 table at 4).
-constexpr int32_t kPointerTargetSize = 42;
 constexpr int32_t kPointerFieldOffset = 2;
 constexpr int32_t kPointerTableOffset = 4;
 

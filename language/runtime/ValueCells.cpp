@@ -7,6 +7,7 @@
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstring>
 
 static_assert(uint8_t(ValueType::String) == kCellString && uint8_t(ValueType::Undefined) == kCellUndefined
@@ -748,9 +749,11 @@ bool ValueToPString(const ValueCell* cell, unsigned char* out)
 
 void ValueToName(const ValueCell* cell, unsigned char* out)
 {
-    (void)ValueToPString(cell, out);   // any other type gives the empty name
-    if (out[0] > kMaxValueName)
-        out[0] = kMaxValueName;
+    unsigned char text[256];
+    (void)ValueToPString(cell, text);   // any other type gives the empty name
+    const uint8_t length = std::min<uint8_t>(text[0], kMaxValueName);
+    out[0] = length;
+    std::memcpy(out + 1, text + 1, length);
 }
 
 OwnedHandle ValueToTextHandle(const ValueCell* cell)

@@ -99,7 +99,7 @@ void PStringToTextValue(const unsigned char* string, ValueCell* cell);
 // Text (its first 255 characters), String or FixedString into a 256-byte
 // buffer; false and an empty string for any other type.
 bool ValueToPString(const ValueCell* cell, unsigned char* out);
-// The same cut to 80 characters.
+// The same cut to 80 characters, into a buffer of at least 81 bytes.
 void ValueToName(const ValueCell* cell, unsigned char* out);
 // A new block of the characters of a non-empty Text or FixedString.
 OwnedHandle ValueToTextHandle(const ValueCell* cell);

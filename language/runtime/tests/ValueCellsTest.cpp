@@ -484,6 +484,14 @@ TEST_F(ValueCellsTest, TextFormsAreCutToTheirLimits)
     EXPECT_EQ(out[0], 255);
     ValueToName(&text, out);
     EXPECT_EQ(out[0], 80);
+    // A name's buffer holds 81 bytes and no more is written (the statement
+    // parser's target names are that small).
+    unsigned char name[81 + 8];
+    std::memset(name, 0xEE, sizeof name);
+    ValueToName(&text, name);
+    EXPECT_EQ(name[0], 80);
+    for (size_t i = 81; i < sizeof name; ++i)
+        EXPECT_EQ(name[i], 0xEE) << i;
     ValueCell real = Real(1);
     EXPECT_FALSE(ValueToPString(&real, out));
     EXPECT_EQ(out[0], 0);
