@@ -252,29 +252,44 @@ bool PaintLogicalRegion(NativeDCRef dc, NativeRegionRef region, const NativePain
 
 RegionPtr ErodeRegion(NativeRegionRef region, int32_t armX, int32_t armY)
 {
-    RegionPtr result(NativeRegionCreateCopy(region));
-    if (result == nullptr)
-        return nullptr;
     const NativeRegionRect bounds = NativeRegionBounds(region);
     // Arms as long as the region is wide (or tall) leave nothing.
     armX = std::clamp(armX, 0, bounds.right - bounds.left);
     armY = std::clamp(armY, 0, bounds.bottom - bounds.top);
+    RegionPtr before(NativeRegionCreateEmpty());
     RegionPtr shifted(NativeRegionCreateEmpty());
-    if (shifted == nullptr)
+    if (before == nullptr || shifted == nullptr)
         return nullptr;
-    auto intersectShifted = [&](int32_t dx, int32_t dy) {
-        return NativeRegionCombine(shifted.get(), region, nullptr, NativeRegionMode::kCopy)
-            && NativeRegionOffset(shifted.get(), dx, dy)
-            && NativeRegionCombine(result.get(), result.get(), shifted.get(), NativeRegionMode::kAnd);
+    // What is left of the region where every point within the arm along one
+    // axis lies in it. Eroding by the arm reached so far, then by the three
+    // points -step, 0 and +step, erodes by the arm plus step as long as the
+    // step is at most one more than twice the arm: the arm grows threefold
+    // each pass, so a wide pen takes a few passes, not one a pixel.
+    auto erodeAlong = [&](int32_t arm, bool across) -> RegionPtr {
+        RegionPtr eroded(NativeRegionCreateCopy(region));
+        if (eroded == nullptr)
+            return nullptr;
+        auto intersectShifted = [&](int32_t offset) {
+            return NativeRegionCombine(shifted.get(), before.get(), nullptr, NativeRegionMode::kCopy)
+                && NativeRegionOffset(shifted.get(), across ? offset : 0, across ? 0 : offset)
+                && NativeRegionCombine(eroded.get(), eroded.get(), shifted.get(), NativeRegionMode::kAnd);
+        };
+        for (int32_t reached = 0; reached < arm && !NativeRegionIsEmpty(eroded.get());) {
+            const int32_t step = std::min(2 * reached + 1, arm - reached);
+            if (!NativeRegionCombine(before.get(), eroded.get(), nullptr, NativeRegionMode::kCopy)
+                || !intersectShifted(step) || !intersectShifted(-step))
+                return nullptr;
+            reached += step;
+        }
+        return eroded;
     };
-    for (int32_t k = 1; k <= armX; ++k) {
-        if (!intersectShifted(k, 0) || !intersectShifted(-k, 0))
-            return nullptr;
-    }
-    for (int32_t k = 1; k <= armY; ++k) {
-        if (!intersectShifted(0, k) || !intersectShifted(0, -k))
-            return nullptr;
-    }
+    // The points within the horizontal arm and those within the vertical
+    // one: both erosions must keep a point.
+    RegionPtr result = erodeAlong(armX, true);
+    RegionPtr vertical = erodeAlong(armY, false);
+    if (result == nullptr || vertical == nullptr
+        || !NativeRegionCombine(result.get(), result.get(), vertical.get(), NativeRegionMode::kAnd))
+        return nullptr;
     return result;
 }
 
