@@ -56,6 +56,23 @@ protected:
         return ReadToEnd(&client, status);
     }
 
+    // Runs kqclient as Alice twice (the second run meets what the first one
+    // left on the server) and expects every line of its output on both runs,
+    // a clean end and no language or runtime error.
+    void ExpectOutputOnEveryRun(const std::vector<std::string>& expected)
+    {
+        for (const char* run : {"first", "second"}) {
+            SCOPED_TRACE(std::string(run) + " run");
+            int32_t status = -1;
+            const std::string output = RunClient("Alice", "alice-pw", &status);
+            EXPECT_EQ(status, 0) << output;
+            for (const std::string& line : expected)
+                EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;
+            EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+            EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+        }
+    }
+
     // Starts kqclient as RunClient does, with the options given after the
     // user's, and hands it the password; 0 when it runs, else the system's
     // error number.

@@ -32,16 +32,7 @@ TEST_F(SetsCommandsTest, TheSampleCombinesSetsUsesANamedSelectionAndRelatesACity
         // City 20.
         "variable vSetsRelated = Rome",
     };
-    for (const char* run : {"first", "second"}) {
-        SCOPED_TRACE(std::string(run) + " run");
-        int32_t status = -1;
-        const std::string output = RunClient("Alice", "alice-pw", &status);
-        EXPECT_EQ(status, 0) << output;
-        for (const std::string& line : expected)
-            EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;
-        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
-    }
+    ExpectOutputOnEveryRun(expected);
 }
 
 } // namespace
