@@ -75,14 +75,32 @@ void PenLine(VPainter& painter, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
             fore, back);
         return;
     }
-    // A slanted line: the pen's square stamped along the line.
+    // A slanted line: the pen's rectangle stamped along the line. Each step
+    // moves the stamp by at most one pixel each way, so only the column and
+    // the row it newly covers are painted: the union is the same, and a wide
+    // pen costs its perimeter per step instead of its area.
     const int32_t dx = x2 - x1;
     const int32_t dy = y2 - y1;
     const int32_t steps = std::max(std::abs(dx), std::abs(dy));
+    int32_t lastX = 0;
+    int32_t lastY = 0;
     for (int32_t i = 0; i <= steps; ++i) {
         const int32_t x = x1 + int32_t((int64_t(dx) * i * 2 + (dx >= 0 ? steps : -steps)) / (2 * int64_t(steps)));
         const int32_t y = y1 + int32_t((int64_t(dy) * i * 2 + (dy >= 0 ? steps : -steps)) / (2 * int64_t(steps)));
-        PaintBox(painter, x, y, x + w, y + h, rows, fore, back);
+        if (i == 0) {
+            PaintBox(painter, x, y, x + w, y + h, rows, fore, back);
+        } else {
+            if (x != lastX) {
+                const int32_t column = x > lastX ? x + w - 1 : x;
+                PaintBox(painter, column, y, column + 1, y + h, rows, fore, back);
+            }
+            if (y != lastY) {
+                const int32_t row = y > lastY ? y + h - 1 : y;
+                PaintBox(painter, x, row, x + w, row + 1, rows, fore, back);
+            }
+        }
+        lastX = x;
+        lastY = y;
     }
 }
 

@@ -70,6 +70,35 @@ TEST_F(FormObjectDrawingTest, ALineRunsBetweenItsEndsByItsDirectionBits)
     }
 }
 
+TEST_F(FormObjectDrawingTest, ASlantedLineWithAWidePenCoversEveryStampOfThePen)
+{
+    // A 2 by 3 pen from (1, 1) to (10, 5), and its mirror: every position
+    // of the pen along the line is covered, nothing outside it.
+    const std::vector<std::string> down = {
+        "..............",
+        ".###..........",
+        ".#####........",
+        ".#######......",
+        "...#######....",
+        ".....#######..",
+        ".......#####..",
+        ".........###..",
+        "..............",
+    };
+    std::vector<std::string> mirrored;
+    for (const std::string& row : down) {
+        std::string flipped(row.size(), '.');
+        for (size_t x = 1; x <= 11; ++x)
+            flipped[x] = row[12 - x];
+        mirrored.push_back(flipped);
+    }
+    DrawLineObject(*fPainter, Shape(kFormShapeLine, Rect{1, 1, 8, 12}, 2, 3, 0, kSolid));
+    EXPECT_EQ(Picture(14, 9), Lines(down));
+    Clear(kWhite);
+    DrawLineObject(*fPainter, Shape(kFormShapeLine, Rect{1, 1, 8, 12}, 2, 3, 2, kSolid));
+    EXPECT_EQ(Picture(14, 9), Lines(mirrored));
+}
+
 TEST_F(FormObjectDrawingTest, ThePenStaysInsideAndTheNoFramePatternDrawsNothing)
 {
     // A horizontal line 2 pixels high in a rectangle 3 high.
