@@ -1,5 +1,29 @@
 include(GoogleTest)
 
+# Each test case is a CTest test of its own by default. With KQ_TEST_SHARDS
+# set to N > 0, each test program runs instead as N CTest tests, GoogleTest's
+# shards of its cases: a sanitized test program takes a good part of a second
+# to start, and thousands of starts cost more than the tests themselves.
+set(KQ_TEST_SHARDS 0 CACHE STRING "Run each test program as this many shards (0: one test per case)")
+
+# kq_add_gtests(<target> [WORKING_DIRECTORY <dir>])
+function(kq_add_gtests target)
+    cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "" ${ARGN})
+    if(NOT ARG_WORKING_DIRECTORY)
+        set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    endif()
+    if(KQ_TEST_SHARDS GREATER 0)
+        math(EXPR last "${KQ_TEST_SHARDS} - 1")
+        foreach(i RANGE ${last})
+            add_test(NAME ${target}/${i} COMMAND ${target} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+            set_tests_properties(${target}/${i} PROPERTIES
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${KQ_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+        endforeach()
+    else()
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+    endif()
+endfunction()
+
 # kq_library(<target> DEPS <targets...> [TEST_MAIN <target>])
 #   One static library per folder: every .cpp of the folder (not of its
 #   subfolders) goes in. When the folder has a tests/ subfolder, its .cpp files
@@ -25,8 +49,7 @@ function(kq_library target)
             target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} ${ARG_TEST_MAIN} GTest::gtest)
             target_compile_definitions(${target}_tests PRIVATE
                 KQ_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-            gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
-                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+            kq_add_gtests(${target}_tests)
         endif()
     endif()
 endfunction()

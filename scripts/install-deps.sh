@@ -35,6 +35,7 @@ packages=(
     libpango1.0-dev
     clang
     libclang-rt-14-dev
+    lld
     llvm
     perl
     sox

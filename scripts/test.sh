@@ -13,8 +13,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 "$root/scripts/install-deps.sh"
 # Includes and CMake links follow the layer map (cmake/layers.map).
 python3 "$root/scripts/check-layering.py" "$root"
+# Each test program runs as a few shards rather than one process per case,
+# with precompiled headers and unoptimised test sources (cmake/KqBuildSpeed.cmake).
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 -DKQ_BUILD_TESTS=ON -DKQ_FUZZ=ON
+    -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 -DKQ_BUILD_TESTS=ON -DKQ_FUZZ=ON \
+    -DKQ_TEST_SHARDS=4 -DKQ_PRECOMPILED_HEADERS=ON -DKQ_UNOPTIMIZED_TEST_CODE=ON
 cmake --build "$build" -j "$jobs"
 # A sanitizer finding fails its test: leaks included, with a stack.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
@@ -31,4 +34,4 @@ if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
     for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display_number ]] && break; sleep 0.1; done
 fi
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
-KQ_FUZZ_BUILD_DIR=$build KQ_FUZZ_BUILT=1 "$root/scripts/fuzz.sh" 3
+KQ_FUZZ_BUILD_DIR=$build KQ_FUZZ_BUILT=1 KQ_FUZZ_PARALLEL=$jobs "$root/scripts/fuzz.sh" 3
