@@ -126,7 +126,7 @@ bool PgTestCluster::Start(std::string* why)
         }
     }
     if (RunTool(fBin + "/initdb -D " + fFolder + "/data -U postgres --auth-local=trust --auth-host=scram-sha-256"
-            + " --pwfile=" + passwordFile + " -E UTF8 --locale=C")
+            + " --pwfile=" + passwordFile + " -E UTF8 --locale=C --no-sync")
         != 0) {
         *why = "initdb failed (see " + fFolder + "/tools.log)";
         return false;

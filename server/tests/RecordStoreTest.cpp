@@ -341,6 +341,21 @@ TEST_P(RecordStoreTest, NamesAreQuotedWhateverTheyHold)
     int32_t number = -1;
     ASSERT_EQ(fStore->CreateRecord(2, image.data(), int32_t(image.size()), &number), 0);
     EXPECT_EQ(Query("SELECT \"a\"\"b\" FROM \"x\"\"); DROP TABLE \"\"People\"\";--\""), "5");
+    // Searched through its index and by value like any other.
+    IndexedSearch search;
+    search.kind = IndexedSearch::kGreaterOrEqual;
+    search.number = 4.5;
+    std::vector<int32_t> found;
+    ASSERT_EQ(fStore->FindIndexedRecords(2, 1, search, &found), 0);
+    EXPECT_EQ(found, std::vector<int32_t>{ number });
+    search.number = 5.5;
+    ASSERT_EQ(fStore->FindIndexedRecords(2, 1, search, &found), 0);
+    EXPECT_TRUE(found.empty());
+    ASSERT_EQ(fStore->FindRecordsByValue(2, 1, v, &found), 0);
+    EXPECT_EQ(found, std::vector<int32_t>{ number });
+    int32_t count = 0;
+    ASSERT_EQ(fStore->CountRecords(1, &count), 0);   // People is still there
+    EXPECT_EQ(count, 0);
 }
 
 TEST_P(RecordStoreTest, RefusesWhatItCannotStore)
