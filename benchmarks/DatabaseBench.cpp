@@ -84,6 +84,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -573,11 +574,17 @@ int32_t PgInteger(const PGresult* result, int row, int column)
 // format's %s); false when PostgreSQL refuses it.
 bool PgPrepare(const char* name, const char* format, int16_t table, int parameters)
 {
+    // Once per name: a benchmark's function runs several times.
+    static std::set<std::string> sPrepared;
+    if (sPrepared.count(name) != 0)
+        return true;
     char sql[512];
     std::snprintf(sql, sizeof sql, format, kTableNames[table - 1]);
     PGresult* result = PQprepare(Database().pgPeer, name, sql, parameters, nullptr);
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
     PQclear(result);
+    if (ok)
+        sPrepared.insert(name);
     return ok;
 }
 
