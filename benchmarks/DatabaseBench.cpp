@@ -29,10 +29,18 @@
 //     progress exchange and the trailer); peer: SELECT of the record
 //     numbers WHERE that indexed column = the value. The records found are
 //     read back (untimed) and compared.
+// The same five jobs run again with the records in PostgreSQL (the BM_*Pg_Ours
+// benchmarks: a second kqserver started with --store on a cluster the run
+// makes, reached through a second connection record of the client, on
+// tables of their own), beside libpq doing the same work directly on a
+// database of the same schema (the BM_*Pg_Peer benchmarks: the same rows
+// inserted one by one, each its own transaction; prepared statements with
+// binary parameters for the reads).
 // The files live in memory (/dev/shm) where the system has it: the store
 // syncs every transaction, and on a disk the flushes would be all either
-// side measures. Figures are wall-clock time: the work is shared with the
-// server process.
+// side measures; the PostgreSQL cluster runs without fsync for the same
+// reason. Figures are wall-clock time: the work is shared with the server
+// process (and PostgreSQL's).
 #include "db/DatabaseClientHooks.h"
 #include "db/OrderBy.h"
 #include "db/Prefetcher.h"
@@ -53,6 +61,7 @@
 #include "net/RequestChannel.h"
 #include "transport/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
+#include "server/tests/PgTestCluster.h"
 
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
@@ -64,6 +73,7 @@
 #include "benchmarks/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -73,6 +83,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +92,8 @@ namespace {
 
 constexpr int32_t kSizes[] = { 10000, 100000, 1000000 };
 constexpr int16_t kTableCount = 3;
+// The tables of the PostgreSQL side follow: table + kTableCount.
+constexpr int16_t kPgTables = kTableCount;
 constexpr int32_t kWindow = 1000;
 constexpr int16_t kName = 1;
 constexpr int16_t kAge = 2;       // indexed; record i holds i mod 1000
@@ -101,8 +115,23 @@ const char* const kStructureText = "table People10k\n"
                                    "  field Name alpha\n"
                                    "  field Age integer indexed\n"
                                    "  field Score longint\n"
+                                   "end\n"
+                                   "table Pg10k\n"
+                                   "  field Name alpha\n"
+                                   "  field Age integer indexed\n"
+                                   "  field Score longint\n"
+                                   "end\n"
+                                   "table Pg100k\n"
+                                   "  field Name alpha\n"
+                                   "  field Age integer indexed\n"
+                                   "  field Score longint\n"
+                                   "end\n"
+                                   "table Pg1M\n"
+                                   "  field Name alpha\n"
+                                   "  field Age integer indexed\n"
+                                   "  field Score longint\n"
                                    "end\n";
-const char* const kTableNames[] = { "People10k", "People100k", "People1M" };
+const char* const kTableNames[] = { "People10k", "People100k", "People1M", "Pg10k", "Pg100k", "Pg1M" };
 
 bool MillionRecords()
 {
@@ -240,6 +269,16 @@ struct BenchDatabase {
     bool oursCreated[kTableCount] = {};
     bool peerCreated[kTableCount] = {};
     std::string error;
+    // The PostgreSQL side: its kqserver, the client's connection record
+    // for it (swapped in while a BM_*Pg_Ours benchmark runs), libpq's
+    // connection to the peer's database.
+    std::unique_ptr<kqtest::KqServer> pgServer;
+    void* pgAddress = nullptr;
+    ConnectionRecord pgClient;
+    PGconn* pgPeer = nullptr;
+    bool pgOursCreated[kTableCount] = {};
+    bool pgPeerCreated[kTableCount] = {};
+    std::string pgError;
 };
 
 BenchDatabase* sDatabase = nullptr;
@@ -248,6 +287,10 @@ void StopServer()
 {
     if (sDatabase != nullptr && sDatabase->server != nullptr)
         (void)sDatabase->server->Stop();
+    if (sDatabase != nullptr && sDatabase->pgServer != nullptr)
+        (void)sDatabase->pgServer->Stop();
+    if (sDatabase != nullptr && sDatabase->pgPeer != nullptr)
+        PQfinish(sDatabase->pgPeer);
 }
 
 // The client's side of the progress exchange: every progress header is
@@ -282,8 +325,8 @@ bool Exec(sqlite3* db, const char* sql)
 }
 
 // Makes the structure file and, through the store, an empty record file
-// with the tables' schema in folder.
-std::string MakeDatabase(const std::string& folder, ServedDatabase* served)
+// (or database: a postgresql:// location) with the tables' schema in folder.
+std::string MakeDatabase(const std::string& folder, ServedDatabase* served, const std::string& location = "")
 {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
@@ -295,9 +338,45 @@ std::string MakeDatabase(const std::string& folder, ServedDatabase* served)
     ServerResourceStore files;
     int32_t ref = 0;
     if (files.AddFile((folder + "Structure").c_str(), FourCC("BAS5"), &ref) != 0
-        || OpenServedDatabase(files, ref, folder + "Records.sqlite", served) != 0)
+        || OpenServedDatabase(files, ref, location.empty() ? folder + "Records.sqlite" : location, served) != 0)
         return "the record store did not open";
     served->store.reset();
+    return {};
+}
+
+// The PostgreSQL side: a cluster, a kqserver over one database of it with
+// the client's second connection record linked to it, and libpq connected
+// to another database of the same schema; the error, empty when all is up.
+std::string StartPostgresSide(BenchDatabase& database)
+{
+    std::string why;
+    kqtest::PgTestCluster* cluster = kqtest::PgTestCluster::Shared(&why);
+    if (cluster == nullptr)
+        return why;
+    const std::string served = cluster->NewDatabase();
+    const std::string peer = cluster->NewDatabase();
+    if (served.empty() || peer.empty())
+        return "the cluster made no database";
+    ServedDatabase peerSchema;
+    std::string error = MakeDatabase(database.folder + "pgpeer/", &peerSchema, peer);
+    if (!error.empty())
+        return error;
+    std::error_code ignored;
+    std::filesystem::create_directories(database.folder + "pgserved/", ignored);
+    std::filesystem::copy_file(database.folder + "served/Structure", database.folder + "pgserved/Structure", ignored);
+    database.pgServer = std::make_unique<kqtest::KqServer>(
+        std::vector<std::string>{ "--no-search", "--folder", database.folder + "pgserved/", "--store", served });
+    if (database.pgServer->Port() == 0)
+        return "kqserver on PostgreSQL did not start: " + database.pgServer->Log();
+    std::swap(MainConnectionRecord(), database.pgClient);
+    const int16_t err = kqtest::ConnectToKqServer(database.pgServer->Port(), &database.pgAddress);
+    std::swap(MainConnectionRecord(), database.pgClient);
+    SetServerAddress(database.address);
+    if (err != 0)
+        return "could not connect to kqserver on PostgreSQL";
+    database.pgPeer = PQconnectdb(peer.c_str());
+    if (PQstatus(database.pgPeer) != CONNECTION_OK)
+        return std::string("libpq: ") + PQerrorMessage(database.pgPeer);
     return {};
 }
 
@@ -349,6 +428,8 @@ BenchDatabase& Database()
     if (sqlite3_open((database.folder + "peer/Records.sqlite").c_str(), &database.peer) != SQLITE_OK
         || !Exec(database.peer, "PRAGMA journal_mode=WAL") || !Exec(database.peer, "PRAGMA synchronous=FULL"))
         database.error = "the peer cannot open its record file";
+    if (database.error.empty())
+        database.pgError = StartPostgresSide(database);
     return database;
 }
 
@@ -459,6 +540,212 @@ int16_t Ready(benchmark::State& state, bool ours)
     return table;
 }
 
+// The client's requests go to the kqserver on PostgreSQL for the scope.
+class OnPostgres {
+public:
+    OnPostgres()
+    {
+        std::swap(MainConnectionRecord(), Database().pgClient);
+        SetServerAddress(Database().pgAddress);
+    }
+    ~OnPostgres()
+    {
+        std::swap(MainConnectionRecord(), Database().pgClient);
+        SetServerAddress(Database().address);
+    }
+    OnPostgres(const OnPostgres&) = delete;
+    OnPostgres& operator=(const OnPostgres&) = delete;
+};
+
+// libpq's binary parameters and results.
+std::string BigEndian(uint32_t value)
+{
+    const char bytes[4] = { char(value >> 24), char(value >> 16), char(value >> 8), char(value) };
+    return std::string(bytes, 4);
+}
+
+int32_t PgInteger(const PGresult* result, int row, int column)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(PQgetvalue(result, row, column));
+    return int32_t(uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3]);
+}
+
+// Prepares a statement of the peer's connection (the table's name in the
+// format's %s); false when PostgreSQL refuses it.
+bool PgPrepare(const char* name, const char* format, int16_t table, int parameters)
+{
+    // Once per name: a benchmark's function runs several times.
+    static std::set<std::string> sPrepared;
+    if (sPrepared.count(name) != 0)
+        return true;
+    char sql[512];
+    std::snprintf(sql, sizeof sql, format, kTableNames[table - 1]);
+    PGresult* result = PQprepare(Database().pgPeer, name, sql, parameters, nullptr);
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    if (ok)
+        sPrepared.insert(name);
+    return ok;
+}
+
+// Runs a prepared statement of the peer with int4 parameters, results binary.
+PGresult* PgRun(const char* name, std::initializer_list<int32_t> values)
+{
+    std::vector<std::string> bytes;
+    for (int32_t value : values)
+        bytes.push_back(BigEndian(uint32_t(value)));
+    std::vector<const char*> pointers;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    for (const std::string& b : bytes) {
+        pointers.push_back(b.data());
+        lengths.push_back(4);
+        formats.push_back(1);
+    }
+    return PQexecPrepared(Database().pgPeer, name, int(bytes.size()), pointers.data(), lengths.data(),
+        formats.data(), 1);
+}
+
+void ReadPgColumns(const PGresult* result, int row, Digest* digest)
+{
+    digest->AddRecord(reinterpret_cast<const uint8_t*>(PQgetvalue(result, row, 0)), size_t(PQgetlength(result, row, 0)),
+        PgInteger(result, row, 1), PgInteger(result, row, 2));
+}
+
+// The same rows inserted through libpq, each statement its own transaction
+// (as the store's single-statement changes are), binary parameters.
+std::string CreatePgPeer(int16_t table, int32_t n)
+{
+    BenchDatabase& database = Database();
+    const std::string name = std::string("insert") + std::to_string(table);
+    const std::string format = "INSERT INTO \"%s\" (\"kq_record\", \"kq_image\", \"Name\", \"Age\", \"Score\") "
+                               "VALUES ($1::integer, $2::bytea, $3::bytea, $4::integer, $5::integer)";
+    if (!PgPrepare(name.c_str(), format.c_str(), table, 5))
+        return PQerrorMessage(database.pgPeer);
+    const VTableDef* definition = database.served.structure->TableDef(table);
+    RecordBuffer* record = NewRecordBuffer(definition);
+    std::vector<uint8_t> image;
+    std::string failure;
+    for (int32_t number = 0; number < n && failure.empty(); ++number) {
+        FillRecord(definition, record, number);
+        image.resize(size_t(ComputePackedRecordSize(definition, record, -2)));
+        int32_t position = 0;
+        if (PackRecord(definition, record, -1, image.data(), int32_t(image.size()), &position) != 0) {
+            failure = "packing a record failed";
+            break;
+        }
+        FieldValue nameValue;
+        NameOf(number, nameValue.alpha);
+        const std::string numberBytes = BigEndian(uint32_t(number));
+        const std::string ageBytes = BigEndian(uint32_t(AgeOf(number)));
+        const std::string scoreBytes = BigEndian(uint32_t(ScoreOf(number)));
+        const char* values[] = { numberBytes.data(), reinterpret_cast<const char*>(image.data()),
+            reinterpret_cast<const char*>(nameValue.alpha + 1), ageBytes.data(), scoreBytes.data() };
+        const int lengths[] = { 4, int(image.size()), nameValue.alpha[0], 4, 4 };
+        const int formats[] = { 1, 1, 1, 1, 1 };
+        PGresult* result = PQexecPrepared(database.pgPeer, name.c_str(), 5, values, lengths, formats, 1);
+        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+            failure = PQresultErrorMessage(result);
+        PQclear(result);
+    }
+    ReleaseRecordBuffer(definition, record);
+    return failure;
+}
+
+// The PostgreSQL side's table of the benchmark's size with its records
+// created on the side asked for, as Ready; ours runs on the kqserver over
+// PostgreSQL from here on (onPostgres).
+int16_t ReadyOurs(benchmark::State& state, bool pg, std::optional<OnPostgres>* onPostgres)
+{
+    if (!pg)
+        return Ready(state, true);
+    BenchDatabase& database = Database();
+    if (!database.error.empty() || !database.pgError.empty()) {
+        state.SkipWithError((database.error + database.pgError).c_str());
+        return 0;
+    }
+    onPostgres->emplace();
+    const int16_t size = TableOfSize(int32_t(state.range(0)));
+    if (size == 0) {
+        state.SkipWithError("no table of that size");
+        return 0;
+    }
+    const auto table = int16_t(size + kPgTables);
+    if (!database.pgOursCreated[size - 1]) {
+        const std::string error = CreateOurs(table, int32_t(state.range(0)));
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return 0;
+        }
+        database.pgOursCreated[size - 1] = true;
+    }
+    return table;
+}
+
+int16_t ReadyPgPeer(benchmark::State& state)
+{
+    BenchDatabase& database = Database();
+    if (!database.error.empty() || !database.pgError.empty()) {
+        state.SkipWithError((database.error + database.pgError).c_str());
+        return 0;
+    }
+    const int16_t size = TableOfSize(int32_t(state.range(0)));
+    if (size == 0) {
+        state.SkipWithError("no table of that size");
+        return 0;
+    }
+    const auto table = int16_t(size + kPgTables);
+    if (!database.pgPeerCreated[size - 1]) {
+        const std::string error = CreatePgPeer(table, int32_t(state.range(0)));
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return 0;
+        }
+        database.pgPeerCreated[size - 1] = true;
+    }
+    return table;
+}
+
+// The creation through kqserver on PostgreSQL, or through libpq, timed once.
+void CreateRecordsPg(benchmark::State& state, bool ours)
+{
+    BenchDatabase& database = Database();
+    if (!database.error.empty() || !database.pgError.empty()) {
+        state.SkipWithError((database.error + database.pgError).c_str());
+        return;
+    }
+    const auto n = int32_t(state.range(0));
+    const int16_t size = TableOfSize(n);
+    const auto table = int16_t(size + kPgTables);
+    bool& created = (ours ? database.pgOursCreated : database.pgPeerCreated)[size - 1];
+    std::optional<OnPostgres> onPostgres;
+    if (ours)
+        onPostgres.emplace();
+    for (auto _ : state) {
+        if (created) {
+            state.SkipWithError("the records were created already");
+            break;
+        }
+        const std::string error = ours ? CreateOurs(table, n) : CreatePgPeer(table, n);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        created = true;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void BM_CreateRecordsPg_Ours(benchmark::State& state)
+{
+    CreateRecordsPg(state, true);
+}
+
+void BM_CreateRecordsPg_Peer(benchmark::State& state)
+{
+    CreateRecordsPg(state, false);
+}
+
 // The creation itself, timed: runs once per table (the records stay).
 void CreateRecords(benchmark::State& state, bool ours)
 {
@@ -525,9 +812,10 @@ sqlite3_stmt* PeerStatement(const char* format, int16_t table)
 
 // --- records one by one ---
 
-void BM_LoadRecords_Ours(benchmark::State& state)
+void LoadRecordsOurs(benchmark::State& state, bool pg)
 {
-    const int16_t table = Ready(state, true);
+    std::optional<OnPostgres> onPostgres;
+    const int16_t table = ReadyOurs(state, pg, &onPostgres);
     if (table == 0)
         return;
     const auto n = int32_t(state.range(0));
@@ -550,6 +838,16 @@ void BM_LoadRecords_Ours(benchmark::State& state)
     }
     if (!failed && Agrees(state, "loaded records", true, result, ExpectedRecords(n)))
         state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void BM_LoadRecords_Ours(benchmark::State& state)
+{
+    LoadRecordsOurs(state, false);
+}
+
+void BM_LoadRecordsPg_Ours(benchmark::State& state)
+{
+    LoadRecordsOurs(state, true);
 }
 
 void BM_LoadRecords_Peer(benchmark::State& state)
@@ -586,9 +884,10 @@ void BM_LoadRecords_Peer(benchmark::State& state)
 
 // --- the same rows through the prefetcher ---
 
-void BM_PrefetchRows_Ours(benchmark::State& state)
+void PrefetchRowsOurs(benchmark::State& state, bool pg)
 {
-    const int16_t table = Ready(state, true);
+    std::optional<OnPostgres> onPostgres;
+    const int16_t table = ReadyOurs(state, pg, &onPostgres);
     if (table == 0)
         return;
     const auto n = int32_t(state.range(0));
@@ -625,6 +924,16 @@ void BM_PrefetchRows_Ours(benchmark::State& state)
         state.SkipWithError("a window was not prefetched whole");
     else if (Agrees(state, "prefetched rows", true, result, ExpectedRecords(n)))
         state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void BM_PrefetchRows_Ours(benchmark::State& state)
+{
+    PrefetchRowsOurs(state, false);
+}
+
+void BM_PrefetchRowsPg_Ours(benchmark::State& state)
+{
+    PrefetchRowsOurs(state, true);
 }
 
 void BM_PrefetchRows_Peer(benchmark::State& state)
@@ -682,9 +991,10 @@ std::vector<int32_t> SelectedRecords(int16_t table, int32_t count)
     return numbers;
 }
 
-void BM_SortRecords_Ours(benchmark::State& state)
+void SortRecordsOurs(benchmark::State& state, bool pg)
 {
-    const int16_t table = Ready(state, true);
+    std::optional<OnPostgres> onPostgres;
+    const int16_t table = ReadyOurs(state, pg, &onPostgres);
     if (table == 0)
         return;
     const auto n = int32_t(state.range(0));
@@ -705,6 +1015,16 @@ void BM_SortRecords_Ours(benchmark::State& state)
     const uint64_t result = DigestOf(SelectedRecords(table, n), false);
     if (Agrees(state, "sorted records", true, result, ExpectedOrder(n)))
         state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void BM_SortRecords_Ours(benchmark::State& state)
+{
+    SortRecordsOurs(state, false);
+}
+
+void BM_SortRecordsPg_Ours(benchmark::State& state)
+{
+    SortRecordsOurs(state, true);
 }
 
 void BM_SortRecords_Peer(benchmark::State& state)
@@ -734,9 +1054,10 @@ void BM_SortRecords_Peer(benchmark::State& state)
 
 // --- a query on an indexed field ---
 
-void BM_IndexedQuery_Ours(benchmark::State& state)
+void IndexedQueryOurs(benchmark::State& state, bool pg)
 {
-    const int16_t table = Ready(state, true);
+    std::optional<OnPostgres> onPostgres;
+    const int16_t table = ReadyOurs(state, pg, &onPostgres);
     if (table == 0)
         return;
     const auto n = int32_t(state.range(0));
@@ -756,6 +1077,16 @@ void BM_IndexedQuery_Ours(benchmark::State& state)
     const uint64_t result = DigestOf(SelectedRecords(table, found), true);
     if (Agrees(state, "found records", true, result, ExpectedFound(n)))
         state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void BM_IndexedQuery_Ours(benchmark::State& state)
+{
+    IndexedQueryOurs(state, false);
+}
+
+void BM_IndexedQueryPg_Ours(benchmark::State& state)
+{
+    IndexedQueryOurs(state, true);
 }
 
 void BM_IndexedQuery_Peer(benchmark::State& state)
@@ -782,6 +1113,120 @@ void BM_IndexedQuery_Peer(benchmark::State& state)
         state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
+// --- libpq doing the reads directly ---
+
+void BM_LoadRecordsPg_Peer(benchmark::State& state)
+{
+    const int16_t table = ReadyPgPeer(state);
+    if (table == 0)
+        return;
+    const auto n = int32_t(state.range(0));
+    const std::string name = "load" + std::to_string(table);
+    bool failed = !PgPrepare(name.c_str(), "SELECT \"Name\", \"Age\", \"Score\" FROM \"%s\" WHERE \"kq_record\" = $1::integer",
+        table, 1);
+    uint64_t result = 0;
+    for (auto _ : state) {
+        if (failed)
+            break;
+        Digest digest;
+        for (int32_t record = 0; record < n && !failed; ++record) {
+            PGresult* row = PgRun(name.c_str(), { record });
+            if (PQresultStatus(row) != PGRES_TUPLES_OK || PQntuples(row) != 1)
+                failed = true;
+            else
+                ReadPgColumns(row, 0, &digest);
+            PQclear(row);
+        }
+        result = digest.Value();
+    }
+    if (failed)
+        state.SkipWithError("a record was not found");
+    else if (Agrees(state, "loaded records", false, result, ExpectedRecords(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void BM_PrefetchRowsPg_Peer(benchmark::State& state)
+{
+    const int16_t table = ReadyPgPeer(state);
+    if (table == 0)
+        return;
+    const auto n = int32_t(state.range(0));
+    const std::string name = "window" + std::to_string(table);
+    bool failed = !PgPrepare(name.c_str(), "SELECT \"Name\", \"Age\", \"Score\" FROM \"%s\" WHERE \"kq_record\" >= "
+        "$1::integer AND \"kq_record\" < $2::integer ORDER BY \"kq_record\"", table, 2);
+    uint64_t result = 0;
+    for (auto _ : state) {
+        if (failed)
+            break;
+        Digest digest;
+        for (int32_t first = 0; first < n && !failed; first += kWindow) {
+            PGresult* rows = PgRun(name.c_str(), { first, first + kWindow });
+            if (PQresultStatus(rows) != PGRES_TUPLES_OK)
+                failed = true;
+            for (int row = 0; !failed && row < PQntuples(rows); ++row)
+                ReadPgColumns(rows, row, &digest);
+            PQclear(rows);
+        }
+        result = digest.Value();
+    }
+    if (failed)
+        state.SkipWithError("a window failed");
+    else if (Agrees(state, "prefetched rows", false, result, ExpectedRecords(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void BM_SortRecordsPg_Peer(benchmark::State& state)
+{
+    const int16_t table = ReadyPgPeer(state);
+    if (table == 0)
+        return;
+    const auto n = int32_t(state.range(0));
+    const std::string name = "sort" + std::to_string(table);
+    bool failed = !PgPrepare(name.c_str(), "SELECT \"kq_record\" FROM \"%s\" ORDER BY \"Score\"", table, 0);
+    std::vector<int32_t> sorted;
+    for (auto _ : state) {
+        if (failed)
+            break;
+        sorted.clear();
+        sorted.reserve(size_t(n));
+        PGresult* rows = PgRun(name.c_str(), {});
+        failed = PQresultStatus(rows) != PGRES_TUPLES_OK;
+        for (int row = 0; !failed && row < PQntuples(rows); ++row)
+            sorted.push_back(PgInteger(rows, row, 0));
+        PQclear(rows);
+        benchmark::DoNotOptimize(sorted.data());
+    }
+    if (failed)
+        state.SkipWithError("the sort failed");
+    else if (Agrees(state, "sorted records", false, DigestOf(sorted, false), ExpectedOrder(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void BM_IndexedQueryPg_Peer(benchmark::State& state)
+{
+    const int16_t table = ReadyPgPeer(state);
+    if (table == 0)
+        return;
+    const auto n = int32_t(state.range(0));
+    const std::string name = "query" + std::to_string(table);
+    bool failed = !PgPrepare(name.c_str(), "SELECT \"kq_record\" FROM \"%s\" WHERE \"Age\" = $1::integer", table, 1);
+    std::vector<int32_t> found;
+    for (auto _ : state) {
+        if (failed)
+            break;
+        found.clear();
+        PGresult* rows = PgRun(name.c_str(), { kQueriedAge });
+        failed = PQresultStatus(rows) != PGRES_TUPLES_OK;
+        for (int row = 0; !failed && row < PQntuples(rows); ++row)
+            found.push_back(PgInteger(rows, row, 0));
+        PQclear(rows);
+    }
+    if (failed)
+        state.SkipWithError("the query failed");
+    else if (Agrees(state, "found records", false, DigestOf(found, true), ExpectedFound(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
 } // namespace
 
 // The creations run once each: the records they make stay for the reads.
@@ -795,3 +1240,15 @@ BENCHMARK(BM_SortRecords_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_SortRecords_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexedQuery_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexedQuery_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same jobs with the records in PostgreSQL: through kqserver, and libpq directly.
+BENCHMARK(BM_CreateRecordsPg_Ours)->Apply(Sizes)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CreateRecordsPg_Peer)->Apply(Sizes)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadRecordsPg_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadRecordsPg_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrefetchRowsPg_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrefetchRowsPg_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortRecordsPg_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortRecordsPg_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexedQueryPg_Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexedQueryPg_Peer)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();

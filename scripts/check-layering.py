@@ -28,11 +28,12 @@ MAP_FILE = os.path.join("cmake", "layers.map")
 # the C and C++ libraries and the test and benchmark frameworks.
 OUTSIDE_ALLOWED = re.compile(r"^(gtest/|gmock/|benchmark/|[a-z_0-9]+(\.h)?$|sys/|unistd\.h|fcntl\.h|signal\.h)")
 OUTSIDE_FREE = ("platform/", "xml/", "tools/", "fuzz/", "benchmarks/")
-# The development server keeps its records in SQLite: only server/ (and the
-# free folders) may include its header, though its name looks like a C
-# library header's, or link its library.
-SERVER_OUTSIDE = re.compile(r"^sqlite3\.h$")
+# The development server keeps its records in SQLite or PostgreSQL (libpq):
+# only server/ (and the free folders) may include their headers, though
+# their names look like C library headers', or link their libraries.
+SERVER_OUTSIDE = re.compile(r"^(sqlite3\.h|libpq-fe\.h)$")
 SQLITE_TARGET = "SQLite::SQLite3"
+LIBPQ_TARGET = "PkgConfig::KQ_LIBPQ"
 SQLITE_USERS = ("server",) + tuple(f.rstrip("/") for f in OUTSIDE_FREE)
 # Folders of build support that hold no library.
 NOT_LIBRARIES = ("cmake/",)
@@ -342,7 +343,7 @@ def main(argv):
             continue
         src, in_tests = home
         if item is not None:
-            if item == SQLITE_TARGET and src not in SQLITE_USERS:
+            if item in (SQLITE_TARGET, LIBPQ_TARGET) and src not in SQLITE_USERS:
                 outside.append(f"{f}:{line}: {target} links {item}")
             if item not in targets:
                 continue

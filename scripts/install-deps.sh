@@ -19,6 +19,8 @@ packages=(
     libicu-dev
     libxerces-c-dev
     libsqlite3-dev
+    libpq-dev
+    postgresql
     libpixman-1-dev
     libpng-dev
     libfreetype-dev

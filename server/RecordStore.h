@@ -59,9 +59,33 @@ struct StoredFieldValue {
     int32_t imageSize = 0;
 };
 
+// The state several servers over one database share: record locks and the
+// server's semaphores, held by the server (its connection to the database)
+// until released or until the server's connection ends. Within one server
+// its links still share them as before; this only keeps two servers apart.
+class SharedServerLocks {
+public:
+    virtual ~SharedServerLocks() = default;
+    // Takes the record's lock for this server; false when another server
+    // holds it (or the database cannot tell).
+    [[nodiscard]] virtual bool TryLockRecord(int16_t table, int32_t record) = 0;
+    virtual void UnlockRecord(int16_t table, int32_t record) = 0;
+    // Whether a server other than this one holds the record's lock.
+    [[nodiscard]] virtual bool RecordLockedElsewhere(int16_t table, int32_t record) = 0;
+    // The same for a semaphore's name.
+    [[nodiscard]] virtual bool TrySemaphore(const std::string& name) = 0;
+    virtual void ReleaseSemaphore(const std::string& name) = 0;
+    [[nodiscard]] virtual bool SemaphoreHeldElsewhere(const std::string& name) = 0;
+};
+
 class RecordStore {
 public:
     virtual ~RecordStore() = default;
+
+    // The locks shared with other servers over the same database; null
+    // (the default) for a store only this server uses, whose locks and
+    // semaphores live in the server alone.
+    virtual SharedServerLocks* SharedLocks() { return nullptr; }
 
     // A record image is stored only when it reads with the table's
     // definition (its fields, at most the table's, of the types the table

@@ -4,6 +4,7 @@
 // file for that subsystem, which fills the dispatcher's table of handlers.
 #include "server/RequestDispatcher.h"
 
+#include "server/RecordStore.h"
 #include "server/RequestHandlerSupport.h"
 #include "server/ServedUsers.h"
 #include "server/ServerRecordRequests.h"
@@ -126,7 +127,14 @@ void RequestDispatcher::DisconnectClient(int16_t client)
     fIdentified.erase(client);
     fRecords->DropLink(client);
     fUsers->DropClient(client);
-    std::erase_if(fSemaphores, [client](const auto& held) { return held.second == client; });
+    SharedServerLocks* shared = fRecords->store != nullptr ? fRecords->store->SharedLocks() : nullptr;
+    std::erase_if(fSemaphores, [client, shared](const auto& held) {
+        if (held.second != client)
+            return false;
+        if (shared != nullptr)
+            shared->ReleaseSemaphore(held.first);
+        return true;
+    });
     for (auto it = fLocks.begin(); it != fLocks.end();) {
         if (it->second == client)
             it = fLocks.erase(it);

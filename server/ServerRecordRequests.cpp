@@ -11,6 +11,7 @@
 #include "server/RequestHandlerSupport.h"
 #include "server/ServedUsers.h"
 #include "server/ServerResourceStore.h"
+#include "server/PgRecordStore.h"
 #include "server/SqliteRecordStore.h"
 
 #include "protocol/StructureFormat.h"
@@ -50,12 +51,14 @@ private:
 } // namespace
 
 int16_t OpenServedDatabase(ServerResourceStore& files, int32_t structureRef,
-    const std::string& databasePath, ServedDatabase* out)
+    const std::string& databasePath, ServedDatabase* out, std::string* errorText)
 {
     StoreStructureSource source(files, structureRef);
     ServedDatabase opened;
     int16_t err = VStructure::Load(source, &opened.structure);
-    if (err == 0)
+    if (err == 0 && IsPostgresLocation(databasePath))
+        err = OpenPgRecordStore(databasePath, *opened.structure, &opened.store, errorText);
+    else if (err == 0)
         err = OpenSqliteRecordStore(databasePath.c_str(), *opened.structure, &opened.store);
     if (err == 0)
         *out = std::move(opened);
@@ -67,11 +70,15 @@ int16_t OpenServedDatabase(ServerResourceStore& files, int32_t structureRef,
 void ServedRecords::DropLink(int16_t client)
 {
     fLinks.erase(client);
+    SharedServerLocks* shared = store != nullptr ? store->SharedLocks() : nullptr;
     for (auto it = fLocks.begin(); it != fLocks.end();) {
-        if (it->second.client == client)
+        if (it->second.client == client) {
+            if (shared != nullptr)
+                shared->UnlockRecord(it->first.first, it->first.second);
             it = fLocks.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
 }
 
@@ -84,9 +91,19 @@ bool ServedRecords::CallerMayUseTable(int16_t table) const
     return user != 0 && fUsers->IsMember(user, entry->loadGroup);
 }
 
+// Over a store that other servers share, the first of this server's
+// takes of a record's lock takes it in the database too, and the last
+// release lets it go there.
 bool ServedRecords::TakeLock(int16_t client, int16_t table, int32_t record)
 {
-    Lock& lock = fLocks[{ table, record }];
+    auto it = fLocks.find({ table, record });
+    if (it == fLocks.end()) {
+        SharedServerLocks* shared = store != nullptr ? store->SharedLocks() : nullptr;
+        if (shared != nullptr && !shared->TryLockRecord(table, record))
+            return false;
+        it = fLocks.emplace(std::make_pair(table, record), Lock()).first;
+    }
+    Lock& lock = it->second;
     if (lock.client != 0 && lock.client != client)
         return false;
     lock.client = client;
@@ -97,8 +114,11 @@ bool ServedRecords::TakeLock(int16_t client, int16_t table, int32_t record)
 void ServedRecords::ReleaseLock(int16_t client, int16_t table, int32_t record)
 {
     auto it = fLocks.find({ table, record });
-    if (it != fLocks.end() && it->second.client == client && --it->second.count <= 0)
+    if (it != fLocks.end() && it->second.client == client && --it->second.count <= 0) {
         fLocks.erase(it);
+        if (SharedServerLocks* shared = store != nullptr ? store->SharedLocks() : nullptr)
+            shared->UnlockRecord(table, record);
+    }
 }
 
 int32_t ServedRecords::LockCount(int16_t client, int16_t table, int32_t record) const
@@ -120,12 +140,18 @@ std::vector<int32_t> ServedRecords::LockedRecords(int16_t client, int16_t table)
 int16_t ServedRecords::LockHolder(int16_t table, int32_t record) const
 {
     auto it = fLocks.find({ table, record });
-    return it == fLocks.end() ? int16_t(0) : it->second.client;
+    if (it != fLocks.end())
+        return it->second.client;
+    SharedServerLocks* shared = store != nullptr ? store->SharedLocks() : nullptr;
+    return shared != nullptr && shared->RecordLockedElsewhere(table, record) ? kLinkOfOtherServer : int16_t(0);
 }
 
 void ServedRecords::ForgetRecord(int16_t table, int32_t record)
 {
-    fLocks.erase({ table, record });
+    if (fLocks.erase({ table, record }) != 0) {
+        if (SharedServerLocks* shared = store != nullptr ? store->SharedLocks() : nullptr)
+            shared->UnlockRecord(table, record);
+    }
     for (auto& [client, link] : fLinks) {
         auto selection = link.selections.find(table);
         if (selection == link.selections.end())

@@ -76,10 +76,12 @@ struct ServedDatabase {
 };
 
 // Reads the structure from the file structureRef of the resource store and
-// opens (creating when missing) the SQLite record store at databasePath for
-// it. kErrStructureMissing (-192) when the file holds no structure.
+// opens (creating when missing) the record store at databasePath for it:
+// the SQLite store at that path, or the PostgreSQL store when it is a
+// postgresql:// URL (PgRecordStore.h). kErrStructureMissing (-192) when the
+// file holds no structure; why the store did not open in *errorText.
 [[nodiscard]] int16_t OpenServedDatabase(ServerResourceStore& files, int32_t structureRef,
-    const std::string& databasePath, ServedDatabase* out);
+    const std::string& databasePath, ServedDatabase* out, std::string* errorText = nullptr);
 
 // A link's open transaction: its changes, kept apart from the store until
 // the link validates it. Records it creates are numbered from
@@ -125,6 +127,10 @@ struct LinkRecordState {
     std::map<std::string, ServerRecordSet> sets;
     std::map<std::string, NamedSelection> namedSelections;
 };
+
+// The holder named for a lock or a semaphore that a client of another
+// server over the same database holds: no link has this number (-1 means none).
+constexpr int16_t kLinkOfOtherServer = -2;
 
 // The records served and every link's record state.
 class ServedRecords {

@@ -3,7 +3,10 @@
 // semaphore belongs to the link that set it: setting a held name is refused
 // whoever holds it (the reply 1, "already set"), only its holder clears it,
 // and a link that ends drops every semaphore it held
-// (RequestDispatcher::DisconnectClient).
+// (RequestDispatcher::DisconnectClient). Over a record store that other
+// servers share, a name is also held in the database, so that a name set
+// through one server is refused through the others (the test answers
+// kLinkOfOtherServer for such a holder).
 //
 // The wait a set request may carry is not served here: this server answers
 // every request at once from one loop, and holding a reply back would stall
@@ -11,6 +14,8 @@
 // asks again, as the language's wait loops do.
 #include "server/RequestDispatcher.h"
 #include "server/RequestHandlerSupport.h"
+#include "server/RecordStore.h"
+#include "server/ServerRecordRequests.h"
 
 #include "protocol/SharedRequestCodes.h"
 
@@ -22,6 +27,14 @@ constexpr int32_t kSemaphoreNameField = 32;
 constexpr int32_t kSemaphoreNameLimit = 31;
 // The reply to a set of a name already held.
 constexpr int16_t kSemaphoreAlreadySet = 1;
+
+// The semaphores shared with other servers over the records' database,
+// null when this server's are its own.
+SharedServerLocks* SharedLocksOf(RequestDispatcher& dispatcher)
+{
+    RecordStore* store = dispatcher.Records().store;
+    return store != nullptr ? store->SharedLocks() : nullptr;
+}
 
 // {32-byte Pascal name, s32 ticks, s16 mode}; false (the bad-payload error
 // answered) when short, or for an empty or overlong name.
@@ -56,10 +69,14 @@ void SetSemaphore(RequestDispatcher& dispatcher, const RequestCall& call, Dispat
     }
     std::map<std::string, int16_t>& held = dispatcher.Semaphores();
     const auto at = held.find(name);
+    SharedServerLocks* shared = SharedLocksOf(dispatcher);
     int16_t answer = 0;
     if (mode == kSemaphoreModeTest) {
-        answer = at != held.end() ? at->second : int16_t(0);
-    } else if (at != held.end()) {
+        if (at != held.end())
+            answer = at->second;
+        else if (shared != nullptr && shared->SemaphoreHeldElsewhere(name))
+            answer = kLinkOfOtherServer;
+    } else if (at != held.end() || (shared != nullptr && !shared->TrySemaphore(name))) {
         answer = kSemaphoreAlreadySet;
     } else {
         held.emplace(name, call.client);
@@ -78,8 +95,11 @@ void ClearSemaphore(RequestDispatcher& dispatcher, const RequestCall& call, Disp
         return;
     std::map<std::string, int16_t>& held = dispatcher.Semaphores();
     const auto at = held.find(name);
-    if (at != held.end() && at->second == call.client)
+    if (at != held.end() && at->second == call.client) {
         held.erase(at);
+        if (SharedServerLocks* shared = SharedLocksOf(dispatcher))
+            shared->ReleaseSemaphore(name);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // pseudo resource files to clients over TCP until SIGTERM or SIGINT, then
 // stops cleanly (a temporary folder it made goes with it). Every file and
 // folder it makes is its owner's alone.
+#include "server/PgRecordStore.h"
 #include "server/RequestDispatcher.h"
 #include "server/ServedUsers.h"
 #include "server/ServerRecordRequests.h"
@@ -58,6 +59,12 @@ void PrintHelp()
         "                   structure it holds are kept in \"Records.sqlite\" there. A folder\n"
         "                   without \"Structure\" is refused unless --create is given\n"
         "  --create         make the folder and an empty structure in it when it has none\n"
+        "  --store URL      keep the records in the PostgreSQL database the URL names\n"
+        "                   (postgresql://[user@]host[:port]/database[?options], libpq's\n"
+        "                   form) instead of \"Records.sqlite\"; the password comes from\n"
+        "                   PGPASSWORD or ~/.pgpass, never the URL. Several servers may\n"
+        "                   serve one database: they share record locks, record numbers\n"
+        "                   and semaphores (see docs/postgresql.md)\n"
         "  --time SECONDS   idle time-out of connections, kept with keep-alives (default none)\n"
         "  --mask HEX       payload masking word of every link (default none)\n"
         "  --server-version HEX    the version answered to clients (default F0010808)\n"
@@ -212,6 +219,7 @@ int main(int argc, char** argv)
     std::vector<int16_t> failingRequests;
     std::string passwordKey;
     bool create = false;
+    std::string storeUrl;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -253,6 +261,14 @@ int main(int argc, char** argv)
             ok = value != nullptr && std::strlen(value) <= 63;
             if (ok)
                 options.name = value;
+        } else if (arg == "--store") {
+            ok = value != nullptr && *value != 0;
+            if (ok && !IsPostgresLocation(value) && std::strcmp(value, "sqlite") != 0) {
+                std::fprintf(stderr, "kqserver: --store takes a postgresql:// URL (or \"sqlite\", the default)\n");
+                return 2;
+            }
+            if (ok && std::strcmp(value, "sqlite") != 0)
+                storeUrl = value;
         } else if (arg == "--folder") {
             ok = value != nullptr;
             if (ok)
@@ -369,9 +385,14 @@ int main(int argc, char** argv)
         // The records of the structure served, when the structure file holds one.
         ServedDatabase database;
         if (err == 0) {
-            int16_t dbErr = OpenServedDatabase(store, structureRef, base + "Records.sqlite", &database);
+            std::string why;
+            int16_t dbErr = OpenServedDatabase(store, structureRef,
+                storeUrl.empty() ? base + "Records.sqlite" : storeUrl, &database, &why);
             if (dbErr != 0 && dbErr != kErrStructureMissing) {
-                std::fprintf(stderr, "kqserver: cannot open the records (error %d)\n", int(dbErr));
+                if (!storeUrl.empty())
+                    std::fprintf(stderr, "kqserver: cannot open the records in PostgreSQL: %s\n", why.c_str());
+                else
+                    std::fprintf(stderr, "kqserver: cannot open the records (error %d)\n", int(dbErr));
                 err = dbErr;
             }
         }

@@ -9,6 +9,8 @@
 
 #include "server/tests/ServerTestSupport.h"
 
+#include "server/tests/PgTestCluster.h"
+
 #include "net/NetComponents.h"
 #include "transport/NetParamBlock.h"
 #include "net/RequestChannel.h"
@@ -55,6 +57,13 @@ protected:
         int32_t ref = 0;
         ASSERT_EQ(fStore->AddFile(PathOf("server/Images.structure").c_str(), FourCC("BAS5"), &ref), 0);
         ASSERT_EQ(OpenServedDatabase(*fStore, ref, PathOf("server/Images.sqlite"), &fImages), 0);
+
+        // The served records: in the folder, or in PostgreSQL.
+        if (kqtest::TestsUsePostgres()) {
+            fStoreOptions = { "--store", StoreLocation("served.sqlite") };
+            if (IsSkipped())
+                return;
+        }
 
         ASSERT_TRUE(LoadNetworkComponentsFrom(""));
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
@@ -134,7 +143,7 @@ protected:
     // Starts the server on the served folder and connects to it.
     void StartServer()
     {
-        fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{ "--no-search", "--folder", fServed });
+        fServer = std::make_unique<kqtest::KqServer>(ServerOptions());
         ASSERT_NE(fServer->Port(), 0);
         ASSERT_EQ(kqtest::ConnectToKqServer(fServer->Port(), &fAddress), 0);
     }
@@ -199,7 +208,16 @@ protected:
         return numbers;
     }
 
+    // The served folder and the store options of every kqserver started.
+    std::vector<std::string> ServerOptions() const
+    {
+        std::vector<std::string> options = { "--no-search", "--folder", fServed };
+        options.insert(options.end(), fStoreOptions.begin(), fStoreOptions.end());
+        return options;
+    }
+
     std::string fServed;
+    std::vector<std::string> fStoreOptions;
     ServedDatabase fImages;
     void* fAddress = nullptr;
     std::unique_ptr<kqtest::KqServer> fServer;
@@ -209,7 +227,9 @@ TEST_F(KqServerRecordsTest, EveryAcknowledgedSaveSurvivesSigkill)
 {
     NativeChildProcess server;
     NativeSpawnRequest request;
-    request.arguments = { KQ_SERVER_PROGRAM, "--port", "0", "--no-search", "--folder", fServed };
+    request.arguments = { KQ_SERVER_PROGRAM, "--port", "0" };
+    for (const std::string& option : ServerOptions())
+        request.arguments.push_back(option);
     request.pipeOutput = true;
     ASSERT_EQ(server.Start(request), 0);
     std::string line;
@@ -250,7 +270,7 @@ TEST_F(KqServerRecordsTest, EveryAcknowledgedSaveSurvivesSigkill)
 
     // Restarted on the same folder, it has each acknowledged record as sent.
     {
-        kqtest::KqServer restarted({ "--no-search", "--folder", fServed });
+        kqtest::KqServer restarted(ServerOptions());
         ASSERT_NE(restarted.Port(), 0);
         ASSERT_EQ(kqtest::ConnectToKqServer(restarted.Port(), &fAddress), 0);
         for (const auto& [number, index] : saved)
@@ -259,6 +279,12 @@ TEST_F(KqServerRecordsTest, EveryAcknowledgedSaveSurvivesSigkill)
         EXPECT_EQ(restarted.Stop(), 0);
     }
 
+    // PostgreSQL keeps its own files whole (and the folder holds none of
+    // the records); SQLite's are checked here.
+    if (!fStoreOptions.empty()) {
+        EXPECT_FALSE(std::filesystem::exists(fServed + "/Records.sqlite"));
+        return;
+    }
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2((fServed + "/Records.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* check = nullptr;

@@ -32,7 +32,7 @@ protected:
         std::filesystem::copy_file(KQ_TEST_STRUCTURE, PathOf("server/Records.structure"));
         int32_t ref = 0;
         ASSERT_EQ(fStore->AddFile(PathOf("server/Records.structure").c_str(), FourCC("BAS5"), &ref), 0);
-        ASSERT_EQ(OpenServedDatabase(*fStore, ref, PathOf("server/Records.sqlite"), &fDatabase), 0);
+        ASSERT_EQ(OpenServedDatabase(*fStore, ref, StoreLocation("server/Records.sqlite"), &fDatabase), 0);
         fDispatcher->SetRecordStore(fDatabase.structure.get(), fDatabase.store.get());
         fClient = fDispatcher->ConnectClient();
     }

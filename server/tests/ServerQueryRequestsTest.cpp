@@ -103,7 +103,7 @@ protected:
             << error;
         int32_t ref = 0;
         ASSERT_EQ(fStore->AddFile(PathOf("server/Query.structure").c_str(), FourCC("BAS5"), &ref), 0);
-        ASSERT_EQ(OpenServedDatabase(*fStore, ref, PathOf("server/Query.sqlite"), &fDatabase), 0);
+        ASSERT_EQ(OpenServedDatabase(*fStore, ref, StoreLocation("server/Query.sqlite"), &fDatabase), 0);
         fDispatcher->SetRecordStore(fDatabase.structure.get(), fDatabase.store.get());
         fClient = fDispatcher->ConnectClient();
         for (const Person& p : kPersons)
@@ -685,7 +685,7 @@ protected:
             << error;
         int32_t ref = 0;
         ASSERT_EQ(fStore->AddFile(PathOf("server/Things.structure").c_str(), FourCC("BAS5"), &ref), 0);
-        ASSERT_EQ(OpenServedDatabase(*fStore, ref, PathOf("server/Things.sqlite"), &fDatabase), 0);
+        ASSERT_EQ(OpenServedDatabase(*fStore, ref, StoreLocation("server/Things.sqlite"), &fDatabase), 0);
         fDispatcher->SetRecordStore(fDatabase.structure.get(), fDatabase.store.get());
         fClient = fDispatcher->ConnectClient();
         for (int32_t i = 0; i < kRecords; ++i)

@@ -1,6 +1,8 @@
 // Helpers of the server's tests.
 #include "server/tests/ServerTestSupport.h"
 
+#include "server/tests/PgTestCluster.h"
+
 #include "server/WireBuffer.h"
 
 #include "framework/core/ByteSwap.h"
@@ -236,4 +238,16 @@ void TwoProcesses::Run()
 
     sRunning = nullptr;
     SetSchedulerHooks(saved);
+}
+
+std::string ServerTest::StoreLocation(const std::string& name)
+{
+    std::string why;
+    const std::string location = kqtest::TestStoreLocation(PathOf(name), &why);
+    if (!location.empty())
+        return location;
+    // Recorded as a skip: the test's body does not run, and its set-up
+    // goes on with the SQLite file.
+    GTEST_MESSAGE_(why.c_str(), ::testing::TestPartResult::kSkip);
+    return PathOf(name);
 }

@@ -34,6 +34,10 @@ protected:
     void TearDown() override;
 
     std::string PathOf(const std::string& name) const { return fFolder + name; }
+    // Where the test's records go: the SQLite file of the name in the
+    // folder, or a new PostgreSQL database (KQ_TEST_STORE=postgresql; the
+    // test is skipped, with the reason, when PostgreSQL cannot start).
+    std::string StoreLocation(const std::string& name);
     TbFSSpec SpecOf(const std::string& name) const;
 
     // The server's clock.

@@ -1,6 +1,8 @@
-// The SQLite record store alone: records stored and loaded as images under
-// their numbers, field columns kept in step, names quoted whatever they
-// hold, and the database's settings.
+// The record stores alone, each test run on the SQLite store and on the
+// PostgreSQL store (a database of the tests' own cluster): records stored
+// and loaded as images under their numbers, field columns kept in step,
+// names quoted whatever they hold, and the database's settings.
+#include "server/PgRecordStore.h"
 #include "server/SqliteRecordStore.h"
 
 #include "server/RecordStore.h"
@@ -14,6 +16,8 @@
 #include "protocol/VTableDef.h"
 
 #include "platform/toolbox/TbMemory.h"
+
+#include "server/tests/PgTestCluster.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -83,22 +87,49 @@ std::unique_ptr<VStructure> Load(const StructureDescription& d)
     return structure;
 }
 
-class SqliteRecordStoreTest : public ::testing::Test {
+enum class StoreKind { kSqlite, kPostgres };
+
+class RecordStoreTest : public ::testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override
     {
         char pattern[] = "/tmp/kq-store-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         fFolder = pattern;
-        fPath = fFolder + "/records.sqlite";
+        if (Postgres()) {
+            std::string why;
+            fCluster = kqtest::PgTestCluster::Shared(&why);
+            if (fCluster == nullptr)
+                GTEST_SKIP() << why;
+        }
+        fPath = NewLocation("records.sqlite");
+        ASSERT_FALSE(fPath.empty());
         fStructure = Load(Description(false));
         ASSERT_NE(fStructure, nullptr);
-        ASSERT_EQ(OpenSqliteRecordStore(fPath.c_str(), *fStructure, &fStore), 0);
+        ASSERT_EQ(Open(fPath, *fStructure, &fStore), 0);
     }
     void TearDown() override
     {
         fStore.reset();
         std::filesystem::remove_all(fFolder);
+    }
+
+    bool Postgres() const { return GetParam() == StoreKind::kPostgres; }
+    // A new store's place: a file of the folder, or a new database.
+    std::string NewLocation(const std::string& name) { return Postgres() ? fCluster->NewDatabase() : fFolder + "/" + name; }
+    int16_t Open(const std::string& location, const VStructure& structure, std::unique_ptr<RecordStore>* store)
+    {
+        if (!Postgres())
+            return OpenSqliteRecordStore(location.c_str(), structure, store);
+        std::string why;
+        const int16_t err = OpenPgRecordStore(location, structure, store, &why);
+        EXPECT_EQ(err, 0) << why;
+        return err;
+    }
+    // The statement of this test's store.
+    std::string Sql(const std::string& sqlite, const std::string& postgres) const
+    {
+        return Postgres() ? postgres : sqlite;
     }
 
     // The image of a People record.
@@ -131,6 +162,10 @@ protected:
     // first row as text.
     std::string Query(const std::string& sql)
     {
+        if (Postgres()) {
+            const std::string answer = fCluster->Query(fPath, sql);
+            return answer.rfind("<error>", 0) == 0 ? "<error>" : answer;
+        }
         sqlite3* db = nullptr;
         std::string answer = "<error>";
         if (sqlite3_open(fPath.c_str(), &db) == SQLITE_OK) {
@@ -147,13 +182,14 @@ protected:
         return answer;
     }
 
+    kqtest::PgTestCluster* fCluster = nullptr;
     std::string fFolder;
     std::string fPath;
     std::unique_ptr<VStructure> fStructure;
     std::unique_ptr<RecordStore> fStore;
 };
 
-TEST_F(SqliteRecordStoreTest, RecordsComeBackByNumberAsStored)
+TEST_P(RecordStoreTest, RecordsComeBackByNumberAsStored)
 {
     std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "likes tea");
     std::vector<uint8_t> bob = Person("Bob", 1985, 1.80, std::string(50000, 'n'));
@@ -186,7 +222,7 @@ TEST_F(SqliteRecordStoreTest, RecordsComeBackByNumberAsStored)
     EXPECT_EQ(first, 0);
 }
 
-TEST_F(SqliteRecordStoreTest, NewRecordsTakeTheLowestFreeNumber)
+TEST_P(RecordStoreTest, NewRecordsTakeTheLowestFreeNumber)
 {
     std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "");
     int32_t number = -1;
@@ -212,7 +248,7 @@ TEST_F(SqliteRecordStoreTest, NewRecordsTakeTheLowestFreeNumber)
     EXPECT_EQ(range, 0);
 }
 
-TEST_F(SqliteRecordStoreTest, ABatchOfChangesIsAppliedWhollyOrNotAtAll)
+TEST_P(RecordStoreTest, ABatchOfChangesIsAppliedWhollyOrNotAtAll)
 {
     std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "");
     std::vector<uint8_t> bob = Person("Bob", 1985, 1.80, "");
@@ -255,27 +291,42 @@ TEST_F(SqliteRecordStoreTest, ABatchOfChangesIsAppliedWhollyOrNotAtAll)
     EXPECT_EQ(fStore->ApplyChanges(failing, &numbers), kStoreErrNoTable);
 }
 
-TEST_F(SqliteRecordStoreTest, FieldColumnsHoldTheValues)
+TEST_P(RecordStoreTest, FieldColumnsHoldTheValues)
 {
     std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "likes tea");
     int32_t number = 0;
     ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &number), 0);
-    EXPECT_EQ(Query("SELECT CAST(\"Name\" AS TEXT) FROM \"People\""), "Ann");
+    EXPECT_EQ(Query(Sql("SELECT CAST(\"Name\" AS TEXT) FROM \"People\"",
+                  "SELECT convert_from(\"Name\", 'UTF8') FROM \"People\"")),
+        "Ann");
     EXPECT_EQ(Query("SELECT \"Born\" FROM \"People\""), "19900302");
     EXPECT_EQ(Query("SELECT \"Height\" FROM \"People\""), "1.72");
-    EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'People'"),
-        "People.Name");
+    EXPECT_EQ(Query(Sql("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'People' "
+                        "AND sql LIKE '%(\"Name\")'",
+                  "SELECT COUNT(*) FROM pg_indexes WHERE tablename = 'People' AND indexdef LIKE '%(\"Name\")'")),
+        "1");
     // The field named like the image column got a column of its own.
-    EXPECT_EQ(Query("SELECT COUNT(*) FROM pragma_table_info('People') WHERE name = 'kq_image#5'"), "1");
-    EXPECT_EQ(Query("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(Query(Sql("SELECT COUNT(*) FROM pragma_table_info('People') WHERE name = 'kq_image#5'",
+                  "SELECT COUNT(*) FROM information_schema.columns WHERE table_name = 'People' "
+                  "AND column_name = 'kq_image#5'")),
+        "1");
+    // Typed columns: a date is its yyyymmdd number, a real a double.
+    EXPECT_EQ(Query(Sql("SELECT typeof(\"Born\") || ' ' || typeof(\"Height\") FROM \"People\"",
+                  "SELECT pg_typeof(\"Born\")::text || ' ' || pg_typeof(\"Height\")::text FROM \"People\"")),
+        Sql("integer real", "integer double precision"));
+    if (!Postgres())
+        EXPECT_EQ(Query("PRAGMA journal_mode"), "wal");
 }
 
-TEST_F(SqliteRecordStoreTest, NamesAreQuotedWhateverTheyHold)
+TEST_P(RecordStoreTest, NamesAreQuotedWhateverTheyHold)
 {
-    std::vector<std::string> tables;
-    EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), "3");
-    EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name = 'x\"); DROP TABLE \"People\";--'"), "1");
-    EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Caf%8E \"menu\"'"), "1");
+    const std::string tables = Sql("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'",
+        "SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public' AND tablename NOT LIKE 'kq\\_%'");
+    const std::string named = Sql("SELECT COUNT(*) FROM sqlite_master WHERE name = ",
+        "SELECT COUNT(*) FROM pg_tables WHERE tablename = ");
+    EXPECT_EQ(Query(tables), "3");
+    EXPECT_EQ(Query(named + "'x\"); DROP TABLE \"People\";--'"), "1");
+    EXPECT_EQ(Query(named + "'Caf%8E \"menu\"'"), "1");
     EXPECT_EQ(QuoteSqlIdentifier("a\"b"), "\"a\"\"b\"");
 
     const VTableDef* def = fStructure->TableDef(2);
@@ -290,9 +341,24 @@ TEST_F(SqliteRecordStoreTest, NamesAreQuotedWhateverTheyHold)
     int32_t number = -1;
     ASSERT_EQ(fStore->CreateRecord(2, image.data(), int32_t(image.size()), &number), 0);
     EXPECT_EQ(Query("SELECT \"a\"\"b\" FROM \"x\"\"); DROP TABLE \"\"People\"\";--\""), "5");
+    // Searched through its index and by value like any other.
+    IndexedSearch search;
+    search.kind = IndexedSearch::kGreaterOrEqual;
+    search.number = 4.5;
+    std::vector<int32_t> found;
+    ASSERT_EQ(fStore->FindIndexedRecords(2, 1, search, &found), 0);
+    EXPECT_EQ(found, std::vector<int32_t>{ number });
+    search.number = 5.5;
+    ASSERT_EQ(fStore->FindIndexedRecords(2, 1, search, &found), 0);
+    EXPECT_TRUE(found.empty());
+    ASSERT_EQ(fStore->FindRecordsByValue(2, 1, v, &found), 0);
+    EXPECT_EQ(found, std::vector<int32_t>{ number });
+    int32_t count = 0;
+    ASSERT_EQ(fStore->CountRecords(1, &count), 0);   // People is still there
+    EXPECT_EQ(count, 0);
 }
 
-TEST_F(SqliteRecordStoreTest, RefusesWhatItCannotStore)
+TEST_P(RecordStoreTest, RefusesWhatItCannotStore)
 {
     std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "");
     int32_t number = -1;
@@ -309,18 +375,20 @@ TEST_F(SqliteRecordStoreTest, RefusesWhatItCannotStore)
     EXPECT_EQ(count, 0);
 }
 
-TEST_F(SqliteRecordStoreTest, ReopeningKeepsRecordsAndAddsNewFields)
+TEST_P(RecordStoreTest, ReopeningKeepsRecordsAndAddsNewFields)
 {
     std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "tea");
     int32_t number = -1;
     ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &number), 0);
     fStore.reset();
     std::unique_ptr<VStructure> grown = Load(Description(true));
-    ASSERT_EQ(OpenSqliteRecordStore(fPath.c_str(), *grown, &fStore), 0);
+    ASSERT_EQ(Open(fPath, *grown, &fStore), 0);
     std::vector<uint8_t> loaded;
     ASSERT_EQ(fStore->LoadRecord(1, number, &loaded), 0);
     EXPECT_EQ(loaded, ann);
-    EXPECT_EQ(Query("SELECT COUNT(*) FROM pragma_table_info('People') WHERE name = 'Age'"), "1");
+    EXPECT_EQ(Query(Sql("SELECT COUNT(*) FROM pragma_table_info('People') WHERE name = 'Age'",
+                  "SELECT COUNT(*) FROM information_schema.columns WHERE table_name = 'People' AND column_name = 'Age'")),
+        "1");
     fStore.reset();
     fStructure = std::move(grown);
 }
@@ -332,14 +400,16 @@ namespace {
 // The folded column of an indexed alpha field: written with every record,
 // filled on opening for records written without it; meanwhile a search
 // still returns such a record for the caller to test.
-TEST_F(SqliteRecordStoreTest, IndexedSearchesKeepRecordsWithoutColumnValues)
+TEST_P(RecordStoreTest, IndexedSearchesKeepRecordsWithoutColumnValues)
 {
     std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "");
     std::vector<uint8_t> bob = Person("bob", 1985, 1.80, "");
     int32_t number = -1;
     ASSERT_EQ(fStore->CreateRecord(1, ann.data(), int32_t(ann.size()), &number), 0);
     ASSERT_EQ(fStore->CreateRecord(1, bob.data(), int32_t(bob.size()), &number), 0);
-    EXPECT_EQ(Query("SELECT CAST(\"kq_fold.Name\" AS TEXT) FROM \"People\" WHERE \"kq_record\" = 1"), "BOB");
+    const std::string folded = Sql("SELECT CAST(\"kq_fold.Name\" AS TEXT) FROM \"People\" WHERE \"kq_record\" = ",
+        "SELECT convert_from(\"kq_fold.Name\", 'UTF8') FROM \"People\" WHERE \"kq_record\" = ");
+    EXPECT_EQ(Query(folded + "1"), "BOB");
     IndexedSearch search;
     search.text = "BO";
     search.kind = IndexedSearch::kBeginsWith;
@@ -352,8 +422,8 @@ TEST_F(SqliteRecordStoreTest, IndexedSearchesKeepRecordsWithoutColumnValues)
     ASSERT_EQ(fStore->FindIndexedRecords(1, 1, search, &found), 0);
     EXPECT_EQ(found, (std::vector<int32_t>{ 0, 1 }));
     fStore.reset();
-    ASSERT_EQ(OpenSqliteRecordStore(fPath.c_str(), *fStructure, &fStore), 0);
-    EXPECT_EQ(Query("SELECT CAST(\"kq_fold.Name\" AS TEXT) FROM \"People\" WHERE \"kq_record\" = 0"), "ANN");
+    ASSERT_EQ(Open(fPath, *fStructure, &fStore), 0);
+    EXPECT_EQ(Query(folded + "0"), "ANN");
     ASSERT_EQ(fStore->FindIndexedRecords(1, 1, search, &found), 0);
     EXPECT_EQ(found, std::vector<int32_t>{ 1 });
 
@@ -380,7 +450,7 @@ std::vector<uint8_t> EmptyImage(const VStructure& structure, int16_t table)
 
 } // namespace
 
-TEST_F(SqliteRecordStoreTest, AnImageMustBeLaidOutForItsTable)
+TEST_P(RecordStoreTest, AnImageMustBeLaidOutForItsTable)
 {
     // The other tables' records hold a long integer or an alpha first
     // field where People has an alpha: neither reads as a person.
@@ -398,14 +468,14 @@ TEST_F(SqliteRecordStoreTest, AnImageMustBeLaidOutForItsTable)
     EXPECT_EQ(fStore->CreateRecord(3, person.data(), int32_t(person.size()), &number), kStoreErrBadImage);
 }
 
-TEST_F(SqliteRecordStoreTest, AUniqueIndexedFieldTakesEachValueOnce)
+TEST_P(RecordStoreTest, AUniqueIndexedFieldTakesEachValueOnce)
 {
     StructureDescription d = Description(false);
     d.tables[0].fields[0].unique = true;
     fStore.reset();
     fStructure = Load(d);
     ASSERT_NE(fStructure, nullptr);
-    ASSERT_EQ(OpenSqliteRecordStore((fFolder + "/unique.sqlite").c_str(), *fStructure, &fStore), 0);
+    ASSERT_EQ(Open(NewLocation("unique.sqlite"), *fStructure, &fStore), 0);
     const std::vector<uint8_t> ann = Person("Ann", 1990, 1.72, "");
     const std::vector<uint8_t> bea = Person("Bea", 1991, 1.60, "");
     const std::vector<uint8_t> cid = Person("Cid", 1992, 1.80, "");
@@ -437,3 +507,8 @@ TEST_F(SqliteRecordStoreTest, AUniqueIndexedFieldTakesEachValueOnce)
     EXPECT_EQ(fStore->CreateRecord(1, unnamed.data(), int32_t(unnamed.size()), &number), 0);
     EXPECT_EQ(fStore->CreateRecord(1, unnamed.data(), int32_t(unnamed.size()), &number), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, RecordStoreTest, ::testing::Values(StoreKind::kSqlite, StoreKind::kPostgres),
+    [](const ::testing::TestParamInfo<StoreKind>& info) {
+        return std::string(info.param == StoreKind::kSqlite ? "Sqlite" : "Postgres");
+    });

@@ -1,0 +1,1101 @@
+#include "server/PgRecordStore.h"
+
+#include "server/RecordStore.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/StructureFormat.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr const char* kRecordColumn = "kq_record";
+constexpr const char* kImageColumn = "kq_image";
+constexpr const char* kNumbersTable = "kq_record_numbers";
+constexpr const char* kFreeTable = "kq_free_numbers";
+// PostgreSQL keeps at most this many bytes of an identifier.
+constexpr size_t kLongestIdentifier = 63;
+// Integers of at most this magnitude convert to double and back exactly.
+constexpr double kExactIntegerLimit = 9007199254740992.0;   // 2^53
+
+// The type oids of the parameters bound.
+constexpr Oid kOidBytea = 17;
+constexpr Oid kOidInt8 = 20;
+constexpr Oid kOidInt4 = 23;
+constexpr Oid kOidText = 25;
+constexpr Oid kOidFloat8 = 701;
+
+// Advisory lock keys: the first word of a record's lock names the store
+// and the table, the second the record; the set-up of the tables takes
+// one of its own; a semaphore's key is a hash of its name.
+constexpr int32_t kRecordLockClass = 0x4B510000;
+constexpr int64_t kSetUpLock = 0x4B51'5345'5455'5000;   // "KQSETUP"
+constexpr int32_t kUniqueLockClass = 0x4B520000;
+
+// SQLSTATE of a check constraint's refusal: a record number past the range.
+constexpr const char* kCheckViolation = "23514";
+
+void FoldInto(const uint8_t* bytes, int32_t size, std::string* out)
+{
+    out->assign(reinterpret_cast<const char*>(bytes), size_t(size));
+    for (char& c : *out) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    }
+}
+
+std::string PascalToString(const unsigned char* p)
+{
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+// Bytes outside printable ASCII become %HH, as the SQLite store names its
+// tables, so that every identifier is valid in any encoding.
+std::string EscapedName(const std::string& name)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if (c >= 0x20 && c < 0x7F && c != '%') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+bool HasColumn(uint8_t type)
+{
+    switch (type) {
+    case kFieldAlpha: case kFieldReal: case kFieldDate: case kFieldBoolean: case kFieldInteger:
+    case kFieldLongInteger: case kFieldTime: case kFieldInteger64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* ColumnType(uint8_t type)
+{
+    switch (type) {
+    case kFieldAlpha: return "bytea";
+    case kFieldReal: return "double precision";
+    case kFieldInteger64: return "bigint";
+    default: return "integer";
+    }
+}
+
+// Whether the record's fields are the table's: no more of them, each of
+// the type the table gives it, and so for its subrecords.
+bool FitsDefinition(const VTableDef* definition, const RecordBuffer* record)
+{
+    if (definition == nullptr || record->fieldCount > definition->CountFields())
+        return false;
+    for (int16_t i = 0; i < record->fieldCount; ++i) {
+        const FieldSlot& slot = record->fieldTable[size_t(i)];
+        const int16_t field = int16_t(i + 1);
+        if (slot.type != definition->FieldType(field))
+            return false;
+        for (const RecordBuffer* node = slot.subrecords; node != nullptr; node = node->nextSubrecord) {
+            if (!FitsDefinition(definition->Subtable(field), node))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether a value is its type's empty value: several records may leave a
+// unique field empty.
+bool IsEmptyValue(uint8_t type, const FieldValue& value)
+{
+    switch (type) {
+    case kFieldAlpha: return value.alpha[0] == 0;
+    case kFieldReal: return value.real == 0;
+    case kFieldDate: return value.date[0] == 0 && value.date[1] == 0 && value.date[2] == 0;
+    case kFieldBoolean:
+    case kFieldInteger: return value.word == 0;
+    case kFieldLongInteger:
+    case kFieldTime: return value.longValue == 0;
+    default: return value.integer64 == 0;
+    }
+}
+
+uint64_t FnvHash(const std::string& text)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The binary parameters of one statement, in the network order.
+class Params {
+public:
+    void Int4(int32_t v) { Put(kOidInt4, Big(uint64_t(uint32_t(v)), 4)); }
+    void Int8(int64_t v) { Put(kOidInt8, Big(uint64_t(v), 8)); }
+    void Float8(double v)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, 8);
+        Put(kOidFloat8, Big(bits, 8));
+    }
+    void Bytes(const void* data, size_t size)
+    {
+        Put(kOidBytea, std::string(static_cast<const char*>(data), size));
+    }
+    void Text(const std::string& text) { Put(kOidText, text); }
+    void Null(Oid type)
+    {
+        fTypes.push_back(type);
+        fValues.emplace_back();
+        fNull.push_back(true);
+    }
+    // A field's value as its column holds it: alpha as its bytes, dates as
+    // yyyymmdd, numbers as numbers (a NaN real as NULL: it does not order).
+    void Column(uint8_t type, const FieldValue& value)
+    {
+        switch (type) {
+        case kFieldAlpha: Bytes(value.alpha + 1, value.alpha[0]); break;
+        case kFieldReal:
+            if (std::isnan(value.real))
+                Null(kOidFloat8);
+            else
+                Float8(value.real);
+            break;
+        case kFieldDate: Int4(int32_t(value.date[2]) * 10000 + int32_t(value.date[1]) * 100 + value.date[0]); break;
+        case kFieldBoolean:
+        case kFieldInteger: Int4(value.word); break;
+        case kFieldLongInteger:
+        case kFieldTime: Int4(value.longValue); break;
+        case kFieldInteger64: Int8(value.integer64); break;
+        default: Null(kOidInt4); break;
+        }
+    }
+
+    int Count() const { return int(fTypes.size()); }
+    const Oid* Types() const { return fTypes.data(); }
+    void Pointers(std::vector<const char*>* values, std::vector<int>* lengths, std::vector<int>* formats) const
+    {
+        for (size_t i = 0; i < fValues.size(); ++i) {
+            values->push_back(fNull[i] ? nullptr : fValues[i].data());
+            lengths->push_back(int(fValues[i].size()));
+            formats->push_back(1);
+        }
+    }
+
+private:
+    static std::string Big(uint64_t v, int bytes)
+    {
+        std::string out(size_t(bytes), '\0');
+        for (int i = bytes - 1; i >= 0; --i) {
+            out[size_t(i)] = char(v & 0xFF);
+            v >>= 8;
+        }
+        return out;
+    }
+    void Put(Oid type, std::string value)
+    {
+        fTypes.push_back(type);
+        fValues.push_back(std::move(value));
+        fNull.push_back(false);
+    }
+    std::vector<Oid> fTypes;
+    std::vector<std::string> fValues;
+    std::vector<bool> fNull;
+};
+
+// A result, cleared at the end of its scope.
+class Result {
+public:
+    explicit Result(PGresult* result = nullptr) : fResult(result) {}
+    ~Result() { PQclear(fResult); }
+    Result(Result&& other) noexcept : fResult(other.fResult) { other.fResult = nullptr; }
+    Result& operator=(Result&& other) noexcept
+    {
+        std::swap(fResult, other.fResult);
+        return *this;
+    }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+
+    PGresult* Get() const { return fResult; }
+    bool Ok() const
+    {
+        const ExecStatusType status = PQresultStatus(fResult);
+        return fResult != nullptr && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK);
+    }
+    int Rows() const { return PQntuples(fResult); }
+    bool IsNull(int row, int column) const { return PQgetisnull(fResult, row, column) != 0; }
+    const uint8_t* Bytes(int row, int column) const
+    {
+        return reinterpret_cast<const uint8_t*>(PQgetvalue(fResult, row, column));
+    }
+    int Length(int row, int column) const { return PQgetlength(fResult, row, column); }
+    // An integer of the binary format (2, 4 or 8 bytes, network order).
+    int64_t Integer(int row, int column) const
+    {
+        const uint8_t* bytes = Bytes(row, column);
+        const int length = Length(row, column);
+        uint64_t v = 0;
+        for (int i = 0; i < length; ++i)
+            v = v << 8 | bytes[i];
+        if (length == 2)
+            return int16_t(v);
+        if (length == 4)
+            return int32_t(v);
+        return int64_t(v);
+    }
+    double Float(int row, int column) const
+    {
+        const uint64_t bits = uint64_t(Integer(row, column));
+        double v = 0;
+        std::memcpy(&v, &bits, 8);
+        return v;
+    }
+    std::string SqlState() const
+    {
+        const char* state = PQresultErrorField(fResult, PG_DIAG_SQLSTATE);
+        return state != nullptr ? state : "";
+    }
+    int64_t ChangedRows() const
+    {
+        const char* count = PQcmdTuples(fResult);
+        return count != nullptr && *count != 0 ? std::atoll(count) : 0;
+    }
+
+private:
+    PGresult* fResult;
+};
+
+struct TableSchema {
+    std::string name;                 // quoted
+    std::string key;                  // the table's name among the record numbers' rows
+    std::vector<int16_t> fields;      // the fields with columns, in order
+    std::vector<std::string> columns; // their quoted names
+    std::vector<bool> indexed;        // whether each column has an index
+    std::vector<std::string> folded;  // the folded column of an indexed alpha field (quoted), else empty
+    bool unique = false;              // some indexed field is unique
+    std::string insertSql;
+    std::string updateSql;
+};
+
+class PgRecordStore : public RecordStore, public SharedServerLocks {
+public:
+    PgRecordStore(PGconn* connection, const VStructure& structure) : fConnection(connection), fStructure(structure) {}
+    ~PgRecordStore() override { PQfinish(fConnection); }
+
+    int16_t Prepare(std::string* errorText);
+
+    SharedServerLocks* SharedLocks() override { return this; }
+
+    [[nodiscard]] int16_t CreateRecord(int16_t table, const uint8_t* image, int32_t size,
+        int32_t* recordNumber) override;
+    [[nodiscard]] int16_t SaveRecord(int16_t table, int32_t recordNumber, const uint8_t* image,
+        int32_t size) override;
+    [[nodiscard]] int16_t LoadRecord(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image) override;
+    [[nodiscard]] int16_t DeleteRecord(int16_t table, int32_t recordNumber) override;
+    [[nodiscard]] int16_t CountRecords(int16_t table, int32_t* count) override;
+    [[nodiscard]] int16_t RecordNumbers(int16_t table, std::vector<int32_t>* numbers) override;
+    [[nodiscard]] int16_t FindRecordsByValue(int16_t table, int16_t field, const FieldValue& value,
+        std::vector<int32_t>* numbers) override;
+    [[nodiscard]] int16_t FindIndexedRecords(int16_t table, int16_t field, const IndexedSearch& search,
+        std::vector<int32_t>* numbers) override;
+    [[nodiscard]] int16_t ForEachRecord(int16_t table, const RecordVisitor& visit) override;
+    [[nodiscard]] int16_t ForEachFieldValue(int16_t table, int16_t field, const FieldValueVisitor& visit) override;
+    [[nodiscard]] int16_t BeginReading() override;
+    void EndReading() override;
+    [[nodiscard]] int16_t RecordRange(int16_t table, int32_t* range) override;
+    [[nodiscard]] int16_t ApplyChanges(const std::vector<RecordChange>& changes,
+        std::vector<int32_t>* numbers) override;
+
+    [[nodiscard]] bool TryLockRecord(int16_t table, int32_t record) override;
+    void UnlockRecord(int16_t table, int32_t record) override;
+    [[nodiscard]] bool RecordLockedElsewhere(int16_t table, int32_t record) override;
+    [[nodiscard]] bool TrySemaphore(const std::string& name) override;
+    void ReleaseSemaphore(const std::string& name) override;
+    [[nodiscard]] bool SemaphoreHeldElsewhere(const std::string& name) override;
+
+private:
+    // Runs the statement, prepared once per text and kept, with binary
+    // parameters and results.
+    Result Run(const std::string& sql, const Params& params);
+    Result Run(const std::string& sql) { return Run(sql, Params()); }
+    int16_t Exec(const std::string& sql) { return Run(sql).Ok() ? 0 : kStoreErrDatabase; }
+    std::string Quote(const std::string& name) const;
+    bool Flag(const std::string& sql, const Params& params);
+    int16_t CollectNumbers(const std::string& sql, const Params& params, std::vector<int32_t>* numbers);
+    int32_t ColumnOf(const TableSchema& schema, int16_t field) const;
+    // Reads and checks an image for the table; the bound parameters
+    // (image first, then the columns and the folded columns).
+    int16_t BindImage(int16_t table, int64_t record, const uint8_t* image, int32_t size, Params* params);
+    int16_t CheckUnique(int16_t table, int64_t record, RecordBuffer* buffer);
+    int16_t Insert(int16_t table, const uint8_t* image, int32_t size, int32_t* recordNumber);
+    int16_t Update(int16_t table, int32_t recordNumber, const uint8_t* image, int32_t size);
+    int16_t Remove(int16_t table, int32_t recordNumber);
+    // A change on its own: a single statement is its own transaction; a
+    // table with a unique field checks and writes in one of its own, with
+    // the table's unique lock, so that two servers never both pass the check.
+    template <typename Change> int16_t Single(int16_t table, Change change);
+    int16_t Begin() { return Exec("BEGIN"); }
+    int16_t End(int16_t err);
+    const TableSchema* Schema(int16_t table) const
+    {
+        return fStructure.IsValidTable(table) ? &fTables[size_t(table - 1)] : nullptr;
+    }
+
+    PGconn* fConnection;
+    const VStructure& fStructure;
+    std::vector<TableSchema> fTables;
+    std::map<std::string, std::string> fPrepared;   // SQL text -> statement name
+    int32_t fReadingDepth = 0;
+    bool fReadingBegun = false;
+};
+
+std::string PgRecordStore::Quote(const std::string& name) const
+{
+    char* quoted = PQescapeIdentifier(fConnection, name.data(), name.size());
+    if (quoted == nullptr)
+        return "\"\"";   // never for the ASCII names made here
+    std::string out = quoted;
+    PQfreemem(quoted);
+    return out;
+}
+
+Result PgRecordStore::Run(const std::string& sql, const Params& params)
+{
+    auto found = fPrepared.find(sql);
+    if (found == fPrepared.end()) {
+        const std::string name = "kq" + std::to_string(fPrepared.size());
+        Result prepared(PQprepare(fConnection, name.c_str(), sql.c_str(), params.Count(), params.Types()));
+        if (!prepared.Ok())
+            return prepared;
+        found = fPrepared.emplace(sql, name).first;
+    }
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    params.Pointers(&values, &lengths, &formats);
+    return Result(PQexecPrepared(fConnection, found->second.c_str(), params.Count(), values.data(), lengths.data(),
+        formats.data(), 1));
+}
+
+bool PgRecordStore::Flag(const std::string& sql, const Params& params)
+{
+    Result result = Run(sql, params);
+    return result.Ok() && result.Rows() == 1 && !result.IsNull(0, 0) && result.Length(0, 0) == 1
+        && result.Bytes(0, 0)[0] != 0;
+}
+
+int16_t PgRecordStore::CollectNumbers(const std::string& sql, const Params& params, std::vector<int32_t>* numbers)
+{
+    Result result = Run(sql, params);
+    if (!result.Ok())
+        return kStoreErrDatabase;
+    std::vector<int32_t> found(size_t(result.Rows()));
+    for (int row = 0; row < result.Rows(); ++row)
+        found[size_t(row)] = int32_t(result.Integer(row, 0));
+    *numbers = std::move(found);
+    return 0;
+}
+
+int32_t PgRecordStore::ColumnOf(const TableSchema& schema, int16_t field) const
+{
+    auto it = std::find(schema.fields.begin(), schema.fields.end(), field);
+    return it == schema.fields.end() ? -1 : int32_t(it - schema.fields.begin());
+}
+
+int16_t PgRecordStore::Prepare(std::string* errorText)
+{
+    // Notices (an index that exists already) are not the server's output.
+    PQsetNoticeProcessor(fConnection, [](void*, const char*) {}, nullptr);
+    int16_t err = Exec("BEGIN");
+    // Two servers starting together make the tables one after the other.
+    Params setUp;
+    setUp.Int8(kSetUpLock);
+    if (err == 0 && !Run("SELECT pg_advisory_xact_lock($1)", setUp).Ok())
+        err = kStoreErrDatabase;
+    if (err == 0)
+        err = Exec("CREATE TABLE IF NOT EXISTS " + Quote(kNumbersTable)
+            + " (table_name text PRIMARY KEY, next integer NOT NULL)");
+    if (err == 0)
+        err = Exec("CREATE TABLE IF NOT EXISTS " + Quote(kFreeTable)
+            + " (table_name text NOT NULL, number integer NOT NULL, PRIMARY KEY (table_name, number))");
+    const std::string record = Quote(kRecordColumn);
+    const std::string imageColumn = Quote(kImageColumn);
+    std::set<std::string> tableNames;
+    for (int16_t table = 1; table <= fStructure.CountTables() && err == 0; ++table) {
+        unsigned char name[32];
+        fStructure.TableName(table, name);
+        std::string base = EscapedName(PascalToString(name));
+        // The store's own tables and PostgreSQL's prefix are kept apart.
+        const std::string lower = Lower(base);
+        if (base.empty() || lower.rfind("kq_", 0) == 0 || lower.rfind("pg_", 0) == 0 || tableNames.count(lower) != 0)
+            base += "#" + std::to_string(table);
+        if (base.size() > kLongestIdentifier)
+            base = "kq_table#" + std::to_string(table);
+        tableNames.insert(Lower(base));
+        TableSchema schema;
+        schema.name = Quote(base);
+        schema.key = base;
+
+        err = Exec("CREATE TABLE IF NOT EXISTS " + schema.name + " (" + record + " integer PRIMARY KEY CHECK ("
+            + record + " >= 0 AND " + record + " < " + std::to_string(kFirstTransactionRecord) + "), " + imageColumn
+            + " bytea NOT NULL)");
+        std::set<std::string> existing;
+        if (err == 0) {
+            Params which;
+            which.Text(schema.name);
+            Result columns = Run("SELECT attname FROM pg_attribute WHERE attrelid = to_regclass($1) AND attnum > 0 "
+                                 "AND NOT attisdropped", which);
+            if (!columns.Ok())
+                err = kStoreErrDatabase;
+            for (int row = 0; err == 0 && row < columns.Rows(); ++row)
+                existing.insert(Lower(std::string(reinterpret_cast<const char*>(columns.Bytes(row, 0)),
+                    size_t(columns.Length(row, 0)))));
+        }
+        const VTableDef* definition = fStructure.TableDef(table);
+        std::set<std::string> used = { kRecordColumn, kImageColumn };
+        for (int16_t field = 1; field <= definition->CountFields() && err == 0; ++field) {
+            const uint8_t type = definition->FieldType(field);
+            if (!HasColumn(type))
+                continue;
+            definition->FieldName(field, name);
+            std::string column = EscapedName(PascalToString(name));
+            if (column.empty() || used.count(Lower(column)) != 0)
+                column += "#" + std::to_string(field);
+            if (column.size() > kLongestIdentifier)
+                column = "kq_field#" + std::to_string(field);
+            used.insert(Lower(column));
+            const std::string quoted = Quote(column);
+            if (existing.count(Lower(column)) == 0)
+                err = Exec("ALTER TABLE " + schema.name + " ADD COLUMN " + quoted + " " + ColumnType(type));
+            const bool indexed = (definition->FieldOptions(field) & kFieldOptionIndexed) != 0;
+            if (err == 0 && indexed)
+                err = Exec("CREATE INDEX IF NOT EXISTS " + Quote("kq_index." + std::to_string(table) + "." + std::to_string(field))
+                    + " ON " + schema.name + " (" + quoted + ")");
+            if (indexed && (definition->FieldFlags(field) & kFieldUnique) != 0)
+                schema.unique = true;
+            schema.fields.push_back(field);
+            schema.columns.push_back(quoted);
+            schema.indexed.push_back(indexed);
+            schema.folded.emplace_back();
+        }
+        for (size_t i = 0; i < schema.fields.size() && err == 0; ++i) {
+            const int16_t field = schema.fields[i];
+            if (!schema.indexed[i] || definition->FieldType(field) != kFieldAlpha)
+                continue;
+            definition->FieldName(field, name);
+            std::string column = "kq_fold." + EscapedName(PascalToString(name));
+            while (used.count(Lower(column)) != 0) {
+                column += '#';
+                column += std::to_string(field);
+            }
+            if (column.size() > kLongestIdentifier)
+                column = "kq_fold#" + std::to_string(field);
+            used.insert(Lower(column));
+            const std::string quoted = Quote(column);
+            if (existing.count(Lower(column)) == 0)
+                err = Exec("ALTER TABLE " + schema.name + " ADD COLUMN " + quoted + " bytea");
+            // Records written before the column existed (or by another
+            // writer) get their folded value: a-z as A-Z, through the escape
+            // form, whose escapes hold no letters.
+            if (err == 0)
+                err = Exec("UPDATE " + schema.name + " SET " + quoted + " = decode(translate(encode(" + schema.columns[i]
+                    + ", 'escape'), 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'), 'escape') WHERE "
+                    + quoted + " IS NULL AND " + schema.columns[i] + " IS NOT NULL");
+            if (err == 0)
+                err = Exec("CREATE INDEX IF NOT EXISTS "
+                    + Quote("kq_index." + std::to_string(table) + "." + std::to_string(field) + ".folded") + " ON "
+                    + schema.name + " (" + quoted + ")");
+            schema.folded[i] = quoted;
+        }
+        // The table's next record number, past every record it holds.
+        if (err == 0) {
+            Params key;
+            key.Text(schema.key);
+            if (!Run("INSERT INTO " + Quote(kNumbersTable) + " (table_name, next) SELECT $1, COALESCE(MAX(" + record
+                        + ") + 1, 0) FROM " + schema.name + " ON CONFLICT (table_name) DO NOTHING",
+                    key)
+                     .Ok())
+                err = kStoreErrDatabase;
+        }
+
+        // A new record takes the lowest freed number, else the table's next.
+        std::string columns = record + ", " + imageColumn;
+        std::string values = "$2";
+        std::string update = "UPDATE " + schema.name + " SET " + imageColumn + " = $1";
+        int parameter = 2;
+        auto add = [&](const std::string& column) {
+            ++parameter;
+            columns += ", " + column;
+            values += ", $" + std::to_string(parameter);
+            update += ", " + column + " = $" + std::to_string(parameter - 1);
+        };
+        for (const std::string& column : schema.columns)
+            add(column);
+        for (const std::string& column : schema.folded) {
+            if (!column.empty())
+                add(column);
+        }
+        const std::string numbers = Quote(kNumbersTable);
+        const std::string free = Quote(kFreeTable);
+        schema.insertSql = "WITH freed AS (DELETE FROM " + free + " WHERE table_name = $1 AND number = (SELECT MIN(number) FROM "
+            + free + " WHERE table_name = $1) RETURNING number), fresh AS (UPDATE " + numbers
+            + " SET next = next + 1 WHERE table_name = $1 AND NOT EXISTS (SELECT 1 FROM freed) RETURNING next - 1 AS number) "
+              "INSERT INTO " + schema.name + " (" + columns + ") SELECT number, " + values
+            + " FROM (SELECT number FROM freed UNION ALL SELECT number FROM fresh) AS chosen RETURNING " + record;
+        schema.updateSql = update + " WHERE " + record + " = $" + std::to_string(parameter);
+        fTables.push_back(std::move(schema));
+    }
+    if (err == 0)
+        err = Exec("COMMIT");
+    if (err != 0) {
+        *errorText = PQerrorMessage(fConnection);
+        (void)Exec("ROLLBACK");
+    }
+    return err;
+}
+
+int16_t PgRecordStore::CheckUnique(int16_t table, int64_t record, RecordBuffer* buffer)
+{
+    const VTableDef* definition = fStructure.TableDef(table);
+    const TableSchema* schema = Schema(table);
+    for (size_t i = 0; i < schema->fields.size(); ++i) {
+        const int16_t field = schema->fields[i];
+        if (!schema->indexed[i] || (definition->FieldFlags(field) & kFieldUnique) == 0)
+            continue;
+        FieldValue value;
+        GetRecordFieldValue(definition, buffer, field, &value);
+        if (IsEmptyValue(definition->FieldType(field), value))
+            continue;
+        std::vector<int32_t> holders;
+        const int16_t err = FindRecordsByValue(table, field, value, &holders);
+        if (err != 0)
+            return err;
+        for (int32_t holder : holders) {
+            if (holder != record)
+                return kStoreErrDuplicate;
+        }
+    }
+    return 0;
+}
+
+int16_t PgRecordStore::BindImage(int16_t table, int64_t recordNumber, const uint8_t* image, int32_t size,
+    Params* params)
+{
+    const VTableDef* definition = fStructure.TableDef(table);
+    const TableSchema* schema = Schema(table);
+    int32_t position = 0;
+    RecordBuffer* record = nullptr;
+    if (image == nullptr || size <= 0 || ReadRecordImage(definition, image, size, &position, false, &record) != 0
+        || record == nullptr || position != size || !FitsDefinition(definition, record)) {
+        ReleaseRecordBuffer(definition, record);
+        return kStoreErrBadImage;
+    }
+    const int16_t unique = schema->unique ? CheckUnique(table, recordNumber, record) : int16_t(0);
+    if (unique != 0) {
+        ReleaseRecordBuffer(definition, record);
+        return unique;
+    }
+    params->Bytes(image, size_t(size));
+    std::vector<FieldValue> values(schema->fields.size());
+    for (size_t i = 0; i < schema->fields.size(); ++i) {
+        GetRecordFieldValue(definition, record, schema->fields[i], &values[i]);
+        params->Column(definition->FieldType(schema->fields[i]), values[i]);
+    }
+    for (size_t i = 0; i < schema->fields.size(); ++i) {
+        if (schema->folded[i].empty())
+            continue;
+        std::string folded;
+        FoldInto(values[i].alpha + 1, values[i].alpha[0], &folded);
+        params->Bytes(folded.data(), folded.size());
+    }
+    ReleaseRecordBuffer(definition, record);
+    return 0;
+}
+
+int16_t PgRecordStore::Insert(int16_t table, const uint8_t* image, int32_t size, int32_t* recordNumber)
+{
+    const TableSchema* schema = Schema(table);
+    Params params;
+    params.Text(schema->key);
+    int16_t err = BindImage(table, -1, image, size, &params);
+    if (err != 0)
+        return err;
+    Result result = Run(schema->insertSql, params);
+    if (!result.Ok())
+        return result.SqlState() == kCheckViolation ? kStoreErrTableFull : kStoreErrDatabase;
+    if (result.Rows() != 1)
+        return kStoreErrDatabase;
+    *recordNumber = int32_t(result.Integer(0, 0));
+    return 0;
+}
+
+int16_t PgRecordStore::Update(int16_t table, int32_t recordNumber, const uint8_t* image, int32_t size)
+{
+    const TableSchema* schema = Schema(table);
+    Params params;
+    int16_t err = BindImage(table, recordNumber, image, size, &params);
+    if (err != 0)
+        return err;
+    params.Int4(recordNumber);
+    Result result = Run(schema->updateSql, params);
+    if (!result.Ok())
+        return kStoreErrDatabase;
+    return result.ChangedRows() == 1 ? 0 : kStoreErrNoRecord;
+}
+
+int16_t PgRecordStore::Remove(int16_t table, int32_t recordNumber)
+{
+    const TableSchema* schema = Schema(table);
+    Params params;
+    params.Int4(recordNumber);
+    params.Text(schema->key);
+    // The number goes back among the table's free ones with the record.
+    Result result = Run("WITH gone AS (DELETE FROM " + schema->name + " WHERE " + Quote(kRecordColumn) + " = $1 RETURNING "
+            + Quote(kRecordColumn) + ") INSERT INTO " + Quote(kFreeTable) + " (table_name, number) SELECT $2, "
+            + Quote(kRecordColumn) + " FROM gone",
+        params);
+    if (!result.Ok())
+        return kStoreErrDatabase;
+    return result.ChangedRows() == 1 ? 0 : kStoreErrNoRecord;
+}
+
+int16_t PgRecordStore::End(int16_t err)
+{
+    if (err == 0 && Exec("COMMIT") == 0)
+        return 0;
+    (void)Exec("ROLLBACK");
+    return err != 0 ? err : kStoreErrDatabase;
+}
+
+template <typename Change> int16_t PgRecordStore::Single(int16_t table, Change change)
+{
+    if (!Schema(table)->unique || PQtransactionStatus(fConnection) != PQTRANS_IDLE)
+        return change();
+    int16_t err = Begin();
+    if (err != 0)
+        return err;
+    Params lock;
+    lock.Int4(kUniqueLockClass);
+    lock.Int4(table);
+    if (!Run("SELECT pg_advisory_xact_lock($1, $2)", lock).Ok())
+        return End(kStoreErrDatabase);
+    return End(change());
+}
+
+int16_t PgRecordStore::CreateRecord(int16_t table, const uint8_t* image, int32_t size, int32_t* recordNumber)
+{
+    if (Schema(table) == nullptr || recordNumber == nullptr)
+        return kStoreErrNoTable;
+    int32_t number = 0;
+    const int16_t err = Single(table, [&] { return Insert(table, image, size, &number); });
+    if (err == 0)
+        *recordNumber = number;
+    return err;
+}
+
+int16_t PgRecordStore::SaveRecord(int16_t table, int32_t recordNumber, const uint8_t* image, int32_t size)
+{
+    if (Schema(table) == nullptr)
+        return kStoreErrNoTable;
+    return Single(table, [&] { return Update(table, recordNumber, image, size); });
+}
+
+int16_t PgRecordStore::DeleteRecord(int16_t table, int32_t recordNumber)
+{
+    if (Schema(table) == nullptr)
+        return kStoreErrNoTable;
+    return Remove(table, recordNumber);
+}
+
+int16_t PgRecordStore::ApplyChanges(const std::vector<RecordChange>& changes, std::vector<int32_t>* numbers)
+{
+    if (numbers == nullptr)
+        return kStoreErrDatabase;
+    std::set<int16_t> uniqueTables;
+    for (const RecordChange& change : changes) {
+        if (Schema(change.table) == nullptr)
+            return kStoreErrNoTable;
+        if (Schema(change.table)->unique)
+            uniqueTables.insert(change.table);
+    }
+    int16_t err = Begin();
+    if (err != 0)
+        return err;
+    for (int16_t table : uniqueTables) {
+        Params lock;
+        lock.Int4(kUniqueLockClass);
+        lock.Int4(table);
+        if (!Run("SELECT pg_advisory_xact_lock($1, $2)", lock).Ok())
+            return End(kStoreErrDatabase);
+    }
+    std::vector<int32_t> result;
+    for (const RecordChange& change : changes) {
+        int32_t number = change.record;
+        const int32_t size = int32_t(change.image.size());
+        switch (change.kind) {
+        case RecordChange::kCreate: err = Insert(change.table, change.image.data(), size, &number); break;
+        case RecordChange::kUpdate: err = Update(change.table, change.record, change.image.data(), size); break;
+        case RecordChange::kDelete: err = Remove(change.table, change.record); break;
+        }
+        if (err != 0)
+            break;
+        result.push_back(number);
+    }
+    err = End(err);
+    if (err == 0)
+        *numbers = std::move(result);
+    return err;
+}
+
+// --- reading ---
+
+int16_t PgRecordStore::BeginReading()
+{
+    if (fReadingDepth == 0) {
+        fReadingBegun = false;
+        if (PQtransactionStatus(fConnection) == PQTRANS_IDLE) {
+            if (Exec("BEGIN ISOLATION LEVEL REPEATABLE READ") != 0)
+                return kStoreErrDatabase;
+            fReadingBegun = true;
+        }
+    }
+    ++fReadingDepth;
+    return 0;
+}
+
+void PgRecordStore::EndReading()
+{
+    if (fReadingDepth == 0 || --fReadingDepth > 0 || !fReadingBegun)
+        return;
+    fReadingBegun = false;
+    if (Exec("COMMIT") != 0)
+        (void)Exec("ROLLBACK");
+}
+
+int16_t PgRecordStore::LoadRecord(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || image == nullptr)
+        return kStoreErrNoTable;
+    Params params;
+    params.Int4(recordNumber);
+    Result result = Run("SELECT " + Quote(kImageColumn) + " FROM " + schema->name + " WHERE " + Quote(kRecordColumn)
+        + " = $1", params);
+    if (!result.Ok())
+        return kStoreErrDatabase;
+    if (result.Rows() == 0)
+        return kStoreErrNoRecord;
+    image->assign(result.Bytes(0, 0), result.Bytes(0, 0) + result.Length(0, 0));
+    return 0;
+}
+
+int16_t PgRecordStore::CountRecords(int16_t table, int32_t* count)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || count == nullptr)
+        return kStoreErrNoTable;
+    Result result = Run("SELECT COUNT(*) FROM " + schema->name);
+    if (!result.Ok() || result.Rows() != 1)
+        return kStoreErrDatabase;
+    *count = int32_t(result.Integer(0, 0));
+    return 0;
+}
+
+int16_t PgRecordStore::RecordNumbers(int16_t table, std::vector<int32_t>* numbers)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || numbers == nullptr)
+        return kStoreErrNoTable;
+    return CollectNumbers("SELECT " + Quote(kRecordColumn) + " FROM " + schema->name + " ORDER BY 1", Params(), numbers);
+}
+
+int16_t PgRecordStore::RecordRange(int16_t table, int32_t* range)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || range == nullptr)
+        return kStoreErrNoTable;
+    Result result = Run("SELECT COALESCE(MAX(" + Quote(kRecordColumn) + ") + 1, 0) FROM " + schema->name);
+    if (!result.Ok() || result.Rows() != 1)
+        return kStoreErrDatabase;
+    *range = int32_t(result.Integer(0, 0));
+    return 0;
+}
+
+int16_t PgRecordStore::FindRecordsByValue(int16_t table, int16_t field, const FieldValue& value,
+    std::vector<int32_t>* numbers)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || numbers == nullptr)
+        return kStoreErrNoTable;
+    const int32_t at = ColumnOf(*schema, field);
+    if (at < 0)
+        return kStoreErrNoTable;
+    Params params;
+    params.Column(fStructure.TableDef(table)->FieldType(field), value);
+    return CollectNumbers("SELECT " + Quote(kRecordColumn) + " FROM " + schema->name + " WHERE "
+            + schema->columns[size_t(at)] + " = $1 ORDER BY 1",
+        params, numbers);
+}
+
+// As on SQLite, the records whose column holds nothing come too (a NaN
+// real, a column added after the record was written). An integer column
+// is compared with an integer bound, so that its index serves.
+int16_t PgRecordStore::FindIndexedRecords(int16_t table, int16_t field, const IndexedSearch& search,
+    std::vector<int32_t>* numbers)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || numbers == nullptr)
+        return kStoreErrNoTable;
+    const int32_t at = ColumnOf(*schema, field);
+    if (at < 0 || !schema->indexed[size_t(at)])
+        return kStoreErrNoIndex;
+    const uint8_t type = fStructure.TableDef(table)->FieldType(field);
+    const bool text = type == kFieldAlpha;
+    if (text && schema->folded[size_t(at)].empty())
+        return kStoreErrNoIndex;
+    if (!text && (std::isnan(search.number) || search.kind == IndexedSearch::kBeginsWith))
+        return kStoreErrNoIndex;
+    if (type == kFieldInteger64 && !(std::fabs(search.number) < kExactIntegerLimit))
+        return kStoreErrNoIndex;
+    const std::string& column = text ? schema->folded[size_t(at)] : schema->columns[size_t(at)];
+    const std::string select = "SELECT " + Quote(kRecordColumn) + " FROM " + schema->name + " WHERE (";
+    const std::string orNull = ") OR " + column + " IS NULL ORDER BY 1";
+    Params params;
+    std::string condition;
+    if (text) {
+        params.Bytes(search.text.data(), search.text.size());
+        switch (search.kind) {
+        case IndexedSearch::kEqual: condition = column + " = $1"; break;
+        case IndexedSearch::kLess: condition = column + " < $1"; break;
+        case IndexedSearch::kLessOrEqual: condition = column + " <= $1"; break;
+        case IndexedSearch::kGreater: condition = column + " > $1"; break;
+        case IndexedSearch::kGreaterOrEqual: condition = column + " >= $1"; break;
+        case IndexedSearch::kBeginsWith: {
+            // The range ends before the prefix with its last byte below
+            // 0xFF raised by one; all 0xFF: no end.
+            std::string end = search.text;
+            while (!end.empty() && uint8_t(end.back()) == 0xFF)
+                end.pop_back();
+            condition = column + " >= $1";
+            if (!end.empty()) {
+                end.back() = char(uint8_t(end.back()) + 1);
+                params.Bytes(end.data(), end.size());
+                condition += " AND " + column + " < $2";
+            }
+            break;
+        }
+        }
+    } else if (type == kFieldReal) {
+        params.Float8(search.number);
+        const char* op = search.kind == IndexedSearch::kEqual ? " = "
+            : search.kind == IndexedSearch::kLess             ? " < "
+            : search.kind == IndexedSearch::kLessOrEqual      ? " <= "
+            : search.kind == IndexedSearch::kGreater          ? " > "
+                                                              : " >= ";
+        condition = column + op + "$1";
+    } else {
+        // The bound made an integer with the same answer: x < 2.5 is
+        // x < 3, x <= 2.5 is x <= 2; an equality with a fraction finds none.
+        const double limit = 4611686018427387904.0;   // 2^62: past every column's values
+        const double n = std::clamp(search.number, -limit, limit);
+        int64_t bound = 0;
+        switch (search.kind) {
+        case IndexedSearch::kEqual:
+            if (n != std::floor(n))
+                condition = "false";
+            bound = int64_t(n);
+            if (condition.empty())
+                condition = column + " = $1";
+            break;
+        case IndexedSearch::kLess: bound = int64_t(std::ceil(n)); condition = column + " < $1"; break;
+        case IndexedSearch::kLessOrEqual: bound = int64_t(std::floor(n)); condition = column + " <= $1"; break;
+        case IndexedSearch::kGreater: bound = int64_t(std::floor(n)); condition = column + " > $1"; break;
+        default: bound = int64_t(std::ceil(n)); condition = column + " >= $1"; break;
+        }
+        if (condition == "false")
+            condition = column + " <> " + column + " AND $1 = $1";
+        params.Int8(bound);
+    }
+    return CollectNumbers(select + condition + orNull, params, numbers);
+}
+
+int16_t PgRecordStore::ForEachRecord(int16_t table, const RecordVisitor& visit)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || !visit)
+        return kStoreErrNoTable;
+    Result result = Run("SELECT " + Quote(kRecordColumn) + ", " + Quote(kImageColumn) + " FROM " + schema->name
+        + " ORDER BY 1");
+    if (!result.Ok())
+        return kStoreErrDatabase;
+    for (int row = 0; row < result.Rows(); ++row) {
+        const int16_t err = visit(int32_t(result.Integer(row, 0)), result.Bytes(row, 1), result.Length(row, 1));
+        if (err != 0)
+            return err;
+    }
+    return 0;
+}
+
+int16_t PgRecordStore::ForEachFieldValue(int16_t table, int16_t field, const FieldValueVisitor& visit)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || !visit)
+        return kStoreErrNoTable;
+    const int32_t at = ColumnOf(*schema, field);
+    if (at < 0)
+        return kStoreErrNoTable;
+    const std::string& column = schema->columns[size_t(at)];
+    Result result = Run("SELECT " + Quote(kRecordColumn) + ", " + column + ", CASE WHEN " + column + " IS NULL THEN "
+        + Quote(kImageColumn) + " END FROM " + schema->name + " ORDER BY 1");
+    if (!result.Ok())
+        return kStoreErrDatabase;
+    const uint8_t type = fStructure.TableDef(table)->FieldType(field);
+    for (int row = 0; row < result.Rows(); ++row) {
+        StoredFieldValue value;
+        if (result.IsNull(row, 1)) {
+            value.image = result.Bytes(row, 2);
+            value.imageSize = result.Length(row, 2);
+        } else if (type == kFieldAlpha) {
+            value.text = result.Bytes(row, 1);
+            value.textSize = result.Length(row, 1);
+        } else if (type == kFieldReal) {
+            value.number = result.Float(row, 1);
+        } else {
+            value.number = double(result.Integer(row, 1));
+        }
+        const int16_t err = visit(int32_t(result.Integer(row, 0)), value);
+        if (err != 0)
+            return err;
+    }
+    return 0;
+}
+
+// --- the locks shared with other servers ---
+
+bool PgRecordStore::TryLockRecord(int16_t table, int32_t record)
+{
+    Params params;
+    params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
+    params.Int4(record);
+    return Flag("SELECT pg_try_advisory_lock($1, $2)", params);
+}
+
+void PgRecordStore::UnlockRecord(int16_t table, int32_t record)
+{
+    Params params;
+    params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
+    params.Int4(record);
+    (void)Run("SELECT pg_advisory_unlock($1, $2)", params);
+}
+
+// Held elsewhere when this server cannot take it (taken, it is let go at once).
+bool PgRecordStore::RecordLockedElsewhere(int16_t table, int32_t record)
+{
+    Params params;
+    params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
+    params.Int4(record);
+    return Flag("SELECT CASE WHEN pg_try_advisory_lock($1, $2) THEN NOT pg_advisory_unlock($1, $2) ELSE true END",
+        params);
+}
+
+bool PgRecordStore::TrySemaphore(const std::string& name)
+{
+    Params params;
+    params.Int8(int64_t(FnvHash(name)));
+    return Flag("SELECT pg_try_advisory_lock($1)", params);
+}
+
+void PgRecordStore::ReleaseSemaphore(const std::string& name)
+{
+    Params params;
+    params.Int8(int64_t(FnvHash(name)));
+    (void)Run("SELECT pg_advisory_unlock($1)", params);
+}
+
+bool PgRecordStore::SemaphoreHeldElsewhere(const std::string& name)
+{
+    Params params;
+    params.Int8(int64_t(FnvHash(name)));
+    return Flag("SELECT CASE WHEN pg_try_advisory_lock($1) THEN NOT pg_advisory_unlock($1) ELSE true END", params);
+}
+
+} // namespace
+
+bool IsPostgresLocation(const std::string& location)
+{
+    return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
+}
+
+int16_t OpenPgRecordStore(const std::string& url, const VStructure& structure, std::unique_ptr<RecordStore>* store,
+    std::string* errorText)
+{
+    std::string ignored;
+    if (errorText == nullptr)
+        errorText = &ignored;
+    if (store == nullptr || !IsPostgresLocation(url)) {
+        *errorText = "not a postgresql:// URL";
+        return kStoreErrDatabase;
+    }
+    // libpq's own reading of the URL: a password in it is refused, so that
+    // it never shows in the process list or a shell's history.
+    char* parseError = nullptr;
+    PQconninfoOption* options = PQconninfoParse(url.c_str(), &parseError);
+    if (options == nullptr) {
+        *errorText = parseError != nullptr ? parseError : "the URL does not read";
+        PQfreemem(parseError);
+        return kStoreErrDatabase;
+    }
+    bool hasPassword = false;
+    for (PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+        if (std::strcmp(option->keyword, "password") == 0 && option->val != nullptr)
+            hasPassword = true;
+    }
+    PQconninfoFree(options);
+    if (hasPassword) {
+        *errorText = "the URL carries a password; give it in PGPASSWORD or a .pgpass file instead";
+        return kStoreErrDatabase;
+    }
+    // A host that does not answer ends the wait after 10 seconds unless
+    // the URL says otherwise (its own values come after these).
+    const char* keywords[] = { "connect_timeout", "application_name", "dbname", nullptr };
+    const char* values[] = { "10", "kqserver", url.c_str(), nullptr };
+    PGconn* connection = PQconnectdbParams(keywords, values, 1);
+    if (connection == nullptr || PQstatus(connection) != CONNECTION_OK) {
+        *errorText = connection != nullptr ? PQerrorMessage(connection) : "out of memory";
+        while (!errorText->empty() && (errorText->back() == '\n' || errorText->back() == ' '))
+            errorText->pop_back();
+        PQfinish(connection);
+        return kStoreErrDatabase;
+    }
+    auto opened = std::make_unique<PgRecordStore>(connection, structure);
+    const int16_t err = opened->Prepare(errorText);
+    if (err != 0)
+        return err;
+    *store = std::move(opened);
+    return 0;
+}

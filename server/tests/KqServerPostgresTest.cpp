@@ -1,0 +1,344 @@
+// kqserver with its records in PostgreSQL (--store URL), on a cluster of
+// the tests' own: two servers over one database serve four clients as if
+// they shared one server (record locks, saves, semaphores; a killed
+// server's locks go with it), and a URL that cannot serve ends kqserver
+// with a clear message and exit code 1.
+#include "server/ServerRecordRequests.h"
+
+#include "server/tests/ServerTestSupport.h"
+
+#include "server/tests/PgTestCluster.h"
+
+#include "net/NetComponents.h"
+#include "net/RequestChannel.h"
+#include "net/tests/KqServerProcess.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/SharedRequestCodes.h"
+#include "protocol/VStructure.h"
+
+#include "platform/native/NativeSpawn.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int16_t kCustomers = 1;
+
+class KqServerPostgresTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        std::string why;
+        fCluster = kqtest::PgTestCluster::Shared(&why);
+        if (fCluster == nullptr)
+            GTEST_SKIP() << why;
+        fUrl = fCluster->NewDatabase();
+        ASSERT_FALSE(fUrl.empty());
+        std::filesystem::copy_file(KQ_TEST_STRUCTURE, PathOf("server/Images.structure"));
+        int32_t ref = 0;
+        ASSERT_EQ(fStore->AddFile(PathOf("server/Images.structure").c_str(), FourCC("BAS5"), &ref), 0);
+        ASSERT_EQ(OpenServedDatabase(*fStore, ref, PathOf("server/Images.sqlite"), &fImages), 0);
+        ASSERT_TRUE(LoadNetworkComponentsFrom(""));
+        SetConnectionComponent(NetFindComponent(kNetKindTcp));
+        SetNetWaitLimit(3000);
+    }
+    void TearDown() override
+    {
+        for (size_t i = 0; i < fClients.size(); ++i) {
+            if (fClients[i].link != nullptr) {
+                As(int(i));
+                CloseServerConnection();
+                Back(int(i));
+            }
+        }
+        for (void* address : fAddresses)
+            NetFreeAddress(address, ConnectionComponent());
+        SetServerAddress(nullptr);
+        fServers.clear();
+        if (fCluster != nullptr) {
+            UnloadNetworkComponents();
+            MainConnectionRecord() = ConnectionRecord();
+            SetNetWaitLimit(5 * 60 * 1000);
+        }
+        fImages = ServedDatabase();
+        ServerTest::TearDown();
+    }
+
+    // A kqserver on a folder of its own, its records in the test's database.
+    kqtest::KqServer& StartServer(const std::string& name)
+    {
+        const std::string folder = PathOf(name);
+        std::filesystem::create_directory(folder);
+        std::filesystem::copy_file(KQ_TEST_STRUCTURE, folder + "/Structure");
+        fServers.push_back(std::make_unique<kqtest::KqServer>(
+            std::vector<std::string>{ "--no-search", "--folder", folder, "--store", fUrl }));
+        return *fServers.back();
+    }
+
+    // Client i connected to the server: its connection record kept aside.
+    void Connect(int client, const kqtest::KqServer& server)
+    {
+        void* address = nullptr;
+        As(client);
+        EXPECT_EQ(kqtest::ConnectToKqServer(server.Port(), &address), 0);
+        Back(client);
+        fAddresses.push_back(address);
+    }
+    // Makes client i the one the channel's requests go through, and back.
+    void As(int client) { std::swap(MainConnectionRecord(), fClients[size_t(client)]); }
+    void Back(int client) { std::swap(MainConnectionRecord(), fClients[size_t(client)]); }
+
+    std::vector<uint8_t> CustomerImage(const std::string& name)
+    {
+        const VTableDef* def = fImages.structure->TableDef(kCustomers);
+        RecordBuffer* record = NewRecordBuffer(def);
+        FieldValue v;
+        v.alpha[0] = uint8_t(name.size());
+        std::memcpy(v.alpha + 1, name.data(), name.size());
+        SetRecordFieldValue(def, record, 1, v);
+        std::vector<uint8_t> image(size_t(ComputePackedRecordSize(def, record, -2)));
+        int32_t position = 0;
+        EXPECT_EQ(PackRecord(def, record, -1, image.data(), int32_t(image.size()), &position), 0);
+        ReleaseRecordBuffer(def, record);
+        return image;
+    }
+
+    // Request 4 as client i: the record saved (-3 a new one); its number, -1 when refused.
+    int32_t Save(int client, int32_t record, const std::vector<uint8_t>& image)
+    {
+        std::vector<uint8_t> payload(6);
+        const int16_t table = kCustomers;
+        std::memcpy(payload.data(), &record, 4);
+        std::memcpy(payload.data() + 4, &table, 2);
+        payload.insert(payload.end(), image.begin(), image.end());
+        As(client);
+        OwnedHandle reply(sendxrequest(req_saverec, payload.data(), int32_t(payload.size()), 0, 0));
+        int32_t number = -1;
+        if (GetClientError() == 0 && reply && TbGetHandleSize(reply.Get()) == 4)
+            std::memcpy(&number, *reply.Get(), 4);
+        Back(client);
+        return number;
+    }
+    // Request 2 as client i: the record loaded (locked unless readOnly);
+    // the client error and the image.
+    int16_t Load(int client, int32_t record, bool readOnly, std::vector<uint8_t>* image)
+    {
+        uint8_t key[6];
+        const int16_t table = readOnly ? -kCustomers : kCustomers;
+        std::memcpy(key, &record, 4);
+        std::memcpy(key + 4, &table, 2);
+        As(client);
+        OwnedHandle reply(sendxrequest(req_accesfiche, key, 6, 0, 0));
+        const int16_t err = GetClientError();
+        image->clear();
+        if (err == 0 && reply && TbGetHandleSize(reply.Get()) >= 2) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(*reply.Get());
+            image->assign(bytes + 2, bytes + TbGetHandleSize(reply.Get()));
+        }
+        Back(client);
+        return err;
+    }
+    // Request 14 or 15 as client i on a semaphore; the s16 answer (-100 none).
+    int16_t Semaphore(int client, const std::string& name, int16_t mode)
+    {
+        std::vector<uint8_t> payload(32 + 4 + 2, 0);
+        payload[0] = uint8_t(name.size());
+        std::memcpy(payload.data() + 1, name.data(), name.size());
+        std::memcpy(payload.data() + 36, &mode, 2);
+        As(client);
+        const int16_t code = mode == kSemaphoreModeClear ? req_clearsemaphore : req_setsemaphore;
+        OwnedHandle reply(sendxrequest(code, payload.data(), int32_t(payload.size()), 0, 0));
+        int16_t answer = -100;
+        if (GetClientError() == 0 && reply && TbGetHandleSize(reply.Get()) == 2)
+            std::memcpy(&answer, *reply.Get(), 2);
+        Back(client);
+        return answer;
+    }
+
+    kqtest::PgTestCluster* fCluster = nullptr;
+    std::string fUrl;
+    ServedDatabase fImages;
+    std::vector<std::unique_ptr<kqtest::KqServer>> fServers;
+    std::array<ConnectionRecord, 4> fClients {};
+    std::vector<void*> fAddresses;
+};
+
+// Clients 0 and 1 on the first server, 2 and 3 on the second.
+TEST_F(KqServerPostgresTest, TwoServersOverOneDatabaseServeTheirClientsAsOne)
+{
+    kqtest::KqServer& first = StartServer("first");
+    kqtest::KqServer& second = StartServer("second");
+    ASSERT_NE(first.Port(), 0) << first.Log();
+    ASSERT_NE(second.Port(), 0) << second.Log();
+    for (int client = 0; client < 4; ++client)
+        Connect(client, client < 2 ? first : second);
+
+    // Record numbers come from the database: each server's new record
+    // takes the next one, whichever server made the one before. A new
+    // record is its maker's, locked.
+    EXPECT_EQ(Save(0, -3, CustomerImage("Ann")), 0);
+    EXPECT_EQ(Save(2, -3, CustomerImage("Bob")), 1);
+    EXPECT_EQ(Save(1, -3, CustomerImage("Cid")), 2);
+
+    // A record locked through one server is refused to the other's clients
+    // (and to the other client of its own); read-only loads still go.
+    std::vector<uint8_t> image;
+    EXPECT_EQ(Load(0, 1, false, &image), kRecordErrBusy);
+    EXPECT_EQ(Load(1, 1, false, &image), kRecordErrBusy);
+    EXPECT_EQ(Load(3, 1, false, &image), kRecordErrBusy);
+    EXPECT_EQ(Load(2, 0, false, &image), kRecordErrBusy);
+    ASSERT_EQ(Load(0, 1, true, &image), 0);
+    EXPECT_EQ(image, CustomerImage("Bob"));
+
+    // A change saved through one is seen through the other; the other
+    // server's client cannot save over the lock.
+    EXPECT_EQ(Save(2, 1, CustomerImage("Bobby")), 1);
+    ASSERT_EQ(Load(0, 1, true, &image), 0);
+    EXPECT_EQ(image, CustomerImage("Bobby"));
+    EXPECT_EQ(Save(0, 1, CustomerImage("Robert")), -1);
+    ASSERT_EQ(Load(1, 1, true, &image), 0);
+    EXPECT_EQ(image, CustomerImage("Bobby"));
+
+    // A semaphore held through one server is refused through the other,
+    // and free again once its holder clears it.
+    EXPECT_EQ(Semaphore(0, "Invoices", kSemaphoreModeSet), 0);
+    EXPECT_EQ(Semaphore(2, "Invoices", kSemaphoreModeSet), 1);
+    EXPECT_NE(Semaphore(3, "Invoices", kSemaphoreModeTest), 0);
+    EXPECT_EQ(Semaphore(1, "Invoices", kSemaphoreModeSet), 1);
+    (void)Semaphore(0, "Invoices", kSemaphoreModeClear);
+    EXPECT_EQ(Semaphore(3, "Invoices", kSemaphoreModeTest), 0);
+    EXPECT_EQ(Semaphore(3, "Invoices", kSemaphoreModeSet), 0);
+    EXPECT_EQ(Semaphore(0, "Invoices", kSemaphoreModeSet), 1);
+
+    // The first server's clients hold records 0 and 2 and "Orders"; then
+    // their server dies.
+    EXPECT_EQ(Semaphore(1, "Orders", kSemaphoreModeSet), 0);
+    EXPECT_EQ(Semaphore(2, "Orders", kSemaphoreModeSet), 1);
+    ::kill(first.ProcessId(), SIGKILL);
+    (void)first.Stop();
+
+    // Their locks and semaphores went with its connection; the other
+    // server's clients go on.
+    bool released = false;
+    for (int attempt = 0; attempt < 50 && !released; ++attempt) {
+        released = Load(2, 2, false, &image) == 0;
+        if (!released)
+            usleep(100 * 1000);
+    }
+    EXPECT_TRUE(released) << "the killed server's lock was not released";
+    EXPECT_EQ(image, CustomerImage("Cid"));
+    EXPECT_EQ(Load(3, 0, false, &image), 0);
+    EXPECT_EQ(Save(3, 0, CustomerImage("Anna")), 0);
+    EXPECT_EQ(Semaphore(2, "Orders", kSemaphoreModeSet), 0);
+    EXPECT_EQ(Save(2, -3, CustomerImage("Dee")), 3);
+    ASSERT_EQ(Load(2, 0, true, &image), 0);
+    EXPECT_EQ(image, CustomerImage("Anna"));
+}
+
+// One kqserver start with a store URL: its exit status and error stream.
+struct FailedStart {
+    int32_t status = -1;
+    std::string errors;
+};
+
+FailedStart StartAndFail(const std::string& folder, const std::string& url,
+    const std::vector<std::string>& environment)
+{
+    NativeSpawnRequest request;
+    request.arguments = { KQ_SERVER_PROGRAM, "--no-search", "--port", "0", "--folder", folder, "--store", url };
+    std::vector<std::string> env = environment;
+    env.push_back("PATH=/usr/bin:/bin");
+    request.environment = &env;
+    request.pipeOutput = true;
+    FailedStart run;
+    NativeChildProcess process;
+    if (process.Start(request) != 0)
+        return run;
+    std::string out;
+    char c = 0;
+    while (out.size() < 200 && process.Read(kNativeChildOutput, &c, 1, 30000) == 1 && c != '\n')
+        out += c;
+    if (!process.WaitExit(30000, &run.status)) {
+        ::kill(process.ProcessId(), SIGKILL);
+        run.errors = "still running: " + out;
+        return run;
+    }
+    char buffer[1024];
+    int32_t n;
+    while ((n = process.Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
+        run.errors.append(buffer, size_t(n));
+    return run;
+}
+
+TEST_F(KqServerPostgresTest, AStoreThatCannotServeEndsTheServerWithAClearMessage)
+{
+    const std::string folder = PathOf("served");
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(KQ_TEST_STRUCTURE, folder + "/Structure");
+    const std::string port = std::to_string(fCluster->Port());
+    const std::string home = "HOME=" + PathOf("");   // no .pgpass of the user's
+    struct Case {
+        const char* name;
+        std::string url;
+        std::vector<std::string> environment;
+        const char* says;
+    };
+    const Case cases[] = {
+        { "a password in the URL", "postgresql://postgres:secret@127.0.0.1:" + port + "/postgres", { home },
+            "the URL carries a password" },
+        { "a wrong password", fCluster->TcpUrl("postgres"), { home, "PGPASSWORD=wrong" },
+            "password authentication failed" },
+        { "no password at all", fCluster->TcpUrl("postgres"), { home }, "no password supplied" },
+        { "an unreachable host", "postgresql://postgres@127.0.0.1:1/postgres?connect_timeout=5", { home },
+            "Connection refused" },
+        { "a database that is not there", fCluster->TcpUrl("no_such_database"),
+            { home, std::string("PGPASSWORD=") + kqtest::PgTestCluster::PasswordForTcp() }, "does not exist" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FailedStart run = StartAndFail(folder, c.url, c.environment);
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_NE(run.errors.find("kqserver: cannot open the records in PostgreSQL: "), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("secret"), std::string::npos) << "the password is never repeated";
+    }
+    // The right password from the environment opens it.
+    const std::string database = fCluster->NewDatabase();
+    const std::string name = database.substr(std::strlen("postgresql:///"), database.find('?') - std::strlen("postgresql:///"));
+    NativeSpawnRequest request;
+    request.arguments = { KQ_SERVER_PROGRAM, "--no-search", "--port", "0", "--folder", folder, "--store",
+        fCluster->TcpUrl(name) };
+    std::vector<std::string> env = { home, std::string("PGPASSWORD=") + kqtest::PgTestCluster::PasswordForTcp() };
+    request.environment = &env;
+    request.pipeOutput = true;
+    NativeChildProcess process;
+    ASSERT_EQ(process.Start(request), 0);
+    std::string line;
+    char c = 0;
+    while (line.size() < 200 && process.Read(kNativeChildOutput, &c, 1, 30000) == 1 && c != '\n')
+        line += c;
+    EXPECT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
+    ::kill(process.ProcessId(), SIGTERM);
+    int32_t status = -1;
+    EXPECT_TRUE(process.WaitExit(10000, &status));
+    EXPECT_EQ(status, 0);
+    // The structure's tables are there for psql, each with its next record number.
+    EXPECT_EQ(fCluster->Query(database, "SELECT COUNT(*) FROM kq_record_numbers"),
+        std::to_string(fImages.structure->CountTables()));
+}
+
+} // namespace
