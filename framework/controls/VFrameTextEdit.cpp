@@ -2,6 +2,8 @@
 // native text layout for the caret, the selection and hit testing.
 #include "framework/controls/VFrameTextEdit.h"
 
+#include "framework/controls/VInputFilter.h"
+
 #include "framework/ui/VKeySwitch.h"
 
 #include "framework/graphics/VPoint.h"
@@ -103,6 +105,13 @@ VFrameTextEdit::~VFrameTextEdit()
 
 int16_t VFrameTextEdit::DoKey(const VKeySwitch& key)
 {
+    if (fFilter != nullptr)
+        return fFilter->OnEditFrameKey(key, *this);
+    return TakeKey(key);
+}
+
+int16_t VFrameTextEdit::TakeKey(const VKeySwitch& key)
+{
     const uint16_t character = TextEditCharacterOf(key);
     HandleKey(character, key.GetModifierFlags());
     if (!IsTextEditNavigationKey(character))
@@ -192,6 +201,14 @@ void VFrameTextEdit::InsertDroppedText(const VString& text, int32_t position, co
 }
 
 void VFrameTextEdit::ForwardClick(VClic& click)
+{
+    if (fFilter != nullptr)
+        fFilter->OnEditFrameClick(click, *this);
+    else
+        TakeClick(click);
+}
+
+void VFrameTextEdit::TakeClick(VClic& click)
 {
     int32_t caretX = 0;
     const int32_t index = HitPoint(click.X(), click.Y(), &caretX);

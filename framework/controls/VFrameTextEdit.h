@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+class VInputFilter;
 class VPoint;
 class VRect;
 class NativeTextLayout;
@@ -65,10 +66,16 @@ public:
     ~VFrameTextEdit() override;
 
     // --- frame hooks ---
+    // Through the input filter when there is one (its answer is returned),
+    // else TakeKey.
+    int16_t DoKey(const VKeySwitch& key) override;
     // Hands the keystroke to the editor; every key but a navigation key
     // (Home, End, Page Up, Page Down, the arrows) sets the changed flag.
     // Answers 0 (taken).
-    int16_t DoKey(const VKeySwitch& key) override;
+    int16_t TakeKey(const VKeySwitch& key);
+    // The filter keystrokes and clicks pass through (not owned; null: none).
+    void SetInputFilter(VInputFilter* filter) { fFilter = filter; }
+    VInputFilter* GetInputFilter() const { return fFilter; }
     // Sets the changed flag and the modified mark.
     void Idle() override;
     using VFrame::SetText;
@@ -87,9 +94,12 @@ public:
     // Inserts a dropped text at the position (dropState: 4 bytes, see
     // kDropStateSameEditor and kDropStateCopy) and selects it.
     virtual void InsertDroppedText(const VString& text, int32_t position, const uint8_t* dropState);
-    // A click in local coordinates: the caret goes to the character under
-    // it; with Shift the selection is extended to it.
+    // A click in local coordinates, through the input filter when there is
+    // one, else TakeClick.
     virtual void ForwardClick(VClic& click);
+    // The caret goes to the character under the click; with Shift the
+    // selection is extended to it.
+    void TakeClick(VClic& click);
     // Mode kTextEditReplaceAll replaces the whole text (the caret then at
     // its start), kTextEditReplaceSelection the selection (the caret after
     // the new characters); other modes do nothing.
@@ -172,6 +182,7 @@ private:
     int32_t fCaretIndex = -1;
     int32_t fCaretX = 0;
     NativeFont* fFont = nullptr;
+    VInputFilter* fFilter = nullptr;
     bool fRightToLeft = false;
     uint8_t fChanged = 0;
     bool fModifiedMark = false;
