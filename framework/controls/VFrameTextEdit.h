@@ -148,6 +148,11 @@ public:
     // The editor's own modified mark.
     bool IsModifiedMark() const { return fModifiedMark; }
     void SetModifiedMark(bool modified) { fModifiedMark = modified; }
+    // Option 0x4000: the selection shows while the frame lacks the focus.
+    bool ShowsSelectionWithoutFocus() const { return fSelectionWithoutFocus; }
+    void SetShowsSelectionWithoutFocus(bool shown) { fSelectionWithoutFocus = shown; }
+    // Checks the whole text's spelling with the spelling dialog.
+    void SpellCheck();
     bool IsEditorVisible() const { return fEditorVisible; }
     uint32_t GetCreationFlags() const { return fCreationFlags; }
 
@@ -186,6 +191,7 @@ private:
     bool fRightToLeft = false;
     uint8_t fChanged = 0;
     bool fModifiedMark = false;
+    bool fSelectionWithoutFocus = false;
     bool fEditorVisible = false;
     uint32_t fCreationFlags = 0;
     int32_t fPointH = 0;
