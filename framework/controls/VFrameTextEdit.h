@@ -19,8 +19,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class VInputFilter;
+class VPainter;
 class VPoint;
 class VRect;
 class NativeTextLayout;
@@ -45,6 +47,20 @@ constexpr uint16_t kEditCharRight = 29;
 constexpr uint16_t kEditCharUp = 30;
 constexpr uint16_t kEditCharDown = 31;
 constexpr uint16_t kEditCharDelete = 127;
+
+// The standard edit commands as frame messages.
+constexpr int32_t kEditMsgUndo = 1;
+constexpr int32_t kEditMsgRedo = 2;
+constexpr int32_t kEditMsgCut = 3;
+constexpr int32_t kEditMsgCopy = 4;
+constexpr int32_t kEditMsgPaste = 5;
+constexpr int32_t kEditMsgClear = 6;
+constexpr int32_t kEditMsgSelectAll = 7;
+
+// Colours of the drawing (0x00BBGGRR).
+constexpr uint32_t kTextEditBackColor = 0x00FFFFFF;
+constexpr uint32_t kTextEditTextColor = 0x00000000;
+constexpr uint32_t kTextEditSelectionColor = 0x00FFD6AD;   // pale blue under the selected text
 
 // Metrics of the in-memory model: every character is as wide, every line
 // as high.
@@ -78,6 +94,19 @@ public:
     VInputFilter* GetInputFilter() const { return fFilter; }
     // Sets the changed flag and the modified mark.
     void Idle() override;
+    // The edit commands (kEditMsgUndo to kEditMsgSelectAll) are done here;
+    // every other message goes up the chain.
+    uint8_t SendMessage(VFrame* sender, int32_t code, intptr_t data) override;
+    // What the edit commands can do now (kEditFlag* bits).
+    int32_t GetEditCommandFlags() const override;
+    // The white field, the selection, the text of every line and, when the
+    // frame has the focus, the caret; local coordinates from the painter's
+    // origin.
+    void DrawContent(VPainter& painter) override;
+    // One line (from 0) as DrawContent draws it: what a keystroke redraws.
+    void DrawLine(VPainter& painter, int32_t line);
+    // The line (from 0) an index stands on.
+    int32_t LineOfIndex(int32_t index) const;
     using VFrame::SetText;
 
     // --- editing operations ---
@@ -105,10 +134,25 @@ public:
     // the new characters); other modes do nothing.
     virtual void SetText(const VString& text, int32_t mode);
 
+    // --- undo ---
+    // Every change of the text is one step (a run of typed characters is
+    // one); undoing a step puts the text and the selection back as they
+    // were, redoing does the step again. A new change drops what could be
+    // redone; replacing the whole text starts the history afresh.
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return !fUndo.empty(); }
+    bool CanRedo() const { return !fRedo.empty(); }
+    void ClearUndo();
+
     // --- the editor's own handling ---
     // One keystroke by its character code: a printable character replaces
     // the selection, Backspace and Delete remove, the navigation keys move
     // the caret. Sets the modified mark on a change; not the changed flag.
+    // With the command key: Left and Right move by word (logical order,
+    // ICU's word rules, so Thai words count too), Home and End go to the
+    // text's start and end (without it, the line's), and Z, Y, X, C, V and
+    // A are undo, redo, cut, copy, paste and select all.
     void HandleKey(uint16_t character, uint8_t modifiers);
     // SetText's work on UTF-16 units.
     void SetCharacters(const std::u16string& units, int32_t mode);
@@ -175,8 +219,26 @@ private:
     void StepVisually(int32_t direction, bool extend);
     // The selection from anchor to active (in either order).
     void Place(int32_t anchor, int32_t active);
-    void MoveVertically(int32_t lines);
+    void MoveVertically(int32_t lines, bool extend);
     void PutOnClipboard(const std::u16string& units) const;
+    // The word start after (direction 1) or before (-1) the index, else the
+    // text's end or start.
+    int32_t WordStop(int32_t from, int32_t direction) const;
+    bool HandleCommandKey(uint16_t character, bool shift);
+
+    // One change of the text: at start, removed replaced by inserted; the
+    // selection before it (anchor, active).
+    struct Edit {
+        int32_t start;
+        std::u16string removed;
+        std::u16string inserted;
+        int32_t anchorBefore;
+        int32_t activeBefore;
+        bool typed;
+    };
+    std::vector<Edit> fUndo;
+    std::vector<Edit> fRedo;
+    bool fTyping = false;
 
     std::u16string fText;
     int32_t fSelStart = 0;
