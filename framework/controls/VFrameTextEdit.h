@@ -2,17 +2,22 @@
 // text (UTF-16 code units, indexed by 32-bit positions so that no length is
 // cut to 16 bits), its selection, the editor's modified mark and the frame's
 // changed flag; it takes keystrokes, clicks, the clipboard commands and
-// dropped text. Lines break at carriage returns; each line is laid out by
-// the native text layout (NativeTextLayout.h): in visual order by the BiDi
-// algorithm, in clusters (a character with its marks, a ligature, a
-// surrogate pair). With a font set (SetTextFont) the line is shaped in it,
-// with fallback fonts, and lines are as high as its cell; without one every
-// cluster is kTextEditCharWidth wide and lines kTextEditLineHeight high.
-// The stored text stays in logical order. Left and Right move the caret in
-// visual order as the layout steps it (across a direction boundary one
-// index shows at two places: the caret keeps its place), Shift extends the
-// selection from its anchor, and clicks land on the nearer edge of the
-// cluster under them. Frames are identities: not copyable.
+// dropped text, keeps an undo history, and draws itself (a white field, the
+// selection, the text and the caret). Lines break at carriage returns; each
+// line is laid out by the native text layout (NativeTextLayout.h): in
+// visual order by the BiDi algorithm, in clusters (a character with its
+// marks, a ligature, a surrogate pair). With a font set (SetTextFont) the
+// line is shaped in it, with fallback fonts, and lines are as high as its
+// cell; without one every cluster is kTextEditCharWidth wide and lines
+// kTextEditLineHeight high. The stored text stays in logical order. Left
+// and Right move the caret in visual order as the layout steps it (across
+// a direction boundary one index shows at two places: the caret keeps its
+// place), with the command key a word at a time in reading order; Shift
+// extends the selection from its anchor, and clicks land on the nearer
+// edge of the cluster under them. An input filter (VInputFilter.h) may
+// stand between the frame and its keystrokes and clicks. Lines are drawn
+// from the left edge in either paragraph direction. Frames are
+// identities: not copyable.
 #pragma once
 
 #include "framework/ui/VFrame.h"
