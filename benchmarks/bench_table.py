@@ -21,7 +21,7 @@ import re
 import sys
 
 # Goals of the benchmarks that have no outside peer: seconds per item.
-GOALS = {"ResourceLookup": 1e-6}
+GOALS = {"ResourceLookup": 1e-6, "TextEditKeystroke": 2e-3}
 
 JOBS = {
     "ResourceLookup": "read every resource by type and id, {0} resources ({1} file, per lookup)",
@@ -56,6 +56,7 @@ JOBS = {
     "PrefetchRows": "the same {0} rows through the list-row prefetcher, 1,000 per window, against SQLite",
     "SortRecords": "server sort of {0} records against SQLite ORDER BY",
     "TextLayout": "lay out {0} lines of Latin, Arabic, Hebrew, Thai and CJK against HarfBuzz and ICU called bare",
+    "TextEditKeystroke": "a keystroke in a 32 KB text, key event to redrawn line, lines of {0} units",
     "TextLayoutVsPango": "lay out {0} lines of Latin, Arabic, Hebrew, Thai and CJK against Pango's layout extents",
     "IndexedQuery": "query an indexed field of {0} records (1/1000 found) against SQLite",
 }

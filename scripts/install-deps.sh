@@ -48,6 +48,9 @@ packages=(
     openssl
     lua5.4
     liblua5.4-dev
+    libhunspell-dev
+    hunspell-en-us
+    hunspell
 )
 
 missing=()

@@ -2,7 +2,11 @@
 // native text layout for the caret, the selection and hit testing.
 #include "framework/controls/VFrameTextEdit.h"
 
+#include "framework/controls/VInputFilter.h"
+
 #include "framework/ui/VKeySwitch.h"
+
+#include "framework/graphics/VPainter.h"
 
 #include "framework/graphics/VPoint.h"
 #include "framework/graphics/VRect.h"
@@ -13,9 +17,11 @@
 #include "framework/core/VString.h"
 #include "framework/core/VText.h"
 
+#include "platform/native/NativeDC.h"
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeFont.h"
 #include "platform/native/NativeTextLayout.h"
+#include "platform/native/NativeTextWords.h"
 
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
@@ -26,6 +32,8 @@
 namespace {
 
 constexpr char16_t kLineBreak = u'\r';
+// Undo keeps this many steps.
+constexpr size_t kUndoDepth = 200;
 
 } // namespace
 
@@ -102,6 +110,13 @@ VFrameTextEdit::~VFrameTextEdit()
 // --- frame hooks ---
 
 int16_t VFrameTextEdit::DoKey(const VKeySwitch& key)
+{
+    if (fFilter != nullptr)
+        return fFilter->OnEditFrameKey(key, *this);
+    return TakeKey(key);
+}
+
+int16_t VFrameTextEdit::TakeKey(const VKeySwitch& key)
 {
     const uint16_t character = TextEditCharacterOf(key);
     HandleKey(character, key.GetModifierFlags());
@@ -193,6 +208,14 @@ void VFrameTextEdit::InsertDroppedText(const VString& text, int32_t position, co
 
 void VFrameTextEdit::ForwardClick(VClic& click)
 {
+    if (fFilter != nullptr)
+        fFilter->OnEditFrameClick(click, *this);
+    else
+        TakeClick(click);
+}
+
+void VFrameTextEdit::TakeClick(VClic& click)
+{
     int32_t caretX = 0;
     const int32_t index = HitPoint(click.X(), click.Y(), &caretX);
     if (click.IsShiftKey())
@@ -221,28 +244,38 @@ void VFrameTextEdit::HandleKey(uint16_t character, uint8_t modifiers)
         else
             Place(index, index);
     };
+    const bool command = (modifiers & kKeyCommandDown) != 0;
+    if (command && HandleCommandKey(character, shift))
+        return;
     switch (character) {
     case kEditCharHome:
-        moveTo(0);
+        moveTo(command ? 0 : LineStart(fActive));
         return;
     case kEditCharEnd:
-        moveTo(length);
+        moveTo(command ? length : LineEnd(fActive));
         return;
     case kEditCharPageUp:
     case kEditCharPageDown:
         return;
     case kEditCharLeft:
     case kEditCharRight:
+        if (command) {
+            // Words in reading order: in a right-to-left paragraph Left
+            // goes forward.
+            const bool forward = (character == kEditCharRight) != fRightToLeft;
+            moveTo(WordStop(fActive, forward ? 1 : -1));
+            return;
+        }
         if (fSelStart != fSelEnd && !shift)
             moveTo(character == kEditCharLeft ? fSelStart : fSelEnd);
         else
             StepVisually(character == kEditCharLeft ? -1 : 1, shift);
         return;
     case kEditCharUp:
-        MoveVertically(-1);
+        MoveVertically(-1, shift);
         return;
     case kEditCharDown:
-        MoveVertically(1);
+        MoveVertically(1, shift);
         return;
     case kEditCharBackspace:
         if (fSelStart != fSelEnd)
@@ -267,14 +300,121 @@ void VFrameTextEdit::HandleKey(uint16_t character, uint8_t modifiers)
     }
     if (character != kEditCharReturn && character != kKeyTab && character < 32)
         return;
+    fTyping = true;
     ReplaceRange(fSelStart, fSelEnd, std::u16string(1, char16_t(character)));
+    fTyping = false;
     fModifiedMark = true;
+}
+
+bool VFrameTextEdit::HandleCommandKey(uint16_t character, bool shift)
+{
+    switch (character) {
+    case u'z': case u'Z':
+        if (shift)
+            Redo();
+        else
+            Undo();
+        return true;
+    case u'y': case u'Y':
+        Redo();
+        return true;
+    case u'x': case u'X':
+        Cut();
+        return true;
+    case u'c': case u'C':
+        Copy();
+        return true;
+    case u'v': case u'V':
+        Paste();
+        return true;
+    case u'a': case u'A':
+        SelectAll();
+        return true;
+    default:
+        return false;
+    }
+}
+
+int32_t VFrameTextEdit::WordStop(int32_t from, int32_t direction) const
+{
+    const std::vector<int32_t> starts =
+        NativeTextWordStarts(reinterpret_cast<const uint16_t*>(fText.data()), GetTextLength());
+    if (direction > 0) {
+        auto next = std::upper_bound(starts.begin(), starts.end(), from);
+        return next != starts.end() ? *next : GetTextLength();
+    }
+    auto before = std::lower_bound(starts.begin(), starts.end(), from);
+    return before != starts.begin() ? *(before - 1) : 0;
+}
+
+// --- undo ---
+
+void VFrameTextEdit::ClearUndo()
+{
+    fUndo.clear();
+    fRedo.clear();
+}
+
+void VFrameTextEdit::Undo()
+{
+    if (fUndo.empty())
+        return;
+    Edit edit = std::move(fUndo.back());
+    fUndo.pop_back();
+    fText.replace(size_t(edit.start), edit.inserted.size(), edit.removed);
+    Place(edit.anchorBefore, edit.activeBefore);
+    fRedo.push_back(std::move(edit));
+    fModifiedMark = true;
+    fChanged = 1;
+}
+
+void VFrameTextEdit::Redo()
+{
+    if (fRedo.empty())
+        return;
+    Edit edit = std::move(fRedo.back());
+    fRedo.pop_back();
+    fText.replace(size_t(edit.start), edit.removed.size(), edit.inserted);
+    const int32_t caret = edit.start + int32_t(edit.inserted.size());
+    Place(caret, caret);
+    fUndo.push_back(std::move(edit));
+    fModifiedMark = true;
+    fChanged = 1;
+}
+
+uint8_t VFrameTextEdit::SendMessage(VFrame* sender, int32_t code, intptr_t data)
+{
+    switch (code) {
+    case kEditMsgUndo: Undo(); return 1;
+    case kEditMsgRedo: Redo(); return 1;
+    case kEditMsgCut: Cut(); return 1;
+    case kEditMsgCopy: Copy(); return 1;
+    case kEditMsgPaste: Paste(); return 1;
+    case kEditMsgClear: Clear(false); return 1;
+    case kEditMsgSelectAll: SelectAll(); return 1;
+    default: return VFrame::SendMessage(sender, code, data);
+    }
+}
+
+int32_t VFrameTextEdit::GetEditCommandFlags() const
+{
+    int32_t flags = kEditFlagPaste;
+    if (!fUndo.empty())
+        flags |= kEditFlagUndo;
+    if (!fRedo.empty())
+        flags |= kEditFlagRedo;
+    if (fSelStart != fSelEnd)
+        flags |= kEditFlagCut | kEditFlagCopy | kEditFlagClear;
+    if (!fText.empty() && (fSelStart != 0 || fSelEnd != GetTextLength()))
+        flags |= kEditFlagSelectAll;
+    return flags;
 }
 
 void VFrameTextEdit::SetCharacters(const std::u16string& units, int32_t mode)
 {
     if (mode == kTextEditReplaceAll) {
         fText = units;
+        ClearUndo();
         Place(0, 0);
     } else if (mode == kTextEditReplaceSelection) {
         ReplaceRange(fSelStart, fSelEnd, units);
@@ -286,6 +426,21 @@ void VFrameTextEdit::ReplaceRange(int32_t start, int32_t end, const std::u16stri
     const int32_t length = GetTextLength();
     end = std::clamp(end, 0, length);
     start = std::clamp(start, 0, end);
+    if (start == end && units.empty()) {
+        Place(start, start);
+        return;
+    }
+    // A typed character right after the typing before it joins its step.
+    Edit* last = fUndo.empty() ? nullptr : &fUndo.back();
+    if (fTyping && start == end && last != nullptr && last->typed && fRedo.empty()
+        && last->start + int32_t(last->inserted.size()) == start) {
+        last->inserted += units;
+    } else {
+        fUndo.push_back({start, fText.substr(size_t(start), size_t(end - start)), units, fAnchor, fActive, fTyping});
+        if (fUndo.size() > kUndoDepth)
+            fUndo.erase(fUndo.begin());
+    }
+    fRedo.clear();
     fText.replace(size_t(start), size_t(end - start), units);
     const int32_t caret = start + int32_t(units.size());
     Place(caret, caret);
@@ -456,10 +611,13 @@ void VFrameTextEdit::StepVisually(int32_t direction, bool extend)
     }
 }
 
-void VFrameTextEdit::MoveVertically(int32_t lines)
+void VFrameTextEdit::MoveVertically(int32_t lines, bool extend)
 {
     int32_t x = 0, y = 0;
-    PointFromChar(lines < 0 ? fSelStart : fSelEnd, &x, &y);
+    if (extend)
+        GetCaretPoint(&x, &y);
+    else
+        PointFromChar(lines < 0 ? fSelStart : fSelEnd, &x, &y);
     const int32_t lineHeight = GetLineHeight();
     y += lines * lineHeight;
     // Above the first line: the text's start; below the last: its end.
@@ -468,7 +626,10 @@ void VFrameTextEdit::MoveVertically(int32_t lines)
         index = GetTextLength();
     else if (y >= 0)
         index = CharFromPoint(x, y);
-    SetSelection(index, index);
+    if (extend)
+        Place(fSelStart == fSelEnd ? fActive : fAnchor, index);
+    else
+        SetSelection(index, index);
 }
 
 // --- clipboard ---
@@ -510,4 +671,107 @@ void VFrameTextEdit::PutOnClipboard(const std::u16string& units) const
     // A clipboard short of memory keeps what it held: the copy is lost, the
     // text stays as it is.
     (void)gClipScrap->PutData(kClipKindUnicodeText, units.data(), int32_t(units.size() * sizeof(char16_t)));
+}
+
+// --- drawing ---
+
+namespace {
+
+// Fills [left, right) x [top, bottom) in a colour (the DC's fill leaves out
+// the last column and row, as a rectangle without pen does).
+void FillBox(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour)
+{
+    if (right <= left || bottom <= top)
+        return;
+    NativeBrushRef brush = NativeBrushCreateSolid(colour);
+    NativeDCFillRectangle(dc, left, top, right + 1, bottom + 1, brush);
+    NativeBrushDelete(brush);
+}
+
+} // namespace
+
+int32_t VFrameTextEdit::LineOfIndex(int32_t index) const
+{
+    index = std::clamp(index, 0, GetTextLength());
+    return int32_t(std::count(fText.begin(), fText.begin() + index, kLineBreak));
+}
+
+void VFrameTextEdit::DrawContent(VPainter& painter)
+{
+    NativeDCRef dc = painter.GetDC();
+    if (dc == nullptr)
+        return;
+    const int32_t x = painter.GetOriginX();
+    const int32_t y = painter.GetOriginY();
+    FillBox(dc, x, y, x + GetWidth(), y + GetHeight(), kTextEditBackColor);
+    const int32_t lines = GetLineCount();
+    const int32_t lineHeight = GetLineHeight();
+    for (int32_t line = 0; line < lines && line * lineHeight < GetHeight(); ++line)
+        DrawLine(painter, line);
+}
+
+void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
+{
+    NativeDCRef dc = painter.GetDC();
+    if (dc == nullptr || line < 0)
+        return;
+    // The line's units.
+    int32_t start = 0;
+    for (int32_t n = 0; n < line; ++n) {
+        const int32_t end = LineEnd(start);
+        if (end >= GetTextLength())
+            return;
+        start = end + 1;
+    }
+    const int32_t end = LineEnd(start);
+    const int32_t lineHeight = GetLineHeight();
+    const int32_t left = painter.GetOriginX();
+    const int32_t top = painter.GetOriginY() + line * lineHeight;
+    const int32_t right = left + GetWidth();
+
+    FillBox(dc, left, top, right, top + lineHeight, kTextEditBackColor);
+
+    NativeTextLayout layout;
+    LayoutLine(start, end, &layout);
+    const bool focused = IsFocused();
+    // The selection: its part on this line, and the line break when the
+    // selection goes over it.
+    if (fSelStart != fSelEnd && (focused || fSelectionWithoutFocus)) {
+        const int32_t from = std::clamp(fSelStart, start, end) - start;
+        const int32_t to = std::clamp(fSelEnd, start, end) - start;
+        for (const NativeLayoutSpan& span : layout.SelectionSpans(from, to))
+            FillBox(dc, left + span.left, top, left + span.right, top + lineHeight, kTextEditSelectionColor);
+        if (fSelStart <= end && fSelEnd > end) {
+            const int32_t edge = int32_t(layout.Width());
+            FillBox(dc, left + edge, top, left + edge + kTextEditCharWidth, top + lineHeight, kTextEditSelectionColor);
+        }
+    }
+
+    if (end > start) {
+        const auto* units = reinterpret_cast<const uint16_t*>(fText.data()) + start;
+        const NativeBackMode mode = NativeDCSetBackMode(dc, NativeBackMode::kTransparent);
+        const NativeColor colour = NativeDCSetTextColor(dc, kTextEditTextColor);
+        const uint32_t align = NativeDCSetTextAlign(dc,
+            kNativeTextAlignLeft | kNativeTextAlignTop | (fRightToLeft ? kNativeTextAlignRtlReading : 0));
+        if (fFont != nullptr) {
+            NativeFontRef previous = NativeDCSelectFont(dc, fFont);
+            NativeDCTextOut(dc, left, top, units, end - start);
+            NativeDCSelectFont(dc, previous);
+        } else {
+            // The model's fixed cells: the layout's advances, unit by unit.
+            NativeDCExtTextOut(dc, left, top, 0, nullptr, units, end - start, layout.UnitAdvances().data());
+        }
+        NativeDCSetTextAlign(dc, align);
+        NativeDCSetTextColor(dc, colour);
+        NativeDCSetBackMode(dc, mode);
+    }
+
+    // The caret: a bar one pixel wide at its place, while the frame has the
+    // focus and nothing is selected.
+    if (focused && fSelStart == fSelEnd && fActive >= start && fActive <= end) {
+        int32_t caretX = layout.CaretAt(fActive - start).x;
+        if (fCaretIndex == fActive)
+            caretX = fCaretX;
+        FillBox(dc, left + caretX, top, left + caretX + 1, top + lineHeight, kTextEditTextColor);
+    }
 }

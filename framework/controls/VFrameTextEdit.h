@@ -2,24 +2,32 @@
 // text (UTF-16 code units, indexed by 32-bit positions so that no length is
 // cut to 16 bits), its selection, the editor's modified mark and the frame's
 // changed flag; it takes keystrokes, clicks, the clipboard commands and
-// dropped text. Lines break at carriage returns; each line is laid out by
-// the native text layout (NativeTextLayout.h): in visual order by the BiDi
-// algorithm, in clusters (a character with its marks, a ligature, a
-// surrogate pair). With a font set (SetTextFont) the line is shaped in it,
-// with fallback fonts, and lines are as high as its cell; without one every
-// cluster is kTextEditCharWidth wide and lines kTextEditLineHeight high.
-// The stored text stays in logical order. Left and Right move the caret in
-// visual order as the layout steps it (across a direction boundary one
-// index shows at two places: the caret keeps its place), Shift extends the
-// selection from its anchor, and clicks land on the nearer edge of the
-// cluster under them. Frames are identities: not copyable.
+// dropped text, keeps an undo history, and draws itself (a white field, the
+// selection, the text and the caret). Lines break at carriage returns; each
+// line is laid out by the native text layout (NativeTextLayout.h): in
+// visual order by the BiDi algorithm, in clusters (a character with its
+// marks, a ligature, a surrogate pair). With a font set (SetTextFont) the
+// line is shaped in it, with fallback fonts, and lines are as high as its
+// cell; without one every cluster is kTextEditCharWidth wide and lines
+// kTextEditLineHeight high. The stored text stays in logical order. Left
+// and Right move the caret in visual order as the layout steps it (across
+// a direction boundary one index shows at two places: the caret keeps its
+// place), with the command key a word at a time in reading order; Shift
+// extends the selection from its anchor, and clicks land on the nearer
+// edge of the cluster under them. An input filter (VInputFilter.h) may
+// stand between the frame and its keystrokes and clicks. Lines are drawn
+// from the left edge in either paragraph direction. Frames are
+// identities: not copyable.
 #pragma once
 
 #include "framework/ui/VFrame.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+class VInputFilter;
+class VPainter;
 class VPoint;
 class VRect;
 class NativeTextLayout;
@@ -45,6 +53,20 @@ constexpr uint16_t kEditCharUp = 30;
 constexpr uint16_t kEditCharDown = 31;
 constexpr uint16_t kEditCharDelete = 127;
 
+// The standard edit commands as frame messages.
+constexpr int32_t kEditMsgUndo = 1;
+constexpr int32_t kEditMsgRedo = 2;
+constexpr int32_t kEditMsgCut = 3;
+constexpr int32_t kEditMsgCopy = 4;
+constexpr int32_t kEditMsgPaste = 5;
+constexpr int32_t kEditMsgClear = 6;
+constexpr int32_t kEditMsgSelectAll = 7;
+
+// Colours of the drawing (0x00BBGGRR).
+constexpr uint32_t kTextEditBackColor = 0x00FFFFFF;
+constexpr uint32_t kTextEditTextColor = 0x00000000;
+constexpr uint32_t kTextEditSelectionColor = 0x00FFD6AD;   // pale blue under the selected text
+
 // Metrics of the in-memory model: every character is as wide, every line
 // as high.
 constexpr int32_t kTextEditCharWidth = 7;
@@ -65,12 +87,31 @@ public:
     ~VFrameTextEdit() override;
 
     // --- frame hooks ---
+    // Through the input filter when there is one (its answer is returned),
+    // else TakeKey.
+    int16_t DoKey(const VKeySwitch& key) override;
     // Hands the keystroke to the editor; every key but a navigation key
     // (Home, End, Page Up, Page Down, the arrows) sets the changed flag.
     // Answers 0 (taken).
-    int16_t DoKey(const VKeySwitch& key) override;
+    int16_t TakeKey(const VKeySwitch& key);
+    // The filter keystrokes and clicks pass through (not owned; null: none).
+    void SetInputFilter(VInputFilter* filter) { fFilter = filter; }
+    VInputFilter* GetInputFilter() const { return fFilter; }
     // Sets the changed flag and the modified mark.
     void Idle() override;
+    // The edit commands (kEditMsgUndo to kEditMsgSelectAll) are done here;
+    // every other message goes up the chain.
+    uint8_t SendMessage(VFrame* sender, int32_t code, intptr_t data) override;
+    // What the edit commands can do now (kEditFlag* bits).
+    int32_t GetEditCommandFlags() const override;
+    // The white field, the selection, the text of every line and, when the
+    // frame has the focus, the caret; local coordinates from the painter's
+    // origin.
+    void DrawContent(VPainter& painter) override;
+    // One line (from 0) as DrawContent draws it: what a keystroke redraws.
+    void DrawLine(VPainter& painter, int32_t line);
+    // The line (from 0) an index stands on.
+    int32_t LineOfIndex(int32_t index) const;
     using VFrame::SetText;
 
     // --- editing operations ---
@@ -87,18 +128,36 @@ public:
     // Inserts a dropped text at the position (dropState: 4 bytes, see
     // kDropStateSameEditor and kDropStateCopy) and selects it.
     virtual void InsertDroppedText(const VString& text, int32_t position, const uint8_t* dropState);
-    // A click in local coordinates: the caret goes to the character under
-    // it; with Shift the selection is extended to it.
+    // A click in local coordinates, through the input filter when there is
+    // one, else TakeClick.
     virtual void ForwardClick(VClic& click);
+    // The caret goes to the character under the click; with Shift the
+    // selection is extended to it.
+    void TakeClick(VClic& click);
     // Mode kTextEditReplaceAll replaces the whole text (the caret then at
     // its start), kTextEditReplaceSelection the selection (the caret after
     // the new characters); other modes do nothing.
     virtual void SetText(const VString& text, int32_t mode);
 
+    // --- undo ---
+    // Every change of the text is one step (a run of typed characters is
+    // one); undoing a step puts the text and the selection back as they
+    // were, redoing does the step again. A new change drops what could be
+    // redone; replacing the whole text starts the history afresh.
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return !fUndo.empty(); }
+    bool CanRedo() const { return !fRedo.empty(); }
+    void ClearUndo();
+
     // --- the editor's own handling ---
     // One keystroke by its character code: a printable character replaces
     // the selection, Backspace and Delete remove, the navigation keys move
     // the caret. Sets the modified mark on a change; not the changed flag.
+    // With the command key: Left and Right move by word (logical order,
+    // ICU's word rules, so Thai words count too), Home and End go to the
+    // text's start and end (without it, the line's), and Z, Y, X, C, V and
+    // A are undo, redo, cut, copy, paste and select all.
     void HandleKey(uint16_t character, uint8_t modifiers);
     // SetText's work on UTF-16 units.
     void SetCharacters(const std::u16string& units, int32_t mode);
@@ -138,6 +197,11 @@ public:
     // The editor's own modified mark.
     bool IsModifiedMark() const { return fModifiedMark; }
     void SetModifiedMark(bool modified) { fModifiedMark = modified; }
+    // Option 0x4000: the selection shows while the frame lacks the focus.
+    bool ShowsSelectionWithoutFocus() const { return fSelectionWithoutFocus; }
+    void SetShowsSelectionWithoutFocus(bool shown) { fSelectionWithoutFocus = shown; }
+    // Checks the whole text's spelling with the spelling dialog.
+    void SpellCheck();
     bool IsEditorVisible() const { return fEditorVisible; }
     uint32_t GetCreationFlags() const { return fCreationFlags; }
 
@@ -160,8 +224,26 @@ private:
     void StepVisually(int32_t direction, bool extend);
     // The selection from anchor to active (in either order).
     void Place(int32_t anchor, int32_t active);
-    void MoveVertically(int32_t lines);
+    void MoveVertically(int32_t lines, bool extend);
     void PutOnClipboard(const std::u16string& units) const;
+    // The word start after (direction 1) or before (-1) the index, else the
+    // text's end or start.
+    int32_t WordStop(int32_t from, int32_t direction) const;
+    bool HandleCommandKey(uint16_t character, bool shift);
+
+    // One change of the text: at start, removed replaced by inserted; the
+    // selection before it (anchor, active).
+    struct Edit {
+        int32_t start;
+        std::u16string removed;
+        std::u16string inserted;
+        int32_t anchorBefore;
+        int32_t activeBefore;
+        bool typed;
+    };
+    std::vector<Edit> fUndo;
+    std::vector<Edit> fRedo;
+    bool fTyping = false;
 
     std::u16string fText;
     int32_t fSelStart = 0;
@@ -172,9 +254,11 @@ private:
     int32_t fCaretIndex = -1;
     int32_t fCaretX = 0;
     NativeFont* fFont = nullptr;
+    VInputFilter* fFilter = nullptr;
     bool fRightToLeft = false;
     uint8_t fChanged = 0;
     bool fModifiedMark = false;
+    bool fSelectionWithoutFocus = false;
     bool fEditorVisible = false;
     uint32_t fCreationFlags = 0;
     int32_t fPointH = 0;

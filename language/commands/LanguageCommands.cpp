@@ -17,6 +17,7 @@
 #include "language/commands/RecordSelectionCommands.h"
 #include "language/commands/RelationCommands.h"
 #include "language/commands/SessionCommands.h"
+#include "language/commands/SpellingCommands.h"
 #include "language/commands/SetCommands.h"
 #include "language/commands/SortCommands.h"
 #include "language/commands/TableQueryCommands.h"
@@ -125,6 +126,7 @@ void StartLanguageCommands()
     RegisterVariableCommands();
     RegisterPointerCommands();
     RegisterMethodContextCommands();
+    RegisterSpellingCommands();
 }
 
 void StopLanguageCommands()
