@@ -4,6 +4,7 @@
 #include "framework/core/VStream.h"
 #include "framework/files/CIFF_File.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -190,4 +191,124 @@ int16_t GetGridString(VStream& stream, std::u16string* out, size_t capacity)
 std::u16string CutGridText(const std::u16string& text, size_t capacity)
 {
     return text.size() <= capacity ? text : text.substr(0, capacity);
+}
+
+// --- GridByteStream ---
+
+int16_t GridByteStream::OpenReading()
+{
+    if (fOpen)
+        return kStreamErrAlreadyOpen;
+    fOpen = true;
+    fWriting = false;
+    fPos = 0;
+    SetError(0);
+    return 0;
+}
+
+int16_t GridByteStream::OpenWriting()
+{
+    if (fOpen)
+        return kStreamErrAlreadyOpen;
+    fOpen = true;
+    fWriting = true;
+    fBytes.clear();
+    fPos = 0;
+    SetError(0);
+    return 0;
+}
+
+int16_t GridByteStream::CloseReading()
+{
+    const int16_t error = GetError();
+    fOpen = false;
+    SetError(kStreamErrNotOpen);
+    return error;
+}
+
+int16_t GridByteStream::CloseWriting(bool setSize)
+{
+    const int16_t error = GetError();
+    if (setSize && fPos < fBytes.size())
+        fBytes.resize(fPos);
+    fOpen = false;
+    SetError(kStreamErrNotOpen);
+    return error;
+}
+
+int16_t GridByteStream::DoPutData(const void* data, uint32_t count)
+{
+    if (!fOpen || !fWriting)
+        return kStreamErrNotWriting;
+    if (fPos + count > size_t(INT32_MAX))
+        return kStreamErrCannotGrow;
+    if (fPos + count > fBytes.size())
+        fBytes.resize(fPos + count);
+    if (count > 0)
+        std::memcpy(fBytes.data() + fPos, data, count);
+    fPos += count;
+    return 0;
+}
+
+int16_t GridByteStream::DoGetData(void* buffer, uint32_t* count)
+{
+    if (!fOpen)
+        return kStreamErrNotOpen;
+    const size_t left = fBytes.size() - std::min(fPos, fBytes.size());
+    const uint32_t n = uint32_t(std::min<size_t>(*count, left));
+    if (n > 0)
+        std::memcpy(buffer, fBytes.data() + fPos, n);
+    fPos += n;
+    const bool shortRead = n < *count;
+    *count = n;
+    return shortRead ? kStreamErrEnd : 0;
+}
+
+int16_t GridByteStream::SetSize(uint32_t size)
+{
+    fBytes.resize(size);
+    fPos = std::min(fPos, fBytes.size());
+    return 0;
+}
+
+int16_t GridByteStream::SetPos(uint32_t pos)
+{
+    if (!fWriting && pos > fBytes.size())
+        return kStreamErrEnd;
+    fPos = pos;
+    if (GetError() != 0 && GetError() <= kStreamErrEnd)
+        SetError(0);
+    return 0;
+}
+
+int16_t GridByteStream::SetPosByOffset(int32_t delta)
+{
+    const int64_t pos = int64_t(fPos) + delta;
+    if (pos < 0)
+        return kStreamErrEnd;
+    return SetPos(uint32_t(pos));
+}
+
+uint32_t GridByteStream::Find(const void* pattern, uint32_t length)
+{
+    const auto* p = static_cast<const uint8_t*>(pattern);
+    for (size_t i = fPos; i + length <= fBytes.size(); ++i)
+        if (std::memcmp(fBytes.data() + i, p, length) == 0)
+            return uint32_t(i);
+    return uint32_t(-1);
+}
+
+uint32_t GridByteStream::FindByte(uint8_t value)
+{
+    return Find(&value, 1);
+}
+
+uint32_t GridByteStream::FindWord(uint16_t value)
+{
+    return Find(&value, 2);
+}
+
+uint32_t GridByteStream::FindLong(uint32_t value)
+{
+    return Find(&value, 4);
 }

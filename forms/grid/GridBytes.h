@@ -8,13 +8,13 @@
 // still holds before anything is sized for it.
 #pragma once
 
+#include "framework/core/VStream.h"
 #include "platform/toolbox/TbTypes.h"
 
 #include <string>
 #include <vector>
 
 class CIFF_File;
-class VStream;
 
 // Errors of the grid's readers besides those of the IFF layer and the
 // streams: a count or number no grid can hold.
@@ -116,6 +116,41 @@ private:
     int32_t fId = 0;
     std::vector<uint8_t> fData;
     bool fOtherOrder = false;
+};
+
+// A stream over bytes in memory that it owns, for the grid's stream form
+// where no memory manager runs (the structure tool) and for reading a stored
+// grid in place. Writing grows the bytes; reading stops at their end.
+#include "framework/core/VStream.h"
+
+class GridByteStream : public VStream {
+public:
+    GridByteStream() = default;
+    explicit GridByteStream(std::vector<uint8_t> bytes) : fBytes(std::move(bytes)) {}
+    const std::vector<uint8_t>& Bytes() const { return fBytes; }
+
+    [[nodiscard]] int16_t OpenReading() override;
+    [[nodiscard]] int16_t OpenWriting() override;
+    [[nodiscard]] int16_t CloseReading() override;
+    [[nodiscard]] int16_t CloseWriting(bool setSize) override;
+    [[nodiscard]] int16_t DoPutData(const void* data, uint32_t count) override;
+    [[nodiscard]] int16_t DoGetData(void* buffer, uint32_t* count) override;
+    uint32_t GetSize() override { return uint32_t(fBytes.size()); }
+    int32_t GetPos() override { return int32_t(fPos); }
+    [[nodiscard]] int16_t SetSize(uint32_t size) override;
+    [[nodiscard]] int16_t SetPos(uint32_t pos) override;
+    [[nodiscard]] int16_t SetPosByOffset(int32_t delta) override;
+    uint32_t FindByte(uint8_t value) override;
+    uint32_t FindWord(uint16_t value) override;
+    uint32_t FindLong(uint32_t value) override;
+
+private:
+    uint32_t Find(const void* pattern, uint32_t length);
+
+    std::vector<uint8_t> fBytes;
+    size_t fPos = 0;
+    bool fOpen = false;
+    bool fWriting = false;
 };
 
 // Strings in the stream form of the framework's strings (a count, the

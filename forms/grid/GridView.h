@@ -130,8 +130,17 @@ public:
     // rectangle (left, top, width, height in the painter's coordinates).
     void Draw(VPainter& painter, int32_t left, int32_t top, int32_t width, int32_t height) const;
     int32_t firstVisibleRow = 1;
-    // The width and height a column's contents need.
-    void GetBestColumnSize(int32_t column, int32_t* width, int32_t* height) const;
+    // The width and height a column's contents need, measured with the
+    // painter's text metrics: the widest and tallest text, 9 more for a
+    // list's arrow, 4 more each when not 0. 0 by 0 without data.
+    void GetBestColumnSize(VPainter& painter, int32_t column, int32_t* width, int32_t* height) const;
+    // The text a cell shows (empty for check boxes and pictures).
+    std::u16string CellText(int32_t column, int32_t row, int32_t* valueKind) const;
+    int32_t RowHeight() const { return defaultRowHeight > 0 ? defaultRowHeight : 17; }
+    // Rows that fit below the header in a height.
+    int32_t VisibleRowCount(int32_t height) const;
+    // Scrolls by a count of rows (negative: up), kept within the rows.
+    void ScrollRows(int32_t delta, int32_t height);
     // The cell under a point relative to the view: column 0 when outside,
     // row 0 in the header, row -1 below the last row.
     void HitTest(int32_t x, int32_t y, int32_t* column, int32_t* row) const;
