@@ -55,6 +55,8 @@ bool GridChunkCursor::Bytes(void* out, size_t count)
 {
     if (Left() < count)
         return false;
+    if (count == 0)
+        return true;
     std::memcpy(out, fData.data() + fPos, count);
     fPos += count;
     return true;

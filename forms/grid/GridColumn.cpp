@@ -440,7 +440,8 @@ int32_t VGridColumn::ReadChunk(const std::vector<uint8_t>& data, bool otherOrder
     eventSet.fill(0);
     std::vector<uint8_t> set(size_t(length), 0);
     (void)c.Bytes(set.data(), set.size());
-    std::memcpy(eventSet.data(), set.data(), std::min(set.size(), eventSet.size()));
+    if (!set.empty())
+        std::memcpy(eventSet.data(), set.data(), std::min(set.size(), eventSet.size()));
     if (!c.Word(&method))
         return kIffShortChunk;
     if (c.AtEnd())
