@@ -16,6 +16,7 @@
 
 #include "framework/core/VSystem.h"
 #include "framework/graphics/VOffscreenPainter.h"
+#include "framework/ui/LookHandlerTable.h"
 #include "framework/util/LookTable.h"
 #include "framework/util/ValueCell.h"
 #include "language/runtime/ArrayValues.h"
