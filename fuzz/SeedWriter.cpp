@@ -45,6 +45,7 @@
 #include "framework/files/VMemResFile.h"
 #include "framework/graphics/GIFWriter.h"
 #include "framework/graphics/VPictData.h"
+#include "forms/grid/GridView.h"
 #include "framework/graphics/VPictureRecorder.h"
 #include "framework/graphics/PictWriter.h"
 #include "framework/graphics/QuickDrawRegion.h"
@@ -2238,6 +2239,95 @@ void StructureTextSeeds()
     Seed("structuretext", "faulty-picture", "picture-resource 0 00\npicture-resource 5 0A0B\n");
 }
 
+// A list box's grid: its stream form in both byte orders, its chunk file in
+// the host's order and big-endian, and each chunk for its own reader.
+class GridSeedChunks : public GridChunkOutput {
+public:
+    explicit GridSeedChunks(bool reversed) : fReversed(reversed) {}
+    bool ReversesNumbers() const override { return fReversed; }
+    int32_t PutChunk(int32_t id, const std::vector<uint8_t>& data) override
+    {
+        chunks.push_back({id, data});
+        return 0;
+    }
+    // The chunks in a FORM, ids and sizes in the numbers' order.
+    std::string File() const
+    {
+        auto u32 = [&](uint32_t v) {
+            std::string b(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                b[size_t(i)] = char(fReversed ? v >> (24 - 8 * i) : v >> (8 * i));
+            return b;
+        };
+        std::string body = u32(FourCC("GSED"));
+        for (const auto& [id, data] : chunks) {
+            body += u32(uint32_t(id)) + u32(uint32_t(data.size())) + std::string(data.begin(), data.end());
+            if (data.size() % 2 != 0)
+                body += '\0';
+        }
+        return u32(FourCC("FORM")) + u32(uint32_t(body.size())) + body;
+    }
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> chunks;
+
+private:
+    bool fReversed;
+};
+
+void GridSeeds()
+{
+    VGridView view;
+    view.InsertColumns(1, 3);
+    view.SetRowArray(kGridRowStyles, u"aStyles");
+    view.SetRowArray(kGridRowBackColors, u"<>aColors");
+    view.lockedColumns = 1;
+    view.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
+    view.GetColumn(1)->Header().SetTitle(u"Name");
+    view.GetColumn(1)->Header().SetVariableName(u"hName", kGridScopeUnbound);
+    view.GetColumn(1)->SetEntryFilter(u"&9");
+    VGridFormat format;
+    format.SetTrueText(u"Yes");
+    format.SetFalseText(u"No");
+    format.SetCheckBoxTitle(u"Done");
+    view.GetColumn(2)->SetFormat(format, kGridAllParts);
+    view.GetColumn(3)->SetData(std::make_unique<VGridVarData>(u"<>aPrices", kGridScopeUnbound));
+    view.ColumnsChanged(500);
+
+    for (int16_t order : {int16_t(1), int16_t(2)}) {
+        Handle h = nullptr;
+        VHandleStream stream(&h);
+        stream.SetByteOrder(order, kStreamOrderHost);
+        Check(stream.OpenWriting() == 0 && view.WriteToStream(stream, 0) == 0 && stream.CloseWriting(true) == 0,
+            "grid stream");
+        std::string bytes(1, char(order == 1 ? 1 : 0));
+        bytes.append(*h, size_t(TbGetHandleSize(h)));
+        Seed("gridstream", order == 1 ? "grid-big" : "grid-little", bytes);
+        TbDisposeHandle(h);
+    }
+
+    for (bool reversed : {false, true}) {
+        GridSeedChunks chunks(reversed);
+        Check(view.WriteChunks(chunks) == 0, "grid chunks");
+        Check(WriteGridSubObjectChunk(chunks, kGridColumnObjectChunk, 2) == 0, "grid column object");
+        Seed("gridchunks", reversed ? "file-other-order" : "file", std::string(1, '\0') + chunks.File());
+        if (reversed)
+            continue;
+        const std::pair<int32_t, uint8_t> readers[] = {{kGridFontChunk, 1}, {kGridColorChunk, 2},
+            {kGridFormatChunk, 3}, {kGridColumnChunk, 4}, {kGridHeaderChunk, 5}, {kGridDataChunk, 6},
+            {kGridColumnObjectChunk, 7}};
+        for (const auto& [id, which] : readers) {
+            for (const auto& chunk : chunks.chunks) {
+                if (chunk.first != id)
+                    continue;
+                const char name[] = {char(uint32_t(id) >> 24), char(uint32_t(id) >> 16), char(uint32_t(id) >> 8),
+                    char(uint32_t(id)), 0};
+                Seed("gridchunks", name, std::string(1, char(which)) + std::string(chunk.second.begin(),
+                    chunk.second.end()));
+                break;
+            }
+        }
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2286,6 +2376,7 @@ int main(int argc, char** argv)
     RelatedEntrySeeds();
     EntryTextSeeds();
     StructureTextSeeds();
+    GridSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

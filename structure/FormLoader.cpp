@@ -470,6 +470,26 @@ int16_t ReadGroup(FormDescriptionStream* s, FormObject* o, bool nested)
     return 0;
 }
 
+// A list box: its bounds and name big-endian in its block, then its grid.
+int16_t ReadListGrid(FormDescriptionStream* s, FormObject* o)
+{
+    if (int16_t err = ReadBlock(s, o, kListGridBlockSize); err != 0)
+        return err;
+    auto big16 = [&](int32_t at) { return int16_t(uint16_t(o->block[size_t(at)] << 8 | o->block[size_t(at) + 1])); };
+    o->bounds = {big16(0), big16(2), big16(4), big16(6)};
+    CopyPString(o->name, o->block.data() + kListGridName, 31);
+    if (!Need(*s, 4))
+        return kErrFormDamaged;
+    const uint8_t* p = s->data + s->position;
+    const uint32_t length = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    s->position += 4;
+    if (length > uint32_t(kListGridStreamMax) || !Need(*s, EvenUp(length)))
+        return kErrFormDamaged;
+    o->gridStream.assign(s->data + s->position, s->data + s->position + length);
+    s->position += int32_t(EvenUp(length));
+    return 0;
+}
+
 int16_t ReadObjectBody(FormDescriptionStream* s, FormObject* o, bool nested)
 {
     switch (o->kind) {
@@ -491,6 +511,8 @@ int16_t ReadObjectBody(FormDescriptionStream* s, FormObject* o, bool nested)
         return ReadSubform(s, o);
     case FormObjectKind::kGroup:
         return ReadGroup(s, o, nested);
+    case FormObjectKind::kListGrid:
+        return ReadListGrid(s, o);
     case FormObjectKind::kMatrix: {
         int16_t err = ReadBlock(s, o, kMatrixBlockSize);
         if (err == 0) {
@@ -507,7 +529,7 @@ int16_t ReadObjectBody(FormDescriptionStream* s, FormObject* o, bool nested)
 bool IsStoredKind(uint8_t kind)
 {
     switch (kind) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 9: case 10: case 11: case 18: case 19: case 20:
+    case 1: case 2: case 3: case 4: case 5: case 6: case 9: case 10: case 11: case 18: case 19: case 20: case 22:
         return true;
     default:
         return false;

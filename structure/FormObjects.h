@@ -44,6 +44,13 @@ constexpr int32_t kSubformBlockSize = 48;
 constexpr int32_t kGroupBlockSize = 8;
 constexpr int32_t kMatrixBlockSize = 38;
 constexpr int32_t kDisplayFormatBlockSize = 68;
+// Kind 22: the bounds and the selection array's name (a Pascal string of
+// at most 31 characters), both kept in big-endian order whatever the
+// description's, then a 32-bit big-endian length and the grid's stream form.
+constexpr int32_t kListGridBlockSize = 40;
+constexpr int32_t kListGridName = 8;
+// The largest grid a stored list box may hold.
+constexpr int32_t kListGridStreamMax = 1 << 20;
 
 // Offsets inside the blocks. Every block with bounds starts with them
 // (top, left, bottom, right, i16 each).
@@ -200,10 +207,12 @@ struct FormObject {
     int32_t pictureNumber = 0;
     // Kind 18, when the form runtime keeps groups: the group's objects.
     FormObject* members = nullptr;
-    // Kind 22 (made by the list-box grid, never stored): its code id and
-    // the name of the record it shows.
+    // Kind 22 (a list box): its code id and the name of the record it
+    // shows; stored list boxes keep their selection array's name in name
+    // and their grid in the grid view's stream form, big-endian.
     int16_t codeId = 0;
     unsigned char recordName[32] = {};
+    std::vector<uint8_t> gridStream;
     // Kind 17.
     std::unique_ptr<FormRecordPart> form;
 };

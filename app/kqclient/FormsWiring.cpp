@@ -1,6 +1,8 @@
 // The form runtime's seams, filled, and the form shown by --show-form.
 #include "app/kqclient/FormsWiring.h"
 
+#include "app/kqclient/GridWiring.h"
+
 #include "forms/runtime/FormFieldDelegate.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormSystemServices.h"
@@ -47,6 +49,7 @@ bool WritePng(const std::string& path, const FormWindow& window)
 void RegisterFormsWiring()
 {
     SetFieldFormDelegate(sFieldDelegate);
+    RegisterGridWiring();
     VFormRuntimeHooks runtime;
     runtime.isWindowsNT = [](void*) { return FormRuntimeIsWindowsNT(); };
     SetFormRuntimeHooks(runtime);
@@ -56,6 +59,7 @@ void RegisterFormsWiring()
 void UnregisterFormsWiring()
 {
     CloseShownForm();
+    UnregisterGridWiring();
     ResetOffscreenDrawing();
     SetOffscreenWorldHooks({});
     SetFormRuntimeHooks({});

@@ -14,6 +14,7 @@
 
 #include "structure/FormObjects.h"
 
+#include "forms/grid/GridView.h"
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_FormObjectFacts.h"
 #include "forms/appearance/VI_TabInfoBlock.h"
@@ -458,10 +459,63 @@ void VFormObject::DrawObject(VPainter& painter, int32_t)
         DrawActive(painter);
         fLastValueStamp = ValueStamp();
         break;
+    case FormObjectKind::kListGrid:
+        DrawListBox(painter);
+        break;
     default:
-        // Subforms, groups and list boxes draw through their own objects.
+        // Subforms and groups draw through their own objects.
         break;
     }
+}
+
+VGridView* VFormObject::ListBoxGrid()
+{
+    if (fDescription->kind != FormObjectKind::kListGrid)
+        return nullptr;
+    if (fGridRead)
+        return fGrid.get();
+    fGridRead = true;
+    auto grid = std::make_unique<VGridView>();
+    {
+        // The stored grid is big-endian whatever the description's order.
+        GridByteStream stream(fDescription->gridStream);
+        stream.SetByteOrder(1, kStreamOrderHost);
+        const bool read = stream.OpenReading() == 0 && grid->ReadFromStream(stream, 0) == 0;
+        (void)stream.CloseReading();
+        if (!read)
+            return nullptr;
+    }
+    // The object's variable is the boolean array of the selected rows.
+    VStr<31> name;
+    name.FromMacPString(fDescription->name);
+    std::u16string selection;
+    for (int32_t i = 1; i <= name.GetLength(); ++i)
+        selection.push_back(char16_t(name.GetUniChar(i)));
+    grid->SetSelectionVariable(selection, kGridScopeUnbound);
+    // A header whose variable holds a sort direction asks for that sort:
+    // the first such column sorts the rows, carrying the other columns and
+    // the selection along, and shows its mark.
+    int32_t sortColumn = 0;
+    for (int32_t n = 1; n <= grid->GetColumnCount(); ++n) {
+        VGridHeader& header = *grid->GetHeader(n);
+        if (header.RefreshSortState() && sortColumn == 0
+            && (header.SortDirection() == 1 || header.SortDirection() == 2))
+            sortColumn = n;
+    }
+    if (sortColumn != 0)
+        grid->SortFromHeader(sortColumn, grid->GetHeader(sortColumn)->SortDirection());
+    fGrid = std::move(grid);
+    return fGrid.get();
+}
+
+void VFormObject::DrawListBox(VPainter& painter)
+{
+    VGridView* grid = ListBoxGrid();
+    const Rect r = GetLocalRect();
+    if (grid == nullptr)
+        return;
+    grid->ColumnsChanged(r.right - r.left);
+    grid->Draw(painter, r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 void VFormObject::DrawShape(VPainter& painter)

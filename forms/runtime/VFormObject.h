@@ -13,6 +13,7 @@
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class VFormContext;
@@ -31,6 +32,8 @@ constexpr uint8_t kDisplayCheckBox = 3;
 constexpr uint8_t kDisplayRadioButton = 4;
 constexpr uint8_t kDisplayPopup = 5;
 constexpr uint8_t kDisplayDefaultButton = 28;
+
+class VGridView;
 
 class VFormObject {
 public:
@@ -129,6 +132,10 @@ public:
 
     // --- drawing ---
     virtual void DrawObject(VPainter& painter, int32_t mode);
+    // A list box's grid, read from its stored form and bound to its arrays
+    // on first use; null for other objects and for a grid that cannot be
+    // read.
+    VGridView* ListBoxGrid();
     virtual bool HasEditFrame() const { return false; }
 
 protected:
@@ -140,6 +147,7 @@ private:
     void DrawPicture(VPainter& painter);
     void DrawField(VPainter& painter);
     void DrawActive(VPainter& painter);
+    void DrawListBox(VPainter& painter);
     void DrawValueText(VPainter& painter, int32_t fore, int32_t back);
     // Draws the object as a control of the look kind with the looks in
     // use; false when they drew nothing.
@@ -156,4 +164,6 @@ private:
     Handle fMethodCode = nullptr;
     int16_t fMethodLines = 0;
     int16_t fMethodNesting = 0;
+    std::unique_ptr<VGridView> fGrid;
+    bool fGridRead = false;
 };

@@ -13,6 +13,7 @@
 
 #include "framework/core/ByteSwap.h"
 
+#include "forms/grid/GridView.h"
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
 #include "structure/StructureWriter.h"
@@ -32,6 +33,14 @@ const char* const kFormTextHelp =
     "      picture B HEX                 a picture's bytes in hexadecimal\n"
     "      subform B NAME                a subform (name of at most 17 characters)\n"
     "      matrix B [OPTIONS]\n"
+    "      list-box B SELECTION COLUMNS  a list box: SELECTION names its boolean\n"
+    "                                    array of selected rows; each column is\n"
+    "                                    four words ARRAY WIDTH TITLE SORT: SORT\n"
+    "                                    names the header's variable of the sort\n"
+    "                                    state, or is - for none (names of 1 to\n"
+    "                                    31 characters, widths 10 to 32000, titles\n"
+    "                                    of at most 63 characters; 1 to 32\n"
+    "                                    columns)\n"
     "      object-group                  a group; its objects follow up to \"end\"\n"
     "      end\n"
     "    end\n"
@@ -187,6 +196,7 @@ private:
     bool Bounds(const std::vector<std::string>& words, size_t at, Block* block, std::string* reason);
     bool ReadOptions(const std::vector<std::string>& words, size_t at, Options* options, std::string* reason);
     void ExtensionWords(const Options& options);
+    bool ListBox(const std::vector<std::string>& words, std::string* reason);
 
     const StructureDescription& fStructure;
     std::vector<StructureResource>* fResources;
@@ -352,6 +362,100 @@ void LayoutParser::ExtensionWords(const Options& options)
         fForm.Word(options.code);
     }
     fForm.Word(0);   // no display format
+}
+
+// A list box: its bounds and selection array's name in big-endian order,
+// then the grid's stream form (big-endian, whatever the description's
+// order), so that the description's order never touches them.
+bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* reason)
+{
+    const char* usage =
+        "expected: list-box TOP LEFT BOTTOM RIGHT SELECTION ARRAY WIDTH TITLE SORT [ARRAY WIDTH TITLE SORT]...";
+    if (words.size() < 10 || (words.size() - 6) % 4 != 0) {
+        *reason = usage;
+        return false;
+    }
+    int16_t bounds[4] = {};
+    for (size_t i = 0; i < 4; ++i) {
+        if (!Word16(words[1 + i], &bounds[i])) {
+            *reason = usage;
+            return false;
+        }
+    }
+    if (bounds[2] <= bounds[0] || bounds[3] <= bounds[1]) {
+        *reason = "a list box's bottom and right lie below and right of its top and left";
+        return false;
+    }
+    auto validName = [](const std::string& name) { return !name.empty() && name.size() <= 31; };
+    if (!validName(words[5])) {
+        *reason = "a list box's selection array has a name of 1 to 31 characters";
+        return false;
+    }
+    const size_t columns = (words.size() - 6) / 4;
+    if (columns > 32) {
+        *reason = "a list box has at most 32 columns";
+        return false;
+    }
+    VGridView view;
+    view.InsertColumns(1, int32_t(columns));
+    for (size_t c = 0; c < columns; ++c) {
+        const std::string& array = words[6 + 4 * c];
+        int32_t width = 0;
+        if (!validName(array)) {
+            *reason = "a list box column's array has a name of 1 to 31 characters";
+            return false;
+        }
+        if (!ParseNumber(words[7 + 4 * c], 10, 32000, &width)) {
+            *reason = "a list box column's width is a number from 10 to 32000";
+            return false;
+        }
+        const std::string& title = words[8 + 4 * c];
+        const std::string& sort = words[9 + 4 * c];
+        if (sort != "-" && !validName(sort)) {
+            *reason = "a list box header's variable has a name of 1 to 31 characters, or is -";
+            return false;
+        }
+        if (title.size() > kGridNameCapacity) {
+            *reason = "a list box column's title has at most 63 characters";
+            return false;
+        }
+        VGridColumn& column = *view.GetColumn(int32_t(c + 1));
+        column.SetData(std::make_unique<VGridVarData>(std::u16string(array.begin(), array.end()),
+            kGridScopeUnbound));
+        column.width = int16_t(width);
+        std::u16string text;
+        for (unsigned char ch : title)
+            text.push_back(char16_t(ch));
+        column.Header().SetTitle(text);
+        if (sort != "-")
+            column.Header().SetVariableName(std::u16string(sort.begin(), sort.end()), kGridScopeUnbound);
+    }
+    GridByteStream stream;
+    stream.SetByteOrder(1, kStreamOrderHost);
+    const bool written =
+        stream.OpenWriting() == 0 && view.WriteToStream(stream, 0) == 0 && stream.CloseWriting(true) == 0;
+    const std::vector<uint8_t>& grid = stream.Bytes();
+    if (!written || grid.size() > size_t(kListGridStreamMax)) {
+        *reason = "the list box's grid cannot be written";
+        return false;
+    }
+    std::vector<uint8_t> block(size_t(kListGridBlockSize), 0);
+    for (size_t i = 0; i < 4; ++i) {
+        block[2 * i] = uint8_t(uint16_t(bounds[i]) >> 8);
+        block[2 * i + 1] = uint8_t(bounds[i]);
+    }
+    block[size_t(kListGridName)] = uint8_t(words[5].size());
+    std::memcpy(block.data() + kListGridName + 1, words[5].data(), words[5].size());
+    fForm.Byte(uint8_t(FormObjectKind::kListGrid));
+    fForm.Byte(0);
+    fForm.Raw(block.data(), block.size());
+    const uint32_t length = uint32_t(grid.size());
+    const uint8_t big[4] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+    fForm.Raw(big, 4);
+    fForm.Raw(grid.data(), grid.size());
+    if (grid.size() % 2 != 0)
+        fForm.Byte(0);
+    return true;
 }
 
 bool LayoutParser::Object(const std::vector<std::string>& words, std::string* reason)
@@ -536,6 +640,8 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         fForm.Raw(block.b.data(), block.b.size());
         return true;
     }
+    if (kind == "list-box")
+        return ListBox(words, reason);
     if (kind == "matrix") {
         Block block(kMatrixBlockSize, fOtherOrder);
         if (!Bounds(words, 1, &block, reason) || !ReadOptions(words, 5, &options, reason))

@@ -1,0 +1,233 @@
+// A list box's grid over the language's process arrays, as the program
+// wires it: the rows are the arrays' elements, a header click sorts by its
+// column and carries the other columns and the selection along, two
+// columns sort together, the drawing (a selected row, a sorted header, row
+// colours) is compared with the golden image tests/data/grid-listbox.png,
+// and scrolling moves the first row shown.
+#include "app/kqclient/GridWiring.h"
+
+#include "forms/grid/GridView.h"
+
+#include "framework/core/VSystem.h"
+#include "framework/graphics/VOffscreenPainter.h"
+#include "framework/ui/LookHandlerTable.h"
+#include "framework/util/LookTable.h"
+#include "framework/util/TextCompare.h"
+#include "framework/util/ValueCell.h"
+#include "language/runtime/ArrayValues.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/tests/VariableTestSupport.h"
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vartest;
+
+namespace {
+
+constexpr ImageTolerance kGridTolerance = {48, 0.02};
+
+class GridWiringTest : public RuntimeStateTest {
+protected:
+    void SetUp() override
+    {
+        // The text order's tables are made on the first comparison and kept
+        // for the process: made before the heap is measured.
+        (void)CompareTextOrdered("a", "b", 1, 1);
+        // The system and the look table live as long as the process: made
+        // before the heap is measured too.
+        if (gSystem == nullptr) {
+            fSystem = std::make_unique<VSystem>("C");
+            gSystem = fSystem.get();
+        }
+        LookTable::Create();
+        // So are the painter's font caches, made by the first text drawn.
+        {
+            VOffscreenPainter painter(8, 8, 32);
+            VGridView empty;
+            empty.InsertColumns(1, 1);
+            empty.GetColumn(1)->Header().SetTitle(u"A");
+            empty.Draw(painter, 0, 0, 8, 8);
+        }
+        RuntimeStateTest::SetUp();
+        RegisterGridWiring();
+    }
+    void TearDown() override
+    {
+        UnregisterGridWiring();
+        RuntimeStateTest::TearDown();
+        if (fSystem != nullptr)
+            gSystem = nullptr;
+        fSystem.reset();
+    }
+
+    // A process array of the kind with the elements' texts (element 0 empty).
+    static void SetArray(const std::string& name, uint8_t kind, const std::vector<std::string>& texts)
+    {
+        ValueCell cell;
+        ResetCell(&cell);
+        ASSERT_TRUE(DeclareArrayVariable(&cell, kind, int32_t(texts.size()), true, 80, true));
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (kind == kCellBooleanArray) {
+                Handle block = CellHandle(&cell, kCellArrayBlockOffset);
+                const int32_t bit = int32_t(i + 1);
+                if (texts[i] == "1")
+                    (*block)[bit / 8] = char(uint8_t((*block)[bit / 8]) | (1u << (bit % 8)));
+                continue;
+            }
+            ASSERT_EQ(TextToValue(PName(texts[i]), &cell, int32_t(i + 1), -1), 0) << texts[i];
+        }
+        // The variable sets store a new value over the old one without
+        // releasing it.
+        ValueCell old;
+        if (GetVariableByName(nullptr, kProcessVariableKind, PName(name), &old))
+            ClearValue(&old);
+        ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName(name), &cell));
+    }
+
+    // The elements 1 to n as texts.
+    static std::vector<std::string> Elements(const std::string& name)
+    {
+        ValueCell cell;
+        std::vector<std::string> out;
+        if (!GetVariableByName(nullptr, kProcessVariableKind, PName(name), &cell))
+            return out;
+        const uint8_t type = CellType(&cell);
+        for (int32_t i = 1; i <= ArrayLastIndex(&cell); ++i) {
+            if (type == kCellBooleanArray) {
+                Handle block = CellHandle(&cell, kCellArrayBlockOffset);
+                out.push_back(((uint8_t((*block)[i / 8]) >> (i % 8)) & 1) != 0 ? "1" : "0");
+                continue;
+            }
+            unsigned char text[256] = {};
+            ValueToText(&cell, i, text, sizeof text, 0);
+            out.push_back(PString(text));
+        }
+        return out;
+    }
+
+    // Names and ages, Alice selected.
+    void Fill()
+    {
+        SetArray("aNames", kCellTextArray, {"Carol", "Alice", "Bob", "Dave", "Eve"});
+        SetArray("aAges", kCellLongintArray, {"41", "29", "35", "29", "52"});
+        SetArray("aSelected", kCellBooleanArray, {"0", "1", "0", "0", "0"});
+        SetArray("aBack", kCellLongintArray, {"-255", "-255", "16773360", "-255", "-255"});
+        fView.InsertColumns(1, 2);
+        fView.GetColumn(1)->SetData(std::make_unique<VGridVarData>(u"aNames", kGridScopeUnbound));
+        fView.GetColumn(1)->Header().SetTitle(u"Name");
+        fView.GetColumn(1)->width = 110;
+        fView.GetColumn(2)->SetData(std::make_unique<VGridVarData>(u"aAges", kGridScopeUnbound));
+        fView.GetColumn(2)->Header().SetTitle(u"Age");
+        fView.GetColumn(2)->width = 60;
+        fView.SetSelectionVariable(u"aSelected", kGridScopeProcess);
+        fView.SetRowArray(kGridRowBackColors, u"aBack");
+    }
+
+    std::unique_ptr<VSystem> fSystem;
+    VGridView fView;
+};
+
+TEST_F(GridWiringTest, HeaderClicksSortAndCarryTheSelection)
+{
+    Fill();
+    ASSERT_EQ(fView.GetRowCount(), 5);
+    EXPECT_TRUE(fView.IsRowSelected(2));
+
+    fView.SortFromHeader(2, -1);
+    EXPECT_EQ(fView.sortColumn, 2);
+    EXPECT_EQ(fView.GetHeader(2)->SortDirection(), 1);
+    EXPECT_EQ(Elements("aAges"), (std::vector<std::string>{"29", "29", "35", "41", "52"}));
+    EXPECT_EQ(Elements("aNames"), (std::vector<std::string>{"Alice", "Dave", "Bob", "Carol", "Eve"}))
+        << "equal keys keep their order";
+    EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"1", "0", "0", "0", "0"}))
+        << "the selected row moves with its values";
+    EXPECT_EQ(Elements("aBack"), (std::vector<std::string>{"-255", "-255", "16773360", "-255", "-255"}))
+        << "the row colours move along";
+
+    fView.SortFromHeader(2, -1);
+    EXPECT_EQ(fView.GetHeader(2)->SortDirection(), 2);
+    EXPECT_EQ(Elements("aNames"), (std::vector<std::string>{"Eve", "Carol", "Bob", "Alice", "Dave"}));
+    EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"0", "0", "0", "1", "0"}));
+    fView.SortFromHeader(2, -1);
+    EXPECT_EQ(fView.GetHeader(2)->SortDirection(), 1);
+    EXPECT_EQ(fView.GetHeader(1)->SortDirection(), 0);
+
+    // Two keys: age ascending, then name descending.
+    fView.SortByColumns({2, 1}, {1, 2}, true);
+    EXPECT_EQ(Elements("aNames"), (std::vector<std::string>{"Dave", "Alice", "Bob", "Carol", "Eve"}));
+    EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"0", "1", "0", "0", "0"}));
+
+}
+
+TEST_F(GridWiringTest, AHeaderOverAnEmptyArrayOnlyLosesItsSortMark)
+{
+    Fill();
+    fView.SortFromHeader(2, -1);
+    SetArray("aAges", kCellLongintArray, {});
+    fView.SortFromHeader(2, -1);
+    EXPECT_EQ(fView.GetHeader(2)->SortDirection(), 0);
+    EXPECT_EQ(Elements("aNames"), (std::vector<std::string>{"Alice", "Dave", "Bob", "Carol", "Eve"}));
+}
+
+TEST_F(GridWiringTest, SelectionFollowsTheModesAndTheHitTest)
+{
+    Fill();
+    EXPECT_TRUE(fView.SelectRows(3, 2, 1));
+    EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"0", "1", "1", "1", "0"}));
+    EXPECT_TRUE(fView.SelectRows(4, 1, 0));
+    EXPECT_EQ(fView.CountSelectedRows(), 1);
+    EXPECT_FALSE(fView.SelectRows(4, 1, 0)) << "nothing changed";
+    fView.selectionMode = 1;
+    EXPECT_TRUE(fView.SelectRows(1, 1, 1));
+    EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"1", "0", "0", "0", "0"}));
+
+    int32_t column = 0;
+    int32_t row = 0;
+    fView.HitTest(120, 5, &column, &row);
+    EXPECT_EQ(column, 2);
+    EXPECT_EQ(row, 0) << "the header";
+    fView.HitTest(10, fView.headerHeight + 2 * fView.RowHeight() + 3, &column, &row);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(row, 3);
+    fView.HitTest(10, fView.headerHeight + 9 * fView.RowHeight(), &column, &row);
+    EXPECT_EQ(row, -1) << "below the last row";
+    fView.ScrollRows(2, fView.headerHeight + 2 * fView.RowHeight());
+    EXPECT_EQ(fView.firstVisibleRow, 3);
+    fView.ScrollRows(10, fView.headerHeight + 2 * fView.RowHeight());
+    EXPECT_EQ(fView.firstVisibleRow, 4) << "the last rows fill the view";
+    fView.HitTest(10, fView.headerHeight + 1, &column, &row);
+    EXPECT_EQ(row, 4);
+}
+
+TEST_F(GridWiringTest, TheListBoxDrawsItsRowsSelectionAndSortedHeader)
+{
+    Fill();
+    fView.SortFromHeader(1, -1);   // names ascending: Alice (selected) first
+    fView.ColumnsChanged(200);
+    VOffscreenPainter painter(200, 120, 32);
+    ASSERT_TRUE(painter.HasBitmap());
+    fView.Draw(painter, 0, 0, 200, 120);
+
+    const std::string name = "grid-listbox";
+    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
+    PngImage expected;
+    if (!LoadPng(golden, &expected)) {
+        const std::string written =
+            WriteMismatch(painter.GetBitmap(), expected, kGridTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
+        FAIL() << "no golden image at " << golden << "; the rendering is in " << written;
+    }
+    const ImageComparison comparison = CompareWithImage(painter.GetBitmap(), expected, kGridTolerance.channelDelta);
+    if (!comparison.Within(kGridTolerance)) {
+        const std::string written =
+            WriteMismatch(painter.GetBitmap(), expected, kGridTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
+        ADD_FAILURE() << comparison.differing << " of " << comparison.total << " pixels differ; see " << written;
+    }
+}
+
+} // namespace

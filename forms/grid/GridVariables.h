@@ -1,0 +1,102 @@
+// What the grid asks of the language's variables. The grid stands below the
+// language: it names its arrays (scope and name) and asks this delegate to
+// read, write, resize and sort them. The composition root hands the
+// language's answer in; the null delegate below answers every variable as
+// undefined, so a grid without it shows no rows and changes nothing.
+#pragma once
+
+#include "platform/toolbox/TbTypes.h"
+
+#include <string>
+#include <vector>
+
+// Scopes of a bound variable.
+constexpr uint8_t kGridScopeLocal = 0;
+constexpr uint8_t kGridScopeProcess = 1;
+constexpr uint8_t kGridScopeInterprocess = 2;
+constexpr uint8_t kGridScopeUnbound = 10;
+
+// Interpreter array kinds.
+constexpr uint8_t kGridUndefined = 5;
+constexpr uint8_t kGridArrayReal = 14;
+constexpr uint8_t kGridArrayInteger = 15;
+constexpr uint8_t kGridArrayLong = 16;
+constexpr uint8_t kGridArrayDate = 17;
+constexpr uint8_t kGridArrayText = 18;
+constexpr uint8_t kGridArrayPicture = 19;
+constexpr uint8_t kGridArrayString = 21;
+constexpr uint8_t kGridArrayBoolean = 22;
+
+inline bool IsGridArrayKind(uint8_t kind)
+{
+    return kind >= kGridArrayReal && kind <= kGridArrayBoolean;
+}
+
+constexpr int32_t kGridWholeVariable = -1;
+
+// A bound variable: scope and name (without its scope prefix).
+struct GridVariableName {
+    uint8_t scope = kGridScopeUnbound;
+    std::u16string name;
+    bool IsBound() const { return !name.empty() && scope != kGridScopeUnbound; }
+};
+
+// What a read of an array variable gives.
+struct GridArrayInfo {
+    uint8_t kind = kGridUndefined;   // array kind, kGridUndefined, or another value type
+    int32_t count = 0;               // highest element number
+    int32_t stamp = -1;              // change stamp
+    int32_t current = 0;             // current element
+};
+
+// One element as the grid shows it. Value kinds: 1 boolean, 2 word, 3 long,
+// 5 real, 6 time, 7 date, 8 string, 10 picture, 0 nothing.
+struct GridCellValue {
+    int32_t kind = 0;
+    double number = 0;
+    bool boolean = false;
+    std::u16string text;
+    int16_t day = 0, month = 0, year = 0;
+};
+
+// One array of a sort: direction 1 ascending key, -1 descending key, 0
+// carried along.
+struct GridSortArray {
+    GridVariableName variable;
+    int8_t direction = 0;
+};
+
+class GridVariableDelegate {
+public:
+    virtual ~GridVariableDelegate() = default;
+    // False when the variable cannot be read (info then undefined).
+    virtual bool GetArrayInfo(const GridVariableName& variable, GridArrayInfo* info);
+    // Element index of an array; false outside 0..count or undefined.
+    // Index kGridWholeVariable reads or writes a variable that is no array
+    // (a header's sort state).
+    virtual bool GetElement(const GridVariableName& variable, int32_t index, GridCellValue* value);
+    virtual bool SetElement(const GridVariableName& variable, int32_t index, const GridCellValue& value);
+    virtual bool SetCurrentElement(const GridVariableName& variable, int32_t index);
+    // Makes the array count elements long (kind: its own when an array,
+    // else the kind given).
+    virtual bool ResizeArray(const GridVariableName& variable, uint8_t kind, int32_t count);
+    // Makes an undefined variable an empty array of the kind.
+    virtual bool CreateArray(const GridVariableName& variable, uint8_t kind);
+    virtual bool InsertElements(const GridVariableName& variable, int32_t at, int32_t count);
+    virtual bool DeleteElements(const GridVariableName& variable, int32_t at, int32_t count);
+    // Sorts the arrays together by their keys; 0 or a language error.
+    virtual int16_t SortArrays(const std::vector<GridSortArray>& arrays);
+    // Whether a language error is pending (sorts are skipped then).
+    virtual bool ErrorPending();
+};
+
+// The delegate in use: the one handed in, else the null delegate.
+GridVariableDelegate& GridVariables();
+void SetGridVariableDelegate(GridVariableDelegate* delegate);
+
+// Strips the scope prefix of a variable name. With scope 10 the prefix
+// decides: a lozenge or "<>" gives 2, "$" gives 0, none 1; any other scope
+// is taken as given and only the prefix is removed.
+GridVariableName StripVariablePrefix(const std::u16string& name, uint8_t scope);
+// The name with "<>" before it for an interprocess variable.
+std::u16string VariableNameWithPrefix(const GridVariableName& variable);

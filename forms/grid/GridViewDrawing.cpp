@@ -1,0 +1,365 @@
+// The grid view's drawing, hit testing and measuring: the header cells in
+// the look's column-header element with the sort mark, the rows with the
+// columns' background colours (even rows the first colour, odd rows the
+// second), the row-control arrays' styles and colours, the selection in
+// the look's selection colours, and the grid lines.
+#include "forms/grid/GridView.h"
+
+#include "framework/core/VText.h"
+#include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPainterGuards.h"
+#include "framework/graphics/VShape.h"
+#include "framework/ui/LookHandlerTable.h"
+#include "framework/ui/VLookHandler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int32_t kHeaderElement = 39;
+constexpr int32_t kSortMarkMetric = 11;
+constexpr uint32_t kDefaultLineColor = 0xAAAAAA;
+
+// A look colour (0x00BBGGRR) as 0x00RRGGBB.
+uint32_t LookRgb(const VLookHandler* look, int32_t index, uint32_t fallback)
+{
+    if (look == nullptr)
+        return fallback;
+    const int32_t c = look->GetColor(index);
+    if (c == kLookNoColor)
+        return fallback;
+    const uint32_t v = uint32_t(c);
+    return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+void SetFill(VPainter& painter, uint32_t rgb)
+{
+    painter.SetFillRGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+    painter.SetFillPattern(kPatternSolid);
+}
+
+void SetText(VPainter& painter, uint32_t rgb)
+{
+    painter.SetTextRGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+}
+
+void SetLine(VPainter& painter, int32_t color)
+{
+    const uint32_t rgb = color < 0 ? kDefaultLineColor : uint32_t(color);
+    painter.SetLineRGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+}
+
+void UseFont(VPainter& painter, const VGridFont& font, uint8_t style)
+{
+    painter.UseStandardFont(0);
+    painter.SetFontSize(font.size > 0 ? font.size : 9, false);
+    painter.SetFontStyle(style);
+}
+
+VText TextOf(const std::u16string& text)
+{
+    VText value;
+    value.FromUniChars(reinterpret_cast<const UniChar*>(text.data()), 0, int32_t(text.size()));
+    return value;
+}
+
+std::u16string Ascii(const char* text)
+{
+    std::u16string out;
+    for (const char* p = text; *p != 0; ++p)
+        out.push_back(char16_t(uint8_t(*p)));
+    return out;
+}
+
+// A number as text: whole numbers without decimals, others with up to ten
+// significant digits.
+std::u16string NumberText(double value)
+{
+    char buffer[64];
+    if (std::isfinite(value) && std::fabs(value) < 1e15 && value == std::floor(value))
+        std::snprintf(buffer, sizeof buffer, "%.0f", value);
+    else
+        std::snprintf(buffer, sizeof buffer, "%.10g", value);
+    return Ascii(buffer);
+}
+
+// Horizontal placement of DrawTextInBox: 0 left, 2 right, other centred.
+int16_t BoxPlacement(int32_t alignment)
+{
+    return alignment == kGridAlignRight ? 2 : (alignment == kGridAlignCenter ? 1 : 0);
+}
+
+} // namespace
+
+int32_t VGridView::ColumnWidth(int32_t column) const
+{
+    const VGridColumn* c = GetColumn(column);
+    return c != nullptr && c->shown ? std::max<int32_t>(c->width, 0) : 0;
+}
+
+int32_t VGridView::ColumnLeft(int32_t column) const
+{
+    int32_t x = 0;
+    for (int32_t n = 1; n < column && n <= GetColumnCount(); ++n)
+        x += ColumnWidth(n);
+    return x;
+}
+
+int32_t VGridView::VisibleRowCount(int32_t height) const
+{
+    const int32_t area = height - (headerPanesShown ? headerHeight : 0);
+    return area > 0 ? area / RowHeight() : 0;
+}
+
+void VGridView::ScrollRows(int32_t delta, int32_t height)
+{
+    const int32_t last = std::max(1, GetRowCount() - VisibleRowCount(height) + 1);
+    firstVisibleRow = std::clamp(firstVisibleRow + delta, 1, last);
+}
+
+void VGridView::HitTest(int32_t x, int32_t y, int32_t* column, int32_t* row) const
+{
+    *column = 0;
+    *row = -1;
+    int32_t left = 0;
+    for (int32_t n = 1; n <= GetColumnCount(); ++n) {
+        const int32_t w = ColumnWidth(n);
+        if (x >= left && x < left + w) {
+            *column = n;
+            break;
+        }
+        left += w;
+    }
+    const int32_t header = headerPanesShown ? headerHeight : 0;
+    if (y < header) {
+        *row = 0;
+        return;
+    }
+    const int32_t r = firstVisibleRow + (y - header) / RowHeight();
+    *row = r <= GetRowCount() ? r : -1;
+}
+
+std::u16string VGridView::CellText(int32_t column, int32_t row, int32_t* valueKind) const
+{
+    *valueKind = 0;
+    const VGridColumn* c = GetColumn(column);
+    if (c == nullptr || c->Data() == nullptr)
+        return {};
+    GridCellValue value;
+    if (!c->Data()->GetCellValue(row, &value))
+        return {};
+    *valueKind = value.kind;
+    VGridFormat format;
+    c->GetEffectiveFormat(&format);
+    switch (value.kind) {
+    case 1:
+        if (format.booleanDisplay == 1)
+            return value.boolean ? format.trueText : format.falseText;
+        return {};
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        if (c->displayMode != 1)
+            return {};
+        if (c->valuesThroughList != 0 && c->HasLabelArray()) {
+            const int32_t position = int32_t(value.number);
+            const auto& labels = c->LabelTexts();
+            return position >= 1 && size_t(position) <= labels.size() ? labels[size_t(position - 1)]
+                                                                       : std::u16string();
+        }
+        return NumberText(value.number);
+    case 6: {
+        const int32_t seconds = int32_t(value.number);
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+        return Ascii(buffer);
+    }
+    case 7: {
+        if (value.day == 0 || value.month == 0 || value.year == 0)
+            return {};
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", value.month, value.day, value.year);
+        return Ascii(buffer);
+    }
+    case 8:
+        return value.text;
+    default:
+        return {};
+    }
+}
+
+void VGridView::Draw(VPainter& painter, int32_t left, int32_t top, int32_t width, int32_t height) const
+{
+    if (width <= 0 || height <= 0)
+        return;
+    VLookHandler* look = GetCurrentLookHandler();
+    VPainterClipSaver clip(painter);
+    painter.ClipToRect(VShape(left, top, width, height), /*intersect=*/true);
+    painter.SetTextMode(kTextTransparent);
+
+    // The area under the cells.
+    SetFill(painter, 0xFFFFFF);
+    painter.FillRectXYWH(left, top, width, height);
+
+    int32_t y = top;
+    if (headerPanesShown) {
+        const int32_t sortMark = look != nullptr ? std::max(0, look->GetMetric(kSortMarkMetric)) : 12;
+        int32_t x = left;
+        for (int32_t n = 1; n <= GetColumnCount() && x < left + width; ++n) {
+            const int32_t w = ColumnWidth(n);
+            if (w == 0)
+                continue;
+            const VGridHeader& header = GetColumn(n)->Header();
+            const bool pressed = size_t(n - 1) < headerFlags.size() && headerFlags[size_t(n - 1)];
+            const int32_t state = pressed ? kLookStatePressed : (n == hotHeader ? kLookStateHot : kLookStateNormal);
+            int32_t flags = 0;
+            int32_t titleWidth = w;
+            if (IsSortColumn(n) && (header.SortDirection() == 1 || header.SortDirection() == 2)) {
+                flags = header.SortDirection() == 1 ? 1 : 2;
+                titleWidth -= sortMark;
+            }
+            if (look != nullptr) {
+                look->DrawElement(painter, kHeaderElement, state, x, y, w, headerHeight, nullptr, &flags);
+            } else {
+                SetFill(painter, 0xDDDDDD);
+                painter.FillRectXYWH(x, y, w, headerHeight);
+            }
+            if (!header.title.empty()) {
+                VGridFont font;
+                header.GetEffectiveFont(&font);
+                UseFont(painter, font, font.style);
+                SetText(painter, font.color < 0 ? 0 : uint32_t(font.color));
+                const int32_t alignment = font.alignment == kGridAlignDefault ? kGridAlignCenter : font.alignment;
+                painter.DrawTextInBox(TextOf(header.title), BoxPlacement(alignment), 1, x + 2, y + 2,
+                    std::max(0, titleWidth - 4), headerHeight - 4, /*truncate=*/true);
+            }
+            x += w;
+        }
+        y += headerHeight;
+    }
+
+    const int32_t rows = GetRowCount();
+    const int32_t rowHeight = RowHeight();
+    const int32_t lastShown = GetLastShownColumn();
+    const uint32_t selectionBack = LookRgb(look, kLookColorSelection, 0x0A246A);
+    const uint32_t selectionText = LookRgb(look, kLookColorSelectedText, 0xFFFFFF);
+    for (int32_t row = std::max(1, firstVisibleRow); row <= rows && y < top + height; ++row, y += rowHeight) {
+        const bool selected = IsRowSelected(row);
+        int32_t rowBack = kGridNoRowSetting;
+        int32_t rowFore = kGridNoRowSetting;
+        int32_t rowStyle = kGridNoRowSetting;
+        if (const VGridVarData* a = RowArray(kGridRowBackColors))
+            rowBack = a->GetElementCount() >= row ? a->GetLongElement(row) : kGridNoRowSetting;
+        if (const VGridVarData* a = RowArray(kGridRowFontColors))
+            rowFore = a->GetElementCount() >= row ? a->GetLongElement(row) : kGridNoRowSetting;
+        if (const VGridVarData* a = RowArray(kGridRowStyles))
+            rowStyle = a->GetElementCount() >= row ? a->GetLongElement(row) : kGridNoRowSetting;
+        int32_t x = left;
+        for (int32_t n = 1; n <= GetColumnCount() && x < left + width; ++n) {
+            const int32_t w = ColumnWidth(n);
+            if (w == 0)
+                continue;
+            const VGridColumn& column = *GetColumn(n);
+            int32_t back = rowBack != kGridNoRowSetting ? rowBack : column.colors.ForRow(row);
+            uint32_t fill = selected ? selectionBack : (back < 0 ? 0xFFFFFFu : uint32_t(back) & 0xFFFFFF);
+            const int32_t fillWidth = verticalLines && n != lastShown ? w - 1 : w;
+            const int32_t fillHeight = horizontalLines ? rowHeight - 1 : rowHeight;
+            SetFill(painter, fill);
+            painter.FillRectXYWH(x, y, fillWidth, fillHeight);
+
+            VGridFont font;
+            column.GetEffectiveFont(&font);
+            uint8_t style = font.style;
+            if (rowStyle != kGridNoRowSetting)
+                style = uint8_t(rowStyle & 0x07);
+            int32_t fore = rowFore != kGridNoRowSetting ? rowFore : font.color;
+            uint32_t textColor = selected ? selectionText : (fore < 0 ? 0u : uint32_t(fore) & 0xFFFFFF);
+
+            int32_t kind = 0;
+            const std::u16string text = CellText(n, row, &kind);
+            VGridFormat format;
+            column.GetEffectiveFormat(&format);
+            const bool checkBox = (kind == 1 && format.booleanDisplay == 2)
+                || (kind >= 2 && kind <= 5 && column.displayMode == 2);
+            if (checkBox && look != nullptr) {
+                GridCellValue value;
+                column.Data()->GetCellValue(row, &value);
+                const bool on = kind == 1 ? value.boolean : value.number != 0;
+                const int32_t box = 12;
+                look->DrawElement(painter, kLookElementCheckBox, on ? kLookStateOn : kLookStateNormal, x + 3,
+                    y + (rowHeight - box) / 2, box, box, nullptr, nullptr);
+            } else if (!text.empty()) {
+                UseFont(painter, font, style);
+                SetText(painter, textColor);
+                const int32_t alignment = font.alignment == kGridAlignDefault ? DefaultAlignmentForKind(kind)
+                                                                              : font.alignment;
+                painter.DrawTextInBox(TextOf(text), BoxPlacement(alignment), 1, x + 2, y + 1, std::max(0, w - 4),
+                    rowHeight - 2, /*truncate=*/true);
+            }
+            if (verticalLines && n != lastShown) {
+                SetLine(painter, verticalLineColor);
+                painter.DrawLine(x + w - 1, y, x + w - 1, y + rowHeight - 1);
+            }
+            if (horizontalLines) {
+                SetLine(painter, horizontalLineColor);
+                painter.DrawLine(x, y + rowHeight - 1, x + w - 1, y + rowHeight - 1);
+            }
+            x += w;
+        }
+    }
+}
+
+void VGridView::GetBestColumnSize(VPainter& painter, int32_t column, int32_t* width, int32_t* height) const
+{
+    *width = 0;
+    *height = 0;
+    const VGridColumn* c = GetColumn(column);
+    if (c == nullptr || c->Data() == nullptr)
+        return;
+    VGridFont font;
+    c->GetEffectiveFont(&font);
+    UseFont(painter, font, font.style);
+    bool listMark = c->choiceList != -1 || c->requiredList != -1 || c->HasLabelArray();
+    const int32_t rows = c->Data()->GetRowCount() > 0 ? c->Data()->GetRowCount() : GetRowCount();
+    auto measure = [&](const std::u16string& text) {
+        int32_t w = 0;
+        int32_t h = 0;
+        if (!text.empty())
+            painter.MeasureTextBlock(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), &w, &h,
+                /*wrap=*/false);
+        *width = std::max(*width, w);
+        *height = std::max(*height, h);
+    };
+    VGridFormat format;
+    c->GetEffectiveFormat(&format);
+    for (int32_t row = 1; row <= rows; ++row) {
+        int32_t kind = 0;
+        const std::u16string text = CellText(column, row, &kind);
+        if (kind == 1) {
+            if (format.booleanDisplay == 1) {
+                measure(format.trueText);
+                measure(format.falseText);
+                listMark = true;
+            } else if (format.booleanDisplay == 2) {
+                *width = std::max(*width, 12);
+                *height = std::max(*height, 12);
+                listMark = false;
+            }
+            break;
+        }
+        if (kind < 2 || kind > 8)
+            break;
+        measure(text);
+        if (kind == 6)
+            break;
+    }
+    if (listMark)
+        *width += 9;
+    if (*width > 0)
+        *width += 4;
+    if (*height > 0)
+        *height += 4;
+}

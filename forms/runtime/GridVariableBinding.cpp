@@ -1,0 +1,202 @@
+#include "forms/runtime/GridVariableBinding.h"
+
+#include "framework/core/VStr.h"
+#include "framework/util/ValueCell.h"
+#include "language/runtime/ArrayValues.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/VariableSets.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstring>
+
+void GridVariablePName(const GridVariableName& variable, unsigned char* out)
+{
+    VStr<31> name;
+    name.FromUniChars(reinterpret_cast<const UniChar*>(variable.name.data()), 0,
+        int32_t(std::min<size_t>(variable.name.size(), 31)));
+    name.ToPString(out, 32, kCharSetMacRoman);
+}
+
+bool FormGridVariables::ReadVariable(const GridVariableName& variable, ValueCell* cell, int32_t* counter)
+{
+    if (!variable.IsBound() || variable.scope > kGridScopeInterprocess)
+        return false;
+    unsigned char name[256] = {};
+    GridVariablePName(variable, name);
+    return GetVariableByName(nullptr, variable.scope, name, cell, nullptr, nullptr, counter)
+        && CellType(cell) != kCellUndefined;
+}
+
+bool FormGridVariables::GetArrayInfo(const GridVariableName& variable, GridArrayInfo* info)
+{
+    *info = GridArrayInfo();
+    ValueCell cell;
+    int32_t counter = -1;
+    if (!ReadVariable(variable, &cell, &counter))
+        return false;
+    info->kind = CellType(&cell);
+    info->stamp = counter;
+    if (IsGridArrayKind(info->kind)) {
+        info->count = std::max(0, ArrayLastIndex(&cell));
+        info->current = CellWord(&cell, kCellArrayCurrentOffset);
+    }
+    return true;
+}
+
+namespace {
+
+std::u16string FromMac(const unsigned char* text)
+{
+    VStr<255> value;
+    value.FromMacPString(text);
+    std::u16string out;
+    for (int32_t i = 1; i <= value.GetLength(); ++i)
+        out.push_back(char16_t(value.GetUniChar(i)));
+    return out;
+}
+
+// The value of a scalar cell.
+void ScalarValue(const ValueCell* cell, GridCellValue* value)
+{
+    switch (CellType(cell)) {
+    case kCellReal:
+        value->kind = 5;
+        value->number = CellReal(cell, kCellValueOffset);
+        break;
+    case kCellInteger:
+        value->kind = 2;
+        value->number = CellWord(cell, kCellValueOffset);
+        break;
+    case kCellLongint:
+        value->kind = 3;
+        value->number = CellLong(cell, kCellValueOffset);
+        break;
+    case kCellTime:
+        value->kind = 6;
+        value->number = CellLong(cell, kCellValueOffset);
+        break;
+    case kCellBoolean:
+        value->kind = 1;
+        value->boolean = cell->bytes[kCellValueOffset] != 0;
+        break;
+    case kCellDate:
+        value->kind = 7;
+        value->day = CellWord(cell, kCellDateOffset);
+        value->month = CellWord(cell, kCellDateOffset + 2);
+        value->year = CellWord(cell, kCellDateOffset + 4);
+        break;
+    default:
+        break;
+    }
+}
+
+// Where the bytes of element index of a long integer array lie, or null
+// when the block does not hold them.
+uint8_t* LongElement(const ValueCell* cell, int32_t index)
+{
+    Handle block = CellHandle(cell, kCellArrayBlockOffset);
+    if (block == nullptr || *block == nullptr || index < 0)
+        return nullptr;
+    if (int64_t(index + 1) * 4 > TbGetHandleSize(block))
+        return nullptr;
+    return reinterpret_cast<uint8_t*>(*block) + int64_t(index) * 4;
+}
+
+} // namespace
+
+bool FormGridVariables::GetElement(const GridVariableName& variable, int32_t index, GridCellValue* value)
+{
+    *value = GridCellValue();
+    ValueCell cell;
+    int32_t counter = 0;
+    if (!ReadVariable(variable, &cell, &counter))
+        return false;
+    const uint8_t type = CellType(&cell);
+    if (index == kGridWholeVariable) {
+        ScalarValue(&cell, value);
+        return value->kind != 0;
+    }
+    if (!IsGridArrayKind(type) || index < 0 || index > ArrayLastIndex(&cell))
+        return false;
+    if (type == kCellTextArray || type == kCellStringArray) {
+        unsigned char text[256] = {};
+        ValueToText(&cell, index, text, sizeof text, 0);
+        value->kind = 8;
+        value->text = FromMac(text);
+        return true;
+    }
+    if (type == kCellPictureArray) {
+        value->kind = 10;
+        return true;
+    }
+    ValueCell element;
+    GetArrayElementValue(&cell, index, -1, /*copy=*/false, &element);
+    ScalarValue(&element, value);
+    if (type == kCellLongintArray)
+        value->kind = 3;
+    return value->kind != 0;
+}
+
+bool FormGridVariables::SetElement(const GridVariableName& variable, int32_t index, const GridCellValue& value)
+{
+    ValueCell cell;
+    int32_t counter = 0;
+    if (index == kGridWholeVariable) {
+        // A header's sort state: a long integer.
+        if (!variable.IsBound() || variable.scope > kGridScopeInterprocess)
+            return false;
+        ValueCell number;
+        ResetCell(&number);
+        SetCellType(&number, kCellLongint);
+        SetCellLong(&number, kCellValueOffset, int32_t(value.number));
+        unsigned char name[256] = {};
+        GridVariablePName(variable, name);
+        return SetVariableByName(nullptr, variable.scope, name, &number);
+    }
+    if (!ReadVariable(variable, &cell, &counter) || index < 0 || index > ArrayLastIndex(&cell))
+        return false;
+    const uint8_t type = CellType(&cell);
+    Handle block = CellHandle(&cell, kCellArrayBlockOffset);
+    if (type == kCellBooleanArray) {
+        if (block == nullptr || *block == nullptr || index / 8 >= TbGetHandleSize(block))
+            return false;
+        auto* bytes = reinterpret_cast<uint8_t*>(*block);
+        const uint8_t bit = uint8_t(1u << (index % 8));
+        bytes[index / 8] = value.boolean ? uint8_t(bytes[index / 8] | bit) : uint8_t(bytes[index / 8] & ~bit);
+        return true;
+    }
+    if (type == kCellLongintArray) {
+        uint8_t* at = LongElement(&cell, index);
+        if (at == nullptr)
+            return false;
+        const int32_t n = int32_t(value.number);
+        std::memcpy(at, &n, 4);
+        return true;
+    }
+    return false;
+}
+
+bool FormGridVariables::CreateArray(const GridVariableName& variable, uint8_t kind)
+{
+    if (!variable.IsBound() || variable.scope > kGridScopeInterprocess || !IsGridArrayKind(kind))
+        return false;
+    ValueCell cell;
+    int32_t counter = 0;
+    if (ReadVariable(variable, &cell, &counter))
+        return false;   // defined already
+    ValueCell made;
+    ResetCell(&made);
+    SetCellType(&made, kCellUndefined);
+    if (!DeclareArrayVariable(&made, kind, 0, /*silent=*/true, 80, /*force=*/true))
+        return false;
+    unsigned char name[256] = {};
+    GridVariablePName(variable, name);
+    return SetVariableByName(nullptr, variable.scope, name, &made);
+}
+
+bool FormGridVariables::ErrorPending()
+{
+    return LastLanguageError != 0;
+}

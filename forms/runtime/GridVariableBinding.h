@@ -1,0 +1,29 @@
+// The grid's variable delegate answered by the language: a grid's arrays
+// are process or interprocess variables (local ones are read in the
+// current local set), read through the variable sets as shallow copies.
+// Element reads convert to the grid's cell values; the selection's bits and
+// the row-control arrays' long integers are written in place in the
+// array's block, kept to the bytes the block holds. Sorting is left to the
+// composition root, which holds the language's multi-array sort.
+#pragma once
+
+#include "forms/grid/GridVariables.h"
+
+struct ValueCell;
+
+class FormGridVariables : public GridVariableDelegate {
+public:
+    bool GetArrayInfo(const GridVariableName& variable, GridArrayInfo* info) override;
+    bool GetElement(const GridVariableName& variable, int32_t index, GridCellValue* value) override;
+    bool SetElement(const GridVariableName& variable, int32_t index, const GridCellValue& value) override;
+    bool CreateArray(const GridVariableName& variable, uint8_t kind) override;
+    bool ErrorPending() override;
+
+protected:
+    // A shallow copy of the variable's value (never cleared by the caller)
+    // and its change counter; false when it cannot be read.
+    static bool ReadVariable(const GridVariableName& variable, ValueCell* cell, int32_t* counter);
+};
+
+// The variable's name as the variable sets take it (Mac Roman, at most 31).
+void GridVariablePName(const GridVariableName& variable, unsigned char* out);

@@ -1,0 +1,106 @@
+// Fuzz target: the grid's chunk readers. The first byte chooses what the
+// rest is: 0 a chunk file whose first FORM holds a grid ('GRID' and the
+// chunks after it), else the data of one chunk for one reader ('GFON',
+// 'GCLR', 'GFOR', 'GCLM', 'GHDR' of a column header, 'GVDT', and the
+// 32-bit column number of a 'GCOL' or a header sub-object's 'GHDR'), bit 7
+// marking the data as written in the other byte order.
+#include "fuzz/FuzzSupport.h"
+
+#include "forms/grid/GridView.h"
+#include "framework/core/VHandleStream.h"
+#include "framework/files/CIFF_File.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstring>
+
+namespace {
+
+class GridFileReader : public CIFF_File {
+public:
+    using CIFF_File::CIFF_File;
+    int32_t HandleForm() override
+    {
+        int32_t status = OpenReadGroup();
+        if (status != kIffOkay)
+            return status;
+        VGridView view;
+        GridIffInput input(*this);
+        (void)view.ReadChunks(input);
+        view.ColumnsChanged(300);
+        CloseReadGroup();
+        return kIffOkay;
+    }
+};
+
+void ReadFile(const uint8_t* data, size_t size)
+{
+    Handle h = TbNewHandle(int32_t(size));
+    if (h == nullptr)
+        return;
+    if (size > 0)
+        std::memcpy(*h, data, size);
+    VHandleStream stream(&h);
+    if (stream.OpenReading() == 0) {
+        GridFileReader reader(&stream);
+        (void)reader.ReadIFF();
+        (void)stream.CloseReading();
+    }
+    TbDisposeHandle(h);
+}
+
+void ReadOne(uint8_t which, const std::vector<uint8_t>& bytes, bool other)
+{
+    switch (which % 7) {
+    case 0: {
+        VGridFont font;
+        (void)font.ReadChunk(bytes, other);
+        break;
+    }
+    case 1: {
+        VGridColor color;
+        (void)color.ReadChunk(bytes, other);
+        break;
+    }
+    case 2: {
+        VGridFormat format;
+        (void)format.ReadChunk(bytes, other);
+        break;
+    }
+    case 3: {
+        VGridColumn column;
+        (void)column.ReadChunk(bytes, other);
+        break;
+    }
+    case 4: {
+        VGridColumn column;
+        (void)column.Header().ReadChunk(bytes, other);
+        break;
+    }
+    case 5: {
+        VGridVarData source;
+        (void)source.ReadChunk(bytes, other);
+        break;
+    }
+    default: {
+        int32_t number = 0;
+        (void)ReadGridSubObjectChunk(bytes, other, &number);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInitFramework();
+    if (size < 1)
+        return 0;
+    if (data[0] == 0) {
+        ReadFile(data + 1, size - 1);
+        return 0;
+    }
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    ReadOne(uint8_t((data[0] & 0x7F) - 1), bytes, (data[0] & 0x80) != 0);
+    return 0;
+}
