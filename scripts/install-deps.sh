@@ -45,6 +45,9 @@ packages=(
     openssl
     lua5.4
     liblua5.4-dev
+    libcairo2-dev
+    qpdf
+    poppler-utils
 )
 
 missing=()
