@@ -501,10 +501,12 @@ VPainter* VPdfPrintSession::StartDocument(const std::string& /*name*/)
         fError = "the paper size has no page";
         return nullptr;
     }
+    // The page in whole points (A4: 595 x 842), so that every pixel of the
+    // page bitmap falls on a whole point of the page.
     fPageWidth = int32_t(std::lround(widthPt));
     fPageHeight = int32_t(std::lround(heightPt));
     fOutput = std::make_unique<Output>();
-    fOutput->document = NativePdfCreate(fOutputFile, widthPt, heightPt, &fError);
+    fOutput->document = NativePdfCreate(fOutputFile, fPageWidth, fPageHeight, &fError);
     if (fOutput->document == nullptr) {
         fOutput.reset();
         return nullptr;

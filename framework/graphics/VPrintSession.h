@@ -157,7 +157,7 @@ protected:
 // The virtual printer: every page is drawn at 72 dots per inch (one painter
 // unit a point, as the screen's forms are laid out) into a page bitmap the
 // size of the paper, and each finished page becomes a page of the PDF file
-// the output names, of the paper's size in points.
+// the output names, of the paper's size in whole points.
 class VPdfPrintSession : public VPrintSession_Root {
 public:
     VPdfPrintSession();

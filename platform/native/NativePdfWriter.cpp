@@ -47,6 +47,9 @@ bool NativePdfAddPage(NativePdfDocument* document, NativeBitmapRef bitmap)
     }
     cairo_surface_mark_dirty(image);
     cairo_t* cr = cairo_create(document->surface);
+    // A hair under one point a pixel: renderers that round an image's far
+    // edge up would otherwise stretch it over one pixel more than it has.
+    cairo_scale(cr, 1.0 - 1.0 / 65536, 1.0 - 1.0 / 65536);
     cairo_set_source_surface(cr, image, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);

@@ -217,7 +217,7 @@ TEST(VPrintSessionTest, TheVirtualPrinterWritesAPdfOfThePapersSize)
         int16_t code;
         bool landscape;
         const char* size;
-    } cases[] = {{9, false, "595.276 x 841.89 pts"}, {1, true, "792 x 612 pts"}};
+    } cases[] = {{9, false, "595 x 842 pts"}, {1, true, "792 x 612 pts"}};
     for (const auto& c : cases) {
         const std::string path = (folder / ("page-" + std::to_string(c.code) + ".pdf")).string();
         VPdfPrintSession session;
