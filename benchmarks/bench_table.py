@@ -37,6 +37,7 @@ JOBS = {
     "Utf8ToUtf16": "UTF-8 to UTF-16, mixed scripts, 10 MiB of UTF-16",
     "Md5": "MD5 of 100 MB",
     "FillRects": "fill 10,000 rectangles of 1 to 16 pixels",
+    "DrawLooksForm": "draw a form of 200 controls in look {0} (peer: pixman_fill of their rectangles)",
     "BitCopy": "copy 1024 x 768 32-bit pixels",
     "BitCopyAlpha": "blend 1024 x 768 32-bit pixels, constant alpha",
     "BitCopyStretch": "stretch 1024 x 768 32-bit pixels by 1.5",

@@ -51,6 +51,9 @@ packages=(
     libhunspell-dev
     hunspell-en-us
     hunspell
+    libcairo2-dev
+    qpdf
+    poppler-utils
 )
 
 missing=()

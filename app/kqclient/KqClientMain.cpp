@@ -10,6 +10,7 @@
 #include "app/kqclient/LooksWiring.h"
 #include "app/kqclient/MenusWiring.h"
 #include "app/kqclient/NameTablesWiring.h"
+#include "app/kqclient/PrintWiring.h"
 #include "app/kqclient/ProcessGlobalsWiring.h"
 #include "app/kqclient/SchedulerDatabaseWiring.h"
 #include "app/kqclient/StructureDefinitionsWiring.h"
@@ -256,6 +257,11 @@ int16_t OpenSessionDatabase(void*)
         // Without a screen nobody sees the window: the drawing was the point.
         if (options.headless)
             QuitRequested = true;
+    }
+    if (!options.printForm.empty()) {
+        PrintFormFromOption(options.printForm, options.pdfPath, &Report);
+        // Printing is the session's work: it ends once the file is written.
+        QuitRequested = true;
     }
     return 0;
 }

@@ -440,12 +440,31 @@ bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* 
                 return false;
             }
             options->showForm = value;
+        } else if (arg == "--print-form") {
+            const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+            const size_t semicolon = value.find(';');
+            if (semicolon == std::string::npos || semicolon == 0 || semicolon + 1 == value.size()) {
+                *error = "--print-form needs \"TABLE;FORM\", not \"" + value + "\"";
+                return false;
+            }
+            options->printForm = value;
+        } else if (arg == "--pdf") {
+            const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+            if (value.empty()) {
+                *error = "--pdf needs the path of the PDF file to write";
+                return false;
+            }
+            options->pdfPath = value;
         } else if (!arg.empty() && arg[0] != '-') {
             options->documents.push_back(arg);
         } else {
             *error = "unknown option " + arg + " (see --help)";
             return false;
         }
+    }
+    if (options->printForm.empty() != options->pdfPath.empty()) {
+        *error = "--print-form and --pdf go together";
+        return false;
     }
     *result = std::move(parsed);
     return true;
@@ -464,6 +483,9 @@ const char* ShellOptionsHelp()
            "                      methods, then end the session\n"
            "  --show-form \"TABLE;FORM\"  after the start-up methods, show the table's form\n"
            "                      in a window of its own (headless: draw it, then end)\n"
+           "  --print-form \"TABLE;FORM\"  after the start-up methods, print the table's\n"
+           "                      form in the printer look, one A4 page, into the file\n"
+           "  --pdf FILE          that --print-form writes (a PDF file)\n"
            "  --help              this text\n"
            "One copy runs per program folder: a second one hands its arguments to the\n"
            "first and ends. It prints \"kqclient: ready\" once its session waits for\n"

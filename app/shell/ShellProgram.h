@@ -26,6 +26,10 @@ struct ShellOptions {
     bool show = false;
     // "TABLE;FORM": the form to show once the start-up methods ran (empty: none).
     std::string showForm;
+    // "TABLE;FORM": the form to print, in the printer look, into the PDF
+    // file pdfPath names (both or neither).
+    std::string printForm;
+    std::string pdfPath;
 };
 
 // Reads the options (argv[0] is the program); an argument that does not

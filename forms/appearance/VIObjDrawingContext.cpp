@@ -192,6 +192,27 @@ void VIObj_DrawingContext::Fill(int32_t left, int32_t top, int32_t right, int32_
     }
 }
 
+void VIObj_DrawingContext::PaintPatternOver(const Rect& r)
+{
+    if (fPainter == nullptr || r.right <= r.left || r.bottom <= r.top)
+        return;
+    NativeDCRef dc = fPainter->GetDC();
+    if (dc == nullptr)
+        return;
+    const NativeColor foreRef = ToColorRef(fore);
+    const NativeRegionRect surface = NativeDCSurfaceRect(dc);
+    const int32_t y0 = std::max(fPainter->MapY(r.top), surface.top);
+    const int32_t y1 = std::min(fPainter->MapY(r.bottom), surface.bottom);
+    const int32_t x0 = std::max(fPainter->MapX(r.left), surface.left);
+    const int32_t x1 = std::min(fPainter->MapX(r.right), surface.right);
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint8_t row = fPattern[y & 7];
+        for (int32_t x = x0; x < x1; ++x)
+            if ((row & (0x80 >> (x & 7))) != 0 && NativeDCRectVisible(dc, x, y, x + 1, y + 1))
+                NativeDCSetPixel(dc, x, y, foreRef);
+    }
+}
+
 void VIObj_DrawingContext::PaintRect(const Rect& r)
 {
     Fill(r.left, r.top, r.right, r.bottom, /*patterned=*/true);

@@ -51,6 +51,9 @@ public:
     void EraseRect(const Rect& r);    // background
     void FrameRect(const Rect& r);    // pen-sized outline in the foreground
     void InvertRect(const Rect& r);
+    // The foreground where the pattern's bits are set; the other pixels
+    // keep what they show (the pattern-over pen modes).
+    void PaintPatternOver(const Rect& r);
     void Line(int32_t h1, int32_t v1, int32_t h2, int32_t v2);
     void Pixel(int32_t h, int32_t v);
     void FrameOval(const Rect& r);

@@ -4,6 +4,9 @@
 #include "forms/appearance/AIconList.h"
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_Handler_2000.h"
+#include "forms/appearance/VI_Handler_MacOS.h"
+#include "forms/appearance/VI_Handler_Platinum.h"
+#include "forms/appearance/VI_Handler_Printer.h"
 #include "forms/appearance/VI_ObjectOwner.h"
 #include "forms/appearance/VI_TabInfoBlock.h"
 #include "forms/appearance/VI_ThermoRulerInfo.h"
@@ -71,16 +74,15 @@ void SetMouseSource(VI_MouseSource* source)
 
 VI_Manager::VI_Manager()
 {
-    // The looks of entries 1, 2, 4, 5 and 7 (Mac OS, Windows 3.11,
-    // Platinum, printer) draw as the Windows 2000 look in their own
-    // palettes until their handlers exist; the themed look of entry 6 is
-    // absent on this system, which gives it the Windows 2000 look as well.
+    // Entries 1 Mac OS, 2 Windows 3.1, 3 Windows 2000, 4 and 5 Platinum,
+    // 7 the printer. The themed look of entry 6 needs visual styles, which
+    // this system lacks: it draws as the Windows 2000 look.
     handlers[3] = new VI_Handler_2000(kLookIdWindows2000);
-    handlers[5] = new VI_Handler_2000(kLookIdPlatinum);
-    handlers[4] = new VI_Handler_2000(kLookIdPlatinum);
-    handlers[2] = new VI_Handler_2000(kLookIdWindows311);
-    handlers[1] = new VI_Handler_2000(kLookIdMacOS);
-    handlers[7] = new VI_Handler_2000(kLookIdMacOS);
+    handlers[5] = new VI_Handler_Platinum(kLookIdPlatinum);
+    handlers[4] = new VI_Handler_Platinum(kLookIdPlatinum);
+    handlers[2] = new VI_Handler_311(kLookIdWindows311);
+    handlers[1] = new VI_Handler_MacOS(kLookIdMacOS);
+    handlers[7] = new VI_Handler_Printer();
     handlers[6] = new VI_Handler_2000(kLookIdWindows2000);
     nativeHandler = handlers[6];
     currentHandler = handlers[6];

@@ -74,6 +74,9 @@ NativeMetafileRef MetafileOf(VImageData* data)
     return pict->GetCachedEmf() != nullptr ? pict->GetCachedEmf()->GetMetafile() : nullptr;
 }
 
+// Not source exclusive-or destination: ~(S ^ D).
+constexpr uint32_t kRopNotSrcInvert = 0x00990066;
+
 uint32_t ModeRop(int32_t mode)
 {
     switch (mode) {
@@ -83,9 +86,17 @@ uint32_t ModeRop(int32_t mode)
     case 3: return kNativeRopSrcErase;
     case 4: return kNativeRopNotSrcCopy;
     case 5: return kNativeRopMergePaint;
+    // 6 is the inverted source combined by exclusive or, and 8 a pattern
+    // mode, which in a bit copy copies the source: neither is a raster
+    // operation of its own.
+    case 6: return kRopNotSrcInvert;
     case 7: return kNativeRopNotSrcErase;
+    case 8: return kNativeRopSrcCopy;
     case 9: return kNativeRopSrcAnd;
-    default: return uint32_t(mode);
+    default:
+        // A raster operation keeps its truth table in bits 16 to 23 and
+        // its index in the low word; a small code is none of them.
+        return mode > 0xFFFF ? uint32_t(mode) : kNativeRopSrcCopy;
     }
 }
 

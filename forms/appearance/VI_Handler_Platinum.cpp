@@ -1,0 +1,1232 @@
+// The Platinum look. Coordinates are those of the rectangle drawn (L, T,
+// R, B); every line is a one-pixel QuickDraw pen line, and the greys are
+// written as one 16-bit component.
+#include "forms/appearance/VI_Handler_Platinum.h"
+
+#include "forms/appearance/AIconList.h"
+#include "forms/appearance/VIObj.h"
+#include "forms/appearance/VI_ThermoRulerInfo.h"
+
+#include "framework/graphics/VPainter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr RGBColor kBlack = {0, 0, 0};
+constexpr RGBColor kWhite = {0xFFFF, 0xFFFF, 0xFFFF};
+
+RGBColor Grey(uint16_t level)
+{
+    return RGBColor{level, level, level};
+}
+
+Rect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
+}
+
+bool Enabled(const VIObj& ctl)
+{
+    return (ctl.desc.flags & kFlagEnabled) != 0;
+}
+
+bool DefaultColours(const VIObj& ctl)
+{
+    return ctl.desc.backColorCode >= -4 && ctl.desc.backColorCode <= -1;
+}
+
+double HueToComponent(double p, double q, double t)
+{
+    if (t < 0)
+        t += 1;
+    if (t > 1)
+        t -= 1;
+    if (t < 1.0 / 6)
+        return p + (q - p) * 6 * t;
+    if (t < 0.5)
+        return q;
+    if (t < 2.0 / 3)
+        return p + (q - p) * (2.0 / 3 - t) * 6;
+    return p;
+}
+
+} // namespace
+
+// --- colours ---
+
+void RGBToHSL(const RGBColor& colour, VI_HSL* out)
+{
+    const double r = colour.red / 65535.0;
+    const double g = colour.green / 65535.0;
+    const double b = colour.blue / 65535.0;
+    const double hi = std::max({r, g, b});
+    const double lo = std::min({r, g, b});
+    const double l = (hi + lo) / 2;
+    double h = 0;
+    double s = 0;
+    if (hi != lo) {
+        const double delta = hi - lo;
+        s = l > 0.5 ? delta / (2 - hi - lo) : delta / (hi + lo);
+        if (hi == r)
+            h = (g - b) / delta + (g < b ? 6 : 0);
+        else if (hi == g)
+            h = (b - r) / delta + 2;
+        else
+            h = (r - g) / delta + 4;
+        h /= 6;
+    }
+    out->hue = uint16_t(std::lround(h * 65535));
+    out->saturation = uint16_t(std::lround(s * 65535));
+    out->lightness = uint16_t(std::lround(l * 65535));
+}
+
+void HSLToRGB(const VI_HSL& hsl, RGBColor* out)
+{
+    const double h = hsl.hue / 65535.0;
+    const double s = hsl.saturation / 65535.0;
+    const double l = hsl.lightness / 65535.0;
+    double r = l;
+    double g = l;
+    double b = l;
+    if (s != 0) {
+        const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
+        const double p = 2 * l - q;
+        r = HueToComponent(p, q, h + 1.0 / 3);
+        g = HueToComponent(p, q, h);
+        b = HueToComponent(p, q, h - 1.0 / 3);
+    }
+    *out = RGBColor{uint16_t(std::lround(r * 65535)), uint16_t(std::lround(g * 65535)),
+        uint16_t(std::lround(b * 65535))};
+}
+
+RGBColor PlatinumRamp(int32_t index)
+{
+    if (index <= 0)
+        return kBlack;
+    if (index == 1)
+        return kWhite;
+    return Grey(uint16_t((16 - std::min(index, 15)) * 0x1111));
+}
+
+RGBColor TintAtLightness(uint16_t lightness, const RGBColor& base)
+{
+    VI_HSL hsl;
+    RGBToHSL(base, &hsl);
+    hsl.lightness = lightness;
+    RGBColor out;
+    HSLToRGB(hsl, &out);
+    return out;
+}
+
+RGBColor TintFromRamp(int32_t index, const RGBColor& base)
+{
+    if (index <= 1)
+        return PlatinumRamp(index);
+    return TintAtLightness(PlatinumRamp(index).red, base);
+}
+
+RGBColor GetAccentColor(int32_t index)
+{
+    switch (index) {
+    case 1: return kWhite;
+    case 2: return Grey(0xEFEF);
+    case 3:
+    case 4: return RGBColor{0xCECE, 0xCECE, 0xFFFF};
+    case 5:
+    case 6:
+    case 7: return RGBColor{0x9C9C, 0x9C9C, 0xFFFF};
+    case 8:
+    case 9: return RGBColor{0x6363, 0x6363, 0xCECE};
+    case 10:
+    case 11: return RGBColor{0x3131, 0x3131, 0x9C9C};
+    case 12: return RGBColor{0, 0, 0x8C8C};
+    default: return kBlack;
+    }
+}
+
+// --- the handler ---
+
+VI_Handler_Platinum::VI_Handler_Platinum(int16_t id)
+    : VI_Handler(id)
+{
+}
+
+bool VI_Handler_Platinum::GetStandardColor(int32_t code, RGBColor* out) const
+{
+    switch (code) {
+    case -1: *out = kBlack; return true;
+    case -2:
+    case -5: *out = Grey(0xDDDD); return true;
+    case -3: *out = Grey(0x8888); return true;
+    case -4: *out = kWhite; return true;
+    case -6: *out = Grey(0xEEEE); return true;
+    default: return false;
+    }
+}
+
+int16_t VI_Handler_Platinum::GetVariant(const VIObj& ctl) const
+{
+    if (ctl.desc.variant != 6)
+        return ctl.desc.variant;
+    switch (ctl.desc.kind) {
+    case kKindField:
+    case kKindArea:
+    case 6:
+    case kKindBevelButton:
+    case kKindButtonGrid:
+    case kKindHierarchicalList:
+    case kKindNone: return 4;
+    default: return -1;
+    }
+}
+
+void VI_Handler_Platinum::GetContentRect(const VIObj& ctl, Rect* out) const
+{
+    *out = InsetRect(ctl.desc.bounds, 2, 2);
+    out->right = int16_t(out->right - 27);
+}
+
+void VI_Handler_Platinum::FrameCutCorners(VIObj& ctl, const Rect& rect, int32_t corner)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    int32_t k = corner;
+    Rect r = rect;
+    if (corner == 4) {
+        k = 1;
+        r.bottom = int16_t(r.bottom - 1);
+    } else if (corner == 5) {
+        k = 1;
+    } else if (corner == 8) {
+        k = 2;
+    } else if (corner == 11) {
+        k = 3;
+    }
+    const int32_t L = r.left, T = r.top, R = r.right, B = r.bottom;
+    d.Line(L + k, T, R - 1 - k, T);
+    d.Line(R - 1 - k, T, R - 1, T + k);
+    d.Line(R - 1, T + k, R - 1, B - 1 - k);
+    d.Line(R - 1, B - 1 - k, R - 1 - k, B - 1);
+    d.Line(R - 1 - k, B - 1, L + k, B - 1);
+    d.Line(L + k, B - 1, L, B - 1 - k);
+    d.Line(L, B - 1 - k, L, T + k);
+    d.Line(L, T + k, L + k, T);
+}
+
+void VI_Handler_Platinum::DrawBackgroundPart(VIObj& ctl)
+{
+    ctl.drawing.PenNormal();
+    ctl.drawing.SetBack(Grey(0xDDDD));
+    ctl.drawing.EraseRect(ctl.desc.bounds);
+}
+
+void VI_Handler_Platinum::DrawPushButton(VIObj& ctl)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const RGBColor fore = d.fore;
+    const RGBColor back = d.back;
+    const Rect b = ctl.desc.bounds;
+    const bool enabled = Enabled(ctl);
+    const bool pressed = ctl.hiliteState == kHilitePressed;
+    d.PenNormal();
+    // 1. The default ring.
+    if ((ctl.desc.flags & kFlagDefault) != 0) {
+        const Rect g = InsetRect(b, -3, -3);
+        const int32_t L = g.left, T = g.top, R = g.right, B = g.bottom;
+        if (enabled) {
+            d.SetFore(kBlack);
+            FrameCutCorners(ctl, g, 11);
+            d.SetFore(Grey(0xDDDD));
+            d.Line(L + 1, B - 5, L + 1, T + 3);
+            d.Line(L + 1, T + 3, L + 3, T + 1);
+            d.Line(L + 2, T + 3, L + 4, T + 1);
+            d.Line(L + 4, T + 1, R - 5, T + 1);
+            d.SetFore(Grey(0xAAAA));
+            d.Line(L + 2, B - 4, L + 2, T + 4);
+            d.Line(L + 2, T + 4, L + 4, T + 2);
+            d.Line(L + 4, T + 2, R - 4, T + 2);
+            d.Line(R - 4, T + 2, R - 4, T + 3);
+            d.Line(R - 3, T + 3, R - 3, B - 5);
+            d.Line(R - 3, B - 5, R - 5, B - 3);
+            d.Line(R - 5, B - 3, L + 3, B - 3);
+            d.Pixel(L + 3, B - 4);
+            d.SetFore(Grey(0x7777));
+            d.Line(L + 3, T + 4, L + 4, T + 3);
+            d.Line(R - 5, T + 3, R - 4, T + 4);
+            d.Line(R - 4, B - 5, R - 5, B - 4);
+            d.Line(L + 3, B - 5, L + 4, B - 4);
+            d.Line(L + 4, B - 2, R - 4, B - 2);
+            d.Line(R - 4, B - 2, R - 3, B - 3);
+            d.Line(R - 2, B - 4, R - 2, T + 4);
+            d.SetFore(Grey(0x9999));
+            d.Pixel(L + 3, B - 2);
+            d.Pixel(R - 2, T + 3);
+            d.Line(R - 4, B - 3, R - 3, B - 4);
+        } else {
+            d.SetFore(Grey(0xBBBB));
+            d.SetPenSize(4, 4);
+            FrameCutCorners(ctl, g, 11);
+            d.PenNormal();
+            d.SetFore(Grey(0x8888));
+            FrameCutCorners(ctl, g, 11);
+        }
+    }
+    // 2. The outline.
+    d.SetFore(enabled ? kBlack : Grey(0x8888));
+    FrameCutCorners(ctl, b, 8);
+    // 3. The face.
+    const RGBColor face = pressed ? Grey(0x6666) : Grey(0xDDDD);
+    d.SetFore(face);
+    d.SetBack(face);
+    d.EraseRect(InsetRect(b, 2, 2));
+    {
+        const Rect i = InsetRect(b, 1, 1);
+        const int32_t L = i.left, T = i.top, R = i.right, B = i.bottom;
+        d.Line(L, B - 2, L, T + 1);
+        d.Line(L + 1, T, R - 2, T);
+        d.Line(R - 1, T + 1, R - 1, B - 2);
+        d.Line(L + 1, B - 2, R - 2, B - 2);
+        d.Line(L + 1, B - 1, R - 2, B - 1);
+    }
+    // 4. The title.
+    d.SetFore(fore);
+    d.SetBack(back);
+    ApplyColors(ctl);
+    if (pressed) {
+        d.SetFore(kWhite);
+        d.SetBack(Grey(0x6666));
+    } else {
+        d.SetBack(Grey(0xDDDD));
+        if (!enabled)
+            d.SetFore(Grey(0x9999));
+    }
+    d.SetTextTransparent(true);
+    const unsigned char* title = ctl.Title();
+    if (title[0] != 0)
+        DrawTitle(ctl, title + 1, title[0], InsetRect(b, 4, 2), kTitleJustifyCentre, false);
+    // 5. The bevel.
+    if (enabled) {
+        const int32_t L = b.left, T = b.top, R = b.right, B = b.bottom;
+        if (!pressed) {
+            d.SetFore(Grey(0xBBBB));
+            d.Pixel(L + 2, T + 1);
+            d.Pixel(L + 1, T + 2);
+            d.Pixel(R - 3, T + 1);
+            d.SetFore(Grey(0xAAAA));
+            d.Pixel(R - 2, T + 2);
+            d.Pixel(L + 2, B - 2);
+            d.Pixel(L + 1, B - 3);
+            d.SetFore(kWhite);
+            d.Line(L + 2, T + 2, R - 4, T + 2);
+            d.Line(L + 2, T + 2, L + 2, B - 4);
+            d.SetFore(Grey(0x7777));
+            d.Line(L + 3, B - 2, R - 3, B - 2);
+            d.Pixel(R - 3, B - 3);
+            d.Line(R - 2, B - 3, R - 2, T + 3);
+            d.SetFore(Grey(0xAAAA));
+            d.Line(L + 3, B - 3, R - 4, B - 3);
+            d.Pixel(R - 4, B - 4);
+            d.Line(R - 3, B - 4, R - 3, T + 3);
+        } else {
+            d.SetFore(Grey(0x4444));
+            d.Line(L + 2, T + 1, R - 3, T + 1);
+            d.Line(L + 1, T + 2, L + 1, B - 3);
+            d.Pixel(L + 2, T + 2);
+            d.SetFore(Grey(0x5555));
+            d.Line(L + 3, T + 2, R - 4, T + 2);
+            d.Line(L + 2, T + 3, L + 2, B - 4);
+            d.Pixel(L + 3, T + 3);
+            d.SetFore(Grey(0x7777));
+            d.Pixel(L + 2, B - 2);
+            d.SetFore(Grey(0x9999));
+            d.Line(L + 3, B - 2, R - 3, B - 2);
+            d.Line(R - 2, B - 3, R - 2, T + 3);
+            d.Pixel(R - 3, B - 3);
+            d.SetFore(Grey(0x7777));
+            d.Line(L + 3, B - 3, R - 4, B - 3);
+            d.Line(R - 3, B - 4, R - 3, T + 3);
+            d.Pixel(R - 4, B - 4);
+            d.Pixel(R - 2, T + 2);
+        }
+    }
+    if ((ctl.desc.flags & kFlagFocused) != 0) {
+        d.SetFore(GetAccentColor(9));
+        d.SetPenSize(2, 2);
+        d.FrameRoundRect(InsetRect(b, -3, -3), 4, 4);
+        d.PenNormal();
+    }
+    d.SetFore(fore);
+    d.SetBack(back);
+}
+
+int16_t VI_Handler_Platinum::GlyphIconId(const VIObj& ctl)
+{
+    const bool radio = ctl.desc.partCode == kPartRadioButton;
+    const int32_t hilite = ctl.hiliteState == kHiliteActivated ? kHiliteNormal : ctl.hiliteState;
+    const bool disabled = !Enabled(ctl);
+    const bool pressed = !disabled && hilite == kHilitePressed;
+    const bool mixed = (ctl.desc.flags & kFlagThreeState) != 0 && ctl.desc.value == 2;
+    if (mixed) {
+        const int16_t base = radio ? 892 : 895;
+        return int16_t(base + (pressed ? 2 : disabled ? 1 : 0));
+    }
+    const int16_t on = ctl.desc.value != 0 ? 1 : 0;
+    const int16_t base = radio ? 880 : 886;
+    return int16_t(base + on + (pressed ? 4 : disabled ? 2 : 0));
+}
+
+void VI_Handler_Platinum::DrawGlyph(VIObj& ctl, const Rect& box, int16_t icon)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    AIcon image(icon, false);
+    if (image.IsLoaded() && d.Painter() != nullptr) {
+        d.BlackOnWhite();
+        image.Draw(*d.Painter(), box, false, false);
+        return;
+    }
+    // The look's own 12 x 12 glyph: a bevelled box or disc, a lavender mark.
+    const bool radio = icon < 886 || (icon >= 892 && icon <= 894);
+    int32_t state = 0;   // 0 normal, 1 disabled, 2 pressed
+    int32_t mark = 0;    // 0 off, 1 on, 2 mixed
+    if (icon >= 892) {
+        mark = 2;
+        const int32_t i = (icon - 892) % 3;
+        state = i == 0 ? 0 : i == 1 ? 1 : 2;
+    } else {
+        const int32_t i = (icon - 880) % 6;
+        mark = i % 2;
+        state = i < 2 ? 0 : i < 4 ? 1 : 2;
+    }
+    const RGBColor face = state == 2 ? Grey(0x8888) : state == 1 ? Grey(0xDDDD) : Grey(0xEEEE);
+    const RGBColor outline = state == 1 ? Grey(0x9999) : kBlack;
+    const RGBColor ink = state == 1 ? Grey(0x8888) : state == 2 ? kWhite : GetAccentColor(12);
+    const Rect in = InsetRect(box, 1, 1);
+    d.PenNormal();
+    if (radio) {
+        d.SetFore(face);
+        d.PaintOval(box);
+        if (state == 0) {
+            d.SetFore(kWhite);
+            d.FrameArc(in, -90, 135);
+            d.SetFore(Grey(0xAAAA));
+            d.FrameArc(in, 90, 135);
+        }
+        d.SetFore(outline);
+        d.FrameOval(box);
+        d.SetFore(ink);
+        if (mark == 1)
+            d.PaintOval(InsetRect(box, 3, 3));
+        else if (mark == 2)
+            d.PaintRect(MakeRect(box.left + 3, box.top + 5, box.right - 3, box.top + 7));
+        return;
+    }
+    d.SetFore(face);
+    d.PaintRect(box);
+    if (state == 0) {
+        d.SetFore(kWhite);
+        d.Line(in.left, in.top, in.right - 2, in.top);
+        d.Line(in.left, in.top, in.left, in.bottom - 2);
+        d.SetFore(Grey(0xAAAA));
+        d.Line(in.left + 1, in.bottom - 1, in.right - 1, in.bottom - 1);
+        d.Line(in.right - 1, in.top + 1, in.right - 1, in.bottom - 1);
+    }
+    d.SetFore(outline);
+    d.FrameRect(box);
+    d.SetFore(ink);
+    if (mark == 1) {
+        d.SetPenSize(2, 2);
+        d.Line(box.left + 3, box.top + 5, box.left + 5, box.top + 7);
+        d.Line(box.left + 5, box.top + 7, box.right - 3, box.top + 1);
+        d.PenNormal();
+    } else if (mark == 2) {
+        d.PaintRect(MakeRect(box.left + 3, box.top + 5, box.right - 3, box.top + 7));
+    }
+}
+
+void VI_Handler_Platinum::DrawCheckOrRadio(VIObj& ctl)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const RGBColor fore = d.fore;
+    const RGBColor back = d.back;
+    const Rect b = ctl.desc.bounds;
+    const int32_t top = b.top + (b.bottom - b.top) / 2 - 6;
+    DrawGlyph(ctl, MakeRect(b.left, top, b.left + 12, top + 12), GlyphIconId(ctl));
+    d.SetFore(fore);
+    d.SetBack(back);
+    const unsigned char* title = ctl.Title();
+    const int32_t space = b.right - (b.left + 16);
+    if (title[0] == 0 || space < 5 || b.bottom <= b.top)
+        return;
+    if (!Enabled(ctl) && ctl.hiliteState == kHiliteNormal)
+        d.SetFore(Grey(0x9999));
+    d.SetTextTransparent(true);
+    const int32_t width = std::min<int32_t>(d.TextWidth(title + 1, title[0]), space);
+    const Rect text = MakeRect(b.left + 16, b.top, b.left + 16 + width, b.bottom);
+    DrawTitle(ctl, title + 1, title[0], text, 0, false);
+    if ((ctl.desc.flags & kFlagFocused) != 0) {
+        const int32_t lineHeight = d.LineHeight();
+        const int32_t t = b.top + (b.bottom - b.top - lineHeight) / 2;
+        d.SetFore(kBlack);
+        d.SetGrayPattern();
+        d.FrameRect(MakeRect(text.left - 1, t - 1, text.right + 1, t + lineHeight + 1));
+        d.SetSolidPattern();
+    }
+    d.SetFore(fore);
+}
+
+void VI_Handler_Platinum::DrawAreaFrame(VIObj& ctl)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const Rect b = ctl.desc.bounds;
+    const int32_t L = b.left, T = b.top, R = b.right, B = b.bottom;
+    const int16_t variant = GetVariant(ctl);
+    const uint8_t kind = ctl.desc.kind;
+    const bool listed = kind == 0 || kind == 25 || kind == kKindNone || kind == 6 || kind == 22 || kind == 23;
+    const bool focused = (ctl.desc.flags & kFlagFocused) != 0;
+    d.PenNormal();
+    d.SetFore(kBlack);
+    switch (variant) {
+    case 1: d.FrameRect(InsetRect(b, -1, -1)); break;
+    case 2:
+        d.SetGrayPattern();
+        d.FrameRect(InsetRect(b, -1, -1));
+        d.SetSolidPattern();
+        break;
+    case 3:
+    case 4: {
+        const RGBColor light = variant == 3 ? kWhite : Grey(0xAAAA);
+        const RGBColor dark = variant == 3 ? Grey(0xAAAA) : kWhite;
+        if (listed) {
+            d.SetFore(kind == kKindArea ? Grey(0x5555) : kBlack);
+            d.FrameRect(InsetRect(b, -1, -1));
+            if (focused)
+                break;
+            d.SetFore(light);
+            d.Line(L - 2, T - 2, R, T - 2);
+            d.Line(L - 2, T - 2, L - 2, B);
+            d.SetFore(dark);
+            d.Line(L - 1, B + 1, R + 1, B + 1);
+            d.Line(R + 1, B + 1, R + 1, T - 1);
+        } else if (variant == 3) {
+            d.SetFore(light);
+            d.Line(L - 3, T - 3, R, T - 3);
+            d.Line(L - 3, T - 3, L - 3, B);
+            d.SetFore(dark);
+            d.Line(L - 2, B + 1, R + 1, B + 1);
+            d.Line(R + 1, B + 1, R + 1, T - 2);
+        } else {
+            d.SetFore(light);
+            d.Line(L - 2, T - 2, R + 1, T - 2);
+            d.Line(L - 2, T - 2, L - 2, B + 1);
+            d.SetFore(dark);
+            d.Line(L - 1, B + 2, R + 2, B + 2);
+            d.Line(R + 2, B + 2, R + 2, T - 1);
+        }
+        break;
+    }
+    case 5:
+        d.SetFore(Grey(0x9999));
+        d.FrameRect(InsetRect(b, -1, -1));
+        d.SetFore(Grey(0xEEEE));
+        d.FrameRect(InsetRect(b, -3, -3));
+        d.SetFore(kWhite);
+        d.FrameRect(InsetRect(b, -4, -4));
+        break;
+    default: break;
+    }
+    if (focused && (kind == 0 || kind == 23 || kind == kKindNone)) {
+        d.SetFore(GetAccentColor(9));
+        if (variant == 5) {
+            d.FrameRoundRect(InsetRect(b, -2, -2), 4, 4);
+        } else {
+            d.SetPenSize(2, 2);
+            d.FrameRoundRect(InsetRect(b, variant >= 1 && variant <= 4 ? -3 : -2, variant >= 1 && variant <= 4 ? -3 : -2),
+                4, 4);
+            d.PenNormal();
+        }
+    }
+    d.SetFore(kBlack);
+}
+
+void VI_Handler_Platinum::DrawRectangle(VIObj& ctl)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const Rect b = ctl.desc.bounds;
+    const int32_t L = b.left, T = b.top, R = b.right, B = b.bottom;
+    d.PenNormal();
+    switch (GetVariant(ctl)) {
+    case 3:
+    case 4: {
+        const bool raised = GetVariant(ctl) == 3;
+        d.SetFore(raised ? kWhite : Grey(0xAAAA));
+        d.Line(L, T, R - 2, T);
+        d.Line(L, T, L, B - 2);
+        d.SetFore(raised ? Grey(0xAAAA) : kWhite);
+        d.Line(L + 1, B - 1, R - 1, B - 1);
+        d.Line(R - 1, B - 1, R - 1, T + 1);
+        break;
+    }
+    case 5:
+        d.SetPenSize(2, 2);
+        d.SetFore(Grey(0xDDDD));
+        d.FrameRect(InsetRect(b, 1, 1));
+        d.PenNormal();
+        d.SetFore(kWhite);
+        d.Line(R - 2, T, L, T);
+        d.Line(L, T, L, B - 1);
+        d.Line(L + 3, B - 4, R - 4, B - 4);
+        d.Line(R - 4, B - 4, R - 4, T + 3);
+        d.SetFore(Grey(0xEEEE));
+        d.Line(R - 3, T + 1, L + 1, T + 1);
+        d.Line(L + 1, T + 1, L + 1, B - 2);
+        d.SetFore(Grey(0x9999));
+        d.Line(L, B - 1, R - 1, B - 1);
+        d.Line(R - 1, B - 1, R - 1, T);
+        d.Line(R - 5, T + 3, L + 3, T + 3);
+        d.Line(L + 3, T + 3, L + 3, B - 5);
+        d.SetFore(Grey(0xAAAA));
+        d.Line(L + 1, B - 2, R - 2, B - 2);
+        d.Line(R - 2, B - 2, R - 2, T + 1);
+        d.Line(R - 4, T + 2, L + 2, T + 2);
+        d.Line(L + 2, T + 2, L + 2, B - 4);
+        break;
+    default: d.FrameRect(b); break;
+    }
+    d.SetFore(kBlack);
+}
+
+void VI_Handler_Platinum::DrawRoundRect(VIObj& ctl)
+{
+    if (GetVariant(ctl) != 5) {
+        ctl.desc.notDrawn = 1;
+        return;
+    }
+    VIObj_DrawingContext& d = ctl.drawing;
+    const Rect b = ctl.desc.bounds;
+    d.PenNormal();
+    d.SetFore(kWhite);
+    d.FrameRoundRect(b, 10, 10);
+    d.SetPenSize(2, 2);
+    d.SetFore(Grey(0xDDDD));
+    d.FrameRoundRect(InsetRect(b, 1, 1), 10, 10);
+    d.PenNormal();
+    d.SetFore(Grey(0x8888));
+    d.FrameRoundRect(InsetRect(b, 2, 2), 10, 10);
+    d.SetFore(kBlack);
+}
+
+void VI_Handler_Platinum::DrawOval(VIObj& ctl)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const Rect b = ctl.desc.bounds;
+    d.PenNormal();
+    const RGBColor fore = d.fore;
+    switch (GetVariant(ctl)) {
+    case 1:
+    case 2:
+        if (GetVariant(ctl) == 2)
+            d.SetGrayPattern();
+        d.FrameOval(b);
+        d.SetSolidPattern();
+        break;
+    case 3:
+    case 4: {
+        const bool raised = GetVariant(ctl) == 3;
+        d.SetFore(raised ? kWhite : Grey(0x6666));
+        d.FrameArc(b, -135, 180);
+        d.SetFore(raised ? Grey(0x6666) : kWhite);
+        d.FrameArc(b, 45, 180);
+        break;
+    }
+    case 5:
+        d.SetPenSize(2, 2);
+        d.SetFore(Grey(0xDDDD));
+        d.FrameOval(InsetRect(b, 1, 1));
+        d.PenNormal();
+        d.SetFore(kWhite);
+        d.FrameOval(b);
+        d.SetFore(kBlack);
+        d.FrameOval(InsetRect(b, 3, 3));
+        break;
+    default: ctl.desc.notDrawn = 1; break;
+    }
+    d.SetFore(fore);
+}
+
+void VI_Handler_Platinum::DrawLine(VIObj& ctl)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const Rect b = ctl.desc.bounds;
+    const int32_t L = b.left, T = b.top, R = b.right, B = b.bottom;
+    const bool horizontal = T == B;
+    const bool vertical = L == R;
+    const RGBColor fore = d.fore;
+    d.PenNormal();
+    switch (GetVariant(ctl)) {
+    case 1: d.Line(L, T, R, B); break;
+    case 2:
+        d.SetGrayPattern();
+        d.Line(L, T, R, B);
+        d.SetSolidPattern();
+        break;
+    case 3:
+    case 4: {
+        const RGBColor first = GetVariant(ctl) == 3 ? kWhite : Grey(0x9999);
+        const RGBColor second = GetVariant(ctl) == 3 ? Grey(0x9999) : kWhite;
+        if (horizontal) {
+            d.SetFore(first);
+            d.Line(L, T, R - 1, T);
+            d.SetFore(second);
+            d.Line(L + 1, T + 1, R, T + 1);
+        } else if (vertical) {
+            d.SetFore(first);
+            d.Line(L, T, L, B - 1);
+            d.SetFore(second);
+            d.Line(L + 1, T + 1, L + 1, B);
+        } else {
+            d.Line(L, T, R, B);
+        }
+        break;
+    }
+    case 5:
+        if (vertical) {
+            d.SetFore(kWhite);
+            d.Line(L + 1, T, L, T);
+            d.Line(L, T, L, B - 1);
+            d.SetFore(Grey(0xDDDD));
+            d.Line(L + 1, T + 1, L + 1, B - 1);
+            d.SetFore(Grey(0x9999));
+            d.Line(L + 2, T + 1, L + 2, B);
+            d.Pixel(L + 1, B);
+        } else {
+            d.SetFore(kWhite);
+            d.Line(L, T + 1, L, T);
+            d.Line(L, T, R - 1, T);
+            d.SetFore(Grey(0xDDDD));
+            d.Line(L + 1, T + 1, R - 1, T + 1);
+            d.SetFore(Grey(0x9999));
+            d.Line(L + 1, T + 2, R, T + 2);
+            d.Pixel(R, T + 1);
+        }
+        break;
+    default: break;
+    }
+    d.SetFore(fore);
+}
+
+void VI_Handler_Platinum::DrawSplitter(VIObj& ctl)
+{
+    if (ctl.desc.variant == 0)
+        return;
+    const Rect b = ctl.desc.bounds;
+    const bool horizontal = b.right - b.left >= b.bottom - b.top;
+    const int32_t mid = horizontal ? b.top + (b.bottom - b.top) / 2 - 1 : b.left + (b.right - b.left) / 2 - 1;
+    const Rect keep = ctl.desc.bounds;
+    ctl.desc.bounds = horizontal ? MakeRect(b.left, mid, b.right - 1, mid) : MakeRect(mid, b.top, mid, b.bottom - 1);
+    ctl.desc.lineOption = 0;
+    DrawLine(ctl);
+    ctl.desc.bounds = keep;
+}
+
+void VI_Handler_Platinum::DrawPopupButton(VIObj& ctl, const Rect& b, bool arrowOnly)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const bool enabled = Enabled(ctl);
+    const bool pressed = ctl.hiliteState == kHilitePressed;
+    const int32_t L = b.left, T = b.top, R = b.right, B = b.bottom;
+    d.PenNormal();
+    d.SetFore(pressed ? Grey(0x6666) : Grey(0xDDDD));
+    d.PaintRect(InsetRect(b, 1, 1));
+    d.SetFore(enabled ? kBlack : Grey(0x8888));
+    FrameCutCorners(ctl, b, 8);
+    if (enabled) {
+        d.SetFore(pressed ? Grey(0x5555) : kWhite);
+        d.Line(L + 2, T + 1, R - 3, T + 1);
+        d.Line(L + 2, T + 2, L + 2, B - 3);
+        d.SetFore(pressed ? Grey(0x7777) : Grey(0x9999));
+        d.Line(L + 2, B - 2, R - 3, B - 2);
+        d.Pixel(R - 3, B - 3);
+        d.Line(R - 2, B - 3, R - 2, T + 3);
+        // The arrow area.
+        d.SetFore(pressed ? Grey(0x5555) : Grey(0xEEEE));
+        d.Pixel(R - 22, T + 1);
+        d.SetFore(pressed ? Grey(0x4444) : Grey(0xDDDD));
+        d.Line(R - 21, T + 1, R - 3, T + 1);
+        d.SetFore(pressed ? Grey(0x5555) : kWhite);
+        d.Line(R - 20, T + 2, R - 4, T + 2);
+        d.Line(R - 20, T + 2, R - 20, B - 4);
+        d.SetFore(pressed ? Grey(0x7777) : Grey(0xAAAA));
+        if (!arrowOnly)
+            d.Line(R - 22, T + 2, R - 22, B - 2);
+        d.Line(R - 3, T + 3, R - 3, B - 4);
+        d.Line(R - 4, B - 3, R - 19, B - 3);
+    } else {
+        d.SetFore(Grey(0xAAAA));
+        d.Line(R - 20, T + 2, R - 20, B - 2);
+    }
+    // The double arrow.
+    const int32_t m = T + (B - T) / 2;
+    const int32_t x = R - 12;
+    d.SetFore(!enabled ? Grey(0x9999) : pressed ? kWhite : kBlack);
+    for (int32_t i = 0; i < 4; ++i) {
+        d.Line(x - i, m - 5 + i, x + i, m - 5 + i);
+        d.Line(x - 3 + i, m + 1 + i, x + 3 - i, m + 1 + i);
+    }
+}
+
+void VI_Handler_Platinum::DrawPopupMenu(VIObj& ctl)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const RGBColor fore = d.fore;
+    const Rect b = ctl.desc.bounds;
+    DrawPopupButton(ctl, b, false);
+    const unsigned char* title = ctl.Title();
+    if (title[0] != 0) {
+        d.SetTextTransparent(true);
+        d.SetFore(!Enabled(ctl) ? Grey(0x9999) : ctl.hiliteState == kHilitePressed ? kWhite : fore);
+        DrawTitle(ctl, title + 1, title[0], MakeRect(b.left + 8, b.top + 1, b.right - 24, b.bottom - 1), 0, true);
+    }
+    d.SetFore(fore);
+}
+
+void VI_Handler_Platinum::DrawGroupBox(VIObj& ctl)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const Rect b = ctl.desc.bounds;
+    const unsigned char* title = ctl.Title();
+    const int32_t lineHeight = d.LineHeight();
+    const int32_t g = b.top + lineHeight / 2;
+    const int32_t areaLeft = b.left + 7;
+    const int32_t areaRight = b.right - 7;
+    const int32_t width =
+        title[0] != 0 ? std::min<int32_t>(d.TextWidth(title + 1, title[0]), areaRight - areaLeft) : 0;
+    int32_t start = areaLeft;
+    if (ctl.desc.justification == kTitleJustifyRight)
+        start = areaRight - width;
+    else if (ctl.desc.justification == kTitleJustifyCentre)
+        start = areaLeft + (areaRight - areaLeft - width) / 2;
+    const int32_t end = start + width;
+    const int32_t L = b.left, R = b.right, B = b.bottom;
+    d.PenNormal();
+    SetForeFromPalette(ctl, 21);
+    if (width > 0) {
+        d.Line(start - 2, g, L, g);
+        d.Line(R - 2, g, end + 2, g);
+    } else {
+        d.Line(L, g, R - 2, g);
+    }
+    d.Line(L, g, L, B - 2);
+    d.Line(L, B - 2, R - 2, B - 2);
+    d.Line(R - 2, B - 2, R - 2, g);
+    SetForeFromPalette(ctl, 20);
+    if (width > 0) {
+        d.Line(start - 2, g + 1, L + 1, g + 1);
+        d.Line(R - 1, g + 1, end + 2, g + 1);
+    } else {
+        d.Line(L + 1, g + 1, R - 1, g + 1);
+    }
+    d.Line(L + 1, g + 1, L + 1, B - 3);
+    d.Line(L, B - 1, R - 1, B - 1);
+    d.Line(R - 1, B - 1, R - 1, g + 1);
+    if (width > 0) {
+        ApplyColors(ctl);
+        d.SetTextTransparent(true);
+        d.PushClip(MakeRect(areaLeft, b.top, areaRight, b.top + lineHeight));
+        d.DrawString(title + 1, title[0], start, b.top + d.Ascent());
+        d.PopClip();
+    }
+}
+
+void VI_Handler_Platinum::Draw3DButton(VIObj& ctl)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const Rect b = ctl.desc.bounds;
+    const int32_t L = b.left, T = b.top, R = b.right, B = b.bottom;
+    d.PenNormal();
+    d.SetFore(Grey(0x6666));
+    d.Line(L, T, R - 1, T);
+    d.Line(L, T, L, B - 1);
+    d.SetFore(kBlack);
+    d.Line(R - 1, T, R - 1, B - 1);
+    d.Line(R - 1, B - 1, L + 1, B - 1);
+    if (ctl.desc.value == 1) {
+        d.SetFore(Grey(0x5555));
+        d.Line(L + 1, T + 1, R - 2, T + 1);
+        d.Line(L + 1, T + 1, L + 1, B - 2);
+        d.SetFore(Grey(0xDDDD));
+        d.Line(L + 2, T + 2, R - 2, T + 2);
+        d.Line(L + 2, T + 2, L + 2, B - 2);
+    } else {
+        d.SetFore(kWhite);
+        d.Line(L + 1, T + 1, R - 3, T + 1);
+        d.Line(L + 1, T + 1, L + 1, B - 3);
+        d.SetFore(Grey(0x9999));
+        d.Line(L + 2, B - 2, R - 2, B - 2);
+        d.Line(R - 2, B - 2, R - 2, T + 2);
+    }
+}
+
+void VI_Handler_Platinum::DrawButtonGrid(VIObj& ctl)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const Rect b = ctl.desc.bounds;
+    double columnsReal = 0;
+    double rowsReal = 0;
+    ctl.ParseGridSize(&columnsReal, &rowsReal);
+    const int32_t n = std::clamp(int32_t(columnsReal), 0, 1000);
+    const int32_t m = std::clamp(int32_t(rowsReal), 0, 1000);
+    auto boundaries = [](int32_t from, int32_t to, int32_t count) {
+        std::vector<int32_t> x(size_t(count) + 1, from);
+        for (int32_t k = 0; k < count; ++k)
+            x[size_t(k) + 1] = x[size_t(k)] + (to - x[size_t(k)] - 1) / (count - k);
+        return x;
+    };
+    const std::vector<int32_t> xs = boundaries(b.left, b.right, n);
+    const std::vector<int32_t> ys = boundaries(b.top, b.bottom, m);
+    const RGBColor fore = d.fore;
+    d.PenNormal();
+    d.SetFore(kWhite);
+    for (int32_t k = 0; k < n; ++k)
+        d.Line(xs[size_t(k)] + 1, b.top, xs[size_t(k)] + 1, b.bottom - 1);
+    for (int32_t k = 0; k < m; ++k)
+        d.Line(b.left, ys[size_t(k)] + 1, b.right - 1, ys[size_t(k)] + 1);
+    d.SetFore(Grey(0x9999));
+    for (int32_t k = 1; k <= n; ++k)
+        d.Line(xs[size_t(k)] - 1, b.top, xs[size_t(k)] - 1, b.bottom - 1);
+    for (int32_t k = 1; k <= m; ++k)
+        d.Line(b.left, ys[size_t(k)] - 1, b.right - 1, ys[size_t(k)] - 1);
+    d.SetFore(fore);
+    for (int32_t k = 0; k <= n; ++k)
+        d.Line(xs[size_t(k)], b.top, xs[size_t(k)], b.bottom - 1);
+    for (int32_t k = 0; k <= m; ++k)
+        d.Line(b.left, ys[size_t(k)], b.right - 1, ys[size_t(k)]);
+    Rect cell;
+    if (n > 0 && m > 0 && GetGridCellRect(b, ctl.desc.value, n, m, &cell)) {
+        const Rect c = InsetRect(cell, 1, 1);
+        d.ShiftPixels(MakeRect(c.left, c.top, c.right + 1, c.bottom + 1), 1, 1);
+        d.SetFore(Grey(0x9999));
+        d.Line(c.left, c.bottom, c.left, c.top);
+        d.Line(c.left, c.top, c.right, c.top);
+        d.SetFore(Grey(0xDDDD));
+        d.Line(c.left + 1, c.bottom, c.left + 1, c.top + 1);
+        d.Line(c.left + 1, c.top + 1, c.right, c.top + 1);
+    }
+    d.SetFore(fore);
+}
+
+// --- gauges ---
+
+void VI_Handler_Platinum::DrawThermometer(VIObj& ctl)
+{
+    VI_ThermoRulerInfo info(ctl);
+    if (info.format == kGaugeHidden)
+        return;
+    VIObj_DrawingContext& d = ctl.drawing;
+    const RGBColor fore = d.fore;
+    const Rect g = info.gaugeRect;
+    const bool vertical = info.vertical != 0;
+    const bool scale = info.showTicks != 0 || info.showLabels != 0;
+    Rect bar;
+    if (!vertical) {
+        const int32_t top = g.top + (!scale ? 1 : info.otherSide != 0 ? 8 : 3);
+        bar = MakeRect(g.left, top, g.right, top + 14);
+    } else {
+        const int32_t left = scale && info.otherSide == 0 ? g.left : g.left + 1;
+        bar = MakeRect(left, g.top, left + 14, g.bottom);
+    }
+    const Rect inner = InsetRect(bar, 2, 2);
+    Rect filled = inner;
+    Rect unfilled = inner;
+    const bool enabled = Enabled(ctl);
+    if ((ctl.desc.flags & kFlagActive) != 0) {
+        const double span = info.max - info.min;
+        if (span <= 0) {
+            filled = Rect{};
+        } else if (!vertical) {
+            const int32_t x = std::clamp<int32_t>(
+                int32_t(std::trunc(inner.left + (inner.right - inner.left) * (info.value - info.min) / span)),
+                inner.left, inner.right);
+            filled.right = int16_t(x);
+            unfilled.left = int16_t(x);
+        } else {
+            const int32_t y = std::clamp<int32_t>(
+                int32_t(std::trunc(inner.bottom - (info.value - info.min) * (inner.bottom - inner.top) / span)),
+                inner.top, inner.bottom);
+            filled.top = int16_t(y);
+            unfilled.bottom = int16_t(y);
+        }
+    } else {
+        const int32_t length = vertical ? inner.bottom - inner.top : inner.right - inner.left;
+        const int32_t half = length > 20 ? length / 2 : 0;
+        if (!vertical) {
+            filled.right = int16_t(inner.left + half);
+            unfilled.left = filled.right;
+        } else {
+            filled.top = int16_t(inner.bottom - half);
+            unfilled.bottom = filled.top;
+        }
+    }
+    RGBColor c[7];
+    if (DefaultColours(ctl)) {
+        c[0] = kBlack;
+        c[1] = GetAccentColor(10);
+        c[2] = GetAccentColor(8);
+        c[3] = GetAccentColor(5);
+        c[4] = GetAccentColor(3);
+        c[5] = Grey(0xEFEF);
+        c[6] = kBlack;
+    } else {
+        RGBColor base = d.back;
+        ResolveColorCode(ctl.desc.backColorCode, &base, d.printing != 0);
+        const uint16_t levels[7] = {0, 0x5555, 0x7777, 0xAAAA, 0xCCCC, 0xEEEE, 0x3333};
+        c[0] = kBlack;
+        for (int32_t i = 1; i < 7; ++i)
+            c[i] = TintAtLightness(levels[i], base);
+    }
+    const int32_t bl = bar.left, bt = bar.top, bb = bar.bottom, br = bar.right;
+    d.PenNormal();
+    if (enabled) {
+        d.SetFore(Grey(0xAAAA));
+        d.Line(bl, bb - 2, bl, bt);
+        d.Line(bl, bt, br - 2, bt);
+        d.SetFore(kWhite);
+        d.Line(br - 1, bt + 1, br - 1, bb - 1);
+        d.Line(br - 1, bb - 1, bl + 1, bb - 1);
+        d.SetFore(kBlack);
+        d.FrameRect(InsetRect(bar, 1, 1));
+        if (!IsEmptyRect(unfilled)) {
+            d.SetFore(Grey(0xBBBB));
+            d.PaintRect(unfilled);
+            d.SetFore(Grey(0x5555));
+            if (!vertical)
+                d.Line(unfilled.left, unfilled.top, unfilled.left, unfilled.bottom - 1);
+            else
+                d.Line(unfilled.left, unfilled.bottom - 1, unfilled.right - 1, unfilled.bottom - 1);
+        }
+        if (!IsEmptyRect(filled)) {
+            // The shaded cylinder: rows (columns of a vertical bar) across.
+            const RGBColor across[10] = {c[1], c[2], c[3], c[4], c[5], c[4], c[3], c[2], c[1], c[6]};
+            const int32_t thickness = vertical ? filled.right - filled.left : filled.bottom - filled.top;
+            for (int32_t i = 0; i < thickness && i < 10; ++i) {
+                d.SetFore(across[i]);
+                if (!vertical)
+                    d.Line(filled.left, filled.top + i, filled.right - 1, filled.top + i);
+                else
+                    d.Line(filled.left + i, filled.top, filled.left + i, filled.bottom - 1);
+            }
+            d.SetFore(c[0]);
+            if (!vertical)
+                d.Line(filled.right - 1, filled.top, filled.right - 1, filled.bottom - 1);
+            else
+                d.Line(filled.left, filled.top, filled.right - 1, filled.top);
+        }
+    } else {
+        d.SetFore(kWhite);
+        d.FrameRect(InsetRect(bar, 1, 1));
+        d.SetFore(Grey(0x5555));
+        d.FrameRect(inner);
+        d.SetFore(Grey(0xCCCC));
+        d.PaintRect(InsetRect(inner, 1, 1));
+        if (!IsEmptyRect(filled)) {
+            d.SetFore(Grey(0xAAAA));
+            d.PaintRect(InsetRect(filled, 1, 1));
+        }
+    }
+    d.SetFore(kBlack);
+    DrawScale(ctl, info, 0, false, false);
+    d.SetFore(fore);
+}
+
+void VI_Handler_Platinum::DrawRuler(VIObj& ctl)
+{
+    VI_ThermoRulerInfo info(ctl);
+    if (info.format == kGaugeHidden)
+        return;
+    VIObj_DrawingContext& d = ctl.drawing;
+    const RGBColor fore = d.fore;
+    const Rect g = info.gaugeRect;
+    const bool vertical = info.vertical != 0;
+    const bool scale = info.showTicks != 0 || info.showLabels != 0;
+    const bool enabled = Enabled(ctl);
+    Rect track;
+    if (!vertical) {
+        const int32_t top = g.top + (!scale ? 5 : info.otherSide != 0 ? 13 : 3);
+        track = MakeRect(g.left, top, g.right, top + 7);
+    } else {
+        const int32_t left = g.left + (!scale ? 4 : info.otherSide != 0 ? 7 : 3);
+        track = MakeRect(left, g.top, left + 7, g.bottom);
+    }
+    const int32_t kl = track.left, kt = track.top, kb = track.bottom, kr = track.right;
+    d.PenNormal();
+    if (enabled) {
+        if (!vertical) {
+            d.SetFore(Grey(0xAAAA));
+            d.Line(kl, kt + 4, kl, kt + 1);
+            d.Line(kl + 1, kt + 1, kl + 1, kt);
+            d.Line(kl + 1, kt, kr - 3, kt);
+            d.SetFore(kWhite);
+            d.Line(kl + 2, kt + 6, kr - 2, kt + 6);
+            d.Line(kr - 1, kt + 5, kr - 1, kt + 2);
+        } else {
+            d.SetFore(Grey(0xAAAA));
+            d.Line(kl + 4, kt, kl + 1, kt);
+            d.Line(kl, kt + 1, kl, kb - 3);
+            d.SetFore(kWhite);
+            d.Line(kl + 6, kt + 2, kl + 6, kb - 2);
+            d.Line(kl + 5, kb - 1, kl + 2, kb - 1);
+        }
+    }
+    d.SetFore(enabled ? kBlack : Grey(0x7777));
+    FrameCutCorners(ctl, InsetRect(track, 1, 1), 5);
+    d.SetFore(enabled ? Grey(0xAAAA) : Grey(0xBBBB));
+    d.PaintRect(InsetRect(track, 2, 2));
+    // The thumb.
+    const int16_t size = scale ? 14 : 12;
+    if (vertical)
+        info.SetThumbSize(16, size);
+    else
+        info.SetThumbSize(size, 16);
+    Rect thumb{};
+    if (info.max >= info.min) {
+        if (!vertical) {
+            const int32_t left = g.left + info.valuePos - size / 2;
+            const int32_t top = scale && info.otherSide != 0 ? g.top + 8 : g.top;
+            thumb = MakeRect(left, top, left + size + 1, top + 16);
+        } else {
+            const int32_t top = g.bottom - info.valuePos - size / 2;
+            thumb = MakeRect(g.left, top, g.left + 16, top + size + 1);
+        }
+    }
+    RGBColor face = RGBColor{0x9C9C, 0x9C9C, 0xFFFF};
+    RGBColor light = RGBColor{0xCECE, 0xCECE, 0xFFFF};
+    RGBColor shadow = RGBColor{0x6363, 0x6363, 0xCECE};
+    RGBColor dark = RGBColor{0x3131, 0x3131, 0x9C9C};
+    RGBColor disabledFace = light;
+    if (!DefaultColours(ctl)) {
+        RGBColor base = d.back;
+        ResolveColorCode(ctl.desc.backColorCode, &base, d.printing != 0);
+        face = TintAtLightness(0xAAAA, base);
+        light = TintAtLightness(0xCCCC, base);
+        shadow = TintAtLightness(0x7777, base);
+        dark = TintAtLightness(0x5555, base);
+        disabledFace = TintAtLightness(0xDDDD, base);
+    }
+    if (!IsEmptyRect(thumb)) {
+        d.SetFore(enabled ? face : disabledFace);
+        d.PaintRect(InsetRect(thumb, 1, 1));
+        d.SetFore(enabled ? kBlack : shadow);
+        FrameCutCorners(ctl, thumb, 5);
+        if (enabled) {
+            const int32_t tl = thumb.left, tt = thumb.top, tr = thumb.right, tb = thumb.bottom;
+            d.SetFore(light);
+            d.Line(tl + 2, tt + 1, tr - 2, tt + 1);
+            d.Line(tl + 1, tb - 3, tl + 1, tt + 2);
+            d.SetFore(shadow);
+            d.Line(tr - 2, tt + 2, tr - 2, tb - 2);
+            d.Line(tr - 2, tb - 2, tl + 2, tb - 2);
+            // The grip: stripes across the thumb.
+            d.SetFore(dark);
+            for (int32_t i = 0; i < 3; ++i) {
+                if (!vertical)
+                    d.Line(tl + 4 + 2 * i, tt + 4, tl + 4 + 2 * i, tb - 5);
+                else
+                    d.Line(tl + 4, tt + 4 + 2 * i, tr - 5, tt + 4 + 2 * i);
+            }
+        }
+    }
+    d.SetFore(kBlack);
+    DrawScale(ctl, info, 0, false, true);
+    d.SetFore(fore);
+}
+
+void VI_Handler_Platinum::DrawDial(VIObj& ctl)
+{
+    VI_ThermoRulerInfo info(ctl);
+    VIObj_DrawingContext& d = ctl.drawing;
+    const RGBColor fore = d.fore;
+    const RGBColor back = d.back;
+    const Rect b = ctl.desc.bounds;
+    const int32_t L = b.left, R = b.right, B = b.bottom;
+    d.PushClip(b);
+    d.PenNormal();
+    const Rect oval = MakeRect(L, b.top, R, 2 * B - b.top);
+    int32_t angle = 0;
+    if (info.max > info.min)
+        angle = int32_t(std::trunc((info.value - info.min) / ((info.max - info.min) * (1.0 / 180))));
+    angle = std::clamp(angle, 0, 180);
+    RGBColor fill = RGBColor{0x9C9C, 0x9C9C, 0xFFFF};
+    RGBColor needle = RGBColor{0x3131, 0x3131, 0x9C9C};
+    RGBColor light = RGBColor{0xCECE, 0xCECE, 0xFFFF};
+    RGBColor shade = fill;
+    if (!DefaultColours(ctl)) {
+        RGBColor base = d.back;
+        ResolveColorCode(ctl.desc.backColorCode, &base, d.printing != 0);
+        fill = TintAtLightness(0xAAAA, base);
+        needle = TintAtLightness(0x5555, base);
+        light = TintAtLightness(0xDDDD, base);
+        shade = TintAtLightness(0x8888, base);
+    }
+    d.SetFore(fill);
+    d.PaintArc(oval, -90, angle);
+    if (angle != 180) {
+        d.SetFore(Grey(0xCCCC));
+        d.PaintArc(oval, angle - 90, 180 - angle);
+    }
+    const int32_t centre = (L + R) / 2;
+    if (angle != 0) {
+        const double radians = (180 + angle) * 3.14159 / 180;
+        const int32_t h = centre + int32_t(std::trunc(std::cos(radians) * ((R - L) / 2)));
+        const int32_t v = B + int32_t(std::trunc(std::sin(radians) * (B - b.top)));
+        d.SetFore(needle);
+        d.Line(h, v, centre, B - 2);
+    }
+    d.SetPenSize(3, 3);
+    d.SetFore(light);
+    d.FrameArc(oval, -90, angle);
+    d.SetPenSize(2, 2);
+    d.SetFore(kWhite);
+    d.FrameArc(oval, -90, angle);
+    d.PenNormal();
+    if (angle > 112) {
+        d.SetFore(kBlack);
+        d.FrameArc(oval, -90, angle);
+        d.SetFore(Grey(0x7777));
+        d.FrameArc(oval, angle - 90, 8);
+        d.SetFore(Grey(0xBBBB));
+        d.FrameArc(oval, angle - 82, 8);
+        d.SetFore(Grey(0xEEEE));
+        d.FrameArc(oval, angle - 74, 8);
+        d.SetFore(kWhite);
+        d.FrameArc(oval, angle - 66, 156 - angle);
+    } else {
+        d.SetFore(kBlack);
+        d.FrameArc(oval, -90, 112);
+        d.SetFore(Grey(0x7777));
+        d.FrameArc(oval, 22, 8);
+        d.SetFore(Grey(0xBBBB));
+        d.FrameArc(oval, 30, 8);
+        d.SetFore(Grey(0xEEEE));
+        d.FrameArc(oval, 38, 7);
+        d.SetFore(kWhite);
+        d.FrameArc(oval, 45, 45);
+    }
+    d.SetFore(kWhite);
+    d.Line(L, B - 1, R - 1, B - 1);
+    if (angle != 0) {
+        d.SetFore(needle);
+        d.Line(L + 1, B - 2, angle == 180 ? R - 2 : centre, B - 2);
+        d.SetFore(shade);
+        d.Line(L + 2, B - 3, angle == 180 ? R - 3 : centre - 2, B - 3);
+    }
+    d.PopClip();
+    if (!Enabled(ctl)) {
+        d.SetFore(Grey(0xDDDD));
+        d.SetGrayPattern();
+        d.PaintPatternOver(b);
+        d.SetSolidPattern();
+    }
+    d.SetFore(fore);
+    d.SetBack(back);
+}

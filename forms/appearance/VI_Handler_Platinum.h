@@ -1,0 +1,65 @@
+// The Platinum look (looks 4 and 5): light-grey controls with cut corners,
+// pixel-exact bevels in a ramp of greys, lavender accents for focus rings
+// and indicators. Check boxes and radio buttons show the icons 880 to 897
+// of the program's resources, drawn by the look itself when the resources
+// lack them. Controls with a colour of their own take tints of it (its hue
+// and saturation at the ramp's lightness).
+#pragma once
+
+#include "forms/appearance/VI_Handler.h"
+
+// The glyph icons: radio buttons 880 to 885, check boxes 886 to 891,
+// the mixed states 892 to 897.
+constexpr int16_t kPlatinumGlyphBase = 880;
+
+struct VI_HSL {
+    uint16_t hue = 0;
+    uint16_t saturation = 0;
+    uint16_t lightness = 0;
+};
+
+void RGBToHSL(const RGBColor& colour, VI_HSL* out);
+void HSLToRGB(const VI_HSL& hsl, RGBColor* out);
+// Ramp index 0 black, 1 white, 2 to 15 the greys (16 - n) x 0x1111.
+RGBColor PlatinumRamp(int32_t index);
+// The base colour's hue and saturation at the ramp entry's lightness.
+RGBColor TintFromRamp(int32_t index, const RGBColor& base);
+// A tint of the base at the given 16-bit lightness.
+RGBColor TintAtLightness(uint16_t lightness, const RGBColor& base);
+RGBColor GetAccentColor(int32_t index);
+
+class VI_Handler_Platinum : public VI_Handler {
+public:
+    explicit VI_Handler_Platinum(int16_t lookId = kLookIdPlatinum);
+
+    void GetContentRect(const VIObj& ctl, Rect* out) const override;
+    void DrawBackgroundPart(VIObj& ctl) override;
+    void DrawPushButton(VIObj& ctl) override;
+    void DrawCheckOrRadio(VIObj& ctl) override;
+    void DrawAreaFrame(VIObj& ctl) override;
+    void DrawRectangle(VIObj& ctl) override;
+    void DrawRoundRect(VIObj& ctl) override;
+    void DrawThermometer(VIObj& ctl) override;
+    void DrawRuler(VIObj& ctl) override;
+    void DrawButtonGrid(VIObj& ctl) override;
+    void DrawPopupMenu(VIObj& ctl) override;
+    void DrawGroupBox(VIObj& ctl) override;
+    void Draw3DButton(VIObj& ctl) override;
+    void DrawDial(VIObj& ctl) override;
+    void DrawLine(VIObj& ctl) override;
+    void DrawOval(VIObj& ctl) override;
+    void DrawSplitter(VIObj& ctl) override;
+    void DrawScrollBar(VIObj& /*ctl*/) override {}
+    bool GetStandardColor(int32_t code, RGBColor* out) const override;
+    int16_t GetVariant(const VIObj& ctl) const override;
+
+    // The glyph icon id of a check box or radio button in its state.
+    static int16_t GlyphIconId(const VIObj& ctl);
+    // The outline with cut corners (code 4 and 5: one pixel, 8: two,
+    // 11: three, else the code itself).
+    static void FrameCutCorners(VIObj& ctl, const Rect& rect, int32_t corner);
+
+private:
+    void DrawGlyph(VIObj& ctl, const Rect& box, int16_t icon);
+    void DrawPopupButton(VIObj& ctl, const Rect& r, bool arrowOnly);
+};

@@ -1,0 +1,70 @@
+// The printer look: single lines in palette colour 10 (the text colour)
+// where the screen looks etch or shade.
+#include "forms/appearance/VI_Handler_Printer.h"
+
+#include "forms/appearance/VIObj.h"
+
+#include <algorithm>
+
+namespace {
+
+Rect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
+}
+
+} // namespace
+
+VI_Handler_Printer::VI_Handler_Printer()
+    : VI_Handler_MacOS(kLookIdMacOS)
+{
+}
+
+void VI_Handler_Printer::GetColors(const VIObj& ctl, RGBColor* fore, RGBColor* back) const
+{
+    if (ctl.desc.foreColorCode == -1)
+        *fore = RGBColor{0, 0, 0};
+    else
+        ResolveColorCode(ctl.desc.foreColorCode, fore, true);
+    if (ctl.desc.backColorCode == -2)
+        *back = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+    else
+        ResolveColorCode(ctl.desc.backColorCode, back, true);
+}
+
+void VI_Handler_Printer::DrawGroupBox(VIObj& ctl)
+{
+    VIObj_DrawingContext& d = ctl.drawing;
+    const Rect b = ctl.desc.bounds;
+    const unsigned char* title = ctl.Title();
+    const int32_t lineHeight = d.LineHeight();
+    const int32_t g = b.top + lineHeight / 2;
+    const int32_t areaLeft = b.left + 7;
+    const int32_t areaRight = b.right - 7;
+    const int32_t width =
+        title[0] != 0 ? std::min<int32_t>(d.TextWidth(title + 1, title[0]), areaRight - areaLeft) : 0;
+    int32_t start = areaLeft;
+    if (ctl.desc.justification == kTitleJustifyRight)
+        start = areaRight - width;
+    else if (ctl.desc.justification == kTitleJustifyCentre)
+        start = areaLeft + (areaRight - areaLeft - width) / 2;
+    const int32_t L = b.left, R = b.right, B = b.bottom;
+    d.PenNormal();
+    SetForeFromPalette(ctl, 10);
+    if (width > 0) {
+        d.Line(start - 2, g, L, g);
+        d.Line(R - 2, g, start + width + 2, g);
+    } else {
+        d.Line(L, g, R - 2, g);
+    }
+    d.Line(L, g, L, B - 2);
+    d.Line(L, B - 2, R - 2, B - 2);
+    d.Line(R - 2, B - 2, R - 2, g);
+    if (width > 0) {
+        ApplyColors(ctl);
+        d.SetTextTransparent(true);
+        d.PushClip(MakeRect(areaLeft, b.top, areaRight, b.top + lineHeight));
+        d.DrawString(title + 1, title[0], start, b.top + d.Ascent());
+        d.PopClip();
+    }
+}
