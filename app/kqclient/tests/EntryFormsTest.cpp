@@ -3,7 +3,9 @@
 // Add record, scripted keys type into the name field, Tab to the city
 // field and type there, and Return accepts (the record is on the server),
 // Escape cancels (nothing is), and an accept without the mandatory name is
-// refused with its message and saves nothing. The form's and the name
+// refused with its message and saves nothing. "Change customer" runs Modify
+// record on the first customer: Escape leaves the server's record as it
+// was, Return saves the change. The form's and the name
 // field's methods note the phases of their events, which the sample's
 // method shows. The frame with the form, its typed text and caret matches
 // the golden image tests/data/kqclient-entry-form.png.
@@ -113,6 +115,27 @@ TEST_F(EntryFormsTest, AcceptSavesCancelAndAMissingMandatoryNameSaveNothing)
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         EXPECT_EQ(ServerCustomersLine(), std::string("kqclient: table Customers: ") + c.serverCustomers);
     }
+}
+
+// Ctrl+G chooses Cities > Change customer: the first customer in the form.
+const char* const kChangeCustomer = "keydown 17\nkey 71 103\nkeyup 17\n";
+
+TEST_F(EntryFormsTest, AChangeIsOnTheServerAfterOKAndNotAfterCancel)
+{
+    // The name field has the focus with its text selected: typing replaces it.
+    const std::string output = RunScripted(std::string(kNewCustomer) + TypeText("Grace") + kTab + TypeText("20")
+        + kReturn + kChangeCustomer + TypeText("Ada") + kEscape + kChangeCustomer + TypeText("Ada") + kReturn
+        + kQuit);
+    size_t from = 0;
+    for (const char* line : {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Grace",
+             "alert: Change OK: 1; name: Ada"}) {
+        const size_t at = output.find(std::string("kqclient: ") + line + "\n", from);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+        if (at != std::string::npos)
+            from = at;
+    }
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_EQ(ServerCustomersLine(), "kqclient: table Customers: 1 records");
 }
 
 TEST_F(EntryFormsTest, TheFormShowsTheTypedTextAndTheCaret)
