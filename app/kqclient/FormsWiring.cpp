@@ -2,14 +2,21 @@
 #include "app/kqclient/FormsWiring.h"
 
 #include "app/kqclient/GridWiring.h"
+#include "app/kqclient/LanguageWiring.h"
 
 #include "forms/runtime/FormFieldDelegate.h"
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormSystemServices.h"
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/VFormContext.h"
 
+#include "language/commands/EntryCommands.h"
 #include "language/runtime/FieldValues.h"
+#include "language/runtime/LanguageErrors.h"
+
+#include "db/RecordSave.h"
 
 #include "framework/graphics/FormRuntimeServices.h"
 #include "framework/graphics/PaintingLayer.h"
@@ -18,6 +25,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,6 +33,43 @@ namespace {
 
 FormRuntimeFieldDelegate sFieldDelegate;
 std::unique_ptr<FormWindow> sShown;
+
+// The entry commands run the form runtime's input forms.
+class ProgramEntryForms final : public EntryFormDelegate {
+public:
+    int16_t RunInputForm(int16_t table, bool newRecord, bool* accepted) override
+    {
+        InputFormRequest request;
+        request.table = table;
+        request.newRecord = newRecord;
+        return ::RunInputForm(request, accepted);
+    }
+    bool EndEntry(bool accept) override
+    {
+        saisierec* entry = CurrentInputContext();
+        if (entry == nullptr)
+            return false;
+        if (accept)
+            (void)entry->PerformAction(kActionAccept);   // a refusal shows its own alert
+        else
+            entry->RequestEnd(false);
+        return true;
+    }
+};
+ProgramEntryForms sEntryForms;
+
+// The input forms' alerts, shown as every alert of the program.
+class ProgramInputForms final : public InputFormDelegate {
+public:
+    void AttentionAlert(const std::string& message) override
+    {
+        unsigned char text[256];
+        text[0] = uint8_t(message.size() > 255 ? 255 : message.size());
+        std::memcpy(text + 1, message.data(), text[0]);
+        ShowProgramAlert("alert", text);
+    }
+};
+ProgramInputForms sInputForms;
 
 bool WritePng(const std::string& path, const FormWindow& window)
 {
@@ -54,12 +99,26 @@ void RegisterFormsWiring()
     runtime.isWindowsNT = [](void*) { return FormRuntimeIsWindowsNT(); };
     SetFormRuntimeHooks(runtime);
     SetOffscreenWorldHooks(FormOffscreenWorldHooks());
+    SetEntryFormDelegate(sEntryForms);
+    SetInputFormDelegate(sInputForms);
+    // A record saved from a form sends the form its record-save event first.
+    RecordSaveHooks save;
+    save.broadcastFormEvent = [](void* formContext, int16_t event, void*) {
+        if (formContext != nullptr)
+            static_cast<VFormContext*>(formContext)->BroadcastEvent(uint8_t(event), false);
+    };
+    save.languageError = [](void*) { return LastLanguageError; };
+    save.clearLanguageError = [](void*) { LastLanguageError = 0; };
+    SetRecordSaveHooks(save);
 }
 
 void UnregisterFormsWiring()
 {
     CloseShownForm();
     UnregisterGridWiring();
+    SetRecordSaveHooks({});
+    ResetInputFormDelegate();
+    ResetEntryFormDelegate();
     ResetOffscreenDrawing();
     SetOffscreenWorldHooks({});
     SetFormRuntimeHooks({});
@@ -75,7 +134,10 @@ bool ShowFormFromOption(const std::string& tableAndForm, void (*report)(const st
     int16_t error = 0;
     sShown = FormWindow::Open(table, form, &error);
     if (sShown == nullptr) {
-        report("form not shown: " + tableAndForm + " (error " + std::to_string(error) + ")");
+        std::string why = " (error " + std::to_string(error) + ")";
+        if (error == kErrFormNoForm && !VFormContext::LastRefusal().empty())
+            why += ": " + VFormContext::LastRefusal();
+        report("form not shown: " + tableAndForm + why);
         return false;
     }
     report("form drawn: " + tableAndForm + " (" + std::to_string(sShown->Width()) + " x "

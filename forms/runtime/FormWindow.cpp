@@ -58,20 +58,38 @@ std::unique_ptr<FormWindow> FormWindow::Open(const std::string& table, const std
         *error = kErrFormNoTable;
         return nullptr;
     }
-    std::unique_ptr<FormWindow> shown(new FormWindow());
-    shown->fContext = std::make_unique<VFormContext>(number);
+    auto context = std::make_unique<VFormContext>(number);
     unsigned char name[256];
     ToPascal(form, name);
-    if (!shown->fContext->LoadFormByName(name)) {
+    if (!context->LoadFormByName(name)) {
         *error = kErrFormNoForm;
         return nullptr;
     }
+    std::unique_ptr<FormWindow> shown = Show(std::move(context), table + ": " + form, error);
+    if (shown == nullptr)
+        return nullptr;
+    // The form opens: its objects and then the form method get the load
+    // event, and what they set is what is drawn.
+    shown->fContext->BroadcastEvent(kFormEventLoad, false);
+    shown->Draw();
+    return shown;
+}
+
+std::unique_ptr<FormWindow> FormWindow::Show(std::unique_ptr<VFormContext> context, const std::string& title,
+    int16_t* error)
+{
+    *error = 0;
+    if (context == nullptr || !context->HasForm()) {
+        *error = kErrFormNoForm;
+        return nullptr;
+    }
+    std::unique_ptr<FormWindow> shown(new FormWindow());
+    shown->fContext = std::move(context);
     shown->fContext->UpdateContentSize(true);
     const int32_t width = std::clamp(shown->fContext->ContentWidth(), kMinWidth, kMaxWidth);
     const int32_t height = std::clamp(shown->fContext->ContentHeight(), kMinHeight, kMaxHeight);
     const int16_t top = int16_t(kWindowTop + TbGetMenuBarHeight());
     const Rect bounds = {top, kWindowLeft, int16_t(top + height), int16_t(kWindowLeft + width)};
-    std::string title = table + ": " + form;
     unsigned char pascalTitle[256];
     ToPascal(title, pascalTitle);
     shown->fWindow =
@@ -84,10 +102,6 @@ std::unique_ptr<FormWindow> FormWindow::Open(const std::string& table, const std
     shown->fContext->SetAreaOrigin(0, 0);
     shown->fContext->SetAreaWidth(int16_t(width));
     shown->fContext->SetAreaHeight(int16_t(height));
-    // The form opens: its objects and then the form method get the load
-    // event, and what they set is what is drawn.
-    shown->fContext->BroadcastEvent(kFormEventLoad, false);
-    shown->Draw();
     return shown;
 }
 

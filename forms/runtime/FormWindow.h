@@ -26,6 +26,10 @@ public:
     // The table's form (both by name, Mac Roman) in a new window, drawn;
     // null with the error in *error.
     static std::unique_ptr<FormWindow> Open(const std::string& table, const std::string& form, int16_t* error);
+    // A context with its form loaded, in a new window of the title, not yet
+    // drawn (no event sent); null with the error in *error.
+    static std::unique_ptr<FormWindow> Show(std::unique_ptr<VFormContext> context, const std::string& title,
+        int16_t* error);
 
     VFormContext& Context() { return *fContext; }
     TbWindowRecord* Window() const { return fWindow; }

@@ -8,6 +8,8 @@
 // every chain ends where the record's page table says.
 #include "forms/runtime/VFormContext.h"
 
+#include "forms/runtime/FormRecordCheck.h"
+
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/VFormObject.h"
 
@@ -148,6 +150,8 @@ namespace {
 
 // Set by a method that must end the broadcast under way.
 bool sBroadcastStopped = false;
+// Why the last form record was refused.
+std::string sLastRefusal;
 
 } // namespace
 
@@ -199,6 +203,16 @@ void VFormContext::RunSubformMethods(uint8_t event)
 void VFormContext::StopBroadcast()
 {
     sBroadcastStopped = true;
+}
+
+const std::string& VFormContext::LastRefusal()
+{
+    return sLastRefusal;
+}
+
+bool VFormContext::EditedText(const VFormObject*, std::string*, int32_t*, int32_t*) const
+{
+    return false;
 }
 
 void VFormContext::BroadcastEvent(uint8_t event, bool skipTableMethod)
@@ -271,9 +285,18 @@ bool VFormContext::LoadFormByName(const unsigned char* name)
 
 bool VFormContext::TakeFormRecord(FormObject* form, int16_t formId)
 {
+    sLastRefusal.clear();
     if (form == nullptr)
         return false;
     if (fForm != nullptr || form->kind != FormObjectKind::kFormRecord || form->form == nullptr) {
+        DisposeFormChain(&form);
+        return false;
+    }
+    // The record came from outside bytes: what the runtime cannot hold is
+    // refused before any object is built.
+    std::string reason;
+    if (!CheckFormRecord(form, &reason)) {
+        sLastRefusal = reason;
         DisposeFormChain(&form);
         return false;
     }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -60,7 +61,10 @@ public:
     bool LoadFormByName(const unsigned char* name);
     // Takes a form record already loaded (a record of another kind is
     // disposed and refused).
+    // A record the runtime cannot hold (unknown kinds, too many objects,
+    // rectangles out of range) is refused too: LastRefusal says why.
     bool TakeFormRecord(FormObject* form, int16_t formId);
+    static const std::string& LastRefusal();
     bool ReloadForm();
     bool HasForm() const { return fForm != nullptr; }
     FormObject* FormRecord() const { return fForm; }
@@ -160,6 +164,10 @@ public:
     bool DrawPendingUpdate();
     bool IsActive() const;
     void SetActiveOverride(int32_t value) { fActiveOverride = value; }
+    // The text being typed into the object, the caret's byte offset in it
+    // and the selection's other end, drawn in place of the object's value;
+    // false (the base answer) when the object is not being edited.
+    virtual bool EditedText(const VFormObject* object, std::string* text, int32_t* caret, int32_t* anchor) const;
 
     // --- methods and events ---
     // The form method's code id (0: none), from the table's form list.

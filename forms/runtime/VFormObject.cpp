@@ -415,7 +415,15 @@ bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
             *text = PascalText(shown);
         }
     } else {
-        ValueToText(&cell, kWholeValueText, shown, sizeof shown, 0);
+        if (type == kCellString) {
+            // A String value is its own text (the value-to-text routine
+            // leaves it empty).
+            const uint8_t length = std::min<uint8_t>(cell.bytes[kCellPayloadOffset], uint8_t(255));
+            shown[0] = length;
+            std::memcpy(shown + 1, cell.bytes + kCellPayloadOffset + 1, length);
+        } else {
+            ValueToText(&cell, kWholeValueText, shown, sizeof shown, 0);
+        }
         const bool number = type == kCellReal || type == kCellInteger || type == kCellLongint;
         if (number) {
             *alignment = kNumberAlignment;
@@ -624,7 +632,12 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
     const FormObject& o = *fDescription;
     std::string text;
     int16_t alignment = 0;
-    GetDisplayString(&text, &alignment);
+    int32_t caret = -1;
+    int32_t anchor = -1;
+    // The text being typed shows left-aligned, with its caret or selection.
+    const bool edited = fContext->EditedText(this, &text, &caret, &anchor);
+    if (!edited)
+        GetDisplayString(&text, &alignment);
     unsigned char font[256];
     FontNameOf(o.font, font);
     VFormDataRecord data;
@@ -635,6 +648,32 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
     data.foreColor = fore;
     data.backColor = back;
     DrawObjectValueText(painter, data, text.data(), int32_t(text.size()), ValueJustification(0, alignment));
+    if (edited)
+        DrawCaret(painter, text, caret, anchor);
+}
+
+void VFormObject::DrawCaret(VPainter& painter, const std::string& text, int32_t caret, int32_t anchor)
+{
+    const FormObject& o = *fDescription;
+    const Rect rect = GetLocalRect();
+    painter.SetFontStyle(o.style);
+    const auto xOf = [&](int32_t offset) {
+        offset = std::clamp<int32_t>(offset, 0, int32_t(text.size()));
+        const auto width = int32_t(painter.MeasureText(text.data(), offset, 0, 1.0) + 0.5);
+        return std::min<int32_t>(rect.left + width, rect.right - 1);
+    };
+    const int32_t x = xOf(caret);
+    const int32_t other = xOf(anchor);
+    painter.SetFontStyle(0);
+    if (other != x) {
+        // The selection shows inverted.
+        const int32_t left = std::min(x, other);
+        painter.InvertRectXYWH(left, rect.top + 1, std::max(x, other) - left, int32_t(rect.bottom) - rect.top - 2);
+        return;
+    }
+    SetFormLineColor(painter, o.foreColor);
+    painter.DrawLine(x, rect.top + 1, x, rect.bottom - 2);
+    ResetFormPen(painter);
 }
 
 void VFormObject::DrawField(VPainter& painter)

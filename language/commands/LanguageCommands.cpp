@@ -7,6 +7,7 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
 #include "language/commands/DateFunctions.h"
+#include "language/commands/EntryCommands.h"
 #include "language/commands/ErrorHandlerCommands.h"
 #include "language/commands/MethodContextCommands.h"
 #include "language/commands/QueryCommands.h"
@@ -112,6 +113,7 @@ void StartLanguageCommands()
     RegisterErrorHandlerCommands();
     RegisterSessionCommands();
     RegisterRecordCommands();
+    RegisterEntryCommands();
     RegisterTableQueryCommands();
     RegisterQueryCommands();
     RegisterRecordSelectionCommands();
@@ -135,6 +137,7 @@ void StopLanguageCommands()
     SetCommandVariableHooks({});
     SetCommandProcessHooks({});
     ResetCommandDialogs();
+    ResetEntryFormDelegate();
     StopSortCommands();
     ClearTitleLists();
 }

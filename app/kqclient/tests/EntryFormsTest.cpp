@@ -1,0 +1,179 @@
+// The real kqclient, headless against the served sample, enters customers
+// through the customer input form: Alice's "New customer" menu item runs
+// Add record, scripted keys type into the name field, Tab to the city
+// field and type there, and Return accepts (the record is on the server),
+// Escape cancels (nothing is), and an accept without the mandatory name is
+// refused with its message and saves nothing. "Change customer" runs Modify
+// record on the first customer: Escape leaves the server's record as it
+// was, Return saves the change. The form's and the name
+// field's methods note the phases of their events, which the sample's
+// method shows. The frame with the form, its typed text and caret matches
+// the golden image tests/data/kqclient-entry-form.png.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class EntryFormsTest : public ServedSampleTest {
+protected:
+    // Runs Alice's client, hands it the script once its application
+    // environment runs, and reads its output to its end.
+    std::string RunScripted(const std::string& script)
+    {
+        const std::string path = fFolder + "/input";
+        NativeChildProcess client;
+        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path}) != 0)
+            return "<not started>";
+        std::string output;
+        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
+            ADD_FAILURE() << "the application environment did not start\n" << output;
+            return output;
+        }
+        {
+            std::ofstream(path + ".part") << script;
+        }
+        std::filesystem::rename(path + ".part", path);
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_FALSE(std::filesystem::exists(path)) << "the program took the script";
+        return output;
+    }
+
+    // The customers the server keeps, as a listing of the database shows.
+    std::string ServerCustomersLine()
+    {
+        int32_t status = -1;
+        const std::string output = RunClient("Alice", "alice-pw", &status);
+        const size_t at = output.find("kqclient: table Customers: ");
+        if (at == std::string::npos)
+            return "<no line>\n" + output;
+        return output.substr(at, output.find('\n', at) - at);
+    }
+};
+
+// Keys as the headless script gives them: native virtual key, character.
+std::string TypeText(const std::string& text)
+{
+    std::string script;
+    for (char c : text) {
+        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
+        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
+    }
+    return script;
+}
+
+// Ctrl+E chooses Cities > New customer; Ctrl+Q ends the program.
+const char* const kNewCustomer = "keydown 17\nkey 69 101\nkeyup 17\n";
+const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
+const char* const kTab = "key 9 9\n";
+const char* const kReturn = "key 13 13\n";
+const char* const kEscape = "key 27 27\n";
+// Backspace takes the character before the caret.
+const char* const kBackspace = "key 8 8\n";
+
+TEST_F(EntryFormsTest, AcceptSavesCancelAndAMissingMandatoryNameSaveNothing)
+{
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> expected;   // output lines, in order
+        const char* serverCustomers;         // the server's count afterwards
+    };
+    const std::string mandatory =
+        "alert: The field \"Name\" is mandatory in the table [Customers]: enter a value.";
+    const Case cases[] = {
+        {"typed, then Escape", std::string(kNewCustomer) + TypeText("Nobody") + kTab + TypeText("10") + kEscape,
+            {"alert: Entry OK: 0; customers: 0"}, "0 records"},
+        {"no name, Return, then Escape", std::string(kNewCustomer) + kTab + TypeText("30") + kReturn + kEscape,
+            {mandatory, "alert: Entry OK: 0; customers: 0"}, "0 records"},
+        {"a name and a city, Return",
+            std::string(kNewCustomer) + TypeText("Gracx") + kBackspace + TypeText("e Hopper") + kTab
+                + TypeText("20") + kReturn,
+            {"alert: Entry OK: 1; customers: 1",
+                "alert: Entry events: name:load form:load name:change form:change form:change name:validate "
+                "form:validate"},
+            "1 records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = RunScripted(c.script + kQuit);
+        size_t from = 0;
+        for (const std::string& line : c.expected) {
+            const size_t at = output.find("kqclient: " + line + "\n", from);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+            if (at != std::string::npos)
+                from = at;
+        }
+        if (c.expected.size() == 1)
+            EXPECT_EQ(output.find(mandatory), std::string::npos) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        EXPECT_EQ(ServerCustomersLine(), std::string("kqclient: table Customers: ") + c.serverCustomers);
+    }
+}
+
+// Ctrl+G chooses Cities > Change customer: the first customer in the form.
+const char* const kChangeCustomer = "keydown 17\nkey 71 103\nkeyup 17\n";
+
+TEST_F(EntryFormsTest, AChangeIsOnTheServerAfterOKAndNotAfterCancel)
+{
+    // The name field has the focus with its text selected: typing replaces it.
+    const std::string output = RunScripted(std::string(kNewCustomer) + TypeText("Grace") + kTab + TypeText("20")
+        + kReturn + kChangeCustomer + TypeText("Ada") + kEscape + kChangeCustomer + TypeText("Ada") + kReturn
+        + kQuit);
+    size_t from = 0;
+    for (const char* line : {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Grace",
+             "alert: Change OK: 1; name: Ada"}) {
+        const size_t at = output.find(std::string("kqclient: ") + line + "\n", from);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+        if (at != std::string::npos)
+            from = at;
+    }
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_EQ(ServerCustomersLine(), "kqclient: table Customers: 1 records");
+}
+
+TEST_F(EntryFormsTest, TheFormShowsTheTypedTextAndTheCaret)
+{
+    // Font rendering may move anti-aliased edges: a channel may move by 48,
+    // and 1 % of the pixels may differ.
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string shot = fFolder + "/entry.png";
+    const std::string output = RunScripted(std::string(kNewCustomer) + TypeText("Ada") + kTab + TypeText("4")
+        + "screenshot " + shot + "\n" + kEscape + kQuit);
+    PngImage actual;
+    ASSERT_TRUE(LoadPng(shot, &actual)) << output;
+    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/kqclient-entry-form.png";
+    const std::string kept = std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-entry-form-actual.png";
+    PngImage expected;
+    if (!LoadPng(golden, &expected)) {
+        std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
+        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
+        FAIL() << "no golden image at " << golden << "; the rendering is " << kept;
+    }
+    int64_t differing = 0;
+    const bool sameSize = actual.width == expected.width && actual.height == expected.height;
+    for (size_t i = 0; sameSize && i < expected.pixels.size(); ++i) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int32_t a = int32_t(actual.pixels[i] >> shift & 0xFF);
+            const int32_t b = int32_t(expected.pixels[i] >> shift & 0xFF);
+            if (a - b > kTolerance.channelDelta || b - a > kTolerance.channelDelta) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    const double share = sameSize ? double(differing) / double(expected.pixels.size()) : 1.0;
+    if (!sameSize || share > kTolerance.differingShare) {
+        std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
+        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
+        ADD_FAILURE() << differing << " pixels differ (same size: " << sameSize << "); the rendering is " << kept;
+    }
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+// Runs an input form: the table's current record (a new one for an added
+// record) shown in its input form in a window of its own, the process's
+// events handed to the form until the entry ends, then the record saved
+// on the server (accepted) or dropped (cancelled), and the window closed.
+// The record-entry commands reach it through the composition root. One
+// thread: the fiber of the process that runs the command.
+#pragma once
+
+#include <cstdint>
+
+// Errors of RunInputForm.
+constexpr int16_t kErrEntryNoTable = -10530;     // no such table, or no database open
+constexpr int16_t kErrEntryNoRecord = -10531;    // no current record to modify
+constexpr int16_t kErrEntryNoForm = -10532;      // the table has no such form, or it cannot be loaded
+constexpr int16_t kErrEntryNoWindow = -10533;    // the window cannot be made
+constexpr int16_t kErrEntryNotSaved = -10534;    // accepted, but the save failed (the record stays)
+
+struct InputFormRequest {
+    int16_t table = 0;
+    // Position in the table's form list (0: the first form, the table's
+    // input form).
+    int16_t form = 0;
+    // A new record is made and entered (else the current record).
+    bool newRecord = false;
+};
+
+// Runs the entry to its end; *accepted tells whether it was accepted and
+// the record saved. 0 or one of the errors above.
+int16_t RunInputForm(const InputFormRequest& request, bool* accepted);
+
+// The input context of the entry running now, for the commands that end
+// it (null when none runs).
+class saisierec;
+saisierec* CurrentInputContext();

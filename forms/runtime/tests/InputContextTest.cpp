@@ -1,0 +1,222 @@
+// The input context over a form record built in memory, without a window:
+// the focus starts on the first enterable object and Tab and Shift+Tab move
+// it in entry order (wrapping), selecting the object's whole text; typed
+// keys replace the selection or edit the text at the caret; the
+// text goes into the object's variable when the object loses the focus or
+// the entry is accepted; Escape ends the entry cancelled, Return accepted;
+// the buttons named for the standard actions run them; a read-only entry
+// takes no text. The mandatory message is put together from its parts.
+#include "forms/runtime/InputContext.h"
+
+#include "forms/runtime/VFormObject.h"
+#include "forms/runtime/tests/FormTestSupport.h"
+
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace formtest;
+
+namespace {
+
+const unsigned char* PName(const std::string& text, unsigned char* out)
+{
+    out[0] = uint8_t(text.size());
+    std::memcpy(out + 1, text.data(), text.size());
+    return out;
+}
+
+void SetText(const std::string& name, const std::string& value)
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellString);
+    cell.bytes[kCellPayloadOffset] = uint8_t(value.size());
+    std::memcpy(cell.bytes + kCellPayloadOffset + 1, value.data(), value.size());
+    unsigned char pascal[256];
+    ASSERT_TRUE(SetVariableByName(nullptr, kProcessVariableKind, PName(name, pascal), &cell));
+}
+
+std::string GetText(const std::string& name)
+{
+    ValueCell cell;
+    unsigned char pascal[256];
+    if (!GetVariableByName(nullptr, kProcessVariableKind, PName(name, pascal), &cell)
+        || CellType(&cell) != kCellString)
+        return "<none>";
+    return std::string(reinterpret_cast<const char*>(cell.bytes + kCellPayloadOffset + 1),
+        cell.bytes[kCellPayloadOffset]);
+}
+
+// Key script: printable characters type themselves; escapes for the rest.
+//   \t Tab, \b Backspace, < Left, > Right, ^ Shift+Tab, ! Escape, \r Return
+void Type(saisierec& entry, const std::string& keys)
+{
+    for (char k : keys) {
+        switch (k) {
+        case '<':
+            entry.HandleKey(kKeyCharLeft, 0);
+            break;
+        case '>':
+            entry.HandleKey(kKeyCharRight, 0);
+            break;
+        case '^':
+            entry.HandleKey(kKeyCharTab, kTbShiftKeyModifier);
+            break;
+        case '!':
+            entry.HandleKey(kKeyCharEscape, 0);
+            break;
+        default:
+            entry.HandleKey(uint8_t(k), 0);
+            break;
+        }
+    }
+}
+
+// Page 1: two enterable text objects bound to vFirst and vSecond (the
+// second above the first in reading order but after it in the chain),
+// one that shows without entry, and the OK and Cancel buttons.
+std::unique_ptr<saisierec> MakeEntry(bool modificationAllowed)
+{
+    FormBuilder form(1);
+    form.AddActive(1, Rect{10, 10, 30, 200}, "vFirst", kDisplayEnterable, /*entry=*/true);
+    form.AddActive(1, Rect{40, 10, 60, 200}, "vSecond", kDisplayEnterable, /*entry=*/true);
+    form.AddActive(1, Rect{70, 10, 90, 200}, "vShown", kDisplayNonEnterable, /*entry=*/false);
+    form.AddActive(1, Rect{100, 10, 120, 80}, "bOK", kDisplayButton);
+    form.AddActive(1, Rect{100, 90, 120, 160}, "bCancel", kDisplayButton);
+    auto entry = std::make_unique<saisierec>(int16_t(1), /*newRecord=*/true, modificationAllowed);
+    EXPECT_TRUE(entry->TakeFormRecord(form.Release(), 301));
+    entry->SetAreaOrigin(0, 0);
+    return entry;
+}
+
+std::string FocusName(const saisierec& entry)
+{
+    VFormObject* current = entry.GetCurrentObject();
+    return current != nullptr ? NameOf(current->Description()) : "-";
+}
+
+TEST(InputContext, KeysMoveTheFocusEditTheTextAndEndTheEntry)
+{
+    struct Case {
+        const char* name;
+        std::string keys;
+        bool readOnly;
+        std::string focus;    // after the keys
+        std::string typed;    // the focused object's text
+        int32_t caret;
+        bool ended;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"typing goes in at the end", "Ann", false, "vFirst", "Ann", 3, false, false},
+        {"Tab stores the text and moves on", "Ann\tBo", false, "vSecond", "Bo", 2, false, false},
+        {"Backspace and the arrows edit at the caret", "Anx\bn<<J", false, "vFirst", "AJnn", 2, false, false},
+        {"Backspace at the start takes nothing", "<<<\b\bA", false, "vFirst", "A", 1, false, false},
+        {"Tab wraps to the first object, whose text typing replaces", "A\tB\tC", false, "vFirst", "C", 1, false,
+            false},
+        {"Left ends the selection at its start", "A\tB\t<x", false, "vFirst", "xA", 1, false, false},
+        {"Backspace takes the selection", "Ann\t\t\bZ", false, "vFirst", "Z", 1, false, false},
+        {"Shift+Tab goes back, wrapping", "^X", false, "vSecond", "X", 1, false, false},
+        {"Return accepts and stores the typed text", "Ann\tBo\r", false, "-", "", 0, true, false},
+        {"Escape cancels where the focus is", "Ann\tBo!", false, "vSecond", "Bo", 2, true, true},
+        {"a read-only entry takes no text", "Ann\tBo\r", true, "-", "", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText("vFirst", "");
+        SetText("vSecond", "");
+        SetText("vShown", "");
+        std::unique_ptr<saisierec> entry = MakeEntry(!c.readOnly);
+        entry->Start();
+        Type(*entry, c.keys);
+        EXPECT_EQ(FocusName(*entry), c.focus);
+        if (c.focus != "-") {
+            EXPECT_EQ(entry->TypedText(), c.typed);
+            EXPECT_EQ(entry->Caret(), c.caret);
+        }
+        EXPECT_EQ(entry->EndRequested(), c.ended);
+        EXPECT_EQ(entry->CancelRequested(), c.cancelled);
+        entry->Close();
+    }
+}
+
+TEST(InputContext, TheVariablesGetWhatWasTypedWhenTheFocusLeaves)
+{
+    struct Case {
+        const char* name;
+        std::string keys;
+        bool readOnly;
+        std::string first;
+        std::string second;
+    };
+    const Case cases[] = {
+        {"Tab stores the first", "Ann\tBo", false, "Ann", ""},
+        {"Return stores both", "Ann\tBo\r", false, "Ann", "Bo"},
+        {"Escape stores nothing more", "Ann\tBo!", false, "Ann", ""},
+        {"read-only stores nothing", "Ann\tBo\r", true, "", ""},
+        {"an unchanged text stays", "\t\r", false, "Old", "Older"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool keepsOld = std::string(c.name) == "an unchanged text stays";
+        SetText("vFirst", keepsOld ? "Old" : "");
+        SetText("vSecond", keepsOld ? "Older" : "");
+        std::unique_ptr<saisierec> entry = MakeEntry(!c.readOnly);
+        entry->Start();
+        Type(*entry, c.keys);
+        EXPECT_EQ(GetText("vFirst"), c.first);
+        EXPECT_EQ(GetText("vSecond"), c.second);
+        entry->Close();
+    }
+}
+
+TEST(InputContext, TheStandardActionButtonsEndTheEntry)
+{
+    struct Case {
+        const char* name;
+        Point where;   // window coordinates
+        bool ended;
+        bool cancelled;
+        std::string focus;
+    };
+    const Case cases[] = {
+        {"OK accepts", Point{110, 40}, true, false, "-"},
+        {"Cancel cancels where the focus is", Point{110, 120}, true, true, "vFirst"},
+        {"a click on the second object focuses it", Point{50, 50}, false, false, "vSecond"},
+        {"a click on an object without entry leaves the focus", Point{80, 50}, false, false, "vFirst"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText("vFirst", "");
+        SetText("vSecond", "");
+        SetText("vShown", "");
+        std::unique_ptr<saisierec> entry = MakeEntry(true);
+        entry->Start();
+        entry->HandleClick(c.where);
+        EXPECT_EQ(entry->EndRequested(), c.ended);
+        EXPECT_EQ(entry->CancelRequested(), c.cancelled);
+        EXPECT_EQ(FocusName(*entry), c.focus);
+        entry->Close();
+    }
+}
+
+TEST(InputContext, TheMandatoryMessageNamesTheFieldAndTheTable)
+{
+    unsigned char field[32];
+    unsigned char table[32];
+    EXPECT_EQ(saisierec::MandatoryMessage(PName("Name", field), PName("Customers", table)),
+        "The field \"Name\" is mandatory in the table [Customers]: enter a value.");
+    const std::string longName(31, 'x');
+    EXPECT_LE(saisierec::MandatoryMessage(PName(longName, field), PName(longName, table)).size(), 255u);
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+// The record-entry commands.
+#include "language/commands/EntryCommands.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/TableQueryCommands.h"
+
+namespace {
+
+NullEntryFormDelegate sNullDelegate;
+EntryFormDelegate* sDelegate = &sNullDelegate;
+
+void RunEntry(CommandFrame* frame, bool newRecord)
+{
+    const int16_t table = RequireTableArgument(frame);
+    if (table == 0)
+        return;
+    bool accepted = false;
+    // A form that cannot run enters nothing: OK tells the method.
+    (void)sDelegate->RunInputForm(table, newRecord, &accepted);
+    SetOKStatus(accepted ? 1 : 0);
+}
+
+} // namespace
+
+void SetEntryFormDelegate(EntryFormDelegate& delegate)
+{
+    sDelegate = &delegate;
+}
+
+void ResetEntryFormDelegate()
+{
+    sDelegate = &sNullDelegate;
+}
+
+void CmdAddRecord(CommandFrame* frame)
+{
+    RunEntry(frame, true);
+}
+
+void CmdModifyRecord(CommandFrame* frame)
+{
+    RunEntry(frame, false);
+}
+
+void CmdAcceptEntry(CommandFrame*)
+{
+    (void)sDelegate->EndEntry(true);
+}
+
+void RegisterEntryCommands()
+{
+    // The command numbers are constants within range: registration cannot fail.
+    (void)RegisterCommandHandler(kCommandAddRecord, CmdAddRecord);
+    (void)RegisterCommandHandler(kCommandModifyRecord, CmdModifyRecord);
+    (void)RegisterCommandHandler(kCommandAcceptEntry, CmdAcceptEntry);
+}

@@ -1,0 +1,54 @@
+// The record-entry commands: a record of a table added or modified through
+// the table's input form, and the accept of the entry that runs. The form
+// runtime sits beside the command library, not below it: the commands
+// reach it through EntryFormDelegate, which the composition root fills.
+// One thread.
+#pragma once
+
+#include <cstdint>
+
+struct CommandFrame;
+
+constexpr int16_t kCommandAddRecord = 56;
+constexpr int16_t kCommandModifyRecord = 57;
+constexpr int16_t kCommandAcceptEntry = 270;
+
+// What the entry commands ask of the form runtime.
+class EntryFormDelegate {
+public:
+    virtual ~EntryFormDelegate() = default;
+    // Runs the table's input form on a new record or on the current one
+    // until the entry ends; *accepted when it was accepted and saved.
+    // 0, or an error of the form runtime (no form, no current record...).
+    virtual int16_t RunInputForm(int16_t table, bool newRecord, bool* accepted) = 0;
+    // Ends the entry that runs, accepted (with its checks) or cancelled;
+    // false when no entry runs.
+    virtual bool EndEntry(bool accept) = 0;
+};
+// A program without forms: no entry runs, nothing is entered.
+class NullEntryFormDelegate final : public EntryFormDelegate {
+public:
+    int16_t RunInputForm(int16_t, bool, bool* accepted) override
+    {
+        *accepted = false;
+        return kNoEntryForms;
+    }
+    bool EndEntry(bool) override { return false; }
+    static constexpr int16_t kNoEntryForms = -10539;
+};
+// The delegate must outlive its use; ResetEntryFormDelegate returns to the
+// null one.
+void SetEntryFormDelegate(EntryFormDelegate& delegate);
+void ResetEntryFormDelegate();
+
+// [table{;*}]: a new record of the table (else the method's default table)
+// entered in its input form; OK 1 when it was accepted and saved, else 0.
+// No table: language error 5.
+void CmdAddRecord(CommandFrame* frame);
+// [table{;*}]: the table's current record modified in its input form; OK
+// as for Add record (0 without a current record).
+void CmdModifyRecord(CommandFrame* frame);
+// Accepts the entry that runs, as the OK button does.
+void CmdAcceptEntry(CommandFrame* frame);
+
+void RegisterEntryCommands();
