@@ -12,6 +12,7 @@
 #include "app/kqclient/NameTablesWiring.h"
 #include "app/kqclient/ProcessGlobalsWiring.h"
 #include "app/kqclient/SchedulerDatabaseWiring.h"
+#include "app/kqclient/DialogsWiring.h"
 #include "app/kqclient/StructureDefinitionsWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
 #include "language/commands/LanguageCommands.h"
@@ -361,6 +362,9 @@ int main(int argc, char** argv)
         RegisterPluginHostEntry();
         // The language's alerts and dialogs.
         RegisterLanguageWiring();
+        // The program's own dialogs: the language's alert, confirmation
+        // and request, and the program's alerts.
+        RegisterDialogsWiring();
         // The look manager that draws and tracks form controls.
         RegisterLooks();
         RegisterDatabaseLayers();
@@ -378,6 +382,7 @@ int main(int argc, char** argv)
         UnregisterFormsWiring();
         UnregisterDatabaseLayers();
         UnregisterLooks();
+        UnregisterDialogsWiring();
         UnregisterLanguageWiring();
         UnregisterUnavailableCommands();
         StopLanguageCommands();

@@ -1,11 +1,12 @@
 // The language's dialogs, its language-error alert and the exit method.
 #include "app/kqclient/LanguageWiring.h"
 
+#include "app/kqclient/DialogsWiring.h"
+
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessScheduler.h"
 #include "app/shell/QuitSequence.h"
 
-#include "language/commands/CommandDialogs.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodNameTables.h"
 #include "language/runtime/SyntaxTables.h"
@@ -43,14 +44,6 @@ void WriteLine(const std::string& text)
     std::fflush(stdout);
 }
 
-// There are no dialog windows: an alert is its text on the output, closed
-// as soon as it is shown.
-class ProgramCommandDialogs : public CommandDialogs {
-public:
-    void ShowAlert(const std::string& message, const std::string&) override { WriteLine("alert: " + message); }
-};
-ProgramCommandDialogs sDialogs;
-
 // The language-error alert, closed at once: the method stops with the
 // error it started with.
 int16_t ShowLanguageErrorAlert(const unsigned char* message, Handle, int16_t, int16_t result, void*)
@@ -71,14 +64,13 @@ bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, 
 }
 
 // The request channel's shell. A send or receive of the connection failed:
-// the alert, shown as every alert of the program and closed at once; the
-// process is to stop what it was doing. Every process uses the main
+// the program's alert; the process is to stop what it was doing. Every process uses the main
 // connection record, and there is no progress window yet.
 class ProgramConnectionShell : public NullConnectionShellDelegate {
 public:
     bool ConnectionErrorAlert(int16_t error) override
     {
-        sDialogs.ShowAlert("the connection to the server failed (error " + std::to_string(error) + ")", {});
+        ShowProgramAlertDialog("alert", "the connection to the server failed (error " + std::to_string(error) + ")");
         return true;
     }
 };
@@ -170,7 +162,6 @@ void ShowProgramAlert(const char* what, const unsigned char* pascalText)
 
 void RegisterLanguageWiring()
 {
-    SetCommandDialogs(sDialogs);
     LanguageErrorHooks errors;
     // Every process of this program may show the alert.
     errors.processInteractive = [](void*) { return true; };
@@ -213,7 +204,6 @@ void UnregisterLanguageWiring()
     ReleasePluginCommandTable();
     ResetConnectionShellDelegate();
     SetLanguageErrorHooks({});
-    ResetCommandDialogs();
 }
 
 void FillExitMethodHooks(QuitSequenceHooks* hooks)

@@ -349,6 +349,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method ErrorHandlerCheck", "method Catch error", "method FormCheck", "method Customers form",
         "method Customer name", "method DataCommandsCheck", "method FunctionsCheck", "method TablesCheck",
         "method Catch title error", "method PictureCheck", "method SetsCheck", "method VariablesCheck",
+        "method DialogsCheck",
     };
     EXPECT_EQ(listing, expected);
 }
