@@ -23,6 +23,7 @@
 
 #include "framework/util/ValueCell.h"
 
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -36,6 +37,9 @@ namespace {
 
 NullDialogHostDelegate sNullHost;
 DialogHostDelegate* sHost = &sNullHost;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kHostSlotListed = (RegisterDelegateSlot("DialogHostDelegate",
+    [](const void*) { return sHost != &sNullHost; }, nullptr), true);
 int16_t sLastError = 0;
 
 // The window definition of a dialog window, and the longest wait of one

@@ -13,6 +13,8 @@
 #include "platform/native/NativeImageCodec.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -102,8 +104,9 @@ public:
     {
         const std::string name(reinterpret_cast<const char*>(record.formName + 1), record.formName[0]);
         if (const char* folder = std::getenv("KQ_DIALOG_CAPTURE"); folder != nullptr && folder[0] != 0) {
+            // The first drawing of each dialog is kept.
             const std::string path = std::string(folder) + "/" + name + ".png";
-            if (!WriteWindowPng(path, record.window))
+            if (access(path.c_str(), F_OK) != 0 && !WriteWindowPng(path, record.window))
                 WriteLine("dialog capture not written: " + path);
         }
         const Rect content = TbGetWindowContentRect(record.window);

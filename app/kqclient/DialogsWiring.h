@@ -10,7 +10,7 @@
 // A headless program without scripted input (KQ_HEADLESS_INPUT unset) has
 // no user to answer: its dialogs end at once, cancelled. When the
 // environment's KQ_DIALOG_CAPTURE names a folder, every dialog's window is
-// written there as NAME.png once drawn.
+// written there as NAME.png when first drawn (a file there already stays).
 #pragma once
 
 #include <string>
