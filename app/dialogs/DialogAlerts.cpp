@@ -1,6 +1,7 @@
 // The program's alerts, confirmations and text questions.
 #include "app/dialogs/DialogAlerts.h"
 
+#include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogLayer.h"
 
 #include "app/process/WindowActivation.h"
@@ -43,32 +44,35 @@ struct ModalRun {
     bool restoreFront = false;
 };
 
+// One of the alerts: every object that ends the dialog answers 1, so that
+// the run answers 1 when accepted and 0 when cancelled.
+class AlertDialog : public ADialKQ {
+public:
+    using ADialKQ::ADialKQ;
+
+protected:
+    int32_t OnItemHit(const unsigned char*, bool, bool*) override { return 1; }
+};
+
 // Runs the dialog to its end; true when it was accepted. *answer gets the
 // answer variable's text when asked for and accepted.
 bool RunModal(const ModalRun& run, std::string* answer)
 {
     ShellWindow front = run.restoreFront ? FindFrontVisibleWindow() : nullptr;
-    DialogRecord* preset = NewDialogVariables(true);
+    AlertDialog dialog(run.form);
+    DialogRecord* preset = dialog.Record();
     if (preset == nullptr)
         return false;
     preset->okTitle = run.okTitle;
     preset->cancelTitle = run.cancelTitle;
     for (const auto& [name, text] : run.texts)
         SetDialogText(preset, name, text);
-    DialogRecord* dialog = OpenDialog(run.form, kDialogModal, preset);
-    if (dialog == nullptr) {
-        CloseDialog(preset);
-        return false;
-    }
-    bool cancelled = true;
-    while (!RunDialog(dialog, nullptr, &cancelled)) {
-    }
-    if (!cancelled && run.answerVariable != nullptr && answer != nullptr)
-        *answer = GetDialogText(dialog, run.answerVariable);
-    CloseDialog(dialog);
+    const bool accepted = dialog.Run() != 0;
+    if (accepted && run.answerVariable != nullptr && answer != nullptr)
+        *answer = GetDialogText(dialog.Record(), run.answerVariable);
     if (front != nullptr && TbIsWindow(static_cast<WindowPtr>(front)))
         SelectProcessWindow(front);
-    return !cancelled;
+    return accepted;
 }
 
 std::string Cut(const std::string& text, size_t limit)

@@ -41,6 +41,9 @@ DialogHostDelegate* sHost = &sNullHost;
 const bool kHostSlotListed = (RegisterDelegateSlot("DialogHostDelegate",
     [](const void*) { return sHost != &sNullHost; }, nullptr), true);
 int16_t sLastError = 0;
+// The dialog contexts entered (and switched to) and the process inside them.
+int32_t sEnteredDepth = 0;
+int16_t sEnteredProcess = 0;
 
 // The window definition of a dialog window, and the longest wait of one
 // event call in ticks (the pass looks at the process's state between).
@@ -101,12 +104,6 @@ bool TakesEntry(const FormObject* object)
         && object->block.size() > size_t(kActiveEntryByte) && object->block[kActiveEntryByte] != 0;
 }
 
-// The process asked its methods to stop: its dialogs end, cancelled.
-bool ProcessStopping()
-{
-    const ProcessLanguageState* state = CurrentProcessState();
-    return state != nullptr && (state->aborted != 0 || state->stopRequested != 0);
-}
 
 // Reads the description and its font list from the resource file that
 // holds them. 0, or the loader's error.
@@ -244,6 +241,12 @@ void SetDialogHostDelegate(DialogHostDelegate& delegate)
 void ResetDialogHostDelegate()
 {
     sHost = &sNullHost;
+}
+
+bool DialogProcessStopping()
+{
+    const ProcessLanguageState* state = CurrentProcessState();
+    return state != nullptr && (state->aborted != 0 || state->stopRequested != 0);
 }
 
 int16_t LastDialogError()
@@ -388,6 +391,8 @@ void EnterDialogContext(DialogRecord* record, DialogContextSave* save)
     if (record->resourceFile >= 0)
         TbUseResFile(record->resourceFile);
     save->switched = true;
+    ++sEnteredDepth;
+    sEnteredProcess = CurrentProcessNumber();
 }
 
 void LeaveDialogContext(DialogRecord* record, DialogContextSave* save)
@@ -396,8 +401,14 @@ void LeaveDialogContext(DialogRecord* record, DialogContextSave* save)
         if (ProcessVariables* process = CurrentProcessVariables(); process != nullptr)
             process->processSet = save->processSet;
         TbUseResFile(save->resourceFile);
+        --sEnteredDepth;
     }
     record->entered = save->previous;
+}
+
+uint8_t CurrentDialogContextFlags()
+{
+    return sEnteredDepth > 0 && sEnteredProcess == CurrentProcessNumber() ? uint8_t(0x03) : uint8_t(0);
 }
 
 void RedrawDialog(DialogRecord* record)
@@ -455,7 +466,7 @@ bool RunDialog(DialogRecord* record, unsigned char* objectName, bool* cancelled)
         EndPass(record, kCancelName, true, true);
     }
     while (record->objectName[0] == 0 && !record->finished) {
-        if (ProcessStopping()) {
+        if (DialogProcessStopping()) {
             EndPass(record, kCancelName, true, true);
             break;
         }

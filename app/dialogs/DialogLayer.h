@@ -111,6 +111,8 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
 // whether the dialog was cancelled. True when the dialog finished. A
 // process that is stopping cancels its dialog.
 bool RunDialog(DialogRecord* record, unsigned char* objectName, bool* cancelled);
+// Whether the running process was asked to stop (its dialogs end, cancelled).
+bool DialogProcessStopping();
 // Hands one event to the dialog; false when it is not the dialog's (an
 // update or activation of another window).
 bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event);
@@ -126,6 +128,11 @@ void CloseDialog(DialogRecord* record);
 // resource file the current one), and back; strictly nested per dialog.
 void EnterDialogContext(DialogRecord* record, DialogContextSave* save);
 void LeaveDialogContext(DialogRecord* record, DialogContextSave* save);
+
+// The process's dialog-context flags while the running process is inside
+// a dialog's context: bit 0 in a dialog, bit 1 the dialog's variables are
+// the current ones (bit 2, suspended, is never set here); 0 otherwise.
+uint8_t CurrentDialogContextFlags();
 
 // Draws the whole dialog now (the objects show their variables' values).
 void RedrawDialog(DialogRecord* record);

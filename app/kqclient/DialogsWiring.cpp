@@ -8,6 +8,10 @@
 
 #include "language/commands/CommandDialogs.h"
 
+#include "structure/SharedServices.h"
+
+#include "framework/util/AlertHooks.h"
+
 #include "platform/display/DisplayFrame.h"
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeImageCodec.h"
@@ -97,8 +101,11 @@ class ProgramDialogHost : public DialogHostDelegate {
 public:
     bool UserCanAnswer() override
     {
+        // Headless, the scripted input answers the dialogs only when asked to.
         const char* script = std::getenv("KQ_HEADLESS_INPUT");
-        return !Headless() || (script != nullptr && script[0] != 0);
+        const char* answers = std::getenv("KQ_DIALOG_INPUT");
+        return !Headless()
+            || (script != nullptr && script[0] != 0 && answers != nullptr && std::strcmp(answers, "1") == 0);
     }
     void DialogDrawn(const DialogRecord& record) override
     {
@@ -115,16 +122,39 @@ public:
 };
 ProgramDialogHost sHost;
 
+std::string PascalText(const unsigned char* text)
+{
+    return text != nullptr ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
+}
+
 } // namespace
 
 void RegisterDialogsWiring()
 {
     SetDialogHostDelegate(sHost);
     SetCommandDialogs(sDialogs);
+    // The utility layer's alerts: the attention alert and the yes/no question.
+    AlertHooks alerts{};
+    alerts.askOkCancel = [](void*, const unsigned char* message, void*) {
+        WriteLine("confirm: " + PascalText(message));
+        const bool accepted = AskOkCancel(PascalText(message));
+        ReportOutcome(accepted);
+        return accepted;
+    };
+    alerts.showAttention = [](const unsigned char* message, void*) {
+        ShowProgramAlertDialog("alert", PascalText(message));
+    };
+    SetAlertHooks(alerts);
+    // The structure layer asks whether the process is inside a dialog.
+    DialogContextHooks context{};
+    context.flags = [](void*) { return CurrentDialogContextFlags(); };
+    SetDialogContextHooks(context);
 }
 
 void UnregisterDialogsWiring()
 {
+    SetDialogContextHooks({});
+    SetAlertHooks({});
     ResetCommandDialogs();
     ResetDialogHostDelegate();
 }
@@ -132,5 +162,5 @@ void UnregisterDialogsWiring()
 void ShowProgramAlertDialog(const std::string& what, const std::string& text)
 {
     WriteLine(what + ": " + text);
-    ShowAttentionAlert(text);
+    ShowAttentionAlert(std::string(text));
 }

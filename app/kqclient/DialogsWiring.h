@@ -7,8 +7,9 @@
 // its form is drawn, and its outcome ("dialog
 // accepted" or "dialog cancelled"), so that a test can follow it.
 //
-// A headless program without scripted input (KQ_HEADLESS_INPUT unset) has
-// no user to answer: its dialogs end at once, cancelled. When the
+// A headless program has no user to answer: its dialogs end at once,
+// cancelled, unless its scripted input (KQ_HEADLESS_INPUT) is to answer
+// them (KQ_DIALOG_INPUT=1). When the
 // environment's KQ_DIALOG_CAPTURE names a folder, every dialog's window is
 // written there as NAME.png when first drawn (a file there already stays).
 #pragma once

@@ -44,11 +44,13 @@ void WriteLine(const std::string& text)
     std::fflush(stdout);
 }
 
-// The language-error alert, closed at once: the method stops with the
-// error it started with.
+std::string PascalText(const unsigned char* text);
+
+// The language-error alert, the program's attention dialog: the method
+// stops with the error it started with once the user closed it.
 int16_t ShowLanguageErrorAlert(const unsigned char* message, Handle, int16_t, int16_t result, void*)
 {
-    ShowProgramAlert("language error", message);
+    ShowProgramAlertDialog("language error", PascalText(message));
     return result;
 }
 
@@ -91,7 +93,7 @@ std::string PascalText(const unsigned char* text)
 // The plug-ins' alerts, shown as every alert of the program.
 void PluginAttentionAlert(int16_t list, int16_t item, const unsigned char* text, void*)
 {
-    WriteLine("alert: " + ListItem(list, item) + PascalText(text));
+    ShowProgramAlertDialog("alert", ListItem(list, item) + PascalText(text));
 }
 
 void PluginRuntimeError(int16_t item, const unsigned char* text, int16_t code, void*)

@@ -4,6 +4,7 @@
 // queued for the dialog's process. The answer gives the dialog's result,
 // the typed text comes back, a process that is asked to stop leaves its
 // dialog cancelled, and a closed dialog leaves no window behind.
+#include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
 
@@ -47,6 +48,44 @@ struct DialogRun {
 };
 DialogRun* sRun = nullptr;
 constexpr int32_t kStepsBeforeAnswer = 10;
+
+// A dialog class over the confirmation form: every object hit answers 7;
+// while the check box is not ticked (vAccepted 0) an acceptance is refused
+// once and the dialog stays open.
+class ConfirmDialog : public ADialKQ {
+public:
+    ConfirmDialog() : ADialKQ("daccord") {}
+    int32_t hits = 0;
+    int32_t ends = 0;
+    bool refuseFirst = false;
+
+protected:
+    void AfterOpen() override { SetDialogText(Record(), "mess0", "From the class"); }
+    int32_t OnItemHit(const unsigned char*, bool cancelled, bool* finished) override
+    {
+        ++hits;
+        if (refuseFirst && !cancelled && hits == 1)
+            *finished = false;
+        return 7;
+    }
+    void OnEnd(bool) override { ++ends; }
+};
+
+int32_t sClassResult = -1;
+ConfirmDialog* sClass = nullptr;
+
+void ClassProcess(void*)
+{
+    DialogRun& run = *sRun;
+    sClassResult = sClass->OpenModal() ? 0 : -2;
+    if (sClassResult == 0) {
+        run.window = sClass->Record()->window;
+        run.opened = true;
+        sClassResult = sClass->RunModal();
+    }
+    run.finished = true;
+    EndCurrentProcess();
+}
 
 void DialogProcess(void*)
 {
@@ -144,10 +183,10 @@ protected:
     }
 
     // Runs the dialog's process (1) and the counter (2) to their end.
-    static void RunBoth(DialogRun* run)
+    static void RunBoth(DialogRun* run, ProcessEntry dialogProcess = &DialogProcess)
     {
         sRun = run;
-        ASSERT_EQ(CreateProcessFiber(&DialogProcess, 1, 0, true), 1);
+        ASSERT_EQ(CreateProcessFiber(dialogProcess, 1, 0, true), 1);
         ASSERT_EQ(CreateProcessFiber(&CounterProcess, 1, 0, true), 2);
         int steps = 0;
         while (AnyInUse() && steps < 2000) {
@@ -202,6 +241,38 @@ TEST_F(DialogLayerTest, AKeyOrAClickQueuedByAnotherProcessEndsTheDialogWhileThat
         EXPECT_GE(run.stepsWhileOpen, kStepsBeforeAnswer);
         EXPECT_TRUE(run.windowGoneAfterClose);
     }
+}
+
+TEST_F(DialogLayerTest, ADialogClassRunsItsHooksAndACancelledRunAnswersZero)
+{
+    using Events = std::vector<TbEventRecord>;
+    struct Case {
+        const char* name;
+        Events events;
+        bool refuseFirst;
+        int32_t result;
+        int32_t hits;
+    };
+    const Case cases[] = {
+        {"accepted", {Key(13)}, false, 7, 1},
+        {"cancelled: 0 whatever the hook answered", {Key(27)}, false, 0, 1},
+        {"the first acceptance refused by the hook", {Key(13), Key(13)}, true, 7, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfirmDialog dialog;
+        dialog.refuseFirst = c.refuseFirst;
+        sClass = &dialog;
+        DialogRun run;
+        run.answer_ = [&c](const Rect&) { return c.events; };
+        RunBoth(&run, &ClassProcess);
+        EXPECT_EQ(sClassResult, c.result);
+        EXPECT_EQ(dialog.hits, c.hits);
+        EXPECT_EQ(dialog.ends, 1);
+        EXPECT_EQ(GetDialogText(dialog.Record(), "mess0"), "From the class");
+        sClass = nullptr;
+    }
+    EXPECT_EQ(ADialKQ("nosuchdialog").Run(), 0);
 }
 
 TEST_F(DialogLayerTest, AProcessAskedToStopLeavesItsDialogCancelled)

@@ -4,8 +4,8 @@
 // for a line; each dialog opens by name, is drawn (its window compared with
 // the golden images tests/data/dialog-NAME.png), and a click or a key ends
 // it: OK, Cancel, Return and Escape give their results, the typed text
-// comes back to the method, and OK is set. Without scripted input the
-// dialogs end at once, cancelled.
+// comes back to the method, and OK is set. Without scripted input meant
+// for them (KQ_DIALOG_INPUT=1) the dialogs end at once, cancelled.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -61,7 +61,7 @@ protected:
     std::string RunAnswering(std::deque<Answer> answers, const std::string& captures, int32_t* status)
     {
         const std::string script = fFolder + "/input";
-        std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script};
+        std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"};
         if (!captures.empty())
             environment.push_back("KQ_DIALOG_CAPTURE=" + captures);
         NativeChildProcess client;
