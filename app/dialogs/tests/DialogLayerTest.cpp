@@ -291,7 +291,13 @@ TEST_F(DialogLayerTest, TheProgramsOwnFormsOpenByNameAndAMissingOneIsReported)
     for (const char* form : {"attention", "attention2", "attention3", "daccord", "areyousur", "Ask2",
              "messdejaoccupe", "runAlert", "doconfirm"}) {
         SCOPED_TRACE(form);
-        DialogRecord* dialog = OpenDialog(form, kDialogModal, nullptr);
+        DialogRecord* preset = NewDialogVariables(true);
+        SetDialogText(preset, "mess0", "The first line of the message.");
+        SetDialogText(preset, "mess1", "Second line");
+        SetDialogText(preset, "mess2", "Third line");
+        SetDialogText(preset, "mess3", "Fourth line");
+        SetDialogText(preset, "Ent0", "The answer");
+        DialogRecord* dialog = OpenDialog(form, kDialogModal, preset);
         ASSERT_NE(dialog, nullptr) << LastDialogError();
         EXPECT_FALSE(dialog->variablesOnly);
         EXPECT_NE(FindDialogObject(dialog, "bOK"), nullptr);
