@@ -13,6 +13,7 @@
 #include "app/kqclient/PrintWiring.h"
 #include "app/kqclient/ProcessGlobalsWiring.h"
 #include "app/kqclient/SchedulerDatabaseWiring.h"
+#include "app/kqclient/DialogsWiring.h"
 #include "app/kqclient/StructureDefinitionsWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
 #include "language/commands/LanguageCommands.h"
@@ -367,6 +368,9 @@ int main(int argc, char** argv)
         RegisterPluginHostEntry();
         // The language's alerts and dialogs.
         RegisterLanguageWiring();
+        // The program's own dialogs: the language's alert, confirmation
+        // and request, and the program's alerts.
+        RegisterDialogsWiring();
         // The look manager that draws and tracks form controls.
         RegisterLooks();
         RegisterDatabaseLayers();
@@ -384,6 +388,7 @@ int main(int argc, char** argv)
         UnregisterFormsWiring();
         UnregisterDatabaseLayers();
         UnregisterLooks();
+        UnregisterDialogsWiring();
         UnregisterLanguageWiring();
         UnregisterUnavailableCommands();
         StopLanguageCommands();

@@ -1,11 +1,12 @@
 // The language's dialogs, its language-error alert and the exit method.
 #include "app/kqclient/LanguageWiring.h"
 
+#include "app/kqclient/DialogsWiring.h"
+
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessScheduler.h"
 #include "app/shell/QuitSequence.h"
 
-#include "language/commands/CommandDialogs.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodNameTables.h"
 #include "language/runtime/SyntaxTables.h"
@@ -43,19 +44,13 @@ void WriteLine(const std::string& text)
     std::fflush(stdout);
 }
 
-// There are no dialog windows: an alert is its text on the output, closed
-// as soon as it is shown.
-class ProgramCommandDialogs : public CommandDialogs {
-public:
-    void ShowAlert(const std::string& message, const std::string&) override { WriteLine("alert: " + message); }
-};
-ProgramCommandDialogs sDialogs;
+std::string PascalText(const unsigned char* text);
 
-// The language-error alert, closed at once: the method stops with the
-// error it started with.
+// The language-error alert, the program's attention dialog: the method
+// stops with the error it started with once the user closed it.
 int16_t ShowLanguageErrorAlert(const unsigned char* message, Handle, int16_t, int16_t result, void*)
 {
-    ShowProgramAlert("language error", message);
+    ShowProgramAlertDialog("language error", PascalText(message));
     return result;
 }
 
@@ -71,14 +66,13 @@ bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, 
 }
 
 // The request channel's shell. A send or receive of the connection failed:
-// the alert, shown as every alert of the program and closed at once; the
-// process is to stop what it was doing. Every process uses the main
+// the program's alert; the process is to stop what it was doing. Every process uses the main
 // connection record, and there is no progress window yet.
 class ProgramConnectionShell : public NullConnectionShellDelegate {
 public:
     bool ConnectionErrorAlert(int16_t error) override
     {
-        sDialogs.ShowAlert("the connection to the server failed (error " + std::to_string(error) + ")", {});
+        ShowProgramAlertDialog("alert", "the connection to the server failed (error " + std::to_string(error) + ")");
         return true;
     }
 };
@@ -99,7 +93,7 @@ std::string PascalText(const unsigned char* text)
 // The plug-ins' alerts, shown as every alert of the program.
 void PluginAttentionAlert(int16_t list, int16_t item, const unsigned char* text, void*)
 {
-    WriteLine("alert: " + ListItem(list, item) + PascalText(text));
+    ShowProgramAlertDialog("alert", ListItem(list, item) + PascalText(text));
 }
 
 void PluginRuntimeError(int16_t item, const unsigned char* text, int16_t code, void*)
@@ -170,7 +164,6 @@ void ShowProgramAlert(const char* what, const unsigned char* pascalText)
 
 void RegisterLanguageWiring()
 {
-    SetCommandDialogs(sDialogs);
     LanguageErrorHooks errors;
     // Every process of this program may show the alert.
     errors.processInteractive = [](void*) { return true; };
@@ -213,7 +206,6 @@ void UnregisterLanguageWiring()
     ReleasePluginCommandTable();
     ResetConnectionShellDelegate();
     SetLanguageErrorHooks({});
-    ResetCommandDialogs();
 }
 
 void FillExitMethodHooks(QuitSequenceHooks* hooks)

@@ -15,12 +15,24 @@ public:
     // The modal alert ("runAlert") with the message and the OK button's
     // title (empty: the form's own); returns once it is closed.
     virtual void ShowAlert(const std::string& message, const std::string& okTitle) = 0;
+    // The confirmation ("doconfirm"): true when the user accepted.
+    virtual bool Confirm(const std::string& message, const std::string& okTitle, const std::string& cancelTitle) = 0;
+    // The request for a line ("Ask2") with *answer preset: true when the
+    // user accepted, and *answer is then what was typed.
+    virtual bool RequestText(const std::string& message, std::string* answer, const std::string& okTitle,
+        const std::string& cancelTitle) = 0;
 };
 
 // No dialogs: nothing is shown.
 class NullCommandDialogs : public CommandDialogs {
 public:
     void ShowAlert(const std::string&, const std::string&) override {}
+    // Closed at once: cancelled, the answer untouched.
+    bool Confirm(const std::string&, const std::string&, const std::string&) override { return false; }
+    bool RequestText(const std::string&, std::string*, const std::string&, const std::string&) override
+    {
+        return false;
+    }
 };
 
 void SetCommandDialogs(CommandDialogs& dialogs);

@@ -7,12 +7,14 @@
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
+#include "language/runtime/VariableSets.h"
 
 #include "app/process/LocalSemaphores.h"
 
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HookRegistry.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -76,6 +78,53 @@ void CmdShowAlert(CommandFrame* frame)
     sDialogs->ShowAlert(Text(message), Text(title));
 }
 
+// A title argument n, cut to the limit; empty when absent.
+std::string OptionalTitle(CommandFrame* frame, int16_t n)
+{
+    unsigned char title[256] = {};
+    if (GetOptionalArgPString(frame, n, title) && title[0] > kAlertTitleLimit)
+        title[0] = kAlertTitleLimit;
+    return Text(title);
+}
+
+void CmdConfirm(CommandFrame* frame)
+{
+    if (CheckProcessAllowsCommand(frame) == 0)
+        return;
+    SetOKStatus(0);
+    unsigned char message[256] = {};
+    GetArgPString(frame, 1, message);
+    const std::string ok = OptionalTitle(frame, 2);
+    const std::string cancel = OptionalTitle(frame, 3);
+    SetOKStatus(sDialogs->Confirm(Text(message), ok, cancel) ? 1 : 0);
+    UpdateOKVariable();
+}
+
+void CmdRequestText(CommandFrame* frame)
+{
+    if (CheckProcessAllowsCommand(frame) == 0)
+        return;
+    unsigned char message[256] = {};
+    GetArgPString(frame, 1, message);
+    if (message[0] > kRequestTextLimit)
+        message[0] = kRequestTextLimit;
+    unsigned char preset[256] = {};
+    if (GetOptionalArgPString(frame, 2, preset) && preset[0] > kRequestTextLimit)
+        preset[0] = kRequestTextLimit;
+    const std::string ok = OptionalTitle(frame, 3);
+    const std::string cancel = OptionalTitle(frame, 4);
+    std::string answer = Text(preset);
+    const bool accepted = sDialogs->RequestText(Text(message), &answer, ok, cancel);
+    if (!accepted || answer.size() > size_t(kRequestTextLimit))
+        answer = accepted ? answer.substr(0, kRequestTextLimit) : std::string();
+    SetOKStatus(accepted ? 1 : 0);
+    UpdateOKVariable();
+    unsigned char result[256];
+    result[0] = uint8_t(answer.size());
+    std::memcpy(result + 1, answer.data(), answer.size());
+    SetResultString(frame, result);
+}
+
 // --- semaphores ---
 
 void CmdTestAndSetSemaphore(CommandFrame* frame)
@@ -113,6 +162,8 @@ void RegisterSessionCommands()
 {
     // The command numbers are constants within range: registration cannot fail.
     (void)RegisterCommandHandler(kCommandShowAlert, CmdShowAlert);
+    (void)RegisterCommandHandler(kCommandConfirm, CmdConfirm);
+    (void)RegisterCommandHandler(kCommandRequestText, CmdRequestText);
     (void)RegisterCommandHandler(kCommandTestAndSetSemaphore, CmdTestAndSetSemaphore);
     (void)RegisterCommandHandler(kCommandReleaseSemaphore, CmdReleaseSemaphore);
     (void)RegisterCommandHandler(kCommandCountTables, CmdCountTables);

@@ -779,3 +779,62 @@ TEST_F(StructureTextTest, OtherOrderFormsLoadOnTheClientAsInHostOrder)
 }
 
 } // namespace
+
+// The program's own forms: each dialog layout becomes a named form with
+// ids from 15001 in order, which the client's loader reads; faults name
+// their line and build nothing.
+TEST(StructureTextForms, DialogLayoutsBuildNamedFormsAndRefuseTheirFaults)
+{
+    const std::string text = "# two dialogs\n"
+                             "dialog-layout first\n"
+                             "    font 3 \"Liberation Sans\"\n"
+                             "    page\n"
+                             "        text 10 10 30 200 \"Hello\" font 3\n"
+                             "        active 40 10 60 200 Ent0 0 entry\n"
+                             "        active 70 110 90 200 bOK 28 title OK\n"
+                             "    end\n"
+                             "end\n"
+                             "dialog-layout second\n"
+                             "    page\n"
+                             "        active 70 110 90 200 bCancel 2 title Cancel\n"
+                             "    end\n"
+                             "end\n";
+    std::vector<DialogFormResource> forms;
+    std::string error;
+    ASSERT_EQ(ParseDialogFormsText(text, &forms, &error), 0) << error;
+    ASSERT_EQ(forms.size(), 2u);
+    EXPECT_EQ(forms[0].name, "first");
+    EXPECT_EQ(forms[0].id, 15001);
+    EXPECT_FALSE(forms[0].fonts.empty());
+    EXPECT_EQ(forms[1].name, "second");
+    EXPECT_EQ(forms[1].id, 15002);
+    EXPECT_TRUE(forms[1].fonts.empty());
+    FormObject* form = nullptr;
+    ASSERT_EQ(ReadFormDescription(forms[0].description.data(), int32_t(forms[0].description.size()), &form), 0);
+    ASSERT_NE(form, nullptr);
+    int32_t objects = 0;
+    for (FormObject* o = form->form->pages[1].first; o != nullptr; o = o->next)
+        ++objects;
+    EXPECT_EQ(objects, 3);
+    DisposeFormChain(&form);
+
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"dialog-layout a\n    page\n        field 1 2 3 4 Name\n    end\nend\n",
+            "line 3: a dialog's form shows no fields (use an active object)"},
+        {"dialog-layout a\nend\ndialog-layout a\nend\n", "line 3: the dialog \"a\" has a layout already"},
+        {"dialog-layout abcdefghijabcdefghijabcdefghijabc\nend\n",
+            "line 1: expected: dialog-layout NAME (1 to 31 characters)"},
+        {"form-layout Customers Input\nend\n", "line 1: expected \"dialog-layout NAME\""},
+        {"dialog-layout a\n    page\n", "line 2: the last dialog layout has no \"end\""},
+    };
+    for (const Case& c : cases) {
+        forms.clear();
+        EXPECT_EQ(ParseDialogFormsText(c.text, &forms, &error), -1) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_TRUE(forms.empty());
+    }
+}

@@ -63,6 +63,10 @@ const char* const kFormTextHelp =
 namespace {
 
 constexpr const char* kLayoutKeyword = "form-layout";
+// The program's own forms (its dialogs): a layout of its own, found by name.
+constexpr const char* kDialogLayoutKeyword = "dialog-layout";
+// The ids the program's own forms get, in the order of their layouts.
+constexpr int16_t kFirstDialogFormId = 15001;
 constexpr const char* kPictureResourceKeyword = "picture-resource";
 constexpr uint32_t kPictureResourceType = 0x50494354;   // 'PICT'
 // A picture's header: its 16-bit size and its frame, four 16-bit words.
@@ -188,6 +192,9 @@ public:
     // One line of a layout; false with the reason.
     bool Line(const std::vector<std::string>& words, std::string* reason);
     bool Open() const { return fInLayout; }
+    // Reads the program's own forms ("dialog-layout NAME") instead of the
+    // table's: their names, by id, go to names.
+    void ReadDialogLayouts(std::vector<std::pair<int16_t, std::string>>* names) { fDialogNames = names; }
 
 private:
     bool Begin(const std::vector<std::string>& words, std::string* reason);
@@ -209,10 +216,39 @@ private:
     // The open blocks: 'p' a page, 'g' a group.
     std::string fOpen;
     std::vector<std::pair<int16_t, std::string>> fFonts;
+    std::vector<std::pair<int16_t, std::string>>* fDialogNames = nullptr;
 };
 
 bool LayoutParser::Begin(const std::vector<std::string>& words, std::string* reason)
 {
+    if (fDialogNames != nullptr) {
+        // A dialog's name is a resource name the program looks up: at most
+        // 31 characters, and each name once.
+        if (words.size() != 2 || words[1].empty() || words[1].size() > 31) {
+            *reason = "expected: dialog-layout NAME (1 to 31 characters)";
+            return false;
+        }
+        for (const auto& [id, name] : *fDialogNames)
+            if (name == words[1]) {
+                *reason = "the dialog \"" + words[1] + "\" has a layout already";
+                return false;
+            }
+        if (fDialogNames->size() >= size_t(std::numeric_limits<int16_t>::max() - kFirstDialogFormId)) {
+            *reason = "too many dialog layouts";
+            return false;
+        }
+        fFormId = int16_t(kFirstDialogFormId + int16_t(fDialogNames->size()));
+        fDialogNames->emplace_back(fFormId, words[1]);
+        fTable = nullptr;
+        fInLayout = true;
+        fForm = Writer(fOtherOrder);
+        fForm.Word(kFormDescriptionVersion);
+        fForm.Word(0);   // the page count, set at the end
+        fPages = 0;
+        fOpen.clear();
+        fFonts.clear();
+        return true;
+    }
     if (words.size() != 3) {
         *reason = "expected: form-layout TABLE FORM";
         return false;
@@ -470,6 +506,10 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
             *reason = "expected: field TOP LEFT BOTTOM RIGHT FIELD [OPTIONS]";
             return false;
         }
+        if (fTable == nullptr) {
+            *reason = "a dialog's form shows no fields (use an active object)";
+            return false;
+        }
         int16_t field = 0;
         for (size_t f = 0; f < fTable->fields.size(); ++f)
             if (fTable->fields[f].name == words[5])
@@ -677,7 +717,7 @@ bool LayoutParser::Line(const std::vector<std::string>& words, std::string* reas
 {
     const std::string& keyword = words[0];
     if (!fInLayout) {
-        if (keyword != kLayoutKeyword)
+        if (keyword != (fDialogNames != nullptr ? kDialogLayoutKeyword : kLayoutKeyword))
             return true;
         return Begin(words, reason);
     }
@@ -870,4 +910,56 @@ int16_t WriteFormResources(const char* path, const std::vector<StructureResource
     if (err != 0)
         *error = "cannot write the form descriptions";
     return err;
+}
+
+int16_t ParseDialogFormsText(const std::string& text, std::vector<DialogFormResource>* forms, std::string* error)
+{
+    const StructureDescription noTables;
+    std::vector<StructureResource> built;
+    std::vector<std::pair<int16_t, std::string>> names;
+    LayoutParser parser(noTables, &built, /*otherOrder=*/false);
+    parser.ReadDialogLayouts(&names);
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        std::vector<std::string> words;
+        if (!SplitDescriptionWords(line, &words)) {
+            *error = "line " + std::to_string(number) + ": a quote is not closed";
+            return -1;
+        }
+        if (words.empty())
+            continue;
+        std::string reason;
+        if (!parser.Open() && words[0] != kDialogLayoutKeyword)
+            reason = "expected \"dialog-layout NAME\"";
+        else if (!parser.Line(words, &reason) && reason.empty())
+            reason = "not understood";
+        if (!reason.empty()) {
+            *error = "line " + std::to_string(number) + ": " + reason;
+            return -1;
+        }
+    }
+    if (parser.Open()) {
+        *error = "line " + std::to_string(number) + ": the last dialog layout has no \"end\"";
+        return -1;
+    }
+    std::vector<DialogFormResource> out;
+    for (const auto& [id, name] : names) {
+        DialogFormResource form;
+        form.id = id;
+        form.name = name;
+        for (StructureResource& r : built) {
+            if (r.id != id)
+                continue;
+            if (r.type == kFormDescriptionType)
+                form.description = std::move(r.data);
+            else if (r.type == kFormFontListType)
+                form.fonts = std::move(r.data);
+        }
+        out.push_back(std::move(form));
+    }
+    *forms = std::move(out);
+    return 0;
 }

@@ -31,6 +31,20 @@ bool SkipFormLayoutLine(const std::vector<std::string>& words, int* depth);
 // The same pass reads the pictures the structure keeps ("picture-resource"
 // lines, outside the layouts), as its 'PICT' resources.
 //
+// The program's own forms, its dialogs: "dialog-layout NAME" blocks with
+// the objects of a form-layout block (fields excepted: a dialog has no
+// table), each built as the form description 'FOKQ' and font list 'FON#'
+// of one id from 15001 on, in the order of the blocks, in this machine's
+// byte order. The program finds them by name.
+struct DialogFormResource {
+    int16_t id = 0;
+    std::string name;
+    std::vector<uint8_t> description;
+    std::vector<uint8_t> fonts;   // empty when the layout names no font
+};
+[[nodiscard]] int16_t ParseDialogFormsText(const std::string& text, std::vector<DialogFormResource>* forms,
+    std::string* error);
+
 // Puts the resources into the structure file at path, replacing every form
 // description, font list and picture it held. 0, or the error with its reason.
 [[nodiscard]] int16_t WriteFormResources(const char* path, const std::vector<StructureResource>& resources,

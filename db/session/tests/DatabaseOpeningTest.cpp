@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 23u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 24u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bar 1 ('BAKQ' 1).
         EXPECT_EQ(OpenDatabaseMenuBars(), std::vector<int16_t>{1});
@@ -352,6 +352,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method SpellingCheck",
         "method ListBoxCheck",
         "method New customer", "method Change customer",
+        "method DialogsCheck",
     };
     EXPECT_EQ(listing, expected);
 }

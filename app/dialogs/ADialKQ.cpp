@@ -1,0 +1,68 @@
+// The base of the application's own dialog classes.
+#include "app/dialogs/ADialKQ.h"
+
+#include "app/dialogs/DialogLayer.h"
+
+#include <utility>
+
+ADialKQ::ADialKQ(std::string formName) : fFormName(std::move(formName)), fRecord(NewDialogVariables(true))
+{
+}
+
+ADialKQ::~ADialKQ()
+{
+    CloseDialog(fRecord);
+}
+
+bool ADialKQ::OpenModal()
+{
+    if (fRecord == nullptr)
+        return false;
+    if (!fRecord->variablesOnly)
+        return true;   // open already
+    BeforeOpen();
+    DialogRecord* opened = OpenDialog(fFormName, kDialogModal, fRecord);
+    if (opened == nullptr) {
+        CloseDialog(fRecord);
+        fRecord = nullptr;
+        return false;
+    }
+    fRecord = opened;
+    AfterOpen();
+    RedrawDialog(fRecord);
+    return true;
+}
+
+int32_t ADialKQ::RunModal()
+{
+    if (fRecord == nullptr || fRecord->variablesOnly)
+        return 0;
+    int32_t result = 0;
+    bool cancelled = true;
+    bool finished = false;
+    while (!finished) {
+        if (DialogProcessStopping()) {
+            // A process that is ending leaves its dialog at once.
+            return 0;
+        }
+        unsigned char name[32] = {};
+        cancelled = false;
+        finished = RunDialog(fRecord, name, &cancelled);
+        if (finished) {
+            result = OnItemHit(name, cancelled, &finished);
+            if (finished)
+                OnEnd(cancelled);
+        } else if (name[0] != 0) {
+            result = OnItemHit(name, cancelled, &finished);
+            RedrawDialog(fRecord);
+            if (finished)
+                OnEnd(cancelled);
+        }
+    }
+    return cancelled ? 0 : result;
+}
+
+int32_t ADialKQ::Run()
+{
+    return OpenModal() ? RunModal() : 0;
+}

@@ -1,0 +1,48 @@
+// The base of the application's own dialog classes: a subclass names one of
+// the program's forms; the object owns a dialog record (its own variable
+// set, presettable before the form opens), opens the form modally through
+// the dialog layer, runs it pass by pass and calls its hooks: before and
+// after opening, for every object that ends a pass, and at the end. One
+// thread: the fiber of the process that runs it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct DialogRecord;
+
+class ADialKQ {
+public:
+    // The form's name, kept.
+    explicit ADialKQ(std::string formName);
+    virtual ~ADialKQ();
+    ADialKQ(const ADialKQ&) = delete;
+    ADialKQ& operator=(const ADialKQ&) = delete;
+
+    // Opens the form modally; false (and no record left) when it is not
+    // there.
+    bool OpenModal();
+    // Runs the open dialog to its end: 0 when it was cancelled (or the
+    // process is stopping), else the last result of OnItemHit.
+    int32_t RunModal();
+    // OpenModal, then RunModal when it opened; else 0.
+    int32_t Run();
+
+    // The record: variables preset before opening, read after the run;
+    // null after an opening that found no form.
+    DialogRecord* Record() const { return fRecord; }
+    bool HasFormName(const std::string& name) const { return fFormName == name; }
+
+protected:
+    virtual void BeforeOpen() {}
+    // Right after the form opened (it is redrawn afterwards): presets.
+    virtual void AfterOpen() {}
+    virtual void OnEnd(bool /*cancelled*/) {}
+    // An object ended a pass (its name, Pascal); *finished may be set to end
+    // the dialog, or cleared to keep it open.
+    virtual int32_t OnItemHit(const unsigned char* /*name*/, bool /*cancelled*/, bool* /*finished*/) { return 0; }
+
+private:
+    std::string fFormName;
+    DialogRecord* fRecord = nullptr;
+};

@@ -1,0 +1,158 @@
+// The program's alerts, confirmations and text questions.
+#include "app/dialogs/DialogAlerts.h"
+
+#include "app/dialogs/ADialKQ.h"
+#include "app/dialogs/DialogLayer.h"
+
+#include "app/process/WindowActivation.h"
+#include "app/process/WindowTable.h"
+
+#include "platform/toolbox/TbWindows.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+const char* const kAttentionForm = "attention";
+const char* const kAttention2Form = "attention2";
+const char* const kAttention3Form = "attention3";
+const char* const kConfirmForm = "daccord";
+const char* const kAreYouSureForm = "areyousur";
+const char* const kAskForm = "Ask2";
+const char* const kInUseForm = "messdejaoccupe";
+const char* const kLanguageAlertForm = "runAlert";
+const char* const kLanguageConfirmForm = "doconfirm";
+
+namespace {
+
+// The request's texts are cut to this length for the dialog.
+constexpr size_t kRequestTextLimit = 80;
+
+struct ModalRun {
+    ModalRun(const char* formIn, std::vector<std::pair<const char*, std::string>> textsIn)
+        : form(formIn), texts(std::move(textsIn))
+    {
+    }
+    const char* form;
+    std::vector<std::pair<const char*, std::string>> texts;
+    std::string okTitle;
+    std::string cancelTitle;
+    // The variable read back after an accepted run (null: none).
+    const char* answerVariable = nullptr;
+    // Bring the front window back after the dialog.
+    bool restoreFront = false;
+};
+
+// One of the alerts: every object that ends the dialog answers 1, so that
+// the run answers 1 when accepted and 0 when cancelled.
+class AlertDialog : public ADialKQ {
+public:
+    using ADialKQ::ADialKQ;
+
+protected:
+    int32_t OnItemHit(const unsigned char*, bool, bool*) override { return 1; }
+};
+
+// Runs the dialog to its end; true when it was accepted. *answer gets the
+// answer variable's text when asked for and accepted.
+bool RunModal(const ModalRun& run, std::string* answer)
+{
+    ShellWindow front = run.restoreFront ? FindFrontVisibleWindow() : nullptr;
+    AlertDialog dialog(run.form);
+    DialogRecord* preset = dialog.Record();
+    if (preset == nullptr)
+        return false;
+    preset->okTitle = run.okTitle;
+    preset->cancelTitle = run.cancelTitle;
+    for (const auto& [name, text] : run.texts)
+        SetDialogText(preset, name, text);
+    const bool accepted = dialog.Run() != 0;
+    if (accepted && run.answerVariable != nullptr && answer != nullptr)
+        *answer = GetDialogText(dialog.Record(), run.answerVariable);
+    if (front != nullptr && TbIsWindow(static_cast<WindowPtr>(front)))
+        SelectProcessWindow(front);
+    return accepted;
+}
+
+std::string Cut(const std::string& text, size_t limit)
+{
+    return text.size() > limit ? text.substr(0, limit) : text;
+}
+
+} // namespace
+
+void ShowAttentionAlert(const std::string& text)
+{
+    ModalRun run{kAttentionForm, {{"mess0", text}}};
+    run.restoreFront = true;
+    (void)RunModal(run, nullptr);
+}
+
+void ShowAttention2(const std::string& a, const std::string& b, const std::string& c)
+{
+    (void)RunModal({kAttention2Form, {{"mess0", a}, {"mess1", b}, {"mess2", c}}}, nullptr);
+}
+
+void ShowAttentionNumber(int32_t number)
+{
+    (void)RunModal({kAttention3Form, {{"mess0", std::to_string(number)}}}, nullptr);
+}
+
+bool AskOkCancel(const std::string& message)
+{
+    return RunModal({kConfirmForm, {{"mess0", message}}}, nullptr);
+}
+
+bool ConfirmAreYouSure()
+{
+    ModalRun run{kAreYouSureForm, {}};
+    run.restoreFront = true;
+    return RunModal(run, nullptr);
+}
+
+bool AskText(const std::string& prompt, std::string* answer)
+{
+    ModalRun run{kAskForm, {{"mess0", prompt}, {"Ent0", *answer}}};
+    run.answerVariable = "Ent0";
+    return RunModal(run, answer);
+}
+
+void ShowInUseByAlert(const std::string& description, const std::string& user, const std::string& first,
+    const std::string& second)
+{
+    constexpr size_t kNameLimit = 80;
+    (void)RunModal({kInUseForm,
+                       {{"mess0", Cut(description, kNameLimit)}, {"mess1", Cut(user, kNameLimit)},
+                           {"mess2", Cut(first, kNameLimit)}, {"mess3", Cut(second, kNameLimit)}}},
+        nullptr);
+}
+
+void RunAlertDialog(const std::string& message, const std::string& okTitle)
+{
+    ModalRun run{kLanguageAlertForm, {{"mess0", message}}};
+    run.okTitle = okTitle;
+    (void)RunModal(run, nullptr);
+}
+
+bool RunConfirmDialog(const std::string& message, const std::string& okTitle, const std::string& cancelTitle)
+{
+    ModalRun run{kLanguageConfirmForm, {{"mess0", message}}};
+    run.okTitle = okTitle;
+    run.cancelTitle = cancelTitle;
+    return RunModal(run, nullptr);
+}
+
+bool RunRequestDialog(const std::string& message, std::string* answer, const std::string& okTitle,
+    const std::string& cancelTitle)
+{
+    ModalRun run{kAskForm, {{"mess0", Cut(message, kRequestTextLimit)}, {"Ent0", Cut(*answer, kRequestTextLimit)}}};
+    run.okTitle = okTitle;
+    run.cancelTitle = cancelTitle;
+    run.answerVariable = "Ent0";
+    std::string read;
+    const bool accepted = RunModal(run, &read);
+    if (accepted)
+        *answer = Cut(read, kRequestTextLimit);
+    return accepted;
+}

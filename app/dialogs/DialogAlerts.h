@@ -1,0 +1,50 @@
+// The program's alerts, confirmations and text questions, each one of its
+// own forms opened by name through the dialog layer with its texts in the
+// form's variables ("mess0" to "mess3", the answer in "Ent0"), run modally
+// until an object ends it, and its outcome reported. Texts are Mac Roman,
+// at most 255 characters (a question's answer 80 in the language's request
+// command). A form that cannot be opened shows nothing and answers as a
+// cancelled dialog. One thread: the calling process's fiber; the dialogs
+// yield while they wait, so the other processes keep running.
+#pragma once
+
+#include <string>
+
+// The program's own form names.
+extern const char* const kAttentionForm;        // "attention"
+extern const char* const kAttention2Form;       // "attention2"
+extern const char* const kAttention3Form;       // "attention3"
+extern const char* const kConfirmForm;          // "daccord"
+extern const char* const kAreYouSureForm;       // "areyousur"
+extern const char* const kAskForm;              // "Ask2"
+extern const char* const kInUseForm;            // "messdejaoccupe"
+extern const char* const kLanguageAlertForm;    // "runAlert"
+extern const char* const kLanguageConfirmForm;  // "doconfirm"
+
+// The message and OK (attention).
+void ShowAttentionAlert(const std::string& text);
+// Three lines (attention2).
+void ShowAttention2(const std::string& a, const std::string& b, const std::string& c);
+// A number as decimal text (attention3).
+void ShowAttentionNumber(int32_t number);
+// True when accepted (daccord).
+bool AskOkCancel(const std::string& message);
+// True when accepted (areyousur; the form carries its text).
+bool ConfirmAreYouSure();
+// The answer is preset and read back (Ask2); true when accepted. A
+// cancelled question leaves *answer as it was.
+bool AskText(const std::string& prompt, std::string* answer);
+// A record another user holds (messdejaoccupe): the description, the
+// holder's user name and the two names the server gives of the session.
+void ShowInUseByAlert(const std::string& description, const std::string& user, const std::string& first,
+    const std::string& second);
+
+// The language's three conversations: the alert (runAlert) with an OK
+// title, the confirmation (doconfirm) and the request for a line (Ask2),
+// each title empty for the form's own. Confirm and request answer whether
+// the dialog was accepted; the request's answer (cut to 80 characters) is
+// read back into *answer only then.
+void RunAlertDialog(const std::string& message, const std::string& okTitle);
+bool RunConfirmDialog(const std::string& message, const std::string& okTitle, const std::string& cancelTitle);
+bool RunRequestDialog(const std::string& message, std::string* answer, const std::string& okTitle,
+    const std::string& cancelTitle);

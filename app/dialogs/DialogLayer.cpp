@@ -1,0 +1,570 @@
+// The dialog-by-name layer.
+#include "app/dialogs/DialogLayer.h"
+
+#include "forms/runtime/FormEvents.h"
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/ValueCellText.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/VKQVariables.h"
+#include "language/runtime/VariableSets.h"
+
+#include "app/process/PendingUpdates.h"
+#include "app/process/ProcessEvents.h"
+#include "app/process/ProcessLanguageState.h"
+#include "app/process/ProcessScheduler.h"
+#include "app/process/WindowActivation.h"
+#include "app/process/WindowTable.h"
+
+#include "structure/FormLoader.h"
+#include "structure/FormObjects.h"
+
+#include "framework/util/ValueCell.h"
+
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+NullDialogHostDelegate sNullHost;
+DialogHostDelegate* sHost = &sNullHost;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kHostSlotListed = (RegisterDelegateSlot("DialogHostDelegate",
+    [](const void*) { return sHost != &sNullHost; }, nullptr), true);
+int16_t sLastError = 0;
+// The dialog contexts entered (and switched to) and the process inside them.
+int32_t sEnteredDepth = 0;
+int16_t sEnteredProcess = 0;
+
+// The window definition of a dialog window, and the longest wait of one
+// event call in ticks (the pass looks at the process's state between).
+constexpr int16_t kDialogProcID = 1;
+constexpr int32_t kDialogEventSleep = 5;
+// A dialog's window is never smaller than this.
+constexpr int32_t kMinDialogWidth = 80;
+constexpr int32_t kMinDialogHeight = 40;
+
+// The characters of the keys the loop reads.
+constexpr uint8_t kEnterChar = 3;
+constexpr uint8_t kBackspaceChar = 8;
+constexpr uint8_t kReturnChar = 13;
+constexpr uint8_t kEscapeChar = 27;
+constexpr uint8_t kDeleteChar = 127;
+
+// Display kinds of the buttons.
+constexpr uint8_t kButtonType = 2;
+constexpr uint8_t kDefaultButtonType = 28;
+
+const unsigned char kOKName[] = "\003bOK";
+const unsigned char kCancelName[] = "\007bCancel";
+const unsigned char kAcceptedName[] = "\001+";
+
+void ToPascal(const std::string& text, unsigned char* out, size_t limit)
+{
+    out[0] = uint8_t(std::min(text.size(), limit));
+    std::memcpy(out + 1, text.data(), out[0]);
+}
+
+bool SameName(const unsigned char* a, const unsigned char* b)
+{
+    return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
+}
+
+// The variable an active object shows (Pascal, 32 bytes); empty for any
+// other object.
+void VariableOf(const FormObject* object, unsigned char* name)
+{
+    name[0] = 0;
+    if (object == nullptr || object->kind != FormObjectKind::kActive
+        || object->block.size() < size_t(kActiveName + 1 + kActiveNameMax))
+        return;
+    const uint8_t length = std::min<uint8_t>(object->block[kActiveName], uint8_t(kActiveNameMax));
+    name[0] = length;
+    std::memcpy(name + 1, object->block.data() + kActiveName + 1, length);
+}
+
+bool IsButton(const FormObject* object)
+{
+    return object != nullptr && object->kind == FormObjectKind::kActive
+        && (object->objectType == kButtonType || object->objectType == kDefaultButtonType);
+}
+
+bool TakesEntry(const FormObject* object)
+{
+    return object != nullptr && object->kind == FormObjectKind::kActive && object->objectType == 0
+        && object->block.size() > size_t(kActiveEntryByte) && object->block[kActiveEntryByte] != 0;
+}
+
+
+// Reads the description and its font list from the resource file that
+// holds them. 0, or the loader's error.
+int16_t LoadDialogForm(Handle resource, int16_t id, FormObject** form)
+{
+    *form = nullptr;
+    const int32_t size = TbGetHandleSize(resource);
+    if (*resource == nullptr || size <= 0)
+        return kErrDialogDamaged;
+    const std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(*resource),
+        reinterpret_cast<uint8_t*>(*resource) + size);
+    const int16_t err = ReadFormDescription(bytes.data(), size, form);
+    if (err != 0 || *form == nullptr)
+        return err != 0 ? err : kErrDialogDamaged;
+    const int16_t saved = TbCurResFile();
+    TbUseResFile(TbHomeResFile(resource));
+    Handle fonts = TbGet1Resource(kFormFontListType, id);
+    TbUseResFile(saved);
+    if (fonts != nullptr && *fonts != nullptr) {
+        std::vector<FormFontEntry> entries;
+        const int32_t fontSize = TbGetHandleSize(fonts);
+        const std::vector<uint8_t> fontBytes(reinterpret_cast<uint8_t*>(*fonts),
+            reinterpret_cast<uint8_t*>(*fonts) + fontSize);
+        if (ReadFormFontList(fontBytes.data(), fontSize, &entries) == 0)
+            RemapFormFonts(*form, entries);
+    }
+    return 0;
+}
+
+// Every object of the form, each page's chain.
+template <typename Visit>
+void ForEachObject(DialogRecord* record, Visit visit)
+{
+    if (record->context == nullptr || !record->context->HasForm())
+        return;
+    for (VFormObjectIterator it(record->context->FormRecord()); it.Current() != nullptr; it.Next())
+        visit(it.Current());
+}
+
+void EndPass(DialogRecord* record, const unsigned char* name, bool finish, bool cancel)
+{
+    std::memcpy(record->objectName, name, size_t(name[0]) + 1);
+    if (finish) {
+        record->finished = true;
+        record->cancelled = cancel;
+    }
+}
+
+// The default button's name, else "+".
+const unsigned char* AcceptName(DialogRecord* record, unsigned char* buffer)
+{
+    const unsigned char* name = kAcceptedName;
+    ForEachObject(record, [&](FormObject* object) {
+        if (name == kAcceptedName && IsButton(object) && object->objectType == kDefaultButtonType) {
+            VariableOf(object, buffer);
+            name = buffer;
+        }
+    });
+    return name;
+}
+
+void HandleClick(DialogRecord* record, const TbEventRecord& event)
+{
+    WindowPtr hit = nullptr;
+    (void)TbFindWindow(event.where, &hit);
+    if (hit != record->window)
+        return;   // a modal dialog takes no click outside itself
+    const Rect content = TbGetWindowContentRect(record->window);
+    const Point local = {int16_t(event.where.v - content.top), int16_t(event.where.h - content.left)};
+    VFormObject* object = record->context->FindObjectAt(local, /*activeOnly=*/true);
+    FormObject* description = object != nullptr ? object->Description() : nullptr;
+    if (TakesEntry(description)) {
+        record->entry = description;
+        return;
+    }
+    if (!IsButton(description))
+        return;
+    unsigned char name[32];
+    VariableOf(description, name);
+    if (SameName(name, kCancelName))
+        EndPass(record, name, true, true);
+    else if (SameName(name, kOKName) || description->objectType == kDefaultButtonType)
+        EndPass(record, name, true, false);
+    else
+        EndPass(record, name, false, false);
+}
+
+void HandleKey(DialogRecord* record, const TbEventRecord& event)
+{
+    const auto c = uint8_t(event.message & 0xFF);
+    unsigned char buffer[32];
+    if (c == kReturnChar || c == kEnterChar) {
+        EndPass(record, AcceptName(record, buffer), true, false);
+        return;
+    }
+    if (c == kEscapeChar) {
+        EndPass(record, kCancelName, true, true);
+        return;
+    }
+    if (record->entry == nullptr || (event.modifiers & kTbCommandKeyModifier) != 0)
+        return;
+    unsigned char variable[32];
+    VariableOf(record->entry, variable);
+    const std::string name(reinterpret_cast<const char*>(variable + 1), variable[0]);
+    std::string text = GetDialogText(record, name);
+    if (c == kBackspaceChar || c == kDeleteChar) {
+        if (text.empty())
+            return;
+        text.pop_back();
+    } else if (c >= 0x20) {
+        if (text.size() >= 255)
+            return;
+        text.push_back(char(c));
+    } else {
+        return;
+    }
+    SetDialogText(record, name, text);
+    RedrawDialog(record);
+}
+
+} // namespace
+
+DialogRecord::~DialogRecord()
+{
+    context.reset();
+    if (variables != nullptr)
+        (void)variables->Release();   // the last reference deletes the set
+}
+
+void SetDialogHostDelegate(DialogHostDelegate& delegate)
+{
+    sHost = &delegate;
+}
+
+void ResetDialogHostDelegate()
+{
+    sHost = &sNullHost;
+}
+
+bool DialogProcessStopping()
+{
+    const ProcessLanguageState* state = CurrentProcessState();
+    return state != nullptr && (state->aborted != 0 || state->stopRequested != 0);
+}
+
+int16_t LastDialogError()
+{
+    return sLastError;
+}
+
+DialogRecord* NewDialogVariables(bool ownVariables)
+{
+    auto* record = new (std::nothrow) DialogRecord();
+    if (record == nullptr)
+        return nullptr;
+    if (ownVariables) {
+        record->variables = new (std::nothrow) VKQVariables();
+    } else if (ProcessVariables* process = CurrentProcessVariables(); process != nullptr) {
+        record->variables = process->processSet;
+        if (record->variables != nullptr)
+            record->variables->Retain();
+    }
+    if (record->variables == nullptr) {
+        delete record;
+        return nullptr;
+    }
+    record->resourceFile = TbCurResFile();
+    record->process = CurrentProcessNumber();
+    return record;
+}
+
+DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord* preset)
+{
+    sLastError = 0;
+    unsigned char name[256];
+    ToPascal(formName, name, 31);
+    Handle resource = name[0] != 0 ? TbGetNamedResource(kFormDescriptionType, name) : nullptr;
+    if (resource == nullptr) {
+        sLastError = kErrDialogNoForm;
+        return nullptr;
+    }
+    int16_t id = 0;
+    uint32_t type = 0;
+    unsigned char resourceName[256] = {};
+    TbGetResInfo(resource, &id, &type, resourceName);
+    FormObject* form = nullptr;
+    const int16_t err = LoadDialogForm(resource, id, &form);
+    if (err != 0) {
+        sLastError = kErrDialogDamaged;
+        return nullptr;
+    }
+    DialogRecord* record = preset != nullptr ? preset : NewDialogVariables(true);
+    if (record == nullptr) {
+        DisposeFormChain(&form);
+        sLastError = kErrDialogDamaged;
+        return nullptr;
+    }
+    // Nothing else runs while the dialog is built.
+    const bool savedNoSwitch = NoSwitchFlag;
+    NoSwitchFlag = true;
+    record->resourceFile = TbHomeResFile(resource);
+    record->context = std::make_unique<VFormContext>(int16_t(0));
+    if (!record->context->TakeFormRecord(form, id)) {
+        record->context.reset();
+        NoSwitchFlag = savedNoSwitch;
+        if (preset == nullptr)
+            delete record;
+        sLastError = kErrDialogDamaged;
+        return nullptr;
+    }
+    record->mode = mode;
+    record->formId = id;
+    record->variablesOnly = false;
+    record->process = CurrentProcessNumber();
+    std::memcpy(record->formName, name, size_t(name[0]) + 1);
+    // Titles given by the caller replace the buttons' own.
+    ForEachObject(record, [&](FormObject* object) {
+        unsigned char variable[32];
+        VariableOf(object, variable);
+        if (!IsButton(object))
+            return;
+        if (SameName(variable, kOKName) && !record->okTitle.empty())
+            object->title = record->okTitle;
+        else if (SameName(variable, kCancelName) && !record->cancelTitle.empty())
+            object->title = record->cancelTitle;
+    });
+    record->entry = nullptr;
+    ForEachObject(record, [&](FormObject* object) {
+        if (record->entry == nullptr && TakesEntry(object))
+            record->entry = object;
+    });
+
+    record->context->UpdateContentSize(true);
+    const int32_t width = std::max(record->context->ContentWidth(), kMinDialogWidth);
+    const int32_t height = std::max(record->context->ContentHeight(), kMinDialogHeight);
+    int16_t screenWidth = 0;
+    int16_t screenHeight = 0;
+    TbGetScreenSize(&screenWidth, &screenHeight);
+    const auto left = int16_t(std::max<int32_t>(0, (screenWidth - width) / 2));
+    const auto top = int16_t(std::max<int32_t>(TbGetMenuBarHeight(), (screenHeight - height - 20) / 3 + 20));
+    const Rect bounds = {top, left, int16_t(top + height), int16_t(left + width)};
+    if (mode == kDialogModal)
+        SetNextWindowKind(kDialogWindowClass);
+    record->window = TbNewWindow(nullptr, bounds, name, /*visible=*/false, kDialogProcID, TbInFront(),
+        /*goAwayFlag=*/false, 0);
+    if (record->window == nullptr) {
+        record->context.reset();
+        NoSwitchFlag = savedNoSwitch;
+        record->variablesOnly = true;
+        if (preset == nullptr)
+            delete record;
+        sLastError = kErrDialogNoWindow;
+        return nullptr;
+    }
+    TbSetWindowRefCon(record->window, intptr_t(kDialogKindCode));
+    RegisterWindow(mode == kDialogModal ? kDialogWindowClass : kWindowClassDocument, record->window,
+        record->process, false);
+    record->context->SetHostWindow(record->window);
+    record->context->SetAreaOrigin(0, 0);
+    record->context->SetAreaWidth(int16_t(width));
+    record->context->SetAreaHeight(int16_t(height));
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    record->context->BroadcastEvent(kFormEventLoad, false);
+    LeaveDialogContext(record, &save);
+    NoSwitchFlag = savedNoSwitch;
+    ShowProcessWindow(record->window);
+    SelectProcessWindow(record->window);
+    RedrawDialog(record);
+    sHost->DialogDrawn(*record);
+    return record;
+}
+
+void EnterDialogContext(DialogRecord* record, DialogContextSave* save)
+{
+    save->previous = record->entered;
+    record->entered = save;
+    ProcessVariables* process = CurrentProcessVariables();
+    save->switched = false;
+    if (process == nullptr || process->processSet == record->variables)
+        return;
+    save->processSet = process->processSet;
+    save->resourceFile = TbCurResFile();
+    process->processSet = record->variables;
+    if (record->resourceFile >= 0)
+        TbUseResFile(record->resourceFile);
+    save->switched = true;
+    ++sEnteredDepth;
+    sEnteredProcess = CurrentProcessNumber();
+}
+
+void LeaveDialogContext(DialogRecord* record, DialogContextSave* save)
+{
+    if (save->switched) {
+        if (ProcessVariables* process = CurrentProcessVariables(); process != nullptr)
+            process->processSet = save->processSet;
+        TbUseResFile(save->resourceFile);
+        --sEnteredDepth;
+    }
+    record->entered = save->previous;
+}
+
+uint8_t CurrentDialogContextFlags()
+{
+    return sEnteredDepth > 0 && sEnteredProcess == CurrentProcessNumber() ? uint8_t(0x03) : uint8_t(0);
+}
+
+void RedrawDialog(DialogRecord* record)
+{
+    if (record == nullptr || record->window == nullptr || record->context == nullptr)
+        return;
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    record->context->RedrawTopWindow();
+    LeaveDialogContext(record, &save);
+    TbWindowDrawn(record->window);
+}
+
+bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
+{
+    if (record == nullptr || record->variablesOnly || record->context == nullptr)
+        return false;
+    switch (event.what) {
+    case kTbUpdateEvent:
+    case kTbActivateEvent:
+        if (TbGetEventWindow(event) != record->window)
+            return false;
+        if (event.what == kTbUpdateEvent) {
+            BeginWindowUpdate(record->window);
+            EndWindowUpdate(record->window);
+            RedrawDialog(record);
+        }
+        return true;
+    case kTbMouseDownEvent:
+        HandleClick(record, event);
+        break;
+    case kTbKeyDownEvent:
+    case kTbAutoKeyEvent:
+        HandleKey(record, event);
+        break;
+    default:
+        break;
+    }
+    record->lastEventKind = event.what;
+    return true;
+}
+
+bool RunDialog(DialogRecord* record, unsigned char* objectName, bool* cancelled)
+{
+    if (record == nullptr || record->variablesOnly) {
+        if (cancelled != nullptr)
+            *cancelled = true;
+        return true;
+    }
+    record->finished = false;
+    record->cancelled = false;
+    record->objectName[0] = 0;
+    if (!sHost->UserCanAnswer()) {
+        // Nobody can answer: the dialog ends at once, as if cancelled.
+        EndPass(record, kCancelName, true, true);
+    }
+    while (record->objectName[0] == 0 && !record->finished) {
+        if (DialogProcessStopping()) {
+            EndPass(record, kCancelName, true, true);
+            break;
+        }
+        TbEventRecord event{};
+        if (!ProcessWaitNextEvent(kEveryProcessEventMask, &event, kDialogEventSleep))
+            continue;
+        if (!DispatchDialogEvent(record, event) && event.what == kTbUpdateEvent) {
+            // Another window's update while the dialog waits: nobody else
+            // of this process draws now, its update area is dropped.
+            WindowPtr other = TbGetEventWindow(event);
+            if (other != nullptr && GetWindowProcess(other) == record->process) {
+                BeginWindowUpdate(other);
+                EndWindowUpdate(other);
+            }
+        }
+    }
+    if (objectName != nullptr)
+        std::memcpy(objectName, record->objectName, size_t(record->objectName[0]) + 1);
+    if (cancelled != nullptr)
+        *cancelled = record->cancelled;
+    return record->finished;
+}
+
+void EndDialog(DialogRecord* record, bool cancel)
+{
+    if (record != nullptr)
+        EndPass(record, cancel ? kCancelName : kAcceptedName, true, cancel);
+}
+
+void UnloadDialog(DialogRecord* record)
+{
+    if (record == nullptr || record->variablesOnly)
+        return;
+    if (record->context != nullptr && record->context->HasForm()) {
+        DialogContextSave save;
+        EnterDialogContext(record, &save);
+        record->context->BroadcastEvent(kFormEventUnload, false);
+        LeaveDialogContext(record, &save);
+    }
+    record->entry = nullptr;
+    record->variablesOnly = true;
+}
+
+void CloseDialog(DialogRecord* record)
+{
+    if (record == nullptr)
+        return;
+    UnloadDialog(record);
+    if (record->context != nullptr)
+        record->context->SetHostWindow(nullptr);
+    record->context.reset();
+    if (record->window != nullptr) {
+        HideAndCloseWindow(record->window);
+        record->window = nullptr;
+    }
+    delete record;
+}
+
+// --- variables and objects by name ---
+
+void SetDialogText(DialogRecord* record, const std::string& name, const std::string& text)
+{
+    if (record == nullptr || record->variables == nullptr || name.empty())
+        return;
+    unsigned char variable[256];
+    ToPascal(name, variable, 31);
+    unsigned char value[256];
+    ToPascal(text, value, 255);
+    ValueCell cell;
+    ResetCell(&cell);
+    PStringToTextValue(value, &cell);
+    (void)record->variables->SetValue(variable, &cell);   // a set short of memory keeps the old value
+}
+
+std::string GetDialogText(DialogRecord* record, const std::string& name)
+{
+    if (record == nullptr || record->variables == nullptr || name.empty())
+        return {};
+    unsigned char variable[256];
+    ToPascal(name, variable, 31);
+    ValueCell cell;
+    if (!record->variables->GetValue(variable, &cell))
+        return {};
+    unsigned char text[256] = {};
+    ValueToText(&cell, -1, text, sizeof text, 0);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+FormObject* FindDialogObject(DialogRecord* record, const std::string& name)
+{
+    unsigned char wanted[256];
+    ToPascal(name, wanted, 31);
+    FormObject* found = nullptr;
+    ForEachObject(record, [&](FormObject* object) {
+        unsigned char variable[32];
+        VariableOf(object, variable);
+        if (found == nullptr && (SameName(variable, wanted) || SameName(object->name, wanted)))
+            found = object;
+    });
+    return found;
+}

@@ -1,0 +1,147 @@
+// The dialog-by-name layer: the program's own dialogs are ordinary forms
+// of its resource file ('FOKQ' resources found by NAME in the open resource
+// chain, each with its font list 'FON#' of the same id). A dialog is opened
+// in a window of its own over a private set of language variables, run one
+// pass at a time by the caller (RunDialog waits for the process's next
+// event by yielding, so every other process keeps running), its variables
+// read and written by name between passes, and closed. One thread: a
+// record belongs to the process that opened it.
+//
+// What the layer understands of a dialog's form: the active objects named
+// "bOK" (or any default button) accept the dialog, "bCancel" cancels it;
+// Return and Enter accept, Escape cancels; the first enterable variable
+// object takes the typed characters (Backspace removes the last one).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class VFormContext;
+class VKQVariables;
+struct FormObject;
+struct TbEventRecord;
+struct TbWindowRecord;
+
+// Modes of OpenDialog: modal (the caller runs the loop); the others are
+// modeless.
+constexpr int16_t kDialogModal = 1;
+constexpr int16_t kDialogModeless = 0;
+
+// The window-table kind a dialog's window gets, and the four-character
+// kind code every dialog window carries.
+constexpr int32_t kDialogWindowClass = 4;
+constexpr uint32_t kDialogKindCode = 0x444C4B51;   // 'DLKQ'
+
+// The saved process state while a dialog's variables are the current ones.
+struct DialogContextSave {
+    VKQVariables* processSet = nullptr;
+    int16_t resourceFile = -1;
+    bool switched = false;
+    DialogContextSave* previous = nullptr;
+};
+
+struct DialogRecord {
+    DialogRecord() = default;
+    ~DialogRecord();
+    DialogRecord(const DialogRecord&) = delete;
+    DialogRecord& operator=(const DialogRecord&) = delete;
+
+    std::unique_ptr<VFormContext> context;
+    VKQVariables* variables = nullptr;   // retained; private unless shared with the process
+    TbWindowRecord* window = nullptr;
+    int16_t mode = kDialogModal;
+    bool variablesOnly = true;           // no form open on the record
+    int16_t formId = 0;
+    int16_t resourceFile = -1;           // the file the form came from
+    int16_t process = 0;                 // the process that opened it
+    unsigned char formName[32] = {};
+    // The state of the current pass.
+    bool finished = false;
+    bool cancelled = false;
+    unsigned char objectName[32] = {};   // the object that ended the pass
+    FormObject* entry = nullptr;         // the object that takes typed text
+    // Titles that replace the buttons' own (empty: the form's).
+    std::string okTitle;
+    std::string cancelTitle;
+    DialogContextSave* entered = nullptr;
+    // The event that ended the last pass.
+    int16_t lastEventKind = 0;
+};
+
+// What the layer asks of the program: whether a user can answer a dialog
+// at all (a headless program without scripted input cannot: its dialogs
+// then end at once, cancelled), and the dialog's window once drawn (the
+// program may keep a picture of it). The null delegate below: a user
+// answers, nothing is kept.
+class DialogHostDelegate {
+public:
+    virtual ~DialogHostDelegate() = default;
+    virtual bool UserCanAnswer() = 0;
+    virtual void DialogDrawn(const DialogRecord& record) = 0;
+};
+class NullDialogHostDelegate final : public DialogHostDelegate {
+public:
+    bool UserCanAnswer() override { return true; }
+    void DialogDrawn(const DialogRecord&) override {}
+};
+void SetDialogHostDelegate(DialogHostDelegate& delegate);
+void ResetDialogHostDelegate();
+
+// Errors kept by the layer for its caller.
+constexpr int16_t kErrDialogNoForm = -10530;     // no form of that name in the resource chain
+constexpr int16_t kErrDialogDamaged = -10531;    // the form's description cannot be read
+constexpr int16_t kErrDialogNoWindow = -10532;   // the window cannot be made
+// The error of the last OpenDialog (0 when it opened).
+int16_t LastDialogError();
+
+// A record without a form, for presetting variables; with ownVariables the
+// dialog gets a fresh variable set, else it shares the process's set.
+// Null when memory is short.
+DialogRecord* NewDialogVariables(bool ownVariables);
+// Opens the form of that name (at most 31 characters) in a window of its
+// own, centred on the screen when position is null, and shows it. The
+// preset record (from NewDialogVariables, or null) becomes the dialog's
+// record. Null when the form is not there (the preset record stays the
+// caller's), with the reason in LastDialogError.
+DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord* preset);
+// One pass of the modal loop: waits for the process's events until one
+// ends the pass (an object was hit, the dialog was accepted or cancelled);
+// *objectName (32 bytes, or null) gets the object's name, *cancelled
+// whether the dialog was cancelled. True when the dialog finished. A
+// process that is stopping cancels its dialog.
+bool RunDialog(DialogRecord* record, unsigned char* objectName, bool* cancelled);
+// Whether the running process was asked to stop (its dialogs end, cancelled).
+bool DialogProcessStopping();
+// Hands one event to the dialog; false when it is not the dialog's (an
+// update or activation of another window).
+bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event);
+// Ends the running dialog from inside: accepted or cancelled.
+void EndDialog(DialogRecord* record, bool cancel);
+// Unloads the form (the record keeps its variables).
+void UnloadDialog(DialogRecord* record);
+// Unloads, disposes of the window and the variables, frees the record.
+// Null is ignored.
+void CloseDialog(DialogRecord* record);
+
+// Makes the dialog's variables the process's current set (and the form's
+// resource file the current one), and back; strictly nested per dialog.
+void EnterDialogContext(DialogRecord* record, DialogContextSave* save);
+void LeaveDialogContext(DialogRecord* record, DialogContextSave* save);
+
+// The process's dialog-context flags while the running process is inside
+// a dialog's context: bit 0 in a dialog, bit 1 the dialog's variables are
+// the current ones (bit 2, suspended, is never set here); 0 otherwise.
+uint8_t CurrentDialogContextFlags();
+
+// Draws the whole dialog now (the objects show their variables' values).
+void RedrawDialog(DialogRecord* record);
+
+// --- variables and objects by name ---
+// Text variables of the dialog, Mac Roman (created when missing; a text is
+// cut to 255 characters); reading a missing variable gives "", a number
+// its text.
+void SetDialogText(DialogRecord* record, const std::string& name, const std::string& text);
+std::string GetDialogText(DialogRecord* record, const std::string& name);
+// The form object showing that variable (or named so); null when none.
+FormObject* FindDialogObject(DialogRecord* record, const std::string& name);

@@ -1,0 +1,317 @@
+// The dialog layer over the program's own forms (the built resource file):
+// a process runs a dialog while another process keeps counting its steps
+// and, after a number of them, answers the dialog with a key or a click
+// queued for the dialog's process. The answer gives the dialog's result,
+// the typed text comes back, a process that is asked to stop leaves its
+// dialog cancelled, and a closed dialog leaves no window behind.
+#include "app/dialogs/ADialKQ.h"
+#include "app/dialogs/DialogAlerts.h"
+#include "app/dialogs/DialogLayer.h"
+
+#include "app/process/ProcessEvents.h"
+#include "app/process/WindowTable.h"
+#include "app/process/tests/ShellTestSupport.h"
+
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/ValueCells.h"
+#include "language/runtime/VariableSets.h"
+
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the dialog's process saw, and the counting process's steps.
+struct DialogRun {
+    std::string form;
+    std::string preset;
+    bool opened = false;
+    bool finished = false;
+    bool cancelled = false;
+    std::string answer;
+    std::string endedBy;
+    TbWindowRecord* window = nullptr;
+    bool windowGoneAfterClose = false;
+    int32_t counterSteps = 0;
+    int32_t stepsWhileOpen = 0;
+    // The events the counting process queues for the dialog, once it is open
+    // and the counter has made kStepsBeforeAnswer steps.
+    std::function<std::vector<TbEventRecord>(const Rect& content)> answer_;
+    bool stopInstead = false;
+};
+DialogRun* sRun = nullptr;
+constexpr int32_t kStepsBeforeAnswer = 10;
+
+// A dialog class over the confirmation form: every object hit answers 7;
+// while the check box is not ticked (vAccepted 0) an acceptance is refused
+// once and the dialog stays open.
+class ConfirmDialog : public ADialKQ {
+public:
+    ConfirmDialog() : ADialKQ("daccord") {}
+    int32_t hits = 0;
+    int32_t ends = 0;
+    bool refuseFirst = false;
+
+protected:
+    void AfterOpen() override { SetDialogText(Record(), "mess0", "From the class"); }
+    int32_t OnItemHit(const unsigned char*, bool cancelled, bool* finished) override
+    {
+        ++hits;
+        if (refuseFirst && !cancelled && hits == 1)
+            *finished = false;
+        return 7;
+    }
+    void OnEnd(bool) override { ++ends; }
+};
+
+int32_t sClassResult = -1;
+ConfirmDialog* sClass = nullptr;
+
+void ClassProcess(void*)
+{
+    DialogRun& run = *sRun;
+    sClassResult = sClass->OpenModal() ? 0 : -2;
+    if (sClassResult == 0) {
+        run.window = sClass->Record()->window;
+        run.opened = true;
+        sClassResult = sClass->RunModal();
+    }
+    run.finished = true;
+    EndCurrentProcess();
+}
+
+void DialogProcess(void*)
+{
+    DialogRun& run = *sRun;
+    DialogRecord* preset = NewDialogVariables(true);
+    SetDialogText(preset, "mess0", "Go on?");
+    SetDialogText(preset, "Ent0", run.preset);
+    DialogRecord* dialog = OpenDialog(run.form, kDialogModal, preset);
+    run.opened = dialog != nullptr;
+    if (dialog == nullptr) {
+        CloseDialog(preset);
+        EndCurrentProcess();
+    }
+    run.window = dialog->window;
+    unsigned char name[32] = {};
+    bool cancelled = false;
+    while (!RunDialog(dialog, name, &cancelled)) {
+    }
+    run.finished = true;
+    run.cancelled = cancelled;
+    run.endedBy.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    run.answer = GetDialogText(dialog, "Ent0");
+    CloseDialog(dialog);
+    run.windowGoneAfterClose = !TbIsWindow(run.window) && FindWindowIndex(run.window) == 0;
+    EndCurrentProcess();
+}
+
+TbEventRecord Key(uint8_t c)
+{
+    TbEventRecord event{};
+    event.what = kTbKeyDownEvent;
+    event.message = c;
+    event.modifiers = kTbButtonUpModifier;
+    return event;
+}
+
+TbEventRecord Click(const Rect& content, int16_t h, int16_t v)
+{
+    TbEventRecord event{};
+    event.what = kTbMouseDownEvent;
+    event.where = {int16_t(content.top + v), int16_t(content.left + h)};
+    return event;
+}
+
+void CounterProcess(void*)
+{
+    DialogRun& run = *sRun;
+    bool answered = false;
+    while (!run.finished) {
+        ++run.counterSteps;
+        if (run.window != nullptr && !answered)
+            ++run.stepsWhileOpen;
+        if (run.window != nullptr && !answered && run.stepsWhileOpen == kStepsBeforeAnswer) {
+            answered = true;
+            if (run.stopInstead)
+                CurrentProcessState()->stopRequested = 1;
+            else
+                for (const TbEventRecord& event : run.answer_(TbGetWindowContentRect(run.window)))
+                    ASSERT_TRUE(QueueProcessEvent(event, 1));
+        }
+        YieldNow();
+    }
+    EndCurrentProcess();
+}
+
+class DialogLayerTest : public SchedulerTest {
+protected:
+    void SetUp() override
+    {
+        SchedulerTest::SetUp();
+        RegisterValueCellServices();
+        *CurrentProcessState() = ProcessLanguageState{};
+        // The toolbox's own windows stand behind the window table, as the
+        // shell hands them in.
+        ShellWindowSystem windows;
+        windows.isVisible = [](ShellWindow w, void*) { return TbIsWindowVisible(static_cast<WindowPtr>(w)); };
+        windows.show = [](ShellWindow w, void*) { TbShowWindow(static_cast<WindowPtr>(w)); };
+        windows.hide = [](ShellWindow w, void*) { TbHideWindow(static_cast<WindowPtr>(w)); };
+        windows.dispose = [](ShellWindow w, void*) { TbDisposeWindow(static_cast<WindowPtr>(w)); };
+        windows.exists = [](ShellWindow w, void*) { return TbIsWindow(static_cast<WindowPtr>(w)); };
+        SetShellWindowSystem(windows);
+        fResources = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+        ASSERT_GT(fResources, 0);
+        TbUseResFile(fResources);
+    }
+    void TearDown() override
+    {
+        *CurrentProcessState() = ProcessLanguageState{};
+        ReleaseProcessVariables(CurrentProcessVariables());
+        *CurrentProcessVariables() = ProcessVariables{};
+        if (fResources > 0)
+            TbCloseResFile(fResources);
+        SetShellWindowSystem({});
+        SchedulerTest::TearDown();
+    }
+
+    // Runs the dialog's process (1) and the counter (2) to their end.
+    static void RunBoth(DialogRun* run, ProcessEntry dialogProcess = &DialogProcess)
+    {
+        sRun = run;
+        ASSERT_EQ(CreateProcessFiber(dialogProcess, 1, 0, true), 1);
+        ASSERT_EQ(CreateProcessFiber(&CounterProcess, 1, 0, true), 2);
+        int steps = 0;
+        while (AnyInUse() && steps < 2000) {
+            ++gTestTicks;
+            RunSchedulerStep(/*pollEvents=*/false);
+            ++steps;
+        }
+        EXPECT_FALSE(AnyInUse()) << "the dialog never ended";
+        sRun = nullptr;
+    }
+
+    int16_t fResources = 0;
+};
+
+TEST_F(DialogLayerTest, AKeyOrAClickQueuedByAnotherProcessEndsTheDialogWhileThatProcessRuns)
+{
+    using Events = std::vector<TbEventRecord>;
+    struct Case {
+        const char* form;
+        std::function<Events(const Rect&)> answer;
+        bool cancelled;
+        const char* endedBy;
+        const char* answerText;
+    };
+    const Case cases[] = {
+        {"daccord", [](const Rect&) { return Events{Key(13)}; }, false, "bOK", "Bob"},
+        {"daccord", [](const Rect&) { return Events{Key(3)}; }, false, "bOK", "Bob"},
+        {"daccord", [](const Rect&) { return Events{Key(27)}; }, true, "bCancel", "Bob"},
+        {"daccord", [](const Rect& r) { return Events{Click(r, 300, 98)}; }, false, "bOK", "Bob"},
+        {"daccord", [](const Rect& r) { return Events{Click(r, 200, 98)}; }, true, "bCancel", "Bob"},
+        // A click outside the buttons ends nothing; the key after it does.
+        {"daccord", [](const Rect& r) { return Events{Click(r, 20, 50), Key(13)}; }, false, "bOK", "Bob"},
+        // Typed text goes into the entry variable; Backspace takes the last
+        // character off.
+        {"Ask2", [](const Rect&) { return Events{Key('x'), Key('y'), Key(8), Key('z'), Key(13)}; }, false, "bOK",
+            "Bobxz"},
+        {"Ask2", [](const Rect& r) { return Events{Key(8), Key(8), Click(r, 300, 118)}; }, false, "bOK", "B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " ended by " + c.endedBy);
+        DialogRun run;
+        run.form = c.form;
+        run.preset = "Bob";
+        run.answer_ = c.answer;
+        RunBoth(&run);
+        EXPECT_TRUE(run.opened);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.cancelled, c.cancelled);
+        EXPECT_EQ(run.endedBy, c.endedBy);
+        EXPECT_EQ(run.answer, c.answerText);
+        // The other process kept running while the dialog waited.
+        EXPECT_GE(run.stepsWhileOpen, kStepsBeforeAnswer);
+        EXPECT_TRUE(run.windowGoneAfterClose);
+    }
+}
+
+TEST_F(DialogLayerTest, ADialogClassRunsItsHooksAndACancelledRunAnswersZero)
+{
+    using Events = std::vector<TbEventRecord>;
+    struct Case {
+        const char* name;
+        Events events;
+        bool refuseFirst;
+        int32_t result;
+        int32_t hits;
+    };
+    const Case cases[] = {
+        {"accepted", {Key(13)}, false, 7, 1},
+        {"cancelled: 0 whatever the hook answered", {Key(27)}, false, 0, 1},
+        {"the first acceptance refused by the hook", {Key(13), Key(13)}, true, 7, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfirmDialog dialog;
+        dialog.refuseFirst = c.refuseFirst;
+        sClass = &dialog;
+        DialogRun run;
+        run.answer_ = [&c](const Rect&) { return c.events; };
+        RunBoth(&run, &ClassProcess);
+        EXPECT_EQ(sClassResult, c.result);
+        EXPECT_EQ(dialog.hits, c.hits);
+        EXPECT_EQ(dialog.ends, 1);
+        EXPECT_EQ(GetDialogText(dialog.Record(), "mess0"), "From the class");
+        sClass = nullptr;
+    }
+    EXPECT_EQ(ADialKQ("nosuchdialog").Run(), 0);
+}
+
+TEST_F(DialogLayerTest, AProcessAskedToStopLeavesItsDialogCancelled)
+{
+    DialogRun run;
+    run.form = "Ask2";
+    run.stopInstead = true;
+    RunBoth(&run);
+    EXPECT_TRUE(run.finished);
+    EXPECT_TRUE(run.cancelled);
+    EXPECT_TRUE(run.windowGoneAfterClose);
+}
+
+TEST_F(DialogLayerTest, TheProgramsOwnFormsOpenByNameAndAMissingOneIsReported)
+{
+    for (const char* form : {"attention", "attention2", "attention3", "daccord", "areyousur", "Ask2",
+             "messdejaoccupe", "runAlert", "doconfirm"}) {
+        SCOPED_TRACE(form);
+        DialogRecord* preset = NewDialogVariables(true);
+        SetDialogText(preset, "mess0", "The first line of the message.");
+        SetDialogText(preset, "mess1", "Second line");
+        SetDialogText(preset, "mess2", "Third line");
+        SetDialogText(preset, "mess3", "Fourth line");
+        SetDialogText(preset, "Ent0", "The answer");
+        DialogRecord* dialog = OpenDialog(form, kDialogModal, preset);
+        ASSERT_NE(dialog, nullptr) << LastDialogError();
+        EXPECT_FALSE(dialog->variablesOnly);
+        EXPECT_NE(FindDialogObject(dialog, "bOK"), nullptr);
+        EXPECT_TRUE(TbIsWindowVisible(dialog->window));
+        CloseDialog(dialog);
+    }
+    EXPECT_EQ(OpenDialog("nosuchdialog", kDialogModal, nullptr), nullptr);
+    EXPECT_EQ(LastDialogError(), kErrDialogNoForm);
+    // A preset record the opening refused stays the caller's.
+    DialogRecord* preset = NewDialogVariables(true);
+    SetDialogText(preset, "mess0", "kept");
+    EXPECT_EQ(OpenDialog("nosuchdialog", kDialogModal, preset), nullptr);
+    EXPECT_EQ(GetDialogText(preset, "mess0"), "kept");
+    CloseDialog(preset);
+}
+
+} // namespace

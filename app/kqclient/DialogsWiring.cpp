@@ -1,0 +1,166 @@
+// The program's own dialogs.
+#include "app/kqclient/DialogsWiring.h"
+
+#include "app/dialogs/DialogAlerts.h"
+#include "app/dialogs/DialogLayer.h"
+
+#include "app/shell/ShellProgram.h"
+
+#include "language/commands/CommandDialogs.h"
+
+#include "structure/SharedServices.h"
+
+#include "framework/util/AlertHooks.h"
+
+#include "platform/display/DisplayFrame.h"
+#include "platform/native/NativeDC.h"
+#include "platform/native/NativeImageCodec.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void WriteLine(const std::string& text)
+{
+    std::printf("kqclient: %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+void ReportOutcome(bool accepted)
+{
+    WriteLine(accepted ? "dialog accepted" : "dialog cancelled");
+}
+
+class ProgramDialogs : public CommandDialogs {
+public:
+    void ShowAlert(const std::string& message, const std::string& okTitle) override
+    {
+        WriteLine("alert: " + message);
+        RunAlertDialog(message, okTitle);
+    }
+    bool Confirm(const std::string& message, const std::string& okTitle, const std::string& cancelTitle) override
+    {
+        WriteLine("confirm: " + message);
+        const bool accepted = RunConfirmDialog(message, okTitle, cancelTitle);
+        ReportOutcome(accepted);
+        return accepted;
+    }
+    bool RequestText(const std::string& message, std::string* answer, const std::string& okTitle,
+        const std::string& cancelTitle) override
+    {
+        WriteLine("request: " + message);
+        const bool accepted = RunRequestDialog(message, answer, okTitle, cancelTitle);
+        ReportOutcome(accepted);
+        return accepted;
+    }
+};
+ProgramDialogs sDialogs;
+
+bool Headless()
+{
+    const char* forced = std::getenv("KQ_HEADLESS");
+    return CurrentShellOptions().headless || !DisplayEnvironmentPresent()
+        || (forced != nullptr && std::strcmp(forced, "0") != 0);
+}
+
+// The dialog's window content as a PNG file; false when it cannot be written.
+bool WriteWindowPng(const std::string& path, TbWindowRecord* window)
+{
+    NativeDCRef dc = TbGetPortDC(TbGetWindowPort(window));
+    NativeBitmapRef bitmap = dc != nullptr ? NativeDCGetBitmap(dc) : nullptr;
+    if (bitmap == nullptr)
+        return false;
+    const Rect content = TbGetWindowContentRect(window);
+    NativeImage image;
+    image.width = std::min(int32_t(content.right) - content.left, NativeBitmapWidth(bitmap));
+    image.height = std::min(int32_t(content.bottom) - content.top, NativeBitmapHeight(bitmap));
+    if (image.width <= 0 || image.height <= 0)
+        return false;
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x)
+            image.pixels.push_back(NativeBitmapGetPixel(bitmap, x, y) | 0xFF000000u);
+    std::vector<uint8_t> bytes;
+    if (NativeImageEncode(NativeImageFormat::kPng, image, 0, &bytes) != kNativeImageNoErr)
+        return false;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+class ProgramDialogHost : public DialogHostDelegate {
+public:
+    bool UserCanAnswer() override
+    {
+        // Headless, the scripted input answers the dialogs only when asked to.
+        const char* script = std::getenv("KQ_HEADLESS_INPUT");
+        const char* answers = std::getenv("KQ_DIALOG_INPUT");
+        return !Headless()
+            || (script != nullptr && script[0] != 0 && answers != nullptr && std::strcmp(answers, "1") == 0);
+    }
+    void DialogDrawn(const DialogRecord& record) override
+    {
+        const std::string name(reinterpret_cast<const char*>(record.formName + 1), record.formName[0]);
+        if (const char* folder = std::getenv("KQ_DIALOG_CAPTURE"); folder != nullptr && folder[0] != 0) {
+            // The first drawing of each dialog is kept.
+            const std::string path = std::string(folder) + "/" + name + ".png";
+            if (access(path.c_str(), F_OK) != 0 && !WriteWindowPng(path, record.window))
+                WriteLine("dialog capture not written: " + path);
+        }
+        const Rect content = TbGetWindowContentRect(record.window);
+        WriteLine("dialog shown: " + name + " at " + std::to_string(content.left) + " " + std::to_string(content.top));
+    }
+};
+ProgramDialogHost sHost;
+
+std::string PascalText(const unsigned char* text)
+{
+    return text != nullptr ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
+}
+
+} // namespace
+
+void RegisterDialogsWiring()
+{
+    SetDialogHostDelegate(sHost);
+    SetCommandDialogs(sDialogs);
+    // The utility layer's alerts: the attention alert and the yes/no question.
+    AlertHooks alerts{};
+    alerts.askOkCancel = [](void*, const unsigned char* message, void*) {
+        WriteLine("confirm: " + PascalText(message));
+        const bool accepted = AskOkCancel(PascalText(message));
+        ReportOutcome(accepted);
+        return accepted;
+    };
+    alerts.showAttention = [](const unsigned char* message, void*) {
+        ShowProgramAlertDialog("alert", PascalText(message));
+    };
+    SetAlertHooks(alerts);
+    // The structure layer asks whether the process is inside a dialog.
+    DialogContextHooks context{};
+    context.flags = [](void*) { return CurrentDialogContextFlags(); };
+    SetDialogContextHooks(context);
+}
+
+void UnregisterDialogsWiring()
+{
+    SetDialogContextHooks({});
+    SetAlertHooks({});
+    ResetCommandDialogs();
+    ResetDialogHostDelegate();
+}
+
+void ShowProgramAlertDialog(const std::string& what, const std::string& text)
+{
+    WriteLine(what + ": " + text);
+    ShowAttentionAlert(std::string(text));
+}

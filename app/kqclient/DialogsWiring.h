@@ -1,0 +1,24 @@
+// The program's own dialogs as the program hands them in: the language's
+// alert, confirmation and request commands run the dialog layer's forms
+// ("runAlert", "doconfirm", "Ask2"); the program's alerts (the connection
+// error, the language error) show the "attention" form. Each also writes
+// its text on the output ("alert: ...", "confirm: ...", "request: ...") and
+// "dialog shown: NAME at H V" (the window content's global top left) once
+// its form is drawn, and its outcome ("dialog
+// accepted" or "dialog cancelled"), so that a test can follow it.
+//
+// A headless program has no user to answer: its dialogs end at once,
+// cancelled, unless its scripted input (KQ_HEADLESS_INPUT) is to answer
+// them (KQ_DIALOG_INPUT=1). When the
+// environment's KQ_DIALOG_CAPTURE names a folder, every dialog's window is
+// written there as NAME.png when first drawn (a file there already stays).
+#pragma once
+
+#include <string>
+
+void RegisterDialogsWiring();
+void UnregisterDialogsWiring();
+
+// The program's alert of the text (Mac Roman): the line "WHAT: TEXT" on the
+// output, then the attention dialog.
+void ShowProgramAlertDialog(const std::string& what, const std::string& text);
