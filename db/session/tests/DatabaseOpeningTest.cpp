@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 19u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 25u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bar 1 ('BAKQ' 1).
         EXPECT_EQ(OpenDatabaseMenuBars(), std::vector<int16_t>{1});
@@ -349,6 +349,8 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method ErrorHandlerCheck", "method Catch error", "method FormCheck", "method Customers form",
         "method Customer name", "method DataCommandsCheck", "method FunctionsCheck", "method TablesCheck",
         "method Catch title error", "method PictureCheck", "method SetsCheck", "method VariablesCheck",
+        "method ProcessesCheck", "method ProcWorker", "method ProcSleeper", "method OutsideCheck",
+        "method SerialCheck", "method Catch serial error",
     };
     EXPECT_EQ(listing, expected);
 }
