@@ -106,7 +106,7 @@ void BM_SemaphorePingPong_Ours(benchmark::State& state)
     const PingPongMethod server({
         "vRounds:=0",
         "$held:=Test and set semaphore(\"$ball\")",
-        "While(<>vWaiting=0)",
+        "While(\xD7vWaiting=0)",
         "End while",
         "For($i;1;" + trips + ")",
         "Release semaphore(\"$ball\")",
@@ -117,7 +117,7 @@ void BM_SemaphorePingPong_Ours(benchmark::State& state)
     });
     const PingPongMethod receiver({
         "vRounds:=0",
-        "<>vWaiting:=1",
+        "\xD7vWaiting:=1",
         "For($i;1;" + trips + ")",
         "$held:=Test and set semaphore(\"$ball\";1000000)",
         "Release semaphore(\"$ball\")",
@@ -129,7 +129,7 @@ void BM_SemaphorePingPong_Ours(benchmark::State& state)
         CreateLocalSemaphoreList();
         int32_t finished = 0;
         rounds = 0;
-        const PingPongMethod reset({"<>vWaiting:=0"});
+        const PingPongMethod reset({"\xD7vWaiting:=0"});
         reset.Run();
         Player first {&server, &finished, &rounds};
         Player second {&receiver, &finished, &rounds};
