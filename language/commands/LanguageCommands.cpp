@@ -2,6 +2,7 @@
 #include "language/commands/LanguageCommands.h"
 
 #include "language/commands/ArrayCommands.h"
+#include "language/commands/ChannelCommands.h"
 #include "language/commands/CommandDialogs.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
@@ -12,8 +13,10 @@
 #include "language/commands/MethodContextCommands.h"
 #include "language/commands/QueryCommands.h"
 #include "language/commands/NumericFunctions.h"
+#include "language/commands/OutsidePrograms.h"
 #include "language/commands/PictureCommands.h"
 #include "language/commands/PointerCommands.h"
+#include "language/commands/ProcessCommands.h"
 #include "language/commands/RecordCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
 #include "language/commands/RelationCommands.h"
@@ -129,6 +132,9 @@ void StartLanguageCommands()
     RegisterPointerCommands();
     RegisterMethodContextCommands();
     RegisterSpellingCommands();
+    RegisterProcessCommands();
+    RegisterOutsideProgramCommands();
+    RegisterChannelCommands();
 }
 
 void StopLanguageCommands()

@@ -1,0 +1,181 @@
+// Serial ports in the built kqclient against the built kqserver serving the
+// sample. The start-up's "SerialCheck" opens port 99 (the device ttyACM33 of
+// the serial device folder). Here the folder is the test's own and the
+// device a pseudo-terminal whose master side the test plays: it answers the
+// method's line, sends four characters, reads the three values the method
+// sends and sends three back, then stays silent so that the method's last
+// receive ends at its time-out. Without the device the open's error reaches
+// the method's error handler.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "language/commands/ChannelValues.h"
+
+#include "framework/core/ExtendedReal.h"
+#include "platform/native/NativeSpawn.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The master side of the pseudo-terminal, read with a bounded wait.
+class MasterSource : public ChannelByteSource {
+public:
+    explicit MasterSource(int fd) : fFd(fd) {}
+    bool Read(void* buffer, int32_t count) override
+    {
+        auto* bytes = static_cast<char*>(buffer);
+        while (count > 0) {
+            pollfd entry {fFd, POLLIN, 0};
+            if (poll(&entry, 1, 20000) <= 0)
+                return false;
+            const ssize_t n = read(fFd, bytes, size_t(count));
+            if (n <= 0)
+                return false;
+            bytes += n;
+            count -= int32_t(n);
+        }
+        return true;
+    }
+
+private:
+    int fFd;
+};
+
+std::string BigEndian(uint32_t value, int32_t size)
+{
+    std::string out;
+    for (int32_t i = size - 1; i >= 0; --i)
+        out.push_back(char((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// One value in the serial form: the kind, then the nibble-encoded length
+// (in characters) and data.
+std::string SerialValue(uint8_t kind, const std::string& data)
+{
+    return std::string(1, char(kind)) + NibbleEncode(BigEndian(uint32_t(data.size() * 2), 2)) + NibbleEncode(data);
+}
+
+class SerialPortsTest : public ServedSampleTest {
+protected:
+    void SetUp() override
+    {
+        ServedSampleTest::SetUp();
+        fDevices = fFolder + "/devices";
+        std::filesystem::create_directories(fDevices);
+        fMaster = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(fMaster, 0);
+        ASSERT_EQ(grantpt(fMaster), 0);
+        ASSERT_EQ(unlockpt(fMaster), 0);
+        const char* slave = ptsname(fMaster);
+        ASSERT_NE(slave, nullptr);
+        std::filesystem::create_symlink(slave, fDevices + "/ttyACM33");
+    }
+    void TearDown() override
+    {
+        if (fMaster >= 0)
+            close(fMaster);
+        ServedSampleTest::TearDown();
+    }
+
+    // The peer's side of one run of the method.
+    void PlayPeer()
+    {
+        MasterSource source(fMaster);
+        std::string line;
+        char c = 0;
+        while (line.size() < 64 && source.Read(&c, 1)) {
+            line.push_back(c);
+            if (c == '\r')
+                break;
+        }
+        fLine = line;
+        const std::string reply = "WORLD\rABCD";
+        if (write(fMaster, reply.data(), reply.size()) != ssize_t(reply.size()))
+            return;
+        for (int i = 0; i < 3; ++i) {
+            ChannelValue value;
+            if (ReadChannelValue(source, /*serial=*/true, &value) != ChannelReadOutcome::Value)
+                return;
+            fReceived.push_back(value);
+        }
+        uint8_t real[kExtended80Size] = {};
+        DoubleToExtended80BigEndian(2.5, real);
+        const std::string values = SerialValue(kChannelLongint, BigEndian(4321, 4))
+            + SerialValue(kChannelText, "from the port")
+            + SerialValue(kChannelReal, std::string(reinterpret_cast<const char*>(real), sizeof real));
+        (void)write(fMaster, values.data(), values.size());
+    }
+
+    std::string fDevices;
+    int fMaster = -1;
+    std::string fLine;
+    std::vector<ChannelValue> fReceived;
+};
+
+TEST_F(SerialPortsTest, AMethodTalksToAPortThroughTextAndValuesWithTimeOuts)
+{
+    std::thread peer([this] { PlayPeer(); });
+    int32_t status = -1;
+    const std::string output = RunClient("Alice", "alice-pw", &status, {"KQ_SERIAL_DEVICES=" + fDevices});
+    peer.join();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(fLine, "HELLO\r") << output;
+    ASSERT_EQ(fReceived.size(), 3u) << output;
+    // The language's numbers are reals.
+    EXPECT_EQ(fReceived[0].kind, kChannelReal);
+    double number = 0;
+    Extended80BigEndianToDouble(fReceived[0].data.data(), &number);
+    EXPECT_EQ(number, 1234);
+    EXPECT_EQ(fReceived[1].kind, kChannelText);
+    EXPECT_EQ(fReceived[1].data, "to the port");
+    EXPECT_EQ(fReceived[2].kind, kChannelReal);
+    double real = 0;
+    Extended80BigEndianToDouble(fReceived[2].data.data(), &real);
+    EXPECT_EQ(real, 0.5);
+    const std::vector<std::string> expected = {
+        "variable vSerialOpened = 1",
+        "variable vSerialReply = WORLD",
+        "variable vSerialFour = ABCD",
+        "variable vSerialLong = 4321",
+        "variable vSerialText = from the port",
+        "variable vSerialReal = 2.5",
+        "variable vSerialReceived = 1",
+        // The last receive got nothing within its second.
+        "variable vSerialErrors = -9990;",
+        "variable vSerialLate = ",
+        "variable vSerialLateOK = 0",
+        "variable vSerialClosed = 1",
+    };
+    for (const std::string& line : expected)
+        EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+TEST_F(SerialPortsTest, APortThatDoesNotExistGivesTheOpenError)
+{
+    std::filesystem::remove(fDevices + "/ttyACM33");
+    int32_t status = -1;
+    const std::string output = RunClient("Alice", "alice-pw", &status, {"KQ_SERIAL_DEVICES=" + fDevices});
+    EXPECT_EQ(status, 0) << output;
+    // The system's "no such file" error, as the open recorded it.
+    const std::vector<std::string> expected = {"variable vSerialOpened = 0",
+        "variable vSerialErrors = " + std::to_string(ENOENT) + ";", "variable vSerialClosed = 1"};
+    for (const std::string& line : expected)
+        EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;
+}
+
+} // namespace

@@ -1,0 +1,455 @@
+// The communication channel over a serial port.
+#include "language/commands/ChannelCommands.h"
+
+#include "language/commands/ChannelValues.h"
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/CommandProcess.h"
+#include "language/commands/VariableArguments.h"
+
+#include "language/runtime/DeveloperToolsHooks.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/ValueCells.h"
+
+#include "app/process/LanguageProcess.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/ProcessScheduler.h"
+
+#include "framework/util/ValueCell.h"
+#include "platform/native/NativeSerialDriver.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+struct ChannelState {
+    bool serial = false;
+    int32_t timeoutTicks = 0;
+};
+
+// The channels of the language contexts, by creation serial (0 outside
+// any process); the entries of ended contexts are dropped as the table is
+// touched, and their ports closed.
+std::map<uint32_t, ChannelState> sChannels;
+
+uint32_t ContextKey()
+{
+    const taskuser* context = CurrentLanguageContext();
+    return context != nullptr ? context->creationSerial : 0;
+}
+
+ChannelState& Channel()
+{
+    return sChannels[ContextKey()];
+}
+
+int16_t PortKey()
+{
+    return CurrentProcessNumber();
+}
+
+void DropEndedChannels()
+{
+    for (auto it = sChannels.begin(); it != sChannels.end();) {
+        bool live = it->first == 0;
+        for (int16_t i = 1; !live && i <= CountLanguageContexts(); ++i) {
+            const taskuser* context = GetLanguageContext(i);
+            live = context != nullptr && !context->ended && context->creationSerial == it->first;
+        }
+        it = live ? std::next(it) : sChannels.erase(it);
+    }
+}
+
+// Reports what the driver recorded; true when it recorded an error.
+bool ReportSerialError()
+{
+    int32_t message = 0;
+    int32_t code = 0;
+    if (GetErreurPortSerieN(&message, &code, nullptr) == 0)
+        return false;
+    ReportRuntimeError(int16_t(message), int16_t(std::clamp<int32_t>(code, INT16_MIN, INT16_MAX)));
+    if (LastLanguageError == 0)
+        LastLanguageError = int16_t(std::clamp<int32_t>(code, INT16_MIN, INT16_MAX));
+    return true;
+}
+
+void Report(int16_t message, int16_t code)
+{
+    ReportRuntimeError(message, code);
+    if (LastLanguageError == 0)
+        LastLanguageError = code;
+}
+
+// Lets the other processes run while the port has nothing for us.
+void WaitForData()
+{
+    const int16_t process = CurrentProcessNumber();
+    if (process > 0)
+        DelayProcess(process, kChannelPollTicks);
+    YieldNow();
+}
+
+// Reads exactly count bytes from the process's serial channel; false after
+// a reported time-out or driver error.
+bool ReceiveSerial(void* buffer, int32_t count)
+{
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    const int32_t timeout = Channel().timeoutTicks;
+    uint32_t start = SchedulerTicks();
+    while (count > 0) {
+        if (timeout > 0 && SchedulerTicks() - start > uint32_t(timeout)) {
+            Report(kMessageChannel, kErrChannelTimeout);
+            return false;
+        }
+        uint32_t waiting = 0;
+        SerGetBufN(PortKey(), &waiting);
+        if (ReportSerialError())
+            return false;
+        if (waiting == 0) {
+            WaitForData();
+            continue;
+        }
+        uint32_t n = std::min<uint32_t>(waiting, uint32_t(count));
+        SerReadN(PortKey(), &n, bytes);
+        if (ReportSerialError())
+            return false;
+        bytes += n;
+        count -= int32_t(n);
+        // Each piece that arrives starts the time-out again.
+        start = SchedulerTicks();
+    }
+    return true;
+}
+
+class SerialSource : public ChannelByteSource {
+public:
+    bool Read(void* buffer, int32_t count) override { return ReceiveSerial(buffer, count); }
+};
+
+// Sends the bytes over the process's channel; false after a reported error.
+bool SendToChannel(const std::string& bytes)
+{
+    if (!Channel().serial) {
+        Report(kMessageChannel, kErrNoChannel);
+        return false;
+    }
+    uint32_t count = uint32_t(bytes.size());
+    (void)SerWriteN(PortKey(), &count, bytes.data());
+    if (ReportSerialError())
+        return false;
+    YieldNow();
+    return true;
+}
+
+bool IsSerialMode(int32_t mode)
+{
+    switch (mode) {
+    case 0: case 1: case 20: case 21: case 30: case 31: case 40: case 41:
+        return true;
+    default:
+        return mode >= 101 && mode <= 499;
+    }
+}
+
+void CloseChannel()
+{
+    ChannelState& channel = Channel();
+    if (channel.serial)
+        SerCloseN(PortKey());
+    channel.serial = false;
+}
+
+// The value of argument n: a value argument's cell, or a variable's current
+// value read into the caller's cell (a deep copy). False when neither.
+bool ArgumentValue(const CommandFrame* frame, int16_t n, ValueCell* out)
+{
+    ResetCell(out);
+    if (const ValueCell* value = ArgValue(frame, n)) {
+        DuplicateValue(value, out);
+        return true;
+    }
+    if (GetVarArg(frame, n) == nullptr)
+        return false;
+    if (LastLanguageError != 0) {
+        ResetCell(VariableValueCell());
+        return false;
+    }
+    DuplicateValue(VariableValueCell(), out);
+    ReleaseVariableValue(false);
+    return true;
+}
+
+bool IsNumberType(uint8_t type)
+{
+    return type == kCellReal || type == kCellLongint || type == kCellTime;
+}
+
+double NumberOf(const ValueCell* cell)
+{
+    return CellType(cell) == kCellReal ? CellReal(cell, kCellValueOffset) : double(CellLong(cell, kCellValueOffset));
+}
+
+// Assigns a received value to variable argument n: a variable without a
+// value, or of the same type, takes it as it is; numbers convert into
+// numbers and texts into strings and back; any other pair is language
+// error 54, and the variable keeps its value.
+void AssignReceived(const CommandFrame* frame, int16_t n, ValueCell* received)
+{
+    const uint8_t* argument = GetVarArg(frame, n);
+    if (argument == nullptr || LastLanguageError != 0) {
+        ResetCell(VariableValueCell());
+        ClearValue(received);
+        return;
+    }
+    const uint8_t target = CellType(VariableValueCell());
+    const uint8_t source = CellType(received);
+    if (target == kCellUndefined || target == source) {
+        AssignVariableArgument(argument, received);
+        return;
+    }
+    ValueCell converted;
+    ResetCell(&converted);
+    if (IsNumberType(target) && IsNumberType(source)) {
+        const double number = NumberOf(received);
+        SetCellType(&converted, target);
+        if (target == kCellReal)
+            SetCellReal(&converted, kCellValueOffset, number);
+        else
+            SetCellLong(&converted, kCellValueOffset,
+                std::isfinite(number) ? int32_t(std::clamp(std::nearbyint(number), -2147483648.0, 2147483647.0)) : 0);
+    } else if ((target == kCellText || target == kCellFixedString)
+        && (source == kCellText || source == kCellFixedString)) {
+        std::string text;
+        if (source == kCellText) {
+            Handle handle = CellHandle(received, kCellTextHandleOffset);
+            const int16_t length = CellWord(received, kCellTextLengthOffset);
+            if (handle != nullptr && *handle != nullptr && length > 0)
+                text.assign(*handle, size_t(std::min<int32_t>(length, TbGetHandleSize(handle))));
+        } else {
+            text.assign(reinterpret_cast<const char*>(received->bytes + kCellFixedStringOffset + 1),
+                received->bytes[kCellFixedStringOffset]);
+        }
+        ClearValue(received);
+        ReleaseVariableValue(false);
+        SetVarArgBytes(frame, n, text.data(), int32_t(text.size()));
+        return;
+    } else {
+        ClearValue(received);
+        ReleaseVariableValue(false);
+        RaiseCommandError(kErrArgElementType);
+        return;
+    }
+    ClearValue(received);
+    AssignVariableArgument(argument, &converted);
+}
+
+// A first argument that is a document reference other than 0 names a
+// document channel for the command, which is not built here; 0 names the
+// process's own channel.
+bool NamesDocument(const CommandFrame* frame)
+{
+    const ValueCell* first = ArgValue(frame, 1);
+    return first != nullptr && CellType(first) == kCellTime && CellLong(first, kCellValueOffset) != 0;
+}
+
+// The settings word: a number, or its digits in a text (the command's
+// syntax takes a text there, for the document modes' names).
+int32_t SettingsArg(const CommandFrame* frame)
+{
+    const ValueCell* value = ArgValue(frame, 2);
+    if (value == nullptr || (CellType(value) != kCellText && CellType(value) != kCellFixedString))
+        return GetArgLong(frame, 2);
+    unsigned char text[256] = {};
+    GetArgPString(frame, 2, text);
+    int64_t number = 0;
+    for (int i = 1; i <= text[0]; ++i) {
+        if (text[i] < '0' || text[i] > '9' || number > 0xFFFF)
+            return -1;
+        number = number * 10 + (text[i] - '0');
+    }
+    return text[0] == 0 ? -1 : int32_t(number);
+}
+
+} // namespace
+
+void CmdSetChannel(CommandFrame* frame)
+{
+    ServiceDebugWindowIfOpen();
+    DropEndedChannels();
+    SetOKStatus(0);
+    const int32_t mode = GetArgLong(frame, 1);
+    CloseChannel();
+    if (IsSerialMode(mode)) {
+        if (frame->argumentCount != 2)
+            return;
+        SerOpenN(PortKey(), mode, SettingsArg(frame));
+        if (ReportSerialError())
+            return;
+        Channel().serial = true;
+        SetOKStatus(1);
+        return;
+    }
+    switch (mode) {
+    case 11:
+        SetOKStatus(1);
+        return;
+    case 10:
+    case 12:
+    case 13:
+        // Document channels are not built: no channel, OK stays 0.
+        return;
+    default:
+        RaiseCommandError(kErrBadChannelMode);
+        return;
+    }
+}
+
+void CmdSetChannelTimeout(CommandFrame* frame)
+{
+    const int32_t seconds = GetArgLong(frame, 1);
+    Channel().timeoutTicks = seconds > 0 ? std::min(seconds, INT32_MAX / 60) * 60 : 0;
+}
+
+void CmdSendPacket(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const bool withReference = frame->argumentCount >= 2;
+    if (withReference && NamesDocument(frame))
+        return;
+    ValueCell text;
+    if (!ArgumentValue(frame, withReference ? 2 : 1, &text))
+        return;
+    std::string bytes;
+    if (CellType(&text) == kCellText) {
+        Handle handle = CellHandle(&text, kCellTextHandleOffset);
+        const int16_t length = CellWord(&text, kCellTextLengthOffset);
+        if (handle != nullptr && *handle != nullptr && length > 0)
+            bytes.assign(*handle, size_t(std::min<int32_t>(length, TbGetHandleSize(handle))));
+    } else {
+        unsigned char pascal[256] = {};
+        if (ValueToPString(&text, pascal))
+            bytes.assign(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+    }
+    ClearValue(&text);
+    if (bytes.empty()) {
+        SetOKStatus(1);
+        return;
+    }
+    if (SendToChannel(bytes))
+        SetOKStatus(1);
+}
+
+void CmdReceivePacket(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const bool withReference = frame->argumentCount >= 3;
+    if (withReference && NamesDocument(frame))
+        return;
+    const int16_t variable = withReference ? 2 : 1;
+    const int16_t limit = int16_t(variable + 1);
+    if (!Channel().serial) {
+        Report(kMessageChannel, kErrNoChannel);
+        return;
+    }
+    const ValueCell* until = ArgValue(frame, limit);
+    std::string received;
+    bool complete = true;
+    if (until != nullptr && (CellType(until) == kCellReal || CellType(until) == kCellLongint)) {
+        const int32_t count = std::clamp<int32_t>(GetArgLong(frame, limit), 0, kMaxPacketCharacters);
+        received.resize(size_t(count));
+        complete = ReceiveSerial(received.data(), count);
+        if (!complete)
+            received.clear();
+    } else {
+        unsigned char stop[256] = {};
+        GetArgPString(frame, limit, stop);
+        const std::string stopText(reinterpret_cast<const char*>(stop + 1), stop[0]);
+        while (!stopText.empty()) {
+            char c = 0;
+            if (!ReceiveSerial(&c, 1)) {
+                complete = false;
+                break;
+            }
+            received.push_back(c);
+            if (received.size() >= stopText.size()
+                && received.compare(received.size() - stopText.size(), stopText.size(), stopText) == 0) {
+                received.resize(received.size() - stopText.size());
+                break;
+            }
+            if (int32_t(received.size()) >= kMaxPacketCharacters) {
+                Report(kMessageChannel, kErrPacketTooLong);
+                complete = false;
+                break;
+            }
+        }
+    }
+    // What came before an error is still stored.
+    const int16_t error = LastLanguageError;
+    LastLanguageError = 0;
+    SetVarArgBytes(frame, variable, received.data(), int32_t(received.size()));
+    if (LastLanguageError == 0)
+        LastLanguageError = error;
+    if (complete && LastLanguageError == 0)
+        SetOKStatus(1);
+}
+
+void CmdSendVariable(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    bool sent = true;
+    for (int16_t n = 1; n <= frame->argumentCount && LastLanguageError == 0; ++n) {
+        ValueCell value;
+        if (!ArgumentValue(frame, n, &value))
+            break;
+        std::string bytes;
+        const bool encoded = EncodeChannelValue(&value, /*serial=*/true, &bytes);
+        ClearValue(&value);
+        // A value the format has no kind for is not sent.
+        if (encoded && !SendToChannel(bytes))
+            sent = false;
+    }
+    if (sent && LastLanguageError == 0)
+        SetOKStatus(1);
+}
+
+void CmdReceiveVariable(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    if (!Channel().serial) {
+        Report(kMessageChannel, kErrNoChannel);
+        return;
+    }
+    SerialSource source;
+    for (int16_t n = 1; n <= frame->argumentCount; ++n) {
+        if (LastLanguageError != 0)
+            return;
+        ChannelValue received;
+        const ChannelReadOutcome outcome = ReadChannelValue(source, /*serial=*/true, &received);
+        if (outcome == ChannelReadOutcome::Stopped)
+            return;
+        if (outcome == ChannelReadOutcome::Skipped)
+            continue;
+        ValueCell cell;
+        if (!ChannelValueToCell(received, &cell))
+            continue;
+        AssignReceived(frame, n, &cell);
+    }
+    if (LastLanguageError == 0)
+        SetOKStatus(1);
+}
+
+void RegisterChannelCommands()
+{
+    // The command numbers are constants within range: registration cannot fail.
+    (void)RegisterCommandHandler(kCommandSetChannel, CmdSetChannel);
+    (void)RegisterCommandHandler(kCommandSendVariable, CmdSendVariable);
+    (void)RegisterCommandHandler(kCommandReceiveVariable, CmdReceiveVariable);
+    (void)RegisterCommandHandler(kCommandSendPacket, CmdSendPacket);
+    (void)RegisterCommandHandler(kCommandReceivePacket, CmdReceivePacket);
+    (void)RegisterCommandHandler(kCommandSetChannelTimeout, CmdSetChannelTimeout);
+}

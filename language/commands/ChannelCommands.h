@@ -1,0 +1,51 @@
+// The communication channel of a language process over a serial port
+// (platform/native/NativeSerialDriver.h, keyed by the process number): the
+// channel command opens and closes it, and text packets and typed values
+// (ChannelValues.h) travel over it. Receiving waits for data without
+// holding the other processes up: while nothing is waiting the process is
+// delayed 10 ticks and yields, until the data came, the process's time-out
+// passed (runtime error 52 with -9990) or the driver reported an error.
+// Document channels (modes 10, 12 and 13) are not built here: they leave
+// OK at 0. One thread.
+#pragma once
+
+#include <cstdint>
+
+struct CommandFrame;
+
+constexpr int16_t kCommandSetChannel = 77;
+constexpr int16_t kCommandSendVariable = 80;
+constexpr int16_t kCommandReceiveVariable = 81;
+constexpr int16_t kCommandSendPacket = 103;
+constexpr int16_t kCommandReceivePacket = 104;
+constexpr int16_t kCommandSetChannelTimeout = 268;
+
+// Runtime messages and codes of the channel.
+constexpr int16_t kMessageChannel = 52;
+constexpr int16_t kErrChannelTimeout = -9990;
+constexpr int16_t kErrNoChannel = -28;
+constexpr int16_t kErrPacketTooLong = -108;
+// The language error of a mode that names no channel.
+constexpr int16_t kErrBadChannelMode = 29;
+// The longest packet received up to a stop text.
+constexpr int32_t kMaxPacketCharacters = 32000;
+// How long a receiving process waits between looks at the port.
+constexpr int32_t kChannelPollTicks = 10;
+
+// Mode; settings: serial modes 0, 1, 20, 21, 30, 31, 40, 41, 101-499; 11
+// closes.
+void CmdSetChannel(CommandFrame* frame);
+// Seconds: the time-out of receives (0: none).
+void CmdSetChannelTimeout(CommandFrame* frame);
+// [Document reference;] text. A reference of 0 (or any value that is no
+// time) names the process's channel: the command's syntax takes the text
+// alone only after a reference.
+void CmdSendPacket(CommandFrame* frame);
+// [Document reference;] variable; count or stop text (the reference as for
+// CmdSendPacket).
+void CmdReceivePacket(CommandFrame* frame);
+// Variables.
+void CmdSendVariable(CommandFrame* frame);
+void CmdReceiveVariable(CommandFrame* frame);
+
+void RegisterChannelCommands();

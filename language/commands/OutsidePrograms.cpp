@@ -1,0 +1,400 @@
+// Launch external process, the launch's environment, and shortcuts.
+#include "language/commands/OutsidePrograms.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/CommandProcess.h"
+#include "language/commands/VariableArguments.h"
+
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/ValueCells.h"
+
+#include "app/process/LanguageProcess.h"
+#include "app/process/ProcessScheduler.h"
+
+#include "framework/util/ValueCell.h"
+#include "platform/native/NativeSpawn.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace {
+
+// The pairs Set environment variable kept, by the creation serial of the
+// language context that set them (0 outside any process). A launch takes
+// its process's pairs away; the pairs of ended contexts are dropped when
+// the table is next touched.
+std::map<uint32_t, std::vector<std::pair<std::string, std::string>>> sEnvironments;
+
+uint32_t CurrentContextKey()
+{
+    const taskuser* context = CurrentLanguageContext();
+    return context != nullptr ? context->creationSerial : 0;
+}
+
+void DropEndedEnvironments()
+{
+    for (auto it = sEnvironments.begin(); it != sEnvironments.end();) {
+        bool live = it->first == 0;
+        for (int16_t i = 1; !live && i <= CountLanguageContexts(); ++i) {
+            const taskuser* context = GetLanguageContext(i);
+            live = context != nullptr && !context->ended && context->creationSerial == it->first;
+        }
+        it = live ? std::next(it) : sEnvironments.erase(it);
+    }
+}
+
+std::string CellBytes(const ValueCell* cell)
+{
+    switch (CellType(cell)) {
+    case kCellText: {
+        const int16_t length = CellWord(cell, kCellTextLengthOffset);
+        Handle text = CellHandle(cell, kCellTextHandleOffset);
+        if (text == nullptr || *text == nullptr || length <= 0)
+            return {};
+        return std::string(*text, size_t(std::min<int32_t>(length, TbGetHandleSize(text))));
+    }
+    case kCellBlob: {
+        const int32_t size = CellLong(cell, kCellDataSizeOffset);
+        Handle data = CellHandle(cell, kCellDataHandleOffset);
+        if (data == nullptr || *data == nullptr || size <= 0)
+            return {};
+        return std::string(*data, size_t(std::min<int32_t>(size, TbGetHandleSize(data))));
+    }
+    default: {
+        unsigned char pascal[256] = {};
+        if (!ValueToPString(cell, pascal))
+            return {};
+        return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+    }
+    }
+}
+
+// Argument n as bytes: a text's characters, a BLOB's bytes, any other
+// value as its text; a variable argument's current value.
+std::string ArgBytes(const CommandFrame* frame, int16_t n)
+{
+    if (ArgRecord(frame, n) == nullptr || IsArgOmitted(frame, n))
+        return {};
+    if (const ValueCell* value = ArgValue(frame, n))
+        return CellBytes(value);
+    if (GetVarArg(frame, n) == nullptr)
+        return {};
+    std::string bytes = LastLanguageError == 0 ? CellBytes(VariableValueCell()) : std::string();
+    ReleaseVariableValue(false);
+    return bytes;
+}
+
+// Stores bytes into variable argument n: a BLOB takes them all, a text (or
+// a variable without a value yet) at most kLaunchTextLimit characters, any
+// other type nothing.
+void StoreBytes(const CommandFrame* frame, int16_t n, const std::string& bytes)
+{
+    if (ArgRecord(frame, n) == nullptr || IsArgOmitted(frame, n))
+        return;
+    const uint8_t* argument = GetVarArg(frame, n);
+    if (argument == nullptr)
+        return;
+    if (LastLanguageError != 0) {
+        ResetCell(VariableValueCell());
+        return;
+    }
+    const uint8_t type = CellType(VariableValueCell());
+    if (type == kCellBlob) {
+        Handle data = TbNewHandle(int32_t(bytes.size()));
+        if (data == nullptr) {
+            ReleaseVariableValue(false);
+            return;
+        }
+        if (!bytes.empty())
+            std::memcpy(*data, bytes.data(), bytes.size());
+        ValueCell* scratch = ScratchCell();
+        ResetCell(scratch);
+        SetCellType(scratch, kCellBlob);
+        SetCellLong(scratch, kCellDataSizeOffset, int32_t(bytes.size()));
+        SetCellHandle(scratch, kCellDataHandleOffset, data);
+        AssignVariableArgument(argument, scratch);
+        return;
+    }
+    ReleaseVariableValue(false);
+    if (type == kCellText || type == kCellString || type == kCellUndefined) {
+        const int32_t length = std::min<int32_t>(int32_t(bytes.size()), kLaunchTextLimit);
+        SetVarArgBytes(frame, n, bytes.data(), length);
+    }
+}
+
+// The pairs of the running process, taken away whatever the launch does.
+std::vector<std::pair<std::string, std::string>> TakeEnvironment()
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    auto it = sEnvironments.find(CurrentContextKey());
+    if (it != sEnvironments.end()) {
+        pairs = std::move(it->second);
+        sEnvironments.erase(it);
+    }
+    return pairs;
+}
+
+// Waits for the program without holding the other processes up: when one
+// is ready the poll does not wait, else it waits a little for the program.
+int32_t PollWait()
+{
+    return AnyProcessReady() != 0 ? 0 : 20;
+}
+
+void SetOK(bool ok)
+{
+    SetOKStatus(ok ? 1 : 0);
+}
+
+bool EndsWithShortcutExtension(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".lnk";
+}
+
+std::string ShortcutPath(std::string path)
+{
+    if (!EndsWithShortcutExtension(path))
+        path += ".lnk";
+    return path;
+}
+
+// The text argument n, whole (a text longer than a Pascal string too).
+std::string ArgText(const CommandFrame* frame, int16_t n)
+{
+    return ArgBytes(frame, n);
+}
+
+} // namespace
+
+bool SplitCommandLine(const std::string& line, std::vector<std::string>* words)
+{
+    words->clear();
+    std::string word;
+    bool inWord = false;
+    size_t i = 0;
+    const size_t n = line.size();
+    while (i < n) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (inWord)
+                words->push_back(std::move(word));
+            word.clear();
+            inWord = false;
+            ++i;
+            continue;
+        }
+        inWord = true;
+        if (c == '\\') {
+            if (i + 1 >= n) {
+                words->clear();
+                return false;
+            }
+            word += line[i + 1];
+            i += 2;
+        } else if (c == '\'') {
+            const size_t close = line.find('\'', i + 1);
+            if (close == std::string::npos) {
+                words->clear();
+                return false;
+            }
+            word.append(line, i + 1, close - i - 1);
+            i = close + 1;
+        } else if (c == '"') {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (line[i] == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                if (line[i] == '\\' && i + 1 < n && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                    word += line[i + 1];
+                    i += 2;
+                } else {
+                    word += line[i++];
+                }
+            }
+            if (!closed) {
+                words->clear();
+                return false;
+            }
+        } else {
+            word += c;
+            ++i;
+        }
+    }
+    if (inWord)
+        words->push_back(std::move(word));
+    return true;
+}
+
+void CmdLaunchExternalProcess(CommandFrame* frame)
+{
+    SetOK(false);
+    DropEndedEnvironments();
+    const auto pairs = TakeEnvironment();
+    if (frame->argumentCount < 1)
+        return;
+    const std::string commandLine = ArgText(frame, 1);
+    const std::string input = frame->argumentCount >= 2 ? ArgBytes(frame, 2) : std::string();
+    if (LastLanguageError != 0)
+        return;
+
+    NativeSpawnRequest request;
+    bool started = false;
+    std::string output;
+    std::string errors;
+    std::vector<std::string> environment;
+    if (SplitCommandLine(commandLine, &request.arguments) && !request.arguments.empty()) {
+        // The options, then the program's own environment with the pairs
+        // (sorted by name) in place of entries of the same name.
+        std::vector<std::pair<std::string, std::string>> extra;
+        for (const auto& [name, value] : pairs) {
+            if (name == "_KQ_OPTION_CURRENT_DIRECTORY")
+                request.folder = value;
+            else if (name == "_KQ_OPTION_HIDE_CONSOLE" || name.empty())
+                continue;
+            else
+                extra.emplace_back(name, value);
+        }
+        if (!extra.empty()) {
+            std::stable_sort(extra.begin(), extra.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+            NativeCurrentEnvironment(&environment);
+            for (const auto& [name, value] : extra) {
+                const std::string prefix = name + "=";
+                environment.erase(std::remove_if(environment.begin(), environment.end(),
+                                      [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; }),
+                    environment.end());
+            }
+            for (const auto& [name, value] : extra)
+                environment.push_back(name + "=" + value);
+            request.environment = &environment;
+        }
+        request.pipeInput = !input.empty();
+        request.pipeOutput = frame->argumentCount >= 3;
+
+        NativeChildProcess child;
+        started = child.Start(request) == 0;
+        if (started) {
+            // The input in pieces, the processor given up before and after
+            // each; the program sees its end once all of it is written.
+            size_t written = 0;
+            while (child.HasInput() && written < input.size()) {
+                YieldNow();
+                const size_t piece = std::min<size_t>(input.size() - written, size_t(kLaunchInputPiece));
+                const int32_t n = child.Write(input.data() + written, int32_t(piece), PollWait());
+                if (n < 0)
+                    break;
+                written += size_t(n);
+            }
+            child.CloseInput();
+            // Output and error together, so that a program filling one
+            // while the other is read never stalls.
+            if (request.pipeOutput) {
+                bool outputOpen = true;
+                bool errorOpen = true;
+                char buffer[4096];
+                while (outputOpen || errorOpen) {
+                    YieldNow();
+                    if (outputOpen) {
+                        const int32_t n = child.Read(kNativeChildOutput, buffer, sizeof buffer, PollWait());
+                        if (n < 0)
+                            outputOpen = false;
+                        else
+                            output.append(buffer, size_t(n));
+                    }
+                    if (errorOpen) {
+                        const int32_t n = child.Read(kNativeChildError, buffer, sizeof buffer, 0);
+                        if (n < 0)
+                            errorOpen = false;
+                        else
+                            errors.append(buffer, size_t(n));
+                    }
+                }
+            }
+        }
+    }
+    StoreBytes(frame, 3, output);
+    if (LastLanguageError == 0)
+        StoreBytes(frame, 4, errors);
+    SetOK(started);
+}
+
+void CmdSetEnvironmentVariable(CommandFrame* frame)
+{
+    DropEndedEnvironments();
+    const std::string name = ArgText(frame, 1);
+    const std::string value = ArgText(frame, 2);
+    if (LastLanguageError != 0 || name.find('=') != std::string::npos || name.find('\0') != std::string::npos
+        || value.find('\0') != std::string::npos)
+        return;
+    auto& pairs = sEnvironments[CurrentContextKey()];
+    for (auto& pair : pairs) {
+        if (pair.first == name) {
+            pair.second = value;
+            return;
+        }
+    }
+    if (int32_t(pairs.size()) < kLaunchEnvironmentLimit)
+        pairs.emplace_back(name, value);
+}
+
+void CmdCreateShortcut(CommandFrame* frame)
+{
+    SetOK(false);
+    const std::string target = ArgText(frame, 1);
+    const std::string shortcut = ShortcutPath(ArgText(frame, 2));
+    if (LastLanguageError != 0 || shortcut.size() <= 3 || target.empty())
+        return;
+    struct stat info {};
+    if (stat(target.c_str(), &info) != 0)
+        return;
+    // An existing shortcut is never replaced.
+    SetOK(symlink(target.c_str(), shortcut.c_str()) == 0);
+}
+
+void CmdResolveShortcut(CommandFrame* frame)
+{
+    unsigned char empty[1] = {0};
+    SetVarArgString(frame, 2, empty);
+    SetOK(false);
+    if (LastLanguageError != 0)
+        return;
+    const std::string shortcut = ShortcutPath(ArgText(frame, 1));
+    struct stat info {};
+    if (lstat(shortcut.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return;
+    char* resolved = realpath(shortcut.c_str(), nullptr);
+    if (resolved == nullptr)
+        return;
+    const std::string target = resolved;
+    std::free(resolved);
+    SetVarArgBytes(frame, 2, target.data(), int32_t(std::min<size_t>(target.size(), size_t(kLaunchTextLimit))));
+    if (LastLanguageError == 0)
+        SetOK(true);
+}
+
+void RegisterOutsideProgramCommands()
+{
+    // The command numbers are constants within range: registration cannot fail.
+    (void)RegisterCommandHandler(kCommandCreateShortcut, CmdCreateShortcut);
+    (void)RegisterCommandHandler(kCommandResolveShortcut, CmdResolveShortcut);
+    (void)RegisterCommandHandler(kCommandLaunchExternalProcess, CmdLaunchExternalProcess);
+    (void)RegisterCommandHandler(kCommandSetEnvironmentVariable, CmdSetEnvironmentVariable);
+}

@@ -1,0 +1,408 @@
+// The process commands over the scheduler and the language contexts.
+#include "language/commands/ProcessCommands.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/CommandProcess.h"
+#include "language/commands/VariableArguments.h"
+
+#include "language/runtime/CodeBlock.h"
+#include "language/runtime/CodeCalls.h"
+#include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/DeveloperToolsHooks.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/ValueCells.h"
+
+#include "app/process/LanguageProcess.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/ProcessScheduler.h"
+#include "app/process/WindowActivation.h"
+
+#include "framework/util/HandleHelpers.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// What a new process needs to run its method: the method's code id and
+// the parameter cells (cell 0 the result, 1..count the parameters), owned
+// by the process once it has started.
+struct MethodProcessStart {
+    int16_t codeId = 0;
+    int16_t parameterCount = 0;
+    Handle parameters = nullptr;
+};
+
+void ReleaseParameterCells(Handle cells, int16_t count)
+{
+    if (cells == nullptr)
+        return;
+    for (int16_t i = 0; i <= count; ++i)
+        ClearValue(reinterpret_cast<ValueCell*>(*cells) + i);
+    TbDisposeHandle(cells);
+}
+
+// The body of a process started by a method: runs the method with its
+// parameters; the process ends when it returns.
+void RunMethodProcess(void* argument)
+{
+    auto* start = static_cast<MethodProcessStart*>(argument);
+    const int16_t codeId = start->codeId;
+    const int16_t count = start->parameterCount;
+    Handle cells = start->parameters;
+    delete start;
+    int16_t lineCount = 0;
+    Handle lines = LoadMethodCode(codeId, &lineCount);
+    if (lines != nullptr) {
+        const int16_t pushed = PushMethodCall(codeId);
+        RunMethodWithContext(lines, lineCount, nullptr, nullptr, 0, 0, nullptr, count, cells, codeId);
+        PopMethodCall(pushed);
+        ReleaseMethodCode(codeId, lines, lineCount);
+    }
+    ReleaseParameterCells(cells, count);
+    // What the method left is the process's own and ends with it.
+    LastLanguageError = 0;
+}
+
+bool SameName(const unsigned char* a, const unsigned char* b)
+{
+    return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
+}
+
+// The number of the last live local process whose name is name; 0 when none.
+int16_t FindProcessByName(const unsigned char* name)
+{
+    int16_t found = 0;
+    for (int16_t i = 1; i <= CountLanguageContexts(); ++i) {
+        const taskuser* context = GetLanguageContext(i);
+        if (context == nullptr || context->ended || !context->alive || context->processNumber <= 0)
+            continue;
+        if (!IsProcessInUse(context->processNumber))
+            continue;
+        unsigned char stored[32] = {};
+        std::memcpy(stored, context->name, sizeof stored);
+        if (SameName(stored, name) && context->processNumber > found)
+            found = context->processNumber;
+    }
+    return found;
+}
+
+// The unique-process marker: the star argument, which the command walk
+// hands over either as an omitted argument or, where the syntax takes an
+// expression, as an undefined value.
+bool IsMarker(const CommandFrame* frame, int16_t n)
+{
+    if (IsArgOmitted(frame, n))
+        return true;
+    const ValueCell* value = ArgValue(frame, n);
+    return value != nullptr && CellType(value) == kCellUndefined;
+}
+
+// The process number of argument n: a longint, or a real rounded.
+int16_t ProcessArg(const CommandFrame* frame, int16_t n)
+{
+    const int32_t number = GetArgLong(frame, n);
+    return number < INT16_MIN || number > INT16_MAX ? int16_t(0) : int16_t(number);
+}
+
+// The parameter block of a new process: arguments from `first` on that are
+// not the star argument, deep copies; *unique is set by a star among them.
+// Null when memory is short.
+Handle CopyParameters(const CommandFrame* frame, int16_t first, int16_t* count, bool* unique)
+{
+    *count = 0;
+    Handle cells = TbNewHandleClear(int32_t(sizeof(ValueCell)));
+    if (cells == nullptr)
+        return nullptr;
+    ResetCell(reinterpret_cast<ValueCell*>(*cells));
+    for (int16_t n = first; n <= frame->argumentCount; ++n) {
+        if (IsMarker(frame, n)) {
+            *unique = true;
+            continue;
+        }
+        const ValueCell* value = ArgValue(frame, n);
+        ValueCell copy;
+        ResetCell(&copy);
+        if (value != nullptr)
+            DuplicateValue(value, &copy);
+        if (SetHandleSizeKeepErr(cells, int32_t(*count + 2) * int32_t(sizeof(ValueCell))) != 0) {
+            ClearValue(&copy);
+            ReleaseParameterCells(cells, *count);
+            return nullptr;
+        }
+        ++*count;
+        ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + *count;
+        std::memcpy(cell, &copy, sizeof copy);
+        cell->bytes[kCellArgumentKindOffset] = kValueArgument;
+    }
+    return cells;
+}
+
+void CopyLimited(unsigned char* destination, const unsigned char* source, uint8_t limit)
+{
+    const uint8_t length = source[0] > limit ? limit : source[0];
+    destination[0] = length;
+    std::memcpy(destination + 1, source + 1, length);
+}
+
+} // namespace
+
+void CmdNewProcess(CommandFrame* frame)
+{
+    SetResultLong(frame, 0);
+    unsigned char method[256] = {};
+    GetArgPString(frame, 1, method);
+    if (method[0] > kMethodNameLimit)
+        method[0] = kMethodNameLimit;
+    int32_t stack = GetArgLong(frame, 2);
+    if (stack < kMinimumMethodStack)
+        stack = kMinimumMethodStack;
+    if (stack > INT32_MAX - kProcessNativeStackMargin)
+        stack = INT32_MAX - kProcessNativeStackMargin;
+    bool unique = false;
+    unsigned char name[256] = {};
+    if (frame->argumentCount >= 3) {
+        if (IsMarker(frame, 3))
+            unique = true;
+        else
+            GetArgPString(frame, 3, name);
+    }
+    unsigned char processName[32] = {};
+    CopyLimited(processName, name, 31);
+    int16_t count = 0;
+    Handle parameters = CopyParameters(frame, 4, &count, &unique);
+    if (parameters == nullptr) {
+        ReportRuntimeError(kMessageProcessNotStarted, kErrProcessNotStarted);
+        return;
+    }
+    if (unique) {
+        const int16_t running = FindProcessByName(processName);
+        if (running != 0) {
+            ReleaseParameterCells(parameters, count);
+            SetResultLong(frame, running);
+            return;
+        }
+    }
+    int16_t codeId = 0;
+    int16_t group = 0;
+    if (!FindMethodByName(method, &codeId, &group) || codeId == 0) {
+        ReleaseParameterCells(parameters, count);
+        return;
+    }
+    auto* start = new (std::nothrow) MethodProcessStart;
+    if (start == nullptr) {
+        ReleaseParameterCells(parameters, count);
+        ReportRuntimeError(kMessageProcessNotStarted, kErrProcessNotStarted);
+        return;
+    }
+    start->codeId = codeId;
+    start->parameterCount = count;
+    start->parameters = parameters;
+    LastToolboxError = 0;
+    const int16_t context = NewLanguageProcess(&RunMethodProcess, 1, stack + kProcessNativeStackMargin,
+        processName, false, kInternalProcessKind, start);
+    if (context == 0) {
+        // The body never ran: the start block is still ours.
+        ReleaseParameterCells(parameters, count);
+        delete start;
+        ReportRuntimeError(kMessageProcessNotStarted,
+            LastToolboxError != 0 ? LastToolboxError : kErrProcessNotStarted);
+        return;
+    }
+    SetProcessKind(context, kMethodProcessKind);
+    const TaskUserBasic* basic = GetBasicContext(context);
+    SetResultLong(frame, basic != nullptr ? basic->processNumber : 0);
+}
+
+void CmdProcessState(CommandFrame* frame)
+{
+    SetResultLong(frame, GetProcessState(ProcessArg(frame, 1)));
+}
+
+void CmdPauseProcess(CommandFrame* frame)
+{
+    const int16_t process = ProcessArg(frame, 1);
+    if (process <= 1)
+        return;
+    ServiceDebugWindowIfOpen();
+    PauseProcess(process);
+    YieldNow();
+}
+
+void CmdDelayProcess(CommandFrame* frame)
+{
+    const int16_t process = ProcessArg(frame, 1);
+    if (process <= 1)
+        return;
+    ServiceDebugWindowIfOpen();
+    DelayProcess(process, GetArgLong(frame, 2));
+    YieldNow();
+}
+
+void CmdResumeProcess(CommandFrame* frame)
+{
+    const int16_t process = ProcessArg(frame, 1);
+    if (process <= 0)
+        return;
+    ResumeProcess(process);
+}
+
+void CmdCurrentProcess(CommandFrame* frame)
+{
+    SetResultLong(frame, CurrentProcessNumber());
+}
+
+void CmdCountProcesses(CommandFrame* frame)
+{
+    SetResultLong(frame, CountProcesses());
+}
+
+void CmdProcessProperties(CommandFrame* frame)
+{
+    const int16_t process = ProcessArg(frame, 1);
+    const taskuser* context = process >= 1 && process <= CountProcesses() ? FindContextOfProcess(process) : nullptr;
+    if (context == nullptr) {
+        unsigned char empty[1] = {0};
+        SetVarArgString(frame, 2, empty);
+        if (LastLanguageError != 0)
+            return;
+        SetVarArgLong(frame, 3, kProcessStateInvalid);
+        if (LastLanguageError != 0)
+            return;
+        if (frame->argumentCount >= 5)
+            SetVarArgBool(frame, 5, 0);
+        if (LastLanguageError == 0 && frame->argumentCount >= 6)
+            SetVarArgLong(frame, 6, 0);
+        if (LastLanguageError == 0 && frame->argumentCount >= 7)
+            SetVarArgLong(frame, 7, 0);
+        return;
+    }
+    unsigned char name[32] = {};
+    std::memcpy(name, context->name, sizeof name);
+    const int32_t uniqueId = int32_t(context->creationSerial);
+    const int32_t origin = context->processKind;
+    SetVarArgString(frame, 2, name);
+    if (LastLanguageError != 0)
+        return;
+    SetVarArgLong(frame, 3, GetProcessState(process));
+    if (LastLanguageError != 0)
+        return;
+    int32_t mode = kProcessTimeTotalOnly;
+    SetVarArgLong(frame, 4, int32_t(GetProcessTime(process, &mode)));
+    if (LastLanguageError == 0 && frame->argumentCount >= 5)
+        SetVarArgBool(frame, 5, IsProcessHidden(process) ? 0 : 1);
+    if (LastLanguageError == 0 && frame->argumentCount >= 6)
+        SetVarArgLong(frame, 6, uniqueId);
+    if (LastLanguageError == 0 && frame->argumentCount >= 7)
+        SetVarArgLong(frame, 7, origin);
+}
+
+void CmdHideProcess(CommandFrame* frame)
+{
+    const int16_t process = ProcessArg(frame, 1);
+    if (process <= 1)
+        return;
+    LastToolboxError = 0;
+    HideProcess(process);
+    if (LastToolboxError == kErrProcessShowsDialog)
+        ReportRuntimeError(kMessageProcessNotHidden, kErrProcessShowsDialog);
+}
+
+void CmdShowProcess(CommandFrame* frame)
+{
+    ShowProcess(ProcessArg(frame, 1));
+}
+
+void CmdBringProcessToFront(CommandFrame* frame)
+{
+    const int16_t process = ProcessArg(frame, 1);
+    if (IsProcessInUse(process))
+        ActivateProcessWindows(process);
+}
+
+void CmdProcessNumber(CommandFrame* frame)
+{
+    unsigned char name[256] = {};
+    GetArgPString(frame, 1, name);
+    unsigned char processName[32] = {};
+    CopyLimited(processName, name, 31);
+    SetResultLong(frame, frame->argumentCount >= 2 ? 0 : FindProcessByName(processName));
+}
+
+void CmdSetProcessVariables(CommandFrame* frame)
+{
+    const int16_t process = ProcessArg(frame, 1);
+    if (process < 1 || process > CountProcesses())
+        return;
+    for (int16_t n = 2; n + 1 <= frame->argumentCount && LastLanguageError == 0; n += 2) {
+        const uint8_t* destination = ArgRecord(frame, n);
+        if (destination == nullptr || !IsReferenceArg(destination)
+            || destination[kArgTokenKindOffset] != TokProcessVar)
+            break;
+        // The value, read in the calling process.
+        ValueCell value;
+        ResetCell(&value);
+        if (const ValueCell* cell = ArgValue(frame, n + 1)) {
+            DuplicateValue(cell, &value);
+        } else {
+            if (GetVarArg(frame, n + 1) == nullptr)
+                break;
+            if (LastLanguageError != 0) {
+                ResetCell(VariableValueCell());
+                break;
+            }
+            DuplicateValue(VariableValueCell(), &value);
+            ReleaseVariableValue(false);
+        }
+        taskuser* target = FindContextOfProcess(process);
+        if (target == nullptr || target->ended) {
+            ClearValue(&value);
+            return;
+        }
+        // The assignment runs among the target's variables.
+        taskuser* const caller = CurrentLanguageContext();
+        SetCurrentLanguageContext(target);
+        if (GetVarArg(frame, n) != nullptr && LastLanguageError == 0) {
+            const uint8_t type = CellType(VariableValueCell());
+            if (type == kCellUndefined || type == CellType(&value)) {
+                AssignVariableArgument(destination, &value);
+            } else {
+                ValueCell converted;
+                ResetCell(&converted);
+                DuplicateValue(VariableValueCell(), &converted);
+                if (AssignWithConversion(&value, &converted, /*lenient=*/true)) {
+                    AssignVariableArgument(destination, &converted);
+                } else {
+                    ClearValue(&converted);
+                    ReleaseVariableValue(false);
+                }
+            }
+        } else {
+            ResetCell(VariableValueCell());
+        }
+        ClearValue(&value);
+        SetCurrentLanguageContext(caller);
+    }
+}
+
+void RegisterProcessCommands()
+{
+    (void)RegisterCommandHandler(kCommandSetProcessVariables, CmdSetProcessVariables);
+    // The command numbers are constants within range: registration cannot fail.
+    (void)RegisterCommandHandler(kCommandNewProcess, CmdNewProcess);
+    (void)RegisterCommandHandler(kCommandPauseProcess, CmdPauseProcess);
+    (void)RegisterCommandHandler(kCommandResumeProcess, CmdResumeProcess);
+    (void)RegisterCommandHandler(kCommandCurrentProcess, CmdCurrentProcess);
+    (void)RegisterCommandHandler(kCommandDelayProcess, CmdDelayProcess);
+    (void)RegisterCommandHandler(kCommandHideProcess, CmdHideProcess);
+    (void)RegisterCommandHandler(kCommandShowProcess, CmdShowProcess);
+    (void)RegisterCommandHandler(kCommandBringProcessToFront, CmdBringProcessToFront);
+    (void)RegisterCommandHandler(kCommandProcessState, CmdProcessState);
+    (void)RegisterCommandHandler(kCommandCountProcesses, CmdCountProcesses);
+    (void)RegisterCommandHandler(kCommandProcessProperties, CmdProcessProperties);
+    (void)RegisterCommandHandler(kCommandProcessNumber, CmdProcessNumber);
+}

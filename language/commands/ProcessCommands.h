@@ -1,0 +1,76 @@
+// The process commands: starting a project method in a new language process
+// (with parameters, and once only under a name when asked), asking a
+// process's state and properties, finding a process by name, pausing,
+// resuming, delaying, hiding and showing processes, and the number of the
+// running process. Processes are the scheduler's cooperative processes
+// (app/process), numbered from 1; the commands that act on another process
+// give the processor up afterwards, so that the change takes effect before
+// the method goes on. One thread.
+#pragma once
+
+#include <cstdint>
+
+struct CommandFrame;
+
+constexpr int16_t kCommandNewProcess = 317;
+constexpr int16_t kCommandPauseProcess = 319;
+constexpr int16_t kCommandResumeProcess = 320;
+constexpr int16_t kCommandCurrentProcess = 322;
+constexpr int16_t kCommandDelayProcess = 323;
+constexpr int16_t kCommandHideProcess = 324;
+constexpr int16_t kCommandShowProcess = 325;
+constexpr int16_t kCommandBringProcessToFront = 326;
+constexpr int16_t kCommandProcessState = 330;
+constexpr int16_t kCommandCountProcesses = 335;
+constexpr int16_t kCommandProcessProperties = 336;
+constexpr int16_t kCommandProcessNumber = 372;
+constexpr int16_t kCommandSetProcessVariables = 635;
+
+// The smallest stack a method asks for its process, and what the process
+// gets on top of it for the native frames of the interpreter (which are far
+// larger here than the stack a method asks for could allow for).
+constexpr int32_t kMinimumMethodStack = 16000;
+constexpr int32_t kProcessNativeStackMargin = 256 * 1024;
+// The longest method name and process name taken.
+constexpr int32_t kMethodNameLimit = 31;
+constexpr int32_t kProcessNameLimit = 80;
+// The runtime message and code of a process that could not be made.
+constexpr int16_t kMessageProcessNotStarted = 96;
+constexpr int16_t kErrProcessNotStarted = -108;
+// The runtime message of a process whose windows cannot be hidden.
+constexpr int16_t kMessageProcessNotHidden = 101;
+// The kind a process started by a method gets.
+constexpr int32_t kMethodProcessKind = 4;
+
+// Method; stack; [name or *]; [parameters and *]: the new process's number,
+// 0 when the method is unknown or nothing was started. With * and a live
+// process of that name, that process's number and nothing is started.
+void CmdNewProcess(CommandFrame* frame);
+// Process: the scheduler's state code, -100 for a number that names none.
+void CmdProcessState(CommandFrame* frame);
+// Process (above 1 only): pauses it; Process; ticks: delays it.
+void CmdPauseProcess(CommandFrame* frame);
+void CmdDelayProcess(CommandFrame* frame);
+// Process: unpaused and its delay ended.
+void CmdResumeProcess(CommandFrame* frame);
+void CmdCurrentProcess(CommandFrame* frame);
+void CmdCountProcesses(CommandFrame* frame);
+// Process; name; state; time {; visible {; unique id {; origin}}}.
+void CmdProcessProperties(CommandFrame* frame);
+// Process: hides (not 0 or 1) or shows its windows, or brings them forward.
+void CmdHideProcess(CommandFrame* frame);
+void CmdShowProcess(CommandFrame* frame);
+void CmdBringProcessToFront(CommandFrame* frame);
+// Name: the last live local process of that name, 0 when none. With a
+// second argument the server's processes are asked; this client answers 0
+// for them (the request is not built).
+void CmdProcessNumber(CommandFrame* frame);
+
+// Process; destination; source {; destination; source ...}: each source
+// value (read in the calling process) is assigned to the destination
+// process variable of the process, converted to its type when it has one.
+// Only this client's processes are reached: a negative number (a server
+// process) does nothing. An ended process or one out of range: nothing.
+void CmdSetProcessVariables(CommandFrame* frame);
+
+void RegisterProcessCommands();
