@@ -1273,6 +1273,158 @@ void VCellView::GetSelectionRegion(const VCellScrolledView& view, const VCellRan
     }
 }
 
+// --- selection by the mouse ---
+
+void VCellView::TrackSelection(const VCellScrolledView& view, const VClic& click)
+{
+    if (fColumnCount < 1 || fRowCount < 1)
+        return;
+    const VCellViewKind kind = view.Kind();
+    const int32_t origin = kind == VCellViewKind::kCells ? 0
+        : kind == VCellViewKind::kRowHeader             ? 2
+        : kind == VCellViewKind::kColumnHeader          ? 1
+                                                        : -1;
+    if (origin < 0)
+        return;
+    // The mode adapted to the view: a column header selects columns, a
+    // row header rows.
+    int16_t mode = fSelectionMode;
+    if (origin == 1)
+        mode = (mode >= 4 && mode <= 6) ? mode : mode == 8 ? 5 : (mode == 9 || mode == 10) ? 6 : 0;
+    else if (origin == 2)
+        mode = (mode >= 1 && mode <= 3) ? mode : mode == 8 ? 2 : (mode == 9 || mode == 10) ? 3 : 0;
+    int32_t sx = 0, sy = 0;
+    view.GetScrollPosition(&sx, &sy);
+    auto cellAt = [&](int32_t x, int32_t y, bool clamped, int32_t* k, int32_t* r) {
+        if (clamped) {
+            CellAtPositionClamped(x, y, k, r, true);
+        } else {
+            CellAtPosition(x, y, k, r, true);
+            if (*k == 0)
+                *k = fColumnLimit;
+            if (*r == 0)
+                *r = fRowLimit;
+        }
+        if (origin == 1)
+            *r = std::max(*r, 1);
+        if (origin == 2)
+            *k = std::max(*k, 1);
+    };
+    int32_t k = 0, r = 0;
+    cellAt(click.X() + sx, click.Y() + sy, false, &k, &r);
+    const bool shift = click.IsShiftKey(), control = click.IsCommandKey();
+    bool adding = false, removing = false;
+    auto row = [&](int32_t first, int32_t last) {
+        return VCellRange(1, std::min(first, last), kCellRangeEnd, std::max(first, last));
+    };
+    auto column = [&](int32_t first, int32_t last) {
+        return VCellRange(std::min(first, last), 1, std::max(first, last), kCellRangeEnd);
+    };
+    auto block = [&](int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
+        return VCellRange(std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2));
+    };
+    auto toggle = [&](const VCellRange& range, bool mayRemove) {
+        adding = true;
+        removing = mayRemove && IsRangeSelected(range);
+        if (removing)
+            Select(range, 2, -1, -1, true);
+        else
+            Select(range, 1, k, r, true);
+    };
+    const VCellRange cell(k, r, k, r);
+    switch (mode) {
+    case 1:
+        if (control && IsRowSelected(r) && fCtrlClickDeselects)
+            Select(row(r, r), 2, -1, -1, true);
+        else
+            Select(row(r, r), 0, k, r, true);
+        break;
+    case 2:
+    case 5: {
+        const bool rows = mode == 2;
+        const VCellRange line = rows ? row(r, r) : column(k, k);
+        if (shift)
+            Select(rows ? row(fCurrentRow > 0 ? fCurrentRow : r, r) : column(fCurrentColumn > 0 ? fCurrentColumn : k, k),
+                0, fCurrentColumn, fCurrentRow, true);
+        else if (IsRangeSelected(line))
+            SetCurrentCell(k, r, false, 2);
+        else
+            Select(line, 0, k, r, true);
+        break;
+    }
+    case 3:
+    case 6: {
+        const bool rows = mode == 3;
+        const VCellRange line = rows ? row(r, r) : column(k, k);
+        if (shift && !control)
+            Select(rows ? row(fCurrentRow > 0 ? fCurrentRow : r, r) : column(fCurrentColumn > 0 ? fCurrentColumn : k, k),
+                0, fCurrentColumn, fCurrentRow, true);
+        else if (control && !shift)
+            toggle(line, true);
+        else
+            Select(line, 0, k, r, true);
+        break;
+    }
+    case 4: Select(column(k, k), 0, k, r, true); break;
+    case 7: Select(cell, 0, k, r, true); break;
+    case 8:
+    case 9:
+    case 10:
+        if (shift && (mode == 8 || !control)) {
+            Select(block(fCurrentColumn > 0 ? fCurrentColumn : k, fCurrentRow > 0 ? fCurrentRow : r, k, r), 0,
+                fCurrentColumn, fCurrentRow, true);
+        } else if (mode != 8 && control && !shift) {
+            toggle(cell, mode == 10);
+        } else if (mode == 8 && IsRangeSelected(cell)) {
+            SetCurrentCell(k, r, false, 2);
+        } else {
+            Select(cell, 0, k, r, true);
+        }
+        break;
+    default: return;
+    }
+    const VCellRangeList start = fSelection;
+    const int32_t anchorColumn = k, anchorRow = r;
+    int32_t mouseColumn = k, mouseRow = r;
+    // The drag: the mouse's moves since the press, in the view's content.
+    Point where{};
+    TbGetMouse(&where);
+    const int32_t startH = where.h, startV = where.v;
+    while (TbHasInputSource() && TbMouseStillDown()) {
+        TbGetMouse(&where);
+        const int64_t x = int64_t(click.X()) + sx + (where.h - startH);
+        const int64_t y = int64_t(click.Y()) + sy + (where.v - startV);
+        const int64_t contentWidth = kind == VCellViewKind::kRowHeader ? view.GetWidth() : view.GetContentWidth();
+        const int64_t contentHeight = kind == VCellViewKind::kColumnHeader ? view.GetHeight() : view.GetContentHeight();
+        if (x < 0 || y < 0 || x >= contentWidth || y >= contentHeight)
+            continue;
+        int32_t mk = 0, mr = 0;
+        cellAt(int32_t(x), int32_t(y), true, &mk, &mr);
+        const bool rows = mode == 2 || mode == 3, columns = mode == 5 || mode == 6, cells = mode >= 8;
+        if ((rows && mr == mouseRow) || (columns && mk == mouseColumn) || (cells && mk == mouseColumn && mr == mouseRow)
+            || (!rows && !columns && !cells)) {
+            mouseColumn = mk;
+            mouseRow = mr;
+            continue;
+        }
+        const VCellRange range = rows ? row(adding ? anchorRow : fCurrentRow, mr)
+            : columns                 ? column(adding ? anchorColumn : fCurrentColumn, mk)
+                                      : block(adding ? anchorColumn : fCurrentColumn, adding ? anchorRow : fCurrentRow, mk, mr);
+        if (adding) {
+            VCellRangeList list = start;
+            if (removing)
+                range.SubtractFromList(list);
+            else
+                range.AddToList(list);
+            SelectList(list, 0, removing ? -1 : anchorColumn, removing ? -1 : anchorRow, true);
+        } else {
+            Select(range, 0, -1, -1, true);
+        }
+        mouseColumn = mk;
+        mouseRow = mr;
+    }
+}
+
 // --- selection ---
 
 void VCellView::Select(const VCellRange& range, int16_t mode, int32_t column, int32_t row, bool redraw)

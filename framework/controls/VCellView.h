@@ -198,6 +198,14 @@ public:
     bool TrackColumnResize(const VCellScrolledView& header, const VClic& click, int32_t* column, int32_t* width);
     bool TrackRowResize(const VCellScrolledView& header, const VClic& click, int32_t* row, int32_t* height);
 
+    // --- selection by the mouse ---
+    // The click (view coordinates) selects by the selection mode, adapted
+    // to the view it landed in (cell area, column header, row header), and
+    // the modifiers; then, while the toolbox's button stays down, dragging
+    // extends or (a control-drag) adds or removes rows, columns or cells.
+    void TrackSelection(const VCellScrolledView& view, const VClic& click);
+    void SetCtrlClickDeselects(bool on) { fCtrlClickDeselects = on; }
+
     // --- selection and current cell ---
     // Mode 0 replaces the selection, 1 adds, 2 removes; the current cell
     // becomes (column, row), (-1, -1) choosing it from the selection.
@@ -297,6 +305,7 @@ private:
     int16_t fProportionalRows = 0;
     int16_t fRowHeaderWidth = 50;
     int16_t fSelectionMode = 0;
+    bool fCtrlClickDeselects = true;
     bool fShowSelection = false;
     bool fShowCurrentCellFrame = false;
     int16_t fRelayoutSuspended = 0;

@@ -352,3 +352,79 @@ TEST_F(VCellViewTest, ADrawnCellViewMatchesTheGoldenImage)
     NativeDCDelete(dc);
     NativeBitmapDelete(bitmap);
 }
+
+TEST_F(VCellViewTest, ClicksAndDragsSelectByTheSelectionMode)
+{
+    TestRoot root(600, 400, nullptr);
+    VCellView* view = NewView(root, 6, 10, true);
+    VCellScrolledView* cells = view->GetCellArea();
+    VCellScrolledView* rowHeader = view->GetRowHeaderView();
+    // A click in the middle of a cell; the button is already up.
+    auto click = [&](VCellScrolledView* in, int32_t column, int32_t row, bool shift, bool control) {
+        const int32_t x = in == rowHeader ? 5 : view->GetColumnPosition(column, true) + 10;
+        const VClic press(x, view->GetRowPosition(row, true) + 10, 0, true, false, control, false, shift, 1, 0);
+        view->TrackSelection(*in, press);
+    };
+    struct Step {
+        const char* name;
+        int16_t mode;
+        VCellScrolledView* in;
+        int32_t column, row;
+        bool shift, control;
+        VCellRange selected;   // must be wholly selected
+        VCellRange notSelected;
+    };
+    const VCellRange none(0, 0, 0, 0);
+    const std::vector<Step> steps{
+        {"mode 9: a cell", 9, cells, 2, 2, false, false, {2, 2, 2, 2}, {3, 2, 3, 2}},
+        {"mode 9: control on a selected cell adds", 9, cells, 2, 2, false, true, {2, 2, 2, 2}, none},
+        {"mode 9: control adds another", 9, cells, 4, 4, false, true, {4, 4, 4, 4}, {3, 3, 3, 3}},
+        {"mode 10: control removes a selected cell", 10, cells, 4, 4, false, true, {2, 2, 2, 2}, {4, 4, 4, 4}},
+        {"mode 2: a row", 2, cells, 3, 3, false, false, {1, 3, kCellRangeEnd, 3}, {1, 2, 1, 2}},
+        {"mode 2: shift extends from the current row", 2, cells, 1, 7, true, false, {1, 3, kCellRangeEnd, 7},
+            {1, 8, 1, 8}},
+        {"mode 8 in a row header selects rows", 8, rowHeader, 1, 9, false, false, {1, 9, kCellRangeEnd, 9},
+            {1, 4, 1, 4}},
+        {"mode 1: control on a selected row removes it", 1, cells, 2, 9, false, true, none, {1, 9, 1, 9}},
+    };
+    for (const Step& step : steps) {
+        view->SetSelectionMode(step.mode);
+        click(step.in, step.column, step.row, step.shift, step.control);
+        if (!step.selected.IsEmpty())
+            EXPECT_TRUE(view->IsRangeSelected(step.selected)) << step.name;
+        if (!step.notSelected.IsEmpty())
+            EXPECT_FALSE(view->IsRangeSelected(step.notSelected)) << step.name;
+    }
+    int32_t column = 0, row = 0;
+    view->SetSelectionMode(2);
+    click(cells, 1, 3, false, false);
+    click(cells, 1, 7, true, false);
+    view->GetCurrentCell(&column, &row);
+    EXPECT_EQ(row, 3) << "shift keeps the current cell";
+
+    // Mode 8: a press on (2, 2), the mouse dragged to (4, 5) and let go.
+    view->SetSelectionMode(8);
+    struct Script {
+        int32_t calls = 0;
+        Point to{};
+    } script;
+    script.to = Point{int16_t(20 + 60), int16_t(20 + 100)};   // v, h
+    TbSetInputWaitHooks(TbInputWaitHooks{[](uint32_t, void* context) {
+                                             auto* s = static_cast<Script*>(context);
+                                             if (++s->calls == 2)
+                                                 TbSetMouseLocation(s->to);
+                                             if (s->calls == 4)
+                                                 TbSetButtonDown(kTbLeftButton, false);
+                                         },
+        &script});
+    TbSetMouseLocation(Point{20, 20});
+    TbSetButtonDown(kTbLeftButton, true);
+    const VClic press(view->GetColumnPosition(2, true) + 10, view->GetRowPosition(2, true) + 10, 0);
+    view->TrackSelection(*cells, press);
+    ASSERT_EQ(view->GetSelection().size(), 1u);
+    const VCellRange& dragged = view->GetSelection().front();
+    EXPECT_TRUE(dragged.Equals(VCellRange(2, 2, 3, 5)))
+        << dragged.FirstColumn() << "," << dragged.FirstRow() << "," << dragged.LastColumn() << "," << dragged.LastRow()
+        << " after " << script.calls << " input calls; "
+        << "100 pixels right and 60 down from (2, 2): columns 2 to 3, rows 2 to 5";
+}
