@@ -49,6 +49,7 @@ class Grid {
 public:
     explicit Grid(int32_t rows)
     {
+        RegisterFrameLayerHooks();
         fBitmap = NativeBitmapCreate(kWidth, kHeight);
         fDC = NativeDCCreateForBitmap(fBitmap);
         fPainter = std::make_unique<VPainter>(fDC, true);
