@@ -2,6 +2,7 @@
 
 #include "framework/controls/VCellRange.h"
 #include "framework/controls/VCellView.h"
+#include "framework/ui/FrameMessages.h"
 
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
@@ -256,7 +257,16 @@ void VCellScrolledView::RedrawRanges(VPainter& painter, const std::vector<VCellR
     }
 }
 
-// --- clicks and cursors ---
+// --- clicks, the wheel and cursors ---
+
+bool VCellScrolledView::OnMouseWheel(VClic& click)
+{
+    const int32_t pixels = int32_t(click.GetWheelDelta()) * kWheelPixelsPerNotch;
+    SendMessage(this, kFrameMsgBeginScrollBatch, 0);
+    SendMessage(this, click.IsShiftKey() ? kFrameMsgScrollHorizontally : kFrameMsgScrollVertically, pixels);
+    SendMessage(this, kFrameMsgEndScrollBatch, 0);
+    return true;
+}
 
 bool VCellScrolledView::DispatchClick(VClic& click)
 {

@@ -31,6 +31,8 @@ public:
     void DrawContent(VPainter& painter) override;
     bool DispatchClick(VClic& click) override;
     bool WantsClicks() const override { return true; }
+    // The scroll messages up the parent chain, whatever the view's height.
+    bool OnMouseWheel(VClic& click) override;
     int32_t GetCursorId(const VClic& click) const override;
     void Resize(int32_t width, int32_t height, int16_t redraw) override;
     void RemoveChild(VFrame* child) override;

@@ -2,6 +2,7 @@
 
 #include "framework/controls/VCell.h"
 #include "framework/controls/VCellScrolledView.h"
+#include "framework/ui/FrameMessages.h"
 #include "framework/ui/LookHandlerTable.h"
 
 #include "framework/graphics/VPainter.h"
@@ -133,6 +134,22 @@ void VCellView::Resize(int32_t width, int32_t height, int16_t redraw)
 {
     VView::Resize(width, height, redraw);
     LayoutPanes();
+}
+
+uint8_t VCellView::SendMessage(VFrame* sender, int32_t code, intptr_t data)
+{
+    if (fCells != nullptr && (code == kFrameMsgScrollVertically || code == kFrameMsgScrollHorizontally)) {
+        int32_t x = 0, y = 0;
+        fCells->GetScrollPosition(&x, &y);
+        const int32_t pixels = Clamp32(data);
+        if (code == kFrameMsgScrollVertically)
+            y = Clamp32(int64_t(y) + GetRowScrollDistance(*fCells, pixels));
+        else
+            x = Clamp32(int64_t(x) + GetColumnScrollDistance(*fCells, pixels));
+        ScrollCellsTo(x, y, true);
+        return 1;
+    }
+    return VView::SendMessage(sender, code, data);
 }
 
 int32_t VCellView::Scale(int32_t size, bool scaled) const
@@ -1736,6 +1753,103 @@ void VCellView::MoveToNextCell(bool byColumns, bool scroll, bool includeHidden, 
             }
             c = fSelection[index].FirstColumn();
             r = fSelection[index].FirstRow();
+        }
+        UpdateCurrentCell(c, r);
+        if (redraw != 0)
+            DrawSelectionChange(VCellRangeList{}, fCurrentColumn, fCurrentRow);
+    }
+    if (scroll)
+        ScrollToCurrentCell(0, false, redraw != 0);
+}
+
+void VCellView::MoveToPreviousCell(bool byColumns, bool scroll, bool includeHidden, int16_t redraw)
+{
+    auto visibleColumn = [&](int32_t c) { return includeHidden || IsColumnVisible(c); };
+    auto visibleRow = [&](int32_t r) { return includeHidden || IsRowVisible(r); };
+    // The last visible index from..down to low; 0 when none.
+    auto lastColumn = [&](int32_t from, int32_t low) {
+        for (int32_t c = std::min(from, fColumnLimit); c >= low; --c) {
+            if (visibleColumn(c))
+                return c;
+        }
+        return 0;
+    };
+    auto lastRow = [&](int32_t from, int32_t low) {
+        for (int32_t r = std::min(from, fRowLimit); r >= low; --r) {
+            if (visibleRow(r))
+                return r;
+        }
+        return 0;
+    };
+    if (fSelection.empty()) {
+        const int16_t m = fSelectionMode;
+        if (m >= 1 && m <= 3) {
+            if (const int32_t r = lastRow(fRowCount, 1))
+                SelectRows(r, 1, 0, -1, -1, redraw == 2);
+        } else if (m >= 4 && m <= 6) {
+            if (const int32_t c = lastColumn(fColumnCount, 1))
+                SelectColumns(c, 1, 0, -1, -1, redraw == 2);
+        } else if (m >= 7) {
+            const int32_t c = lastColumn(fColumnCount, 1), r = lastRow(fRowCount, 1);
+            if (c != 0 && r != 0)
+                SelectCell(c, r, 0, c, r, redraw == 2);
+        }
+    } else if (fCurrentColumn == 0) {
+        UpdateCurrentCell(-1, -1);
+    } else if (IsSingleCellSelection()) {
+        int32_t c = fCurrentColumn, r = fCurrentRow;
+        if (byColumns) {
+            c = lastColumn(c - 1, 1);
+            if (c == 0) {
+                c = lastColumn(fColumnLimit, 1);
+                r = lastRow(r - 1, 1);
+                if (r == 0)
+                    r = lastRow(fRowLimit, 1);
+            }
+        } else {
+            r = lastRow(r - 1, 1);
+            if (r == 0) {
+                r = lastRow(fRowLimit, 1);
+                c = lastColumn(c - 1, 1);
+                if (c == 0)
+                    c = lastColumn(fColumnLimit, 1);
+            }
+        }
+        if (c != 0 && r != 0)
+            SetCurrentCell(c, r, false, redraw);
+    } else {
+        VCellRange range = fSelection.back();
+        for (auto it = fSelection.rbegin(); it != fSelection.rend(); ++it) {
+            if (it->ContainsCell(fCurrentColumn, fCurrentRow)) {
+                range = *it;
+                break;
+            }
+        }
+        const int32_t rangeLastColumn = std::min(range.LastColumn(), fColumnLimit);
+        const int32_t rangeLastRow = std::min(range.LastRow(), fRowLimit);
+        int32_t c = fCurrentColumn, r = fCurrentRow;
+        if (byColumns) {
+            c = lastColumn(c - 1, range.FirstColumn());
+            if (c == 0) {
+                c = lastColumn(rangeLastColumn, range.FirstColumn());
+                r = lastRow(r - 1, range.FirstRow());
+            }
+        } else {
+            r = lastRow(r - 1, range.FirstRow());
+            if (r == 0) {
+                r = lastRow(rangeLastRow, range.FirstRow());
+                c = lastColumn(c - 1, range.FirstColumn());
+            }
+        }
+        if (c == 0 || r == 0) {
+            // The last cell of the range before (the last range before the first).
+            size_t index = fSelection.size() - 1;
+            for (size_t i = 0; i < fSelection.size(); ++i) {
+                if (fSelection[i].Equals(range))
+                    index = i == 0 ? fSelection.size() - 1 : i - 1;
+            }
+            c = std::min(fSelection[index].LastColumn(), fColumnLimit);
+            r = std::min(fSelection[index].LastRow(), fRowLimit);
         }
         UpdateCurrentCell(c, r);
         if (redraw != 0)

@@ -40,6 +40,9 @@ public:
     // --- VFrame ---
     void Close() override;
     void Resize(int32_t width, int32_t height, int16_t redraw) override;
+    // The scroll messages of its views (the wheel) scroll the cell area by
+    // whole rows or columns; others go on up the chain.
+    uint8_t SendMessage(VFrame* sender, int32_t code, intptr_t data) override;
 
     // --- hooks: structure ---
     virtual int32_t GetColumnPreferredWidth(int32_t column, bool flag, int32_t upToRow);
@@ -224,6 +227,7 @@ public:
     bool IsShowSelection() const { return fShowSelection; }
     void SetShowCurrentCellFrame(bool show);
     void MoveToNextCell(bool byColumns, bool scroll, bool includeHidden, int16_t redraw);
+    void MoveToPreviousCell(bool byColumns, bool scroll, bool includeHidden, int16_t redraw);
     bool IsRangeSelected(const VCellRange& range) const;
     bool IsCellSelected(int32_t column, int32_t row) const;
     bool IsColumnSelected(int32_t column) const;

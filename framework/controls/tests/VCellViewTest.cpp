@@ -173,6 +173,18 @@ TEST_F(VCellViewTest, SelectionKindsCoverageAndTheCurrentCell)
     view->MoveToNextCell(true, false, false, 0);
     view->GetCurrentCell(&column, &row);
     EXPECT_EQ(column, 3) << "the hidden column is passed over";
+    view->MoveToPreviousCell(true, false, false, 0);
+    view->GetCurrentCell(&column, &row);
+    EXPECT_EQ(column, 1) << "back over the hidden column";
+    view->MoveToPreviousCell(true, false, false, 0);
+    view->GetCurrentCell(&column, &row);
+    EXPECT_EQ(column, 10) << "before the first cell wraps to the last column of the last row";
+    EXPECT_EQ(row, 20);
+    view->SelectCells(2, 2, 2, 2, 0, 3, 3, false);
+    view->MoveToPreviousCell(false, false, false, 0);
+    view->GetCurrentCell(&column, &row);
+    EXPECT_EQ(row, 2) << "inside the block by rows";
+    EXPECT_EQ(view->GetSelection().size(), 1u) << "the selection stays";
 }
 
 TEST_F(VCellViewTest, InsertionAndDeletionMoveTheCurrentCellAndPlacedFrames)
@@ -280,6 +292,10 @@ TEST_F(VCellViewTest, AMillionRowsOfFiftyColumnsOpenScrollSelectAndResize)
     int32_t sx = 0, sy = 0;
     view->GetRowHeaderView()->GetScrollPosition(&sx, &sy);
     EXPECT_EQ(sy, 999000 * 20) << "the row headers follow";
+    VClic wheel(10, 10, 0, true, false, false, false, false, 0, -2);
+    cells->OnMouseWheel(wheel);
+    cells->GetScrollPosition(&sx, &sy);
+    EXPECT_EQ(sy, 999005 * 20) << "two notches toward the user: 96 pixels, taken as five whole rows";
     view->ScrollCellsTo(0, INT32_MAX, false);
     cells->GetScrollPosition(&sx, &sy);
     EXPECT_EQ(sy, 1000000 * 20 - 460) << "the scroll stops at the last row";
