@@ -1,0 +1,316 @@
+#include "framework/controls/VCellScrolledView.h"
+
+#include "framework/controls/VCellRange.h"
+#include "framework/controls/VCellView.h"
+#include "framework/ui/FrameMessages.h"
+
+#include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPainterGuards.h"
+#include "framework/graphics/VPoint.h"
+#include "framework/graphics/VRect.h"
+#include "framework/graphics/VRegion.h"
+
+#include "framework/core/VClic.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Each view starts its draw serial from a different value.
+int32_t sNextDrawSerial = 0;
+
+} // namespace
+
+VCellScrolledView::VCellScrolledView(VCellView* cellView, VView* parent, const VShape* bounds)
+    : VView(parent, bounds)
+    , fCellView(cellView)
+    , fDrawSerial(--sNextDrawSerial)
+{
+}
+
+void VCellScrolledView::GetScrollPosition(int32_t* x, int32_t* y) const
+{
+    *x = fScrollX;
+    *y = fScrollY;
+}
+
+VCellViewKind VCellScrolledView::Kind() const
+{
+    if (fCellView == nullptr)
+        return VCellViewKind::kNone;
+    if (fCellView->GetCellArea() == this)
+        return VCellViewKind::kCells;
+    if (fCellView->GetColumnHeaderView() == this)
+        return VCellViewKind::kColumnHeader;
+    if (fCellView->GetFooterView() == this)
+        return VCellViewKind::kFooter;
+    if (fCellView->GetRowHeaderView() == this)
+        return VCellViewKind::kRowHeader;
+    return VCellViewKind::kNone;
+}
+
+void VCellScrolledView::SetContentSize(int32_t width, int32_t height)
+{
+    fContentWidth = std::max(0, width);
+    fContentHeight = std::max(0, height);
+    ScrollTo(fScrollX, fScrollY, kInvalidateNone);
+}
+
+void VCellScrolledView::ScrollTo(int32_t x, int32_t y, int16_t redraw)
+{
+    x = std::clamp(x, 0, std::max(0, fContentWidth - GetWidth()));
+    y = std::clamp(y, 0, std::max(0, fContentHeight - GetHeight()));
+    if (x == fScrollX && y == fScrollY)
+        return;
+    fScrollX = x;
+    fScrollY = y;
+    UpdateWindowOrigin(GetParent() != nullptr && GetParent()->IsScroller());
+    InvalidateAll(redraw);
+}
+
+void VCellScrolledView::Resize(int32_t width, int32_t height, int16_t redraw)
+{
+    const int32_t oldWidth = GetWidth(), oldHeight = GetHeight();
+    VView::Resize(width, height, redraw);
+    if (fCellView == nullptr)
+        return;
+    if (width != oldWidth && fCellView->IsProportionalColumns() && fCellView->GetColumnCount() > 0
+        && Kind() == VCellViewKind::kCells) {
+        // The change of width is spread over every column, the last one
+        // taking the rest.
+        const int32_t count = fCellView->GetColumnCount();
+        int64_t total = 0;
+        for (int32_t c = 1; c <= count; ++c)
+            total += fCellView->GetColumnWidth(c, false);
+        int64_t remaining = int64_t(width) - oldWidth;
+        fCellView->SetProportionalColumns(false);
+        fCellView->SuspendRelayout();
+        int64_t share = 0;
+        for (int32_t j = 1; j <= count && remaining != 0; ++j) {
+            const int32_t w = fCellView->GetColumnWidth(j, false);
+            if (j == count) {
+                fCellView->SetColumnWidth(int16_t(std::clamp<int64_t>(w + remaining, 0, 32000)), j, false);
+                break;
+            }
+            if (total != 0)
+                share = int64_t(w) * (int64_t(width) - oldWidth) / total;
+            fCellView->SetColumnWidth(int16_t(std::clamp<int64_t>(w + share, 0, 32000)), j, false);
+            remaining -= share;
+        }
+        fCellView->ResumeRelayout();
+        fCellView->SetProportionalColumns(true);
+        fCellView->RelayoutColumns(true);
+    }
+}
+
+void VCellScrolledView::RemoveChild(VFrame* child)
+{
+    VView::RemoveChild(child);
+    if (fCellView != nullptr)
+        fCellView->RemoveFrame(child);
+}
+
+// --- drawing ---
+
+void VCellScrolledView::Draw(VPainter& painter)
+{
+    if (!IsShown() || !painter.IsFrameVisible(*this))
+        return;
+    VPainterClipSaver clip(painter);
+    painter.ClipToFrame(*this, nullptr, true);
+    const int16_t look = GetLookKind() == kLookKindInherit ? painter.GetLookKind() : GetLookKind();
+    painter.SelectLook(look);
+    {
+        VPainterOriginGuard origin(painter, -fScrollX, -fScrollY);
+        DrawContent(painter);
+        for (int32_t i = 1; i <= CountChildren(); ++i) {
+            VFrame* child = ChildAt(i);
+            if (!child->IsShown())
+                continue;
+            int32_t x = 0, y = 0;
+            child->GetPosition(&x, &y);
+            VPainterOriginGuard at(painter, x, y);
+            painter.SelectLook(look);
+            child->Draw(painter);
+        }
+    }
+    painter.SelectLook(look);
+}
+
+void VCellScrolledView::DrawContent(VPainter& painter)
+{
+    ++fDrawSerial;
+    DrawCells(painter, nullptr);
+}
+
+void VCellScrolledView::DrawCells(VPainter& painter, const VRegion* update)
+{
+    if (fCellView == nullptr)
+        return;
+    const VCellViewKind kind = Kind();
+    if (kind == VCellViewKind::kNone)
+        return;
+    VCellView& view = *fCellView;
+    int32_t firstRow = 1, lastRow = 1;
+    if (kind == VCellViewKind::kCells || kind == VCellViewKind::kRowHeader) {
+        firstRow = view.RowAtPosition(fScrollY, true);
+        if (firstRow == 0)
+            firstRow = 1;
+        lastRow = view.RowAtPosition(fScrollY + GetHeight(), true);
+        if (lastRow == 0)
+            lastRow = view.IsKeepRowsPastLimit() ? view.GetRowCount() : view.GetRowLimit();
+        if (lastRow == 0) {
+            if (!view.IsKeepRowsPastLimit())
+                return;
+            lastRow = firstRow;
+        }
+        if (view.IsKeepRowsPastLimit()) {
+            const int32_t d = view.GetRowHeight(0, false);
+            if (d != 0) {
+                const int64_t q = (int64_t(view.GetCellArea()->GetHeight()) - int64_t(lastRow) * d) / d;
+                if (q + 1 > 0)
+                    lastRow = int32_t(std::min<int64_t>(lastRow + q + 1, INT32_MAX));
+            }
+        }
+    }
+    int32_t firstColumn = 1, lastColumn = 1;
+    if (kind != VCellViewKind::kRowHeader) {
+        firstColumn = view.ColumnAtPosition(fScrollX, true);
+        if (firstColumn == 0)
+            firstColumn = 1;
+        lastColumn = view.ColumnAtPosition(fScrollX + GetWidth(), true);
+        if (lastColumn == 0)
+            lastColumn = view.GetColumnLimit();
+        if (lastColumn == 0)
+            return;
+    }
+    DrawCellsIn(painter, update, firstColumn, lastColumn, firstRow, lastRow);
+}
+
+void VCellScrolledView::DrawCellsIn(VPainter& painter, const VRegion* update, int32_t firstColumn,
+    int32_t lastColumn, int32_t firstRow, int32_t lastRow)
+{
+    VCellView& view = *fCellView;
+    const VCellViewKind kind = Kind();
+    // The columns' edges once, then the rows as they come.
+    std::vector<int32_t> xs, widths;
+    for (int32_t c = firstColumn; c <= lastColumn; ++c) {
+        xs.push_back(kind == VCellViewKind::kRowHeader ? 0 : view.GetColumnPosition(c, true));
+        int32_t w = kind == VCellViewKind::kRowHeader ? GetWidth() : view.GetColumnWidth(c, true);
+        if (c == lastColumn && view.IsStretchLastColumn() && kind != VCellViewKind::kRowHeader)
+            w = std::max(w, fScrollX + GetWidth() - xs.back());
+        widths.push_back(w);
+    }
+    std::vector<int32_t> ys, heights;
+    for (int32_t r = firstRow; r <= lastRow; ++r) {
+        if (kind == VCellViewKind::kColumnHeader || kind == VCellViewKind::kFooter) {
+            ys.push_back(0);
+            heights.push_back(GetHeight());
+        } else {
+            ys.push_back(r == firstRow ? view.GetRowPosition(r, true) : ys.back() + heights.back());
+            heights.push_back(view.GetRowHeight(r, true));
+        }
+    }
+    for (int32_t layer = 1; layer <= view.GetLayerCount(); ++layer) {
+        if (kind == VCellViewKind::kCells)
+            view.BeginCellLayer(painter, update, layer);
+        const size_t outer = view.IsDrawByColumns() ? xs.size() : ys.size();
+        const size_t inner = view.IsDrawByColumns() ? ys.size() : xs.size();
+        for (size_t o = 0; o < outer; ++o) {
+            for (size_t i = 0; i < inner; ++i) {
+                const size_t ci = view.IsDrawByColumns() ? o : i;
+                const size_t ri = view.IsDrawByColumns() ? i : o;
+                const int32_t x = xs[ci], y = ys[ri], w = widths[ci], h = heights[ri];
+                if (w <= 0 || h <= 0)
+                    continue;
+                const VRect rect(x, y, w, h);
+                if (update != nullptr ? !update->Intersects(rect) : !painter.IsRectVisible(rect))
+                    continue;
+                const int32_t column = firstColumn + int32_t(ci);
+                const int32_t row = firstRow + int32_t(ri);
+                switch (kind) {
+                case VCellViewKind::kCells: view.DrawCell(painter, column, row, x, y, w, h, layer); break;
+                case VCellViewKind::kColumnHeader: view.DrawColumnHeaderCell(painter, column, x, y, w, h, layer); break;
+                case VCellViewKind::kFooter: view.DrawFooterCell(painter, column, x, y, w, h, layer); break;
+                case VCellViewKind::kRowHeader: view.DrawRowHeaderCell(painter, row, x, y, w, h, layer); break;
+                case VCellViewKind::kNone: break;
+                }
+            }
+        }
+        if (kind == VCellViewKind::kCells)
+            view.EndCellLayer(painter, update, *this, layer);
+    }
+}
+
+void VCellScrolledView::RedrawRanges(VPainter& painter, const std::vector<VCellRange>& ranges)
+{
+    VCellRange visible;
+    fCellView->GetVisibleRange(*this, &visible);
+    for (const VCellRange& range : ranges) {
+        VCellRange part = range;
+        part.Intersect(visible);
+        if (part.IsEmpty())
+            continue;
+        ++fDrawSerial;
+        DrawCellsIn(painter, nullptr, part.FirstColumn(), part.LastColumn(), part.FirstRow(), part.LastRow());
+    }
+}
+
+// --- clicks, the wheel and cursors ---
+
+bool VCellScrolledView::OnMouseWheel(VClic& click)
+{
+    const int32_t pixels = int32_t(click.GetWheelDelta()) * kWheelPixelsPerNotch;
+    SendMessage(this, kFrameMsgBeginScrollBatch, 0);
+    SendMessage(this, click.IsShiftKey() ? kFrameMsgScrollHorizontally : kFrameMsgScrollVertically, pixels);
+    SendMessage(this, kFrameMsgEndScrollBatch, 0);
+    return true;
+}
+
+bool VCellScrolledView::DispatchClick(VClic& click)
+{
+    VClic moved(click);
+    moved.Offset(fScrollX, fScrollY);
+    for (int32_t i = CountChildren(); i >= 1; --i) {
+        VFrame* child = ChildAt(i);
+        if (!child->IsEnabled() || !child->IsShown())
+            continue;
+        const VPoint at(moved.X(), moved.Y());
+        if (!child->ContainsPoint(at))
+            continue;
+        int32_t x = 0, y = 0;
+        child->GetPosition(&x, &y);
+        VClic local(moved);
+        local.Offset(-x, -y);
+        return child->DispatchClick(local);
+    }
+    if (fCellView == nullptr)
+        return false;
+    int32_t column = 0, row = 0;
+    fCellView->CellAtPosition(moved.X(), moved.Y(), &column, &row, true);
+    switch (Kind()) {
+    case VCellViewKind::kCells:
+        if (!fCellView->OnCellAreaClick(*this, moved))
+            fCellView->ClickCell(*this, column, row, moved);
+        break;
+    case VCellViewKind::kColumnHeader: fCellView->ClickColumnHeader(*this, column, 0, moved); break;
+    case VCellViewKind::kFooter: fCellView->ClickFooter(*this, column, row, moved); break;
+    case VCellViewKind::kRowHeader: fCellView->ClickRowHeader(*this, 0, row, moved); break;
+    case VCellViewKind::kNone: return false;
+    }
+    return true;
+}
+
+int32_t VCellScrolledView::GetCursorId(const VClic& click) const
+{
+    if (fCellView == nullptr)
+        return 0;
+    const int32_t x = click.X() + fScrollX, y = click.Y() + fScrollY;
+    switch (Kind()) {
+    case VCellViewKind::kCells: return fCellView->GetCellAreaCursor(*this, x, y);
+    case VCellViewKind::kColumnHeader: return fCellView->GetColumnHeaderCursor(*this, x, y);
+    case VCellViewKind::kRowHeader: return fCellView->GetRowHeaderCursor(*this, x, y);
+    default: return 0;
+    }
+}

@@ -1,0 +1,326 @@
+// The framework's grid of cells: columns and rows, each with a width or
+// height (stored only where it differs from the defaults, so a million
+// default rows cost nothing), a cell area with optional column headers, row
+// headers and footers, a selection made of disjoint cell ranges, a current
+// cell and frames (editors, controls) placed in cells. Sizes are pixels at
+// scale 1; every size and position query takes a scaled flag, and with it
+// each size is multiplied by the scale factor and truncated one by one, so
+// positions and hit tests agree exactly. Positions and hit tests walk only
+// the stored records and fill the gaps arithmetically: their cost follows
+// the records, not the counts. Subclasses (grid views, list boxes) override
+// the drawing and click hooks. The view has one pane (no splitter yet). One
+// thread.
+#pragma once
+
+#include "framework/controls/VCellRange.h"
+#include "framework/graphics/VRect.h"
+#include "framework/ui/VView.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class VCell;
+class VCellColumn;
+class VCellRow;
+class VCellScrolledView;
+class VRegion;
+
+// Cursor resources over the header resize zones.
+constexpr int32_t kCursorColumnResize = 9008;
+constexpr int32_t kCursorRowResize = 9009;
+
+class VCellView : public VView {
+public:
+    VCellView(VView* parent, const VShape* bounds, int32_t columns, int32_t rows, bool rowHeaders,
+        bool columnHeaders, bool footers);
+    ~VCellView() override;
+
+    // --- VFrame ---
+    void Close() override;
+    void Resize(int32_t width, int32_t height, int16_t redraw) override;
+    // The scroll messages of its views (the wheel) scroll the cell area by
+    // whole rows or columns; others go on up the chain.
+    uint8_t SendMessage(VFrame* sender, int32_t code, intptr_t data) override;
+
+    // --- hooks: structure ---
+    virtual int32_t GetColumnPreferredWidth(int32_t column, bool flag, int32_t upToRow);
+    virtual int32_t GetRowPreferredHeight(int32_t row, bool flag, int32_t upToColumn);
+    virtual void InsertColumns(int32_t position, int32_t count, bool adjustSelection);
+    virtual void DeleteColumns(int32_t first, int32_t count, bool closeFrames, bool adjustSelection);
+    virtual void RelayoutColumns(bool redraw);
+    virtual void InsertRows(int32_t position, int32_t count, bool adjustSelection);
+    virtual void DeleteRows(int32_t first, int32_t count, bool keepRowHeaderFrames, bool adjustSelection);
+    virtual void RelayoutRows(bool redraw);
+    virtual std::unique_ptr<VCell> NewCell();
+    virtual std::unique_ptr<VCell> NewColumnHeaderCell();
+    virtual std::unique_ptr<VCell> NewFooterCell();
+    virtual std::unique_ptr<VCell> NewRowHeaderCell();
+    virtual void SetCurrentCellFields(int32_t column, int32_t row);
+    virtual int32_t GetRowScrollDistance(const VCellScrolledView& view, int32_t delta);
+    virtual int32_t GetColumnScrollDistance(const VCellScrolledView& view, int32_t delta);
+
+    // --- hooks: drawing (x, y, width, height in the view's content) ---
+    virtual void BeginCellLayer(VPainter& painter, const VRegion* update, int32_t layer);
+    virtual void EndCellLayer(VPainter& painter, const VRegion* update, VCellScrolledView& view, int32_t layer);
+    virtual void DrawCell(VPainter& painter, int32_t column, int32_t row, int32_t x, int32_t y, int32_t width,
+        int32_t height, int32_t layer);
+    virtual void DrawColumnHeaderCell(VPainter& painter, int32_t column, int32_t x, int32_t y, int32_t width,
+        int32_t height, int32_t layer);
+    virtual void DrawRowHeaderCell(VPainter& painter, int32_t row, int32_t x, int32_t y, int32_t width,
+        int32_t height, int32_t layer);
+    virtual void DrawFooterCell(VPainter& painter, int32_t column, int32_t x, int32_t y, int32_t width,
+        int32_t height, int32_t layer);
+    virtual void DrawCurrentCellFrame(VPainter& painter, int32_t column, int32_t row, const VShape& rect);
+
+    // --- hooks: clicks and cursors (points in the view's content) ---
+    virtual bool OnCellAreaClick(VCellScrolledView& view, VClic& click) { return false; }
+    virtual void ClickCell(VCellScrolledView& view, int32_t column, int32_t row, VClic& click) {}
+    virtual void ClickColumnHeader(VCellScrolledView& view, int32_t column, int32_t row, VClic& click) {}
+    virtual void ClickRowHeader(VCellScrolledView& view, int32_t column, int32_t row, VClic& click) {}
+    virtual void ClickFooter(VCellScrolledView& view, int32_t column, int32_t row, VClic& click) {}
+    virtual int32_t GetCellAreaCursor(const VCellScrolledView& view, int32_t x, int32_t y) const { return 0; }
+    virtual int32_t GetColumnHeaderCursor(const VCellScrolledView& view, int32_t x, int32_t y) const;
+    virtual int32_t GetRowHeaderCursor(const VCellScrolledView& view, int32_t x, int32_t y) const;
+
+    // --- counts and switches ---
+    int32_t GetColumnCount() const { return fColumnCount; }
+    int32_t GetRowCount() const { return fRowCount; }
+    int32_t GetColumnLimit() const { return fColumnLimit; }
+    int32_t GetRowLimit() const { return fRowLimit; }
+    void SetColumnLimit(int32_t limit) { fColumnLimit = limit; }
+    void AppendColumns(int32_t count, bool adjust) { InsertColumns(fColumnCount + 1, count, adjust); }
+    void AppendRows(int32_t count, bool adjust) { InsertRows(fRowCount + 1, count, adjust); }
+    void SetColumnCount(int32_t count, bool closeFrames);
+    void SetRowCount(int32_t count, bool keepFrames);
+    void SuspendRelayout() { ++fRelayoutSuspended; }
+    void ResumeRelayout() { --fRelayoutSuspended; }
+    void SetProportionalColumns(bool on) { fProportionalColumns = on ? 1 : 0; }
+    bool IsProportionalColumns() const { return fProportionalColumns > 0; }
+    void SetProportionalRows(bool on) { fProportionalRows = on ? 1 : 0; }
+    bool IsProportionalRows() const { return fProportionalRows > 0; }
+    void SetAlignColumnsOnScroll(bool on) { fAlignColumns = on; }
+    void SetAlignRowsOnScroll(bool on) { fAlignRows = on; }
+    bool IsAlignRowsOnScroll() const { return fAlignRows; }
+    void SetColumnsResizable(bool on) { fColumnsResizable = on; }
+    void SetRowsResizable(bool on) { fRowsResizable = on; }
+    void SetSelectionMode(int16_t mode) { fSelectionMode = mode; }
+    int16_t GetSelectionMode() const { return fSelectionMode; }
+    // Values outside 0 .. 2 are ignored.
+    void SetSelectionStyle(int16_t style);
+    int16_t GetSelectionStyle() const { return fSelectionStyle; }
+    void SetHeaderHighlight(bool on) { fHeaderHighlight = on; }
+    void SetStretchLastColumn(bool on) { fStretchLastColumn = on; }
+    bool IsStretchLastColumn() const { return fStretchLastColumn; }
+    void SetKeepRowsPastLimit(bool on) { fKeepRowsPastLimit = on; }
+    bool IsKeepRowsPastLimit() const { return fKeepRowsPastLimit; }
+    void SetDrawByColumns(bool on) { fDrawByColumns = on; }
+    bool IsDrawByColumns() const { return fDrawByColumns; }
+    void SetScale(double scale) { fScale = scale > 0 ? scale : 1.0; }
+    double GetScale() const { return fScale; }
+    int16_t GetLayerCount() const { return fLayerCount; }
+    void GetCurrentCell(int32_t* column, int32_t* row) const;
+
+    // --- headers ---
+    void ShowHeaderPanes(bool show);
+    void ShowRowHeaderPanes(bool show);
+    void ShowFooterPanes(bool show);
+    bool AreHeaderPanesShown() const { return fColumnHeadersShown; }
+    bool AreRowHeaderPanesShown() const { return fRowHeadersShown; }
+    bool AreFooterPanesShown() const { return fFootersShown; }
+    void SetColumnHeaderHeight(int16_t height);
+    void SetRowHeaderWidth(int16_t width);
+    void SetFooterHeight(int16_t height);
+    int32_t GetColumnHeaderHeight(bool scaled) const { return Scale(fColumnHeaderHeight, scaled); }
+    int32_t GetRowHeaderWidth(bool scaled) const { return Scale(fRowHeaderWidth, scaled); }
+    int32_t GetFooterHeight(bool scaled) const { return Scale(fFooterHeight, scaled); }
+    VCellScrolledView* GetCellArea() const { return fCells; }
+    VCellScrolledView* GetColumnHeaderView() const { return fColumnHeader; }
+    VCellScrolledView* GetRowHeaderView() const { return fRowHeader; }
+    VCellScrolledView* GetFooterView() const { return fFooter; }
+
+    // --- records ---
+    VCellColumn* GetColumnRecord(int32_t column) const;
+    VCellRow* GetRowRecord(int32_t row) const;
+    int32_t CountColumnRecords() const { return int32_t(fColumns.size()); }
+    int32_t CountRowRecords() const { return int32_t(fRows.size()); }
+    void CompactColumnRecord(int32_t column);
+    void CompactRowRecord(int32_t row);
+
+    // --- sizes (index 0: the default; -1 returns an index to the default) ---
+    int32_t GetColumnWidth(int32_t column, bool scaled) const;
+    int32_t GetRowHeight(int32_t row, bool scaled) const;
+    void SetColumnWidth(int16_t width, int32_t column, bool redraw);
+    void SetRowHeight(int16_t height, int32_t row, bool redraw);
+    void GetColumnMinMax(int16_t* minimum, int16_t* maximum, int32_t column, bool scaled) const;
+    void GetRowMinMax(int16_t* minimum, int16_t* maximum, int32_t row, bool scaled) const;
+    void SetColumnMinMax(int16_t minimum, int16_t maximum, int32_t column);
+    void SetRowMinMax(int16_t minimum, int16_t maximum, int32_t row);
+    bool IsColumnVisible(int32_t column) const;
+    bool IsRowVisible(int32_t row) const;
+    void SetColumnVisible(int32_t column, bool visible, bool redraw);
+    void SetRowVisible(int32_t row, bool visible, bool redraw);
+    // 1 all visible, 0 all hidden, 2 mixed.
+    int16_t GetColumnsVisibility(int32_t first, int32_t last) const;
+    int16_t GetRowsVisibility(int32_t first, int32_t last) const;
+
+    // --- geometry (the cell area's content: 0 at column 1's left edge) ---
+    int32_t GetColumnPosition(int32_t column, bool scaled) const;
+    int32_t GetRowPosition(int32_t row, bool scaled) const;
+    int32_t GetColumnRight(int32_t column, bool scaled) const;
+    int32_t GetRowBottom(int32_t row, bool scaled) const;
+    int32_t ColumnAtPosition(int32_t x, bool scaled) const;
+    int32_t RowAtPosition(int32_t y, bool scaled) const;
+    void CellAtPosition(int32_t x, int32_t y, int32_t* column, int32_t* row, bool scaled) const;
+    // Before the grid gives 1, after it the limit.
+    void CellAtPositionClamped(int32_t x, int32_t y, int32_t* column, int32_t* row, bool scaled) const;
+    VRect GetCellRect(int32_t column, int32_t row, bool scaled) const;
+    void GetVisibleRange(const VCellScrolledView& view, VCellRange* out) const;
+    void RedistributeColumnWidths(int32_t column, int32_t oldWidth, int32_t newWidth);
+    void RedistributeRowHeights(int32_t row, int32_t oldHeight, int32_t newHeight);
+    // Mode 1: to the cell's corner; 2: centred; else the least movement.
+    void ScrollToCurrentCell(int16_t mode, bool force, bool redraw);
+    // Scrolls the cell area (the headers follow).
+    void ScrollCellsTo(int32_t x, int32_t y, bool redraw);
+    // Pixel delta turned into whole rows (columns), as the scroll arrows do.
+    void ScrollByRows(int32_t rows, bool redraw);
+    void InvalidateCell(int32_t column, int32_t row, int16_t mode);
+    void InvalidateRange(const VCellRange& range, int16_t mode);
+
+    // --- sizing by dragging a header edge ---
+    // The edge under x in the column header (content coordinates): the
+    // column whose right edge it is, with its width (scaled); false when x
+    // is in no resize zone.
+    bool FindColumnEdge(int32_t x, int32_t* column, int32_t* width) const;
+    bool FindRowEdge(int32_t y, int32_t* row, int32_t* height) const;
+    // Follows the toolbox's mouse from the click (header view coordinates)
+    // until the button goes up (at once when no input source exists); answers the column and its new width (scale 1), -1
+    // for a double click on an edge, the preferred width for a double click
+    // elsewhere with fit on double click; false when nothing is resized.
+    bool TrackColumnResize(const VCellScrolledView& header, const VClic& click, int32_t* column, int32_t* width);
+    bool TrackRowResize(const VCellScrolledView& header, const VClic& click, int32_t* row, int32_t* height);
+
+    // --- selection by the mouse ---
+    // The click (view coordinates) selects by the selection mode, adapted
+    // to the view it landed in (cell area, column header, row header), and
+    // the modifiers; then, while the toolbox's button stays down, dragging
+    // extends or (a control-drag) adds or removes rows, columns or cells.
+    void TrackSelection(const VCellScrolledView& view, const VClic& click);
+    void SetCtrlClickDeselects(bool on) { fCtrlClickDeselects = on; }
+
+    // --- selection and current cell ---
+    // Mode 0 replaces the selection, 1 adds, 2 removes; the current cell
+    // becomes (column, row), (-1, -1) choosing it from the selection.
+    void Select(const VCellRange& range, int16_t mode, int32_t column, int32_t row, bool redraw);
+    void SelectList(const VCellRangeList& ranges, int16_t mode, int32_t column, int32_t row, bool redraw);
+    void SelectAll(int32_t column, int32_t row, bool redraw);
+    void DeselectAll(int32_t column, int32_t row, bool redraw);
+    void SelectCells(int32_t firstColumn, int32_t columns, int32_t firstRow, int32_t rows, int16_t mode,
+        int32_t column, int32_t row, bool redraw);
+    void SelectRows(int32_t first, int32_t count, int16_t mode, int32_t column, int32_t row, bool redraw);
+    void SelectColumns(int32_t first, int32_t count, int16_t mode, int32_t column, int32_t row, bool redraw);
+    void SelectCell(int32_t cellColumn, int32_t cellRow, int16_t mode, int32_t column, int32_t row, bool redraw);
+    void SetCurrentCell(int32_t column, int32_t row, bool scroll, int16_t redrawMode);
+    void UpdateCurrentCell(int32_t column, int32_t row);
+    void SetShowSelection(bool show);
+    bool IsShowSelection() const { return fShowSelection; }
+    void SetShowCurrentCellFrame(bool show);
+    void MoveToNextCell(bool byColumns, bool scroll, bool includeHidden, int16_t redraw);
+    void MoveToPreviousCell(bool byColumns, bool scroll, bool includeHidden, int16_t redraw);
+    bool IsRangeSelected(const VCellRange& range) const;
+    bool IsCellSelected(int32_t column, int32_t row) const;
+    bool IsColumnSelected(int32_t column) const;
+    bool IsRowSelected(int32_t row) const;
+    bool IsSingleCellSelection() const;
+    // 0 empty, 10 whole view, 4/5 whole columns, 1/2 whole rows, 7 cell,
+    // 8 block; several ranges: 6 columns, 3 rows, 9 otherwise.
+    int16_t GetSelectionKind() const;
+    bool GetSelectionRange(VCellRange* out, int32_t index) const;
+    const VCellRangeList& GetSelection() const { return fSelection; }
+    bool GetRangeOfCurrentCell(VCellRange* out) const;
+    int32_t GetSelectionFirstColumn() const;
+    int32_t GetSelectionFirstRow() const;
+    int32_t GetSelectionLastColumn() const;
+    int32_t GetSelectionLastRow() const;
+    bool IsValidRange(const VCellRange& range) const;
+    // The selected cells of the ranges in the view, in its content coordinates.
+    void GetSelectionRegion(const VCellScrolledView& view, const VCellRangeList& ranges, VRegion& out) const;
+
+    // --- frames in cells ---
+    // The frame goes into the cell (taken out of any other first), becomes
+    // a child of the cell area at the cell's rectangle; an old frame there is
+    // closed and deleted (dispose) or hidden and detached. Null removes.
+    void PlaceFrameInCell(int32_t column, int32_t row, VFrame* frame, bool dispose);
+    VCell* GetCell(int32_t column, int32_t row) const;
+    VCell* GetOrCreateCell(int32_t column, int32_t row);
+    VFrame* GetFrameInCell(int32_t column, int32_t row) const;
+    void FindCellOfFrame(const VFrame* frame, int32_t* column, int32_t* row) const;
+    void RemoveFrame(VFrame* frame);
+    void CompactCell(int32_t column, int32_t row);
+    // Stores the cell; the old one is disposed (null answered) or detached
+    // and handed back.
+    std::unique_ptr<VCell> ReplaceCell(int32_t column, int32_t row, std::unique_ptr<VCell> cell, bool dispose);
+
+protected:
+    int32_t Scale(int32_t size, bool scaled) const;
+
+private:
+    VCellColumn& ColumnRecordFor(int32_t column);
+    VCellRow& RowRecordFor(int32_t row);
+    void LayoutPanes();
+    void AddToSelection(const VCellRange& range, int32_t column, int32_t row, bool redraw);
+    void RemoveFromSelection(const VCellRange& range, int32_t column, int32_t row, bool redraw);
+    void ClipSelection();
+    void DrawSelectionChange(const VCellRangeList& changed, int32_t oldColumn, int32_t oldRow);
+    void UpdateHeaderScroll(bool redraw);
+    bool TrackEdge(const VCellScrolledView& header, const VClic& click, bool rows, int32_t* index, int32_t* size);
+
+    double fScale = 1.0;
+    int32_t fColumnCount = 0;
+    int32_t fRowCount = 0;
+    int32_t fCurrentColumn = 0;
+    int32_t fCurrentRow = 0;
+    std::map<int32_t, std::unique_ptr<VCellColumn>> fColumns;
+    std::map<int32_t, std::unique_ptr<VCellRow>> fRows;
+    VCellRangeList fSelection;
+    bool fDrawByColumns = false;
+    int16_t fLayerCount = 1;
+    int16_t fFirstCellLayer = 1;
+    int16_t fLastCellLayer = 1;
+    int16_t fDefaultMinColumnWidth = 0;
+    int16_t fDefaultMaxColumnWidth = 32000;
+    int16_t fDefaultColumnWidth = 80;
+    bool fColumnsResizable = true;
+    bool fColumnFitOnDoubleClick = true;
+    bool fAlignColumns = false;
+    bool fColumnHeadersShown = false;
+    bool fFootersShown = false;
+    int16_t fProportionalColumns = 0;
+    int16_t fColumnHeaderHeight = 20;
+    int16_t fFooterHeight = 20;
+    int16_t fDefaultMinRowHeight = 0;
+    int16_t fDefaultMaxRowHeight = 32000;
+    int16_t fDefaultRowHeight = 20;
+    bool fRowsResizable = true;
+    bool fRowFitOnDoubleClick = true;
+    bool fAlignRows = false;
+    bool fRowHeadersShown = false;
+    int16_t fProportionalRows = 0;
+    int16_t fRowHeaderWidth = 50;
+    int16_t fSelectionMode = 0;
+    bool fCtrlClickDeselects = true;
+    bool fShowSelection = false;
+    bool fShowCurrentCellFrame = false;
+    int16_t fRelayoutSuspended = 0;
+    bool fKeepRowsPastLimit = false;
+    bool fStretchLastColumn = false;
+    int32_t fColumnLimit = 0;
+    int32_t fRowLimit = 0;
+    int16_t fSelectionStyle = 1;
+    bool fHeaderHighlight = false;
+    VCellScrolledView* fCells = nullptr;
+    VCellScrolledView* fColumnHeader = nullptr;
+    VCellScrolledView* fRowHeader = nullptr;
+    VCellScrolledView* fFooter = nullptr;
+};

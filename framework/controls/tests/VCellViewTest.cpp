@@ -1,0 +1,446 @@
+// The cell view: sizes, positions and hit tests over sparse records (a
+// table of cases), selection by ranges with the current cell following,
+// insertion and deletion moving the selection and placed frames, a column
+// resized by a drag through the toolbox's mouse, a grid of a million rows
+// and fifty columns that opens, scrolls, selects and resizes, and the drawn
+// view (headers, a selection, a current cell frame, a widened column and a
+// frame placed in a cell) compared with the golden image
+// tests/data/cell-view.png.
+#include "framework/controls/VCellView.h"
+
+#include "framework/controls/VCell.h"
+#include "framework/controls/VCellScrolledView.h"
+#include "framework/ui/tests/FrameTestSupport.h"
+
+#include "framework/core/VSystem.h"
+#include "platform/display/tests/PngTestSupport.h"
+#include "platform/native/NativeDC.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using frametest::Bounds;
+using frametest::ProbeFrame;
+using frametest::TestRoot;
+
+constexpr ImageTolerance kCellTolerance = {48, 0.02};
+
+class VCellViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterFrameLayerHooks();
+        if (gSystem == nullptr) {
+            fSystem = std::make_unique<VSystem>("C");
+            gSystem = fSystem.get();
+        }
+    }
+    void TearDown() override
+    {
+        if (fSystem != nullptr)
+            gSystem = nullptr;
+        TbSetInputWaitHooks(TbInputWaitHooks{});
+        TbResetInputState();
+        TbResetEventQueue();
+    }
+
+    // A view in a root of the size, owned by the root.
+    VCellView* NewView(TestRoot& root, int32_t columns, int32_t rows, bool headers)
+    {
+        return new VCellView(&root, Bounds(VRect(0, 0, root.GetWidth(), root.GetHeight())), columns, rows, headers,
+            headers, false);
+    }
+
+    std::unique_ptr<VSystem> fSystem;
+};
+
+} // namespace
+
+TEST_F(VCellViewTest, PositionsAndHitTestsFollowTheRecords)
+{
+    TestRoot root(400, 300, nullptr);
+    VCellView* view = NewView(root, 5, 10, false);
+    EXPECT_EQ(view->CountColumnRecords(), 0) << "defaults store nothing";
+    struct Hit {
+        const char* name;
+        int32_t x;
+        int32_t column;
+    };
+    const std::vector<Hit> fresh{{"x 159 in column 2", 159, 2}, {"x 160 starts column 3", 160, 3},
+        {"past the last column", 400, 0}, {"before the grid", -1, 0}};
+    for (const Hit& hit : fresh)
+        EXPECT_EQ(view->ColumnAtPosition(hit.x, true), hit.column) << hit.name;
+    EXPECT_EQ(view->GetColumnPosition(3, true), 160);
+
+    view->SetColumnVisible(2, false, false);
+    EXPECT_EQ(view->GetColumnPosition(3, true), 80) << "a hidden column takes no room";
+    EXPECT_EQ(view->ColumnAtPosition(80, true), 3);
+    view->SetColumnVisible(2, true, false);
+    EXPECT_EQ(view->CountColumnRecords(), 0) << "a record back to default is dropped";
+
+    view->SetColumnWidth(80, 4, false);
+    EXPECT_EQ(view->CountColumnRecords(), 0) << "the default width stores nothing";
+    view->SetColumnWidth(100, 4, false);
+    EXPECT_EQ(view->CountColumnRecords(), 1);
+    EXPECT_EQ(view->GetColumnPosition(5, true), 340);
+    EXPECT_EQ(view->ColumnAtPosition(339, true), 4);
+    EXPECT_EQ(view->ColumnAtPosition(340, true), 5);
+    view->SetColumnWidth(-1, 4, false);
+    EXPECT_EQ(view->CountColumnRecords(), 0) << "-1 returns the column to the default";
+
+    view->SetColumnWidth(81, 2, false);
+    view->SetScale(1.5);
+    EXPECT_EQ(view->GetColumnWidth(2, true), 121) << "scaled sizes are truncated";
+    EXPECT_EQ(view->GetColumnPosition(3, true), 120 + 121) << "positions are sums of truncated sizes";
+    EXPECT_EQ(view->ColumnAtPosition(240, true), 2);
+    EXPECT_EQ(view->ColumnAtPosition(241, true), 3);
+    view->SetScale(1.0);
+    view->SetColumnWidth(-1, 2, false);
+
+    view->SetColumnWidth(100, 1, false);
+    view->SetColumnWidth(100, 2, false);
+    view->SetColumnWidth(200, 3, false);
+    view->SetColumnCount(3, true);
+    view->SetProportionalColumns(true);
+    view->SetColumnWidth(130, 1, false);
+    EXPECT_EQ(view->GetColumnWidth(2, false), 90) << "proportional: column 2 gives 10";
+    EXPECT_EQ(view->GetColumnWidth(3, false), 180) << "proportional: column 3 gives 20";
+
+    TestRoot empty(100, 100, nullptr);
+    VCellView* none = NewView(empty, 0, 0, false);
+    EXPECT_EQ(none->GetColumnPosition(1, true), 0);
+    EXPECT_EQ(none->ColumnAtPosition(10, true), 0);
+    EXPECT_EQ(none->RowAtPosition(10, true), 0);
+}
+
+TEST_F(VCellViewTest, SelectionKindsCoverageAndTheCurrentCell)
+{
+    TestRoot root(400, 300, nullptr);
+    VCellView* view = NewView(root, 10, 20, false);
+    view->SelectRows(2, 3, 0, -1, -1, false);
+    view->SelectRows(5, 1, 1, -1, -1, false);
+    ASSERT_EQ(view->GetSelection().size(), 1u) << "row 5 merges with rows 2 to 4";
+    EXPECT_TRUE(view->GetSelection().front().Equals(VCellRange(1, 2, kCellRangeEnd, 5)));
+    EXPECT_EQ(view->GetSelectionKind(), 2);
+
+    view->SelectCells(1, 3, 1, 3, 0, -1, -1, false);
+    view->SelectCell(2, 2, 2, -1, -1, false);
+    EXPECT_FALSE(view->IsCellSelected(2, 2));
+    EXPECT_TRUE(view->IsCellSelected(1, 1));
+    EXPECT_TRUE(view->IsRangeSelected(VCellRange(1, 1, 3, 1)) && view->IsRangeSelected(VCellRange(1, 3, 3, 3)));
+    EXPECT_FALSE(view->IsRangeSelected(VCellRange(1, 1, 3, 3)));
+
+    struct Kind {
+        const char* name;
+        VCellRange range;
+        int16_t mode;
+        int16_t kind;
+    };
+    view->SelectAll(-1, -1, false);
+    EXPECT_EQ(view->GetSelectionKind(), 10);
+    const std::vector<Kind> kinds{{"row 3", {1, 3, kCellRangeEnd, 3}, 0, 1},
+        {"add row 5", {1, 5, kCellRangeEnd, 5}, 1, 3}, {"block", {2, 2, 3, 4}, 0, 8}, {"one cell", {4, 4, 4, 4}, 0, 7},
+        {"column 2", {2, 1, 2, kCellRangeEnd}, 0, 4}, {"add column 3", {3, 1, 3, kCellRangeEnd}, 1, 5},
+        {"add column 6", {6, 1, 6, kCellRangeEnd}, 1, 6}, {"add a cell", {9, 9, 9, 9}, 1, 9}};
+    for (const Kind& k : kinds) {
+        view->Select(k.range, k.mode, -1, -1, false);
+        EXPECT_EQ(view->GetSelectionKind(), k.kind) << k.name;
+    }
+
+    view->DeselectAll(0, 0, false);
+    view->SetCurrentCell(4, 6, false, 0);
+    EXPECT_TRUE(view->IsSingleCellSelection()) << "a current cell outside the selection replaces it";
+    view->SelectCells(2, 3, 5, 3, 0, 4, 6, false);
+    view->SetCurrentCell(3, 7, false, 0);
+    EXPECT_EQ(view->GetSelection().size(), 1u);
+    EXPECT_TRUE(view->IsRangeSelected(VCellRange(2, 5, 4, 7))) << "inside the selection it stays";
+
+    view->DeselectAll(0, 0, false);
+    view->SelectCell(10, 20, 0, 10, 20, false);
+    view->MoveToNextCell(true, false, false, 0);
+    int32_t column = 0, row = 0;
+    view->GetCurrentCell(&column, &row);
+    EXPECT_EQ(column, 1) << "past the last cell wraps to the first visible column of row 1";
+    EXPECT_EQ(row, 1);
+    view->SetColumnVisible(2, false, false);
+    view->MoveToNextCell(true, false, false, 0);
+    view->GetCurrentCell(&column, &row);
+    EXPECT_EQ(column, 3) << "the hidden column is passed over";
+    view->MoveToPreviousCell(true, false, false, 0);
+    view->GetCurrentCell(&column, &row);
+    EXPECT_EQ(column, 1) << "back over the hidden column";
+    view->MoveToPreviousCell(true, false, false, 0);
+    view->GetCurrentCell(&column, &row);
+    EXPECT_EQ(column, 10) << "before the first cell wraps to the last column of the last row";
+    EXPECT_EQ(row, 20);
+    view->SelectCells(2, 2, 2, 2, 0, 3, 3, false);
+    view->MoveToPreviousCell(false, false, false, 0);
+    view->GetCurrentCell(&column, &row);
+    EXPECT_EQ(row, 2) << "inside the block by rows";
+    EXPECT_EQ(view->GetSelection().size(), 1u) << "the selection stays";
+}
+
+TEST_F(VCellViewTest, InsertionAndDeletionMoveTheCurrentCellAndPlacedFrames)
+{
+    TestRoot root(400, 300, nullptr);
+    VCellView* view = NewView(root, 10, 20, false);
+    view->SetCurrentCell(3, 5, false, 0);
+    view->InsertColumns(1, 2, true);
+    int32_t column = 0, row = 0;
+    view->GetCurrentCell(&column, &row);
+    EXPECT_EQ(column, 5);
+    view->SetCurrentCell(1, 6, false, 0);
+    view->DeleteRows(3, 2, false, true);
+    view->GetCurrentCell(&column, &row);
+    EXPECT_EQ(row, 4);
+    view->SetCurrentCell(1, 4, false, 0);
+    view->DeleteRows(3, 2, false, true);
+    view->GetCurrentCell(&column, &row);
+    EXPECT_EQ(column, 0) << "deleting the current row clears the current cell";
+    view->DeleteColumns(view->GetColumnCount() + 1, 3, true, true);
+    EXPECT_EQ(view->GetColumnCount(), 12) << "past the last column nothing is deleted";
+    view->DeleteColumns(8, 10, true, true);
+    EXPECT_EQ(view->GetColumnCount(), 7) << "a deletion running past the end is cut";
+
+    auto* frame = new ProbeFrame(nullptr, Bounds(VRect(0, 0, 5, 5)), "edit", nullptr);
+    view->PlaceFrameInCell(2, 3, frame, true);
+    view->PlaceFrameInCell(4, 5, frame, true);
+    EXPECT_EQ(view->GetCell(2, 3), nullptr) << "the old cell held only the frame";
+    EXPECT_EQ(view->GetFrameInCell(4, 5), frame);
+    EXPECT_EQ(frame->Frame().X(), 240);
+    EXPECT_EQ(frame->Frame().Y(), 80);
+    view->SetColumnWidth(120, 4, false);
+    EXPECT_EQ(frame->GetWidth(), 120) << "the frame follows its column's width";
+    view->InsertRows(5, 1, true);
+    int32_t fc = 0, fr = 0;
+    view->FindCellOfFrame(frame, &fc, &fr);
+    EXPECT_EQ(fr, 6);
+    EXPECT_EQ(frame->Frame().Y(), 100) << "and its row down";
+
+    auto* other = new ProbeFrame(nullptr, Bounds(VRect(0, 0, 5, 5)), "other", nullptr);
+    view->PlaceFrameInCell(4, 6, other, /*dispose=*/true);
+    EXPECT_EQ(view->GetFrameInCell(4, 6), other) << "the old frame was closed and deleted";
+    delete other;   // the frame's destructor takes it out of its cell
+    EXPECT_EQ(view->GetCell(4, 6), nullptr);
+    view->SetColumnWidth(-1, 4, false);
+    EXPECT_EQ(view->GetColumnRecord(4), nullptr) << "a record kept only for that cell is gone";
+}
+
+TEST_F(VCellViewTest, DraggingAColumnEdgeThroughTheToolboxMouseResizesIt)
+{
+    TestRoot root(500, 300, nullptr);
+    VCellView* view = NewView(root, 6, 10, true);
+    VCellScrolledView* header = view->GetColumnHeaderView();
+    ASSERT_NE(header, nullptr);
+    struct Zone {
+        int32_t x;
+        int32_t cursor;
+    };
+    // Column 3 spans 160 .. 239; the zone is its last 3 pixels and column 4's first 4.
+    for (const Zone& zone : std::vector<Zone>{{237, kCursorColumnResize}, {240, kCursorColumnResize},
+             {243, kCursorColumnResize}, {244, 0}, {200, 0}})
+        EXPECT_EQ(view->GetColumnHeaderCursor(*header, zone.x, 5), zone.cursor) << zone.x;
+
+    // The press at x 238, two pixels left of the edge; the input source
+    // moves the mouse 40 pixels right and lets the button go.
+    struct Script {
+        int32_t calls = 0;
+    } script;
+    TbSetInputWaitHooks(TbInputWaitHooks{[](uint32_t, void* context) {
+                                             auto* s = static_cast<Script*>(context);
+                                             if (++s->calls == 2) {
+                                                 TbSetMouseLocation(Point{5, 238 + 40});
+                                                 TbSetButtonDown(kTbLeftButton, false);
+                                             }
+                                         },
+        &script});
+    TbSetMouseLocation(Point{5, 238});
+    TbSetButtonDown(kTbLeftButton, true);
+    VClic press(238, 5, 0);
+    int32_t column = 0, width = 0;
+    ASSERT_TRUE(view->TrackColumnResize(*header, press, &column, &width));
+    EXPECT_EQ(column, 3);
+    EXPECT_EQ(width, 120);
+    view->SetColumnWidth(int16_t(width), column, true);
+    EXPECT_EQ(view->GetColumnPosition(4, true), 280);
+
+    VClic twice(281, 5, 0, true, false, false, false, false, 2, 0);
+    ASSERT_TRUE(view->TrackColumnResize(*header, twice, &column, &width));
+    EXPECT_EQ(width, -1) << "a double click on an edge asks for a fit";
+}
+
+TEST_F(VCellViewTest, AMillionRowsOfFiftyColumnsOpenScrollSelectAndResize)
+{
+    TestRoot root(640, 480, nullptr);
+    VCellView* view = NewView(root, 50, 1000000, true);
+    EXPECT_EQ(view->CountRowRecords(), 0);
+    EXPECT_EQ(view->GetRowPosition(1000000, true), 999999 * 20);
+    EXPECT_EQ(view->RowAtPosition(999999 * 20 + 19, true), 1000000);
+    VCellScrolledView* cells = view->GetCellArea();
+    view->ScrollCellsTo(0, 999000 * 20, false);
+    VCellRange visible;
+    view->GetVisibleRange(*cells, &visible);
+    EXPECT_EQ(visible.FirstRow(), 999001);
+    EXPECT_EQ(visible.LastRow(), 999024) << "460 pixels of 20-pixel rows";
+    int32_t sx = 0, sy = 0;
+    view->GetRowHeaderView()->GetScrollPosition(&sx, &sy);
+    EXPECT_EQ(sy, 999000 * 20) << "the row headers follow";
+    VClic wheel(10, 10, 0, true, false, false, false, false, 0, -2);
+    cells->OnMouseWheel(wheel);
+    cells->GetScrollPosition(&sx, &sy);
+    EXPECT_EQ(sy, 999005 * 20) << "two notches toward the user: 96 pixels, taken as five whole rows";
+    view->ScrollCellsTo(0, INT32_MAX, false);
+    cells->GetScrollPosition(&sx, &sy);
+    EXPECT_EQ(sy, 1000000 * 20 - 460) << "the scroll stops at the last row";
+
+    view->SelectRows(500000, 250000, 0, -1, -1, false);
+    view->SelectColumns(49, 2, 1, -1, -1, false);
+    EXPECT_TRUE(view->IsRowSelected(749999));
+    EXPECT_TRUE(view->IsCellSelected(50, 3));
+    EXPECT_FALSE(view->IsCellSelected(48, 3));
+    EXPECT_EQ(view->GetSelectionLastColumn(), 50);
+
+    view->SetColumnWidth(200, 10, true);
+    view->SetColumnWidth(40, 49, true);
+    view->SetRowHeight(60, 999999, true);
+    EXPECT_EQ(view->GetColumnPosition(50, true), 47 * 80 + 200 + 40);
+    EXPECT_EQ(view->GetRowPosition(1000000, true), 999998 * 20 + 60);
+    EXPECT_EQ(cells->GetContentHeight(), 999999 * 20 + 60);
+
+    // Drawn at the bottom: only the visible cells are visited.
+    NativeBitmapRef bitmap = NativeBitmapCreate(640, 480);
+    NativeDCRef dc = NativeDCCreateForBitmap(bitmap);
+    {
+        VPainter painter(dc, true);
+        root.fPainter = &painter;
+        view->ScrollCellsTo(0, cells->GetContentHeight(), false);
+        const int32_t serial = cells->GetDrawSerial();
+        root.Draw(painter);
+        EXPECT_EQ(cells->GetDrawSerial(), serial + 1);
+        root.fPainter = nullptr;
+    }
+    NativeDCDelete(dc);
+    NativeBitmapDelete(bitmap);
+}
+
+TEST_F(VCellViewTest, ADrawnCellViewMatchesTheGoldenImage)
+{
+    NativeBitmapRef bitmap = NativeBitmapCreate(320, 200);
+    ASSERT_NE(bitmap, nullptr);
+    NativeBitmapFill(bitmap, NativeColorToPixel(0xFFFFFF));
+    NativeDCRef dc = NativeDCCreateForBitmap(bitmap);
+    {
+        VPainter painter(dc, true);
+        TestRoot root(320, 200, nullptr);
+        root.fPainter = &painter;
+        VCellView* view = NewView(root, 6, 20, true);
+        view->SetRowHeaderWidth(30);
+        view->SetColumnWidth(110, 2, false);
+        view->SetShowSelection(true);
+        view->SetShowCurrentCellFrame(true);
+        view->SelectCells(2, 2, 3, 3, 0, 2, 4, false);
+        auto* frame = new ProbeFrame(nullptr, Bounds(VRect(0, 0, 5, 5)), "edit", nullptr, 0x00C0FF);
+        view->PlaceFrameInCell(1, 2, frame, true);
+        root.Draw(painter);
+        root.fPainter = nullptr;
+    }
+    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/cell-view.png";
+    PngImage expected;
+    if (!LoadPng(golden, &expected)) {
+        const std::string written =
+            WriteMismatch(bitmap, expected, kCellTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, "cell-view");
+        ADD_FAILURE() << "no golden image at " << golden << "; the rendering is in " << written;
+    } else {
+        const ImageComparison comparison = CompareWithImage(bitmap, expected, kCellTolerance.channelDelta);
+        if (!comparison.Within(kCellTolerance)) {
+            const std::string written =
+                WriteMismatch(bitmap, expected, kCellTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, "cell-view");
+            ADD_FAILURE() << comparison.differing << " of " << comparison.total << " pixels differ; see " << written;
+        }
+    }
+    NativeDCDelete(dc);
+    NativeBitmapDelete(bitmap);
+}
+
+TEST_F(VCellViewTest, ClicksAndDragsSelectByTheSelectionMode)
+{
+    TestRoot root(600, 400, nullptr);
+    VCellView* view = NewView(root, 6, 10, true);
+    VCellScrolledView* cells = view->GetCellArea();
+    VCellScrolledView* rowHeader = view->GetRowHeaderView();
+    // A click in the middle of a cell; the button is already up.
+    auto click = [&](VCellScrolledView* in, int32_t column, int32_t row, bool shift, bool control) {
+        const int32_t x = in == rowHeader ? 5 : view->GetColumnPosition(column, true) + 10;
+        const VClic press(x, view->GetRowPosition(row, true) + 10, 0, true, false, control, false, shift, 1, 0);
+        view->TrackSelection(*in, press);
+    };
+    struct Step {
+        const char* name;
+        int16_t mode;
+        VCellScrolledView* in;
+        int32_t column, row;
+        bool shift, control;
+        VCellRange selected;   // must be wholly selected
+        VCellRange notSelected;
+    };
+    const VCellRange none(0, 0, 0, 0);
+    const std::vector<Step> steps{
+        {"mode 9: a cell", 9, cells, 2, 2, false, false, {2, 2, 2, 2}, {3, 2, 3, 2}},
+        {"mode 9: control on a selected cell adds", 9, cells, 2, 2, false, true, {2, 2, 2, 2}, none},
+        {"mode 9: control adds another", 9, cells, 4, 4, false, true, {4, 4, 4, 4}, {3, 3, 3, 3}},
+        {"mode 10: control removes a selected cell", 10, cells, 4, 4, false, true, {2, 2, 2, 2}, {4, 4, 4, 4}},
+        {"mode 2: a row", 2, cells, 3, 3, false, false, {1, 3, kCellRangeEnd, 3}, {1, 2, 1, 2}},
+        {"mode 2: shift extends from the current row", 2, cells, 1, 7, true, false, {1, 3, kCellRangeEnd, 7},
+            {1, 8, 1, 8}},
+        {"mode 8 in a row header selects rows", 8, rowHeader, 1, 9, false, false, {1, 9, kCellRangeEnd, 9},
+            {1, 4, 1, 4}},
+        {"mode 1: control on a selected row removes it", 1, cells, 2, 9, false, true, none, {1, 9, 1, 9}},
+    };
+    for (const Step& step : steps) {
+        view->SetSelectionMode(step.mode);
+        click(step.in, step.column, step.row, step.shift, step.control);
+        if (!step.selected.IsEmpty())
+            EXPECT_TRUE(view->IsRangeSelected(step.selected)) << step.name;
+        if (!step.notSelected.IsEmpty())
+            EXPECT_FALSE(view->IsRangeSelected(step.notSelected)) << step.name;
+    }
+    int32_t column = 0, row = 0;
+    view->SetSelectionMode(2);
+    click(cells, 1, 3, false, false);
+    click(cells, 1, 7, true, false);
+    view->GetCurrentCell(&column, &row);
+    EXPECT_EQ(row, 3) << "shift keeps the current cell";
+
+    // Mode 8: a press on (2, 2), the mouse dragged to (4, 5) and let go.
+    view->SetSelectionMode(8);
+    struct Script {
+        int32_t calls = 0;
+        Point to{};
+    } script;
+    script.to = Point{int16_t(20 + 60), int16_t(20 + 100)};   // v, h
+    TbSetInputWaitHooks(TbInputWaitHooks{[](uint32_t, void* context) {
+                                             auto* s = static_cast<Script*>(context);
+                                             if (++s->calls == 2)
+                                                 TbSetMouseLocation(s->to);
+                                             if (s->calls == 4)
+                                                 TbSetButtonDown(kTbLeftButton, false);
+                                         },
+        &script});
+    TbSetMouseLocation(Point{20, 20});
+    TbSetButtonDown(kTbLeftButton, true);
+    const VClic press(view->GetColumnPosition(2, true) + 10, view->GetRowPosition(2, true) + 10, 0);
+    view->TrackSelection(*cells, press);
+    ASSERT_EQ(view->GetSelection().size(), 1u);
+    const VCellRange& dragged = view->GetSelection().front();
+    EXPECT_TRUE(dragged.Equals(VCellRange(2, 2, 3, 5)))
+        << dragged.FirstColumn() << "," << dragged.FirstRow() << "," << dragged.LastColumn() << "," << dragged.LastRow()
+        << " after " << script.calls << " input calls; "
+        << "100 pixels right and 60 down from (2, 2): columns 2 to 3, rows 2 to 5";
+}
