@@ -28,6 +28,9 @@ public:
     VGridHeader(const VGridHeader&) = delete;
     VGridHeader& operator=(const VGridHeader&) = delete;
 
+    // The column this header heads.
+    VGridColumn* Column() const { return fColumn; }
+
     // Everything but the name and the sort state.
     void CopyFrom(const VGridHeader& header);
     bool IsEqual(const VGridHeader& header) const;

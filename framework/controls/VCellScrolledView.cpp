@@ -71,7 +71,7 @@ void VCellScrolledView::ScrollTo(int32_t x, int32_t y, int16_t redraw)
 
 void VCellScrolledView::Resize(int32_t width, int32_t height, int16_t redraw)
 {
-    const int32_t oldWidth = GetWidth(), oldHeight = GetHeight();
+    const int32_t oldWidth = GetWidth();
     VView::Resize(width, height, redraw);
     if (fCellView == nullptr)
         return;

@@ -286,8 +286,6 @@ private:
     VCellRangeList fSelection;
     bool fDrawByColumns = false;
     int16_t fLayerCount = 1;
-    int16_t fFirstCellLayer = 1;
-    int16_t fLastCellLayer = 1;
     int16_t fDefaultMinColumnWidth = 0;
     int16_t fDefaultMaxColumnWidth = 32000;
     int16_t fDefaultColumnWidth = 80;

@@ -60,7 +60,7 @@ Step WordKey(int16_t key) { return {Act::WordKey, {}, key}; }
 Step ShiftWordKey(int16_t key) { return {Act::ShiftWordKey, {}, key}; }
 Step Click(int32_t x, int32_t y) { return {Act::Click, {}, 0, x, y}; }
 Step ShiftClick(int32_t x, int32_t y) { return {Act::ShiftClick, {}, 0, x, y}; }
-Step Do(Act act) { return {act}; }
+Step Do(Act act) { return {act, {}}; }
 
 class TextEditScriptsTest : public testing::Test {
 protected:
