@@ -1,4 +1,5 @@
 #include "framework/graphics/PictureBridge.h"
+#include "framework/graphics/PictureDrawHooks.h"
 
 #include "framework/graphics/tests/ImageTestSupport.h"
 
@@ -21,7 +22,13 @@ namespace {
 
 class PictureBridgeTest : public testing::Test {
 protected:
-    void SetUp() override { PictureModuleStartup(); }
+    // No picture player unless a test makes one: an earlier test of the
+    // same program may have started the painting layer, which installs one.
+    void SetUp() override
+    {
+        SetPictureDrawHooks({});
+        PictureModuleStartup();
+    }
     void TearDown() override { PictureModuleShutdown(); }
 };
 
