@@ -33,5 +33,7 @@ if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
     export DISPLAY=":$display_number"
     for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display_number ]] && break; sleep 0.1; done
 fi
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# Most tests wait on a server or a peer far more than they compute: twice as
+# many run at once as there are cores.
+ctest --test-dir "$build" --output-on-failure -j "$((jobs * 2))"
 KQ_FUZZ_BUILD_DIR=$build KQ_FUZZ_BUILT=1 KQ_FUZZ_PARALLEL=$jobs "$root/scripts/fuzz.sh" 3
