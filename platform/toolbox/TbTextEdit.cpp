@@ -188,12 +188,18 @@ void TbTextEditKey(uint16_t key, TbTextEditRecord* te)
         return;
     const bool empty = te->selStart == te->selEnd;
     switch (key) {
-    case kKeyHome:
-        TbTextEditSetSelect(0, 0, te);
+    // Home and End go to the start and end of the caret's line, as the
+    // edit frame's keys do.
+    case kKeyHome: {
+        const int32_t at = te->lineStarts.empty() ? 0 : te->lineStarts[size_t(LineOf(te, te->selStart))];
+        TbTextEditSetSelect(at, at, te);
         return;
-    case kKeyEnd:
-        TbTextEditSetSelect(te->teLength, te->teLength, te);
+    }
+    case kKeyEnd: {
+        const int32_t at = te->lineStarts.empty() ? te->teLength : LineEnd(te, LineOf(te, te->selEnd));
+        TbTextEditSetSelect(at, at, te);
         return;
+    }
     case kKeyLeft: {
         int32_t at = empty ? te->selStart - 1 : te->selStart;
         TbTextEditSetSelect(at, at, te);
