@@ -815,38 +815,55 @@ void VCellView::RelayoutRows(bool redraw)
     InvalidateAll(redraw ? kInvalidateLater : kInvalidateNone);
 }
 
+namespace {
+
+// Spreads the change of one column's width (or one row's height) from old to
+// new over the columns (rows) after it, in proportion to their sizes and
+// within their limits; the last one takes what is left.
+template <class GetSize, class SetSize, class GetLimits>
+void Redistribute(int32_t index, int32_t count, int32_t oldSize, int32_t newSize, GetSize getSize,
+    SetSize setSize, GetLimits getLimits)
+{
+    int64_t total = 0;
+    for (int32_t i = index + 1; i <= count; ++i)
+        total += getSize(i);
+    int64_t remaining = int64_t(oldSize) - newSize;
+    int64_t share = 0;
+    for (int32_t j = index + 1; j <= count && remaining != 0; ++j) {
+        const int32_t size = getSize(j);
+        if (j == count || (remaining < 0 && share < remaining) || (remaining > 0 && share > remaining)) {
+            setSize(int16_t(std::clamp<int64_t>(size + remaining, 0, 32000)), j);
+            break;
+        }
+        if (total != 0)
+            share = int64_t(size) * remaining / total;
+        int16_t minimum = 0, maximum = 0;
+        getLimits(&minimum, &maximum, j);
+        if (minimum != -1 && size + share < minimum) {
+            setSize(minimum, j);
+            remaining += size - minimum;
+        } else if (maximum != -1 && size + share > maximum) {
+            setSize(maximum, j);
+            remaining += size - maximum;
+        } else {
+            setSize(int16_t(std::clamp<int64_t>(size + share, 0, 32000)), j);
+            remaining -= share;
+        }
+        if (count - j != 0)
+            share = remaining / (count - j);
+    }
+}
+
+} // namespace
+
 void VCellView::RedistributeColumnWidths(int32_t column, int32_t oldWidth, int32_t newWidth)
 {
     --fProportionalColumns;
     ++fRelayoutSuspended;
-    int64_t total = 0;
-    for (int32_t c = column + 1; c <= fColumnCount; ++c)
-        total += GetColumnWidth(c, false);
-    int64_t remaining = int64_t(oldWidth) - newWidth;
-    int64_t share = 0;
-    for (int32_t j = column + 1; j <= fColumnCount && remaining != 0; ++j) {
-        const int32_t w = GetColumnWidth(j, false);
-        if (j == fColumnCount || (remaining < 0 && share < remaining) || (remaining > 0 && share > remaining)) {
-            SetColumnWidth(int16_t(std::clamp<int64_t>(w + remaining, 0, 32000)), j, false);
-            break;
-        }
-        if (total != 0)
-            share = int64_t(w) * remaining / total;
-        int16_t minimum = 0, maximum = 0;
-        GetColumnMinMax(&minimum, &maximum, j, false);
-        if (minimum != -1 && w + share < minimum) {
-            SetColumnWidth(minimum, j, false);
-            remaining += w - minimum;
-        } else if (maximum != -1 && w + share > maximum) {
-            SetColumnWidth(maximum, j, false);
-            remaining += w - maximum;
-        } else {
-            SetColumnWidth(int16_t(std::clamp<int64_t>(w + share, 0, 32000)), j, false);
-            remaining -= share;
-        }
-        if (fColumnCount - j != 0)
-            share = remaining / (fColumnCount - j);
-    }
+    Redistribute(
+        column, fColumnCount, oldWidth, newWidth, [this](int32_t c) { return GetColumnWidth(c, false); },
+        [this](int16_t width, int32_t c) { SetColumnWidth(width, c, false); },
+        [this](int16_t* minimum, int16_t* maximum, int32_t c) { GetColumnMinMax(minimum, maximum, c, false); });
     ++fProportionalColumns;
     --fRelayoutSuspended;
 }
@@ -855,34 +872,10 @@ void VCellView::RedistributeRowHeights(int32_t row, int32_t oldHeight, int32_t n
 {
     --fProportionalRows;
     ++fRelayoutSuspended;
-    int64_t total = 0;
-    for (int32_t r = row + 1; r <= fRowCount; ++r)
-        total += GetRowHeight(r, false);
-    int64_t remaining = int64_t(oldHeight) - newHeight;
-    int64_t share = 0;
-    for (int32_t j = row + 1; j <= fRowCount && remaining != 0; ++j) {
-        const int32_t h = GetRowHeight(j, false);
-        if (j == fRowCount || (remaining < 0 && share < remaining) || (remaining > 0 && share > remaining)) {
-            SetRowHeight(int16_t(std::clamp<int64_t>(h + remaining, 0, 32000)), j, false);
-            break;
-        }
-        if (total != 0)
-            share = int64_t(h) * remaining / total;
-        int16_t minimum = 0, maximum = 0;
-        GetRowMinMax(&minimum, &maximum, j, false);
-        if (minimum != -1 && h + share < minimum) {
-            SetRowHeight(minimum, j, false);
-            remaining += h - minimum;
-        } else if (maximum != -1 && h + share > maximum) {
-            SetRowHeight(maximum, j, false);
-            remaining += h - maximum;
-        } else {
-            SetRowHeight(int16_t(std::clamp<int64_t>(h + share, 0, 32000)), j, false);
-            remaining -= share;
-        }
-        if (fRowCount - j != 0)
-            share = remaining / (fRowCount - j);
-    }
+    Redistribute(
+        row, fRowCount, oldHeight, newHeight, [this](int32_t r) { return GetRowHeight(r, false); },
+        [this](int16_t height, int32_t r) { SetRowHeight(height, r, false); },
+        [this](int16_t* minimum, int16_t* maximum, int32_t r) { GetRowMinMax(minimum, maximum, r, false); });
     ++fProportionalRows;
     --fRelayoutSuspended;
 }
