@@ -2,6 +2,7 @@
 #include "language/commands/LanguageCommands.h"
 
 #include "language/commands/ArrayCommands.h"
+#include "language/commands/BlobCommands.h"
 #include "language/commands/ChannelCommands.h"
 #include "language/commands/CommandDialogs.h"
 #include "language/commands/CommandFrame.h"
@@ -135,6 +136,7 @@ void StartLanguageCommands()
     RegisterProcessCommands();
     RegisterOutsideProgramCommands();
     RegisterChannelCommands();
+    RegisterBlobCommands();
 }
 
 void StopLanguageCommands()

@@ -1,0 +1,44 @@
+// BLOB commands: a BLOB variable or field as a byte buffer. Its size, bytes
+// written at an offset (or appended, with the star in place of the offset)
+// and read back as numbers in either byte order and as texts in four
+// formats, byte ranges copied, inserted and deleted, documents read into a
+// BLOB and written from one, and compression in place (BlobCodecs.h).
+// Commands that set OK set it to 0 first. One thread.
+#pragma once
+
+#include <cstdint>
+
+// Command numbers.
+constexpr int16_t kCommandDocumentToBlob = 525;
+constexpr int16_t kCommandBlobToDocument = 526;
+constexpr int16_t kCommandCompressBlob = 534;
+constexpr int16_t kCommandExpandBlob = 535;
+constexpr int16_t kCommandBlobProperties = 536;
+constexpr int16_t kCommandIntegerToBlob = 548;
+constexpr int16_t kCommandBlobToInteger = 549;
+constexpr int16_t kCommandLongintToBlob = 550;
+constexpr int16_t kCommandBlobToLongint = 551;
+constexpr int16_t kCommandRealToBlob = 552;
+constexpr int16_t kCommandBlobToReal = 553;
+constexpr int16_t kCommandTextToBlob = 554;
+constexpr int16_t kCommandBlobToText = 555;
+constexpr int16_t kCommandCopyBlob = 558;
+constexpr int16_t kCommandInsertInBlob = 559;
+constexpr int16_t kCommandDeleteFromBlob = 560;
+constexpr int16_t kCommandBlobSize = 605;
+constexpr int16_t kCommandSetBlobSize = 606;
+
+// The error of an offset outside the BLOB, and of a damaged compressed BLOB.
+constexpr int16_t kErrBlobOffset = -111;
+constexpr int16_t kErrBlobDamaged = -10600;
+// Messages of string list 91.
+constexpr int16_t kMessageBlobWrite = 105;
+constexpr int16_t kMessageBlobRead = 116;
+constexpr int16_t kMessageDocumentRead = 75;
+constexpr int16_t kMessageDocumentWrite = 76;
+// The longest text the text reader returns.
+constexpr int32_t kMaxBlobText = 32000;
+// The longest document path.
+constexpr int32_t kMaxBlobDocumentPath = 255;
+
+void RegisterBlobCommands();
