@@ -137,15 +137,22 @@ bool OffsetArgument(const CommandFrame* frame, int16_t n, int32_t* offset)
     return GetVarArgLong(frame, n, offset);
 }
 
-// Writes the bytes into the BLOB of argument 2: appended when argument 3
-// (or 4, with more than three arguments) is the star, at the offset of
-// argument 4 (advanced in the variable), or replacing the whole BLOB.
+// Whether the star stands where argument n takes a variable or the star:
+// the walk hands the star on as a value, a variable as a reference.
+bool StarInVariableSlot(const CommandFrame* frame, int16_t n)
+{
+    return n <= frame->argumentCount && (IsArgOmitted(frame, n) || ArgValue(frame, n) != nullptr);
+}
+
+// Writes the bytes into the BLOB of argument 2: appended when argument 4
+// is the star, at the offset of argument 4 (advanced in the variable), or
+// replacing the whole BLOB.
 void BlobPutBytes(CommandFrame* frame, const uint8_t* data, int32_t count)
 {
     BlobBytes blob;
     if (!LoadBlob(frame, 2, &blob))
         return;
-    const bool append = IsArgOmitted(frame, 3) || IsArgOmitted(frame, 4);
+    const bool append = StarInVariableSlot(frame, 4);
     int64_t at = 0;
     try {
         if (append) {

@@ -34,6 +34,9 @@ int32_t ProjectMethodCalls = 0;
 
 namespace {
 
+// The operator code of "*", also the star argument.
+constexpr uint8_t kStarOperator = 3;
+
 CommandCallHooks sHooks{};
 
 const HookTableRegistration kCommandCallHooksRegistration("CommandCallHooks", [] {
@@ -287,7 +290,7 @@ bool OperatorFits(uint8_t code, uint8_t op)
 {
     switch (code) {
     case 20:
-        return op == 3;   // "*"
+        return op == kStarOperator;
     case 21:
         return op == 5;   // ">"
     case 22:
@@ -346,6 +349,12 @@ bool MatchReference(uint8_t code, CommandWalk* walk)
 {
     EvalContext* context = walk->context;
     context->position = walk->start;
+    // The star is no reference: it is left for an alternative that takes
+    // it ("V'|*'") instead of failing as a missing variable.
+    const uint8_t* token = nullptr;
+    PeekEvalToken(context, &token);
+    if (token[0] == TokOperator && token[2] == kStarOperator)
+        return false;
     const int32_t callsBefore = ProjectMethodCalls;
     ArgumentTarget target;
     ParseArgumentTarget(context, &target, nullptr);
