@@ -1,0 +1,32 @@
+// BLOBs in the built kqclient against the built kqserver serving the sample:
+// the start-up's "BlobsCheck" compresses a text by both methods and expands
+// it again, and writes numbers into a BLOB in both byte orders.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class BlobCommandsSampleTest : public ServedSampleTest {};
+
+TEST_F(BlobCommandsSampleTest, ATextComesBackFromEitherCompressionAndNumbersFromTheirOffsets)
+{
+    const std::vector<std::string> expected = {
+        "variable vBlobPlain = 1536",
+        "variable vBlobMethod = 1",
+        "variable vBlobExpanded = 1536",
+        "variable vBlobSmaller = True",
+        "variable vBlobBack = True",
+        "variable vBlobMethod2 = 2",
+        "variable vBlobBack2 = True",
+        "variable vBlobLongint = 1000",
+        "variable vBlobInteger = -2",
+        "variable vBlobBytes = 6",
+    };
+    ExpectOutputOnEveryRun(expected);
+}
+
+} // namespace
