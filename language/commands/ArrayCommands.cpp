@@ -17,7 +17,9 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
+#include "language/runtime/VariableSets.h"
 
+#include "framework/util/HandleHelpers.h"
 #include "framework/util/TextCompare.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
@@ -536,6 +538,177 @@ void CmdRandom(CommandFrame* frame)
     SetResultLong(frame, int32_t(TbRandom()) & kRandomMask);
 }
 
+// --- copying, searching and appending ---
+
+namespace {
+
+// The message of a copy that memory could not hold.
+constexpr int16_t kMessageCopyArrayMemory = 68;
+
+// Whether a value of this type may be looked for in, or appended to, an
+// array of that type.
+bool ValueSuitsArray(uint8_t arrayType, uint8_t valueType, bool appending)
+{
+    switch (arrayType) {
+    case kCellRealArray:
+    case kCellIntegerArray:
+    case kCellLongintArray:
+        return valueType == kCellReal || valueType == kCellLongint
+            || (appending && (valueType == kCellInteger || valueType == kCellTime));
+    case kCellDateArray:
+        return valueType == kCellDate;
+    case kCellTextArray:
+    case kCellStringArray:
+        return valueType == kCellText || valueType == kCellFixedString || (appending && valueType == kCellString);
+    case kCellPictureArray:
+        return appending && valueType == kCellPicture;
+    case kCellPointerArray:
+        return valueType == kCellPointer;
+    case kCellBooleanArray:
+        return valueType == kCellBoolean;
+    case kCellLong64Array:
+        return appending && valueType == kCellLong64;
+    default:
+        return false;
+    }
+}
+
+void CmdCopyArray(CommandFrame* frame)
+{
+    ValueCell source;
+    if (!TakeVariable(ArgRecord(frame, 1), &source))
+        return;
+    if (ArrayLastIndex(&source) < 0) {
+        DropTaken(&source);
+        RaiseCommandError(kErrArgNotAnArray);
+        return;
+    }
+    ValueCell copy;
+    ResetCell(&copy);
+    DuplicateValue(&source, &copy);
+    DropTaken(&source);
+    if (CellType(&copy) == kCellUndefined) {
+        ReportRuntimeError(kMessageCopyArrayMemory, LastToolboxError);
+        return;
+    }
+    const uint8_t* argument = GetVarArg(frame, 2);
+    if (argument == nullptr || LastLanguageError != 0) {
+        if (argument != nullptr)
+            ResetCell(VariableValueCell());
+        ClearValue(&copy);
+        return;
+    }
+    AssignVariableArgument(argument, &copy);
+}
+
+// Find in array and Count in array: the first match from the start
+// element (1 without one), or how many there are; -1 when none or refused.
+void FindOrCount(CommandFrame* frame, bool counting)
+{
+    SetResultLong(frame, -1);
+    ValueCell array;
+    if (!TakeVariable(ArgRecord(frame, 1), &array))
+        return;
+    const ValueCell* value = ArgValue(frame, 2);
+    int32_t start = 1;
+    (void)GetOptionalArgLong(frame, 3, &start);   // absent: from the first element
+    int32_t result = -1;
+    if (ArrayLastIndex(&array) < 0) {
+        RaiseCommandError(kErrArgNotAnArray);
+    } else if (value == nullptr || !ValueSuitsArray(CellType(&array), CellType(value), false)) {
+        RaiseCommandError(kErrArgElementType);
+    } else if (start >= 0) {
+        int32_t count = 0;
+        const int32_t found = FindInArray(&array, value, start, counting ? &count : nullptr);
+        result = counting ? count : found;
+    }
+    DropTaken(&array);
+    SetResultLong(frame, result);
+}
+
+void CmdFindInArray(CommandFrame* frame)
+{
+    FindOrCount(frame, false);
+}
+
+void CmdCountInArray(CommandFrame* frame)
+{
+    FindOrCount(frame, true);
+}
+
+// The array type a first appended value makes.
+uint8_t ArrayTypeFor(uint8_t valueType)
+{
+    switch (valueType) {
+    case kCellReal:
+    case kCellInteger:
+    case kCellTime:
+        return kCellRealArray;
+    case kCellLongint:
+        return kCellLongintArray;
+    case kCellDate:
+        return kCellDateArray;
+    case kCellText:
+    case kCellString:
+    case kCellFixedString:
+        return kCellTextArray;
+    case kCellPicture:
+        return kCellPictureArray;
+    case kCellPointer:
+        return kCellPointerArray;
+    case kCellBoolean:
+        return kCellBooleanArray;
+    case kCellLong64:
+        return kCellLong64Array;
+    default:
+        return kCellUndefined;
+    }
+}
+
+void CmdAppendToArray(CommandFrame* frame)
+{
+    const uint8_t* argument = ArgRecord(frame, 1);
+    const ValueCell* value = ArgValue(frame, 2);
+    ValueCell array;
+    if (!TakeVariable(argument, &array))
+        return;
+    if (CellType(&array) == kCellUndefined) {
+        const uint8_t type = value != nullptr ? ArrayTypeFor(CellType(value)) : kCellUndefined;
+        if (type == kCellUndefined) {
+            DropTaken(&array);
+            RaiseCommandError(kErrArgElementType);
+            return;
+        }
+        if (!DeclareArrayVariable(&array, type, 0, false, 0, true)) {
+            DropTaken(&array);
+            return;
+        }
+    }
+    const int32_t last = ArrayLastIndex(&array);
+    if (last < 0 || value == nullptr || !ValueSuitsArray(CellType(&array), CellType(value), true)) {
+        DropTaken(&array);
+        RaiseCommandError(last < 0 ? kErrArgNotAnArray : kErrArgElementType);
+        return;
+    }
+    if (!DeclareArrayVariable(&array, kCellUndefined, last + 1, false, 0, false)) {
+        WriteTaken(argument, &array);
+        return;
+    }
+    ProcessVariables* state = CurrentProcessVariables();
+    const int32_t savedIndex = state->currentIndex;
+    const int32_t savedElement = state->currentElement;
+    state->currentIndex = last + 1;
+    state->currentElement = -1;
+    // A value that does not store leaves its error raised; the grown array
+    // is written back all the same, so the variable's block is not lost.
+    (void)ArrayElementAssign(&array, value);
+    state->currentIndex = savedIndex;
+    state->currentElement = savedElement;
+    WriteTaken(argument, &array);
+}
+
+} // namespace
+
 void RegisterArrayCommands()
 {
     // The command numbers are constants within range: registration cannot fail.
@@ -546,4 +719,8 @@ void RegisterArrayCommands()
     (void)RegisterCommandHandler(kCommandSortArrays, CmdSortArrays);
     (void)RegisterCommandHandler(kCommandArraySize, CmdArraySize);
     (void)RegisterCommandHandler(kCommandRandom, CmdRandom);
+    (void)RegisterCommandHandler(kCommandCopyArray, CmdCopyArray);
+    (void)RegisterCommandHandler(kCommandFindInArray, CmdFindInArray);
+    (void)RegisterCommandHandler(kCommandCountInArray, CmdCountInArray);
+    (void)RegisterCommandHandler(kCommandAppendToArray, CmdAppendToArray);
 }

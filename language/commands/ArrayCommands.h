@@ -22,11 +22,15 @@ constexpr int16_t kCommandLongintArray = 221;
 constexpr int16_t kCommandTextArray = 222;
 constexpr int16_t kCommandBooleanArray = 223;
 constexpr int16_t kCommandDateArray = 224;
+constexpr int16_t kCommandCopyArray = 226;
 constexpr int16_t kCommandSortArray = 229;
+constexpr int16_t kCommandFindInArray = 230;
 constexpr int16_t kCommandArraySize = 274;
 constexpr int16_t kCommandPictureArray = 279;
 constexpr int16_t kCommandPointerArray = 280;
 constexpr int16_t kCommandSortArrays = 718;
+constexpr int16_t kCommandCountInArray = 907;
+constexpr int16_t kCommandAppendToArray = 911;
 
 // Language errors of the sort commands.
 constexpr int16_t kErrSortNotANumberArray = 73;

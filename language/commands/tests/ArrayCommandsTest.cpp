@@ -205,3 +205,54 @@ TEST_F(ArrayCommandsTest, CommandsReadAndWriteVariableArgumentsOfEveryKind)
 }
 
 } // namespace
+
+namespace {
+
+using ArrayCopyFindAppendTest = ArrayCommandsTest;
+
+TEST_F(ArrayCopyFindAppendTest, ArraysAreCopiedSearchedCountedAndAppendedTo)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        const char* variable;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a copy is deep", {"Text array(a;2)", "a{1}:=\"x\"", "Copy array(a;b)", "a{1}:=\"y\""}, "b", "x,,"},
+        {"a copy replaces another kind", {"Real array(a;1)", "a{1}:=2", "b:=\"text\"", "Copy array(a;b)"}, "b",
+            "2,"},
+        {"found from the first element", {"Longint array(a;4)", "a{2}:=5", "a{4}:=5", "r:=Find in array(a;5)"},
+            "r", "2"},
+        {"found from a later start", {"Longint array(a;4)", "a{2}:=5", "a{4}:=5", "r:=Find in array(a;5;3)"}, "r",
+            "4"},
+        {"not found", {"Text array(a;2)", "a{1}:=\"x\"", "r:=Find in array(a;\"z\")"}, "r", "-1"},
+        {"a negative start finds nothing", {"Longint array(a;2)", "a{1}:=1", "r:=Find in array(a;1;-1)"}, "r",
+            "-1"},
+        {"counted", {"Longint array(a;4)", "a{2}:=5", "a{4}:=5", "r:=Count in array(a;5)"}, "r", "2"},
+        {"appended to an undefined variable", {"Append to array(n;7)"}, "n", "7,"},
+        {"appended to a text array", {"Text array(a;1)", "a{1}:=\"x\"", "Append to array(a;\"y\")"}, "a",
+            "x,y,"},
+        {"appended twice", {"Append to array(n;1)", "Append to array(n;2.5)"}, "n", "1,2.5,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Run(c.lines), 0);
+        const std::string got = std::string(c.variable) == "r" ? Text("r") : Elements(c.variable);
+        EXPECT_EQ(got, c.expected);
+        ReleaseProcessVariables(CurrentProcessVariables());
+    }
+}
+
+TEST_F(ArrayCopyFindAppendTest, ValuesThatDoNotSuitTheArrayAreRefused)
+{
+    EXPECT_EQ(Run({"Text array(a;2)", "r:=Find in array(a;3)"}), kErrArgElementType);
+    EXPECT_EQ(Run({"x:=3", "r:=Find in array(x;3)"}), kErrArgNotAnArray);
+    EXPECT_EQ(Run({"x:=3", "Copy array(x;y)"}), kErrArgNotAnArray);
+    EXPECT_EQ(Run({"Boolean array(b;1)", "Append to array(b;\"t\")"}), kErrArgElementType);
+    ASSERT_EQ(Run({"Longint array(c;1)", "c{1}:=4"}), 0);
+    EXPECT_EQ(Run({"Append to array(c;(1=1))"}), kErrArgElementType);
+    EXPECT_EQ(Elements("c"), "4,");
+}
+
+} // namespace
