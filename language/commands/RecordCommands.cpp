@@ -4,14 +4,16 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 
+#include "language/commands/TableQueryCommands.h"
+
+#include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/MethodExecution.h"
 
 #include "db/TableState.h"
+#include "protocol/RecordBuffer.h"
 
 namespace {
-
-constexpr int16_t kErrNoTable = 5;
 
 // The table of an optional first argument (a table reference), else the
 // running method's default table; 0 when neither gives one.
@@ -37,8 +39,24 @@ void CmdPrepareNewRecord(CommandFrame* frame)
     (void)LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany);   // errors reported by the load
 }
 
+// True when the field's bit is set in the current record's change set;
+// false when the field does not resolve to a current record.
+void CmdIsFieldModified(CommandFrame* frame)
+{
+    const MethodFrame* method = CurrentMethodFrame;
+    const int16_t tableNumber = method != nullptr ? method->tableNumber : 0;
+    Handle contextTable = tableNumber > 0 ? StructureTableDefinition(tableNumber) : nullptr;
+    Handle table = nullptr;
+    TableRecordContext context;
+    const int16_t field = ResolveFieldArg(ArgRecord(frame, 1), &table, &context, contextTable);
+    const bool modified = field > 0 && context.record != nullptr && !context.record->IsPlaceholder()
+        && TestBitInBuffer(context.record->changedFields, field);
+    SetResultBooleanValue(frame, modified);
+}
+
 void RegisterRecordCommands()
 {
     // The command numbers are constants within range: registration cannot fail.
+    (void)RegisterCommandHandler(kCommandIsFieldModified, CmdIsFieldModified);
     (void)RegisterCommandHandler(kCommandPrepareNewRecord, CmdPrepareNewRecord);
 }

@@ -6,6 +6,7 @@
 
 struct CommandFrame;
 
+constexpr int16_t kCommandIsFieldModified = 32;
 constexpr int16_t kCommandPrepareNewRecord = 68;
 
 // [table]: a new record, not yet saved, becomes the table's current

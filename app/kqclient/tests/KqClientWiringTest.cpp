@@ -45,6 +45,8 @@ TEST_F(KqClientWiringTest, TheSampleMethodsSeeTheDatabaseTheServerSemaphoresAndT
         // A new record's fields, assigned and read back.
         "variable vCityName = Oslo",
         "variable vCityNumber = 43",
+        "variable vNameChangedBefore = False",
+        "variable vNameChangedAfter = True",
         // The structure's 20 x 10 picture, scaled by 2 both ways and by 3
         // across only.
         "variable vScaledWidth = 40",
