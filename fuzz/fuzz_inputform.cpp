@@ -1,9 +1,11 @@
 // Fuzz target: an input form run by typed input. The first byte is the
 // count of input bytes at the end; the bytes between are a stored form
 // description, which goes into an input context (refused when it does not
-// hold), which starts and takes the input: a byte below 0xF0 is a key's
-// character, 0xF0 to 0xF7 Shift+Tab, 0xF8 to 0xFF a click at a point the
-// byte chooses. The entry is then accepted and closed.
+// hold), which starts and takes the input: a byte below 0xE0 is a key's
+// character, 0xE0 to 0xE7 an arrow, Home or End with Shift, 0xE8 to 0xEF
+// a key with the command key (the edit menu's keys and the word moves),
+// 0xF0 to 0xF7 Shift+Tab, 0xF8 to 0xFF a click at a point the byte chooses
+// (with Shift for an odd byte). The entry is then accepted and closed.
 #include "fuzz/FuzzSupport.h"
 
 #include "forms/runtime/InputContext.h"
@@ -15,6 +17,7 @@
 
 #include "framework/core/VSystem.h"
 
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 
 #include <memory>
@@ -52,14 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     entry.SetAreaHeight(300);
     entry.Start();
     for (size_t i = 0; i < keys && !entry.EndRequested(); ++i) {
+        static constexpr uint8_t kShifted[8] = {kKeyCharLeft, kKeyCharRight, kKeyCharHome, kKeyCharEnd,
+            kKeyCharLeft, kKeyCharRight, kKeyCharUp, kKeyCharDown};
+        static constexpr uint8_t kCommanded[8] = {'z', 'y', 'x', 'c', 'v', 'a', kKeyCharLeft, kKeyCharRight};
         const uint8_t b = input[i];
-        if (b < 0xF0) {
+        if (b < 0xE0) {
             (void)entry.HandleKey(b, 0);
+        } else if (b < 0xE8) {
+            (void)entry.HandleKey(kShifted[b & 7], kTbShiftKeyModifier);
+        } else if (b < 0xF0) {
+            (void)entry.HandleKey(kCommanded[b & 7], kTbCommandKeyModifier);
         } else if (b < 0xF8) {
             (void)entry.HandleKey(kKeyCharTab, kTbShiftKeyModifier);
         } else {
             const int16_t step = int16_t(b & 7);
-            (void)entry.HandleClick(Point{int16_t(step * 20), int16_t(step * 30)});
+            (void)entry.HandleClick(Point{int16_t(step * 20), int16_t(step * 30)},
+                (b & 1) != 0 ? kTbShiftKeyModifier : 0);
         }
     }
     (void)entry.PerformAction(kActionAccept);

@@ -209,7 +209,8 @@ int16_t ReadPaddedPString(FormDescriptionStream* s, std::string* out)
     return 0;
 }
 
-// The extension words of kinds 1 and 9.
+// The extension words of kinds 1 and 9: -2 and the object's code id, -3
+// and the entry filter, then the display format.
 int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
 {
     if (!Need(*s, 2))
@@ -219,6 +220,13 @@ int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
             return kErrFormDamaged;
         o->extensionValue = Load16(s->data + s->position + 2);
         s->position += 4;
+    }
+    if (!Need(*s, 2))
+        return kErrFormDamaged;
+    if (Load16(s->data + s->position) == -3) {
+        s->position += 2;
+        if (const int16_t error = ReadPaddedPString(s, &o->entryFilter); error != 0)
+            return error;
     }
     if (!Need(*s, 2))
         return kErrFormDamaged;

@@ -192,6 +192,9 @@ struct FormObject {
     bool hasFormat = false;
     std::vector<uint8_t> format;
     double formatReals[2] = {0.0, 0.0};
+    // Kinds 1 and 9: the entry filter text (Mac text, at most 255
+    // characters; empty: none), after the extension word -3.
+    std::string entryFilter;
     uint64_t enabledEvents = 0;
     // Kind 9.
     uint8_t objectType = 0;            // a stored 15 reads as 0

@@ -4,6 +4,8 @@
 #include "app/kqclient/GridWiring.h"
 #include "app/kqclient/LanguageWiring.h"
 
+#include "app/dialogs/SpellingDialog.h"
+
 #include "forms/runtime/FormFieldDelegate.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
@@ -13,6 +15,7 @@
 #include "forms/runtime/VFormContext.h"
 
 #include "language/commands/EntryCommands.h"
+#include "language/commands/SpellingCommands.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 
@@ -71,6 +74,19 @@ public:
 };
 ProgramInputForms sInputForms;
 
+// The spelling command checks the text typed into the running entry, with
+// the program's spelling dialog.
+class ProgramSpellingForms final : public SpellingFormDelegate {
+public:
+    bool SpellCheckFocusedText() override
+    {
+        saisierec* entry = CurrentInputContext();
+        return entry != nullptr && entry->CheckSpelling();
+    }
+};
+ProgramSpellingForms sSpellingForms;
+ProgramSpellingDialog sSpellingDialog;
+
 bool WritePng(const std::string& path, const FormWindow& window)
 {
     NativeImage image;
@@ -101,6 +117,8 @@ void RegisterFormsWiring()
     SetOffscreenWorldHooks(FormOffscreenWorldHooks());
     SetEntryFormDelegate(sEntryForms);
     SetInputFormDelegate(sInputForms);
+    SetSpellingFormDelegate(sSpellingForms);
+    SpellSetDialogDelegate(&sSpellingDialog);
     // A record saved from a form sends the form its record-save event first.
     RecordSaveHooks save;
     save.broadcastFormEvent = [](void* formContext, int16_t event, void*) {
@@ -117,6 +135,8 @@ void UnregisterFormsWiring()
     CloseShownForm();
     UnregisterGridWiring();
     SetRecordSaveHooks({});
+    SpellSetDialogDelegate(nullptr);
+    ResetSpellingFormDelegate();
     ResetInputFormDelegate();
     ResetEntryFormDelegate();
     ResetOffscreenDrawing();

@@ -20,6 +20,15 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/controls/VFrameTextEdit.h"
+#include "framework/controls/VInputFilter.h"
+
+#include "framework/ui/VKeySwitch.h"
+
+#include "framework/core/KeyCodes.h"
+#include "framework/core/VClic.h"
+#include "framework/core/VText.h"
+
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbResources.h"
@@ -113,6 +122,78 @@ bool IsEmptyValue(const ValueCell& cell)
     }
 }
 
+// Mac text to the edit box's UTF-16 units, and back (a character Mac
+// Roman lacks becomes '?').
+std::u16string UnitsOfMacText(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    VText converted;
+    converted.FromChars(text.data(), 0, int32_t(text.size()), kCharSetMacRoman);
+    return TextEditUnitsOf(converted);
+}
+
+std::string MacTextOfUnits(const std::u16string& units)
+{
+    if (units.empty())
+        return {};
+    VText converted;
+    TextEditStringFromUnits(units, converted);
+    std::string out(units.size() * 2 + 1, '\0');
+    converted.ToCString(out.data(), int32_t(out.size()), kCharSetMacRoman);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+// The keystroke the edit box reads for a toolbox key character: the
+// editing keys by their key numbers, the others by their character.
+VKeySwitch EditKeyOf(uint8_t character, uint16_t modifiers)
+{
+    int16_t keyNumber = 0;
+    switch (character) {
+    case kKeyCharBackspace: keyNumber = kKeyDelete; break;
+    case kKeyCharDelete: keyNumber = kKeyForwardDelete; break;
+    case kKeyCharLeft: keyNumber = kKeyLeft; break;
+    case kKeyCharRight: keyNumber = kKeyRight; break;
+    case kKeyCharUp: keyNumber = kKeyUp; break;
+    case kKeyCharDown: keyNumber = kKeyDown; break;
+    case kKeyCharHome: keyNumber = kKeyHome; break;
+    case kKeyCharEnd: keyNumber = kKeyEnd; break;
+    default: break;
+    }
+    const uint16_t unit = UnitsOfMacText(std::string(1, char(character))).c_str()[0];
+    return VKeySwitch(keyNumber != 0 ? 0 : unit, keyNumber, (modifiers & kTbCommandKeyModifier) != 0,
+        (modifiers & kTbOptionKeyModifier) != 0, (modifiers & kTbShiftKeyModifier) != 0);
+}
+
+bool IsMoveKey(uint8_t character)
+{
+    return character == kKeyCharLeft || character == kKeyCharRight || character == kKeyCharUp
+        || character == kKeyCharDown || character == kKeyCharHome || character == kKeyCharEnd;
+}
+
+// The edit menu's key equivalents and their actions.
+struct EditKey {
+    uint8_t character;
+    bool shift;
+    int16_t action;
+};
+constexpr EditKey kEditKeys[] = {
+    {'z', false, kActionUndo}, {'z', true, kActionRedo}, {'y', false, kActionRedo}, {'x', false, kActionCut},
+    {'c', false, kActionCopy}, {'v', false, kActionPaste}, {'a', false, kActionSelectAll},
+};
+
+int16_t EditActionOfKey(uint8_t character, uint16_t modifiers)
+{
+    if (character >= 'A' && character <= 'Z')
+        character = uint8_t(character - 'A' + 'a');
+    const bool shift = (modifiers & kTbShiftKeyModifier) != 0;
+    for (const EditKey& key : kEditKeys)
+        if (key.character == character && key.shift == shift)
+            return key.action;
+    return 0;
+}
+
 // Releases a cell read from a field.
 void ClearCell(ValueCell* cell)
 {
@@ -143,6 +224,16 @@ saisierec::saisierec(int16_t table, bool newRecord, bool modificationAllowed)
 
 saisierec::~saisierec() = default;
 
+int32_t saisierec::Caret() const
+{
+    return EditBox() != nullptr ? fEditor->GetSelectionActive() : 0;
+}
+
+int32_t saisierec::SelectionAnchor() const
+{
+    return EditBox() != nullptr ? fEditor->GetSelectionAnchor() : 0;
+}
+
 // --- the life of the entry ---
 
 void saisierec::Start()
@@ -163,6 +254,8 @@ void saisierec::Close()
     fClosed = true;
     fCurrent = nullptr;
     fText.clear();
+    fEditor.reset();
+    fFilter.reset();
     BroadcastEvent(kFormEventUnload, false);
 }
 
@@ -195,7 +288,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         TbSetPort(TbGetWindowPort(window));
         Point local = event.where;
         TbGlobalToLocal(&local);
-        return HandleClick(local);
+        return HandleClick(local, event.modifiers);
     }
     case kTbUpdateEvent:
         if (TbWindowFromNumber(event.message) != HostWindow())
@@ -209,8 +302,15 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
 
 bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
 {
-    if ((modifiers & kTbCommandKeyModifier) != 0)
-        return false;   // the menus' keys
+    const bool command = (modifiers & kTbCommandKeyModifier) != 0;
+    if (command) {
+        if (const int16_t action = EditActionOfKey(character, modifiers); action != 0)
+            return PerformAction(action) || GetCurrentObject() != nullptr;
+        // The command key moves by words; any other is the menus'.
+        if (character != kKeyCharLeft && character != kKeyCharRight && character != kKeyCharHome
+            && character != kKeyCharEnd)
+            return false;
+    }
     switch (character) {
     case kKeyCharTab:
         TabToNext((modifiers & kTbShiftKeyModifier) != 0);
@@ -225,54 +325,32 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     default:
         break;
     }
-    VFormObject* current = GetCurrentObject();
-    if (current == nullptr)
+    if (GetCurrentObject() == nullptr || fEditor == nullptr)
         return false;
-    const int32_t length = int32_t(fText.size());
-    fCaret = std::clamp(fCaret, 0, length);
-    fAnchor = std::clamp(fAnchor, 0, length);
-    const int32_t from = std::min(fCaret, fAnchor);
-    const int32_t to = std::max(fCaret, fAnchor);
-    const auto takeSelection = [&] {
-        fText.erase(size_t(from), size_t(to - from));
-        fCaret = from;
-    };
-    switch (character) {
-    case kKeyCharLeft:
-        fCaret = from < to ? from : std::max(0, fCaret - 1);
-        break;
-    case kKeyCharRight:
-        fCaret = from < to ? to : std::min(length, fCaret + 1);
-        break;
-    case kKeyCharBackspace:
-    case kKeyCharDelete:
-        if (!fModificationAllowed)
-            return true;
-        if (from < to)
-            takeSelection();
-        else if (character == kKeyCharBackspace && fCaret > 0)
-            fText.erase(size_t(--fCaret), 1);
-        else if (character == kKeyCharDelete && fCaret < length)
-            fText.erase(size_t(fCaret), 1);
-        break;
-    default:
-        // Control characters type nothing; a read-only record takes no text.
-        if (character < 0x20 || !fModificationAllowed)
-            return character >= 0x20;
-        if (from < to)
-            takeSelection();
-        if (int32_t(fText.size()) >= kMaxTypedText)
-            return true;
-        fText.insert(size_t(fCaret), 1, char(character));
-        ++fCaret;
-        break;
-    }
-    fAnchor = fCaret;
+    // Control characters other than the editing keys type nothing.
+    if (character < 0x20 && character != kKeyCharBackspace && !IsMoveKey(character))
+        return false;
+    if (!KeyAllowed(character, modifiers))
+        return true;
+    // The typed text stops at its limit; a key that replaces a selection
+    // still goes in.
+    int32_t start = 0, end = 0;
+    fEditor->GetSelection(&start, &end);
+    if (character >= 0x20 && character != kKeyCharDelete && start == end
+        && fEditor->GetTextLength() >= kMaxTypedText)
+        return true;
+    (void)fEditor->DoKey(EditKeyOf(character, modifiers));   // a refused key changes nothing
+    SyncTypedText();
     InvalidateCurrent();
     return true;
 }
 
-bool saisierec::HandleClick(Point point)
+bool saisierec::KeyAllowed(uint8_t character, uint16_t) const
+{
+    return fModificationAllowed || IsMoveKey(character);
+}
+
+bool saisierec::HandleClick(Point point, uint16_t modifiers)
 {
     VFormObject* object = FindObjectAt(point, /*activeOnly=*/true);
     if (object == nullptr)
@@ -284,13 +362,29 @@ bool saisierec::HandleClick(Point point)
             (void)PerformAction(action);
         return true;
     }
-    if (IsObjectEnterable(entry) && entry != fCurrent)
-        (void)GiveFocus(entry);
+    if (!IsObjectEnterable(entry))
+        return true;
+    const bool newFocus = entry != fCurrent;
+    if (newFocus && (!GiveFocus(entry) || fCurrent != entry))
+        return true;
+    // A click into the object that has the focus places the caret (Shift
+    // extends the selection); the click that gives the focus selects all.
+    if (!newFocus && fEditor != nullptr) {
+        const Rect rect = object->GetLocalRect();
+        VClic click(int32_t(point.h) - rect.left, int32_t(point.v) - rect.top, 0, false, false,
+            (modifiers & kTbCommandKeyModifier) != 0, (modifiers & kTbOptionKeyModifier) != 0,
+            (modifiers & kTbShiftKeyModifier) != 0, 1, 0);
+        fEditor->ForwardClick(click);
+        SyncTypedText();
+        InvalidateCurrent();
+    }
     return true;
 }
 
 bool saisierec::PerformAction(int16_t action)
 {
+    if ((action >= kActionUndo && action <= kActionSelectAll) || action == kActionRedo)
+        return PerformEditAction(action);
     if (action == kActionCancel) {
         RequestEnd(false);
         return true;
@@ -308,6 +402,42 @@ bool saisierec::PerformAction(int16_t action)
     fEndRequested = true;
     fCancelRequested = false;
     fPostAction = uint8_t(action == kActionAccept ? kPostActionContinue : action);
+    return true;
+}
+
+bool saisierec::PerformEditAction(int16_t action)
+{
+    if (GetCurrentObject() == nullptr || fEditor == nullptr)
+        return false;
+    // A read-only record lets its text be copied and selected, no more.
+    if (!fModificationAllowed && action != kActionCopy && action != kActionSelectAll)
+        return false;
+    static constexpr struct {
+        int16_t action;
+        int32_t message;
+    } kMessages[] = {
+        {kActionUndo, kEditMsgUndo}, {kActionRedo, kEditMsgRedo}, {kActionCut, kEditMsgCut},
+        {kActionCopy, kEditMsgCopy}, {kActionPaste, kEditMsgPaste}, {kActionClear, kEditMsgClear},
+        {kActionSelectAll, kEditMsgSelectAll},
+    };
+    for (const auto& entry : kMessages) {
+        if (entry.action != action)
+            continue;
+        (void)fEditor->SendMessage(nullptr, entry.message, 0);
+        SyncTypedText();
+        InvalidateCurrent();
+        return true;
+    }
+    return false;
+}
+
+bool saisierec::CheckSpelling()
+{
+    if (GetCurrentObject() == nullptr || fEditor == nullptr || !fModificationAllowed)
+        return false;
+    fEditor->SpellCheck();
+    SyncTypedText();
+    InvalidateCurrent();
     return true;
 }
 
@@ -363,8 +493,10 @@ bool saisierec::LeaveCurrentObject()
     fCurrent = nullptr;
     fText.clear();
     fTextAtFocus.clear();
-    fCaret = 0;
-    fAnchor = 0;
+    if (fEditor != nullptr)
+        fEditor->LoseFocus(nullptr);
+    fEditor.reset();
+    fFilter.reset();
     return true;
 }
 
@@ -380,11 +512,43 @@ void saisierec::LoadTypedText(VFormObject* object)
     std::string text;
     int16_t alignment = 0;
     (void)object->GetDisplayString(&text, &alignment);
-    fText = text;
-    fTextAtFocus = text;
-    // The whole text is selected: typing replaces it.
-    fAnchor = 0;
-    fCaret = int32_t(fText.size());
+    const FormObject& o = *object->Description();
+    fEditor = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
+    fEditor->GainFocus();
+    fFilter.reset();
+    if (!o.entryFilter.empty())
+        fFilter = std::make_unique<VCompositeInputFilter>(UnitsOfMacText(o.entryFilter));
+    if (fFilter != nullptr) {
+        // The value laid into the filter's mask: what it cannot take stays out.
+        VText value;
+        TextEditStringFromUnits(UnitsOfMacText(text), value);
+        fFilter->SetEditFrameText(value, *fEditor);
+        fEditor->SetInputFilter(fFilter.get());
+    } else {
+        fEditor->SetCharacters(UnitsOfMacText(text), kTextEditReplaceAll);
+    }
+    fEditor->ClearUndo();
+    SyncTypedText();
+    fTextAtFocus = fText;
+    // The whole text is selected: typing replaces it (a filter with a
+    // mask keeps its one-character selection on the first position).
+    if (fFilter == nullptr || fFilter->GetMask().empty())
+        fEditor->SetSelection(0, -1);
+}
+
+void saisierec::SyncTypedText()
+{
+    if (fEditor == nullptr) {
+        fText.clear();
+        return;
+    }
+    if (fFilter != nullptr) {
+        VText value;
+        fFilter->GetEditFrameText(value, *fEditor);
+        fText = MacTextOfUnits(TextEditUnitsOf(value));
+        return;
+    }
+    fText = MacTextOfUnits(fEditor->GetCharacters());
 }
 
 bool saisierec::StoreTypedText(VFormObject* object)
@@ -506,14 +670,11 @@ int16_t saisierec::ButtonAction(const FormObject* entry) const
     return 0;
 }
 
-bool saisierec::EditedText(const VFormObject* object, std::string* text, int32_t* caret, int32_t* anchor) const
+VFrameTextEdit* saisierec::EditBoxOf(const VFormObject* object) const
 {
     if (fCurrent == nullptr || object == nullptr || object->Description() != fCurrent || fEndRequested)
-        return false;
-    *text = fText;
-    *caret = fCaret;
-    *anchor = fAnchor;
-    return true;
+        return nullptr;
+    return fEditor.get();
 }
 
 // --- record acceptance ---

@@ -3,17 +3,23 @@
 // the entry focus and the text being typed into it, the outcome of the
 // entry), takes the window's events (keys, clicks, updates) and turns them
 // into focus moves, keystrokes and the standard actions that end the entry,
-// and checks the mandatory fields before an accept. The record itself is
-// saved or dropped by the code that runs the form (InputFormRunner.h). One
-// thread: the fiber of the process that shows the form.
+// and checks the mandatory fields before an accept. Typing goes into an
+// edit box (a VFrameTextEdit, through the object's entry filter when it has
+// one) that the focused object owns while it has the focus and that draws
+// in its place. The record itself is saved or dropped by the code that
+// runs the form (InputFormRunner.h). One thread: the fiber of the process
+// that shows the form.
 #pragma once
 
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/VFormContext.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+class VFrameTextEdit;
+class VInputFilter;
 struct TbEventRecord;
 
 // Standard actions of an input form (the ones that end the entry).
@@ -23,19 +29,31 @@ constexpr int16_t kActionAcceptNext = 3;
 constexpr int16_t kActionAcceptPrevious = 4;
 constexpr int16_t kActionAcceptFirst = 5;
 constexpr int16_t kActionAcceptLast = 6;
+// The edit menu's actions on the current object.
+constexpr int16_t kActionUndo = 17;
+constexpr int16_t kActionCut = 18;
+constexpr int16_t kActionCopy = 19;
+constexpr int16_t kActionPaste = 20;
+constexpr int16_t kActionClear = 21;
+constexpr int16_t kActionSelectAll = 22;
+constexpr int16_t kActionRedo = 31;
 
 // The post-action a parent list reads after the entry ended.
 constexpr uint8_t kPostActionCancelled = 1;
 constexpr uint8_t kPostActionContinue = 2;
 
 // Keys an input form reads (the characters of the toolbox key events).
+constexpr uint8_t kKeyCharHome = 1;
 constexpr uint8_t kKeyCharEnter = 3;
+constexpr uint8_t kKeyCharEnd = 4;
 constexpr uint8_t kKeyCharBackspace = 8;
 constexpr uint8_t kKeyCharTab = 9;
 constexpr uint8_t kKeyCharReturn = 13;
 constexpr uint8_t kKeyCharEscape = 27;
 constexpr uint8_t kKeyCharLeft = 28;
 constexpr uint8_t kKeyCharRight = 29;
+constexpr uint8_t kKeyCharUp = 30;
+constexpr uint8_t kKeyCharDown = 31;
 constexpr uint8_t kKeyCharDelete = 127;
 
 // The most bytes typed into one object (a text field's value can be
@@ -80,17 +98,26 @@ public:
     // window they name; the close box cancels); true when the form used it.
     bool HandleEvent(const TbEventRecord& event);
     // A key: Tab and Shift+Tab move the focus, Return and Enter accept,
-    // Escape cancels, the arrows, Backspace and Delete edit, and a
-    // printable character replaces the selection (an object that takes
-    // the focus has all its text selected) or is typed at the caret.
+    // Escape cancels; the edit menu's key equivalents (the command key with
+    // Z, Shift+Z or Y, X, C, V and A) are its actions on the current
+    // object; any other key goes to the current object's edit box, through
+    // its entry filter: the arrows move (with the command key a word at a
+    // time, with Shift extending the selection), Backspace and Delete
+    // erase, and a printable character replaces the selection (an object
+    // that takes the focus has all its text selected) or is typed at the
+    // caret. A read-only record takes no change.
     bool HandleKey(uint8_t character, uint16_t modifiers);
     // A click at the point (window coordinates): a button runs its object
-    // method and its action, an enterable object takes the focus.
-    bool HandleClick(Point point);
-    // A standard action (cancel, accept and its variants); false when the
-    // action was refused (a mandatory value missing, an object that kept
-    // the focus).
+    // method and its action, an enterable object takes the focus and its
+    // edit box the click (Shift extends the selection to it).
+    bool HandleClick(Point point, uint16_t modifiers = 0);
+    // A standard action (cancel, accept and its variants, the edit menu's);
+    // false when the action was refused (a mandatory value missing, an
+    // object that kept the focus, an edit action without a current object).
     bool PerformAction(int16_t action);
+    // Checks the spelling of the current object's text with the spelling
+    // dialog; false without a current object.
+    bool CheckSpelling();
     // The accept and cancel of the entry commands (no checks for a cancel).
     void RequestEnd(bool accept);
 
@@ -119,19 +146,28 @@ public:
     uint8_t PostAction() const { return fPostAction; }
     bool IsNewRecord() const { return fNewRecord; }
     bool ModificationAllowed() const { return fModificationAllowed; }
+    // The current object's text as typed (Mac text), the caret's offset in
+    // it and the other end of the selection (the caret's when none).
     const std::string& TypedText() const { return fText; }
-    int32_t Caret() const { return fCaret; }
-    // The other end of the selection (the caret's offset when none).
-    int32_t SelectionAnchor() const { return fAnchor; }
+    int32_t Caret() const;
+    int32_t SelectionAnchor() const;
     FormEventExecutor& Executor() { return fExecutor; }
+    // The current object's edit box (null: no current object).
+    VFrameTextEdit* EditBox() const { return fCurrent != nullptr ? fEditor.get() : nullptr; }
 
-    bool EditedText(const VFormObject* object, std::string* text, int32_t* caret, int32_t* anchor) const override;
+    VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
 
 private:
     // Stores the typed text into the object's field or variable; true
     // when the stored value changed.
     bool StoreTypedText(VFormObject* object);
     void LoadTypedText(VFormObject* object);
+    // The edit box's text into fText, after every change.
+    void SyncTypedText();
+    // Whether the edit box may take the key (a read-only record takes only
+    // moves and copies).
+    bool KeyAllowed(uint8_t character, uint16_t modifiers) const;
+    bool PerformEditAction(int16_t action);
     void InvalidateCurrent();
     bool IsButton(const FormObject* entry) const;
     int16_t ButtonAction(const FormObject* entry) const;
@@ -146,10 +182,11 @@ private:
     uint8_t fPostAction = 0;
     FormObject* fCurrent = nullptr;
     int32_t fFocusDepth = 0;
-    // The text typed into the current object, its caret, and the text it
-    // showed when it took the focus.
+    // The current object's edit box and its entry filter (null: none), the
+    // text typed (the box's, as Mac text) and the text it showed when it
+    // took the focus.
+    std::unique_ptr<VFrameTextEdit> fEditor;
+    std::unique_ptr<VInputFilter> fFilter;
     std::string fText;
-    int32_t fCaret = 0;
-    int32_t fAnchor = 0;
     std::string fTextAtFocus;
 };

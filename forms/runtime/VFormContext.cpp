@@ -210,9 +210,9 @@ const std::string& VFormContext::LastRefusal()
     return sLastRefusal;
 }
 
-bool VFormContext::EditedText(const VFormObject*, std::string*, int32_t*, int32_t*) const
+VFrameTextEdit* VFormContext::EditBoxOf(const VFormObject*) const
 {
-    return false;
+    return nullptr;
 }
 
 void VFormContext::BroadcastEvent(uint8_t event, bool skipTableMethod)

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+class VFrameTextEdit;
 class VFormObject;
 class VPainter;
 struct FormObject;
@@ -164,10 +165,10 @@ public:
     bool DrawPendingUpdate();
     bool IsActive() const;
     void SetActiveOverride(int32_t value) { fActiveOverride = value; }
-    // The text being typed into the object, the caret's byte offset in it
-    // and the selection's other end, drawn in place of the object's value;
-    // false (the base answer) when the object is not being edited.
-    virtual bool EditedText(const VFormObject* object, std::string* text, int32_t* caret, int32_t* anchor) const;
+    // The edit box typed into while the object has the focus, drawn in
+    // place of the object's value; null (the base answer) when the object
+    // is not being edited.
+    virtual VFrameTextEdit* EditBoxOf(const VFormObject* object) const;
 
     // --- methods and events ---
     // The form method's code id (0: none), from the table's form list.

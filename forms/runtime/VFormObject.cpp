@@ -19,11 +19,14 @@
 #include "forms/appearance/VI_FormObjectFacts.h"
 #include "forms/appearance/VI_TabInfoBlock.h"
 
+#include "framework/controls/VFrameTextEdit.h"
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VLookHandler.h"
 #include "framework/graphics/FormDataDrawing.h"
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPainterGuards.h"
+#include "framework/graphics/VShape.h"
 #include "framework/core/VStr.h"
 #include "framework/util/NumberFormats.h"
 #include "framework/util/ValueCell.h"
@@ -630,16 +633,16 @@ void VFormObject::DrawPicture(VPainter& painter)
 void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
 {
     const FormObject& o = *fDescription;
-    std::string text;
-    int16_t alignment = 0;
-    int32_t caret = -1;
-    int32_t anchor = -1;
-    // The text being typed shows left-aligned, with its caret or selection.
-    const bool edited = fContext->EditedText(this, &text, &caret, &anchor);
-    if (!edited)
-        GetDisplayString(&text, &alignment);
     unsigned char font[256];
     FontNameOf(o.font, font);
+    // The object being typed into shows its edit box instead.
+    if (VFrameTextEdit* box = fContext->EditBoxOf(this)) {
+        DrawEditBox(painter, *box, font);
+        return;
+    }
+    std::string text;
+    int16_t alignment = 0;
+    GetDisplayString(&text, &alignment);
     VFormDataRecord data;
     data.rect = GetLocalRect();
     data.fontName = font;
@@ -648,32 +651,38 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
     data.foreColor = fore;
     data.backColor = back;
     DrawObjectValueText(painter, data, text.data(), int32_t(text.size()), ValueJustification(0, alignment));
-    if (edited)
-        DrawCaret(painter, text, caret, anchor);
 }
 
-void VFormObject::DrawCaret(VPainter& painter, const std::string& text, int32_t caret, int32_t anchor)
+void VFormObject::DrawEditBox(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName)
 {
     const FormObject& o = *fDescription;
     const Rect rect = GetLocalRect();
-    painter.SetFontStyle(o.style);
-    const auto xOf = [&](int32_t offset) {
-        offset = std::clamp<int32_t>(offset, 0, int32_t(text.size()));
-        const auto width = int32_t(painter.MeasureText(text.data(), offset, 0, 1.0) + 0.5);
-        return std::min<int32_t>(rect.left + width, rect.right - 1);
-    };
-    const int32_t x = xOf(caret);
-    const int32_t other = xOf(anchor);
-    painter.SetFontStyle(0);
-    if (other != x) {
-        // The selection shows inverted.
-        const int32_t left = std::min(x, other);
-        painter.InvertRectXYWH(left, rect.top + 1, std::max(x, other) - left, int32_t(rect.bottom) - rect.top - 2);
+    const int32_t width = int32_t(rect.right) - rect.left;
+    const int32_t height = int32_t(rect.bottom) - rect.top;
+    if (width <= 0 || height <= 0)
         return;
+    // The box lays its lines out in the object's font, as the painter makes
+    // it for the value's text.
+    if (fontName != nullptr && fontName[0] != 0) {
+        VStr<255> name;
+        name.FromMacPString(fontName);
+        painter.SetFontName(name);
+    } else {
+        painter.UseStandardFont(0);
     }
-    SetFormLineColor(painter, o.foreColor);
-    painter.DrawLine(x, rect.top + 1, x, rect.bottom - 2);
-    ResetFormPen(painter);
+    painter.SetFontSize(o.fontSize > 0 ? o.fontSize : 12, false);
+    painter.SetFontStyle(o.style);
+    (void)painter.GetFontAscent();   // makes the font
+    if (NativeFont* native = painter.GetNativeFont(); native != box.GetTextFont())
+        box.SetTextFont(native);
+    box.Resize(width, height, /*redraw=*/0);
+    {
+        VPainterClipSaver clip(painter);
+        painter.ClipToRect(VShape(rect.left, rect.top, width, height), /*intersect=*/true);
+        VPainterOriginGuard origin(painter, rect.left, rect.top);
+        box.DrawContent(painter);
+    }
+    painter.SetFontStyle(0);
 }
 
 void VFormObject::DrawField(VPainter& painter)

@@ -17,6 +17,7 @@
 #include <string>
 
 class VFormContext;
+class VFrameTextEdit;
 class VPainter;
 struct FormObject;
 struct ValueCell;
@@ -149,9 +150,8 @@ private:
     void DrawActive(VPainter& painter);
     void DrawListBox(VPainter& painter);
     void DrawValueText(VPainter& painter, int32_t fore, int32_t back);
-    // A one-pixel caret before the byte at the offset of the text shown,
-    // or the selection between the caret and the anchor inverted.
-    void DrawCaret(VPainter& painter, const std::string& text, int32_t caret, int32_t anchor);
+    // The edit box in the object's rectangle, in its font.
+    void DrawEditBox(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName);
     // Draws the object as a control of the look kind with the looks in
     // use; false when they drew nothing.
     bool DrawThroughLooks(VPainter& painter, uint8_t lookKind);

@@ -753,7 +753,13 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
         const NativeColor colour = NativeDCSetTextColor(dc, kTextEditTextColor);
         const uint32_t align = NativeDCSetTextAlign(dc,
             kNativeTextAlignLeft | kNativeTextAlignTop | (fRightToLeft ? kNativeTextAlignRtlReading : 0));
-        if (fFont != nullptr) {
+        if (fFont != nullptr && layout.Length() == end - start && !layout.Glyphs().empty()) {
+            // The layout made for the selection and the caret is the one
+            // drawn: a long line is laid out once a redraw.
+            NativeFontRef previous = NativeDCSelectFont(dc, fFont);
+            NativeDCDrawLayout(dc, left, top, layout);
+            NativeDCSelectFont(dc, previous);
+        } else if (fFont != nullptr) {
             NativeFontRef previous = NativeDCSelectFont(dc, fFont);
             NativeDCTextOut(dc, left, top, units, end - start);
             NativeDCSelectFont(dc, previous);

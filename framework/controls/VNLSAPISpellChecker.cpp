@@ -5,12 +5,17 @@
 #include "framework/controls/SpellEngine.h"
 #include "framework/controls/VFrameTextEdit.h"
 
+#include "platform/toolbox/HookRegistry.h"
+
 #include <algorithm>
 
 namespace {
 
 VSpellingDialogDelegate gNullDialog;
 VSpellingDialogDelegate* gDialog = &gNullDialog;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kDialogSlotListed = (RegisterDelegateSlot("VSpellingDialogDelegate",
+    [](const void*) { return gDialog != &gNullDialog; }, nullptr), true);
 
 bool IsWordUnit(char16_t c)
 {

@@ -1,10 +1,38 @@
-// The spelling commands over the spelling engine.
+// The spelling commands over the spelling engine and the forms' delegate.
 #include "language/commands/SpellingCommands.h"
 
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 
 #include "framework/controls/SpellEngine.h"
+#include "platform/toolbox/HookRegistry.h"
+
+namespace {
+
+NullSpellingFormDelegate sNullDelegate;
+SpellingFormDelegate* sDelegate = &sNullDelegate;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kFormsSlotListed = (RegisterDelegateSlot("SpellingFormDelegate",
+    [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
+
+} // namespace
+
+void SetSpellingFormDelegate(SpellingFormDelegate& delegate)
+{
+    sDelegate = &delegate;
+}
+
+void ResetSpellingFormDelegate()
+{
+    sDelegate = &sNullDelegate;
+}
+
+void CmdSpellCheck(CommandFrame*)
+{
+    // Without a text being typed the command does nothing, as the
+    // original's does without a focused edit frame.
+    (void)sDelegate->SpellCheckFocusedText();
+}
 
 void CmdSetSpellingDictionary(CommandFrame* frame)
 {
@@ -18,6 +46,7 @@ void CmdSetSpellingDictionary(CommandFrame* frame)
 
 void RegisterSpellingCommands()
 {
-    // The command number is a constant within range: registration cannot fail.
+    // The command numbers are constants within range: registration cannot fail.
+    (void)RegisterCommandHandler(kCommandSpellCheck, CmdSpellCheck);
     (void)RegisterCommandHandler(kCommandSetSpellingDictionary, CmdSetSpellingDictionary);
 }

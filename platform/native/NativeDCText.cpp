@@ -134,24 +134,16 @@ bool ValidText(const uint16_t* text, int32_t count)
     return count >= 0 && (count == 0 || text != nullptr);
 }
 
-// The output of TextOut and ExtTextOut.
-bool DrawRun(NativeDCRef dc, int32_t x, int32_t y, uint32_t options, const NativeRegionRect* rect,
-    const uint16_t* text, int32_t count, const int32_t* dx)
+// The output of a laid-out line in the DC's font.
+bool DrawLaidOut(NativeDCRef dc, NativeFontRef font, int32_t x, int32_t y, uint32_t options,
+    const NativeRegionRect* rect, const NativeTextLayout& layout)
 {
-    if (dc == nullptr || !ValidText(text, count))
-        return false;
-    NativeFontRef font = NativeDCGetFont(dc);
-    if (font == nullptr)
-        return false;
     NativeTextMetrics metrics;
     NativeFontDescription description;
     NativeFontGetMetrics(font, &metrics);
     NativeFontGetDescription(font, &description);
 
     const uint32_t align = NativeDCGetTextAlign(dc);
-    NativeTextLayout& layout = ScratchLayout();
-    if (!layout.Build(font, text, count, (align & kNativeTextAlignRtlReading) != 0 ? kNativeLayoutRtl : 0, dx))
-        return false;
     const int64_t extent = layout.Width();
 
     int32_t refX = x;
@@ -277,6 +269,22 @@ bool DrawRun(NativeDCRef dc, int32_t x, int32_t y, uint32_t options, const Nativ
         }
     }
     return true;
+}
+
+// The output of TextOut and ExtTextOut.
+bool DrawRun(NativeDCRef dc, int32_t x, int32_t y, uint32_t options, const NativeRegionRect* rect,
+    const uint16_t* text, int32_t count, const int32_t* dx)
+{
+    if (dc == nullptr || !ValidText(text, count))
+        return false;
+    NativeFontRef font = NativeDCGetFont(dc);
+    if (font == nullptr)
+        return false;
+    const uint32_t align = NativeDCGetTextAlign(dc);
+    NativeTextLayout& layout = ScratchLayout();
+    if (!layout.Build(font, text, count, (align & kNativeTextAlignRtlReading) != 0 ? kNativeLayoutRtl : 0, dx))
+        return false;
+    return DrawLaidOut(dc, font, x, y, options, rect, layout);
 }
 
 } // namespace
@@ -405,4 +413,14 @@ bool NativeDCExtTextOut(NativeDCRef dc, int32_t x, int32_t y, uint32_t options, 
     const uint16_t* text, int32_t count, const int32_t* dx)
 {
     return DrawRun(dc, x, y, options, rect, text, count, dx);
+}
+
+bool NativeDCDrawLayout(NativeDCRef dc, int32_t x, int32_t y, const NativeTextLayout& layout)
+{
+    if (dc == nullptr)
+        return false;
+    NativeFontRef font = NativeDCGetFont(dc);
+    if (font == nullptr)
+        return false;
+    return DrawLaidOut(dc, font, x, y, 0, nullptr, layout);
 }

@@ -40,6 +40,8 @@
 
 #include <cstdint>
 
+class NativeTextLayout;
+
 constexpr uint32_t kNativeTextAlignLeft = 0;
 constexpr uint32_t kNativeTextAlignRight = 2;
 constexpr uint32_t kNativeTextAlignCenter = 6;
@@ -84,6 +86,12 @@ constexpr uint32_t kNativeEtoClipped = 0x0004;   // draw only within the rectang
 // widths when dx is not null; the rectangle is used by the options.
 bool NativeDCExtTextOut(NativeDCRef dc, int32_t x, int32_t y, uint32_t options, const NativeRegionRect* rect,
     const uint16_t* text, int32_t count, const int32_t* dx);
+// A line laid out already (NativeTextLayout::Build in the DC's selected
+// font, in the paragraph direction the alignment names), drawn as
+// NativeDCTextOut draws its text: an editor that laid the line out for its
+// caret and selection draws it without laying it out again. The layout
+// must come from the font selected now.
+bool NativeDCDrawLayout(NativeDCRef dc, int32_t x, int32_t y, const NativeTextLayout& layout);
 
 // --- text in a rectangle (DrawTextEx) ---
 constexpr uint32_t kNativeDtLeft = 0x0000;

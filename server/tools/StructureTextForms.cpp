@@ -49,7 +49,8 @@ const char* const kFormTextHelp =
     "OPTIONS: font N, size N (negative: relative), style N, colors FORE BACK\n"
     "      (colour indexes), line WIDTH HEIGHT, title TEXT (a title \":LIST,ITEM\"\n"
     "      names an item of a string list), code N (the object's method), entry\n"
-    "      (the object takes keystrokes); shapes: filled, pattern FILL FRAME (two\n"
+    "      (the object takes keystrokes), filter TEXT (the entry filter of a field\n"
+    "      or an active object, such as &9 or ~A###); shapes: filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
     "\n"
     "  picture-resource ID HEX           a picture the structure keeps as its\n"
@@ -84,6 +85,8 @@ struct Options {
     bool hasCode = false;
     int16_t code = 0;
     bool entry = false;
+    // The entry filter text of a field or an active object (empty: none).
+    std::string filter;
     // Shapes: the fill flag and the fill and frame patterns (8 rows each).
     bool filled = false;
     bool hasPatterns = false;
@@ -369,6 +372,16 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
             }
         } else if (w == "entry") {
             o->entry = true;
+        } else if (w == "filter") {
+            if (++i >= words.size() || words[i].empty()) {
+                *reason = "\"filter\" needs a text";
+                return false;
+            }
+            o->filter = words[i];
+            if (o->filter.size() > 255) {
+                *reason = "an entry filter has at most 255 characters";
+                return false;
+            }
         } else if (w == "filled") {
             o->filled = true;
         } else if (w == "pattern") {
@@ -396,6 +409,10 @@ void LayoutParser::ExtensionWords(const Options& options)
     if (options.hasCode) {
         fForm.Word(-2);
         fForm.Word(options.code);
+    }
+    if (!options.filter.empty()) {
+        fForm.Word(-3);
+        fForm.PString(options.filter);
     }
     fForm.Word(0);   // no display format
 }

@@ -286,6 +286,43 @@ TEST_F(FormLoaderTest, ActiveObjectsTakeTheirFlagsEventsAndCodeIds)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "pla");
 }
 
+TEST_F(FormLoaderTest, FieldObjectsReadTheirEntryFilterAfterTheCodeId)
+{
+    struct Case {
+        const char* name;
+        std::vector<int16_t> before;   // extension words before the filter word
+        bool truncated;                // the filter text runs past the end
+    };
+    const Case cases[] = {
+        {"code id, then filter", {-2, 12}, false},
+        {"filter alone", {}, false},
+        {"filter cut short", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormBytes bytes;
+        bytes.Header(1).Byte(1).Byte(0).Bounds({1, 2, 3, 4}).W(2).Byte(0).Byte(0).Zeros(6).Byte(0).Zeros(1);
+        bytes.Byte(1).Zeros(7).PStr("Name");
+        for (int16_t word : c.before)
+            bytes.W(word);
+        bytes.W(-3);
+        if (c.truncated) {
+            bytes.Byte(40).Byte('&');   // a length past the bytes that follow
+            ASSERT_EQ(Read(bytes), kErrFormDamaged);
+            continue;
+        }
+        bytes.PStr("&9##");
+        bytes.W(0);   // no display format
+        bytes.End();
+        ASSERT_EQ(Read(bytes), 0);
+        const FormObject* field = Page(1);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->entryFilter, "&9##");
+        EXPECT_EQ(GetObjectCodeId(field), c.before.empty() ? 0 : 12);
+        EXPECT_FALSE(field->hasFormat);
+    }
+}
+
 TEST_F(FormLoaderTest, FieldObjectsReadTheirExtensionWordsAndFormat)
 {
     FormBytes bytes;

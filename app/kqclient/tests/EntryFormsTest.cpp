@@ -7,7 +7,11 @@
 // record on the first customer: Escape leaves the server's record as it
 // was, Return saves the change. The form's and the name
 // field's methods note the phases of their events, which the sample's
-// method shows. The frame with the form, its typed text and caret matches
+// method shows. Typing goes through the field's edit box: word moves,
+// selections with Shift, the edit menu's keys (select all, undo, redo), and
+// the city field's entry filter, which takes digits only; the form's Spell
+// button checks the name's spelling with the spelling dialog, answered by
+// scripted keys. The frame with the form, its typed text and caret matches
 // the golden image tests/data/kqclient-entry-form.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -23,11 +27,14 @@ class EntryFormsTest : public ServedSampleTest {
 protected:
     // Runs Alice's client, hands it the script once its application
     // environment runs, and reads its output to its end.
-    std::string RunScripted(const std::string& script)
+    std::string RunScripted(const std::string& script, bool dialogInput = false)
     {
         const std::string path = fFolder + "/input";
         NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path}) != 0)
+        std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + path};
+        if (dialogInput)
+            environment.push_back("KQ_DIALOG_INPUT=1");
+        if (StartClient("Alice", "alice-pw", &client, {}, environment) != 0)
             return "<not started>";
         std::string output;
         if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
@@ -76,6 +83,18 @@ const char* const kReturn = "key 13 13\n";
 const char* const kEscape = "key 27 27\n";
 // Backspace takes the character before the caret.
 const char* const kBackspace = "key 8 8\n";
+// The arrows (native virtual key, toolbox character), and the modifiers
+// held around a key.
+const char* const kLeft = "key 37 28\n";
+const char* const kRight = "key 39 29\n";
+std::string WithControl(const std::string& keys)
+{
+    return "keydown 17\n" + keys + "keyup 17\n";
+}
+std::string WithShift(const std::string& keys)
+{
+    return "keydown 16\n" + keys + "keyup 16\n";
+}
 
 TEST_F(EntryFormsTest, AcceptSavesCancelAndAMissingMandatoryNameSaveNothing)
 {
@@ -127,8 +146,8 @@ TEST_F(EntryFormsTest, AChangeIsOnTheServerAfterOKAndNotAfterCancel)
         + kReturn + kChangeCustomer + TypeText("Ada") + kEscape + kChangeCustomer + TypeText("Ada") + kReturn
         + kQuit);
     size_t from = 0;
-    for (const char* line : {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Grace",
-             "alert: Change OK: 1; name: Ada"}) {
+    for (const char* line : {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Grace; city: 20",
+             "alert: Change OK: 1; name: Ada; city: 20"}) {
         const size_t at = output.find(std::string("kqclient: ") + line + "\n", from);
         EXPECT_NE(at, std::string::npos) << line << "\n" << output;
         if (at != std::string::npos)
@@ -136,6 +155,126 @@ TEST_F(EntryFormsTest, AChangeIsOnTheServerAfterOKAndNotAfterCancel)
     }
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     EXPECT_EQ(ServerCustomersLine(), "kqclient: table Customers: 1 records");
+}
+
+TEST_F(EntryFormsTest, TheEditBoxMovesByWordsSelectsUndoesAndFiltersItsKeys)
+{
+    struct Case {
+        const char* name;
+        std::string nameKeys;   // typed into the name field
+        std::string cityKeys;   // typed into the city field
+        const char* saved;       // the Change customer line afterwards
+    };
+    const Case cases[] = {
+        // Ctrl+Left goes to the start of "Hopper", Shift+Ctrl+Right selects
+        // it, and typing replaces the selection.
+        {"a word selected and replaced",
+            TypeText("Grace Hopper") + WithControl(kLeft) + WithShift(WithControl(kRight)) + TypeText("Brewster"),
+            TypeText("20"), "name: Grace Brewster; city: 20"},
+        // Shift+Left twice selects "er" and Backspace takes it; Left steps
+        // back before the last "p", Right past it to the end.
+        {"a selection by Shift and the arrows", TypeText("Hopper") + WithShift(std::string(kLeft) + kLeft)
+                + kBackspace + kLeft + TypeText("a") + kRight + TypeText("s"),
+            TypeText("20"), "name: Hopaps; city: 20"},
+        // Select all and typing replace the text; undo puts it back, redo
+        // does the typing again and undo takes it back once more.
+        {"undo and redo through the edit menu's keys",
+            TypeText("Ada") + WithControl(TypeText("a")) + TypeText("Bob") + WithControl(TypeText("z"))
+                + WithControl(TypeText("y")) + WithControl(TypeText("z")),
+            TypeText("20"), "name: Ada; city: 20"},
+        // The city takes digits only: the letters are refused.
+        {"the city's filter refusing letters", TypeText("Ada"), TypeText("2x0y"), "name: Ada; city: 20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = RunScripted(std::string(kNewCustomer) + c.nameKeys + kTab + c.cityKeys
+            + kReturn + kChangeCustomer + kEscape + kQuit);
+        size_t from = 0;
+        for (const std::string line : {std::string("alert: Entry OK: 1; customers: 1"),
+                 std::string("alert: Change OK: 0; ") + c.saved}) {
+            const size_t at = output.find("kqclient: " + line + "\n", from);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+            if (at != std::string::npos)
+                from = at;
+        }
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        // Each case starts from an empty table again.
+        TearDown();
+        SetUp();
+    }
+}
+
+// The Spell button (form point 46, 102 in the window at 20, 60) checks the
+// name: the dialog shows each questioned word with its first suggestion,
+// and Return changes it.
+const char* const kClickSpell = "click 66 162\n";
+
+TEST_F(EntryFormsTest, TheSpellButtonCorrectsTheNameThroughTheSpellingDialog)
+{
+    // With the dialogs answering scripted input, every alert waits for its
+    // key: the other dialogs get Return; the entry's scripts follow what
+    // the program reports.
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {"kqclient: the application environment runs\n", std::string(kNewCustomer) + TypeText("Grace Hoper")
+                + kClickSpell},
+        {"kqclient: dialog shown: Spelling ", std::string(kReturn) + kTab + TypeText("20") + kReturn},
+        {"kqclient: start-up method New customer ran", std::string(kChangeCustomer) + kEscape},
+        {"kqclient: start-up method Change customer ran", kQuit},
+    };
+    const std::string path = fFolder + "/input";
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path, "KQ_DIALOG_INPUT=1"}),
+        0);
+    std::string output;
+    std::vector<std::string> pending;
+    size_t step = 0;
+    size_t stepFrom = 0;
+    size_t dialogsFrom = 0;
+    int32_t quiet = 0;
+    char buffer[4096];
+    const std::string shown = "kqclient: dialog shown: ";
+    for (;;) {
+        for (size_t at; (at = output.find(shown, dialogsFrom)) != std::string::npos;) {
+            const size_t end = output.find('\n', at);
+            if (end == std::string::npos)
+                break;
+            dialogsFrom = end;
+            if (output.compare(at + shown.size(), 9, "Spelling ") != 0)
+                pending.push_back(kReturn);
+        }
+        if (step < steps.size()) {
+            if (const size_t at = output.find(steps[step].first, stepFrom); at != std::string::npos) {
+                pending.push_back(steps[step].second);
+                stepFrom = at + 1;
+                ++step;
+            }
+        }
+        // One script at a time: the next once the program took the last.
+        if (!pending.empty() && !std::filesystem::exists(path)) {
+            std::ofstream(path + ".part") << pending.front();
+            std::filesystem::rename(path + ".part", path);
+            pending.erase(pending.begin());
+        }
+        const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 250);
+        if (n < 0 || (n == 0 && ++quiet >= 240))
+            break;
+        if (n > 0) {
+            quiet = 0;
+            output.append(buffer, size_t(n));
+        }
+    }
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(step, steps.size()) << output;
+    size_t from = 0;
+    for (const char* line : {"dialog shown: Spelling", "alert: Entry OK: 1; customers: 1",
+             "alert: Change OK: 0; name: Grace Hope; city: 20\n"}) {
+        const size_t at = output.find(std::string("kqclient: ") + line, from);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+        if (at != std::string::npos)
+            from = at;
+    }
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 TEST_F(EntryFormsTest, TheFormShowsTheTypedTextAndTheCaret)

@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 31u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 32u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bar 1 ('BAKQ' 1).
         EXPECT_EQ(OpenDatabaseMenuBars(), std::vector<int16_t>{1});
@@ -354,7 +354,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method New customer", "method Change customer",
         "method DialogsCheck",
         "method ProcessesCheck", "method ProcWorker", "method ProcSleeper", "method OutsideCheck",
-        "method SerialCheck", "method Catch serial error", "method BlobsCheck",
+        "method SerialCheck", "method Catch serial error", "method Spell button", "method BlobsCheck",
     };
     EXPECT_EQ(listing, expected);
 }

@@ -1,0 +1,45 @@
+// The spelling dialog: the program's form "Spelling" run over a spelling
+// check (VNLSAPISpellChecker.h) word by word. It shows the questioned word
+// (vWrongWord) and a replacement (vCorrection, the engine's first
+// suggestion, which the user may retype), and its buttons ignore the word
+// (butIgnore), ignore it everywhere (butIgnoreAl), change it (butChange,
+// the default button: Return presses it), change it everywhere
+// (butChangeAl) or add it to the personal dictionary (butAdd); after each
+// the next questioned word shows, and the dialog ends accepted when none is
+// left. Cancel (Escape) ends it before. One thread: the fiber of the
+// process that runs the check.
+#pragma once
+
+#include "app/dialogs/ADialKQ.h"
+
+#include "framework/controls/VNLSAPISpellChecker.h"
+
+// The name of the program's form.
+extern const char* const kSpellingForm;
+
+class VNLSAPISpellingDialog : public ADialKQ {
+public:
+    // The checker must have a questioned word selected (its FindNextError
+    // answered true); not owned.
+    explicit VNLSAPISpellingDialog(VNLSAPISpellChecker& checker);
+
+    // Whether every word was dealt with when the dialog ended.
+    bool IsFinished() const { return fFinished; }
+
+protected:
+    void AfterOpen() override;
+    int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
+
+private:
+    // Shows the checker's current word and its first suggestion.
+    void ShowCurrentWord();
+
+    VNLSAPISpellChecker& fChecker;
+    bool fFinished = false;
+};
+
+// The program's spelling dialog for the checkers.
+class ProgramSpellingDialog final : public VSpellingDialogDelegate {
+public:
+    bool RunSpellingDialog(VNLSAPISpellChecker& checker) override;
+};
