@@ -8,6 +8,9 @@
 
 #include "language/commands/CommandDialogs.h"
 
+#include "app/process/ProcessScheduler.h"
+
+#include "structure/SecurityHooks.h"
 #include "structure/SharedServices.h"
 
 #include "framework/util/AlertHooks.h"
@@ -121,6 +124,15 @@ public:
     }
 };
 ProgramDialogHost sHost;
+// A process disposed of while its dialog waits: its records go with it.
+class DialogProcessDisposal : public ProcessDisposalDelegate {
+public:
+    void ProcessDisposing(int16_t n) override { (void)CloseDialogsOfProcess(n); }
+};
+DialogProcessDisposal sDisposal;
+
+// Whether the log-in ran as a dialog (its refusals then show an alert).
+bool sLogInDialogShown = false;
 
 std::string PascalText(const unsigned char* text)
 {
@@ -132,6 +144,7 @@ std::string PascalText(const unsigned char* text)
 void RegisterDialogsWiring()
 {
     SetDialogHostDelegate(sHost);
+    SetProcessDisposalDelegate(sDisposal);
     SetCommandDialogs(sDialogs);
     // The utility layer's alerts: the attention alert and the yes/no question.
     AlertHooks alerts{};
@@ -156,6 +169,7 @@ void UnregisterDialogsWiring()
     SetDialogContextHooks({});
     SetAlertHooks({});
     ResetCommandDialogs();
+    ResetProcessDisposalDelegate();
     ResetDialogHostDelegate();
 }
 
@@ -163,4 +177,74 @@ void ShowProgramAlertDialog(const std::string& what, const std::string& text)
 {
     WriteLine(what + ": " + text);
     ShowAttentionAlert(std::string(text));
+}
+
+bool ShowDialogFromOption(const std::string& value)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t semicolon = value.find(';', start);
+        parts.push_back(value.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
+        if (semicolon == std::string::npos)
+            break;
+        start = semicolon + 1;
+    }
+    const std::string name = parts.front();
+    parts.erase(parts.begin());
+    bool opened = false;
+    const bool accepted = RunNamedDialog(name, parts, &opened);
+    if (!opened) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "kqclient: no dialog form %s\n", name.c_str());
+        std::fflush(stderr);
+        return false;
+    }
+    WriteLine("dialog " + name + (accepted ? " accepted" : " cancelled"));
+    return true;
+}
+
+bool LogInDialogCanRun()
+{
+    return sHost.UserCanAnswer();
+}
+
+void RunLogInDialogPass(PasswordDialogState* state)
+{
+    const std::string form = state->form == kLogInListForm ? state->form : std::string(kLogInForm);
+    std::string name = state->form == kLogInListForm
+        ? (state->selected >= 0 && size_t(state->selected) < state->listNames.size()
+                  ? state->listNames[size_t(state->selected)]
+                  : std::string())
+        : state->userName;
+    std::string password;
+    sLogInDialogShown = true;
+    WriteLine("log-in dialog");
+    const bool accepted = RunLogInDialog(form, &name, state->nameEnterable, state->focusOnPassword, &password);
+    if (!accepted) {
+        WipeDialogSecret(&password);
+        state->cancelled = true;
+        ReportOutcome(false);
+        return;
+    }
+    if (state->form == kLogInListForm) {
+        // The list's user of the typed name (none: the log-in is refused).
+        state->selected = -1;
+        for (size_t i = 0; i < state->listNames.size(); ++i)
+            if (state->listNames[i] == name)
+                state->selected = int32_t(i);
+    } else if (state->nameEnterable) {
+        state->userName = name;
+    }
+    WipeDialogSecret(&state->password);
+    state->password = password;
+    WipeDialogSecret(&password);
+    state->accepted = true;
+    ReportOutcome(true);
+}
+
+void ShowLogInRefusedAlert()
+{
+    if (sLogInDialogShown)
+        ShowProgramAlertDialog("alert", "The user name or password was refused. Please try again.");
 }

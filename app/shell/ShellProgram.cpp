@@ -440,6 +440,15 @@ bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* 
                 return false;
             }
             options->showForm = value;
+        } else if (arg == "--show-dialog") {
+            const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+            const size_t name = value.find(';');
+            const size_t length = name == std::string::npos ? value.size() : name;
+            if (length == 0 || length > 31) {
+                *error = "--show-dialog needs \"NAME[;TEXT...]\" with a name of 1 to 31 characters";
+                return false;
+            }
+            options->showDialogs.push_back(value);
         } else if (arg == "--print-form") {
             const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
             const size_t semicolon = value.find(';');
@@ -483,6 +492,8 @@ const char* ShellOptionsHelp()
            "                      methods, then end the session\n"
            "  --show-form \"TABLE;FORM\"  after the start-up methods, show the table's form\n"
            "                      in a window of its own (headless: draw it, then end)\n"
+           "  --show-dialog \"NAME[;TEXT...]\"  after the start-up methods, show the\n"
+           "                      program's own dialog NAME with the texts (repeatable)\n"
            "  --print-form \"TABLE;FORM\"  after the start-up methods, print the table's\n"
            "                      form in the printer look, one A4 page, into the file\n"
            "  --pdf FILE          that --print-form writes (a PDF file)\n"

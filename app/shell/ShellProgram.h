@@ -26,6 +26,9 @@ struct ShellOptions {
     bool show = false;
     // "TABLE;FORM": the form to show once the start-up methods ran (empty: none).
     std::string showForm;
+    // "NAME;TEXT;...": the program's own dialogs to show, in order, once the
+    // start-up methods ran (their texts in "mess0" to "mess3").
+    std::vector<std::string> showDialogs;
     // "TABLE;FORM": the form to print, in the printer look, into the PDF
     // file pdfPath names (both or neither).
     std::string printForm;
