@@ -25,6 +25,7 @@ const char* const kLanguageAlertForm = "runAlert";
 const char* const kLanguageConfirmForm = "doconfirm";
 const char* const kLogInListForm = "PassBootList";
 const char* const kLogInForm = "PassBootNoList";
+const char* const kBusyServerForm = "busyserver";
 
 namespace {
 
@@ -222,4 +223,22 @@ bool RunLogInDialog(const std::string& form, std::string* userName, bool nameEnt
     WipeDialogSecret(password);
     *password = dialog.Record()->secretText;
     return true;
+}
+
+bool RunBusyServerDialog(const std::string& process, int32_t ticks)
+{
+    DialogRecord* preset = NewDialogVariables(true);
+    if (preset == nullptr)
+        return false;
+    SetDialogText(preset, "mess0", process);
+    DialogRecord* dialog = OpenDialog(kBusyServerForm, kDialogModal, preset);
+    if (dialog == nullptr) {
+        CloseDialog(preset);
+        return false;
+    }
+    unsigned char name[32] = {};
+    bool cancelled = false;
+    const bool finished = RunDialogFor(dialog, ticks, name, &cancelled);
+    CloseDialog(dialog);
+    return finished && cancelled;
 }

@@ -23,6 +23,7 @@ extern const char* const kLanguageAlertForm;    // "runAlert"
 extern const char* const kLanguageConfirmForm;  // "doconfirm"
 extern const char* const kLogInListForm;        // "PassBootList"
 extern const char* const kLogInForm;            // "PassBootNoList"
+extern const char* const kBusyServerForm;       // "busyserver"
 
 // The message and OK (attention).
 void ShowAttentionAlert(const std::string& text);
@@ -65,3 +66,9 @@ bool RunNamedDialog(const std::string& form, const std::vector<std::string>& tex
 // then what was typed. The caller wipes *password once used.
 bool RunLogInDialog(const std::string& form, std::string* userName, bool nameEnterable, bool focusOnPassword,
     std::string* password);
+
+// The busy-server dialog (busyserver) naming the waiting process in
+// "mess0", shown for at most ticks while the request waits to be sent
+// again: true when the user cancelled (Cancel or Escape); false when the
+// time ran out or the user asked to send again at once (OK or Return).
+bool RunBusyServerDialog(const std::string& process, int32_t ticks);

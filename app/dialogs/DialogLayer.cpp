@@ -27,6 +27,7 @@
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -508,7 +509,11 @@ bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
     return true;
 }
 
-bool RunDialog(DialogRecord* record, unsigned char* objectName, bool* cancelled)
+namespace {
+
+// The modal loop; with a limit (ticks > 0) it also ends, unfinished, when
+// that many ticks have passed.
+bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectName, bool* cancelled)
 {
     if (record == nullptr || record->variablesOnly) {
         if (cancelled != nullptr)
@@ -522,7 +527,10 @@ bool RunDialog(DialogRecord* record, unsigned char* objectName, bool* cancelled)
         // Nobody can answer: the dialog ends at once, as if cancelled.
         EndPass(record, kCancelName, true, true);
     }
+    const uint32_t start = TbTickCount();
     while (record->objectName[0] == 0 && !record->finished) {
+        if (ticks > 0 && TbTickCount() - start >= uint32_t(ticks))
+            break;
         if (DialogProcessStopping()) {
             EndPass(record, kCancelName, true, true);
             break;
@@ -545,6 +553,18 @@ bool RunDialog(DialogRecord* record, unsigned char* objectName, bool* cancelled)
     if (cancelled != nullptr)
         *cancelled = record->cancelled;
     return record->finished;
+}
+
+} // namespace
+
+bool RunDialog(DialogRecord* record, unsigned char* objectName, bool* cancelled)
+{
+    return RunDialogLoop(record, 0, objectName, cancelled);
+}
+
+bool RunDialogFor(DialogRecord* record, int32_t ticks, unsigned char* objectName, bool* cancelled)
+{
+    return RunDialogLoop(record, ticks > 0 ? ticks : 1, objectName, cancelled);
 }
 
 void EndDialog(DialogRecord* record, bool cancel)

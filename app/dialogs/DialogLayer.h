@@ -119,6 +119,9 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
 // whether the dialog was cancelled. True when the dialog finished. A
 // process that is stopping cancels its dialog.
 bool RunDialog(DialogRecord* record, unsigned char* objectName, bool* cancelled);
+// RunDialog for at most ticks (a sixtieth of a second each): false with an
+// empty *objectName when the time ran out first.
+bool RunDialogFor(DialogRecord* record, int32_t ticks, unsigned char* objectName, bool* cancelled);
 // Whether the running process was asked to stop (its dialogs end, cancelled).
 bool DialogProcessStopping();
 // Hands one event to the dialog; false when it is not the dialog's (an

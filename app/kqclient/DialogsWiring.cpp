@@ -248,3 +248,20 @@ void ShowLogInRefusedAlert()
     if (sLogInDialogShown)
         ShowProgramAlertDialog("alert", "The user name or password was refused. Please try again.");
 }
+
+bool DialogsCanBeAnswered()
+{
+    return sHost.UserCanAnswer();
+}
+
+bool BusyServerDialogWait(const unsigned char* processName, int16_t processNumber, int32_t ticks)
+{
+    std::string process = PascalText(processName);
+    if (process.empty())
+        process = "Process " + std::to_string(processNumber != 0 ? processNumber : CurrentProcessNumber());
+    WriteLine("the server is busy: " + process + " waits");
+    const bool cancelled = RunBusyServerDialog(process, ticks);
+    if (cancelled)
+        ReportOutcome(false);
+    return cancelled;
+}

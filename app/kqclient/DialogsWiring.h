@@ -39,3 +39,12 @@ bool LogInDialogCanRun();
 void RunLogInDialogPass(PasswordDialogState* state);
 // The log-in was refused: the alert of it, when the log-in dialog runs.
 void ShowLogInRefusedAlert();
+
+// Whether a user answers the program's dialogs (a display, or headless
+// scripted input meant for them).
+bool DialogsCanBeAnswered();
+// The server answered busy: the busy-server dialog for the process (its
+// name, or "Process N") while the request waits to go again; true when the
+// user cancelled. Nobody to answer: the wait without a dialog, never
+// cancelled.
+bool BusyServerDialogWait(const unsigned char* processName, int16_t processNumber, int32_t ticks);

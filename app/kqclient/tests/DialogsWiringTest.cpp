@@ -328,6 +328,44 @@ TEST_F(DialogsWiringTest, WithoutAUserTheLogInDialogAsksAndARefusedPasswordAsksA
     ExpectGolden(captures, "PassBootList", output);
 }
 
+TEST_F(DialogsWiringTest, ABusyServerShowsItsDialogWhichSendsAgainOrGivesUp)
+{
+    struct Case {
+        const char* name;
+        const char* busyReplies;
+        std::deque<Answer> answers;
+        int32_t status;
+        std::vector<std::string> expected;
+    };
+    std::deque<Answer> escapes;
+    for (int i = 0; i < 20; ++i)
+        escapes.push_back([](const Placed&) { return std::string(kEscape); });
+    const Case cases[] = {
+        {"sent again at once twice, then accepted", "2",
+            {[](const Placed&) { return std::string(kReturn); }, [](const Placed&) { return std::string(kReturn); }},
+            0, {"variable vConfirmOK = 1", "database Sample opened as user 3"}},
+        {"given up", "999999", escapes, 3, {"dialog cancelled"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(fServer->Stop(), 0);
+        fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
+            "--files", fFolder + "/served/files", "--files-base", "Sample", "--busy", c.busyReplies});
+        ASSERT_NE(fServer->Port(), 0);
+        int32_t status = -1;
+        std::string errors;
+        const std::string output = RunAnswering(c.answers, std::string(), &status, false, &errors);
+        EXPECT_NE(output.find("kqclient: the server is busy: "), std::string::npos) << output;
+        EXPECT_NE(output.find("kqclient: dialog shown: busyserver at "), std::string::npos) << output;
+        if (c.status == 0)
+            EXPECT_EQ(status, 0) << output << errors;
+        else
+            EXPECT_NE(status, 0) << output << errors;
+        for (const std::string& line : c.expected)
+            EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;
+    }
+}
+
 TEST_F(DialogsWiringTest, ACancelledLogInDialogOpensNothing)
 {
     int32_t status = -1;
