@@ -26,6 +26,7 @@ const char* const kLanguageConfirmForm = "doconfirm";
 const char* const kLogInListForm = "PassBootList";
 const char* const kLogInForm = "PassBootNoList";
 const char* const kBusyServerForm = "busyserver";
+const char* const kConnectionForm = "AssistantOpenClient";
 
 namespace {
 
@@ -241,4 +242,20 @@ bool RunBusyServerDialog(const std::string& process, int32_t ticks)
     const bool finished = RunDialogFor(dialog, ticks, name, &cancelled);
     CloseDialog(dialog);
     return finished && cancelled;
+}
+
+bool RunConnectionDialog(std::string* address, std::string* name)
+{
+    ModalRun run{kConnectionForm, {{"vAddress", *address}, {"vBaseName", *name}}};
+    AlertDialog dialog(run.form);
+    DialogRecord* preset = dialog.Record();
+    if (preset == nullptr)
+        return false;
+    for (const auto& [variable, text] : run.texts)
+        SetDialogText(preset, variable, text);
+    if (dialog.Run() == 0)
+        return false;
+    *address = GetDialogText(dialog.Record(), "vAddress");
+    *name = GetDialogText(dialog.Record(), "vBaseName");
+    return !address->empty();
 }

@@ -24,6 +24,7 @@ extern const char* const kLanguageConfirmForm;  // "doconfirm"
 extern const char* const kLogInListForm;        // "PassBootList"
 extern const char* const kLogInForm;            // "PassBootNoList"
 extern const char* const kBusyServerForm;       // "busyserver"
+extern const char* const kConnectionForm;       // "AssistantOpenClient"
 
 // The message and OK (attention).
 void ShowAttentionAlert(const std::string& text);
@@ -72,3 +73,8 @@ bool RunLogInDialog(const std::string& form, std::string* userName, bool nameEnt
 // again: true when the user cancelled (Cancel or Escape); false when the
 // time ran out or the user asked to send again at once (OK or Return).
 bool RunBusyServerDialog(const std::string& process, int32_t ticks);
+
+// The connection dialog (AssistantOpenClient): the server's address typed
+// in "vAddress" (preset from *address), its name in "vBaseName". True when
+// accepted with an address: *address and *name are then what was typed.
+bool RunConnectionDialog(std::string* address, std::string* name);

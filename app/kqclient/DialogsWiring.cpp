@@ -158,6 +158,19 @@ void RegisterDialogsWiring()
         ShowProgramAlertDialog("alert", PascalText(message));
     };
     SetAlertHooks(alerts);
+    // No server configured: the connection dialog asks for one.
+    ServerChoiceHooks choice;
+    // Nobody to ask: the session runs without a server.
+    choice.canAsk = [](void*) { return sHost.UserCanAnswer(); };
+    choice.chooseServer = [](std::string* address, bool again, void*) {
+        WriteLine(again ? "connection dialog, again" : "connection dialog");
+        std::string name;
+        const bool chosen = RunConnectionDialog(address, &name);
+        ReportOutcome(chosen);
+        return chosen;
+    };
+    choice.serverUnreachable = [](const std::string& text, void*) { ShowProgramAlertDialog("alert", text); };
+    SetServerChoiceHooks(choice);
     // The structure layer asks whether the process is inside a dialog.
     DialogContextHooks context{};
     context.flags = [](void*) { return CurrentDialogContextFlags(); };
@@ -166,6 +179,7 @@ void RegisterDialogsWiring()
 
 void UnregisterDialogsWiring()
 {
+    SetServerChoiceHooks({});
     SetDialogContextHooks({});
     SetAlertHooks({});
     ResetCommandDialogs();

@@ -70,6 +70,20 @@ constexpr int16_t kStartModeApplication = 2;
 void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks);
 constexpr int16_t kErrDatabaseNotAvailable = -10050;
 
+// The choice of a server when none is configured: the program's connection
+// dialog. chooseServer asks for "HOST:PORT" (again: the last choice could
+// not be reached or read; *address holds it) and answers false when the
+// user gave up; serverUnreachable shows why a choice failed, before the
+// next question. canAsk tells whether anybody answers the dialog; unset or
+// answering false, nobody is asked: the session runs without a server.
+struct ServerChoiceHooks {
+    bool (*canAsk)(void* context) = nullptr;
+    bool (*chooseServer)(std::string* address, bool again, void* context) = nullptr;
+    void (*serverUnreachable)(const std::string& text, void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetServerChoiceHooks(const ServerChoiceHooks& hooks);
+
 // The layers' start on an installed frame, in order: the framework, the
 // frame layer's and the request channel's hooks, KQ.INI's and KQDEBUG.INI's
 // settings, the scheduler with its semaphores, hooks, window system, event

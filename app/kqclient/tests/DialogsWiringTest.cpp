@@ -66,14 +66,14 @@ protected:
     // Without a user given, the client is started with no --user (the log-in
     // dialog then asks), with the error stream's text appended to *errors.
     std::string RunAnswering(std::deque<Answer> answers, const std::string& captures, int32_t* status,
-        bool withoutUser = false, std::string* errors = nullptr)
+        bool withoutUser = false, std::string* errors = nullptr, bool withoutServer = false)
     {
         const std::string script = fFolder + "/input";
         std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"};
         if (!captures.empty())
             environment.push_back("KQ_DIALOG_CAPTURE=" + captures);
         NativeChildProcess client;
-        if (withoutUser ? StartWithoutUser(&client, environment) != 0
+        if (withoutUser ? StartWithoutUser(&client, environment, withoutServer) != 0
                         : StartClient("Alice", "alice-pw", &client, {"--show"}, environment) != 0)
             return "<not started>";
         std::string output;
@@ -112,7 +112,7 @@ protected:
 
     // kqclient headless against the server, no user named: the log-in is
     // the dialog's.
-    int32_t StartWithoutUser(NativeChildProcess* client, const std::vector<std::string>& extra)
+    int32_t StartWithoutUser(NativeChildProcess* client, const std::vector<std::string>& extra, bool withoutServer)
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry)
@@ -123,8 +123,10 @@ protected:
         environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
         environment.insert(environment.end(), extra.begin(), extra.end());
         NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server", "127.0.0.1:" + std::to_string(fServer->Port()),
-            "--show"};
+        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--show"};
+        if (!withoutServer)
+            request.arguments.insert(request.arguments.end(),
+                {"--server", "127.0.0.1:" + std::to_string(fServer->Port())});
         request.environment = &environment;
         request.pipeInput = true;
         request.pipeOutput = true;
@@ -275,6 +277,7 @@ TEST_F(DialogsWiringTest, TheProgramsOtherFormsAreDrawnAsTheGoldenImagesShowThem
         {"daccord", "daccord;Delete the selected records?"},
         {"areyousur", "areyousur"},
         {"messdejaoccupe", "messdejaoccupe;Customers: record 12;Bob;Bob's session;on 127.0.0.1"},
+        {"busyserver", "busyserver;Process 1"},
     };
     std::vector<std::string> options;
     for (const Shown& s : shown)
@@ -364,6 +367,45 @@ TEST_F(DialogsWiringTest, ABusyServerShowsItsDialogWhichSendsAgainOrGivesUp)
         for (const std::string& line : c.expected)
             EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;
     }
+}
+
+TEST_F(DialogsWiringTest, WithoutAServerTheConnectionDialogAsksAgainUntilOneIsReached)
+{
+    const std::string captures = fFolder + "/captures";
+    std::filesystem::create_directories(captures);
+    const std::string unreachable = "127.0.0.1:1";
+    const std::string served = "127.0.0.1:" + std::to_string(fServer->Port());
+    std::deque<Answer> answers = {
+        [&](const Placed&) { return Typed(unreachable) + kReturn; },
+        [](const Placed&) { return std::string(kReturn); },   // the alert of the unreachable server
+        [&](const Placed&) {
+            std::string keys;
+            for (size_t i = 0; i < unreachable.size(); ++i)
+                keys += kBackspace;
+            return keys + Typed(served) + kReturn;
+        },
+        [](const Placed&) { return Typed("Alice") + kTab + Typed("alice-pw") + kReturn; },
+    };
+    int32_t status = -1;
+    std::string errors;
+    const std::string output = RunAnswering(answers, captures, &status, true, &errors, /*withoutServer=*/true);
+    EXPECT_EQ(status, 0) << output << errors;
+    ExpectLines(output, {"connection dialog", "connection dialog, again", "connected to the server " + served,
+                            "log-in dialog", "variable vConfirmOK = 1"});
+    const size_t alert = output.find("kqclient: alert: ");
+    EXPECT_NE(alert, std::string::npos) << output;
+    EXPECT_NE(output.find(unreachable + " (error", alert), std::string::npos) << output;
+    EXPECT_NE(output.find("opened as user 3"), std::string::npos) << output;
+    ExpectGolden(captures, "AssistantOpenClient", output);
+
+    // Given up: no server, the program says so and ends as when none answers.
+    status = -1;
+    errors.clear();
+    const std::string cancelled =
+        RunAnswering({[](const Placed&) { return std::string(kEscape); }}, std::string(), &status, true, &errors, true);
+    EXPECT_EQ(status, 3) << cancelled << errors;
+    ExpectLines(cancelled, {"connection dialog", "dialog cancelled"});
+    EXPECT_NE(errors.find("kqclient: no server was chosen"), std::string::npos) << errors;
 }
 
 TEST_F(DialogsWiringTest, ACancelledLogInDialogOpensNothing)
