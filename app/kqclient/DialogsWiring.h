@@ -7,6 +7,13 @@
 // its form is drawn, and its outcome ("dialog
 // accepted" or "dialog cancelled"), so that a test can follow it.
 //
+// The program's own connection dialogs go through here as well: the
+// connection dialog when no server is named ("connection dialog" on the
+// output), the log-in dialog when no user is ("log-in dialog"), the
+// busy-server dialog while a request waits ("the server is busy: PROCESS
+// waits"), and the dialogs --show-dialog names. Every record a process
+// disposed of still held is freed with it.
+//
 // A headless program has no user to answer: its dialogs end at once,
 // cancelled, unless its scripted input (KQ_HEADLESS_INPUT) is to answer
 // them (KQ_DIALOG_INPUT=1). When the
