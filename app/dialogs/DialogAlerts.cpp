@@ -23,6 +23,10 @@ const char* const kAskForm = "Ask2";
 const char* const kInUseForm = "messdejaoccupe";
 const char* const kLanguageAlertForm = "runAlert";
 const char* const kLanguageConfirmForm = "doconfirm";
+const char* const kLogInListForm = "PassBootList";
+const char* const kLogInForm = "PassBootNoList";
+const char* const kBusyServerForm = "busyserver";
+const char* const kConnectionForm = "AssistantOpenClient";
 
 namespace {
 
@@ -155,4 +159,103 @@ bool RunRequestDialog(const std::string& message, std::string* answer, const std
     if (accepted)
         *answer = Cut(read, kRequestTextLimit);
     return accepted;
+}
+
+bool RunNamedDialog(const std::string& form, const std::vector<std::string>& texts, bool* opened)
+{
+    static const char* const kTexts[] = {"mess0", "mess1", "mess2", "mess3"};
+    AlertDialog dialog(form);
+    if (opened != nullptr)
+        *opened = false;
+    DialogRecord* preset = dialog.Record();
+    if (preset == nullptr)
+        return false;
+    for (size_t i = 0; i < texts.size() && i < 4; ++i)
+        SetDialogText(preset, kTexts[i], texts[i]);
+    if (!dialog.OpenModal())
+        return false;
+    if (opened != nullptr)
+        *opened = true;
+    return dialog.RunModal() != 0;
+}
+
+namespace {
+
+// The log-in dialog: the typing starts where the caller asked, and a
+// name that may not be changed stays as it was preset.
+class LogInDialog : public ADialKQ {
+public:
+    LogInDialog(const std::string& form, bool nameEnterable, bool focusOnPassword)
+        : ADialKQ(form), fNameEnterable(nameEnterable), fFocusOnPassword(focusOnPassword)
+    {
+    }
+
+protected:
+    void AfterOpen() override
+    {
+        if (fFocusOnPassword || !fNameEnterable)
+            (void)SetDialogEntry(Record(), "password");
+    }
+    // Every object that ends the dialog answers 1: accepted or not is the
+    // run's cancelled flag.
+    int32_t OnItemHit(const unsigned char*, bool, bool*) override { return 1; }
+
+private:
+    bool fNameEnterable;
+    bool fFocusOnPassword;
+};
+
+} // namespace
+
+bool RunLogInDialog(const std::string& form, std::string* userName, bool nameEnterable, bool focusOnPassword,
+    std::string* password)
+{
+    LogInDialog dialog(form, nameEnterable, focusOnPassword);
+    DialogRecord* preset = dialog.Record();
+    if (preset == nullptr)
+        return false;
+    preset->secretVariable = "password";
+    SetDialogText(preset, "username", *userName);
+    SetDialogText(preset, "password", std::string());
+    if (dialog.Run() == 0)
+        return false;
+    if (nameEnterable)
+        *userName = GetDialogText(dialog.Record(), "username");
+    WipeDialogSecret(password);
+    *password = dialog.Record()->secretText;
+    return true;
+}
+
+bool RunBusyServerDialog(const std::string& process, int32_t ticks)
+{
+    DialogRecord* preset = NewDialogVariables(true);
+    if (preset == nullptr)
+        return false;
+    SetDialogText(preset, "mess0", process);
+    DialogRecord* dialog = OpenDialog(kBusyServerForm, kDialogModal, preset);
+    if (dialog == nullptr) {
+        CloseDialog(preset);
+        return false;
+    }
+    unsigned char name[32] = {};
+    bool cancelled = false;
+    const bool finished = RunDialogFor(dialog, ticks, name, &cancelled);
+    CloseDialog(dialog);
+    return finished && cancelled;
+}
+
+bool RunConnectionDialog(std::string* address, std::string* name)
+{
+    ModalRun run{kConnectionForm, {{"vAddress", *address}, {"vBaseName", *name}}};
+    AlertDialog dialog(run.form);
+    DialogRecord* preset = dialog.Record();
+    if (preset == nullptr)
+        return false;
+    for (const auto& [variable, text] : run.texts)
+        SetDialogText(preset, variable, text);
+    if (dialog.Run() == 0)
+        return false;
+    *address = GetDialogText(dialog.Record(), "vAddress");
+    *name = GetDialogText(dialog.Record(), "vBaseName");
+    return !address->empty();
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The program's own form names.
 extern const char* const kAttentionForm;        // "attention"
@@ -20,6 +21,10 @@ extern const char* const kAskForm;              // "Ask2"
 extern const char* const kInUseForm;            // "messdejaoccupe"
 extern const char* const kLanguageAlertForm;    // "runAlert"
 extern const char* const kLanguageConfirmForm;  // "doconfirm"
+extern const char* const kLogInListForm;        // "PassBootList"
+extern const char* const kLogInForm;            // "PassBootNoList"
+extern const char* const kBusyServerForm;       // "busyserver"
+extern const char* const kConnectionForm;       // "AssistantOpenClient"
 
 // The message and OK (attention).
 void ShowAttentionAlert(const std::string& text);
@@ -48,3 +53,28 @@ void RunAlertDialog(const std::string& message, const std::string& okTitle);
 bool RunConfirmDialog(const std::string& message, const std::string& okTitle, const std::string& cancelTitle);
 bool RunRequestDialog(const std::string& message, std::string* answer, const std::string& okTitle,
     const std::string& cancelTitle);
+
+// Any of the program's forms by name with its texts in "mess0" to "mess3"
+// (at most four; more are left out): true when accepted. *opened (or
+// null) tells whether the form was there at all.
+bool RunNamedDialog(const std::string& form, const std::vector<std::string>& texts, bool* opened);
+
+// The log-in dialog (PassBootList or PassBootNoList): the user's name in
+// "username" (preset from *userName; typed only when nameEnterable), the
+// password in "password", a secret entry (its text never reaches a
+// variable; the dialog shows bullets). The typing starts in the password
+// when focusOnPassword. True when accepted: *userName and *password are
+// then what was typed. The caller wipes *password once used.
+bool RunLogInDialog(const std::string& form, std::string* userName, bool nameEnterable, bool focusOnPassword,
+    std::string* password);
+
+// The busy-server dialog (busyserver) naming the waiting process in
+// "mess0", shown for at most ticks while the request waits to be sent
+// again: true when the user cancelled (Cancel or Escape); false when the
+// time ran out or the user asked to send again at once (OK or Return).
+bool RunBusyServerDialog(const std::string& process, int32_t ticks);
+
+// The connection dialog (AssistantOpenClient): the server's address typed
+// in "vAddress" (preset from *address), its name in "vBaseName". True when
+// accepted with an address: *address and *name are then what was typed.
+bool RunConnectionDialog(std::string* address, std::string* name);

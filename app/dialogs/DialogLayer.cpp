@@ -27,6 +27,7 @@
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -41,6 +42,9 @@ DialogHostDelegate* sHost = &sNullHost;
 const bool kHostSlotListed = (RegisterDelegateSlot("DialogHostDelegate",
     [](const void*) { return sHost != &sNullHost; }, nullptr), true);
 int16_t sLastError = 0;
+// Every record alive, so that a process disposed of while it holds one
+// does not leave it behind.
+std::vector<DialogRecord*> sRecords;
 // The dialog contexts entered (and switched to) and the process inside them.
 int32_t sEnteredDepth = 0;
 int16_t sEnteredProcess = 0;
@@ -56,6 +60,7 @@ constexpr int32_t kMinDialogHeight = 40;
 // The characters of the keys the loop reads.
 constexpr uint8_t kEnterChar = 3;
 constexpr uint8_t kBackspaceChar = 8;
+constexpr uint8_t kTabChar = 9;
 constexpr uint8_t kReturnChar = 13;
 constexpr uint8_t kEscapeChar = 27;
 constexpr uint8_t kDeleteChar = 127;
@@ -191,10 +196,37 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
         EndPass(record, name, false, false);
 }
 
+// The bullet (Mac Roman) a secret entry shows for each character.
+constexpr char kSecretBullet = char(0xA5);
+
+// The next enterable object after the current one, the first after the
+// last; the current one when it is the only one.
+FormObject* NextEntry(DialogRecord* record)
+{
+    FormObject* first = nullptr;
+    FormObject* next = nullptr;
+    bool passed = record->entry == nullptr;
+    ForEachObject(record, [&](FormObject* object) {
+        if (!TakesEntry(object))
+            return;
+        if (first == nullptr)
+            first = object;
+        if (passed && next == nullptr && object != record->entry)
+            next = object;
+        if (object == record->entry)
+            passed = true;
+    });
+    return next != nullptr ? next : first;
+}
+
 void HandleKey(DialogRecord* record, const TbEventRecord& event)
 {
     const auto c = uint8_t(event.message & 0xFF);
     unsigned char buffer[32];
+    if (c == kTabChar) {
+        record->entry = NextEntry(record);
+        return;
+    }
     if (c == kReturnChar || c == kEnterChar) {
         EndPass(record, AcceptName(record, buffer), true, false);
         return;
@@ -208,6 +240,25 @@ void HandleKey(DialogRecord* record, const TbEventRecord& event)
     unsigned char variable[32];
     VariableOf(record->entry, variable);
     const std::string name(reinterpret_cast<const char*>(variable + 1), variable[0]);
+    const bool secret = !record->secretVariable.empty() && name == record->secretVariable;
+    if (secret) {
+        // The typed text stays in the record; the variable shows bullets.
+        std::string& text = record->secretText;
+        text.reserve(256);   // never moved: no copy of it is left behind
+        if (c == kBackspaceChar || c == kDeleteChar) {
+            if (text.empty())
+                return;
+            text.back() = 0;
+            text.pop_back();
+        } else if (c >= 0x20 && text.size() < 255) {
+            text.push_back(char(c));
+        } else {
+            return;
+        }
+        SetDialogText(record, name, std::string(text.size(), kSecretBullet));
+        RedrawDialog(record);
+        return;
+    }
     std::string text = GetDialogText(record, name);
     if (c == kBackspaceChar || c == kDeleteChar) {
         if (text.empty())
@@ -226,8 +277,15 @@ void HandleKey(DialogRecord* record, const TbEventRecord& event)
 
 } // namespace
 
+DialogRecord::DialogRecord()
+{
+    sRecords.push_back(this);
+}
+
 DialogRecord::~DialogRecord()
 {
+    sRecords.erase(std::remove(sRecords.begin(), sRecords.end(), this), sRecords.end());
+    WipeDialogSecret(&secretText);
     context.reset();
     if (variables != nullptr)
         (void)variables->Release();   // the last reference deletes the set
@@ -451,7 +509,11 @@ bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
     return true;
 }
 
-bool RunDialog(DialogRecord* record, unsigned char* objectName, bool* cancelled)
+namespace {
+
+// The modal loop; with a limit (ticks > 0) it also ends, unfinished, when
+// that many ticks have passed.
+bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectName, bool* cancelled)
 {
     if (record == nullptr || record->variablesOnly) {
         if (cancelled != nullptr)
@@ -465,7 +527,10 @@ bool RunDialog(DialogRecord* record, unsigned char* objectName, bool* cancelled)
         // Nobody can answer: the dialog ends at once, as if cancelled.
         EndPass(record, kCancelName, true, true);
     }
+    const uint32_t start = TbTickCount();
     while (record->objectName[0] == 0 && !record->finished) {
+        if (ticks > 0 && TbTickCount() - start >= uint32_t(ticks))
+            break;
         if (DialogProcessStopping()) {
             EndPass(record, kCancelName, true, true);
             break;
@@ -488,6 +553,18 @@ bool RunDialog(DialogRecord* record, unsigned char* objectName, bool* cancelled)
     if (cancelled != nullptr)
         *cancelled = record->cancelled;
     return record->finished;
+}
+
+} // namespace
+
+bool RunDialog(DialogRecord* record, unsigned char* objectName, bool* cancelled)
+{
+    return RunDialogLoop(record, 0, objectName, cancelled);
+}
+
+bool RunDialogFor(DialogRecord* record, int32_t ticks, unsigned char* objectName, bool* cancelled)
+{
+    return RunDialogLoop(record, ticks > 0 ? ticks : 1, objectName, cancelled);
 }
 
 void EndDialog(DialogRecord* record, bool cancel)
@@ -567,4 +644,57 @@ FormObject* FindDialogObject(DialogRecord* record, const std::string& name)
             found = object;
     });
     return found;
+}
+
+bool SetDialogEntry(DialogRecord* record, const std::string& name)
+{
+    FormObject* object = record != nullptr ? FindDialogObject(record, name) : nullptr;
+    if (!TakesEntry(object))
+        return false;
+    record->entry = object;
+    return true;
+}
+
+std::string DialogEntryVariable(DialogRecord* record)
+{
+    if (record == nullptr || record->entry == nullptr)
+        return {};
+    unsigned char variable[32];
+    VariableOf(record->entry, variable);
+    return std::string(reinterpret_cast<const char*>(variable + 1), variable[0]);
+}
+
+void WipeDialogSecret(std::string* text)
+{
+    // Through a volatile pointer, so that the stores are not left out as
+    // dead ones.
+    volatile char* bytes = text->data();
+    for (size_t i = 0; i < text->size(); ++i)
+        bytes[i] = 0;
+    text->clear();
+}
+
+int32_t CloseDialogsOfProcess(int16_t n)
+{
+    std::vector<DialogRecord*> owned;
+    for (DialogRecord* record : sRecords)
+        if (record->process == n)
+            owned.push_back(record);
+    for (DialogRecord* record : owned) {
+        if (record->context != nullptr)
+            record->context->SetHostWindow(nullptr);
+        record->context.reset();
+        record->entry = nullptr;
+        record->variablesOnly = true;
+        if (record->window != nullptr && TbIsWindow(record->window))
+            HideAndCloseWindow(record->window);
+        record->window = nullptr;
+        delete record;
+    }
+    return int32_t(owned.size());
+}
+
+int32_t CountDialogRecords()
+{
+    return int32_t(sRecords.size());
 }

@@ -10,7 +10,11 @@
 // What the layer understands of a dialog's form: the active objects named
 // "bOK" (or any default button) accept the dialog, "bCancel" cancels it;
 // Return and Enter accept, Escape cancels; the first enterable variable
-// object takes the typed characters (Backspace removes the last one).
+// object takes the typed characters (Backspace removes the last one), Tab
+// moves the typing on to the next enterable object and a click on one
+// makes it take the typing. An entry the caller marks as secret (a
+// password) keeps what is typed in the record only, its variable showing
+// one bullet a character, and the record wipes it when it is freed.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +46,7 @@ struct DialogContextSave {
 };
 
 struct DialogRecord {
-    DialogRecord() = default;
+    DialogRecord();
     ~DialogRecord();
     DialogRecord(const DialogRecord&) = delete;
     DialogRecord& operator=(const DialogRecord&) = delete;
@@ -65,6 +69,10 @@ struct DialogRecord {
     std::string okTitle;
     std::string cancelTitle;
     DialogContextSave* entered = nullptr;
+    // The variable whose entry is secret (empty: none), and what was typed
+    // into it: never in a variable, wiped when the record goes.
+    std::string secretVariable;
+    std::string secretText;
     // The event that ended the last pass.
     int16_t lastEventKind = 0;
 };
@@ -111,6 +119,9 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
 // whether the dialog was cancelled. True when the dialog finished. A
 // process that is stopping cancels its dialog.
 bool RunDialog(DialogRecord* record, unsigned char* objectName, bool* cancelled);
+// RunDialog for at most ticks (a sixtieth of a second each): false with an
+// empty *objectName when the time ran out first.
+bool RunDialogFor(DialogRecord* record, int32_t ticks, unsigned char* objectName, bool* cancelled);
 // Whether the running process was asked to stop (its dialogs end, cancelled).
 bool DialogProcessStopping();
 // Hands one event to the dialog; false when it is not the dialog's (an
@@ -123,6 +134,14 @@ void UnloadDialog(DialogRecord* record);
 // Unloads, disposes of the window and the variables, frees the record.
 // Null is ignored.
 void CloseDialog(DialogRecord* record);
+
+// Every record process n still holds, freed: a process disposed of while
+// its dialog waits never returns to close it. Its form is dropped without
+// running any of its methods (the process is gone), its window closed.
+// Main fiber only (the scheduler's disposal). Counts them.
+int32_t CloseDialogsOfProcess(int16_t n);
+// The records alive (opened or preset, not yet freed).
+int32_t CountDialogRecords();
 
 // Makes the dialog's variables the process's current set (and the form's
 // resource file the current one), and back; strictly nested per dialog.
@@ -145,3 +164,10 @@ void SetDialogText(DialogRecord* record, const std::string& name, const std::str
 std::string GetDialogText(DialogRecord* record, const std::string& name);
 // The form object showing that variable (or named so); null when none.
 FormObject* FindDialogObject(DialogRecord* record, const std::string& name);
+// Makes the enterable object showing that variable the one that takes the
+// typing; false (nothing changed) when there is none.
+bool SetDialogEntry(DialogRecord* record, const std::string& name);
+// The name of the variable the typing goes to ("" when none).
+std::string DialogEntryVariable(DialogRecord* record);
+// Wipes the secret text in place (the bytes are overwritten, then cleared).
+void WipeDialogSecret(std::string* text);

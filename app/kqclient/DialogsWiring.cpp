@@ -8,6 +8,9 @@
 
 #include "language/commands/CommandDialogs.h"
 
+#include "app/process/ProcessScheduler.h"
+
+#include "structure/SecurityHooks.h"
 #include "structure/SharedServices.h"
 
 #include "framework/util/AlertHooks.h"
@@ -121,6 +124,15 @@ public:
     }
 };
 ProgramDialogHost sHost;
+// A process disposed of while its dialog waits: its records go with it.
+class DialogProcessDisposal : public ProcessDisposalDelegate {
+public:
+    void ProcessDisposing(int16_t n) override { (void)CloseDialogsOfProcess(n); }
+};
+DialogProcessDisposal sDisposal;
+
+// Whether the log-in ran as a dialog (its refusals then show an alert).
+bool sLogInDialogShown = false;
 
 std::string PascalText(const unsigned char* text)
 {
@@ -132,6 +144,7 @@ std::string PascalText(const unsigned char* text)
 void RegisterDialogsWiring()
 {
     SetDialogHostDelegate(sHost);
+    SetProcessDisposalDelegate(sDisposal);
     SetCommandDialogs(sDialogs);
     // The utility layer's alerts: the attention alert and the yes/no question.
     AlertHooks alerts{};
@@ -145,6 +158,19 @@ void RegisterDialogsWiring()
         ShowProgramAlertDialog("alert", PascalText(message));
     };
     SetAlertHooks(alerts);
+    // No server configured: the connection dialog asks for one.
+    ServerChoiceHooks choice;
+    // Nobody to ask: the session runs without a server.
+    choice.canAsk = [](void*) { return sHost.UserCanAnswer(); };
+    choice.chooseServer = [](std::string* address, bool again, void*) {
+        WriteLine(again ? "connection dialog, again" : "connection dialog");
+        std::string name;
+        const bool chosen = RunConnectionDialog(address, &name);
+        ReportOutcome(chosen);
+        return chosen;
+    };
+    choice.serverUnreachable = [](const std::string& text, void*) { ShowProgramAlertDialog("alert", text); };
+    SetServerChoiceHooks(choice);
     // The structure layer asks whether the process is inside a dialog.
     DialogContextHooks context{};
     context.flags = [](void*) { return CurrentDialogContextFlags(); };
@@ -153,9 +179,11 @@ void RegisterDialogsWiring()
 
 void UnregisterDialogsWiring()
 {
+    SetServerChoiceHooks({});
     SetDialogContextHooks({});
     SetAlertHooks({});
     ResetCommandDialogs();
+    ResetProcessDisposalDelegate();
     ResetDialogHostDelegate();
 }
 
@@ -163,4 +191,91 @@ void ShowProgramAlertDialog(const std::string& what, const std::string& text)
 {
     WriteLine(what + ": " + text);
     ShowAttentionAlert(std::string(text));
+}
+
+bool ShowDialogFromOption(const std::string& value)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t semicolon = value.find(';', start);
+        parts.push_back(value.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
+        if (semicolon == std::string::npos)
+            break;
+        start = semicolon + 1;
+    }
+    const std::string name = parts.front();
+    parts.erase(parts.begin());
+    bool opened = false;
+    const bool accepted = RunNamedDialog(name, parts, &opened);
+    if (!opened) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "kqclient: no dialog form %s\n", name.c_str());
+        std::fflush(stderr);
+        return false;
+    }
+    WriteLine("dialog " + name + (accepted ? " accepted" : " cancelled"));
+    return true;
+}
+
+bool LogInDialogCanRun()
+{
+    return sHost.UserCanAnswer();
+}
+
+void RunLogInDialogPass(PasswordDialogState* state)
+{
+    const std::string form = state->form == kLogInListForm ? state->form : std::string(kLogInForm);
+    std::string name = state->form == kLogInListForm
+        ? (state->selected >= 0 && size_t(state->selected) < state->listNames.size()
+                  ? state->listNames[size_t(state->selected)]
+                  : std::string())
+        : state->userName;
+    std::string password;
+    sLogInDialogShown = true;
+    WriteLine("log-in dialog");
+    const bool accepted = RunLogInDialog(form, &name, state->nameEnterable, state->focusOnPassword, &password);
+    if (!accepted) {
+        WipeDialogSecret(&password);
+        state->cancelled = true;
+        ReportOutcome(false);
+        return;
+    }
+    if (state->form == kLogInListForm) {
+        // The list's user of the typed name (none: the log-in is refused).
+        state->selected = -1;
+        for (size_t i = 0; i < state->listNames.size(); ++i)
+            if (state->listNames[i] == name)
+                state->selected = int32_t(i);
+    } else if (state->nameEnterable) {
+        state->userName = name;
+    }
+    WipeDialogSecret(&state->password);
+    state->password = password;
+    WipeDialogSecret(&password);
+    state->accepted = true;
+    ReportOutcome(true);
+}
+
+void ShowLogInRefusedAlert()
+{
+    if (sLogInDialogShown)
+        ShowProgramAlertDialog("alert", "The user name or password was refused. Please try again.");
+}
+
+bool DialogsCanBeAnswered()
+{
+    return sHost.UserCanAnswer();
+}
+
+bool BusyServerDialogWait(const unsigned char* processName, int16_t processNumber, int32_t ticks)
+{
+    std::string process = PascalText(processName);
+    if (process.empty())
+        process = "Process " + std::to_string(processNumber != 0 ? processNumber : CurrentProcessNumber());
+    WriteLine("the server is busy: " + process + " waits");
+    const bool cancelled = RunBusyServerDialog(process, ticks);
+    if (cancelled)
+        ReportOutcome(false);
+    return cancelled;
 }

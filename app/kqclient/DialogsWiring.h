@@ -7,6 +7,13 @@
 // its form is drawn, and its outcome ("dialog
 // accepted" or "dialog cancelled"), so that a test can follow it.
 //
+// The program's own connection dialogs go through here as well: the
+// connection dialog when no server is named ("connection dialog" on the
+// output), the log-in dialog when no user is ("log-in dialog"), the
+// busy-server dialog while a request waits ("the server is busy: PROCESS
+// waits"), and the dialogs --show-dialog names. Every record a process
+// disposed of still held is freed with it.
+//
 // A headless program has no user to answer: its dialogs end at once,
 // cancelled, unless its scripted input (KQ_HEADLESS_INPUT) is to answer
 // them (KQ_DIALOG_INPUT=1). When the
@@ -16,9 +23,35 @@
 
 #include <string>
 
+struct PasswordDialogState;
+
 void RegisterDialogsWiring();
 void UnregisterDialogsWiring();
 
 // The program's alert of the text (Mac Roman): the line "WHAT: TEXT" on the
 // output, then the attention dialog.
 void ShowProgramAlertDialog(const std::string& what, const std::string& text);
+
+// --show-dialog "NAME;TEXT;...": the program's own form of that name, its
+// texts in "mess0" to "mess3", run modally after the start-up methods
+// ("dialog NAME accepted" or "... cancelled" on the output). False, with
+// "no dialog form NAME" on the error stream, when there is no such form.
+bool ShowDialogFromOption(const std::string& value);
+
+// The log-in dialog: whether a user can answer it (a display, or headless
+// scripted input meant for the dialogs), and one pass of it filling the
+// security layer's state. The password typed never reaches the output, a
+// variable or a file; the state's copy is the security layer's.
+bool LogInDialogCanRun();
+void RunLogInDialogPass(PasswordDialogState* state);
+// The log-in was refused: the alert of it, when the log-in dialog runs.
+void ShowLogInRefusedAlert();
+
+// Whether a user answers the program's dialogs (a display, or headless
+// scripted input meant for them).
+bool DialogsCanBeAnswered();
+// The server answered busy: the busy-server dialog for the process (its
+// name, or "Process N") while the request waits to go again; true when the
+// user cancelled. Nobody to answer: the wait without a dialog, never
+// cancelled.
+bool BusyServerDialogWait(const unsigned char* processName, int16_t processNumber, int32_t ticks);

@@ -108,6 +108,11 @@ std::string Text(const unsigned char* pascal)
 void RunPasswordPass(PasswordDialogState* state, void*)
 {
     const ShellOptions& options = CurrentShellOptions();
+    if (options.user.empty() && !options.passwordFromInput && LogInDialogCanRun()) {
+        // Nobody named the user: the log-in dialog asks.
+        RunLogInDialogPass(state);
+        return;
+    }
     std::string password;
     if (options.user.empty() || !options.passwordFromInput || sClient.passwordTries >= kPasswordTries
         || !std::getline(std::cin, password)) {
@@ -133,7 +138,10 @@ void RegisterLogInDialog()
 {
     SecurityDialogHooks dialogs;
     dialogs.runPasswordDialogPass = &RunPasswordPass;
-    dialogs.beep = [](int32_t, void*) { ReportError("the password was refused"); };
+    dialogs.beep = [](int32_t, void*) {
+        ReportError("the password was refused");
+        ShowLogInRefusedAlert();
+    };
     dialogs.alert = [](const std::string& text, void*) { ReportError(text); };
     SetSecurityDialogHooks(dialogs);
 }
@@ -259,6 +267,10 @@ int16_t OpenSessionDatabase(void*)
         if (options.headless)
             QuitRequested = true;
     }
+    for (const std::string& dialog : options.showDialogs)
+        (void)ShowDialogFromOption(dialog);
+    if (!options.showDialogs.empty() && options.headless)
+        QuitRequested = true;   // headless, the drawing was the point
     if (!options.printForm.empty()) {
         PrintFormFromOption(options.printForm, options.pdfPath, &Report);
         // Printing is the session's work: it ends once the file is written.

@@ -75,6 +75,15 @@ public:
         ShowProgramAlertDialog("alert", "the connection to the server failed (error " + std::to_string(error) + ")");
         return true;
     }
+    // The busy-server dialog while the request waits; with nobody to
+    // answer it, the plain wait.
+    bool BusyServerWait(const ConnectionRecord& record) override
+    {
+        constexpr int32_t kBusyWaitTicks = 120;
+        if (!DialogsCanBeAnswered())
+            return NullConnectionShellDelegate::BusyServerWait(record);
+        return BusyServerDialogWait(record.processName, record.processNumber, kBusyWaitTicks);
+    }
 };
 ProgramConnectionShell sConnectionShell;
 

@@ -115,6 +115,10 @@ NullSchedulerDatabaseDelegate sNullDatabase;
 SchedulerDatabaseDelegate* sDatabase = &sNullDatabase;
 const bool kDatabaseSlotListed = (RegisterDelegateSlot("SchedulerDatabaseDelegate",
     [](const void*) { return sDatabase != &sNullDatabase; }, nullptr), true);
+NullProcessDisposalDelegate sNullDisposal;
+ProcessDisposalDelegate* sDisposal = &sNullDisposal;
+const bool kDisposalSlotListed = (RegisterDelegateSlot("ProcessDisposalDelegate",
+    [](const void*) { return sDisposal != &sNullDisposal; }, nullptr), true);
 // The program's own resource file, kept when the scheduler is set up.
 int16_t sProgramResFile = -1;
 // Plain event fetches of processes in progress.
@@ -644,6 +648,7 @@ void DisposeProcessFiber(int16_t n)
         return;
     }
     ForgetProcessInControl(n);
+    sDisposal->ProcessDisposing(n);
     DisposeProcessWindows(n);
     ReleaseProcessSemaphores(n);
     record->inUse = false;
@@ -841,6 +846,16 @@ void SetEnvironmentWindow(void* window)
 void SetSchedulerDatabaseDelegate(SchedulerDatabaseDelegate& delegate)
 {
     sDatabase = &delegate;
+}
+
+void SetProcessDisposalDelegate(ProcessDisposalDelegate& delegate)
+{
+    sDisposal = &delegate;
+}
+
+void ResetProcessDisposalDelegate()
+{
+    sDisposal = &sNullDisposal;
 }
 
 void ResetSchedulerDatabaseDelegate()

@@ -102,6 +102,22 @@ public:
 // it. ResetSchedulerDatabaseDelegate returns to the null one.
 void SetSchedulerDatabaseDelegate(SchedulerDatabaseDelegate& delegate);
 void ResetSchedulerDatabaseDelegate();
+// What the layers above keep for a process on the heap and must free when
+// the process is disposed of: a disposed process's fiber is deleted without
+// unwinding, so what its stack would have freed is freed here. Called on
+// the main fiber before the process's windows are disposed of. The null
+// one keeps nothing.
+class ProcessDisposalDelegate {
+public:
+    virtual ~ProcessDisposalDelegate() = default;
+    virtual void ProcessDisposing(int16_t n) = 0;
+};
+class NullProcessDisposalDelegate final : public ProcessDisposalDelegate {
+public:
+    void ProcessDisposing(int16_t) override {}
+};
+void SetProcessDisposalDelegate(ProcessDisposalDelegate& delegate);
+void ResetProcessDisposalDelegate();
 // The application's resource file: the one current when the scheduler was
 // set up (the program's own). A new process starts with it unless it keeps
 // the current one, and the main fiber makes it current again after every

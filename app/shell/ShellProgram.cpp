@@ -79,6 +79,7 @@ struct Session {
 
 // The options of the running program.
 ShellOptions sOptions;
+ServerChoiceHooks sServerChoice;
 
 // The main process's number once it runs (the quit event goes to it).
 int16_t sMainProcess = 0;
@@ -203,6 +204,50 @@ int16_t OpenServerConnection(Session& session)
     return err;
 }
 
+void CloseServerSide(Session& session);
+
+// No server configured: the user chooses one in the connection dialog until
+// one is reached (a database that then cannot be opened ends the asking
+// too), or gives up. The opening's error; kErrDatabaseNotAvailable (with
+// nothing reported) when nobody was asked or the user gave up at once.
+int16_t ChooseAndOpenServer(Session& session, bool* asked)
+{
+    *asked = sServerChoice.canAsk != nullptr && sServerChoice.chooseServer != nullptr
+        && sServerChoice.canAsk(sServerChoice.context);
+    std::string address;
+    bool again = false;
+    int16_t err = kErrDatabaseNotAvailable;
+    while (*asked && sServerChoice.chooseServer(&address, again, sServerChoice.context)) {
+        again = true;
+        const size_t colon = address.rfind(':');
+        uint16_t port = 0;
+        if (colon == std::string::npos || colon == 0 || !ParsePort(address.substr(colon + 1), &port)) {
+            if (sServerChoice.serverUnreachable != nullptr)
+                sServerChoice.serverUnreachable("\"" + address + "\" is not a server address (HOST:PORT)",
+                    sServerChoice.context);
+            continue;
+        }
+        sOptions.serverHost = address.substr(0, colon);
+        sOptions.serverPort = port;
+        const int savedExit = sExitCode;
+        err = OpenServerConnection(session);
+        if (err == 0 || sConnected)
+            return err;   // open, or reached with a database that cannot be opened
+        // Not reached: the user may choose again.
+        CloseServerSide(session);
+        sExitCode = savedExit;
+        if (sServerChoice.serverUnreachable != nullptr)
+            sServerChoice.serverUnreachable(ConnectionErrorText(err, address) + " (error " + std::to_string(err) + ")",
+                sServerChoice.context);
+    }
+    if (*asked) {
+        sOptions.serverHost.clear();
+        sOptions.serverPort = 0;
+        ReportFailure("no server was chosen", kExitNoServer);
+    }
+    return err;
+}
+
 void CloseServerSide(Session& session)
 {
     if (session.connected)
@@ -224,7 +269,13 @@ void MainProcessBody(void* argument)
     YieldNow();
     (void)DestroySplashWindow();   // none shown is fine   // already gone is fine
     bool sessionOpen = true;
-    if (session.options->serverHost.empty()) {
+    bool asked = false;
+    if (session.options->serverHost.empty())
+        sessionOpen = ChooseAndOpenServer(session, &asked) == 0;
+    if (asked) {
+        // The connection dialog chose the server, or the user gave up.
+    } else if (session.options->serverHost.empty()) {
+        sessionOpen = true;
         Report("no server is configured");
         Report("(--server HOST:PORT names one; SIGTERM, Ctrl-C, kqclient --quit or closing the window ends this)");
     } else {
@@ -440,6 +491,15 @@ bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* 
                 return false;
             }
             options->showForm = value;
+        } else if (arg == "--show-dialog") {
+            const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+            const size_t name = value.find(';');
+            const size_t length = name == std::string::npos ? value.size() : name;
+            if (length == 0 || length > 31) {
+                *error = "--show-dialog needs \"NAME[;TEXT...]\" with a name of 1 to 31 characters";
+                return false;
+            }
+            options->showDialogs.push_back(value);
         } else if (arg == "--print-form") {
             const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
             const size_t semicolon = value.find(';');
@@ -483,6 +543,8 @@ const char* ShellOptionsHelp()
            "                      methods, then end the session\n"
            "  --show-form \"TABLE;FORM\"  after the start-up methods, show the table's form\n"
            "                      in a window of its own (headless: draw it, then end)\n"
+           "  --show-dialog \"NAME[;TEXT...]\"  after the start-up methods, show the\n"
+           "                      program's own dialog NAME with the texts (repeatable)\n"
            "  --print-form \"TABLE;FORM\"  after the start-up methods, print the table's\n"
            "                      form in the printer look, one A4 page, into the file\n"
            "  --pdf FILE          that --print-form writes (a PDF file)\n"
@@ -503,6 +565,11 @@ bool IsSessionQuitEvent(const TbEventRecord& event)
         return event.message == kQuitMessage;
     return event.what == kTbHighLevelEvent && event.message == kTbAppleEventClass
         && ((uint32_t(uint16_t(event.where.v)) << 16) | uint16_t(event.where.h)) == kTbQuitEventId;
+}
+
+void SetServerChoiceHooks(const ServerChoiceHooks& hooks)
+{
+    sServerChoice = hooks;
 }
 
 const ShellOptions& CurrentShellOptions()
@@ -637,7 +704,8 @@ int RunShellProgram(int argc, char** argv)
         std::fprintf(stderr, "kqclient: cannot watch for requests and signals\n");
 
     Session session;
-    session.options = &options;
+    // The connection dialog may name the server later: the running options.
+    session.options = &sOptions;
     RunSessions(session);
 
     // Shutdown, in order: the watch (it wakes the frame), the session's

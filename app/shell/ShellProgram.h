@@ -26,6 +26,9 @@ struct ShellOptions {
     bool show = false;
     // "TABLE;FORM": the form to show once the start-up methods ran (empty: none).
     std::string showForm;
+    // "NAME;TEXT;...": the program's own dialogs to show, in order, once the
+    // start-up methods ran (their texts in "mess0" to "mess3").
+    std::vector<std::string> showDialogs;
     // "TABLE;FORM": the form to print, in the printer look, into the PDF
     // file pdfPath names (both or neither).
     std::string printForm;
@@ -66,6 +69,20 @@ struct SessionDatabaseHooks {
 constexpr int16_t kStartModeApplication = 2;
 void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks);
 constexpr int16_t kErrDatabaseNotAvailable = -10050;
+
+// The choice of a server when none is configured: the program's connection
+// dialog. chooseServer asks for "HOST:PORT" (again: the last choice could
+// not be reached or read; *address holds it) and answers false when the
+// user gave up; serverUnreachable shows why a choice failed, before the
+// next question. canAsk tells whether anybody answers the dialog; unset or
+// answering false, nobody is asked: the session runs without a server.
+struct ServerChoiceHooks {
+    bool (*canAsk)(void* context) = nullptr;
+    bool (*chooseServer)(std::string* address, bool again, void* context) = nullptr;
+    void (*serverUnreachable)(const std::string& text, void* context) = nullptr;
+    void* context = nullptr;
+};
+void SetServerChoiceHooks(const ServerChoiceHooks& hooks);
 
 // The layers' start on an installed frame, in order: the framework, the
 // frame layer's and the request channel's hooks, KQ.INI's and KQDEBUG.INI's

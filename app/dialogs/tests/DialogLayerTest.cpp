@@ -9,6 +9,7 @@
 #include "app/dialogs/DialogLayer.h"
 
 #include "app/process/ProcessEvents.h"
+#include "app/process/ProcessScheduler.h"
 #include "app/process/WindowTable.h"
 #include "app/process/tests/ShellTestSupport.h"
 
@@ -45,6 +46,11 @@ struct DialogRun {
     // and the counter has made kStepsBeforeAnswer steps.
     std::function<std::vector<TbEventRecord>(const Rect& content)> answer_;
     bool stopInstead = false;
+    // The log-in form's two entries: the name, what the password variable
+    // shows and what the record kept of it.
+    std::string username;
+    std::string passwordShown;
+    std::string secret;
 };
 DialogRun* sRun = nullptr;
 constexpr int32_t kStepsBeforeAnswer = 10;
@@ -93,6 +99,7 @@ void DialogProcess(void*)
     DialogRecord* preset = NewDialogVariables(true);
     SetDialogText(preset, "mess0", "Go on?");
     SetDialogText(preset, "Ent0", run.preset);
+    preset->secretVariable = "password";
     DialogRecord* dialog = OpenDialog(run.form, kDialogModal, preset);
     run.opened = dialog != nullptr;
     if (dialog == nullptr) {
@@ -108,6 +115,9 @@ void DialogProcess(void*)
     run.cancelled = cancelled;
     run.endedBy.assign(reinterpret_cast<const char*>(name + 1), name[0]);
     run.answer = GetDialogText(dialog, "Ent0");
+    run.username = GetDialogText(dialog, "username");
+    run.passwordShown = GetDialogText(dialog, "password");
+    run.secret = dialog->secretText;
     CloseDialog(dialog);
     run.windowGoneAfterClose = !TbIsWindow(run.window) && FindWindowIndex(run.window) == 0;
     EndCurrentProcess();
@@ -312,6 +322,66 @@ TEST_F(DialogLayerTest, TheProgramsOwnFormsOpenByNameAndAMissingOneIsReported)
     EXPECT_EQ(OpenDialog("nosuchdialog", kDialogModal, preset), nullptr);
     EXPECT_EQ(GetDialogText(preset, "mess0"), "kept");
     CloseDialog(preset);
+}
+
+TEST_F(DialogLayerTest, TabMovesTheTypingOnAndASecretEntryShowsBulletsOnly)
+{
+    using Events = std::vector<TbEventRecord>;
+    DialogRun run;
+    run.form = "PassBootNoList";
+    run.answer_ = [](const Rect&) {
+        return Events{Key('A'), Key('l'), Key(9), Key('p'), Key('w'), Key(8), Key('x'), Key('y'), Key(9), Key('i'),
+            Key(13)};
+    };
+    RunBoth(&run);
+    EXPECT_TRUE(run.finished);
+    EXPECT_FALSE(run.cancelled);
+    // Tab went to the password and, from the last entry, back to the name.
+    EXPECT_EQ(run.username, "Ali");
+    EXPECT_EQ(run.secret, "pxy");
+    EXPECT_EQ(run.passwordShown, std::string(3, char(0xA5)));
+    EXPECT_TRUE(run.windowGoneAfterClose);
+}
+
+TEST_F(DialogLayerTest, AProcessDisposedOfWhileItsDialogWaitsLeavesNoRecordNorWindow)
+{
+    // What the program hands the scheduler: the dialogs of a disposed
+    // process go with it.
+    class Disposal : public ProcessDisposalDelegate {
+    public:
+        void ProcessDisposing(int16_t n) override { closed += CloseDialogsOfProcess(n); }
+        int32_t closed = 0;
+    } disposal;
+    SetProcessDisposalDelegate(disposal);
+    const int32_t before = CountDialogRecords();
+    DialogRun run;
+    run.form = "Ask2";
+    run.preset = "Bob";
+    sRun = &run;
+    ASSERT_EQ(CreateProcessFiber(&DialogProcess, 1, 0, true), 1);
+    ASSERT_EQ(CreateProcessFiber(&CounterProcess, 1, 0, true), 2);
+    TbWindowRecord* window = nullptr;
+    for (int steps = 0; steps < 2000 && AnyInUse(); ++steps) {
+        ++gTestTicks;
+        RunSchedulerStep(/*pollEvents=*/false);
+        if (window == nullptr && run.window != nullptr && run.stepsWhileOpen > 3) {
+            window = run.window;
+            EXPECT_EQ(CountDialogRecords(), before + 1);
+            // The dialog's process goes while its dialog waits: it never
+            // returns to close it.
+            DisposeProcessFiber(1);
+            run.finished = true;   // the counter ends too
+        }
+    }
+    sRun = nullptr;
+    ResetProcessDisposalDelegate();
+    ASSERT_NE(window, nullptr) << "the dialog never opened";
+    EXPECT_EQ(disposal.closed, 1);
+    EXPECT_EQ(CountDialogRecords(), before);
+    EXPECT_FALSE(TbIsWindow(window));
+    EXPECT_EQ(FindWindowIndex(window), 0);
+    // The leak checker of the sanitizer build sees the form, the variables
+    // and the record freed.
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 // it: OK, Cancel, Return and Escape give their results, the typed text
 // comes back to the method, and OK is set. Without scripted input meant
 // for them (KQ_DIALOG_INPUT=1) the dialogs end at once, cancelled.
+// The program's other forms, shown by --show-dialog, are drawn as their
+// golden images show them. Without --user, the log-in dialog asks for the
+// name and the password (never written anywhere in the clear); a refused
+// password shows its alert and the dialog comes back.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -19,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,14 +63,18 @@ class DialogsWiringTest : public ServedSampleTest {
 protected:
     // Runs the sample to its end, answering each dialog as it is shown with
     // the next answer (Return once they are used up); the output.
-    std::string RunAnswering(std::deque<Answer> answers, const std::string& captures, int32_t* status)
+    // Without a user given, the client is started with no --user (the log-in
+    // dialog then asks), with the error stream's text appended to *errors.
+    std::string RunAnswering(std::deque<Answer> answers, const std::string& captures, int32_t* status,
+        bool withoutUser = false, std::string* errors = nullptr, bool withoutServer = false)
     {
         const std::string script = fFolder + "/input";
         std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"};
         if (!captures.empty())
             environment.push_back("KQ_DIALOG_CAPTURE=" + captures);
         NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {"--show"}, environment) != 0)
+        if (withoutUser ? StartWithoutUser(&client, environment, withoutServer) != 0
+                        : StartClient("Alice", "alice-pw", &client, {"--show"}, environment) != 0)
             return "<not started>";
         std::string output;
         size_t scanned = 0;
@@ -97,8 +106,81 @@ protected:
             if (n > 0)
                 output.append(buffer, size_t(n));
         }
-        output += ReadToEnd(&client, status);
+        output += ReadToEnd(&client, status, errors);
         return output;
+    }
+
+    // kqclient headless against the server, no user named: the log-in is
+    // the dialog's.
+    int32_t StartWithoutUser(NativeChildProcess* client, const std::vector<std::string>& extra, bool withoutServer)
+    {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (std::string(*entry).rfind("XDG_", 0) != 0)
+                environment.emplace_back(*entry);
+        environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
+        environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
+        environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        NativeSpawnRequest request;
+        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--show"};
+        if (!withoutServer)
+            request.arguments.insert(request.arguments.end(),
+                {"--server", "127.0.0.1:" + std::to_string(fServer->Port())});
+        request.environment = &environment;
+        request.pipeInput = true;
+        request.pipeOutput = true;
+        const int32_t error = client->Start(request);
+        if (error == 0)
+            client->CloseInput();
+        return error;
+    }
+
+    // The rest of the output, as ReadToEnd reads it, the error stream kept.
+    static std::string ReadToEnd(NativeChildProcess* client, int32_t* status, std::string* errors)
+    {
+        std::string output;
+        char buffer[4096];
+        int32_t n;
+        while ((n = client->Read(kNativeChildOutput, buffer, sizeof buffer, 60000)) > 0)
+            output.append(buffer, size_t(n));
+        EXPECT_TRUE(client->WaitExit(30000, status));
+        std::string read;
+        while ((n = client->Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
+            read.append(buffer, size_t(n));
+        EXPECT_EQ(read.find("Sanitizer"), std::string::npos) << read;
+        if (errors != nullptr)
+            *errors += read;
+        return output;
+    }
+
+    // The capture of the form against its golden image dialog-FORM.png.
+    static void ExpectGolden(const std::string& captures, const std::string& form, const std::string& output)
+    {
+        SCOPED_TRACE(form);
+        PngImage drawn;
+        ASSERT_TRUE(LoadPng(captures + "/" + form + ".png", &drawn)) << output;
+        NativeBitmapRef actual = NativeBitmapCreate(drawn.width, drawn.height);
+        ASSERT_NE(actual, nullptr);
+        std::memcpy(NativeBitmapPixels(actual), drawn.pixels.data(), drawn.pixels.size() * sizeof(uint32_t));
+        const std::string name = "dialog-" + form;
+        const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
+        PngImage expected;
+        if (!LoadPng(golden, &expected)) {
+            const std::string written =
+                WriteMismatch(actual, expected, kDialogTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
+            NativeBitmapDelete(actual);
+            ADD_FAILURE() << "no golden image at " << golden << "; the rendering is in " << written;
+            return;
+        }
+        const ImageComparison comparison = CompareWithImage(actual, expected, kDialogTolerance.channelDelta);
+        if (!comparison.Within(kDialogTolerance)) {
+            const std::string written =
+                WriteMismatch(actual, expected, kDialogTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
+            ADD_FAILURE() << comparison.differing << " of " << comparison.total
+                          << " pixels differ (size matches: " << comparison.sameSize << "); see " << written;
+        }
+        NativeBitmapDelete(actual);
     }
 
     static void ExpectLines(const std::string& output, const std::vector<std::string>& lines)
@@ -166,32 +248,174 @@ TEST_F(DialogsWiringTest, TheDialogsAreDrawnAsTheGoldenImagesShowThem)
     int32_t status = -1;
     const std::string output = RunAnswering({}, captures, &status);
     EXPECT_EQ(status, 0) << output;
-    for (const char* form : {"runAlert", "doconfirm", "Ask2"}) {
-        SCOPED_TRACE(form);
-        PngImage drawn;
-        ASSERT_TRUE(LoadPng(captures + "/" + form + ".png", &drawn)) << output;
-        NativeBitmapRef actual = NativeBitmapCreate(drawn.width, drawn.height);
-        ASSERT_NE(actual, nullptr);
-        std::memcpy(NativeBitmapPixels(actual), drawn.pixels.data(), drawn.pixels.size() * sizeof(uint32_t));
-        const std::string name = std::string("dialog-") + form;
-        const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
-        PngImage expected;
-        if (!LoadPng(golden, &expected)) {
-            const std::string written =
-                WriteMismatch(actual, expected, kDialogTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
-            NativeBitmapDelete(actual);
-            ADD_FAILURE() << "no golden image at " << golden << "; the rendering is in " << written;
-            continue;
-        }
-        const ImageComparison comparison = CompareWithImage(actual, expected, kDialogTolerance.channelDelta);
-        if (!comparison.Within(kDialogTolerance)) {
-            const std::string written =
-                WriteMismatch(actual, expected, kDialogTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
-            ADD_FAILURE() << comparison.differing << " of " << comparison.total
-                          << " pixels differ (size matches: " << comparison.sameSize << "); see " << written;
-        }
-        NativeBitmapDelete(actual);
+    for (const char* form : {"runAlert", "doconfirm", "Ask2"})
+        ExpectGolden(captures, form, output);
+}
+
+// Typed text as scripted keys.
+std::string Typed(const std::string& text)
+{
+    std::string keys;
+    for (const char c : text)
+        keys += "key " + std::to_string(int(uint8_t(c))) + " " + std::to_string(int(uint8_t(c))) + "\n";
+    return keys;
+}
+const char* const kTab = "key 9 9\n";
+
+TEST_F(DialogsWiringTest, TheProgramsOtherFormsAreDrawnAsTheGoldenImagesShowThem)
+{
+    const std::string captures = fFolder + "/captures";
+    std::filesystem::create_directories(captures);
+    struct Shown {
+        const char* form;
+        const char* option;
+    };
+    const Shown shown[] = {
+        {"attention", "attention;The record cannot be saved."},
+        {"attention2", "attention2;The first line;The second line;The third line"},
+        {"attention3", "attention3;-10531"},
+        {"daccord", "daccord;Delete the selected records?"},
+        {"areyousur", "areyousur"},
+        {"messdejaoccupe", "messdejaoccupe;Customers: record 12;Bob;Bob's session;on 127.0.0.1"},
+        {"busyserver", "busyserver;Process 1"},
+    };
+    std::vector<std::string> options;
+    for (const Shown& s : shown)
+        options.insert(options.end(), {"--show-dialog", s.option});
+    options.insert(options.end(), {"--show-dialog", "noSuchForm"});
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Alice", "alice-pw", &client, options, {"KQ_DIALOG_CAPTURE=" + captures}), 0);
+    int32_t status = -1;
+    std::string errors;
+    const std::string output = ReadToEnd(&client, &status, &errors);
+    EXPECT_EQ(status, 0) << output;
+    // Nobody answers a headless client: each dialog is drawn, then cancelled.
+    for (const Shown& s : shown) {
+        ExpectLines(output, {std::string("dialog ") + s.form + " cancelled"});
+        ExpectGolden(captures, s.form, output);
     }
+    EXPECT_NE(errors.find("kqclient: no dialog form noSuchForm"), std::string::npos) << errors;
+}
+
+TEST_F(DialogsWiringTest, WithoutAUserTheLogInDialogAsksAndARefusedPasswordAsksAgain)
+{
+    const std::string captures = fFolder + "/captures";
+    std::filesystem::create_directories(captures);
+    // A wrong password, its alert, the right one (the name stays typed).
+    std::deque<Answer> answers = {
+        [](const Placed&) { return Typed("Alice") + kTab + Typed("wrong-secret") + kReturn; },
+        [](const Placed&) { return std::string(kReturn); },
+        [](const Placed&) { return std::string(kTab) + Typed("alice-pw") + kReturn; },
+    };
+    int32_t status = -1;
+    std::string errors;
+    const std::string output = RunAnswering(answers, captures, &status, /*withoutUser=*/true, &errors);
+    EXPECT_EQ(status, 0) << output << errors;
+    ExpectLines(output, {"log-in dialog", "alert: The user name or password was refused. Please try again.",
+                            "variable vConfirmOK = 1"});
+    EXPECT_NE(output.find("opened as user"), std::string::npos) << output;
+    EXPECT_NE(errors.find("the password was refused"), std::string::npos) << errors;
+    // The passwords typed are nowhere in what the program wrote.
+    for (const char* secret : {"wrong-secret", "alice-pw"}) {
+        EXPECT_EQ(output.find(secret), std::string::npos) << output;
+        EXPECT_EQ(errors.find(secret), std::string::npos) << errors;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(fFolder)) {
+            if (!entry.is_regular_file() || entry.path() == fFolder + "/input")
+                continue;
+            std::ifstream file(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path();
+        }
+    }
+    // The log-in form, drawn first with nothing typed.
+    ExpectGolden(captures, "PassBootList", output);
+}
+
+TEST_F(DialogsWiringTest, ABusyServerShowsItsDialogWhichSendsAgainOrGivesUp)
+{
+    struct Case {
+        const char* name;
+        const char* busyReplies;
+        std::deque<Answer> answers;
+        int32_t status;
+        std::vector<std::string> expected;
+    };
+    std::deque<Answer> escapes;
+    for (int i = 0; i < 20; ++i)
+        escapes.push_back([](const Placed&) { return std::string(kEscape); });
+    const Case cases[] = {
+        {"sent again at once twice, then accepted", "2",
+            {[](const Placed&) { return std::string(kReturn); }, [](const Placed&) { return std::string(kReturn); }},
+            0, {"variable vConfirmOK = 1", "database Sample opened as user 3"}},
+        {"given up", "999999", escapes, 3, {"dialog cancelled"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(fServer->Stop(), 0);
+        fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
+            "--files", fFolder + "/served/files", "--files-base", "Sample", "--busy", c.busyReplies});
+        ASSERT_NE(fServer->Port(), 0);
+        int32_t status = -1;
+        std::string errors;
+        const std::string output = RunAnswering(c.answers, std::string(), &status, false, &errors);
+        EXPECT_NE(output.find("kqclient: the server is busy: "), std::string::npos) << output;
+        EXPECT_NE(output.find("kqclient: dialog shown: busyserver at "), std::string::npos) << output;
+        if (c.status == 0)
+            EXPECT_EQ(status, 0) << output << errors;
+        else
+            EXPECT_NE(status, 0) << output << errors;
+        for (const std::string& line : c.expected)
+            EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;
+    }
+}
+
+TEST_F(DialogsWiringTest, WithoutAServerTheConnectionDialogAsksAgainUntilOneIsReached)
+{
+    const std::string captures = fFolder + "/captures";
+    std::filesystem::create_directories(captures);
+    const std::string unreachable = "127.0.0.1:1";
+    const std::string served = "127.0.0.1:" + std::to_string(fServer->Port());
+    std::deque<Answer> answers = {
+        [&](const Placed&) { return Typed(unreachable) + kReturn; },
+        [](const Placed&) { return std::string(kReturn); },   // the alert of the unreachable server
+        [&](const Placed&) {
+            std::string keys;
+            for (size_t i = 0; i < unreachable.size(); ++i)
+                keys += kBackspace;
+            return keys + Typed(served) + kReturn;
+        },
+        [](const Placed&) { return Typed("Alice") + kTab + Typed("alice-pw") + kReturn; },
+    };
+    int32_t status = -1;
+    std::string errors;
+    const std::string output = RunAnswering(answers, captures, &status, true, &errors, /*withoutServer=*/true);
+    EXPECT_EQ(status, 0) << output << errors;
+    ExpectLines(output, {"connection dialog", "connection dialog, again", "connected to the server " + served,
+                            "log-in dialog", "variable vConfirmOK = 1"});
+    const size_t alert = output.find("kqclient: alert: ");
+    EXPECT_NE(alert, std::string::npos) << output;
+    EXPECT_NE(output.find(unreachable + " (error", alert), std::string::npos) << output;
+    EXPECT_NE(output.find("opened as user 3"), std::string::npos) << output;
+    ExpectGolden(captures, "AssistantOpenClient", output);
+
+    // Given up: no server, the program says so and ends as when none answers.
+    status = -1;
+    errors.clear();
+    const std::string cancelled =
+        RunAnswering({[](const Placed&) { return std::string(kEscape); }}, std::string(), &status, true, &errors, true);
+    EXPECT_EQ(status, 3) << cancelled << errors;
+    ExpectLines(cancelled, {"connection dialog", "dialog cancelled"});
+    EXPECT_NE(errors.find("kqclient: no server was chosen"), std::string::npos) << errors;
+}
+
+TEST_F(DialogsWiringTest, ACancelledLogInDialogOpensNothing)
+{
+    int32_t status = -1;
+    const std::string output =
+        RunAnswering({[](const Placed&) { return Typed("Alice") + kEscape; }}, std::string(), &status, true);
+    EXPECT_EQ(status, 4) << output;
+    ExpectLines(output, {"log-in dialog", "dialog cancelled"});
+    EXPECT_EQ(output.find("opened as user"), std::string::npos) << output;
 }
 
 } // namespace

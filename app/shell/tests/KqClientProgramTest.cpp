@@ -171,6 +171,18 @@ TEST(KqClientOptions, ParsesTheServerAndRefusesBadValues)
     std::string error;
     ASSERT_TRUE(ParseShellOptions({"kqclient", "Orders.KQB", "--headless", "Stock.KQB"}, &withDocuments, &error));
     EXPECT_EQ(withDocuments.documents, (std::vector<std::string>{"Orders.KQB", "Stock.KQB"}));
+    // The program's own dialogs to show: repeatable, in order; a name of 1
+    // to 31 characters before the texts.
+    ShellOptions withDialogs;
+    ASSERT_TRUE(ParseShellOptions({"kqclient", "--show-dialog", "attention;One;Two", "--show-dialog", "areyousur"},
+        &withDialogs, &error));
+    EXPECT_EQ(withDialogs.showDialogs, (std::vector<std::string>{"attention;One;Two", "areyousur"}));
+    for (const char* bad : {"", ";text", "a-name-of-thirty-two-characters!;x"}) {
+        ShellOptions refused;
+        EXPECT_FALSE(ParseShellOptions({"kqclient", "--show-dialog", bad}, &refused, &error)) << bad;
+    }
+    ShellOptions missing;
+    EXPECT_FALSE(ParseShellOptions({"kqclient", "--show-dialog"}, &missing, &error));
 
     for (const Case& c : cases) {
         ShellOptions options;
