@@ -8,6 +8,10 @@
 //     waiter woken by its flag.
 //   BM_SemaphorePingPong_Peer: two scheduler processes that only yield to
 //     each other, 100,000 round trips of the same two switches.
+// The language's scheduler hooks are the program's own (RegisterSchedulerHooks):
+// without them the interpreter's time-slice check before each line reaches
+// no scheduler, and the server's waiting loop, which runs first, never lets
+// the receiver run (the run hung there).
 // After the timed run each side's count of round trips is compared with
 // 100,000; a difference fails the benchmark. The time per round trip is the
 // benchmark's time divided by 100,000 (items processed).
@@ -16,6 +20,7 @@
 #include "app/process/LanguageProcess.h"
 #include "app/process/LocalSemaphores.h"
 #include "app/process/ProcessScheduler.h"
+#include "app/process/ShellSchedulerHooks.h"
 #include "framework/util/StringLists.h"
 #include "framework/util/ValueCell.h"
 #include "language/commands/LanguageCommands.h"
@@ -124,6 +129,7 @@ void BM_SemaphorePingPong_Ours(benchmark::State& state)
         "End for",
     });
     int32_t rounds = 0;
+    RegisterSchedulerHooks();
     for (auto _ : state) {
         InitProcessScheduler();
         CreateLocalSemaphoreList();
@@ -147,6 +153,7 @@ void BM_SemaphorePingPong_Ours(benchmark::State& state)
         DisposeLanguageContexts();
         DisposeSchedulerTables();
     }
+    UnregisterSchedulerHooks();
     if (rounds != kRoundTrips)
         state.SkipWithError(("the methods counted " + std::to_string(rounds) + " round trips").c_str());
     state.SetItemsProcessed(state.iterations() * kRoundTrips);

@@ -42,6 +42,7 @@
 #include "platform/toolbox/TbTime.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -402,7 +403,18 @@ int32_t CurrentSchedulerSleep()
 
 uint32_t SchedulerTicks()
 {
-    return sState.settings.tickCount != nullptr ? sState.settings.tickCount() : TbTickCount();
+    if (sState.settings.tickCount != nullptr)
+        return sState.settings.tickCount();
+    // The scheduler counts in ticks (a sixtieth of a second) and reads the
+    // clock at every switch and before every interpreted line: the coarse
+    // clock (a few milliseconds' resolution, well under a tick) answers
+    // from memory where the precise one may cost a system call. It is the
+    // same monotonic clock the toolbox's tick count reads, at most one
+    // resolution step behind it.
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0)
+        return TbTickCount();
+    return static_cast<uint32_t>(uint64_t(now.tv_sec) * 60 + uint64_t(now.tv_nsec) * 60 / 1000000000);
 }
 
 // --- processes ---
@@ -491,7 +503,9 @@ int16_t SwitchToProcess(int16_t n)
     if (record == nullptr || record->fiber == nullptr || !NativeOnMainFiber() || record->inMainFiberCall
         || sState.current != 0)
         return 0;
-    record->runStartTick = SchedulerTicks();
+    // One reading of the clock starts the run and its slice.
+    const uint32_t now = SchedulerTicks();
+    record->runStartTick = now;
     if (record->waitingForEvent && !record->inUpdateCallIn) {
         record->waitingForEvent = false;
         record->delayTicks = 0;
@@ -500,7 +514,7 @@ int16_t SwitchToProcess(int16_t n)
     }
     EnterProcessGlobals(*record);
     sState.current = n;
-    sState.sliceDeadline = SchedulerTicks() + record->timeSlice;
+    sState.sliceDeadline = now + record->timeSlice;
     RunSlice(*record);
     LeaveProcessGlobals(*record);
     sState.current = 0;

@@ -526,14 +526,18 @@ void StopInDebugger(InterpreterContext* context, bool flowchart)
 
 // The debugger's part before a structured line. Answers false when the
 // debugger moved execution past the last line.
-bool DebugBeforeLine(InterpreterContext* context, bool afterEndStop, uint8_t* kindSeen)
+bool DebugBeforeLine(InterpreterContext* context, bool afterEndStop, uint8_t* kindSeen, Handle line,
+    const ProcessLanguageState* state)
 {
-    Handle line = LineAt(context, context->currentLine);
     const uint8_t kind = ReadStatementKind(line);
     *kindSeen = kind;
-    bool noStop = kind == TokEnd || kind == TokComment;
-    const bool traceBefore = CurrentProcessState()->traceMode != 0;
     const int16_t mark = Word(line, kCodeLineWordOffset);
+    // No mark on the line, no trace and none to resume: nothing can stop
+    // here (the common case, decided without asking anyone).
+    if (mark == 0 && state->traceMode == 0 && context->resumeTrace == 0)
+        return true;
+    bool noStop = kind == TokEnd || kind == TokComment;
+    const bool traceBefore = state->traceMode != 0;
     if (mark != 0)
         SetWord(line, kCodeLineWordOffset, CheckMark(mark));
     if (!traceBefore && CurrentProcessState()->traceMode != 0)
@@ -592,14 +596,16 @@ void RunStructured(InterpreterContext* context)
             EditRequestFlag = 0;
             const int16_t looked = context->currentLine;
             uint8_t kind = TokEnd;
-            if (!DebugBeforeLine(context, afterEndStop, &kind))
+            Handle line = LineAt(context, looked);
+            if (!DebugBeforeLine(context, afterEndStop, &kind, line, CurrentProcessState()))
                 break;
             afterEndStop = false;
             const int16_t at = context->currentLine;
-            Handle line = LineAt(context, at);
             // The debugger may have moved to another line.
-            if (at != looked)
+            if (at != looked) {
+                line = LineAt(context, at);
                 kind = ReadStatementKind(line);
+            }
             if (LastLanguageError == 0)
                 context->currentLine = RunStructuredLine(context, at, line, kind);
             StopWhenRequested();

@@ -169,6 +169,21 @@ TEST_F(LinePlansTest, DecodedLinesLeaveWhatTheOrdinaryWayLeaves)
         {"an element of a variable that is no array", {"n:=1", "n{2}:=5", "g:=n2"}},
         {"parameters of a formula", {"$0:=1", "$1:=$0+2", "g:=$0+$1"}},
         {"interprocess variables", {"<>p:=3", "<>p:=<>p*<>p", "g:=<>p"}},
+        {"while, repeat and nested loops", {"s:=0", "n:=0", "While(n<5)", "n:=n+1", "For($j;n;1;-1)", "s:=s+$j*n",
+                                               "End for", "End while", "Repeat", "n:=n-2", "s:=s-n", "Until(n<0)",
+                                               "j:=$j"}},
+        {"if and case in a loop", {"e:=0", "o:=0", "t:=\"\"", "For($i;1;12)", "If($i%2=0)", "e:=e+$i", "Else",
+                                      "o:=o+$i", "End if", "Case of", "When($i%3=0)", "t:=t+\"c\"", "When($i=4)",
+                                      "t:=t+\"f\"", "Else", "t:=t+\".\"", "End case", "End for"}},
+        {"a step and bounds from variables", {"a:=2.5", "b:=9", "c:=1.5", "s:=0", "For($r;a;b;c)", "s:=s+$r",
+                                                 "End for", "r:=$r"}},
+        {"an error mid-loop", {"s:=0", "For($i;1;10)", "s:=s+$i", "If($i=4)", "s:=s+nosuch", "End if",
+                                  "End for", "after:=1"}},
+        {"an operator refused mid-loop", {"t:=\"a\"", "n:=0", "While(n<10)", "n:=n+1", "t:=t+\"b\"",
+                                             "If(n=3)", "t:=t*2", "End if", "End while", "after:=1"}},
+        {"an element outside the array mid-loop", {"For($i;1;20)", "ar{$i}:=$i", "End for", "after:=1"}},
+        {"a loop variable that stops being a number", {"n:=0", "For($i;1;5)", "n:=n+1", "$i:=\"x\"",
+                                                          "End for", "g:=$i"}},
     };
     for (const Case& c : cases) {
         const TextLines lines(c.lines);
@@ -198,6 +213,11 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         {"the method changes the target", {"g:=\"text\"", "$0:=1"}, {"g:=1", "g:=Compute total(0;0)"}, "g 1"},
         {"recursion", {"If($1>0)", "$0:=Compute total($1-1;$2+1)", "Else", "$0:=$2", "End if"},
             {"r:=Compute total(10;0)"}, "r 1 1 0 10"},
+        {"a method with loops of its own", {"$0:=0", "For($k;1;$1)", "While($0<($k*$2))", "$0:=$0+1",
+                                               "End while", "End for"},
+            {"s:=0", "For($i;1;6)", "s:=s+Compute total($i;2)", "End for"}, "s 1"},
+        {"an error in a called method mid-loop", {"If($1=3)", "$0:=nosuch", "Else", "$0:=$1", "End if"},
+            {"s:=0", "For($i;1;5)", "s:=s+Compute total($i;0)", "End for", "after:=1"}, "error 15"},
     };
     MethodExecutionHooks methods;
     methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
