@@ -12,11 +12,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -36,6 +40,12 @@ constexpr Oid kOidInt8 = 20;
 constexpr Oid kOidInt4 = 23;
 constexpr Oid kOidText = 25;
 constexpr Oid kOidFloat8 = 701;
+constexpr Oid kOidInt4Array = 1007;
+
+// At most this many records are asked for in one statement of a batched load.
+constexpr size_t kMostBatched = 4096;
+// A lost connection is tried again at most this often (milliseconds).
+constexpr int64_t kReconnectPause = 1000;
 
 // Advisory lock keys: the first word of a record's lock names the store
 // and the table, the second the record; the set-up of the tables takes
@@ -167,6 +177,22 @@ public:
         Put(kOidBytea, std::string(static_cast<const char*>(data), size));
     }
     void Text(const std::string& text) { Put(kOidText, text); }
+    // A one-dimensional int4[] of the numbers, in the binary array format.
+    void Int4Array(const int32_t* numbers, size_t count)
+    {
+        std::string out;
+        out.reserve(20 + 8 * count);
+        out += Big(1, 4);              // dimensions
+        out += Big(0, 4);              // no nulls
+        out += Big(kOidInt4, 4);       // element type
+        out += Big(count, 4);          // length
+        out += Big(1, 4);              // lower bound
+        for (size_t i = 0; i < count; ++i) {
+            out += Big(4, 4);
+            out += Big(uint32_t(numbers[i]), 4);
+        }
+        Put(kOidInt4Array, std::move(out));
+    }
     void Null(Oid type)
     {
         fTypes.push_back(type);
@@ -197,12 +223,13 @@ public:
 
     int Count() const { return int(fTypes.size()); }
     const Oid* Types() const { return fTypes.data(); }
-    void Pointers(std::vector<const char*>* values, std::vector<int>* lengths, std::vector<int>* formats) const
+    // Fills Count() entries of each array.
+    void Pointers(const char** values, int* lengths, int* formats) const
     {
         for (size_t i = 0; i < fValues.size(); ++i) {
-            values->push_back(fNull[i] ? nullptr : fValues[i].data());
-            lengths->push_back(int(fValues[i].size()));
-            formats->push_back(1);
+            values[i] = fNull[i] ? nullptr : fValues[i].data();
+            lengths[i] = int(fValues[i].size());
+            formats[i] = 1;
         }
     }
 
@@ -300,11 +327,21 @@ struct TableSchema {
     bool unique = false;              // some indexed field is unique
     std::string insertSql;
     std::string updateSql;
+    // The reads made often, written once.
+    std::string loadSql;        // the image of one record
+    std::string loadLockSql;    // the same, with the record's shared lock tried
+    std::string loadManySql;    // the numbers and images of the records of an array
+    std::string rangeSql;
+    std::string countSql;
 };
 
 class PgRecordStore : public RecordStore, public SharedServerLocks {
 public:
-    PgRecordStore(PGconn* connection, const VStructure& structure) : fConnection(connection), fStructure(structure) {}
+    PgRecordStore(PGconn* connection, const VStructure& structure) : fConnection(connection), fStructure(structure)
+    {
+        fRecordColumn = Quote(kRecordColumn);
+        fImageColumn = Quote(kImageColumn);
+    }
     ~PgRecordStore() override { PQfinish(fConnection); }
 
     int16_t Prepare(std::string* errorText);
@@ -316,6 +353,12 @@ public:
     [[nodiscard]] int16_t SaveRecord(int16_t table, int32_t recordNumber, const uint8_t* image,
         int32_t size) override;
     [[nodiscard]] int16_t LoadRecord(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image) override;
+    [[nodiscard]] int16_t LoadRecords(int16_t table, const std::vector<int32_t>& numbers,
+        const RecordVisitor& visit) override;
+    [[nodiscard]] int16_t LoadRecordAndLock(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image,
+        bool* locked) override;
+    [[nodiscard]] int16_t FindIndexedRecordsSplit(int16_t table, int16_t field, const IndexedSearch& search,
+        std::vector<int32_t>* matching, std::vector<int32_t>* unsure) override;
     [[nodiscard]] int16_t DeleteRecord(int16_t table, int32_t recordNumber) override;
     [[nodiscard]] int16_t CountRecords(int16_t table, int32_t* count) override;
     [[nodiscard]] int16_t RecordNumbers(int16_t table, std::vector<int32_t>* numbers) override;
@@ -340,13 +383,45 @@ public:
 
 private:
     // Runs the statement, prepared once per text and kept, with binary
-    // parameters and results.
+    // parameters and results. A connection PostgreSQL dropped is made
+    // again first, where no transaction of the store's was open on it.
     Result Run(const std::string& sql, const Params& params);
+    // The statement's name, prepared on first use; null when it does not prepare.
+    const std::string* Prepared(const std::string& sql, const Params& params);
+    // Sends a statement whose answer nobody waits for (the release of a
+    // lock); its result is read before the next statement.
+    void Send(const std::string& sql, const Params& params);
+    void Drain();
+    PGTransactionStatusType TransactionStatus()
+    {
+        Drain();
+        return PQtransactionStatus(fConnection);
+    }
+    // Makes a dropped connection again (at most once in kReconnectPause)
+    // and takes again the locks this server held on it; false while the
+    // database cannot be reached.
+    bool Reconnect();
+    // The locks and semaphores this server holds, taken again on a new connection.
+    struct HeldLock {
+        int32_t first = 0;
+        int32_t second = 0;
+        int64_t single = 0;
+        bool pair = true;
+        bool operator<(const HeldLock& o) const
+        {
+            return std::tie(pair, first, second, single) < std::tie(o.pair, o.first, o.second, o.single);
+        }
+    };
+    std::map<HeldLock, int32_t> fHeld;   // key -> times taken
     Result Run(const std::string& sql) { return Run(sql, Params()); }
     int16_t Exec(const std::string& sql) { return Run(sql).Ok() ? 0 : kStoreErrDatabase; }
     std::string Quote(const std::string& name) const;
     bool Flag(const std::string& sql, const Params& params);
     int16_t CollectNumbers(const std::string& sql, const Params& params, std::vector<int32_t>* numbers);
+    // The condition of an indexed search on the field's column (or folded
+    // column, named in *column), with its parameters.
+    int16_t IndexedCondition(int16_t table, int16_t field, const IndexedSearch& search, std::string* column,
+        std::string* condition, Params* params);
     int32_t ColumnOf(const TableSchema& schema, int16_t field) const;
     // Reads and checks an image for the table; the bound parameters
     // (image first, then the columns and the folded columns).
@@ -359,7 +434,12 @@ private:
     // table with a unique field checks and writes in one of its own, with
     // the table's unique lock, so that two servers never both pass the check.
     template <typename Change> int16_t Single(int16_t table, Change change);
-    int16_t Begin() { return Exec("BEGIN"); }
+    int16_t Begin()
+    {
+        const int16_t err = Exec("BEGIN");
+        fInTransaction = err == 0;
+        return err;
+    }
     int16_t End(int16_t err);
     const TableSchema* Schema(int16_t table) const
     {
@@ -369,7 +449,12 @@ private:
     PGconn* fConnection;
     const VStructure& fStructure;
     std::vector<TableSchema> fTables;
-    std::map<std::string, std::string> fPrepared;   // SQL text -> statement name
+    std::unordered_map<std::string, std::string> fPrepared;   // SQL text -> statement name
+    std::string fRecordColumn;   // the quoted names of the store's own columns
+    std::string fImageColumn;
+    bool fPending = false;        // a sent statement's result is still to be read
+    bool fInTransaction = false;  // a transaction of the store's is open (a lost connection loses it)
+    std::chrono::steady_clock::time_point fLastReconnect{};
     int32_t fReadingDepth = 0;
     bool fReadingBegun = false;
 };
@@ -384,22 +469,118 @@ std::string PgRecordStore::Quote(const std::string& name) const
     return out;
 }
 
-Result PgRecordStore::Run(const std::string& sql, const Params& params)
+const std::string* PgRecordStore::Prepared(const std::string& sql, const Params& params)
 {
     auto found = fPrepared.find(sql);
     if (found == fPrepared.end()) {
         const std::string name = "kq" + std::to_string(fPrepared.size());
         Result prepared(PQprepare(fConnection, name.c_str(), sql.c_str(), params.Count(), params.Types()));
         if (!prepared.Ok())
-            return prepared;
+            return nullptr;
         found = fPrepared.emplace(sql, name).first;
     }
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    params.Pointers(&values, &lengths, &formats);
-    return Result(PQexecPrepared(fConnection, found->second.c_str(), params.Count(), values.data(), lengths.data(),
-        formats.data(), 1));
+    return &found->second;
+}
+
+void PgRecordStore::Drain()
+{
+    if (!fPending)
+        return;
+    fPending = false;
+    while (PGresult* result = PQgetResult(fConnection))
+        PQclear(result);
+}
+
+bool PgRecordStore::Reconnect()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (fLastReconnect != std::chrono::steady_clock::time_point{}
+        && now - fLastReconnect < std::chrono::milliseconds(kReconnectPause))
+        return false;
+    fLastReconnect = now;
+    fPending = false;
+    PQreset(fConnection);
+    if (PQstatus(fConnection) != CONNECTION_OK)
+        return false;
+    fLastReconnect = {};
+    fPrepared.clear();
+    // The locks went with the old connection: each is taken again, unless
+    // another server took it meanwhile.
+    for (auto it = fHeld.begin(); it != fHeld.end();) {
+        Params params;
+        if (it->first.pair) {
+            params.Int4(it->first.first);
+            params.Int4(it->first.second);
+        } else {
+            params.Int8(it->first.single);
+        }
+        bool taken = Flag(it->first.pair ? "SELECT pg_try_advisory_lock($1, $2)" : "SELECT pg_try_advisory_lock($1)",
+            params);
+        // Taken as often as this server had taken it, so that its releases match.
+        for (int32_t again = 1; taken && again < it->second; ++again)
+            taken = Flag(it->first.pair ? "SELECT pg_try_advisory_lock($1, $2)" : "SELECT pg_try_advisory_lock($1)",
+                params);
+        if (taken) {
+            ++it;
+            continue;
+        }
+        if (it->first.pair)
+            std::fprintf(stderr, "kqserver: the lock of record %d of table %d was lost with the database connection\n",
+                it->first.second, it->first.first & 0xFFFF);
+        else
+            std::fprintf(stderr, "kqserver: a semaphore was lost with the database connection\n");
+        it = fHeld.erase(it);
+    }
+    return true;
+}
+
+Result PgRecordStore::Run(const std::string& sql, const Params& params)
+{
+    Drain();
+    // A connection lost inside a transaction stays failed until the
+    // transaction ends: its statements never run on a new one.
+    if (PQstatus(fConnection) != CONNECTION_OK && (fInTransaction || fReadingDepth > 0 || !Reconnect()))
+        return Result();
+    const std::string* name = Prepared(sql, params);
+    if (name == nullptr)
+        return Result();
+    const int count = params.Count();
+    const char* values[16];
+    int lengths[16];
+    int formats[16];
+    std::vector<const char*> manyValues;
+    std::vector<int> manyLengths;
+    std::vector<int> manyFormats;
+    const char* const* valuePointers = values;
+    const int* lengthPointers = lengths;
+    const int* formatPointers = formats;
+    if (count <= 16) {
+        params.Pointers(values, lengths, formats);
+    } else {
+        manyValues.resize(size_t(count));
+        manyLengths.resize(size_t(count));
+        manyFormats.resize(size_t(count));
+        params.Pointers(manyValues.data(), manyLengths.data(), manyFormats.data());
+        valuePointers = manyValues.data();
+        lengthPointers = manyLengths.data();
+        formatPointers = manyFormats.data();
+    }
+    return Result(PQexecPrepared(fConnection, name->c_str(), count, valuePointers, lengthPointers, formatPointers, 1));
+}
+
+void PgRecordStore::Send(const std::string& sql, const Params& params)
+{
+    Drain();
+    if (PQstatus(fConnection) != CONNECTION_OK)
+        return;
+    const std::string* name = Prepared(sql, params);
+    if (name == nullptr || params.Count() > 16)
+        return;
+    const char* values[16];
+    int lengths[16];
+    int formats[16];
+    params.Pointers(values, lengths, formats);
+    fPending = PQsendQueryPrepared(fConnection, name->c_str(), params.Count(), values, lengths, formats, 1) == 1;
 }
 
 bool PgRecordStore::Flag(const std::string& sql, const Params& params)
@@ -568,6 +749,30 @@ int16_t PgRecordStore::Prepare(std::string* errorText)
               "INSERT INTO " + schema.name + " (" + columns + ") SELECT number, " + values
             + " FROM (SELECT number FROM freed UNION ALL SELECT number FROM fresh) AS chosen RETURNING " + record;
         schema.updateSql = update + " WHERE " + record + " = $" + std::to_string(parameter);
+        schema.loadSql = "SELECT " + imageColumn + " FROM " + schema.name + " WHERE " + record + " = $1";
+        // The lock is tried only for a record that is there.
+        schema.loadLockSql = "SELECT " + imageColumn + ", pg_try_advisory_lock($1, $2) FROM " + schema.name + " WHERE "
+            + record + " = $2";
+        schema.loadManySql = "SELECT " + record + ", " + imageColumn + " FROM " + schema.name + " WHERE " + record
+            + " = ANY($1)";
+        schema.rangeSql = "SELECT COALESCE(MAX(" + record + ") + 1, 0) FROM " + schema.name;
+        schema.countSql = "SELECT COUNT(*) FROM " + schema.name;
+        // Every record number below the table's next is either a record's
+        // or free: the count is then the next number less the free ones,
+        // which needs no pass over the table. Tables written otherwise
+        // (the invariant does not hold) are counted.
+        if (err == 0) {
+            Params key;
+            key.Text(schema.key);
+            const std::string byNumbers = "SELECT n.next - (SELECT COUNT(*) FROM " + free
+                + " f WHERE f.table_name = $1) FROM " + numbers + " n WHERE n.table_name = $1";
+            Result derived = Run(byNumbers, key);
+            Result counted = Run(schema.countSql);
+            if (!derived.Ok() || !counted.Ok())
+                err = kStoreErrDatabase;
+            else if (derived.Rows() == 1 && counted.Rows() == 1 && derived.Integer(0, 0) == counted.Integer(0, 0))
+                schema.countSql = byNumbers;
+        }
         fTables.push_back(std::move(schema));
     }
     if (err == 0)
@@ -675,9 +880,9 @@ int16_t PgRecordStore::Remove(int16_t table, int32_t recordNumber)
     params.Int4(recordNumber);
     params.Text(schema->key);
     // The number goes back among the table's free ones with the record.
-    Result result = Run("WITH gone AS (DELETE FROM " + schema->name + " WHERE " + Quote(kRecordColumn) + " = $1 RETURNING "
-            + Quote(kRecordColumn) + ") INSERT INTO " + Quote(kFreeTable) + " (table_name, number) SELECT $2, "
-            + Quote(kRecordColumn) + " FROM gone",
+    Result result = Run("WITH gone AS (DELETE FROM " + schema->name + " WHERE " + fRecordColumn + " = $1 RETURNING "
+            + fRecordColumn + ") INSERT INTO " + Quote(kFreeTable) + " (table_name, number) SELECT $2, "
+            + fRecordColumn + " FROM gone",
         params);
     if (!result.Ok())
         return kStoreErrDatabase;
@@ -686,6 +891,7 @@ int16_t PgRecordStore::Remove(int16_t table, int32_t recordNumber)
 
 int16_t PgRecordStore::End(int16_t err)
 {
+    fInTransaction = false;
     if (err == 0 && Exec("COMMIT") == 0)
         return 0;
     (void)Exec("ROLLBACK");
@@ -694,7 +900,7 @@ int16_t PgRecordStore::End(int16_t err)
 
 template <typename Change> int16_t PgRecordStore::Single(int16_t table, Change change)
 {
-    if (!Schema(table)->unique || PQtransactionStatus(fConnection) != PQTRANS_IDLE)
+    if (!Schema(table)->unique || TransactionStatus() != PQTRANS_IDLE)
         return change();
     int16_t err = Begin();
     if (err != 0)
@@ -778,7 +984,7 @@ int16_t PgRecordStore::BeginReading()
 {
     if (fReadingDepth == 0) {
         fReadingBegun = false;
-        if (PQtransactionStatus(fConnection) == PQTRANS_IDLE) {
+        if (TransactionStatus() == PQTRANS_IDLE || PQstatus(fConnection) != CONNECTION_OK) {
             if (Exec("BEGIN ISOLATION LEVEL REPEATABLE READ") != 0)
                 return kStoreErrDatabase;
             fReadingBegun = true;
@@ -804,8 +1010,7 @@ int16_t PgRecordStore::LoadRecord(int16_t table, int32_t recordNumber, std::vect
         return kStoreErrNoTable;
     Params params;
     params.Int4(recordNumber);
-    Result result = Run("SELECT " + Quote(kImageColumn) + " FROM " + schema->name + " WHERE " + Quote(kRecordColumn)
-        + " = $1", params);
+    Result result = Run(schema->loadSql, params);
     if (!result.Ok())
         return kStoreErrDatabase;
     if (result.Rows() == 0)
@@ -814,12 +1019,62 @@ int16_t PgRecordStore::LoadRecord(int16_t table, int32_t recordNumber, std::vect
     return 0;
 }
 
+// One statement reads the record and tries its lock, where a load and a
+// lock of their own would be two round trips.
+int16_t PgRecordStore::LoadRecordAndLock(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image,
+    bool* locked)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || image == nullptr || locked == nullptr)
+        return kStoreErrNoTable;
+    Params params;
+    params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
+    params.Int4(recordNumber);
+    Result result = Run(schema->loadLockSql, params);
+    if (!result.Ok())
+        return kStoreErrDatabase;
+    if (result.Rows() == 0)
+        return kStoreErrNoRecord;
+    image->assign(result.Bytes(0, 0), result.Bytes(0, 0) + result.Length(0, 0));
+    *locked = !result.IsNull(0, 1) && result.Length(0, 1) == 1 && result.Bytes(0, 1)[0] != 0;
+    if (*locked)
+        ++fHeld[HeldLock{ kRecordLockClass | int32_t(uint16_t(table)), recordNumber, 0, true }];
+    return 0;
+}
+
+// The records are asked for in batches, each in one statement.
+int16_t PgRecordStore::LoadRecords(int16_t table, const std::vector<int32_t>& numbers, const RecordVisitor& visit)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || !visit)
+        return kStoreErrNoTable;
+    std::vector<int32_t> sorted(numbers);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (size_t first = 0; first < sorted.size(); first += kMostBatched) {
+        Params params;
+        params.Int4Array(sorted.data() + first, std::min(kMostBatched, sorted.size() - first));
+        Result result = Run(schema->loadManySql, params);
+        if (!result.Ok())
+            return kStoreErrDatabase;
+        for (int row = 0; row < result.Rows(); ++row) {
+            const int16_t err = visit(int32_t(result.Integer(row, 0)), result.Bytes(row, 1), result.Length(row, 1));
+            if (err != 0)
+                return err;
+        }
+    }
+    return 0;
+}
+
 int16_t PgRecordStore::CountRecords(int16_t table, int32_t* count)
 {
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || count == nullptr)
         return kStoreErrNoTable;
-    Result result = Run("SELECT COUNT(*) FROM " + schema->name);
+    Params key;
+    if (schema->countSql.find("$1") != std::string::npos)
+        key.Text(schema->key);
+    Result result = Run(schema->countSql, key);
     if (!result.Ok() || result.Rows() != 1)
         return kStoreErrDatabase;
     *count = int32_t(result.Integer(0, 0));
@@ -831,7 +1086,7 @@ int16_t PgRecordStore::RecordNumbers(int16_t table, std::vector<int32_t>* number
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || numbers == nullptr)
         return kStoreErrNoTable;
-    return CollectNumbers("SELECT " + Quote(kRecordColumn) + " FROM " + schema->name + " ORDER BY 1", Params(), numbers);
+    return CollectNumbers("SELECT " + fRecordColumn + " FROM " + schema->name + " ORDER BY 1", Params(), numbers);
 }
 
 int16_t PgRecordStore::RecordRange(int16_t table, int32_t* range)
@@ -839,7 +1094,7 @@ int16_t PgRecordStore::RecordRange(int16_t table, int32_t* range)
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || range == nullptr)
         return kStoreErrNoTable;
-    Result result = Run("SELECT COALESCE(MAX(" + Quote(kRecordColumn) + ") + 1, 0) FROM " + schema->name);
+    Result result = Run(schema->rangeSql);
     if (!result.Ok() || result.Rows() != 1)
         return kStoreErrDatabase;
     *range = int32_t(result.Integer(0, 0));
@@ -857,7 +1112,7 @@ int16_t PgRecordStore::FindRecordsByValue(int16_t table, int16_t field, const Fi
         return kStoreErrNoTable;
     Params params;
     params.Column(fStructure.TableDef(table)->FieldType(field), value);
-    return CollectNumbers("SELECT " + Quote(kRecordColumn) + " FROM " + schema->name + " WHERE "
+    return CollectNumbers("SELECT " + fRecordColumn + " FROM " + schema->name + " WHERE "
             + schema->columns[size_t(at)] + " = $1 ORDER BY 1",
         params, numbers);
 }
@@ -865,11 +1120,11 @@ int16_t PgRecordStore::FindRecordsByValue(int16_t table, int16_t field, const Fi
 // As on SQLite, the records whose column holds nothing come too (a NaN
 // real, a column added after the record was written). An integer column
 // is compared with an integer bound, so that its index serves.
-int16_t PgRecordStore::FindIndexedRecords(int16_t table, int16_t field, const IndexedSearch& search,
-    std::vector<int32_t>* numbers)
+int16_t PgRecordStore::IndexedCondition(int16_t table, int16_t field, const IndexedSearch& search,
+    std::string* columnOut, std::string* conditionOut, Params* paramsOut)
 {
     const TableSchema* schema = Schema(table);
-    if (schema == nullptr || numbers == nullptr)
+    if (schema == nullptr)
         return kStoreErrNoTable;
     const int32_t at = ColumnOf(*schema, field);
     if (at < 0 || !schema->indexed[size_t(at)])
@@ -883,10 +1138,9 @@ int16_t PgRecordStore::FindIndexedRecords(int16_t table, int16_t field, const In
     if (type == kFieldInteger64 && !(std::fabs(search.number) < kExactIntegerLimit))
         return kStoreErrNoIndex;
     const std::string& column = text ? schema->folded[size_t(at)] : schema->columns[size_t(at)];
-    const std::string select = "SELECT " + Quote(kRecordColumn) + " FROM " + schema->name + " WHERE (";
-    const std::string orNull = ") OR " + column + " IS NULL ORDER BY 1";
-    Params params;
-    std::string condition;
+    Params& params = *paramsOut;
+    std::string& condition = *conditionOut;
+    *columnOut = column;
     if (text) {
         params.Bytes(search.text.data(), search.text.size());
         switch (search.kind) {
@@ -941,7 +1195,49 @@ int16_t PgRecordStore::FindIndexedRecords(int16_t table, int16_t field, const In
             condition = column + " <> " + column + " AND $1 = $1";
         params.Int8(bound);
     }
-    return CollectNumbers(select + condition + orNull, params, numbers);
+    return 0;
+}
+
+int16_t PgRecordStore::FindIndexedRecords(int16_t table, int16_t field, const IndexedSearch& search,
+    std::vector<int32_t>* numbers)
+{
+    if (numbers == nullptr)
+        return kStoreErrNoTable;
+    std::string column;
+    std::string condition;
+    Params params;
+    const int16_t err = IndexedCondition(table, field, search, &column, &condition, &params);
+    if (err != 0)
+        return err;
+    return CollectNumbers("SELECT " + fRecordColumn + " FROM " + Schema(table)->name + " WHERE (" + condition + ") OR "
+            + column + " IS NULL ORDER BY 1",
+        params, numbers);
+}
+
+// One statement: each record found says whether its column held nothing.
+int16_t PgRecordStore::FindIndexedRecordsSplit(int16_t table, int16_t field, const IndexedSearch& search,
+    std::vector<int32_t>* matching, std::vector<int32_t>* unsure)
+{
+    if (matching == nullptr || unsure == nullptr)
+        return kStoreErrNoTable;
+    std::string column;
+    std::string condition;
+    Params params;
+    const int16_t err = IndexedCondition(table, field, search, &column, &condition, &params);
+    if (err != 0)
+        return err;
+    Result result = Run("SELECT " + fRecordColumn + ", " + column + " IS NULL FROM " + Schema(table)->name + " WHERE ("
+            + condition + ") OR " + column + " IS NULL ORDER BY 1",
+        params);
+    if (!result.Ok())
+        return kStoreErrDatabase;
+    matching->clear();
+    unsure->clear();
+    for (int row = 0; row < result.Rows(); ++row) {
+        const bool empty = result.Length(row, 1) == 1 && result.Bytes(row, 1)[0] != 0;
+        (empty ? unsure : matching)->push_back(int32_t(result.Integer(row, 0)));
+    }
+    return 0;
 }
 
 int16_t PgRecordStore::ForEachRecord(int16_t table, const RecordVisitor& visit)
@@ -949,7 +1245,7 @@ int16_t PgRecordStore::ForEachRecord(int16_t table, const RecordVisitor& visit)
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || !visit)
         return kStoreErrNoTable;
-    Result result = Run("SELECT " + Quote(kRecordColumn) + ", " + Quote(kImageColumn) + " FROM " + schema->name
+    Result result = Run("SELECT " + fRecordColumn + ", " + fImageColumn + " FROM " + schema->name
         + " ORDER BY 1");
     if (!result.Ok())
         return kStoreErrDatabase;
@@ -970,8 +1266,8 @@ int16_t PgRecordStore::ForEachFieldValue(int16_t table, int16_t field, const Fie
     if (at < 0)
         return kStoreErrNoTable;
     const std::string& column = schema->columns[size_t(at)];
-    Result result = Run("SELECT " + Quote(kRecordColumn) + ", " + column + ", CASE WHEN " + column + " IS NULL THEN "
-        + Quote(kImageColumn) + " END FROM " + schema->name + " ORDER BY 1");
+    Result result = Run("SELECT " + fRecordColumn + ", " + column + ", CASE WHEN " + column + " IS NULL THEN "
+        + fImageColumn + " END FROM " + schema->name + " ORDER BY 1");
     if (!result.Ok())
         return kStoreErrDatabase;
     const uint8_t type = fStructure.TableDef(table)->FieldType(field);
@@ -1002,15 +1298,23 @@ bool PgRecordStore::TryLockRecord(int16_t table, int32_t record)
     Params params;
     params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
     params.Int4(record);
-    return Flag("SELECT pg_try_advisory_lock($1, $2)", params);
+    if (!Flag("SELECT pg_try_advisory_lock($1, $2)", params))
+        return false;
+    ++fHeld[HeldLock{ kRecordLockClass | int32_t(uint16_t(table)), record, 0, true }];
+    return true;
 }
 
+// The release is sent without waiting for its answer: nothing follows
+// from it here, and the next statement reads it first.
 void PgRecordStore::UnlockRecord(int16_t table, int32_t record)
 {
+    auto held = fHeld.find(HeldLock{ kRecordLockClass | int32_t(uint16_t(table)), record, 0, true });
+    if (held != fHeld.end() && --held->second <= 0)
+        fHeld.erase(held);
     Params params;
     params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
     params.Int4(record);
-    (void)Run("SELECT pg_advisory_unlock($1, $2)", params);
+    Send("SELECT pg_advisory_unlock($1, $2)", params);
 }
 
 // Held elsewhere when this server cannot take it (taken, it is let go at once).
@@ -1027,14 +1331,20 @@ bool PgRecordStore::TrySemaphore(const std::string& name)
 {
     Params params;
     params.Int8(int64_t(FnvHash(name)));
-    return Flag("SELECT pg_try_advisory_lock($1)", params);
+    if (!Flag("SELECT pg_try_advisory_lock($1)", params))
+        return false;
+    ++fHeld[HeldLock{ 0, 0, int64_t(FnvHash(name)), false }];
+    return true;
 }
 
 void PgRecordStore::ReleaseSemaphore(const std::string& name)
 {
+    auto held = fHeld.find(HeldLock{ 0, 0, int64_t(FnvHash(name)), false });
+    if (held != fHeld.end() && --held->second <= 0)
+        fHeld.erase(held);
     Params params;
     params.Int8(int64_t(FnvHash(name)));
-    (void)Run("SELECT pg_advisory_unlock($1)", params);
+    Send("SELECT pg_advisory_unlock($1)", params);
 }
 
 bool PgRecordStore::SemaphoreHeldElsewhere(const std::string& name)

@@ -8,6 +8,7 @@
 
 #include "protocol/SharedRequestCodes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -101,6 +102,20 @@ public:
     [[nodiscard]] virtual int16_t SaveRecord(int16_t table, int32_t recordNumber, const uint8_t* image,
         int32_t size) = 0;
     [[nodiscard]] virtual int16_t LoadRecord(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image) = 0;
+    // Loads the record and takes its lock shared with other servers
+    // (SharedLocks) in the same read where the store can: *locked says
+    // whether the lock was taken (always, for a store without shared
+    // locks). Without the record no lock is taken.
+    [[nodiscard]] virtual int16_t LoadRecordAndLock(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image,
+        bool* locked)
+    {
+        const int16_t err = LoadRecord(table, recordNumber, image);
+        if (err == 0 && locked != nullptr) {
+            SharedServerLocks* shared = SharedLocks();
+            *locked = shared == nullptr || shared->TryLockRecord(table, recordNumber);
+        }
+        return err;
+    }
     [[nodiscard]] virtual int16_t DeleteRecord(int16_t table, int32_t recordNumber) = 0;
     [[nodiscard]] virtual int16_t CountRecords(int16_t table, int32_t* count) = 0;
     // Every record number of the table, ascending.
@@ -120,6 +135,21 @@ public:
     // the search compares (an integer 64 beyond 2^53, a NaN).
     [[nodiscard]] virtual int16_t FindIndexedRecords(int16_t table, int16_t field, const IndexedSearch& search,
         std::vector<int32_t>* numbers) = 0;
+    // The same search split in two, for a caller that needs only the
+    // numbers: *matching holds the records whose column holds a value that
+    // compares as the search says (for a numeric field exactly the records
+    // a query's line accepts), *unsure those whose column holds nothing,
+    // whose images the caller reads to test them. Both ascending. A store
+    // that cannot tell them apart leaves *matching empty and gives the
+    // whole superset in *unsure.
+    [[nodiscard]] virtual int16_t FindIndexedRecordsSplit(int16_t table, int16_t field, const IndexedSearch& search,
+        std::vector<int32_t>* matching, std::vector<int32_t>* unsure)
+    {
+        if (matching == nullptr)
+            return kStoreErrNoTable;
+        matching->clear();
+        return FindIndexedRecords(table, field, search, unsure);
+    }
     // Calls visit with every record of the table in ascending number order,
     // in one pass; a nonzero code from visit stops the pass and is returned.
     // The image is valid during the call only.
@@ -128,6 +158,31 @@ public:
     // The same for a field of fixed width, visiting its column's values.
     using FieldValueVisitor = std::function<int16_t(int32_t record, const StoredFieldValue& value)>;
     [[nodiscard]] virtual int16_t ForEachFieldValue(int16_t table, int16_t field, const FieldValueVisitor& visit) = 0;
+
+    // Calls visit with the image of each record of numbers that the table
+    // holds, in one read where the store can (a store on a database server
+    // asks for them all in one statement); the records come in any order,
+    // each once, and a number without a record is passed over. A nonzero
+    // code from visit stops the reading and is returned. The image is
+    // valid during the call only.
+    [[nodiscard]] virtual int16_t LoadRecords(int16_t table, const std::vector<int32_t>& numbers,
+        const RecordVisitor& visit)
+    {
+        std::vector<int32_t> sorted(numbers);
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        std::vector<uint8_t> image;
+        for (int32_t number : sorted) {
+            int16_t err = LoadRecord(table, number, &image);
+            if (err == kStoreErrNoRecord)
+                continue;
+            if (err == 0)
+                err = visit(number, image.data(), int32_t(image.size()));
+            if (err != 0)
+                return err;
+        }
+        return 0;
+    }
 
     // Reads between BeginReading and EndReading share one snapshot of the
     // records and one read transaction, so that many loads do not each

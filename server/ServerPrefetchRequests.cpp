@@ -25,6 +25,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -192,17 +193,42 @@ void CachedDisplay(RequestDispatcher& dispatcher, const RequestCall& call, Dispa
     const std::vector<int32_t> noRecords;
     const std::vector<int32_t>& positions = selection != link.selections.end() ? selection->second.records : noRecords;
     const int32_t end = int32_t(std::min<int64_t>(int64_t(first) + rows, int64_t(positions.size())));
+    // The window's records of the main table are read together, in one
+    // request to the store (outside a transaction of the link, whose
+    // changes the store does not hold).
+    std::vector<uint8_t> windowImages;
+    std::unordered_map<int32_t, std::pair<size_t, int32_t>> windowAt;   // record -> offset, size
+    if (!link.transaction.open && end > first) {
+        std::vector<int32_t> numbers(positions.begin() + first, positions.begin() + end);
+        const int16_t err = records->store->LoadRecords(main, numbers,
+            [&](int32_t record, const uint8_t* image, int32_t size) -> int16_t {
+                windowAt[record] = { windowImages.size(), size };
+                windowImages.insert(windowImages.end(), image, image + size);
+                return 0;
+            });
+        if (err != 0) {
+            windowImages.clear();
+            windowAt.clear();
+        }
+    }
+    std::vector<uint8_t> image;
     for (int32_t position = first; position < end; ++position) {
         // The row's record of every table involved (null: none).
         std::map<int16_t, std::pair<int32_t, RecordBuffer*>> row;
         auto load = [&](int16_t table, int32_t number) {
-            std::vector<uint8_t> image;
             RecordBuffer* buffer = nullptr;
             int32_t at = 0;
-            if (number >= 0 && LinkRecordImage(*records, call.client, table, number, &image) == 0
-                && (ReadRecordImage(structure.TableDef(table), image.data(), int32_t(image.size()), &at, false,
-                        &buffer)
-                        != 0))
+            const uint8_t* bytes = nullptr;
+            int32_t size = 0;
+            auto batched = table == main ? windowAt.find(number) : windowAt.end();
+            if (batched != windowAt.end()) {
+                bytes = windowImages.data() + batched->second.first;
+                size = batched->second.second;
+            } else if (number >= 0 && LinkRecordImage(*records, call.client, table, number, &image) == 0) {
+                bytes = image.data();
+                size = int32_t(image.size());
+            }
+            if (bytes != nullptr && ReadRecordImage(structure.TableDef(table), bytes, size, &at, false, &buffer) != 0)
                 buffer = nullptr;
             row[table] = { buffer != nullptr ? number : -1, buffer };
         };

@@ -38,6 +38,7 @@
 #include "framework/util/ValueCell.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -427,6 +428,28 @@ int16_t VisitRecords(ServedRecords& records, int16_t client, int16_t table, cons
             });
         if (err != 0 && err != kPassDone)
             return err;
+    } else if (!records.Link(client).transaction.open && !numbers.empty()) {
+        // A few records: read together, in one request to the store.
+        std::unordered_map<int32_t, std::vector<size_t>> at;
+        at.reserve(numbers.size());
+        for (size_t i = 0; i < numbers.size(); ++i)
+            at[numbers[i]].push_back(i);
+        const int16_t err = records.store->LoadRecords(table, numbers,
+            [&](int32_t record, const uint8_t* image, int32_t size) -> int16_t {
+                auto positions = at.find(record);
+                if (positions == at.end())
+                    return 0;
+                int16_t failure = source.Adopt(record, image, size);
+                for (size_t i : positions->second) {
+                    if (failure != 0)
+                        break;
+                    failure = visit(i);
+                    visited[i] = true;
+                }
+                return failure;
+            });
+        if (err != 0)
+            return err;
     }
     for (size_t i = 0; i < numbers.size(); ++i) {
         if (visited[i])
@@ -561,6 +584,61 @@ bool IndexedSearchOf(const Line& line, IndexedSearch* search)
 // last OR-ed one, and the first line when none is OR-ed. *narrowed is false
 // when no such line is on an indexed field of the query's table (every
 // record is then a candidate).
+// Whether the lines' indexes answer the query whole: every line AND-ed,
+// on an indexed numeric field of the query's table (whose column compares
+// as the line does), searched through its index. Then the records found
+// are those every line's index matched (*matching), and those with a
+// column holding nothing for some line (*unsure) are the only ones whose
+// images need reading. False (nothing found) when they do not.
+bool IndexAnswers(ServedRecords& records, int16_t table, const std::vector<Line>& lines,
+    std::vector<int32_t>* matching, std::vector<int32_t>* unsure, int16_t* err)
+{
+    *err = 0;
+    const VTableDef* definition = records.structure->TableDef(table);
+    std::vector<IndexedSearch> searches(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if ((i > 0 && lines[i].conjunction != kAnd) || lines[i].table != table || lines[i].value.isText)
+            return false;
+        const uint8_t type = definition->FieldType(lines[i].field);
+        if (type == kFieldAlpha || type == kFieldText || !IndexedSearchOf(lines[i], &searches[i]))
+            return false;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::vector<int32_t> sure;
+        std::vector<int32_t> empty;
+        *err = records.store->FindIndexedRecordsSplit(table, lines[i].field, searches[i], &sure, &empty);
+        if (*err == kStoreErrNoIndex) {
+            *err = 0;
+            return false;
+        }
+        if (*err != 0)
+            return false;
+        if (i == 0) {
+            *matching = std::move(sure);
+            *unsure = std::move(empty);
+            continue;
+        }
+        // matching: in every line's matching; unsure: in every line's
+        // matching or unsure, and in some line's unsure.
+        std::vector<int32_t> any;
+        std::merge(sure.begin(), sure.end(), empty.begin(), empty.end(), std::back_inserter(any));
+        std::vector<int32_t> wereSure;
+        std::vector<int32_t> nowUnsure;
+        std::set_intersection(matching->begin(), matching->end(), sure.begin(), sure.end(),
+            std::back_inserter(wereSure));
+        std::set_intersection(matching->begin(), matching->end(), empty.begin(), empty.end(),
+            std::back_inserter(nowUnsure));
+        std::vector<int32_t> keptUnsure;
+        std::set_intersection(unsure->begin(), unsure->end(), any.begin(), any.end(), std::back_inserter(keptUnsure));
+        std::vector<int32_t> allUnsure;
+        std::set_union(keptUnsure.begin(), keptUnsure.end(), nowUnsure.begin(), nowUnsure.end(),
+            std::back_inserter(allUnsure));
+        *matching = std::move(wereSure);
+        *unsure = std::move(allUnsure);
+    }
+    return true;
+}
+
 int16_t IndexedCandidates(ServedRecords& records, int16_t table, const std::vector<Line>& lines,
     std::vector<int32_t>* candidates, bool* narrowed)
 {
@@ -631,7 +709,18 @@ void RunQuery(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
     StoreReadingGuard reading(records->store);
     std::vector<int32_t> narrowing;
     bool narrowed = false;
-    if (!records->Link(call.client).transaction.open
+    // Where the indexes answer the whole query, only the records they
+    // cannot tell about are read.
+    std::vector<int32_t> sure;
+    bool answered = false;
+    if (call.code != req_searchinsel && !records->Link(call.client).transaction.open) {
+        int16_t err = 0;
+        answered = IndexAnswers(*records, table, lines, &sure, &narrowing, &err);
+        if (Failed(err, result))
+            return;
+        narrowed = answered;
+    }
+    if (!answered && !records->Link(call.client).transaction.open
         && Failed(IndexedCandidates(*records, table, lines, &narrowing, &narrowed), result))
         return;
     std::vector<int32_t> candidates;
@@ -669,6 +758,12 @@ void RunQuery(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
         for (size_t i = 0; i < candidates.size(); ++i) {
             if (accepted[i])
                 found.push_back(candidates[i]);
+        }
+        if (!sure.empty()) {
+            std::vector<int32_t> both;
+            both.reserve(sure.size() + found.size());
+            std::merge(sure.begin(), sure.end(), found.begin(), found.end(), std::back_inserter(both));
+            found = std::move(both);
         }
     }
     int32_t range = 0;

@@ -121,6 +121,29 @@ void ServedRecords::ReleaseLock(int16_t client, int16_t table, int32_t record)
     }
 }
 
+int16_t ServedRecords::LoadAndLock(int16_t client, int16_t table, int32_t record, std::vector<uint8_t>* image,
+    bool* locked)
+{
+    const LinkTransaction& transaction = Link(client).transaction;
+    const bool inTransaction = transaction.open
+        && (transaction.deleted.count({ table, record }) != 0 || transaction.updated.count({ table, record }) != 0);
+    if (store->SharedLocks() == nullptr || fLocks.count({ table, record }) != 0 || inTransaction || record < 0
+        || record >= kFirstTransactionRecord) {
+        const int16_t err = LinkRecordImage(*this, client, table, record, image);
+        if (err == 0)
+            *locked = TakeLock(client, table, record);
+        return err;
+    }
+    bool shared = false;
+    const int16_t err = store->LoadRecordAndLock(table, record, image, &shared);
+    if (err != 0)
+        return err;
+    *locked = shared;
+    if (shared)
+        fLocks[{ table, record }] = Lock{ client, 1 };
+    return 0;
+}
+
 int32_t ServedRecords::LockCount(int16_t client, int16_t table, int32_t record) const
 {
     auto it = fLocks.find({ table, record });
@@ -294,15 +317,18 @@ void LoadRecord(RequestDispatcher& dispatcher, const RequestCall& call, Dispatch
         || !RecordTableOf(*records, sent, &table, result))
         return;
     std::vector<uint8_t> image;
-    if (Failed(LinkRecordImage(*records, call.client, table, record, &image), result))
-        return;
     // A record the link's transaction created is the link's alone.
     int16_t lockStatus = record >= kFirstTransactionRecord ? 0 : 1;
     if (sent > 0 && record < kFirstTransactionRecord) {
-        if (records->TakeLock(call.client, table, record))
+        bool locked = false;
+        if (Failed(records->LoadAndLock(call.client, table, record, &image, &locked), result))
+            return;
+        if (locked)
             lockStatus = 0;
         else
             result->error = kRecordErrBusy;
+    } else if (Failed(LinkRecordImage(*records, call.client, table, record, &image), result)) {
+        return;
     }
     // The image goes out in the server's order, as the rest of the reply.
     if (dispatcher.WireOrder() != HostByteOrder())

@@ -158,6 +158,12 @@ public:
     // the same link need two releases); another link's lock refuses it.
     bool TakeLock(int16_t client, int16_t table, int32_t record);
     void ReleaseLock(int16_t client, int16_t table, int32_t record);
+    // What a link sees of a stored record (LinkRecordImage) and its lock
+    // taken (TakeLock) at once: over a store whose locks other servers
+    // share, the record is read and its shared lock tried in one read.
+    // *locked false: another link or server holds it.
+    [[nodiscard]] int16_t LoadAndLock(int16_t client, int16_t table, int32_t record, std::vector<uint8_t>* image,
+        bool* locked);
     // The link holding the lock of the record, 0 when none.
     int16_t LockHolder(int16_t table, int32_t record) const;
     // How often the link took the record's lock (0: it does not hold it).

@@ -184,6 +184,8 @@ struct TableSchema {
     // The statements every record change uses, made once.
     std::string insertSql;
     std::string updateSql;
+    std::string loadSql;   // the image of one record
+    sqlite3_stmt* load = nullptr;   // loadSql prepared, on first use (the cache owns it)
 };
 
 // The record numbers not in use of a table, as ranges [first, end): kept
@@ -218,6 +220,8 @@ public:
         std::vector<int32_t>* numbers) override;
     [[nodiscard]] int16_t FindIndexedRecords(int16_t table, int16_t field, const IndexedSearch& search,
         std::vector<int32_t>* numbers) override;
+    [[nodiscard]] int16_t FindIndexedRecordsSplit(int16_t table, int16_t field, const IndexedSearch& search,
+        std::vector<int32_t>* matching, std::vector<int32_t>* unsure) override;
     [[nodiscard]] int16_t ForEachRecord(int16_t table, const RecordVisitor& visit) override;
     [[nodiscard]] int16_t ForEachFieldValue(int16_t table, int16_t field, const FieldValueVisitor& visit) override;
     [[nodiscard]] int16_t BeginReading() override;
@@ -235,6 +239,10 @@ private:
     int16_t LowestFree(int16_t table, int64_t* number);
     void TakeNumber(int16_t table, int64_t number);
     void GiveBackNumber(int16_t table, int64_t number);
+    // An indexed search; with unsure, the records whose column holds
+    // nothing go there and the others to numbers.
+    int16_t FindIndexed(int16_t table, int16_t field, const IndexedSearch& search, std::vector<int32_t>* numbers,
+        std::vector<int32_t>* unsure);
     // Runs a statement whose first column is a record number; the numbers.
     int16_t CollectNumbers(sqlite3_stmt* statement, std::vector<int32_t>* numbers);
     // The position of a field among the table's columns, -1 when it has none.
@@ -433,6 +441,8 @@ int16_t SqliteRecordStore::Prepare()
             update += ", " + column + " = ?";
         }
         schema.insertSql = insert + values + ")";
+        schema.loadSql = "SELECT " + QuoteSqlIdentifier(kImageColumn) + " FROM " + schema.name + " WHERE "
+            + QuoteSqlIdentifier(kRecordColumn) + " = ?";
         schema.updateSql = update + " WHERE " + number + " = ?";
         fTables.push_back(schema);
     }
@@ -790,8 +800,11 @@ int16_t SqliteRecordStore::LoadRecord(int16_t table, int32_t recordNumber, std::
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || image == nullptr)
         return kStoreErrNoTable;
-    CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kImageColumn) + " FROM " + schema->name + " WHERE "
-        + QuoteSqlIdentifier(kRecordColumn) + " = ?"));
+    // The statement is looked up once per table, not by its text per record.
+    TableSchema& loading = fTables[size_t(table - 1)];
+    if (loading.load == nullptr)
+        loading.load = Cached(loading.loadSql);
+    CachedUse select(loading.load);
     if (!select)
         return kStoreErrDatabase;
     sqlite3_bind_int(select.Get(), 1, recordNumber);
@@ -859,8 +872,24 @@ int16_t SqliteRecordStore::FindRecordsByValue(int16_t table, int16_t field, cons
 int16_t SqliteRecordStore::FindIndexedRecords(int16_t table, int16_t field, const IndexedSearch& search,
     std::vector<int32_t>* numbers)
 {
+    if (numbers == nullptr)
+        return kStoreErrNoTable;
+    return FindIndexed(table, field, search, numbers, nullptr);
+}
+
+int16_t SqliteRecordStore::FindIndexedRecordsSplit(int16_t table, int16_t field, const IndexedSearch& search,
+    std::vector<int32_t>* matching, std::vector<int32_t>* unsure)
+{
+    if (matching == nullptr || unsure == nullptr)
+        return kStoreErrNoTable;
+    return FindIndexed(table, field, search, matching, unsure);
+}
+
+int16_t SqliteRecordStore::FindIndexed(int16_t table, int16_t field, const IndexedSearch& search,
+    std::vector<int32_t>* numbers, std::vector<int32_t>* unsure)
+{
     const TableSchema* schema = Schema(table);
-    if (schema == nullptr || numbers == nullptr)
+    if (schema == nullptr)
         return kStoreErrNoTable;
     const int32_t at = ColumnOf(*schema, field);
     if (at < 0 || !schema->indexed[size_t(at)])
@@ -900,8 +929,9 @@ int16_t SqliteRecordStore::FindIndexedRecords(int16_t table, int16_t field, cons
         condition = column + " >= ?1" + (bounded ? " AND " + column + " < ?2" : std::string());
         break;
     }
-    CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " WHERE ("
-        + condition + ") OR " + column + " IS NULL ORDER BY 1"));
+    // Split, each record says whether its column held nothing.
+    CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + (unsure != nullptr ? ", " + column + " IS NULL" : std::string())
+        + " FROM " + schema->name + " WHERE (" + condition + ") OR " + column + " IS NULL ORDER BY 1"));
     if (!select)
         return kStoreErrDatabase;
     if (text) {
@@ -913,7 +943,18 @@ int16_t SqliteRecordStore::FindIndexedRecords(int16_t table, int16_t field, cons
         // SQLite compares an integer column with a double exactly.
         sqlite3_bind_double(select.Get(), 1, search.number);
     }
-    return CollectNumbers(select.Get(), numbers);
+    if (unsure == nullptr)
+        return CollectNumbers(select.Get(), numbers);
+    std::vector<int32_t> matching;
+    std::vector<int32_t> empty;
+    int step;
+    while ((step = sqlite3_step(select.Get())) == SQLITE_ROW)
+        (sqlite3_column_int(select.Get(), 1) != 0 ? empty : matching).push_back(sqlite3_column_int(select.Get(), 0));
+    if (step != SQLITE_DONE)
+        return kStoreErrDatabase;
+    *numbers = std::move(matching);
+    *unsure = std::move(empty);
+    return 0;
 }
 
 int16_t SqliteRecordStore::ForEachRecord(int16_t table, const RecordVisitor& visit)

@@ -249,6 +249,57 @@ TEST_F(KqServerPostgresTest, TwoServersOverOneDatabaseServeTheirClientsAsOne)
     EXPECT_EQ(image, CustomerImage("Anna"));
 }
 
+// PostgreSQL drops the server's connection, and takes no new one for a
+// while: the record requests fail cleanly meanwhile, and once it takes
+// connections again the server makes its own again, holding the locks and
+// semaphores its clients held.
+TEST_F(KqServerPostgresTest, ALostConnectionIsMadeAgainWithItsLocks)
+{
+    kqtest::KqServer& server = StartServer("alone");
+    ASSERT_NE(server.Port(), 0) << server.Log();
+    Connect(0, server);
+    Connect(1, server);
+    EXPECT_EQ(Save(0, -3, CustomerImage("Ann")), 0);
+    EXPECT_EQ(Semaphore(1, "Orders", kSemaphoreModeSet), 0);
+
+    const std::string name = fUrl.substr(std::strlen("postgresql:///"), fUrl.find('?') - std::strlen("postgresql:///"));
+    const std::string admin = "postgresql:///postgres" + fUrl.substr(fUrl.find('?'));
+    const std::string locks = "SELECT COUNT(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+                              "WHERE l.locktype = 'advisory' AND d.datname = '" + name + "'";
+    ASSERT_EQ(fCluster->Query(admin, locks), "2");
+    ASSERT_EQ(fCluster->Query(admin, "ALTER DATABASE \"" + name + "\" ALLOW_CONNECTIONS false"), "<none>");
+    ASSERT_EQ(fCluster->Query(admin, "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                     "WHERE application_name = 'kqserver' AND datname = '" + name + "'"),
+        "1");
+
+    std::vector<uint8_t> image;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_NE(Load(1, 0, true, &image), 0);
+        EXPECT_EQ(Save(1, -3, CustomerImage("Bob")), -1);
+        usleep(200 * 1000);
+    }
+    EXPECT_EQ(::kill(server.ProcessId(), 0), 0) << server.Log();
+
+    ASSERT_EQ(fCluster->Query(admin, "ALTER DATABASE \"" + name + "\" ALLOW_CONNECTIONS true"), "<none>");
+    bool back = false;
+    for (int attempt = 0; attempt < 50 && !back; ++attempt) {
+        back = Load(1, 0, true, &image) == 0;
+        if (!back)
+            usleep(100 * 1000);
+    }
+    ASSERT_TRUE(back) << "the server did not connect again\n" << server.Log();
+    EXPECT_EQ(image, CustomerImage("Ann"));
+    // The lock of record 0 and the semaphore are held in the database again.
+    EXPECT_EQ(fCluster->Query(admin, locks), "2");
+    EXPECT_EQ(Load(1, 0, false, &image), kRecordErrBusy);
+    EXPECT_EQ(Semaphore(0, "Orders", kSemaphoreModeSet), 1);
+    EXPECT_EQ(Save(0, 0, CustomerImage("Anna")), 0);
+    EXPECT_EQ(Save(1, -3, CustomerImage("Bob")), 1);
+    ASSERT_EQ(Load(1, 0, true, &image), 0);
+    EXPECT_EQ(image, CustomerImage("Anna"));
+}
+
 // One kqserver start with a store URL: its exit status and error stream.
 struct FailedStart {
     int32_t status = -1;

@@ -432,6 +432,75 @@ TEST_P(RecordStoreTest, IndexedSearchesKeepRecordsWithoutColumnValues)
     EXPECT_EQ(fStore->FindIndexedRecords(1, 4, search, &found), kStoreErrNoIndex);
 }
 
+// Several records read in one request, the lock taken with a load, and a
+// search that tells the records it matched from those it cannot tell about.
+TEST_P(RecordStoreTest, BatchedLoadsLockedLoadsAndSplitSearches)
+{
+    std::vector<std::vector<uint8_t>> people;
+    for (const char* name : { "Ann", "bob", "Cid", "Bo", "Eve" }) {
+        people.push_back(Person(name, 1990, 1.7, ""));
+        int32_t number = -1;
+        ASSERT_EQ(fStore->CreateRecord(1, people.back().data(), int32_t(people.back().size()), &number), 0);
+    }
+    ASSERT_EQ(fStore->DeleteRecord(1, 1), 0);
+    ASSERT_EQ(fStore->DeleteRecord(1, 3), 0);
+    int32_t count = 0;
+    ASSERT_EQ(fStore->CountRecords(1, &count), 0);
+    EXPECT_EQ(count, 3);
+
+    // Each record asked for comes once; the numbers without one are passed over.
+    std::map<int32_t, std::vector<uint8_t>> loaded;
+    ASSERT_EQ(fStore->LoadRecords(1, { 4, 0, 1, 2, 0, 9 },
+                  [&](int32_t record, const uint8_t* image, int32_t size) -> int16_t {
+                      EXPECT_TRUE(loaded.emplace(record, std::vector<uint8_t>(image, image + size)).second);
+                      return 0;
+                  }),
+        0);
+    EXPECT_EQ(loaded, (std::map<int32_t, std::vector<uint8_t>>{ { 0, people[0] }, { 2, people[2] }, { 4, people[4] } }));
+    int visits = 0;
+    EXPECT_EQ(fStore->LoadRecords(1, { 0, 2, 4 }, [&](int32_t, const uint8_t*, int32_t) -> int16_t { return ++visits == 2 ? -7 : 0; }),
+        -7);
+    EXPECT_EQ(visits, 2);
+
+    // The lock comes with the load; without a record none is taken.
+    std::unique_ptr<RecordStore> other;
+    ASSERT_EQ(Open(fPath, *fStructure, &other), 0);
+    std::vector<uint8_t> image;
+    bool locked = false;
+    ASSERT_EQ(other->LoadRecordAndLock(1, 2, &image, &locked), 0);
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(image, people[2]);
+    EXPECT_EQ(other->LoadRecordAndLock(1, 3, &image, &locked), kStoreErrNoRecord);
+    if (Postgres()) {
+        EXPECT_TRUE(fStore->SharedLocks()->RecordLockedElsewhere(1, 2));
+        EXPECT_FALSE(fStore->SharedLocks()->RecordLockedElsewhere(1, 3));
+        ASSERT_EQ(fStore->LoadRecordAndLock(1, 2, &image, &locked), 0);
+        EXPECT_FALSE(locked);
+        other->SharedLocks()->UnlockRecord(1, 2);
+        // The release is read back before the releasing store's next statement.
+        ASSERT_EQ(other->LoadRecord(1, 0, &image), 0);
+        EXPECT_FALSE(fStore->SharedLocks()->RecordLockedElsewhere(1, 2));
+    } else {
+        EXPECT_EQ(fStore->SharedLocks(), nullptr);
+    }
+
+    // "C" begins Cid's name alone; then Ann's folded value is left out by
+    // another writer: hers is a record the caller tests.
+    IndexedSearch search;
+    search.kind = IndexedSearch::kBeginsWith;
+    search.text = "C";
+    std::vector<int32_t> matching{ 99 };
+    std::vector<int32_t> unsure{ 99 };
+    ASSERT_EQ(fStore->FindIndexedRecordsSplit(1, 1, search, &matching, &unsure), 0);
+    EXPECT_EQ(matching, std::vector<int32_t>{ 2 });
+    EXPECT_TRUE(unsure.empty());
+    EXPECT_EQ(Query("UPDATE \"People\" SET \"kq_fold.Name\" = NULL WHERE \"kq_record\" = 0"), "<none>");
+    ASSERT_EQ(fStore->FindIndexedRecordsSplit(1, 1, search, &matching, &unsure), 0);
+    EXPECT_EQ(matching, std::vector<int32_t>{ 2 });
+    EXPECT_EQ(unsure, std::vector<int32_t>{ 0 });
+    EXPECT_EQ(fStore->FindIndexedRecordsSplit(1, 2, search, &matching, &unsure), kStoreErrNoIndex);
+}
+
 } // namespace
 
 namespace {
