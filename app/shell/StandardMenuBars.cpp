@@ -7,6 +7,8 @@
 
 #include "app/shell/WindowsMenu.h"
 
+#include "app/process/ProcessScheduler.h"
+
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
@@ -376,6 +378,27 @@ int32_t MenuCommandForEvent(const TbEventRecord& event)
         return title != 0 ? TbMenuKeyboardSelect(title) : 0;
     }
     return 0;
+}
+
+void RegisterMenuTrackingScheduler()
+{
+    TbMenuTrackIdleHooks hooks;
+    hooks.bracket = [](bool begin, void*) {
+        // The scheduler's step takes no toolbox input while the loop reads it.
+        EventPollSuspendCount += begin ? 1 : -1;
+        if (EventPollSuspendCount < 0)
+            EventPollSuspendCount = 0;
+    };
+    hooks.idle = [](void*) {
+        if (!NoSwitchFlag)
+            YieldNow();
+    };
+    TbSetMenuTrackIdleHooks(hooks);
+}
+
+void UnregisterMenuTrackingScheduler()
+{
+    TbSetMenuTrackIdleHooks({});
 }
 
 bool PerformShellMenuCommand(int32_t command)

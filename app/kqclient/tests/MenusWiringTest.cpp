@@ -116,7 +116,8 @@ TEST_F(MenusWiringTest, TheFrameShowsTheMenuBarWithItsFileMenuOpen)
 
 // The sample's menu bar 1 is the application menu, File, then "Cities"
 // (its items "Count cities" with key K, a line, and "Leave"). Native
-// virtual keys: 17 Ctrl, 75 K, 81 Q.
+// virtual keys: 17 Ctrl, 75 K, 81 Q, 121 F10, 37 Left, 13 Return, 18 Alt,
+// 67 C, 76 L.
 TEST_F(MenusWiringTest, TheApplicationMenuBarRunsTheItemsMethodsAndQuitStillEnds)
 {
     struct Case {
@@ -131,6 +132,11 @@ TEST_F(MenusWiringTest, TheApplicationMenuBarRunsTheItemsMethodsAndQuitStillEnds
         // 118) and its first item below it.
         {"a click on Cities, then on Count cities; Cities > Leave",
             "click 99 10\nmove 100 30\nclick 100 30\nclick 99 10\nmove 100 62\nclick 100 62\n", 1, false},
+        // The environment's own keys reach the menus: F10 opens the
+        // application menu, Left goes round to Cities on its first item;
+        // Alt+C opens Cities and L chooses Leave.
+        {"F10, Left, Return; Alt+C, L",
+            "key 121\nkey 37\nkey 13 13\nkeydown 18\nkey 67 99\nkeyup 18\nkey 76 108\n", 1, false},
     };
     for (const Case& c : cases) {
         const std::string script = fFolder + "/input";
