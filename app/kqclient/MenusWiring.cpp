@@ -64,10 +64,13 @@ void RegisterMenusWiring()
     RegisterMenuLayer();
     // The menus show the shortcuts that 'XKEY' resources give.
     RegisterShortcutMaker();
+    // The other processes run while a menu is open.
+    RegisterMenuTrackingScheduler();
 }
 
 void UnregisterMenusWiring()
 {
+    UnregisterMenuTrackingScheduler();
     ReleaseApplicationMenuBar();
     SetShortcutHooks({});
     UnregisterMenuLayer();

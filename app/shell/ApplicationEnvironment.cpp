@@ -193,9 +193,11 @@ void HandleMouseDown(const TbEventRecord& event)
 // False when the key asks to leave the environment at once.
 bool HandleKey(const TbEventRecord& event)
 {
-    if ((event.modifiers & kTbCommandKeyModifier) != 0) {
-        const int32_t command
-            = sHooks.menuCommandFromKey != nullptr ? sHooks.menuCommandFromKey(event, sHooks.context) : 0;
+    // Ctrl with an item's key, F10 and Alt with a title's letter reach the
+    // menus; a Ctrl key is the menus' even when it names no item.
+    const int32_t command
+        = sHooks.menuCommandFromKey != nullptr ? sHooks.menuCommandFromKey(event, sHooks.context) : 0;
+    if (command != 0 || (event.modifiers & kTbCommandKeyModifier) != 0) {
         HandleApplicationMenuCommand(command);
         return true;
     }

@@ -84,7 +84,9 @@ bool BuildMenu(const std::vector<uint8_t>& bytes, int16_t id, LoadedMenu* loaded
             return false;
         }
         const int16_t number = int16_t(j + 1);
-        TbCheckMenuItem(menu, number, (flags & kCheckedFlag) != 0);
+        // A submenu item's mark is its submenu's id, not a check mark.
+        if (key != kTbSubmenuKey)
+            TbCheckMenuItem(menu, number, (flags & kCheckedFlag) != 0);
         if ((flags & kEnabledFlag) != 0)
             TbEnableMenuItem(menu, number);
         else

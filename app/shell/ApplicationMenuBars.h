@@ -1,7 +1,9 @@
 // The application's own menu bars, read from the structure's menu-bar
 // resources: the bar list ('LIBA' 0), a 'BAKQ' per bar (its 'MENK' ids at
 // 12 + 6(i-1)) and a 'MENK' per menu (title, then 86-byte items with the
-// text, the method's name, the flags, the key and the standard action).
+// text, the method's name, the flags, the key and the standard action). An
+// item whose key is the submenu mark opens the program's submenu whose id
+// its mark holds (the shell's palettes, PaletteMenus.h).
 // The process's bar is the application menu and the User environment's
 // File menu (whose Quit stays), then the bar's menus, each built into a
 // toolbox menu with an id from 2500 up. An item's command is

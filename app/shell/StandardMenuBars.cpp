@@ -5,7 +5,10 @@
 // environment uses.
 #include "app/shell/StandardMenuBars.h"
 
+#include "app/shell/PaletteMenus.h"
 #include "app/shell/WindowsMenu.h"
+
+#include "app/process/ProcessScheduler.h"
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
@@ -223,6 +226,9 @@ bool BuildStandardMenuBars()
             complete = TbInsertMenu(menu, kTbInsertAtEnd) == kTbNoErr && complete;
     }
     TbDisableMenuItem(TbGetMenuHandle(kRecordsMenu), 1);
+    // The layout editor's palettes and font menu, kept as submenus; a bar
+    // without them still shows its menus.
+    (void)BuildShellPaletteMenus();
     sBars[kUserEnvironmentBar] = new VKQMenuBar(kMenuBarCopy);
     TbClearMenuBar();
     TbSetMenuBarList(saved);
@@ -249,6 +255,7 @@ void ShowStandardMenuBar(int16_t index)
 
 void ReleaseStandardMenuBars()
 {
+    ReleaseShellPaletteMenus();
     TbSetMenuBarList(nullptr);
     TbSetMenuBarHeight(0);
     for (VKQMenuBar*& bar : sBars) {
@@ -378,10 +385,33 @@ int32_t MenuCommandForEvent(const TbEventRecord& event)
     return 0;
 }
 
+void RegisterMenuTrackingScheduler()
+{
+    TbMenuTrackIdleHooks hooks;
+    hooks.bracket = [](bool begin, void*) {
+        // The scheduler's step takes no toolbox input while the loop reads it.
+        EventPollSuspendCount += begin ? 1 : -1;
+        if (EventPollSuspendCount < 0)
+            EventPollSuspendCount = 0;
+    };
+    hooks.idle = [](void*) {
+        if (!NoSwitchFlag)
+            YieldNow();
+    };
+    TbSetMenuTrackIdleHooks(hooks);
+}
+
+void UnregisterMenuTrackingScheduler()
+{
+    TbSetMenuTrackIdleHooks({});
+}
+
 bool PerformShellMenuCommand(int32_t command)
 {
     if (int16_t(uint32_t(command) >> 16) == kWindowsMenu)
         return SelectWindowsMenuItem(int16_t(command & 0xFFFF));
+    if (TakeShellPaletteChoice(command))
+        return true;
     if (command != 0 && command == QuitCommand(/*onlyEnabled=*/true)) {
         // The same way as the frame's close keys.
         TbPostQuitRequest();

@@ -2,12 +2,14 @@
 // bar is a toolbox menu list wrapped in a reference-counted VKQMenuBar; the
 // current list of the toolbox is the one the display draws across the top
 // of the frame. At start-up the shell loads its own 'MENU' resources and
-// builds the User environment's bar (index 1); the Design and editor bars
+// builds the User environment's bar (index 1) and the palette submenus
+// (PaletteMenus.h); the Design and editor bars
 // (indexes 2 to 6) belong to the design environment and are not built here
 // (StandardMenuBar answers null for them). A menu command is one 32-bit
 // word: the menu id in the high 16 bits, the item in the low 16 bits.
 // One thread; nothing here yields, except the menu tracking loops, which
-// do not let other processes run while a menu is open.
+// let the other processes run while a menu is open once
+// RegisterMenuTrackingScheduler ran.
 #pragma once
 
 #include "framework/core/VObject.h"
@@ -90,6 +92,12 @@ int32_t MakeMenuCommand(int16_t menu, int16_t item);
 // with a title's first letter. 0 when the event is not for the menus or
 // nothing was chosen.
 int32_t MenuCommandForEvent(const TbEventRecord& event);
+// While a menu is open the tracking loop gives the other processes their
+// turn at each step (unless the running code may not switch), and the
+// scheduler leaves the toolbox's input to the loop; unregistered, a menu
+// holds every process until it closes.
+void RegisterMenuTrackingScheduler();
+void UnregisterMenuTrackingScheduler();
 // Carries out the commands the shell answers for (Quit asks the frame to
 // close, as Ctrl+Q does); false for the others.
 bool PerformShellMenuCommand(int32_t command);

@@ -13,7 +13,9 @@
 #include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
 #include "framework/core/VValue.h"
+#include "platform/native/NativeDC.h"
 #include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbPort.h"
 
 #include <algorithm>
 
@@ -93,10 +95,76 @@ VCustomMenu::VCustomMenu(VMenu* parent, int32_t commandNumber, VResourceFile* fi
 {
 }
 
+namespace {
+
+VCustomMenu* Owner(void* owner)
+{
+    return static_cast<VCustomMenu*>(owner);
+}
+
+TbMenuDefinition PaletteDefinition(VCustomMenu* menu)
+{
+    TbMenuDefinition definition;
+    definition.owner = menu;
+    definition.measure = [](void* owner, int16_t* width, int16_t* height) {
+        Owner(owner)->GetMeasuredSize(width, height);
+    };
+    definition.draw = [](void* owner, NativeDeviceContext* surface, const Rect& body, int16_t hovered) {
+        VPainter painter(surface, true);
+        painter.PushOrigin(body.left, body.top);
+        Owner(owner)->DrawOpen(painter, hovered);
+        painter.PopOrigin();
+    };
+    definition.cellAt = [](void* owner, int16_t x, int16_t y) {
+        return int16_t(std::clamp<int32_t>(Owner(owner)->CellAt(x, y), 0, 32767));
+    };
+    definition.move = [](void* owner, int16_t hovered, TbMenuDirection direction) {
+        static constexpr int16_t kKeys[] = {kKeyLeft, kKeyRight, kKeyUp, kKeyDown};
+        return int16_t(std::clamp<int32_t>(Owner(owner)->MovedCell(hovered, kKeys[int(direction)]), 0, 32767));
+    };
+    return definition;
+}
+
+} // namespace
+
 void VCustomMenu::BuildNative(bool)
 {
     if (!IsPaletteLoaded())
         LoadPalette();
+    // Measured with a painter of the screen's kind: the named rows' height
+    // follows the interface font.
+    NativeDCRef dc = NativeDCCreateMemory();
+    {
+        VPainter painter(dc, true);
+        Measure(painter, &fWidth, &fHeight);
+    }
+    NativeDCDelete(dc);
+    fHovered = -1;
+    if (NativeMenu() == nullptr && !CreateNativeMenu(/*submenu=*/GetParent() != nullptr))
+        return;
+    const TbMenuDefinition definition = PaletteDefinition(this);
+    TbSetMenuDefinition(NativeMenu(), &definition);
+    if (GetCommand() != nullptr && GetCommand()->IsEnabled() && IsPaletteLoaded())
+        TbEnableMenuItem(NativeMenu(), 0);
+    else
+        TbDisableMenuItem(NativeMenu(), 0);
+}
+
+void VCustomMenu::GetMeasuredSize(int16_t* width, int16_t* height) const
+{
+    *width = int16_t(std::clamp<int32_t>(fWidth, 0, 4000));
+    *height = int16_t(std::clamp<int32_t>(fHeight, 0, 4000));
+}
+
+void VCustomMenu::DrawOpen(VPainter& painter, int32_t hovered)
+{
+    Draw(painter, fWidth, fHeight);
+    fHovered = -1;
+    if (hovered < 1 || hovered > CountCells())
+        return;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    GetItemRect(hovered, &left, &top, &width, &height);
+    fHovered = TrackMouse(painter, fWidth, fHeight, left + width / 2, top + height / 2, 0);
 }
 
 void VCustomMenu::DisposeNative()
@@ -147,10 +215,25 @@ VPaletteKey VCustomMenu::PaletteKey(VPainter& painter, int16_t keyNumber)
         ChooseCell(fHovered);
         return VPaletteKey::kChosen;
     }
+    const int32_t cell = MovedCell(fHovered, keyNumber);
+    if (cell < 0)
+        return VPaletteKey::kIgnored;
+    if (cell == fHovered)
+        return VPaletteKey::kMoved;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    GetItemRect(cell, &left, &top, &width, &height);
+    fHovered = TrackMouse(painter, fWidth, fHeight, left + width / 2, top + height / 2, fHovered);
+    return VPaletteKey::kMoved;
+}
+
+int32_t VCustomMenu::MovedCell(int32_t hovered, int16_t keyNumber) const
+{
     const int32_t perRow = CellsPerRow();
     const int32_t count = CountCells();
     const int32_t gridCells = GridCells();
-    int32_t cell = fHovered;
+    int32_t cell = hovered;
+    if (keyNumber != kKeyLeft && keyNumber != kKeyRight && keyNumber != kKeyUp && keyNumber != kKeyDown)
+        return -1;
     if (cell < 1) {
         cell = 1;
     } else if (cell <= gridCells) {
@@ -160,7 +243,7 @@ VPaletteKey VCustomMenu::PaletteKey(VPainter& painter, int16_t keyNumber)
         case kKeyRight: cell = column < perRow - 1 ? cell + 1 : cell; break;
         case kKeyUp: cell = cell > perRow ? cell - perRow : cell; break;
         case kKeyDown: cell = cell + perRow <= gridCells ? cell + perRow : count > gridCells ? gridCells + 1 : cell; break;
-        default: return VPaletteKey::kIgnored;
+        default: return -1;
         }
     } else {
         switch (keyNumber) {
@@ -168,15 +251,10 @@ VPaletteKey VCustomMenu::PaletteKey(VPainter& painter, int16_t keyNumber)
         case kKeyDown: cell = cell < count ? cell + 1 : cell; break;
         case kKeyLeft:
         case kKeyRight: break;
-        default: return VPaletteKey::kIgnored;
+        default: return -1;
         }
     }
-    if (cell == fHovered)
-        return VPaletteKey::kMoved;
-    int32_t left = 0, top = 0, width = 0, height = 0;
-    GetItemRect(cell, &left, &top, &width, &height);
-    fHovered = TrackMouse(painter, fWidth, fHeight, left + width / 2, top + height / 2, fHovered);
-    return VPaletteKey::kMoved;
+    return cell;
 }
 
 // --- VColorMenu ---
@@ -257,6 +335,31 @@ void VColorMenu::FrameCell(VPainter& painter, int32_t cell)
     }
 }
 
+int32_t VColorMenu::CellAt(int32_t x, int32_t y) const
+{
+    return HitCell(fWidth, fHeight, x, y);
+}
+
+int32_t VColorMenu::HitCell(int32_t width, int32_t height, int32_t x, int32_t y) const
+{
+    if (!fLoaded || GetCommand() == nullptr)
+        return 0;
+    const int32_t cell = CellSize(), gap = Gap();
+    const int32_t g = 17 * gap + 16 * cell;
+    if (x < gap || x > width - 2 * gap || y < gap || y > height - 2 * gap)
+        return 0;
+    if (y <= g) {
+        const int32_t row = (y - 1) / (cell + gap), column = (x - 1) / (cell + gap);
+        // The last pixels of the grid's bottom gap belong to no cell.
+        return row < 16 && column < 16 ? row * 16 + column + 1 : 0;
+    }
+    if (fRowCount > 0 && y >= height - (fRowCount * fRowHeight + gap)) {
+        const int32_t row = (y - Strip() - gap - g) / std::max(1, fRowHeight);
+        return row >= 0 && row < fRowCount ? 257 + row : 0;
+    }
+    return 0;
+}
+
 int32_t VColorMenu::TrackMouse(VPainter& painter, int32_t width, int32_t height, int32_t x, int32_t y,
     int32_t previous)
 {
@@ -264,17 +367,7 @@ int32_t VColorMenu::TrackMouse(VPainter& painter, int32_t width, int32_t height,
         return 0;
     const int32_t cell = CellSize(), gap = Gap();
     const int32_t g = 17 * gap + 16 * cell;
-    int32_t result = 0;
-    if (x < gap || x > width - 2 * gap || y < gap || y > height - 2 * gap) {
-        result = 0;
-    } else if (y <= g) {
-        const int32_t row = (y - 1) / (cell + gap), column = (x - 1) / (cell + gap);
-        // The last pixels of the grid's bottom gap belong to no cell.
-        result = row < 16 && column < 16 ? row * 16 + column + 1 : 0;
-    } else if (fRowCount > 0 && y >= height - (fRowCount * fRowHeight + gap)) {
-        const int32_t row = (y - Strip() - gap - g) / std::max(1, fRowHeight);
-        result = row >= 0 && row < fRowCount ? 257 + row : 0;
-    }
+    const int32_t result = HitCell(width, height, x, y);
     if (result != previous) {
         if (previous > 256)
             DrawNamedRow(painter, previous, false);
@@ -374,14 +467,23 @@ void VPatternMenu::Draw(VPainter& painter, int32_t width, int32_t height)
     painter.SetFillPattern(6);
 }
 
+int32_t VPatternMenu::CellAt(int32_t x, int32_t y) const
+{
+    return fPatterns.empty() || GetCommand() == nullptr ? 0 : HitCell(fWidth, fHeight, x, y);
+}
+
+int32_t VPatternMenu::HitCell(int32_t width, int32_t height, int32_t x, int32_t y) const
+{
+    if (x <= 0 || x >= width || y <= 0 || y >= height)
+        return 0;
+    const int32_t column = (x - 1) / (CellWidth() + Gap()), row = (y - 1) / (CellHeight() + Gap());
+    return column < 6 && row < 6 ? column + row * 6 + 1 : 0;
+}
+
 int32_t VPatternMenu::TrackMouse(VPainter& painter, int32_t width, int32_t height, int32_t x, int32_t y,
     int32_t previous)
 {
-    int32_t result = 0;
-    if (x > 0 && x < width && y > 0 && y < height) {
-        const int32_t column = (x - 1) / (CellWidth() + Gap()), row = (y - 1) / (CellHeight() + Gap());
-        result = column < 6 && row < 6 ? column + row * 6 + 1 : 0;
-    }
+    const int32_t result = HitCell(width, height, x, y);
     if (result != previous && !fPatterns.empty()) {
         VCommand* command = GetCommand();
         const int32_t current = command != nullptr ? command->GetLongValue() : 0;

@@ -1,8 +1,10 @@
 // Menus that choose a value directly: a palette of 16 x 16 colours (with
 // optional named choices from the command's choice list below it) and a
 // palette of 6 x 6 fill patterns, each one owner-drawn area that measures,
-// draws and tracks itself, and the installed fonts' names as a string menu
-// of the menu engine. The palettes come from the resources 'pltt' 9000 and
+// draws and hit-tests itself for the menu engine (an owner-drawn toolbox
+// menu whose definition calls back here: the engine hovers and chooses the
+// cells, the display has the palette draw itself over the screen), and the
+// installed fonts' names as a string menu of the menu engine. The palettes come from the resources 'pltt' 9000 and
 // 'PAT#' 9000 of a resource file (the framework's unless one is given),
 // read into memory when the menu is built and forgotten when it is
 // disposed; a missing or damaged resource leaves the palette blank and
@@ -42,8 +44,9 @@ public:
     VCustomMenu(VFrame* owner, int32_t commandNumber, VResourceFile* file);
     VCustomMenu(VMenu* parent, int32_t commandNumber, VResourceFile* file);
 
-    // Loads the palette (the toolbox record is not made: the menu engine
-    // has no owner-drawn items; the palette opens with OpenPalette).
+    // Loads the palette, measures it and makes the owner-drawn toolbox
+    // record (a submenu id when the menu has a parent menu); without a
+    // record (the id pool full) the palette still opens with OpenPalette.
     void BuildNative(bool popUp) override;
     void DisposeNative() override;
     virtual bool IsCustom() const { return true; }
@@ -68,10 +71,19 @@ public:
 
     // Builds, measures and draws the palette with no cell hovered.
     void OpenPalette(VPainter& painter, int32_t* width, int32_t* height);
+    // Draws the measured palette with the cell hovered (0 or -1: none).
+    void DrawOpen(VPainter& painter, int32_t hovered);
+    // The cell under the point of the measured palette, drawing nothing;
+    // 0 when none or while the palette is not loaded or has no command.
+    virtual int32_t CellAt(int32_t x, int32_t y) const = 0;
+    // The cell an arrow key (142 to 145) moves the hover to from the cell
+    // (from none: the first cell); the cell itself at an edge.
+    int32_t MovedCell(int32_t hovered, int16_t keyNumber) const;
     // Arrow keys move the hovered cell (from the first cell when none),
     // Return and Enter choose it, Escape closes.
     VPaletteKey PaletteKey(VPainter& painter, int16_t keyNumber);
     int32_t GetHoveredCell() const { return fHovered; }
+    void GetMeasuredSize(int16_t* width, int16_t* height) const;
     void SetSmallFont(bool small) { fSmall = small; }
     bool IsSmallFont() const { return fSmall; }
 
@@ -101,6 +113,7 @@ public:
     int32_t TrackMouse(VPainter& painter, int32_t width, int32_t height, int32_t x, int32_t y,
         int32_t previous) override;
     void GetItemRect(int32_t cell, int32_t* left, int32_t* top, int32_t* width, int32_t* height) const override;
+    int32_t CellAt(int32_t x, int32_t y) const override;
     int32_t CountCells() const override { return 256 + fRowCount; }
     int32_t CellsPerRow() const override { return 16; }
     int32_t GridCells() const override { return 256; }
@@ -114,6 +127,7 @@ public:
     int32_t Strip() const { return fSmall ? 18 : 32; }
 
 private:
+    int32_t HitCell(int32_t width, int32_t height, int32_t x, int32_t y) const;
     void FrameCell(VPainter& painter, int32_t cell);
     void DrawNamedRow(VPainter& painter, int32_t row, bool hovered);
 
@@ -135,6 +149,7 @@ public:
     int32_t TrackMouse(VPainter& painter, int32_t width, int32_t height, int32_t x, int32_t y,
         int32_t previous) override;
     void GetItemRect(int32_t cell, int32_t* left, int32_t* top, int32_t* width, int32_t* height) const override;
+    int32_t CellAt(int32_t x, int32_t y) const override;
     int32_t CountCells() const override { return 36; }
     int32_t CellsPerRow() const override { return 6; }
     int32_t GridCells() const override { return 36; }
@@ -147,6 +162,7 @@ public:
     int32_t Gap() const { return fSmall ? 1 : 2; }
 
 private:
+    int32_t HitCell(int32_t width, int32_t height, int32_t x, int32_t y) const;
     void DrawCell(VPainter& painter, int32_t cell, int16_t frameColour);
 
     std::vector<std::array<uint8_t, 8>> fPatterns;

@@ -16,8 +16,12 @@ std::map<int16_t, VMenu*>& BuiltMenus()
     return menus;
 }
 
-int16_t TakeId(bool submenu, VMenu* menu)
+int16_t TakeId(bool submenu, VMenu* menu, int16_t wanted)
 {
+    if (wanted > 0 && BuiltMenus().count(wanted) == 0 && TbGetMenuHandle(wanted) == nullptr) {
+        BuiltMenus()[wanted] = menu;
+        return wanted;
+    }
     const int16_t first = submenu ? kFirstSubmenuId : kFirstMenuId;
     const int16_t last = submenu ? kLastSubmenuId : kLastMenuId;
     for (int32_t id = first; id <= last; ++id) {
@@ -129,7 +133,7 @@ bool VMenu::CreateNativeMenu(bool submenu)
 {
     if (fNative != nullptr)
         return true;
-    const int16_t id = TakeId(submenu, this);
+    const int16_t id = TakeId(submenu, this, fWantedId);
     if (id == 0)
         return false;
     unsigned char title[256];

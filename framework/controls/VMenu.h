@@ -60,6 +60,9 @@ public:
     int8_t GetLook() const { return fLook; }
     void SetLook(int8_t look) { fLook = look; }
     MenuHandle NativeMenu() const { return fNative; }
+    // The toolbox id the record is to get when it is free (a menu that
+    // others name by its fixed id); the pool's id otherwise. 0: the pool's.
+    void SetWantedNativeId(int16_t id) { fWantedId = id; }
     int16_t NativeId() const { return fNativeId; }
 
     // The built menu of a toolbox id, or null.
@@ -84,6 +87,7 @@ private:
     VStr<255> fTitle;
     MenuHandle fNative = nullptr;
     int16_t fNativeId = 0;
+    int16_t fWantedId = 0;
     int8_t fLook = -1;
 };
 

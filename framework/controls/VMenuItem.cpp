@@ -1,5 +1,6 @@
 #include "framework/controls/VMenuItem.h"
 
+#include "framework/controls/VCustomMenu.h"
 #include "framework/controls/VTextMenu.h"
 #include "framework/ui/VCommand.h"
 
@@ -23,6 +24,11 @@ VMenuItem::~VMenuItem()
 void VMenuItem::GetText(VString& out) const
 {
     out.Clear();
+}
+
+VMenu* VMenuItem::GetOpenedMenu() const
+{
+    return GetSubmenu();
 }
 
 VMenuItemLine::VMenuItemLine(VTextMenu* menu, int16_t position) : VMenuItem(menu, 0, position)
@@ -81,4 +87,37 @@ void VMenuItemSubText::SetSubmenu(VTextMenu* submenu)
         return;
     delete fSubmenu;
     fSubmenu = submenu;
+}
+
+VMenuItemSub::VMenuItemSub(VTextMenu* menu, int32_t commandNumber, const VString& text)
+    : VMenuItemText(menu, commandNumber, text, /*checkable=*/false, 0)
+{
+}
+
+VMenuItemSub::~VMenuItemSub()
+{
+    delete fOpened;
+}
+
+VMenuItemSubColor::VMenuItemSubColor(VTextMenu* menu, int32_t commandNumber, const VString& text,
+    VResourceFile* file)
+    : VMenuItemSub(menu, commandNumber, text)
+{
+    if (GetCommand() != nullptr)
+        SetOpenedMenu(new VColorMenu(static_cast<VMenu*>(menu), commandNumber, file));
+}
+
+VMenuItemSubPattern::VMenuItemSubPattern(VTextMenu* menu, int32_t commandNumber, const VString& text,
+    VResourceFile* file)
+    : VMenuItemSub(menu, commandNumber, text)
+{
+    if (GetCommand() != nullptr)
+        SetOpenedMenu(new VPatternMenu(static_cast<VMenu*>(menu), commandNumber, file));
+}
+
+VMenuItemSubFont::VMenuItemSubFont(VTextMenu* menu, int32_t commandNumber, const VString& text, bool fontList)
+    : VMenuItemSub(menu, commandNumber, text)
+{
+    if (GetCommand() != nullptr)
+        SetOpenedMenu(new VFontMenu(static_cast<VMenu*>(menu), commandNumber, fontList));
 }

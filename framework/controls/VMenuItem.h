@@ -1,6 +1,8 @@
 // The items of a text menu: separators, text items (their own text or, for
-// a name item, the command's name), and submenu items that own the text
-// menu they open. An item reports its choice through its command, found
+// a name item, the command's name), submenu items that own the text menu
+// they open, and the items that open a colour palette, a pattern palette
+// or a font list (made with the item when it has a command; the item's
+// command is the palette's, so the choice reaches the same command). An item reports its choice through its command, found
 // through its menu; an item without command shows disabled and chooses
 // nothing. Items are owned by their menu.
 #pragma once
@@ -11,6 +13,8 @@
 #include <cstdint>
 
 class VCommand;
+class VMenu;
+class VResourceFile;
 class VTextMenu;
 
 class VMenuItem : public VObject {
@@ -24,8 +28,10 @@ public:
     virtual bool HasSubmenu() const { return false; }
     virtual bool IsSeparator() const { return false; }
     virtual void GetText(VString& out) const;
-    // The submenu this item opens, or null.
+    // The text submenu this item opens, or null.
     virtual VTextMenu* GetSubmenu() const { return nullptr; }
+    // Any menu this item opens (a text submenu, a palette, a font list), or null.
+    virtual VMenu* GetOpenedMenu() const;
 
     VTextMenu* GetMenu() const { return fMenu; }
     VCommand* GetCommand() const { return fCommand; }
@@ -81,4 +87,38 @@ public:
 
 private:
     VTextMenu* fSubmenu;
+};
+
+// A text item that opens a palette or the font list: the menu is made with
+// the item (only when the item has a command) and deleted with it.
+class VMenuItemSub : public VMenuItemText {
+public:
+    VMenuItemSub(VTextMenu* menu, int32_t commandNumber, const VString& text);
+    ~VMenuItemSub() override;
+    bool HasSubmenu() const override { return fOpened != nullptr; }
+    VMenu* GetOpenedMenu() const override { return fOpened; }
+
+protected:
+    void SetOpenedMenu(VMenu* menu) { fOpened = menu; }
+
+private:
+    VMenu* fOpened = nullptr;
+};
+
+// A colour palette (VColorMenu from the file's 'pltt' 9000).
+class VMenuItemSubColor : public VMenuItemSub {
+public:
+    VMenuItemSubColor(VTextMenu* menu, int32_t commandNumber, const VString& text, VResourceFile* file);
+};
+
+// A pattern palette (VPatternMenu from the file's 'PAT#' 9000).
+class VMenuItemSubPattern : public VMenuItemSub {
+public:
+    VMenuItemSubPattern(VTextMenu* menu, int32_t commandNumber, const VString& text, VResourceFile* file);
+};
+
+// The font list (all fonts with fontList, else the outline fonts).
+class VMenuItemSubFont : public VMenuItemSub {
+public:
+    VMenuItemSubFont(VTextMenu* menu, int32_t commandNumber, const VString& text, bool fontList);
 };

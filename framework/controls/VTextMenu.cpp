@@ -17,6 +17,10 @@ constexpr uint32_t kTextKind = 0x54455854;   // 'TEXT'
 constexpr uint32_t kNameKind = 0x4E414D45;   // 'NAME'
 constexpr uint32_t kLineKind = 0x4C494E45;   // 'LINE'
 constexpr uint32_t kHierKind = 0x48494552;   // 'HIER'
+constexpr uint32_t kColourKind = 0x48434F4C;   // 'HCOL'
+constexpr uint32_t kPatternKind = 0x48504154;  // 'HPAT'
+constexpr uint32_t kFontKind = 0x464F4E54;     // 'FONT'
+constexpr uint32_t kOutlineFontKind = 0x464E5454;   // 'FNTT'
 constexpr int32_t kMixedGroupValue = -97;
 constexpr int32_t kCheckedValue = 1;
 constexpr int32_t kMixedValue = 2;
@@ -98,8 +102,21 @@ void VTextMenu::LoadFromResource(VResourceFile* file, int16_t menuId)
             item = new VMenuItemSubText(this, entry.command, submenu);
             break;
         }
+        case kColourKind:
+            file->ResolveStringRef(&text, entry.text);
+            item = new VMenuItemSubColor(this, entry.command, text, file);
+            break;
+        case kPatternKind:
+            file->ResolveStringRef(&text, entry.text);
+            item = new VMenuItemSubPattern(this, entry.command, text, file);
+            break;
+        case kFontKind:
+        case kOutlineFontKind:
+            file->ResolveStringRef(&text, entry.text);
+            item = new VMenuItemSubFont(this, entry.command, text, entry.kind == kFontKind);
+            break;
         default:
-            break;   // palettes and font lists are not made here
+            break;   // an unknown kind makes no item
         }
         if (item != nullptr)
             item->SetValue(entry.value);
@@ -205,7 +222,7 @@ void VTextMenu::FillItem(int16_t number, bool refresh)
             text[0] = 1, text[1] = ' ';   // an empty text would end the items; "-" would be a line
         key = ItemKey(item);
         mark = IsItemChecked(item) ? kTbCheckMark : uint8_t(0);
-        if (VTextMenu* submenu = item.GetSubmenu()) {
+        if (VMenu* submenu = item.GetOpenedMenu()) {
             submenu->SetLook(GetLook());
             submenu->BuildNative(fPopUp);
             if (submenu->NativeMenu() != nullptr) {
@@ -260,7 +277,7 @@ void VTextMenu::DisposeNative()
     for (VMenuItem* item : fItems) {
         if (item->GetCommand() != nullptr)
             item->GetCommand()->DetachMenu(this);
-        if (VTextMenu* submenu = item->GetSubmenu())
+        if (VMenu* submenu = item->GetOpenedMenu())
             submenu->DisposeNative();
     }
     VMenu::DisposeNative();

@@ -142,6 +142,12 @@ void RaisedBox(const Pixels& s, const Rect& r)
 void DrawOpenMenu(NativeDCRef dc, const Pixels& s, const TbMenuLevel& level)
 {
     RaisedBox(s, level.bounds);
+    if (const TbMenuDefinition* definition = TbGetMenuDefinition(level.menu)) {
+        // The owner draws the body and leaves the device context as it found it.
+        if (definition->draw != nullptr)
+            definition->draw(definition->owner, dc, TbMenuBodyRect(level), level.hilited);
+        return;
+    }
     const bool menuEnabled = TbIsMenuItemEnabled(level.menu, 0);
     const int16_t count = TbCountMenuItems(level.menu);
     int32_t keyColumn = 0;

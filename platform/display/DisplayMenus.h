@@ -3,7 +3,8 @@
 // empty), and over the windows the menus the toolbox's tracking state holds
 // open, each a raised pop-up with its highlighted item, check marks,
 // separators, key texts and submenu arrows; disabled titles and items are
-// grey. Texts are measured and drawn in the system font.
+// grey. An owner-drawn menu gets the raised box and its owner draws the
+// body inside it. Texts are measured and drawn in the system font.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,7 @@
 //    starts with it.
 #include "platform/toolbox/TbMenuTracking.h"
 
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbWindows.h"
@@ -32,6 +33,9 @@ namespace {
 TbMenuTrackState sState;
 void (*sStepHook)(void*) = nullptr;
 void* sStepContext = nullptr;
+TbMenuTrackIdleHooks sIdleHooks;
+const HookTableRegistration kTbMenuTrackIdleHooksRegistration("TbMenuTrackIdleHooks",
+    [] { return AnyHookSet(sIdleHooks.bracket, sIdleHooks.idle); });
 
 constexpr uint32_t kTrackStepTicks = 1;
 constexpr uint8_t kReturnChar = 13;
@@ -78,15 +82,22 @@ int16_t ItemHeight(MenuHandle menu, int16_t item)
     return TbIsSeparatorItem(menu, item) ? kTbMenuSeparatorHeight : kTbMenuRowHeight;
 }
 
+bool OwnerDrawn(MenuHandle menu)
+{
+    return TbGetMenuDefinition(menu) != nullptr;
+}
+
 bool Choosable(MenuHandle menu, int16_t item)
 {
+    if (OwnerDrawn(menu))
+        return item >= 1 && TbIsMenuItemEnabled(menu, 0);
     return item >= 1 && !TbIsSeparatorItem(menu, item) && TbIsMenuItemEnabled(menu, item)
         && TbItemSubmenu(menu, item) == nullptr;
 }
 
 bool Openable(MenuHandle menu, int16_t item)
 {
-    return item >= 1 && TbIsMenuItemEnabled(menu, item) && TbItemSubmenu(menu, item) != nullptr;
+    return item >= 1 && !OwnerDrawn(menu) && TbIsMenuItemEnabled(menu, item) && TbItemSubmenu(menu, item) != nullptr;
 }
 
 uint8_t FirstLetter(const unsigned char* text)
@@ -134,9 +145,13 @@ public:
     {
         sState = TbMenuTrackState{};
         sState.tracking = true;
+        if (sIdleHooks.bracket != nullptr)
+            sIdleHooks.bracket(true, sIdleHooks.context);
     }
     ~Tracker()
     {
+        if (sIdleHooks.bracket != nullptr)
+            sIdleHooks.bracket(false, sIdleHooks.context);
         sState = TbMenuTrackState{};
         ScreenChanged();
     }
@@ -188,8 +203,28 @@ public:
         }
     }
 
+    // An owner-drawn menu's hover moves by its definition.
+    void MoveIn(TbMenuDirection direction)
+    {
+        TbMenuLevel& level = Deepest();
+        const TbMenuDefinition* definition = TbGetMenuDefinition(level.menu);
+        if (definition == nullptr || definition->move == nullptr)
+            return;
+        const int16_t cell = definition->move(definition->owner, level.hilited, direction);
+        if (cell != level.hilited) {
+            level.hilited = std::max<int16_t>(cell, 0);
+            ScreenChanged();
+        }
+    }
+
+    bool DeepestOwnerDrawn() { return OwnerDrawn(Deepest().menu); }
+
     void Move(int16_t step)
     {
+        if (DeepestOwnerDrawn()) {
+            MoveIn(step > 0 ? TbMenuDirection::kDown : TbMenuDirection::kUp);
+            return;
+        }
         TbMenuLevel& level = Deepest();
         const int16_t count = TbCountMenuItems(level.menu);
         if (count == 0)
@@ -278,6 +313,8 @@ int32_t Track(Tracker& tracker, bool mouseDown)
         TbPumpInput(kTrackStepTicks);
         if (sStepHook != nullptr)
             sStepHook(sStepContext);
+        if (sIdleHooks.idle != nullptr)
+            sIdleHooks.idle(sIdleHooks.context);
         const Point mouse = GlobalMouse();
         if (mouse.h != last.h || mouse.v != last.v) {
             last = mouse;
@@ -322,12 +359,20 @@ int32_t Track(Tracker& tracker, bool mouseDown)
                 tracker.Move(+1);
                 break;
             case Key::kRight:
+                if (tracker.DeepestOwnerDrawn()) {
+                    tracker.MoveIn(TbMenuDirection::kRight);
+                    break;
+                }
                 if (!tracker.OpenSubmenu(/*firstItem=*/true) && tracker.IsBar()) {
                     const int16_t count = TbCountMenuBarMenus();
                     tracker.OpenTitle(int16_t(sState.title % count + 1), /*firstItem=*/true);
                 }
                 break;
             case Key::kLeft:
+                if (tracker.DeepestOwnerDrawn()) {
+                    tracker.MoveIn(TbMenuDirection::kLeft);
+                    break;
+                }
                 if (sState.depth > 1) {
                     tracker.CloseDeepest();
                 } else if (tracker.IsBar()) {
@@ -378,6 +423,11 @@ void TbSetMenuTrackStepHook(void (*step)(void* context), void* context)
 {
     sStepHook = step;
     sStepContext = context;
+}
+
+void TbSetMenuTrackIdleHooks(const TbMenuTrackIdleHooks& hooks)
+{
+    sIdleHooks = hooks;
 }
 
 const TbMenuTrackState& TbGetMenuTrackState()
@@ -448,7 +498,16 @@ Rect TbMenuBounds(MenuHandle menu, Point topLeft)
     int32_t textWidth = 0;
     int32_t keyWidth = 0;
     int32_t height = 2 * kTbMenuBorder;
-    for (int16_t item = 1; item <= count; ++item) {
+    int32_t width = 0;
+    if (const TbMenuDefinition* definition = TbGetMenuDefinition(menu)) {
+        int16_t bodyWidth = 0;
+        int16_t bodyHeight = 0;
+        if (definition->measure != nullptr)
+            definition->measure(definition->owner, &bodyWidth, &bodyHeight);
+        width = 2 * kTbMenuBorder + std::max<int16_t>(bodyWidth, 0);
+        height += std::max<int16_t>(bodyHeight, 0);
+    }
+    for (int16_t item = 1; item <= count && width == 0; ++item) {
         unsigned char text[256];
         TbGetMenuItemText(menu, item, text);
         height += ItemHeight(menu, item);
@@ -459,7 +518,8 @@ Rect TbMenuBounds(MenuHandle menu, Point topLeft)
         if (text[0] != 0)
             keyWidth = std::max(keyWidth, TbMeasureMenuText(text) + kTbMenuKeyGap);
     }
-    const int32_t width = 2 * kTbMenuBorder + kTbMenuCheckColumn + textWidth + keyWidth + kTbMenuArrowColumn;
+    if (width == 0)
+        width = 2 * kTbMenuBorder + kTbMenuCheckColumn + textWidth + keyWidth + kTbMenuArrowColumn;
     int16_t screenWidth = 0;
     int16_t screenHeight = 0;
     TbGetScreenSize(&screenWidth, &screenHeight);
@@ -485,10 +545,23 @@ Rect TbMenuItemRect(const TbMenuLevel& level, int16_t item)
         int16_t(top + ItemHeight(level.menu, item)), int16_t(level.bounds.right - kTbMenuBorder)};
 }
 
+Rect TbMenuBodyRect(const TbMenuLevel& level)
+{
+    return Rect{int16_t(level.bounds.top + kTbMenuBorder), int16_t(level.bounds.left + kTbMenuBorder),
+        int16_t(level.bounds.bottom - kTbMenuBorder), int16_t(level.bounds.right - kTbMenuBorder)};
+}
+
 int16_t TbMenuItemAt(const TbMenuLevel& level, Point where)
 {
     if (!InRect(where, level.bounds))
         return 0;
+    if (const TbMenuDefinition* definition = TbGetMenuDefinition(level.menu)) {
+        const Rect body = TbMenuBodyRect(level);
+        if (definition->cellAt == nullptr || !InRect(where, body))
+            return 0;
+        return std::max<int16_t>(definition->cellAt(definition->owner, int16_t(where.h - body.left),
+            int16_t(where.v - body.top)), 0);
+    }
     const int16_t count = TbCountMenuItems(level.menu);
     for (int16_t item = 1; item <= count; ++item)
         if (InRect(where, TbMenuItemRect(level, item)))

@@ -3,10 +3,11 @@
 // the mouse and the keyboard through the current menu bar, its pull-down
 // menus and their submenus, or through one pop-up menu. The display layer
 // draws what the tracking state says (the open menus, the highlighted
-// title and items); the loops let input arrive through it and never yield
-// to other processes. A choice is answered as one 32-bit word: the menu's
-// id in the high 16 bits and the item number in the low 16 bits; 0 when
-// nothing was chosen. One thread.
+// title and items, an owner-drawn menu's body by its definition); the
+// loops let input arrive through it, and the idle hooks let the other
+// processes run at each step. A choice is answered as one 32-bit word: the
+// menu's id in the high 16 bits and the item (or cell) number in the low
+// 16 bits; 0 when nothing was chosen. One thread.
 #pragma once
 
 #include "platform/toolbox/TbMenus.h"
@@ -54,6 +55,9 @@ int16_t TbMenuTitleAt(Point where);
 // kept on the screen.
 Rect TbMenuBounds(MenuHandle menu, Point topLeft);
 Rect TbMenuItemRect(const TbMenuLevel& level, int16_t item);
+// The body of an open menu: its bounds less the border (where an
+// owner-drawn menu draws).
+Rect TbMenuBodyRect(const TbMenuLevel& level);
 int16_t TbMenuItemAt(const TbMenuLevel& level, Point where);
 // The item's key text ("Ctrl+X"), empty without a key.
 void TbMenuKeyText(MenuHandle menu, int16_t item, unsigned char* text);
@@ -76,6 +80,15 @@ int32_t TbMenuKey(uint8_t character);
 // Called at each step of a tracking loop after the input that arrived was
 // taken (null: nothing); lets a caller watch or drive an open menu.
 void TbSetMenuTrackStepHook(void (*step)(void* context), void* context);
+// Called at each step of a tracking loop, after the step hook, and around
+// the loop (begin true at the start, false at the end): the scheduler lets
+// the other processes run there while a menu is open (null: nothing).
+struct TbMenuTrackIdleHooks {
+    void (*bracket)(bool begin, void* context) = nullptr;
+    void (*idle)(void* context) = nullptr;
+    void* context = nullptr;
+};
+void TbSetMenuTrackIdleHooks(const TbMenuTrackIdleHooks& hooks);
 
 // Shows the menu as a pop-up with its item at (top, left) and tracks it.
 int32_t TbPopUpMenuSelect(MenuHandle menu, int16_t top, int16_t left, int16_t popUpItem);

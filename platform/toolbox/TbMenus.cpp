@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
 
 std::vector<MenuHandle> sSubmenus;
+std::map<MenuHandle, TbMenuDefinition> sDefinitions;
 
 void RemoveFromCurrentBar(MenuHandle menu);
 
@@ -101,8 +103,29 @@ void TbDisposeMenu(MenuHandle menu)
     if (menu == nullptr)
         return;
     sSubmenus.erase(std::remove(sSubmenus.begin(), sSubmenus.end(), menu), sSubmenus.end());
+    sDefinitions.erase(menu);
     RemoveFromCurrentBar(menu);
     TbDisposeHandle(menu);
+}
+
+void TbSetMenuDefinition(MenuHandle menu, const TbMenuDefinition* definition)
+{
+    if (menu == nullptr || *menu == nullptr || TbGetHandleSize(menu) < kTbMenuEnableOffset)
+        return;
+    const int32_t marker = definition != nullptr ? 1 : 0;
+    std::memcpy(*menu + kTbMenuProcOffset, &marker, 4);
+    if (definition != nullptr)
+        sDefinitions[menu] = *definition;
+    else
+        sDefinitions.erase(menu);
+}
+
+const TbMenuDefinition* TbGetMenuDefinition(MenuHandle menu)
+{
+    if (menu == nullptr)
+        return nullptr;
+    const auto it = sDefinitions.find(menu);
+    return it != sDefinitions.end() ? &it->second : nullptr;
 }
 
 bool TbAppendMenuItemRecord(MenuHandle menu, const unsigned char* text, uint8_t icon, uint8_t key, uint8_t mark,

@@ -13,6 +13,9 @@
 
 #include <cstdint>
 
+struct NativeDeviceContext;
+struct Rect;
+
 // A menu is a relocatable block laid out as follows (host order):
 //   0  s16 id             2  s16 width         4  s16 height
 //   6  s32 definition routine (0: the standard one)
@@ -104,6 +107,33 @@ void TbDeleteMenuItem(MenuHandle menu, int16_t item);
 bool TbIsSeparatorItem(MenuHandle menu, int16_t item);
 // The menu's title (256 bytes).
 void TbGetMenuTitle(MenuHandle menu, unsigned char* title);
+
+// --- owner-drawn menus ---
+// A menu whose body its owner measures, draws and hit-tests (a palette of
+// cells): it has no items; the menu engine opens it as it opens any menu
+// (from a submenu item or as a pop-up), hovers the cell under the mouse or
+// the cell the arrow keys move to, and a release over a cell or Return
+// with a cell hovered chooses it: the choice is the menu's id and the cell
+// number. The record's definition field holds 1 while a definition is set.
+// Cells are numbered from 1; 0 is none.
+enum class TbMenuDirection : int8_t { kLeft, kRight, kUp, kDown };
+struct TbMenuDefinition {
+    // The body's size, the engine's border around it not counted.
+    void (*measure)(void* owner, int16_t* width, int16_t* height) = nullptr;
+    // Draws the body into the surface (the display's screen) at the global
+    // rectangle, the hovered cell highlighted.
+    void (*draw)(void* owner, NativeDeviceContext* surface, const Rect& body, int16_t hovered) = nullptr;
+    // The cell at the point (from the body's top-left corner).
+    int16_t (*cellAt)(void* owner, int16_t x, int16_t y) = nullptr;
+    // The cell an arrow key moves the hover to (from 0: the first cell).
+    int16_t (*move)(void* owner, int16_t hovered, TbMenuDirection direction) = nullptr;
+    void* owner = nullptr;
+};
+// Sets the definition (copied) or, with null, makes the menu a standard one
+// again; nothing for a null menu. TbDisposeMenu forgets it.
+void TbSetMenuDefinition(MenuHandle menu, const TbMenuDefinition* definition);
+// The menu's definition, or null for a standard menu.
+const TbMenuDefinition* TbGetMenuDefinition(MenuHandle menu);
 
 // --- the menu lists ---
 // A menu list is a relocatable block: a 6-byte header whose first 16-bit

@@ -136,6 +136,7 @@ TEST(StructureTextMenusTest, FaultsAreRefusedWithTheirLine)
             "line 2: expected: menu-item \"TEXT\" (1 to 31 characters) [OPTIONS]"},
         {"menu-bar 1 M\nmenu-item X key KK\n", "line 2: \"key\" needs one printable character"},
         {"menu-bar 1 M\nmenu-item X key\n", "line 2: \"key\" needs one printable character"},
+        {"menu-bar 1 M\nmenu-item X submenu 256\n", "line 2: \"submenu\" needs a submenu id from 1 to 255"},
         {"menu-bar 1 M\nmenu-item X action 34\n", "line 2: \"action\" needs a standard action from 0 to 33"},
         {"menu-bar 1 M\nmenu-item X action -1\n", "line 2: \"action\" needs a standard action from 0 to 33"},
         {"menu-bar 1 M\nmenu-item X method\n", "line 2: \"method\" needs a method NAME of 1 to 31 characters"},

@@ -46,8 +46,9 @@ void PutPascal(std::vector<uint8_t>* bytes, size_t at, const std::string& text)
 
 const char* const kMenuTextHelp =
     "  menu-bar BAR \"TITLE\"       a menu of the application's menu bar BAR (1 to 100)\n"
-    "  menu-item \"TEXT\" [method \"NAME\"] [key C] [action N] [disabled]\n"
-    "                              an item of the menu above (\"-\" is a separator line)\n";
+    "  menu-item \"TEXT\" [method \"NAME\"] [key C] [action N] [submenu ID] [disabled]\n"
+    "                              an item of the menu above (\"-\" is a separator line);\n"
+    "                              submenu ID opens the program's submenu of that id (1 to 255)\n";
 
 bool IsMenuBarStatement(const std::string& keyword)
 {
@@ -111,6 +112,10 @@ int16_t ParseStructureMenuBars(const std::string& text, std::vector<MenuDescript
                         || uint8_t(words[i + 1][0]) > 0x7E)
                         return fail("\"key\" needs one printable character");
                     item.key = words[++i][0];
+                } else if (option == "submenu") {
+                    if (i + 1 >= words.size() || !ParseNumber(words[i + 1], 1, 255, &item.submenu))
+                        return fail("\"submenu\" needs a submenu id from 1 to 255");
+                    ++i;
                 } else if (option == "action") {
                     if (i + 1 >= words.size() || !ParseNumber(words[i + 1], 0, kMaxStandardAction, &item.action))
                         return fail("\"action\" needs a standard action from 0 to 33");
@@ -160,10 +165,12 @@ int16_t BuildMenuBarResources(const std::vector<MenuDescription>& menus, std::ve
             uint16_t flags = item.enabled ? kMenuItemEnabledFlag : 0;
             if (item.text == "-")
                 flags |= kMenuItemSeparatorFlag;
-            if (item.key != 0)
+            if (item.key != 0 || item.submenu != 0)
                 flags |= kMenuItemShortcutFlag;
             std::memcpy(bytes.data() + at + kMenuItemFlagsOffset, &flags, 2);
-            bytes[at + kMenuItemKeyOffset] = uint8_t(item.key);
+            // A submenu takes the key's place: the key names it, the mark is its id.
+            bytes[at + kMenuItemKeyOffset] = item.submenu != 0 ? kMenuItemSubmenuKey : uint8_t(item.key);
+            bytes[at + kMenuItemMarkOffset] = uint8_t(item.submenu);
             PutWord(&bytes, at + kMenuItemActionOffset, item.action);
         }
         built.push_back({Type("MENK"), id, std::move(bytes)});

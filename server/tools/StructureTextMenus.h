@@ -18,6 +18,7 @@ struct MenuItemDescription {
     std::string text;
     std::string method;
     char key = 0;            // 0: no shortcut
+    int16_t submenu = 0;     // the id (1 to 255) of the submenu the item opens; 0: none
     int16_t action = 0;      // a standard action, 0 to 33
     bool enabled = true;
 };
@@ -51,6 +52,9 @@ constexpr int32_t kMenuItemTextBytes = 32;
 constexpr int32_t kMenuItemMethodOffset = 32;
 constexpr int32_t kMenuItemFlagsOffset = 64;
 constexpr int32_t kMenuItemKeyOffset = 68;
+constexpr int32_t kMenuItemMarkOffset = 69;
+// The key of an item that opens a submenu; its mark is the submenu's id.
+constexpr uint8_t kMenuItemSubmenuKey = 27;
 constexpr int32_t kMenuItemActionOffset = 74;
 constexpr uint16_t kMenuItemEnabledFlag = 0x0100;
 constexpr uint16_t kMenuItemSeparatorFlag = 0x0200;

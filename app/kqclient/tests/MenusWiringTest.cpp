@@ -17,6 +17,12 @@ namespace {
 
 class MenusWiringTest : public ServedSampleTest {};
 
+// The left edge of the fill colour palette's body (its cells start 2
+// pixels in) where the sample's Cities menu places it, and the colour of its
+// cell 19 (red in the low byte).
+constexpr int32_t kPaletteLeft = 302;
+constexpr uint32_t kCell19Colour = 0xFF66FF;
+
 ImageComparison CompareImages(const PngImage& actual, const PngImage& expected, int32_t channelDelta)
 {
     ImageComparison result;
@@ -116,7 +122,8 @@ TEST_F(MenusWiringTest, TheFrameShowsTheMenuBarWithItsFileMenuOpen)
 
 // The sample's menu bar 1 is the application menu, File, then "Cities"
 // (its items "Count cities" with key K, a line, and "Leave"). Native
-// virtual keys: 17 Ctrl, 75 K, 81 Q.
+// virtual keys: 17 Ctrl, 75 K, 81 Q, 121 F10, 37 Left, 13 Return, 18 Alt,
+// 67 C, 76 L.
 TEST_F(MenusWiringTest, TheApplicationMenuBarRunsTheItemsMethodsAndQuitStillEnds)
 {
     struct Case {
@@ -131,6 +138,11 @@ TEST_F(MenusWiringTest, TheApplicationMenuBarRunsTheItemsMethodsAndQuitStillEnds
         // 118) and its first item below it.
         {"a click on Cities, then on Count cities; Cities > Leave",
             "click 99 10\nmove 100 30\nclick 100 30\nclick 99 10\nmove 100 62\nclick 100 62\n", 1, false},
+        // The environment's own keys reach the menus: F10 opens the
+        // application menu, Left goes round to Cities on its first item;
+        // Alt+C opens Cities and L chooses Leave.
+        {"F10, Left, Return; Alt+C, L",
+            "key 121\nkey 37\nkey 13 13\nkeydown 18\nkey 67 99\nkeyup 18\nkey 76 108\n", 1, false},
     };
     for (const Case& c : cases) {
         const std::string script = fFolder + "/input";
@@ -153,6 +165,59 @@ TEST_F(MenusWiringTest, TheApplicationMenuBarRunsTheItemsMethodsAndQuitStillEnds
         EXPECT_EQ(alerts, c.cityAlerts) << c.name << "\n" << output;
         EXPECT_NE(output.find("the session closed for good"), std::string::npos) << c.name << "\n" << output;
         EXPECT_FALSE(std::filesystem::exists(script)) << "the program took the script";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The sample's Cities menu ends with "Fill colour", which opens the
+// program's fill colour palette (submenu 103) to its right. Where the
+// screenshot shows them: the item at y 103 to 121 under the Cities title
+// (x 80 to 118), the palette's body from (kPaletteLeft, 103) on, its cells
+// 10 pixels apart. The golden image tests/data/kqclient-colour-palette.png
+// shows the palette open with cell 19 hovered and the current colour
+// (black) framed.
+TEST_F(MenusWiringTest, TheFillColourPaletteOpensFromTheApplicationMenuAndAClickChoosesAColour)
+{
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string script = fFolder + "/input";
+    const std::string shot = fFolder + "/palette.png";
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output)) << output;
+    {
+        // Onto the item (the palette opens), over cell 3 to cell 19, the
+        // picture, a click on cell 19; then Cities > Leave.
+        std::ofstream(script + ".part") << "click 99 10\nmove 100 112\nmove " << kPaletteLeft + 30 << " 107\nmove "
+                                        << kPaletteLeft + 24 << " 117\nscreenshot " << shot << "\nclick "
+                                        << kPaletteLeft + 24 << " 117\nclick 99 10\nmove 100 62\nclick 100 62\n";
+    }
+    std::filesystem::rename(script + ".part", script);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: palette 103 value " + std::to_string(kCell19Colour) + "\n"), std::string::npos)
+        << "cell 19's colour was chosen\n" << output;
+    EXPECT_NE(output.find("the session closed for good"), std::string::npos) << output;
+    PngImage actual;
+    ASSERT_TRUE(LoadPng(shot, &actual)) << output;
+    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/kqclient-colour-palette.png";
+    PngImage expected;
+    const std::string kept = std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-colour-palette-actual.png";
+    if (!LoadPng(golden, &expected)) {
+        std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
+        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
+        FAIL() << "no golden image at " << golden << "; the rendering is " << kept;
+    }
+    const ImageComparison comparison = CompareImages(actual, expected, kTolerance.channelDelta);
+    if (!comparison.Within(kTolerance)) {
+        std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
+        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
+        ADD_FAILURE() << comparison.differing << " of " << comparison.total << " pixels differ; the rendering is "
+                      << kept;
     }
 }
 

@@ -1,13 +1,18 @@
 // The User environment's menu bar built from the program's resources: its
 // menus in order, the File menu trimmed with its submenus attached and Quit
 // at item 11, the menu commands found only inside their menus, the bar's
-// references, the menu command of a Ctrl key, and the Windows menu's list
-// of the open windows.
+// references, the menu command of a Ctrl key, the Windows menu's list of
+// the open windows, and a second process that keeps counting while a menu
+// opened by F10 in another process is tracked on the headless frame.
 #include "app/shell/StandardMenuBars.h"
 
 #include "app/shell/WindowsMenu.h"
 #include "app/process/WindowActivation.h"
 #include "app/process/WindowTable.h"
+#include "app/process/tests/ShellTestSupport.h"
+
+#include "platform/display/HeadlessFrame.h"
+#include "platform/native/NativeMessage.h"
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
@@ -191,4 +196,103 @@ TEST_F(StandardMenuBarsTest, TheWindowsMenuListsNoMoreThanItsListHolds)
         TbDisposeWindow(window);
     EXPECT_EQ(RebuildWindowsMenu(), 0);
     EXPECT_EQ(TbCountMenuItems(menu), kWindowsFixedItems + 1);
+}
+
+namespace {
+
+struct Counting {
+    int32_t counter = 0;
+    bool stop = false;
+    int32_t choice = -1;
+    int32_t atOpen = -1;
+    int32_t atEscape = -1;
+    int32_t suspendedWhileOpen = -1;
+    int32_t steps = 0;
+    HeadlessFrame* frame = nullptr;
+};
+
+class MenuTrackingSchedulerTest : public SchedulerTest {
+protected:
+    void SetUp() override
+    {
+        SchedulerTest::SetUp();
+        TbResetInputState();
+        TbResetEventQueue();
+        fFrame = HeadlessFrame::Open(640, 400);
+        ASSERT_NE(fFrame, nullptr);
+        fFrame->Install();
+        fRefNum = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+        ASSERT_GE(fRefNum, 0);
+        ASSERT_TRUE(BuildStandardMenuBars());
+        ShowStandardMenuBar(kUserEnvironmentBar);
+        RegisterMenuTrackingScheduler();
+    }
+    void TearDown() override
+    {
+        UnregisterMenuTrackingScheduler();
+        TbSetMenuTrackStepHook(nullptr, nullptr);
+        ReleaseStandardMenuBars();
+        if (fRefNum >= 0)
+            TbCloseResFile(fRefNum);
+        fFrame.reset();
+        TbResetEventQueue();
+        TbResetInputState();
+        SchedulerTest::TearDown();
+    }
+    std::unique_ptr<HeadlessFrame> fFrame;
+    int16_t fRefNum = -1;
+};
+
+} // namespace
+
+TEST_F(MenuTrackingSchedulerTest, AnotherProcessKeepsCountingWhileAMenuIsOpen)
+{
+    Counting shared;
+    shared.frame = fFrame.get();
+    TbSetMenuTrackStepHook(
+        [](void* context) {
+            auto* s = static_cast<Counting*>(context);
+            if (s->atOpen < 0) {
+                s->atOpen = s->counter;
+                s->suspendedWhileOpen = EventPollSuspendCount;
+            }
+            // The menu stays open until the other process counted 20 more
+            // (or, when it does not count, for 300 steps).
+            if (s->atEscape < 0 && s->counter >= s->atOpen + 20) {
+                s->atEscape = s->counter;
+                s->frame->PostKey(kNativeKeyEscape, true, 27);
+            } else if (++s->steps == 300) {
+                s->frame->PostKey(kNativeKeyEscape, true, 27);
+            }
+        },
+        &shared);
+    ASSERT_NE(CreateProcessFiber(
+                  [](void* argument) {
+                      auto* s = static_cast<Counting*>(argument);
+                      while (!s->stop) {
+                          ++s->counter;
+                          YieldNow();
+                      }
+                  },
+                  1, 1024 * 1024, false, &shared),
+        0);
+    ASSERT_NE(CreateProcessFiber(
+                  [](void* argument) {
+                      auto* s = static_cast<Counting*>(argument);
+                      TbEventRecord f10{};
+                      f10.what = kTbKeyDownEvent;
+                      f10.message = 109 << 8 | 16;   // F10: its key code, the function keys' character
+                      s->choice = MenuCommandForEvent(f10);
+                      s->stop = true;
+                  },
+                  1, 1024 * 1024, false, &shared),
+        0);
+    const int steps = RunUntilDone(100000);
+    EXPECT_FALSE(AnyInUse()) << steps << " steps";
+    EXPECT_EQ(shared.choice, 0) << "Escape closed the menu";
+    EXPECT_GE(shared.atOpen, 0) << "the menu was open";
+    EXPECT_GE(shared.atEscape, shared.atOpen + 20) << "the counter went on while the menu was open";
+    EXPECT_EQ(shared.suspendedWhileOpen, 1) << "the scheduler left the input to the menu";
+    EXPECT_EQ(EventPollSuspendCount, 0);
+    EXPECT_FALSE(TbGetMenuTrackState().tracking);
 }

@@ -14,6 +14,7 @@
 #include "framework/ui/VCommand.h"
 #include "framework/ui/VFrame.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbMenuTracking.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,8 @@ TEST_F(VTextMenuTest, TheResourceGivesTheItemsAndTheRecordShowsTheirStates)
 {
     VTextMenu menu(&fFrame, 0, fFile.get(), 128);
     EXPECT_EQ(menu.GetCommand(), fFrame.FindCommand(10)) << "the resource's command";
-    ASSERT_EQ(menu.GetItemCount(), 6) << "a colour palette item is not made here";
+    ASSERT_EQ(menu.GetItemCount(), 7) << "the colour palette item is made too";
+    EXPECT_EQ(menu.GetItem(7)->GetOpenedMenu(), nullptr) << "without a command it opens no palette";
     VStr<255> text;
     menu.GetItem(4)->GetText(text);
     EXPECT_TRUE(text.CompareTextToCString("Print", 1, 0) == 0) << "a name item shows its command's name";
@@ -162,7 +164,10 @@ TEST_F(VTextMenuTest, TheResourceGivesTheItemsAndTheRecordShowsTheirStates)
     menu.BuildNative(/*popUp=*/false);
     MenuHandle record = menu.NativeMenu();
     ASSERT_NE(record, nullptr);
-    ASSERT_EQ(TbCountMenuItems(record), 6);
+    ASSERT_EQ(TbCountMenuItems(record), 7);
+    EXPECT_EQ(ItemText(record, 7), "Colour");
+    EXPECT_FALSE(TbIsMenuItemEnabled(record, 7)) << "no owner knows command 15";
+    EXPECT_EQ(TbItemSubmenu(record, 7), nullptr);
     EXPECT_EQ(ItemText(record, 1), "New");
     EXPECT_TRUE(TbIsSeparatorItem(record, 2));
     EXPECT_EQ(TbGetItemMark(record, 3), kTbCheckMark) << "a checkable item with the value 1";
