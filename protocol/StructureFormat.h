@@ -100,6 +100,9 @@ constexpr int32_t kFormEntryName = 0;
 constexpr int32_t kFormEntryId = 32;
 constexpr int32_t kFormEntryCodeId = 40;
 constexpr int32_t kFormEntryFlags = 207;
+// The list lines of a form shown as a list: footer, header, detail and
+// break (i16 each, form coordinates).
+constexpr int32_t kFormEntryListLines = 222;
 constexpr uint8_t kFormNotOffered = 0x01;
 
 // Errors of the structure readers.

@@ -304,6 +304,14 @@ void Builder::Build(std::vector<StructureResource>* resources)
             Put16(forms, at + kFormEntryId, int16_t(t * 100 + int16_t(f) + 1));
             if (f < table.formMethods.size())
                 Put16(forms, at + kFormEntryCodeId, table.formMethods[f]);
+            if (f < table.formListLines.size()) {
+                // Footer, header, detail, break: the rows end the form.
+                const auto [header, detail] = table.formListLines[f];
+                Put16(forms, at + kFormEntryListLines, detail);
+                Put16(forms, at + kFormEntryListLines + 2, header);
+                Put16(forms, at + kFormEntryListLines + 4, detail);
+                Put16(forms, at + kFormEntryListLines + 6, detail);
+            }
         }
         resources->push_back({kFormListType, t, std::move(forms)});
     }

@@ -65,6 +65,9 @@ struct TableDescription {
     // The code id of each form's form method, by the forms' order (0 or
     // absent: none).
     std::vector<int16_t> formMethods;
+    // The header and detail lines of each form shown as a list (0 0:
+    // none), by the forms' order.
+    std::vector<std::pair<int16_t, int16_t>> formListLines;
 };
 
 struct StructureDescription {

@@ -9,6 +9,7 @@
 #include "forms/runtime/FormFieldDelegate.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
+#include "forms/runtime/ListFormRunner.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormSystemServices.h"
 #include "forms/runtime/FormWindow.h"
@@ -20,6 +21,10 @@
 #include "language/runtime/LanguageErrors.h"
 
 #include "db/RecordSave.h"
+
+#include "structure/OpenStructure.h"
+
+#include "protocol/VStructure.h"
 
 #include "framework/graphics/FormRuntimeServices.h"
 #include "framework/graphics/PaintingLayer.h"
@@ -47,6 +52,14 @@ public:
         request.newRecord = newRecord;
         return ::RunInputForm(request, accepted);
     }
+    int16_t RunListForm(int16_t table, bool modifiable, bool alwaysList, bool* accepted) override
+    {
+        ListFormRequest request;
+        request.table = table;
+        request.modifiable = modifiable;
+        request.alwaysList = alwaysList;
+        return ::RunListForm(request, accepted);
+    }
     bool EndEntry(bool accept) override
     {
         saisierec* entry = CurrentInputContext();
@@ -70,6 +83,15 @@ public:
         text[0] = uint8_t(message.size() > 255 ? 255 : message.size());
         std::memcpy(text + 1, message.data(), text[0]);
         ShowProgramAlert("alert", text);
+    }
+    void RecordInUseAlert(int16_t tableNumber, int32_t record) override
+    {
+        unsigned char name[32] = {};
+        if (VStructure* structure = OpenStructure())
+            structure->TableName(tableNumber, name);
+        const std::string table = std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+        AttentionAlert("The record " + std::to_string(record) + " of [" + table
+            + "] is in use by another user: it is shown read-only.");
     }
 };
 ProgramInputForms sInputForms;

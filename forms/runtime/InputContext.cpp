@@ -259,6 +259,24 @@ void saisierec::Close()
     BroadcastEvent(kFormEventUnload, false);
 }
 
+void saisierec::ContinueWithRecord(bool modificationAllowed)
+{
+    fFocusDepth = 0;
+    fCurrent = nullptr;
+    fText.clear();
+    fTextAtFocus.clear();
+    fCaret = 0;
+    fAnchor = 0;
+    fEndRequested = false;
+    fCancelRequested = false;
+    fPostAction = 0;
+    fNewRecord = false;
+    fModificationAllowed = modificationAllowed;
+    BroadcastEvent(kFormEventLoad, false);
+    GiveFocus(NextEnterableEntry(nullptr, true));
+    InvalRect(GetContentRect(false));
+}
+
 // --- input event dispatch ---
 
 bool saisierec::HandleEvent(const TbEventRecord& event)
@@ -387,6 +405,14 @@ bool saisierec::PerformAction(int16_t action)
         return PerformEditAction(action);
     if (action == kActionCancel) {
         RequestEnd(false);
+        return true;
+    }
+    if (action == kActionDeleteRecord) {
+        // A record that may not be changed is not deleted: the entry goes on.
+        if (!fModificationAllowed || fNewRecord)
+            return false;
+        RequestEnd(false);
+        fPostAction = kPostActionDelete;
         return true;
     }
     if (action < kActionAccept || action > kActionAcceptLast)
@@ -667,6 +693,8 @@ int16_t saisierec::ButtonAction(const FormObject* entry) const
         return kActionAcceptFirst;
     if (NameIs(name, "bLast"))
         return kActionAcceptLast;
+    if (NameIs(name, "bDelete"))
+        return kActionDeleteRecord;
     return 0;
 }
 

@@ -37,10 +37,13 @@ constexpr int16_t kActionPaste = 20;
 constexpr int16_t kActionClear = 21;
 constexpr int16_t kActionSelectAll = 22;
 constexpr int16_t kActionRedo = 31;
+// Ends the entry by deleting the record (a cancel with this post-action).
+constexpr int16_t kActionDeleteRecord = 7;
 
 // The post-action a parent list reads after the entry ended.
 constexpr uint8_t kPostActionCancelled = 1;
 constexpr uint8_t kPostActionContinue = 2;
+constexpr uint8_t kPostActionDelete = 7;
 
 // Keys an input form reads (the characters of the toolbox key events).
 constexpr uint8_t kKeyCharHome = 1;
@@ -68,10 +71,13 @@ public:
     virtual ~InputFormDelegate() = default;
     // The attention alert with the message (Mac Roman).
     virtual void AttentionAlert(const std::string& message) = 0;
+    // The record of the table that another user holds, shown read-only.
+    virtual void RecordInUseAlert(int16_t table, int32_t record) = 0;
 };
 class NullInputFormDelegate final : public InputFormDelegate {
 public:
     void AttentionAlert(const std::string&) override {}
+    void RecordInUseAlert(int16_t, int32_t) override {}
 };
 // The delegate must outlive its use; ResetInputFormDelegate returns to the
 // null one.
@@ -92,6 +98,11 @@ public:
     void Start();
     // The unload event for every object and the form, once.
     void Close();
+    // The entry goes on with another record of the selection, made current
+    // by the caller: the outcome is cleared, the load event sent again and
+    // the focus given to the first enterable object; the whole form is
+    // drawn again.
+    void ContinueWithRecord(bool modificationAllowed);
 
     // --- input event dispatch ---
     // One toolbox event of the form's window (keys go to the form whatever

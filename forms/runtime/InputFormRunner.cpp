@@ -20,6 +20,7 @@
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,88 @@ void PassOverUpdate(const TbEventRecord& event)
     TbEndUpdate(other);
 }
 
+// Takes the window's events into the entry until it ends.
+void RunEntryEvents(saisierec& entry, FormWindow& window)
+{
+    while (!entry.EndRequested()) {
+        // The program's quit ends the entry as a cancel.
+        if (QuitRequested) {
+            entry.RequestEnd(false);
+            break;
+        }
+        TbEventRecord event{};
+        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kEntrySleep)) {
+            if (!entry.HandleEvent(event) && event.what == kTbUpdateEvent)
+                PassOverUpdate(event);
+        }
+        if (!entry.EndRequested())
+            ShowPending(window);
+    }
+}
+
+// Loads the record at the selection's position for an entry: with its
+// lock when it may be modified, else without. A record another user holds
+// is current read-only, after the in-use alert. False when it does not
+// load.
+bool LoadPositionForEntry(int16_t table, int32_t position, bool modifiable, bool* readOnly)
+{
+    TableState* state = GetTableState(table);
+    const int32_t record = state != nullptr ? GetSelectedRecordNumber(position, table) : -1;
+    if (record < 0)
+        return false;
+    UnloadCurrentRecord(table);
+    const uint8_t noLock = state->tableReadOnly;
+    if (!modifiable)
+        state->tableReadOnly = 1;
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    // A busy record is current (read-only) though its load answers false.
+    (void)LoadCurrentRecord(record, table, process.allManyToOne, process.allOneToMany);
+    state->tableReadOnly = noLock;
+    if (state->loaded == 0 || state->recordNumber != record)
+        return false;
+    state->selectionPosition = position;
+    if (modifiable && state->recordBusy != 0)
+        CurrentInputFormDelegate().RecordInUseAlert(table, record);
+    *readOnly = !modifiable || state->readOnly != 0;
+    return true;
+}
+
+// The position the record loop goes on with after an accept, or -1 when
+// the entry ends. Next on the last record and Previous on the first stay
+// on it.
+int32_t LoopPosition(uint8_t postAction, const TableState& state)
+{
+    const int32_t count = state.selectionSize;
+    const int32_t at = state.selectionPosition;
+    if (count <= 0 || at < 0)
+        return -1;
+    switch (postAction) {
+    case kActionAcceptNext:
+        return std::min(at + 1, count - 1);
+    case kActionAcceptPrevious:
+        return std::max(at - 1, 0);
+    case kActionAcceptFirst:
+        return 0;
+    case kActionAcceptLast:
+        return count - 1;
+    default:
+        return -1;
+    }
+}
+
+// A cancelled entry: a new record goes, an existing one is the server's
+// again.
+void DropEntryRecord(const InputFormRequest& request, TableState& state)
+{
+    if (request.newRecord) {
+        UnloadCurrentRecord(request.table);
+    } else if (state.recordNumber >= 0) {
+        const int32_t position = state.selectionPosition;
+        (void)MakeRecordCurrent(state.recordNumber, request.table, false);
+        state.selectionPosition = position;
+    }
+}
+
 } // namespace
 
 saisierec* CurrentInputContext()
@@ -84,14 +167,19 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
     TableState* state = request.table > 0 ? GetTableState(request.table) : nullptr;
     if (state == nullptr || state->definition == nullptr)
         return kErrEntryNoTable;
+    bool readOnly = false;
     if (request.newRecord) {
         const DatabaseProcess& process = CurrentDatabaseProcess();
         if (!LoadCurrentRecord(kNewRecord, request.table, process.allManyToOne, process.allOneToMany))
             return kErrEntryNoRecord;
+    } else if (request.position >= 0) {
+        if (!LoadPositionForEntry(request.table, request.position, request.modifiable, &readOnly))
+            return kErrEntryNoRecord;
     } else if (state->record == nullptr || state->recordNumber < 0) {
         return kErrEntryNoRecord;
     }
-    const bool modificationAllowed = state->readOnly == 0 && state->tableReadOnly == 0;
+    const bool modificationAllowed =
+        request.modifiable && !readOnly && state->readOnly == 0 && state->tableReadOnly == 0;
     auto context = std::make_unique<saisierec>(request.table, request.newRecord, modificationAllowed);
     saisierec* entry = context.get();
     if (!entry->LoadForm(request.form > 0 ? request.form : int16_t(1))) {
@@ -114,41 +202,44 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
     entry->Start();
     window->Draw();
 
-    while (!entry->EndRequested()) {
-        // The program's quit ends the entry as a cancel.
-        if (QuitRequested) {
-            entry->RequestEnd(false);
+    int16_t result = 0;
+    for (;;) {
+        RunEntryEvents(*entry, *window);
+        if (entry->CancelRequested()) {
+            // A cancel (a deletion too) ends the entry unaccepted, whatever
+            // the records before it became.
+            *accepted = false;
+            if (entry->PostAction() == kPostActionDelete && entry->ModificationAllowed()
+                && state->recordNumber >= 0) {
+                // The record goes from the server; the selection follows.
+                const int32_t position = state->selectionPosition;
+                (void)DeleteRecordOnServer(request.table, state->recordNumber, /*current=*/true);
+                state->selectionPosition = std::clamp(position, 0, std::max(0, state->selectionSize - 1));
+            } else {
+                DropEntryRecord(request, *state);
+            }
             break;
         }
-        TbEventRecord event{};
-        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kEntrySleep)) {
-            if (!entry->HandleEvent(event) && event.what == kTbUpdateEvent)
-                PassOverUpdate(event);
-        }
-        if (!entry->EndRequested())
-            ShowPending(*window);
-    }
-
-    int16_t result = 0;
-    if (!entry->CancelRequested()) {
-        // The save sends the record-save event to the form first.
-        const bool wasNew = state->recordNumber == kNewRecord;
-        if (SaveCurrentRecord(request.table, static_cast<VFormContext*>(entry), false)) {
-            *accepted = true;
+        if (entry->ModificationAllowed()) {
+            // The save sends the record-save event to the form first.
+            const bool wasNew = state->recordNumber == kNewRecord;
+            if (!SaveCurrentRecord(request.table, static_cast<VFormContext*>(entry), false)) {
+                result = kErrEntryNotSaved;
+                break;
+            }
             if (wasNew && state->recordNumber >= 0) {
                 SelectOnlyRecord(request.table, state->recordNumber);
                 state->selectionPosition = 0;
             }
-        } else {
-            result = kErrEntryNotSaved;
         }
-    } else if (request.newRecord) {
-        UnloadCurrentRecord(request.table);
-    } else if (state->recordNumber >= 0) {
-        // The record as the server keeps it again.
-        const int32_t position = state->selectionPosition;
-        (void)MakeRecordCurrent(state->recordNumber, request.table, false);
-        state->selectionPosition = position;
+        *accepted = true;
+        const int32_t next = LoopPosition(entry->PostAction(), *state);
+        if (next < 0 || entry->IsNewRecord())
+            break;
+        if (!LoadPositionForEntry(request.table, next, request.modifiable, &readOnly))
+            break;
+        entry->ContinueWithRecord(request.modifiable && !readOnly);
+        window->Draw();
     }
     entry->Close();
     ForgetWindow(window->Window());

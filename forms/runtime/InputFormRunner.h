@@ -22,10 +22,19 @@ struct InputFormRequest {
     int16_t form = 0;
     // A new record is made and entered (else the current record).
     bool newRecord = false;
+    // A position of the table's selection: its record is loaded for the
+    // entry, with its lock (-1: the current record, as it is loaded).
+    int32_t position = -1;
+    // False shows the record read-only.
+    bool modifiable = true;
 };
 
 // Runs the entry to its end; *accepted tells whether it was accepted and
-// the record saved. 0 or one of the errors above.
+// the record saved. 0 or one of the errors above. The buttons of the
+// record loop (bNext, bPrevious, bFirst, bLast) save the record and go on
+// with another record of the selection in the same form; bDelete deletes
+// the record from the server and ends the entry. A record another user
+// holds is shown read-only after the in-use alert.
 int16_t RunInputForm(const InputFormRequest& request, bool* accepted);
 
 // The input context of the entry running now, for the commands that end

@@ -111,7 +111,7 @@ public:
     void SetAreaHeight(int16_t height) { fAreaHeight = height; }
     Rect GetContentRect(bool includeParent) const;
     virtual Rect GetFrameRect() const { return GetContentRect(false); }
-    Rect FormToLocal(const Rect& rect) const;
+    virtual Rect FormToLocal(const Rect& rect) const;
     int32_t GetWidth() const;
     int32_t GetHeight() const;
     // Puts the list area lines footer, header, detail and break in order:
@@ -124,7 +124,7 @@ public:
     // edges less the setting when it is a margin (0 or negative).
     static void GetFormExtent(FormObject* form, FormObject* chain, const VFormContext* context, int32_t* width,
         int32_t* height);
-    void GetContentExtent(int32_t* width, int32_t* height);
+    virtual void GetContentExtent(int32_t* width, int32_t* height);
     void UpdateContentSize(bool force);
     int32_t ContentWidth() const { return fContentWidth; }
     int32_t ContentHeight() const { return fContentHeight; }
@@ -151,7 +151,7 @@ public:
     // Draws that part of the form (window coordinates; null: all of it) at
     // once in the host window: the background, then the objects, through an
     // offscreen buffer of the area when one can be made.
-    void DrawArea(const Rect* rect);
+    virtual void DrawArea(const Rect* rect);
     // Draws the shown objects of the current chain that meet the region,
     // in chain order.
     void DrawObjectsInRegion(VPainter& painter, RgnHandle region, int32_t mode, int32_t filter);

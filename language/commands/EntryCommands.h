@@ -1,5 +1,6 @@
-// The record-entry commands: a record of a table added or modified through
-// the table's input form, and the accept of the entry that runs. The form
+// The record-entry and selection-display commands: a record of a table
+// added or modified through the table's input form, the accept of the
+// entry that runs, and the table's selection shown in its list form. The form
 // runtime sits beside the command library, not below it: the commands
 // reach it through EntryFormDelegate, which the composition root fills.
 // One thread.
@@ -12,6 +13,8 @@ struct CommandFrame;
 constexpr int16_t kCommandAddRecord = 56;
 constexpr int16_t kCommandModifyRecord = 57;
 constexpr int16_t kCommandAcceptEntry = 270;
+constexpr int16_t kCommandDisplaySelection = 60;
+constexpr int16_t kCommandModifySelection = 71;
 
 // What the entry commands ask of the form runtime.
 class EntryFormDelegate {
@@ -24,6 +27,11 @@ public:
     // Ends the entry that runs, accepted (with its checks) or cancelled;
     // false when no entry runs.
     virtual bool EndEntry(bool accept) = 0;
+    // Shows the table's selection in its list form until the user closes
+    // it; its records may be modified when modifiable; a selection of one
+    // record opens in the input form unless alwaysList. *accepted false
+    // when it ended cancelled. 0, or an error of the form runtime.
+    virtual int16_t RunListForm(int16_t table, bool modifiable, bool alwaysList, bool* accepted) = 0;
 };
 // A program without forms: no entry runs, nothing is entered.
 class NullEntryFormDelegate final : public EntryFormDelegate {
@@ -34,6 +42,11 @@ public:
         return kNoEntryForms;
     }
     bool EndEntry(bool) override { return false; }
+    int16_t RunListForm(int16_t, bool, bool, bool* accepted) override
+    {
+        *accepted = false;
+        return kNoEntryForms;
+    }
     static constexpr int16_t kNoEntryForms = -10539;
 };
 // The delegate must outlive its use; ResetEntryFormDelegate returns to the
@@ -50,5 +63,12 @@ void CmdAddRecord(CommandFrame* frame);
 void CmdModifyRecord(CommandFrame* frame);
 // Accepts the entry that runs, as the OK button does.
 void CmdAcceptEntry(CommandFrame* frame);
+// [table{;*{;>}}]: the selection shown in the table's list form (else the
+// method's default table), display only; "*" shows a list even for one
+// record. OK 1 unless the list was closed cancelled. No table: language
+// error 5.
+void CmdDisplaySelection(CommandFrame* frame);
+// The same, the records modifiable from the list.
+void CmdModifySelection(CommandFrame* frame);
 
 void RegisterEntryCommands();

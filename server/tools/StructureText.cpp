@@ -24,8 +24,13 @@ const char* const kStructureTextHelp =
     "    subtable NAME [invisible]      a subtable field; its fields follow\n"
     "      field ...                    up to the matching \"end\"; subtables\n"
     "    end                            nest at most 5 levels deep\n"
-    "    form NAME [method ID]          a form of the table (at most 99); its\n"
-    "                                   form method the method of code id ID\n"
+    "    form NAME [method ID] [list-lines HEADER DETAIL]\n"
+    "                                   a form of the table (at most 99); its\n"
+    "                                   form method the method of code id ID;\n"
+    "                                   shown as a list, its header ends at\n"
+    "                                   HEADER and each row repeats the band\n"
+    "                                   from HEADER to DETAIL (0 <= HEADER <\n"
+    "                                   DETAIL <= 32000)\n"
     "  end                              ends the table\n"
     "\n"
     "TYPE: alpha (80 characters), real, text, picture, date, boolean, integer,\n"
@@ -225,20 +230,38 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
                 return fail("\"form\" belongs directly in a table");
             // "form NAME method ID": the form method is the method with
             // that code id (methods take ids 1 onward in their order).
+            // "list-lines HEADER DETAIL": the form's list areas.
             int32_t method = 0;
-            if (words.size() == 4 && words[2] == "method") {
+            int32_t header = 0;
+            int32_t detail = 0;
+            const auto number = [](const std::string& word, long low, long high, int32_t* out) {
                 char* end = nullptr;
-                const long id = std::strtol(words[3].c_str(), &end, 10);
-                if (end == words[3].c_str() || *end != 0 || id < 1 || id > 32767)
+                const long value = std::strtol(word.c_str(), &end, 10);
+                if (end == word.c_str() || *end != 0 || value < low || value > high)
+                    return false;
+                *out = int32_t(value);
+                return true;
+            };
+            size_t at = 2;
+            if (words.size() >= at + 2 && words[at] == "method") {
+                if (!number(words[at + 1], 1, 32767, &method))
                     return fail("a form method's id is a number from 1 to 32767");
-                method = int32_t(id);
-            } else if (words.size() != 2) {
-                return fail("expected: form NAME [method ID]");
+                at += 2;
             }
+            if (words.size() >= at + 3 && words[at] == "list-lines") {
+                if (!number(words[at + 1], 0, 32000, &header) || !number(words[at + 2], 0, 32000, &detail)
+                    || detail <= header)
+                    return fail("list lines are two numbers 0 <= HEADER < DETAIL <= 32000");
+                at += 3;
+            }
+            if (words.size() != at)
+                return fail("expected: form NAME [method ID] [list-lines HEADER DETAIL]");
             TableDescription& table = result.tables.back();
             table.forms.push_back(words[1]);
             table.formMethods.resize(table.forms.size(), 0);
             table.formMethods.back() = int16_t(method);
+            table.formListLines.resize(table.forms.size(), {0, 0});
+            table.formListLines.back() = {int16_t(header), int16_t(detail)};
         } else if (keyword == "end") {
             if (open.empty() || words.size() != 1)
                 return fail("\"end\" without a table or subtable");

@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 32u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 34u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bar 1 ('BAKQ' 1).
         EXPECT_EQ(OpenDatabaseMenuBars(), std::vector<int16_t>{1});
@@ -342,7 +342,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "table Cities", "  field Number longint", "  field Name alpha", "  form List", "  form People",
         "table Orders", "  field Customer alpha -> Customers", "  field Total real", "  field Paid boolean",
         "  field Lines subtable", "    field Item alpha", "    field Quantity integer", "    field Price real",
-        "  form Input",
+        "  form Input", "  form List",
         "table Salaries", "  field Person alpha", "  field Amount real",
         "method On Startup", "method Welcome Alice", "method Welcome Bob", "method Count cities",
         "method WiringCheck", "method FieldCheck", "method On Exit",
@@ -355,6 +355,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method DialogsCheck",
         "method ProcessesCheck", "method ProcWorker", "method ProcSleeper", "method OutsideCheck",
         "method SerialCheck", "method Catch serial error", "method Spell button", "method BlobsCheck",
+        "method Customer list", "method Order loop",
     };
     EXPECT_EQ(listing, expected);
 }

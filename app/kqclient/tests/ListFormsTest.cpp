@@ -1,0 +1,318 @@
+// The real kqclient, headless against the served sample, shows the
+// customers in their list form and walks the orders in their input form.
+// Alice's "Customer list" menu item makes three dozen customers once and
+// runs Modify selection on them sorted by name: the list shows a page of
+// rows (the frame matches the golden image
+// tests/data/kqclient-customer-list.png), the arrows and Page Down move
+// and scroll, a double click opens a row's customer in the customer form,
+// where Escape leaves the server's record as it was and Return saves the
+// change, which the list and the server then show. "Order loop" runs
+// Modify record on the first order by total: the form's Next, Last,
+// Previous and Delete buttons save, move through the selection and delete
+// a record. Two clients: while Alice edits a customer, Bob opening it from
+// his list is told that it is in use and gets it read-only; after Alice
+// saved, Bob's list and server show her change.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Keys as the headless script gives them: native virtual key, character.
+std::string TypeText(const std::string& text)
+{
+    std::string script;
+    for (char c : text) {
+        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
+        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
+    }
+    return script;
+}
+
+// Ctrl+L chooses Cities > Customer list, Ctrl+J Cities > Order loop,
+// Ctrl+Q ends the program.
+const char* const kCustomerList = "keydown 17\nkey 76 108\nkeyup 17\n";
+const char* const kOrderLoop = "keydown 17\nkey 74 106\nkeyup 17\n";
+const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
+const char* const kReturn = "key 13 13\n";
+const char* const kEscape = "key 27 27\n";
+const char* const kDown = "key 40 31\n";
+const char* const kListShown = "alert: Customers listed: 36";
+const char* const kOrdersShown = "alert: Orders walked: 4";
+const char* const kPageDown = "key 34 12\n";
+
+// Where things are on the screen (global coordinates): the form windows
+// open at (20, 40) below the menu bar; the list's rows start 24 pixels
+// down its content and are 20 pixels high.
+constexpr int kMenuBar = 20;
+constexpr int kContentLeft = 20;
+constexpr int kContentTop = 40 + kMenuBar;
+constexpr int kRowsTop = kContentTop + 24;
+constexpr int kRowHeight = 20;
+
+std::string Click(int h, int v)
+{
+    return "click " + std::to_string(h) + " " + std::to_string(v) + "\n";
+}
+
+std::string DoubleClickRow(int row)
+{
+    const int v = kRowsTop + row * kRowHeight + kRowHeight / 2;
+    return Click(kContentLeft + 60, v) + Click(kContentLeft + 60, v);
+}
+
+// A button of the order form, by its centre in the form.
+std::string ClickButton(int formH, int formV)
+{
+    return Click(kContentLeft + formH, kContentTop + formV);
+}
+
+class ListFormsTest : public ServedSampleTest {
+protected:
+    // Starts a client as the user with runtime and settings folders of
+    // its own (two clients run at once), scripted from the file at
+    // *scriptPath; false when it did not reach its application environment.
+    bool StartScripted(const std::string& user, const std::string& password, const std::string& name,
+        NativeChildProcess* client, std::string* output, std::string* scriptPath)
+    {
+        namespace fs = std::filesystem;
+        const std::string home = fFolder + "/" + name;
+        fs::create_directories(home + "/run");
+        fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
+        *scriptPath = home + "/input";
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            if (text.rfind("XDG_", 0) != 0 && text.rfind("KQ_HEADLESS_INPUT=", 0) != 0)
+                environment.push_back(text);
+        }
+        environment.push_back("XDG_RUNTIME_DIR=" + home + "/run");
+        environment.push_back("XDG_CONFIG_HOME=" + home + "/config");
+        environment.push_back("XDG_DATA_HOME=" + home + "/data");
+        environment.push_back("KQ_HEADLESS_INPUT=" + *scriptPath);
+        NativeSpawnRequest request;
+        request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
+            "127.0.0.1:" + std::to_string(fServer->Port()), "--user", user, "--password-stdin"};
+        request.environment = &environment;
+        request.pipeInput = true;
+        request.pipeOutput = true;
+        if (client->Start(request) != 0)
+            return false;
+        const std::string input = password + "\n";
+        (void)client->Write(input.data(), int32_t(input.size()), 5000);
+        client->CloseInput();
+        return ReadUntil(client, "kqclient: the application environment runs\n", output);
+    }
+
+    // Hands a running client the script once it took the one before (it
+    // takes the file and removes it).
+    static void SendScript(const std::string& path, const std::string& script)
+    {
+        for (int i = 0; i < 600 && std::filesystem::exists(path); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        {
+            std::ofstream(path + ".part") << script;
+        }
+        std::filesystem::rename(path + ".part", path);
+    }
+
+    // Waits until the file exists (a screenshot the script asked for).
+    static bool WaitForFile(const std::string& path)
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (std::filesystem::exists(path))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    // Waits for the line the method shows just before its form opens, and
+    // lets the form open: input typed before it would go to the program
+    // rather than to the form.
+    static bool WaitForForm(NativeChildProcess* client, const std::string& line, std::string* output)
+    {
+        const bool seen = ReadUntil(client, "kqclient: " + line + "\n", output);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return seen;
+    }
+
+    // Runs Alice's client: the menu keys, then, once the form is open,
+    // the script; to its end.
+    std::string RunScripted(const std::string& menu, const std::string& formLine, const std::string& script)
+    {
+        NativeChildProcess client;
+        std::string output;
+        std::string path;
+        if (!StartScripted("Alice", "alice-pw", "alice", &client, &output, &path)) {
+            ADD_FAILURE() << "the application environment did not start\n" << output;
+            return output;
+        }
+        SendScript(path, menu);
+        EXPECT_TRUE(WaitForForm(&client, formLine, &output)) << output;
+        SendScript(path, script);
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_FALSE(std::filesystem::exists(path)) << "the program took the script";
+        return output;
+    }
+
+    // Expects the lines in the output, in their order, and no error.
+    static void ExpectLines(const std::string& output, const std::vector<std::string>& lines)
+    {
+        size_t from = 0;
+        for (const std::string& line : lines) {
+            const size_t at = output.find("kqclient: " + line + "\n", from);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+            if (at != std::string::npos)
+                from = at;
+        }
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    }
+
+    // Compares a screenshot with a golden image of tests/data.
+    static void ExpectGolden(const std::string& shot, const std::string& name)
+    {
+        // Font rendering may move anti-aliased edges: a channel may move by
+        // 48, and 1 % of the pixels may differ.
+        constexpr ImageTolerance kTolerance = {48, 0.01};
+        PngImage actual;
+        ASSERT_TRUE(LoadPng(shot, &actual));
+        const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
+        const std::string kept = std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png";
+        PngImage expected;
+        if (!LoadPng(golden, &expected)) {
+            std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
+            std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
+            FAIL() << "no golden image at " << golden << "; the rendering is " << kept;
+        }
+        int64_t differing = 0;
+        const bool sameSize = actual.width == expected.width && actual.height == expected.height;
+        for (size_t i = 0; sameSize && i < expected.pixels.size(); ++i) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int32_t a = int32_t(actual.pixels[i] >> shift & 0xFF);
+                const int32_t b = int32_t(expected.pixels[i] >> shift & 0xFF);
+                if (a - b > kTolerance.channelDelta || b - a > kTolerance.channelDelta) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+        const double share = sameSize ? double(differing) / double(expected.pixels.size()) : 1.0;
+        if (!sameSize || share > kTolerance.differingShare) {
+            std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
+            std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
+            ADD_FAILURE() << differing << " pixels differ (same size: " << sameSize << "); the rendering is "
+                          << kept;
+        }
+    }
+};
+
+TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
+{
+    // Down twice makes the third row current; Page Down scrolls a page on.
+    const std::string first = fFolder + "/list.png";
+    const std::string scrolled = fFolder + "/scrolled.png";
+    const std::string output = RunScripted(kCustomerList, kListShown, std::string(kDown) + kDown + "screenshot " + first
+        + "\n" + kPageDown + "screenshot " + scrolled + "\n" + kEscape + kQuit);
+    ExpectLines(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
+    ExpectGolden(first, "kqclient-customer-list");
+    ExpectGolden(scrolled, "kqclient-customer-list-scrolled");
+}
+
+TEST_F(ListFormsTest, ADoubleClickedRowIsChangedOnTheServerAfterOKAndNotAfterCancel)
+{
+    // The name field has the focus with its text selected: typing replaces
+    // it. The first entry is cancelled, the second saved; the list then
+    // shows the new name in the first row, and Escape closes it.
+    const std::string shot = fFolder + "/changed.png";
+    const std::string output = RunScripted(kCustomerList, kListShown, DoubleClickRow(0) + TypeText("Abe")
+        + kEscape + DoubleClickRow(0) + TypeText("Zed") + kReturn + "screenshot " + shot + "\n" + kEscape
+        + kQuit);
+    ExpectLines(output, {"alert: List OK: 0; customers: 36; first: Customer 02; last: Zed"});
+    EXPECT_EQ(output.find("Abe"), std::string::npos) << output;
+    ExpectGolden(shot, "kqclient-customer-list-changed");
+}
+
+TEST_F(ListFormsTest, TheOrderFormsButtonsWalkTheSelectionAndDeleteARecord)
+{
+    // Buttons of the order form (form coordinates of their centres).
+    const std::string next = ClickButton(164, 78);
+    const std::string previous = ClickButton(100, 78);
+    const std::string last = ClickButton(218, 78);
+    const std::string remove = ClickButton(278, 78);
+    const std::string ok = ClickButton(278, 110);
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // 10 -> 11, Next: 20 -> 22, Next: 30, Last: 40, Previous: 30, Delete.
+        {"walk and delete",
+            TypeText("11") + next + TypeText("22") + next + last + previous + remove,
+            "alert: Loop OK: 0; totals: 11,22,40,"},
+        // Next on the last record stays on it: OK saves it.
+        {"next on the last record", last + TypeText("44") + next + TypeText("45") + ok,
+            "alert: Loop OK: 1; totals: 10,20,30,45,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string output = RunScripted(kOrderLoop, kOrdersShown, c.script + kQuit);
+        ExpectLines(output, {c.expected});
+    }
+}
+
+TEST_F(ListFormsTest, ARecordInUseIsReadOnlyForTheOtherClientThatThenSeesTheChange)
+{
+    NativeChildProcess alice;
+    NativeChildProcess bob;
+    std::string aliceOutput;
+    std::string bobOutput;
+    std::string aliceScript;
+    std::string bobScript;
+    ASSERT_TRUE(StartScripted("Alice", "alice-pw", "alice", &alice, &aliceOutput, &aliceScript)) << aliceOutput;
+    // Alice opens the first customer and keeps it open.
+    const std::string aliceOpen = fFolder + "/alice-open.png";
+    SendScript(aliceScript, kCustomerList);
+    ASSERT_TRUE(WaitForForm(&alice, kListShown, &aliceOutput)) << aliceOutput;
+    SendScript(aliceScript, DoubleClickRow(0) + "screenshot " + aliceOpen + "\n");
+    ASSERT_TRUE(WaitForFile(aliceOpen));
+    ASSERT_TRUE(StartScripted("Bob", "bob-pw", "bob", &bob, &bobOutput, &bobScript)) << bobOutput;
+    // Bob opens it too: read-only; his typing changes nothing.
+    const std::string bobOpen = fFolder + "/bob-open.png";
+    SendScript(bobScript, kCustomerList);
+    ASSERT_TRUE(WaitForForm(&bob, kListShown, &bobOutput)) << bobOutput;
+    SendScript(bobScript, DoubleClickRow(0) + TypeText("Bob") + kReturn
+        + "screenshot " + bobOpen + "\n");
+    ASSERT_TRUE(WaitForFile(bobOpen));
+    // Alice saves her change, closes her list and ends.
+    SendScript(aliceScript, TypeText("Zed") + kReturn + kEscape + kQuit);
+    int32_t status = -1;
+    aliceOutput += ReadToEnd(&alice, &status);
+    EXPECT_EQ(status, 0) << aliceOutput;
+    ExpectLines(aliceOutput, {"alert: List OK: 0; customers: 36; first: Customer 02; last: Zed"});
+    // Bob opens the row again and closes it: his list shows Alice's name
+    // as hers did, and ends.
+    const std::string bobAgain = fFolder + "/bob-again.png";
+    SendScript(bobScript, DoubleClickRow(0) + kEscape + "screenshot " + bobAgain + "\n" + kEscape + kQuit);
+    bobOutput += ReadToEnd(&bob, &status);
+    EXPECT_EQ(status, 0) << bobOutput;
+    ExpectLines(bobOutput, {"alert: The record 0 of [Customers] is in use by another user: it is shown read-only.",
+                               "alert: List OK: 0; customers: 36; first: Customer 02; last: Zed"});
+    EXPECT_EQ(bobOutput.find("is in use", bobOutput.find("is in use") + 1), std::string::npos)
+        << "the second opening finds the record free\n" << bobOutput;
+    ExpectGolden(bobAgain, "kqclient-customer-list-changed");
+}
+
+} // namespace

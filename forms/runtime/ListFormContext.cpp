@@ -1,0 +1,359 @@
+// The list form context: list lines, row placement, the drawing pass with
+// its prefetch, the current row and scrolling by rows.
+#include "forms/runtime/ListFormContext.h"
+
+#include "forms/runtime/FormOffscreenWorld.h"
+#include "forms/runtime/VFormObject.h"
+
+#include "db/Prefetcher.h"
+#include "db/RecordRequests.h"
+#include "db/SelectionCache.h"
+#include "db/TableState.h"
+
+#include "structure/FormObjects.h"
+#include "structure/OpenStructure.h"
+
+#include "framework/graphics/PaintingLayer.h"
+#include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPainterGuards.h"
+#include "framework/graphics/VShape.h"
+
+#include "protocol/StructureFormat.h"
+#include "protocol/VFormList.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "platform/native/NativeDC.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int16_t Clamp16(int32_t v)
+{
+    return int16_t(std::clamp<int32_t>(v, -32768, 32767));
+}
+
+bool IsEmptyRect(const Rect& r)
+{
+    return r.bottom <= r.top || r.right <= r.left;
+}
+
+Rect IntersectRects(const Rect& a, const Rect& b)
+{
+    return Rect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
+        std::min(a.right, b.right)};
+}
+
+int16_t EntryWord(const uint8_t* entry, int32_t offset)
+{
+    int16_t v = 0;
+    std::memcpy(&v, entry + offset, 2);
+    return v;
+}
+
+// Loads the row's record as the current one without taking its lock
+// (the table's no-lock switch on for the load); false when the row holds
+// no record.
+bool LoadRowRecord(int16_t table, int32_t row)
+{
+    TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return false;
+    if (VDBPrefetcher* prefetcher = ProcessPrefetcher(); prefetcher != nullptr && prefetcher->LoadRowAsCurrent(row))
+        return true;
+    const int32_t record = GetSelectedRecordNumber(row, table);
+    if (record < 0)
+        return false;
+    const uint8_t noLock = state->tableReadOnly;
+    state->tableReadOnly = 1;
+    const bool loaded = MakeRecordCurrent(record, table, false);
+    state->tableReadOnly = noLock;
+    return loaded;
+}
+
+// Installs a prefetcher for one drawing pass and removes it after.
+class PrefetchPass {
+public:
+    PrefetchPass(int16_t formId, int16_t table) : fPrefetcher(formId, table) { SetProcessPrefetcher(&fPrefetcher); }
+    ~PrefetchPass() { SetProcessPrefetcher(nullptr); }
+    PrefetchPass(const PrefetchPass&) = delete;
+    PrefetchPass& operator=(const PrefetchPass&) = delete;
+    bool Fetch(int32_t first, int32_t count) { return fPrefetcher.PrefetchListRows(first, count); }
+
+private:
+    VDBPrefetcher fPrefetcher;
+};
+
+} // namespace
+
+VFormListContext::VFormListContext(int16_t table) : VFormContext(table, /*list=*/true)
+{
+}
+
+VFormListContext::~VFormListContext() = default;
+
+bool VFormListContext::LoadListForm(int16_t position)
+{
+    VStructure* structure = OpenStructure();
+    if (structure == nullptr || !structure->IsValidTable(TableNumber()))
+        return false;
+    const VFormList* list = structure->TableDef(TableNumber())->Forms();
+    const uint8_t* entry = list != nullptr ? list->EntryAt(position) : nullptr;
+    if (entry == nullptr)
+        return false;
+    // The entry keeps footer, header, detail and break in that order.
+    int16_t footer = EntryWord(entry, kFormEntryListLines);
+    int16_t header = EntryWord(entry, kFormEntryListLines + 2);
+    int16_t detail = EntryWord(entry, kFormEntryListLines + 4);
+    int16_t breakLine = EntryWord(entry, kFormEntryListLines + 6);
+    ClampRange(&footer, &header, &detail, &breakLine);
+    if (detail <= header || !LoadForm(position))
+        return false;
+    fHeader = header;
+    fDetail = detail;
+    if (TableState* state = GetTableState(TableNumber())) {
+        fSelectionStamp = state->selectionStamp;
+        fSelectionSize = state->selectionSize;
+        if (state->selectionSize > 0)
+            fCurrentRow = std::clamp(state->selectionPosition, 0, state->selectionSize - 1);
+    }
+    return true;
+}
+
+// --- geometry ---
+
+int32_t VFormListContext::RowHeight() const
+{
+    return std::max<int32_t>(1, int32_t(fDetail) - fHeader);
+}
+
+VFormListContext::Band VFormListContext::BandOf(const FormObject* entry) const
+{
+    if (entry->bounds.top >= fDetail)
+        return Band::kFooter;
+    if (entry->bounds.top >= fHeader && entry->bounds.bottom <= fDetail)
+        return Band::kRow;
+    return Band::kHeader;
+}
+
+Rect VFormListContext::RowsRect() const
+{
+    const Rect content = GetContentRect(false);
+    // The footer keeps its own height under the rows.
+    int32_t footer = 0;
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next)
+        if (BandOf(o) == Band::kFooter)
+            footer = std::max<int32_t>(footer, int32_t(o->bounds.bottom) - fDetail);
+    const int32_t top = std::min<int32_t>(content.top + fHeader, content.bottom);
+    const int32_t bottom = std::max<int32_t>(top, int32_t(content.bottom) - footer);
+    return Rect{Clamp16(top), content.left, Clamp16(bottom), content.right};
+}
+
+int32_t VFormListContext::PageRows() const
+{
+    const Rect rows = RowsRect();
+    return std::max<int32_t>(1, (int32_t(rows.bottom) - rows.top) / RowHeight());
+}
+
+Rect VFormListContext::RowRect(int32_t row) const
+{
+    const Rect rows = RowsRect();
+    const int32_t top = int32_t(rows.top) + (row - fTopRow) * RowHeight();
+    Rect r{Clamp16(top), rows.left, Clamp16(top + RowHeight()), rows.right};
+    r = IntersectRects(r, rows);
+    return IsEmptyRect(r) ? Rect{} : r;
+}
+
+Rect VFormListContext::FormToLocal(const Rect& rect) const
+{
+    const Rect content = GetContentRect(false);
+    const int32_t dh = int32_t(content.left) - HScroll();
+    int32_t dv = content.top;
+    if (rect.top >= fDetail) {
+        dv = int32_t(RowsRect().bottom) - fDetail;
+    } else if (rect.top >= fHeader && rect.bottom <= fDetail) {
+        // A row object sits on the row being drawn, else on the current
+        // row (its invalidation and focus), else on the first in view.
+        const int32_t row = fDrawRow >= 0 ? fDrawRow : (fCurrentRow >= 0 ? fCurrentRow : fTopRow);
+        dv = int32_t(content.top) + (row - fTopRow) * RowHeight();
+    }
+    return Rect{Clamp16(rect.top + dv), Clamp16(rect.left + dh), Clamp16(rect.bottom + dv), Clamp16(rect.right + dh)};
+}
+
+void VFormListContext::GetContentExtent(int32_t* width, int32_t* height)
+{
+    int32_t w = 0;
+    int32_t h = 0;
+    VFormContext::GetContentExtent(&w, &h);
+    // Room for a page of rows between the header and the footer.
+    const int32_t footer = std::max<int32_t>(0, h - fDetail);
+    *width = w;
+    *height = fHeader + kDefaultPageRows * RowHeight() + footer;
+}
+
+// --- the selection ---
+
+int32_t VFormListContext::RecordCount() const
+{
+    const TableState* state = GetTableState(TableNumber());
+    return state != nullptr ? std::max<int32_t>(0, state->selectionSize) : 0;
+}
+
+void VFormListContext::SelectRow(int32_t row)
+{
+    const int32_t count = RecordCount();
+    if (count == 0)
+        return;
+    row = std::clamp(row, 0, count - 1);
+    if (row != fCurrentRow) {
+        if (fCurrentRow >= 0)
+            InvalRect(RowRect(fCurrentRow));
+        fCurrentRow = row;
+        InvalRect(RowRect(fCurrentRow));
+    }
+    if (row < fTopRow)
+        ScrollToRow(row);
+    else if (row >= fTopRow + PageRows())
+        ScrollToRow(row - PageRows() + 1);
+}
+
+void VFormListContext::ScrollToRow(int32_t row)
+{
+    row = std::clamp(row, 0, std::max(0, RecordCount() - PageRows()));
+    if (row == fTopRow)
+        return;
+    fTopRow = row;
+    InvalRect(RowsRect());
+}
+
+int32_t VFormListContext::RowAt(Point point) const
+{
+    const Rect rows = RowsRect();
+    if (point.v < rows.top || point.v >= rows.bottom || point.h < rows.left || point.h >= rows.right)
+        return -1;
+    const int32_t row = fTopRow + (int32_t(point.v) - rows.top) / RowHeight();
+    return row < RecordCount() ? row : -1;
+}
+
+bool VFormListContext::SyncWithSelection()
+{
+    const TableState* state = GetTableState(TableNumber());
+    if (state == nullptr || (state->selectionStamp == fSelectionStamp && state->selectionSize == fSelectionSize))
+        return false;
+    fSelectionStamp = state->selectionStamp;
+    fSelectionSize = state->selectionSize;
+    const int32_t count = RecordCount();
+    fCurrentRow = count == 0 ? -1 : std::min(std::max(fCurrentRow, 0), count - 1);
+    fTopRow = std::clamp(fTopRow, 0, std::max(0, count - PageRows()));
+    InvalidateList();
+    return true;
+}
+
+void VFormListContext::InvalidateList()
+{
+    InvalRect(GetContentRect(false));
+}
+
+// --- drawing ---
+
+void VFormListContext::DrawBand(VPainter& painter, const Rect& area, Band band)
+{
+    VPainterClipSaver clip(painter);
+    painter.ClipToRect(VShape(area.left, area.top, int32_t(area.right) - area.left, int32_t(area.bottom) - area.top),
+        /*intersect=*/true);
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
+        VFormObject* object = ObjectOf(o);
+        if (object == nullptr || object->IsHidden() || BandOf(o) != band)
+            continue;
+        const Rect bounds = IntersectRects(object->GetBounds(), area);
+        if (!IsEmptyRect(bounds) || o->kind == FormObjectKind::kLine)
+            object->DrawObject(painter, 1);
+    }
+}
+
+void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
+{
+    const int16_t table = TableNumber();
+    TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return;
+    const int32_t count = RecordCount();
+    const int32_t first = fTopRow;
+    const int32_t last = std::min(count, fTopRow + PageRows() + 1);
+    if (first >= last)
+        return;
+    // The table's current record and position come back after the pass.
+    const int32_t keptRecord = state->recordNumber;
+    const int32_t keptPosition = state->selectionPosition;
+    const bool hadRecord = state->loaded != 0 && keptRecord >= 0;
+    {
+        PrefetchPass pass(FormId(), table);
+        if (pass.Fetch(first, last - first))
+            ++fPrefetchedPasses;
+        for (int32_t row = first; row < last; ++row) {
+            const Rect rowRect = IntersectRects(RowRect(row), area);
+            if (IsEmptyRect(rowRect))
+                continue;
+            if (!LoadRowRecord(table, row))
+                continue;
+            fDrawRow = row;
+            DrawBand(painter, rowRect, Band::kRow);
+            if (row == fCurrentRow)
+                painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
+                    int32_t(rowRect.bottom) - rowRect.top));
+            fDrawRow = -1;
+        }
+        UnloadCurrentRecord(table);
+    }
+    if (hadRecord) {
+        const uint8_t noLock = state->tableReadOnly;
+        state->tableReadOnly = 1;
+        (void)MakeRecordCurrent(keptRecord, table, false);
+        state->tableReadOnly = noLock;
+    }
+    state->selectionPosition = keptPosition;
+}
+
+void VFormListContext::DrawArea(const Rect* rect)
+{
+    WindowPtr window = FindFrame();
+    if (window == nullptr)
+        return;
+    GrafPtr port = TbGetWindowPort(window);
+    NativeDeviceContext* dc = TbGetPortDC(port);
+    if (port == nullptr || dc == nullptr)
+        return;
+    (void)SyncWithSelection();
+    Rect area = port->portRect;
+    if (rect != nullptr)
+        area = IntersectRects(area, *rect);
+    area = IntersectRects(area, GetContentRect(true));
+    if (IsEmptyRect(area))
+        return;
+    GrafPtr saved = TbGetPort();
+    TbSetPort(port);
+    BeginOffscreenPortDrawing(area);
+    VPainter* buffer = CurrentFormWorldPainter();
+    VPainter direct(dc, /*prepare=*/true);
+    VPainter& painter = buffer != nullptr ? *buffer : direct;
+    {
+        VPainterOriginGuard origin(painter, buffer != nullptr ? -area.left : 0, buffer != nullptr ? -area.top : 0);
+        VPainterClipSaver clip(painter);
+        painter.ClipToRect(VShape(area.left, area.top, int32_t(area.right) - area.left,
+                               int32_t(area.bottom) - area.top),
+            /*intersect=*/true);
+        DrawBackground(painter, area);
+        const Rect rows = RowsRect();
+        const Rect content = GetContentRect(false);
+        DrawBand(painter, IntersectRects(area, Rect{content.top, content.left, rows.top, content.right}),
+            Band::kHeader);
+        DrawRows(painter, IntersectRects(area, rows));
+        DrawBand(painter, IntersectRects(area, Rect{rows.bottom, content.left, content.bottom, content.right}),
+            Band::kFooter);
+    }
+    EndOffscreenDrawing();
+    TbSetPort(saved);
+}

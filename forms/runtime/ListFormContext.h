@@ -1,0 +1,81 @@
+// The list form context: a table's form shown as a list of the records of
+// the table's current selection, one row per record. The form's entry in
+// the table's form list gives its list lines: the header area is form y 0
+// to H, the row template H to D, repeated once per row; what lies below D
+// is the footer, placed under the last visible row. Each drawing pass
+// fetches the records of the rows in view with one request (the
+// prefetcher) and loads them without lock; the table's current record and
+// position are put back afterwards. The list keeps one current row
+// (highlighted, inverted) and scrolls by rows. The context is the caller's;
+// it lives on the fiber of the process that shows it. One thread.
+#pragma once
+
+#include "forms/runtime/VFormContext.h"
+
+#include <cstdint>
+
+class VFormListContext : public VFormContext {
+public:
+    explicit VFormListContext(int16_t table);
+    ~VFormListContext() override;
+
+    // The form at the 1-based position of the table's form list, with its
+    // list lines; false when it cannot be loaded or has no row template.
+    bool LoadListForm(int16_t position);
+
+    // --- geometry ---
+    int16_t HeaderLine() const { return fHeader; }
+    int16_t DetailLine() const { return fDetail; }
+    // The row template's height (at least 1).
+    int32_t RowHeight() const;
+    // The rows area in window coordinates.
+    Rect RowsRect() const;
+    // How many rows the rows area shows whole (at least 1).
+    int32_t PageRows() const;
+    // The rows the window is sized for, at most.
+    static constexpr int32_t kDefaultPageRows = 12;
+
+    // --- the selection ---
+    // The records of the table's selection.
+    int32_t RecordCount() const;
+    // The first row in view and the current row (-1: none).
+    int32_t TopRow() const { return fTopRow; }
+    int32_t CurrentRow() const { return fCurrentRow; }
+    // Makes the row current (kept within the selection) and scrolls it
+    // into view; the rows that changed are invalidated.
+    void SelectRow(int32_t row);
+    // Scrolls so that the row is the first in view (kept within range).
+    void ScrollToRow(int32_t row);
+    // The row at a window point (-1: none, or below the last record).
+    int32_t RowAt(Point point) const;
+    // Takes a change of the selection made elsewhere (a saved, added or
+    // deleted record): the rows are drawn again; true when it changed.
+    bool SyncWithSelection();
+    // Draws the whole list at the next update.
+    void InvalidateList();
+    // How many drawing passes fetched their rows with one request.
+    int32_t PrefetchedPasses() const { return fPrefetchedPasses; }
+
+    // --- form context ---
+    Rect FormToLocal(const Rect& rect) const override;
+    void GetContentExtent(int32_t* width, int32_t* height) override;
+    void DrawArea(const Rect* rect) override;
+
+private:
+    // Which part of the form an object belongs to.
+    enum class Band { kHeader, kRow, kFooter };
+    Band BandOf(const FormObject* entry) const;
+    void DrawBand(VPainter& painter, const Rect& area, Band band);
+    void DrawRows(VPainter& painter, const Rect& area);
+    Rect RowRect(int32_t row) const;
+
+    int16_t fHeader = 0;
+    int16_t fDetail = 0;
+    int32_t fTopRow = 0;
+    int32_t fCurrentRow = -1;
+    // The row being drawn (-1: none); row objects are placed on it.
+    int32_t fDrawRow = -1;
+    int32_t fSelectionStamp = 0;
+    int32_t fSelectionSize = 0;
+    int32_t fPrefetchedPasses = 0;
+};

@@ -1,0 +1,256 @@
+// The loop that runs a list form, and the records opened from it.
+#include "forms/runtime/ListFormRunner.h"
+
+#include "forms/runtime/FormEvents.h"
+#include "forms/runtime/FormWindow.h"
+#include "forms/runtime/InputFormRunner.h"
+#include "forms/runtime/ListFormContext.h"
+
+#include "app/process/ProcessEvents.h"
+#include "app/process/ShellSession.h"
+#include "app/process/WindowTable.h"
+
+#include "db/TableState.h"
+
+#include "structure/OpenStructure.h"
+
+#include "protocol/StructureFormat.h"
+#include "protocol/VFormList.h"
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
+
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbWindowTracking.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Ticks the loop sleeps when no event comes.
+constexpr int32_t kListSleep = 6;
+
+// The keys of a list (characters of the toolbox key events).
+constexpr uint8_t kKeyHome = 1;
+constexpr uint8_t kKeyEnter = 3;
+constexpr uint8_t kKeyEnd = 4;
+constexpr uint8_t kKeyPageUp = 11;
+constexpr uint8_t kKeyPageDown = 12;
+constexpr uint8_t kKeyReturn = 13;
+constexpr uint8_t kKeyEscape = 27;
+constexpr uint8_t kKeyUp = 30;
+constexpr uint8_t kKeyDown = 31;
+
+std::string TableTitle(int16_t table)
+{
+    unsigned char name[32] = {};
+    if (VStructure* structure = OpenStructure())
+        structure->TableName(table, name);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+// The state of one run: the list, its window, and the last click (for
+// double clicks).
+struct ListRun {
+    VFormListContext* list = nullptr;
+    FormWindow* window = nullptr;
+    bool modifiable = false;
+    bool ended = false;
+    bool cancelled = false;
+    int32_t lastClickRow = -1;
+    uint32_t lastClickWhen = 0;
+};
+
+// The row's record in the table's input form; the list shows what came of
+// it and the record goes (its lock with it).
+void OpenRow(ListRun& run, int32_t row)
+{
+    VFormListContext& list = *run.list;
+    list.SelectRow(row);
+    InputFormRequest request;
+    request.table = list.TableNumber();
+    request.position = row;
+    request.modifiable = run.modifiable;
+    bool accepted = false;
+    (void)RunInputForm(request, &accepted);
+    UnloadCurrentRecord(request.table);
+    // The list's window is the process's front window again.
+    TbSelectWindow(run.window->Window());
+    (void)list.SyncWithSelection();
+    if (TableState* state = GetTableState(request.table); state != nullptr && state->selectionPosition >= 0)
+        list.SelectRow(state->selectionPosition);
+    list.InvalidateList();
+}
+
+void HandleKey(ListRun& run, uint8_t character, uint16_t modifiers)
+{
+    VFormListContext& list = *run.list;
+    if ((modifiers & kTbCommandKeyModifier) != 0)
+        return;   // the menus' keys
+    const int32_t current = list.CurrentRow();
+    switch (character) {
+    case kKeyEscape:
+        run.ended = true;
+        run.cancelled = true;
+        break;
+    case kKeyReturn:
+    case kKeyEnter:
+        if (current >= 0)
+            OpenRow(run, current);
+        break;
+    case kKeyUp:
+        list.SelectRow(current < 0 ? 0 : current - 1);
+        break;
+    case kKeyDown:
+        list.SelectRow(current + 1);
+        break;
+    case kKeyPageUp:
+        list.ScrollToRow(list.TopRow() - list.PageRows());
+        list.SelectRow(std::max(0, current - list.PageRows()));
+        break;
+    case kKeyPageDown:
+        list.ScrollToRow(list.TopRow() + list.PageRows());
+        list.SelectRow(current + list.PageRows());
+        break;
+    case kKeyHome:
+        list.SelectRow(0);
+        break;
+    case kKeyEnd:
+        list.SelectRow(list.RecordCount() - 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void HandleMouseDown(ListRun& run, const TbEventRecord& event)
+{
+    WindowPtr window = nullptr;
+    const int16_t part = TbFindWindow(event.where, &window);
+    if (window == nullptr || window != run.window->Window())
+        return;
+    if (part == kTbInGoAway) {
+        if (TbTrackGoAway(window, event.where)) {
+            run.ended = true;
+            run.cancelled = true;
+        }
+        return;
+    }
+    if (part != kTbInContent)
+        return;
+    TbSetPort(TbGetWindowPort(window));
+    Point local = event.where;
+    TbGlobalToLocal(&local);
+    const int32_t row = run.list->RowAt(local);
+    if (row < 0) {
+        run.lastClickRow = -1;
+        return;
+    }
+    const bool doubleClick =
+        row == run.lastClickRow && event.when - run.lastClickWhen <= TbGetDoubleClickTime();
+    run.lastClickRow = doubleClick ? -1 : row;
+    run.lastClickWhen = event.when;
+    if (doubleClick)
+        OpenRow(run, row);
+    else
+        run.list->SelectRow(row);
+}
+
+} // namespace
+
+int16_t FindListForm(int16_t table)
+{
+    VStructure* structure = OpenStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return 0;
+    const VFormList* forms = structure->TableDef(table)->Forms();
+    for (int16_t i = 1; forms != nullptr && i <= forms->CountForms(); ++i) {
+        const uint8_t* entry = forms->EntryAt(i);
+        int16_t header = 0;
+        int16_t detail = 0;
+        std::memcpy(&header, entry + kFormEntryListLines + 2, 2);
+        std::memcpy(&detail, entry + kFormEntryListLines + 4, 2);
+        if (detail > header)
+            return i;
+    }
+    return 0;
+}
+
+int16_t RunListForm(const ListFormRequest& request, bool* accepted)
+{
+    *accepted = false;
+    TableState* state = request.table > 0 ? GetTableState(request.table) : nullptr;
+    if (state == nullptr || state->definition == nullptr)
+        return kErrEntryNoTable;
+    if (!request.alwaysList && state->selectionSize == 1) {
+        // One record: its input form at once.
+        InputFormRequest input;
+        input.table = request.table;
+        input.position = 0;
+        input.modifiable = request.modifiable;
+        const int16_t error = RunInputForm(input, accepted);
+        UnloadCurrentRecord(request.table);
+        return error;
+    }
+    const int16_t position = FindListForm(request.table);
+    auto context = std::make_unique<VFormListContext>(request.table);
+    VFormListContext* list = context.get();
+    if (position == 0 || !list->LoadListForm(position))
+        return kErrListNoForm;
+    int16_t error = 0;
+    std::unique_ptr<FormWindow> window = FormWindow::Show(std::move(context), TableTitle(request.table), &error);
+    if (window == nullptr)
+        return kErrEntryNoWindow;
+    NewProcessWindow(window->Window());
+    TbSelectWindow(window->Window());
+    list->BroadcastEvent(kFormEventLoad, false);
+    window->Draw();
+
+    ListRun run;
+    run.list = list;
+    run.window = window.get();
+    run.modifiable = request.modifiable;
+    while (!run.ended) {
+        if (QuitRequested) {
+            run.cancelled = true;
+            break;
+        }
+        TbEventRecord event{};
+        if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kListSleep)) {
+            switch (event.what) {
+            case kTbKeyDownEvent:
+            case kTbAutoKeyEvent:
+                HandleKey(run, uint8_t(event.message & 0xFF), event.modifiers);
+                break;
+            case kTbMouseDownEvent:
+                HandleMouseDown(run, event);
+                break;
+            case kTbUpdateEvent:
+                if (TbWindowFromNumber(event.message) == window->Window()) {
+                    list->DrawArea(nullptr);
+                } else if (WindowPtr other = TbWindowFromNumber(event.message)) {
+                    // The list is in front; the others are drawn once it goes.
+                    TbBeginUpdate(other);
+                    TbEndUpdate(other);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        if (!run.ended) {
+            list->DrawPendingUpdate();
+            TbWindowDrawn(window->Window());
+        }
+    }
+    list->BroadcastEvent(kFormEventUnload, false);
+    ForgetWindow(window->Window());
+    window.reset();
+    *accepted = !run.cancelled;
+    return 0;
+}

@@ -1,0 +1,31 @@
+// Runs a list form: the table's current selection shown in its list form
+// in a window of its own, the process's events handed to it until the user
+// closes it. The arrows, Page Up and Page Down, Home and End move the
+// current row; a double click on a row, or Return, opens the row's record
+// in the table's input form (modifiable when the list is and no other user
+// holds it) and the list shows the outcome. Escape or the close box ends
+// the list. The selection-display commands reach it through the
+// composition root. One thread: the fiber of the process that runs the
+// command.
+#pragma once
+
+#include <cstdint>
+
+struct ListFormRequest {
+    int16_t table = 0;
+    // The records may be modified in their input form.
+    bool modifiable = false;
+    // A selection of one record is shown as a list too (else its record
+    // opens in the input form at once).
+    bool alwaysList = false;
+};
+
+// Errors of RunListForm (besides those of RunInputForm).
+constexpr int16_t kErrListNoForm = -10535;   // the table has no form with list lines
+
+// Runs the list to its end; *accepted false when it ended cancelled. 0 or
+// an error.
+int16_t RunListForm(const ListFormRequest& request, bool* accepted);
+
+// The position of the table's first form with list lines; 0 when none.
+int16_t FindListForm(int16_t table);
