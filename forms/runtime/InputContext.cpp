@@ -265,8 +265,8 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
     fCurrent = nullptr;
     fText.clear();
     fTextAtFocus.clear();
-    fCaret = 0;
-    fAnchor = 0;
+    fEditor.reset();
+    fFilter.reset();
     fEndRequested = false;
     fCancelRequested = false;
     fPostAction = 0;
