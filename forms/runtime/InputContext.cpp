@@ -195,6 +195,8 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         TbSetPort(TbGetWindowPort(window));
         Point local = event.where;
         TbGlobalToLocal(&local);
+        if (fListBoxes.HandleMouseDown(local, event))
+            return true;
         return HandleClick(local);
     }
     case kTbUpdateEvent:
@@ -211,6 +213,8 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
 {
     if ((modifiers & kTbCommandKeyModifier) != 0)
         return false;   // the menus' keys
+    if (fListBoxes.HandleKey(character, modifiers))
+        return true;
     switch (character) {
     case kKeyCharTab:
         TabToNext((modifiers & kTbShiftKeyModifier) != 0);
