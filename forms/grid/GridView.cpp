@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
-VGridView::VGridView() = default;
+VGridView::VGridView(VView* parent, const VShape* bounds)
+    : VCellView(parent, bounds, /*columns=*/0, /*rows=*/0, /*rowHeaders=*/false, /*columnHeaders=*/true,
+          /*footers=*/false)
+{
+    SyncCellGeometry();
+}
+
 VGridView::~VGridView() = default;
 
 VGridColumn* VGridView::GetColumn(int32_t n) const
@@ -16,7 +22,7 @@ VGridHeader* VGridView::GetHeader(int32_t n) const
     return column != nullptr ? &column->Header() : nullptr;
 }
 
-void VGridView::InsertColumns(int32_t position, int32_t count)
+void VGridView::InsertColumns(int32_t position, int32_t count, bool)
 {
     if (count <= 0 || GetColumnCount() + int64_t(count) > kGridMaxColumns)
         return;
@@ -27,9 +33,10 @@ void VGridView::InsertColumns(int32_t position, int32_t count)
         ResetColumn(position + i);
     }
     headerFlags.assign(fColumns.size(), false);
+    SyncCellGeometry();
 }
 
-void VGridView::DeleteColumns(int32_t first, int32_t count)
+void VGridView::DeleteColumns(int32_t first, int32_t count, bool, bool)
 {
     if (!IsColumnNumber(first) || count <= 0)
         return;
@@ -39,6 +46,7 @@ void VGridView::DeleteColumns(int32_t first, int32_t count)
     headerFlags.assign(fColumns.size(), false);
     if (sortColumn >= first)
         sortColumn = 0;
+    SyncCellGeometry();
 }
 
 void VGridView::MoveColumn(int32_t from, int32_t to)
@@ -55,6 +63,7 @@ void VGridView::MoveColumn(int32_t from, int32_t to)
         --sortColumn;
     else if (from > to && sortColumn >= to && sortColumn < from)
         ++sortColumn;
+    SyncCellGeometry();
 }
 
 void VGridView::ResetColumn(int32_t n)

@@ -11,14 +11,23 @@
 // the default font and colours and of every column), which the stored form
 // description carries. Neither holds rows or values.
 //
+// The view is a cell view: the grid's own column list is the model, and
+// the cell view's columns, rows, header pane, widths and scroll position
+// mirror it (SyncCellGeometry), so that the cell view's geometry, hit
+// tests, header-edge sizing and cell drawing serve the grid; the grid
+// draws each cell and header cell through the cell view's drawing hooks.
+//
 // Drawing and measuring: GridViewDrawing.cpp; sorting: GridSort.cpp.
 #pragma once
 
 #include "forms/grid/GridColumn.h"
 
+#include "framework/controls/VCellView.h"
+
 #include <memory>
 #include <vector>
 
+class VClic;
 class VPainter;
 class VRect;
 class VStream;
@@ -31,20 +40,55 @@ constexpr int32_t kGridRowFontColors = 1;
 constexpr int32_t kGridRowBackColors = 2;
 constexpr int32_t kGridNoRowSetting = -255;
 
-class VGridView : public VObject {
+// The form events a running list box reports (GridViewInput.cpp).
+constexpr uint8_t kGridEventClick = 4;
+constexpr uint8_t kGridEventDoubleClick = 13;
+constexpr uint8_t kGridEventHeaderSorted = 30;
+constexpr uint8_t kGridEventSelectionChange = 31;
+constexpr uint8_t kGridEventColumnResized = 33;
+constexpr uint8_t kGridEventHeaderClick = 42;
+
+// Keys a running list box takes (the toolbox's character codes).
+constexpr uint8_t kGridKeyHome = 1;
+constexpr uint8_t kGridKeyEnd = 4;
+constexpr uint8_t kGridKeyPageUp = 11;
+constexpr uint8_t kGridKeyPageDown = 12;
+constexpr uint8_t kGridKeyUp = 30;
+constexpr uint8_t kGridKeyDown = 31;
+
+// Where a running list box reports what the user did: the form runtime
+// runs the form's methods for the event. The column is the one the event
+// concerns (0: the list box as a whole). The answer is the method's (not
+// 0: the method asked that the list box's own reaction stop).
+class GridEventDelegate {
 public:
-    VGridView();
+    virtual ~GridEventDelegate() = default;
+    virtual int32_t GridEvent(uint8_t code, int32_t column) = 0;
+};
+// A list box nobody listens to: every event answers 0.
+class NullGridEventDelegate final : public GridEventDelegate {
+public:
+    int32_t GridEvent(uint8_t, int32_t) override { return 0; }
+};
+
+class VGridView : public VCellView {
+public:
+    // A grid outside any window (stored forms, tests) has no parent.
+    explicit VGridView(VView* parent = nullptr, const VShape* bounds = nullptr);
     ~VGridView() override;
     VGridView(const VGridView&) = delete;
     VGridView& operator=(const VGridView&) = delete;
 
     // --- columns (numbered from 1) ---
+    // The grid's own columns; the cell view's count follows it.
     int32_t GetColumnCount() const { return int32_t(fColumns.size()); }
     VGridColumn* GetColumn(int32_t n) const;
     VGridHeader* GetHeader(int32_t n) const;
     // Inserts count new columns before position (count + 1 appends).
-    void InsertColumns(int32_t position, int32_t count);
-    void DeleteColumns(int32_t first, int32_t count);
+    void InsertColumns(int32_t position, int32_t count, bool adjustSelection) override;
+    void InsertColumns(int32_t position, int32_t count) { InsertColumns(position, count, true); }
+    void DeleteColumns(int32_t first, int32_t count, bool closeFrames, bool adjustSelection) override;
+    void DeleteColumns(int32_t first, int32_t count) { DeleteColumns(first, count, true, true); }
     void MoveColumn(int32_t from, int32_t to);
     // Width 120, minimum 10, maximum 32000, declared type 1, the default
     // format, the view's default font and colours.
@@ -117,18 +161,53 @@ public:
     bool IsSortColumn(int32_t column) const { return column == sortColumn; }
 
     // --- rows and selection ---
-    // The row count: the largest count of the columns' arrays.
+    // The row count: the largest count of the columns' arrays (the cell
+    // view's row count follows it at each SyncCellGeometry).
     int32_t GetRowCount() const;
+    // The row selection is the selection array's, not the cell view's
+    // ranges: these hide the cell view's operations of the same names.
     bool IsRowSelected(int32_t row) const;
     // Mode 0 replace, 1 add, 2 remove; first <= 0 means every row. Answers
     // whether any row changed state.
     bool SelectRows(int32_t first, int32_t count, int32_t mode);
     int32_t CountSelectedRows() const;
 
+    // --- the cell view (GridViewDrawing.cpp) ---
+    // Makes the cell view's columns (widths, shown flags), rows, default
+    // row height and header pane match the grid's, and scrolls its cell
+    // area to firstVisibleRow.
+    void SyncCellGeometry();
+    // The grid keeps the painter's line pattern: its lines are solid.
+    void BeginCellLayer(VPainter& painter, const VRegion* update, int32_t layer) override {}
+    void DrawCell(VPainter& painter, int32_t column, int32_t row, int32_t x, int32_t y, int32_t width,
+        int32_t height, int32_t layer) override;
+    void DrawColumnHeaderCell(VPainter& painter, int32_t column, int32_t x, int32_t y, int32_t width,
+        int32_t height, int32_t layer) override;
+
+    // --- the user's input in a running list box (GridViewInput.cpp) ---
+    // A press at the click's point (the view's coordinates, modifiers and
+    // click count in the click): in the header a border drag resizes the
+    // column (following the toolbox's mouse until the button goes up), a
+    // plain click sorts by the column once the button goes up over it; in
+    // the cells a click selects the row (Shift: from the anchor row;
+    // Command or Control: adds or removes it), below the last row every row
+    // is deselected. Answers whether the view must be drawn again.
+    bool ClickInGrid(const VClic& click, GridEventDelegate& events);
+    // Up and Down move the selection (with Shift extending it from where
+    // the extension started), Page Up and Page Down scroll by the visible
+    // rows, Home and End show the first or the last row. False for a key
+    // the list box does not take. *redraw tells whether the view changed.
+    bool HandleKey(uint8_t character, bool shift, GridEventDelegate& events, bool* redraw);
+    int32_t shiftAnchor = 0;
+    int32_t clickedColumn = 0;
+    int32_t clickedRow = 0;
+
     // --- drawing and measuring (GridViewDrawing.cpp) ---
-    // Draws the header and the visible rows from firstRow on into the
-    // rectangle (left, top, width, height in the painter's coordinates).
-    void Draw(VPainter& painter, int32_t left, int32_t top, int32_t width, int32_t height) const;
+    using VCellView::Draw;
+    // Sizes the cell view to the rectangle (left, top, width, height in
+    // the painter's coordinates) and draws its header and the visible rows
+    // from firstVisibleRow on into it.
+    void Draw(VPainter& painter, int32_t left, int32_t top, int32_t width, int32_t height);
     int32_t firstVisibleRow = 1;
     // The width and height a column's contents need, measured with the
     // painter's text metrics: the widest and tallest text, 9 more for a
@@ -141,9 +220,10 @@ public:
     int32_t VisibleRowCount(int32_t height) const;
     // Scrolls by a count of rows (negative: up), kept within the rows.
     void ScrollRows(int32_t delta, int32_t height);
-    // The cell under a point relative to the view: column 0 when outside,
-    // row 0 in the header, row -1 below the last row.
-    void HitTest(int32_t x, int32_t y, int32_t* column, int32_t* row) const;
+    // The cell under a point relative to the view (the cell view's
+    // geometry): column 0 when outside, row 0 in the header, row -1 below
+    // the last row.
+    void HitTest(int32_t x, int32_t y, int32_t* column, int32_t* row);
     // The left edge of a column relative to the view, and its drawn width.
     int32_t ColumnLeft(int32_t column) const;
     int32_t ColumnWidth(int32_t column) const;
@@ -156,5 +236,11 @@ private:
     int16_t fStretchedWidth = -1;
 
     void ApplyStoredSettingsEnd();
+    bool ClickInHeader(const VClic& click, int32_t column, GridEventDelegate& events);
+    void SetHeaderPressed(int32_t column);
+    // Scrolls the least that shows the row whole.
+    void ScrollRowIntoView(int32_t row);
+    // The row's colours and style of the row-control arrays (-255: none).
+    void RowSettings(int32_t row, int32_t* back, int32_t* fore, int32_t* style) const;
     int32_t ReadColumnChunks(GridChunkPeeker& in, int32_t count);
 };

@@ -5,6 +5,8 @@
 // the look's selection colours, and the grid lines.
 #include "forms/grid/GridView.h"
 
+#include "framework/controls/VCellScrolledView.h"
+
 #include "framework/core/VText.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
@@ -40,7 +42,7 @@ void SetFill(VPainter& painter, uint32_t rgb)
     painter.SetFillPattern(kPatternSolid);
 }
 
-void SetText(VPainter& painter, uint32_t rgb)
+void SetTextColor(VPainter& painter, uint32_t rgb)
 {
     painter.SetTextRGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
 }
@@ -119,26 +121,20 @@ void VGridView::ScrollRows(int32_t delta, int32_t height)
     firstVisibleRow = std::clamp(firstVisibleRow + delta, 1, last);
 }
 
-void VGridView::HitTest(int32_t x, int32_t y, int32_t* column, int32_t* row) const
+void VGridView::HitTest(int32_t x, int32_t y, int32_t* column, int32_t* row)
 {
-    *column = 0;
+    SyncCellGeometry();
+    *column = ColumnAtPosition(x, /*scaled=*/true);
     *row = -1;
-    int32_t left = 0;
-    for (int32_t n = 1; n <= GetColumnCount(); ++n) {
-        const int32_t w = ColumnWidth(n);
-        if (x >= left && x < left + w) {
-            *column = n;
-            break;
-        }
-        left += w;
-    }
     const int32_t header = headerPanesShown ? headerHeight : 0;
     if (y < header) {
         *row = 0;
         return;
     }
-    const int32_t r = firstVisibleRow + (y - header) / RowHeight();
-    *row = r <= GetRowCount() ? r : -1;
+    int32_t sx = 0, sy = 0;
+    GetCellArea()->GetScrollPosition(&sx, &sy);
+    const int32_t r = RowAtPosition(y - header + sy, /*scaled=*/true);
+    *row = r >= 1 && r <= GetRowCount() ? r : -1;
 }
 
 std::u16string VGridView::CellText(int32_t column, int32_t row, int32_t* valueKind) const
@@ -191,11 +187,159 @@ std::u16string VGridView::CellText(int32_t column, int32_t row, int32_t* valueKi
     }
 }
 
-void VGridView::Draw(VPainter& painter, int32_t left, int32_t top, int32_t width, int32_t height) const
+// --- the cell view ---
+
+void VGridView::SyncCellGeometry()
+{
+    SuspendRelayout();
+    const int32_t columns = GetColumnCount();
+    const int32_t cellColumns = VCellView::GetColumnCount();
+    // The cell view's own operations: the grid's overrides would change
+    // the grid's columns.
+    if (cellColumns < columns)
+        VCellView::InsertColumns(cellColumns + 1, columns - cellColumns, /*adjustSelection=*/false);
+    else if (cellColumns > columns)
+        VCellView::DeleteColumns(columns + 1, cellColumns - columns, /*closeFrames=*/true, /*adjustSelection=*/false);
+    for (int32_t n = 1; n <= columns; ++n) {
+        const VGridColumn& column = *fColumns[size_t(n - 1)];
+        SetColumnWidth(int16_t(std::clamp<int32_t>(column.width, 0, 32000)), n, /*redraw=*/false);
+        SetColumnVisible(n, column.shown, /*redraw=*/false);
+        SetColumnMinMax(column.minWidth, column.maxWidth, n);
+    }
+    SetRowHeight(int16_t(RowHeight()), 0, /*redraw=*/false);
+    const int32_t rows = GetRowCount();
+    const int32_t cellRows = VCellView::GetRowCount();
+    if (cellRows < rows)
+        InsertRows(cellRows + 1, rows - cellRows, /*adjustSelection=*/false);
+    else if (cellRows > rows)
+        DeleteRows(rows + 1, cellRows - rows, /*keepRowHeaderFrames=*/false, /*adjustSelection=*/false);
+    SetSelectionMode(selectionMode);
+    ResumeRelayout();
+    if (AreHeaderPanesShown() != headerPanesShown)
+        ShowHeaderPanes(headerPanesShown);
+    if (GetColumnHeaderHeight(false) != headerHeight)
+        SetColumnHeaderHeight(headerHeight);
+    RelayoutColumns(/*redraw=*/false);
+    RelayoutRows(/*redraw=*/false);
+    const int32_t first = std::clamp(firstVisibleRow, 1, std::max(1, rows));
+    ScrollCellsTo(0, rows > 0 ? GetRowPosition(first, /*scaled=*/true) : 0, /*redraw=*/false);
+}
+
+void VGridView::RowSettings(int32_t row, int32_t* back, int32_t* fore, int32_t* style) const
+{
+    *back = *fore = *style = kGridNoRowSetting;
+    if (const VGridVarData* a = RowArray(kGridRowBackColors))
+        *back = a->GetElementCount() >= row ? a->GetLongElement(row) : kGridNoRowSetting;
+    if (const VGridVarData* a = RowArray(kGridRowFontColors))
+        *fore = a->GetElementCount() >= row ? a->GetLongElement(row) : kGridNoRowSetting;
+    if (const VGridVarData* a = RowArray(kGridRowStyles))
+        *style = a->GetElementCount() >= row ? a->GetLongElement(row) : kGridNoRowSetting;
+}
+
+void VGridView::DrawColumnHeaderCell(VPainter& painter, int32_t n, int32_t x, int32_t y, int32_t w, int32_t h,
+    int32_t)
+{
+    const VGridColumn* column = GetColumn(n);
+    if (column == nullptr || w <= 0)
+        return;
+    VLookHandler* look = GetCurrentLookHandler();
+    const int32_t sortMark = look != nullptr ? std::max(0, look->GetMetric(kSortMarkMetric)) : 12;
+    const VGridHeader& header = column->Header();
+    const bool pressed = size_t(n - 1) < headerFlags.size() && headerFlags[size_t(n - 1)];
+    const int32_t state = pressed ? kLookStatePressed : (n == hotHeader ? kLookStateHot : kLookStateNormal);
+    int32_t flags = 0;
+    int32_t titleWidth = w;
+    if (IsSortColumn(n) && (header.SortDirection() == 1 || header.SortDirection() == 2)) {
+        flags = header.SortDirection() == 1 ? 1 : 2;
+        titleWidth -= sortMark;
+    }
+    if (look != nullptr) {
+        look->DrawElement(painter, kHeaderElement, state, x, y, w, h, nullptr, &flags);
+    } else {
+        SetFill(painter, 0xDDDDDD);
+        painter.FillRectXYWH(x, y, w, h);
+    }
+    if (!header.title.empty()) {
+        VGridFont font;
+        header.GetEffectiveFont(&font);
+        UseFont(painter, font, font.style);
+        SetTextColor(painter, font.color < 0 ? 0 : uint32_t(font.color));
+        const int32_t alignment = font.alignment == kGridAlignDefault ? kGridAlignCenter : font.alignment;
+        painter.DrawTextInBox(TextOf(header.title), BoxPlacement(alignment), 1, x + 2, y + 2,
+            std::max(0, titleWidth - 4), h - 4, /*truncate=*/true);
+    }
+}
+
+void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, int32_t y, int32_t w,
+    int32_t rowHeight, int32_t)
+{
+    const VGridColumn* c = GetColumn(n);
+    if (c == nullptr || w <= 0)
+        return;
+    const VGridColumn& column = *c;
+    VLookHandler* look = GetCurrentLookHandler();
+    const uint32_t selectionBack = LookRgb(look, kLookColorSelection, 0x0A246A);
+    const uint32_t selectionText = LookRgb(look, kLookColorSelectedText, 0xFFFFFF);
+    const bool selected = IsRowSelected(row);
+    const int32_t lastShown = GetLastShownColumn();
+    int32_t rowBack = kGridNoRowSetting;
+    int32_t rowFore = kGridNoRowSetting;
+    int32_t rowStyle = kGridNoRowSetting;
+    RowSettings(row, &rowBack, &rowFore, &rowStyle);
+
+    int32_t back = rowBack != kGridNoRowSetting ? rowBack : column.colors.ForRow(row);
+    uint32_t fill = selected ? selectionBack : (back < 0 ? 0xFFFFFFu : uint32_t(back) & 0xFFFFFF);
+    const int32_t fillWidth = verticalLines && n != lastShown ? w - 1 : w;
+    const int32_t fillHeight = horizontalLines ? rowHeight - 1 : rowHeight;
+    SetFill(painter, fill);
+    painter.FillRectXYWH(x, y, fillWidth, fillHeight);
+
+    VGridFont font;
+    column.GetEffectiveFont(&font);
+    uint8_t style = font.style;
+    if (rowStyle != kGridNoRowSetting)
+        style = uint8_t(rowStyle & 0x07);
+    int32_t fore = rowFore != kGridNoRowSetting ? rowFore : font.color;
+    uint32_t textColor = selected ? selectionText : (fore < 0 ? 0u : uint32_t(fore) & 0xFFFFFF);
+
+    int32_t kind = 0;
+    const std::u16string text = CellText(n, row, &kind);
+    VGridFormat format;
+    column.GetEffectiveFormat(&format);
+    const bool checkBox = (kind == 1 && format.booleanDisplay == 2) || (kind >= 2 && kind <= 5 && column.displayMode == 2);
+    if (checkBox && look != nullptr) {
+        GridCellValue value;
+        column.Data()->GetCellValue(row, &value);
+        const bool on = kind == 1 ? value.boolean : value.number != 0;
+        const int32_t box = 12;
+        look->DrawElement(painter, kLookElementCheckBox, on ? kLookStateOn : kLookStateNormal, x + 3,
+            y + (rowHeight - box) / 2, box, box, nullptr, nullptr);
+    } else if (!text.empty()) {
+        UseFont(painter, font, style);
+        SetTextColor(painter, textColor);
+        const int32_t alignment = font.alignment == kGridAlignDefault ? DefaultAlignmentForKind(kind) : font.alignment;
+        painter.DrawTextInBox(TextOf(text), BoxPlacement(alignment), 1, x + 2, y + 1, std::max(0, w - 4),
+            rowHeight - 2, /*truncate=*/true);
+    }
+    if (verticalLines && n != lastShown) {
+        SetLine(painter, verticalLineColor);
+        painter.DrawLine(x + w - 1, y, x + w - 1, y + rowHeight - 1);
+    }
+    if (horizontalLines) {
+        SetLine(painter, horizontalLineColor);
+        painter.DrawLine(x, y + rowHeight - 1, x + w - 1, y + rowHeight - 1);
+    }
+}
+
+// --- drawing ---
+
+void VGridView::Draw(VPainter& painter, int32_t left, int32_t top, int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0)
         return;
-    VLookHandler* look = GetCurrentLookHandler();
+    if (GetWidth() != width || GetHeight() != height)
+        Resize(width, height, kInvalidateNone);
+    SyncCellGeometry();
     VPainterClipSaver clip(painter);
     painter.ClipToRect(VShape(left, top, width, height), /*intersect=*/true);
     painter.SetTextMode(kTextTransparent);
@@ -204,111 +348,18 @@ void VGridView::Draw(VPainter& painter, int32_t left, int32_t top, int32_t width
     SetFill(painter, 0xFFFFFF);
     painter.FillRectXYWH(left, top, width, height);
 
-    int32_t y = top;
-    if (headerPanesShown) {
-        const int32_t sortMark = look != nullptr ? std::max(0, look->GetMetric(kSortMarkMetric)) : 12;
-        int32_t x = left;
-        for (int32_t n = 1; n <= GetColumnCount() && x < left + width; ++n) {
-            const int32_t w = ColumnWidth(n);
-            if (w == 0)
-                continue;
-            const VGridHeader& header = GetColumn(n)->Header();
-            const bool pressed = size_t(n - 1) < headerFlags.size() && headerFlags[size_t(n - 1)];
-            const int32_t state = pressed ? kLookStatePressed : (n == hotHeader ? kLookStateHot : kLookStateNormal);
-            int32_t flags = 0;
-            int32_t titleWidth = w;
-            if (IsSortColumn(n) && (header.SortDirection() == 1 || header.SortDirection() == 2)) {
-                flags = header.SortDirection() == 1 ? 1 : 2;
-                titleWidth -= sortMark;
-            }
-            if (look != nullptr) {
-                look->DrawElement(painter, kHeaderElement, state, x, y, w, headerHeight, nullptr, &flags);
-            } else {
-                SetFill(painter, 0xDDDDDD);
-                painter.FillRectXYWH(x, y, w, headerHeight);
-            }
-            if (!header.title.empty()) {
-                VGridFont font;
-                header.GetEffectiveFont(&font);
-                UseFont(painter, font, font.style);
-                SetText(painter, font.color < 0 ? 0 : uint32_t(font.color));
-                const int32_t alignment = font.alignment == kGridAlignDefault ? kGridAlignCenter : font.alignment;
-                painter.DrawTextInBox(TextOf(header.title), BoxPlacement(alignment), 1, x + 2, y + 2,
-                    std::max(0, titleWidth - 4), headerHeight - 4, /*truncate=*/true);
-            }
-            x += w;
-        }
-        y += headerHeight;
-    }
-
-    const int32_t rows = GetRowCount();
-    const int32_t rowHeight = RowHeight();
-    const int32_t lastShown = GetLastShownColumn();
-    const uint32_t selectionBack = LookRgb(look, kLookColorSelection, 0x0A246A);
-    const uint32_t selectionText = LookRgb(look, kLookColorSelectedText, 0xFFFFFF);
-    for (int32_t row = std::max(1, firstVisibleRow); row <= rows && y < top + height; ++row, y += rowHeight) {
-        const bool selected = IsRowSelected(row);
-        int32_t rowBack = kGridNoRowSetting;
-        int32_t rowFore = kGridNoRowSetting;
-        int32_t rowStyle = kGridNoRowSetting;
-        if (const VGridVarData* a = RowArray(kGridRowBackColors))
-            rowBack = a->GetElementCount() >= row ? a->GetLongElement(row) : kGridNoRowSetting;
-        if (const VGridVarData* a = RowArray(kGridRowFontColors))
-            rowFore = a->GetElementCount() >= row ? a->GetLongElement(row) : kGridNoRowSetting;
-        if (const VGridVarData* a = RowArray(kGridRowStyles))
-            rowStyle = a->GetElementCount() >= row ? a->GetLongElement(row) : kGridNoRowSetting;
-        int32_t x = left;
-        for (int32_t n = 1; n <= GetColumnCount() && x < left + width; ++n) {
-            const int32_t w = ColumnWidth(n);
-            if (w == 0)
-                continue;
-            const VGridColumn& column = *GetColumn(n);
-            int32_t back = rowBack != kGridNoRowSetting ? rowBack : column.colors.ForRow(row);
-            uint32_t fill = selected ? selectionBack : (back < 0 ? 0xFFFFFFu : uint32_t(back) & 0xFFFFFF);
-            const int32_t fillWidth = verticalLines && n != lastShown ? w - 1 : w;
-            const int32_t fillHeight = horizontalLines ? rowHeight - 1 : rowHeight;
-            SetFill(painter, fill);
-            painter.FillRectXYWH(x, y, fillWidth, fillHeight);
-
-            VGridFont font;
-            column.GetEffectiveFont(&font);
-            uint8_t style = font.style;
-            if (rowStyle != kGridNoRowSetting)
-                style = uint8_t(rowStyle & 0x07);
-            int32_t fore = rowFore != kGridNoRowSetting ? rowFore : font.color;
-            uint32_t textColor = selected ? selectionText : (fore < 0 ? 0u : uint32_t(fore) & 0xFFFFFF);
-
-            int32_t kind = 0;
-            const std::u16string text = CellText(n, row, &kind);
-            VGridFormat format;
-            column.GetEffectiveFormat(&format);
-            const bool checkBox = (kind == 1 && format.booleanDisplay == 2)
-                || (kind >= 2 && kind <= 5 && column.displayMode == 2);
-            if (checkBox && look != nullptr) {
-                GridCellValue value;
-                column.Data()->GetCellValue(row, &value);
-                const bool on = kind == 1 ? value.boolean : value.number != 0;
-                const int32_t box = 12;
-                look->DrawElement(painter, kLookElementCheckBox, on ? kLookStateOn : kLookStateNormal, x + 3,
-                    y + (rowHeight - box) / 2, box, box, nullptr, nullptr);
-            } else if (!text.empty()) {
-                UseFont(painter, font, style);
-                SetText(painter, textColor);
-                const int32_t alignment = font.alignment == kGridAlignDefault ? DefaultAlignmentForKind(kind)
-                                                                              : font.alignment;
-                painter.DrawTextInBox(TextOf(text), BoxPlacement(alignment), 1, x + 2, y + 1, std::max(0, w - 4),
-                    rowHeight - 2, /*truncate=*/true);
-            }
-            if (verticalLines && n != lastShown) {
-                SetLine(painter, verticalLineColor);
-                painter.DrawLine(x + w - 1, y, x + w - 1, y + rowHeight - 1);
-            }
-            if (horizontalLines) {
-                SetLine(painter, horizontalLineColor);
-                painter.DrawLine(x, y + rowHeight - 1, x + w - 1, y + rowHeight - 1);
-            }
-            x += w;
-        }
+    // Each pane draws its visible cells through the hooks above, at its
+    // place in the view and its scroll position.
+    for (VCellScrolledView* pane : {headerPanesShown ? GetColumnHeaderView() : nullptr, GetCellArea()}) {
+        if (pane == nullptr)
+            continue;
+        int32_t px = 0, py = 0, sx = 0, sy = 0;
+        pane->GetPosition(&px, &py);
+        pane->GetScrollPosition(&sx, &sy);
+        VPainterClipSaver paneClip(painter);
+        painter.ClipToRect(VShape(left + px, top + py, pane->GetWidth(), pane->GetHeight()), /*intersect=*/true);
+        VPainterOriginGuard origin(painter, left + px - sx, top + py - sy);
+        pane->DrawCells(painter, nullptr);
     }
 }
 

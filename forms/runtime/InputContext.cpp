@@ -306,6 +306,8 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         TbSetPort(TbGetWindowPort(window));
         Point local = event.where;
         TbGlobalToLocal(&local);
+        if (fListBoxes.HandleMouseDown(local, event))
+            return true;
         return HandleClick(local, event.modifiers);
     }
     case kTbUpdateEvent:
@@ -328,6 +330,8 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         if (character != kKeyCharLeft && character != kKeyCharRight && character != kKeyCharHome
             && character != kKeyCharEnd)
             return false;
+    } else if (fListBoxes.HandleKey(character, modifiers)) {
+        return true;
     }
     switch (character) {
     case kKeyCharTab:

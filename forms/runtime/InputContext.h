@@ -12,6 +12,7 @@
 #pragma once
 
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/ListBoxInput.h"
 #include "forms/runtime/VFormContext.h"
 
 #include <cstdint>
@@ -184,6 +185,8 @@ private:
     int16_t ButtonAction(const FormObject* entry) const;
 
     FormEventExecutor fExecutor;
+    // The list boxes take their presses and, after one, their keys.
+    ListBoxInput fListBoxes{*this, fExecutor};
     bool fNewRecord;
     bool fModificationAllowed;
     bool fStarted = false;

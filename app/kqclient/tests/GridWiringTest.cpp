@@ -3,11 +3,13 @@
 // column and carries the other columns and the selection along, two
 // columns sort together, the drawing (a selected row, a sorted header, row
 // colours) is compared with the golden image tests/data/grid-listbox.png,
-// and scrolling moves the first row shown.
+// scrolling moves the first row shown, and clicks and keys select rows by
+// the list box's rules, reporting their form events in order.
 #include "app/kqclient/GridWiring.h"
 
 #include "forms/grid/GridView.h"
 
+#include "framework/core/VClic.h"
 #include "framework/core/VSystem.h"
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/ui/LookHandlerTable.h"
@@ -231,3 +233,77 @@ TEST_F(GridWiringTest, TheListBoxDrawsItsRowsSelectionAndSortedHeader)
 }
 
 } // namespace
+
+namespace {
+
+// The events a list box reports, as "4 31 ...".
+class EventRecorder final : public GridEventDelegate {
+public:
+    int32_t GridEvent(uint8_t code, int32_t) override
+    {
+        fCodes += (fCodes.empty() ? "" : " ") + std::to_string(code);
+        return 0;
+    }
+    std::string fCodes;
+};
+
+} // namespace
+
+TEST_F(GridWiringTest, ClicksAndKeysSelectRowsAndReportTheirEvents)
+{
+    // One piece of input: a press on a row (0: below the last row) with
+    // its modifiers and click count, or a key with Shift or not.
+    struct Input {
+        int32_t row;
+        bool shift;
+        bool command;
+        int16_t count;
+        uint8_t key;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Input> inputs;
+        std::vector<std::string> selected;
+        const char* events;
+    };
+    const Input up = {0, false, false, 0, kGridKeyUp}, shiftUp = {0, true, false, 0, kGridKeyUp};
+    const Input shiftDown = {0, true, false, 0, kGridKeyDown};
+    const Case cases[] = {
+        {"Shift-click without an anchor selects every row", {{5, true, false, 1, 0}}, {"1", "1", "1", "1", "1"},
+            "4 31"},
+        {"a click then a Shift-click select the run", {{2, false, false, 1, 0}, {5, true, false, 1, 0}},
+            {"0", "1", "1", "1", "1"}, "4 4 31"},
+        {"Control-click on a selected row deselects it, the click first", {{2, false, true, 1, 0}},
+            {"0", "0", "0", "0", "0"}, "4 31"},
+        {"Shift-Down from row 3 adds row 4, Shift-Up takes it back", {{3, false, false, 1, 0}, shiftDown, shiftUp},
+            {"0", "0", "1", "0", "0"}, "4 31 31 31"},
+        {"Up moves the one selected row from the anchor", {{3, false, false, 1, 0}, up, up},
+            {"1", "0", "0", "0", "0"}, "4 31 31 31"},
+        {"a double click sends its event and no change of selection", {{4, false, false, 1, 0}, {4, false, false, 2, 0}},
+            {"0", "0", "0", "1", "0"}, "4 31 13"},
+        {"a click below the last row deselects every row", {{0, false, false, 1, 0}}, {"0", "0", "0", "0", "0"},
+            "4 31"},
+    };
+    Fill();
+    fView.Resize(200, 120, kInvalidateNone);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetArray("aSelected", kCellBooleanArray, {"0", "1", "0", "0", "0"});
+        fView.anchorRow = 0;
+        fView.shiftAnchor = 0;
+        EventRecorder events;
+        for (const Input& input : c.inputs) {
+            if (input.key != 0) {
+                bool redraw = false;
+                EXPECT_TRUE(fView.HandleKey(input.key, input.shift, events, &redraw));
+                continue;
+            }
+            const int32_t y = fView.headerHeight + (input.row == 0 ? 6 : input.row - 1) * fView.RowHeight() + 3;
+            const VClic click(10, y, 0, /*released=*/false, /*right=*/false, input.command, /*option=*/false,
+                input.shift, input.count, /*wheel=*/0);
+            fView.ClickInGrid(click, events);
+        }
+        EXPECT_EQ(Elements("aSelected"), c.selected);
+        EXPECT_EQ(events.fCodes, c.events);
+    }
+}

@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 34u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 36u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bar 1 ('BAKQ' 1).
         EXPECT_EQ(OpenDatabaseMenuBars(), std::vector<int16_t>{1});
@@ -339,7 +339,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
     const std::vector<std::string> expected = {
         "table Customers", "  field Name alpha", "  field City longint -> Cities", "  field Since date",
         "  field Notes text", "  form Input", "  form List",
-        "table Cities", "  field Number longint", "  field Name alpha", "  form List", "  form People",
+        "table Cities", "  field Number longint", "  field Name alpha", "  form People", "  form List",
         "table Orders", "  field Customer alpha -> Customers", "  field Total real", "  field Paid boolean",
         "  field Lines subtable", "    field Item alpha", "    field Quantity integer", "    field Price real",
         "  form Input", "  form List",
@@ -356,6 +356,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method ProcessesCheck", "method ProcWorker", "method ProcSleeper", "method OutsideCheck",
         "method SerialCheck", "method Catch serial error", "method Spell button", "method BlobsCheck",
         "method Customer list", "method Order loop",
+        "method People form", "method People list",
     };
     EXPECT_EQ(listing, expected);
 }

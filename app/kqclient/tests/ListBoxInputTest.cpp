@@ -1,0 +1,121 @@
+// The real kqclient, headless against the served sample, drives the list
+// box of the Cities table's input form ("People list" in the Cities menu,
+// Ctrl+U) with scripted presses and keys: a click selects a row (the
+// anchor), a Shift-click extends the selection from it, Up moves from the
+// anchor and Shift+Down extends from there, a click on the name header sorts the rows the other way
+// (carrying the other columns and the selection along), and a drag of the
+// name header's right border widens the column. Escape ends the entry;
+// the sample's method then shows the names in their order, the selected
+// names and the clicks the form's method heard. The frame after the clicks
+// and the resize matches the golden image tests/data/kqclient-listbox-input.png.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class ListBoxInputTest : public ServedSampleTest {
+protected:
+    // Runs Alice's client, hands it the script once its application
+    // environment runs, and reads its output to its end.
+    std::string RunScripted(const std::string& script)
+    {
+        const std::string path = fFolder + "/input";
+        NativeChildProcess client;
+        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path}) != 0)
+            return "<not started>";
+        std::string output;
+        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
+            ADD_FAILURE() << "the application environment did not start\n" << output;
+            return output;
+        }
+        {
+            std::ofstream(path + ".part") << script;
+        }
+        std::filesystem::rename(path + ".part", path);
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        return output;
+    }
+};
+
+const char* const kPeopleList = "keydown 17\nkey 85 117\nkeyup 17\n";
+const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
+const char* const kEscape = "key 27 27\n";
+
+// The list box's place on the screen (the form's window below the menu
+// bar): the header's middle line, each row's middle line, the name column's
+// middle and its right border.
+constexpr int kHeaderV = 76;
+constexpr int kRowV[] = {0, 93, 110, 127, 144, 161};
+constexpr int kNameH = 60;
+constexpr int kNameBorderH = 136;
+
+std::string Click(int h, int v)
+{
+    return "click " + std::to_string(h) + " " + std::to_string(v) + "\n";
+}
+
+std::string Shifted(const std::string& input)
+{
+    return "keydown 16\n" + input + "keyup 16\n";
+}
+
+TEST_F(ListBoxInputTest, ClicksKeysAHeaderAndABorderDriveTheListBox)
+{
+    // Font rendering may move anti-aliased edges: a channel may move by 48,
+    // and 1 % of the pixels may differ.
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string shot = fFolder + "/listbox.png";
+    const std::string script = std::string(kPeopleList)
+        + Click(kNameH, kRowV[3])                           // Carol alone
+        + Shifted(Click(kNameH, kRowV[5]))                  // Carol to Eve
+        + "key 38 30\n"                                     // Up from the anchor (Carol): Bob alone
+        + Shifted("key 40 31\n")                            // Shift+Down: Bob and Carol
+        + Click(kNameH, kHeaderV)                           // names descending
+        + "press " + std::to_string(kNameBorderH) + " " + std::to_string(kHeaderV) + "\n"
+        + "move " + std::to_string(kNameBorderH + 30) + " " + std::to_string(kHeaderV) + "\n"
+        + "release " + std::to_string(kNameBorderH + 30) + " " + std::to_string(kHeaderV) + "\n"
+        + "screenshot " + shot + "\n" + kEscape + kQuit;
+    const std::string output = RunScripted(script);
+    EXPECT_NE(output.find("kqclient: alert: List box: Eve,Dave,Carol,Bob,Alice; Carol Bob; clicks 2\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+
+    PngImage actual;
+    ASSERT_TRUE(LoadPng(shot, &actual)) << output;
+    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/kqclient-listbox-input.png";
+    const std::string kept = std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-listbox-input-actual.png";
+    PngImage expected;
+    if (!LoadPng(golden, &expected)) {
+        std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
+        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
+        FAIL() << "no golden image at " << golden << "; the rendering is " << kept;
+    }
+    int64_t differing = 0;
+    const bool sameSize = actual.width == expected.width && actual.height == expected.height;
+    for (size_t i = 0; sameSize && i < expected.pixels.size(); ++i) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int32_t a = int32_t(actual.pixels[i] >> shift & 0xFF);
+            const int32_t b = int32_t(expected.pixels[i] >> shift & 0xFF);
+            if (a - b > kTolerance.channelDelta || b - a > kTolerance.channelDelta) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    const double share = sameSize ? double(differing) / double(expected.pixels.size()) : 1.0;
+    if (!sameSize || share > kTolerance.differingShare) {
+        std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
+        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
+        ADD_FAILURE() << differing << " pixels differ (same size: " << sameSize << "); the rendering is " << kept;
+    }
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "forms/runtime/ListBoxInput.h"
+
+#include "forms/runtime/FormEvents.h"
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+
+#include "forms/grid/GridView.h"
+
+#include "structure/FormObjects.h"
+
+#include "framework/core/VClic.h"
+#include "framework/ui/VFrame.h"
+
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbSystem.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Two presses this close (pixels) and quick enough make a double click.
+constexpr int32_t kDoubleClickSlop = 4;
+
+// The grid's events, run as the list box object's form events.
+class ListBoxEvents final : public GridEventDelegate {
+public:
+    ListBoxEvents(FormEventExecutor& executor, VFormObject& object)
+        : fExecutor(executor)
+        , fObject(object)
+    {
+    }
+    int32_t GridEvent(uint8_t code, int32_t) override
+    {
+        return fExecutor.ExecuteFormEvent(code, 0, &fObject, nullptr, /*notify=*/true);
+    }
+
+private:
+    FormEventExecutor& fExecutor;
+    VFormObject& fObject;
+};
+
+// The list box's grid, sized to the object's rectangle as it is drawn.
+VGridView* SizedGrid(VFormObject& object, Rect* bounds)
+{
+    VGridView* grid = object.ListBoxGrid();
+    if (grid == nullptr)
+        return nullptr;
+    *bounds = object.GetLocalRect();
+    const int32_t width = bounds->right - bounds->left;
+    const int32_t height = bounds->bottom - bounds->top;
+    if (grid->GetWidth() != width || grid->GetHeight() != height) {
+        grid->Resize(width, height, kInvalidateNone);
+        grid->ColumnsChanged(width);
+    }
+    return grid;
+}
+
+} // namespace
+
+ListBoxInput::ListBoxInput(VFormContext& form, FormEventExecutor& executor)
+    : fForm(form)
+    , fExecutor(executor)
+{
+}
+
+bool ListBoxInput::HandleMouseDown(Point local, const TbEventRecord& event)
+{
+    VFormObject* object = fForm.FindObjectAt(local, /*activeOnly=*/false);
+    if (object == nullptr || !object->IsShown() || object->Description()->kind != FormObjectKind::kListGrid) {
+        fKeyTarget = nullptr;
+        fLastObject = nullptr;
+        return false;
+    }
+    Rect bounds{};
+    VGridView* grid = SizedGrid(*object, &bounds);
+    if (grid == nullptr)
+        return false;
+    const bool isDouble = object == fLastObject && event.when - fLastWhen <= TbGetDoubleClickTime()
+        && std::abs(local.h - fLastWhere.h) <= kDoubleClickSlop && std::abs(local.v - fLastWhere.v) <= kDoubleClickSlop;
+    // A double click's second press does not start a third.
+    fLastObject = isDouble ? nullptr : object;
+    fLastWhen = event.when;
+    fLastWhere = local;
+    fKeyTarget = object;
+
+    const bool command = (event.modifiers & (kTbCommandKeyModifier | kTbControlKeyModifier)) != 0;
+    VClic click(local.h - bounds.left, local.v - bounds.top, event.when, /*released=*/false, /*right=*/false,
+        command, (event.modifiers & kTbOptionKeyModifier) != 0, (event.modifiers & kTbShiftKeyModifier) != 0,
+        int16_t(isDouble ? 2 : 1), /*wheel=*/0);
+    ListBoxEvents events(fExecutor, *object);
+    (void)grid->ClickInGrid(click, events);
+    object->Invalidate(/*force=*/false);
+    return true;
+}
+
+bool ListBoxInput::HandleKey(uint8_t character, uint16_t modifiers)
+{
+    if (fKeyTarget == nullptr || !fKeyTarget->IsShown() || (modifiers & kTbCommandKeyModifier) != 0)
+        return false;
+    Rect bounds{};
+    VGridView* grid = SizedGrid(*fKeyTarget, &bounds);
+    if (grid == nullptr)
+        return false;
+    ListBoxEvents events(fExecutor, *fKeyTarget);
+    bool redraw = false;
+    if (!grid->HandleKey(character, (modifiers & kTbShiftKeyModifier) != 0, events, &redraw))
+        return false;
+    if (redraw)
+        fKeyTarget->Invalidate(/*force=*/false);
+    return true;
+}

@@ -1,0 +1,42 @@
+// The list boxes of a running form, driven by the user: a press in a list
+// box goes to its grid view (selection, header sort, column resizing), and
+// from then on the list box takes the keys it answers (arrows, Page Up and
+// Down, Home, End) until a press lands elsewhere. What the grid reports is
+// run as form events: the list box object's method, then the form's method,
+// through the form's event executor. Double clicks are told from the
+// presses' times and places. One thread: the fiber of the process that
+// shows the form; the form and the executor outlive this object.
+#pragma once
+
+#include "platform/toolbox/TbPort.h"
+
+#include <cstdint>
+
+class FormEventExecutor;
+class VFormContext;
+class VFormObject;
+struct TbEventRecord;
+
+class ListBoxInput {
+public:
+    ListBoxInput(VFormContext& form, FormEventExecutor& executor);
+    ListBoxInput(const ListBoxInput&) = delete;
+    ListBoxInput& operator=(const ListBoxInput&) = delete;
+
+    // A press at the point (window coordinates) of the event: true when a
+    // list box took it. A press anywhere else takes the keys from the list
+    // box that had them (and answers false).
+    bool HandleMouseDown(Point local, const TbEventRecord& event);
+    // A key for the list box that has the keys; false when none takes it.
+    bool HandleKey(uint8_t character, uint16_t modifiers);
+    // The list box that takes the keys (null: none).
+    VFormObject* KeyTarget() const { return fKeyTarget; }
+
+private:
+    VFormContext& fForm;
+    FormEventExecutor& fExecutor;
+    VFormObject* fKeyTarget = nullptr;
+    VFormObject* fLastObject = nullptr;
+    uint32_t fLastWhen = 0;
+    Point fLastWhere = {};
+};
