@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int16_t kTestCommand = 900;
+constexpr int16_t kTestCommand = 770;
 
 class CommandHandlersTest : public ::testing::Test {
 protected:
