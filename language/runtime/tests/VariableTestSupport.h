@@ -115,6 +115,11 @@ protected:
         SetMethodExecutionHooks({});
         SetVariableHooks({});
         *CurrentProcessState() = ProcessLanguageState{};
+        // Variables an earlier test of the program left go now, so that the
+        // release at the end frees only this test's.
+        ReleaseProcessVariables(CurrentProcessVariables());
+        *CurrentProcessVariables() = ProcessVariables{};
+        ReleaseInterprocessVariables();
         fHeapAtStart = TbHeapUsed();
     }
     void TearDown() override
