@@ -8,8 +8,21 @@
 #   the libraries they exercise keep the build's optimisation. Test code is
 #   thin, and its optimisation under the sanitizers costs more to compile
 #   than it saves in running.
+# KQ_UNITY_BUILD: the test programs' sources, and the sources of the
+#   libraries the client program does not link, compile KQ_UNITY_BATCH_SIZE
+#   at a time as one translation unit, so that their common headers are
+#   parsed and their inline code instantiated once per batch. The client's
+#   libraries stay one object per source: the program's start-up test reads
+#   its link map to list the sources whose objects it leaves out. A source
+#   whose file-local names clash with another's is listed in
+#   cmake/unity-skip.txt and compiles on its own.
+# KQ_FUZZ (top CMakeLists.txt): libFuzzer's coverage instrumentation goes
+#   only into the fuzz targets and the libraries they link; every other
+#   target keeps the sanitizers alone.
 option(KQ_PRECOMPILED_HEADERS "Precompile the standard and test headers per target" OFF)
 option(KQ_UNOPTIMIZED_TEST_CODE "Compile the test programs' own sources at -O0" OFF)
+option(KQ_UNITY_BUILD "Compile test programs and the non-client libraries in batches of sources" OFF)
+set(KQ_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per translation unit of a unity build")
 
 set(KQ_STANDARD_PCH
     <algorithm> <array> <cstdint> <cstring> <functional> <map> <memory> <optional> <string>
@@ -25,12 +38,78 @@ function(kq_collect_targets dir out)
     set(${out} ${here} PARENT_SCOPE)
 endfunction()
 
+# The project's static libraries a target links, directly or through others.
+function(kq_link_closure target out)
+    set(seen)
+    set(pending ${target})
+    while(pending)
+        list(POP_FRONT pending t)
+        foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+            get_target_property(libs ${t} ${property})
+            if(NOT libs)
+                continue()
+            endif()
+            foreach(lib IN LISTS libs)
+                if(TARGET ${lib} AND NOT lib IN_LIST seen)
+                    get_target_property(type ${lib} TYPE)
+                    if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+                        list(APPEND seen ${lib})
+                        list(APPEND pending ${lib})
+                    endif()
+                endif()
+            endforeach()
+        endforeach()
+    endwhile()
+    set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The sources that compile on their own in a unity build, as absolute paths.
+function(kq_unity_skip_list out)
+    set(list_file ${PROJECT_SOURCE_DIR}/cmake/unity-skip.txt)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+    file(STRINGS ${list_file} lines)
+    set(paths)
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "#.*" "" line "${line}")
+        string(STRIP "${line}" line)
+        if(line)
+            string(REGEX REPLACE "[ \t].*" "" line "${line}")
+            list(APPEND paths ${PROJECT_SOURCE_DIR}/${line})
+        endif()
+    endforeach()
+    set(${out} ${paths} PARENT_SCOPE)
+endfunction()
+
 # Applies the options to every target defined so far; called once, last.
 function(kq_apply_build_speedups)
-    if(NOT KQ_PRECOMPILED_HEADERS AND NOT KQ_UNOPTIMIZED_TEST_CODE)
+    kq_collect_targets(${PROJECT_SOURCE_DIR} targets)
+
+    # libFuzzer's coverage, where a fuzz target takes it.
+    if(KQ_FUZZ)
+        set(covered)
+        foreach(t IN LISTS targets)
+            if(t MATCHES "^fuzz_")
+                kq_link_closure(${t} closure)
+                list(APPEND covered ${t} ${closure})
+            endif()
+        endforeach()
+        list(REMOVE_DUPLICATES covered)
+        foreach(t IN LISTS covered)
+            target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
+        endforeach()
+    endif()
+
+    if(NOT KQ_PRECOMPILED_HEADERS AND NOT KQ_UNOPTIMIZED_TEST_CODE AND NOT KQ_UNITY_BUILD)
         return()
     endif()
-    kq_collect_targets(${PROJECT_SOURCE_DIR} targets)
+    set(client_libraries)
+    set(unity_skip)
+    if(KQ_UNITY_BUILD)
+        if(TARGET kqclient)
+            kq_link_closure(kqclient client_libraries)
+        endif()
+        kq_unity_skip_list(unity_skip)
+    endif()
     # C++ sources only: a C file of a library must not take these headers.
     set(library_headers)
     foreach(h IN LISTS KQ_STANDARD_PCH)
@@ -55,6 +134,27 @@ function(kq_apply_build_speedups)
         endif()
         if(KQ_UNOPTIMIZED_TEST_CODE AND test_program)
             target_compile_options(${t} PRIVATE -O0)
+        endif()
+        if(KQ_UNITY_BUILD AND count GREATER 2 AND (test_program OR
+                (type STREQUAL "STATIC_LIBRARY" AND NOT t IN_LIST client_libraries)))
+            set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KQ_UNITY_BATCH_SIZE})
+            get_target_property(source_dir ${t} SOURCE_DIR)
+            set(skipped)
+            foreach(source IN LISTS sources)
+                cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+                foreach(entry IN LISTS unity_skip)
+                    # A folder's entry ends with a slash: all its sources.
+                    string(FIND "${path}" "${entry}" at)
+                    if(path STREQUAL entry OR (entry MATCHES "/$" AND at EQUAL 0))
+                        list(APPEND skipped ${path})
+                        break()
+                    endif()
+                endforeach()
+            endforeach()
+            if(skipped)
+                set_source_files_properties(${skipped} TARGET_DIRECTORY ${t}
+                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            endif()
         endif()
     endforeach()
 endfunction()

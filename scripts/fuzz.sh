@@ -18,7 +18,8 @@ parallel=${KQ_FUZZ_PARALLEL:-1}
 if [ "${KQ_FUZZ_BUILT:-0}" != 1 ]; then
     "$root/scripts/install-deps.sh"
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 -DKQ_FUZZ=ON -DKQ_BUILD_TESTS=OFF >/dev/null
+        -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only \
+        -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DKQ_FUZZ=ON -DKQ_BUILD_TESTS=OFF >/dev/null
     cmake --build "$build" -j "$jobs" --target kq_fuzz
 fi
 

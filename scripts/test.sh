@@ -14,10 +14,15 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # Includes and CMake links follow the layer map (cmake/layers.map).
 python3 "$root/scripts/check-layering.py" "$root"
 # Each test program runs as a few shards rather than one process per case,
-# with precompiled headers and unoptimised test sources (cmake/KqBuildSpeed.cmake).
+# with precompiled headers, unoptimised test sources compiled in batches (a
+# unity build), and the fuzzer's coverage only where the fuzz targets take
+# it (cmake/KqBuildSpeed.cmake). Line tables are all the debug information
+# the sanitizers' stacks need for their file:line.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 -DKQ_BUILD_TESTS=ON -DKQ_FUZZ=ON \
-    -DKQ_TEST_SHARDS=4 -DKQ_PRECOMPILED_HEADERS=ON -DKQ_UNOPTIMIZED_TEST_CODE=ON
+    -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 \
+    -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
+    -DKQ_BUILD_TESTS=ON -DKQ_FUZZ=ON -DKQ_TEST_SHARDS=4 \
+    -DKQ_PRECOMPILED_HEADERS=ON -DKQ_UNOPTIMIZED_TEST_CODE=ON -DKQ_UNITY_BUILD=ON
 cmake --build "$build" -j "$jobs"
 # A sanitizer finding fails its test: leaks included, with a stack.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
