@@ -12,31 +12,44 @@
 
 #include "platform/display/tests/PngTestSupport.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
 class ListBoxInputTest : public ServedSampleTest {
 protected:
-    // Runs Alice's client, hands it the script once its application
-    // environment runs, and reads its output to its end.
-    std::string RunScripted(const std::string& script)
+    // Hands the running program a script.
+    void Send(const std::string& script)
     {
         const std::string path = fFolder + "/input";
+        {
+            std::ofstream(path + ".part") << script;
+        }
+        std::filesystem::rename(path + ".part", path);
+    }
+
+    // Runs Alice's client: once its application environment runs, the menu
+    // keys; once the form's method has said it opens its form (and the form
+    // had a moment to open), the script; then reads the output to its end.
+    // Input sent before the form is open would go to the program instead.
+    std::string RunScripted(const std::string& menu, const std::string& formLine, const std::string& script)
+    {
         NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path}) != 0)
+        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}) != 0)
             return "<not started>";
         std::string output;
         if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
             ADD_FAILURE() << "the application environment did not start\n" << output;
             return output;
         }
-        {
-            std::ofstream(path + ".part") << script;
-        }
-        std::filesystem::rename(path + ".part", path);
+        Send(menu);
+        EXPECT_TRUE(ReadUntil(&client, "kqclient: " + formLine + "\n", &output)) << output;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Send(script);
         int32_t status = -1;
         output += ReadToEnd(&client, &status);
         EXPECT_EQ(status, 0) << output;
@@ -72,8 +85,7 @@ TEST_F(ListBoxInputTest, ClicksKeysAHeaderAndABorderDriveTheListBox)
     // and 1 % of the pixels may differ.
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string shot = fFolder + "/listbox.png";
-    const std::string script = std::string(kPeopleList)
-        + Click(kNameH, kRowV[3])                           // Carol alone
+    const std::string script = Click(kNameH, kRowV[3])                           // Carol alone
         + Shifted(Click(kNameH, kRowV[5]))                  // Carol to Eve
         + "key 38 30\n"                                     // Up from the anchor (Carol): Bob alone
         + Shifted("key 40 31\n")                            // Shift+Down: Bob and Carol
@@ -82,7 +94,7 @@ TEST_F(ListBoxInputTest, ClicksKeysAHeaderAndABorderDriveTheListBox)
         + "move " + std::to_string(kNameBorderH + 30) + " " + std::to_string(kHeaderV) + "\n"
         + "release " + std::to_string(kNameBorderH + 30) + " " + std::to_string(kHeaderV) + "\n"
         + "screenshot " + shot + "\n" + kEscape + kQuit;
-    const std::string output = RunScripted(script);
+    const std::string output = RunScripted(kPeopleList, "alert: People list: the form opens", script);
     EXPECT_NE(output.find("kqclient: alert: List box: Eve,Dave,Carol,Bob,Alice; Carol Bob; clicks 2\n"),
         std::string::npos)
         << output;
