@@ -9,6 +9,7 @@
 #include "language/commands/CommandProcess.h"
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
+#include "language/commands/VariableDeclarations.h"
 
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/FieldValues.h"
@@ -186,4 +187,5 @@ void RegisterVariableCommands()
     (void)RegisterCommandHandler(kCommandClearVariable, CmdClearVariable);
     (void)RegisterCommandHandler(kCommandTypeOf, CmdTypeOf);
     (void)RegisterCommandHandler(kCommandCountParameters, CmdCountParameters);
+    RegisterVariableDeclarations();
 }
