@@ -99,6 +99,22 @@ TEST_F(VariableDeclarationsTest, DeclaredVariablesTakeTheirTypeAndKeepIt)
     }
 }
 
+// Without a scheduler there is no process 1: numbers that name none of
+// this client's processes (0, beyond the count, a server's negative one)
+// change nothing and raise nothing.
+TEST_F(VariableDeclarationsTest, OtherProcessesThatDoNotExistAreLeftAlone)
+{
+    const Case cases[] = {
+        {"set in process 0", {"r:=1", "Set process variables(0;r;5)"}, "1"},
+        {"set beyond the count", {"r:=1", "Set process variables(99;r;5)"}, "1"},
+        {"set in a server process", {"r:=1", "Set process variables(-2;r;5)"}, "1"},
+        {"get from process 0", {"v:=3", "r:=1", "Get process variables(0;v;r)"}, "1"},
+        {"get from beyond the count", {"v:=3", "r:=1", "Get process variables(99;v;r)"}, "1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunLines(c.lines), c.expected) << c.what;
+}
+
 TEST_F(VariableDeclarationsTest, ARefusedAssignmentLeavesTheDeclaredVariable)
 {
     EXPECT_EQ(RunLines({"Longint variables(x)", "x:=3", "x:=\"abc\""}), "error 54");
