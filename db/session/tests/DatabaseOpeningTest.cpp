@@ -355,6 +355,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method DialogsCheck",
         "method ProcessesCheck", "method ProcWorker", "method ProcSleeper", "method OutsideCheck",
         "method SerialCheck", "method Catch serial error", "method Spell button", "method BlobsCheck",
+        "method VarDeclCheck", "method VarDeclHolder",
     };
     EXPECT_EQ(listing, expected);
 }
