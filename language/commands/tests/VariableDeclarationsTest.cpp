@@ -89,6 +89,14 @@ TEST_F(VariableDeclarationsTest, DeclaredVariablesTakeTheirTypeAndKeepIt)
         {"a declared longint converts a real", {"Longint variables(x)", "x:=7.6", "r:=x"}, "8"},
         {"and stays a longint", {"Longint variables(x)", "x:=7.6", "r:=Type of(x)"}, "9"},
         {"a declared text refuses a number", {"Text variables(x)", "x:=5"}, "error 54"},
+        {"a local variable", {"$x:=2.5", "Longint variables($x)", "r:=$x"}, "2"},
+        {"a declared local refuses a text", {"$x:=2.5", "Longint variables($x)", "$x:=\"a\""}, "error 54"},
+        // The lozenge (0xD7 in the program's character set) starts an
+        // interprocess name.
+        {"an interprocess variable",
+            {"\xD7sharedNumber:=2.5", "Longint variables(\xD7sharedNumber)", "r:=\xD7sharedNumber"}, "2"},
+        {"a declared interprocess variable refuses a number", {"\xD7sharedText:=1",
+            "Text variables(\xD7sharedText)", "\xD7sharedText:=4"}, "error 54"},
         {"an undeclared variable changes its type", {"x:=1", "x:=\"abc\"", "r:=Type of(x)"}, "2"},
         {"a declared longint refuses a text", {"Longint variables(x)", "x:=\"abc\""}, "error 54"},
         // A parameter reaches the command as its value: nothing changes.
