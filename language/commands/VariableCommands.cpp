@@ -9,6 +9,7 @@
 #include "language/commands/CommandProcess.h"
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
+#include "language/commands/VariableDeclarations.h"
 
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/FieldValues.h"
@@ -17,6 +18,9 @@
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/VariableSets.h"
+
+#include "app/process/LanguageProcess.h"
+#include "app/process/ProcessScheduler.h"
 
 #include "db/StructureSync.h"
 #include "db/TableState.h"
@@ -72,6 +76,100 @@ int32_t FieldTypeOf(const uint8_t* record)
     if (definition == nullptr || reference.field < 1 || reference.field > definition->CountFields())
         return -1;
     return definition->FieldType(reference.field);
+}
+
+// Assigns the value to the variable of the argument, in the running
+// process: an undefined variable takes it as it is, a variable of another
+// type converted to its type when the value converts, else nothing
+// changes. The value is released.
+void AssignConvertedTo(const uint8_t* record, ValueCell* value)
+{
+    if (record == nullptr || !ReadVariableArgument(record)) {
+        ClearValue(value);
+        return;
+    }
+    if (LastLanguageError != 0) {
+        ResetCell(VariableValueCell());
+        ClearValue(value);
+        return;
+    }
+    if (CellType(VariableValueCell()) == kCellUndefined) {
+        AssignVariableArgument(record, value);
+        ClearValue(value);
+        return;
+    }
+    ValueCell converted;
+    ResetCell(&converted);
+    DuplicateValue(VariableValueCell(), &converted);
+    if (CellType(&converted) != kCellUndefined && AssignWithConversion(value, &converted, /*lenient=*/true)) {
+        AssignVariableArgument(record, &converted);
+    } else {
+        ClearValue(&converted);
+        ReleaseVariableValue(false);
+    }
+    ClearValue(value);
+}
+
+// A deep copy of the argument's variable (or value) into out, read in the
+// running process; false when it could not be read.
+bool CopyOfArgument(const CommandFrame* frame, int16_t n, ValueCell* out)
+{
+    ResetCell(out);
+    if (const ValueCell* cell = ArgValue(frame, n)) {
+        DuplicateValue(cell, out);
+        return true;
+    }
+    if (!ReadVariableArgument(ArgRecord(frame, n)))
+        return false;
+    if (LastLanguageError != 0) {
+        ResetCell(VariableValueCell());
+        return false;
+    }
+    DuplicateValue(VariableValueCell(), out);
+    ReleaseVariableValue(false);
+    return true;
+}
+
+// The live language context of a process of this client, null for any
+// other number.
+taskuser* LocalProcessContext(int32_t number)
+{
+    if (number < 1 || number > CountProcesses())
+        return nullptr;
+    taskuser* context = FindContextOfProcess(int16_t(number));
+    return context != nullptr && !context->ended ? context : nullptr;
+}
+
+// The variables of the process in the pairs from argument 2 on: set (each
+// value goes there) or got (each variable there comes here).
+void TransferProcessVariables(CommandFrame* frame, bool get)
+{
+    taskuser* target = LocalProcessContext(GetArgLong(frame, 1));
+    if (target == nullptr)
+        return;
+    if ((frame->argumentCount - 1) % 2 != 0) {
+        RaiseCommandError(kErrArgElementType);
+        return;
+    }
+    taskuser* const caller = CurrentLanguageContext();
+    for (int16_t n = 2; n + 1 <= frame->argumentCount && LastLanguageError == 0; n += 2) {
+        ValueCell value;
+        if (get) {
+            // The other process's variable is read among its variables.
+            SetCurrentLanguageContext(target);
+            const bool read = CopyOfArgument(frame, n, &value);
+            SetCurrentLanguageContext(caller);
+            if (!read)
+                return;
+            AssignConvertedTo(ArgRecord(frame, n + 1), &value);
+        } else {
+            if (!CopyOfArgument(frame, n + 1, &value))
+                return;
+            SetCurrentLanguageContext(target);
+            AssignConvertedTo(ArgRecord(frame, n), &value);
+            SetCurrentLanguageContext(caller);
+        }
+    }
 }
 
 } // namespace
@@ -179,6 +277,16 @@ void CmdCountParameters(CommandFrame* frame)
     SetResultLong(frame, call != nullptr && call->parameterCount > 0 ? call->parameterCount : 0);
 }
 
+void CmdSetVariablesOfProcess(CommandFrame* frame)
+{
+    TransferProcessVariables(frame, /*get=*/false);
+}
+
+void CmdGetProcessVariables(CommandFrame* frame)
+{
+    TransferProcessVariables(frame, /*get=*/true);
+}
+
 void RegisterVariableCommands()
 {
     // The command numbers are constants within range: registration cannot fail.
@@ -186,4 +294,7 @@ void RegisterVariableCommands()
     (void)RegisterCommandHandler(kCommandClearVariable, CmdClearVariable);
     (void)RegisterCommandHandler(kCommandTypeOf, CmdTypeOf);
     (void)RegisterCommandHandler(kCommandCountParameters, CmdCountParameters);
+    (void)RegisterCommandHandler(kCommandSetVariablesOfProcess, CmdSetVariablesOfProcess);
+    (void)RegisterCommandHandler(kCommandGetProcessVariables, CmdGetProcessVariables);
+    RegisterVariableDeclarations();
 }

@@ -370,6 +370,15 @@ bool VKQVariables::AssignValue(const unsigned char* name, const ValueCell* cell,
     return StoreInRecord(record, &current, force, marker, counter);
 }
 
+bool VKQVariables::FixType(const unsigned char* name)
+{
+    Handle record = FindVariable(name);
+    if (record == nullptr)
+        return false;
+    SetVariableRecordFlags(record, uint16_t(VariableRecordFlags(record) | kVariableFixedTypeFlag));
+    return true;
+}
+
 void VKQVariables::RemoveVariable(const unsigned char* name)
 {
     ResetCache();

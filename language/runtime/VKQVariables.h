@@ -76,6 +76,10 @@ public:
         int16_t marker = kKeepMarker, const int32_t* counter = nullptr);
     // Removes the variable (and any duplicate of its name).
     void RemoveVariable(const unsigned char* name);
+    // Sets the variable's fixed-type flag: from then on AssignValue (and
+    // the statement interpreter) refuse a value that does not convert to
+    // its type. False when there is no such variable.
+    bool FixType(const unsigned char* name);
 
     int32_t CountVariables() const { return fCount; }
     // The record at a 1-based position, null outside.
