@@ -285,34 +285,9 @@ TEST_F(EntryFormsTest, TheFormShowsTheTypedTextAndTheCaret)
     const std::string shot = fFolder + "/entry.png";
     const std::string output = RunScripted(std::string(kNewCustomer) + TypeText("Ada") + kTab + TypeText("4")
         + "screenshot " + shot + "\n" + kEscape + kQuit);
-    PngImage actual;
-    ASSERT_TRUE(LoadPng(shot, &actual)) << output;
-    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/kqclient-entry-form.png";
-    const std::string kept = std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-entry-form-actual.png";
-    PngImage expected;
-    if (!LoadPng(golden, &expected)) {
-        std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
-        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
-        FAIL() << "no golden image at " << golden << "; the rendering is " << kept;
-    }
-    int64_t differing = 0;
-    const bool sameSize = actual.width == expected.width && actual.height == expected.height;
-    for (size_t i = 0; sameSize && i < expected.pixels.size(); ++i) {
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int32_t a = int32_t(actual.pixels[i] >> shift & 0xFF);
-            const int32_t b = int32_t(expected.pixels[i] >> shift & 0xFF);
-            if (a - b > kTolerance.channelDelta || b - a > kTolerance.channelDelta) {
-                ++differing;
-                break;
-            }
-        }
-    }
-    const double share = sameSize ? double(differing) / double(expected.pixels.size()) : 1.0;
-    if (!sameSize || share > kTolerance.differingShare) {
-        std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
-        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
-        ADD_FAILURE() << differing << " pixels differ (same size: " << sameSize << "); the rendering is " << kept;
-    }
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-entry-form.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-entry-form-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
 }
 
 } // namespace

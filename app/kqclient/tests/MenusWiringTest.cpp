@@ -23,28 +23,6 @@ class MenusWiringTest : public ServedSampleTest {};
 constexpr int32_t kPaletteLeft = 302;
 constexpr uint32_t kCell19Colour = 0xFF66FF;
 
-ImageComparison CompareImages(const PngImage& actual, const PngImage& expected, int32_t channelDelta)
-{
-    ImageComparison result;
-    result.sameSize = actual.width == expected.width && actual.height == expected.height;
-    result.total = int64_t(expected.width) * expected.height;
-    if (!result.sameSize) {
-        result.differing = result.total;
-        return result;
-    }
-    for (size_t i = 0; i < expected.pixels.size(); ++i) {
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int32_t a = int32_t(actual.pixels[i] >> shift & 0xFF);
-            const int32_t b = int32_t(expected.pixels[i] >> shift & 0xFF);
-            if (a - b > channelDelta || b - a > channelDelta) {
-                ++result.differing;
-                break;
-            }
-        }
-    }
-    return result;
-}
-
 TEST_F(MenusWiringTest, FileQuitChosenByKeysOrClicksEndsTheProgram)
 {
     struct Case {
@@ -100,24 +78,9 @@ TEST_F(MenusWiringTest, TheFrameShowsTheMenuBarWithItsFileMenuOpen)
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("kqclient: menu command"), std::string::npos) << "Escape chose nothing\n" << output;
-    PngImage actual;
-    ASSERT_TRUE(LoadPng(shot, &actual)) << output;
-    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/kqclient-file-menu.png";
-    PngImage expected;
-    if (!LoadPng(golden, &expected)) {
-        std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
-        const std::string kept = std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-file-menu-actual.png";
-        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
-        FAIL() << "no golden image at " << golden << "; the rendering is " << kept;
-    }
-    const ImageComparison comparison = CompareImages(actual, expected, kTolerance.channelDelta);
-    if (!comparison.Within(kTolerance)) {
-        std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
-        const std::string kept = std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-file-menu-actual.png";
-        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
-        ADD_FAILURE() << comparison.differing << " of " << comparison.total << " pixels differ; the rendering is "
-                      << kept;
-    }
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-file-menu.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-file-menu-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
 }
 
 // The sample's menu bar 1 is the application menu, File, then "Cities"
@@ -202,23 +165,9 @@ TEST_F(MenusWiringTest, TheFillColourPaletteOpensFromTheApplicationMenuAndAClick
     EXPECT_NE(output.find("kqclient: palette 103 value " + std::to_string(kCell19Colour) + "\n"), std::string::npos)
         << "cell 19's colour was chosen\n" << output;
     EXPECT_NE(output.find("the session closed for good"), std::string::npos) << output;
-    PngImage actual;
-    ASSERT_TRUE(LoadPng(shot, &actual)) << output;
-    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/kqclient-colour-palette.png";
-    PngImage expected;
-    const std::string kept = std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-colour-palette-actual.png";
-    if (!LoadPng(golden, &expected)) {
-        std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
-        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
-        FAIL() << "no golden image at " << golden << "; the rendering is " << kept;
-    }
-    const ImageComparison comparison = CompareImages(actual, expected, kTolerance.channelDelta);
-    if (!comparison.Within(kTolerance)) {
-        std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
-        std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
-        ADD_FAILURE() << comparison.differing << " of " << comparison.total << " pixels differ; the rendering is "
-                      << kept;
-    }
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-colour-palette.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-colour-palette-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
 }
 
 } // namespace

@@ -85,3 +85,43 @@ std::string WriteMismatch(NativeBitmap* actual, const PngImage& expected, int32_
     NativeBitmapDelete(difference);
     return actualPath;
 }
+
+ImageComparison CompareImages(const PngImage& actual, const PngImage& expected, int32_t channelDelta)
+{
+    ImageComparison result;
+    result.sameSize = actual.width == expected.width && actual.height == expected.height;
+    result.total = int64_t(expected.width) * expected.height;
+    if (!result.sameSize) {
+        result.differing = result.total;
+        return result;
+    }
+    for (size_t i = 0; i < expected.pixels.size(); ++i) {
+        if (Differs(actual.pixels[i], expected.pixels[i], channelDelta))
+            ++result.differing;
+    }
+    return result;
+}
+
+std::string CompareScreenshot(const std::string& shot, const std::string& golden, const std::string& keptPath,
+    const ImageTolerance& tolerance)
+{
+    PngImage actual;
+    if (!LoadPng(shot, &actual))
+        return "no screenshot at " + shot;
+    auto keep = [&] {
+        std::filesystem::create_directories(std::filesystem::path(keptPath).parent_path());
+        std::filesystem::copy_file(shot, keptPath, std::filesystem::copy_options::overwrite_existing);
+    };
+    PngImage expected;
+    if (!LoadPng(golden, &expected)) {
+        keep();
+        return "no golden image at " + golden + "; the rendering is " + keptPath;
+    }
+    const ImageComparison comparison = CompareImages(actual, expected, tolerance.channelDelta);
+    if (comparison.Within(tolerance))
+        return {};
+    keep();
+    return std::to_string(comparison.differing) + " of " + std::to_string(comparison.total)
+        + " pixels differ (same size: " + (comparison.sameSize ? "true" : "false") + "); the rendering is "
+        + keptPath;
+}

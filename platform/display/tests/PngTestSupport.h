@@ -36,3 +36,13 @@ ImageComparison CompareWithImage(NativeBitmap* actual, const PngImage& expected,
 // faded copy of the expected image) into the folder; answers the actual's path.
 std::string WriteMismatch(NativeBitmap* actual, const PngImage& expected, int32_t channelDelta,
     const std::string& folder, const std::string& name);
+
+// Compares two images; a size difference counts every pixel as differing.
+ImageComparison CompareImages(const PngImage& actual, const PngImage& expected, int32_t channelDelta);
+
+// Compares a screenshot file the program wrote with a golden image file: an
+// empty answer when they match within the tolerance, else what is wrong (no
+// screenshot, no golden image, or how many pixels differ). On a mismatch the
+// screenshot is kept at keptPath.
+std::string CompareScreenshot(const std::string& shot, const std::string& golden, const std::string& keptPath,
+    const ImageTolerance& tolerance);
