@@ -319,41 +319,19 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
 
 void VFormListContext::DrawArea(const Rect* rect)
 {
-    WindowPtr window = FindFrame();
-    if (window == nullptr)
+    if (FindFrame() == nullptr)
         return;
-    GrafPtr port = TbGetWindowPort(window);
-    NativeDeviceContext* dc = TbGetPortDC(port);
-    if (port == nullptr || dc == nullptr)
-        return;
+    // The rows follow the selection as it is now.
     (void)SyncWithSelection();
-    Rect area = port->portRect;
-    if (rect != nullptr)
-        area = IntersectRects(area, *rect);
-    area = IntersectRects(area, GetContentRect(true));
-    if (IsEmptyRect(area))
-        return;
-    GrafPtr saved = TbGetPort();
-    TbSetPort(port);
-    BeginOffscreenPortDrawing(area);
-    VPainter* buffer = CurrentFormWorldPainter();
-    VPainter direct(dc, /*prepare=*/true);
-    VPainter& painter = buffer != nullptr ? *buffer : direct;
-    {
-        VPainterOriginGuard origin(painter, buffer != nullptr ? -area.left : 0, buffer != nullptr ? -area.top : 0);
-        VPainterClipSaver clip(painter);
-        painter.ClipToRect(VShape(area.left, area.top, int32_t(area.right) - area.left,
-                               int32_t(area.bottom) - area.top),
-            /*intersect=*/true);
-        DrawBackground(painter, area);
-        const Rect rows = RowsRect();
-        const Rect content = GetContentRect(false);
-        DrawBand(painter, IntersectRects(area, Rect{content.top, content.left, rows.top, content.right}),
-            Band::kHeader);
-        DrawRows(painter, IntersectRects(area, rows));
-        DrawBand(painter, IntersectRects(area, Rect{rows.bottom, content.left, content.bottom, content.right}),
-            Band::kFooter);
-    }
-    EndOffscreenDrawing();
-    TbSetPort(saved);
+    VFormContext::DrawArea(rect);
+}
+
+void VFormListContext::DrawAreaContent(VPainter& painter, const Rect& area)
+{
+    const Rect rows = RowsRect();
+    const Rect content = GetContentRect(false);
+    DrawBand(painter, IntersectRects(area, Rect{content.top, content.left, rows.top, content.right}), Band::kHeader);
+    DrawRows(painter, IntersectRects(area, rows));
+    DrawBand(painter, IntersectRects(area, Rect{rows.bottom, content.left, content.bottom, content.right}),
+        Band::kFooter);
 }

@@ -60,6 +60,7 @@ public:
     Rect FormToLocal(const Rect& rect) const override;
     void GetContentExtent(int32_t* width, int32_t* height) override;
     void DrawArea(const Rect* rect) override;
+    void DrawAreaContent(VPainter& painter, const Rect& area) override;
 
 private:
     // Which part of the form an object belongs to.

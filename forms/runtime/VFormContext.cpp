@@ -830,13 +830,18 @@ void VFormContext::DrawArea(const Rect* rect)
                                int32_t(area.bottom) - area.top),
             /*intersect=*/true);
         DrawBackground(painter, area);
-        RgnHandle region = TbNewRegion();
-        TbRectRegion(region, area);
-        DrawObjectsInRegion(painter, region, 1, -1);
-        TbDisposeRegion(region);
+        DrawAreaContent(painter, area);
     }
     EndOffscreenDrawing();
     TbSetPort(saved);
+}
+
+void VFormContext::DrawAreaContent(VPainter& painter, const Rect& area)
+{
+    RgnHandle region = TbNewRegion();
+    TbRectRegion(region, area);
+    DrawObjectsInRegion(painter, region, 1, -1);
+    TbDisposeRegion(region);
 }
 
 bool VFormContext::RedrawTopWindow()

@@ -152,6 +152,9 @@ public:
     // once in the host window: the background, then the objects, through an
     // offscreen buffer of the area when one can be made.
     virtual void DrawArea(const Rect* rect);
+    // What DrawArea draws over the background inside its clip (area in
+    // window coordinates): the objects that meet it.
+    virtual void DrawAreaContent(VPainter& painter, const Rect& area);
     // Draws the shown objects of the current chain that meet the region,
     // in chain order.
     void DrawObjectsInRegion(VPainter& painter, RgnHandle region, int32_t mode, int32_t filter);
