@@ -131,6 +131,23 @@ public:
 };
 DialogProcessDisposal sDisposal;
 
+// No server configured: the connection dialog asks for one, when somebody
+// can answer it (otherwise the session runs without a server).
+class ConnectionDialogChoice final : public ServerChoiceDelegate {
+public:
+    bool CanAsk() override { return sHost.UserCanAnswer(); }
+    bool ChooseServer(std::string* address, bool again) override
+    {
+        WriteLine(again ? "connection dialog, again" : "connection dialog");
+        std::string name;
+        const bool chosen = RunConnectionDialog(address, &name);
+        ReportOutcome(chosen);
+        return chosen;
+    }
+    void ServerUnreachable(const std::string& text) override { ShowProgramAlertDialog("alert", text); }
+};
+ConnectionDialogChoice sServerChoice;
+
 // Whether the log-in ran as a dialog (its refusals then show an alert).
 bool sLogInDialogShown = false;
 
@@ -159,18 +176,7 @@ void RegisterDialogsWiring()
     };
     SetAlertHooks(alerts);
     // No server configured: the connection dialog asks for one.
-    ServerChoiceHooks choice;
-    // Nobody to ask: the session runs without a server.
-    choice.canAsk = [](void*) { return sHost.UserCanAnswer(); };
-    choice.chooseServer = [](std::string* address, bool again, void*) {
-        WriteLine(again ? "connection dialog, again" : "connection dialog");
-        std::string name;
-        const bool chosen = RunConnectionDialog(address, &name);
-        ReportOutcome(chosen);
-        return chosen;
-    };
-    choice.serverUnreachable = [](const std::string& text, void*) { ShowProgramAlertDialog("alert", text); };
-    SetServerChoiceHooks(choice);
+    SetServerChoiceDelegate(sServerChoice);
     // The structure layer asks whether the process is inside a dialog.
     DialogContextHooks context{};
     context.flags = [](void*) { return CurrentDialogContextFlags(); };
@@ -179,7 +185,7 @@ void RegisterDialogsWiring()
 
 void UnregisterDialogsWiring()
 {
-    SetServerChoiceHooks({});
+    ResetServerChoiceDelegate();
     SetDialogContextHooks({});
     SetAlertHooks({});
     ResetCommandDialogs();

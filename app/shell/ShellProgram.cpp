@@ -79,7 +79,10 @@ struct Session {
 
 // The options of the running program.
 ShellOptions sOptions;
-ServerChoiceHooks sServerChoice;
+NullServerChoiceDelegate sNullServerChoice;
+ServerChoiceDelegate* sServerChoice = &sNullServerChoice;
+const bool kServerChoiceSlotListed = (RegisterDelegateSlot("ServerChoiceDelegate",
+    [](const void*) { return sServerChoice != &sNullServerChoice; }, nullptr), true);
 
 // The main process's number once it runs (the quit event goes to it).
 int16_t sMainProcess = 0;
@@ -212,19 +215,16 @@ void CloseServerSide(Session& session);
 // nothing reported) when nobody was asked or the user gave up at once.
 int16_t ChooseAndOpenServer(Session& session, bool* asked)
 {
-    *asked = sServerChoice.canAsk != nullptr && sServerChoice.chooseServer != nullptr
-        && sServerChoice.canAsk(sServerChoice.context);
+    *asked = sServerChoice->CanAsk();
     std::string address;
     bool again = false;
     int16_t err = kErrDatabaseNotAvailable;
-    while (*asked && sServerChoice.chooseServer(&address, again, sServerChoice.context)) {
+    while (*asked && sServerChoice->ChooseServer(&address, again)) {
         again = true;
         const size_t colon = address.rfind(':');
         uint16_t port = 0;
         if (colon == std::string::npos || colon == 0 || !ParsePort(address.substr(colon + 1), &port)) {
-            if (sServerChoice.serverUnreachable != nullptr)
-                sServerChoice.serverUnreachable("\"" + address + "\" is not a server address (HOST:PORT)",
-                    sServerChoice.context);
+            sServerChoice->ServerUnreachable("\"" + address + "\" is not a server address (HOST:PORT)");
             continue;
         }
         sOptions.serverHost = address.substr(0, colon);
@@ -236,9 +236,7 @@ int16_t ChooseAndOpenServer(Session& session, bool* asked)
         // Not reached: the user may choose again.
         CloseServerSide(session);
         sExitCode = savedExit;
-        if (sServerChoice.serverUnreachable != nullptr)
-            sServerChoice.serverUnreachable(ConnectionErrorText(err, address) + " (error " + std::to_string(err) + ")",
-                sServerChoice.context);
+        sServerChoice->ServerUnreachable(ConnectionErrorText(err, address) + " (error " + std::to_string(err) + ")");
     }
     if (*asked) {
         sOptions.serverHost.clear();
@@ -567,9 +565,14 @@ bool IsSessionQuitEvent(const TbEventRecord& event)
         && ((uint32_t(uint16_t(event.where.v)) << 16) | uint16_t(event.where.h)) == kTbQuitEventId;
 }
 
-void SetServerChoiceHooks(const ServerChoiceHooks& hooks)
+void SetServerChoiceDelegate(ServerChoiceDelegate& delegate)
 {
-    sServerChoice = hooks;
+    sServerChoice = &delegate;
+}
+
+void ResetServerChoiceDelegate()
+{
+    sServerChoice = &sNullServerChoice;
 }
 
 const ShellOptions& CurrentShellOptions()

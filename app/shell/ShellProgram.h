@@ -71,18 +71,29 @@ void SetSessionDatabaseHooks(const SessionDatabaseHooks& hooks);
 constexpr int16_t kErrDatabaseNotAvailable = -10050;
 
 // The choice of a server when none is configured: the program's connection
-// dialog. chooseServer asks for "HOST:PORT" (again: the last choice could
+// dialog. ChooseServer asks for "HOST:PORT" (again: the last choice could
 // not be reached or read; *address holds it) and answers false when the
-// user gave up; serverUnreachable shows why a choice failed, before the
-// next question. canAsk tells whether anybody answers the dialog; unset or
-// answering false, nobody is asked: the session runs without a server.
-struct ServerChoiceHooks {
-    bool (*canAsk)(void* context) = nullptr;
-    bool (*chooseServer)(std::string* address, bool again, void* context) = nullptr;
-    void (*serverUnreachable)(const std::string& text, void* context) = nullptr;
-    void* context = nullptr;
+// user gave up; ServerUnreachable shows why a choice failed, before the
+// next question. CanAsk tells whether anybody answers the dialog; when it
+// answers false (as the null delegate does), nobody is asked: the session
+// runs without a server.
+class ServerChoiceDelegate {
+public:
+    virtual ~ServerChoiceDelegate() = default;
+    virtual bool CanAsk() = 0;
+    virtual bool ChooseServer(std::string* address, bool again) = 0;
+    virtual void ServerUnreachable(const std::string& text) = 0;
 };
-void SetServerChoiceHooks(const ServerChoiceHooks& hooks);
+class NullServerChoiceDelegate final : public ServerChoiceDelegate {
+public:
+    bool CanAsk() override { return false; }
+    bool ChooseServer(std::string*, bool) override { return false; }
+    void ServerUnreachable(const std::string&) override {}
+};
+// The delegate must outlive its use; ResetServerChoiceDelegate returns to
+// the null one.
+void SetServerChoiceDelegate(ServerChoiceDelegate& delegate);
+void ResetServerChoiceDelegate();
 
 // The layers' start on an installed frame, in order: the framework, the
 // frame layer's and the request channel's hooks, KQ.INI's and KQDEBUG.INI's
