@@ -77,3 +77,8 @@ constexpr int16_t req_autolien = 128;
 constexpr int16_t req_QueryWithArray = 184;
 // Callers flag a set used as the selection by adding this to the table.
 constexpr int16_t kSetAsSelectionFlag = 1024;
+
+// The names of the served data file and of its log file: no payload; the
+// reply is the name's bytes (none: no log file).
+constexpr int16_t req_dataname = 185;
+constexpr int16_t req_logname = 199;

@@ -143,6 +143,11 @@ public:
 
     // The versions answered to the identity request.
     void SetVersions(uint32_t serverVersion, uint32_t oldestClientVersion);
+    // The name the data-file request (185) answers: the records' file, or
+    // the PostgreSQL database without its credentials. The log-file request
+    // (199) answers none: this server keeps no log file of the records.
+    void SetDataFileName(const std::string& name) { fDataFileName = name; }
+    const std::string& DataFileName() const { return fDataFileName; }
     uint32_t ServerVersion() const { return fServerVersion; }
     uint32_t OldestClientVersion() const { return fOldestClientVersion; }
 
@@ -220,6 +225,7 @@ private:
     int32_t fTotalRequests = 0;
     std::map<int16_t, RequestHandler> fHandlers;
     uint32_t fServerVersion = kServerVersionNumber;
+    std::string fDataFileName;
     uint32_t fOldestClientVersion = kServerOldestClientVersion;
     ServerFilesOptions fFilesOptions;
     std::unique_ptr<ServedRecords> fRecords;

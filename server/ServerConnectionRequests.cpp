@@ -1,5 +1,6 @@
 // The server side of the connection's own requests: the identity and
-// version exchange of a new link (196) and the keep-alive (41).
+// version exchange of a new link (196), the keep-alive (41), and the names
+// of the data and log files (185, 199).
 #include "server/RequestDispatcher.h"
 
 #include "server/RequestHandlerSupport.h"
@@ -8,6 +9,7 @@
 
 #include "protocol/PasswordRequests.h"
 #include "protocol/RequestFrames.h"
+#include "protocol/SharedRequestCodes.h"
 
 #include <cstring>
 
@@ -66,4 +68,14 @@ void RequestDispatcher::RegisterConnectionRequests()
     SetHandler(req_sendid2, &Identity);
     // Keeps the link alive: nothing to answer.
     SetHandler(req_hello, [](RequestDispatcher&, const RequestCall&, DispatchResult*) {});
+    SetHandler(req_dataname, [](RequestDispatcher& dispatcher, const RequestCall&, DispatchResult* result) {
+        WireWriter writer = dispatcher.NewReply();
+        writer.PutBytes(dispatcher.DataFileName().data(), int32_t(dispatcher.DataFileName().size()));
+        SetReply(result, writer);
+    });
+    // No log file: an empty reply.
+    SetHandler(req_logname, [](RequestDispatcher& dispatcher, const RequestCall&, DispatchResult* result) {
+        WireWriter writer = dispatcher.NewReply();
+        SetReply(result, writer);
+    });
 }

@@ -73,6 +73,8 @@ struct OpenDatabase {
     std::vector<int16_t> menuBars;
     std::vector<uint8_t> tableRecords;
     std::string name;
+    // The structure runs as compiled code.
+    bool compiled = false;
 };
 OpenDatabase sOpen;
 
@@ -299,6 +301,7 @@ int16_t OpenSteps(ServerRecord& record)
         return Fail(err, false);
     }
     const bool compiled = sHooks.useCompiledCode != nullptr && sHooks.useCompiledCode(sHooks.context);
+    sOpen.compiled = compiled;
 
     // The users, the database settings.
     err = LoadUserTables(3);
@@ -769,6 +772,11 @@ const std::vector<int16_t>& OpenDatabaseMenuBars()
 const std::string& OpenDatabaseName()
 {
     return sOpen.name;
+}
+
+bool OpenDatabaseRunsCompiled()
+{
+    return sOpen.open && sOpen.compiled;
 }
 
 void CloseStructureFiles()

@@ -217,6 +217,8 @@ ModuleMgr* OpenDatabaseModules();
 const std::vector<int16_t>& OpenDatabaseMenuBars();
 // The structure's name as the server gave it (its base name).
 const std::string& OpenDatabaseName();
+// Whether the open structure runs as compiled code.
+bool OpenDatabaseRunsCompiled();
 
 // --- closing ---
 

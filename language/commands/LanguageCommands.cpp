@@ -27,6 +27,7 @@
 #include "language/commands/SortCommands.h"
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/StringFunctions.h"
+#include "language/commands/SystemCommands.h"
 #include "language/commands/TableInformationCommands.h"
 #include "language/commands/VariableCommands.h"
 
@@ -137,6 +138,7 @@ void StartLanguageCommands()
     RegisterOutsideProgramCommands();
     RegisterChannelCommands();
     RegisterBlobCommands();
+    RegisterSystemCommands();
 }
 
 void StopLanguageCommands()

@@ -66,6 +66,15 @@ void TbGetFontNumber(const unsigned char* name, int16_t* number)
     }
 }
 
+std::vector<int16_t> TbFontFamilyNumbers()
+{
+    std::vector<int16_t> numbers;
+    numbers.reserve(Families().size());
+    for (const auto& entry : Families())
+        numbers.push_back(entry.first);
+    return numbers;
+}
+
 void TbSetFontFamily(int16_t number, const unsigned char* name)
 {
     if (name == nullptr || name[0] == 0) {

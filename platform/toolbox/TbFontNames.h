@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The number of the system font, answered for a name the table lacks.
 constexpr int16_t kTbSystemFontNumber = 0;
@@ -15,6 +16,9 @@ constexpr int16_t kTbSystemFontNumber = 0;
 void TbGetFontName(int16_t number, unsigned char* name);
 // The number of a family name; kTbSystemFontNumber when unknown.
 void TbGetFontNumber(const unsigned char* name, int16_t* number);
+
+// The numbers of the families in the table, in increasing order.
+std::vector<int16_t> TbFontFamilyNumbers();
 
 // Adds or renames a family (the drawing layer; tests). A null or empty
 // name removes the number.

@@ -58,3 +58,28 @@ void TbSetCaretTime(uint32_t ticks)
 {
     sCaretTicks = ticks != 0 ? ticks : kTbDefaultCaretTicks;
 }
+
+int16_t TbGestalt(uint32_t selector, int32_t* response)
+{
+    constexpr struct {
+        uint32_t selector;
+        int32_t response;
+    } kAnswers[] = {
+        {0x73797376u, 0x1040},   // 'sysv'
+        {0x646C6C76u, 1},        // 'dllv'
+        {0x71647277u, 1},        // 'qdrw'
+        {0x766D2020u, 1},        // 'vm  '
+    };
+    int32_t answer = 0;
+    int16_t err = kTbGestaltUndefinedSelector;
+    for (const auto& entry : kAnswers) {
+        if (entry.selector == selector) {
+            answer = entry.response;
+            err = 0;
+            break;
+        }
+    }
+    if (response != nullptr)
+        *response = answer;
+    return err;
+}

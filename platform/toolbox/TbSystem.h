@@ -36,3 +36,11 @@ uint32_t TbGetCaretTime();
 // restores the default.
 void TbSetDoubleClickTime(uint32_t ticks);
 void TbSetCaretTime(uint32_t ticks);
+
+// The capability query: 0 and the response for a selector the layer knows,
+// else kTbGestaltUndefinedSelector and 0. Known here: 'sysv' (0x1040, a
+// system past both versions the program tells apart), 'dllv' (1: the
+// system libraries are there), 'qdrw' (1: the drawing layer) and 'vm  '
+// (1: bit 0, virtual memory).
+constexpr int16_t kTbGestaltUndefinedSelector = -5551;
+int16_t TbGestalt(uint32_t selector, int32_t* response);

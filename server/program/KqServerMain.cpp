@@ -412,6 +412,9 @@ int main(int argc, char** argv)
         }
         dispatcher.SetRecordStore(database.structure.get(), database.store.get());
         dispatcher.SetVersions(serverVersion, oldestClient);
+        // The data file's name for the clients: the records' file, or the
+        // database's URL without its options.
+        dispatcher.SetDataFileName(storeUrl.empty() ? base + "Records.sqlite" : storeUrl.substr(0, storeUrl.find('?')));
         dispatcher.SetFilesOptions(files);
         for (int16_t code : failingRequests) {
             dispatcher.SetHandler(code, [](RequestDispatcher&, const RequestCall&,

@@ -33,10 +33,36 @@ TEST_F(FunctionsTest, TheSampleComputesWithNumbersTextsAndDates)
         "variable vWeekday = 3",
         "variable vThisCentury = True",
         "variable vClock = 13:05:09",
+        // The system and text-conversion commands.
+        "variable vRoot = 1.5",
+        "variable vCommand = Square root/",
+        "variable vWindows = 7",
+        "variable vMacBack = True",
+        "variable vIsoCode = 233",
+        "variable vIsoBack = 142",
+        "variable vKind = 4",
+        "variable vVersion = F0010808",
+        "variable vAttribute = 0",
+        "variable vSystem = 4160",
+        "variable vShortSelector = -1",
+        "variable vStructureName = Sample",
+        "variable vNoSegment = ",
+        "variable vSegments = 1",
+        "variable vLogFile = ",
+        "variable vLogOK = 0",
+        "variable vCompiled = False",
+        "variable vTicking = True",
+        "variable vProgram = True",
     };
     for (const char* line : lines)
         EXPECT_NE(output.find(std::string("kqclient: ") + line + "\n"), std::string::npos) << line << "\n" << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    // The data file's name comes from the server: the records' file it
+    // keeps in the sample's folder.
+    const size_t data = output.find("kqclient: variable vDataFile = ");
+    ASSERT_NE(data, std::string::npos) << output;
+    const std::string name = output.substr(data, output.find('\n', data) - data);
+    EXPECT_NE(name.find("/Records.sqlite"), std::string::npos) << name;
 }
 
 // "TablesCheck" lists the sample's tables and a subtable's fields, gives
