@@ -19,6 +19,7 @@
 #include "language/commands/SpellingCommands.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/ProcessWindowStack.h"
 
 #include "db/RecordSave.h"
 
@@ -30,6 +31,7 @@
 #include "framework/graphics/PaintingLayer.h"
 
 #include "platform/native/NativeImageCodec.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -150,10 +152,24 @@ void RegisterFormsWiring()
     save.languageError = [](void*) { return LastLanguageError; };
     save.clearLanguageError = [](void*) { LastLanguageError = 0; };
     SetRecordSaveHooks(save);
+    // The language's view of the windows: the window list, and the window of
+    // the input form the process runs (the commands that post clicks to the
+    // form reach it there).
+    ProcessWindowHooks windows;
+    windows.frontWindow = [](void*) -> void* { return TbFrontWindow(); };
+    windows.nextWindow = [](void* window, void*) -> void* {
+        return TbGetNextWindow(static_cast<WindowPtr>(window));
+    };
+    windows.currentFormWindow = [](void*) -> void* {
+        saisierec* input = CurrentInputContext();
+        return input != nullptr ? input->HostWindow() : nullptr;
+    };
+    SetProcessWindowHooks(windows);
 }
 
 void UnregisterFormsWiring()
 {
+    SetProcessWindowHooks({});
     CloseShownForm();
     UnregisterGridWiring();
     SetRecordSaveHooks({});

@@ -127,6 +127,19 @@ int16_t GetActiveProcess()
     return sActiveProcess;
 }
 
+uint8_t ContextualClickFlags[2] = {0, 0};
+
+void SetContextualClickFlags(bool on)
+{
+    ContextualClickFlags[0] = on ? 1 : 0;
+    ContextualClickFlags[1] = on ? 1 : 0;
+}
+
+int16_t MouseButtonState()
+{
+    return int16_t((TbIsButtonDown(kTbLeftButton) ? 1 : 0) + (TbIsButtonDown(kTbRightButton) ? 2 : 0));
+}
+
 int16_t GetDefaultProcess(bool recompute)
 {
     if (recompute || sDefaultProcess == 0)

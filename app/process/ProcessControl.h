@@ -52,6 +52,14 @@ VKQEvent* GetCurrentProcessEvent();
 void* GetProcessDialogRecord(int16_t n);
 bool IsProcessInCallIn(int16_t n);
 int16_t GetActiveProcess();
+// 0 no button, 1 the primary, 2 the secondary, 3 both (the display layer
+// delivers them as the user's settings map them).
+int16_t MouseButtonState();
+// The click flags: set together while a click made with the secondary
+// button is handled, cleared by the input form after it; index 0 is the
+// contextual-click flag, 1 the right-click flag.
+extern uint8_t ContextualClickFlags[2];
+void SetContextualClickFlags(bool on);
 int16_t GetDefaultProcess(bool recompute);
 
 // --- control ---

@@ -1,5 +1,7 @@
 #include "app/shell/WindowServices.h"
 
+#include "app/process/ProcessControl.h"
+
 #include "app/process/PendingUpdates.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
@@ -307,8 +309,7 @@ void SendClickToControl(ShellWindow window, int16_t vertical, int16_t horizontal
 
 int16_t GetMouseButtons()
 {
-    // The display layer delivers the buttons as the user's settings map them.
-    return int16_t((TbIsButtonDown(kTbLeftButton) ? 1 : 0) + (TbIsButtonDown(kTbRightButton) ? 2 : 0));
+    return MouseButtonState();
 }
 
 int16_t GetCapsLockKeyState()

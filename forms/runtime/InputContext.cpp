@@ -12,6 +12,8 @@
 
 #include "db/TableState.h"
 
+#include "app/process/ProcessControl.h"
+
 #include "structure/FormObjects.h"
 #include "structure/OpenStructure.h"
 
@@ -31,6 +33,7 @@
 
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindowTracking.h"
 #include "platform/toolbox/TbWindows.h"
@@ -306,9 +309,12 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         TbSetPort(TbGetWindowPort(window));
         Point local = event.where;
         TbGlobalToLocal(&local);
-        if (fListBoxes.HandleMouseDown(local, event))
-            return true;
-        return HandleClick(local, event.modifiers);
+        // A click made with the secondary button is contextual while it
+        // is handled.
+        SetContextualClickFlags(TbIsButtonHeld(kTbRightButton));
+        const bool handled = fListBoxes.HandleMouseDown(local, event) || HandleClick(local, event.modifiers);
+        SetContextualClickFlags(false);
+        return handled;
     }
     case kTbUpdateEvent:
         if (TbWindowFromNumber(event.message) != HostWindow())

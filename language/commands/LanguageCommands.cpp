@@ -28,6 +28,7 @@
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/StringFunctions.h"
 #include "language/commands/SystemCommands.h"
+#include "language/commands/EventCommands.h"
 #include "language/commands/TableInformationCommands.h"
 #include "language/commands/VariableCommands.h"
 
@@ -139,6 +140,7 @@ void StartLanguageCommands()
     RegisterChannelCommands();
     RegisterBlobCommands();
     RegisterSystemCommands();
+    RegisterEventCommands();
 }
 
 void StopLanguageCommands()

@@ -180,12 +180,17 @@ bool IsFirstProcessWindow(void* window)
     return false;
 }
 
+void* CurrentFormWindow()
+{
+    return sHooks.currentFormWindow != nullptr ? sHooks.currentFormWindow(sHooks.context) : nullptr;
+}
+
 bool IsOtherWindowInFront()
 {
     if (sHooks.internalDialogMode != nullptr && sHooks.internalDialogMode(sHooks.context))
         return false;
     const ProcessWindowStack* stack = CurrentProcessWindowStack();
-    void* form = sHooks.currentFormWindow != nullptr ? sHooks.currentFormWindow(sHooks.context) : nullptr;
+    void* form = CurrentFormWindow();
     for (void* w = FrontWindow(); w != nullptr; w = NextWindow(w)) {
         if (w == form)
             return false;

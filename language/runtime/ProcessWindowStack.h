@@ -64,6 +64,8 @@ void RestoreProcessWindowStack(int16_t level);
 int16_t IndexOfProcessWindow(void* window);
 bool IsFirstProcessWindow(void* window);
 bool IsOtherWindowInFront();
+// The window of the current form context; null when none (or unset).
+void* CurrentFormWindow();
 
 // --- the statement in the alert ---
 // The failing statement: its text and the range to select.

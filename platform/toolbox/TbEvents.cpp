@@ -65,8 +65,10 @@ void TbGetKeys(TbKeyMap* keys)
         modifiers |= kTbKeyMapCapsLockBit;
     if (sState.keyDown[kTbVirtualKeyAlt])
         modifiers |= kTbKeyMapOptionBit;
-    if (sState.keyDown[kTbVirtualKeyControl])
+    if (sState.keyDown[kTbVirtualKeyControl]) {
         modifiers |= kTbKeyMapControlBit;
+        keys->bytes[kTbKeyMapCommandByte] = kTbKeyMapCommandBit;
+    }
     keys->bytes[kTbKeyMapModifierByte] = modifiers;
 }
 

@@ -32,6 +32,10 @@ constexpr uint8_t kTbKeyMapShiftBit = 0x01;
 constexpr uint8_t kTbKeyMapCapsLockBit = 0x02;
 constexpr uint8_t kTbKeyMapOptionBit = 0x04;
 constexpr uint8_t kTbKeyMapControlBit = 0x08;
+// Byte 6, bit 7: the command key, which is the Ctrl key here (as
+// kTbCommandKeyModifier is in the event modifiers).
+constexpr int32_t kTbKeyMapCommandByte = 6;
+constexpr uint8_t kTbKeyMapCommandBit = 0x80;
 
 // An event as the toolbox hands it out.
 struct TbEventRecord {
