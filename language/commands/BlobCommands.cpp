@@ -2,6 +2,7 @@
 
 #include "language/commands/BlobCodecs.h"
 #include "language/commands/CommandFrame.h"
+#include "language/commands/DocumentCommands.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
 #include "language/commands/NumericFunctions.h"
@@ -513,14 +514,6 @@ int16_t FileError(int error)
     default:
         return kErrFileIO;
     }
-}
-
-void ReportDocumentError(int16_t message, int16_t code, const std::string& path)
-{
-    unsigned char text[256];
-    text[0] = uint8_t(std::min<size_t>(path.size(), 255));
-    std::memcpy(text + 1, path.data(), text[0]);
-    ReportErrorWithText(message, code, text);
 }
 
 void CmdDocumentToBlob(CommandFrame* frame)

@@ -17,6 +17,7 @@
 
 #include "framework/util/ValueCell.h"
 #include "platform/native/NativeSerialDriver.h"
+#include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
@@ -64,6 +65,22 @@ void DropEndedChannels()
         it = live ? std::next(it) : sChannels.erase(it);
     }
 }
+
+// The document a command names in its first argument: the channel for that
+// command alone (0: the process's own channel).
+int16_t sCommandDocument = 0;
+
+// Makes the named document the channel while the command runs.
+class CommandDocumentScope {
+public:
+    explicit CommandDocumentScope(int16_t document) : fSaved(sCommandDocument) { sCommandDocument = document; }
+    ~CommandDocumentScope() { sCommandDocument = fSaved; }
+    CommandDocumentScope(const CommandDocumentScope&) = delete;
+    CommandDocumentScope& operator=(const CommandDocumentScope&) = delete;
+
+private:
+    int16_t fSaved;
+};
 
 // Reports what the driver recorded; true when it recorded an error.
 bool ReportSerialError()
@@ -131,9 +148,39 @@ public:
     bool Read(void* buffer, int32_t count) override { return ReceiveSerial(buffer, count); }
 };
 
+// Writes the bytes at the channel document's position; false after a
+// reported file error.
+bool SendToDocument(const std::string& bytes)
+{
+    int32_t count = int32_t(bytes.size());
+    const OSErr err = TbFSWrite(sCommandDocument, &count, bytes.data());
+    if (err != 0) {
+        Report(kMessageChannelDocumentWrite, err);
+        return false;
+    }
+    return true;
+}
+
+// Reads up to count bytes at the channel document's position; *read holds
+// what came. The end of the document is no error. False when nothing came
+// or a file error was reported (unless quiet).
+bool ReceiveFromDocument(void* buffer, int32_t count, int32_t* read, bool quiet)
+{
+    *read = count;
+    const OSErr err = TbFSRead(sCommandDocument, read, buffer);
+    if (err != 0 && err != kTbEofErr) {
+        if (!quiet)
+            Report(kMessageChannelDocumentRead, err);
+        return false;
+    }
+    return *read > 0;
+}
+
 // Sends the bytes over the process's channel; false after a reported error.
 bool SendToChannel(const std::string& bytes)
 {
+    if (sCommandDocument != 0)
+        return SendToDocument(bytes);
     if (!Channel().serial) {
         Report(kMessageChannel, kErrNoChannel);
         return false;
@@ -275,6 +322,58 @@ int32_t SettingsArg(const CommandFrame* frame)
     return text[0] == 0 ? -1 : int32_t(number);
 }
 
+int16_t DocumentOf(const CommandFrame* frame)
+{
+    return int16_t(CellLong(ArgValue(frame, 1), kCellValueOffset));
+}
+
+// Receive packet on a document: a count of bytes, or up to a stop text
+// (removed) or the end of the document; what came is stored either way. OK
+// is 1 only when the count came whole or the stop text was met.
+void ReceivePacketFromDocument(CommandFrame* frame, int16_t variable, int16_t limit)
+{
+    const ValueCell* until = ArgValue(frame, limit);
+    std::string received;
+    bool complete = false;
+    if (until != nullptr && (CellType(until) == kCellReal || CellType(until) == kCellLongint)) {
+        const int32_t count = std::clamp<int32_t>(GetArgLong(frame, limit), 0, kMaxPacketCharacters);
+        received.resize(size_t(count));
+        int32_t read = 0;
+        if (count > 0)
+            (void)ReceiveFromDocument(received.data(), count, &read, /*quiet=*/false);
+        received.resize(size_t(read));
+        complete = read == count;
+    } else {
+        unsigned char stop[256] = {};
+        GetArgPString(frame, limit, stop);
+        const std::string stopText(reinterpret_cast<const char*>(stop + 1), stop[0]);
+        while (!stopText.empty()) {
+            char c = 0;
+            int32_t read = 0;
+            if (!ReceiveFromDocument(&c, 1, &read, /*quiet=*/true))
+                break;
+            received.push_back(c);
+            if (received.size() >= stopText.size()
+                && received.compare(received.size() - stopText.size(), stopText.size(), stopText) == 0) {
+                received.resize(received.size() - stopText.size());
+                complete = true;
+                break;
+            }
+            if (int32_t(received.size()) >= kMaxPacketCharacters) {
+                Report(kMessageChannel, kErrPacketTooLong);
+                break;
+            }
+        }
+    }
+    const int16_t error = LastLanguageError;
+    LastLanguageError = 0;
+    SetVarArgBytes(frame, variable, received.data(), int32_t(received.size()));
+    if (LastLanguageError == 0)
+        LastLanguageError = error;
+    if (complete && LastLanguageError == 0)
+        SetOKStatus(1);
+}
+
 } // namespace
 
 void CmdSetChannel(CommandFrame* frame)
@@ -319,8 +418,7 @@ void CmdSendPacket(CommandFrame* frame)
 {
     SetOKStatus(0);
     const bool withReference = frame->argumentCount >= 2;
-    if (withReference && NamesDocument(frame))
-        return;
+    CommandDocumentScope document(withReference && NamesDocument(frame) ? DocumentOf(frame) : int16_t(0));
     ValueCell text;
     if (!ArgumentValue(frame, withReference ? 2 : 1, &text))
         return;
@@ -348,10 +446,13 @@ void CmdReceivePacket(CommandFrame* frame)
 {
     SetOKStatus(0);
     const bool withReference = frame->argumentCount >= 3;
-    if (withReference && NamesDocument(frame))
-        return;
+    CommandDocumentScope document(withReference && NamesDocument(frame) ? DocumentOf(frame) : int16_t(0));
     const int16_t variable = withReference ? 2 : 1;
     const int16_t limit = int16_t(variable + 1);
+    if (sCommandDocument != 0) {
+        ReceivePacketFromDocument(frame, variable, limit);
+        return;
+    }
     if (!Channel().serial) {
         Report(kMessageChannel, kErrNoChannel);
         return;

@@ -22,6 +22,9 @@ constexpr int16_t kCommandSetChannelTimeout = 268;
 
 // Runtime messages and codes of the channel.
 constexpr int16_t kMessageChannel = 52;
+// The messages of a failed read from and write to the channel's document.
+constexpr int16_t kMessageChannelDocumentRead = 41;
+constexpr int16_t kMessageChannelDocumentWrite = 42;
 constexpr int16_t kErrChannelTimeout = -9990;
 constexpr int16_t kErrNoChannel = -28;
 constexpr int16_t kErrPacketTooLong = -108;

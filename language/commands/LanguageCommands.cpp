@@ -29,6 +29,8 @@
 #include "language/commands/StringFunctions.h"
 #include "language/commands/SystemCommands.h"
 #include "language/commands/EventCommands.h"
+#include "language/commands/DocumentCommands.h"
+#include "language/commands/FolderCommands.h"
 #include "language/commands/TableInformationCommands.h"
 #include "language/commands/VariableCommands.h"
 
@@ -141,6 +143,8 @@ void StartLanguageCommands()
     RegisterBlobCommands();
     RegisterSystemCommands();
     RegisterEventCommands();
+    RegisterDocumentCommands();
+    RegisterFolderCommands();
 }
 
 void StopLanguageCommands()

@@ -1,6 +1,7 @@
 // BLOBs in the built kqclient against the built kqserver serving the sample:
 // the start-up's "BlobsCheck" compresses a text by both methods and expands
-// it again, and writes numbers into a BLOB in both byte orders.
+// it again, and writes numbers into a BLOB in both byte orders; then it
+// writes a document in a folder of its own, reads it back, lists, deletes.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,11 @@ TEST_F(BlobCommandsSampleTest, ATextComesBackFromEitherCompressionAndNumbersFrom
         "variable vBlobLongint = 1000",
         "variable vBlobInteger = -2",
         "variable vBlobBytes = 6",
+        // Documents and folders.
+        "variable vDocLine = one",
+        "variable vDocRest = two",
+        "variable vDocNames = notes.txt",
+        "variable vDocGone = -43",
     };
     ExpectOutputOnEveryRun(expected);
 }

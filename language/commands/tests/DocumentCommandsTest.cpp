@@ -1,0 +1,135 @@
+// Documents from method text: created, written through the channel
+// commands, appended to, read back by count and up to a stop text, closed
+// and deleted, with the errors a missing document gives.
+#include "language/commands/tests/MethodTextFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class DocumentCommandsTest : public MethodTextFixture {
+protected:
+    void SetUp() override
+    {
+        MethodTextFixture::SetUp();
+        char pattern[] = "/tmp/kq-documents-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        fFolder = pattern;
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(fFolder);
+        MethodTextFixture::TearDown();
+    }
+    std::string Quoted(const std::string& name) const { return "\"" + fFolder + "/" + name + "\""; }
+    std::string Contents(const std::string& name) const
+    {
+        std::ifstream file(fFolder + "/" + name, std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    }
+
+    std::string fFolder;
+};
+
+TEST_F(DocumentCommandsTest, WrittenAppendedReadBackAndDeleted)
+{
+    const std::string path = Quoted("notes.txt");
+    ASSERT_EQ(Run({
+        "$doc:=Create document(" + path + ")",
+        "vCreated:=OK",
+        "Send packet($doc;\"one\"+Character(13))",
+        "Close document($doc)",
+        "$doc:=Append document(" + path + ")",
+        "Send packet($doc;\"two\"+Character(13)+\"three\")",
+        "Close document($doc)",
+        "$doc:=Open document(" + path + ")",
+        "Receive packet($doc;vFirst;Character(13))",
+        "vFirstOK:=OK",
+        "Receive packet($doc;vCount;4)",
+        "Receive packet($doc;vRest;Character(13))",
+        "vRestOK:=OK",
+        "Close document($doc)",
+    }), 0);
+    EXPECT_EQ(Text("vCreated"), "1");
+    EXPECT_EQ(Contents("notes.txt"), "one\rtwo\rthree");
+    EXPECT_EQ(Text("vFirst"), "one");
+    EXPECT_EQ(Text("vFirstOK"), "1");
+    EXPECT_EQ(Text("vCount"), "two\r");
+    // The document ends before the stop text: what came is kept, OK stays 0.
+    EXPECT_EQ(Text("vRest"), "three");
+    EXPECT_EQ(Text("vRestOK"), "0");
+    EXPECT_EQ(Text("DOCUMENT"), fFolder + "/notes.txt");
+
+    // Created again, it starts empty.
+    ASSERT_EQ(Run({"$doc:=Create document(" + path + ")", "Close document($doc)"}), 0);
+    EXPECT_EQ(Contents("notes.txt"), "");
+    ASSERT_EQ(Run({"Delete document(" + path + ")", "vDeleted:=OK"}), 0);
+    EXPECT_EQ(Text("vDeleted"), "1");
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/notes.txt"));
+}
+
+TEST_F(DocumentCommandsTest, ModesAndMissingDocuments)
+{
+    { std::ofstream(fFolder + "/kept.txt") << "kept"; }
+    // Choose only: OK, but nothing is opened.
+    ASSERT_EQ(Run({"v:=Open document(" + Quoted("kept.txt") + ";\"\";3)", "vOK:=OK"}), 0);
+    EXPECT_EQ(Text("v"), "00:00:00");
+    EXPECT_EQ(Text("vOK"), "1");
+    // Read only: writing is refused with the document's write error.
+    EXPECT_NE(Run({"$doc:=Open document(" + Quoted("kept.txt") + ";2)", "Send packet($doc;\"x\")"}), 0);
+    EXPECT_EQ(Contents("kept.txt"), "kept");
+    // A missing document: open and delete report -43.
+    EXPECT_EQ(Run({"$doc:=Open document(" + Quoted("none.txt") + ")"}), -43);
+    EXPECT_EQ(Run({"Delete document(" + Quoted("none.txt") + ")"}), -43);
+}
+
+TEST_F(DocumentCommandsTest, FoldersAreMadeListedTestedAndDeleted)
+{
+    const std::string folder = Quoted("sub");
+    ASSERT_EQ(Run({
+        "Create folder(" + folder + ")",
+        "vMade:=OK",
+        "$doc:=Create document(" + Quoted("sub/b.txt") + ")",
+        "Close document($doc)",
+        "$doc:=Create document(" + Quoted("a.txt") + ")",
+        "Close document($doc)",
+        "Folder list(\"" + fFolder + "\";aFolders)",
+        "Document list(\"" + fFolder + "/\";aDocuments)",
+        "vFolders:=Array size(aFolders)",
+        "vFolder:=aFolders{1}",
+        "vDocuments:=Array size(aDocuments)",
+        "vDocument:=aDocuments{1}",
+        "vIsFolder:=Test path name(" + folder + ")",
+        "vIsDocument:=Test path name(" + Quoted("a.txt") + ")",
+        "vMissing:=Test path name(" + Quoted("none") + ")",
+        "vTemporary:=Temporary folder",
+        "Get volume space(\"" + fFolder + "\";vSize;vUsed;vFree)",
+        "vSpace:=(vSize>0) & (vFree<=vSize)",
+    }), 0);
+    const struct {
+        const char* variable;
+        std::string want;
+    } cases[] = {
+        {"vMade", "1"}, {"vFolders", "1"}, {"vFolder", "sub"}, {"vDocuments", "1"}, {"vDocument", "a.txt"},
+        {"vIsFolder", "0"}, {"vIsDocument", "1"}, {"vMissing", "-43"}, {"vSpace", "True"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(c.variable), c.want) << c.variable;
+    EXPECT_EQ(Text("vTemporary").back(), '/');
+    // A folder that holds a document is busy; empty, it goes.
+    EXPECT_EQ(Run({"Delete folder(" + folder + ")"}), -47);
+    ASSERT_EQ(Run({"Delete document(" + Quoted("sub/b.txt") + ")", "Delete folder(" + folder + ")", "v:=OK"}), 0);
+    EXPECT_EQ(Text("v"), "1");
+    EXPECT_EQ(Run({"Document list(" + Quoted("sub") + ";aDocuments)"}), -43);
+}
+
+} // namespace
