@@ -31,6 +31,7 @@
 #include "language/commands/EventCommands.h"
 #include "language/commands/DocumentCommands.h"
 #include "language/commands/FolderCommands.h"
+#include "language/commands/PictureFileCommands.h"
 #include "language/commands/TableInformationCommands.h"
 #include "language/commands/VariableCommands.h"
 
@@ -145,6 +146,7 @@ void StartLanguageCommands()
     RegisterEventCommands();
     RegisterDocumentCommands();
     RegisterFolderCommands();
+    RegisterPictureFileCommands();
 }
 
 void StopLanguageCommands()

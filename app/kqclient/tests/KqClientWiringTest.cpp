@@ -53,6 +53,10 @@ TEST_F(KqClientWiringTest, TheSampleMethodsSeeTheDatabaseTheServerSemaphoresAndT
         "variable vScaledHeight = 20",
         "variable vWideWidth = 60",
         "variable vWideHeight = 10",
+        // Written to a picture document and read back whole.
+        "variable vBackWidth = 20",
+        "variable vBackHeight = 10",
+        "variable vBackSize = True",
     };
     const std::vector<std::string> quit = {
         "exit method On Exit ran (error 0)",

@@ -1,6 +1,7 @@
 // The key, mouse, cursor and click commands from method text, over the
 // toolbox's input state as the display layer sets it.
 #include "language/commands/EventCommands.h"
+#include "language/commands/PictureFileCommands.h"
 
 #include "language/commands/tests/MethodTextFixture.h"
 
@@ -8,6 +9,7 @@
 
 #include "platform/toolbox/TbCursor.h"
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,23 @@ TEST_F(EventCommandsTest, PostedEventsWithoutATargetAreDropped)
 {
     // No form window, no process 77: nothing is posted, nothing fails.
     EXPECT_EQ(Run({"Post click(10;10)", "Post click(10;10;*)", "Post key(65;0;77)", "Post event(3;300;0;0;0;0;77)"}), 0);
+}
+
+TEST_F(EventCommandsTest, TheBeepSoundsForAPositiveDuration)
+{
+    TbResetBeepCount();
+    ASSERT_EQ(Run({"Beep(0)", "Beep(-3)"}), 0);
+    EXPECT_EQ(TbBeepCount(), 0);
+    ASSERT_EQ(Run({"Beep(5)"}), 0);
+    EXPECT_EQ(TbBeepCount(), 1);
+}
+
+TEST(CodecTypeTest, KnownCodecsAreNormalisedToLowerCase)
+{
+    EXPECT_EQ(NormaliseCodecType(0x4A504547u), 0x6A706567u);   // 'JPEG' -> 'jpeg'
+    EXPECT_EQ(NormaliseCodecType(0x524C4520u), 0x726C6520u);   // 'RLE ' -> 'rle '
+    EXPECT_EQ(NormaliseCodecType(0x636F6E79u), 0x636F6E79u);   // 'cony' stays
+    EXPECT_EQ(NormaliseCodecType(0x4D4F4F56u), 0x4D4F4F56u);   // 'MOOV' stays
 }
 
 TEST(KeyMessageTest, CharacterCodesBecomeKeyMessages)
