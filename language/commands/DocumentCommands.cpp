@@ -11,7 +11,12 @@
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +28,20 @@ constexpr int16_t kCommandOpenDocument = 264;
 constexpr int16_t kCommandAppendDocument = 265;
 constexpr int16_t kCommandCreateDocument = 266;
 constexpr int16_t kCommandCloseDocument = 267;
+constexpr int16_t kCommandGetDocumentProperties = 477;
+constexpr int16_t kCommandSetDocumentProperties = 478;
+constexpr int16_t kCommandDocumentSize = 479;
+constexpr int16_t kCommandSetDocumentSize = 480;
+constexpr int16_t kCommandDocumentPosition = 481;
+constexpr int16_t kCommandSetDocumentPosition = 482;
+constexpr int16_t kCommandDocumentType = 528;
+constexpr int16_t kCommandDocumentCreator = 529;
+constexpr int16_t kCommandSetDocumentType = 530;
+constexpr int16_t kCommandMoveDocument = 540;
+constexpr int16_t kCommandCopyDocument = 541;
+
+constexpr int16_t kMessageDocumentMove = 109;
+constexpr int32_t kMaxExtension = 4;
 
 constexpr uint32_t kTextType = 0x54455854u;   // 'TEXT'
 constexpr uint32_t kAnyType = 0x3F3F3F3Fu;    // '????'
@@ -222,6 +241,287 @@ void CmdDeleteDocument(CommandFrame* frame)
         SetOKStatus(1);
 }
 
+// --- properties, size and position ---
+
+DateTimeRecord LocalRecordOf(time_t seconds)
+{
+    tm local {};
+    localtime_r(&seconds, &local);
+    DateTimeRecord record;
+    record.year = int16_t(local.tm_year + 1900);
+    record.month = int16_t(local.tm_mon + 1);
+    record.day = int16_t(local.tm_mday);
+    record.hour = int16_t(local.tm_hour);
+    record.minute = int16_t(local.tm_min);
+    record.second = int16_t(local.tm_sec);
+    return record;
+}
+
+void CmdGetDocumentProperties(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const std::string path = ArgText(frame, 1);
+    struct stat info {};
+    if (path.empty() || stat(path.c_str(), &info) != 0) {
+        ReportDocumentError(kMessageDocumentOpen, kTbFileNotFoundErr, path);
+        return;
+    }
+    // Locked: nobody may write it; invisible: a name that starts with a dot.
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    SetVarArgBool(frame, 2, (info.st_mode & 0222) == 0 ? 1 : 0);
+    SetVarArgBool(frame, 3, !name.empty() && name[0] == '.' ? 1 : 0);
+    // The creation time is the change time where the file system keeps no
+    // birth time.
+    const DateTimeRecord created = LocalRecordOf(info.st_ctime < info.st_mtime ? info.st_ctime : info.st_mtime);
+    const DateTimeRecord modified = LocalRecordOf(info.st_mtime);
+    SetVarArgDate(frame, 4, created);
+    SetVarArgTime(frame, 5, created);
+    SetVarArgDate(frame, 6, modified);
+    SetVarArgTime(frame, 7, modified);
+    if (LastLanguageError == 0)
+        SetOKStatus(1);
+}
+
+// The argument's boolean byte.
+bool ArgFlag(const CommandFrame* frame, int16_t n)
+{
+    const ValueCell* value = ArgValue(frame, n);
+    return value != nullptr && value->bytes[kCellValueOffset] != 0;
+}
+
+void CmdSetDocumentProperties(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const std::string path = ArgText(frame, 1);
+    struct stat info {};
+    if (path.empty() || stat(path.c_str(), &info) != 0) {
+        ReportDocumentError(kMessageDocumentOpen, kTbFileNotFoundErr, path);
+        return;
+    }
+    // Unlocked first, so that the other changes are allowed.
+    mode_t mode = info.st_mode & 07777;
+    if (chmod(path.c_str(), mode | S_IWUSR) != 0) {
+        ReportDocumentError(kMessageDocumentOpen, TbOSErrorToMacError(errno), path);
+        return;
+    }
+    if (frame->argumentCount >= 7) {
+        DateTimeRecord modified;
+        if (GetOptionalArgDate(frame, 6, &modified))
+            (void)GetOptionalArgTime(frame, 7, &modified);
+        tm local {};
+        local.tm_year = modified.year - 1900;
+        local.tm_mon = modified.month - 1;
+        local.tm_mday = modified.day;
+        local.tm_hour = modified.hour;
+        local.tm_min = modified.minute;
+        local.tm_sec = modified.second;
+        local.tm_isdst = -1;
+        const time_t seconds = mktime(&local);
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        if (seconds == time_t(-1) || utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+            ReportDocumentError(kMessageDocumentOpen, seconds == time_t(-1) ? kTbParamErr
+                                                                            : TbOSErrorToMacError(errno), path);
+            return;
+        }
+    }
+    if (ArgFlag(frame, 2))
+        mode &= ~mode_t(0222);
+    else
+        mode |= S_IWUSR;
+    if (chmod(path.c_str(), mode) != 0) {
+        ReportDocumentError(kMessageDocumentOpen, TbOSErrorToMacError(errno), path);
+        return;
+    }
+    SetOKStatus(1);
+}
+
+void SetResultNumber(CommandFrame* frame, double value)
+{
+    if (frame->result == nullptr)
+        return;
+    if (CellType(frame->result) == kCellLongint) {
+        SetCellLong(frame->result, kCellValueOffset, int32_t(value));
+        return;
+    }
+    ResetCell(frame->result);
+    SetCellType(frame->result, kCellReal);
+    SetCellReal(frame->result, kCellValueOffset, value);
+}
+
+void CmdDocumentSize(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const ValueCell* value = ArgValue(frame, 1);
+    double size = 0;
+    if (value != nullptr && CellType(value) == kCellTime) {
+        int32_t length = 0;
+        const OSErr err = TbGetEOF(int16_t(CellLong(value, kCellValueOffset)), &length);
+        if (err != 0) {
+            ReportDocumentError(kMessageDocumentOpen, err, std::string());
+            return;
+        }
+        size = length;
+    } else {
+        const std::string path = ArgText(frame, 1);
+        struct stat info {};
+        if (path.empty() || stat(path.c_str(), &info) != 0) {
+            ReportDocumentError(kMessageDocumentOpen, kTbFileNotFoundErr, path);
+            return;
+        }
+        size = double(info.st_size);
+    }
+    SetResultNumber(frame, size);
+    SetOKStatus(1);
+}
+
+void CmdSetDocumentSize(CommandFrame* frame)
+{
+    const OSErr err = TbSetEOF(int16_t(GetArgLong(frame, 1)), GetArgLong(frame, 2));
+    if (err != 0)
+        LastLanguageError = err;
+    SetOKStatus(err == 0 ? 1 : 0);
+}
+
+void CmdDocumentPosition(CommandFrame* frame)
+{
+    int32_t position = 0;
+    if (TbGetFPos(int16_t(GetArgLong(frame, 1)), &position) != 0)
+        position = -1;
+    SetResultNumber(frame, position);
+}
+
+void CmdSetDocumentPosition(CommandFrame* frame)
+{
+    const auto document = int16_t(GetArgLong(frame, 1));
+    const int32_t offset = GetArgLong(frame, 2);
+    int32_t mode = kTbFromStart;
+    (void)GetOptionalArgLong(frame, 3, &mode);   // none: from the start
+    int32_t base = 0;
+    switch (mode) {
+    case kTbFromStart: break;
+    case kTbFromEnd: (void)TbGetEOF(document, &base); break;
+    case kTbFromMark: (void)TbGetFPos(document, &base); break;
+    default: return;   // other modes change nothing
+    }
+    const int64_t target = std::max<int64_t>(0, int64_t(base) + offset);
+    (void)TbSetFPos(document, kTbFromStart, int32_t(std::min<int64_t>(target, INT32_MAX)));   // past the end: at the end
+}
+
+// --- types ---
+
+// The upper-cased extension of a name's last segment (at most four
+// characters); empty without one.
+std::string ExtensionOfName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string extension = path.substr(dot + 1, kMaxExtension);
+    for (char& c : extension) {
+        const auto byte = uint8_t(c);
+        if (byte >= 97 && byte <= 127)
+            c = char(byte - 32);
+    }
+    return extension;
+}
+
+uint32_t CodeOf(const std::string& text)
+{
+    uint32_t code = 0;
+    for (size_t i = 0; i < 4; ++i)
+        code = (code << 8) | (i < text.size() ? uint8_t(text[i]) : 0u);
+    return code;
+}
+
+void CmdDocumentType(CommandFrame* frame)
+{
+    const std::string extension = ExtensionOfName(ArgText(frame, 1));
+    std::string type = extension;
+    if (!extension.empty()) {
+        if (const uint32_t known = FileTypeForExtension(CodeOf(extension.substr(0, 3))); known != 0) {
+            type.clear();
+            for (int shift = 24; shift >= 0; shift -= 8)
+                type.push_back(char((known >> shift) & 0xFFu));
+        }
+    }
+    unsigned char text[8];
+    text[0] = uint8_t(type.size());
+    std::memcpy(text + 1, type.data(), type.size());
+    SetResultString(frame, text);
+}
+
+void CmdDocumentCreator(CommandFrame* frame)
+{
+    unsigned char empty[1] = {0};
+    SetResultString(frame, empty);
+}
+
+void CmdSetDocumentType(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const std::string path = ArgText(frame, 1);
+    std::string type = ArgText(frame, 2).substr(0, 4);
+    type.resize(4, ' ');
+    std::string extension;
+    const uint32_t code = FileExtensionForType(CodeOf(type));
+    if (code != 0) {
+        for (int shift = 24; shift >= 8; shift -= 8)
+            extension.push_back(char((code >> shift) & 0xFFu));
+    } else {
+        extension = type.substr(0, 3);
+    }
+    // Trailing spaces and zeros are no characters of the extension.
+    while (!extension.empty() && (extension.back() == ' ' || extension.back() == '\0'))
+        extension.pop_back();
+    std::string base = path;
+    const size_t from = path.size() > 5 ? path.size() - 5 : 0;
+    if (const size_t dot = path.find('.', from); dot != std::string::npos && path.rfind('/') + 1 <= dot)
+        base = path.substr(0, dot);
+    std::string renamed = extension.empty() ? base : base + "." + extension;
+    if (renamed.size() > 255)
+        renamed = path;
+    if (renamed != path && std::rename(path.c_str(), renamed.c_str()) != 0) {
+        ReportDocumentError(kMessageDocumentOpen, TbOSErrorToMacError(errno), path);
+        return;
+    }
+    SetOKStatus(1);
+}
+
+// --- copying and moving ---
+
+void CmdMoveDocument(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const std::string source = ArgText(frame, 1);
+    const std::string destination = ArgText(frame, 2);
+    struct stat info {};
+    if (source.empty() || destination.empty() || stat(destination.c_str(), &info) == 0
+        || TbNativeRename(source.c_str(), destination.c_str()) != 0) {
+        ReportDocumentError(kMessageDocumentMove, kTbFileNotFoundErr, source);
+        return;
+    }
+    SetOKStatus(1);
+}
+
+void CmdCopyDocument(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const std::string source = ArgText(frame, 1);
+    const std::string destination = ArgText(frame, 2);
+    const bool replace = frame->argumentCount >= 3;
+    std::error_code error;
+    const auto options = replace ? std::filesystem::copy_options::overwrite_existing
+                                 : std::filesystem::copy_options::none;
+    if (source.empty() || destination.empty() || !std::filesystem::is_regular_file(source, error)
+        || !std::filesystem::copy_file(source, destination, options, error)) {
+        ReportDocumentError(kMessageDocumentDelete, kTbFileNotFoundErr, source);
+        return;
+    }
+    SetOKStatus(1);
+}
+
 } // namespace
 
 void ReportDocumentError(int16_t message, int16_t code, const std::string& path)
@@ -243,6 +543,17 @@ void RegisterDocumentCommands()
         {kCommandAppendDocument, CmdAppendDocument},
         {kCommandCreateDocument, CmdCreateDocument},
         {kCommandCloseDocument, CmdCloseDocument},
+        {kCommandGetDocumentProperties, CmdGetDocumentProperties},
+        {kCommandSetDocumentProperties, CmdSetDocumentProperties},
+        {kCommandDocumentSize, CmdDocumentSize},
+        {kCommandSetDocumentSize, CmdSetDocumentSize},
+        {kCommandDocumentPosition, CmdDocumentPosition},
+        {kCommandSetDocumentPosition, CmdSetDocumentPosition},
+        {kCommandDocumentType, CmdDocumentType},
+        {kCommandDocumentCreator, CmdDocumentCreator},
+        {kCommandSetDocumentType, CmdSetDocumentType},
+        {kCommandMoveDocument, CmdMoveDocument},
+        {kCommandCopyDocument, CmdCopyDocument},
     };
     for (const auto& entry : handlers)
         (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table

@@ -32,6 +32,7 @@
 #include "language/commands/DocumentCommands.h"
 #include "language/commands/FolderCommands.h"
 #include "language/commands/PictureFileCommands.h"
+#include "language/commands/BasicCommands.h"
 #include "language/commands/TableInformationCommands.h"
 #include "language/commands/VariableCommands.h"
 
@@ -147,6 +148,7 @@ void StartLanguageCommands()
     RegisterDocumentCommands();
     RegisterFolderCommands();
     RegisterPictureFileCommands();
+    RegisterBasicCommands();
 }
 
 void StopLanguageCommands()

@@ -132,4 +132,51 @@ TEST_F(DocumentCommandsTest, FoldersAreMadeListedTestedAndDeleted)
     EXPECT_EQ(Run({"Document list(" + Quoted("sub") + ";aDocuments)"}), -43);
 }
 
+TEST_F(DocumentCommandsTest, SizesPositionsTypesCopiesAndMoves)
+{
+    { std::ofstream(fFolder + "/page.html") << "0123456789"; }
+    const std::string page = Quoted("page.html");
+    ASSERT_EQ(Run({
+        "vSize:=Document size(" + page + ")",
+        "$doc:=Open document(" + page + ")",
+        "vRefSize:=Document size($doc)",
+        "Set document position($doc;-10)",
+        "vStart:=Document position($doc)",
+        "Set document position($doc;-3;2)",
+        "vFromEnd:=Document position($doc)",
+        "Receive packet($doc;vTail;3)",
+        "Set document size($doc;4)",
+        "vSizeOK:=OK",
+        "Close document($doc)",
+        "vType:=Document type(" + page + ")",
+        "vNoType:=Document type(\"" + fFolder + "/a.b/none\")",
+        "vCreator:=Document creator(" + page + ")",
+        "Copy document(" + page + ";" + Quoted("copy.html") + ")",
+        "vCopied:=OK",
+        "Move document(" + Quoted("copy.html") + ";" + Quoted("moved.html") + ")",
+        "vMoved:=OK",
+        "Set document type(" + Quoted("moved.html") + ";\"TEXT\")",
+        "vRetyped:=OK",
+        "Get document properties(" + page + ";vLocked;vInvisible;vMadeOn;vMadeAt;vChangedOn;vChangedAt)",
+        "Set document properties(" + page + ";True)",
+        "Get document properties(" + page + ";vLockedNow;vInvisible;vMadeOn;vMadeAt;vChangedOn;vChangedAt)",
+        "Set document properties(" + page + ";False)",
+    }), 0);
+    const struct {
+        const char* variable;
+        std::string want;
+    } cases[] = {
+        {"vSize", "10"}, {"vRefSize", "10"}, {"vStart", "0"}, {"vFromEnd", "7"}, {"vTail", "789"},
+        {"vSizeOK", "1"}, {"vType", "HTML"}, {"vNoType", ""}, {"vCreator", ""}, {"vCopied", "1"},
+        {"vMoved", "1"}, {"vRetyped", "1"}, {"vLocked", "False"}, {"vLockedNow", "True"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(c.variable), c.want) << c.variable;
+    EXPECT_EQ(Contents("page.html"), "0123");
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/copy.html"));
+    EXPECT_EQ(Contents("moved.TXT") + Contents("moved.TEX"), "0123");
+    // A copy onto an existing document needs the star.
+    EXPECT_EQ(Run({"Copy document(" + page + ";" + Quoted("page.html") + ")"}), -43);
+}
+
 } // namespace

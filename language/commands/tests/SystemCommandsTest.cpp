@@ -101,6 +101,12 @@ TEST_F(SystemCommandsTest, CommandsAnswerFromTheProgram)
         {"Program version(*)", "F0010808"},
         {"Text length(Mac to Windows text(\"a\"+Character(13)+\"b\"))", "4"},
         {"System attribute(\"ab\";vResponse)", "-1"},
+        {"True", "True"},
+        {"False", "False"},
+        {"Not(True)", "False"},
+        {"Not(1=2)", "True"},
+        {"Zero", "0"},
+        {"Is process aborted", "False"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Evaluate(c.expression), c.expected) << c.expression;
@@ -108,6 +114,9 @@ TEST_F(SystemCommandsTest, CommandsAnswerFromTheProgram)
     EXPECT_EQ(Text("v"), "Text length");
     EXPECT_EQ(Text("vOK"), "1");
     EXPECT_EQ(Text("wOK"), "0");
+    ASSERT_EQ(Run({"v:=Command name(16)", "Clear OK", "vOK:=OK"}), 0);
+    EXPECT_EQ(Text("vOK"), "0");
+    EXPECT_EQ(Run({"Stop with error"}), 2000);
 }
 
 } // namespace
