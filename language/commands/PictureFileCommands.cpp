@@ -15,6 +15,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbSystem.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -106,14 +107,14 @@ Handle ReadPictureDocument(int16_t document)
         if (!data) {
             err = kTbMemFullErr;
         } else {
+            std::vector<uint8_t> bytes(size_t(size), 0);
             int32_t count = size;
-            err = size > 0 ? TbFSRead(document, &count, *data.Get()) : OSErr(0);
+            err = size > 0 ? TbFSRead(document, &count, bytes.data()) : OSErr(0);
             if (err == 0 && count != size)
                 err = kTbEofErr;
             if (err == 0) {
-                auto* bytes = reinterpret_cast<uint8_t*>(*data.Get());
-                SwapPictureHeader(bytes, size);
-                std::memset(bytes + size, 0, kPictureTrailerSize);
+                const std::vector<uint8_t> picture = PictureDataFromDocument(bytes.data(), bytes.size());
+                std::memcpy(*data.Get(), picture.data(), picture.size());
             }
         }
     }
@@ -171,11 +172,11 @@ void CmdWritePictureDocument(CommandFrame* frame)
     OSErr err = TbSetFPos(document, kTbFromStart, 0);
     if (err == 0)
         err = TbFSWrite(document, &count, zeros.data());
-    // The copy is swapped: the variable keeps its picture as it was.
-    SwapPictureHeader(bytes.data(), int32_t(bytes.size()));
-    count = int32_t(bytes.size()) - kPictureTrailerSize;
+    // A copy is swapped: the variable keeps its picture as it was.
+    const std::vector<uint8_t> stored = DocumentFromPictureData(bytes.data(), bytes.size());
+    count = int32_t(stored.size());
     if (err == 0)
-        err = TbFSWrite(document, &count, bytes.data());
+        err = TbFSWrite(document, &count, stored.data());
     if (err == 0)
         err = TbSetEOF(document, kDocumentHeader + int32_t(bytes.size()) - kPictureTrailerSize);
     if (err != 0) {
@@ -191,6 +192,23 @@ void CmdCompressPictureDocument(CommandFrame* frame)
 }
 
 } // namespace
+
+std::vector<uint8_t> PictureDataFromDocument(const uint8_t* bytes, size_t size)
+{
+    std::vector<uint8_t> picture(bytes, bytes + size);
+    SwapPictureHeader(picture.data(), int32_t(std::min<size_t>(picture.size(), INT32_MAX)));
+    picture.resize(picture.size() + kPictureTrailerSize, 0);
+    return picture;
+}
+
+std::vector<uint8_t> DocumentFromPictureData(const uint8_t* data, size_t size)
+{
+    if (size <= size_t(kPictureTrailerSize))
+        return {};
+    std::vector<uint8_t> stored(data, data + size - kPictureTrailerSize);
+    SwapPictureHeader(stored.data(), int32_t(std::min<size_t>(stored.size(), INT32_MAX)));
+    return stored;
+}
 
 uint32_t NormaliseCodecType(uint32_t code)
 {
