@@ -18,6 +18,11 @@ constexpr int32_t kOldUserRecordSize = 96;
 constexpr int32_t kUserNameOffset = 4;
 constexpr int32_t kUserPasswordOffset = 36;
 constexpr int32_t kUserValueOffset = 108;
+// The start-up method's name (a 32-byte Pascal string), the number of
+// log-ins (s16) and the last log-in's date (year, month, day as s16).
+constexpr int32_t kUserStartupOffset = 52;
+constexpr int32_t kUserLoginsOffset = 100;
+constexpr int32_t kUserLastLoginOffset = 102;
 constexpr int32_t kUserStatusDeleted = -4444;
 // The first word of a tables block of the present form.
 constexpr int16_t kUserTablesBlockMarker = -24416;

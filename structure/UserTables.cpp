@@ -63,6 +63,11 @@ int32_t UserTablesStamp()
     return sTables.stamp;
 }
 
+UserTablesData CopyUserTables()
+{
+    return sTables;
+}
+
 void InstallUserTables(UserTablesData&& tables)
 {
     sTables = std::move(tables);

@@ -36,6 +36,8 @@ int16_t CountGroups(int32_t table);
 int32_t UserTablesStamp();
 // Installs tables (the database opening and tests); the old ones go.
 void InstallUserTables(UserTablesData&& tables);
+// A copy of the tables held, to change and install again.
+UserTablesData CopyUserTables();
 // Empties the four tables and zeroes their counts.
 void ClearUserTables();
 

@@ -517,3 +517,11 @@ void EmptyNumericArrayArg(const uint8_t* argument)
 {
     EmptyArray(argument, IsNumericArray, IsNumericArray, kCellRealArray);
 }
+
+void ReleaseReadArray(ValueCell* cell)
+{
+    if (CurrentCommandProcess()->arraySharesVariable == 0)
+        ClearValue(cell);
+    else
+        ResetCell(cell);
+}

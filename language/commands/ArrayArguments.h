@@ -47,6 +47,10 @@ void StoreScratchArrayToVarArg(const CommandFrame* frame, int16_t n);
 // highest element number of a RealArray, IntegerArray or LongintArray,
 // else -1.
 int32_t GetNumericArrayArgCount(const CommandFrame* frame, int16_t n, ValueCell* cell);
+// An array read by GetNumericArrayArgCount, once looked at: released when
+// it is a copy of the variable's, left to the variable when it shares its
+// storage.
+void ReleaseReadArray(ValueCell* cell);
 // Makes cell the array for variable argument n with elements 0 to last,
 // all cleared: those three keep their type, anything else becomes a
 // RealArray (compiled code: error 61 unless a numeric array kind is

@@ -33,6 +33,7 @@
 #include "language/commands/FolderCommands.h"
 #include "language/commands/PictureFileCommands.h"
 #include "language/commands/BasicCommands.h"
+#include "language/commands/UserCommands.h"
 #include "language/commands/TableInformationCommands.h"
 #include "language/commands/VariableCommands.h"
 
@@ -149,6 +150,7 @@ void StartLanguageCommands()
     RegisterFolderCommands();
     RegisterPictureFileCommands();
     RegisterBasicCommands();
+    RegisterUserCommands();
 }
 
 void StopLanguageCommands()

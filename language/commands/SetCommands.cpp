@@ -81,16 +81,6 @@ void LoadRecordAtPosition(int16_t table)
 // The mode of a record-number list that becomes a named selection.
 constexpr int16_t kNumbersToNamedSelection = 1;
 
-// An array read to be looked at: released when it is a copy of the
-// variable's, left to the variable when it shares its storage.
-void ReleaseReadArray(ValueCell* cell)
-{
-    if (CurrentCommandProcess()->arraySharesVariable == 0)
-        ClearValue(cell);
-    else
-        ResetCell(cell);
-}
-
 // Whether a record number names a record of the table: below its record
 // count or, in a transaction, one of the records the process created.
 bool IsRecordOfTable(int16_t table, int32_t number)

@@ -162,16 +162,6 @@ void StoreList(const CommandFrame* frame, int16_t namesArgument, const std::vect
         SetOKStatus(1);
 }
 
-// An array read to be looked at: released when it is a copy of the
-// variable's, left to the variable when it shares its storage.
-void ReleaseReadArray(ValueCell* cell)
-{
-    if (CurrentCommandProcess()->arraySharesVariable == 0)
-        ClearValue(cell);
-    else
-        ResetCell(cell);
-}
-
 void CopyTitle(unsigned char* to, const unsigned char* from)
 {
     const uint8_t length = from[0] > kMaxTitleLength ? uint8_t(kMaxTitleLength) : from[0];
