@@ -1038,12 +1038,7 @@ bool RunRealLine(Handle line, MethodFrame* frame)
     if (line == nullptr || *line == nullptr || frame == nullptr || DebugWindowServiceInstalled()
         || CurrentProcessState()->aborted != 0 || !QuickVariableAccess())
         return false;
-    if (TbGetHandleSize(line) < kCodeHeaderSize)
-        return false;
-    int16_t used;
-    std::memcpy(&used, *line + kCodeUsedLengthOffset, sizeof used);
-    if (used == kCompiledFormulaLength)
-        return false;
+    // A compiled formula's block holds no tokens: it has no decoded form.
     LinePlan* plan = PlanFor(line);
     if (plan == nullptr || !plan->reals)
         return false;
