@@ -16,10 +16,27 @@
 #include <new>
 #include <vector>
 
+taskuser* gCurrentLanguageContext = nullptr;
+
 namespace {
 
+// The state of code that runs without a language context.
+ProcessLanguageState sOwnLanguageState{};
+
+} // namespace
+
+ProcessLanguageState* gCurrentProcessState = &sOwnLanguageState;
+
+namespace {
+
+// Makes the context current, with its state.
+void PointAtContext(taskuser* context)
+{
+    gCurrentLanguageContext = context;
+    gCurrentProcessState = context != nullptr ? &context->languageState : &sOwnLanguageState;
+}
+
 std::vector<std::unique_ptr<TaskUserBasic>> sContexts;
-taskuser* sCurrentContext = nullptr;
 uint32_t sCreationCounter = 0;
 
 constexpr size_t kMaxNameLength = 30;
@@ -101,7 +118,7 @@ bool HasMemoryForProcess(int32_t stackSize)
 int16_t NewLanguageProcess(ProcessEntry body, int32_t timeSlice, int32_t stackSize, const unsigned char* name,
     bool keepResourceFile, int32_t kind, void* argument)
 {
-    taskuser* creator = CurrentProcessNumber() != 0 ? sCurrentContext : nullptr;
+    taskuser* creator = CurrentProcessNumber() != 0 ? gCurrentLanguageContext : nullptr;
     if (creator != nullptr)
         creator->creating = true;
     ++CallInBlockCount;
@@ -114,9 +131,9 @@ int16_t NewLanguageProcess(ProcessEntry body, int32_t timeSlice, int32_t stackSi
         stackSize = -stackSize;
     stackSize &= ~3;
 
-    taskuser* const saved = sCurrentContext;
+    taskuser* const saved = gCurrentLanguageContext;
     auto finish = [&](int16_t result) {
-        sCurrentContext = saved;
+        PointAtContext(saved);
         --CallInBlockCount;
         if (creator != nullptr)
             creator->creating = false;
@@ -188,7 +205,7 @@ int16_t NewLanguageProcess(ProcessEntry body, int32_t timeSlice, int32_t stackSi
         return finish(contextNumber);
     }
 
-    sCurrentContext = context;
+    PointAtContext(context);
     // Counted before it runs: a process can end before the creation returns.
     ++LiveProcessCount;
     const int16_t n = CreateProcessFiber(&LanguageProcessBody, timeSlice, stackSize, keepResourceFile, context);
@@ -257,8 +274,8 @@ void ReplaceContextWithBasic(int16_t slot)
     TaskUserBasic* basic = MakeBasicContext(entry.get());
     if (basic == nullptr)
         return;
-    if (entry.get() == sCurrentContext)
-        sCurrentContext = nullptr;
+    if (entry.get() == gCurrentLanguageContext)
+        PointAtContext(nullptr);
     entry.reset(basic);
 }
 
@@ -294,18 +311,13 @@ taskuser* FindContextOfProcess(int16_t n)
 
 void DisposeLanguageContexts()
 {
-    sCurrentContext = nullptr;
+    PointAtContext(nullptr);
     sContexts.clear();
-}
-
-taskuser* CurrentLanguageContext()
-{
-    return sCurrentContext;
 }
 
 void SetCurrentLanguageContext(taskuser* context)
 {
-    sCurrentContext = context;
+    PointAtContext(context);
 }
 
 void NoteProcessDisposed(int16_t n)

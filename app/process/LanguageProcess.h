@@ -146,7 +146,10 @@ TaskUserBasic* GetBasicContext(int16_t contextNumber);
 taskuser* FindContextOfProcess(int16_t n);
 // Deletes every context (the end of a session).
 void DisposeLanguageContexts();
-taskuser* CurrentLanguageContext();
+// The running process's context: one pointer, switched with the process
+// and read before every interpreted line.
+extern taskuser* gCurrentLanguageContext;
+inline taskuser* CurrentLanguageContext() { return gCurrentLanguageContext; }
 void SetCurrentLanguageContext(taskuser* context);
 // The scheduler disposed of process n: its context has ended.
 void NoteProcessDisposed(int16_t n);

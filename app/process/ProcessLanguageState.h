@@ -20,3 +20,8 @@ struct ProcessLanguageState {
     // installed yet: the next frame installed binds to the chain's top.
     uint8_t callAwaitingFrame = 0;
 };
+
+// The state of the running process: its language context's, or, while no
+// context is current, the program's own. One pointer, moved with the
+// current language context (SetCurrentLanguageContext).
+extern ProcessLanguageState* gCurrentProcessState;

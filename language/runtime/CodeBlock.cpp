@@ -342,6 +342,20 @@ int32_t CodeBlockLength(Handle code)
     return AreaOf(code).end;
 }
 
+uint8_t FirstTokenKind(Handle code)
+{
+    const TokenArea area = AreaOf(code);
+    if (area.bytes == nullptr || area.end <= 0)
+        return TokEnd;
+    const uint8_t* here = area.bytes;
+    if (SizeFieldsEnd(here[0], /*oldLayout=*/false) > area.held)
+        return TokEnd;
+    const int32_t size = TokenSize(here);
+    if (size == 0 || size > area.held)
+        return TokEnd;
+    return here[0];
+}
+
 int32_t TokenSize(const uint8_t* token)
 {
     switch (token[0]) {

@@ -119,6 +119,10 @@ Handle NewCodeBlock();
 // The used length as readers see it: 0 for a compiled formula block or a
 // damaged header, never more than the token bytes the block holds.
 int32_t CodeBlockLength(Handle code);
+// The kind of the block's first token as NextTokenInPlace would read it
+// from position 0 (TokEnd when there is none or it is cut short), without
+// copying a Real constant.
+uint8_t FirstTokenKind(Handle code);
 
 // The size in bytes of the token, from its kind and the bytes it carries;
 // 0 for an invalid kind or constant subtype. Reads at most 8 bytes of token.

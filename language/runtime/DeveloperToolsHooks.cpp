@@ -49,6 +49,11 @@ void RecordStackLowWater(int32_t bytesLeft)
         sHooks.recordStackLowWater(bytesLeft, sHooks.context);
 }
 
+bool DebugWindowServiceInstalled()
+{
+    return sHooks.serviceDebugWindow != nullptr;
+}
+
 void ServiceDebugWindowIfOpen()
 {
     if (sHooks.serviceDebugWindow != nullptr)

@@ -28,3 +28,6 @@ void DebugLogErrorCallStart();
 void DebugLogErrorCallEnd();
 void RecordStackLowWater(int32_t bytesLeft);
 void ServiceDebugWindowIfOpen();
+// Whether a debug window service is installed (ServiceDebugWindowIfOpen
+// would call out).
+bool DebugWindowServiceInstalled();

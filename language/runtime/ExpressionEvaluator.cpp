@@ -17,6 +17,7 @@
 #include "language/runtime/DeveloperToolsHooks.h"
 
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/ResolvedVariables.h"
 #include "language/runtime/LinePlans.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/StatementExecution.h"
@@ -340,6 +341,7 @@ void ReadToken(EvalContext* context, const uint8_t** token, bool move)
 void SetEvaluatorHooks(const EvaluatorHooks& hooks)
 {
     sHooks = hooks;
+    NoteVariableRoutinesChanged();
 }
 
 const EvaluatorHooks& CurrentEvaluatorHooks()

@@ -89,6 +89,9 @@ struct LinePlan {
     ResolvedVariable target;
     int32_t depth = 0;
     std::vector<Step> steps;
+    // target := Reals combined by + - * / (in parentheses or not): run on
+    // doubles while every variable read and the target hold a Real.
+    bool reals = false;
 };
 
 std::unique_ptr<LinePlan[]> sPlans;
@@ -306,6 +309,29 @@ bool DecodeCall(Handle code, int16_t position, LinePlan* plan)
     return true;
 }
 
+// Whether the steps combine only Real constants and variables with the
+// four operators that Levels::Combine computes on doubles.
+bool RealSteps(const std::vector<Step>& steps)
+{
+    for (const Step& step : steps) {
+        if (step.op != kOpAdd && step.op != kOpSubtract && step.op != kOpMultiply && step.op != kOpDivide)
+            return false;
+        switch (step.kind) {
+        case StepKind::Open:
+        case StepKind::Close:
+        case StepKind::Variable:
+            break;
+        case StepKind::Constant:
+            if (step.constant.bytes[kCellTypeOffset] != kCellReal)
+                return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    return !steps.empty();
+}
+
 void Decode(Handle code, LinePlan* plan)
 {
     ++sDecodes;
@@ -317,6 +343,7 @@ void Decode(Handle code, LinePlan* plan)
     plan->arguments.clear();
     plan->depth = 0;
     plan->steps.clear();
+    plan->reals = false;
     plan->indexSteps.clear();
     plan->target = ResolvedVariable{};
     int16_t position = 0;
@@ -358,6 +385,7 @@ void Decode(Handle code, LinePlan* plan)
         }
     }
     plan->runnable = true;
+    plan->reals = !plan->toParameter && !plan->toElement && !plan->call && RealSteps(plan->steps);
     const std::vector<Step>& steps = plan->steps;
     plan->appends = !plan->toParameter && !plan->toElement && steps.size() == 2 && steps[0].kind == StepKind::Variable && !steps[0].negate
         && steps[0].op == kOpMultiply
@@ -646,6 +674,94 @@ bool Evaluate(const EvalContext* context, CurrentSets* sets, std::vector<Step>& 
     return true;
 }
 
+// The Real a record holds, when it holds one.
+bool RecordReal(Handle record, double* value)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*record);
+    if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal)
+        return false;
+    std::memcpy(value, bytes + kVariableValueOffset + kCellValueOffset, sizeof *value);
+    return true;
+}
+
+// Evaluate for steps that RealSteps accepted, on doubles: the same
+// operations in the same order as Levels::Combine's Real branch. False,
+// nothing changed, when a variable is missing or holds no Real.
+bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
+{
+    double results[kMaxPlanDepth + 1];
+    bool defined[kMaxPlanDepth + 1];
+    int32_t depth = 0;
+    defined[0] = false;
+    for (Step& step : steps) {
+        double operand = 0;
+        switch (step.kind) {
+        case StepKind::Open:
+            ++depth;
+            defined[depth] = false;
+            continue;
+        case StepKind::Close:
+            operand = results[depth];
+            --depth;
+            break;
+        case StepKind::Constant:
+            std::memcpy(&operand, step.constant.bytes + kCellValueOffset, sizeof operand);
+            break;
+        case StepKind::Variable: {
+            Handle record = ResolveVariableIn(&step.slot, sets->Of(step.variableKind), step.name);
+            if (record == nullptr || !RecordReal(record, &operand))
+                return false;
+            break;
+        }
+        default:
+            return false;
+        }
+        if (step.negate)
+            operand = -operand;
+        if (!defined[depth]) {
+            if (step.op != kOpMultiply)
+                return false;
+            results[depth] = operand;
+            defined[depth] = true;
+            continue;
+        }
+        const double left = results[depth];
+        results[depth] = step.op == kOpAdd ? left + operand
+            : step.op == kOpSubtract        ? left - operand
+            : step.op == kOpMultiply        ? left * operand
+                                            : left / operand;
+    }
+    if (!defined[0])
+        return false;
+    *value = results[0];
+    return true;
+}
+
+// target := Reals, into a target that holds a Real and has no fixed type:
+// the store StoreInRecord makes of a Real forced over a Real (the counter
+// moves, the value is written in place). False, nothing changed, when it
+// does not apply.
+bool RunRealAssignment(LinePlan* plan, CurrentSets* sets, Handle record)
+{
+    double current = 0;
+    if (!RecordReal(record, &current) || (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)
+        return false;
+    double value = 0;
+    if (!EvaluateReals(sets, plan->steps, &value))
+        return false;
+    ++sRuns;
+    NoteVariableTarget(plan->targetKind);
+    CurrentProcessVariables()->fixedTypeFlag = 0;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+    int32_t counter;
+    std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+    ++counter;
+    std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+    bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &value, sizeof value);
+    return true;
+}
+
 // The characters a text operand adds; false when it is no Text.
 bool AppendedText(Step* step, const char** characters, int32_t* length, ValueCell* holder)
 {
@@ -876,6 +992,8 @@ bool RunPlannedStatement(EvalContext* context)
     Handle record = ResolveVariableIn(&plan->target, set, plan->targetName);
     if (record == nullptr)
         return false;
+    if (plan->reals && RunRealAssignment(plan, &sets, record))
+        return true;
     ValueCell current;
     LoadVariableRecordValue(record, &current);
     const uint8_t currentType = CellType(&current);
@@ -912,6 +1030,31 @@ bool RunPlannedStatement(EvalContext* context)
         // The record kept its value; the new one goes.
         ClearValue(&value);
     }
+    return true;
+}
+
+bool RunRealLine(Handle line, MethodFrame* frame)
+{
+    if (line == nullptr || *line == nullptr || frame == nullptr || DebugWindowServiceInstalled()
+        || CurrentProcessState()->aborted != 0 || !QuickVariableAccess())
+        return false;
+    // A compiled formula's block holds no tokens: it has no decoded form.
+    LinePlan* plan = PlanFor(line);
+    if (plan == nullptr || !plan->reals)
+        return false;
+    // As RunPlannedStatement asks, with room for the frames of the
+    // evaluator's entry this skips.
+    const int32_t left = ProcessStackLeft();
+    if (left < kEvaluatorStackNeed * (plan->depth + 1) + 2 * kPlanStackMargin - StackReserve)
+        return false;
+    CurrentSets sets;
+    Handle record = ResolveVariableIn(&plan->target, sets.Of(plan->targetKind), plan->targetName);
+    if (record == nullptr)
+        return false;
+    frame->currentStatement = line;
+    if (!RunRealAssignment(plan, &sets, record))
+        return false;
+    RecordStackLowWater(left);
     return true;
 }
 

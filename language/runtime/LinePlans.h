@@ -31,11 +31,20 @@
 #include "platform/toolbox/TbTypes.h"
 
 struct EvalContext;
+struct MethodFrame;
 
 // Runs the statement of the context's code block, from its start, when the
 // block holds a plain assignment; false, with nothing changed, when the
 // caller must run it itself.
 bool RunPlannedStatement(EvalContext* context);
+
+// Runs a structured method's statement line without the evaluator's
+// set-up when it is a plain assignment of Reals (a Real target without a
+// fixed type, Real operands, + - * /) and nothing calls out around the
+// evaluation: what EvaluateFormula would leave, with the frame's current
+// statement set to the line. False, nothing changed but that, when the
+// caller must evaluate the line itself.
+bool RunRealLine(Handle line, MethodFrame* frame);
 
 // How many plain statements ran from their decoded form, and how many
 // lines were decoded, since the program started (for the tests).

@@ -38,7 +38,6 @@ int16_t MethodByNameDepth = 0;
 namespace {
 
 MethodExecutionHooks sHooks{};
-ProcessLanguageState sOwnState{};
 
 const HookTableRegistration kMethodExecutionHooksRegistration("MethodExecutionHooks", [] {
     return AnyHookSet(sHooks.stackLeft, sHooks.showStackAlert, sHooks.storeErrorVariable,
@@ -128,12 +127,6 @@ void LeaveMethodBody(int16_t methodId, bool wasErrorHandler)
 void SetMethodExecutionHooks(const MethodExecutionHooks& hooks)
 {
     sHooks = hooks;
-}
-
-ProcessLanguageState* CurrentProcessState()
-{
-    taskuser* context = CurrentLanguageContext();
-    return context != nullptr ? &context->languageState : &sOwnState;
 }
 
 void* FormContextOf(void* object)

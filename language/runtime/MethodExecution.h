@@ -99,9 +99,9 @@ struct MethodExecutionHooks {
 };
 void SetMethodExecutionHooks(const MethodExecutionHooks& hooks);
 
-// The running process's state: its language context's, or one kept here
-// for code that runs outside any language process.
-ProcessLanguageState* CurrentProcessState();
+// The running process's state: its language context's, or the process
+// layer's own for code that runs outside any language process.
+inline ProcessLanguageState* CurrentProcessState() { return gCurrentProcessState; }
 // The stack position the main fiber's stack is measured from (0: no entry
 // under way); the scheduler keeps it per process.
 uintptr_t OutermostStackPosition();

@@ -13,6 +13,10 @@
 namespace {
 
 bool sQuickAccessOn = true;
+// Whether both variable routines are the variable layer's own, looked at
+// again after a replacement (it is asked before every decoded line).
+bool sRoutinesKnown = false;
+bool sOwnRoutines = false;
 
 } // namespace
 
@@ -21,9 +25,20 @@ void EnableQuickVariableAccess(bool on)
     sQuickAccessOn = on;
 }
 
+void NoteVariableRoutinesChanged()
+{
+    sRoutinesKnown = false;
+}
+
 bool QuickVariableAccess()
 {
-    return sQuickAccessOn && !CompiledCodeActive() && VariableStatementHooksInstalled() && VariableEvaluatorHooksInstalled();
+    if (!sQuickAccessOn)
+        return false;
+    if (!sRoutinesKnown) {
+        sOwnRoutines = VariableStatementHooksInstalled() && VariableEvaluatorHooksInstalled();
+        sRoutinesKnown = true;
+    }
+    return sOwnRoutines && !CompiledCodeActive();
 }
 
 Handle ResolveVariable(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)

@@ -30,6 +30,9 @@ bool QuickVariableAccess();
 // the default, or off, so that a test can run the same lines both ways and
 // compare what they leave.
 void EnableQuickVariableAccess(bool on);
+// The evaluator's or the statements' variable routines were replaced: the
+// next QuickVariableAccess looks at them again.
+void NoteVariableRoutinesChanged();
 // The record of the variable of that kind and name in the running
 // process's current set of the kind (the set a read by name without an
 // owner and without a locals key would search), or null when the set holds

@@ -16,6 +16,7 @@
 #include "language/runtime/CodeCalls.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/ResolvedVariables.h"
 #include "language/runtime/ValueCells.h"
 
 #include "framework/util/HandleHelpers.h"
@@ -535,6 +536,7 @@ bool TargetFromMethodResult(EvalContext* context, ValueCell* result, Statement* 
 void SetVariableAccessHooks(const VariableAccessHooks& hooks)
 {
     sHooks = hooks;
+    NoteVariableRoutinesChanged();
 }
 
 const VariableAccessHooks& CurrentVariableAccessHooks()

@@ -20,6 +20,7 @@
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LinePlans.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ResolvedVariables.h"
 #include "language/runtime/StatementExecution.h"
@@ -380,6 +381,29 @@ int16_t TestForLoop(InterpreterContext* context, int16_t at)
     // storage, else by name.
     Handle record = QuickVariableAccess() ? ResolveVariable(&top->variable, top->variableKind, top->variableName)
                                           : nullptr;
+    if (record != nullptr && top->started != 0) {
+        // A Real loop variable steps in place: what StoreInRecord does for
+        // a Real forced over a Real, without the cells.
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+        if (bytes[kVariableValueOffset + kCellTypeOffset] == kCellReal) {
+            CurrentProcessVariables()->fixedTypeFlag = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0;
+            double current;
+            std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
+            current += top->step;
+            int32_t counter;
+            std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+            ++counter;
+            std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+            bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+            std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &current, sizeof current);
+            const bool again = top->step >= 0 ? current <= top->endValue + kForLoopTolerance
+                                              : current >= top->endValue - kForLoopTolerance;
+            if (again)
+                return top->returnLine;
+            PopLoop(context);
+            return int16_t(at + 1);
+        }
+    }
     ValueCell value;
     if (record != nullptr) {
         LoadVariableRecordValue(record, &value);
@@ -485,6 +509,10 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
         return next;
     }
     default:
+        if (RunRealLine(line, context->frame)) {
+            CheckStatementInterrupts(context);
+            return next;
+        }
         EvaluateLine(context, line, /*statement=*/1);
         ClearValue(&context->value);
         return next;
@@ -669,12 +697,7 @@ void SetInterpreterHooks(const InterpreterHooks& hooks)
 
 uint8_t ReadStatementKind(Handle line)
 {
-    if (line == nullptr || *line == nullptr)
-        return TokEnd;
-    const uint8_t* token = nullptr;
-    int16_t position = 0;
-    NextTokenInPlace(line, &token, &position);
-    return token[0];
+    return FirstTokenKind(line);
 }
 
 void EvaluateNextArgument(InterpreterContext* context, ValueCell* value)

@@ -23,6 +23,11 @@ TEST_F(InterpreterWiringTest, DecodedLinesComputeWhatTheLanguageComputes)
         "variable vLoopSum = 500500",
         "variable vBuilt = abababababababababab",
         "variable vSquares = 55",
+        // Sums of Reals in parentheses, with signs, over loops stepping up
+        // and down; the loop variable ends one step past the end.
+        "variable vOddSum = 10000",
+        "variable vCountDown = 110",
+        "variable vPastEnd = 0",
     };
     for (const std::string& line : expected)
         EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;

@@ -184,6 +184,21 @@ TEST_F(LinePlansTest, DecodedLinesLeaveWhatTheOrdinaryWayLeaves)
         {"an element outside the array mid-loop", {"For($i;1;20)", "ar{$i}:=$i", "End for", "after:=1"}},
         {"a loop variable that stops being a number", {"n:=0", "For($i;1;5)", "n:=n+1", "$i:=\"x\"",
                                                           "End for", "g:=$i"}},
+        {"the empty loop", {"For($e;1;1000)", "End for", "n:=$e"}},
+        {"reals in parentheses with signs", {"a:=1.5", "b:=0", "For($i;1;50)", "b:=(b+a)*-1+(($i/3)-a)",
+                                                "a:=a-0.25", "c:=-(a*(b-(a/2)))", "End for"}},
+        {"a step down by a fraction", {"s:=0", "For($i;10;1;-0.5)", "s:=s*0.5+$i", "End for", "j:=$i"}},
+        {"a loop variable changed in the loop", {"s:=0", "For($i;1;10)", "$i:=$i+1", "s:=s+$i", "End for",
+                                                    "j:=$i"}},
+        {"an operand that stops being a number mid-loop", {"a:=1", "s:=0", "For($i;1;10)", "s:=s+a", "If($i=5)",
+                                                              "a:=\"x\"", "End if", "End for", "after:=1"}},
+        {"a target that stops being a number mid-loop", {"s:=0", "For($i;1;6)", "s:=s+$i", "If($i=3)", "s:=\"t\"",
+                                                            "End if", "End for", "after:=1"}},
+        {"an operand removed mid-loop", {"a:=2", "s:=0", "For($i;1;4)", "s:=s+a*$i", "If($i=2)", "a:=nosuch",
+                                            "End if", "End for", "after:=1"}},
+        {"a division by zero in a loop", {"a:=0", "For($i;1;3)", "b:=$i/a", "c:=-$i/a", "End for"}},
+        {"32-bit integers in a loop", {"w:=0x0001", "For($i;1;40)", "w:=w+w", "End for", "r:=w*1.5"}},
+        {"a loop over a process variable", {"For(k;1;20)", "s:=k*k", "End for", "g:=k"}},
     };
     for (const Case& c : cases) {
         const TextLines lines(c.lines);
