@@ -5,12 +5,15 @@
 // buttons, the progress bar's thresholds, the description resources with
 // their defaults, a command going away before its control, and every
 // control drawn in its states in the classic Windows and Mac looks,
-// compared with tests/data/controls-windows.png and controls-mac.png.
+// compared with tests/data/controls-windows.png and controls-mac.png
+// (edit boxes among them).
 #include "framework/controls/VCheckBox.h"
 
 #include "framework/controls/ControlResources.h"
 #include "framework/controls/MenuLayer.h"
 #include "framework/controls/VDragArea.h"
+#include "framework/controls/VEditBox.h"
+#include "framework/controls/VIconControl.h"
 #include "framework/controls/VKeyListener.h"
 #include "framework/controls/VProgressIndicator.h"
 #include "framework/controls/VPushButton.h"
@@ -20,6 +23,8 @@
 #include "framework/ui/VCommand.h"
 #include "framework/ui/tests/FrameTestSupport.h"
 #include "framework/ui/tests/LookTestSupport.h"
+
+#include "framework/graphics/VIcon.h"
 
 #include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
@@ -498,9 +503,10 @@ TEST_F(ControlButtonsTest, ControlsInTheirStatesMatchTheGoldenImagesOfEachLook)
         auto root = std::make_unique<CommandRoot>(kWidth, kHeight);
         root->fPainter = fPainter.get();
         root->SetLookKind(look.kind);
-        // Commands: 1 off, 2 on, 3 mixed, 4 disabled, 5 a text with a tab.
-        for (int32_t n = 1; n <= 5; ++n)
+        // Commands: 1 off, 2 on, 3 mixed, 4 disabled, 5 a text with a tab, 6 a text.
+        for (int32_t n = 1; n <= 6; ++n)
             root->Add(n, "tip");
+        root->FindCommand(6)->SetTextValue(nullptr, Text("Paris"), 0);
         root->FindCommand(2)->SetLongValue(nullptr, 1, 0);
         root->FindCommand(3)->SetLongValue(nullptr, 2, 0);
         root->FindCommand(4)->SetEnabled(false, 0);
@@ -540,6 +546,15 @@ TEST_F(ControlButtonsTest, ControlsInTheirStatesMatchTheGoldenImagesOfEachLook)
         auto* neutral = new VCheckBox(r, 2);
         neutral->SetDrawMode(kControlDrawNeutral);
         place(neutral, 10, 150, 95, 20, "Neutral");
+        // Edit boxes: the value as the label, disabled, and focused with
+        // its edit frame and the text selected.
+        auto* field = new VEditBox(r, nullptr, nullptr, 0, 6);
+        place(field, 110, 150, 90, 22, nullptr);
+        auto* disabledField = new VEditBox(r, nullptr, nullptr, 0, 4);
+        place(disabledField, 210, 150, 90, 22, nullptr);
+        auto* focusedField = new VEditBox(r, nullptr, nullptr, 0, 6);
+        place(focusedField, 310, 150, 90, 22, nullptr);
+        focusedField->GainFocus();
         fPainter->SelectLook(look.kind);
         root->Draw(*fPainter);
         root->fPainter = nullptr;
@@ -561,4 +576,40 @@ TEST_F(ControlButtonsTest, ControlsInTheirStatesMatchTheGoldenImagesOfEachLook)
                           << " pixels differ; see " << written;
         }
     }
+}
+
+TEST_F(ControlButtonsTest, AnIconControlFollowsItsValueTableAndKeepsItsIconForOtherValues)
+{
+    Handle image = gMemoryMgr->NewEmptyHandle();
+    {
+        VMemResFile file(image, /*create=*/true);
+        const std::string small = looktest::MakeIcon({"##", "##"});
+        const std::string large = looktest::MakeIcon({"###", "###", "###"});
+        ASSERT_EQ(file.AddResource(kColorIconResourceType, 130, nullptr, small.data(), uint32_t(small.size())), 130);
+        ASSERT_EQ(file.AddResource(kColorIconResourceType, 131, nullptr, large.data(), uint32_t(large.size())), 131);
+        std::vector<uint8_t> bytes(56 + 8, 0);
+        const int32_t place[5] = {60, 4, 5, 0, 0};
+        std::memcpy(bytes.data(), place, sizeof place);
+        const int16_t pairs[5] = {2, 0, 130, 1, 131};
+        std::memcpy(bytes.data() + 54, pairs, sizeof pairs);
+        ASSERT_EQ(file.AddResource(kControlResourceIcon, 300, nullptr, bytes.data(), uint32_t(bytes.size())), 300);
+        SetAppResourceFile(&file);
+        VCommand* command = fRoot->Add(60);
+        auto* icon = new VIconControl(fRoot.get(), fPainter.get(), &file, 300, 0);
+        ASSERT_NE(icon->GetIcon(), nullptr);
+        EXPECT_EQ(icon->GetIcon()->Width(), 2) << "value 0 shows icon 130";
+        EXPECT_EQ(icon->GetWidth(), 6) << "the icon's size + 4";
+        struct Step {
+            int32_t value;
+            int32_t width;
+        };
+        for (const Step& step : {Step{1, 3}, Step{7, 3}, Step{0, 2}}) {
+            command->SetLongValue(nullptr, step.value, 1);
+            fRoot->Draw(*fPainter);
+            EXPECT_EQ(icon->GetIcon()->Width(), step.width) << "value " << step.value;
+        }
+        fRoot->Close();
+        SetAppResourceFile(nullptr);
+    }
+    gMemoryMgr->DisposeHandle(image);
 }
