@@ -89,6 +89,22 @@ bool ReadControlDescription(uint32_t type, const uint8_t* bytes, int64_t size, C
         }
         break;
     }
+    case kControlResourceMenuButton: {
+        if (size < 62)
+            return false;
+        Title(bytes, 20, description.title);
+        uint32_t kind = 0;
+        std::memcpy(&kind, bytes + 56, sizeof kind);
+        description.menuKind = kind;
+        description.menuId = Word(bytes, 60);
+        break;
+    }
+    case kControlResourceChooser:
+        if (size < 26)
+            return false;
+        description.iconId = Word(bytes, 22);
+        description.menuId = Word(bytes, 24);
+        break;
     default:
         return false;
     }

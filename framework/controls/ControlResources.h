@@ -4,7 +4,7 @@
 // indicators 'XKLI' and icon controls 'XICO'. The resource loader has put
 // the numbers into the machine's byte order already. Every reader checks
 // each field against the length it is given and answers false for a
-// resource too short for its fixed part; a title is a Pascal string in a
+// resource too short for its fixed part ('XMBU' and 'XCCH' included); a title is a Pascal string in a
 // 32-byte slot, its length byte cut to the slot; an icon control's pairs
 // stop at the end of the bytes.
 #pragma once
@@ -21,6 +21,8 @@ constexpr uint32_t kControlResourceEditBox = 0x58454454;    // 'XEDT'
 constexpr uint32_t kControlResourceTextBox = 0x58545854;    // 'XTXT'
 constexpr uint32_t kControlResourceKeyLight = 0x584B4C49;   // 'XKLI'
 constexpr uint32_t kControlResourceIcon = 0x5849434F;       // 'XICO'
+constexpr uint32_t kControlResourceMenuButton = 0x584D4255; // 'XMBU'
+constexpr uint32_t kControlResourceChooser = 0x58434348;    // 'XCCH'
 
 // The place every description starts with.
 struct ControlPlace {
@@ -47,6 +49,8 @@ struct ControlDescription {
     uint8_t flags = 0;               // 'XBUT', 'XCHK'
     int16_t columnWidth = 0;         // 'XTXT'
     int16_t filterKind = 0;          // 'XEDT'
+    uint32_t menuKind = 0;           // 'XMBU'
+    int16_t menuId = 0;              // 'XMBU', 'XCCH'
     // 'XICO': pairs of a value and the id of the icon shown for it.
     std::vector<int16_t> values;
     std::vector<int16_t> iconIds;
