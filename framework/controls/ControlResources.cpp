@@ -99,6 +99,26 @@ bool ReadControlDescription(uint32_t type, const uint8_t* bytes, int64_t size, C
         description.menuId = Word(bytes, 60);
         break;
     }
+    case kControlResourceDropDown: {
+        if (size < 66)
+            return false;
+        Title(bytes, 20, description.title);
+        description.filterKind = Word(bytes, 56);
+        uint32_t kind = 0;
+        std::memcpy(&kind, bytes + 58, sizeof kind);
+        description.choiceKind = kind;
+        description.maximumRows = bytes[62];
+        description.flags = bytes[63];
+        const int64_t count = std::max<int16_t>(Word(bytes, 64), 0);
+        constexpr int64_t kSlot = 66;
+        for (int64_t i = 0; i < count && 68 + (i + 1) * kSlot <= size; ++i) {
+            const uint8_t* slot = bytes + 68 + i * kSlot;
+            const int64_t length = std::min<int64_t>(slot[0], kSlot - 1);
+            description.items.emplace_back(slot, slot + 1 + length);
+            description.items.back()[0] = uint8_t(length);
+        }
+        break;
+    }
     case kControlResourceChooser:
         if (size < 26)
             return false;

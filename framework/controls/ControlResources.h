@@ -23,6 +23,7 @@ constexpr uint32_t kControlResourceKeyLight = 0x584B4C49;   // 'XKLI'
 constexpr uint32_t kControlResourceIcon = 0x5849434F;       // 'XICO'
 constexpr uint32_t kControlResourceMenuButton = 0x584D4255; // 'XMBU'
 constexpr uint32_t kControlResourceChooser = 0x58434348;    // 'XCCH'
+constexpr uint32_t kControlResourceDropDown = 0x58445250;   // 'XDRP'
 
 // The place every description starts with.
 struct ControlPlace {
@@ -39,6 +40,9 @@ constexpr uint8_t kButtonFlagToggle = 0x40;
 constexpr uint8_t kButtonFlagDefault = 0x20;
 constexpr uint8_t kButtonFlagNoFrame = 0x10;
 constexpr uint8_t kButtonFlagIconSet = 0x08;
+// Flags of 'XDRP'.
+constexpr uint8_t kDropDownFlagEditable = 0x80;
+constexpr uint8_t kDropDownFlagSorted = 0x10;
 // Flag of 'XCHK'.
 constexpr uint8_t kCheckFlagAllowMixed = 0x80;
 
@@ -51,6 +55,10 @@ struct ControlDescription {
     int16_t filterKind = 0;          // 'XEDT'
     uint32_t menuKind = 0;           // 'XMBU'
     int16_t menuId = 0;              // 'XMBU', 'XCCH'
+    uint32_t choiceKind = 0;         // 'XDRP'
+    uint8_t maximumRows = 0;         // 'XDRP'
+    // 'XDRP': the items, Pascal strings of at most 65 characters.
+    std::vector<std::vector<unsigned char>> items;
     // 'XICO': pairs of a value and the id of the icon shown for it.
     std::vector<int16_t> values;
     std::vector<int16_t> iconIds;
