@@ -1,5 +1,6 @@
 #include "framework/controls/MenuLayer.h"
 
+#include "framework/controls/VControl.h"
 #include "framework/controls/VMenuBar.h"
 #include "framework/controls/VTextMenu.h"
 #include "framework/files/VResourceFile.h"
@@ -12,6 +13,7 @@ void RegisterMenuLayer()
     commands.menuCommandChanged = [](VMenu* menu, VCommand* command, void*) { menu->CommandChanged(command); };
     commands.setMenuCommandLink = [](VMenu* menu, VCommand* command, void*) { menu->SetCommand(command); };
     commands.menuBarUpdateItem = [](VMenuBar* bar, VCommand* command, void*) { bar->CommandChanged(command); };
+    FillControlCommandHooks(commands);
     SetCommandHooks(commands);
 
     VTextMenuHooks menus;
