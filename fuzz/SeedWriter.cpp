@@ -8,6 +8,7 @@
 #include "fuzz/ServerScript.h"
 #include "fuzz/TableRepliesSupport.h"
 
+#include "framework/core/HostParamBlock.h"
 #include "framework/core/SharedUniString.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VArrayBoolean.h"
@@ -1871,6 +1872,63 @@ void UserSeeds()
     Seed("users", "users-file.bin", std::string(bytes.begin(), bytes.end()));
 }
 
+// --- plug-in call blocks ---
+
+// Call blocks of the host entry point: the selector's index in the
+// target's table and its sign, what the address fields hold, then the
+// block's bytes as a plug-in fills them.
+void HostCallSeeds()
+{
+    auto block = [](int32_t param1, int32_t param2, int32_t param4, const std::string& name) {
+        HostParamBlock b{};
+        b.param1 = param1;
+        b.param2 = param2;
+        b.param4 = param4;
+        b.name[0] = uint8_t(std::min<size_t>(name.size(), 255));
+        std::memcpy(b.name + 1, name.data(), b.name[0]);
+        b.shortText[0] = 3;
+        std::memcpy(b.shortText + 1, "1.5", 3);
+        return std::string(reinterpret_cast<const char*>(&b), sizeof b);
+    };
+    struct HostSeed {
+        const char* name;
+        uint8_t selectorIndex;
+        uint8_t flags;
+        int32_t param1;
+        int32_t param2;
+        int32_t param4;
+        const char* text;
+    };
+    const HostSeed seeds[] = {
+        { "value-to-text", 4, 0, 1, 0, 0, "" },
+        { "text-to-time", 5, 0, 11, 0, 0, "" },
+        { "kind-code", 9, 0, 0, 0, 0, "" },
+        { "convert-buffers", 29, 5, 1, 1, 0, "" },
+        { "convert-handle", 29, 2 | (30 << 3), 0, 0, 0, "" },
+        { "convert-new-handle", 29, 4, 5, 0, 100, "" },
+        { "handle-new", 30, 0, 1, 64, 0, "" },
+        { "handle-not-a-handle", 30, 1, 4, 0, 0, "" },
+        { "handle-resize", 30, 2 | (16 << 3), 3, 2048, 0, "" },
+        { "dialog-slot", 14, 0, 7, 0, 0, "" },
+        { "same-variable", 33, 0, 0, 0, 0, "vName" },
+        { "pointer-records", 33, 5, 0, 0, 0, "" },
+        { "semaphore", 34, 0, 0, 0, 0, "$lock" },
+        { "unknown", 38, 0, 0, 0, 0, "" },
+    };
+    for (const HostSeed& s : seeds) {
+        std::string bytes{ char(s.selectorIndex), '\0', char(s.flags) };
+        bytes += block(s.param1, s.param2, s.param4, s.text);
+        // The plug-in's buffer: a length-prefixed Mac text, zero-terminated
+        // too, then a step count byte where a pointer record keeps it.
+        std::string buffer(512, '\0');
+        buffer[0] = 5;
+        std::memcpy(&buffer[1], "caf\x8E\0", 5);
+        buffer[6] = 300 & 0xFF;
+        bytes += buffer;
+        Seed("hostcalls", s.name, bytes);
+    }
+}
+
 // --- plug-in resources ---
 
 // A plug-in's command items, theme resources and the structure's plug-in
@@ -2367,6 +2425,7 @@ int main(int argc, char** argv)
     LanguageTextSeeds();
     UserSeeds();
     PluginSeeds();
+    HostCallSeeds();
     EngineObjectSeeds();
     PrefetchReplySeeds();
     FormSeeds();

@@ -432,7 +432,7 @@ void HostRunMethodCall(HostParamBlock& block)
     auto records = static_cast<Handle>(block.pointer);
     const int32_t count = block.param2;
     const int16_t id = int16_t(block.param1);
-    if (records == nullptr || count < 0 || count > INT16_MAX - 1 || id == 0
+    if (records == nullptr || !TbIsLiveHandle(records) || count < 0 || count > INT16_MAX - 1 || id == 0
         || TbGetHandleSize(records) < (count + 1) * kHostVariableSize) {
         block.error = kHostErrUnknownSelector;
         return;
@@ -484,7 +484,7 @@ namespace {
 // The tokens of the formula text in the handle, or null.
 OwnedHandle Tokenize(Handle text)
 {
-    if (text == nullptr)
+    if (text == nullptr || !TbIsLiveHandle(text))
         return OwnedHandle();
     const int32_t length = TbGetHandleSize(text);
     if (length > INT16_MAX)
@@ -517,7 +517,7 @@ void HostEvaluateFormulaCall(HostParamBlock& block)
 {
     auto tokens = static_cast<Handle>(block.pointer);
     auto* record = reinterpret_cast<HostVariable*>(block.dataHandle);
-    if (tokens == nullptr || record == nullptr) {
+    if (tokens == nullptr || !TbIsLiveHandle(tokens) || record == nullptr) {
         block.error = kHostErrUnknownSelector;
         return;
     }

@@ -30,6 +30,25 @@ using PluginResourceSwapProc = bool (*)(int32_t direction, uint32_t type, uint32
 constexpr int32_t kPluginSelectorInit = 0;     // parameters: PluginInitRecord
 constexpr int32_t kPluginSelectorDeinit = -1;  // parameters: null; the plug-in releases its data
 
+// The parameters of a command call (selector: the command's number inside
+// its plug-in, from 1). Each argument address points at the argument's value
+// in the form of its type: a 16-bit or 32-bit integer, a double, a Pascal
+// string (256 bytes), or, for texts, pictures and BLOBs, a handle followed by
+// its 32-bit length. A variable given by reference is read back from its
+// argument after the call. The result has the form of the result type; a
+// text result is a handle the plug-in makes (host selector 434) and the
+// client takes.
+struct PluginCommandParameters {
+    void** arguments;    // count addresses
+    void* result;        // null for a command without result
+    int32_t count;
+    int32_t reserved;
+};
+static_assert(offsetof(PluginCommandParameters, arguments) == 0);
+static_assert(offsetof(PluginCommandParameters, result) == 8);
+static_assert(offsetof(PluginCommandParameters, count) == 16);
+static_assert(sizeof(PluginCommandParameters) == 24);
+
 // The record of the initialisation call. The client fills the first four
 // fields; the plug-in answers its interface version in pluginVersion.
 struct PluginInitRecord {

@@ -7,9 +7,11 @@
 
 
 #include "plugins/HostLanguageCalls.h"
+#include "plugins/HostServiceCalls.h"
 
 #include "protocol/RecordBuffer.h"
 #include "db/RecordRequests.h"
+#include "db/RecordSave.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "protocol/FieldTypes.h"
@@ -22,6 +24,8 @@
 #include "db/engine/VEngineWrappers.h"
 #include "db/engine/VSelectionSort.h"
 #include "framework/core/VText.h"
+#include "framework/util/HandleHelpers.h"
+#include "net/RequestChannel.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTextCompare.h"
 
@@ -33,6 +37,8 @@
 namespace {
 
 constexpr int32_t kShortTextMax = 80;
+// The position of a selection before its first record.
+constexpr int32_t kHostBeforeFirst = 17000000;
 // The century window when the application set none.
 constexpr int32_t kDefaultPivot = 30;
 constexpr int32_t kDefaultCentury = 19;
@@ -200,21 +206,114 @@ void CreateRecord(HostParamBlock& block)
         (void)LoadCurrentRecord(kNewRecord, block.table, false, false);   // a new record is always current
 }
 
+// The position past a move, and the record there made current: a position
+// outside the selection leaves no record loaded (next past the last record,
+// previous before the first).
+void MoveToPosition(int16_t table, int32_t position, HostParamBlock& block)
+{
+    TableState* state = StateOf(table, block);
+    if (state == nullptr)
+        return;
+    if (position >= 0 && position < state->selectionSize) {
+        GotoPosition(table, position, block.switch1, block.switch2, block);
+        return;
+    }
+    UnloadCurrentRecord(table);
+    if (TableState* after = GetTableState(table))
+        after->selectionPosition = position;
+}
+
 void NextRecord(HostParamBlock& block)
 {
-    if (TableState* state = StateOf(block.table, block))
-        GotoPosition(block.table, state->selectionPosition + 1, block.switch1, block.switch2, block);
+    TableState* state = StateOf(block.table, block);
+    if (state == nullptr)
+        return;
+    int32_t position = state->selectionPosition == kHostBeforeFirst ? 0 : state->selectionPosition + 1;
+    if (position > state->selectionSize)
+        position = state->selectionSize;
+    MoveToPosition(block.table, position, block);
 }
 
 void PreviousRecord(HostParamBlock& block)
 {
-    if (TableState* state = StateOf(block.table, block))
-        GotoPosition(block.table, state->selectionPosition - 1, block.switch1, block.switch2, block);
+    TableState* state = StateOf(block.table, block);
+    if (state == nullptr)
+        return;
+    const int32_t position = state->selectionPosition;
+    MoveToPosition(block.table, position < 1 || position == kHostBeforeFirst ? kHostBeforeFirst : position - 1,
+        block);
+}
+
+void FirstRecord(HostParamBlock& block)
+{
+    MoveToPosition(block.table, 0, block);
 }
 
 void GotoSelected(HostParamBlock& block)
 {
     GotoPosition(block.table, block.position, block.switch1, block.switch2, block);
+}
+
+void SaveRecord(HostParamBlock& block)
+{
+    TableState* state = StateOf(block.table, block);
+    if (state == nullptr || state->record == nullptr)
+        return;
+    if (!SaveCurrentRecord(block.table, /*formContext=*/nullptr, /*withRelated=*/false))
+        block.error = LastSaveError() != 0 ? LastSaveError() : kHostErrUnknownSelector;
+}
+
+void BeforeSelection(HostParamBlock& block)
+{
+    if (TableState* state = StateOf(block.table, block))
+        block.param1 = state->selectionPosition == kHostBeforeFirst || state->selectionSize == 0 ? 1 : 0;
+}
+
+void EndSelection(HostParamBlock& block)
+{
+    if (TableState* state = StateOf(block.table, block))
+        block.param1 = state->selectionPosition < state->selectionSize || state->selectionPosition == kHostBeforeFirst
+            ? 0
+            : 1;
+}
+
+void RecordLocked(HostParamBlock& block)
+{
+    if (TableState* state = StateOf(block.table, block))
+        block.param1 = state->record != nullptr && state->readOnly != 0 ? 1 : 0;
+}
+
+void ReloadAtPosition(HostParamBlock& block)
+{
+    TableState* state = StateOf(block.table, block);
+    if (state != nullptr && state->selectionPosition >= 0 && state->selectionPosition < state->selectionSize)
+        GotoPosition(block.table, state->selectionPosition, false, false, block);
+}
+
+void OnlyRecord(HostParamBlock& block)
+{
+    TableState* state = StateOf(block.table, block);
+    if (state == nullptr)
+        return;
+    if (block.position < 0 || block.position >= TableRecordCount(block.table)) {
+        block.error = kHostErrBadPosition;
+        return;
+    }
+    SelectOnlyRecord(block.table, block.position);
+    state = GetTableState(block.table);
+    state->selectionPosition = 0;
+    if (state->selectionSize > 0)
+        GotoPosition(block.table, 0, false, false, block);
+}
+
+void FetchSelectionStates(HostParamBlock& block)
+{
+    if (block.table == -1) {
+        SyncSelectionStates(-1);
+        return;
+    }
+    if (StateOf(block.table, block) != nullptr)
+        SyncSelectionStates(block.table);
 }
 
 void RecordsInSelection(HostParamBlock& block)
@@ -225,12 +324,7 @@ void RecordsInSelection(HostParamBlock& block)
 
 void SelectedPosition(HostParamBlock& block)
 {
-    TableState* state = StateOf(block.table, block);
-    if (state == nullptr)
-        return;
-    if (state->record == nullptr || state->selectionPosition < 0)
-        block.error = kHostErrNoCurrentRecord;
-    else
+    if (TableState* state = StateOf(block.table, block))
         block.param1 = state->selectionPosition;
 }
 
@@ -338,6 +432,10 @@ void SetFieldValueCall(HostParamBlock& block)
     case kFieldPicture:
     case kFieldBlob: {
         Handle data = block.dataHandle;
+        if (data != nullptr && !TbIsLiveHandle(data)) {
+            block.error = kHostErrUnknownSelector;   // not a handle of this program
+            return;
+        }
         if (data != nullptr) {
             const int32_t size = TbGetHandleSize(data);
             if (block.dataLength < 0 || block.dataLength > size) {
@@ -731,27 +829,38 @@ struct Route {
 
 constexpr Route kRoutes[] = {
     { 1, CreateRecord },
+    { 2, SaveRecord },
     { 3, NextRecord },
     { 4, PreviousRecord },
     { 5, GotoSelected },
     { 6, RecordsInSelection },
+    { 8, FirstRecord },
     { 9, CountTables },
     { 10, CountFields },
     { 11, TableProperties },
     { 12, FieldProperties },
     { 13, SortSelection },
     { 14, QuerySelection },
+    { 15, BeforeSelection },
+    { 16, EndSelection },
     { 17, GetFieldValueCall },
     { 18, SetFieldValueCall },
     { 19, HostGetVariableCall },
     { 20, HostSetVariableCall },
+    { 23, HostCurrentPluginCall },
     { 36, CountSubrecords },
+    { 40, RecordLocked },
+    { 42, ReloadAtPosition },
     { 43, RelateOne },
     { 44, RelateMany },
+    { 45, HostConstantOneCall },
+    { 47, HostValueToTextCall },
     { 50, FieldFromName },
     { 51, SelectedPosition },
     { 56, EngineInfo },
     { 60, CompareTexts },
+    { 61, HostTextToValueCall },
+    { 64, HostFindPluginCall },
     { 73, CurrentRecordNumber },
     { 82, HostTokenizeFormulaCall },
     { 84, HostEvaluateFormulaCall },
@@ -761,31 +870,104 @@ constexpr Route kRoutes[] = {
     { 89, HostDelayProcessCall },
     { 91, HostCurrentProcessCall },
     { 93, HostCheckTimeSliceCall },
+    { 94, HostProcessInfoCall },
+    { 95, HostCountProcessesCall },
+    { 96, OnlyRecord },
     { 117, HostFindMethodCall },
     { 118, HostRunMethodCall },
     { 122, HostYieldCall },
     { 125, HostGetInterprocessVariableCall },
     { 126, HostSetInterprocessVariableCall },
     { 131, FieldRelation },
+    { 146, FetchSelectionStates },
+    { 153, HostValueKindCall },
     { 158, HostNewProcessCall },
-    { 181, Ignored },
+    { 169, HostPluginInfoCall },
+    { 178, HostToolbarStateCall },
+    { 202, HostCloseDialogCall },
+    { 207, HostDialogGetLongCall },
+    { 208, HostDialogSetLongCall },
+    { 209, HostDialogGetRealCall },
+    { 210, HostDialogSetRealCall },
+    { 211, HostDialogGetTextCall },
+    { 212, HostDialogSetTextCall },
+    { 242, HostDialogArraySizeCall },
     { 248, HostCheckFormulaCall },
+    { 256, HostDialogSwitchGetCall },
+    { 257, HostDialogSwitchSetCall },
     { 301, Presentation },
     { 302, Ignored },
     { 303, Ignored },
-    { 344, Ignored },
-    { 345, Ignored },
+    { 317, HostCountResourcesCall },
+    { 320, HostCountResourceTypesCall },
+    { 335, HostProgramFolderCall },
+    { 336, HostCloseDialogCall },
+    { 347, HostStructureResourceFileCall },
     { 382, Ignored },
     { 383, Ignored },
+    { 384, HostUseResourceFileCall },
     { 410, HostReleaseResultCall },
     { 412, JoinSelectionCall },
     { 413, RelateSelectionCall },
+    { 424, HostConvertTextCall },
+    { 434, HostHandleServiceCall },
+    { 449, HostNewDialogContextCall },
     { 504, SelectionToArrays },
+    { 508, HostFindMethodCall },
+    { 509, HostMethodNameCall },
     { 531, CenturySettings },
     { 535, CanAccessData },
     { 559, GetSubfieldValueCall },
+    { 566, HostSameVariableCall },
     { 567, HostActiveProcessCall },
+    { 605, HostSemaphoreValueCall },
+    { 606, HostFileDigestCall },
 };
+
+// Selectors that do nothing while the calling process is the design
+// environment's.
+constexpr int16_t kDesignRefused[] = { 1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 17, 18, 19, 20, 24, 25, 26, 27, 28, 29,
+    30, 31, 32, 36, 40, 41, 42, 43, 44, 46, 48, 49, 51, 57, 73, 74, 75, 76, 166, 559 };
+
+// Selectors accepted and ignored: error 0, the block as the caller set it.
+constexpr int16_t kIgnored[] = { 39, 52, 53, 54, 55, 58, 59, 62, 63, 70, 71, 72, 77, 78, 79, 154, 155, 181, 182, 304,
+    344, 345, 555, 583 };
+
+constexpr int16_t kHighestSelector = 607;
+constexpr int16_t kSemaphoreSelectors[] = { 602, 603, 604 };
+// Selectors answered -1 with the 10000 of their old callers in param2.
+constexpr int16_t kRetiredWithLimit[] = { 119, 186 };
+constexpr int32_t kRetiredLimit = 10000;
+
+template <size_t N>
+bool Contains(const int16_t (&set)[N], int16_t selector)
+{
+    return std::find(std::begin(set), std::end(set), selector) != std::end(set);
+}
+
+void RunSelector(int16_t absolute, HostParamBlock& block)
+{
+    if (absolute < 1 || absolute > kHighestSelector) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    if (Contains(kIgnored, absolute))
+        return;
+    if (Contains(kRetiredWithLimit, absolute)) {
+        block.error = kHostErrUnknownSelector;
+        block.param2 = kRetiredLimit;
+        return;
+    }
+    for (const Route& route : kRoutes) {
+        if (route.selector != absolute)
+            continue;
+        if (Contains(kDesignRefused, absolute) && HostCallerIsDesignProcess())
+            return;
+        route.handler(block);
+        return;
+    }
+    block.error = kHostErrUnknownSelector;
+}
 
 } // namespace
 
@@ -793,16 +975,20 @@ int32_t CallPluginEntry(int16_t selector, HostParamBlock* block)
 {
     if (block == nullptr)
         return 0;
-    block->error = 0;
-    block->hostCall = 1;
-    const int16_t absolute = int16_t(selector < 0 ? -selector : selector);
-    for (const Route& route : kRoutes) {
-        if (route.selector == absolute) {
-            route.handler(*block);
-            return 0;
-        }
+    const int16_t absolute = int16_t(selector < 0 ? -int32_t(selector) : selector);
+    // The semaphores are served before anything else of the call: they touch
+    // only the semaphore list and write their own error.
+    if (Contains(kSemaphoreSelectors, absolute)) {
+        HostSemaphoreCall(absolute, *block);
+        return 0;
     }
-    block->error = kHostErrUnknownSelector;
+    block->hostCall = 1;
+    block->error = 0;
+    // What an operation does to the memory alert ends with the call.
+    const uint8_t memoryAlert = MemAlertEnabled;
+    RunSelector(absolute, *block);
+    SetClientErrors(0, GetSecondClientError());
+    MemAlertEnabled = memoryAlert;
     return 0;
 }
 

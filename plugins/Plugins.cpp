@@ -847,7 +847,9 @@ bool RegisterChartPackage()
 
 bool RegisterOleToolsPackage()
 {
-    return RegisterPackage(kOleToolsPackageId, "Ole Tools", 2, /*buildThemes=*/true, /*failWithoutList=*/true,
+    // Without its command list the package registers no command, and the
+    // opening goes on.
+    return RegisterPackage(kOleToolsPackageId, "\tOle Tools", 2, /*buildThemes=*/true, /*failWithoutList=*/false,
         /*alertWithoutList=*/false);
 }
 

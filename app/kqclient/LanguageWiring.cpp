@@ -14,6 +14,8 @@
 #include "db/session/DatabaseOpening.h"
 #include "db/session/StartupMethods.h"
 
+#include "plugins/OleTools.h"
+#include "plugins/PluginCommandCalls.h"
 #include "plugins/PluginCommands.h"
 #include "plugins/Plugins.h"
 
@@ -118,11 +120,30 @@ public:
     bool LoadPlugins() override
     {
         LoadPluginReferences();
-        return LoadAllPlugins();
+        const bool loaded = LoadAllPlugins();
+        // A plug-in the safety rules skipped is named with the reason.
+        if (!PluginLastRefusal().empty())
+            WriteLine("plug-in skipped: " + PluginLastRefusal());
+        return loaded;
     }
     void StartPlugins() override { InitialisePlugins(); }
 };
 ProgramPlugins sPlugins;
+
+// The packages built into the program: the OLE tools (which find OLE not
+// usable here). The chart module and the quick report are not built yet.
+class ProgramPackages : public PluginInterfaceDelegate {
+public:
+    PluginEntryProc PackageEntry(int16_t packageId, void** globals) override
+    {
+        if (packageId != kOleToolsPackageId)
+            return nullptr;
+        *globals = StartOleTools();
+        return &OleToolsEntry;
+    }
+    void RegisterExternalWindow(uint32_t, uint32_t, const unsigned char*) override {}
+};
+ProgramPackages sPackages;
 LoadedPluginCommands sPluginCommands;
 
 // The body of the exit method's process: runs the method given by its id,
@@ -188,6 +209,9 @@ void RegisterLanguageWiring()
     SetPluginShellHooks(pluginShell);
     SetDatabasePluginsDelegate(sPlugins);
     SetPluginCommandDelegate(sPluginCommands);
+    SetPluginInterfaceDelegate(sPackages);
+    // Methods call the loaded plug-ins' commands.
+    RegisterPluginCommandCalls();
     // The structure's resources in the language's own layouts. The
     // users-and-passwords resource has no key of its own yet.
     StructureConversionHooks conversion{};
@@ -209,6 +233,8 @@ void UnregisterLanguageWiring()
 {
     SetResourceHelperHooks({});
     SetStructureConversionHooks({});
+    UnregisterPluginCommandCalls();
+    ResetPluginInterfaceDelegate();
     ResetPluginCommandDelegate();
     ResetDatabasePluginsDelegate();
     SetPluginShellHooks({});

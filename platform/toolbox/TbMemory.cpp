@@ -286,6 +286,16 @@ bool TbIsHandleValid(Handle h)
     return h != nullptr && RecordOf(h)->magic == kBlockMagic;
 }
 
+bool TbIsLiveHandle(const void* h)
+{
+    if (h == nullptr)
+        return false;
+    for (const BlockRecord* r = sFirstBlock; r != nullptr; r = r->next)
+        if (static_cast<const void*>(&r->data) == h)
+            return r->magic == kBlockMagic;
+    return false;
+}
+
 void TbDisposeHandle(Handle h)
 {
     BlockRecord* r = ValidRecord(h);

@@ -35,6 +35,9 @@ void TbReallocateHandle(Handle h, int32_t size);
 [[nodiscard]] OSErr TbHandToHand(Handle* h);         // replaces *h by a new copy of its bytes
 [[nodiscard]] OSErr TbPtrToHand(const void* source, Handle* out, int32_t size);
 bool TbIsHandleValid(Handle h);        // a live handle made by this layer
+// The same for an address from outside code, which may be anything: looked
+// up among the live handles without reading through it (a walk of them all).
+bool TbIsLiveHandle(const void* h);
 
 // --- fixed blocks ---
 Ptr TbNewPtr(int32_t size);

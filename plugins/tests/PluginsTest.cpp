@@ -4,6 +4,7 @@
 // at call time by group; precedence between folder kinds; commands, themes,
 // menu items; built-in packages; the plug-in reference list.
 #include "plugins/Plugins.h"
+#include "plugins/PluginCommandCalls.h"
 #include "plugins/PluginCommands.h"
 
 #include "language/runtime/MethodNameTables.h"
@@ -198,6 +199,41 @@ TEST_F(PluginsTest, LibraryPluginIsFoundLoadedAndInitialised)
     EXPECT_EQ(report.hostSet, 1) << "the host entry reached the plug-in";
     EXPECT_EQ(report.dataWord, record->dataWord);
     EXPECT_EQ(CurrentPluginCall(), 0);
+}
+
+// A routine names a command by the plug-in's id and its number there; with
+// id 0 only a command of a plug-in of the table is found, never one whose
+// plug-in index is 0 (there is no plug-in 0 to call).
+TEST_F(PluginsTest, RoutinesFindOnlyCommandsOfLoadedPlugins)
+{
+    AddLibraryPlugin(fServerPlugins, "Test", PluginDescription());
+    ASSERT_TRUE(LoadAllPlugins()) << PluginLastRefusal();
+    InitialisePlugins();
+    // An entry without its plug-in, numbered 3 inside none, ahead of the
+    // loaded plug-in's third command in the lookup only by position.
+    AddPluginCommand(20000, 0, 2, reinterpret_cast<const unsigned char*>("\x06Orphan"));
+    const int16_t orphan = PluginCommands().count;
+    PluginCommandEntry entry{};
+    ASSERT_TRUE(GetPluginCommand(orphan, &entry));
+    ASSERT_EQ(entry.pluginIndex, 0);
+    struct Case {
+        int16_t routine;
+        int16_t key;
+        int16_t command;
+    };
+    const Case cases[] = {
+        { 13000, 1, 1 }, { 13000, 3, 3 }, { 13000, 4, 0 }, { 13000, 0, 0 }, { 13001, 1, 0 },
+        { 0, 1, 1 },      // the loaded plug-in's first command
+        { 0, 2, 2 },      // its second, never the orphan numbered 2 too
+        { 0, 9, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindPluginRoutineCommand(c.routine, c.key), c.command) << c.routine << "/" << c.key;
+    // Only the orphan has the number: nothing is found and nothing called.
+    ReleasePluginCommands();
+    AddPluginCommand(20000, 0, 2, reinterpret_cast<const unsigned char*>("\x06Orphan"));
+    EXPECT_EQ(FindPluginRoutineCommand(0, 2), 0);
+    EXPECT_EQ(CallPluginCommandByIndex(1, nullptr, 0, nullptr, /*silent=*/true), kPluginErrUnavailable);
 }
 
 TEST_F(PluginsTest, BundleFolderGivesLibraryAndResources)

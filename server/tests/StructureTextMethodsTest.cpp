@@ -106,6 +106,28 @@ TEST(StructureTextMethodsTest, QuotesAndLayoutWordsInMethodTextAreTheMethods)
     EXPECT_TRUE(forms.empty());
 }
 
+// The commands of a plug-in the methods call, in the order of its list;
+// the other readers step over the statement.
+TEST(StructureTextMethodsTest, PluginStatementsNameTheirCommandsInOrder)
+{
+    const std::string text = "table People\n    field Name alpha\nend\n"
+                             "plugin 13000 First \"Second one\"\n"
+                             "plugin 14950 \"@Area\" Insert\n";
+    StructureMethodsDescription methods;
+    std::string error;
+    ASSERT_EQ(ParseStructureMethods(text, &methods, &error), 0) << error;
+    ASSERT_EQ(methods.plugins.size(), 2u);
+    EXPECT_EQ(methods.plugins[0].id, 13000);
+    EXPECT_EQ(methods.plugins[0].commands, (std::vector<std::string>{"First", "Second one"}));
+    EXPECT_EQ(methods.plugins[0].line, 4);
+    EXPECT_EQ(methods.plugins[1].id, 14950);
+    EXPECT_EQ(methods.plugins[1].commands, (std::vector<std::string>{"@Area", "Insert"}));
+    StructureDescription structure;
+    ASSERT_EQ(ParseStructureText(text, &structure, &error), 0) << error;
+    ServedUserTables users;
+    ASSERT_EQ(ParseUsersText(text, &users, &error), 0) << error;
+}
+
 TEST(StructureTextMethodsTest, FaultsAreNamedWithTheirLine)
 {
     struct Case {
@@ -121,6 +143,11 @@ TEST(StructureTextMethodsTest, FaultsAreNamedWithTheirLine)
             "line 1: a method's name has 1 to 31 characters"},
         {"method\nend method\n", "line 1: expected: method NAME"},
         {"\naccess T\n", "line 2: expected: access TABLE GROUP"},
+        {"plugin 13000\n", "line 1: expected: plugin ID COMMAND... (an id of 1 to 32767)"},
+        {"plugin 0 A\n", "line 1: expected: plugin ID COMMAND... (an id of 1 to 32767)"},
+        {"plugin 40000 A\n", "line 1: expected: plugin ID COMMAND... (an id of 1 to 32767)"},
+        {"plugin 12x A\n", "line 1: expected: plugin ID COMMAND... (an id of 1 to 32767)"},
+        {"plugin 1 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n", "line 1: a plug-in command's name has 1 to 31 characters"},
     };
     for (const Case& c : cases) {
         StructureMethodsDescription methods;

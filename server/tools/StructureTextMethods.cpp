@@ -2,6 +2,7 @@
 
 #include "server/tools/StructureText.h"
 
+#include <cstdlib>
 #include <sstream>
 
 const char* const kStructureMethodsHelp =
@@ -14,7 +15,10 @@ const char* const kStructureMethodsHelp =
     "                                   the database opens\n"
     "  access TABLE GROUP               only the members of GROUP (and the\n"
     "                                   designer) may read and change TABLE's\n"
-    "                                   records; the server refuses the others\n";
+    "                                   records; the server refuses the others\n"
+    "  plugin ID COMMAND...             the commands of the plug-in of that id\n"
+    "                                   in the order of its command list, which\n"
+    "                                   the methods may call\n";
 
 namespace {
 
@@ -35,7 +39,7 @@ std::string Trimmed(const std::string& line)
 
 bool IsMethodsStatement(const std::string& keyword)
 {
-    return keyword == "method" || keyword == "access";
+    return keyword == "method" || keyword == "access" || keyword == "plugin";
 }
 
 bool SkipMethodsStatement(const std::vector<std::string>& words, std::istream& lines, int* number)
@@ -84,6 +88,22 @@ int16_t ParseStructureMethods(const std::string& text, StructureMethodsDescripti
             if (words.size() != 3)
                 return fail(number, "expected: access TABLE GROUP");
             result.access.push_back({words[1], words[2], number});
+            continue;
+        }
+        if (keyword == "plugin") {
+            char* end = nullptr;
+            const long id = words.size() >= 3 ? std::strtol(words[1].c_str(), &end, 10) : 0;
+            if (words.size() < 3 || end == nullptr || *end != 0 || id < 1 || id > 32767)
+                return fail(number, "expected: plugin ID COMMAND... (an id of 1 to 32767)");
+            PluginCommandsDescription plugin;
+            plugin.id = int16_t(id);
+            plugin.line = number;
+            for (size_t i = 2; i < words.size(); ++i) {
+                if (words[i].empty() || words[i].size() > kMaxName)
+                    return fail(number, "a plug-in command's name has 1 to 31 characters");
+                plugin.commands.push_back(words[i]);
+            }
+            result.plugins.push_back(std::move(plugin));
             continue;
         }
         if (words.size() != 2)

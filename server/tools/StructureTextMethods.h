@@ -25,16 +25,27 @@ struct TableAccessDescription {
     int32_t line = 0;
 };
 
+// The commands of a plug-in the methods call, in the order of the
+// plug-in's command list: the methods' code names them by their reference
+// {plug-in id, number in the list} (ids 10000 to 14999) or by their name.
+struct PluginCommandsDescription {
+    int16_t id = 0;
+    std::vector<std::string> commands;
+    int32_t line = 0;
+};
+
 struct StructureMethodsDescription {
     std::vector<MethodDescription> methods;
     std::vector<TableAccessDescription> access;
+    std::vector<PluginCommandsDescription> plugins;
 };
 
 // The longest method (lines) and the most methods a structure holds.
 constexpr size_t kMaxMethodLines = 32767;
 constexpr size_t kMaxMethods = 32000;
 
-// True for the first word of a statement of this file ("method", "access").
+// True for the first word of a statement of this file ("method", "access",
+// "plugin").
 bool IsMethodsStatement(const std::string& keyword);
 // For the structure text's reader: skips the statement starting with the
 // words (a method's lines up to its "end method"), counting the lines it

@@ -1,9 +1,17 @@
-// A plug-in library for the tests of plug-in loading: it answers the
-// initialisation call with its interface version, keeps a small record as
-// its data word, and reports each command call in the parameters given.
+// A plug-in library for the tests of plug-in loading and of the host entry
+// point: it answers the initialisation call with its interface version,
+// keeps a small record as its data word, reports command 1 in the
+// parameters given, and its other commands call the host back through each
+// group of operations and answer what the host said, as a short text.
 #include "plugins/PluginEntry.h"
 
+#include "framework/core/HostParamBlock.h"
+
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -15,9 +23,538 @@ struct TestPluginData {
 
 TestPluginData sData;
 
+// The commands, by their number in the plug-in's command list.
+enum TourCommand : int32_t {
+    kReport = 1,
+    kRecords = 2,
+    kStructure = 3,
+    kLanguage = 4,
+    kProcesses = 5,
+    kDialogs = 6,
+    kResources = 7,
+    kPluginTable = 8,
+    kTextAndSemaphores = 9,
+    kUtilities = 10,
+    kEntryRules = 11,
+    kAdd = 12,
+};
+
+// A fresh block for one call: the block and the room for its lines.
+struct Call {
+    HostParamBlock block;
+    unsigned char lines[8 * kHostBlockEntrySize];
+};
+
+HostParamBlock& Fresh(Call& call)
+{
+    std::memset(&call, 0, sizeof call);
+    return call.block;
+}
+
+void Host(int32_t selector, HostParamBlock& block)
+{
+    sData.host(selector, &block);
+}
+
+void SetPascal(unsigned char* out, const char* text)
+{
+    const size_t n = std::strlen(text);
+    out[0] = uint8_t(n);
+    std::memcpy(out + 1, text, n);
+}
+
+std::string Pascal(const unsigned char* text)
+{
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+void SetCString(unsigned char* out, const char* text)
+{
+    std::strcpy(reinterpret_cast<char*>(out), text);
+}
+
+std::string Num(int64_t value)
+{
+    return std::to_string(value);
+}
+
+// A text result: a handle the host makes (service 434), filled here.
+void ReturnText(void* result, const std::string& text)
+{
+    if (result == nullptr)
+        return;
+    Call call;
+    HostParamBlock& block = Fresh(call);
+    block.param1 = 1;   // new handle
+    block.param2 = int32_t(text.size());
+    Host(434, block);
+    void* handle = block.pointer;
+    if (handle == nullptr)
+        return;
+    block.param1 = 5;   // lock: the address in dataHandle
+    Host(434, block);
+    std::memcpy(reinterpret_cast<void*>(block.dataHandle), text.data(), text.size());
+    block.param1 = 6;   // unlock
+    Host(434, block);
+    std::memcpy(result, &handle, sizeof handle);
+    const int32_t length = int32_t(text.size());
+    std::memcpy(static_cast<unsigned char*>(result) + sizeof(void*), &length, sizeof length);
+}
+
+// --- the groups ---
+
+std::string Records()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(9, b);
+    std::string out = "tables=" + Num(b.param1);
+    // A new record of Cities, its name and number set and read back.
+    Fresh(call);
+    b.table = 2;
+    Host(1, b);
+    out += ";new=" + Num(b.error);
+    Fresh(call);
+    b.table = 2;
+    b.field = 2;
+    SetPascal(b.shortText, "Plugville");
+    Host(18, b);
+    Fresh(call);
+    b.table = 2;
+    b.field = 1;
+    b.longValue = 77;
+    Host(18, b);
+    Fresh(call);
+    b.table = 2;
+    b.field = 2;
+    Host(17, b);
+    out += ";name=" + Pascal(b.shortText) + "/" + Num(b.param1);
+    Fresh(call);
+    b.table = 2;
+    b.field = 1;
+    Host(-17, b);
+    out += ";number=" + Num(b.longValue);
+    // Past the selection, bad numbers.
+    Fresh(call);
+    b.table = 2;
+    Host(6, b);
+    const int32_t size = b.param1;
+    Fresh(call);
+    b.table = 2;
+    b.position = size;
+    Host(5, b);
+    out += ";past=" + Num(b.error);
+    Fresh(call);
+    b.table = 99;
+    Host(17, b);
+    const int16_t badTable = b.error;
+    Fresh(call);
+    b.table = 2;
+    b.field = 99;
+    Host(17, b);
+    const int16_t badField = b.error;
+    Fresh(call);
+    Host(17, b);
+    out += ";bad=" + Num(badTable) + "," + Num(badField) + "," + Num(b.error);
+    // First, then previous: before the selection.
+    Fresh(call);
+    b.table = 2;
+    Host(8, b);
+    Fresh(call);
+    b.table = 2;
+    Host(4, b);
+    Fresh(call);
+    b.table = 2;
+    Host(15, b);
+    const int32_t before = b.param1;
+    Fresh(call);
+    b.table = 2;
+    Host(16, b);
+    out += ";before=" + Num(before) + "," + Num(b.param1);
+    return out;
+}
+
+std::string Structure()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.table = 1;
+    Host(10, b);
+    std::string out = "fields=" + Num(b.param1);
+    Fresh(call);
+    b.table = 1;
+    Host(11, b);
+    out += ";table=" + Pascal(b.name);
+    Fresh(call);
+    b.table = 1;
+    b.field = 1;
+    Host(12, b);
+    out += ";field=" + Pascal(b.name) + "/" + Num(b.param1);
+    Fresh(call);
+    SetPascal(b.name, "[Cities]Name");
+    Host(50, b);
+    out += ";resolved=" + Num(b.table) + "," + Num(b.field);
+    Fresh(call);
+    Host(45, b);
+    out += ";one=" + Num(b.param1);
+    return out;
+}
+
+std::string Language()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    SetPascal(b.name, "Count cities");
+    Host(117, b);
+    const int32_t id = b.param1;
+    Fresh(call);
+    b.wordValue = int16_t(id);
+    Host(509, b);
+    std::string out = std::string("method=") + (id > 0 ? "found" : "none") + "/" + Pascal(b.shortText);
+    Fresh(call);
+    SetPascal(b.name, "vPlugLong");
+    SetPascal(b.shortText, "vPlugLong");
+    Host(566, b);
+    const int32_t same = b.param1;
+    Fresh(call);
+    SetPascal(b.name, "vPlugLong");
+    SetPascal(b.shortText, "vPlugText");
+    Host(566, b);
+    out += ";same=" + Num(same) + "," + Num(b.param1);
+    // Two field records: equal ones, and ones whose step count is more
+    // than a record holds (never read past the 42 bytes).
+    unsigned char first[42] = {};
+    unsigned char second[42] = {};
+    first[2] = 2;
+    first[4] = 3;
+    std::memcpy(second, first, sizeof first);
+    Fresh(call);
+    b.pointer = first;
+    b.dataHandle = reinterpret_cast<Handle>(second);
+    Host(566, b);
+    const int32_t equalRecords = b.param1;
+    const int16_t steps = 300;
+    std::memcpy(first + 6, &steps, 2);
+    std::memcpy(second + 6, &steps, 2);
+    Fresh(call);
+    b.pointer = first;
+    b.dataHandle = reinterpret_cast<Handle>(second);
+    Host(566, b);
+    out += ";records=" + Num(equalRecords) + "," + Num(b.param1);
+    return out;
+}
+
+std::string Processes()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(23, b);
+    std::string out = "plugin=" + Num(b.param1);
+    Fresh(call);
+    Host(91, b);
+    const int32_t current = b.param1;
+    Fresh(call);
+    Host(95, b);
+    out += std::string(";count=") + (b.param1 >= current && b.param2 >= 1 ? "ok" : "bad");
+    Fresh(call);
+    b.param1 = current;
+    Host(94, b);
+    out += ";state=" + Num(b.param2);
+    return out;
+}
+
+std::string Dialogs()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(449, b);
+    const int32_t dialog = b.param1;
+    std::string out = std::string("context=") + (dialog > 0 ? "ok" : "none");
+    Fresh(call);
+    b.param1 = dialog;
+    SetCString(b.shortText, "vPlugLong");
+    b.longValue = 41;
+    Host(208, b);
+    Fresh(call);
+    b.param1 = dialog;
+    SetCString(b.shortText, "vPlugLong");
+    Host(207, b);
+    out += ";long=" + Num(b.longValue);
+    Fresh(call);
+    b.param1 = dialog;
+    SetCString(b.shortText, "vPlugText");
+    SetPascal(b.name, "hello");
+    Host(212, b);
+    Fresh(call);
+    b.param1 = dialog;
+    SetCString(b.shortText, "vPlugText");
+    Host(211, b);
+    out += ";text=" + Pascal(b.name);
+    Fresh(call);
+    b.param1 = dialog;
+    SetCString(b.shortText, "vPlugText");
+    Host(242, b);
+    out += ";array=" + Num(b.param2);
+    Fresh(call);
+    b.param1 = 1;
+    Host(257, b);
+    Fresh(call);
+    Host(256, b);
+    out += ";switch=" + Num(b.param1);
+    Fresh(call);
+    b.param1 = 0;
+    Host(257, b);
+    Fresh(call);
+    b.param1 = dialog;
+    Host(202, b);
+    Fresh(call);
+    b.param1 = dialog;
+    SetCString(b.shortText, "vPlugLong");
+    b.longValue = 5;
+    Host(207, b);
+    out += ";closed=" + Num(b.longValue);
+    return out;
+}
+
+std::string Resources()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(347, b);
+    const int16_t file = b.table;
+    std::string out = std::string("file=") + (file > 0 ? "ok" : "none");
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(FourCC("TPKQ"));
+    Host(317, b);
+    out += std::string(";methods=") + (b.error == 0 && b.param3 >= 1 ? "ok" : "none");
+    Fresh(call);
+    b.table = file;
+    Host(384, b);
+    const int16_t previous = b.table;
+    Fresh(call);
+    b.table = previous;
+    Host(384, b);
+    out += std::string(";restored=") + (b.table == file ? "1" : "0");
+    Fresh(call);
+    b.table = -12345;
+    Host(317, b);
+    out += ";unknown=" + Num(b.error);
+    return out;
+}
+
+std::string PluginTable()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = 13000;
+    Host(64, b);
+    const int32_t index = b.param2;
+    Fresh(call);
+    b.param1 = index;
+    Host(169, b);
+    std::string out = "self=" + Num(b.param1) + "/" + Pascal(b.name);
+    Fresh(call);
+    b.param1 = 14950;
+    Host(64, b);
+    const int32_t ole = b.param2;
+    Fresh(call);
+    b.param1 = ole;
+    Host(169, b);
+    out += ";ole=" + std::string(ole > 0 ? "found" : "none") + "/" + Pascal(b.name).substr(1);
+    Fresh(call);
+    b.param1 = 1;
+    Host(64, b);
+    out += ";none=" + Num(b.param2);
+    Fresh(call);
+    b.longValue = int32_t(FourCC("reel"));
+    Host(153, b);
+    out += ";kind=" + Num(b.wordValue);
+    Fresh(call);
+    b.longValue = int32_t(FourCC("pass"));
+    Host(153, b);
+    out += "," + Num(b.error);
+    return out;
+}
+
+std::string TextAndSemaphores()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    SetPascal(b.name, "$plug");
+    Host(602, b);
+    const int32_t taken = b.param1;
+    Fresh(call);
+    Host(91, b);
+    const int32_t current = b.param1;
+    Fresh(call);
+    SetPascal(b.name, "$plug");
+    Host(604, b);
+    const std::string owner = b.param2 == current ? "self" : Num(b.param2);
+    Fresh(call);
+    SetPascal(b.name, "$plug");
+    Host(603, b);
+    Fresh(call);
+    SetPascal(b.name, "$plug");
+    Host(604, b);
+    const int32_t freed = b.param2;
+    Fresh(call);
+    SetPascal(b.name, "$plug");
+    b.param2 = 9999;
+    Host(602, b);
+    std::string out = "semaphore=" + Num(taken) + "," + owner + "," + Num(freed) + "," + Num(b.error);
+    // Mac text to UTF-16 and back, through buffers.
+    unsigned char mac[256];
+    unsigned char units[256];
+    unsigned char back[256];
+    SetPascal(mac, "caf\x8E");
+    Fresh(call);
+    b.param1 = 1;
+    b.param2 = 1;
+    b.pointer = mac;
+    b.dataHandle = reinterpret_cast<Handle>(units);
+    Host(424, b);
+    const int32_t unitBytes = units[0];
+    uint16_t e = 0;
+    std::memcpy(&e, units + 1 + 6, 2);
+    Fresh(call);
+    b.param1 = 0;
+    b.param2 = 1;
+    b.pointer = units;
+    b.dataHandle = reinterpret_cast<Handle>(back);
+    Host(424, b);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04x", e);
+    out += ";utf16=" + Num(unitBytes) + "/" + hex + ";back=" + (Pascal(back) == Pascal(mac) ? "same" : "differs");
+    // A plain copy from a length-prefixed string to a zero-terminated one.
+    char copy[256] = {};
+    SetPascal(mac, "xyz");
+    Fresh(call);
+    b.param1 = 4;
+    b.param2 = 2;
+    b.pointer = mac;
+    b.dataHandle = reinterpret_cast<Handle>(copy);
+    Host(424, b);
+    out += std::string(";copy=") + copy + "/" + Num(b.error);
+    return out;
+}
+
+std::string Utilities()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = 1;
+    b.realValue = 2.5;
+    Host(47, b);
+    std::string out = "real=" + Pascal(b.shortText);
+    Fresh(call);
+    b.param1 = 11;
+    SetPascal(b.shortText, "12:30:15");
+    Host(61, b);
+    out += ";time=" + Num(b.longValue);
+    // Handle services.
+    Fresh(call);
+    b.param1 = 1;
+    b.param2 = 10;
+    Host(434, b);
+    void* handle = b.pointer;
+    b.param1 = 3;
+    b.param2 = 24;
+    Host(434, b);
+    b.param1 = 4;
+    Host(434, b);
+    const int32_t resized = b.param2;
+    b.param1 = 2;
+    Host(434, b);
+    Fresh(call);
+    b.param1 = 5;
+    Host(434, b);
+    out += ";handle=" + Num(handle != nullptr ? 1 : 0) + "," + Num(resized) + "," + Num(b.param3);
+    // A file's digest, and a missing file's.
+    char path[] = "/tmp/kq-test-plugin-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0) {
+        (void)!write(fd, "abc", 3);
+        close(fd);
+    }
+    Fresh(call);
+    b.pointer = path;
+    Host(606, b);
+    out += ";md5=" + std::string(reinterpret_cast<const char*>(b.name));
+    unlink(path);
+    Fresh(call);
+    SetPascal(b.name, "kept");
+    b.pointer = path;
+    Host(606, b);
+    out += ";missing=" + Num(b.error) + "/" + Pascal(b.name);
+    Fresh(call);
+    Host(335, b);
+    out += std::string(";folder=") + (b.name[0] > 0 && b.name[b.name[0]] == '/' ? "ok" : "none");
+    return out;
+}
+
+std::string EntryRules()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    Host(0, b);
+    std::string out = "zero=" + Num(b.error);
+    Fresh(call);
+    Host(608, b);
+    const int16_t high = b.error;
+    Fresh(call);
+    Host(-608, b);
+    out += ";high=" + Num(high) + "," + Num(b.error);
+    Fresh(call);
+    b.param1 = 7;
+    b.error = 55;
+    Host(39, b);
+    out += ";ignored=" + Num(b.error) + "," + Num(b.param1);
+    Fresh(call);
+    Host(119, b);
+    out += ";retired=" + Num(b.error) + "," + Num(b.param2);
+    Fresh(call);
+    Host(21, b);
+    out += ";unused=" + Num(b.error);
+    Fresh(call);
+    Host(-9, b);
+    out += ";negative=" + Num(b.param1) + ";doubles=" + Num(b.hostCall);
+    return out;
+}
+
+void Tour(int32_t selector, PluginCommandParameters* call)
+{
+    switch (selector) {
+    case kRecords: ReturnText(call->result, Records()); break;
+    case kStructure: ReturnText(call->result, Structure()); break;
+    case kLanguage: ReturnText(call->result, Language()); break;
+    case kProcesses: ReturnText(call->result, Processes()); break;
+    case kDialogs: ReturnText(call->result, Dialogs()); break;
+    case kResources: ReturnText(call->result, Resources()); break;
+    case kPluginTable: ReturnText(call->result, PluginTable()); break;
+    case kTextAndSemaphores: ReturnText(call->result, TextAndSemaphores()); break;
+    case kUtilities: ReturnText(call->result, Utilities()); break;
+    case kEntryRules: ReturnText(call->result, EntryRules()); break;
+    case kAdd: {
+        int32_t a = 0;
+        int32_t c = 0;
+        if (call->count == 2) {
+            std::memcpy(&a, call->arguments[0], sizeof a);
+            std::memcpy(&c, call->arguments[1], sizeof c);
+        }
+        const int32_t sum = a + c;
+        if (call->result != nullptr)
+            std::memcpy(call->result, &sum, sizeof sum);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 } // namespace
 
-// The parameters of a command call: what the plug-in saw.
+// The parameters of command 1: what the plug-in saw.
 struct TestPluginReport {
     int32_t selector;
     int32_t initCalls;
@@ -44,6 +581,11 @@ extern "C" __attribute__((visibility("default"))) void VexoPack(int32_t selector
         return;
     }
     ++sData.commandCalls;
+    if (selector != kReport) {
+        if (parameters != nullptr && sData.host != nullptr)
+            Tour(selector, static_cast<PluginCommandParameters*>(parameters));
+        return;
+    }
     if (parameters != nullptr) {
         auto* report = static_cast<TestPluginReport*>(parameters);
         report->selector = selector;

@@ -139,6 +139,30 @@ void InstallToolHooks()
         auto found = sTool->tableOf.find(definition);
         return found != sTool->tableOf.end() ? found->second : int16_t(0);
     };
+    // The commands of the plug-ins the description names, numbered from 1
+    // in the order given.
+    names.findPluginCommand = [](const unsigned char* name, void*) -> int16_t {
+        int16_t index = 0;
+        for (const PluginCommandsDescription& plugin : sTool->methods->plugins)
+            for (const std::string& command : plugin.commands) {
+                ++index;
+                if (SameNameIgnoringCase(name, command))
+                    return index;
+            }
+        return 0;
+    };
+    names.pluginCommandAt = [](int16_t index, unsigned char* name, int16_t* pluginId, int16_t* command, void*) {
+        int16_t at = 0;
+        for (const PluginCommandsDescription& plugin : sTool->methods->plugins)
+            for (size_t i = 0; i < plugin.commands.size(); ++i)
+                if (++at == index) {
+                    SetPascal(name, plugin.commands[i]);
+                    *pluginId = plugin.id;
+                    *command = int16_t(i + 1);
+                    return true;
+                }
+        return false;
+    };
     names.findMethod = [](const unsigned char* name, unsigned char* storedName, void*) {
         for (const MethodDescription& method : sTool->methods->methods)
             if (SameNameIgnoringCase(name, method.name)) {

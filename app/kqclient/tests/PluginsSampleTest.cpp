@@ -1,0 +1,160 @@
+// Plug-ins in the built kqclient against the built kqserver serving the
+// sample. The start-up's "PluginCheck" calls the commands of the OLE tools
+// built into the client, which answer that OLE cannot be used here and
+// touch nothing, and the commands of the test plug-in: without it, the
+// call is the runtime error of a missing command, which the method's error
+// handler catches; with it (offered by the server as the expanded items of
+// its plug-in archives, in the client's plug-in folder), each command calls
+// the client back through one group of the host entry point's operations
+// and answers what the client said.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "net/ServerFileCache.h"
+
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string PluginPascal(const std::string& text)
+{
+    return std::string(1, char(text.size())) + text;
+}
+
+std::string PluginBe16(int32_t value)
+{
+    return std::string{ char((value >> 8) & 0xFF), char(value & 0xFF) };
+}
+
+void WritePluginTestFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Writes the test plug-in's resource file: its identity and name, and its
+// command list in the order the sample declares it.
+void WriteTestPluginResources(const std::string& path)
+{
+    constexpr int16_t kId = 13000;
+    constexpr int16_t kListId = 20000;
+    const std::vector<std::string> commands = { "%KqtReport", "KqtRecords:T", "KqtStructure:T", "KqtLanguage:T",
+        "KqtProcesses:T", "KqtDialogs:T", "KqtResources:T", "KqtTable:T", "KqtText:T", "KqtUtilities:T",
+        "KqtEntry:T", "KqtAdd(&L;&L):L" };
+    std::string list = PluginBe16(int32_t(commands.size()));
+    for (const std::string& command : commands)
+        list += PluginPascal(command);
+    const std::string identity = std::string(8, '\0') + PluginBe16(kListId);
+    TbCreateResFile(path.c_str());
+    const int16_t saved = TbCurResFile();
+    const int16_t ref = TbOpenResFile(path.c_str());
+    ASSERT_GE(ref, 0) << path;
+    TbUseResFile(ref);
+    auto add = [](const std::string& bytes, uint32_t type, int16_t id, const std::string& name) {
+        Handle h = TbNewHandle(int32_t(bytes.size()));
+        std::memcpy(*h, bytes.data(), bytes.size());
+        const std::string pascal = PluginPascal(name);
+        TbAddResource(h, type, id, reinterpret_cast<const unsigned char*>(pascal.c_str()));
+    };
+    add(identity, FourCC("KBNX"), kId, "Kq Test Plugin");
+    add(list, FourCC("STR#"), kListId, "");
+    TbUpdateResFile(ref);
+    TbCloseResFile(ref);
+    TbUseResFile(saved);
+    fs::permissions(path, fs::perms(0600));
+}
+
+class PluginsSampleTest : public ServedSampleTest {
+protected:
+    // The server offers two plug-in archives whose expanded items are the
+    // test plug-in's library and resource file.
+    void OfferPluginArchives()
+    {
+        const std::string kind = fFolder + "/served/files/" + std::to_string(kServerFilesPlugins);
+        fs::create_directories(kind);
+        WritePluginTestFile(kind + "/KqTest.arc", "library archive\n");
+        WritePluginTestFile(kind + "/KqRes.arc", "resource archive\n");
+        WritePluginTestFile(kind + "/" + kCacheListFileName,
+            std::string("<?xml version=\"1.0\"?>\n<CacheFiles xmlns=\"") + kCacheListNamespace
+                + "\"><File><ArchiveName>KqTest.arc</ArchiveName><Name>KqTestPlugin.kqx</Name>"
+                  "<Type>File</Type><Contents/></File>"
+                  "<File><ArchiveName>KqRes.arc</ArchiveName><Name>KqTestPlugin.RSR</Name>"
+                  "<Type>File</Type><Contents/></File></CacheFiles>\n");
+    }
+    // The client's plug-in folder of this server, which the first run made.
+    std::string PluginFolder()
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(fFolder + "/data"))
+            if (entry.is_directory() && entry.path().filename().string().find("127_0_0_1") != std::string::npos)
+                return entry.path().string() + "/Plugins";
+        return {};
+    }
+    static bool Has(const std::string& output, const std::string& line)
+    {
+        return output.find("kqclient: " + line + "\n") != std::string::npos;
+    }
+};
+
+TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsThePartsAnswers)
+{
+    OfferPluginArchives();
+    const std::vector<std::string> ole = {
+        // OleInsertFile answers the system's "OLE not initialised" error.
+        "variable vOleAnswer = -2147221008",
+        // OleObjectSize: no object can be run, 0 by 0.
+        "variable vOleWidth = 0",
+        "variable vOleHeight = 0",
+    };
+    // Without the test plug-in (the archives are fetched, and nothing
+    // expands them here).
+    int32_t status = -1;
+    std::string output = RunClient("Alice", "alice-pw", &status);
+    ASSERT_EQ(status, 0) << output;
+    for (const std::string& line : ole)
+        EXPECT_TRUE(Has(output, line)) << line << "\n" << output;
+    EXPECT_TRUE(Has(output, "variable vPlugMissing = -9939")) << output;
+
+    // The items the archives expand to, in the client's plug-in folder.
+    const std::string plugins = PluginFolder();
+    ASSERT_TRUE(fs::is_directory(plugins)) << plugins;
+    fs::copy_file(KQ_TEST_PLUGIN, plugins + "/KqTestPlugin.kqx", fs::copy_options::overwrite_existing);
+    fs::permissions(plugins + "/KqTestPlugin.kqx", fs::perms(0700));
+    WriteTestPluginResources(plugins + "/KqTestPlugin.RSR");
+
+    const std::vector<std::string> expected = {
+        "variable vPlugMissing = 0",
+        "variable vPlugRecords = tables=4;new=0;name=Plugville/0;number=77;past=4002;bad=4001,4003,4001;before=1,0",
+        "variable vPlugStructure = fields=4;table=Customers;field=Name/0;resolved=2,2;one=1",
+        "variable vPlugLanguage = method=found/Count cities;same=1,0;records=1,0",
+        "variable vPlugProcesses = plugin=13000;count=ok;state=0",
+        "variable vPlugDialogs = context=ok;long=41;text=hello;array=-1;switch=1;closed=0",
+        "variable vPlugLong = 41",
+        "variable vPlugText = hello",
+        "variable vPlugResources = file=ok;methods=ok;restored=1;unknown=-1",
+        "variable vPlugTable = self=13000/Kq Test Plugin;ole=found/Ole Tools;none=0;kind=8,-9941",
+        "variable vPlugConvert = semaphore=0,self,0,-2;utf16=8/00e9;back=same;copy=xyz/0",
+        "variable vPlugUtilities = real=2.5;time=45015;handle=1,24,0;md5=900150983cd24fb0d6963f7d28e17f72;"
+        "missing=-43/kept;folder=ok",
+        "variable vPlugEntry = zero=-1;high=-1,-1;ignored=0,7;retired=-1,10000;unused=-1;negative=4;doubles=1",
+        "variable vPlugSum = 42",
+    };
+    output = RunClient("Alice", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    for (const std::string& line : expected)
+        EXPECT_TRUE(Has(output, line)) << line << "\n" << output;
+    for (const std::string& line : ole)
+        EXPECT_TRUE(Has(output, line)) << line << "\n" << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// Fuzz target: call blocks of the host entry point as a plug-in could fill
+// them. Bytes 0-1 choose the selector among the operations that need no
+// open database, no running method and no scheduler (a table of them below;
+// the sign from byte 1), byte 2 says what the block's two address fields
+// hold (bit 0: `pointer` is a buffer of the plug-in, bit 1: a handle made
+// from the input instead, bit 2: `dataHandle` is a second buffer), and the
+// rest is copied over the block's bytes. The plug-in's own buffers are 512
+// bytes; lengths a plug-in states for its own buffers are held to them, as
+// a plug-in that gives a buffer states its size truly. Nothing may crash,
+// and no buffer is written past its end.
+#include "fuzz/FuzzSupport.h"
+
+#include "plugins/PluginHostEntry.h"
+
+#include "framework/core/HostParamBlock.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int16_t kSelectors[] = { 0, 21, 39, 45, 47, 61, 64, 119, 132, 153, 169, 178, 186, 202, 207, 208, 209, 210,
+    211, 212, 242, 256, 257, 317, 320, 335, 336, 347, 384, 424, 434, 449, 509, 566, 602, 603, 604, 605, 608 };
+constexpr size_t kBufferSize = 512;
+constexpr size_t kGuard = 64;
+constexpr uint8_t kGuardByte = 0xA5;
+
+bool GuardIntact(const uint8_t* buffer)
+{
+    for (size_t i = kBufferSize; i < kBufferSize + kGuard; ++i)
+        if (buffer[i] != kGuardByte)
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    const int16_t absolute = kSelectors[data[0] % (sizeof kSelectors / sizeof kSelectors[0])];
+    const int16_t selector = (data[1] & 1) != 0 ? int16_t(-absolute) : absolute;
+    const uint8_t flags = data[2];
+    const uint8_t* rest = data + 3;
+    const size_t restSize = size - 3;
+
+    HostParamBlock block{};
+    std::memcpy(&block, rest, std::min(restSize, sizeof block));
+    static uint8_t first[kBufferSize + kGuard];
+    static uint8_t second[kBufferSize + kGuard];
+    std::memset(first, 0, kBufferSize);
+    std::memset(second, 0, kBufferSize);
+    std::memset(first + kBufferSize, kGuardByte, kGuard);
+    std::memset(second + kBufferSize, kGuardByte, kGuard);
+    if (restSize > sizeof block)
+        std::memcpy(first, rest + sizeof block, std::min(restSize - sizeof block, kBufferSize));
+    // Zero-terminated texts of the plug-in end inside its buffer.
+    first[kBufferSize - 1] = 0;
+    Handle made = nullptr;
+    block.pointer = nullptr;
+    block.dataHandle = nullptr;
+    if ((flags & 2) != 0) {
+        made = TbNewHandle(int32_t(flags >> 3));
+        if (made != nullptr && (flags >> 3) != 0)
+            std::memcpy(*made, first, flags >> 3);
+        block.pointer = made;
+    } else if ((flags & 1) != 0) {
+        block.pointer = first;
+    }
+    if ((flags & 4) != 0)
+        block.dataHandle = reinterpret_cast<Handle>(second);
+    // The sizes a plug-in states for its own buffers and handles.
+    if (absolute == 424 && block.param2 == 0 && (block.param1 == 3 || block.param1 == 5))
+        block.param4 = std::clamp<int32_t>(block.param4, 0, int32_t(kBufferSize));
+    if (absolute == 434 && (block.param1 == 1 || block.param1 == 3))
+        block.param2 = std::clamp<int32_t>(block.param2, -8, 4096);
+
+    CallPluginEntry(selector, &block);
+
+    if (!GuardIntact(first) || !GuardIntact(second))
+        std::abort();
+    // What the call made, and the handle made here, are released.
+    Handle out = static_cast<Handle>(block.pointer);
+    if (out != nullptr && out != made && TbIsLiveHandle(out))
+        TbDisposeHandle(out);
+    if (made != nullptr && TbIsLiveHandle(made))
+        TbDisposeHandle(made);
+    return 0;
+}

@@ -1,0 +1,861 @@
+#include "plugins/HostServiceCalls.h"
+
+#include "plugins/Plugins.h"
+#include "plugins/PointerRecords.h"
+
+#include "language/runtime/MethodNameTables.h"
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "app/process/LocalSemaphores.h"
+#include "app/process/ProcessControl.h"
+#include "app/process/ProcessScheduler.h"
+
+#include "net/ClientFolders.h"
+
+#include "framework/core/VChecksumMD5.h"
+#include "framework/core/VText.h"
+#include "framework/files/PseudoResManager.h"
+#include "framework/files/ServerResourceCache.h"
+#include "framework/files/CPseudoResFile.h"
+#include "framework/util/NumberFormats.h"
+#include "framework/util/TextCompare.h"
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/HandleLockGuard.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbNativeText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int16_t kHostErrNoList = -1;
+constexpr int16_t kHostErrBadProcess = -2;
+constexpr int16_t kHostErrNullHandle = -109;
+constexpr int16_t kHostErrMemory = -108;
+constexpr int16_t kHostErrUnknownKind = -9941;
+constexpr int16_t kHostErrFileNotFound = -43;
+constexpr int16_t kHostErrReadFailed = -38;
+constexpr int32_t kShortTextMax = 80;
+constexpr int32_t kShortTextField = 82;
+constexpr int32_t kNameMax = 255;
+constexpr int32_t kPathMax = 4096;
+constexpr int32_t kDigestBlock = 32768;
+// A Pascal or zero-terminated string a plug-in hands over is read up to
+// this many bytes, never further.
+constexpr int32_t kStringScanMax = 255;
+
+void PutPascal(unsigned char* out, const void* text, int32_t length, int32_t max)
+{
+    const int32_t n = std::clamp(length, 0, max);
+    out[0] = uint8_t(n);
+    std::memcpy(out + 1, text, size_t(n));
+}
+
+// The zero-terminated name the dialog selectors read in textValue, as a
+// Pascal string: at most 80 characters, cut at the field's end.
+void DialogName(const HostParamBlock& block, unsigned char* out)
+{
+    const auto* text = block.shortText;
+    const void* end = std::memchr(text, 0, kShortTextField);
+    const int32_t length = end != nullptr ? int32_t(static_cast<const unsigned char*>(end) - text) : kShortTextMax;
+    PutPascal(out, text, std::min(length, kShortTextMax), kShortTextMax);
+}
+
+// The Pascal string in the block's short text, its length byte held to the field.
+int32_t ShortTextLength(const HostParamBlock& block)
+{
+    return std::min<int32_t>(block.shortText[0], kShortTextMax);
+}
+
+} // namespace
+
+// --- semaphores ---
+
+void HostSemaphoreCall(int16_t selector, HostParamBlock& block)
+{
+    ASemaList* list = LocalSemaphoreList();
+    const bool takes = selector == 602;
+    if (list == nullptr) {
+        block.error = kHostErrNoList;
+        if (takes)
+            block.param1 = 1;
+        return;
+    }
+    unsigned char name[kSemaphoreNameLimit + 1];
+    PutPascal(name, block.name + 1, block.name[0], kSemaphoreNameLimit);
+    if (selector == 604) {
+        block.param2 = list->OwnerOf(name);
+        block.error = 0;
+        return;
+    }
+    const int32_t wanted = block.param2 == 0 ? CurrentProcessNumber() : block.param2;
+    if (wanted <= 0 || wanted > INT16_MAX || !IsValidProcess(int16_t(wanted)) || !IsProcessInUse(int16_t(wanted))) {
+        block.error = kHostErrBadProcess;
+        if (takes)
+            block.param1 = 1;
+        return;
+    }
+    block.error = 0;
+    if (takes)
+        block.param1 = list->TryLock(name, int16_t(wanted)) ? 1 : 0;
+    else
+        list->Unlock(name, int16_t(wanted));
+}
+
+void HostSemaphoreValueCall(HostParamBlock& block)
+{
+    ASemaList* list = LocalSemaphoreList();
+    const int16_t process = CurrentProcessNumber();
+    if (list == nullptr || process <= 0) {
+        block.error = kHostErrNoList;
+        block.param1 = 1;
+        return;
+    }
+    unsigned char name[kSemaphoreNameLimit + 1];
+    PutPascal(name, block.name + 1, block.name[0], kSemaphoreNameLimit);
+    block.param1 = list->TryLock(name, process) ? 1 : 0;
+}
+
+// --- the plug-in table ---
+
+void HostCurrentPluginCall(HostParamBlock& block)
+{
+    const PluginRecord* record = PluginAt(CurrentPluginCall());
+    block.param1 = record != nullptr ? record->id : 0;
+}
+
+void HostFindPluginCall(HostParamBlock& block)
+{
+    block.param2 = 0;
+    block.pointer = nullptr;
+    for (int16_t i = Plugins().count; i >= 1; --i) {
+        const PluginRecord* record = PluginAt(i);
+        if (record != nullptr && record->id == block.param1) {
+            block.param2 = i;
+            block.pointer = record->dataWord;
+            return;
+        }
+    }
+}
+
+void HostPluginInfoCall(HostParamBlock& block)
+{
+    const int32_t index = block.param1;
+    const PluginRecord* record = index >= 1 && index <= Plugins().count ? PluginAt(int16_t(index)) : nullptr;
+    block.param2 = 0;
+    block.param3 = 0;
+    block.param4 = 0;
+    block.pointer = nullptr;
+    block.name[0] = 0;
+    if (record == nullptr)
+        return;
+    block.param1 = record->id;
+    // The entry itself does not fit a 32-bit word: whether there is one.
+    block.param2 = record->entry != nullptr ? 1 : 0;
+    block.param3 = record->callKind;
+    block.param4 = record->resourceFile;
+    block.pointer = record->dataWord;
+    PutPascal(block.name, record->name + 1, record->name[0], kPluginNameMax);
+}
+
+void HostValueKindCall(HostParamBlock& block)
+{
+    const uint32_t kind = uint32_t(block.longValue);
+    if (kind == FourCC("real") || kind == FourCC("reel")) {
+        block.wordValue = 8;
+        return;
+    }
+    if (kind == FourCC("pass"))
+        block.wordValue = 0;
+    block.error = kHostErrUnknownKind;
+}
+
+// --- processes ---
+
+void HostProcessInfoCall(HostParamBlock& block)
+{
+    const int32_t process = block.param1;
+    if (process < 1 || process > CountProcesses() || !IsValidProcess(int16_t(process)))
+        return;
+    block.param2 = GetProcessState(int16_t(process));
+    int32_t mode = kProcessTimeTotalOnly;
+    block.param3 = int32_t(GetProcessTime(int16_t(process), &mode));
+}
+
+void HostCountProcessesCall(HostParamBlock& block)
+{
+    const int16_t count = CountProcesses();
+    int32_t live = 0;
+    for (int16_t n = 1; n <= count; ++n)
+        live += IsProcessInUse(n) ? 1 : 0;
+    block.param1 = count;
+    block.param2 = live;
+}
+
+void HostToolbarStateCall(HostParamBlock& block)
+{
+    // The program shows no toolbar of its own.
+    block.param1 = 0;
+    block.param2 = 0;
+}
+
+// --- dialog contexts ---
+
+namespace {
+
+// A dialog context made for a plug-in: it reads and writes the variables
+// of the process that made it. Plug-ins name it by its 1-based slot.
+struct DialogContext {
+    int16_t process = 0;
+    bool live = false;
+};
+std::vector<DialogContext> sDialogs;
+constexpr size_t kDialogContextMax = 64;
+uint8_t sDialogSwitch = 0;
+
+// The context named by param1 when it is live and belongs to the calling
+// process; null otherwise (the operation then does nothing).
+const DialogContext* DialogOf(const HostParamBlock& block)
+{
+    const int32_t slot = block.param1;
+    if (slot < 1 || size_t(slot) > sDialogs.size())
+        return nullptr;
+    const DialogContext& context = sDialogs[size_t(slot) - 1];
+    return context.live && context.process == CurrentProcessNumber() ? &context : nullptr;
+}
+
+uint8_t VariableKindOf(const unsigned char* name)
+{
+    return name[0] >= 2 && name[1] == '<' && name[2] == '>' ? kInterprocessVariableKind : kProcessVariableKind;
+}
+
+// The variable's value (undefined when there is none): a shallow copy,
+// whose handles stay the variable's, never released here.
+void ReadVariable(const HostParamBlock& block, ValueCell* cell)
+{
+    ResetCell(cell);
+    unsigned char name[kShortTextMax + 1];
+    DialogName(block, name);
+    if (name[0] == 0 || !GetVarRefValue(VariableKindOf(name), name, cell, 0))
+        SetCellType(cell, kCellUndefined);
+}
+
+// The variable takes the cell (which it then owns); the cell is cleared
+// when the variable does not take it.
+void WriteVariable(const HostParamBlock& block, ValueCell* cell)
+{
+    unsigned char name[kShortTextMax + 1];
+    DialogName(block, name);
+    if (name[0] == 0 || !SetVarRefValue(VariableKindOf(name), name, cell, 0))
+        ClearValue(cell);
+}
+
+double NumberOf(const ValueCell& cell)
+{
+    switch (CellType(&cell)) {
+    case kCellReal: return CellReal(&cell, kCellValueOffset);
+    case kCellInteger: return CellWord(&cell, kCellValueOffset);
+    case kCellLongint:
+    case kCellTime:
+        return CellLong(&cell, kCellValueOffset);
+    case kCellBoolean: return cell.bytes[kCellValueOffset] != 0 ? 1 : 0;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+bool HostCallerIsDesignProcess()
+{
+    return false;
+}
+
+uint8_t HostDialogSwitch()
+{
+    return sDialogSwitch;
+}
+
+void HostNewDialogContextCall(HostParamBlock& block)
+{
+    block.param1 = 0;
+    const int16_t process = CurrentProcessNumber();
+    if (process <= 0)
+        return;
+    for (size_t i = 0; i < sDialogs.size(); ++i) {
+        if (!sDialogs[i].live) {
+            sDialogs[i] = DialogContext{ process, true };
+            block.param1 = int32_t(i + 1);
+            return;
+        }
+    }
+    if (sDialogs.size() >= kDialogContextMax)
+        return;
+    sDialogs.push_back(DialogContext{ process, true });
+    block.param1 = int32_t(sDialogs.size());
+}
+
+void HostCloseDialogCall(HostParamBlock& block)
+{
+    if (DialogOf(block) != nullptr)
+        sDialogs[size_t(block.param1) - 1].live = false;
+}
+
+void HostDialogGetLongCall(HostParamBlock& block)
+{
+    block.longValue = 0;
+    if (DialogOf(block) == nullptr)
+        return;
+    ValueCell cell;
+    ReadVariable(block, &cell);
+    const double value = NumberOf(cell);
+    block.longValue = std::isfinite(value) ? int32_t(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX))) : 0;
+}
+
+void HostDialogSetLongCall(HostParamBlock& block)
+{
+    if (DialogOf(block) == nullptr)
+        return;
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellLongint);
+    SetCellLong(&cell, kCellValueOffset, block.longValue);
+    WriteVariable(block, &cell);
+}
+
+void HostDialogGetRealCall(HostParamBlock& block)
+{
+    block.realValue = 0;
+    if (DialogOf(block) == nullptr)
+        return;
+    ValueCell cell;
+    ReadVariable(block, &cell);
+    block.realValue = NumberOf(cell);
+}
+
+void HostDialogSetRealCall(HostParamBlock& block)
+{
+    if (DialogOf(block) == nullptr)
+        return;
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellReal);
+    SetCellReal(&cell, kCellValueOffset, block.realValue);
+    WriteVariable(block, &cell);
+}
+
+void HostDialogGetTextCall(HostParamBlock& block)
+{
+    if (DialogOf(block) == nullptr)
+        return;
+    block.name[0] = 0;
+    ValueCell cell;
+    ReadVariable(block, &cell);
+    if (CellType(&cell) == kCellText) {
+        const Handle text = CellHandle(&cell, kCellTextHandleOffset);
+        const int32_t length = std::min<int32_t>(CellWord(&cell, kCellTextLengthOffset),
+            text != nullptr ? TbGetHandleSize(text) : 0);
+        if (text != nullptr && length > 0)
+            PutPascal(block.name, *text, length, kNameMax);
+    } else if (CellType(&cell) == kCellString) {
+        const unsigned char* text = cell.bytes + kCellValueOffset;
+        PutPascal(block.name, text + 1, text[0], kNameMax);
+    }
+}
+
+void HostDialogSetTextCall(HostParamBlock& block)
+{
+    if (DialogOf(block) == nullptr)
+        return;
+    const int32_t length = block.name[0];
+    Handle text = TbNewHandle(length);
+    if (text == nullptr)
+        return;
+    std::memcpy(*text, block.name + 1, size_t(length));
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellText);
+    SetCellWord(&cell, kCellTextLengthOffset, int16_t(length));
+    SetCellHandle(&cell, kCellTextHandleOffset, text);
+    WriteVariable(block, &cell);
+}
+
+void HostDialogArraySizeCall(HostParamBlock& block)
+{
+    block.param2 = -1;
+    if (DialogOf(block) == nullptr)
+        return;
+    ValueCell cell;
+    ReadVariable(block, &cell);
+    if (IsArrayCellType(CellType(&cell)))
+        block.param2 = CellLong(&cell, kCellArrayLastOffset);
+}
+
+void HostDialogSwitchGetCall(HostParamBlock& block)
+{
+    block.param1 = sDialogSwitch;
+}
+
+void HostDialogSwitchSetCall(HostParamBlock& block)
+{
+    sDialogSwitch = uint8_t(block.param1);
+}
+
+// --- pseudo resource files ---
+
+namespace {
+
+// Runs the operation with file `table` current, the layer's error into
+// the block, and the file that was current made current again.
+template <typename Operation>
+void InResourceFile(HostParamBlock& block, Operation operation)
+{
+    if (PseudoFindResFile(block.table) == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    const int16_t saved = PseudoCurResFile();
+    PseudoUseResFile(block.table);
+    operation();
+    block.error = PseudoResError;
+    PseudoUseResFile(saved);
+}
+
+} // namespace
+
+void HostCountResourcesCall(HostParamBlock& block)
+{
+    InResourceFile(block, [&] { block.param3 = PseudoCountResources(uint32_t(block.param1), false); });
+}
+
+void HostCountResourceTypesCall(HostParamBlock& block)
+{
+    InResourceFile(block, [&] {
+        OwnedHandle types = PseudoGetResourceTypeList();
+        block.param3 = types.Get() != nullptr ? TbGetHandleSize(types.Get()) / int32_t(sizeof(uint32_t)) : 0;
+    });
+}
+
+void HostStructureResourceFileCall(HostParamBlock& block)
+{
+    const CPseudoResFile* file = PseudoStructureFile();
+    block.table = file != nullptr ? file->RefNum() : int16_t(-1);
+    block.field = 0;
+}
+
+void HostUseResourceFileCall(HostParamBlock& block)
+{
+    if (PseudoFindResFile(block.table) == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    const int16_t previous = PseudoCurResFile();
+    PseudoUseResFile(block.table);
+    block.table = previous;
+}
+
+// --- structure, methods and variables ---
+
+void HostConstantOneCall(HostParamBlock& block)
+{
+    block.param1 = 1;
+}
+
+void HostMethodNameCall(HostParamBlock& block)
+{
+    block.shortText[0] = 0;
+    if (MethodTable == nullptr || *MethodTable == nullptr || MethodTableCount <= 0
+        || TbGetHandleSize(MethodTable) < int32_t(MethodTableCount) * kMethodEntrySize)
+        return;
+    for (int16_t i = 0; i < MethodTableCount; ++i) {
+        const auto* entry = reinterpret_cast<const unsigned char*>(*MethodTable) + i * kMethodEntrySize;
+        int16_t id = 0;
+        std::memcpy(&id, entry + kMethodEntryIdOffset, sizeof id);
+        if (id == block.wordValue) {
+            PutPascal(block.shortText, entry + 1, std::min<int32_t>(entry[0], kMethodEntryIdOffset - 1), kShortTextMax);
+            return;
+        }
+    }
+}
+
+void HostSameVariableCall(HostParamBlock& block)
+{
+    // Two reference records given by address: compared as records.
+    if (block.pointer != nullptr && block.dataHandle != nullptr) {
+        block.param1 = ComparePointerRecords(static_cast<const uint8_t*>(block.pointer),
+                           reinterpret_cast<const uint8_t*>(block.dataHandle))
+            ? 1
+            : 0;
+        return;
+    }
+    unsigned char second[kShortTextMax + 1];
+    PutPascal(second, block.shortText + 1, ShortTextLength(block), kShortTextMax);
+    block.param1 = block.switch1 == block.switch2 && CompareNameOrRef(block.name, second) == kTextEqual ? 1 : 0;
+}
+
+// --- values and text ---
+
+namespace {
+
+void TimeText(int32_t seconds, unsigned char* out)
+{
+    const bool negative = seconds < 0;
+    const int64_t total = negative ? -int64_t(seconds) : seconds;
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld", negative ? "-" : "",
+        static_cast<long long>(total / 3600), static_cast<long long>(total / 60 % 60),
+        static_cast<long long>(total % 60));
+    PutPascal(out, text, n, kShortTextMax);
+}
+
+int32_t TextTime(const unsigned char* text)
+{
+    int64_t parts[3] = { 0, 0, 0 };
+    int32_t part = 0;
+    bool negative = false;
+    for (int32_t i = 1; i <= text[0]; ++i) {
+        const unsigned char c = text[i];
+        if (c == '-' && i == 1)
+            negative = true;
+        else if (c >= '0' && c <= '9')
+            parts[part] = std::min<int64_t>(parts[part] * 10 + (c - '0'), INT32_MAX);
+        else if (c == ':' && part < 2)
+            ++part;
+    }
+    const int64_t seconds = std::min<int64_t>(parts[0] * 3600 + parts[1] * 60 + parts[2], INT32_MAX);
+    return int32_t(negative ? -seconds : seconds);
+}
+
+void NumberText(double value, const unsigned char* format, unsigned char* out)
+{
+    unsigned char text[kNameMax + 1] = {};
+    RealToText(value, text, /*mode=*/1);
+    if (format[0] != 0)
+        ApplyNumberFormat(text, format);
+    PutPascal(out, text + 1, text[0], kShortTextMax);
+}
+
+} // namespace
+
+void HostValueToTextCall(HostParamBlock& block)
+{
+    unsigned char format[kShortTextMax + 1];
+    PutPascal(format, block.shortText + 1, ShortTextLength(block), kShortTextMax);
+    switch (block.param1) {
+    case 0: {
+        unsigned char text[kNameMax + 1];
+        PutPascal(text, block.name + 1, block.name[0], kNameMax);
+        if (format[0] != 0)
+            (void)ApplyTextFormat(text, format);   // 1 only says placeholders were dropped
+        PutPascal(block.shortText, text + 1, text[0], kShortTextMax);
+        break;
+    }
+    case 1: NumberText(block.realValue, format, block.shortText); break;
+    case 8: NumberText(block.wordValue, format, block.shortText); break;
+    case 9: NumberText(block.longValue, format, block.shortText); break;
+    case 11: TimeText(block.longValue, block.shortText); break;
+    default: break;   // type 25 and the others: nothing is converted
+    }
+}
+
+void HostTextToValueCall(HostParamBlock& block)
+{
+    unsigned char text[kShortTextMax + 1];
+    PutPascal(text, block.shortText + 1, ShortTextLength(block), kShortTextMax);
+    double value = 0;
+    if (block.param1 == 1 || block.param1 == 8 || block.param1 == 9)
+        (void)TextToReal(text, &value, /*dot=*/true);   // unreadable text reads as 0
+    const double whole = std::isfinite(value) ? std::trunc(value) : 0;
+    switch (block.param1) {
+    case 1: block.realValue = value; break;
+    case 8: block.wordValue = int16_t(std::clamp(whole, double(INT16_MIN), double(INT16_MAX))); break;
+    case 9: block.longValue = int32_t(std::clamp(whole, double(INT32_MIN), double(INT32_MAX))); break;
+    case 11: block.longValue = TextTime(text); break;
+    default: break;
+    }
+}
+
+namespace {
+
+// Buffer forms of text conversions 2 to 4: in and out length-prefixed (1),
+// length-prefixed in and zero-terminated out (2), zero-terminated in and
+// length-prefixed out (3), both zero-terminated (4).
+bool ZeroTerminatedIn(int32_t form)
+{
+    return form == 3 || form == 4;
+}
+bool ZeroTerminatedOut(int32_t form)
+{
+    return form == 2 || form == 4;
+}
+
+// The bytes of a source string, never more than kStringScanMax.
+int32_t SourceLength(const unsigned char* source, bool zeroTerminated, const unsigned char** start)
+{
+    if (!zeroTerminated) {
+        *start = source + 1;
+        return source[0];
+    }
+    *start = source;
+    const void* end = std::memchr(source, 0, kStringScanMax);
+    return end != nullptr ? int32_t(static_cast<const unsigned char*>(end) - source) : kStringScanMax;
+}
+
+void WriteOut(unsigned char* destination, const uint8_t* bytes, int32_t length, bool zeroTerminated)
+{
+    length = std::clamp(length, 0, kStringScanMax);
+    if (zeroTerminated) {
+        std::memmove(destination, bytes, size_t(length));
+        destination[length] = 0;
+    } else {
+        std::memmove(destination + 1, bytes, size_t(length));
+        destination[0] = uint8_t(length);
+    }
+}
+
+void ConvertBuffers(HostParamBlock& block)
+{
+    const auto* source = static_cast<const unsigned char*>(block.pointer);
+    auto* destination = reinterpret_cast<unsigned char*>(block.dataHandle);
+    if (source == nullptr || destination == nullptr)
+        return;
+    switch (block.param1) {
+    case 0: {   // UTF-16 units, the length byte counting bytes, to Mac
+        std::vector<UniChar> units(size_t(source[0] / 2));
+        std::memcpy(units.data(), source + 1, units.size() * sizeof(UniChar));
+        VText text;
+        text.FromUniChars(units.data(), 0, int32_t(units.size()));
+        unsigned char out[kNameMax + 1];
+        text.ToPString(out, kNameMax + 1, kCharSetMacRoman);
+        std::memcpy(destination, out, size_t(out[0]) + 1);
+        break;
+    }
+    case 1: {   // Mac to UTF-16 units, at most 127
+        VText text;
+        text.FromChars(source + 1, 0, source[0], kCharSetMacRoman);
+        UniChar units[128] = {};
+        const int32_t count = std::min<int32_t>(text.ToUniChars(units, 0, 128), 127);
+        destination[0] = uint8_t(count * 2);
+        std::memcpy(destination + 1, units, size_t(count) * sizeof(UniChar));
+        break;
+    }
+    case 2:
+    case 3:
+    case 4: {
+        const int32_t form = std::clamp(block.param2, 1, 4);
+        const unsigned char* start = nullptr;
+        const int32_t length = SourceLength(source, ZeroTerminatedIn(form), &start);
+        uint8_t converted[kStringScanMax * 3 + 1];
+        int32_t size = length;
+        if (block.param1 == 2)
+            size = TbTextMacToNative(start, length, converted, int32_t(sizeof converted));
+        else if (block.param1 == 3)
+            size = TbTextNativeToMac(start, length, converted, int32_t(sizeof converted));
+        else
+            std::memcpy(converted, start, size_t(length));
+        WriteOut(destination, converted, size, ZeroTerminatedOut(form));
+        break;
+    }
+    default:
+        return;
+    }
+    block.error = 0;
+}
+
+void ConvertHandle(HostParamBlock& block)
+{
+    auto handle = static_cast<Handle>(block.pointer);
+    const bool valid = handle != nullptr && TbIsLiveHandle(handle);
+    switch (block.param1) {
+    case 0:
+    case 1: {
+        if (!valid)
+            return;
+        const int32_t size = TbGetHandleSize(handle);
+        if (size > kHostConvertMax * 2)
+            return;
+        VText text;
+        {
+            HandleLockGuard lock(handle);
+            if (block.param1 == 0)
+                text.FromUniChars(reinterpret_cast<const UniChar*>(*handle), 0, size / 2);
+            else
+                text.FromChars(*handle, 0, size, kCharSetMacRoman);
+        }
+        text.ToHandle(handle, block.param1 == 0 ? kCharSetMacRoman : kCharSetUnicode, /*terminator=*/false);
+        if (TbMemError() == 0)
+            block.error = 0;
+        return;
+    }
+    case 2: {   // Mac in the handle to native bytes at the destination
+        auto* destination = reinterpret_cast<uint8_t*>(block.dataHandle);
+        if (!valid || destination == nullptr)
+            return;
+        const int32_t size = std::min(TbGetHandleSize(handle), kHostConvertMax);
+        HandleLockGuard lock(handle);
+        block.param4 = TbTextMacToNative(reinterpret_cast<const uint8_t*>(*handle), size, destination, size * 3);
+        return;
+    }
+    case 3: {   // native bytes at the source to Mac in a new handle
+        const auto* source = reinterpret_cast<const uint8_t*>(block.dataHandle);
+        const int32_t length = std::clamp(block.param4, 0, kHostConvertMax);
+        block.pointer = nullptr;
+        if (source == nullptr)
+            return;
+        std::vector<uint8_t> out(size_t(length) + 1);
+        const int32_t size = TbTextNativeToMac(source, length, out.data(), int32_t(out.size()));
+        Handle made = TbNewHandle(std::max(size, 0));
+        if (made == nullptr)
+            return;
+        std::memcpy(*made, out.data(), size_t(std::max(size, 0)));
+        block.pointer = made;
+        block.param4 = size;
+        return;
+    }
+    case 4: {
+        if (!valid)
+            return;
+        block.param4 = TbGetHandleSize(handle);
+        if (block.dataHandle != nullptr) {
+            HandleLockGuard lock(handle);
+            std::memcpy(block.dataHandle, *handle, size_t(block.param4));
+        }
+        return;
+    }
+    case 5: {
+        const int32_t size = block.param4;
+        block.pointer = nullptr;
+        if (size < 0 || size > kHostHandleMax)
+            return;
+        Handle made = TbNewHandle(size);
+        if (made != nullptr && block.dataHandle != nullptr)
+            std::memcpy(*made, block.dataHandle, size_t(size));
+        block.pointer = made;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+} // namespace
+
+void HostConvertTextCall(HostParamBlock& block)
+{
+    block.error = kHostErrUnknownSelector;
+    if (block.param2 != 0)
+        ConvertBuffers(block);
+    else
+        ConvertHandle(block);
+}
+
+// --- memory, files and folders ---
+
+void HostHandleServiceCall(HostParamBlock& block)
+{
+    auto handle = static_cast<Handle>(block.pointer);
+    if (block.param1 == 1) {
+        block.pointer = nullptr;
+        if (block.param2 < 0 || block.param2 > kHostHandleMax) {
+            block.error = kHostErrMemory;
+            return;
+        }
+        block.pointer = TbNewHandleClear(block.param2);
+        if (block.pointer == nullptr)
+            block.error = kHostErrMemory;
+        return;
+    }
+    if (block.param1 == 5 && handle == nullptr) {
+        block.param3 = 0;
+        block.dataHandle = nullptr;
+        return;
+    }
+    if (handle == nullptr || !TbIsLiveHandle(handle)) {
+        block.error = handle == nullptr ? kHostErrNullHandle : kHostErrUnknownSelector;
+        return;
+    }
+    switch (block.param1) {
+    case 2:
+        TbDisposeHandle(handle);
+        block.pointer = nullptr;
+        break;
+    case 3:
+        if (block.param2 < 0 || block.param2 > kHostHandleMax) {
+            block.error = kHostErrMemory;
+            break;
+        }
+        TbSetHandleSize(handle, block.param2);
+        block.error = TbMemError();
+        break;
+    case 4: block.param2 = TbGetHandleSize(handle); break;
+    case 5:
+        TbLockHandle(handle);
+        // The address does not fit param3: it travels in dataHandle.
+        block.dataHandle = reinterpret_cast<Handle>(*handle);
+        block.param3 = *handle != nullptr ? 1 : 0;
+        break;
+    case 6: TbUnlockHandle(handle); break;
+    case 7: block.param2 = TbGetHandleState(handle); break;
+    case 8: TbSetHandleState(handle, int8_t(block.param2)); break;
+    default: block.error = kHostErrUnknownSelector; break;
+    }
+}
+
+void HostProgramFolderCall(HostParamBlock& block)
+{
+    char path[kPathMax] = {};
+    GetClientFolderPath(kClientFolderProgram, path, sizeof path, /*create=*/false);
+    PutPascal(block.name, path, int32_t(std::strlen(path)), kNameMax);
+}
+
+void HostFileDigestCall(HostParamBlock& block)
+{
+    // The path: a zero-terminated native path at `pointer`, read up to its
+    // first zero within kPathMax bytes.
+    const auto* path = static_cast<const char*>(block.pointer);
+    if (path == nullptr) {
+        block.error = kHostErrFileNotFound;
+        return;
+    }
+    const void* end = std::memchr(path, 0, kPathMax);
+    if (end == nullptr) {
+        block.error = kHostErrFileNotFound;
+        return;
+    }
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        block.error = errno == ENOENT ? kHostErrFileNotFound : kHostErrReadFailed;
+        return;
+    }
+    VChecksumMD5 digest;
+    std::vector<unsigned char> buffer(kDigestBlock);
+    bool failed = false;
+    for (;;) {
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
+        digest.Update(buffer.data(), int64_t(n));
+        if (n < buffer.size()) {
+            failed = std::ferror(file) != 0;
+            break;
+        }
+    }
+    if (std::fclose(file) != 0)
+        failed = true;
+    if (failed) {
+        block.error = kHostErrReadFailed;
+        return;
+    }
+    uint8_t bytes[16];
+    digest.Final(bytes);
+    static const char kDigits[] = "0123456789abcdef";
+    for (int32_t i = 0; i < 16; ++i) {
+        block.name[2 * i] = uint8_t(kDigits[bytes[i] >> 4]);
+        block.name[2 * i + 1] = uint8_t(kDigits[bytes[i] & 15]);
+    }
+    block.name[32] = 0;
+}

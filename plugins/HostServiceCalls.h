@@ -1,0 +1,72 @@
+// The host entry point's answers outside records, fields and the language:
+// the plug-in table, processes, the language semaphores, dialog contexts
+// over the calling process's variables, pseudo resource files, text and
+// value conversions, handle services and file digests. Each reads its
+// arguments from the call block and writes its results and error there;
+// every length, index and handle a plug-in puts into the block is checked
+// before it is used. Addresses (sources, destinations, data addresses)
+// travel in the block's pointer-sized fields (`pointer`, `dataHandle`),
+// never in the 32-bit parameters. Layer: plugins.
+#pragma once
+
+#include "framework/core/HostParamBlock.h"
+
+// Language semaphores: 602 test and set, 603 clear, 604 owner. Served
+// before the entry point's common steps.
+void HostSemaphoreCall(int16_t selector, HostParamBlock& block);
+void HostSemaphoreValueCall(HostParamBlock& block);
+
+// The plug-in table and the plug-in being called.
+void HostCurrentPluginCall(HostParamBlock& block);
+void HostFindPluginCall(HostParamBlock& block);
+void HostPluginInfoCall(HostParamBlock& block);
+void HostValueKindCall(HostParamBlock& block);
+
+// Processes.
+void HostProcessInfoCall(HostParamBlock& block);
+void HostCountProcessesCall(HostParamBlock& block);
+void HostToolbarStateCall(HostParamBlock& block);
+
+// Dialog contexts: a context shares the calling process's variables.
+void HostNewDialogContextCall(HostParamBlock& block);
+void HostCloseDialogCall(HostParamBlock& block);
+void HostDialogGetLongCall(HostParamBlock& block);
+void HostDialogSetLongCall(HostParamBlock& block);
+void HostDialogGetRealCall(HostParamBlock& block);
+void HostDialogSetRealCall(HostParamBlock& block);
+void HostDialogGetTextCall(HostParamBlock& block);
+void HostDialogSetTextCall(HostParamBlock& block);
+void HostDialogArraySizeCall(HostParamBlock& block);
+void HostDialogSwitchGetCall(HostParamBlock& block);
+void HostDialogSwitchSetCall(HostParamBlock& block);
+
+// Pseudo resource files.
+void HostCountResourcesCall(HostParamBlock& block);
+void HostCountResourceTypesCall(HostParamBlock& block);
+void HostStructureResourceFileCall(HostParamBlock& block);
+void HostUseResourceFileCall(HostParamBlock& block);
+
+// Structure, methods and variables.
+void HostConstantOneCall(HostParamBlock& block);
+void HostMethodNameCall(HostParamBlock& block);
+void HostSameVariableCall(HostParamBlock& block);
+
+// Utilities.
+void HostValueToTextCall(HostParamBlock& block);
+void HostTextToValueCall(HostParamBlock& block);
+void HostConvertTextCall(HostParamBlock& block);
+void HostHandleServiceCall(HostParamBlock& block);
+void HostProgramFolderCall(HostParamBlock& block);
+void HostFileDigestCall(HostParamBlock& block);
+
+// Whether the calling process is the design environment's (the selectors
+// that act on its records then do nothing). This client runs no design
+// environment process.
+bool HostCallerIsDesignProcess();
+
+// The host's one-byte dialog switch (selectors 256 and 257).
+uint8_t HostDialogSwitch();
+
+// Sizes the answers are held to.
+constexpr int32_t kHostHandleMax = 64 * 1024 * 1024;   // handle service: a new or resized handle
+constexpr int32_t kHostConvertMax = 32000;             // text conversions into a new handle

@@ -1,0 +1,367 @@
+// The host entry point's common rules and the answers that need no open
+// database: selectors without an operation, the conversions, the handle
+// services, the file digest, the pointer records a plug-in hands over, and
+// the OLE tools package. Call blocks are filled as a careless plug-in
+// could fill them: every length, index and handle is checked.
+#include "plugins/HostServiceCalls.h"
+#include "plugins/OleTools.h"
+#include "plugins/PluginHostEntry.h"
+#include "plugins/PointerRecords.h"
+
+#include "framework/util/HandleHelpers.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct HostCall {
+    HostParamBlock block{};
+};
+
+void SetPascalText(unsigned char* out, const std::string& text)
+{
+    out[0] = uint8_t(text.size());
+    std::memcpy(out + 1, text.data(), text.size());
+}
+
+std::string PascalOf(const unsigned char* text)
+{
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+TEST(HostEntryRulesTest, SelectorsWithoutAnOperationAnswerAsTheTableSays)
+{
+    struct Case {
+        int16_t selector;
+        int16_t error;
+        int32_t param2;   // after the call; 5 was given
+    };
+    const Case cases[] = {
+        { 0, -1, 5 },      { 608, -1, 5 },     { -608, -1, 5 },    { 32767, -1, 5 },
+        { 21, -1, 5 },     { 199, -1, 5 },     { 580, -1, 5 },     // unused
+        { 39, 0, 5 },      { 182, 0, 5 },  { 583, 0, 5 },      { -555, 0, 5 },   // ignored
+        { 119, -1, 10000 }, { -186, -1, 10000 },
+        { 132, -1, 5 },    { 435, -1, 5 },
+    };
+    for (const Case& c : cases) {
+        HostCall call;
+        call.block.error = 77;
+        call.block.param1 = 9;
+        call.block.param2 = 5;
+        CallPluginEntry(c.selector, &call.block);
+        EXPECT_EQ(call.block.error, c.error) << c.selector;
+        EXPECT_EQ(call.block.param2, c.param2) << c.selector;
+        EXPECT_EQ(call.block.param1, 9) << c.selector << ": nothing else is written";
+        EXPECT_EQ(call.block.hostCall, 1) << c.selector << ": reals are doubles after every call";
+    }
+}
+
+TEST(HostEntryRulesTest, TheMemoryAlertSwitchComesBackAsItWas)
+{
+    for (uint8_t alert : { uint8_t(0), uint8_t(1) }) {
+        MemAlertEnabled = alert;
+        HostCall call;
+        call.block.param1 = 1;
+        call.block.param2 = 16;
+        CallPluginEntry(434, &call.block);
+        ASSERT_NE(call.block.pointer, nullptr);
+        call.block.param1 = 2;
+        CallPluginEntry(-434, &call.block);
+        EXPECT_EQ(MemAlertEnabled, alert);
+    }
+    MemAlertEnabled = 1;
+}
+
+TEST(HostEntryServicesTest, NumbersAndTimesBecomeTextAndBack)
+{
+    struct Case {
+        int32_t type;
+        double real;
+        int32_t longValue;
+        int16_t word;
+        const char* format;
+        const char* text;
+    };
+    const Case toText[] = {
+        { 1, 2.5, 0, 0, "", "2.5" },
+        { 9, 0, -1234, 0, "", "-1234" },
+        { 8, 0, 0, 17, "", "17" },
+        { 11, 0, 45015, 0, "", "12:30:15" },
+        { 11, 0, -61, 0, "", "-00:01:01" },
+    };
+    for (const Case& c : toText) {
+        HostCall call;
+        call.block.param1 = c.type;
+        call.block.realValue = c.real;
+        call.block.longValue = c.longValue;
+        call.block.wordValue = c.word;
+        SetPascalText(call.block.shortText, c.format);
+        CallPluginEntry(47, &call.block);
+        EXPECT_EQ(PascalOf(call.block.shortText), c.text) << c.type;
+    }
+    struct Back {
+        int32_t type;
+        const char* text;
+        double real;
+        int32_t longValue;
+        int16_t word;
+    };
+    const Back toValue[] = {
+        { 1, "2.5", 2.5, 0, 0 },
+        { 9, "99999999999", 0, INT32_MAX, 0 },   // held to the slot's range
+        { 8, "-70000", 0, 0, INT16_MIN },
+        { 11, "12:30:15", 0, 45015, 0 },
+    };
+    for (const Back& c : toValue) {
+        HostCall call;
+        call.block.param1 = c.type;
+        SetPascalText(call.block.shortText, c.text);
+        CallPluginEntry(-61, &call.block);
+        EXPECT_EQ(call.block.realValue, c.real) << c.text;
+        EXPECT_EQ(call.block.longValue, c.longValue) << c.text;
+        EXPECT_EQ(call.block.wordValue, c.word) << c.text;
+    }
+    // A short text whose length byte runs past its field is held to it.
+    HostCall call;
+    call.block.param1 = 1;
+    std::memset(call.block.shortText, '7', sizeof call.block.shortText);
+    call.block.shortText[0] = 255;
+    CallPluginEntry(61, &call.block);
+    EXPECT_GT(call.block.realValue, 1e70);
+}
+
+TEST(HostEntryServicesTest, HandleServicesRefuseWhatIsNoHandle)
+{
+    HostCall call;
+    call.block.param1 = 1;
+    call.block.param2 = -5;
+    CallPluginEntry(434, &call.block);
+    EXPECT_EQ(call.block.error, -108) << "a negative size";
+    EXPECT_EQ(call.block.pointer, nullptr);
+
+    uint8_t notAHandle[32] = {};
+    for (int32_t service : { 2, 3, 4, 5, 6, 7, 8 }) {
+        HostCall bad;
+        bad.block.param1 = service;
+        bad.block.param2 = 8;
+        bad.block.pointer = notAHandle;
+        CallPluginEntry(434, &bad.block);
+        EXPECT_EQ(bad.block.error, -1) << service;
+    }
+    HostCall lock;
+    lock.block.param1 = 5;
+    lock.block.param3 = 9;
+    CallPluginEntry(434, &lock.block);
+    EXPECT_EQ(lock.block.error, 0);
+    EXPECT_EQ(lock.block.param3, 0) << "lock of no handle";
+}
+
+TEST(HostEntryServicesTest, TextConversionsStayInsideTheirStrings)
+{
+    // Zero-terminated input without its zero: at most 255 bytes are read.
+    auto source = std::make_unique<unsigned char[]>(255);
+    std::memset(source.get(), 'a', 255);
+    unsigned char out[260] = {};
+    HostCall call;
+    call.block.param1 = 4;
+    call.block.param2 = 3;   // zero-terminated in, length-prefixed out
+    call.block.pointer = source.get();
+    call.block.dataHandle = reinterpret_cast<Handle>(out);
+    CallPluginEntry(424, &call.block);
+    EXPECT_EQ(call.block.error, 0);
+    EXPECT_EQ(out[0], 255);
+
+    // UTF-16 with an odd byte count: the last byte is no unit.
+    unsigned char units[4] = { 3, 'A', 0, 'B' };
+    unsigned char mac[256] = {};
+    HostCall odd;
+    odd.block.param1 = 0;
+    odd.block.param2 = 1;
+    odd.block.pointer = units;
+    odd.block.dataHandle = reinterpret_cast<Handle>(mac);
+    CallPluginEntry(424, &odd.block);
+    EXPECT_EQ(PascalOf(mac), "A");
+
+    // A handle conversion of something that is no handle does nothing.
+    uint8_t notAHandle[16] = {};
+    HostCall bad;
+    bad.block.param1 = 1;
+    bad.block.pointer = notAHandle;
+    CallPluginEntry(424, &bad.block);
+    EXPECT_EQ(bad.block.error, -1);
+}
+
+TEST(HostEntryServicesTest, FileDigestsAreLowercaseHexAndMissingFilesAnswerMinus43)
+{
+    char path[] = "/tmp/kq-digest-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "abc", 3), 3);
+    close(fd);
+    HostCall call;
+    call.block.pointer = path;
+    CallPluginEntry(606, &call.block);
+    EXPECT_EQ(call.block.error, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(call.block.name)), "900150983cd24fb0d6963f7d28e17f72");
+    unlink(path);
+    HostCall missing;
+    SetPascalText(missing.block.name, "kept");
+    missing.block.pointer = path;
+    CallPluginEntry(606, &missing.block);
+    EXPECT_EQ(missing.block.error, -43);
+    EXPECT_EQ(PascalOf(missing.block.name), "kept");
+}
+
+TEST(HostEntryServicesTest, KindCodesAndTheToolbar)
+{
+    struct Case {
+        const char* code;
+        int16_t word;
+        int16_t error;
+    };
+    const Case cases[] = { { "real", 8, 0 }, { "reel", 8, 0 }, { "pass", 0, -9941 }, { "TEXT", 3, -9941 } };
+    for (const Case& c : cases) {
+        HostCall call;
+        call.block.wordValue = 3;
+        call.block.longValue = int32_t(uint32_t(uint8_t(c.code[0])) << 24 | uint32_t(uint8_t(c.code[1])) << 16
+            | uint32_t(uint8_t(c.code[2])) << 8 | uint32_t(uint8_t(c.code[3])));
+        CallPluginEntry(153, &call.block);
+        EXPECT_EQ(call.block.wordValue, c.word) << c.code;
+        EXPECT_EQ(call.block.error, c.error) << c.code;
+    }
+}
+
+TEST(HostEntryServicesTest, DialogContextsNeedAProcessAndALiveSlot)
+{
+    for (int32_t slot : { 0, -1, 1, 64, 1000000 }) {
+        HostCall call;
+        call.block.param1 = slot;
+        std::strcpy(reinterpret_cast<char*>(call.block.shortText), "vNothing");
+        call.block.longValue = 12;
+        CallPluginEntry(207, &call.block);
+        EXPECT_EQ(call.block.longValue, 0) << slot;
+        call.block.param2 = 3;
+        CallPluginEntry(242, &call.block);
+        EXPECT_EQ(call.block.param2, -1) << slot;
+    }
+}
+
+// Pointer records exactly 42 bytes long (the sanitizer sees any read past).
+TEST(PointerRecordsTest, FieldRecordsCompareWithinTheirBytes)
+{
+    struct Case {
+        int16_t field;
+        int16_t table;
+        int16_t steps;
+        int16_t firstStep;
+        int16_t otherFirstStep;
+        bool same;
+    };
+    const Case cases[] = {
+        { 2, 3, 0, 0, 0, true },
+        { 2, 3, 1, 4, 4, true },
+        { 2, 3, 1, 4, 5, false },
+        { 2, 3, -5, 4, 5, true },       // no steps compared
+        { 2, 3, 17, 4, 4, true },       // as many as the record holds
+        { 2, 3, 18, 4, 4, false },      // more than it holds: no valid record
+        { 2, 3, 300, 4, 4, false },
+        { 2, 3, 32767, 4, 4, false },
+    };
+    for (const Case& c : cases) {
+        auto first = std::make_unique<uint8_t[]>(kPointerRecordBytes);
+        auto second = std::make_unique<uint8_t[]>(kPointerRecordBytes);
+        std::memset(first.get(), 0, kPointerRecordBytes);
+        std::memcpy(first.get() + 2, &c.field, 2);
+        std::memcpy(first.get() + 4, &c.table, 2);
+        std::memcpy(first.get() + 6, &c.steps, 2);
+        std::memcpy(first.get() + 8, &c.firstStep, 2);
+        std::memcpy(second.get(), first.get(), kPointerRecordBytes);
+        std::memcpy(second.get() + 8, &c.otherFirstStep, 2);
+        EXPECT_EQ(ComparePointerRecords(first.get(), second.get()), c.same) << c.steps;
+    }
+}
+
+TEST(PointerRecordsTest, VariablesCompareByIndexAndNameAndKindsMustAgree)
+{
+    auto variable = [](const char* name, int32_t index, uint8_t form) {
+        auto record = std::make_unique<uint8_t[]>(kPointerRecordBytes);
+        std::memset(record.get(), 0, kPointerRecordBytes);
+        record[0] = 1;
+        record[1] = form;
+        record[2] = uint8_t(std::strlen(name));
+        std::memcpy(record.get() + 3, name, std::strlen(name));
+        std::memcpy(record.get() + 34, &index, 4);
+        return record;
+    };
+    EXPECT_TRUE(ComparePointerRecords(variable("vA", -1, 1).get(), variable("vA", -1, 1).get()));
+    EXPECT_FALSE(ComparePointerRecords(variable("vA", 1, 1).get(), variable("vA", 2, 1).get()));
+    EXPECT_FALSE(ComparePointerRecords(variable("vA", -1, 1).get(), variable("vB", -1, 1).get()));
+    EXPECT_FALSE(ComparePointerRecords(variable("vA", -1, 1).get(), variable("vA", -1, 2).get()));
+    // A name length byte beyond its 32-byte field is held to it.
+    auto longName = variable("vA", -1, 1);
+    longName[2] = 250;
+    EXPECT_TRUE(ComparePointerRecords(longName.get(), longName.get()));
+    auto field = std::make_unique<uint8_t[]>(kPointerRecordBytes);
+    std::memset(field.get(), 0, kPointerRecordBytes);
+    EXPECT_FALSE(ComparePointerRecords(variable("vA", -1, 1).get(), field.get()));
+    EXPECT_FALSE(ComparePointerRecords(nullptr, field.get()));
+}
+
+TEST(OleToolsTest, AreasAnswerTheProtocolAndCommandsAnswerThatOleIsNotUsable)
+{
+    void* globals = StartOleTools();
+    ASSERT_NE(globals, nullptr);
+    EXPECT_EQ(static_cast<OleToolsGlobals*>(globals)->usable, 0);
+    struct Case {
+        int16_t code;
+        int32_t answer;   // -7 stands for unchanged
+    };
+    const Case cases[] = {
+        { 0, -7 }, { 6, -7 }, { 16, -7 }, { 20, kOleAnswerTakesFocus }, { 21, -7 }, { 22, -7 }, { 25, -7 },
+        { 26, kOleAnswerPlaceholder }, { 33, -7 }, { 34, -7 }, { 70, -7 }, { 17, -7 }, { 1, kOleAnswerIgnored },
+        { 71, kOleAnswerIgnored }, { 4444, kOleAnswerIgnored },
+    };
+    for (const Case& c : cases) {
+        uint8_t event[16] = {};
+        std::memcpy(event, &c.code, 2);
+        const int32_t unchanged = -7;
+        std::memcpy(event + 2, &unchanged, 4);
+        const int16_t rectangle[4] = { 0, 0, 50, 100 };
+        void* data = nullptr;
+        OleAreaEventParameters area{ event, rectangle, reinterpret_cast<const unsigned char*>("\x05Sheet"), &data };
+        OleToolsEntry(kOleSelectorAreaEvent, &area, &globals);
+        int32_t answer = 0;
+        std::memcpy(&answer, event + 2, 4);
+        EXPECT_EQ(answer, c.answer) << c.code;
+    }
+    EXPECT_EQ(static_cast<OleToolsGlobals*>(globals)->areaCount, 0) << "one area made and gone";
+
+    int32_t area = 1;
+    unsigned char path[256] = { 4, 'a', '.', 'x', 's' };
+    void* arguments[2] = { &area, path };
+    int32_t result = 0;
+    PluginCommandParameters insert{ arguments, &result, 2, 0 };
+    OleToolsEntry(kOleCommandInsertFile, &insert, &globals);
+    EXPECT_EQ(result, kOleErrNotUsable);
+    int16_t width = 5;
+    int16_t height = 6;
+    void* sizeArguments[3] = { &area, &width, &height };
+    PluginCommandParameters size{ sizeArguments, nullptr, 3, 0 };
+    OleToolsEntry(kOleCommandObjectSize, &size, &globals);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    PluginCommandParameters few{ sizeArguments, nullptr, 1, 0 };
+    width = 5;
+    OleToolsEntry(kOleCommandObjectSize, &few, &globals);
+    EXPECT_EQ(width, 5) << "an argument the call does not have is not written";
+    EXPECT_STREQ(OleNotUsableText(), "Ole initialisation failed. Windows 95 or Windows NT 3.5.1 is mandatory.");
+}
+
+} // namespace
