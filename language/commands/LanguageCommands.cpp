@@ -10,6 +10,7 @@
 #include "language/commands/CommandProcess.h"
 #include "language/commands/DateFunctions.h"
 #include "language/commands/EntryCommands.h"
+#include "language/commands/FormObjectCommands.h"
 #include "language/commands/ErrorHandlerCommands.h"
 #include "language/commands/MethodContextCommands.h"
 #include "language/commands/QueryCommands.h"
@@ -137,6 +138,7 @@ void StartLanguageCommands()
     RegisterOutsideProgramCommands();
     RegisterChannelCommands();
     RegisterBlobCommands();
+    RegisterFormObjectCommands();
 }
 
 void StopLanguageCommands()
