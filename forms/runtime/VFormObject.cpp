@@ -44,16 +44,11 @@ constexpr int32_t kTextJustification = 22;
 
 namespace {
 
-// The stored justification (10 left, 11 centre, 12 right) of an alignment
-// a method set, else the stored one.
+// The justification a method set (8 left, 11 centre, 9 right, as the
+// stored codes say them), else the stored one.
 uint8_t StoredJustification(int16_t alignment, uint8_t stored)
 {
-    switch (alignment) {
-    case 8: return 10;
-    case 11: return 11;
-    case 9: return 12;
-    default: return stored;
-    }
+    return alignment != 0 ? uint8_t(alignment) : stored;
 }
 
 // The variable set of process variables.
