@@ -67,4 +67,24 @@ TEST_F(FormObjectsSampleTest, TheFormMethodMovesColoursAndHidesObjectsOfTheRunni
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
 }
 
+// Ctrl+E chooses Cities > New customer: the customer form in its window.
+const char* const kNewCustomerForm = "keydown 17\nkey 69 101\nkeyup 17\n";
+
+TEST_F(FormObjectsSampleTest, GrowingTheWindowMovesAndGrowsTheObjectsAsTheirFlagsSay)
+{
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string shot = fFolder + "/grown.png";
+    // The grow box lies in the bottom right corner of the window's content
+    // (20, 60 to 336, 256): dragged 60 pixels right and 40 down. The name
+    // field and the title grow 60 wider, OK moves 60 right and 40 down;
+    // the texts, shapes and the other objects stay.
+    const std::string output = RunArranged(std::string(kNewCustomerForm)
+        + "press 330 250\nmove 360 270\nmove 390 290\nrelease 390 290\n" + "screenshot " + shot + "\n" + kEscape
+        + kQuitProgram);
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-grown-form.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-grown-form-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+}
+
 } // namespace
