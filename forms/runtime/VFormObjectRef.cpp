@@ -8,11 +8,7 @@
 
 #include "structure/FormObjects.h"
 
-#include "protocol/VFormList.h"
-
 #include "framework/util/TextCompare.h"
-
-#include "platform/toolbox/TbRandom.h"
 
 #include <algorithm>
 #include <cstring>
@@ -125,16 +121,6 @@ VFormObjectRef* VFormObjectRef::ByPointer(const VKQPointer& pointer)
     return ref;
 }
 
-VFormObjectRef* VFormObjectRef::ForObject(const VFormObject* object)
-{
-    auto* ref = new VFormObjectRef;
-    if (object != nullptr) {
-        FormObjectName(object->Description(), ref->fName);
-        ref->fPointer = std::make_unique<VKQPointer>(VKQPointer::FromObject(object));
-    }
-    return ref;
-}
-
 void VFormObjectRef::Release()
 {
     if (--fCount <= 0)
@@ -201,64 +187,4 @@ void FormObjectName(const FormObject* description, unsigned char out[32])
         return;
     }
     ActiveVariableName(*description, out);
-}
-
-// --- FormRef ---
-
-void FormRef::Init()
-{
-    *this = FormRef{};
-}
-
-void FormRef::Copy(const FormRef& source)
-{
-    forms = source.forms;
-    formId = source.formId;
-    std::memcpy(name, source.name, sizeof name);
-    const int32_t product = int32_t(TbRandom()) * int32_t(TbRandom());
-    serial = product & 0x3FFFFFFF;
-}
-
-int32_t FormRef::SelectByIndex(int32_t n, const unsigned char* formName)
-{
-    ++serial;
-    if (n == 0) {
-        formId = 0;
-        name[0] = 0;
-        return serial;
-    }
-    if (forms == nullptr)
-        return serial;
-    const int32_t count = forms->CountForms();
-    if (count <= 0) {
-        formId = 0;
-        name[0] = 0;
-        return serial;
-    }
-    if (n < 1 || n > count)
-        n = count;
-    formId = forms->FormId(int16_t(n));
-    CopyName(name, formName);
-    return serial;
-}
-
-int32_t FormRef::Set(int16_t id, const unsigned char* formName)
-{
-    formId = id;
-    if (id == 0 || formName == nullptr)
-        name[0] = 0;
-    else
-        CopyName(name, formName);
-    return ++serial;
-}
-
-int16_t FormRef::IndexInList() const
-{
-    if (forms == nullptr)
-        return 0;
-    for (int16_t i = 1; i <= forms->CountForms(); ++i) {
-        if (forms->FormId(i) == formId)
-            return i;
-    }
-    return 0;
 }

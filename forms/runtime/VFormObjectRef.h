@@ -1,19 +1,17 @@
-// References to form objects and to a table's forms. The language's
+// References to form objects. The language's
 // object-property commands address the objects of a form either by name (a
 // pattern compared with the objects' names, "@" a wildcard) or by what they
 // show (a field of a table, or a variable): VFormObjectRef carries that
 // choice and VKQPointer the field or variable. An object's name is its
 // description's name; an active object without one answers to its
-// variable's name. FormRef is the small by-value reference to one of a
-// table's forms. References live on the fiber that made them; their counts
-// take no locks.
+// variable's name. References live on the fiber that made them; their
+// counts take no locks.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 class VFormContext;
-class VFormList;
 class VFormObject;
 struct FormObject;
 
@@ -61,8 +59,6 @@ public:
     static VFormObjectRef* ByName(const unsigned char* name);
     // By what the objects show.
     static VFormObjectRef* ByPointer(const VKQPointer& pointer);
-    // An object's own reference: its name and what it shows.
-    static VFormObjectRef* ForObject(const VFormObject* object);
 
     void AddRef() { ++fCount; }
     // Deletes the reference when the count reaches 0.
@@ -115,25 +111,3 @@ private:
 // The name an object answers to (Pascal, 32 bytes): its description's
 // name, else an active object's variable.
 void FormObjectName(const FormObject* description, unsigned char out[32]);
-
-// One of a table's forms, by value. Every change gives it a new serial.
-struct FormRef {
-    int32_t serial = 0;
-    const VFormList* forms = nullptr;
-    int16_t formId = 0;
-    unsigned char name[32] = {};
-
-    void Init();
-    // The form of the source with a new serial drawn from the random
-    // generator (low 30 bits of the product of two draws).
-    void Copy(const FormRef& source);
-    void SetTable(const VFormList* list) { forms = list; }
-    int32_t GetSerial() const { return serial; }
-    // The n-th form of the list (0: none; below 1 or past the count: the
-    // last); the name given or empty. Raises the serial and answers it.
-    int32_t SelectByIndex(int32_t n, const unsigned char* formName);
-    // Sets the id and the name (empty for id 0 or no name); new serial.
-    int32_t Set(int16_t id, const unsigned char* formName);
-    // The 1-based position of the form id in the list; 0 when absent.
-    int16_t IndexInList() const;
-};

@@ -45,9 +45,9 @@ protected:
 
 // Ctrl+R chooses Cities > Arrange customer; Escape cancels the entry;
 // Ctrl+Q ends the program.
-const char* const kArrangeCustomer = "keydown 17\nkey 82 114\nkeyup 17\n";
-const char* const kEscape = "key 27 27\n";
-const char* const kQuitProgram = "keydown 17\nkey 81 113\nkeyup 17\n";
+const char* const kArrangeCustomerKeys = "keydown 17\nkey 82 114\nkeyup 17\n";
+const char* const kCancelEntryKey = "key 27 27\n";
+const char* const kQuitKeys = "keydown 17\nkey 81 113\nkeyup 17\n";
 
 TEST_F(FormObjectsSampleTest, TheFormMethodMovesColoursAndHidesObjectsOfTheRunningForm)
 {
@@ -56,7 +56,7 @@ TEST_F(FormObjectsSampleTest, TheFormMethodMovesColoursAndHidesObjectsOfTheRunni
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string shot = fFolder + "/arranged.png";
     const std::string output =
-        RunArranged(std::string(kArrangeCustomer) + "screenshot " + shot + "\n" + kEscape + kQuitProgram);
+        RunArranged(std::string(kArrangeCustomerKeys) + "screenshot " + shot + "\n" + kCancelEntryKey + kQuitKeys);
     // The OK button moved 228 pixels left (from 240, 152, 308, 180).
     EXPECT_NE(output.find("kqclient: alert: Arranged: OK at 12 152 80 180; total aligned 4\n"), std::string::npos)
         << output;
@@ -68,7 +68,7 @@ TEST_F(FormObjectsSampleTest, TheFormMethodMovesColoursAndHidesObjectsOfTheRunni
 }
 
 // Ctrl+E chooses Cities > New customer: the customer form in its window.
-const char* const kNewCustomerForm = "keydown 17\nkey 69 101\nkeyup 17\n";
+const char* const kNewCustomerKeys = "keydown 17\nkey 69 101\nkeyup 17\n";
 
 TEST_F(FormObjectsSampleTest, GrowingTheWindowMovesAndGrowsTheObjectsAsTheirFlagsSay)
 {
@@ -78,9 +78,9 @@ TEST_F(FormObjectsSampleTest, GrowingTheWindowMovesAndGrowsTheObjectsAsTheirFlag
     // (20, 60 to 336, 256): dragged 60 pixels right and 40 down. The name
     // field and the title grow 60 wider, OK moves 60 right and 40 down;
     // the texts, shapes and the other objects stay.
-    const std::string output = RunArranged(std::string(kNewCustomerForm)
-        + "press 330 250\nmove 360 270\nmove 390 290\nrelease 390 290\n" + "screenshot " + shot + "\n" + kEscape
-        + kQuitProgram);
+    const std::string output = RunArranged(std::string(kNewCustomerKeys)
+        + "press 330 250\nmove 360 270\nmove 390 290\nrelease 390 290\n" + "screenshot " + shot + "\n" + kCancelEntryKey
+        + kQuitKeys);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-grown-form.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-grown-form-actual.png", kTolerance);
