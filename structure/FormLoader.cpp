@@ -210,7 +210,8 @@ int16_t ReadPaddedPString(FormDescriptionStream* s, std::string* out)
 }
 
 // The extension words of kinds 1 and 9: -2 and the object's code id, -3
-// and the entry filter, then the display format.
+// and the entry filter, -4 and the resize flags (a word of which only the
+// four flag bits may be set), then the display format.
 int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
 {
     if (!Need(*s, 2))
@@ -227,6 +228,17 @@ int16_t ReadExtensionWords(FormDescriptionStream* s, FormObject* o)
         s->position += 2;
         if (const int16_t error = ReadPaddedPString(s, &o->entryFilter); error != 0)
             return error;
+    }
+    if (!Need(*s, 2))
+        return kErrFormDamaged;
+    if (Load16(s->data + s->position) == -4) {
+        if (!Need(*s, 4))
+            return kErrFormDamaged;
+        const int16_t flags = Load16(s->data + s->position + 2);
+        if ((flags & ~int16_t(kResizeFlagsMask)) != 0)
+            return kErrFormDamaged;
+        o->resizeFlags = uint8_t(flags);
+        s->position += 4;
     }
     if (!Need(*s, 2))
         return kErrFormDamaged;

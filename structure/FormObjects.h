@@ -112,6 +112,14 @@ constexpr int32_t kFormatFirstReal = 12;
 constexpr int32_t kFormatSecondType = 22;
 constexpr int32_t kFormatSecondReal = 24;
 
+// The resize flags: the object moves or grows with the window's width and
+// height.
+constexpr uint8_t kResizeMoveH = 0x01;
+constexpr uint8_t kResizeGrowH = 0x02;
+constexpr uint8_t kResizeMoveV = 0x04;
+constexpr uint8_t kResizeGrowV = 0x08;
+constexpr uint8_t kResizeFlagsMask = 0x0F;
+
 // Object types of active objects the loader treats apart.
 constexpr uint8_t kActiveTypeRadioButton = 6;
 constexpr uint8_t kActiveTypeStoredAsZero = 15;
@@ -195,6 +203,9 @@ struct FormObject {
     // Kinds 1 and 9: the entry filter text (Mac text, at most 255
     // characters; empty: none), after the extension word -3.
     std::string entryFilter;
+    // Kinds 1 and 9: how the object follows the window's size (the
+    // kResize bits), after the extension word -4.
+    uint8_t resizeFlags = 0;
     uint64_t enabledEvents = 0;
     // Kind 9.
     uint8_t objectType = 0;            // a stored 15 reads as 0

@@ -1,6 +1,8 @@
 // The form runtime's seams, filled, and the form shown by --show-form.
 #include "app/kqclient/FormsWiring.h"
 
+#include "app/kqclient/FormObjectsWiring.h"
+
 #include "app/kqclient/GridWiring.h"
 #include "app/kqclient/LanguageWiring.h"
 
@@ -140,6 +142,7 @@ void RegisterFormsWiring()
     SetFormRuntimeHooks(runtime);
     SetOffscreenWorldHooks(FormOffscreenWorldHooks());
     SetEntryFormDelegate(sEntryForms);
+    RegisterFormObjectsWiring();
     SetInputFormDelegate(sInputForms);
     SetSpellingFormDelegate(sSpellingForms);
     SpellSetDialogDelegate(&sSpellingDialog);
@@ -177,6 +180,7 @@ void UnregisterFormsWiring()
     ResetSpellingFormDelegate();
     ResetInputFormDelegate();
     ResetEntryFormDelegate();
+    UnregisterFormObjectsWiring();
     ResetOffscreenDrawing();
     SetOffscreenWorldHooks({});
     SetFormRuntimeHooks({});

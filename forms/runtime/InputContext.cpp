@@ -2,6 +2,7 @@
 // mandatory-field check.
 #include "forms/runtime/InputContext.h"
 
+#include "forms/runtime/FormLayout.h"
 #include "forms/runtime/VFormObject.h"
 
 #include "language/runtime/CodeStructureHooks.h"
@@ -42,6 +43,31 @@
 #include <cstring>
 
 namespace {
+
+// The smallest content a form window is grown or shrunk to.
+constexpr int16_t kMinGrownWidth = 100;
+constexpr int16_t kMinGrownHeight = 60;
+
+// The grow box of the form's window: the window takes the size the user
+// drags it to, and the form's objects move and grow with its right and
+// bottom edges as their resize flags say; the form is drawn again.
+void GrowFormWindow(VFormContext& context, WindowPtr window, Point where)
+{
+    const Rect limits = {kMinGrownHeight, kMinGrownWidth, 32000, 32000};
+    const int32_t size = TbGrowWindow(window, where, limits);
+    if (size == 0)
+        return;
+    const int16_t width = int16_t(size & 0xFFFF);
+    const int16_t height = int16_t(uint32_t(size) >> 16);
+    const Rect content = TbGetWindowContentRect(window);
+    const int32_t oldWidth = int32_t(content.right) - content.left;
+    const int32_t oldHeight = int32_t(content.bottom) - content.top;
+    TbSizeWindow(window, width, height, true);
+    context.SetAreaWidth(width);
+    context.SetAreaHeight(height);
+    ResizeFormObjects(context, oldWidth, oldHeight, width - oldWidth, height - oldHeight);
+    context.DrawArea(nullptr);
+}
 
 NullInputFormDelegate sNullDelegate;
 InputFormDelegate* sDelegate = &sNullDelegate;
@@ -302,6 +328,10 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
                 (void)fExecutor.ExecuteFormEvent(kFormEventCloseBox, 0, nullptr, nullptr, true);
                 RequestEnd(false);
             }
+            return true;
+        }
+        if (part == kTbInGrow) {
+            GrowFormWindow(*this, window, event.where);
             return true;
         }
         if (part != kTbInContent)

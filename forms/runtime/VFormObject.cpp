@@ -44,6 +44,13 @@ constexpr int32_t kTextJustification = 22;
 
 namespace {
 
+// The justification a method set (8 left, 11 centre, 9 right, as the
+// stored codes say them), else the stored one.
+uint8_t StoredJustification(int16_t alignment, uint8_t stored)
+{
+    return alignment != 0 ? uint8_t(alignment) : stored;
+}
+
 // The variable set of process variables.
 constexpr uint8_t kProcessVariables = kProcessVariableKind;
 // The formatting's alignment code for numbers (right).
@@ -232,6 +239,14 @@ bool VFormObject::MoveTo(const Rect& rect, bool redraw)
 }
 
 void VFormObject::OnMoved(const Rect&, const Rect&) {}
+
+void VFormObject::SetAlignment(int16_t alignment)
+{
+    if (alignment == fAlignment)
+        return;
+    fAlignment = alignment;
+    MarkDirty(/*force=*/false);
+}
 
 // --- visibility and redraw ---
 
@@ -599,7 +614,7 @@ void VFormObject::DrawText(VPainter& painter)
     text.fontName = font;
     text.fontSize = o.fontSize;
     text.face = o.style;
-    text.storedJustification = Block8(o, kTextJustification);
+    text.storedJustification = StoredJustification(fAlignment, Block8(o, kTextJustification));
     text.foreColor = o.foreColor;
     text.backColor = o.backColor;
     text.text = o.title.data();
@@ -650,7 +665,8 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back)
     data.face = o.style;
     data.foreColor = fore;
     data.backColor = back;
-    DrawObjectValueText(painter, data, text.data(), int32_t(text.size()), ValueJustification(0, alignment));
+    DrawObjectValueText(painter, data, text.data(), int32_t(text.size()),
+        ValueJustification(StoredJustification(fAlignment, 0), alignment));
 }
 
 void VFormObject::DrawEditBox(VPainter& painter, VFrameTextEdit& box, const unsigned char* fontName)

@@ -17,6 +17,7 @@
 #include <string>
 
 class VFormContext;
+class VFormObjectRef;
 class VFrameTextEdit;
 class VPainter;
 struct FormObject;
@@ -49,6 +50,11 @@ public:
     uint8_t Type() const;
     // The object's name (Pascal, 32 bytes).
     const unsigned char* Name() const;
+    // Whether the reference names this object, or points at what it shows.
+    bool MatchesReference(const VFormObjectRef& reference) const;
+    // The alignment a method set: 0 as stored, 8 left, 11 centre, 9 right.
+    int16_t GetAlignment() const { return fAlignment; }
+    void SetAlignment(int16_t alignment);
 
     // --- geometry ---
     // The description's rectangle (form coordinates) and the same in
@@ -169,4 +175,5 @@ private:
     int16_t fMethodNesting = 0;
     std::unique_ptr<VGridView> fGrid;
     bool fGridRead = false;
+    int16_t fAlignment = 0;
 };

@@ -10,6 +10,7 @@
 #include "language/commands/CommandProcess.h"
 #include "language/commands/DateFunctions.h"
 #include "language/commands/EntryCommands.h"
+#include "language/commands/FormObjectCommands.h"
 #include "language/commands/ErrorHandlerCommands.h"
 #include "language/commands/MethodContextCommands.h"
 #include "language/commands/QueryCommands.h"
@@ -151,6 +152,7 @@ void StartLanguageCommands()
     RegisterPictureFileCommands();
     RegisterBasicCommands();
     RegisterUserCommands();
+    RegisterFormObjectCommands();
 }
 
 void StopLanguageCommands()

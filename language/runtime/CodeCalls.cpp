@@ -345,6 +345,8 @@ bool MatchValue(uint8_t code, CommandWalk* walk)
     return true;
 }
 
+bool MatchOperator(uint8_t code, CommandWalk* walk);
+
 bool MatchReference(uint8_t code, CommandWalk* walk)
 {
     EvalContext* context = walk->context;
@@ -353,8 +355,15 @@ bool MatchReference(uint8_t code, CommandWalk* walk)
     // it ("V'|*'") instead of failing as a missing variable.
     const uint8_t* token = nullptr;
     PeekEvalToken(context, &token);
-    if (token[0] == TokOperator && token[2] == kStarOperator)
-        return false;
+    if (token[0] == TokOperator && token[2] == kStarOperator) {
+        if (code != 17)
+            return false;
+        // A form object named instead of referred to: the star, then the
+        // object's name as a text, both taken for this one argument.
+        if (!MatchOperator(20, walk))
+            return false;
+        return walk->moreFollow && MatchValue(3, walk);
+    }
     const int32_t callsBefore = ProjectMethodCalls;
     ArgumentTarget target;
     ParseArgumentTarget(context, &target, nullptr);

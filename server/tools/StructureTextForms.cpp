@@ -50,7 +50,9 @@ const char* const kFormTextHelp =
     "      (colour indexes), line WIDTH HEIGHT, title TEXT (a title \":LIST,ITEM\"\n"
     "      names an item of a string list), code N (the object's method), entry\n"
     "      (the object takes keystrokes), filter TEXT (the entry filter of a field\n"
-    "      or an active object, such as &9 or ~A###); shapes: filled, pattern FILL FRAME (two\n"
+    "      or an active object, such as &9 or ~A###), resize FLAGS (how a field or an\n"
+    "      active object follows the window's size: the sum of 1 moves right, 2 grows\n"
+    "      wider, 4 moves down, 8 grows taller); shapes: filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
     "\n"
     "  picture-resource ID HEX           a picture the structure keeps as its\n"
@@ -87,6 +89,8 @@ struct Options {
     bool entry = false;
     // The entry filter text of a field or an active object (empty: none).
     std::string filter;
+    // How a field or an active object follows the window's size.
+    int16_t resize = 0;
     // Shapes: the fill flag and the fill and frame patterns (8 rows each).
     bool filled = false;
     bool hasPatterns = false;
@@ -382,6 +386,13 @@ bool LayoutParser::ReadOptions(const std::vector<std::string>& words, size_t at,
                 *reason = "an entry filter has at most 255 characters";
                 return false;
             }
+        } else if (w == "resize") {
+            if (!number(++i, &o->resize))
+                return false;
+            if (o->resize < 0 || o->resize > 15) {
+                *reason = "resize flags are a number from 0 to 15";
+                return false;
+            }
         } else if (w == "filled") {
             o->filled = true;
         } else if (w == "pattern") {
@@ -413,6 +424,10 @@ void LayoutParser::ExtensionWords(const Options& options)
     if (!options.filter.empty()) {
         fForm.Word(-3);
         fForm.PString(options.filter);
+    }
+    if (options.resize != 0) {
+        fForm.Word(-4);
+        fForm.Word(options.resize);
     }
     fForm.Word(0);   // no display format
 }

@@ -323,6 +323,45 @@ TEST_F(FormLoaderTest, FieldObjectsReadTheirEntryFilterAfterTheCodeId)
     }
 }
 
+TEST_F(FormLoaderTest, FieldObjectsReadTheirResizeFlagsAndRefuseOthers)
+{
+    struct Case {
+        const char* name;
+        std::vector<int16_t> words;   // the extension words before the format word
+        int16_t error;
+        uint8_t flags;
+    };
+    const Case cases[] = {
+        {"none", {}, 0, 0},
+        {"after the code id and the filter", {-2, 12, -4, 5}, 0, 5},
+        {"every flag", {-4, 15}, 0, 15},
+        {"a bit outside the flags", {-4, 16}, kErrFormDamaged, 0},
+        {"a negative word", {-4, -1}, kErrFormDamaged, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormBytes bytes;
+        bytes.Header(1).Byte(1).Byte(0).Bounds({1, 2, 3, 4}).W(2).Byte(0).Byte(0).Zeros(6).Byte(0).Zeros(1);
+        bytes.Byte(1).Zeros(7).PStr("Name");
+        for (int16_t word : c.words)
+            bytes.W(word);
+        bytes.W(0);   // no display format
+        bytes.End();
+        ASSERT_EQ(Read(bytes), c.error);
+        if (c.error != 0)
+            continue;
+        const FormObject* field = Page(1);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->resizeFlags, c.flags);
+    }
+    // The flags word cut off by the end of the description.
+    FormBytes cut;
+    cut.Header(1).Byte(1).Byte(0).Bounds({1, 2, 3, 4}).W(2).Byte(0).Byte(0).Zeros(6).Byte(0).Zeros(1);
+    cut.Byte(1).Zeros(7).PStr("Name");
+    cut.W(-4);
+    EXPECT_EQ(Read(cut), kErrFormDamaged);
+}
+
 TEST_F(FormLoaderTest, FieldObjectsReadTheirExtensionWordsAndFormat)
 {
     FormBytes bytes;

@@ -1,0 +1,207 @@
+// The form-object commands' delegate, over the form runtime.
+#include "app/kqclient/FormObjectsWiring.h"
+
+#include "forms/runtime/FormObjectOperations.h"
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/InputFormRunner.h"
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectRef.h"
+
+#include "language/commands/FormObjectCommands.h"
+
+#include "structure/FormObjects.h"
+
+#include "framework/controls/VFrameTextEdit.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+VFormObjectRef* ReferenceOf(const FormObjectTarget& target)
+{
+    switch (target.kind) {
+    case FormObjectTarget::Kind::kName:
+        return VFormObjectRef::ByName(target.name);
+    case FormObjectTarget::Kind::kField:
+        return VFormObjectRef::ByPointer(VKQPointer::Field(target.table, target.field));
+    case FormObjectTarget::Kind::kVariable:
+        return VFormObjectRef::ByPointer(VKQPointer::Variable(target.name, target.scope));
+    default:
+        return VFormObjectRef::ByPointer(VKQPointer{});
+    }
+}
+
+class ProgramFormObjects final : public FormObjectDelegate {
+public:
+    bool Apply(void* formContext, const FormObjectTarget* target, const FormObjectRequest& request,
+        FormObjectReply* reply) override
+    {
+        VFormContext* context = static_cast<VFormContext*>(formContext);
+        if (context == nullptr)
+            context = CurrentInputContext();
+        if (context == nullptr || !context->HasForm())
+            return false;
+        auto* entry = dynamic_cast<saisierec*>(context);
+        if (target == nullptr)
+            return ApplyToCurrent(entry, request, reply);
+        VFormObjectRefHolder reference(ReferenceOf(*target));
+        bool empty = true;
+        Rect bounds = {};
+        bool first = true;
+        reply->matched = ForEachFormObject(*context, *reference.Get(), [&](VFormObject& object) {
+            const bool isFirst = first;
+            first = false;
+            Apply(entry, object, request, reply, isFirst, &bounds, &empty);
+        });
+        if (request.operation == FormObjectOperation::kGetRect && !empty) {
+            reply->values[0] = bounds.left;
+            reply->values[1] = bounds.top;
+            reply->values[2] = bounds.right;
+            reply->values[3] = bounds.bottom;
+        }
+        return true;
+    }
+
+private:
+    static void Apply(saisierec* entry, VFormObject& object, const FormObjectRequest& request,
+        FormObjectReply* reply, bool first, Rect* bounds, bool* empty)
+    {
+        switch (request.operation) {
+        case FormObjectOperation::kSetText:
+            SetObjectTitle(object, request.text);
+            break;
+        case FormObjectOperation::kSetFormat: {
+            unsigned char format[256];
+            format[0] = uint8_t(std::min<size_t>(request.text.size(), 255));
+            std::memcpy(format + 1, request.text.data(), format[0]);
+            SetObjectDisplayFormat(object, format);
+            break;
+        }
+        case FormObjectOperation::kSetChoiceList:
+            // The objects here keep no choice lists: nothing to attach.
+            break;
+        case FormObjectOperation::kSetEnterable:
+            SetObjectEnterable(object, request.flag);
+            break;
+        case FormObjectOperation::kSetVisible:
+            object.SetHidden(!request.flag, /*noRedraw=*/false);
+            object.Invalidate(/*force=*/true);
+            break;
+        case FormObjectOperation::kSetAlignment:
+            SetObjectAlignmentCode(object, request.values[0]);
+            break;
+        case FormObjectOperation::kGetFormat:
+            if (first) {
+                unsigned char format[256];
+                object.GetDisplayFormat(format);
+                reply->text.assign(reinterpret_cast<const char*>(format + 1), format[0]);
+            }
+            break;
+        case FormObjectOperation::kGetAlignment:
+            if (const int32_t code = ObjectAlignmentCode(object); code != 0)
+                reply->values[0] = code;
+            break;
+        case FormObjectOperation::kSetFont:
+            SetObjectFont(object, int16_t(std::clamp(request.values[0], 0, 32767)));
+            break;
+        case FormObjectOperation::kSetFontSize:
+            SetObjectFontSize(object, int16_t(std::clamp(request.values[0], 0, 32767)));
+            break;
+        case FormObjectOperation::kSetFontStyle:
+            SetObjectFontStyle(object, uint8_t(request.values[0]));
+            break;
+        case FormObjectOperation::kSetColors:
+            SetObjectColors(object, request.values[0], request.values[1]);
+            break;
+        case FormObjectOperation::kSetMarker:
+            (void)SetObjectVariableMarker(object, request.flag);
+            break;
+        case FormObjectOperation::kMove: {
+            const Rect current = object.Description()->bounds;
+            Rect values;
+            const auto clamp = [](int32_t v) { return int16_t(std::clamp(v, -32768, 32767)); };
+            if (request.flag) {
+                // The new place: the right and bottom kept at the size when
+                // they are not given.
+                values.left = clamp(request.values[0]);
+                values.top = clamp(request.values[1]);
+                values.right = (request.values[4] & 1) != 0
+                    ? clamp(request.values[2])
+                    : clamp(int32_t(values.left) + current.right - current.left);
+                values.bottom = (request.values[4] & 2) != 0
+                    ? clamp(request.values[3])
+                    : clamp(int32_t(values.top) + current.bottom - current.top);
+            } else {
+                values.left = clamp(request.values[0]);
+                values.top = clamp(request.values[1]);
+                values.right = clamp(request.values[2]);
+                values.bottom = clamp(request.values[3]);
+            }
+            (void)MoveFormObject(object, values, request.flag);
+            break;
+        }
+        case FormObjectOperation::kGetRect:
+            UnionObjectRect(object, bounds, empty);
+            break;
+        case FormObjectOperation::kFocus:
+            if (entry != nullptr && first)
+                (void)entry->GiveFocus(object.Description());
+            break;
+        case FormObjectOperation::kRedraw:
+            object.MarkDirty(/*force=*/false);
+            object.Invalidate(/*force=*/false);
+            break;
+        case FormObjectOperation::kToggle:
+            (void)ToggleObjectButton(object);
+            break;
+        case FormObjectOperation::kGetSelection:
+            if (first && entry != nullptr && entry->GetCurrentObject() == &object && entry->EditBox() != nullptr) {
+                int32_t start = 0;
+                int32_t end = 0;
+                entry->EditBox()->GetSelection(&start, &end);
+                reply->values[0] = start + 1;
+                reply->values[1] = end + 1;
+            }
+            break;
+        case FormObjectOperation::kSetSelection:
+        case FormObjectOperation::kSetScrollBars:
+            // The objects here have no scroll bars of their own.
+            break;
+        }
+    }
+
+    // The text selection of the object being typed into.
+    static bool ApplyToCurrent(saisierec* entry, const FormObjectRequest& request, FormObjectReply* reply)
+    {
+        VFrameTextEdit* box = entry != nullptr ? entry->EditBox() : nullptr;
+        if (box == nullptr)
+            return true;
+        if (request.operation == FormObjectOperation::kGetSelection) {
+            int32_t start = 0;
+            int32_t end = 0;
+            box->GetSelection(&start, &end);
+            reply->values[0] = start + 1;
+            reply->values[1] = end + 1;
+        } else if (request.operation == FormObjectOperation::kSetSelection) {
+            box->SetSelection(request.values[0], std::max(request.values[0], request.values[1]));
+            if (VFormObject* current = entry->GetCurrentObject())
+                current->Invalidate(/*force=*/false);
+        }
+        return true;
+    }
+};
+ProgramFormObjects sFormObjects;
+
+} // namespace
+
+void RegisterFormObjectsWiring()
+{
+    SetFormObjectDelegate(sFormObjects);
+}
+
+void UnregisterFormObjectsWiring()
+{
+    ResetFormObjectDelegate();
+}

@@ -1,0 +1,7 @@
+// The form-object commands reach the form runtime: the objects of the form
+// the calling method runs in (else of the entry under way) that an object
+// argument matches are changed or read.
+#pragma once
+
+void RegisterFormObjectsWiring();
+void UnregisterFormObjectsWiring();

@@ -1,0 +1,278 @@
+// The object-property commands' operations on form objects.
+#include "forms/runtime/FormObjectOperations.h"
+
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectRef.h"
+
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
+#include "structure/FormObjects.h"
+
+#include "framework/ui/DrawingHelpers.h"
+#include "framework/util/ValueCell.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+Rect Normalised(const Rect& r)
+{
+    return Rect{std::min(r.top, r.bottom), std::min(r.left, r.right), std::max(r.top, r.bottom),
+        std::max(r.left, r.right)};
+}
+
+int16_t Clamp16(int32_t v)
+{
+    return int16_t(std::clamp<int32_t>(v, -32768, 32767));
+}
+
+void Redraw(VFormObject& object)
+{
+    object.MarkDirty(/*force=*/false);
+    object.Invalidate(/*force=*/false);
+}
+
+void PutWord(FormObject& o, int32_t offset, int16_t value)
+{
+    if (offset >= 0 && size_t(offset) + 2 <= o.block.size())
+        std::memcpy(o.block.data() + offset, &value, 2);
+}
+
+// The block's colour words of a kind (-1: none).
+void ColorOffsets(FormObjectKind kind, int32_t* fore, int32_t* back)
+{
+    *fore = *back = -1;
+    switch (kind) {
+    case FormObjectKind::kField:
+        *fore = kFieldObjectForeColor;
+        *back = kFieldObjectBackColor;
+        break;
+    case FormObjectKind::kRectangle:
+    case FormObjectKind::kRoundRectangle:
+    case FormObjectKind::kOval:
+    case FormObjectKind::kLine:
+        *fore = kShapeForeColor;
+        *back = kShapeBackColor;
+        break;
+    case FormObjectKind::kStaticText:
+    case FormObjectKind::kGroupBox:
+        *fore = kTextForeColor;
+        *back = kTextBackColor;
+        break;
+    case FormObjectKind::kActive:
+        *fore = kActiveForeColor;
+        *back = kActiveBackColor;
+        break;
+    default:
+        break;
+    }
+}
+
+bool ShowsText(FormObjectKind kind)
+{
+    return kind == FormObjectKind::kField || kind == FormObjectKind::kStaticText || kind == FormObjectKind::kActive
+        || kind == FormObjectKind::kGroupBox;
+}
+
+} // namespace
+
+int32_t ForEachFormObject(VFormContext& context, const VFormObjectRef& reference,
+    const std::function<void(VFormObject&)>& action)
+{
+    int32_t count = 0;
+    for (VFormObjectIterator it(context.FormRecord()); it.Current() != nullptr; it.Next()) {
+        VFormObject* object = context.ObjectOf(it.Current());
+        if (object == nullptr || !object->MatchesReference(reference))
+            continue;
+        ++count;
+        action(*object);
+    }
+    return count;
+}
+
+bool MoveFormObject(VFormObject& object, const Rect& values, bool absolute)
+{
+    const Rect current = object.Description()->bounds;
+    Rect target;
+    if (absolute) {
+        target = values;
+    } else {
+        target.top = Clamp16(int32_t(current.top) + values.top);
+        target.bottom = Clamp16(int32_t(current.bottom) + values.top + values.bottom);
+        target.left = Clamp16(int32_t(current.left) + values.left);
+        target.right = Clamp16(int32_t(current.right) + values.left + values.right);
+    }
+    // A line's direction lies in its description apart from its bounds,
+    // which stay normalised: it draws the same way after the move.
+    return object.MoveTo(Normalised(target), /*redraw=*/true);
+}
+
+void UnionObjectRect(const VFormObject& object, Rect* rect, bool* empty)
+{
+    const Rect r = Normalised(object.Description()->bounds);
+    if (*empty) {
+        *rect = r;
+        *empty = false;
+        return;
+    }
+    rect->top = std::min(rect->top, r.top);
+    rect->left = std::min(rect->left, r.left);
+    rect->bottom = std::max(rect->bottom, r.bottom);
+    rect->right = std::max(rect->right, r.right);
+}
+
+void SetObjectFont(VFormObject& object, int16_t font)
+{
+    FormObject& o = *object.Description();
+    if (!ShowsText(o.kind))
+        return;
+    o.font = font < 0 ? int16_t(0) : font;
+    Redraw(object);
+}
+
+void SetObjectFontSize(VFormObject& object, int16_t size)
+{
+    FormObject& o = *object.Description();
+    if (!ShowsText(o.kind))
+        return;
+    o.fontSize = size < 0 ? int16_t(0) : size;
+    o.relativeSize = false;
+    Redraw(object);
+}
+
+void SetObjectFontStyle(VFormObject& object, uint8_t style)
+{
+    FormObject& o = *object.Description();
+    if (!ShowsText(o.kind))
+        return;
+    o.style = style;
+    Redraw(object);
+}
+
+void SetObjectColors(VFormObject& object, int32_t fore, int32_t back)
+{
+    FormObject& o = *object.Description();
+    o.foreColor = fore & 0xFFFFFF;
+    o.backColor = back & 0xFFFFFF;
+    // The stored indexes no longer say the colours: the palette's entries
+    // that match them, when any, else the palette's first.
+    int32_t foreOffset = -1;
+    int32_t backOffset = -1;
+    ColorOffsets(o.kind, &foreOffset, &backOffset);
+    RGBColor rgb;
+    LongToRGBColor(uint32_t(o.foreColor), &rgb);
+    PutWord(o, foreOffset, int16_t(kColorIndexPaletteBase + MatchPaletteIndex(rgb)));
+    LongToRGBColor(uint32_t(o.backColor), &rgb);
+    PutWord(o, backOffset, int16_t(kColorIndexPaletteBase + MatchPaletteIndex(rgb)));
+    Redraw(object);
+}
+
+void SetObjectTitle(VFormObject& object, const std::string& title)
+{
+    FormObject& o = *object.Description();
+    if (!ShowsText(o.kind))
+        return;
+    o.title = title.substr(0, 255);
+    Redraw(object);
+}
+
+void SetObjectDisplayFormat(VFormObject& object, const unsigned char* format)
+{
+    FormObject& o = *object.Description();
+    if (o.kind != FormObjectKind::kField && o.kind != FormObjectKind::kActive)
+        return;
+    if (o.format.size() < size_t(kDisplayFormatBlockSize))
+        o.format.assign(size_t(kDisplayFormatBlockSize), 0);
+    o.format.resize(size_t(kDisplayFormatBlockSize));
+    o.format.insert(o.format.end(), format, format + 1 + format[0]);
+    o.hasFormat = true;
+    Redraw(object);
+}
+
+void SetObjectEnterable(VFormObject& object, bool enterable)
+{
+    FormObject& o = *object.Description();
+    if (o.kind == FormObjectKind::kField && o.block.size() > size_t(kFieldObjectEntryByte))
+        o.block[kFieldObjectEntryByte] = enterable ? 0 : 1;
+    else if (o.kind == FormObjectKind::kActive && o.block.size() > size_t(kActiveEntryByte))
+        o.block[kActiveEntryByte] = enterable ? 1 : 0;
+    else
+        return;
+    Redraw(object);
+}
+
+bool IsObjectEnterableFlag(const VFormObject& object)
+{
+    const FormObject& o = *object.Description();
+    if (o.kind == FormObjectKind::kField && o.block.size() > size_t(kFieldObjectEntryByte))
+        return o.block[kFieldObjectEntryByte] == 0;
+    if (o.kind == FormObjectKind::kActive && o.block.size() > size_t(kActiveEntryByte))
+        return o.block[kActiveEntryByte] != 0;
+    return false;
+}
+
+void SetObjectAlignmentCode(VFormObject& object, int32_t code)
+{
+    static constexpr int16_t kAlignments[] = {0, 8, 11, 9};
+    if (code < 1 || code > 4)
+        return;
+    object.SetAlignment(kAlignments[code - 1]);
+    object.Invalidate(/*force=*/false);
+}
+
+int32_t ObjectAlignmentCode(const VFormObject& object)
+{
+    switch (object.GetAlignment()) {
+    case 0: return 1;
+    case 8: return 2;
+    case 11: return 3;
+    case 9: return 4;
+    default: return 0;
+    }
+}
+
+bool ToggleObjectButton(VFormObject& object)
+{
+    const FormObject& o = *object.Description();
+    if (o.kind != FormObjectKind::kActive)
+        return false;
+    const uint8_t kind = o.objectType == kActiveTypeRadioButton ? kDisplayRadioButton : o.objectType;
+    if (kind != kDisplayCheckBox && kind != kDisplayRadioButton)
+        return false;
+    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable)
+        return false;
+    ValueCell cell;
+    bool owned = false;
+    double value = 0;
+    if (object.GetValue(&cell, &owned)) {
+        const uint8_t type = CellType(&cell);
+        if (type == kCellReal)
+            value = CellReal(&cell, kCellValueOffset);
+        else if (type == kCellLongint)
+            value = CellLong(&cell, kCellValueOffset);
+        else if (type == kCellInteger)
+            value = CellWord(&cell, kCellValueOffset);
+    }
+    VFormObject::ReleaseValue(&cell, owned);
+    ValueCell flipped;
+    ResetCell(&flipped);
+    SetCellType(&flipped, kCellReal);
+    SetCellReal(&flipped, kCellValueOffset, value != 0 ? 0.0 : 1.0);
+    const uint8_t kindOfSet = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    const bool set = SetVariableByName(nullptr, kindOfSet, pointer.VariableName(), &flipped);
+    Redraw(object);
+    return set;
+}
+
+bool SetObjectVariableMarker(VFormObject& object, bool marker)
+{
+    const VKQPointer pointer = VKQPointer::FromObject(&object);
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable)
+        return false;
+    const uint8_t kindOfSet = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    return SetVariableByName(nullptr, kindOfSet, pointer.VariableName(), nullptr, marker ? 1 : 0);
+}

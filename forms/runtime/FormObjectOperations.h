@@ -1,0 +1,53 @@
+// What the object-property commands do to the objects of a form: the walk
+// over the objects a reference matches, and the operations on one object.
+// An object keeps what they change in its description (rectangle, font,
+// colours, title, display format, hidden and enterable state), so that it
+// lasts while the form is loaded; each change marks the object for redraw.
+// One thread: the fiber of the process that shows the form.
+#pragma once
+
+#include "platform/toolbox/TbPort.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class VFormContext;
+class VFormObject;
+class VFormObjectRef;
+
+// Calls the action for every object of every page of the context's form
+// that the reference matches, page 0 first; the number of objects.
+int32_t ForEachFormObject(VFormContext& context, const VFormObjectRef& reference,
+    const std::function<void(VFormObject&)>& action);
+
+// Moves the object: with absolute the rectangle is its new place;
+// otherwise the rectangle holds four deltas (top: vertical move, left:
+// horizontal move, bottom: height change, right: width change). The result
+// is normalised; a line keeps its drawing direction. True when it moved.
+bool MoveFormObject(VFormObject& object, const Rect& values, bool absolute);
+// Widens the rectangle to take in the object's (an empty one is replaced).
+void UnionObjectRect(const VFormObject& object, Rect* rect, bool* empty);
+
+void SetObjectFont(VFormObject& object, int16_t font);
+void SetObjectFontSize(VFormObject& object, int16_t size);
+void SetObjectFontStyle(VFormObject& object, uint8_t style);
+// Colours as 0x00RRGGBB.
+void SetObjectColors(VFormObject& object, int32_t fore, int32_t back);
+// The title of buttons, check boxes and texts.
+void SetObjectTitle(VFormObject& object, const std::string& title);
+void SetObjectDisplayFormat(VFormObject& object, const unsigned char* format);
+// Fields and active objects: whether the object takes entry.
+void SetObjectEnterable(VFormObject& object, bool enterable);
+bool IsObjectEnterableFlag(const VFormObject& object);
+// The language's alignment codes: 1 default, 2 left, 3 centre, 4 right
+// (others ignored); the getter answers 0 for none of them.
+void SetObjectAlignmentCode(VFormObject& object, int32_t code);
+int32_t ObjectAlignmentCode(const VFormObject& object);
+// Check boxes and radio buttons (display kinds 3 and 4; 0 and 1 flip their
+// variable too): the variable's value flips between 0 and 1.
+bool ToggleObjectButton(VFormObject& object);
+// The marker of the variable an active object shows (the variable flag
+// that counts as a change when it moves); false when the object shows no
+// variable.
+bool SetObjectVariableMarker(VFormObject& object, bool marker);

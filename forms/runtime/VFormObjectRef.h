@@ -1,0 +1,113 @@
+// References to form objects. The language's
+// object-property commands address the objects of a form either by name (a
+// pattern compared with the objects' names, "@" a wildcard) or by what they
+// show (a field of a table, or a variable): VFormObjectRef carries that
+// choice and VKQPointer the field or variable. An object's name is its
+// description's name; an active object without one answers to its
+// variable's name. References live on the fiber that made them; their
+// counts take no locks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class VFormContext;
+class VFormObject;
+struct FormObject;
+
+// What a form object shows, or what a command points at: a field of a
+// table (with its subtable levels) or a variable (its name and scope).
+class VKQPointer {
+public:
+    enum class Kind : uint8_t { kNone, kField, kVariable };
+    static constexpr int32_t kMaxLevels = 4;
+
+    VKQPointer() = default;
+    // The field of the table (a form's own table for fields that name
+    // table 0 is the caller's to resolve).
+    static VKQPointer Field(int16_t table, int16_t field);
+    // The variable (Pascal name, cut to 31 characters); scope 2 for an
+    // interprocess variable, else 1. The whole variable (element -1).
+    static VKQPointer Variable(const unsigned char* name, uint8_t scope);
+    // What the runtime object shows (the null pointer for objects that
+    // show nothing, and for null).
+    static VKQPointer FromObject(const VFormObject* object);
+
+    Kind GetKind() const { return fKind; }
+    int16_t Table() const { return fTable; }
+    int16_t FieldNumber() const { return fField; }
+    uint8_t Scope() const { return fScope; }
+    const unsigned char* VariableName() const { return fName; }
+    int32_t Element() const { return fElement; }
+    // Same kind and target (variable names compare without case).
+    bool SameTarget(const VKQPointer& other) const;
+
+private:
+    Kind fKind = Kind::kNone;
+    uint8_t fScope = 0;
+    int16_t fTable = 0;
+    int16_t fField = 0;
+    uint8_t fLevelCount = 0;
+    int16_t fLevels[kMaxLevels] = {};
+    unsigned char fName[32] = {};
+    int32_t fElement = -1;
+};
+
+class VFormObjectRef {
+public:
+    // By name: the name copied, at most 31 characters; no pointer.
+    static VFormObjectRef* ByName(const unsigned char* name);
+    // By what the objects show.
+    static VFormObjectRef* ByPointer(const VKQPointer& pointer);
+
+    void AddRef() { ++fCount; }
+    // Deletes the reference when the count reaches 0.
+    void Release();
+    int32_t Count() const { return fCount; }
+
+    bool HasName() const { return fName[0] != 0; }
+    // The name (Pascal, 32 bytes; empty when none).
+    void GetName(unsigned char out[32]) const;
+    bool IsVariable() const;
+    bool IsField() const;
+    // The variable's name when the reference is a variable's, else empty.
+    void GetVariableName(unsigned char out[32]) const;
+    // The scope of a variable's reference; 255 otherwise.
+    uint8_t GetVariableScope() const;
+    // Both 0 unless the reference is a field's.
+    void GetFieldNumbers(int16_t* field, int16_t* table) const;
+    const VKQPointer* Pointer() const { return fPointer.get(); }
+
+    // Whether the object matches: by name when the reference has one (a
+    // wildcard pattern), else by what it shows. A reference with neither
+    // matches nothing.
+    bool Matches(const VFormObject& object) const;
+
+private:
+    VFormObjectRef() = default;
+    ~VFormObjectRef() = default;
+    int32_t fCount = 1;
+    unsigned char fName[32] = {};
+    std::unique_ptr<VKQPointer> fPointer;
+};
+
+// Holds one count of a reference and releases it on leaving the scope.
+class VFormObjectRefHolder {
+public:
+    explicit VFormObjectRefHolder(VFormObjectRef* ref) : fRef(ref) {}
+    ~VFormObjectRefHolder()
+    {
+        if (fRef != nullptr)
+            fRef->Release();
+    }
+    VFormObjectRefHolder(const VFormObjectRefHolder&) = delete;
+    VFormObjectRefHolder& operator=(const VFormObjectRefHolder&) = delete;
+    VFormObjectRef* Get() const { return fRef; }
+
+private:
+    VFormObjectRef* fRef;
+};
+
+// The name an object answers to (Pascal, 32 bytes): its description's
+// name, else an active object's variable.
+void FormObjectName(const FormObject* description, unsigned char out[32]);
