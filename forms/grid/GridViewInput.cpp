@@ -6,6 +6,8 @@
 #include "forms/grid/GridView.h"
 
 #include "framework/controls/VCellScrolledView.h"
+#include "framework/controls/VScrollBar.h"
+#include "framework/controls/VViewScroller.h"
 
 #include "framework/core/VClic.h"
 
@@ -32,8 +34,44 @@ void WaitForRelease(const VClic& click, int32_t* x, int32_t* y)
 
 } // namespace
 
+bool VGridView::ClickInScrollBar(const VClic& click)
+{
+    VViewScroller* scroller = GetCellScroller();
+    if (scroller == nullptr)
+        return false;
+    int32_t sx = 0, sy = 0;
+    scroller->GetPosition(&sx, &sy);
+    for (VScrollBar* bar : {scroller->GetVerticalBar(), scroller->GetHorizontalBar()}) {
+        if (bar == nullptr)
+            continue;
+        const VRect place = bar->Frame();
+        const int32_t x = click.X() - sx - place.X();
+        const int32_t y = click.Y() - sy - place.Y();
+        if (x < 0 || y < 0 || x >= place.Width() || y >= place.Height())
+            continue;
+        VClic local(click);
+        local.Offset(x - click.X(), y - click.Y());
+        (void)bar->OnMouseDown(local);
+        return true;
+    }
+    return false;
+}
+
+bool VGridView::WheelInGrid(const VClic& click)
+{
+    SyncCellGeometry();
+    if (click.X() < 0 || click.Y() < 0 || click.X() >= GetWidth() || click.Y() >= GetHeight())
+        return false;
+    VClic wheel(click);
+    (void)DispatchWheel(wheel);
+    return true;
+}
+
 bool VGridView::ClickInGrid(const VClic& click, GridEventDelegate& events)
 {
+    SyncCellGeometry();
+    if (ClickInScrollBar(click))
+        return true;
     int32_t column = 0, row = 0;
     HitTest(click.X(), click.Y(), &column, &row);
     if (row == 0)

@@ -111,7 +111,12 @@ bool VScrolledView::DispatchWheel(VClic& click)
 
 VFrame* VScrolledView::FindFrameAt(const VPoint& point)
 {
-    return VView::FindFrameAt(Shifted(point));
+    // The view itself answers for its frame; its children lie in the
+    // content.
+    if (!IsShown() || !ContainsLocalPoint(point))
+        return nullptr;
+    VFrame* found = VView::FindFrameAt(Shifted(point));
+    return found != nullptr ? found : this;
 }
 
 VFrame* VScrolledView::FindFocusableAt(const VPoint& point, bool focusableOnly)
