@@ -90,7 +90,10 @@ void VDragger::GetStartPoint(int32_t* x, int32_t* y) const
 
 void VDragger::ReadMouse(int32_t* x, int32_t* y) const
 {
-    VSystem::GetMousePosition(x, y);
+    int32_t h = 0, v = 0;
+    VSystem::GetMousePosition(&h, &v);
+    *x = h - fMouseOffsetX;
+    *y = v - fMouseOffsetY;
 }
 
 uint16_t VDragger::WatchedModifiers() const
@@ -118,6 +121,10 @@ void VDragger::Run()
         fDragged->GetGlobalOrigin(&ox, &oy);
         fStartX = ox + fGrabX;
         fStartY = oy + fGrabY;
+        int32_t h = 0, v = 0;
+        VSystem::GetMousePosition(&h, &v);
+        fMouseOffsetX = h - fStartX;
+        fMouseOffsetY = v - fStartY;
     } else {
         ReadMouse(&fStartX, &fStartY);
     }

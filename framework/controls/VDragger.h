@@ -3,8 +3,10 @@
 // drop-frame locator, scrolls a scrolled view while the mouse is outside it
 // (a line within 32 pixels of its edge, a page beyond) and reports every
 // step to its subclass, which draws the feedback and acts at the end.
-// Points are in the toolbox mouse's coordinates, the space of the frames'
-// global origins. The loop polls the mouse without yielding: no other
+// Points are in the space of the frames' global origins: a drag that starts
+// in a frame takes the offset between the toolbox mouse and that space from
+// the press, so that a tree drawn at another place of its port (a list box
+// on a form page) drags as well. The loop polls the mouse without yielding: no other
 // process runs during a drag. A dragger is made for one drag and deleted by
 // its maker; it owns its locator. One thread.
 #pragma once
@@ -99,4 +101,6 @@ private:
     bool fWatchAlt = false;
     bool fWatchShift = false;
     bool fHideWhileScrolling = false;
+    int32_t fMouseOffsetX = 0;
+    int32_t fMouseOffsetY = 0;
 };

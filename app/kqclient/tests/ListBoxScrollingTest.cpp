@@ -3,12 +3,13 @@
 // fills the People form's list box with twelve rows and opens it. Two
 // clicks on the vertical bar's down arrow scroll two rows, a drag of the
 // thumb to the top of its track brings the first row back, a wheel notch
-// toward the user scrolls three rows (48 pixels, whole rows), and a click
-// on the first row then shown selects the fourth row. Escape ends the
-// entry and the sample's method shows the selected names. The frame after
-// the wheel and the click matches the golden image
-// tests/data/kqclient-listbox-scrolling.png (the bar's thumb a quarter of
-// the way down, Row 04 to Row 08 shown, Row 04 selected).
+// toward the user scrolls three rows (48 pixels, whole rows), and a press
+// on the first row then shown (the fourth) dragged to just below the rows
+// selects from there and scrolls a row at each move outside them: two moves
+// show rows 6 to 10 (and the top of 11) and select rows 4 to 11, the row
+// under the lowest shown line. Escape ends the entry and the
+// sample's method shows the selected names. The frame after the drag
+// matches the golden image tests/data/kqclient-listbox-scrolling.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -19,7 +20,7 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace listboxscrolling {
 
 class ListBoxScrollingTest : public ServedSampleTest {
 protected:
@@ -57,19 +58,21 @@ protected:
 };
 
 // The list box on the screen: its vertical bar's middle line, its arrows'
-// middles, the thumb's middle after two rows, and the first row's middle.
+// middles, the thumb's middle after two rows, the first row's middle, and
+// two places just below the rows.
 constexpr int kBarH = 298;
 constexpr int kDownArrowV = 163;
 constexpr int kThumbAfterTwoRowsV = 120;
 constexpr int kFirstRowV = 94;
 constexpr int kNameH = 60;
+constexpr int kBelowRowsV = 175;
 
 std::string Line(const char* verb, int h, int v)
 {
     return std::string(verb) + " " + std::to_string(h) + " " + std::to_string(v) + "\n";
 }
 
-TEST_F(ListBoxScrollingTest, BarArrowsThumbAndWheelScrollTheRows)
+TEST_F(ListBoxScrollingTest, BarArrowsThumbWheelAndADragScrollTheRows)
 {
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string shot = fFolder + "/scrolling.png";
@@ -77,10 +80,14 @@ TEST_F(ListBoxScrollingTest, BarArrowsThumbAndWheelScrollTheRows)
         + Line("press", kBarH, kThumbAfterTwoRowsV) + Line("move", kBarH, kThumbAfterTwoRowsV - 20)
         + Line("move", kBarH, kThumbAfterTwoRowsV - 60) + Line("release", kBarH, kThumbAfterTwoRowsV - 60)
         + "wheel " + std::to_string(kNameH) + " " + std::to_string(kFirstRowV + 20) + " -120\n"
-        + Line("click", kNameH, kFirstRowV) + "screenshot " + shot + "\n" + "key 27 27\n"
+        + Line("press", kNameH, kFirstRowV) + Line("move", kNameH, kBelowRowsV)
+        + Line("move", kNameH, kBelowRowsV + 1) + Line("release", kNameH, kBelowRowsV + 1) + "screenshot " + shot
+        + "\n" + "key 27 27\n"
         + "keydown 17\nkey 81 113\nkeyup 17\n";
     const std::string output = RunScripted(script);
-    EXPECT_NE(output.find("kqclient: alert: Scroll list: Row 04\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Scroll list: Row 04 Row 05 Row 06 Row 07 Row 08 Row 09 Row 10 Row 11\n"),
+        std::string::npos)
+        << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 
     const std::string mismatch = CompareScreenshot(shot,
@@ -89,4 +96,4 @@ TEST_F(ListBoxScrollingTest, BarArrowsThumbAndWheelScrollTheRows)
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
 }
 
-} // namespace
+} // namespace listboxscrolling

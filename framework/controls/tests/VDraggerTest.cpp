@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace draggertest {
 
 using frametest::Bounds;
 using frametest::TestRoot;
@@ -131,4 +131,4 @@ TEST_F(VDraggerTest, OutsideTheTargetTheDragScrollsByLinesThenPages)
     EXPECT_EQ(drag.fEnded, view) << "released over the view";
 }
 
-} // namespace
+} // namespace draggertest

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace viewscrollertest {
 
 using frametest::Bounds;
 using frametest::TestRoot;
@@ -259,4 +259,4 @@ TEST_F(VViewScrollerTest, ArrowsThumbAndTrackScrollThroughTheMouse)
     EXPECT_FALSE(view->DoScrollCommand(100));
 }
 
-} // namespace
+} // namespace viewscrollertest
