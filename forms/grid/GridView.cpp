@@ -1,6 +1,16 @@
 #include "forms/grid/GridView.h"
 
+#include "framework/ui/LookHandlerTable.h"
+#include "framework/ui/VLookHandler.h"
+
 #include <algorithm>
+
+namespace {
+
+// A bar's thickness when no look answers.
+constexpr int32_t kDefaultBarThickness = 16;
+
+} // namespace
 
 VGridView::VGridView(VView* parent, const VShape* bounds)
     : VCellView(parent, bounds, /*columns=*/0, /*rows=*/0, /*rowHeaders=*/false, /*columnHeaders=*/true,
@@ -118,6 +128,11 @@ void VGridView::ColumnsChanged(int32_t paneWidth)
 {
     RestoreStretchedColumn();
     int32_t last = GetLastShownColumn();
+    // The vertical bar takes its width from the pane.
+    if (verticalScrollBar) {
+        const VLookHandler* look = GetCurrentLookHandler();
+        paneWidth -= look != nullptr ? look->GetMetric(kLookMetricScrollBarThickness) : kDefaultBarThickness;
+    }
     if (last == 0 || paneWidth <= 0)
         return;
     int32_t total = 0;

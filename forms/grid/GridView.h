@@ -174,9 +174,12 @@ public:
 
     // --- the cell view (GridViewDrawing.cpp) ---
     // Makes the cell view's columns (widths, shown flags), rows, default
-    // row height and header pane match the grid's, and scrolls its cell
-    // area to firstVisibleRow.
+    // row height, header pane and scroll bars match the grid's, and scrolls
+    // its cell area to firstVisibleRow.
     void SyncCellGeometry();
+    // The bars (the wheel, a bar's drag) moved the cell area: the first
+    // row shown whole becomes firstVisibleRow.
+    void CellAreaScrolled() override;
     // The grid keeps the painter's line pattern: its lines are solid.
     void BeginCellLayer(VPainter& painter, const VRegion* update, int32_t layer) override {}
     void DrawCell(VPainter& painter, int32_t column, int32_t row, int32_t x, int32_t y, int32_t width,
@@ -192,7 +195,12 @@ public:
     // the cells a click selects the row (Shift: from the anchor row;
     // Command or Control: adds or removes it), below the last row every row
     // is deselected. Answers whether the view must be drawn again.
+    // A press on a scroll bar tracks the bar until the button goes up.
     bool ClickInGrid(const VClic& click, GridEventDelegate& events);
+    // A wheel turn over the view (the click's point, its notches)
+    // scrolls the rows, or the columns with Shift; true when it landed on
+    // the view.
+    bool WheelInGrid(const VClic& click);
     // Up and Down move the selection (with Shift extending it from where
     // the extension started), Page Up and Page Down scroll by the visible
     // rows, Home and End show the first or the last row. False for a key
@@ -237,6 +245,7 @@ private:
 
     void ApplyStoredSettingsEnd();
     bool ClickInHeader(const VClic& click, int32_t column, GridEventDelegate& events);
+    bool ClickInScrollBar(const VClic& click);
     void SetHeaderPressed(int32_t column);
     // Scrolls the least that shows the row whole.
     void ScrollRowIntoView(int32_t row);

@@ -6,6 +6,8 @@
 #include "forms/grid/GridView.h"
 
 #include "framework/controls/VCellScrolledView.h"
+#include "framework/controls/VScrollBar.h"
+#include "framework/controls/VViewScroller.h"
 
 #include "framework/core/VText.h"
 #include "framework/graphics/VPainter.h"
@@ -111,7 +113,8 @@ int32_t VGridView::ColumnLeft(int32_t column) const
 
 int32_t VGridView::VisibleRowCount(int32_t height) const
 {
-    const int32_t area = height - (headerPanesShown ? headerHeight : 0);
+    const VScrollBar* bar = GetCellScroller() != nullptr ? GetCellScroller()->GetHorizontalBar() : nullptr;
+    const int32_t area = height - (headerPanesShown ? headerHeight : 0) - (bar != nullptr ? bar->GetHeight() : 0);
     return area > 0 ? area / RowHeight() : 0;
 }
 
@@ -215,6 +218,10 @@ void VGridView::SyncCellGeometry()
         DeleteRows(rows + 1, cellRows - rows, /*keepRowHeaderFrames=*/false, /*adjustSelection=*/false);
     SetSelectionMode(selectionMode);
     ResumeRelayout();
+    if (VViewScroller* scroller = GetCellScroller(); scroller != nullptr
+        && ((scroller->GetVerticalBar() != nullptr) != verticalScrollBar
+            || (scroller->GetHorizontalBar() != nullptr) != horizontalScrollBar))
+        SetScrollBars(verticalScrollBar, horizontalScrollBar);
     if (AreHeaderPanesShown() != headerPanesShown)
         ShowHeaderPanes(headerPanesShown);
     if (GetColumnHeaderHeight(false) != headerHeight)
@@ -222,7 +229,21 @@ void VGridView::SyncCellGeometry()
     RelayoutColumns(/*redraw=*/false);
     RelayoutRows(/*redraw=*/false);
     const int32_t first = std::clamp(firstVisibleRow, 1, std::max(1, rows));
-    ScrollCellsTo(0, rows > 0 ? GetRowPosition(first, /*scaled=*/true) : 0, /*redraw=*/false);
+    int32_t sx = 0, sy = 0;
+    GetCellArea()->GetScrollPosition(&sx, &sy);
+    ScrollCellsTo(sx, rows > 0 ? GetRowPosition(first, /*scaled=*/true) : 0, /*redraw=*/false);
+}
+
+void VGridView::CellAreaScrolled()
+{
+    VCellView::CellAreaScrolled();
+    int32_t sx = 0, sy = 0;
+    GetCellArea()->GetScrollPosition(&sx, &sy);
+    int32_t row = RowAtPosition(sy, /*scaled=*/true);
+    if (row >= 1 && GetRowPosition(row, /*scaled=*/true) < sy)
+        ++row;
+    if (row >= 1)
+        firstVisibleRow = std::min(row, std::max(1, GetRowCount()));
 }
 
 void VGridView::RowSettings(int32_t row, int32_t* back, int32_t* fore, int32_t* style) const
@@ -354,12 +375,35 @@ void VGridView::Draw(VPainter& painter, int32_t left, int32_t top, int32_t width
         if (pane == nullptr)
             continue;
         int32_t px = 0, py = 0, sx = 0, sy = 0;
-        pane->GetPosition(&px, &py);
+        GetPanePosition(*pane, &px, &py);
         pane->GetScrollPosition(&sx, &sy);
         VPainterClipSaver paneClip(painter);
         painter.ClipToRect(VShape(left + px, top + py, pane->GetWidth(), pane->GetHeight()), /*intersect=*/true);
         VPainterOriginGuard origin(painter, left + px - sx, top + py - sy);
         pane->DrawCells(painter, nullptr);
+    }
+
+    // The cell area's scroll bars, and the corner where both meet.
+    if (VViewScroller* scroller = GetCellScroller(); scroller != nullptr) {
+        int32_t bx = 0, by = 0;
+        scroller->GetPosition(&bx, &by);
+        VScrollBar* bars[] = {scroller->GetVerticalBar(), scroller->GetHorizontalBar()};
+        for (VScrollBar* bar : bars) {
+            if (bar == nullptr)
+                continue;
+            const VRect place = bar->Frame();
+            VPainterClipSaver barClip(painter);
+            painter.ClipToRect(VShape(left + bx + place.X(), top + by + place.Y(), place.Width(), place.Height()),
+                /*intersect=*/true);
+            VPainterOriginGuard origin(painter, left + bx + place.X(), top + by + place.Y());
+            bar->DrawContent(painter);
+        }
+        if (bars[0] != nullptr && bars[1] != nullptr) {
+            VLookHandler* look = GetCurrentLookHandler();
+            SetFill(painter, LookRgb(look, kLookColorFace, 0xC0C0C0));
+            painter.FillRectXYWH(left + bx + bars[0]->Frame().X(), top + by + bars[1]->Frame().Y(),
+                bars[0]->GetWidth(), bars[1]->GetHeight());
+        }
     }
 }
 

@@ -6,6 +6,9 @@
 #include "forms/grid/GridView.h"
 
 #include "framework/controls/VCellScrolledView.h"
+#include "framework/controls/VDragger.h"
+#include "framework/controls/VScrollBar.h"
+#include "framework/controls/VViewScroller.h"
 
 #include "framework/core/VClic.h"
 
@@ -30,10 +33,89 @@ void WaitForRelease(const VClic& click, int32_t* x, int32_t* y)
     *y = click.Y() + (end.v - start.v);
 }
 
+// A drag from a pressed row: the rows from the anchor to the row under the
+// mouse become the selection, and the rows scroll while the mouse is above
+// or below them.
+class RowDragger final : public VDragger {
+public:
+    RowDragger(VGridView& grid, const VClic& click, int32_t anchor)
+        : VDragger(&grid, click.X(), click.Y())
+        , fGrid(grid)
+        , fAnchor(anchor)
+        , fLast(anchor)
+    {
+    }
+    void Move(VFrame*, VFrame*, int32_t, int32_t) override
+    {
+        int32_t dx = 0, dy = 0, sx = 0, sy = 0;
+        GetDelta(&dx, &dy);
+        const VCellScrolledView& cells = *fGrid.GetCellArea();
+        int32_t px = 0, py = 0;
+        fGrid.GetPanePosition(cells, &px, &py);
+        int32_t grabX = 0, grabY = 0, originX = 0, originY = 0;
+        GetStartPoint(&grabX, &grabY);
+        fGrid.GetGlobalOrigin(&originX, &originY);
+        // The row under the mouse, the mouse kept within the shown rows.
+        const int32_t y = std::clamp(grabY - originY + dy, py, py + std::max(0, cells.GetHeight() - 1));
+        cells.GetScrollPosition(&sx, &sy);
+        int32_t row = fGrid.RowAtPosition(y - py + sy, /*scaled=*/true);
+        if (row < 1)
+            row = fGrid.GetRowCount();
+        if (row < 1 || row == fLast)
+            return;
+        fLast = row;
+        if (fGrid.SelectRows(std::min(fAnchor, row), std::abs(fAnchor - row) + 1, 0))
+            fChanged = true;
+    }
+    bool Changed() const { return fChanged; }
+
+private:
+    VGridView& fGrid;
+    int32_t fAnchor;
+    int32_t fLast;
+    bool fChanged = false;
+};
+
 } // namespace
+
+bool VGridView::ClickInScrollBar(const VClic& click)
+{
+    VViewScroller* scroller = GetCellScroller();
+    if (scroller == nullptr)
+        return false;
+    int32_t sx = 0, sy = 0;
+    scroller->GetPosition(&sx, &sy);
+    for (VScrollBar* bar : {scroller->GetVerticalBar(), scroller->GetHorizontalBar()}) {
+        if (bar == nullptr)
+            continue;
+        const VRect place = bar->Frame();
+        const int32_t x = click.X() - sx - place.X();
+        const int32_t y = click.Y() - sy - place.Y();
+        if (x < 0 || y < 0 || x >= place.Width() || y >= place.Height())
+            continue;
+        VClic local(click);
+        local.Offset(x - click.X(), y - click.Y());
+        (void)bar->OnMouseDown(local);
+        return true;
+    }
+    return false;
+}
+
+bool VGridView::WheelInGrid(const VClic& click)
+{
+    SyncCellGeometry();
+    if (click.X() < 0 || click.Y() < 0 || click.X() >= GetWidth() || click.Y() >= GetHeight())
+        return false;
+    VClic wheel(click);
+    (void)DispatchWheel(wheel);
+    return true;
+}
 
 bool VGridView::ClickInGrid(const VClic& click, GridEventDelegate& events)
 {
+    SyncCellGeometry();
+    if (ClickInScrollBar(click))
+        return true;
     int32_t column = 0, row = 0;
     HitTest(click.X(), click.Y(), &column, &row);
     if (row == 0)
@@ -84,6 +166,12 @@ bool VGridView::ClickInGrid(const VClic& click, GridEventDelegate& events)
         anchorRow = row;
         shiftAnchor = 0;
         (void)events.GridEvent(kGridEventClick, column);
+        if (selectionMode != 1) {
+            RowDragger drag(*this, click, row);
+            drag.SetNotifyTarget(GetCellArea(), /*noHorizontal=*/true, /*noVertical=*/false);
+            drag.Run();
+            changed = drag.Changed() || changed;
+        }
     }
     if (changed)
         (void)events.GridEvent(kGridEventSelectionChange, 0);

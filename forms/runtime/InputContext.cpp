@@ -346,6 +346,15 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         SetContextualClickFlags(false);
         return handled;
     }
+    case kTbWheelEvent: {
+        WindowPtr window = nullptr;
+        if (TbFindWindow(event.where, &window) != kTbInContent || window != HostWindow())
+            return false;
+        TbSetPort(TbGetWindowPort(window));
+        Point local = event.where;
+        TbGlobalToLocal(&local);
+        return fListBoxes.HandleWheel(local, event);
+    }
     case kTbUpdateEvent:
         if (TbWindowFromNumber(event.message) != HostWindow())
             return false;

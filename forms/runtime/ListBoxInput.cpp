@@ -21,6 +21,8 @@ namespace {
 
 // Two presses this close (pixels) and quick enough make a double click.
 constexpr int32_t kDoubleClickSlop = 4;
+// The wheel's delta for one notch.
+constexpr int32_t kWheelDeltaPerNotch = 120;
 
 // The grid's events, run as the list box object's form events.
 class ListBoxEvents final : public GridEventDelegate {
@@ -91,6 +93,29 @@ bool ListBoxInput::HandleMouseDown(Point local, const TbEventRecord& event)
     ListBoxEvents events(fExecutor, *object);
     (void)grid->ClickInGrid(click, events);
     object->Invalidate(/*force=*/false);
+    return true;
+}
+
+bool ListBoxInput::HandleWheel(Point local, const TbEventRecord& event)
+{
+    VFormObject* object = fForm.FindObjectAt(local, /*activeOnly=*/false);
+    if (object == nullptr || !object->IsShown() || object->Description()->kind != FormObjectKind::kListGrid)
+        return false;
+    Rect bounds{};
+    VGridView* grid = SizedGrid(*object, &bounds);
+    if (grid == nullptr)
+        return false;
+    // The wheel's delta comes in 120ths of a notch, away from the user
+    // positive; a part of a notch counts as one.
+    const int32_t delta = int16_t(event.message & 0xFFFF);
+    if (delta == 0)
+        return true;
+    const int32_t notches = delta / kWheelDeltaPerNotch != 0 ? delta / kWheelDeltaPerNotch : (delta > 0 ? 1 : -1);
+    VClic wheel(local.h - bounds.left, local.v - bounds.top, event.when, /*released=*/false, /*right=*/false,
+        /*command=*/false, (event.modifiers & kTbOptionKeyModifier) != 0, (event.modifiers & kTbShiftKeyModifier) != 0,
+        /*count=*/1, int16_t(notches));
+    if (grid->WheelInGrid(wheel))
+        object->Invalidate(/*force=*/false);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The list boxes of a running form, driven by the user: a press in a list
-// box goes to its grid view (selection, header sort, column resizing), and
+// box goes to its grid view (selection, header sort, column resizing,
+// scroll bars), and
 // from then on the list box takes the keys it answers (arrows, Page Up and
 // Down, Home, End) until a press lands elsewhere. What the grid reports is
 // run as form events: the list box object's method, then the form's method,
@@ -27,6 +28,10 @@ public:
     // list box took it. A press anywhere else takes the keys from the list
     // box that had them (and answers false).
     bool HandleMouseDown(Point local, const TbEventRecord& event);
+    // A wheel turn with the mouse at the point (window coordinates): the
+    // list box under it scrolls its rows (its columns with Shift); false
+    // when no list box is there.
+    bool HandleWheel(Point local, const TbEventRecord& event);
     // A key for the list box that has the keys; false when none takes it.
     bool HandleKey(uint8_t character, uint16_t modifiers);
     // The list box that takes the keys (null: none).

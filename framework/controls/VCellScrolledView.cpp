@@ -2,6 +2,7 @@
 
 #include "framework/controls/VCellRange.h"
 #include "framework/controls/VCellView.h"
+#include "framework/controls/VViewScroller.h"
 #include "framework/ui/FrameMessages.h"
 
 #include "framework/graphics/VPainter.h"
@@ -23,16 +24,10 @@ int32_t sNextDrawSerial = 0;
 } // namespace
 
 VCellScrolledView::VCellScrolledView(VCellView* cellView, VView* parent, const VShape* bounds)
-    : VView(parent, bounds)
+    : VScrolledView(parent, bounds)
     , fCellView(cellView)
     , fDrawSerial(--sNextDrawSerial)
 {
-}
-
-void VCellScrolledView::GetScrollPosition(int32_t* x, int32_t* y) const
-{
-    *x = fScrollX;
-    *y = fScrollY;
 }
 
 VCellViewKind VCellScrolledView::Kind() const
@@ -50,23 +45,66 @@ VCellViewKind VCellScrolledView::Kind() const
     return VCellViewKind::kNone;
 }
 
+void VCellScrolledView::BarsFollow(int16_t redraw)
+{
+    if (auto* scroller = dynamic_cast<VViewScroller*>(GetParent()); scroller != nullptr)
+        scroller->LayoutScrollBars(redraw);
+}
+
 void VCellScrolledView::SetContentSize(int32_t width, int32_t height)
 {
-    fContentWidth = std::max(0, width);
-    fContentHeight = std::max(0, height);
-    ScrollTo(fScrollX, fScrollY, kInvalidateNone);
+    const int32_t oldWidth = GetContentWidth(), oldHeight = GetContentHeight();
+    VScrolledView::SetContentSize(std::max(0, width), std::max(0, height), /*notify=*/false, kInvalidateNone);
+    const int32_t x = GetScrollH(), y = GetScrollV();
+    ScrollTo(x, y, kInvalidateNone);
+    if ((oldWidth != GetContentWidth() || oldHeight != GetContentHeight()) && x == GetScrollH() && y == GetScrollV())
+        BarsFollow(kInvalidateLater);
 }
 
 void VCellScrolledView::ScrollTo(int32_t x, int32_t y, int16_t redraw)
 {
-    x = std::clamp(x, 0, std::max(0, fContentWidth - GetWidth()));
-    y = std::clamp(y, 0, std::max(0, fContentHeight - GetHeight()));
-    if (x == fScrollX && y == fScrollY)
+    x = std::clamp(x, 0, std::max(0, GetContentWidth() - GetWidth()));
+    y = std::clamp(y, 0, std::max(0, GetContentHeight() - GetHeight()));
+    if (x == GetScrollH() && y == GetScrollV())
         return;
-    fScrollX = x;
-    fScrollY = y;
-    UpdateWindowOrigin(GetParent() != nullptr && GetParent()->IsScroller());
+    StoreScrollPosition(x, y);
     InvalidateAll(redraw);
+    BarsFollow(redraw);
+}
+
+// --- steps ---
+
+int32_t VCellScrolledView::GetLineStepV(bool)
+{
+    return fCellView != nullptr ? std::max(1, fCellView->GetRowHeight(0, true)) : 20;
+}
+
+int32_t VCellScrolledView::GetPageStepV(bool backward)
+{
+    // The whole rows that fit, at least one.
+    const int32_t row = GetLineStepV(backward);
+    return std::max(row, GetHeight() / row * row);
+}
+
+int32_t VCellScrolledView::AdjustScrollDeltaV(int32_t dy)
+{
+    if (fCellView == nullptr || Kind() != VCellViewKind::kCells)
+        return dy;
+    return fCellView->GetRowScrollDistance(*this, dy);
+}
+
+int32_t VCellScrolledView::AdjustScrollDeltaH(int32_t dx)
+{
+    if (fCellView == nullptr || Kind() != VCellViewKind::kCells)
+        return dx;
+    return fCellView->GetColumnScrollDistance(*this, dx);
+}
+
+void VCellScrolledView::ShiftScrollPosition(int32_t dx, int32_t dy)
+{
+    VScrolledView::ShiftScrollPosition(dx, dy);
+    if (fCellView != nullptr && Kind() == VCellViewKind::kCells)
+        fCellView->CellAreaScrolled();
 }
 
 void VCellScrolledView::Resize(int32_t width, int32_t height, int16_t redraw)
@@ -113,31 +151,6 @@ void VCellScrolledView::RemoveChild(VFrame* child)
 
 // --- drawing ---
 
-void VCellScrolledView::Draw(VPainter& painter)
-{
-    if (!IsShown() || !painter.IsFrameVisible(*this))
-        return;
-    VPainterClipSaver clip(painter);
-    painter.ClipToFrame(*this, nullptr, true);
-    const int16_t look = GetLookKind() == kLookKindInherit ? painter.GetLookKind() : GetLookKind();
-    painter.SelectLook(look);
-    {
-        VPainterOriginGuard origin(painter, -fScrollX, -fScrollY);
-        DrawContent(painter);
-        for (int32_t i = 1; i <= CountChildren(); ++i) {
-            VFrame* child = ChildAt(i);
-            if (!child->IsShown())
-                continue;
-            int32_t x = 0, y = 0;
-            child->GetPosition(&x, &y);
-            VPainterOriginGuard at(painter, x, y);
-            painter.SelectLook(look);
-            child->Draw(painter);
-        }
-    }
-    painter.SelectLook(look);
-}
-
 void VCellScrolledView::DrawContent(VPainter& painter)
 {
     ++fDrawSerial;
@@ -154,10 +167,10 @@ void VCellScrolledView::DrawCells(VPainter& painter, const VRegion* update)
     VCellView& view = *fCellView;
     int32_t firstRow = 1, lastRow = 1;
     if (kind == VCellViewKind::kCells || kind == VCellViewKind::kRowHeader) {
-        firstRow = view.RowAtPosition(fScrollY, true);
+        firstRow = view.RowAtPosition(GetScrollV(), true);
         if (firstRow == 0)
             firstRow = 1;
-        lastRow = view.RowAtPosition(fScrollY + GetHeight(), true);
+        lastRow = view.RowAtPosition(GetScrollV() + GetHeight(), true);
         if (lastRow == 0)
             lastRow = view.IsKeepRowsPastLimit() ? view.GetRowCount() : view.GetRowLimit();
         if (lastRow == 0) {
@@ -176,10 +189,10 @@ void VCellScrolledView::DrawCells(VPainter& painter, const VRegion* update)
     }
     int32_t firstColumn = 1, lastColumn = 1;
     if (kind != VCellViewKind::kRowHeader) {
-        firstColumn = view.ColumnAtPosition(fScrollX, true);
+        firstColumn = view.ColumnAtPosition(GetScrollH(), true);
         if (firstColumn == 0)
             firstColumn = 1;
-        lastColumn = view.ColumnAtPosition(fScrollX + GetWidth(), true);
+        lastColumn = view.ColumnAtPosition(GetScrollH() + GetWidth(), true);
         if (lastColumn == 0)
             lastColumn = view.GetColumnLimit();
         if (lastColumn == 0)
@@ -199,7 +212,7 @@ void VCellScrolledView::DrawCellsIn(VPainter& painter, const VRegion* update, in
         xs.push_back(kind == VCellViewKind::kRowHeader ? 0 : view.GetColumnPosition(c, true));
         int32_t w = kind == VCellViewKind::kRowHeader ? GetWidth() : view.GetColumnWidth(c, true);
         if (c == lastColumn && view.IsStretchLastColumn() && kind != VCellViewKind::kRowHeader)
-            w = std::max(w, fScrollX + GetWidth() - xs.back());
+            w = std::max(w, GetScrollH() + GetWidth() - xs.back());
         widths.push_back(w);
     }
     std::vector<int32_t> ys, heights;
@@ -271,7 +284,7 @@ bool VCellScrolledView::OnMouseWheel(VClic& click)
 bool VCellScrolledView::DispatchClick(VClic& click)
 {
     VClic moved(click);
-    moved.Offset(fScrollX, fScrollY);
+    moved.Offset(GetScrollH(), GetScrollV());
     for (int32_t i = CountChildren(); i >= 1; --i) {
         VFrame* child = ChildAt(i);
         if (!child->IsEnabled() || !child->IsShown())
@@ -306,7 +319,7 @@ int32_t VCellScrolledView::GetCursorId(const VClic& click) const
 {
     if (fCellView == nullptr)
         return 0;
-    const int32_t x = click.X() + fScrollX, y = click.Y() + fScrollY;
+    const int32_t x = click.X() + GetScrollH(), y = click.Y() + GetScrollV();
     switch (Kind()) {
     case VCellViewKind::kCells: return fCellView->GetCellAreaCursor(*this, x, y);
     case VCellViewKind::kColumnHeader: return fCellView->GetColumnHeaderCursor(*this, x, y);

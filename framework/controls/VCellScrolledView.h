@@ -1,6 +1,7 @@
 // One scrolled area of a cell view: the cell area, or its column header,
-// row header or footer strip. It keeps a scroll position over a content
-// size, draws only the cells that meet the painter's clip (found with the
+// row header or footer strip. A scrolled view: it keeps a scroll position
+// over a content size (the cell area inside the cell view's scroller, whose
+// bars follow it, and which scrolls it by whole rows and columns), draws only the cells that meet the painter's clip (found with the
 // view's position searches, so the cost follows the visible cells, not the
 // counts), hands clicks on placed frames to those frames and other clicks
 // to the cell view's click hooks by kind, and answers the resize cursors
@@ -8,7 +9,7 @@
 // the content. It never owns its cell view. One thread.
 #pragma once
 
-#include "framework/ui/VView.h"
+#include "framework/controls/VScrolledView.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,15 +20,12 @@ class VRegion;
 
 enum class VCellViewKind : int8_t { kNone, kCells, kColumnHeader, kRowHeader, kFooter };
 
-class VCellScrolledView : public VView {
+class VCellScrolledView : public VScrolledView {
 public:
     VCellScrolledView(VCellView* cellView, VView* parent, const VShape* bounds);
     ~VCellScrolledView() override = default;
 
     // --- VFrame ---
-    bool IsScroller() const override { return true; }
-    void GetScrollPosition(int32_t* x, int32_t* y) const override;
-    void Draw(VPainter& painter) override;
     void DrawContent(VPainter& painter) override;
     bool DispatchClick(VClic& click) override;
     bool WantsClicks() const override { return true; }
@@ -36,6 +34,14 @@ public:
     int32_t GetCursorId(const VClic& click) const override;
     void Resize(int32_t width, int32_t height, int16_t redraw) override;
     void RemoveChild(VFrame* child) override;
+
+    // --- VScrolledView: steps of whole rows and columns; the headers follow
+    // the cell area ---
+    int32_t GetLineStepV(bool backward) override;
+    int32_t GetPageStepV(bool backward) override;
+    int32_t AdjustScrollDeltaV(int32_t dy) override;
+    int32_t AdjustScrollDeltaH(int32_t dx) override;
+    void ShiftScrollPosition(int32_t dx, int32_t dy) override;
 
     // The kind, found by comparing with the cell view's views.
     VCellViewKind Kind() const;
@@ -47,13 +53,13 @@ public:
     // Draws the cells of the ranges (intersected with the visible range).
     void RedrawRanges(VPainter& painter, const std::vector<VCellRange>& ranges);
 
-    // The content size (scaled pixels) the scroll position moves over.
+    // The content size (scaled pixels) the scroll position moves over; a
+    // scroller holding the view lays its bars out again.
+    using VScrolledView::SetContentSize;
     void SetContentSize(int32_t width, int32_t height);
-    int32_t GetContentWidth() const { return fContentWidth; }
-    int32_t GetContentHeight() const { return fContentHeight; }
     // Moves the scroll position, kept within the content (never below 0);
-    // the children's window origins follow and the view is invalidated with
-    // the mode.
+    // the children's window origins and the scroller's bars follow and the
+    // view is invalidated with the mode.
     void ScrollTo(int32_t x, int32_t y, int16_t redraw);
     int32_t GetDrawSerial() const { return fDrawSerial; }
 
@@ -61,10 +67,8 @@ private:
     void DrawCellsIn(VPainter& painter, const VRegion* update, int32_t firstColumn, int32_t lastColumn,
         int32_t firstRow, int32_t lastRow);
 
+    void BarsFollow(int16_t redraw);
+
     VCellView* fCellView;
-    int32_t fScrollX = 0;
-    int32_t fScrollY = 0;
-    int32_t fContentWidth = 0;
-    int32_t fContentHeight = 0;
     int32_t fDrawSerial;
 };

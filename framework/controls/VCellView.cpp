@@ -2,6 +2,7 @@
 
 #include "framework/controls/VCell.h"
 #include "framework/controls/VCellScrolledView.h"
+#include "framework/controls/VViewScroller.h"
 #include "framework/ui/FrameMessages.h"
 #include "framework/ui/LookHandlerTable.h"
 
@@ -99,7 +100,9 @@ VCellView::VCellView(VView* parent, const VShape* bounds, int32_t columns, int32
     : VView(parent, bounds)
 {
     const VRect whole(0, 0, GetWidth(), GetHeight());
-    fCells = new VCellScrolledView(this, this, &whole);
+    fScroller = new VViewScroller(this, &whole, /*verticalBar=*/false, /*horizontalBar=*/false, /*smallBars=*/false);
+    fCells = new VCellScrolledView(this, fScroller, &whole);
+    fScroller->SetScrolledView(fCells, /*relayout=*/true);
     AppendColumns(columns, true);
     AppendRows(rows, true);
     ShowHeaderPanes(columnHeaders);
@@ -127,6 +130,7 @@ void VCellView::Close()
     fRows.clear();
     fSelection.clear();
     fCells = fColumnHeader = fRowHeader = fFooter = nullptr;
+    fScroller = nullptr;
     VView::Close();
 }
 
@@ -138,6 +142,13 @@ void VCellView::Resize(int32_t width, int32_t height, int16_t redraw)
 
 uint8_t VCellView::SendMessage(VFrame* sender, int32_t code, intptr_t data)
 {
+    // The headers' scrolling goes through the cell area's scroller, so that
+    // the bars follow.
+    if (fScroller != nullptr && sender != fScroller
+        && (code == kFrameMsgScrollVertically || code == kFrameMsgScrollHorizontally
+            || code == kFrameMsgScrollPacked || code == kFrameMsgBeginScrollBatch
+            || code == kFrameMsgEndScrollBatch))
+        return fScroller->SendMessage(sender, code, data);
     if (fCells != nullptr && (code == kFrameMsgScrollVertically || code == kFrameMsgScrollHorizontally)) {
         int32_t x = 0, y = 0;
         fCells->GetScrollPosition(&x, &y);
@@ -166,10 +177,13 @@ void VCellView::LayoutPanes()
     const int32_t left = fRowHeadersShown ? GetRowHeaderWidth(true) : 0;
     const int32_t top = fColumnHeadersShown ? GetColumnHeaderHeight(true) : 0;
     const int32_t bottom = fFootersShown ? GetFooterHeight(false) : 0;
-    const int32_t width = std::max(0, GetWidth() - left);
-    const int32_t height = std::max(0, GetHeight() - top - bottom);
-    fCells->MoveTo(left, top, kInvalidateNone);
-    fCells->Resize(width, height, kInvalidateNone);
+    const int32_t outerWidth = std::max(0, GetWidth() - left);
+    const int32_t outerHeight = std::max(0, GetHeight() - top - bottom);
+    fScroller->MoveTo(left, top, kInvalidateNone);
+    fScroller->Resize(outerWidth, outerHeight, kInvalidateNone);
+    // The headers line up with the cells, beside the bars.
+    const int32_t width = fCells->GetWidth();
+    const int32_t height = fCells->GetHeight();
     if (fColumnHeader != nullptr) {
         fColumnHeader->MoveTo(left, 0, kInvalidateNone);
         fColumnHeader->Resize(width, top, kInvalidateNone);
@@ -179,11 +193,39 @@ void VCellView::LayoutPanes()
         fRowHeader->Resize(left, height, kInvalidateNone);
     }
     if (fFooter != nullptr) {
-        fFooter->MoveTo(left, top + height, kInvalidateNone);
+        fFooter->MoveTo(left, top + outerHeight, kInvalidateNone);
         fFooter->Resize(width, bottom, kInvalidateNone);
     }
     RelayoutColumns(false);
     RelayoutRows(false);
+}
+
+void VCellView::SetScrollBars(bool vertical, bool horizontal)
+{
+    if (fScroller == nullptr)
+        return;
+    fScroller->SetVerticalBar(vertical, /*relayout=*/false);
+    fScroller->SetHorizontalBar(horizontal, /*relayout=*/false);
+    LayoutPanes();
+}
+
+void VCellView::GetPanePosition(const VCellScrolledView& pane, int32_t* x, int32_t* y) const
+{
+    int32_t px = 0, py = 0;
+    pane.GetPosition(&px, &py);
+    if (pane.GetParent() == fScroller && fScroller != nullptr) {
+        int32_t sx = 0, sy = 0;
+        fScroller->GetPosition(&sx, &sy);
+        px += sx;
+        py += sy;
+    }
+    *x = px;
+    *y = py;
+}
+
+void VCellView::CellAreaScrolled()
+{
+    UpdateHeaderScroll(/*redraw=*/true);
 }
 
 void VCellView::ShowHeaderPanes(bool show)

@@ -8,8 +8,10 @@
 // positions and hit tests agree exactly. Positions and hit tests walk only
 // the stored records and fill the gaps arithmetically: their cost follows
 // the records, not the counts. Subclasses (grid views, list boxes) override
-// the drawing and click hooks. The view has one pane (no splitter yet). One
-// thread.
+// the drawing and click hooks. The cell area sits in a scroller with
+// optional scroll bars (none unless asked for), which scrolls it by whole
+// rows and columns; the headers and footers follow it. One pane (no
+// splitter yet). One thread.
 #pragma once
 
 #include "framework/controls/VCellRange.h"
@@ -26,6 +28,7 @@ class VCellColumn;
 class VCellRow;
 class VCellScrolledView;
 class VRegion;
+class VViewScroller;
 
 // Cursor resources over the header resize zones.
 constexpr int32_t kCursorColumnResize = 9008;
@@ -43,6 +46,10 @@ public:
     // The scroll messages of its views (the wheel) scroll the cell area by
     // whole rows or columns; others go on up the chain.
     uint8_t SendMessage(VFrame* sender, int32_t code, intptr_t data) override;
+
+    // The cell area scrolled through its scroller (bars, wheel): the
+    // headers and footers follow.
+    virtual void CellAreaScrolled();
 
     // --- hooks: structure ---
     virtual int32_t GetColumnPreferredWidth(int32_t column, bool flag, int32_t upToRow);
@@ -139,6 +146,13 @@ public:
     VCellScrolledView* GetColumnHeaderView() const { return fColumnHeader; }
     VCellScrolledView* GetRowHeaderView() const { return fRowHeader; }
     VCellScrolledView* GetFooterView() const { return fFooter; }
+    // The scroller that holds the cell area and its bars.
+    VViewScroller* GetCellScroller() const { return fScroller; }
+    // Shows or removes the cell area's bars (a bar whose content fits is
+    // shown disabled).
+    void SetScrollBars(bool vertical, bool horizontal);
+    // A pane's top-left corner in the view's coordinates.
+    void GetPanePosition(const VCellScrolledView& pane, int32_t* x, int32_t* y) const;
 
     // --- records ---
     VCellColumn* GetColumnRecord(int32_t column) const;
@@ -317,6 +331,7 @@ private:
     int32_t fRowLimit = 0;
     int16_t fSelectionStyle = 1;
     bool fHeaderHighlight = false;
+    VViewScroller* fScroller = nullptr;
     VCellScrolledView* fCells = nullptr;
     VCellScrolledView* fColumnHeader = nullptr;
     VCellScrolledView* fRowHeader = nullptr;

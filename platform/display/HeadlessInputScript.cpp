@@ -65,6 +65,14 @@ bool ParseHeadlessInputScript(const std::string& text, std::vector<HeadlessScrip
                 input.down = false;
                 inputs.push_back(HeadlessScriptStep{input, {}});
             }
+        } else if (verb == "wheel") {
+            // The delta in 120ths of a notch, away from the user positive.
+            if (!Number(in, -kCoordinateLimit, kCoordinateLimit, &input.h)
+                || !Number(in, -kCoordinateLimit, kCoordinateLimit, &input.v)
+                || !Number(in, -kCoordinateLimit, kCoordinateLimit, &input.wheelDelta) || !AtEnd(in))
+                return false;
+            input.kind = DisplayInputKind::kWheel;
+            inputs.push_back(HeadlessScriptStep{input, {}});
         } else if (verb == "keydown" || verb == "keyup" || verb == "key") {
             int32_t key = 0;
             int32_t character = 0;

@@ -201,10 +201,11 @@ TEST_F(GridWiringTest, SelectionFollowsTheModesAndTheHitTest)
     EXPECT_EQ(row, -1) << "below the last row";
     fView.ScrollRows(2, fView.headerHeight + 2 * fView.RowHeight());
     EXPECT_EQ(fView.firstVisibleRow, 3);
+    // Above the horizontal scroll bar only one row shows whole.
     fView.ScrollRows(10, fView.headerHeight + 2 * fView.RowHeight());
-    EXPECT_EQ(fView.firstVisibleRow, 4) << "the last rows fill the view";
+    EXPECT_EQ(fView.firstVisibleRow, 5) << "the last row fills the view";
     fView.HitTest(10, fView.headerHeight + 1, &column, &row);
-    EXPECT_EQ(row, 4);
+    EXPECT_EQ(row, 5);
 }
 
 TEST_F(GridWiringTest, TheListBoxDrawsItsRowsSelectionAndSortedHeader)
@@ -212,6 +213,14 @@ TEST_F(GridWiringTest, TheListBoxDrawsItsRowsSelectionAndSortedHeader)
     Fill();
     fView.SortFromHeader(1, -1);   // names ascending: Alice (selected) first
     fView.ColumnsChanged(200);
+    // The scroll bars' arrow pictures stay in the look's cache once
+    // loaded: they are not this test's to free.
+    const size_t before = TbHeapUsed();
+    {
+        VOffscreenPainter warm(200, 120, 32);
+        fView.Draw(warm, 0, 0, 200, 120);
+    }
+    fHeapAtStart += TbHeapUsed() - before;
     VOffscreenPainter painter(200, 120, 32);
     ASSERT_TRUE(painter.HasBitmap());
     fView.Draw(painter, 0, 0, 200, 120);
