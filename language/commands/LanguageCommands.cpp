@@ -11,6 +11,7 @@
 #include "language/commands/DateFunctions.h"
 #include "language/commands/EntryCommands.h"
 #include "language/commands/ErrorHandlerCommands.h"
+#include "language/commands/HierListCommands.h"
 #include "language/commands/MethodContextCommands.h"
 #include "language/commands/QueryCommands.h"
 #include "language/commands/NumericFunctions.h"
@@ -137,6 +138,7 @@ void StartLanguageCommands()
     RegisterOutsideProgramCommands();
     RegisterChannelCommands();
     RegisterBlobCommands();
+    RegisterHierListCommands();
 }
 
 void StopLanguageCommands()
