@@ -11,6 +11,7 @@
 #include "language/commands/CommandProcess.h"
 #include "language/commands/VariableArguments.h"
 
+#include "language/runtime/ChoiceLists.h"
 #include "language/runtime/HierList.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
@@ -18,6 +19,8 @@
 
 #include "framework/util/ValueCell.h"
 
+#include <array>
+#include <cstring>
 #include <vector>
 
 using namespace hier;
@@ -140,6 +143,48 @@ HListItem* NewLanguageItem(const CommandFrame* frame, HListRecord* list, int16_t
     item->reference = reference;
     item->enterable = 1;
     return item;
+}
+
+// Argument n as a stored list's name, cut to the longest name taken.
+void ListNameArgument(const CommandFrame* frame, int16_t n, unsigned char* name)
+{
+    GetArgPString(frame, n, name);
+    if (name[0] > kMaxListNameArgument)
+        name[0] = uint8_t(kMaxListNameArgument);
+}
+
+// A number names a hierarchical list; anything else a stored list.
+bool IsListReferenceArgument(const CommandFrame* frame, int16_t n)
+{
+    const ValueCell* cell = ArgValue(frame, n);
+    return cell != nullptr && (CellType(cell) == kCellLongint || CellType(cell) == kCellReal);
+}
+
+// A language list that lives for one command.
+class TemporaryList {
+public:
+    TemporaryList()
+        : fList(HListNewLanguageList(kLanguageListTextLength))
+    {
+    }
+    ~TemporaryList() { HListFreeLanguageList(fList); }
+    TemporaryList(const TemporaryList&) = delete;
+    TemporaryList& operator=(const TemporaryList&) = delete;
+    HListRecord* Get() const { return fList; }
+
+private:
+    HListRecord* fList;
+};
+
+// Stores the list under the name: replaces the stored list of that name,
+// else adds one. 0 or the error.
+int16_t StoreNamedList(const unsigned char* name, const HListRecord* list)
+{
+    const int16_t id = ChoiceListIdByName(name);
+    if (id > 0)
+        return SaveHListAsChoiceList(id, list);
+    int16_t added = 0;
+    return AddChoiceList(name, list, &added);
 }
 
 } // namespace
@@ -396,6 +441,163 @@ void CmdRedrawList(CommandFrame* frame)
     SetVarArgLong(frame, 1, reference);
 }
 
+// --- stored lists ---
+
+void CmdLoadList(CommandFrame* frame)
+{
+    unsigned char name[256];
+    ListNameArgument(frame, 1, name);
+    const int16_t id = ChoiceListIdByName(name);
+    if (id == -1 || id == 0) {
+        SetResultLong(frame, 0);
+        return;
+    }
+    HListRecord* list = HListNewLanguageList(kLanguageListTextLength);
+    if (list == nullptr) {
+        SetResultLong(frame, 0);
+        return;
+    }
+    const int16_t err = LoadChoiceListIntoHList(id, list, /*takeEditable=*/true);
+    if (err != 0)
+        ReportRuntimeError(kMessageListLoadFailed, err);
+    SetResultLong(frame, list->reference);
+}
+
+void CmdSaveList(CommandFrame* frame)
+{
+    HListRecord* list = RequireList(frame, 1);
+    if (list == nullptr)
+        return;
+    unsigned char name[256];
+    ListNameArgument(frame, 2, name);
+    const int16_t err = StoreNamedList(name, list);
+    if (err != 0)
+        ReportRuntimeError(kMessageListSaveFailed, err);
+}
+
+void CmdArrayToList(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const int32_t count = GetStringArrayArgCount(frame, 1);
+    if (LastLanguageError != 0)
+        return;
+    std::vector<std::array<unsigned char, 256>> texts(size_t(count > 0 ? count : 0));
+    for (int32_t i = 1; i <= count; ++i)
+        GetScratchArrayString(i, texts[size_t(i - 1)].data());
+    if (CurrentCommandProcess()->arraySharesVariable == 0)
+        ClearValue(ScratchCell());
+    else
+        ResetCell(ScratchCell());
+    if (count < 0) {
+        RaiseCommandError(kErrArgNotAnArray);
+        return;
+    }
+    std::vector<int32_t> references;
+    const bool numbered = frame->argumentCount >= 3;
+    if (numbered) {
+        ValueCell numbers;
+        ResetCell(&numbers);
+        const int32_t last = GetNumericArrayArgCount(frame, 3, &numbers);
+        for (int32_t i = 1; i <= last; ++i)
+            references.push_back(GetNumericArrayElement(&numbers, i));
+        if (CurrentCommandProcess()->arraySharesVariable == 0)
+            ClearValue(&numbers);
+        else
+            ResetCell(&numbers);
+        if (LastLanguageError != 0)
+            return;
+    }
+    const bool named = !IsListReferenceArgument(frame, 2);
+    TemporaryList temporary;
+    HListRecord* list = named ? temporary.Get() : ListOfArgument(frame, 2);
+    if (list == nullptr)
+        return;
+    HListClear(list);
+    for (int32_t i = 1; i <= count; ++i) {
+        list->lastItem = HListLastItem(list);
+        HListItem* item = HListAppendItem(list, texts[size_t(i - 1)].data(), 0, 0, 0, 0, 0, 0, &list->firstItem,
+            &list->lastItem);
+        if (item == nullptr)
+            break;
+        item->reference = numbered ? (size_t(i) <= references.size() ? references[size_t(i - 1)] : 0) : i;
+        item->kind = int16_t(item->reference);
+        item->enterable = 1;
+    }
+    SetOKStatus(1);
+    if (!named)
+        return;
+    unsigned char name[256];
+    ListNameArgument(frame, 2, name);
+    const int16_t err = StoreNamedList(name, list);
+    if (err != 0) {
+        ReportRuntimeError(kMessageListSaveFailed, err);
+        SetOKStatus(0);
+    }
+}
+
+void CmdListToArray(CommandFrame* frame)
+{
+    TemporaryList temporary;
+    HListRecord* list = nullptr;
+    int16_t loadError = 0;
+    if (IsListReferenceArgument(frame, 1)) {
+        list = ListOfArgument(frame, 1);
+        if (list == nullptr)
+            return;
+    } else {
+        unsigned char name[256];
+        ListNameArgument(frame, 1, name);
+        list = temporary.Get();
+        if (list == nullptr)
+            return;
+        const int16_t id = ChoiceListIdByName(name);
+        loadError = id > 0 ? LoadChoiceListIntoHList(id, list, /*takeEditable=*/false) : int16_t(-192);
+    }
+    // The arrays keep what they hold; the items follow.
+    const int32_t held = GetStringArrayArgCount(frame, 2);
+    if (LastLanguageError != 0)
+        return;
+    std::vector<std::array<unsigned char, 256>> texts;
+    for (int32_t i = 1; i <= held; ++i) {
+        texts.emplace_back();
+        GetScratchArrayString(i, texts.back().data());
+    }
+    if (CurrentCommandProcess()->arraySharesVariable == 0)
+        ClearValue(ScratchCell());
+    else
+        ResetCell(ScratchCell());
+    std::vector<int32_t> references;
+    const bool numbered = frame->argumentCount >= 3;
+    if (numbered) {
+        ValueCell numbers;
+        ResetCell(&numbers);
+        const int32_t last = GetNumericArrayArgCount(frame, 3, &numbers);
+        for (int32_t i = 1; i <= last; ++i)
+            references.push_back(GetNumericArrayElement(&numbers, i));
+        if (CurrentCommandProcess()->arraySharesVariable == 0)
+            ClearValue(&numbers);
+        else
+            ResetCell(&numbers);
+        if (LastLanguageError != 0)
+            return;
+    }
+    for (const HListItem* item = list->firstItem; item != nullptr; item = item->next) {
+        texts.emplace_back();
+        std::memcpy(texts.back().data(), item->text, size_t(item->text[0]) + 1);
+        references.push_back(item->reference);
+    }
+    PrepareStringArrayArg(frame, 2, int32_t(texts.size()));
+    if (LastLanguageError != 0)
+        return;
+    for (size_t i = 0; i < texts.size(); ++i)
+        SetScratchArrayString(int32_t(i + 1), texts[i].data());
+    StoreScratchArrayToVarArg(frame, 2);
+    if (LastLanguageError == 0 && numbered)
+        NumbersToArrayArg(frame, 3, references);
+    if (LastLanguageError == 0 && loadError != 0)
+        ReportRuntimeError(kMessageListLoadFailed, loadError);
+}
+
 // --- counting, selecting, sorting ---
 
 void CmdCountListItems(CommandFrame* frame)
@@ -531,6 +733,10 @@ void RegisterHierListCommands()
         CommandHandler handler;
     };
     static const Entry kEntries[] = {
+        {kCommandArrayToList, CmdArrayToList},
+        {kCommandListToArray, CmdListToArray},
+        {kCommandLoadList, CmdLoadList},
+        {kCommandSaveList, CmdSaveList},
         {kCommandNewList, CmdNewList},
         {kCommandAppendToList, CmdAppendToList},
         {kCommandClearList, CmdClearList},

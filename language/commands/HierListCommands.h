@@ -13,6 +13,8 @@
 struct CommandFrame;
 
 // Command numbers.
+constexpr int16_t kCommandArrayToList = 287;
+constexpr int16_t kCommandListToArray = 288;
 constexpr int16_t kCommandNewList = 375;
 constexpr int16_t kCommandAppendToList = 376;
 constexpr int16_t kCommandClearList = 377;
@@ -21,6 +23,8 @@ constexpr int16_t kCommandSelectedListItems = 379;
 constexpr int16_t kCommandCountListItems = 380;
 constexpr int16_t kCommandSelectListItems = 381;
 constexpr int16_t kCommandRedrawList = 382;
+constexpr int16_t kCommandLoadList = 383;
+constexpr int16_t kCommandSaveList = 384;
 constexpr int16_t kCommandSetListItem = 385;
 constexpr int16_t kCommandSetListItemProperties = 386;
 constexpr int16_t kCommandSetListProperties = 387;
@@ -37,6 +41,13 @@ constexpr int16_t kCommandListItemParent = 633;
 
 // The language error for a list argument that is not a live list.
 constexpr int16_t kErrNotAList = 68;
+// Runtime messages of the stored lists: loading failed, storing failed.
+constexpr int16_t kMessageListLoadFailed = 62;
+constexpr int16_t kMessageListSaveFailed = 77;
+// The code reported for a stored list that another client holds.
+constexpr int16_t kErrChoiceListInUse = 9957;
+// The longest choice-list name a command takes.
+constexpr int16_t kMaxListNameArgument = 80;
 // The longest item text of a language list.
 constexpr int16_t kLanguageListTextLength = 255;
 
@@ -53,6 +64,16 @@ void CmdSetListItemProperties(CommandFrame* frame);
 void CmdSetListProperties(CommandFrame* frame);
 void CmdSortList(CommandFrame* frame);
 void CmdIsAList(CommandFrame* frame);
+// (name): a new list loaded from the stored list of that name, 0 when none.
+void CmdLoadList(CommandFrame* frame);
+// (list; name): stores the list under the name (created when missing).
+void CmdSaveList(CommandFrame* frame);
+// (text array; name or list {; numeric array}): the list rebuilt from the
+// array; a named list is stored.
+void CmdArrayToList(CommandFrame* frame);
+// (name or list; text array {; numeric array}): the top-level items
+// appended to the arrays.
+void CmdListToArray(CommandFrame* frame);
 void CmdDeleteFromList(CommandFrame* frame);
 void CmdInsertInList(CommandFrame* frame);
 void CmdCopyList(CommandFrame* frame);
