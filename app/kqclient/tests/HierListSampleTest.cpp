@@ -1,6 +1,7 @@
 // Hierarchical lists in the built kqclient against the built kqserver
 // serving the sample: the start-up's "HierListCheck" builds a list with a
-// sub-list, sorts it, selects an item by reference, copies and clears.
+// sub-list, sorts it, selects an item by reference, copies it, stores the
+// copy on the server as a choice list and loads it back, and clears.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,11 @@ TEST_F(HierListSampleTest, AListIsBuiltSortedSelectedCopiedAndCleared)
         "variable vHlGone = False",
         "variable vHlSubKept = True",
         "variable vHlCopied = 5",
+        "variable vHlLoaded = 5",
+        "variable vHlNames = Brest,Lyon,Marseille;2",
+        "variable vHlStored = 1",
+        "variable vHlNamesRows = 3",
+        "variable vHlMissing = 0",
     };
     ExpectOutputOnEveryRun(expected);
 }
