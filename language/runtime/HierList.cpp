@@ -101,18 +101,18 @@ HListItemState* StateOf(const HListRecord* list, const HListItem* item)
     return nullptr;
 }
 
-HListItemState* StateForWrite(HListRecord* list, HListItem* item)
+// After a setter wrote the item itself: a list that keeps item states
+// takes an entry for the item from then on.
+void AddStateAfterWrite(HListRecord* list, HListItem* item)
 {
-    HListItemState* state = StateOf(list, item);
-    if (state != nullptr || list == nullptr || !list->keepsItemStates)
-        return state;
+    if (list == nullptr || !list->keepsItemStates)
+        return;
     HListItemState entry;
     entry.item = item;
     entry.expanded = item->expanded;
     entry.depth = item->depth;
     entry.colour = item->colour;
     list->itemStates.push_back(entry);
-    return nullptr;
 }
 
 void ForgetStates(HListRecord* list, const HListItem* item)
@@ -668,10 +668,12 @@ uint8_t HListIsExpanded(const HListItem* item, const HListRecord* list)
 
 void HListSetExpanded(HListItem* item, HListRecord* list, uint8_t flag)
 {
-    if (HListItemState* state = StateForWrite(list, item))
+    if (HListItemState* state = StateOf(list, item)) {
         state->expanded = flag;
-    else
-        item->expanded = flag;
+        return;
+    }
+    item->expanded = flag;
+    AddStateAfterWrite(list, item);
 }
 
 int16_t HListItemDepth(const HListItem* item, const HListRecord* list)
@@ -682,10 +684,12 @@ int16_t HListItemDepth(const HListItem* item, const HListRecord* list)
 
 void HListSetItemDepth(HListItem* item, HListRecord* list, int16_t depth)
 {
-    if (HListItemState* state = StateForWrite(list, item))
+    if (HListItemState* state = StateOf(list, item)) {
         state->depth = depth;
-    else
-        item->depth = depth;
+        return;
+    }
+    item->depth = depth;
+    AddStateAfterWrite(list, item);
 }
 
 int32_t HListGetItemColour(const HListItem* item, const HListRecord* list)
@@ -698,10 +702,12 @@ int32_t HListGetItemColour(const HListItem* item, const HListRecord* list)
 
 void HListSetItemColour(HListItem* item, HListRecord* list, int32_t colour)
 {
-    if (HListItemState* state = StateForWrite(list, item))
+    if (HListItemState* state = StateOf(list, item)) {
         state->colour = colour;
-    else
-        item->colour = colour;
+        return;
+    }
+    item->colour = colour;
+    AddStateAfterWrite(list, item);
 }
 
 void HListCollapseSubtree(HListItem* item, HListRecord* list)

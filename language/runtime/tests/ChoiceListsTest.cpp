@@ -16,7 +16,7 @@ namespace {
 using hier::HListItem;
 using hier::HListRecord;
 
-void Append(HListRecord* list, HListItem** first, const std::string& text, int32_t reference)
+void AppendChoiceItem(HListRecord* list, HListItem** first, const std::string& text, int32_t reference)
 {
     unsigned char pascal[256];
     pascal[0] = uint8_t(text.size());
@@ -31,14 +31,14 @@ void Append(HListRecord* list, HListItem** first, const std::string& text, int32
 }
 
 // The tree as "text:reference(children)" in order.
-std::string Shape(const HListItem* chain)
+std::string ChoiceTreeShape(const HListItem* chain)
 {
     std::string shape;
     for (const HListItem* item = chain; item != nullptr; item = item->next) {
         shape += std::string(reinterpret_cast<const char*>(item->text + 1), item->text[0]) + ":"
             + std::to_string(item->reference);
         if (const HListItem* children = hier::HListChildren(item))
-            shape += "(" + Shape(children) + ")";
+            shape += "(" + ChoiceTreeShape(children) + ")";
         shape += ";";
     }
     return shape;
@@ -62,11 +62,11 @@ protected:
 
 TEST_F(ChoiceListsTest, AListComesBackWithItsTreeAndProperties)
 {
-    Append(fList, &fList->firstItem, "France", 1);
-    Append(fList, &fList->firstItem, std::string(31, 'a'), 2);
-    Append(fList, &fList->firstItem, std::string(32, 'b'), -3);
-    Append(fList, &fList->firstItem->firstChild, "Paris", 11);
-    Append(fList, &fList->firstItem->firstChild, "Lyon", 12);
+    AppendChoiceItem(fList, &fList->firstItem, "France", 1);
+    AppendChoiceItem(fList, &fList->firstItem, std::string(31, 'a'), 2);
+    AppendChoiceItem(fList, &fList->firstItem, std::string(32, 'b'), -3);
+    AppendChoiceItem(fList, &fList->firstItem->firstChild, "Paris", 11);
+    AppendChoiceItem(fList, &fList->firstItem->firstChild, "Lyon", 12);
     fList->nodeGlyph = 0x20007;
     fList->lineHeight = 22;
     fList->editable = 1;
@@ -76,7 +76,7 @@ TEST_F(ChoiceListsTest, AListComesBackWithItsTreeAndProperties)
     EXPECT_EQ(bytes[36], 255);
     EXPECT_EQ(bytes.size(), size_t(44 + 5 * (2 + 50) + 33 + 2 * 2));
     ASSERT_EQ(ReadChoiceListBytes(bytes.data(), int32_t(bytes.size()), fBack, /*takeEditable=*/true), 0);
-    EXPECT_EQ(Shape(fBack->firstItem), Shape(fList->firstItem));
+    EXPECT_EQ(ChoiceTreeShape(fBack->firstItem), ChoiceTreeShape(fList->firstItem));
     EXPECT_EQ(fBack->nodeGlyph, 0x20007);
     EXPECT_EQ(fBack->lineHeight, 22);
     EXPECT_EQ(fBack->editable, 1);
@@ -85,8 +85,8 @@ TEST_F(ChoiceListsTest, AListComesBackWithItsTreeAndProperties)
 
 TEST_F(ChoiceListsTest, DamagedBytesKeepTheItemsReadBeforeTheFault)
 {
-    Append(fList, &fList->firstItem, "one", 1);
-    Append(fList, &fList->firstItem, "two", 2);
+    AppendChoiceItem(fList, &fList->firstItem, "one", 1);
+    AppendChoiceItem(fList, &fList->firstItem, "two", 2);
     std::vector<uint8_t> bytes;
     ASSERT_EQ(WriteChoiceListBytes(fList, &bytes), 0);
     struct Case {
@@ -109,7 +109,7 @@ TEST_F(ChoiceListsTest, DamagedBytesKeepTheItemsReadBeforeTheFault)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ReadChoiceListBytes(c.bytes.data(), int32_t(c.bytes.size()), fBack, true), c.error);
-        EXPECT_EQ(Shape(fBack->firstItem), c.shape);
+        EXPECT_EQ(ChoiceTreeShape(fBack->firstItem), c.shape);
     }
 }
 
