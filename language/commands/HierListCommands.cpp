@@ -67,8 +67,10 @@ bool IsStarArgument(const CommandFrame* frame, int16_t n)
 // reference (0: the last item appended at top level).
 HListItem* ItemOfArgument(const CommandFrame* frame, HListRecord* list, int16_t n)
 {
-    if (IsStarArgument(frame, n))
+    if (IsStarArgument(frame, n)) {
+        HListUpdateIfDirty(list);
         return HListGetSelectedItem(list);
+    }
     return HListFindItem(list, GetArgLong(frame, n), /*searchZero=*/false);
 }
 
@@ -369,7 +371,8 @@ void CmdListItemParent(CommandFrame* frame)
     }
     HListUpdateIfDirty(list);
     HListItem* item = ItemOfArgument(frame, list, 2);
-    SetResultLong(frame, item != nullptr && item->parent != nullptr ? item->parent->reference : 0);
+    const HListItem* parent = item != nullptr ? HListParentOf(list, item) : nullptr;
+    SetResultLong(frame, parent != nullptr ? parent->reference : 0);
 }
 
 // --- list properties ---

@@ -48,6 +48,11 @@ HListRef sNextReference = kFirstReference;
 
 HListItem sNoAnchor;
 
+// Counts the items freed in any list: a visible table built before the
+// count moved may hold an item of another list's chain (a sub-list shown
+// under an item) that is gone, so it is rebuilt before use.
+uint64_t sItemsFreed = 0;
+
 HListRef NewReference()
 {
     for (;;) {
@@ -166,6 +171,7 @@ void FreeItem(HListRecord* list, HListItem* item)
     if (list != nullptr)
         ForgetStates(list, item);
     delete item;
+    ++sItemsFreed;
 }
 
 template <typename Visit>
@@ -314,6 +320,8 @@ void SortList(HListRecord* list, bool ascending, bool stable)
 {
     if (!IsHListLive(list))
         return;
+    if (list->hasVisibleTable)
+        HListUpdateIfDirty(list);
     HListItem* selected = HListGetSelectedItem(list);
     SortChain(list, &list->firstItem, nullptr, ascending, stable);
     list->lastItem = HListLastItem(list);
@@ -639,8 +647,15 @@ void HListCopy(const HListRecord* source, HListRecord* target)
 
 HListItem* HListFindItem(const HListRecord* list, int32_t reference, bool searchZero)
 {
-    if (reference == 0 && !searchZero)
-        return list->lastItem;
+    if (reference == 0 && !searchZero) {
+        // The last item appended, provided it is still on the top chain (a
+        // removal through another list that shows this chain does not
+        // update it).
+        for (HListItem* item = list->firstItem; item != nullptr; item = item->next)
+            if (item == list->lastItem)
+                return item;
+        return nullptr;
+    }
     return FindInChain(list->firstItem, [reference](const HListItem* item) { return item->reference == reference; });
 }
 
@@ -732,12 +747,14 @@ void HListRebuildVisible(HListRecord* list)
             list->firstRow = int16_t(maximum);
     }
     list->dirty = 0;
+    list->builtAt = sItemsFreed;
     ++list->rebuildCount;
 }
 
 bool HListUpdateIfDirty(HListRecord* list)
 {
-    if (list->dirty || (!list->hasVisibleTable && list->firstItem != nullptr)) {
+    if (list->dirty || (!list->hasVisibleTable && list->firstItem != nullptr)
+        || (list->hasVisibleTable && list->builtAt != sItemsFreed)) {
         HListRebuildVisible(list);
         return true;
     }
@@ -762,6 +779,24 @@ int32_t HListPositionOf(const HListRecord* list, const HListItem* item)
         if (list->visibleTable[size_t(i)] == item)
             return i + 1;
     return 0;
+}
+
+HListItem* HListParentOf(const HListRecord* list, const HListItem* item)
+{
+    HListItem* parent = nullptr;
+    auto walk = [&](auto&& self, HListItem* chain, HListItem* owner) -> bool {
+        for (HListItem* current = chain; current != nullptr; current = current->next) {
+            if (current == item) {
+                parent = owner;
+                return true;
+            }
+            if (self(self, HListChildren(current), current))
+                return true;
+        }
+        return false;
+    };
+    walk(walk, list->firstItem, nullptr);
+    return parent;
 }
 
 bool HListRevealItem(HListRecord* list, HListItem* item)

@@ -86,6 +86,7 @@ struct HListRecord {
     std::vector<HListItemState> itemStates;
     bool keepsItemStates = false;
     int32_t rebuildCount = 0;
+    uint64_t builtAt = 0;           // the count of freed items at the last rebuild
     uint8_t dirty = 0;
     uint8_t enabled = 0;
     int32_t editedPosition = 0;
@@ -178,10 +179,15 @@ void HListCollapseSubtree(HListItem* item, HListRecord* list);
 
 void HListRebuildVisible(HListRecord* list);
 bool HListUpdateIfDirty(HListRecord* list);
+// Positions answer from the last rebuild: callers bring the list up to
+// date first (HListUpdateIfDirty).
 HListItem* HListGetItemAt(const HListRecord* list, int32_t position);
 HListItem* HListGetSelectedItem(const HListRecord* list);
 // The visible position of an item, 0 when it is not visible.
 int32_t HListPositionOf(const HListRecord* list, const HListItem* item);
+// The item's parent found by a walk of the tree (null at top level or when
+// the item is not in the tree); never a pointer an earlier rebuild left.
+HListItem* HListParentOf(const HListRecord* list, const HListItem* item);
 bool HListRevealItem(HListRecord* list, HListItem* item);
 bool HListSelectItem(HListRecord* list, HListItem* item, uint8_t expandItem, const HListItem* scrollAnchor);
 void HListMoveSelectedFlag(HListRecord* list, int32_t oldPosition, int32_t newPosition);
