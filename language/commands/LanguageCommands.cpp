@@ -12,6 +12,7 @@
 #include "language/commands/EntryCommands.h"
 #include "language/commands/FormObjectCommands.h"
 #include "language/commands/ErrorHandlerCommands.h"
+#include "language/commands/HierListCommands.h"
 #include "language/commands/MethodContextCommands.h"
 #include "language/commands/QueryCommands.h"
 #include "language/commands/NumericFunctions.h"
@@ -153,6 +154,7 @@ void StartLanguageCommands()
     RegisterBasicCommands();
     RegisterUserCommands();
     RegisterFormObjectCommands();
+    RegisterHierListCommands();
 }
 
 void StopLanguageCommands()
