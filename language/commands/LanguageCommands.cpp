@@ -4,6 +4,7 @@
 #include "language/commands/ArrayCommands.h"
 #include "language/commands/BlobCommands.h"
 #include "language/commands/ChannelCommands.h"
+#include "language/commands/ClipboardCommands.h"
 #include "language/commands/CommandDialogs.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
@@ -137,6 +138,7 @@ void StartLanguageCommands()
     RegisterOutsideProgramCommands();
     RegisterChannelCommands();
     RegisterBlobCommands();
+    RegisterClipboardCommands();
 }
 
 void StopLanguageCommands()

@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 38u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 40u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bar 1 ('BAKQ' 1).
         EXPECT_EQ(OpenDatabaseMenuBars(), std::vector<int16_t>{1});
@@ -358,6 +358,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Customer list", "method Order loop",
         "method People form", "method People list",
         "method VarDeclCheck", "method VarDeclHolder",
+        "method ClipboardCheck", "method Clipboard text",
     };
     EXPECT_EQ(listing, expected);
 }
