@@ -1,6 +1,6 @@
 #include "framework/ui/ClipboardWindow.h"
 
-#include "framework/graphics/VPicture.h"
+#include "framework/graphics/FormDataDrawing.h"
 #include "framework/graphics/VScreenPainter.h"
 #include "framework/graphics/VShape.h"
 
@@ -22,7 +22,6 @@ constexpr int16_t kTitleItem = 6;
 const unsigned char kDefaultTitle[] = "\x09" "Clipboard";
 // The grow box's room on the right and at the bottom.
 constexpr int32_t kGrowRoom = 16;
-constexpr int16_t kPictureKind = 1;
 constexpr int32_t kPictureHeader = 10;
 constexpr double kFontSize = 12;
 
@@ -48,16 +47,17 @@ void InvalidateWholeWindow()
     TbInvalRect(Rect{0, 0, int16_t(content.bottom - content.top), int16_t(content.right - content.left)});
 }
 
-// The scrap's picture drawn with its frame at the top-left corner.
-bool DrawScrapPicture(VPainter& painter)
+// The scrap's picture drawn unscaled with its frame at the top-left corner
+// of the area.
+bool DrawScrapPicture(VPainter& painter, const Rect& area)
 {
     if (gClipScrap == nullptr || !gClipScrap->HasFlavor(kClipKindPicture))
         return false;
     OwnedHandle data = gClipScrap->GetFlavorData(kClipKindPicture);
     if (!data || TbGetHandleSize(data.Get()) < kPictureHeader)
         return false;
-    VPicture picture(*data.Get(), TbGetHandleSize(data.Get()), kPictureKind);
-    painter.DrawPicture(picture, 1.0);
+    DrawPictureInFormat(painter, area, reinterpret_cast<const uint8_t*>(*data.Get()), TbGetHandleSize(data.Get()),
+        kPictureFormatTruncated, /*focused=*/false);
     return true;
 }
 
@@ -96,7 +96,8 @@ void DrawClipboardWindow()
         VScreenPainter painter(TbGetPortDC(TbGetWindowPort(sWindow)));
         painter.EraseRectXYWH(0, 0, width, height);
         painter.ClipToRect(VShape(0, 0, width - kGrowRoom, height - kGrowRoom), /*intersect=*/false);
-        if (!DrawScrapPicture(painter) && gClipScrap != nullptr && gClipScrap->HasFlavor(kClipKindText)) {
+        const Rect area{0, 0, int16_t(height - kGrowRoom), int16_t(width - kGrowRoom)};
+        if (!DrawScrapPicture(painter, area) && gClipScrap != nullptr && gClipScrap->HasFlavor(kClipKindText)) {
             OwnedHandle data = gClipScrap->GetFlavorData(kClipKindText);
             if (data) {
                 const int32_t length = TbGetHandleSize(data.Get());

@@ -50,8 +50,12 @@ void CmdGetClipboardData(CommandFrame* frame)
 {
     SetOKStatus(0);
     uint32_t type = 0;
-    if (!TypeArgument(frame, 1, &type))
+    if (!TypeArgument(frame, 1, &type)) {
+        // No type is read: the BLOB is emptied all the same.
+        if (LastLanguageError == 0)
+            (void)StoreBlob(frame, 2, BlobBytes());
         return;
+    }
     OwnedHandle data(TbNewHandle(0));
     if (!data) {
         RaiseCommandError(kTbMemFullErr);

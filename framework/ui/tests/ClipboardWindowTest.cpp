@@ -19,8 +19,18 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Bytes written in hexadecimal.
+std::vector<uint8_t> Bytes(const std::string& hex)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
 
 class ClipboardWindowTest : public ::testing::Test {
 protected:
@@ -111,6 +121,16 @@ TEST_F(ClipboardWindowTest, ShowsTheTextAndFollowsTheClipboard)
     DrawClipboardWindow();
     EXPECT_FALSE(NeedsUpdate(window));
     EXPECT_GT(DarkPixels(), 20) << "the text is drawn";
+
+    // A picture (a red 20 x 10 rectangle at its frame's top-left corner;
+    // the size and frame words in the machine's order, as the program's
+    // pictures hold them) is shown in place of the text.
+    const std::vector<uint8_t> picture = Bytes("3C00000000000A001400001102FF0C00FFFE0000004800000048000000000000"
+                                               "000A001400000000001AFFFF00000000003100000000000A001400FF");
+    ASSERT_TRUE(fScrap.PutFlavorData(kClipKindPicture, picture.data(), int32_t(picture.size())));
+    RefreshClipboardWindowIfChanged();
+    DrawClipboardWindow();
+    EXPECT_EQ(DarkPixels(), 200) << "the picture alone";
 
     fScrap.Clear();
     RefreshClipboardWindowIfChanged();
