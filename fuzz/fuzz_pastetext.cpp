@@ -91,9 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VClipScrap scrap;
     gClipScrap = &scrap;
     const uint32_t kind = (flags & 1) != 0 ? kClipKindText : kClipKindUnicodeText;
-    scrap.RegisterKind(kind);
     scrap.Clear();
-    (void)scrap.PutData(kind, bytes, int32_t(got));
+    (void)scrap.PutFlavorData(kind, bytes, int32_t(got));
 
     VRect bounds{0, 0, 160, 48};
     VFrameTextEdit edit(nullptr, kTextEditCreateVisible, &bounds, nullptr);

@@ -29,6 +29,7 @@ packages=(
     libsdl2-dev
     xvfb
     xauth
+    xclip
     fonts-dejavu-core
     fonts-liberation2
     libharfbuzz-dev

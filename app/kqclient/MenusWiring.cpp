@@ -8,6 +8,7 @@
 #include "db/session/StartupMethods.h"
 #include "framework/controls/MenuLayer.h"
 #include "framework/core/ShortcutResources.h"
+#include "framework/ui/ClipboardWindow.h"
 #include "framework/ui/VShortcut.h"
 #include "structure/SecurityHooks.h"
 
@@ -59,6 +60,14 @@ void RegisterMenusWiring()
     hooks.menuCommandFromKey = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
     hooks.menuCommandFromClick = [](const TbEventRecord& event, void*) { return MenuCommandForEvent(event); };
     hooks.quitCommand = [](void*) { return QuitCommand(/*onlyEnabled=*/true); };
+    // The Edit menu's Show Clipboard and the clipboard window's events.
+    hooks.isClipboardWindow = [](ShellWindow window, void*) {
+        return IsClipboardWindow(static_cast<WindowPtr>(window));
+    };
+    hooks.drawClipboardWindow = [](void*) { DrawClipboardWindow(); };
+    hooks.showClipboardWindow = [](void*) { ShowClipboardWindow(); };
+    hooks.closeClipboardWindow = [](void*) { CloseClipboardWindow(); };
+    hooks.refreshClipboardWindow = [](void*) { RefreshClipboardWindowIfChanged(); };
     SetApplicationEnvironmentHooks(hooks);
     // Commands refresh the framework's menus, and frames pop up text menus.
     RegisterMenuLayer();
@@ -74,5 +83,6 @@ void UnregisterMenusWiring()
     ReleaseApplicationMenuBar();
     SetShortcutHooks({});
     UnregisterMenuLayer();
+    CloseClipboardWindow();
     SetApplicationEnvironmentHooks({});
 }

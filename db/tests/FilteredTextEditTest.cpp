@@ -68,7 +68,6 @@ protected:
     void SetUp() override
     {
         TbOpenPort(&fPort);
-        fScrap.RegisterKind(kClipKindUnicodeText);
         gClipScrap = &fScrap;
     }
     void TearDown() override
@@ -168,7 +167,7 @@ TEST_F(FilteredEditTest, TheFrameAndTheRecordRoutinesEditAlike)
             case Step::kPaste: {
                 fScrap.Clear();
                 std::u16string units = U(a.text);
-                ASSERT_EQ(fScrap.PutData(kClipKindUnicodeText, units.data(), int32_t(units.size() * 2)), 0);
+                ASSERT_TRUE(fScrap.PutFlavorData(kClipKindUnicodeText, units.data(), int32_t(units.size() * 2)));
                 edit.Paste();
                 // A record takes pasted characters as typed ones.
                 for (const char* p = a.text; *p != '\0'; ++p)

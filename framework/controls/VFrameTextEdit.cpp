@@ -636,41 +636,22 @@ void VFrameTextEdit::MoveVertically(int32_t lines, bool extend)
 
 std::u16string VFrameTextEdit::ClipboardText() const
 {
-    if (gClipScrap == nullptr)
+    VText text;
+    if (gClipScrap == nullptr || !gClipScrap->GetTextInto(text))
         return {};
-    std::u16string units;
-    if (gClipScrap->HasData(kClipKindUnicodeText)) {
-        OwnedHandle data = gClipScrap->GetData(kClipKindUnicodeText);
-        const int32_t size = data ? TbGetHandleSize(data.Get()) : 0;
-        const char* bytes = data ? *data.Get() : nullptr;
-        for (int32_t i = 0; i + 1 < size; i += 2) {
-            char16_t unit = 0;
-            std::copy(bytes + i, bytes + i + 2, reinterpret_cast<char*>(&unit));
-            units.push_back(unit);
-        }
-        return units;
-    }
-    if (gClipScrap->HasData(kClipKindText)) {
-        OwnedHandle data = gClipScrap->GetData(kClipKindText);
-        const int32_t size = data ? TbGetHandleSize(data.Get()) : 0;
-        if (size > 0) {
-            VText text;
-            text.FromChars(*data.Get(), 0, size, kCharSetAnsi);
-            units = TextEditUnitsOf(text);
-        }
-    }
-    return units;
+    return TextEditUnitsOf(text);
 }
 
 void VFrameTextEdit::PutOnClipboard(const std::u16string& units) const
 {
     if (gClipScrap == nullptr)
         return;
-    gClipScrap->RegisterKind(kClipKindUnicodeText);
+    VText text;
+    TextEditStringFromUnits(units, text);
     gClipScrap->Clear();
-    // A clipboard short of memory keeps what it held: the copy is lost, the
-    // text stays as it is.
-    (void)gClipScrap->PutData(kClipKindUnicodeText, units.data(), int32_t(units.size() * sizeof(char16_t)));
+    // A clipboard short of memory keeps nothing: the copy is lost, the text
+    // stays as it is.
+    (void)gClipScrap->PutText(text);
 }
 
 // --- drawing ---

@@ -72,9 +72,6 @@ constexpr uint32_t kTextEditSelectionColor = 0x00FFD6AD;   // pale blue under th
 constexpr int32_t kTextEditCharWidth = 7;
 constexpr int32_t kTextEditLineHeight = 16;
 
-// The clipboard kind of UTF-16 text (host order); 'TEXT' holds ANSI bytes.
-constexpr uint32_t kClipKindUnicodeText = FourCC("utxt");
-
 // Drop-state bytes of InsertDroppedText.
 constexpr int32_t kDropStateSameEditor = 0;   // the drag began in this editor
 constexpr int32_t kDropStateCopy = 2;         // a copy is asked

@@ -1,16 +1,17 @@
 #include "framework/core/VClipScrap.h"
 
-#include "framework/core/VMemoryMgr.h"
+#include "framework/core/VString.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbScrap.h"
 
-#include <algorithm>
 #include <new>
 
 VClipScrap* gClipScrap = nullptr;
 
 VClipScrap::VClipScrap()
 {
-    RegisterKind(kClipKindText);
-    RegisterKind(kClipKindPicture);
+    RegisterFlavor(kClipKindText);
+    RegisterFlavor(kClipKindPicture);
 }
 
 VClipScrap::~VClipScrap()
@@ -19,53 +20,113 @@ VClipScrap::~VClipScrap()
         gClipScrap = nullptr;
 }
 
-void VClipScrap::RegisterKind(uint32_t kind)
+// --- the flavours ---
+
+int32_t VClipScrap::CountFlavors()
 {
-    if (IsKindRegistered(kind))
-        return;
-    try {
-        fKinds.push_back(kind);
-    } catch (const std::bad_alloc&) {
+    int32_t present = 0;
+    for (Flavor& flavor : fFlavors) {
+        flavor.present = HasFlavor(flavor.type);
+        present += flavor.present ? 1 : 0;
     }
+    return present;
 }
 
-bool VClipScrap::IsKindRegistered(uint32_t kind) const
+bool VClipScrap::HasFlavor(uint32_t type)
 {
-    return std::find(fKinds.begin(), fKinds.end(), kind) != fKinds.end();
+    return TbGetScrap(nullptr, type) > 0;
+}
+
+OwnedHandle VClipScrap::GetFlavorData(uint32_t type)
+{
+    const int32_t size = TbGetScrap(nullptr, type);
+    if (size <= 0)
+        return OwnedHandle();
+    OwnedHandle data(TbNewHandle(size));
+    if (!data || TbGetScrap(data.Get(), type) < 0)
+        return OwnedHandle();
+    return data;
+}
+
+int32_t VClipScrap::GetFlavorSize(uint32_t type)
+{
+    return TbGetScrap(nullptr, type);
+}
+
+bool VClipScrap::PutFlavorData(uint32_t type, const void* data, int32_t size)
+{
+    return TbPutScrap(size, type, data) == kTbNoErr;
 }
 
 void VClipScrap::Clear()
 {
-    fContents.clear();
-    ++fChangeCount;
+    (void)TbZeroScrap();
 }
 
-int16_t VClipScrap::PutData(uint32_t kind, const void* data, int32_t size)
+void VClipScrap::RegisterFlavor(uint32_t type)
 {
-    if (!IsKindRegistered(kind))
-        return kClipErrUnknownKind;
-    if (size < 0 || (data == nullptr && size > 0))
-        return kClipErrBadData;
-    try {
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        std::vector<uint8_t> copy(bytes, bytes + size);
-        fContents[kind] = std::move(copy);
-    } catch (const std::bad_alloc&) {
-        return kTbMemFullErr;
+    for (Flavor& flavor : fFlavors) {
+        if (flavor.type == type) {
+            ++flavor.count;
+            return;
+        }
     }
-    ++fChangeCount;
+    try {
+        fFlavors.push_back(Flavor{type, 1, false});
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+int32_t VClipScrap::FlavorRegistrations(uint32_t type) const
+{
+    for (const Flavor& flavor : fFlavors) {
+        if (flavor.type == type)
+            return flavor.count;
+    }
     return 0;
 }
 
-bool VClipScrap::HasData(uint32_t kind) const
+uint32_t VClipScrap::GetAvailableFlavor(int32_t n) const
 {
-    return fContents.find(kind) != fContents.end();
+    for (const Flavor& flavor : fFlavors) {
+        if (flavor.present && --n == 0)
+            return flavor.type;
+    }
+    return 0;
 }
 
-OwnedHandle VClipScrap::GetData(uint32_t kind) const
+// --- text ---
+
+bool VClipScrap::PutText(const VString& text)
 {
-    auto it = fContents.find(kind);
-    if (it == fContents.end() || gMemoryMgr == nullptr)
-        return OwnedHandle();
-    return OwnedHandle(gMemoryMgr->NewHandleFromData(it->second.data(), uint32_t(it->second.size())));
+    OwnedHandle buffer(TbNewHandle(0));
+    if (!buffer)
+        return false;
+    // The answers of the two puts are not looked at: a clipboard that keeps
+    // one form of the text still serves the readers of that form.
+    text.ToHandle(buffer.Get(), kCharSetUnicode, /*terminator=*/false);
+    (void)PutFlavorData(kClipKindUnicodeText, *buffer.Get(), TbGetHandleSize(buffer.Get()));
+    text.ToHandle(buffer.Get(), kCharSetMacRoman, /*terminator=*/false);
+    (void)PutFlavorData(kClipKindText, *buffer.Get(), TbGetHandleSize(buffer.Get()));
+    return true;
+}
+
+bool VClipScrap::GetTextInto(VString& text)
+{
+    if (HasFlavor(kClipKindUnicodeText)) {
+        OwnedHandle data = GetFlavorData(kClipKindUnicodeText);
+        if (!data)
+            return false;
+        const int32_t units = TbGetHandleSize(data.Get()) / 2;
+        text.FromUniChars(reinterpret_cast<const UniChar*>(*data.Get()), 0, units);
+        return true;
+    }
+    if (HasFlavor(kClipKindText)) {
+        OwnedHandle data = GetFlavorData(kClipKindText);
+        if (!data)
+            return false;
+        text.FromChars(*data.Get(), 0, TbGetHandleSize(data.Get()), kCharSetMacRoman);
+        return true;
+    }
+    return false;
 }

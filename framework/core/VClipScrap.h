@@ -1,54 +1,57 @@
-// The framework's clipboard object: the kinds of data the program exchanges
-// through the clipboard (four-character codes; 'TEXT' and 'PICT' are
-// registered at construction) and the clipboard's current contents, one
-// block of data per kind. The display layer connects it to the desktop's
-// clipboard later; until then the contents live in this object, so copy
-// and paste work within the program. One exists from the framework start-up
-// to its shutdown (gClipScrap).
+// The framework's clipboard object over the toolbox scrap (which the
+// display layer ties to the clipboard outside the program): the flavours
+// the program knows, in the order they were registered ('TEXT', then
+// 'PICT', then any registered later), which of them the clipboard holds,
+// and text put and taken in both its forms ('utxt' UTF-16 first, 'TEXT' in
+// the Mac character set second). Putting adds to what the clipboard holds:
+// callers Clear before putting a new set. One exists from the framework
+// start-up to its shutdown (gClipScrap). One thread.
 #pragma once
 
-#include "framework/core/VObject.h"
-#include "platform/toolbox/OwnedHandle.h"
+#include "framework/core/VScrap.h"
 
-#include <map>
 #include <vector>
+
+class VString;
 
 constexpr uint32_t kClipKindText = FourCC("TEXT");
 constexpr uint32_t kClipKindPicture = FourCC("PICT");
+constexpr uint32_t kClipKindUnicodeText = FourCC("utxt");   // UTF-16, machine order
 
-// Results of PutData.
-constexpr int16_t kClipErrUnknownKind = -102;   // the kind was never registered
-constexpr int16_t kClipErrBadData = -50;        // null data with a size, or a negative size
-
-class VClipScrap : public VObject {
+class VClipScrap : public VScrap {
 public:
     VClipScrap();
     ~VClipScrap() override;
 
-    VClipScrap(const VClipScrap&) = delete;
-    VClipScrap& operator=(const VClipScrap&) = delete;
-
-    // Registering a kind twice does nothing.
-    void RegisterKind(uint32_t kind);
-    bool IsKindRegistered(uint32_t kind) const;
-    int32_t CountKinds() const { return int32_t(fKinds.size()); }
+    int32_t CountFlavors() override;
+    bool HasFlavor(uint32_t type) override;
+    OwnedHandle GetFlavorData(uint32_t type) override;
+    int32_t GetFlavorSize(uint32_t type) override;
+    bool PutFlavorData(uint32_t type, const void* data, int32_t size) override;
 
     // Empties the clipboard.
     void Clear();
-    // Adds (or replaces) the data of one kind; the other kinds stay, as the
-    // several forms of one copied thing. kTbMemFullErr when memory is short.
-    [[nodiscard]] int16_t PutData(uint32_t kind, const void* data, int32_t size);
-    bool HasData(uint32_t kind) const;
-    // A new handle with a copy of the kind's data; empty when the clipboard
-    // holds none of the kind.
-    OwnedHandle GetData(uint32_t kind) const;
-    // Changes with every Clear and PutData.
-    uint32_t GetChangeCount() const { return fChangeCount; }
+    // Adds the type, or counts one more registration of it.
+    void RegisterFlavor(uint32_t type);
+    // How many times the type was registered; 0 when never.
+    int32_t FlavorRegistrations(uint32_t type) const;
+    // The n-th (from 1) registered flavour that the last CountFlavors found
+    // present; 0 when there are fewer.
+    uint32_t GetAvailableFlavor(int32_t n) const;
+    // Puts the text as 'utxt' and then as 'TEXT'; false only when no handle
+    // can be made for it.
+    bool PutText(const VString& text);
+    // The text of 'utxt', else of 'TEXT'; false (text left alone) when
+    // neither is present.
+    bool GetTextInto(VString& text);
 
 private:
-    std::vector<uint32_t> fKinds;
-    std::map<uint32_t, std::vector<uint8_t>> fContents;
-    uint32_t fChangeCount = 0;
+    struct Flavor {
+        uint32_t type = 0;
+        int16_t count = 0;
+        bool present = false;
+    };
+    std::vector<Flavor> fFlavors;
 };
 
 extern VClipScrap* gClipScrap;

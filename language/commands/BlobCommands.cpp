@@ -33,6 +33,8 @@ constexpr int16_t kErrFileAccess = -5000;
 constexpr int16_t kErrFileIO = -36;
 constexpr int16_t kErrMemoryFull = -108;
 
+} // namespace
+
 // The BLOB of argument n, a variable or a field, as bytes. False (OK left
 // at 0) when the argument is missing, is neither, or holds another kind.
 bool LoadBlob(const CommandFrame* frame, int16_t n, BlobBytes* bytes)
@@ -128,6 +130,8 @@ bool StoreBlob(const CommandFrame* frame, int16_t n, const BlobBytes& bytes)
     ClearValue(&cell);
     return error == 0;
 }
+
+namespace {
 
 // The optional offset variable of argument n: false (silently) when it is
 // not there; *offset then keeps its value.

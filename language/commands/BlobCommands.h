@@ -7,6 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+struct CommandFrame;
+using BlobBytes = std::vector<uint8_t>;
 
 // Command numbers.
 constexpr int16_t kCommandDocumentToBlob = 525;
@@ -40,5 +44,12 @@ constexpr int16_t kMessageDocumentWrite = 76;
 constexpr int32_t kMaxBlobText = 32000;
 // The longest document path.
 constexpr int32_t kMaxBlobDocumentPath = 255;
+
+// The BLOB of argument n, a variable or a field, as bytes; false when the
+// argument is missing, is neither, or holds another kind.
+bool LoadBlob(const CommandFrame* frame, int16_t n, BlobBytes* bytes);
+// Stores the bytes into the BLOB of argument n; false (the memory error
+// reported) when they cannot be stored.
+bool StoreBlob(const CommandFrame* frame, int16_t n, const BlobBytes& bytes);
 
 void RegisterBlobCommands();

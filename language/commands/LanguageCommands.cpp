@@ -4,6 +4,7 @@
 #include "language/commands/ArrayCommands.h"
 #include "language/commands/BlobCommands.h"
 #include "language/commands/ChannelCommands.h"
+#include "language/commands/ClipboardCommands.h"
 #include "language/commands/CommandDialogs.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
@@ -155,6 +156,7 @@ void StartLanguageCommands()
     RegisterUserCommands();
     RegisterFormObjectCommands();
     RegisterHierListCommands();
+    RegisterClipboardCommands();
 }
 
 void StopLanguageCommands()

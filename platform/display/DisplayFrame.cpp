@@ -2,6 +2,7 @@
 // the toolbox layer, the delivery of input and the waits.
 #include "platform/display/DisplayFrame.h"
 
+#include "platform/display/ClipboardExchange.h"
 #include "platform/display/DisplayCompositor.h"
 #include "platform/display/DisplayMenus.h"
 #include "platform/display/HeadlessFrame.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <sys/eventfd.h>
@@ -186,6 +188,8 @@ void DisplayFrame::Install()
     beep.beep = SoundBeep;
     beep.context = this;
     TbSetBeepHooks(beep);
+    // The program's scrap follows this frame's clipboard.
+    InstallClipboardExchange(this);
     NativeWindowOriginHooks origins;
     origins.clientOrigin = ClientOrigin;
     SetNativeWindowOriginHooks(origins);
@@ -204,6 +208,7 @@ void DisplayFrame::Uninstall()
     TbSetScreenHooks(TbScreenHooks{});   // the windows' surfaces are freed now
     TbSetInputWaitHooks(TbInputWaitHooks{});
     TbSetBeepHooks(TbBeepHooks{});
+    InstallClipboardExchange(nullptr);
     SetNativeWindowOriginHooks(NativeWindowOriginHooks{});
     NativeSetDisplayMetrics(nullptr);
     sInstalled = nullptr;
@@ -283,6 +288,48 @@ bool DisplayFrame::GetClipboardText(std::string* out)
         return false;
     *out = fClipboardText;
     return true;
+}
+
+bool DisplayFrame::PutClipboardData(const std::string& format, const std::vector<uint8_t>& data)
+{
+    try {
+        fClipboardFormats[format] = data;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool DisplayFrame::GetClipboardData(const std::string& format, std::vector<uint8_t>* out) const
+{
+    auto it = fClipboardFormats.find(format);
+    if (out == nullptr || it == fClipboardFormats.end())
+        return false;
+    try {
+        *out = it->second;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void DisplayFrame::ClearClipboard()
+{
+    fClipboardFormats.clear();
+    (void)SetClipboardText(std::string());
+}
+
+void DisplayFrame::TakeClipboardFromOutside(const std::string& text)
+{
+    fClipboardFormats.clear();
+    (void)SetClipboardText(text);
+    NoteClipboardChangedOutside();
+}
+
+void DisplayFrame::NoteClipboardChangedOutside()
+{
+    fClipboardFormats.clear();
+    ++fClipboardOutsideChanges;
 }
 
 void DisplayFrame::PostWake()

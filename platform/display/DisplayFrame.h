@@ -15,8 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct NativeBitmap;
 struct NativeDeviceContext;
@@ -113,11 +115,26 @@ public:
     // release events.
     void Deliver(const DisplayInput& input);
 
-    // The clipboard's text, UTF-8. The headless frame keeps it in the
-    // process; the SDL frame shares the desktop's clipboard. False when
-    // the text cannot be placed or read (out is then left alone).
+    // --- the clipboard outside the program ---
+    // The clipboard's text, UTF-8 with LF line ends: what other programs
+    // see. The headless frame keeps it in the process; the SDL frame shares
+    // the desktop's clipboard. False when the text cannot be placed or read
+    // (out is then left alone). Empty text is no text.
     virtual bool SetClipboardText(const std::string& text);
     virtual bool GetClipboardText(std::string* out);
+    // The other formats, by name ("Mac-PICT", "Rich Text Format", "MAC "
+    // and a four-character type): SDL carries text alone, so they stay in
+    // the process on both frames, and go when another program takes the
+    // clipboard.
+    bool PutClipboardData(const std::string& format, const std::vector<uint8_t>& data);
+    bool GetClipboardData(const std::string& format, std::vector<uint8_t>* out) const;
+    // Empties the clipboard, text and formats, and holds it.
+    void ClearClipboard();
+    // Changes whenever another program changes the clipboard.
+    uint32_t ClipboardOutsideChanges() const { return fClipboardOutsideChanges; }
+    // The clipboard replaced by another program's text (the headless
+    // input script's "clipboard" line stands for that program).
+    void TakeClipboardFromOutside(const std::string& text);
 
 protected:
     DisplayFrame();
@@ -135,6 +152,9 @@ protected:
     virtual void Present() = 0;
     // The cursor changed.
     virtual void ApplyCursor(DisplayCursorKind kind) = 0;
+    // Another program changed the clipboard: the formats kept in the
+    // process go.
+    void NoteClipboardChangedOutside();
     // A wake was posted (for the SDL frame's own event loop).
     virtual void OnWakePosted() {}
     // The system beep (duration in ticks, 0 for the system's own length):
@@ -167,6 +187,8 @@ private:
     DisplayCursorKind fCursor = DisplayCursorKind::kArrow;
     uint32_t fCursorChanges = 0xFFFFFFFFu;
     std::string fClipboardText;
+    std::map<std::string, std::vector<uint8_t>> fClipboardFormats;
+    uint32_t fClipboardOutsideChanges = 0;
 };
 
 enum class DisplayChoice : int32_t {

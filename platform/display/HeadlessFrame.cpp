@@ -108,6 +108,10 @@ bool HeadlessFrame::TakeNativeInput()
         return false;
     const HeadlessScriptStep step = fPending.front();
     fPending.pop_front();
+    if (step.clipboard) {
+        TakeClipboardFromOutside(step.clipboardText);
+        return true;
+    }
     if (!step.screenshot.empty()) {
         Refresh();
         if (SaveBitmapAsPng(Surface(), step.screenshot.c_str()) != 0)

@@ -101,6 +101,24 @@ bool ParseHeadlessInputScript(const std::string& text, std::vector<HeadlessScrip
             if (path.empty())
                 return false;
             inputs.push_back(HeadlessScriptStep{DisplayInput{}, path});
+        } else if (verb == "clipboard") {
+            std::string rest;
+            if (in.peek() == ' ')
+                in.get();   // the one blank after the verb; the rest is the text
+            std::getline(in, rest);
+            while (!rest.empty() && rest.back() == '\r')
+                rest.pop_back();
+            HeadlessScriptStep step;
+            step.clipboard = true;
+            for (size_t i = 0; i < rest.size(); ++i) {
+                if (rest[i] == '\\' && i + 1 < rest.size() && rest[i + 1] == 'n') {
+                    step.clipboardText.push_back('\n');
+                    ++i;
+                } else {
+                    step.clipboardText.push_back(rest[i]);
+                }
+            }
+            inputs.push_back(std::move(step));
         } else if (verb == "close") {
             if (!AtEnd(in))
                 return false;

@@ -9,6 +9,8 @@
 //   close
 //   screenshot PATH   (the screen as it is then, saved as PNG; the rest of
 //                      the line is the path)
+//   clipboard TEXT    (another program puts the rest of the line on the
+//                      clipboard as its text; "\n" stands for a line end)
 // Blank lines and lines starting with '#' are skipped. A script with a bad
 // line is refused whole.
 #pragma once
@@ -18,10 +20,13 @@
 #include <string>
 #include <vector>
 
-// One step: a piece of input, or a screenshot when the path is not empty.
+// One step: a piece of input, a screenshot when the path is not empty, or
+// the clipboard taken by another program.
 struct HeadlessScriptStep {
     DisplayInput input;
     std::string screenshot;
+    bool clipboard = false;      // the step puts clipboardText on the clipboard
+    std::string clipboardText;
 };
 
 // The steps of the script, in order; false (out left alone) for a bad line.

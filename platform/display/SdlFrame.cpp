@@ -19,6 +19,7 @@ struct SdlFrameState {
     uint32_t wakeEvent = 0;             // the SDL event kind of wake posts
     uint16_t pendingTextKey = 0;        // a key whose character the text input brings
     bool closeDelivered = false;        // a window close went out; SDL's quit may follow
+    std::string clipboardPut;           // the text the program last put on the clipboard
 };
 
 namespace {
@@ -233,7 +234,10 @@ void SdlFrame::ApplyCursor(DisplayCursorKind kind)
 
 bool SdlFrame::SetClipboardText(const std::string& text)
 {
-    return SDL_SetClipboardText(text.c_str()) == 0;
+    if (SDL_SetClipboardText(text.c_str()) != 0)
+        return false;
+    fState->clipboardPut = text;
+    return true;
 }
 
 bool SdlFrame::GetClipboardText(std::string* out)
@@ -308,6 +312,17 @@ bool SdlFrame::TakeNativeInput()
             input.kind = DisplayInputKind::kCloseRequest;
             Deliver(input);
             break;
+        case SDL_CLIPBOARDUPDATE: {
+            // SDL tells of the program's own puts as well as of another
+            // program taking the clipboard: only a text that is not the one
+            // put counts as a change from outside.
+            std::string text;
+            if (GetClipboardText(&text) && text != fState->clipboardPut) {
+                fState->clipboardPut.clear();
+                NoteClipboardChangedOutside();
+            }
+            break;
+        }
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 // The window manager's close (its close box, its close keys).

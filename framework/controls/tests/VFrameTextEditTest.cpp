@@ -131,9 +131,9 @@ TEST_F(FrameTextEditTest, ClipboardCommandsMoveTheSelection)
     fEdit.Paste();
     EXPECT_EQ(Text(), "abcb");
 
-    // Bytes another program put on the clipboard as ANSI text.
+    // Bytes another program put on the clipboard as Mac text alone.
     fScrap.Clear();
-    ASSERT_EQ(fScrap.PutData(kClipKindText, "xy", 2), 0);
+    ASSERT_TRUE(fScrap.PutFlavorData(kClipKindText, "xy", 2));
     Hold("ab", 1, 1);
     fEdit.Paste();
     EXPECT_EQ(Text(), "axyb");

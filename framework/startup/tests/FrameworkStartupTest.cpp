@@ -124,7 +124,7 @@ TEST_F(FrameworkStartupTest, StartupMakesEveryServiceAndShutdownReleasesThem)
     ASSERT_NE(gTip, nullptr);
     EXPECT_FALSE(gTip->IsShowing());
     ASSERT_NE(gClipScrap, nullptr);
-    EXPECT_TRUE(gClipScrap->IsKindRegistered(kClipKindPicture));
+    EXPECT_EQ(gClipScrap->FlavorRegistrations(kClipKindPicture), 1);
     EXPECT_EQ(gFrameworkStartedMarker, kFrameworkStartedMarker);
     EXPECT_FALSE(gSystem->IsQuickTimeAvailable());
     const std::vector<std::string> started = {"drawing", "menu objects", "window procedure",
