@@ -465,9 +465,13 @@ void RtfReader::ControlWord(const std::string& word, bool hasParam, int32_t para
         return;
     }
     if (state.destination == Destination::kFontTable) {
-        if (word == "f")
+        if (word == "f") {
             fFontNumber = param;
-        return;
+            return;
+        }
+        // Characters of a name pass; every other word is not needed.
+        if (word != "u" && word != "uc" && word != "bin")
+            return;
     }
 
     if (word == "par" || word == "line" || word == "sect" || word == "page") {
