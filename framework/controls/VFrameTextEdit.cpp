@@ -20,6 +20,8 @@
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeFont.h"
+#include "platform/native/NativeRichText.h"
+#include "platform/native/NativeRtf.h"
 #include "platform/native/NativeTextLayout.h"
 #include "platform/native/NativeTextWords.h"
 
@@ -27,6 +29,7 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -34,6 +37,19 @@ namespace {
 constexpr char16_t kLineBreak = u'\r';
 // Undo keeps this many steps.
 constexpr size_t kUndoDepth = 200;
+constexpr int32_t kTwipsPerPoint = 20;
+constexpr int32_t kDefaultPoints = 12;
+constexpr uint32_t kDrawnEffects = kNativeRichBold | kNativeRichItalic | kNativeRichUnderline | kNativeRichStrike;
+
+// The format of a character without a style of its own: the frame's font
+// (no face, no size), plain, black.
+NativeCharFormat BaseFormat()
+{
+    NativeCharFormat format;
+    format.face.clear();
+    format.sizeTwips = 0;
+    return format;
+}
 
 } // namespace
 
@@ -104,6 +120,7 @@ VFrameTextEdit::VFrameTextEdit(VView* parent, uint32_t creationFlags, const VRec
 
 VFrameTextEdit::~VFrameTextEdit()
 {
+    DropRunFonts();
     NativeFontRelease(fFont);
 }
 
@@ -148,6 +165,11 @@ void VFrameTextEdit::Cut()
     if (fSelStart == fSelEnd)
         return;
     PutOnClipboard(fText.substr(size_t(fSelStart), size_t(fSelEnd - fSelStart)));
+    if (gClipScrap != nullptr && HasStylesIn(fSelStart, fSelEnd)) {
+        const std::string rtf = RichTextOf(fSelStart, fSelEnd);
+        gClipScrap->RegisterKind(kClipKindRichText);
+        (void)gClipScrap->PutData(kClipKindRichText, rtf.data(), int32_t(rtf.size()));
+    }
     ReplaceRange(fSelStart, fSelEnd, u"");
     fModifiedMark = true;
     fChanged = 1;
@@ -155,12 +177,34 @@ void VFrameTextEdit::Cut()
 
 void VFrameTextEdit::Copy()
 {
-    if (fSelStart != fSelEnd)
-        PutOnClipboard(fText.substr(size_t(fSelStart), size_t(fSelEnd - fSelStart)));
+    if (fSelStart == fSelEnd)
+        return;
+    PutOnClipboard(fText.substr(size_t(fSelStart), size_t(fSelEnd - fSelStart)));
+    // Styled text goes beside it as RTF (a clipboard short of memory keeps
+    // the plain text only).
+    if (gClipScrap != nullptr && HasStylesIn(fSelStart, fSelEnd)) {
+        const std::string rtf = RichTextOf(fSelStart, fSelEnd);
+        gClipScrap->RegisterKind(kClipKindRichText);
+        (void)gClipScrap->PutData(kClipKindRichText, rtf.data(), int32_t(rtf.size()));
+    }
 }
 
 void VFrameTextEdit::Paste()
 {
+    if (gClipScrap != nullptr && gClipScrap->HasData(kClipKindRichText)) {
+        OwnedHandle data = gClipScrap->GetData(kClipKindRichText);
+        const int32_t size = data ? TbGetHandleSize(data.Get()) : 0;
+        if (size > 0) {
+            NativeRichFragment fragment;
+            NativeRtfRead(*data.Get(), size_t(size), BaseFormat(), &fragment);
+            const int32_t start = fSelStart;
+            ReplaceRange(fSelStart, fSelEnd, fragment.text);
+            ApplyFragmentStyles(start, fragment);
+            fModifiedMark = true;
+            fChanged = 1;
+            return;
+        }
+    }
     std::u16string units = ClipboardText();
     VText text;
     TextEditStringFromUnits(units, text);
@@ -330,6 +374,22 @@ bool VFrameTextEdit::HandleCommandKey(uint16_t character, bool shift)
     case u'a': case u'A':
         SelectAll();
         return true;
+    case u'b': case u'B':
+    case u'i': case u'I':
+    case u'u': case u'U': {
+        // The style turns on unless the whole selection has it already.
+        int16_t state = 0;
+        const char16_t lower = character | 0x20;
+        int16_t (VFrameTextEdit::*get)(int16_t*, int32_t) const = lower == u'b' ? &VFrameTextEdit::GetBold
+            : lower == u'i'                                          ? &VFrameTextEdit::GetItalic
+                                                                     : &VFrameTextEdit::GetUnderline;
+        int16_t (VFrameTextEdit::*set)(int32_t, int32_t) = lower == u'b' ? &VFrameTextEdit::SetBold
+            : lower == u'i'                                      ? &VFrameTextEdit::SetItalic
+                                                                 : &VFrameTextEdit::SetUnderline;
+        const bool mixed = (this->*get)(&state, kTextEditScopeSelection) != 0;
+        (this->*set)(mixed || state == 0 ? 1 : 0, kTextEditScopeSelection);
+        return true;
+    }
     default:
         return false;
     }
@@ -362,6 +422,7 @@ void VFrameTextEdit::Undo()
     Edit edit = std::move(fUndo.back());
     fUndo.pop_back();
     fText.replace(size_t(edit.start), edit.inserted.size(), edit.removed);
+    MirrorChange(edit.start, int32_t(edit.inserted.size()), edit.removed);
     Place(edit.anchorBefore, edit.activeBefore);
     fRedo.push_back(std::move(edit));
     fModifiedMark = true;
@@ -375,6 +436,7 @@ void VFrameTextEdit::Redo()
     Edit edit = std::move(fRedo.back());
     fRedo.pop_back();
     fText.replace(size_t(edit.start), edit.removed.size(), edit.inserted);
+    MirrorChange(edit.start, int32_t(edit.removed.size()), edit.inserted);
     const int32_t caret = edit.start + int32_t(edit.inserted.size());
     Place(caret, caret);
     fUndo.push_back(std::move(edit));
@@ -414,6 +476,7 @@ void VFrameTextEdit::SetCharacters(const std::u16string& units, int32_t mode)
 {
     if (mode == kTextEditReplaceAll) {
         fText = units;
+        fRich.reset();
         ClearUndo();
         Place(0, 0);
     } else if (mode == kTextEditReplaceSelection) {
@@ -442,6 +505,7 @@ void VFrameTextEdit::ReplaceRange(int32_t start, int32_t end, const std::u16stri
     }
     fRedo.clear();
     fText.replace(size_t(start), size_t(end - start), units);
+    MirrorChange(start, end - start, units);
     const int32_t caret = start + int32_t(units.size());
     Place(caret, caret);
 }
@@ -505,6 +569,7 @@ int32_t VFrameTextEdit::GetLineCount() const
 
 void VFrameTextEdit::SetTextFont(NativeFont* font)
 {
+    DropRunFonts();
     NativeFontRetain(font);
     NativeFontRelease(fFont);
     fFont = font;
@@ -529,6 +594,26 @@ void VFrameTextEdit::LayoutLine(int32_t start, int32_t end, NativeTextLayout* la
 {
     const auto* units = reinterpret_cast<const uint16_t*>(fText.data()) + start;
     const uint32_t flags = fRightToLeft ? kNativeLayoutRtl : 0;
+    if (fFont != nullptr && end > start && HasStylesIn(start, end)) {
+        // Each unit as wide as its run's font makes it.
+        std::vector<int32_t> advances(size_t(end - start), 0);
+        bool measured = true;
+        int32_t at = 0;
+        for (const NativeRichRun& run : fRich->Runs()) {
+            const int32_t from = std::max(at, start);
+            const int32_t to = std::min(at + run.length, end);
+            if (from < to) {
+                NativeFont* font = RunFont(run.format);
+                measured = measured && font != nullptr
+                    && NativeFontUnitWidths(font, units + (from - start), to - from, advances.data() + (from - start));
+            }
+            at += run.length;
+            if (at >= end)
+                break;
+        }
+        if (measured && layout->Build(fFont, units, end - start, flags, advances.data()))
+            return;
+    }
     if (fFont == nullptr || !layout->Build(fFont, units, end - start, flags))
         layout->BuildFixed(units, end - start, kTextEditCharWidth, flags);
 }
@@ -753,7 +838,25 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
         const NativeColor colour = NativeDCSetTextColor(dc, kTextEditTextColor);
         const uint32_t align = NativeDCSetTextAlign(dc,
             kNativeTextAlignLeft | kNativeTextAlignTop | (fRightToLeft ? kNativeTextAlignRtlReading : 0));
-        if (fFont != nullptr && layout.Length() == end - start && !layout.Glyphs().empty()) {
+        if (fFont != nullptr && layout.Length() == end - start && HasStylesIn(start, end)) {
+            // Run by run in its font and colour, at the place the layout
+            // gives its first unit, with the layout's advances.
+            int32_t at = 0;
+            for (const NativeRichRun& run : fRich->Runs()) {
+                const int32_t from = std::max(at, start);
+                const int32_t to = std::min(at + run.length, end);
+                at += run.length;
+                if (from >= to)
+                    continue;
+                NativeFontRef previous = NativeDCSelectFont(dc, RunFont(run.format));
+                NativeDCSetTextColor(dc, run.format.colour);
+                NativeDCExtTextOut(dc, left + layout.CaretAt(from - start).x, top, 0, nullptr, units + (from - start),
+                    to - from, layout.UnitAdvances().data() + (from - start));
+                NativeDCSelectFont(dc, previous);
+                if (at >= end)
+                    break;
+            }
+        } else if (fFont != nullptr && layout.Length() == end - start && !layout.Glyphs().empty()) {
             // The layout made for the selection and the caret is the one
             // drawn: a long line is laid out once a redraw.
             NativeFontRef previous = NativeDCSelectFont(dc, fFont);
@@ -779,5 +882,265 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
         if (fCaretIndex == fActive)
             caretX = fCaretX;
         FillBox(dc, left + caretX, top, left + caretX + 1, top + lineHeight, kTextEditTextColor);
+    }
+}
+
+// --- character styles ---
+
+void VFrameTextEdit::MirrorChange(int32_t start, int32_t removed, const std::u16string& inserted)
+{
+    if (fRich == nullptr)
+        return;
+    (void)fRich->Replace(start, start + removed, inserted);
+    // The runs are the frame's own: no limit, no history, so the mirror
+    // cannot fall out of step with the text.
+}
+
+int16_t VFrameTextEdit::ApplyStyle(const NativeCharFormat& format, uint32_t mask, int32_t scope)
+{
+    int32_t start = 0;
+    int32_t end = GetTextLength();
+    if (scope == kTextEditScopeSelection) {
+        start = fSelStart;
+        end = fSelEnd;
+    } else if (scope != kTextEditScopeAll) {
+        return 0;
+    }
+    if (start >= end)
+        return 0;
+    if (fRich == nullptr) {
+        auto rich = std::make_unique<NativeRichText>();
+        rich->SetUndoEnabled(false);
+        NativeRichFragment plain;
+        plain.text = fText;
+        plain.runs.push_back({GetTextLength(), BaseFormat()});
+        rich->Load(plain);
+        rich->SetDefaultFormat(BaseFormat());
+        fRich = std::move(rich);
+    }
+    (void)fRich->SetCharFormat(start, end, format, mask);
+    fModifiedMark = true;
+    fChanged = 1;
+    fCaretIndex = -1;
+    return 0;
+}
+
+int16_t VFrameTextEdit::SetBold(int32_t on, int32_t scope)
+{
+    NativeCharFormat format;
+    format.effects = (on & 0xFF) ? kNativeRichBold : 0;
+    return ApplyStyle(format, NativeRichEffectMask(kNativeRichBold), scope);
+}
+
+int16_t VFrameTextEdit::SetItalic(int32_t on, int32_t scope)
+{
+    NativeCharFormat format;
+    format.effects = (on & 0xFF) ? kNativeRichItalic : 0;
+    return ApplyStyle(format, NativeRichEffectMask(kNativeRichItalic), scope);
+}
+
+int16_t VFrameTextEdit::SetUnderline(int32_t on, int32_t scope)
+{
+    NativeCharFormat format;
+    format.effects = (on & 0xFF) ? kNativeRichUnderline : 0;
+    return ApplyStyle(format, NativeRichEffectMask(kNativeRichUnderline), scope);
+}
+
+int16_t VFrameTextEdit::SetStrikeout(int32_t on, int32_t scope)
+{
+    NativeCharFormat format;
+    format.effects = (on & 0xFF) ? kNativeRichStrike : 0;
+    return ApplyStyle(format, NativeRichEffectMask(kNativeRichStrike), scope);
+}
+
+int16_t VFrameTextEdit::SetFontName(const char* name, int32_t scope)
+{
+    NativeCharFormat format;
+    format.face = name != nullptr ? name : "";
+    return ApplyStyle(format, kNativeRichMaskFace, scope);
+}
+
+int16_t VFrameTextEdit::SetFontSize(int32_t size, int32_t scope)
+{
+    NativeCharFormat format;
+    format.sizeTwips = std::clamp(size == 0 ? kDefaultPoints : size, 1, 1638) * kTwipsPerPoint;
+    return ApplyStyle(format, kNativeRichMaskSize, scope);
+}
+
+int16_t VFrameTextEdit::SetColorRef(uint32_t colour, int32_t scope)
+{
+    NativeCharFormat format;
+    format.colour = colour & 0x00FFFFFF;
+    return ApplyStyle(format, kNativeRichMaskColour, scope);
+}
+
+int16_t VFrameTextEdit::GetEffect(uint32_t effect, int16_t* state, int32_t scope) const
+{
+    if (state == nullptr)
+        return 0;
+    if (scope != kTextEditScopeAll && scope != kTextEditScopeSelection) {
+        *state = 0;
+        return 0;
+    }
+    if (fRich == nullptr) {
+        *state = 0;
+        return 0;
+    }
+    const int32_t start = scope == kTextEditScopeAll ? 0 : fSelStart;
+    const int32_t end = scope == kTextEditScopeAll ? GetTextLength() : fSelEnd;
+    uint32_t uniform = 0;
+    const NativeCharFormat format = fRich->GetCharFormat(start, end, &uniform);
+    if (!(uniform & NativeRichEffectMask(effect)))
+        return 1;
+    *state = (format.effects & effect) ? 1 : 0;
+    return 0;
+}
+
+int16_t VFrameTextEdit::GetBold(int16_t* state, int32_t scope) const
+{
+    return GetEffect(kNativeRichBold, state, scope);
+}
+
+int16_t VFrameTextEdit::GetItalic(int16_t* state, int32_t scope) const
+{
+    return GetEffect(kNativeRichItalic, state, scope);
+}
+
+int16_t VFrameTextEdit::GetUnderline(int16_t* state, int32_t scope) const
+{
+    return GetEffect(kNativeRichUnderline, state, scope);
+}
+
+int16_t VFrameTextEdit::GetStrikeout(int16_t* state, int32_t scope) const
+{
+    return GetEffect(kNativeRichStrike, state, scope);
+}
+
+void VFrameTextEdit::GetFontSize(int32_t* size, int32_t scope) const
+{
+    if (size == nullptr)
+        return;
+    const int32_t frameSize = fFont != nullptr ? NativeFontPixelSize(fFont) : kDefaultPoints;
+    *size = frameSize > 0 ? frameSize : kDefaultPoints;
+    if (fRich == nullptr || (scope != kTextEditScopeAll && scope != kTextEditScopeSelection))
+        return;
+    const int32_t start = scope == kTextEditScopeAll ? 0 : fSelStart;
+    const int32_t end = scope == kTextEditScopeAll ? GetTextLength() : fSelEnd;
+    const NativeCharFormat format = fRich->GetCharFormat(start, end, nullptr);
+    if (format.sizeTwips > 0)
+        *size = format.sizeTwips / kTwipsPerPoint;
+}
+
+bool VFrameTextEdit::HasStylesIn(int32_t start, int32_t end) const
+{
+    if (fRich == nullptr)
+        return false;
+    const NativeCharFormat base = BaseFormat();
+    int32_t at = 0;
+    for (const NativeRichRun& run : fRich->Runs()) {
+        if (at < end && at + run.length > start && !(run.format == base))
+            return true;
+        at += run.length;
+        if (at >= end)
+            break;
+    }
+    return false;
+}
+
+NativeFont* VFrameTextEdit::RunFont(const NativeCharFormat& format) const
+{
+    const uint32_t effects = format.effects & kDrawnEffects;
+    if (fFont == nullptr || (format.face.empty() && format.sizeTwips <= 0 && effects == 0))
+        return fFont;
+    for (const RunFontEntry& entry : fRunFonts) {
+        if (entry.face == format.face && entry.sizeTwips == format.sizeTwips && entry.effects == effects)
+            return entry.font;
+    }
+    NativeFontDescription description;
+    if (!NativeFontGetDescription(fFont, &description))
+        return fFont;
+    if (!format.face.empty()) {
+        std::memset(description.faceName, 0, sizeof description.faceName);
+        std::strncpy(description.faceName, format.face.c_str(), sizeof description.faceName - 1);
+    }
+    // Sizes are points of the 72-dpi convention: one point a pixel.
+    if (format.sizeTwips > 0)
+        description.height = -std::max(1, format.sizeTwips / kTwipsPerPoint);
+    if (effects & kNativeRichBold)
+        description.weight = 700;
+    if (effects & kNativeRichItalic)
+        description.italic = 1;
+    if (effects & kNativeRichUnderline)
+        description.underline = 1;
+    if (effects & kNativeRichStrike)
+        description.strikeOut = 1;
+    NativeFont* font = NativeFontCreate(description);
+    if (font == nullptr)
+        return fFont;
+    fRunFonts.push_back({format.face, format.sizeTwips, effects, font});
+    return font;
+}
+
+void VFrameTextEdit::DropRunFonts()
+{
+    for (RunFontEntry& entry : fRunFonts)
+        NativeFontDelete(entry.font);
+    fRunFonts.clear();
+}
+
+std::string VFrameTextEdit::RichTextOf(int32_t start, int32_t end) const
+{
+    NativeRichFragment fragment;
+    if (fRich != nullptr) {
+        fragment = fRich->Copy(start, end);
+    } else {
+        end = std::clamp(end, 0, GetTextLength());
+        start = std::clamp(start, 0, end);
+        fragment.text = fText.substr(size_t(start), size_t(end - start));
+        if (end > start)
+            fragment.runs.push_back({end - start, BaseFormat()});
+    }
+    // The frame's font written out where a run has none of its own.
+    const char* family = fFont != nullptr ? NativeFontFamilyName(fFont) : "";
+    const int32_t pixels = fFont != nullptr ? NativeFontPixelSize(fFont) : kDefaultPoints;
+    for (NativeRichRun& run : fragment.runs) {
+        if (run.format.face.empty())
+            run.format.face = family[0] != 0 ? family : "Arial";
+        if (run.format.sizeTwips <= 0)
+            run.format.sizeTwips = (pixels > 0 ? pixels : kDefaultPoints) * kTwipsPerPoint;
+    }
+    NativeRichText copy;
+    copy.Load(fragment);
+    return NativeRtfWrite(copy);
+}
+
+std::string VFrameTextEdit::GetRichText() const
+{
+    return RichTextOf(0, GetTextLength());
+}
+
+void VFrameTextEdit::SetRichText(const std::string& rtf)
+{
+    NativeRichFragment fragment;
+    NativeRtfRead(rtf.data(), rtf.size(), BaseFormat(), &fragment);
+    SetCharacters(fragment.text, kTextEditReplaceAll);
+    ApplyFragmentStyles(0, fragment);
+}
+
+void VFrameTextEdit::ApplyFragmentStyles(int32_t start, const NativeRichFragment& fragment)
+{
+    const NativeCharFormat base = BaseFormat();
+    int32_t at = start;
+    for (const NativeRichRun& run : fragment.runs) {
+        if (!(run.format == base) || fRich != nullptr) {
+            const int32_t selStart = fSelStart;
+            const int32_t selEnd = fSelEnd;
+            fSelStart = at;
+            fSelEnd = at + run.length;
+            (void)ApplyStyle(run.format, kNativeRichMaskAll, kTextEditScopeSelection);
+            fSelStart = selStart;
+            fSelEnd = selEnd;
+        }
+        at += run.length;
     }
 }

@@ -18,14 +18,29 @@
 // stand between the frame and its keystrokes and clicks. Lines are drawn
 // from the left edge in either paragraph direction. Frames are
 // identities: not copyable.
+//
+// Styled text: the character style operations (bold, italic, underline,
+// strike-through, font name, size, colour; scope 0 the whole text, 1 the
+// selection) keep style runs in the rich-edit document (NativeRichText.h),
+// made on the first style change; a text without one is drawn wholly in the
+// frame's font. A styled line is laid out with each unit as wide as its own
+// font makes it, so the caret, hit testing and selection follow the
+// styles; lines keep the frame font's height. Copy puts the selection's
+// RTF beside its plain text on the program's clipboard and Paste takes the
+// RTF back with its styles. Style changes are not undo steps; undoing a
+// change of the text gives back its characters in the style around them.
 #pragma once
 
 #include "framework/ui/VFrame.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class NativeRichText;
+struct NativeCharFormat;
+struct NativeRichFragment;
 class VInputFilter;
 class VPainter;
 class VPoint;
@@ -74,6 +89,12 @@ constexpr int32_t kTextEditLineHeight = 16;
 
 // The clipboard kind of UTF-16 text (host order); 'TEXT' holds ANSI bytes.
 constexpr uint32_t kClipKindUnicodeText = FourCC("utxt");
+// The clipboard kind of rich text (RTF bytes), kept inside the program.
+constexpr uint32_t kClipKindRichText = FourCC("RTF ");
+
+// Scopes of the style operations.
+constexpr int32_t kTextEditScopeAll = 0;
+constexpr int32_t kTextEditScopeSelection = 1;
 
 // Drop-state bytes of InsertDroppedText.
 constexpr int32_t kDropStateSameEditor = 0;   // the drag began in this editor
@@ -190,6 +211,36 @@ public:
     int32_t GetSelectionAnchor() const { return fAnchor; }
     int32_t GetSelectionActive() const { return fActive; }
 
+    // --- character styles (scope: kTextEditScopeAll or
+    // kTextEditScopeSelection; any other scope does nothing) ---
+    // The setters answer 0. Only the low byte of on counts.
+    int16_t SetBold(int32_t on, int32_t scope);
+    int16_t SetItalic(int32_t on, int32_t scope);
+    int16_t SetUnderline(int32_t on, int32_t scope);
+    int16_t SetStrikeout(int32_t on, int32_t scope);
+    // A face name (UTF-8); empty: the frame's font.
+    int16_t SetFontName(const char* name, int32_t scope);
+    // Points; 0 means 12.
+    int16_t SetFontSize(int32_t size, int32_t scope);
+    // 0x00BBGGRR.
+    int16_t SetColorRef(uint32_t colour, int32_t scope);
+    // The state (0 or 1) when it is the same over the range: result 0; a
+    // mixed range answers 1 and leaves state alone; another scope gives
+    // state 0 and result 0.
+    int16_t GetBold(int16_t* state, int32_t scope) const;
+    int16_t GetItalic(int16_t* state, int32_t scope) const;
+    int16_t GetUnderline(int16_t* state, int32_t scope) const;
+    int16_t GetStrikeout(int16_t* state, int32_t scope) const;
+    // Points; the frame font's size where no run sets one.
+    void GetFontSize(int32_t* size, int32_t scope) const;
+    // Whether any character has a style of its own.
+    bool IsStyled() const { return fRich != nullptr; }
+    // The text with its styles as RTF (the frame's font written out where
+    // a run has none of its own), and the whole text replaced by RTF (plain
+    // bytes when they are not RTF).
+    std::string GetRichText() const;
+    void SetRichText(const std::string& rtf);
+
     // --- state ---
     // Set by every change made through the frame; owners read and reset it.
     bool IsChanged() const { return fChanged != 0; }
@@ -230,6 +281,21 @@ private:
     // text's end or start.
     int32_t WordStop(int32_t from, int32_t direction) const;
     bool HandleCommandKey(uint16_t character, bool shift);
+    // The style runs mirror the text: every change of fText calls this
+    // with what it replaced.
+    void MirrorChange(int32_t start, int32_t removed, const std::u16string& inserted);
+    // Applies fields of a format over the scope's range (making the runs).
+    int16_t ApplyStyle(const NativeCharFormat& format, uint32_t mask, int32_t scope);
+    int16_t GetEffect(uint32_t effect, int16_t* state, int32_t scope) const;
+    // Whether [start, end) holds any run with a style of its own.
+    bool HasStylesIn(int32_t start, int32_t end) const;
+    // The font a run's format draws in (cached; owned by the frame).
+    NativeFont* RunFont(const NativeCharFormat& format) const;
+    void DropRunFonts();
+    // The rich text of [start, end) with the frame's font written out.
+    std::string RichTextOf(int32_t start, int32_t end) const;
+    // Puts a fragment's formats over the units at start.
+    void ApplyFragmentStyles(int32_t start, const NativeRichFragment& fragment);
 
     // One change of the text: at start, removed replaced by inserted; the
     // selection before it (anchor, active).
@@ -254,6 +320,14 @@ private:
     int32_t fCaretIndex = -1;
     int32_t fCaretX = 0;
     NativeFont* fFont = nullptr;
+    std::unique_ptr<NativeRichText> fRich;
+    struct RunFontEntry {
+        std::string face;
+        int32_t sizeTwips;
+        uint32_t effects;
+        NativeFont* font;
+    };
+    mutable std::vector<RunFontEntry> fRunFonts;
     VInputFilter* fFilter = nullptr;
     bool fRightToLeft = false;
     uint8_t fChanged = 0;
