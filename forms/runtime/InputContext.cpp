@@ -326,6 +326,15 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     if (command) {
         if (const int16_t action = EditActionOfKey(character, modifiers); action != 0)
             return PerformAction(action) || GetCurrentObject() != nullptr;
+        // Bold and italic style the edit box's selection while it is typed
+        // in (the styles show until the entry ends; the value is its text).
+        const uint8_t lower = uint8_t(character | 0x20);
+        if ((lower == 'b' || lower == 'i') && GetCurrentObject() != nullptr && fEditor != nullptr
+            && fModificationAllowed) {
+            (void)fEditor->DoKey(EditKeyOf(character, modifiers));
+            InvalidateCurrent();
+            return true;
+        }
         // The command key moves by words; any other is the menus'.
         if (character != kKeyCharLeft && character != kKeyCharRight && character != kKeyCharHome
             && character != kKeyCharEnd)

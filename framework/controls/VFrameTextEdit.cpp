@@ -28,13 +28,158 @@
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <vector>
+
+// A line laid out in pieces. A long left-to-right line (with the frame's
+// font, no styles, no explicit direction controls) is cut after spaces that
+// stand between two left-to-right characters: neither the BiDi order nor
+// shaping reaches over such a space, so each piece laid out on its own
+// places its glyphs as the whole line would. Which spaces cut is decided
+// by the characters around them alone, so an edit changes the pieces it
+// touches and no others; the cache keeps every piece's layout by its text,
+// and a keystroke lays out again only the piece it changed. Pieces stand
+// left to right; a piece's caret at its end and the next one's at its
+// start are the same index at the same place.
+struct TextEditLinePiece {
+    int32_t start;    // from the line's start
+    int32_t length;
+    int32_t x;        // left edge from the line's start
+    std::shared_ptr<NativeTextLayout> layout;
+};
+
+struct TextEditLine {
+    int32_t start = -1;
+    int32_t end = -1;
+    uint64_t revision = 0;
+    int64_t width = 0;
+    std::vector<TextEditLinePiece> pieces;
+
+    // The piece an index (from the line's start) stands in: the one it
+    // starts, or the last for the line's end.
+    size_t PieceOf(int32_t index) const;
+    int32_t CaretX(int32_t index) const;
+    NativeLayoutCaret HitTest(int32_t x) const;
+    NativeLayoutCaret MoveVisually(NativeLayoutCaret from, int32_t direction) const;
+    std::vector<NativeLayoutSpan> SelectionSpans(int32_t from, int32_t to) const;
+};
+
+struct TextEditLineCache {
+    TextEditLine line;
+    std::unordered_map<std::u16string, std::shared_ptr<NativeTextLayout>> pieces;
+};
+
+size_t TextEditLine::PieceOf(int32_t index) const
+{
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (index < pieces[i].start + pieces[i].length)
+            return i;
+    }
+    return pieces.empty() ? 0 : pieces.size() - 1;
+}
+
+int32_t TextEditLine::CaretX(int32_t index) const
+{
+    if (pieces.empty())
+        return 0;
+    const TextEditLinePiece& piece = pieces[PieceOf(index)];
+    return piece.x + piece.layout->CaretAt(index - piece.start).x;
+}
+
+NativeLayoutCaret TextEditLine::HitTest(int32_t x) const
+{
+    if (pieces.empty())
+        return {0, 0};
+    size_t i = 0;
+    while (i + 1 < pieces.size() && x >= pieces[i + 1].x)
+        ++i;
+    const TextEditLinePiece& piece = pieces[i];
+    const NativeLayoutCaret caret = piece.layout->HitTest(x - piece.x);
+    return {piece.start + caret.index, piece.x + caret.x};
+}
+
+NativeLayoutCaret TextEditLine::MoveVisually(NativeLayoutCaret from, int32_t direction) const
+{
+    if (pieces.empty())
+        return from;
+    // The piece the caret shows in: by its place, then its index.
+    size_t i = 0;
+    while (i + 1 < pieces.size() && from.x >= pieces[i + 1].x && from.index >= pieces[i + 1].start)
+        ++i;
+    const TextEditLinePiece* piece = &pieces[i];
+    NativeLayoutCaret local{from.index - piece->start, from.x - piece->x};
+    NativeLayoutCaret moved = piece->layout->MoveVisually(local, direction);
+    if (moved.index == local.index && moved.x == local.x) {
+        // At the piece's edge: one step into its neighbour.
+        if (direction > 0 && i + 1 < pieces.size()) {
+            piece = &pieces[i + 1];
+            moved = piece->layout->MoveVisually(piece->layout->CaretAt(0), direction);
+        } else if (direction < 0 && i > 0) {
+            piece = &pieces[i - 1];
+            moved = piece->layout->MoveVisually(piece->layout->CaretAt(piece->length), direction);
+        } else {
+            return from;
+        }
+    }
+    return {piece->start + moved.index, piece->x + moved.x};
+}
+
+std::vector<NativeLayoutSpan> TextEditLine::SelectionSpans(int32_t from, int32_t to) const
+{
+    std::vector<NativeLayoutSpan> spans;
+    for (const TextEditLinePiece& piece : pieces) {
+        const int32_t a = std::max(from, piece.start) - piece.start;
+        const int32_t b = std::min(to, piece.start + piece.length) - piece.start;
+        if (a >= b)
+            continue;
+        for (NativeLayoutSpan span : piece.layout->SelectionSpans(a, b)) {
+            span.left += piece.x;
+            span.right += piece.x;
+            if (!spans.empty() && spans.back().right == span.left)
+                spans.back().right = span.right;
+            else
+                spans.push_back(span);
+        }
+    }
+    return spans;
+}
 
 namespace {
 
 constexpr char16_t kLineBreak = u'\r';
+// Lines shorter than this are laid out whole.
+constexpr int32_t kPiecedLineUnits = 512;
+
+bool IsLeftToRightLetter(char16_t c)
+{
+    return !U16_IS_SURROGATE(c) && u_charDirection(c) == U_LEFT_TO_RIGHT;
+}
+
+bool IsDirectionControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F
+        || c == 0x061C;
+}
+
+// Where a line may be cut: after a space between two left-to-right
+// characters, at one of about eight such spaces (chosen by the characters
+// around it, so the choice never depends on what stands further away).
+bool IsPieceEnd(const char16_t* units, int32_t count, int32_t space)
+{
+    if (space < 2 || space + 2 >= count || units[space] != u' ')
+        return false;
+    if (!IsLeftToRightLetter(units[space - 1]) || !IsLeftToRightLetter(units[space + 1]))
+        return false;
+    const uint32_t mix = uint32_t(units[space - 2]) * 31u + uint32_t(units[space - 1]) * 17u
+        + uint32_t(units[space + 1]) * 13u + uint32_t(units[space + 2]);
+    return (mix * 2654435761u >> 29) == 0;
+}
+
 // Undo keeps this many steps.
 constexpr size_t kUndoDepth = 200;
 constexpr int32_t kTwipsPerPoint = 20;
@@ -477,6 +622,7 @@ void VFrameTextEdit::SetCharacters(const std::u16string& units, int32_t mode)
     if (mode == kTextEditReplaceAll) {
         fText = units;
         fRich.reset();
+        TextChanged();
         ClearUndo();
         Place(0, 0);
     } else if (mode == kTextEditReplaceSelection) {
@@ -574,12 +720,14 @@ void VFrameTextEdit::SetTextFont(NativeFont* font)
     NativeFontRelease(fFont);
     fFont = font;
     fCaretIndex = -1;
+    fLineCache.reset();
 }
 
 void VFrameTextEdit::SetRightToLeft(bool rightToLeft)
 {
     fRightToLeft = rightToLeft;
     fCaretIndex = -1;
+    fLineCache.reset();
 }
 
 int32_t VFrameTextEdit::GetLineHeight() const
@@ -618,6 +766,61 @@ void VFrameTextEdit::LayoutLine(int32_t start, int32_t end, NativeTextLayout* la
         layout->BuildFixed(units, end - start, kTextEditCharWidth, flags);
 }
 
+const TextEditLine& VFrameTextEdit::Line(int32_t start, int32_t end) const
+{
+    if (fLineCache == nullptr)
+        fLineCache = std::make_unique<TextEditLineCache>();
+    TextEditLineCache& cache = *fLineCache;
+    TextEditLine& line = cache.line;
+    if (line.start == start && line.end == end && line.revision == fRevision && !line.pieces.empty())
+        return line;
+    line.start = start;
+    line.end = end;
+    line.revision = fRevision;
+    line.width = 0;
+    line.pieces.clear();
+    const char16_t* units = fText.data() + start;
+    const int32_t count = end - start;
+    const bool pieced = count >= kPiecedLineUnits && fFont != nullptr && !fRightToLeft && !HasStylesIn(start, end)
+        && std::none_of(units, units + count, IsDirectionControl);
+    if (!pieced) {
+        auto layout = std::make_shared<NativeTextLayout>();
+        LayoutLine(start, end, layout.get());
+        line.width = layout->Width();
+        line.pieces.push_back({0, count, 0, std::move(layout)});
+        cache.pieces.clear();
+        return line;
+    }
+    std::unordered_map<std::u16string, std::shared_ptr<NativeTextLayout>> kept;
+    int32_t pieceStart = 0;
+    int64_t x = 0;
+    for (int32_t at = 0; at < count; ++at) {
+        if (at + 1 < count && !IsPieceEnd(units, count, at))
+            continue;
+        const int32_t length = at + 1 - pieceStart;
+        std::u16string text(units + pieceStart, size_t(length));
+        std::shared_ptr<NativeTextLayout> layout;
+        if (auto it = cache.pieces.find(text); it != cache.pieces.end()) {
+            layout = it->second;
+        } else {
+            layout = std::make_shared<NativeTextLayout>();
+            LayoutLine(start + pieceStart, start + at + 1, layout.get());
+        }
+        line.pieces.push_back({pieceStart, length, int32_t(x), layout});
+        x += layout->Width();
+        kept.emplace(std::move(text), std::move(layout));
+        pieceStart = at + 1;
+    }
+    line.width = x;
+    cache.pieces = std::move(kept);
+    return line;
+}
+
+void VFrameTextEdit::TextChanged()
+{
+    ++fRevision;
+}
+
 int32_t VFrameTextEdit::HitPoint(int32_t x, int32_t y, int32_t* caretX) const
 {
     int32_t line = std::max(0, y / GetLineHeight());
@@ -628,9 +831,7 @@ int32_t VFrameTextEdit::HitPoint(int32_t x, int32_t y, int32_t* caretX) const
             break;
         start = end + 1;
     }
-    NativeTextLayout layout;
-    LayoutLine(start, LineEnd(start), &layout);
-    const NativeLayoutCaret caret = layout.HitTest(x);
+    const NativeLayoutCaret caret = Line(start, LineEnd(start)).HitTest(x);
     if (caretX != nullptr)
         *caretX = caret.x;
     return start + caret.index;
@@ -646,11 +847,8 @@ void VFrameTextEdit::PointFromChar(int32_t index, int32_t* x, int32_t* y) const
     index = std::clamp(index, 0, GetTextLength());
     const int32_t start = LineStart(index);
     const int32_t line = int32_t(std::count(fText.begin(), fText.begin() + start, kLineBreak));
-    if (x != nullptr) {
-        NativeTextLayout layout;
-        LayoutLine(start, LineEnd(index), &layout);
-        *x = layout.CaretAt(index - start).x;
-    }
+    if (x != nullptr)
+        *x = Line(start, LineEnd(index)).CaretX(index - start);
     if (y != nullptr)
         *y = line * GetLineHeight();
 }
@@ -668,13 +866,11 @@ void VFrameTextEdit::StepVisually(int32_t direction, bool extend)
     const int32_t from = fActive;
     const int32_t start = LineStart(from);
     const int32_t end = LineEnd(from);
-    NativeTextLayout layout;
-    LayoutLine(start, end, &layout);
-    NativeLayoutCaret caret = layout.CaretAt(from - start);
-    caret.index = from - start;
+    const TextEditLine& line = Line(start, end);
+    NativeLayoutCaret caret{from - start, line.CaretX(from - start)};
     if (fCaretIndex == from)
         caret.x = fCaretX;
-    const NativeLayoutCaret moved = layout.MoveVisually(caret, direction);
+    const NativeLayoutCaret moved = line.MoveVisually(caret, direction);
     int32_t index = from;
     int32_t x = -1;
     if (moved.index != caret.index) {
@@ -816,18 +1012,19 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
 
     FillBox(dc, left, top, right, top + lineHeight, kTextEditBackColor);
 
-    NativeTextLayout layout;
-    LayoutLine(start, end, &layout);
+    const TextEditLine& lineLayout = Line(start, end);
+    const NativeTextLayout& layout = *lineLayout.pieces.front().layout;
+    const bool pieced = lineLayout.pieces.size() > 1;
     const bool focused = IsFocused();
     // The selection: its part on this line, and the line break when the
     // selection goes over it.
     if (fSelStart != fSelEnd && (focused || fSelectionWithoutFocus)) {
         const int32_t from = std::clamp(fSelStart, start, end) - start;
         const int32_t to = std::clamp(fSelEnd, start, end) - start;
-        for (const NativeLayoutSpan& span : layout.SelectionSpans(from, to))
+        for (const NativeLayoutSpan& span : lineLayout.SelectionSpans(from, to))
             FillBox(dc, left + span.left, top, left + span.right, top + lineHeight, kTextEditSelectionColor);
         if (fSelStart <= end && fSelEnd > end) {
-            const int32_t edge = int32_t(layout.Width());
+            const int32_t edge = int32_t(lineLayout.width);
             FillBox(dc, left + edge, top, left + edge + kTextEditCharWidth, top + lineHeight, kTextEditSelectionColor);
         }
     }
@@ -838,7 +1035,17 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
         const NativeColor colour = NativeDCSetTextColor(dc, kTextEditTextColor);
         const uint32_t align = NativeDCSetTextAlign(dc,
             kNativeTextAlignLeft | kNativeTextAlignTop | (fRightToLeft ? kNativeTextAlignRtlReading : 0));
-        if (fFont != nullptr && layout.Length() == end - start && HasStylesIn(start, end)) {
+        if (pieced) {
+            // Only the pieces that show.
+            NativeFontRef previous = NativeDCSelectFont(dc, fFont);
+            for (const TextEditLinePiece& piece : lineLayout.pieces) {
+                if (piece.x >= GetWidth())
+                    break;
+                if (piece.x + piece.layout->Width() > 0)
+                    NativeDCDrawLayout(dc, left + piece.x, top, *piece.layout);
+            }
+            NativeDCSelectFont(dc, previous);
+        } else if (fFont != nullptr && layout.Length() == end - start && HasStylesIn(start, end)) {
             // Run by run in its font and colour, at the place the layout
             // gives its first unit, with the layout's advances.
             int32_t at = 0;
@@ -878,7 +1085,7 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
     // The caret: a bar one pixel wide at its place, while the frame has the
     // focus and nothing is selected.
     if (focused && fSelStart == fSelEnd && fActive >= start && fActive <= end) {
-        int32_t caretX = layout.CaretAt(fActive - start).x;
+        int32_t caretX = lineLayout.CaretX(fActive - start);
         if (fCaretIndex == fActive)
             caretX = fCaretX;
         FillBox(dc, left + caretX, top, left + caretX + 1, top + lineHeight, kTextEditTextColor);
@@ -889,6 +1096,7 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
 
 void VFrameTextEdit::MirrorChange(int32_t start, int32_t removed, const std::u16string& inserted)
 {
+    TextChanged();
     if (fRich == nullptr)
         return;
     (void)fRich->Replace(start, start + removed, inserted);
@@ -919,6 +1127,7 @@ int16_t VFrameTextEdit::ApplyStyle(const NativeCharFormat& format, uint32_t mask
         fRich = std::move(rich);
     }
     (void)fRich->SetCharFormat(start, end, format, mask);
+    TextChanged();
     fModifiedMark = true;
     fChanged = 1;
     fCaretIndex = -1;

@@ -41,6 +41,8 @@
 class NativeRichText;
 struct NativeCharFormat;
 struct NativeRichFragment;
+struct TextEditLine;
+struct TextEditLineCache;
 class VInputFilter;
 class VPainter;
 class VPoint;
@@ -268,6 +270,12 @@ private:
     int32_t LineEnd(int32_t index) const;
     // Lays out the line of units [start, end).
     void LayoutLine(int32_t start, int32_t end, NativeTextLayout* layout) const;
+    // The line [start, end) laid out, from the cache when the text has not
+    // changed since (see TextEditLine in the .cpp); valid until the next
+    // call or change.
+    const TextEditLine& Line(int32_t start, int32_t end) const;
+    // Every change of the text or its styles.
+    void TextChanged();
     // The index and line-relative x a point lands on.
     int32_t HitPoint(int32_t x, int32_t y, int32_t* caretX) const;
     // One step of the moving end in visual order (direction -1 left, 1
@@ -321,6 +329,8 @@ private:
     int32_t fCaretX = 0;
     NativeFont* fFont = nullptr;
     std::unique_ptr<NativeRichText> fRich;
+    uint64_t fRevision = 0;
+    mutable std::unique_ptr<TextEditLineCache> fLineCache;
     struct RunFontEntry {
         std::string face;
         int32_t sizeTwips;
