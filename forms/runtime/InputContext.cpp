@@ -310,6 +310,24 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
             return true;
         return HandleClick(local, event.modifiers);
     }
+    case kTbOSEvent:
+    case kTbMouseUpEvent: {
+        if (!fDragging)
+            return false;
+        const bool moved = event.what == kTbOSEvent && (event.message & 0xFF000000u) == kTbMouseMovedMessage;
+        if (event.what == kTbOSEvent && !moved)
+            return false;
+        WindowPtr window = HostWindow();
+        if (window == nullptr)
+            return false;
+        TbSetPort(TbGetWindowPort(window));
+        Point local = event.where;
+        TbGlobalToLocal(&local);
+        const bool down = moved && (event.modifiers & kTbButtonUpModifier) == 0;
+        (void)HandleDrag(local, down);
+        // A release belongs to whoever else waits for it too.
+        return moved;
+    }
     case kTbUpdateEvent:
         if (TbWindowFromNumber(event.message) != HostWindow())
             return false;
@@ -408,7 +426,26 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers)
         fEditor->ForwardClick(click);
         SyncTypedText();
         InvalidateCurrent();
+        fDragging = true;
     }
+    return true;
+}
+
+bool saisierec::HandleDrag(Point point, bool buttonDown)
+{
+    if (!fDragging)
+        return false;
+    VFormObject* object = GetCurrentObject();
+    if (!buttonDown || object == nullptr || fEditor == nullptr) {
+        fDragging = false;
+        return object != nullptr;
+    }
+    // The selection runs from the click to the pointer: a Shift click there.
+    const Rect rect = object->GetLocalRect();
+    VClic click(int32_t(point.h) - rect.left, int32_t(point.v) - rect.top, 0, false, false, false, false,
+        /*shift=*/true, 1, 0);
+    fEditor->ForwardClick(click);
+    InvalidateCurrent();
     return true;
 }
 

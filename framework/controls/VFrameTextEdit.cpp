@@ -406,7 +406,7 @@ void VFrameTextEdit::ForwardClick(VClic& click)
 void VFrameTextEdit::TakeClick(VClic& click)
 {
     int32_t caretX = 0;
-    const int32_t index = HitPoint(click.X(), click.Y(), &caretX);
+    const int32_t index = HitPoint(click.X() + fScrollX, click.Y(), &caretX);
     if (click.IsShiftKey())
         Place(fSelStart == fSelEnd ? fActive : fAnchor, index);
     else
@@ -985,10 +985,27 @@ void VFrameTextEdit::DrawContent(VPainter& painter)
     const int32_t x = painter.GetOriginX();
     const int32_t y = painter.GetOriginY();
     FillBox(dc, x, y, x + GetWidth(), y + GetHeight(), kTextEditBackColor);
+    KeepCaretInView();
     const int32_t lines = GetLineCount();
     const int32_t lineHeight = GetLineHeight();
     for (int32_t line = 0; line < lines && line * lineHeight < GetHeight(); ++line)
         DrawLine(painter, line);
+}
+
+void VFrameTextEdit::KeepCaretInView()
+{
+    // A frame narrower than a caret's margin has nothing to scroll.
+    const int32_t width = GetWidth() - 2;
+    if (width <= 2) {
+        fScrollX = 0;
+        return;
+    }
+    int32_t caretX = 0;
+    GetCaretPoint(&caretX, nullptr);
+    if (caretX - fScrollX > width)
+        fScrollX = caretX - width;
+    else if (caretX < fScrollX)
+        fScrollX = std::max(0, caretX - width / 3);
 }
 
 void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
@@ -1006,11 +1023,12 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
     }
     const int32_t end = LineEnd(start);
     const int32_t lineHeight = GetLineHeight();
-    const int32_t left = painter.GetOriginX();
+    if (fActive >= start && fActive <= end)
+        KeepCaretInView();
     const int32_t top = painter.GetOriginY() + line * lineHeight;
-    const int32_t right = left + GetWidth();
-
-    FillBox(dc, left, top, right, top + lineHeight, kTextEditBackColor);
+    FillBox(dc, painter.GetOriginX(), top, painter.GetOriginX() + GetWidth(), top + lineHeight, kTextEditBackColor);
+    // Everything on the line from here stands scrolled.
+    const int32_t left = painter.GetOriginX() - fScrollX;
 
     const TextEditLine& lineLayout = Line(start, end);
     const NativeTextLayout& layout = *lineLayout.pieces.front().layout;
@@ -1039,9 +1057,9 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
             // Only the pieces that show.
             NativeFontRef previous = NativeDCSelectFont(dc, fFont);
             for (const TextEditLinePiece& piece : lineLayout.pieces) {
-                if (piece.x >= GetWidth())
+                if (piece.x - fScrollX >= GetWidth())
                     break;
-                if (piece.x + piece.layout->Width() > 0)
+                if (piece.x + piece.layout->Width() - fScrollX > 0)
                     NativeDCDrawLayout(dc, left + piece.x, top, *piece.layout);
             }
             NativeDCSelectFont(dc, previous);

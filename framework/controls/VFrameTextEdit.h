@@ -209,6 +209,10 @@ public:
     // Where the caret (the selection's moving end) shows: the place it was
     // stepped or clicked to, else its index's leading edge.
     void GetCaretPoint(int32_t* x, int32_t* y) const;
+    // How far the lines are scrolled to the left: a line wider than the
+    // frame scrolls so that the caret stays in view when the frame draws
+    // (clicks count from the scrolled place).
+    int32_t GetScrollX() const { return fScrollX; }
     // The selection's anchor (the end that Shift keeps) and moving end.
     int32_t GetSelectionAnchor() const { return fAnchor; }
     int32_t GetSelectionActive() const { return fActive; }
@@ -284,6 +288,8 @@ private:
     // The selection from anchor to active (in either order).
     void Place(int32_t anchor, int32_t active);
     void MoveVertically(int32_t lines, bool extend);
+    // Scrolls horizontally so that the caret shows, before a drawing.
+    void KeepCaretInView();
     void PutOnClipboard(const std::u16string& units) const;
     // The word start after (direction 1) or before (-1) the index, else the
     // text's end or start.
@@ -330,6 +336,7 @@ private:
     NativeFont* fFont = nullptr;
     std::unique_ptr<NativeRichText> fRich;
     uint64_t fRevision = 0;
+    int32_t fScrollX = 0;
     mutable std::unique_ptr<TextEditLineCache> fLineCache;
     struct RunFontEntry {
         std::string face;

@@ -80,4 +80,25 @@ TEST_F(StyledEditTest, TheNameFieldShowsBoldAndItalicRuns)
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
+// A drag over "Ada " selects it (the golden image shows the selection);
+// the name then grows past the field's width and the field scrolls to keep
+// the caret in view (a second golden image).
+TEST_F(StyledEditTest, DraggingSelectsAndALongNameScrollsTheField)
+{
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string dragged = fFolder + "/dragged.png";
+    const std::string scrolled = fFolder + "/scrolled.png";
+    std::string script = std::string(kNewCustomer) + Keys("Ada Lovelace");
+    script += "press 111 111\nmove 125 111\nmove 146 111\nrelease 146 111\n";
+    script += "screenshot " + dragged + "\n";
+    script += "key 35 4\n" + Keys(" and a name longer than its field");
+    script += "screenshot " + scrolled + "\n" + kEscape + kQuit;
+    const std::string output = RunScripted(script);
+    for (const auto& [shot, name] : {std::pair{dragged, "kqclient-drag-select"}, std::pair{scrolled, "kqclient-scrolled-field"}}) {
+        const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
+            std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", kTolerance);
+        EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+    }
+}
+
 } // namespace styled_edit_test

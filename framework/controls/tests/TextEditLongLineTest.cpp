@@ -4,7 +4,10 @@
 // edits, in mixed scripts.
 #include "framework/controls/VFrameTextEdit.h"
 
+#include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VRect.h"
+
+#include "framework/core/VClic.h"
 
 #include "framework/core/KeyCodes.h"
 
@@ -89,6 +92,32 @@ TEST_F(TextEditLongLineTest, PiecesAgreeWithTheWholeLineBeforeAndAfterEdits)
     fEdit.SetSelection(400, 400);
     fEdit.HandleKey(kEditCharBackspace, 0);
     ExpectSameAsWhole();
+}
+
+TEST_F(TextEditLongLineTest, AOneLineFieldScrollsToKeepTheCaretInView)
+{
+    VRect narrow{0, 0, 120, 20};
+    VFrameTextEdit field(nullptr, kTextEditCreateVisible, &narrow, nullptr);
+    field.SetTextFont(fFont);
+    field.GainFocus();
+    VOffscreenPainter painter(120, 20, 32);
+    for (char16_t c : std::u16string(u"A rather long line typed into a narrow field"))
+        field.HandleKey(c, 0);
+    field.DrawContent(painter);
+    int32_t caretX = 0;
+    field.GetCaretPoint(&caretX, nullptr);
+    EXPECT_GT(field.GetScrollX(), 0);
+    EXPECT_LE(caretX - field.GetScrollX(), 118) << "the caret shows at the right";
+    EXPECT_GE(caretX - field.GetScrollX(), 0);
+    // A click counts from the scrolled place.
+    VClic click(5, 5, 0, false, false, false, false, false, 1, 0);
+    field.ForwardClick(click);
+    EXPECT_EQ(field.GetSelectionActive(), field.CharFromPoint(5 + field.GetScrollX(), 5));
+    // Home brings the line's start back.
+    field.HandleKey(kEditCharHome, 0);
+    field.DrawContent(painter);
+    EXPECT_EQ(field.GetScrollX(), 0);
+    field.SetTextFont(nullptr);
 }
 
 } // namespace long_line_test
