@@ -23,12 +23,11 @@
 #include "platform/native/NativeRichText.h"
 #include "platform/native/NativeRtf.h"
 #include "platform/native/NativeTextLayout.h"
+#include "platform/native/NativeTextPieces.h"
 #include "platform/native/NativeTextWords.h"
 
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
-
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cstring>
@@ -154,31 +153,6 @@ namespace {
 constexpr char16_t kLineBreak = u'\r';
 // Lines shorter than this are laid out whole.
 constexpr int32_t kPiecedLineUnits = 512;
-
-bool IsLeftToRightLetter(char16_t c)
-{
-    return !U16_IS_SURROGATE(c) && u_charDirection(c) == U_LEFT_TO_RIGHT;
-}
-
-bool IsDirectionControl(char16_t c)
-{
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F
-        || c == 0x061C;
-}
-
-// Where a line may be cut: after a space between two left-to-right
-// characters, at one of about eight such spaces (chosen by the characters
-// around it, so the choice never depends on what stands further away).
-bool IsPieceEnd(const char16_t* units, int32_t count, int32_t space)
-{
-    if (space < 2 || space + 2 >= count || units[space] != u' ')
-        return false;
-    if (!IsLeftToRightLetter(units[space - 1]) || !IsLeftToRightLetter(units[space + 1]))
-        return false;
-    const uint32_t mix = uint32_t(units[space - 2]) * 31u + uint32_t(units[space - 1]) * 17u
-        + uint32_t(units[space + 1]) * 13u + uint32_t(units[space + 2]);
-    return (mix * 2654435761u >> 29) == 0;
-}
 
 // Undo keeps this many steps.
 constexpr size_t kUndoDepth = 200;
@@ -781,8 +755,9 @@ const TextEditLine& VFrameTextEdit::Line(int32_t start, int32_t end) const
     line.pieces.clear();
     const char16_t* units = fText.data() + start;
     const int32_t count = end - start;
+    const auto* codes = reinterpret_cast<const uint16_t*>(units);
     const bool pieced = count >= kPiecedLineUnits && fFont != nullptr && !fRightToLeft && !HasStylesIn(start, end)
-        && std::none_of(units, units + count, IsDirectionControl);
+        && !NativeTextHasDirectionControls(codes, count);
     if (!pieced) {
         auto layout = std::make_shared<NativeTextLayout>();
         LayoutLine(start, end, layout.get());
@@ -795,7 +770,7 @@ const TextEditLine& VFrameTextEdit::Line(int32_t start, int32_t end) const
     int32_t pieceStart = 0;
     int64_t x = 0;
     for (int32_t at = 0; at < count; ++at) {
-        if (at + 1 < count && !IsPieceEnd(units, count, at))
+        if (at + 1 < count && !NativeTextIsPieceEnd(codes, count, at))
             continue;
         const int32_t length = at + 1 - pieceStart;
         std::u16string text(units + pieceStart, size_t(length));

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-namespace {
+namespace rich_text_test {
 
 NativeCharFormat Styled(const char* face, int32_t twips, uint32_t effects, uint32_t colour)
 {
@@ -60,7 +60,11 @@ void ExpectSameDocument(const NativeRichText& expected, const NativeRichFragment
     EXPECT_EQ(whole.paras, actual.paras);
 }
 
-} // namespace
+} // namespace rich_text_test
+
+using rich_text_test::ExpectSameDocument;
+using rich_text_test::SampleDocument;
+using rich_text_test::Styled;
 
 TEST(NativeRichText, RunsMergeAndSplitAsFormatsChange)
 {
