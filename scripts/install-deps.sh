@@ -52,6 +52,7 @@ packages=(
     libhunspell-dev
     hunspell-en-us
     hunspell
+    unrtf
     libcairo2-dev
     qpdf
     poppler-utils

@@ -355,6 +355,24 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         TbGlobalToLocal(&local);
         return fListBoxes.HandleWheel(local, event);
     }
+    case kTbOSEvent:
+    case kTbMouseUpEvent: {
+        if (!fDragging)
+            return false;
+        const bool moved = event.what == kTbOSEvent && (event.message & 0xFF000000u) == kTbMouseMovedMessage;
+        if (event.what == kTbOSEvent && !moved)
+            return false;
+        WindowPtr window = HostWindow();
+        if (window == nullptr)
+            return false;
+        TbSetPort(TbGetWindowPort(window));
+        Point local = event.where;
+        TbGlobalToLocal(&local);
+        const bool down = moved && (event.modifiers & kTbButtonUpModifier) == 0;
+        (void)HandleDrag(local, down);
+        // A release belongs to whoever else waits for it too.
+        return moved;
+    }
     case kTbUpdateEvent:
         if (TbWindowFromNumber(event.message) != HostWindow())
             return false;
@@ -371,6 +389,15 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     if (command) {
         if (const int16_t action = EditActionOfKey(character, modifiers); action != 0)
             return PerformAction(action) || GetCurrentObject() != nullptr;
+        // Bold and italic style the edit box's selection while it is typed
+        // in (the styles show until the entry ends; the value is its text).
+        const uint8_t lower = uint8_t(character | 0x20);
+        if ((lower == 'b' || lower == 'i') && GetCurrentObject() != nullptr && fEditor != nullptr
+            && fModificationAllowed) {
+            (void)fEditor->DoKey(EditKeyOf(character, modifiers));
+            InvalidateCurrent();
+            return true;
+        }
         // The command key moves by words; any other is the menus'.
         if (character != kKeyCharLeft && character != kKeyCharRight && character != kKeyCharHome
             && character != kKeyCharEnd)
@@ -444,7 +471,26 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers)
         fEditor->ForwardClick(click);
         SyncTypedText();
         InvalidateCurrent();
+        fDragging = true;
     }
+    return true;
+}
+
+bool saisierec::HandleDrag(Point point, bool buttonDown)
+{
+    if (!fDragging)
+        return false;
+    VFormObject* object = GetCurrentObject();
+    if (!buttonDown || object == nullptr || fEditor == nullptr) {
+        fDragging = false;
+        return object != nullptr;
+    }
+    // The selection runs from the click to the pointer: a Shift click there.
+    const Rect rect = object->GetLocalRect();
+    VClic click(int32_t(point.h) - rect.left, int32_t(point.v) - rect.top, 0, false, false, false, false,
+        /*shift=*/true, 1, 0);
+    fEditor->ForwardClick(click);
+    InvalidateCurrent();
     return true;
 }
 

@@ -121,8 +121,13 @@ public:
     bool HandleKey(uint8_t character, uint16_t modifiers);
     // A click at the point (window coordinates): a button runs its object
     // method and its action, an enterable object takes the focus and its
-    // edit box the click (Shift extends the selection to it).
+    // edit box the click (Shift extends the selection to it). While the
+    // button stays down after a click in the edit box, the pointer's moves
+    // extend the selection from the click to it.
     bool HandleClick(Point point, uint16_t modifiers = 0);
+    // A move of the pointer (window coordinates) with the button down or
+    // up: extends a selection being dragged, or ends the drag.
+    bool HandleDrag(Point point, bool buttonDown);
     // A standard action (cancel, accept and its variants, the edit menu's);
     // false when the action was refused (a mandatory value missing, an
     // object that kept the focus, an edit action without a current object).
@@ -189,6 +194,8 @@ private:
     ListBoxInput fListBoxes{*this, fExecutor};
     bool fNewRecord;
     bool fModificationAllowed;
+    // The edit box takes the pointer's moves: a click in it, button down.
+    bool fDragging = false;
     bool fStarted = false;
     bool fClosed = false;
     bool fEndRequested = false;

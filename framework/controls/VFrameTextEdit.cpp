@@ -20,20 +20,155 @@
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeFont.h"
+#include "platform/native/NativeRichText.h"
+#include "platform/native/NativeRtf.h"
 #include "platform/native/NativeTextLayout.h"
+#include "platform/native/NativeTextPieces.h"
 #include "platform/native/NativeTextWords.h"
 
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <vector>
+
+// A line laid out in pieces. A long left-to-right line (with the frame's
+// font, no styles, no explicit direction controls) is cut after spaces that
+// stand between two left-to-right characters: neither the BiDi order nor
+// shaping reaches over such a space, so each piece laid out on its own
+// places its glyphs as the whole line would. Which spaces cut is decided
+// by the characters around them alone, so an edit changes the pieces it
+// touches and no others; the cache keeps every piece's layout by its text,
+// and a keystroke lays out again only the piece it changed. Pieces stand
+// left to right; a piece's caret at its end and the next one's at its
+// start are the same index at the same place.
+struct TextEditLinePiece {
+    int32_t start;    // from the line's start
+    int32_t length;
+    int32_t x;        // left edge from the line's start
+    std::shared_ptr<NativeTextLayout> layout;
+};
+
+struct TextEditLine {
+    int32_t start = -1;
+    int32_t end = -1;
+    uint64_t revision = 0;
+    int64_t width = 0;
+    std::vector<TextEditLinePiece> pieces;
+
+    // The piece an index (from the line's start) stands in: the one it
+    // starts, or the last for the line's end.
+    size_t PieceOf(int32_t index) const;
+    int32_t CaretX(int32_t index) const;
+    NativeLayoutCaret HitTest(int32_t x) const;
+    NativeLayoutCaret MoveVisually(NativeLayoutCaret from, int32_t direction) const;
+    std::vector<NativeLayoutSpan> SelectionSpans(int32_t from, int32_t to) const;
+};
+
+struct TextEditLineCache {
+    TextEditLine line;
+    std::unordered_map<std::u16string, std::shared_ptr<NativeTextLayout>> pieces;
+};
+
+size_t TextEditLine::PieceOf(int32_t index) const
+{
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (index < pieces[i].start + pieces[i].length)
+            return i;
+    }
+    return pieces.empty() ? 0 : pieces.size() - 1;
+}
+
+int32_t TextEditLine::CaretX(int32_t index) const
+{
+    if (pieces.empty())
+        return 0;
+    const TextEditLinePiece& piece = pieces[PieceOf(index)];
+    return piece.x + piece.layout->CaretAt(index - piece.start).x;
+}
+
+NativeLayoutCaret TextEditLine::HitTest(int32_t x) const
+{
+    if (pieces.empty())
+        return {0, 0};
+    size_t i = 0;
+    while (i + 1 < pieces.size() && x >= pieces[i + 1].x)
+        ++i;
+    const TextEditLinePiece& piece = pieces[i];
+    const NativeLayoutCaret caret = piece.layout->HitTest(x - piece.x);
+    return {piece.start + caret.index, piece.x + caret.x};
+}
+
+NativeLayoutCaret TextEditLine::MoveVisually(NativeLayoutCaret from, int32_t direction) const
+{
+    if (pieces.empty())
+        return from;
+    // The piece the caret shows in: by its place, then its index.
+    size_t i = 0;
+    while (i + 1 < pieces.size() && from.x >= pieces[i + 1].x && from.index >= pieces[i + 1].start)
+        ++i;
+    const TextEditLinePiece* piece = &pieces[i];
+    NativeLayoutCaret local{from.index - piece->start, from.x - piece->x};
+    NativeLayoutCaret moved = piece->layout->MoveVisually(local, direction);
+    if (moved.index == local.index && moved.x == local.x) {
+        // At the piece's edge: one step into its neighbour.
+        if (direction > 0 && i + 1 < pieces.size()) {
+            piece = &pieces[i + 1];
+            moved = piece->layout->MoveVisually(piece->layout->CaretAt(0), direction);
+        } else if (direction < 0 && i > 0) {
+            piece = &pieces[i - 1];
+            moved = piece->layout->MoveVisually(piece->layout->CaretAt(piece->length), direction);
+        } else {
+            return from;
+        }
+    }
+    return {piece->start + moved.index, piece->x + moved.x};
+}
+
+std::vector<NativeLayoutSpan> TextEditLine::SelectionSpans(int32_t from, int32_t to) const
+{
+    std::vector<NativeLayoutSpan> spans;
+    for (const TextEditLinePiece& piece : pieces) {
+        const int32_t a = std::max(from, piece.start) - piece.start;
+        const int32_t b = std::min(to, piece.start + piece.length) - piece.start;
+        if (a >= b)
+            continue;
+        for (NativeLayoutSpan span : piece.layout->SelectionSpans(a, b)) {
+            span.left += piece.x;
+            span.right += piece.x;
+            if (!spans.empty() && spans.back().right == span.left)
+                spans.back().right = span.right;
+            else
+                spans.push_back(span);
+        }
+    }
+    return spans;
+}
 
 namespace {
 
 constexpr char16_t kLineBreak = u'\r';
+// Lines shorter than this are laid out whole.
+constexpr int32_t kPiecedLineUnits = 512;
+
 // Undo keeps this many steps.
 constexpr size_t kUndoDepth = 200;
+constexpr int32_t kTwipsPerPoint = 20;
+constexpr int32_t kDefaultPoints = 12;
+constexpr uint32_t kDrawnEffects = kNativeRichBold | kNativeRichItalic | kNativeRichUnderline | kNativeRichStrike;
+
+// The format of a character without a style of its own: the frame's font
+// (no face, no size), plain, black.
+NativeCharFormat BaseFormat()
+{
+    NativeCharFormat format;
+    format.face.clear();
+    format.sizeTwips = 0;
+    return format;
+}
 
 } // namespace
 
@@ -104,6 +239,7 @@ VFrameTextEdit::VFrameTextEdit(VView* parent, uint32_t creationFlags, const VRec
 
 VFrameTextEdit::~VFrameTextEdit()
 {
+    DropRunFonts();
     NativeFontRelease(fFont);
 }
 
@@ -148,6 +284,11 @@ void VFrameTextEdit::Cut()
     if (fSelStart == fSelEnd)
         return;
     PutOnClipboard(fText.substr(size_t(fSelStart), size_t(fSelEnd - fSelStart)));
+    if (gClipScrap != nullptr && HasStylesIn(fSelStart, fSelEnd)) {
+        const std::string rtf = RichTextOf(fSelStart, fSelEnd);
+        gClipScrap->RegisterKind(kClipKindRichText);
+        (void)gClipScrap->PutData(kClipKindRichText, rtf.data(), int32_t(rtf.size()));
+    }
     ReplaceRange(fSelStart, fSelEnd, u"");
     fModifiedMark = true;
     fChanged = 1;
@@ -155,12 +296,34 @@ void VFrameTextEdit::Cut()
 
 void VFrameTextEdit::Copy()
 {
-    if (fSelStart != fSelEnd)
-        PutOnClipboard(fText.substr(size_t(fSelStart), size_t(fSelEnd - fSelStart)));
+    if (fSelStart == fSelEnd)
+        return;
+    PutOnClipboard(fText.substr(size_t(fSelStart), size_t(fSelEnd - fSelStart)));
+    // Styled text goes beside it as RTF (a clipboard short of memory keeps
+    // the plain text only).
+    if (gClipScrap != nullptr && HasStylesIn(fSelStart, fSelEnd)) {
+        const std::string rtf = RichTextOf(fSelStart, fSelEnd);
+        gClipScrap->RegisterKind(kClipKindRichText);
+        (void)gClipScrap->PutData(kClipKindRichText, rtf.data(), int32_t(rtf.size()));
+    }
 }
 
 void VFrameTextEdit::Paste()
 {
+    if (gClipScrap != nullptr && gClipScrap->HasData(kClipKindRichText)) {
+        OwnedHandle data = gClipScrap->GetData(kClipKindRichText);
+        const int32_t size = data ? TbGetHandleSize(data.Get()) : 0;
+        if (size > 0) {
+            NativeRichFragment fragment;
+            NativeRtfRead(*data.Get(), size_t(size), BaseFormat(), &fragment);
+            const int32_t start = fSelStart;
+            ReplaceRange(fSelStart, fSelEnd, fragment.text);
+            ApplyFragmentStyles(start, fragment);
+            fModifiedMark = true;
+            fChanged = 1;
+            return;
+        }
+    }
     std::u16string units = ClipboardText();
     VText text;
     TextEditStringFromUnits(units, text);
@@ -217,7 +380,7 @@ void VFrameTextEdit::ForwardClick(VClic& click)
 void VFrameTextEdit::TakeClick(VClic& click)
 {
     int32_t caretX = 0;
-    const int32_t index = HitPoint(click.X(), click.Y(), &caretX);
+    const int32_t index = HitPoint(click.X() + fScrollX, click.Y(), &caretX);
     if (click.IsShiftKey())
         Place(fSelStart == fSelEnd ? fActive : fAnchor, index);
     else
@@ -330,6 +493,22 @@ bool VFrameTextEdit::HandleCommandKey(uint16_t character, bool shift)
     case u'a': case u'A':
         SelectAll();
         return true;
+    case u'b': case u'B':
+    case u'i': case u'I':
+    case u'u': case u'U': {
+        // The style turns on unless the whole selection has it already.
+        int16_t state = 0;
+        const char16_t lower = character | 0x20;
+        int16_t (VFrameTextEdit::*get)(int16_t*, int32_t) const = lower == u'b' ? &VFrameTextEdit::GetBold
+            : lower == u'i'                                          ? &VFrameTextEdit::GetItalic
+                                                                     : &VFrameTextEdit::GetUnderline;
+        int16_t (VFrameTextEdit::*set)(int32_t, int32_t) = lower == u'b' ? &VFrameTextEdit::SetBold
+            : lower == u'i'                                      ? &VFrameTextEdit::SetItalic
+                                                                 : &VFrameTextEdit::SetUnderline;
+        const bool mixed = (this->*get)(&state, kTextEditScopeSelection) != 0;
+        (this->*set)(mixed || state == 0 ? 1 : 0, kTextEditScopeSelection);
+        return true;
+    }
     default:
         return false;
     }
@@ -362,6 +541,7 @@ void VFrameTextEdit::Undo()
     Edit edit = std::move(fUndo.back());
     fUndo.pop_back();
     fText.replace(size_t(edit.start), edit.inserted.size(), edit.removed);
+    MirrorChange(edit.start, int32_t(edit.inserted.size()), edit.removed);
     Place(edit.anchorBefore, edit.activeBefore);
     fRedo.push_back(std::move(edit));
     fModifiedMark = true;
@@ -375,6 +555,7 @@ void VFrameTextEdit::Redo()
     Edit edit = std::move(fRedo.back());
     fRedo.pop_back();
     fText.replace(size_t(edit.start), edit.removed.size(), edit.inserted);
+    MirrorChange(edit.start, int32_t(edit.removed.size()), edit.inserted);
     const int32_t caret = edit.start + int32_t(edit.inserted.size());
     Place(caret, caret);
     fUndo.push_back(std::move(edit));
@@ -414,6 +595,8 @@ void VFrameTextEdit::SetCharacters(const std::u16string& units, int32_t mode)
 {
     if (mode == kTextEditReplaceAll) {
         fText = units;
+        fRich.reset();
+        TextChanged();
         ClearUndo();
         Place(0, 0);
     } else if (mode == kTextEditReplaceSelection) {
@@ -442,6 +625,7 @@ void VFrameTextEdit::ReplaceRange(int32_t start, int32_t end, const std::u16stri
     }
     fRedo.clear();
     fText.replace(size_t(start), size_t(end - start), units);
+    MirrorChange(start, end - start, units);
     const int32_t caret = start + int32_t(units.size());
     Place(caret, caret);
 }
@@ -505,16 +689,19 @@ int32_t VFrameTextEdit::GetLineCount() const
 
 void VFrameTextEdit::SetTextFont(NativeFont* font)
 {
+    DropRunFonts();
     NativeFontRetain(font);
     NativeFontRelease(fFont);
     fFont = font;
     fCaretIndex = -1;
+    fLineCache.reset();
 }
 
 void VFrameTextEdit::SetRightToLeft(bool rightToLeft)
 {
     fRightToLeft = rightToLeft;
     fCaretIndex = -1;
+    fLineCache.reset();
 }
 
 int32_t VFrameTextEdit::GetLineHeight() const
@@ -529,8 +716,84 @@ void VFrameTextEdit::LayoutLine(int32_t start, int32_t end, NativeTextLayout* la
 {
     const auto* units = reinterpret_cast<const uint16_t*>(fText.data()) + start;
     const uint32_t flags = fRightToLeft ? kNativeLayoutRtl : 0;
+    if (fFont != nullptr && end > start && HasStylesIn(start, end)) {
+        // Each unit as wide as its run's font makes it.
+        std::vector<int32_t> advances(size_t(end - start), 0);
+        bool measured = true;
+        int32_t at = 0;
+        for (const NativeRichRun& run : fRich->Runs()) {
+            const int32_t from = std::max(at, start);
+            const int32_t to = std::min(at + run.length, end);
+            if (from < to) {
+                NativeFont* font = RunFont(run.format);
+                measured = measured && font != nullptr
+                    && NativeFontUnitWidths(font, units + (from - start), to - from, advances.data() + (from - start));
+            }
+            at += run.length;
+            if (at >= end)
+                break;
+        }
+        if (measured && layout->Build(fFont, units, end - start, flags, advances.data()))
+            return;
+    }
     if (fFont == nullptr || !layout->Build(fFont, units, end - start, flags))
         layout->BuildFixed(units, end - start, kTextEditCharWidth, flags);
+}
+
+const TextEditLine& VFrameTextEdit::Line(int32_t start, int32_t end) const
+{
+    if (fLineCache == nullptr)
+        fLineCache = std::make_unique<TextEditLineCache>();
+    TextEditLineCache& cache = *fLineCache;
+    TextEditLine& line = cache.line;
+    if (line.start == start && line.end == end && line.revision == fRevision && !line.pieces.empty())
+        return line;
+    line.start = start;
+    line.end = end;
+    line.revision = fRevision;
+    line.width = 0;
+    line.pieces.clear();
+    const char16_t* units = fText.data() + start;
+    const int32_t count = end - start;
+    const auto* codes = reinterpret_cast<const uint16_t*>(units);
+    const bool pieced = count >= kPiecedLineUnits && fFont != nullptr && !fRightToLeft && !HasStylesIn(start, end)
+        && !NativeTextHasDirectionControls(codes, count);
+    if (!pieced) {
+        auto layout = std::make_shared<NativeTextLayout>();
+        LayoutLine(start, end, layout.get());
+        line.width = layout->Width();
+        line.pieces.push_back({0, count, 0, std::move(layout)});
+        cache.pieces.clear();
+        return line;
+    }
+    std::unordered_map<std::u16string, std::shared_ptr<NativeTextLayout>> kept;
+    int32_t pieceStart = 0;
+    int64_t x = 0;
+    for (int32_t at = 0; at < count; ++at) {
+        if (at + 1 < count && !NativeTextIsPieceEnd(codes, count, at))
+            continue;
+        const int32_t length = at + 1 - pieceStart;
+        std::u16string text(units + pieceStart, size_t(length));
+        std::shared_ptr<NativeTextLayout> layout;
+        if (auto it = cache.pieces.find(text); it != cache.pieces.end()) {
+            layout = it->second;
+        } else {
+            layout = std::make_shared<NativeTextLayout>();
+            LayoutLine(start + pieceStart, start + at + 1, layout.get());
+        }
+        line.pieces.push_back({pieceStart, length, int32_t(x), layout});
+        x += layout->Width();
+        kept.emplace(std::move(text), std::move(layout));
+        pieceStart = at + 1;
+    }
+    line.width = x;
+    cache.pieces = std::move(kept);
+    return line;
+}
+
+void VFrameTextEdit::TextChanged()
+{
+    ++fRevision;
 }
 
 int32_t VFrameTextEdit::HitPoint(int32_t x, int32_t y, int32_t* caretX) const
@@ -543,9 +806,7 @@ int32_t VFrameTextEdit::HitPoint(int32_t x, int32_t y, int32_t* caretX) const
             break;
         start = end + 1;
     }
-    NativeTextLayout layout;
-    LayoutLine(start, LineEnd(start), &layout);
-    const NativeLayoutCaret caret = layout.HitTest(x);
+    const NativeLayoutCaret caret = Line(start, LineEnd(start)).HitTest(x);
     if (caretX != nullptr)
         *caretX = caret.x;
     return start + caret.index;
@@ -561,11 +822,8 @@ void VFrameTextEdit::PointFromChar(int32_t index, int32_t* x, int32_t* y) const
     index = std::clamp(index, 0, GetTextLength());
     const int32_t start = LineStart(index);
     const int32_t line = int32_t(std::count(fText.begin(), fText.begin() + start, kLineBreak));
-    if (x != nullptr) {
-        NativeTextLayout layout;
-        LayoutLine(start, LineEnd(index), &layout);
-        *x = layout.CaretAt(index - start).x;
-    }
+    if (x != nullptr)
+        *x = Line(start, LineEnd(index)).CaretX(index - start);
     if (y != nullptr)
         *y = line * GetLineHeight();
 }
@@ -583,13 +841,11 @@ void VFrameTextEdit::StepVisually(int32_t direction, bool extend)
     const int32_t from = fActive;
     const int32_t start = LineStart(from);
     const int32_t end = LineEnd(from);
-    NativeTextLayout layout;
-    LayoutLine(start, end, &layout);
-    NativeLayoutCaret caret = layout.CaretAt(from - start);
-    caret.index = from - start;
+    const TextEditLine& line = Line(start, end);
+    NativeLayoutCaret caret{from - start, line.CaretX(from - start)};
     if (fCaretIndex == from)
         caret.x = fCaretX;
-    const NativeLayoutCaret moved = layout.MoveVisually(caret, direction);
+    const NativeLayoutCaret moved = line.MoveVisually(caret, direction);
     int32_t index = from;
     int32_t x = -1;
     if (moved.index != caret.index) {
@@ -685,10 +941,27 @@ void VFrameTextEdit::DrawContent(VPainter& painter)
     const int32_t x = painter.GetOriginX();
     const int32_t y = painter.GetOriginY();
     FillBox(dc, x, y, x + GetWidth(), y + GetHeight(), kTextEditBackColor);
+    KeepCaretInView();
     const int32_t lines = GetLineCount();
     const int32_t lineHeight = GetLineHeight();
     for (int32_t line = 0; line < lines && line * lineHeight < GetHeight(); ++line)
         DrawLine(painter, line);
+}
+
+void VFrameTextEdit::KeepCaretInView()
+{
+    // A frame narrower than a caret's margin has nothing to scroll.
+    const int32_t width = GetWidth() - 2;
+    if (width <= 2) {
+        fScrollX = 0;
+        return;
+    }
+    int32_t caretX = 0;
+    GetCaretPoint(&caretX, nullptr);
+    if (caretX - fScrollX > width)
+        fScrollX = caretX - width;
+    else if (caretX < fScrollX)
+        fScrollX = std::max(0, caretX - width / 3);
 }
 
 void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
@@ -706,24 +979,26 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
     }
     const int32_t end = LineEnd(start);
     const int32_t lineHeight = GetLineHeight();
-    const int32_t left = painter.GetOriginX();
+    if (fActive >= start && fActive <= end)
+        KeepCaretInView();
     const int32_t top = painter.GetOriginY() + line * lineHeight;
-    const int32_t right = left + GetWidth();
+    FillBox(dc, painter.GetOriginX(), top, painter.GetOriginX() + GetWidth(), top + lineHeight, kTextEditBackColor);
+    // Everything on the line from here stands scrolled.
+    const int32_t left = painter.GetOriginX() - fScrollX;
 
-    FillBox(dc, left, top, right, top + lineHeight, kTextEditBackColor);
-
-    NativeTextLayout layout;
-    LayoutLine(start, end, &layout);
+    const TextEditLine& lineLayout = Line(start, end);
+    const NativeTextLayout& layout = *lineLayout.pieces.front().layout;
+    const bool pieced = lineLayout.pieces.size() > 1;
     const bool focused = IsFocused();
     // The selection: its part on this line, and the line break when the
     // selection goes over it.
     if (fSelStart != fSelEnd && (focused || fSelectionWithoutFocus)) {
         const int32_t from = std::clamp(fSelStart, start, end) - start;
         const int32_t to = std::clamp(fSelEnd, start, end) - start;
-        for (const NativeLayoutSpan& span : layout.SelectionSpans(from, to))
+        for (const NativeLayoutSpan& span : lineLayout.SelectionSpans(from, to))
             FillBox(dc, left + span.left, top, left + span.right, top + lineHeight, kTextEditSelectionColor);
         if (fSelStart <= end && fSelEnd > end) {
-            const int32_t edge = int32_t(layout.Width());
+            const int32_t edge = int32_t(lineLayout.width);
             FillBox(dc, left + edge, top, left + edge + kTextEditCharWidth, top + lineHeight, kTextEditSelectionColor);
         }
     }
@@ -734,7 +1009,35 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
         const NativeColor colour = NativeDCSetTextColor(dc, kTextEditTextColor);
         const uint32_t align = NativeDCSetTextAlign(dc,
             kNativeTextAlignLeft | kNativeTextAlignTop | (fRightToLeft ? kNativeTextAlignRtlReading : 0));
-        if (fFont != nullptr && layout.Length() == end - start && !layout.Glyphs().empty()) {
+        if (pieced) {
+            // Only the pieces that show.
+            NativeFontRef previous = NativeDCSelectFont(dc, fFont);
+            for (const TextEditLinePiece& piece : lineLayout.pieces) {
+                if (piece.x - fScrollX >= GetWidth())
+                    break;
+                if (piece.x + piece.layout->Width() - fScrollX > 0)
+                    NativeDCDrawLayout(dc, left + piece.x, top, *piece.layout);
+            }
+            NativeDCSelectFont(dc, previous);
+        } else if (fFont != nullptr && layout.Length() == end - start && HasStylesIn(start, end)) {
+            // Run by run in its font and colour, at the place the layout
+            // gives its first unit, with the layout's advances.
+            int32_t at = 0;
+            for (const NativeRichRun& run : fRich->Runs()) {
+                const int32_t from = std::max(at, start);
+                const int32_t to = std::min(at + run.length, end);
+                at += run.length;
+                if (from >= to)
+                    continue;
+                NativeFontRef previous = NativeDCSelectFont(dc, RunFont(run.format));
+                NativeDCSetTextColor(dc, run.format.colour);
+                NativeDCExtTextOut(dc, left + layout.CaretAt(from - start).x, top, 0, nullptr, units + (from - start),
+                    to - from, layout.UnitAdvances().data() + (from - start));
+                NativeDCSelectFont(dc, previous);
+                if (at >= end)
+                    break;
+            }
+        } else if (fFont != nullptr && layout.Length() == end - start && !layout.Glyphs().empty()) {
             // The layout made for the selection and the caret is the one
             // drawn: a long line is laid out once a redraw.
             NativeFontRef previous = NativeDCSelectFont(dc, fFont);
@@ -756,9 +1059,271 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
     // The caret: a bar one pixel wide at its place, while the frame has the
     // focus and nothing is selected.
     if (focused && fSelStart == fSelEnd && fActive >= start && fActive <= end) {
-        int32_t caretX = layout.CaretAt(fActive - start).x;
+        int32_t caretX = lineLayout.CaretX(fActive - start);
         if (fCaretIndex == fActive)
             caretX = fCaretX;
         FillBox(dc, left + caretX, top, left + caretX + 1, top + lineHeight, kTextEditTextColor);
+    }
+}
+
+// --- character styles ---
+
+void VFrameTextEdit::MirrorChange(int32_t start, int32_t removed, const std::u16string& inserted)
+{
+    TextChanged();
+    if (fRich == nullptr)
+        return;
+    (void)fRich->Replace(start, start + removed, inserted);
+    // The runs are the frame's own: no limit, no history, so the mirror
+    // cannot fall out of step with the text.
+}
+
+int16_t VFrameTextEdit::ApplyStyle(const NativeCharFormat& format, uint32_t mask, int32_t scope)
+{
+    int32_t start = 0;
+    int32_t end = GetTextLength();
+    if (scope == kTextEditScopeSelection) {
+        start = fSelStart;
+        end = fSelEnd;
+    } else if (scope != kTextEditScopeAll) {
+        return 0;
+    }
+    if (start >= end)
+        return 0;
+    if (fRich == nullptr) {
+        auto rich = std::make_unique<NativeRichText>();
+        rich->SetUndoEnabled(false);
+        NativeRichFragment plain;
+        plain.text = fText;
+        plain.runs.push_back({GetTextLength(), BaseFormat()});
+        rich->Load(plain);
+        rich->SetDefaultFormat(BaseFormat());
+        fRich = std::move(rich);
+    }
+    (void)fRich->SetCharFormat(start, end, format, mask);
+    TextChanged();
+    fModifiedMark = true;
+    fChanged = 1;
+    fCaretIndex = -1;
+    return 0;
+}
+
+int16_t VFrameTextEdit::SetBold(int32_t on, int32_t scope)
+{
+    NativeCharFormat format;
+    format.effects = (on & 0xFF) ? kNativeRichBold : 0;
+    return ApplyStyle(format, NativeRichEffectMask(kNativeRichBold), scope);
+}
+
+int16_t VFrameTextEdit::SetItalic(int32_t on, int32_t scope)
+{
+    NativeCharFormat format;
+    format.effects = (on & 0xFF) ? kNativeRichItalic : 0;
+    return ApplyStyle(format, NativeRichEffectMask(kNativeRichItalic), scope);
+}
+
+int16_t VFrameTextEdit::SetUnderline(int32_t on, int32_t scope)
+{
+    NativeCharFormat format;
+    format.effects = (on & 0xFF) ? kNativeRichUnderline : 0;
+    return ApplyStyle(format, NativeRichEffectMask(kNativeRichUnderline), scope);
+}
+
+int16_t VFrameTextEdit::SetStrikeout(int32_t on, int32_t scope)
+{
+    NativeCharFormat format;
+    format.effects = (on & 0xFF) ? kNativeRichStrike : 0;
+    return ApplyStyle(format, NativeRichEffectMask(kNativeRichStrike), scope);
+}
+
+int16_t VFrameTextEdit::SetFontName(const char* name, int32_t scope)
+{
+    NativeCharFormat format;
+    format.face = name != nullptr ? name : "";
+    return ApplyStyle(format, kNativeRichMaskFace, scope);
+}
+
+int16_t VFrameTextEdit::SetFontSize(int32_t size, int32_t scope)
+{
+    NativeCharFormat format;
+    format.sizeTwips = std::clamp(size == 0 ? kDefaultPoints : size, 1, 1638) * kTwipsPerPoint;
+    return ApplyStyle(format, kNativeRichMaskSize, scope);
+}
+
+int16_t VFrameTextEdit::SetColorRef(uint32_t colour, int32_t scope)
+{
+    NativeCharFormat format;
+    format.colour = colour & 0x00FFFFFF;
+    return ApplyStyle(format, kNativeRichMaskColour, scope);
+}
+
+int16_t VFrameTextEdit::GetEffect(uint32_t effect, int16_t* state, int32_t scope) const
+{
+    if (state == nullptr)
+        return 0;
+    if (scope != kTextEditScopeAll && scope != kTextEditScopeSelection) {
+        *state = 0;
+        return 0;
+    }
+    if (fRich == nullptr) {
+        *state = 0;
+        return 0;
+    }
+    const int32_t start = scope == kTextEditScopeAll ? 0 : fSelStart;
+    const int32_t end = scope == kTextEditScopeAll ? GetTextLength() : fSelEnd;
+    uint32_t uniform = 0;
+    const NativeCharFormat format = fRich->GetCharFormat(start, end, &uniform);
+    if (!(uniform & NativeRichEffectMask(effect)))
+        return 1;
+    *state = (format.effects & effect) ? 1 : 0;
+    return 0;
+}
+
+int16_t VFrameTextEdit::GetBold(int16_t* state, int32_t scope) const
+{
+    return GetEffect(kNativeRichBold, state, scope);
+}
+
+int16_t VFrameTextEdit::GetItalic(int16_t* state, int32_t scope) const
+{
+    return GetEffect(kNativeRichItalic, state, scope);
+}
+
+int16_t VFrameTextEdit::GetUnderline(int16_t* state, int32_t scope) const
+{
+    return GetEffect(kNativeRichUnderline, state, scope);
+}
+
+int16_t VFrameTextEdit::GetStrikeout(int16_t* state, int32_t scope) const
+{
+    return GetEffect(kNativeRichStrike, state, scope);
+}
+
+void VFrameTextEdit::GetFontSize(int32_t* size, int32_t scope) const
+{
+    if (size == nullptr)
+        return;
+    const int32_t frameSize = fFont != nullptr ? NativeFontPixelSize(fFont) : kDefaultPoints;
+    *size = frameSize > 0 ? frameSize : kDefaultPoints;
+    if (fRich == nullptr || (scope != kTextEditScopeAll && scope != kTextEditScopeSelection))
+        return;
+    const int32_t start = scope == kTextEditScopeAll ? 0 : fSelStart;
+    const int32_t end = scope == kTextEditScopeAll ? GetTextLength() : fSelEnd;
+    const NativeCharFormat format = fRich->GetCharFormat(start, end, nullptr);
+    if (format.sizeTwips > 0)
+        *size = format.sizeTwips / kTwipsPerPoint;
+}
+
+bool VFrameTextEdit::HasStylesIn(int32_t start, int32_t end) const
+{
+    if (fRich == nullptr)
+        return false;
+    const NativeCharFormat base = BaseFormat();
+    int32_t at = 0;
+    for (const NativeRichRun& run : fRich->Runs()) {
+        if (at < end && at + run.length > start && !(run.format == base))
+            return true;
+        at += run.length;
+        if (at >= end)
+            break;
+    }
+    return false;
+}
+
+NativeFont* VFrameTextEdit::RunFont(const NativeCharFormat& format) const
+{
+    const uint32_t effects = format.effects & kDrawnEffects;
+    if (fFont == nullptr || (format.face.empty() && format.sizeTwips <= 0 && effects == 0))
+        return fFont;
+    for (const RunFontEntry& entry : fRunFonts) {
+        if (entry.face == format.face && entry.sizeTwips == format.sizeTwips && entry.effects == effects)
+            return entry.font;
+    }
+    NativeFontDescription description;
+    if (!NativeFontGetDescription(fFont, &description))
+        return fFont;
+    if (!format.face.empty()) {
+        std::memset(description.faceName, 0, sizeof description.faceName);
+        std::strncpy(description.faceName, format.face.c_str(), sizeof description.faceName - 1);
+    }
+    // Sizes are points of the 72-dpi convention: one point a pixel.
+    if (format.sizeTwips > 0)
+        description.height = -std::max(1, format.sizeTwips / kTwipsPerPoint);
+    if (effects & kNativeRichBold)
+        description.weight = 700;
+    if (effects & kNativeRichItalic)
+        description.italic = 1;
+    if (effects & kNativeRichUnderline)
+        description.underline = 1;
+    if (effects & kNativeRichStrike)
+        description.strikeOut = 1;
+    NativeFont* font = NativeFontCreate(description);
+    if (font == nullptr)
+        return fFont;
+    fRunFonts.push_back({format.face, format.sizeTwips, effects, font});
+    return font;
+}
+
+void VFrameTextEdit::DropRunFonts()
+{
+    for (RunFontEntry& entry : fRunFonts)
+        NativeFontDelete(entry.font);
+    fRunFonts.clear();
+}
+
+std::string VFrameTextEdit::RichTextOf(int32_t start, int32_t end) const
+{
+    NativeRichFragment fragment;
+    if (fRich != nullptr) {
+        fragment = fRich->Copy(start, end);
+    } else {
+        end = std::clamp(end, 0, GetTextLength());
+        start = std::clamp(start, 0, end);
+        fragment.text = fText.substr(size_t(start), size_t(end - start));
+        if (end > start)
+            fragment.runs.push_back({end - start, BaseFormat()});
+    }
+    // The frame's font written out where a run has none of its own.
+    const char* family = fFont != nullptr ? NativeFontFamilyName(fFont) : "";
+    const int32_t pixels = fFont != nullptr ? NativeFontPixelSize(fFont) : kDefaultPoints;
+    for (NativeRichRun& run : fragment.runs) {
+        if (run.format.face.empty())
+            run.format.face = family[0] != 0 ? family : "Arial";
+        if (run.format.sizeTwips <= 0)
+            run.format.sizeTwips = (pixels > 0 ? pixels : kDefaultPoints) * kTwipsPerPoint;
+    }
+    NativeRichText copy;
+    copy.Load(fragment);
+    return NativeRtfWrite(copy);
+}
+
+std::string VFrameTextEdit::GetRichText() const
+{
+    return RichTextOf(0, GetTextLength());
+}
+
+void VFrameTextEdit::SetRichText(const std::string& rtf)
+{
+    NativeRichFragment fragment;
+    NativeRtfRead(rtf.data(), rtf.size(), BaseFormat(), &fragment);
+    SetCharacters(fragment.text, kTextEditReplaceAll);
+    ApplyFragmentStyles(0, fragment);
+}
+
+void VFrameTextEdit::ApplyFragmentStyles(int32_t start, const NativeRichFragment& fragment)
+{
+    const NativeCharFormat base = BaseFormat();
+    int32_t at = start;
+    for (const NativeRichRun& run : fragment.runs) {
+        if (!(run.format == base) || fRich != nullptr) {
+            const int32_t selStart = fSelStart;
+            const int32_t selEnd = fSelEnd;
+            fSelStart = at;
+            fSelEnd = at + run.length;
+            (void)ApplyStyle(run.format, kNativeRichMaskAll, kTextEditScopeSelection);
+            fSelStart = selStart;
+            fSelEnd = selEnd;
+        }
+        at += run.length;
     }
 }

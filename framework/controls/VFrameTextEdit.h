@@ -18,14 +18,31 @@
 // stand between the frame and its keystrokes and clicks. Lines are drawn
 // from the left edge in either paragraph direction. Frames are
 // identities: not copyable.
+//
+// Styled text: the character style operations (bold, italic, underline,
+// strike-through, font name, size, colour; scope 0 the whole text, 1 the
+// selection) keep style runs in the rich-edit document (NativeRichText.h),
+// made on the first style change; a text without one is drawn wholly in the
+// frame's font. A styled line is laid out with each unit as wide as its own
+// font makes it, so the caret, hit testing and selection follow the
+// styles; lines keep the frame font's height. Copy puts the selection's
+// RTF beside its plain text on the program's clipboard and Paste takes the
+// RTF back with its styles. Style changes are not undo steps; undoing a
+// change of the text gives back its characters in the style around them.
 #pragma once
 
 #include "framework/ui/VFrame.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class NativeRichText;
+struct NativeCharFormat;
+struct NativeRichFragment;
+struct TextEditLine;
+struct TextEditLineCache;
 class VInputFilter;
 class VPainter;
 class VPoint;
@@ -71,6 +88,13 @@ constexpr uint32_t kTextEditSelectionColor = 0x00FFD6AD;   // pale blue under th
 // as high.
 constexpr int32_t kTextEditCharWidth = 7;
 constexpr int32_t kTextEditLineHeight = 16;
+
+// The clipboard kind of rich text (RTF bytes), kept inside the program.
+constexpr uint32_t kClipKindRichText = FourCC("RTF ");
+
+// Scopes of the style operations.
+constexpr int32_t kTextEditScopeAll = 0;
+constexpr int32_t kTextEditScopeSelection = 1;
 
 // Drop-state bytes of InsertDroppedText.
 constexpr int32_t kDropStateSameEditor = 0;   // the drag began in this editor
@@ -183,9 +207,43 @@ public:
     // Where the caret (the selection's moving end) shows: the place it was
     // stepped or clicked to, else its index's leading edge.
     void GetCaretPoint(int32_t* x, int32_t* y) const;
+    // How far the lines are scrolled to the left: a line wider than the
+    // frame scrolls so that the caret stays in view when the frame draws
+    // (clicks count from the scrolled place).
+    int32_t GetScrollX() const { return fScrollX; }
     // The selection's anchor (the end that Shift keeps) and moving end.
     int32_t GetSelectionAnchor() const { return fAnchor; }
     int32_t GetSelectionActive() const { return fActive; }
+
+    // --- character styles (scope: kTextEditScopeAll or
+    // kTextEditScopeSelection; any other scope does nothing) ---
+    // The setters answer 0. Only the low byte of on counts.
+    int16_t SetBold(int32_t on, int32_t scope);
+    int16_t SetItalic(int32_t on, int32_t scope);
+    int16_t SetUnderline(int32_t on, int32_t scope);
+    int16_t SetStrikeout(int32_t on, int32_t scope);
+    // A face name (UTF-8); empty: the frame's font.
+    int16_t SetFontName(const char* name, int32_t scope);
+    // Points; 0 means 12.
+    int16_t SetFontSize(int32_t size, int32_t scope);
+    // 0x00BBGGRR.
+    int16_t SetColorRef(uint32_t colour, int32_t scope);
+    // The state (0 or 1) when it is the same over the range: result 0; a
+    // mixed range answers 1 and leaves state alone; another scope gives
+    // state 0 and result 0.
+    int16_t GetBold(int16_t* state, int32_t scope) const;
+    int16_t GetItalic(int16_t* state, int32_t scope) const;
+    int16_t GetUnderline(int16_t* state, int32_t scope) const;
+    int16_t GetStrikeout(int16_t* state, int32_t scope) const;
+    // Points; the frame font's size where no run sets one.
+    void GetFontSize(int32_t* size, int32_t scope) const;
+    // Whether any character has a style of its own.
+    bool IsStyled() const { return fRich != nullptr; }
+    // The text with its styles as RTF (the frame's font written out where
+    // a run has none of its own), and the whole text replaced by RTF (plain
+    // bytes when they are not RTF).
+    std::string GetRichText() const;
+    void SetRichText(const std::string& rtf);
 
     // --- state ---
     // Set by every change made through the frame; owners read and reset it.
@@ -214,6 +272,12 @@ private:
     int32_t LineEnd(int32_t index) const;
     // Lays out the line of units [start, end).
     void LayoutLine(int32_t start, int32_t end, NativeTextLayout* layout) const;
+    // The line [start, end) laid out, from the cache when the text has not
+    // changed since (see TextEditLine in the .cpp); valid until the next
+    // call or change.
+    const TextEditLine& Line(int32_t start, int32_t end) const;
+    // Every change of the text or its styles.
+    void TextChanged();
     // The index and line-relative x a point lands on.
     int32_t HitPoint(int32_t x, int32_t y, int32_t* caretX) const;
     // One step of the moving end in visual order (direction -1 left, 1
@@ -222,11 +286,28 @@ private:
     // The selection from anchor to active (in either order).
     void Place(int32_t anchor, int32_t active);
     void MoveVertically(int32_t lines, bool extend);
+    // Scrolls horizontally so that the caret shows, before a drawing.
+    void KeepCaretInView();
     void PutOnClipboard(const std::u16string& units) const;
     // The word start after (direction 1) or before (-1) the index, else the
     // text's end or start.
     int32_t WordStop(int32_t from, int32_t direction) const;
     bool HandleCommandKey(uint16_t character, bool shift);
+    // The style runs mirror the text: every change of fText calls this
+    // with what it replaced.
+    void MirrorChange(int32_t start, int32_t removed, const std::u16string& inserted);
+    // Applies fields of a format over the scope's range (making the runs).
+    int16_t ApplyStyle(const NativeCharFormat& format, uint32_t mask, int32_t scope);
+    int16_t GetEffect(uint32_t effect, int16_t* state, int32_t scope) const;
+    // Whether [start, end) holds any run with a style of its own.
+    bool HasStylesIn(int32_t start, int32_t end) const;
+    // The font a run's format draws in (cached; owned by the frame).
+    NativeFont* RunFont(const NativeCharFormat& format) const;
+    void DropRunFonts();
+    // The rich text of [start, end) with the frame's font written out.
+    std::string RichTextOf(int32_t start, int32_t end) const;
+    // Puts a fragment's formats over the units at start.
+    void ApplyFragmentStyles(int32_t start, const NativeRichFragment& fragment);
 
     // One change of the text: at start, removed replaced by inserted; the
     // selection before it (anchor, active).
@@ -251,6 +332,17 @@ private:
     int32_t fCaretIndex = -1;
     int32_t fCaretX = 0;
     NativeFont* fFont = nullptr;
+    std::unique_ptr<NativeRichText> fRich;
+    uint64_t fRevision = 0;
+    int32_t fScrollX = 0;
+    mutable std::unique_ptr<TextEditLineCache> fLineCache;
+    struct RunFontEntry {
+        std::string face;
+        int32_t sizeTwips;
+        uint32_t effects;
+        NativeFont* font;
+    };
+    mutable std::vector<RunFontEntry> fRunFonts;
     VInputFilter* fFilter = nullptr;
     bool fRightToLeft = false;
     uint8_t fChanged = 0;

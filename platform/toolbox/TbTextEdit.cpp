@@ -53,6 +53,16 @@ OSErr ReplaceBytes(TbTextEditRecord* te, int32_t start, int32_t end, const void*
     return kTbNoErr;
 }
 
+// Whether replacing [start, end) by length bytes keeps the text within the
+// limit typing and inserting have (or at least does not lengthen it).
+bool FitsLimit(const TbTextEditRecord* te, int32_t start, int32_t end, int32_t length)
+{
+    end = std::clamp(end, 0, te->teLength);
+    start = std::clamp(start, 0, end);
+    const int64_t newLength = int64_t(te->teLength) - (end - start) + length;
+    return newLength <= kTbTextEditMaxLength || newLength <= te->teLength;
+}
+
 int32_t LineOf(const TbTextEditRecord* te, int32_t index)
 {
     auto it = std::upper_bound(te->lineStarts.begin(), te->lineStarts.end(), index);
@@ -152,6 +162,8 @@ OSErr TbTextEditInsert(const void* bytes, int32_t length, TbTextEditRecord* te)
 {
     if (te == nullptr)
         return kTbNilHandleErr;
+    if (!FitsLimit(te, te->selStart, te->selEnd, length))
+        return kTbTextEditFullErr;
     return ReplaceBytes(te, te->selStart, te->selEnd, bytes, length);
 }
 
@@ -242,6 +254,8 @@ void TbTextEditKey(uint16_t key, TbTextEditRecord* te)
     if (key > 255 || (key < 32 && key != kReturn && key != kTab))
         return;
     const uint8_t byte = uint8_t(key);
+    if (!FitsLimit(te, te->selStart, te->selEnd, 1))
+        return;
     // A key that finds no memory is dropped; the text stays as it was.
     (void)ReplaceBytes(te, te->selStart, te->selEnd, &byte, 1);
 }

@@ -72,7 +72,16 @@ TbTextEditHandle TbTextEditNew(const Rect& destRect, const Rect& viewRect, int16
 // Replaces the text by length bytes; the caret goes to the end.
 // kTbMemFullErr (the record unchanged) when memory is short.
 [[nodiscard]] OSErr TbTextEditSetText(const void* bytes, int32_t length, TbTextEditRecord* te);
+// What typing and inserting may bring a record's text to: its length is a
+// 16-bit count. A text set whole may be longer (it keeps its positions);
+// typing or inserting into it is then refused unless the text shrinks.
+constexpr int32_t kTbTextEditMaxLength = 32767;
+// The change would take the text past kTbTextEditMaxLength.
+constexpr OSErr kTbTextEditFullErr = -1;
+
 // Replaces the selection by length bytes; the caret goes after them.
+// kTbTextEditFullErr (the record unchanged) when the text would grow past
+// kTbTextEditMaxLength.
 [[nodiscard]] OSErr TbTextEditInsert(const void* bytes, int32_t length, TbTextEditRecord* te);
 // The text's first byte (null when empty); valid until the text changes.
 const uint8_t* TbTextEditText(const TbTextEditRecord* te);
@@ -82,7 +91,8 @@ int32_t TbTextEditGetText(const TbTextEditRecord* te, void* out, int32_t max);
 // Kept inside the text and in order.
 void TbTextEditSetSelect(int32_t start, int32_t end, TbTextEditRecord* te);
 // The record's own key handling: a character of 32 or more (or Return or Tab)
-// replaces the selection, Backspace (8) and Delete (127) remove, Home (1),
+// replaces the selection (dropped when that would grow the text past
+// kTbTextEditMaxLength), Backspace (8) and Delete (127) remove, Home (1),
 // End (4) and the arrows (28-31) move the caret.
 void TbTextEditKey(uint16_t key, TbTextEditRecord* te);
 // The caret to the character at the point (local coordinates); with extend

@@ -96,6 +96,40 @@ TEST_F(TbTextEditTest, TextsBeyond16BitsKeepTheirPlaces)
     EXPECT_EQ(Text().substr(39990, 3), "yzx");
 }
 
+TEST_F(TbTextEditTest, TypingAndInsertingStopAtThe16BitLimit)
+{
+    struct Case {
+        const char* name;
+        int32_t length;
+        int32_t start;
+        int32_t end;
+        int32_t inserted;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"one short of the limit takes one byte", kTbTextEditMaxLength - 1, 0, 0, 1, true},
+        {"at the limit takes none", kTbTextEditMaxLength, 5, 5, 1, false},
+        {"at the limit a byte over a selected byte is taken", kTbTextEditMaxLength, 5, 6, 1, true},
+        {"a longer text set whole takes no growth", 40000, 10, 10, 1, false},
+        {"a longer text set whole may shrink", 40000, 10, 15, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text(size_t(c.length), 'x');
+        Hold(text, c.start, c.end);
+        const std::string bytes(size_t(c.inserted), 'y');
+        const OSErr err = TbTextEditInsert(bytes.data(), c.inserted, fRecord.get());
+        EXPECT_EQ(err, c.taken ? kTbNoErr : kTbTextEditFullErr);
+        EXPECT_EQ(fRecord->teLength, c.taken ? c.length - (c.end - c.start) + c.inserted : c.length);
+        // A typed key obeys the same limit.
+        Hold(text, c.start, c.end);
+        if (c.inserted == 1) {
+            TbTextEditKey('y', fRecord.get());
+            EXPECT_EQ(fRecord->teLength, c.taken ? c.length - (c.end - c.start) + 1 : c.length);
+        }
+    }
+}
+
 TEST_F(TbTextEditTest, AShortageLeavesTheTextAsItWas)
 {
     Hold("abc", 1, 1);
