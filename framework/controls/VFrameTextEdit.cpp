@@ -286,8 +286,8 @@ void VFrameTextEdit::Cut()
     PutOnClipboard(fText.substr(size_t(fSelStart), size_t(fSelEnd - fSelStart)));
     if (gClipScrap != nullptr && HasStylesIn(fSelStart, fSelEnd)) {
         const std::string rtf = RichTextOf(fSelStart, fSelEnd);
-        gClipScrap->RegisterKind(kClipKindRichText);
-        (void)gClipScrap->PutData(kClipKindRichText, rtf.data(), int32_t(rtf.size()));
+        gClipScrap->RegisterFlavor(kClipKindRichText);
+        (void)gClipScrap->PutFlavorData(kClipKindRichText, rtf.data(), int32_t(rtf.size()));
     }
     ReplaceRange(fSelStart, fSelEnd, u"");
     fModifiedMark = true;
@@ -303,15 +303,15 @@ void VFrameTextEdit::Copy()
     // the plain text only).
     if (gClipScrap != nullptr && HasStylesIn(fSelStart, fSelEnd)) {
         const std::string rtf = RichTextOf(fSelStart, fSelEnd);
-        gClipScrap->RegisterKind(kClipKindRichText);
-        (void)gClipScrap->PutData(kClipKindRichText, rtf.data(), int32_t(rtf.size()));
+        gClipScrap->RegisterFlavor(kClipKindRichText);
+        (void)gClipScrap->PutFlavorData(kClipKindRichText, rtf.data(), int32_t(rtf.size()));
     }
 }
 
 void VFrameTextEdit::Paste()
 {
-    if (gClipScrap != nullptr && gClipScrap->HasData(kClipKindRichText)) {
-        OwnedHandle data = gClipScrap->GetData(kClipKindRichText);
+    if (gClipScrap != nullptr && gClipScrap->HasFlavor(kClipKindRichText)) {
+        OwnedHandle data = gClipScrap->GetFlavorData(kClipKindRichText);
         const int32_t size = data ? TbGetHandleSize(data.Get()) : 0;
         if (size > 0) {
             NativeRichFragment fragment;

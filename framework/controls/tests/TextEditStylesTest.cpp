@@ -134,8 +134,8 @@ TEST_F(TextEditStylesTest, CopyAndPasteCarryTheStylesThroughTheProgramsClipboard
     fEdit.SetColorRef(0x000000FF, kTextEditScopeSelection);
     fEdit.SetSelection(2, 9);
     fEdit.Copy();
-    ASSERT_TRUE(fScrap.HasData(kClipKindRichText));
-    ASSERT_TRUE(fScrap.HasData(kClipKindUnicodeText));
+    ASSERT_TRUE(fScrap.HasFlavor(kClipKindRichText));
+    ASSERT_TRUE(fScrap.HasFlavor(kClipKindUnicodeText));
     fOther.SetCharacters(u"[]", kTextEditReplaceAll);
     fOther.SetSelection(1, 1);
     fOther.Paste();
@@ -150,7 +150,7 @@ TEST_F(TextEditStylesTest, CopyAndPasteCarryTheStylesThroughTheProgramsClipboard
     // Plain text copied later replaces the rich text on the clipboard.
     fOther.SetSelection(0, 1);
     fOther.Copy();
-    EXPECT_FALSE(fScrap.HasData(kClipKindRichText));
+    EXPECT_FALSE(fScrap.HasFlavor(kClipKindRichText));
 }
 
 } // namespace styles_test
