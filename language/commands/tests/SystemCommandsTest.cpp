@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace system_commands_test {
 
 std::vector<uint8_t> Bytes(const std::string& text)
 {
@@ -119,4 +119,4 @@ TEST_F(SystemCommandsTest, CommandsAnswerFromTheProgram)
     EXPECT_EQ(Run({"Stop with error"}), 2000);
 }
 
-} // namespace
+} // namespace system_commands_test
