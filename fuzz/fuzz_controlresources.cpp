@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ReadControlDescription(type, bytes, length, &out)) {
         if (out.title[0] > 31)
             std::abort();
-        if (out.values.size() != out.iconIds.size() || 56 + 4 * int64_t(out.values.size()) > length)
+        if (out.values.size() != out.iconIds.size()
+            || (!out.values.empty() && 56 + 4 * int64_t(out.values.size()) > length))
             std::abort();
     }
     for (const std::vector<unsigned char>& item : out.items) {

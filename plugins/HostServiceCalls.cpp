@@ -628,7 +628,8 @@ void ConvertBuffers(HostParamBlock& block)
     switch (block.param1) {
     case 0: {   // UTF-16 units, the length byte counting bytes, to Mac
         std::vector<UniChar> units(size_t(source[0] / 2));
-        std::memcpy(units.data(), source + 1, units.size() * sizeof(UniChar));
+        if (!units.empty())
+            std::memcpy(units.data(), source + 1, units.size() * sizeof(UniChar));
         VText text;
         text.FromUniChars(units.data(), 0, int32_t(units.size()));
         unsigned char out[kNameMax + 1];
