@@ -62,7 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Handle made = nullptr;
     block.pointer = nullptr;
     block.dataHandle = nullptr;
-    if ((flags & 2) != 0) {
+    // The text conversion (424) takes the addresses of the plug-in's own
+    // buffers, never handles: the host cannot know a buffer's size, which
+    // a Pascal string's length byte or its terminating zero bounds.
+    if ((flags & 2) != 0 && absolute != 424) {
         made = TbNewHandle(int32_t(flags >> 3));
         if (made != nullptr && (flags >> 3) != 0)
             std::memcpy(*made, first, flags >> 3);
