@@ -23,7 +23,7 @@
 #include "platform/native/NativeRichText.h"
 #include "platform/native/NativeRtf.h"
 #include "platform/native/NativeTextLayout.h"
-#include "platform/native/NativeTextPieces.h"
+#include "platform/native/NativeTextSegments.h"
 #include "platform/native/NativeTextWords.h"
 
 #include "platform/toolbox/TbEvents.h"
@@ -770,7 +770,7 @@ const TextEditLine& VFrameTextEdit::Line(int32_t start, int32_t end) const
     int32_t pieceStart = 0;
     int64_t x = 0;
     for (int32_t at = 0; at < count; ++at) {
-        if (at + 1 < count && !NativeTextIsPieceEnd(codes, count, at))
+        if (at + 1 < count && !NativeTextIsSegmentEnd(codes, count, at))
             continue;
         const int32_t length = at + 1 - pieceStart;
         std::u16string text(units + pieceStart, size_t(length));

@@ -498,9 +498,7 @@ void CmdDeleteFromBlob(CommandFrame* frame)
 
 std::string DocumentPath(const CommandFrame* frame)
 {
-    unsigned char path[256] = {};
-    GetArgPString(frame, 1, path);
-    return std::string(reinterpret_cast<const char*>(path + 1), path[0]);
+    return ArgPStringText(frame, 1);
 }
 
 int16_t FileError(int error)

@@ -257,3 +257,18 @@ int16_t CheckProcessAllowsCommand(const CommandFrame*)
     RaiseCommandError(kErrCommandForbidden);
     return 0;
 }
+
+std::string ArgPStringText(const CommandFrame* frame, int16_t n)
+{
+    unsigned char text[256] = {};
+    GetArgPString(frame, n, text);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+void SetResultStringText(CommandFrame* frame, const std::string& text)
+{
+    unsigned char string[256];
+    string[0] = uint8_t(text.size() < 255 ? text.size() : 255);
+    std::memcpy(string + 1, text.data(), string[0]);
+    SetResultString(frame, string);
+}

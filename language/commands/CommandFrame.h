@@ -13,6 +13,8 @@
 
 #include "platform/toolbox/TbTypes.h"
 
+#include <string>
+
 struct MethodFrame;
 struct ValueCell;
 
@@ -102,6 +104,8 @@ void GetArgPString(const CommandFrame* frame, int16_t n, unsigned char* out);
 // False when n is beyond the count or the argument is the star argument;
 // otherwise ValueToPString's answer and string.
 bool GetOptionalArgPString(const CommandFrame* frame, int16_t n, unsigned char* out);
+// GetArgPString's string as bytes (at most 255).
+std::string ArgPStringText(const CommandFrame* frame, int16_t n);
 // A new block of a Text's characters (an empty block for an empty text) or
 // a FixedString's; null for other types or when memory is short.
 Handle GetArgTextHandle(const CommandFrame* frame, int16_t n);
@@ -127,6 +131,8 @@ void SetResultLong(CommandFrame* frame, int32_t value);
 // A FixedString cell takes the string in place (the caller's string is cut
 // to the capacity first); any other cell becomes a Text.
 void SetResultString(CommandFrame* frame, unsigned char* string);
+// SetResultString with the bytes, cut to 255 first.
+void SetResultStringText(CommandFrame* frame, const std::string& text);
 // A FixedString cell takes at most 80 characters, cut to its capacity;
 // any other becomes a Text holding a copy (a null handle gives an empty
 // text; a failed copy a null handle and length 0).

@@ -55,13 +55,6 @@ constexpr int32_t kModeChooseOnly = 3;
 
 enum class Opening { open, append, create };
 
-std::string ArgText(const CommandFrame* frame, int16_t n)
-{
-    unsigned char text[256] = {};
-    GetArgPString(frame, n, text);
-    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
 bool IsNumberArg(const CommandFrame* frame, int16_t n)
 {
     const ValueCell* value = ArgValue(frame, n);
@@ -142,7 +135,7 @@ OSErr CreateEmptyFile(const std::string& path)
 void OpenDocument(CommandFrame* frame, Opening opening)
 {
     SetOKStatus(0);
-    std::string name = ArgText(frame, 1);
+    std::string name = ArgPStringText(frame, 1);
     int8_t permission = opening == Opening::append ? kTbPermReadWrite : kTbPermCurrent;
     bool chooseOnly = false;
     const auto applyMode = [&](int32_t mode) {
@@ -230,7 +223,7 @@ void CmdCloseDocument(CommandFrame* frame)
 void CmdDeleteDocument(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const std::string path = ArgText(frame, 1);
+    const std::string path = ArgPStringText(frame, 1);
     OSErr err = kTbFileNotFoundErr;
     TbFSSpec spec{};
     if (!path.empty() && TbNativePathToFSSpec(path.c_str(), &spec) == 0 && FileExists(path))
@@ -260,7 +253,7 @@ DateTimeRecord LocalRecordOf(time_t seconds)
 void CmdGetDocumentProperties(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const std::string path = ArgText(frame, 1);
+    const std::string path = ArgPStringText(frame, 1);
     struct stat info {};
     if (path.empty() || stat(path.c_str(), &info) != 0) {
         ReportDocumentError(kMessageDocumentOpen, kTbFileNotFoundErr, path);
@@ -293,7 +286,7 @@ bool ArgFlag(const CommandFrame* frame, int16_t n)
 void CmdSetDocumentProperties(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const std::string path = ArgText(frame, 1);
+    const std::string path = ArgPStringText(frame, 1);
     struct stat info {};
     if (path.empty() || stat(path.c_str(), &info) != 0) {
         ReportDocumentError(kMessageDocumentOpen, kTbFileNotFoundErr, path);
@@ -363,7 +356,7 @@ void CmdDocumentSize(CommandFrame* frame)
         }
         size = length;
     } else {
-        const std::string path = ArgText(frame, 1);
+        const std::string path = ArgPStringText(frame, 1);
         struct stat info {};
         if (path.empty() || stat(path.c_str(), &info) != 0) {
             ReportDocumentError(kMessageDocumentOpen, kTbFileNotFoundErr, path);
@@ -437,7 +430,7 @@ uint32_t CodeOf(const std::string& text)
 
 void CmdDocumentType(CommandFrame* frame)
 {
-    const std::string extension = ExtensionOfName(ArgText(frame, 1));
+    const std::string extension = ExtensionOfName(ArgPStringText(frame, 1));
     std::string type = extension;
     if (!extension.empty()) {
         if (const uint32_t known = FileTypeForExtension(CodeOf(extension.substr(0, 3))); known != 0) {
@@ -461,8 +454,8 @@ void CmdDocumentCreator(CommandFrame* frame)
 void CmdSetDocumentType(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const std::string path = ArgText(frame, 1);
-    std::string type = ArgText(frame, 2).substr(0, 4);
+    const std::string path = ArgPStringText(frame, 1);
+    std::string type = ArgPStringText(frame, 2).substr(0, 4);
     type.resize(4, ' ');
     std::string extension;
     const uint32_t code = FileExtensionForType(CodeOf(type));
@@ -494,8 +487,8 @@ void CmdSetDocumentType(CommandFrame* frame)
 void CmdMoveDocument(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const std::string source = ArgText(frame, 1);
-    const std::string destination = ArgText(frame, 2);
+    const std::string source = ArgPStringText(frame, 1);
+    const std::string destination = ArgPStringText(frame, 2);
     struct stat info {};
     if (source.empty() || destination.empty() || stat(destination.c_str(), &info) == 0
         || TbNativeRename(source.c_str(), destination.c_str()) != 0) {
@@ -508,8 +501,8 @@ void CmdMoveDocument(CommandFrame* frame)
 void CmdCopyDocument(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const std::string source = ArgText(frame, 1);
-    const std::string destination = ArgText(frame, 2);
+    const std::string source = ArgPStringText(frame, 1);
+    const std::string destination = ArgPStringText(frame, 2);
     const bool replace = frame->argumentCount >= 3;
     std::error_code error;
     const auto options = replace ? std::filesystem::copy_options::overwrite_existing

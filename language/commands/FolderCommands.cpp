@@ -45,21 +45,6 @@ constexpr int16_t kErrIO = -36;
 
 constexpr int32_t kNameLimit = 255;
 
-std::string ArgText(const CommandFrame* frame, int16_t n)
-{
-    unsigned char text[256] = {};
-    GetArgPString(frame, n, text);
-    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
-void SetResultName(CommandFrame* frame, const std::string& name)
-{
-    unsigned char text[256];
-    text[0] = uint8_t(std::min<size_t>(name.size(), size_t(kNameLimit)));
-    std::memcpy(text + 1, name.data(), text[0]);
-    SetResultString(frame, text);
-}
-
 int16_t ErrorOfErrno(int error)
 {
     switch (error) {
@@ -87,7 +72,7 @@ void CmdMachineName(CommandFrame* frame)
     char name[kNameLimit + 1] = {};
     if (gethostname(name, sizeof name - 1) != 0)
         name[0] = 0;
-    SetResultName(frame, name);
+    SetResultStringText(frame, name);
 }
 
 void CmdMachineUserName(CommandFrame* frame)
@@ -97,7 +82,7 @@ void CmdMachineUserName(CommandFrame* frame)
         name = entry->pw_name;
     else if (const char* user = std::getenv("USER"); user != nullptr)
         name = user;
-    SetResultName(frame, name);
+    SetResultStringText(frame, name);
 }
 
 void CmdTemporaryFolder(CommandFrame* frame)
@@ -106,7 +91,7 @@ void CmdTemporaryFolder(CommandFrame* frame)
     std::string path = folder != nullptr && folder[0] == '/' ? folder : "/tmp";
     if (path.back() != '/')
         path.push_back('/');
-    SetResultName(frame, path);
+    SetResultStringText(frame, path);
 }
 
 // --- volumes ---
@@ -114,7 +99,7 @@ void CmdTemporaryFolder(CommandFrame* frame)
 void CmdVolumeAttributes(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const std::string volume = ArgText(frame, 1);
+    const std::string volume = ArgPStringText(frame, 1);
     struct statvfs info {};
     if (volume.empty() || statvfs(volume.c_str(), &info) != 0) {
         // Nothing there to ask: the volume is not ready, which is not
@@ -137,7 +122,7 @@ void CmdVolumeAttributes(CommandFrame* frame)
 void ListFolder(CommandFrame* frame, bool folders)
 {
     SetOKStatus(0);
-    std::string path = ArgText(frame, 1);
+    std::string path = ArgPStringText(frame, 1);
     if (path.empty() || path.back() != '/')
         path.push_back('/');
     DIR* folder = opendir(path.c_str());
@@ -193,7 +178,7 @@ std::string WithoutTrailingSlash(std::string path)
 void CmdCreateFolder(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const std::string path = WithoutTrailingSlash(ArgText(frame, 1));
+    const std::string path = WithoutTrailingSlash(ArgPStringText(frame, 1));
     if (path.empty() || mkdir(path.c_str(), 0777) != 0) {
         ReportDocumentError(kMessageFolderCreate, path.empty() ? kErrFileNotFound : ErrorOfErrno(errno), path);
         return;
@@ -203,7 +188,7 @@ void CmdCreateFolder(CommandFrame* frame)
 
 void CmdTestPathName(CommandFrame* frame)
 {
-    const std::string path = ArgText(frame, 1);
+    const std::string path = ArgPStringText(frame, 1);
     struct stat info {};
     if (path.empty() || stat(path.c_str(), &info) != 0) {
         SetResultLong(frame, path.empty() ? kErrFileNotFound : ErrorOfErrno(errno));
@@ -215,7 +200,7 @@ void CmdTestPathName(CommandFrame* frame)
 void CmdDeleteFolder(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const std::string path = WithoutTrailingSlash(ArgText(frame, 1));
+    const std::string path = WithoutTrailingSlash(ArgPStringText(frame, 1));
     struct stat info {};
     int16_t err = 0;
     if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))

@@ -113,15 +113,6 @@ void SetResultBytes(CommandFrame* frame, const uint8_t* bytes, int32_t length)
     SetResultTextHandle(frame, text.Get());
 }
 
-void SetResultName(CommandFrame* frame, const std::string& name)
-{
-    unsigned char text[256];
-    const size_t length = name.size() > size_t(kNameLimit) ? size_t(kNameLimit) : name.size();
-    text[0] = uint8_t(length);
-    std::memcpy(text + 1, name.data(), length);
-    SetResultString(frame, text);
-}
-
 // The bytes of text argument n, at most kMaxText of them.
 std::vector<uint8_t> ArgTextBytes(const CommandFrame* frame, int16_t n)
 {
@@ -285,7 +276,7 @@ void CmdSystemAttribute(CommandFrame* frame)
 
 void CmdStructureFileName(CommandFrame* frame)
 {
-    SetResultName(frame, OpenDatabaseName());
+    SetResultStringText(frame, OpenDatabaseName());
 }
 
 void CmdDataFileName(CommandFrame* frame)
@@ -295,7 +286,7 @@ void CmdDataFileName(CommandFrame* frame)
     (void)GetOptionalArgLong(frame, 1, &segment);   // no argument: the first segment
     if (segment == 1)
         (void)AskServerName(req_dataname, &name);   // no reply: an empty name
-    SetResultName(frame, name);
+    SetResultStringText(frame, name);
 }
 
 void CmdDataSegmentList(CommandFrame* frame)
@@ -318,7 +309,7 @@ void CmdLogFileName(CommandFrame* frame)
     std::string name;
     if (AskServerName(req_logname, &name) && !name.empty())
         SetOKStatus(1);
-    SetResultName(frame, name);
+    SetResultStringText(frame, name);
 }
 
 void CmdProgramFilePath(CommandFrame* frame)
@@ -326,7 +317,7 @@ void CmdProgramFilePath(CommandFrame* frame)
     std::string path(4096, '\0');
     const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
     path.resize(length > 0 ? size_t(length) : 0);
-    SetResultName(frame, path);
+    SetResultStringText(frame, path);
 }
 
 void CmdIsCompiledMode(CommandFrame* frame)

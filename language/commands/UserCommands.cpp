@@ -198,13 +198,6 @@ void CmdGetUserProperties(CommandFrame* frame)
         Report(kMessageReadUser, kErrNoSuchUserOrGroup);
 }
 
-std::string ArgText(const CommandFrame* frame, int16_t n)
-{
-    unsigned char text[256] = {};
-    GetArgPString(frame, n, text);
-    return FromPString(text);
-}
-
 void CmdSetUserProperties(CommandFrame* frame)
 {
     SetResultLong(frame, 0);
@@ -226,14 +219,14 @@ void CmdSetUserProperties(CommandFrame* frame)
         record = *held;
     }
     unsigned char name[256];
-    PString(ArgText(frame, 2).substr(0, kUserNameMax), name);
+    PString(ArgPStringText(frame, 2).substr(0, kUserNameMax), name);
     if (!IsUserNameFree(name, user == kNewUserInFirstList ? int16_t(0) : user)) {
         Report(kMessageChangeUsers, kErrNoSuchUserOrGroup);
         return;
     }
     (void)record.SetName(name);   // cut to the field above
     unsigned char startup[256];
-    PString(ArgText(frame, 3).substr(0, kUserNameMax), startup);
+    PString(ArgPStringText(frame, 3).substr(0, kUserNameMax), startup);
     std::memset(record.bytes + kUserStartupOffset, 0, 32);
     std::memcpy(record.bytes + kUserStartupOffset, startup, size_t(startup[0]) + 1);
     // The star keeps the stored password; a password travels scrambled and
@@ -242,7 +235,7 @@ void CmdSetUserProperties(CommandFrame* frame)
     (void)record.SetPassword(none);
     if (!IsArgOmitted(frame, 4)) {
         unsigned char password[256];
-        PString(ArgText(frame, 4).substr(0, kPasswordMax), password);
+        PString(ArgPStringText(frame, 4).substr(0, kPasswordMax), password);
         if (password[0] != 0) {
             unsigned char scrambled[256];
             ScramblePassword(password, scrambled);
@@ -332,7 +325,7 @@ void CmdSetGroupProperties(CommandFrame* frame)
         return;
     }
     unsigned char name[256];
-    PString(ArgText(frame, 2).substr(0, kUserNameMax), name);
+    PString(ArgPStringText(frame, 2).substr(0, kUserNameMax), name);
     std::memset(definition->name, 0, sizeof definition->name);
     std::memcpy(definition->name, name, size_t(name[0]) + 1);
     const auto owner = int16_t(GetArgLong(frame, 3));
@@ -401,7 +394,7 @@ void CmdChangePassword(CommandFrame* frame)
     if (token == nullptr)
         return;
     unsigned char password[256];
-    PString(ArgText(frame, 1), password);
+    PString(ArgPStringText(frame, 1), password);
     const int16_t err = token->ChangePassword(password);
     std::memset(password, 0, sizeof password);
     if (err != 0)
@@ -414,7 +407,7 @@ int16_t UserArg(const CommandFrame* frame, int16_t n)
 {
     const ValueCell* value = ArgValue(frame, n);
     if (value != nullptr && (CellType(value) == kCellText || CellType(value) == kCellFixedString)) {
-        const std::string name = ArgText(frame, n);
+        const std::string name = ArgPStringText(frame, n);
         int16_t found = 0;
         for (const Listed& user : ListUsers())
             if (user.name == name)
@@ -429,7 +422,7 @@ void CmdUserInGroup(CommandFrame* frame)
     RefreshUserTables(false);
     bool member = false;
     const int16_t user = UserArg(frame, 1);
-    const std::string groupName = ArgText(frame, 2);
+    const std::string groupName = ArgPStringText(frame, 2);
     if (!IsPasswordModuleActive() && user != 0) {
         for (const Listed& group : ListGroups()) {
             if (group.name != groupName)
@@ -450,7 +443,7 @@ void CmdIsPasswordValid(CommandFrame* frame)
         const int16_t user = value != nullptr && (CellType(value) == kCellText || CellType(value) == kCellFixedString)
             ? int16_t(0) : int16_t(GetArgLong(frame, 1));
         unsigned char password[256];
-        PString(ArgText(frame, 2).substr(0, kMaxPasswordArg), password);
+        PString(ArgPStringText(frame, 2).substr(0, kMaxPasswordArg), password);
         if (user != 0) {
             if (VSecurityToken* token = gSecurityManager->FindUserToken(user, password, false); token != nullptr) {
                 valid = true;

@@ -1,5 +1,5 @@
-// Cut points of long lines for the piecewise layout of the edit frame.
-#include "platform/native/NativeTextPieces.h"
+// Cut points of long lines for the segmented layout of the edit frame.
+#include "platform/native/NativeTextSegments.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -19,7 +19,7 @@ bool IsDirectionControl(uint16_t c)
 
 } // namespace
 
-bool NativeTextIsPieceEnd(const uint16_t* units, int32_t count, int32_t space)
+bool NativeTextIsSegmentEnd(const uint16_t* units, int32_t count, int32_t space)
 {
     if (units == nullptr || space < 2 || space + 2 >= count || units[space] != u' ')
         return false;
