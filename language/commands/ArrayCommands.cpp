@@ -14,6 +14,7 @@
 #include "language/commands/VariableArguments.h"
 
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/CodeBlock.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
@@ -87,12 +88,11 @@ void WriteTaken(const uint8_t* argument, ValueCell* cell)
     ResetCell(cell);
 }
 
-// A direction marker (> or <) arrives as a Longint value holding the
-// operator's code.
+// A direction marker (> or <) is an operator argument: a reference record
+// of token kind 0 with the operator's code at byte 2.
 bool IsMarkerArgument(const uint8_t* record)
 {
-    const ValueCell* value = reinterpret_cast<const ValueCell*>(record);
-    return record != nullptr && !IsReferenceArg(record) && CellType(value) == kCellLongint;
+    return record != nullptr && IsReferenceArg(record) && record[kArgTokenKindOffset] == TokOperator;
 }
 
 // --- element blocks ---
@@ -330,7 +330,7 @@ bool ReadSortArguments(CommandFrame* frame, std::vector<SortArgument>* arrays)
     for (int16_t n = 1; n <= frame->argumentCount; ++n) {
         const uint8_t* record = ArgRecord(frame, n);
         if (IsMarkerArgument(record)) {
-            const int32_t code = CellLong(reinterpret_cast<const ValueCell*>(record), kCellValueOffset);
+            const int32_t code = record[kArgOperatorOffset];
             if (arrays->empty() || (code != kOpGreater && code != kOpLess) || arrays->back().direction != 0)
                 return fail(kErrSortDirection);
             arrays->back().direction = code == kOpGreater ? 1 : -1;

@@ -186,9 +186,17 @@ bool GetOptionalArgTime(const CommandFrame* frame, int16_t n, DateTimeRecord* ou
 
 bool IsArgOmitted(const CommandFrame* frame, int16_t n)
 {
+    int32_t code = 0;
+    return OperatorArgument(frame, n, &code) && code == kStarOperatorCode;
+}
+
+bool OperatorArgument(const CommandFrame* frame, int16_t n, int32_t* code)
+{
     const uint8_t* record = ArgRecord(frame, n);
-    return IsReferenceArg(record) && record[kArgTokenKindOffset] == 0
-        && record[kArgOperatorOffset] == kStarOperatorCode;
+    if (record == nullptr || !IsReferenceArg(record) || record[kArgTokenKindOffset] != 0)
+        return false;
+    *code = record[kArgOperatorOffset];
+    return true;
 }
 
 // --- the result ---

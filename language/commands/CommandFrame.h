@@ -123,6 +123,9 @@ void GetArgTime(const CommandFrame* frame, int16_t n, DateTimeRecord* out);
 bool GetOptionalArgTime(const CommandFrame* frame, int16_t n, DateTimeRecord* out);
 // True when argument n exists and is the star argument.
 bool IsArgOmitted(const CommandFrame* frame, int16_t n);
+// True when argument n exists and is an operator (> < = * ...): its code
+// in code.
+bool OperatorArgument(const CommandFrame* frame, int16_t n, int32_t* code);
 
 // --- the result ---
 

@@ -350,7 +350,7 @@ bool ParseObjectArgument(const CommandFrame* frame, int16_t* position, FormObjec
         return false;
     }
     int32_t code = 0;
-    if (!IsReferenceArg(record) && OperatorArgument(frame, n, &code) && code == kStarOperatorCode) {
+    if (OperatorArgument(frame, n, &code) && code == kStarOperatorCode) {
         // By name: the next argument, cut to 31 characters.
         unsigned char name[256];
         if (n + 1 > frame->argumentCount) {

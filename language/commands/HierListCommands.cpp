@@ -51,16 +51,10 @@ bool ArgBool(const CommandFrame* frame, int16_t n)
     return GetArgLong(frame, n) != 0;
 }
 
-// Whether argument n is *: the reference form of compiled code, or the
-// operator cell (a Longint holding the operator's code) the interpreter's
-// argument walk passes. A number the method computes arrives as a Real,
-// so only a Longint-typed 3 could be taken for the star.
+// Whether argument n is *.
 bool IsStarArgument(const CommandFrame* frame, int16_t n)
 {
-    if (IsArgOmitted(frame, n))
-        return true;
-    const ValueCell* cell = ArgValue(frame, n);
-    return cell != nullptr && CellType(cell) == kCellLongint && CellLong(cell, kCellValueOffset) == kStarOperatorCode;
+    return IsArgOmitted(frame, n);
 }
 
 // The item of argument n: the selected one for *, else the one found by
@@ -720,12 +714,8 @@ void CmdSortList(CommandFrame* frame)
     HListRecord* list = RequireList(frame, 1);
     if (list == nullptr)
         return;
-    bool ascending = true;
-    const uint8_t* marker = ArgRecord(frame, 2);
-    if (marker != nullptr && !IsReferenceArg(marker)) {
-        const ValueCell* cell = reinterpret_cast<const ValueCell*>(marker);
-        ascending = !(CellType(cell) == kCellLongint && CellLong(cell, kCellValueOffset) == kOpLess);
-    }
+    int32_t marker = 0;
+    const bool ascending = !(OperatorArgument(frame, 2, &marker) && marker == kOpLess);
     HListSort(list, ascending);
 }
 

@@ -107,24 +107,6 @@ bool FieldArgument(const CommandFrame* frame, int16_t n, int16_t* table, int16_t
     return FieldTypeOf(*table, *field) != 0xFF;
 }
 
-bool OperatorArgument(const CommandFrame* frame, int16_t n, int32_t* code)
-{
-    const uint8_t* record = ArgRecord(frame, n);
-    if (record == nullptr)
-        return false;
-    if (IsReferenceArg(record)) {
-        if (record[kArgTokenKindOffset] != TokOperator)
-            return false;
-        *code = record[kArgOperatorOffset];
-        return true;
-    }
-    const ValueCell* cell = ArgValue(frame, n);
-    if (cell == nullptr || CellType(cell) != kCellLongint)
-        return false;
-    *code = CellLong(cell, kCellValueOffset);
-    return true;
-}
-
 uint8_t FieldTypeOf(int16_t table, int16_t field)
 {
     const VStructure* structure = DatabaseStructure();

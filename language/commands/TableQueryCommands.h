@@ -68,9 +68,6 @@ int16_t RequireTableArgument(const CommandFrame* frame, int16_t* next = nullptr)
 // reference (or names a table only), or the table or field lies outside
 // the structure.
 bool FieldArgument(const CommandFrame* frame, int16_t n, int16_t* table, int16_t* field);
-// An operator argument: its code (the argument walk passes an operator as
-// a Longint value; a reference record of kind 0 carries it at byte 2).
-bool OperatorArgument(const CommandFrame* frame, int16_t n, int32_t* code);
 // The field's type, 0xFF for a field outside the table.
 uint8_t FieldTypeOf(int16_t table, int16_t field);
 bool IsFieldIndexed(int16_t table, int16_t field);

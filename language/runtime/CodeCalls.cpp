@@ -415,12 +415,14 @@ bool MatchOperator(uint8_t code, CommandWalk* walk)
     PeekEvalToken(context, &token);
     if (token[0] != TokOperator || !OperatorFits(code, token[2]))
         return false;
-    ValueCell op;
-    ResetCell(&op);
-    SetCellType(&op, kCellLongint);
-    SetCellLong(&op, kCellValueOffset, token[2]);
+    // The operator arrives as a reference record of token kind 0 with the
+    // operator's code at byte 2, never as a number: a Longint 3 a method
+    // passes must not be taken for the star.
+    ArgumentTarget op;
+    op.recordType = TokOperator;
+    op.reference[0] = token[2];
     Consume(context);
-    if (!AppendValue(walk, &op))
+    if (!AppendReference(walk, op))
         return false;
     ConsumeArgumentEnd(walk);
     NextArgument(walk);

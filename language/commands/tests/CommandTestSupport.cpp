@@ -210,13 +210,18 @@ TestArgument TestArgument::Field(int16_t table, int16_t field)
     return a;
 }
 
-TestArgument TestArgument::Star()
+TestArgument TestArgument::Operator(uint8_t code)
 {
     TestArgument a(kArgReferenceSize);
     a.fBytes[kArgTokenKindOffset] = 0;
     a.fBytes[kArgReferenceFlagOffset] = kArgIsReference;
-    a.fBytes[kArgOperatorOffset] = kStarOperatorCode;
+    a.fBytes[kArgOperatorOffset] = code;
     return a;
+}
+
+TestArgument TestArgument::Star()
+{
+    return Operator(kStarOperatorCode);
 }
 
 // --- frames ---

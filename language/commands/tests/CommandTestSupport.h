@@ -31,6 +31,8 @@ public:
     static TestArgument Fixed(const std::string& text, int16_t capacity);
     static TestArgument Variable(const std::string& name, int32_t index = -1, uint8_t kind = kArgProcessVariable);
     static TestArgument Field(int16_t table, int16_t field);
+    // An operator argument (> < = ...), as the argument walk passes it.
+    static TestArgument Operator(uint8_t code);
     static TestArgument Star();
 
     TestArgument(TestArgument&&) = default;

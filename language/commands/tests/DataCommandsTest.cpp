@@ -109,7 +109,7 @@ TEST_P(DataCommandsTest, RefusesWhatNamesNoTableOrFieldOrDoesNotSuitIt)
             [] {
                 std::vector<TestArgument> a;
                 a.push_back(TestArgument::Text("Name"));
-                a.push_back(TestArgument::Longint(kOperatorEqual));
+                a.push_back(TestArgument::Operator(kOperatorEqual));
                 a.push_back(TestArgument::Text("C01"));
                 return a;
             },
@@ -118,7 +118,7 @@ TEST_P(DataCommandsTest, RefusesWhatNamesNoTableOrFieldOrDoesNotSuitIt)
             [] {
                 std::vector<TestArgument> a;
                 a.push_back(TestArgument::Field(kCustomers, kCustomerName));
-                a.push_back(TestArgument::Longint(kOperatorEqual));
+                a.push_back(TestArgument::Operator(kOperatorEqual));
                 a.push_back(TestArgument::Date(1, 2, 2003));
                 return a;
             },
@@ -140,7 +140,7 @@ TEST_P(DataCommandsTest, AQueryThatFindsNothingLeavesAnEmptySelectionAndNoRecord
 
     std::vector<TestArgument> query;
     query.push_back(TestArgument::Field(kCustomers, kCustomerName));
-    query.push_back(TestArgument::Longint(kOperatorEqual));
+    query.push_back(TestArgument::Operator(kOperatorEqual));
     query.push_back(TestArgument::Text("Nobody"));
     ASSERT_EQ(Run(CmdSelectByCriteria, kCommandQueryCriteria, std::move(query)), 0);
     const TableState* state = GetTableState(kCustomers);
@@ -174,7 +174,7 @@ TEST_P(DataCommandsTest, WalkingPastEitherEndLeavesNoRecordAndComesBack)
     ASSERT_EQ(GetTableState(kCustomers)->selectionSize, 3);
     std::vector<TestArgument> sort;
     sort.push_back(TestArgument::Field(kCustomers, kCustomerAge));
-    sort.push_back(TestArgument::Longint(kOperatorLess));
+    sort.push_back(TestArgument::Operator(kOperatorLess));
     ASSERT_EQ(Run(CmdSortByFields, kCommandSortByFields, std::move(sort)), 0);
     EXPECT_EQ(CurrentAge(), 69);
 

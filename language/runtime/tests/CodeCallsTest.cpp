@@ -131,6 +131,11 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
         for (int16_t i = 0; i < count; ++i) {
             const uint8_t* argument = nullptr;
             std::memcpy(&argument, *arguments + i * sizeof(Handle), sizeof argument);
+            // An operator counts its code (> is 5, < is 4, * is 3).
+            if (argument[kCellArgumentKindOffset] == kReferenceArgument && argument[0] == TokOperator) {
+                sum += argument[kReferenceNameOffset];
+                continue;
+            }
             if (argument[kCellArgumentKindOffset] == kReferenceArgument) {
                 log += "ref" + NameOf(argument + kReferenceNameOffset) + " ";
                 continue;
@@ -181,7 +186,7 @@ TEST_F(CodeCallsTest, CommandArgumentsAreWalkedByTheirSyntax)
         {"a repeated number", arguments(13, {{Long(1)}, {Long(2)}, {Long(3)}}), 0, "13:", 6},
         {"a table that loops without end", arguments(14, {{Long(1)}}), kErrArgumentNotExpected, "", 0},
         {"the rest of the line goes to the command", arguments(15, {{Long(1)}, {Var("nothing")}}), 0, "15:3", 0},
-        // A marker arrives as the operator's code (> is 5, < is 4).
+        // A marker arrives as an operator record, never as a number.
         {"the group goes on after its last element's alternative",
             arguments(16, {{Long(1)}, {Op(kOpGreater)}, {Long(2)}, {Op(kOpLess)}, {Long(3)}}), 0, "16:", 15},
         {"a group without markers", arguments(16, {{Long(1)}, {Long(2)}}), 0, "16:", 3},
