@@ -6,7 +6,9 @@
 
 #include "framework/core/VSystem.h"
 #include "platform/native/NativeFont.h"
+#include "platform/toolbox/TbFontNames.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -52,10 +54,43 @@ bool EnumerateFamilies(bool printer, VFontFamilyVisitor visit, void* visitorCont
     return true;
 }
 
+// The toolbox's font numbers: every installed family whose name the Mac
+// character set holds as it stands (plain ASCII), numbered in name order
+// from 1024, clear of the numbers stored structures use for their own
+// fonts (those are mapped by name when a form loads).
+constexpr int16_t kFirstFamilyNumber = 1024;
+
+struct Numbering {
+    int16_t next = kFirstFamilyNumber;
+};
+
+void NumberFamily(const NativeFontFamilyInfo& family, void* context)
+{
+    auto* numbering = static_cast<Numbering*>(context);
+    const size_t length = std::strlen(family.faceName);
+    if (length == 0 || length > 255 || numbering->next == INT16_MAX)
+        return;
+    for (size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(family.faceName[i]) >= 0x80)
+            return;
+    unsigned char name[256];
+    name[0] = uint8_t(length);
+    std::memcpy(name + 1, family.faceName, length);
+    TbSetFontFamily(numbering->next++, name);
+}
+
 } // namespace
+
+void NumberInstalledFontFamilies()
+{
+    TbResetFontFamilies();
+    Numbering numbering;
+    NativeFontEnumerateFamilies(NumberFamily, &numbering);
+}
 
 void InstallNativeFontService()
 {
+    NumberInstalledFontFamilies();
     VFontServiceHooks hooks;
     hooks.enumerateFamilies = EnumerateFamilies;
     SetFontServiceHooks(hooks);

@@ -5,5 +5,8 @@
 // lists; the printer's families are the screen's.
 #pragma once
 
-// Registers the service with the system object (SetFontServiceHooks).
+// Registers the service with the system object (SetFontServiceHooks), and
+// numbers the installed families for the toolbox's font calls.
 void InstallNativeFontService();
+// Fills the toolbox's font-number table with the installed families.
+void NumberInstalledFontFamilies();

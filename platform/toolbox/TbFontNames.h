@@ -1,7 +1,7 @@
 // The toolbox layer's font numbers: a table of font families by number and
 // name (Pascal strings of the Mac character set, compared without regard to
-// ASCII case), which the drawing layer fills with the families it can draw.
-// Until it does, the table is empty: every name gives the system font's
+// ASCII case), which the drawing layer fills with the families it can draw
+// when the program starts. Until it does, the table is empty: every name gives the system font's
 // number 0 and every number an empty name, as the Mac toolbox answers for
 // fonts it does not know.
 #pragma once

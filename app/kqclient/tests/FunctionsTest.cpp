@@ -53,6 +53,10 @@ TEST_F(FunctionsTest, TheSampleComputesWithNumbersTextsAndDates)
         "variable vCompiled = False",
         "variable vTicking = True",
         "variable vProgram = True",
+        // The installed font families, by number and name.
+        "variable vFontsListed = True",
+        "variable vSansName = Liberation Sans",
+        "variable vNoFont = 0",
     };
     for (const char* line : lines)
         EXPECT_NE(output.find(std::string("kqclient: ") + line + "\n"), std::string::npos) << line << "\n" << output;
