@@ -201,7 +201,9 @@ void RunStartupCode(Handle code, int16_t count, int16_t methodId, const unsigned
     NoteCallAwaitingFrame();
     RunMethodOrFormula(code, count, 0, nullptr, methodId);
     CurrentProcessState()->callAwaitingFrame = 0;   // an empty method installs no frame
-    Report(std::string(ExitMethodRunning ? "exit method " : "start-up method ") + Text(name) + " ran (error "
+    // After the start-up, a method runs because a user or a process asked.
+    const char* kind = ExitMethodRunning ? "exit method " : sClient.startupRan ? "method " : "start-up method ";
+    Report(std::string(kind) + Text(name) + " ran (error "
         + std::to_string(LastLanguageError) + ")");
     LastLanguageError = 0;
 }

@@ -218,8 +218,8 @@ TEST_F(EntryFormsTest, TheSpellButtonCorrectsTheNameThroughTheSpellingDialog)
         {"kqclient: the application environment runs\n", std::string(kNewCustomer) + TypeText("Grace Hoper")
                 + kClickSpell},
         {"kqclient: dialog shown: Spelling ", std::string(kReturn) + kTab + TypeText("20") + kReturn},
-        {"kqclient: start-up method New customer ran", std::string(kChangeCustomer) + kEscape},
-        {"kqclient: start-up method Change customer ran", kQuit},
+        {"kqclient: method New customer ran", std::string(kChangeCustomer) + kEscape},
+        {"kqclient: method Change customer ran", kQuit},
     };
     const std::string path = fFolder + "/input";
     NativeChildProcess client;
