@@ -17,6 +17,7 @@
 #include "app/kqclient/StructureDefinitionsWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
 #include "language/commands/LanguageCommands.h"
+#include "language/commands/SessionCommands.h"
 #include "plugins/PluginHostEntry.h"
 #include "app/process/ShellSession.h"
 #include "language/commands/CommandHandlers.h"
@@ -314,6 +315,12 @@ void RegisterDatabaseLayers()
     };
     opening.quitApplication = [](void*) { PostQuitEvent(); };
     SetDatabaseOpeningHooks(opening);
+    // A method's Quit ends the session as the window's close box does.
+    static class : public SessionQuitDelegate {
+        bool QuitRequested() override { return ::QuitRequested; }
+        void RequestQuit() override { PostQuitEvent(); }
+    } sessionQuit;
+    SetSessionQuitDelegate(&sessionQuit);
 
     StartupMethodHooks startup;
     startup.runCode = &RunStartupCode;

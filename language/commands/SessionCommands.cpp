@@ -25,6 +25,11 @@ CommandDialogs* sDialogs = &sNullDialogs;
 const bool kDialogsSlotListed = (RegisterDelegateSlot("CommandDialogs",
     [](const void*) { return sDialogs != &sNullDialogs; }, nullptr), true);
 
+NullSessionQuitDelegate sNullQuit;
+SessionQuitDelegate* sQuit = &sNullQuit;
+const bool kQuitSlotListed = (RegisterDelegateSlot("SessionQuitDelegate",
+    [](const void*) { return sQuit != &sNullQuit; }, nullptr), true);
+
 std::string Text(const unsigned char* pascal)
 {
     return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
@@ -158,6 +163,20 @@ void CmdCountTables(CommandFrame* frame)
     SetResultLong(frame, IsDatabaseOpenForMethods() ? StructureTableCount() : 0);
 }
 
+// Quit: the server hears that the client goes, and the session ends once
+// the running method hands control back (the quit sequence then runs the
+// exit method and ends every process). Nothing when a quit is under way.
+void CmdQuitApplication(CommandFrame*)
+{
+    if (!sQuit->QuitRequested())
+        sQuit->RequestQuit();
+}
+
+void SetSessionQuitDelegate(SessionQuitDelegate* delegate)
+{
+    sQuit = delegate != nullptr ? delegate : &sNullQuit;
+}
+
 void RegisterSessionCommands()
 {
     // The command numbers are constants within range: registration cannot fail.
@@ -168,4 +187,5 @@ void RegisterSessionCommands()
     (void)RegisterCommandHandler(kCommandReleaseSemaphore, CmdReleaseSemaphore);
     (void)RegisterCommandHandler(kCommandCountTables, CmdCountTables);
     (void)RegisterCommandHandler(kCommandTestSemaphore, CmdTestSemaphore);
+    (void)RegisterCommandHandler(kCommandQuitApplication, CmdQuitApplication);
 }

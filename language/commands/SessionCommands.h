@@ -16,6 +16,7 @@ constexpr int16_t kCommandTestAndSetSemaphore = 143;
 constexpr int16_t kCommandReleaseSemaphore = 144;
 constexpr int16_t kCommandCountTables = 254;
 constexpr int16_t kCommandTestSemaphore = 652;
+constexpr int16_t kCommandQuitApplication = 291;
 
 // The longest message and button title the alert takes.
 constexpr int32_t kAlertTitleLimit = 80;
@@ -38,5 +39,22 @@ void CmdTestSemaphore(CommandFrame* frame);
 void CmdReleaseSemaphore(CommandFrame* frame);
 // The number of tables of the open database, 0 while none is open.
 void CmdCountTables(CommandFrame* frame);
+
+// The session the Quit command ends: the program's shell asks the main
+// process to quit (the server hears that the client goes). Until the
+// composition root hands one over, Quit does nothing.
+class SessionQuitDelegate {
+public:
+    virtual ~SessionQuitDelegate() = default;
+    // Whether a quit is asked for or under way already.
+    virtual bool QuitRequested() = 0;
+    virtual void RequestQuit() = 0;
+};
+class NullSessionQuitDelegate final : public SessionQuitDelegate {
+public:
+    bool QuitRequested() override { return false; }
+    void RequestQuit() override {}
+};
+void SetSessionQuitDelegate(SessionQuitDelegate* delegate);   // null: the null one
 
 void RegisterSessionCommands();

@@ -52,8 +52,15 @@ TEST_F(UserCommandsTest, AnAdministratorAddsAUserAndAGroupAndTheUserLogsInAndCha
     // The old password is refused now, the new one taken.
     RunClient("Carol", "carol-pw", &status);
     EXPECT_NE(status, 0);
-    RunClient("Carol", "carol-new", &status);
-    EXPECT_EQ(status, 0);
+    // Carol's session quits through her start-up method: without --show
+    // and without any input it ends by itself, the rest of the method still
+    // running.
+    NativeChildProcess quitting;
+    ASSERT_EQ(StartClient("Carol", "carol-new", &quitting, {}), 0);
+    const std::string quit = ReadToEnd(&quitting, &status);
+    EXPECT_EQ(status, 0) << quit;
+    for (const char* line : {"variable vAfterQuit = the method goes on to its end", "the session closed for good"})
+        EXPECT_NE(quit.find(std::string("kqclient: ") + line + "\n"), std::string::npos) << line << "\n" << quit;
 
     // Bob is still no manager.
     const std::string bob = RunClient("Bob", "bob-pw", &status);
