@@ -9,6 +9,11 @@
 
 #include "language/runtime/LanguageErrors.h"
 
+#include "framework/core/VStr.h"
+#include "framework/files/ClientFolder.h"
+#include "framework/files/VFolder.h"
+#include "platform/native/NativeSpawn.h"
+
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -17,6 +22,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,6 +31,7 @@
 
 namespace {
 
+constexpr int16_t kCommandVolumeList = 471;
 constexpr int16_t kCommandVolumeAttributes = 472;
 constexpr int16_t kCommandFolderList = 473;
 constexpr int16_t kCommandDocumentList = 474;
@@ -31,7 +39,10 @@ constexpr int16_t kCommandCreateFolder = 475;
 constexpr int16_t kCommandTestPathName = 476;
 constexpr int16_t kCommandMachineName = 483;
 constexpr int16_t kCommandMachineUserName = 484;
+constexpr int16_t kCommandClientFolder = 485;
 constexpr int16_t kCommandTemporaryFolder = 486;
+constexpr int16_t kCommandSystemFolder = 487;
+constexpr int16_t kCommandShowOnDisk = 922;
 constexpr int16_t kCommandDeleteFolder = 693;
 
 constexpr int16_t kMessageFolderCreate = 103;
@@ -94,7 +105,182 @@ void CmdTemporaryFolder(CommandFrame* frame)
     SetResultStringText(frame, path);
 }
 
+// --- the program's and the system's folders ---
+
+// A path without its trailing "/".
+std::string WithoutTrailingSlashOf(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// A folder's path with its "/", or "".
+std::string WithSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path.push_back('/');
+    return path;
+}
+
+void CmdClientFolder(CommandFrame* frame)
+{
+    int32_t kind = 0;
+    (void)GetOptionalArgLong(frame, 1, &kind);
+    // The kinds' client folders: the preferences folder, the extras
+    // folder (made when missing) and the client-local folder. Kind 1 names
+    // folders this client does not keep.
+    int32_t number = -1;
+    bool create = false;
+    switch (kind) {
+    case 0: number = kClientFolderPreferences; break;
+    case 2: number = 24; create = true; break;
+    case 3: case 4: case 5: number = 3; break;
+    default: break;
+    }
+    std::string path;
+    if (number >= 0) {
+        std::unique_ptr<VFolder> folder(GetClientFolder(number, create));
+        if (folder != nullptr) {
+            // The path's bytes as the document commands take them.
+            VStr<1024> text;
+            folder->GetFullPathText(text);
+            char bytes[kNameLimit + 1];
+            text.ToCString(bytes, sizeof bytes, kCharSetUTF8);
+            path = WithSlash(bytes);
+        }
+    }
+    SetResultStringText(frame, path.substr(0, size_t(kNameLimit)));
+    SetOKStatus(path.empty() ? 0 : 1);
+}
+
+// The user's home folder, with its "/".
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return WithSlash(home);
+    const passwd* entry = getpwuid(geteuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? WithSlash(entry->pw_dir) : std::string();
+}
+
+// An XDG base folder: the variable's absolute path, else the home folder's
+// default below it.
+std::string XdgFolder(const char* variable, const char* underHome)
+{
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/')
+        return WithSlash(value);
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + underHome;
+}
+
+// The system's folders by kind, as this system lays them out: the system's
+// own folders, fonts, shared and per-user data, start-up entries,
+// application menus, the desktop and the programs' folder. A kind the
+// system has no folder for gives "".
+std::string SystemFolderOfKind(int32_t kind)
+{
+    switch (kind) {
+    case 0: return "/usr/";
+    case 1: return XdgFolder("XDG_DATA_HOME", ".local/share/") + "fonts/";
+    case 2: return "/usr/share/";
+    case 3: return HomeFolder();
+    case 4: return "/etc/xdg/autostart/";
+    case 5: return XdgFolder("XDG_CONFIG_HOME", ".config/") + "autostart/";
+    case 8: return "/usr/share/applications/";
+    case 9: return XdgFolder("XDG_DATA_HOME", ".local/share/") + "applications/";
+    case 12:
+    case 13: return "/usr/lib/";
+    case 15: return HomeFolder().empty() ? std::string() : HomeFolder() + "Desktop/";
+    case 16: return "/opt/";
+    default: return {};
+    }
+}
+
+void CmdSystemFolder(CommandFrame* frame)
+{
+    int32_t kind = 0;
+    (void)GetOptionalArgLong(frame, 1, &kind);
+    const std::string path = SystemFolderOfKind(kind);
+    SetResultStringText(frame, path.size() > size_t(kNameLimit) ? std::string() : path);
+}
+
+// Shows a folder in the user's file browser ("xdg-open", or the program
+// KQ_FILE_BROWSER names), which gets the path as its one argument; no
+// shell sees it. The browser goes on by itself.
+bool OpenInFileBrowser(const std::string& folder)
+{
+    const char* browser = std::getenv("KQ_FILE_BROWSER");
+    NativeSpawnRequest request;
+    request.arguments = {browser != nullptr && browser[0] != 0 ? browser : "xdg-open", folder};
+    NativeChildProcess child;
+    return child.Start(request) == 0;
+}
+
+void CmdShowOnDisk(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const std::string path = ArgPStringText(frame, 1);
+    if (path.empty())
+        return;
+    const bool contents = frame->argumentCount >= 2 && IsArgOmitted(frame, 2);
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return;
+    // A document, or a folder without the star, shows in the folder that
+    // holds it; a folder with the star shows its own contents.
+    std::string folder = WithoutTrailingSlashOf(path);
+    if (!(S_ISDIR(info.st_mode) && contents)) {
+        const size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : folder.substr(0, slash);
+    }
+    if (OpenInFileBrowser(folder))
+        SetOKStatus(1);
+}
+
 // --- volumes ---
+
+// The mounted file systems a user sees as volumes: the root, and every
+// mount of a device, each once, in the order of the mount table.
+void CmdVolumeList(CommandFrame* frame)
+{
+    std::vector<std::string> roots = {"/"};
+    if (FILE* mounts = std::fopen("/proc/self/mounts", "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, mounts) != nullptr) {
+            char source[1024];
+            char target[1024];
+            if (std::sscanf(line, "%1023s %1023s", source, target) != 2 || std::strncmp(source, "/dev/", 5) != 0)
+                continue;
+            // The table writes spaces and the like as octal escapes.
+            std::string root;
+            for (const char* c = target; *c != 0; ++c) {
+                if (c[0] == '\\' && c[1] >= '0' && c[1] <= '3' && c[2] >= '0' && c[2] <= '7' && c[3] >= '0' && c[3] <= '7') {
+                    root.push_back(char((c[1] - '0') * 64 + (c[2] - '0') * 8 + (c[3] - '0')));
+                    c += 3;
+                } else {
+                    root.push_back(*c);
+                }
+            }
+            root = WithSlash(root);
+            if (root.size() <= size_t(kNameLimit) && std::find(roots.begin(), roots.end(), root) == roots.end())
+                roots.push_back(root);
+        }
+        std::fclose(mounts);
+    }
+    PrepareStringArrayArg(frame, 1, 0);
+    if (LastLanguageError != 0)
+        return;
+    for (const std::string& root : roots) {
+        unsigned char text[256];
+        text[0] = uint8_t(root.size());
+        std::memcpy(text + 1, root.data(), root.size());
+        AppendScratchArrayString(text);
+    }
+    StoreScratchArrayToVarArg(frame, 1);
+}
+
 
 void CmdVolumeAttributes(CommandFrame* frame)
 {
@@ -167,18 +353,10 @@ void CmdDocumentList(CommandFrame* frame)
     ListFolder(frame, /*folders=*/false);
 }
 
-// A path without its trailing "/".
-std::string WithoutTrailingSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 void CmdCreateFolder(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const std::string path = WithoutTrailingSlash(ArgPStringText(frame, 1));
+    const std::string path = WithoutTrailingSlashOf(ArgPStringText(frame, 1));
     if (path.empty() || mkdir(path.c_str(), 0777) != 0) {
         ReportDocumentError(kMessageFolderCreate, path.empty() ? kErrFileNotFound : ErrorOfErrno(errno), path);
         return;
@@ -200,7 +378,7 @@ void CmdTestPathName(CommandFrame* frame)
 void CmdDeleteFolder(CommandFrame* frame)
 {
     SetOKStatus(0);
-    const std::string path = WithoutTrailingSlash(ArgPStringText(frame, 1));
+    const std::string path = WithoutTrailingSlashOf(ArgPStringText(frame, 1));
     struct stat info {};
     int16_t err = 0;
     if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
@@ -222,7 +400,11 @@ void RegisterFolderCommands()
         int16_t command;
         CommandHandler handler;
     } handlers[] = {
+        {kCommandVolumeList, CmdVolumeList},
         {kCommandVolumeAttributes, CmdVolumeAttributes},
+        {kCommandClientFolder, CmdClientFolder},
+        {kCommandSystemFolder, CmdSystemFolder},
+        {kCommandShowOnDisk, CmdShowOnDisk},
         {kCommandFolderList, CmdFolderList},
         {kCommandDocumentList, CmdDocumentList},
         {kCommandCreateFolder, CmdCreateFolder},

@@ -57,6 +57,7 @@ TEST_F(FunctionsTest, TheSampleComputesWithNumbersTextsAndDates)
         "variable vFontsListed = True",
         "variable vSansName = Liberation Sans",
         "variable vNoFont = 0",
+        "variable vLocalFolderOK = 1",
     };
     for (const char* line : lines)
         EXPECT_NE(output.find(std::string("kqclient: ") + line + "\n"), std::string::npos) << line << "\n" << output;

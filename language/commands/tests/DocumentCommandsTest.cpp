@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -130,6 +131,50 @@ TEST_F(DocumentCommandsTest, FoldersAreMadeListedTestedAndDeleted)
     ASSERT_EQ(Run({"Delete document(" + Quoted("sub/b.txt") + ")", "Delete folder(" + folder + ")", "v:=OK"}), 0);
     EXPECT_EQ(Text("v"), "1");
     EXPECT_EQ(Run({"Document list(" + Quoted("sub") + ";aDocuments)"}), -43);
+}
+
+TEST_F(DocumentCommandsTest, VolumesSystemFoldersAndTheFileBrowser)
+{
+    // The file browser stands in as a script that notes what it was shown.
+    const std::string browser = fFolder + "/browser.sh";
+    { std::ofstream(browser) << "#!/bin/sh\nprintf '%s' \"$1\" > " << fFolder << "/shown.txt\n"; }
+    std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
+    ASSERT_EQ(setenv("KQ_FILE_BROWSER", browser.c_str(), 1), 0);
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home != nullptr ? home : "";
+    ASSERT_EQ(setenv("HOME", fFolder.c_str(), 1), 0);
+    { std::ofstream(fFolder + "/a b.txt") << "x"; }
+    ASSERT_EQ(Run({
+        "Volume list(aVolumes)",
+        "vRoot:=aVolumes{1}",
+        "vHome:=System folder(3)",
+        "vDesktop:=System folder(15)",
+        "vNoKind:=System folder(99)",
+        "vNoClientFolder:=Client folder(1)",
+        "vNoClientOK:=OK",
+        "Show on disk(\"" + fFolder + "/a b.txt\")",
+        "vShown:=OK",
+        "Show on disk(\"" + fFolder + "/none\")",
+        "vMissingShown:=OK",
+    }), 0);
+    const struct {
+        const char* variable;
+        std::string want;
+    } cases[] = {
+        {"vRoot", "/"}, {"vHome", fFolder + "/"}, {"vDesktop", fFolder + "/Desktop/"}, {"vNoKind", ""},
+        {"vNoClientFolder", ""}, {"vNoClientOK", "0"}, {"vShown", "1"}, {"vMissingShown", "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(c.variable), c.want) << c.variable;
+    // The document's folder went to the browser as one argument.
+    for (int i = 0; i < 100 && !std::filesystem::exists(fFolder + "/shown.txt"); ++i)
+        usleep(50000);
+    EXPECT_EQ(Contents("shown.txt"), fFolder);
+    unsetenv("KQ_FILE_BROWSER");
+    if (savedHome.empty())
+        unsetenv("HOME");
+    else
+        setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(DocumentCommandsTest, SizesPositionsTypesCopiesAndMoves)
