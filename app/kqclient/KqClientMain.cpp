@@ -1,4 +1,5 @@
 // kqclient: the client program.
+#include "app/shell/EventLog.h"
 #include "app/shell/QuitSequence.h"
 #include "app/shell/ShellLayerServices.h"
 #include "app/shell/ShellProgram.h"
@@ -246,6 +247,7 @@ int16_t OpenSessionDatabase(void*)
     VSecurityToken* token = CurrentSecurityToken();
     Report("database " + OpenDatabaseName() + " opened as user "
         + std::to_string(token != nullptr ? token->UserNumber() : 0));
+    LogEvent(kEventDatabaseOpened, {OpenDatabaseName()});
     // The structure's forms draw in the look its 'Look' resource chose.
     const int16_t look = ReadStructureLooks();
     Report("forms draw in look " + std::to_string(look) + " (" + LookName(look) + ")");

@@ -1,4 +1,5 @@
 #include "app/shell/ShellProgram.h"
+#include "app/shell/EventLog.h"
 
 #include "app/shell/ApplicationEnvironment.h"
 
@@ -612,10 +613,12 @@ void StartShellServices(DisplayFrame* frame)
     SetUpdateMerging(true);
     InstallEventRouting();
     SetSchedulerEventSource({&FetchFromFrame, frame});
+    StartEventLog();
 }
 
 void StopShellServices()
 {
+    StopEventLog();
     SetSchedulerEventSource({});
     SetSchedulerEventRouter(nullptr, nullptr);
     DisposePendingUpdates();

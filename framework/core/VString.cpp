@@ -858,3 +858,15 @@ VString* NewStringOfClass(int32_t classCode)
         return nullptr;
     }
 }
+
+std::string MacTextToUtf8(const std::string& mac)
+{
+    unsigned char pascal[256];
+    pascal[0] = uint8_t(mac.size() > 255 ? 255 : mac.size());
+    std::memcpy(pascal + 1, mac.data(), pascal[0]);
+    VStr<255> text;
+    text.FromPString(pascal, 0);
+    char out[1024];
+    text.ToCString(out, sizeof out, kCharSetUTF8);
+    return out;
+}

@@ -7,6 +7,8 @@
 
 #include "framework/core/VValue.h"
 
+#include <string>
+
 class VResourceSource;
 struct VFormatArg;
 
@@ -357,3 +359,7 @@ private:
 // 4 VMacText, 5 VAnsiStr<255>, 6 VAnsiText); null for any other code. The
 // caller owns it.
 VString* NewStringOfClass(int32_t classCode);
+
+// A text of the Mac character set (at most 255 bytes are taken) as UTF-8,
+// for the system's own interfaces (its log, its file names).
+std::string MacTextToUtf8(const std::string& mac);

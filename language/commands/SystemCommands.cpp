@@ -15,7 +15,11 @@
 #include "net/RequestChannel.h"
 #include "protocol/SharedRequestCodes.h"
 
+#include "framework/core/VString.h"
+#include "framework/intl/VIntlMgr.h"
 #include "framework/util/ValueCell.h"
+#include "platform/native/NativeEventLog.h"
+#include "platform/native/NativeHostInfo.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbMemory.h"
@@ -49,6 +53,8 @@ constexpr int16_t kCommandProgramFilePath = 491;
 constexpr int16_t kCommandIsCompiledMode = 492;
 constexpr int16_t kCommandProgramVersion = 493;
 constexpr int16_t kCommandProgramKind = 494;
+constexpr int16_t kCommandPlatformInfo = 365;
+constexpr int16_t kCommandLogEvent = 667;
 constexpr int16_t kCommandMacToIsoText = 519;
 constexpr int16_t kCommandIsoToMacText = 520;
 constexpr int16_t kCommandDataSegmentList = 527;
@@ -345,6 +351,35 @@ void CmdProgramKind(CommandFrame* frame)
     SetResultLong(frame, kProgramKindClient);
 }
 
+// The platform (3, the one the program's methods know it runs on), the
+// system's version word, the processor type and the language of the
+// current international manager, into the variables given.
+void CmdPlatformInfo(CommandFrame* frame)
+{
+    constexpr int32_t kPlatformCode = 3;
+    int32_t version = 0;
+    (void)TbGestalt(0x73797376u, &version);   // 'sysv'
+    int32_t language = 0;
+    if (VIntlMgr* intl = GetCurrentIntlMgrGlobal()) {   // retained for us
+        language = intl->Dialect();
+        intl->Release();
+    }
+    const int32_t values[] = {kPlatformCode, version, NativeProcessorType(), language};
+    for (int16_t n = 1; n <= frame->argumentCount && n <= 4 && LastLanguageError == 0; ++n)
+        SetVarArgLong(frame, n, values[n - 1]);
+}
+
+// Message {; kind}: one event in the system's log under the program's
+// name, a warning for kind 1, an error for kind 2, else information.
+// Nothing is written before the program has opened its log.
+void CmdLogEvent(CommandFrame* frame)
+{
+    int32_t kind = 0;
+    (void)GetOptionalArgLong(frame, 2, &kind);
+    const uint32_t code = kind == 1 ? 0x80000006u : kind == 2 ? 0xC0000007u : 0x40000008u;
+    (void)NativeEventLogWrite(code, MacTextToUtf8(ArgPStringText(frame, 1)));
+}
+
 // --- the ISO tables ---
 
 // The 256-byte table 'ISO ' id from the resources, or the one made from the
@@ -450,6 +485,8 @@ void RegisterSystemCommands()
         {kCommandIsCompiledMode, CmdIsCompiledMode},
         {kCommandProgramVersion, CmdProgramVersion},
         {kCommandProgramKind, CmdProgramKind},
+        {kCommandPlatformInfo, CmdPlatformInfo},
+        {kCommandLogEvent, CmdLogEvent},
         {kCommandMacToIsoText, CmdMacToIsoText},
         {kCommandIsoToMacText, CmdIsoToMacText},
         {kCommandDataSegmentList, CmdDataSegmentList},

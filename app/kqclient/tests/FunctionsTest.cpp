@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -14,9 +20,35 @@ using FunctionsTest = ServedSampleTest;
 
 TEST_F(FunctionsTest, TheSampleComputesWithNumbersTextsAndDates)
 {
+    // The system's log is a socket of the test's own: what the program
+    // writes there arrives as datagrams.
+    const std::string logPath = fFolder + "/log.socket";
+    const int log = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(log, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(logPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, logPath.c_str(), logPath.size() + 1);
+    ASSERT_EQ(bind(log, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     int32_t status = -1;
-    const std::string output = RunClient("Alice", "alice-pw", &status);
+    const std::string output = RunClient("Alice", "alice-pw", &status, {"KQ_SYSLOG_SOCKET=" + logPath});
     ASSERT_EQ(status, 0) << output;
+    std::vector<std::string> events;
+    char datagram[2048];
+    for (ssize_t n; (n = recv(log, datagram, sizeof datagram, 0)) > 0;)
+        events.emplace_back(datagram, size_t(n));
+    close(log);
+    // The opening is a notice, the method's event a warning; both under the
+    // program's name.
+    const auto logged = [&](const std::string& priority, const std::string& text) {
+        for (const std::string& event : events)
+            if (event.rfind(priority, 0) == 0 && event.find(" kqclient[") != std::string::npos
+                && event.size() >= text.size() && event.compare(event.size() - text.size(), text.size(), text) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(logged("<13>", "]: database opened: Sample")) << events.size();
+    EXPECT_TRUE(logged("<12>", "]: Functions checked")) << events.size();
     const char* const lines[] = {
         "variable vRound = 2.68",
         "variable vTruncate = -1.3",
@@ -58,6 +90,7 @@ TEST_F(FunctionsTest, TheSampleComputesWithNumbersTextsAndDates)
         "variable vSansName = Liberation Sans",
         "variable vNoFont = 0",
         "variable vLocalFolderOK = 1",
+        "variable vPlatform = 3",
     };
     for (const char* line : lines)
         EXPECT_NE(output.find(std::string("kqclient: ") + line + "\n"), std::string::npos) << line << "\n" << output;
