@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <tuple>
@@ -326,6 +327,7 @@ struct TableSchema {
     std::vector<std::string> folded;  // the folded column of an indexed alpha field (quoted), else empty
     bool unique = false;              // some indexed field is unique
     std::string insertSql;
+    std::string insertLockSql;  // the same, with the new record's shared lock tried
     std::string updateSql;
     // The reads made often, written once.
     std::string loadSql;        // the image of one record
@@ -333,6 +335,8 @@ struct TableSchema {
     std::string loadManySql;    // the numbers and images of the records of an array
     std::string rangeSql;
     std::string countSql;
+    // The count (null where it needs a pass over the table) and the range in one row, $1 the key.
+    std::string figuresSql;
 };
 
 class PgRecordStore : public RecordStore, public SharedServerLocks {
@@ -352,6 +356,8 @@ public:
         int32_t* recordNumber) override;
     [[nodiscard]] int16_t SaveRecord(int16_t table, int32_t recordNumber, const uint8_t* image,
         int32_t size) override;
+    [[nodiscard]] int16_t CreateRecordAndLock(int16_t table, const uint8_t* image, int32_t size,
+        int32_t* recordNumber, bool* locked) override;
     [[nodiscard]] int16_t LoadRecord(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image) override;
     [[nodiscard]] int16_t LoadRecords(int16_t table, const std::vector<int32_t>& numbers,
         const RecordVisitor& visit) override;
@@ -386,6 +392,17 @@ private:
     // parameters and results. A connection PostgreSQL dropped is made
     // again first, where no transaction of the store's was open on it.
     Result Run(const std::string& sql, const Params& params);
+    // One statement of several sent together.
+    struct Statement {
+        const std::string* sql;
+        const Params* params;
+    };
+    // Runs the statements as Run does, all sent before the first answer is
+    // read (libpq's pipeline: one round trip for them all), each its own
+    // result in order. A reading's BEGIN that waits goes first.
+    std::vector<Result> RunAll(std::initializer_list<Statement> statements);
+    // Sends a prepared statement (binary parameters and results); false when libpq refuses it.
+    bool SendPrepared(const std::string& name, const Params& params);
     // The statement's name, prepared on first use; null when it does not prepare.
     const std::string* Prepared(const std::string& sql, const Params& params);
     // Sends a statement whose answer nobody waits for (the release of a
@@ -427,7 +444,8 @@ private:
     // (image first, then the columns and the folded columns).
     int16_t BindImage(int16_t table, int64_t record, const uint8_t* image, int32_t size, Params* params);
     int16_t CheckUnique(int16_t table, int64_t record, RecordBuffer* buffer);
-    int16_t Insert(int16_t table, const uint8_t* image, int32_t size, int32_t* recordNumber);
+    // With locked, the new record's shared lock is tried in the same statement.
+    int16_t Insert(int16_t table, const uint8_t* image, int32_t size, int32_t* recordNumber, bool* locked = nullptr);
     int16_t Update(int16_t table, int32_t recordNumber, const uint8_t* image, int32_t size);
     int16_t Remove(int16_t table, int32_t recordNumber);
     // A change on its own: a single statement is its own transaction; a
@@ -457,6 +475,24 @@ private:
     std::chrono::steady_clock::time_point fLastReconnect{};
     int32_t fReadingDepth = 0;
     bool fReadingBegun = false;
+    // The reading's BEGIN is sent with its first statement, not on its own.
+    bool fBeginWaiting = false;
+    // A table's record count and number range as the reading's snapshot
+    // has them, read once per reading (with another statement where one
+    // goes out anyway).
+    struct Figures {
+        bool counted = false;
+        int32_t count = 0;
+        int32_t range = 0;
+    };
+    std::map<int16_t, Figures> fFigures;
+    bool Snapshot() const { return fReadingDepth > 0 && (fReadingBegun || fBeginWaiting); }
+    // Whether the reading wants the table's figures and has not read them.
+    bool WantsFigures(int16_t table) const { return Snapshot() && fFigures.count(table) == 0; }
+    // Keeps the figures a result of the table's figuresSql holds.
+    void KeepFigures(int16_t table, const TableSchema& schema, const Result& result);
+    // The table's figures in the reading's snapshot; false when they could not be read.
+    bool ReadFigures(int16_t table, Figures* figures);
 };
 
 std::string PgRecordStore::Quote(const std::string& name) const
@@ -536,36 +572,116 @@ bool PgRecordStore::Reconnect()
 
 Result PgRecordStore::Run(const std::string& sql, const Params& params)
 {
+    std::vector<Result> results = RunAll({ Statement{ &sql, &params } });
+    return std::move(results.front());
+}
+
+namespace {
+
+// The pointers libpq takes for a statement's parameters.
+class ParamPointers {
+public:
+    explicit ParamPointers(const Params& params)
+    {
+        const auto count = size_t(params.Count());
+        fValues.resize(count);
+        fLengths.resize(count);
+        fFormats.resize(count);
+        params.Pointers(fValues.data(), fLengths.data(), fFormats.data());
+    }
+    const char* const* Values() const { return fValues.data(); }
+    const int* Lengths() const { return fLengths.data(); }
+    const int* Formats() const { return fFormats.data(); }
+
+private:
+    std::vector<const char*> fValues;
+    std::vector<int> fLengths;
+    std::vector<int> fFormats;
+};
+
+constexpr const char* kBeginReading = "BEGIN ISOLATION LEVEL REPEATABLE READ";
+
+} // namespace
+
+bool PgRecordStore::SendPrepared(const std::string& name, const Params& params)
+{
+    const ParamPointers pointers(params);
+    return PQsendQueryPrepared(fConnection, name.c_str(), params.Count(), pointers.Values(), pointers.Lengths(),
+               pointers.Formats(), 1)
+        == 1;
+}
+
+std::vector<Result> PgRecordStore::RunAll(std::initializer_list<Statement> statements)
+{
+    std::vector<Result> results;
+    results.reserve(statements.size());
+    auto failed = [&] {
+        while (results.size() < statements.size())
+            results.emplace_back();
+        return std::move(results);
+    };
     Drain();
     // A connection lost inside a transaction stays failed until the
-    // transaction ends: its statements never run on a new one.
-    if (PQstatus(fConnection) != CONNECTION_OK && (fInTransaction || fReadingDepth > 0 || !Reconnect()))
-        return Result();
-    const std::string* name = Prepared(sql, params);
-    if (name == nullptr)
-        return Result();
-    const int count = params.Count();
-    const char* values[16];
-    int lengths[16];
-    int formats[16];
-    std::vector<const char*> manyValues;
-    std::vector<int> manyLengths;
-    std::vector<int> manyFormats;
-    const char* const* valuePointers = values;
-    const int* lengthPointers = lengths;
-    const int* formatPointers = formats;
-    if (count <= 16) {
-        params.Pointers(values, lengths, formats);
-    } else {
-        manyValues.resize(size_t(count));
-        manyLengths.resize(size_t(count));
-        manyFormats.resize(size_t(count));
-        params.Pointers(manyValues.data(), manyLengths.data(), manyFormats.data());
-        valuePointers = manyValues.data();
-        lengthPointers = manyLengths.data();
-        formatPointers = manyFormats.data();
+    // transaction ends: its statements never run on a new one. A reading
+    // whose BEGIN has not gone out yet has read nothing on it.
+    if (PQstatus(fConnection) != CONNECTION_OK
+        && (fInTransaction || (fReadingDepth > 0 && !fBeginWaiting) || !Reconnect()))
+        return failed();
+    const std::string beginSql = kBeginReading;
+    const std::string* begin = nullptr;
+    if (fBeginWaiting && (begin = Prepared(beginSql, Params())) == nullptr)
+        return failed();
+    std::vector<const std::string*> names;
+    for (const Statement& statement : statements) {
+        names.push_back(Prepared(*statement.sql, *statement.params));
+        if (names.back() == nullptr)
+            return failed();
     }
-    return Result(PQexecPrepared(fConnection, name->c_str(), count, valuePointers, lengthPointers, formatPointers, 1));
+    if (begin == nullptr && statements.size() == 1) {
+        const Params& params = *statements.begin()->params;
+        const ParamPointers pointers(params);
+        results.emplace_back(PQexecPrepared(fConnection, names.front()->c_str(), params.Count(), pointers.Values(),
+            pointers.Lengths(), pointers.Formats(), 1));
+        return results;
+    }
+    // Everything goes out, then the answers are read: a failed BEGIN (or
+    // statement) makes the statements after it fail (aborted) with it.
+    if (PQenterPipelineMode(fConnection) != 1)
+        return failed();
+    bool sent = begin == nullptr || SendPrepared(*begin, Params());
+    size_t at = 0;
+    for (const Statement& statement : statements)
+        sent = sent && SendPrepared(*names[at++], *statement.params);
+    sent = sent && PQpipelineSync(fConnection) == 1;
+    // One statement's result, then the null that ends it.
+    auto next = [&] {
+        Result result(sent ? PQgetResult(fConnection) : nullptr);
+        if (result.Get() != nullptr && PQresultStatus(result.Get()) != PGRES_PIPELINE_SYNC) {
+            while (PGresult* more = PQgetResult(fConnection))
+                PQclear(more);
+        }
+        return result;
+    };
+    if (begin != nullptr) {
+        const Result began = next();
+        fBeginWaiting = false;
+        fReadingBegun = began.Ok();
+    }
+    for (size_t i = 0; i < statements.size(); ++i)
+        results.push_back(next());
+    // The sync's own result, then out of the pipeline.
+    for (int attempt = 0; attempt < 8 && PQexitPipelineMode(fConnection) != 1; ++attempt) {
+        if (PGresult* rest = PQgetResult(fConnection))
+            PQclear(rest);
+        else if (PQstatus(fConnection) != CONNECTION_OK)
+            break;
+    }
+    for (Result& result : results) {
+        if (result.Get() != nullptr && PQresultStatus(result.Get()) != PGRES_COMMAND_OK
+            && PQresultStatus(result.Get()) != PGRES_TUPLES_OK && PQresultStatus(result.Get()) != PGRES_FATAL_ERROR)
+            result = Result();   // aborted with an earlier one
+    }
+    return results;
 }
 
 void PgRecordStore::Send(const std::string& sql, const Params& params)
@@ -574,13 +690,7 @@ void PgRecordStore::Send(const std::string& sql, const Params& params)
     if (PQstatus(fConnection) != CONNECTION_OK)
         return;
     const std::string* name = Prepared(sql, params);
-    if (name == nullptr || params.Count() > 16)
-        return;
-    const char* values[16];
-    int lengths[16];
-    int formats[16];
-    params.Pointers(values, lengths, formats);
-    fPending = PQsendQueryPrepared(fConnection, name->c_str(), params.Count(), values, lengths, formats, 1) == 1;
+    fPending = name != nullptr && SendPrepared(*name, params);
 }
 
 bool PgRecordStore::Flag(const std::string& sql, const Params& params)
@@ -748,6 +858,8 @@ int16_t PgRecordStore::Prepare(std::string* errorText)
             + " SET next = next + 1 WHERE table_name = $1 AND NOT EXISTS (SELECT 1 FROM freed) RETURNING next - 1 AS number) "
               "INSERT INTO " + schema.name + " (" + columns + ") SELECT number, " + values
             + " FROM (SELECT number FROM freed UNION ALL SELECT number FROM fresh) AS chosen RETURNING " + record;
+        schema.insertLockSql = schema.insertSql + ", pg_try_advisory_lock($" + std::to_string(parameter + 1) + ", "
+            + record + ")";
         schema.updateSql = update + " WHERE " + record + " = $" + std::to_string(parameter);
         schema.loadSql = "SELECT " + imageColumn + " FROM " + schema.name + " WHERE " + record + " = $1";
         // The lock is tried only for a record that is there.
@@ -773,6 +885,11 @@ int16_t PgRecordStore::Prepare(std::string* errorText)
             else if (derived.Rows() == 1 && counted.Rows() == 1 && derived.Integer(0, 0) == counted.Integer(0, 0))
                 schema.countSql = byNumbers;
         }
+        // A count that would pass over the table is left to CountRecords.
+        schema.figuresSql = "SELECT "
+            + (schema.countSql.find("$1") != std::string::npos ? "(" + schema.countSql + ")"
+                                                                : std::string("CASE WHEN $1 IS NULL THEN 0 END::bigint"))
+            + ", (" + schema.rangeSql + ")";
         fTables.push_back(std::move(schema));
     }
     if (err == 0)
@@ -842,25 +959,34 @@ int16_t PgRecordStore::BindImage(int16_t table, int64_t recordNumber, const uint
     return 0;
 }
 
-int16_t PgRecordStore::Insert(int16_t table, const uint8_t* image, int32_t size, int32_t* recordNumber)
+int16_t PgRecordStore::Insert(int16_t table, const uint8_t* image, int32_t size, int32_t* recordNumber, bool* locked)
 {
+    fFigures.erase(table);
     const TableSchema* schema = Schema(table);
     Params params;
     params.Text(schema->key);
     int16_t err = BindImage(table, -1, image, size, &params);
     if (err != 0)
         return err;
-    Result result = Run(schema->insertSql, params);
+    if (locked != nullptr)
+        params.Int4(kRecordLockClass | int32_t(uint16_t(table)));
+    Result result = Run(locked != nullptr ? schema->insertLockSql : schema->insertSql, params);
     if (!result.Ok())
         return result.SqlState() == kCheckViolation ? kStoreErrTableFull : kStoreErrDatabase;
     if (result.Rows() != 1)
         return kStoreErrDatabase;
     *recordNumber = int32_t(result.Integer(0, 0));
+    if (locked != nullptr) {
+        *locked = !result.IsNull(0, 1) && result.Length(0, 1) == 1 && result.Bytes(0, 1)[0] != 0;
+        if (*locked)
+            ++fHeld[HeldLock{ kRecordLockClass | int32_t(uint16_t(table)), *recordNumber, 0, true }];
+    }
     return 0;
 }
 
 int16_t PgRecordStore::Update(int16_t table, int32_t recordNumber, const uint8_t* image, int32_t size)
 {
+    fFigures.erase(table);
     const TableSchema* schema = Schema(table);
     Params params;
     int16_t err = BindImage(table, recordNumber, image, size, &params);
@@ -875,6 +1001,7 @@ int16_t PgRecordStore::Update(int16_t table, int32_t recordNumber, const uint8_t
 
 int16_t PgRecordStore::Remove(int16_t table, int32_t recordNumber)
 {
+    fFigures.erase(table);
     const TableSchema* schema = Schema(table);
     Params params;
     params.Int4(recordNumber);
@@ -922,6 +1049,27 @@ int16_t PgRecordStore::CreateRecord(int16_t table, const uint8_t* image, int32_t
     if (err == 0)
         *recordNumber = number;
     return err;
+}
+
+// The new record's lock is tried by the statement that inserts it. Where
+// the insertion runs in a transaction of its own (a table with a unique
+// field) and that transaction does not commit, the lock is let go again:
+// an advisory lock outlives the transaction that took it.
+int16_t PgRecordStore::CreateRecordAndLock(int16_t table, const uint8_t* image, int32_t size, int32_t* recordNumber,
+    bool* locked)
+{
+    if (Schema(table) == nullptr || recordNumber == nullptr || locked == nullptr)
+        return kStoreErrNoTable;
+    int32_t number = 0;
+    bool taken = false;
+    const int16_t err = Single(table, [&] { return Insert(table, image, size, &number, &taken); });
+    if (err != 0 && taken)
+        UnlockRecord(table, number);
+    if (err != 0)
+        return err;
+    *recordNumber = number;
+    *locked = taken;
+    return 0;
 }
 
 int16_t PgRecordStore::SaveRecord(int16_t table, int32_t recordNumber, const uint8_t* image, int32_t size)
@@ -980,15 +1128,15 @@ int16_t PgRecordStore::ApplyChanges(const std::vector<RecordChange>& changes, st
 
 // --- reading ---
 
+// The reading's BEGIN waits for its first statement and goes out with it;
+// its COMMIT goes out without waiting for the answer (read before the
+// next statement): a reading costs no round trip of its own.
 int16_t PgRecordStore::BeginReading()
 {
     if (fReadingDepth == 0) {
         fReadingBegun = false;
-        if (TransactionStatus() == PQTRANS_IDLE || PQstatus(fConnection) != CONNECTION_OK) {
-            if (Exec("BEGIN ISOLATION LEVEL REPEATABLE READ") != 0)
-                return kStoreErrDatabase;
-            fReadingBegun = true;
-        }
+        fBeginWaiting = TransactionStatus() == PQTRANS_IDLE || PQstatus(fConnection) != CONNECTION_OK;
+        fFigures.clear();
     }
     ++fReadingDepth;
     return 0;
@@ -996,11 +1144,16 @@ int16_t PgRecordStore::BeginReading()
 
 void PgRecordStore::EndReading()
 {
-    if (fReadingDepth == 0 || --fReadingDepth > 0 || !fReadingBegun)
+    if (fReadingDepth == 0 || --fReadingDepth > 0)
+        return;
+    fFigures.clear();
+    fBeginWaiting = false;
+    if (!fReadingBegun)
         return;
     fReadingBegun = false;
-    if (Exec("COMMIT") != 0)
-        (void)Exec("ROLLBACK");
+    // A reading changed nothing: whether its COMMIT is answered with a
+    // commit or a rollback, the next statement starts afresh.
+    Send("COMMIT", Params());
 }
 
 int16_t PgRecordStore::LoadRecord(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image)
@@ -1054,7 +1207,18 @@ int16_t PgRecordStore::LoadRecords(int16_t table, const std::vector<int32_t>& nu
     for (size_t first = 0; first < sorted.size(); first += kMostBatched) {
         Params params;
         params.Int4Array(sorted.data() + first, std::min(kMostBatched, sorted.size() - first));
-        Result result = Run(schema->loadManySql, params);
+        // A reading asks for the table's figures with its first batch.
+        Result result;
+        if (WantsFigures(table)) {
+            Params key;
+            key.Text(schema->key);
+            std::vector<Result> both = RunAll({ Statement{ &schema->loadManySql, &params },
+                Statement{ &schema->figuresSql, &key } });
+            KeepFigures(table, *schema, both[1]);
+            result = std::move(both[0]);
+        } else {
+            result = Run(schema->loadManySql, params);
+        }
         if (!result.Ok())
             return kStoreErrDatabase;
         for (int row = 0; row < result.Rows(); ++row) {
@@ -1066,11 +1230,43 @@ int16_t PgRecordStore::LoadRecords(int16_t table, const std::vector<int32_t>& nu
     return 0;
 }
 
+void PgRecordStore::KeepFigures(int16_t table, const TableSchema&, const Result& result)
+{
+    if (!Snapshot() || !result.Ok() || result.Rows() != 1 || result.IsNull(0, 1))
+        return;
+    Figures figures;
+    figures.counted = !result.IsNull(0, 0);
+    figures.count = figures.counted ? int32_t(result.Integer(0, 0)) : 0;
+    figures.range = int32_t(result.Integer(0, 1));
+    fFigures[table] = figures;
+}
+
+bool PgRecordStore::ReadFigures(int16_t table, Figures* figures)
+{
+    auto kept = fFigures.find(table);
+    if (kept == fFigures.end()) {
+        const TableSchema* schema = Schema(table);
+        Params key;
+        key.Text(schema->key);
+        KeepFigures(table, *schema, Run(schema->figuresSql, key));
+        kept = fFigures.find(table);
+        if (kept == fFigures.end())
+            return false;
+    }
+    *figures = kept->second;
+    return true;
+}
+
 int16_t PgRecordStore::CountRecords(int16_t table, int32_t* count)
 {
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || count == nullptr)
         return kStoreErrNoTable;
+    Figures figures;
+    if (Snapshot() && ReadFigures(table, &figures) && figures.counted) {
+        *count = figures.count;
+        return 0;
+    }
     Params key;
     if (schema->countSql.find("$1") != std::string::npos)
         key.Text(schema->key);
@@ -1094,6 +1290,11 @@ int16_t PgRecordStore::RecordRange(int16_t table, int32_t* range)
     const TableSchema* schema = Schema(table);
     if (schema == nullptr || range == nullptr)
         return kStoreErrNoTable;
+    Figures figures;
+    if (Snapshot() && ReadFigures(table, &figures)) {
+        *range = figures.range;
+        return 0;
+    }
     Result result = Run(schema->rangeSql);
     if (!result.Ok() || result.Rows() != 1)
         return kStoreErrDatabase;
@@ -1226,9 +1427,20 @@ int16_t PgRecordStore::FindIndexedRecordsSplit(int16_t table, int16_t field, con
     const int16_t err = IndexedCondition(table, field, search, &column, &condition, &params);
     if (err != 0)
         return err;
-    Result result = Run("SELECT " + fRecordColumn + ", " + column + " IS NULL FROM " + Schema(table)->name + " WHERE ("
-            + condition + ") OR " + column + " IS NULL ORDER BY 1",
-        params);
+    const TableSchema& schema = *Schema(table);
+    const std::string sql = "SELECT " + fRecordColumn + ", " + column + " IS NULL FROM " + schema.name + " WHERE ("
+        + condition + ") OR " + column + " IS NULL ORDER BY 1";
+    // A reading asks for the table's figures (the query's count and range) with the search.
+    Result result;
+    if (WantsFigures(table)) {
+        Params key;
+        key.Text(schema.key);
+        std::vector<Result> both = RunAll({ Statement{ &sql, &params }, Statement{ &schema.figuresSql, &key } });
+        KeepFigures(table, schema, both[1]);
+        result = std::move(both[0]);
+    } else {
+        result = Run(sql, params);
+    }
     if (!result.Ok())
         return kStoreErrDatabase;
     matching->clear();

@@ -116,6 +116,20 @@ public:
         }
         return err;
     }
+    // Creates the record as CreateRecord does and takes its lock shared
+    // with other servers (SharedLocks) in the same statement where the
+    // store can: *locked says whether the lock was taken (always, for a
+    // store without shared locks). Without a new record no lock is taken.
+    [[nodiscard]] virtual int16_t CreateRecordAndLock(int16_t table, const uint8_t* image, int32_t size,
+        int32_t* recordNumber, bool* locked)
+    {
+        const int16_t err = CreateRecord(table, image, size, recordNumber);
+        if (err == 0 && locked != nullptr) {
+            SharedServerLocks* shared = SharedLocks();
+            *locked = shared == nullptr || shared->TryLockRecord(table, *recordNumber);
+        }
+        return err;
+    }
     [[nodiscard]] virtual int16_t DeleteRecord(int16_t table, int32_t recordNumber) = 0;
     [[nodiscard]] virtual int16_t CountRecords(int16_t table, int32_t* count) = 0;
     // Every record number of the table, ascending.

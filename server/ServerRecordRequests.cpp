@@ -144,6 +144,31 @@ int16_t ServedRecords::LoadAndLock(int16_t client, int16_t table, int32_t record
     return 0;
 }
 
+int16_t ServedRecords::CreateLocked(int16_t client, int16_t table, const uint8_t* image, int32_t size,
+    int32_t* record)
+{
+    bool shared = false;
+    const int16_t err = store->CreateRecordAndLock(table, image, size, record, &shared);
+    if (err != 0)
+        return err;
+    SharedServerLocks* sharedLocks = store->SharedLocks();
+    // A record created just now has no other holder, so the lock is this link's to take.
+    if (sharedLocks == nullptr) {
+        (void)TakeLock(client, table, *record);
+        return 0;
+    }
+    if (!shared)
+        return 0;   // another server holds the number's lock, as TakeLock would have found
+    if (fLocks.count({ table, *record }) != 0) {
+        // This server counted the lock already: the database holds it once for it.
+        sharedLocks->UnlockRecord(table, *record);
+        (void)TakeLock(client, table, *record);
+        return 0;
+    }
+    fLocks[{ table, *record }] = Lock{ client, 1 };
+    return 0;
+}
+
 int32_t ServedRecords::LockCount(int16_t client, int16_t table, int32_t record) const
 {
     auto it = fLocks.find({ table, record });

@@ -164,6 +164,10 @@ public:
     // *locked false: another link or server holds it.
     [[nodiscard]] int16_t LoadAndLock(int16_t client, int16_t table, int32_t record, std::vector<uint8_t>* image,
         bool* locked);
+    // Stores a new record and takes its lock for the link (over a store
+    // whose locks other servers share, in the statement that inserts it).
+    [[nodiscard]] int16_t CreateLocked(int16_t client, int16_t table, const uint8_t* image, int32_t size,
+        int32_t* record);
     // The link holding the lock of the record, 0 when none.
     int16_t LockHolder(int16_t table, int32_t record) const;
     // How often the link took the record's lock (0: it does not hold it).

@@ -270,13 +270,8 @@ int16_t SaveLinkRecord(ServedRecords& records, int16_t client, int16_t table, in
     }
     if (records.Link(client).transaction.open)
         return SaveInTransaction(records, client, table, record, std::move(image), saved);
-    if (record == kNewRecordNumber) {
-        int16_t err = records.store->CreateRecord(table, image.data(), int32_t(image.size()), saved);
-        if (err == 0)
-            // A record created just now has no other holder, so the lock is this link's to take.
-            (void)records.TakeLock(client, table, *saved);
-        return err;
-    }
+    if (record == kNewRecordNumber)
+        return records.CreateLocked(client, table, image.data(), int32_t(image.size()), saved);
     if (record >= kFirstTransactionRecord)
         return kStoreErrNoRecord;
     *saved = record;

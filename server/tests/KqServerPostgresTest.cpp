@@ -14,6 +14,7 @@
 #include "net/tests/KqServerProcess.h"
 
 #include "protocol/FieldTypes.h"
+#include "protocol/PrefetchCells.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/SharedRequestCodes.h"
 #include "protocol/VStructure.h"
@@ -26,9 +27,11 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +155,42 @@ protected:
         Back(client);
         return err;
     }
+    // Requests 17 and 189 as client i: the selection made every record of
+    // the table, then the record numbers of a window of its list rows
+    // (with the first field's value, read over); empty when either failed.
+    std::vector<int32_t> WindowRecords(int client, int32_t first, int32_t rows)
+    {
+        std::vector<int32_t> numbers;
+        As(client);
+        const int16_t table = kCustomers;
+        OwnedHandle selected(sendxrequest(req_selectall, &table, 2, 0, 0));
+        int32_t size = 0;
+        if (GetClientError() == 0 && selected && TbGetHandleSize(selected.Get()) == 4)
+            std::memcpy(&size, *selected.Get(), 4);
+        uint8_t payload[16];
+        const int16_t count = 1;
+        const int16_t field = 1;
+        std::memcpy(payload, &count, 2);
+        std::memcpy(payload + 2, &table, 2);
+        std::memcpy(payload + 4, &first, 4);
+        std::memcpy(payload + 8, &rows, 4);
+        std::memcpy(payload + 12, &table, 2);
+        std::memcpy(payload + 14, &field, 2);
+        OwnedHandle reply(size > 0 ? sendxrequest(req_getcacheddisplay_new, payload, 16, 0, 0) : nullptr);
+        if (GetClientError() == 0 && reply) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(*reply.Get());
+            const int32_t length = TbGetHandleSize(reply.Get());
+            int32_t at = 1;   // the cell type
+            for (int32_t row = first; row < std::min(size, first + rows) && at + 5 <= length; ++row) {
+                int32_t record = 0;
+                std::memcpy(&record, bytes + at, 4);
+                numbers.push_back(record);
+                at += 5 + bytes[at + 4];
+            }
+        }
+        Back(client);
+        return numbers;
+    }
     // Request 14 or 15 as client i on a semaphore; the s16 answer (-100 none).
     int16_t Semaphore(int client, const std::string& name, int16_t mode)
     {
@@ -167,6 +206,64 @@ protected:
             std::memcpy(&answer, *reply.Get(), 2);
         Back(client);
         return answer;
+    }
+
+    // The test's database: its name, and a URL of the cluster's own database.
+    std::string DatabaseName() const
+    {
+        return fUrl.substr(std::strlen("postgresql:///"), fUrl.find('?') - std::strlen("postgresql:///"));
+    }
+    std::string AdminUrl() const { return "postgresql:///postgres" + fUrl.substr(fUrl.find('?')); }
+
+    // The server's connection is lost (drop ends it; true when it did),
+    // and while it cannot be made again (until restore) the record
+    // requests fail cleanly and the server goes on; afterwards the server
+    // makes its own again, holding the locks and semaphores its clients
+    // held, and serves as before.
+    void LoseTheConnection(const std::function<bool()>& drop, const std::function<bool()>& restore)
+    {
+        kqtest::KqServer& server = StartServer("alone");
+        ASSERT_NE(server.Port(), 0) << server.Log();
+        Connect(0, server);
+        Connect(1, server);
+        EXPECT_EQ(Save(0, -3, CustomerImage("Ann")), 0);
+        EXPECT_EQ(Semaphore(1, "Orders", kSemaphoreModeSet), 0);
+        // A batched read (the window of a list) opens a reading of the store.
+        EXPECT_EQ(WindowRecords(1, 0, 10), std::vector<int32_t>{ 0 });
+
+        const std::string locks = "SELECT COUNT(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+                                  "WHERE l.locktype = 'advisory' AND d.datname = '" + DatabaseName() + "'";
+        ASSERT_EQ(fCluster->Query(AdminUrl(), locks), "2");
+        ASSERT_TRUE(drop());
+
+        std::vector<uint8_t> image;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SCOPED_TRACE(attempt);
+            EXPECT_NE(Load(1, 0, true, &image), 0);
+            EXPECT_EQ(Save(1, -3, CustomerImage("Bob")), -1);
+            EXPECT_TRUE(WindowRecords(1, 0, 10).empty());
+            usleep(200 * 1000);
+        }
+        EXPECT_EQ(::kill(server.ProcessId(), 0), 0) << server.Log();
+
+        ASSERT_TRUE(restore());
+        bool back = false;
+        for (int attempt = 0; attempt < 50 && !back; ++attempt) {
+            back = Load(1, 0, true, &image) == 0;
+            if (!back)
+                usleep(100 * 1000);
+        }
+        ASSERT_TRUE(back) << "the server did not connect again\n" << server.Log();
+        EXPECT_EQ(image, CustomerImage("Ann"));
+        // The lock of record 0 and the semaphore are held in the database again.
+        EXPECT_EQ(fCluster->Query(AdminUrl(), locks), "2");
+        EXPECT_EQ(Load(1, 0, false, &image), kRecordErrBusy);
+        EXPECT_EQ(Semaphore(0, "Orders", kSemaphoreModeSet), 1);
+        EXPECT_EQ(Save(0, 0, CustomerImage("Anna")), 0);
+        EXPECT_EQ(Save(1, -3, CustomerImage("Bob")), 1);
+        ASSERT_EQ(Load(1, 0, true, &image), 0);
+        EXPECT_EQ(image, CustomerImage("Anna"));
+        EXPECT_EQ(WindowRecords(1, 0, 10), (std::vector<int32_t>{ 0, 1 }));
     }
 
     kqtest::PgTestCluster* fCluster = nullptr;
@@ -249,55 +346,26 @@ TEST_F(KqServerPostgresTest, TwoServersOverOneDatabaseServeTheirClientsAsOne)
     EXPECT_EQ(image, CustomerImage("Anna"));
 }
 
-// PostgreSQL drops the server's connection, and takes no new one for a
-// while: the record requests fail cleanly meanwhile, and once it takes
-// connections again the server makes its own again, holding the locks and
-// semaphores its clients held.
+// PostgreSQL ends the server's session and takes no new one for a while.
 TEST_F(KqServerPostgresTest, ALostConnectionIsMadeAgainWithItsLocks)
 {
-    kqtest::KqServer& server = StartServer("alone");
-    ASSERT_NE(server.Port(), 0) << server.Log();
-    Connect(0, server);
-    Connect(1, server);
-    EXPECT_EQ(Save(0, -3, CustomerImage("Ann")), 0);
-    EXPECT_EQ(Semaphore(1, "Orders", kSemaphoreModeSet), 0);
+    const std::string name = DatabaseName();
+    const std::string admin = AdminUrl();
+    LoseTheConnection(
+        [&] {
+            return fCluster->Query(admin, "ALTER DATABASE \"" + name + "\" ALLOW_CONNECTIONS false") == "<none>"
+                && fCluster->Query(admin, "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                          "WHERE application_name = 'kqserver' AND datname = '" + name + "'")
+                == "1";
+        },
+        [&] { return fCluster->Query(admin, "ALTER DATABASE \"" + name + "\" ALLOW_CONNECTIONS true") == "<none>"; });
+}
 
-    const std::string name = fUrl.substr(std::strlen("postgresql:///"), fUrl.find('?') - std::strlen("postgresql:///"));
-    const std::string admin = "postgresql:///postgres" + fUrl.substr(fUrl.find('?'));
-    const std::string locks = "SELECT COUNT(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
-                              "WHERE l.locktype = 'advisory' AND d.datname = '" + name + "'";
-    ASSERT_EQ(fCluster->Query(admin, locks), "2");
-    ASSERT_EQ(fCluster->Query(admin, "ALTER DATABASE \"" + name + "\" ALLOW_CONNECTIONS false"), "<none>");
-    ASSERT_EQ(fCluster->Query(admin, "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                                     "WHERE application_name = 'kqserver' AND datname = '" + name + "'"),
-        "1");
-
-    std::vector<uint8_t> image;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        SCOPED_TRACE(attempt);
-        EXPECT_NE(Load(1, 0, true, &image), 0);
-        EXPECT_EQ(Save(1, -3, CustomerImage("Bob")), -1);
-        usleep(200 * 1000);
-    }
-    EXPECT_EQ(::kill(server.ProcessId(), 0), 0) << server.Log();
-
-    ASSERT_EQ(fCluster->Query(admin, "ALTER DATABASE \"" + name + "\" ALLOW_CONNECTIONS true"), "<none>");
-    bool back = false;
-    for (int attempt = 0; attempt < 50 && !back; ++attempt) {
-        back = Load(1, 0, true, &image) == 0;
-        if (!back)
-            usleep(100 * 1000);
-    }
-    ASSERT_TRUE(back) << "the server did not connect again\n" << server.Log();
-    EXPECT_EQ(image, CustomerImage("Ann"));
-    // The lock of record 0 and the semaphore are held in the database again.
-    EXPECT_EQ(fCluster->Query(admin, locks), "2");
-    EXPECT_EQ(Load(1, 0, false, &image), kRecordErrBusy);
-    EXPECT_EQ(Semaphore(0, "Orders", kSemaphoreModeSet), 1);
-    EXPECT_EQ(Save(0, 0, CustomerImage("Anna")), 0);
-    EXPECT_EQ(Save(1, -3, CustomerImage("Bob")), 1);
-    ASSERT_EQ(Load(1, 0, true, &image), 0);
-    EXPECT_EQ(image, CustomerImage("Anna"));
+// The database server itself is stopped under the running kqserver, and
+// started again.
+TEST_F(KqServerPostgresTest, ADatabaseRestartedUnderTheServerIsServedAgain)
+{
+    LoseTheConnection([&] { return fCluster->StopServer(); }, [&] { return fCluster->StartServer(); });
 }
 
 // One kqserver start with a store URL: its exit status and error stream.

@@ -134,16 +134,32 @@ bool PgTestCluster::Start(std::string* why)
     // A port found free may be taken before the server binds it: tried again.
     for (int attempt = 0; attempt < 3 && !fStarted; ++attempt) {
         fPort = FreePort();
-        const std::string options = "-p " + std::to_string(fPort) + " -k " + fSocketFolder
-            + " -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off -c max_connections=60";
-        fStarted = RunTool(fBin + "/pg_ctl -D " + fFolder + "/data -l " + fFolder + "/server.log -w -t 60 -o '"
-                       + options + "' start")
-            == 0;
+        (void)StartServer();
     }
     if (!fStarted) {
         *why = "pg_ctl could not start the server (see " + fFolder + "/server.log)";
         return false;
     }
+    return true;
+}
+
+bool PgTestCluster::StartServer()
+{
+    if (fStarted)
+        return true;
+    const std::string options = "-p " + std::to_string(fPort) + " -k " + fSocketFolder
+        + " -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off -c max_connections=60";
+    fStarted = RunTool(fBin + "/pg_ctl -D " + fFolder + "/data -l " + fFolder + "/server.log -w -t 60 -o '" + options
+                   + "' start")
+        == 0;
+    return fStarted;
+}
+
+bool PgTestCluster::StopServer()
+{
+    if (!fStarted || RunTool(fBin + "/pg_ctl -D " + fFolder + "/data -m fast -w -t 60 stop") != 0)
+        return false;
+    fStarted = false;
     return true;
 }
 

@@ -30,6 +30,12 @@ public:
     // row as text, "<none>" without a row, "<error> ..." when it fails).
     std::string Query(const std::string& url, const std::string& sql) const;
 
+    // Stops the database server (its sessions ended as an administrator's
+    // fast shutdown ends them), and starts it again on the same port and
+    // socket folder; false when it does not.
+    bool StopServer();
+    bool StartServer();
+
     int Port() const { return fPort; }
     const std::string& SocketFolder() const { return fSocketFolder; }
 

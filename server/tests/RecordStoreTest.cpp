@@ -24,6 +24,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace {
@@ -499,6 +500,89 @@ TEST_P(RecordStoreTest, BatchedLoadsLockedLoadsAndSplitSearches)
     EXPECT_EQ(matching, std::vector<int32_t>{ 2 });
     EXPECT_EQ(unsure, std::vector<int32_t>{ 0 });
     EXPECT_EQ(fStore->FindIndexedRecordsSplit(1, 2, search, &matching, &unsure), kStoreErrNoIndex);
+}
+
+// A new record comes with its lock; a batch holds a record another store
+// has locked and passes over the numbers without one; a reading answers
+// from one snapshot whichever read comes first (a batch, a count, an
+// indexed search), the counts and ranges too.
+TEST_P(RecordStoreTest, ReadingsKeepOneSnapshotAndNewRecordsComeLocked)
+{
+    std::unique_ptr<RecordStore> other;
+    ASSERT_EQ(Open(fPath, *fStructure, &other), 0);
+    const std::vector<uint8_t> ann = Person("Ann", 1990, 1.7, "");
+    const std::vector<uint8_t> bob = Person("Bob", 1991, 1.8, "");
+    const std::vector<uint8_t> cid = Person("Cid", 1992, 1.9, "");
+    int32_t number = -1;
+    bool locked = false;
+    ASSERT_EQ(fStore->CreateRecordAndLock(1, ann.data(), int32_t(ann.size()), &number, &locked), 0);
+    EXPECT_EQ(number, 0);
+    EXPECT_TRUE(locked);
+    ASSERT_EQ(other->CreateRecordAndLock(1, bob.data(), int32_t(bob.size()), &number, &locked), 0);
+    EXPECT_EQ(number, 1);
+    EXPECT_TRUE(locked);
+    if (Postgres()) {
+        EXPECT_TRUE(other->SharedLocks()->RecordLockedElsewhere(1, 0));
+        EXPECT_TRUE(fStore->SharedLocks()->RecordLockedElsewhere(1, 1));
+        EXPECT_FALSE(fStore->SharedLocks()->RecordLockedElsewhere(1, 0));
+    }
+
+    std::map<int32_t, std::vector<uint8_t>> loaded;
+    const RecordStore::RecordVisitor collect = [&](int32_t record, const uint8_t* image, int32_t size) -> int16_t {
+        loaded[record] = std::vector<uint8_t>(image, image + size);
+        return 0;
+    };
+    EXPECT_EQ(fStore->LoadRecords(1, { 1, 7, 0 }, collect), 0);
+    EXPECT_EQ(loaded, (std::map<int32_t, std::vector<uint8_t>>{ { 0, ann }, { 1, bob } }));
+    // Only a store that several servers share has writers besides its own
+    // server (the embedded store keeps its counts itself).
+    if (!Postgres())
+        return;
+    int32_t count = -1;
+    int32_t range = -1;
+    struct Reading {
+        const char* firstRead;
+        std::function<void()> change;   // by the other store, once the reading has read
+        int32_t countIn, rangeIn, countAfter;
+    };
+    IndexedSearch everyone;
+    everyone.kind = IndexedSearch::kGreaterOrEqual;
+    std::vector<int32_t> matching;
+    std::vector<int32_t> unsure;
+    const Reading readings[] = {
+        { "a batch", [&] { ASSERT_EQ(other->CreateRecord(1, cid.data(), int32_t(cid.size()), &number), 0); }, 2, 2, 3 },
+        { "a range", [&] { ASSERT_EQ(other->DeleteRecord(1, 2), 0); }, 3, 3, 2 },
+        { "an indexed search", [&] { ASSERT_EQ(other->DeleteRecord(1, 1), 0); }, 2, 2, 1 },
+    };
+    for (const Reading& reading : readings) {
+        SCOPED_TRACE(reading.firstRead);
+        ASSERT_EQ(fStore->BeginReading(), 0);
+        loaded.clear();
+        const std::string first = reading.firstRead;
+        if (first == "a batch") {
+            EXPECT_EQ(fStore->LoadRecords(1, { 1, 7, 0 }, collect), 0);
+            EXPECT_EQ(loaded, (std::map<int32_t, std::vector<uint8_t>>{ { 0, ann }, { 1, bob } }));
+        } else if (first == "a range") {
+            EXPECT_EQ(fStore->RecordRange(1, &range), 0);
+            EXPECT_EQ(range, 3);
+        } else {
+            EXPECT_EQ(fStore->FindIndexedRecordsSplit(1, 1, everyone, &matching, &unsure), 0);
+            EXPECT_EQ(matching, (std::vector<int32_t>{ 0, 1 }));
+        }
+        reading.change();
+        EXPECT_EQ(fStore->CountRecords(1, &count), 0);
+        EXPECT_EQ(count, reading.countIn);
+        EXPECT_EQ(fStore->RecordRange(1, &range), 0);
+        EXPECT_EQ(range, reading.rangeIn);
+        loaded.clear();
+        EXPECT_EQ(fStore->LoadRecords(1, { 0, 1, 2 }, collect), 0);
+        EXPECT_EQ(int32_t(loaded.size()), reading.countIn);
+        fStore->EndReading();
+        EXPECT_EQ(fStore->CountRecords(1, &count), 0);
+        EXPECT_EQ(count, reading.countAfter);
+    }
+    EXPECT_EQ(fStore->RecordRange(1, &range), 0);
+    EXPECT_EQ(range, 1);
 }
 
 } // namespace
