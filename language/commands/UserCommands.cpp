@@ -9,6 +9,8 @@
 
 #include "language/runtime/LanguageErrors.h"
 
+#include "db/session/DatabaseOpening.h"
+#include "structure/PasswordLogIn.h"
 #include "structure/PasswordModule.h"
 #include "structure/UserAccess.h"
 #include "structure/UserTables.h"
@@ -17,7 +19,10 @@
 
 #include "protocol/PasswordScramble.h"
 
+#include "app/process/ProcessControl.h"
+#include "app/process/ProcessScheduler.h"
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbTime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,6 +44,7 @@ constexpr int16_t kCommandSetGroupProperties = 614;
 constexpr int16_t kCommandDeleteUser = 615;
 constexpr int16_t kCommandIsUserDeleted = 616;
 constexpr int16_t kCommandIsPasswordValid = 638;
+constexpr int16_t kCommandChangeCurrentUser = 289;
 
 constexpr int16_t kMessageChangeUsers = 106;
 constexpr int16_t kMessageReadUser = 107;
@@ -47,6 +53,28 @@ constexpr int16_t kErrUserNotAllowed = -9937;
 constexpr int16_t kErrNoSuchUserOrGroup = -9979;
 constexpr int16_t kNewUserInFirstList = -1;
 constexpr int32_t kMaxPasswordArg = 80;
+constexpr int16_t kErrUserChangeRefused = -9978;
+constexpr int16_t kErrDialogCancelled = -128;
+
+// Failed user changes and password checks, for the whole client: the third
+// failure within ten seconds of the first of its series waits ten seconds.
+constexpr int32_t kFailureSeries = 3;
+constexpr uint32_t kFailureWindowTicks = 600;
+int32_t sFailures = 0;
+uint32_t sFirstFailureTick = 0;
+
+void CountFailedChange()
+{
+    if (sFailures == 0)
+        sFirstFailureTick = TbTickCount();
+    if (++sFailures < kFailureSeries)
+        return;
+    sFailures = 0;
+    if (TbTickCount() - sFirstFailureTick <= kFailureWindowTicks) {
+        DelayProcess(CurrentProcessNumber(), int32_t(kFailureWindowTicks));
+        YieldNow();
+    }
+}
 
 void Report(int16_t message, int16_t code)
 {
@@ -451,8 +479,52 @@ void CmdIsPasswordValid(CommandFrame* frame)
             }
         }
         std::memset(password, 0, sizeof password);
+        if (!valid)
+            CountFailedChange();
     }
     SetResultBooleanValue(frame, valid);
+}
+
+// {user name or number; password}: the process, and the other processes of
+// the user session, take the user's identity once the server has accepted
+// it; with other arguments the log-in dialog asks. A wrong name, number or
+// password is error -9978 of the method, and counts as a failed change.
+void CmdChangeCurrentUser(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    if (gSecurityManager == nullptr || IsPasswordModuleActive() || !PasswordDialogNeeded())
+        return;
+    VSecurityToken* token = nullptr;
+    bool cancelled = false;
+    if (frame->argumentCount == 2) {
+        unsigned char password[256];
+        PString(ArgPStringText(frame, 2).substr(0, kMaxPasswordArg), password);
+        const ValueCell* value = ArgValue(frame, 1);
+        const uint8_t type = value != nullptr ? CellType(value) : kCellUndefined;
+        if (type == kCellText || type == kCellFixedString) {
+            unsigned char name[256];
+            PString(ArgPStringText(frame, 1).substr(0, kUserNameMax), name);
+            token = gSecurityManager->FindExternalUserToken(name, password, false);
+        } else if (type == kCellReal || type == kCellLongint) {
+            token = gSecurityManager->FindUserToken(int16_t(GetArgLong(frame, 1)), password, false);
+        }
+        std::memset(password, 0, sizeof password);
+    } else {
+        token = PasswordDialog(reinterpret_cast<const unsigned char*>(""), true, false);
+        cancelled = token == nullptr;
+    }
+    const bool changed = token != nullptr && gSecurityManager->SetCurrentToken(token, 1, false);
+    if (token != nullptr)
+        token->Release();
+    if (changed) {
+        SetOKStatus(1);
+        return;
+    }
+    if (cancelled)
+        return;
+    CountFailedChange();
+    if (LastLanguageError == 0)
+        RaiseCommandError(kErrUserChangeRefused);
 }
 
 } // namespace
@@ -475,6 +547,7 @@ void RegisterUserCommands()
         {kCommandDeleteUser, CmdDeleteUser},
         {kCommandIsUserDeleted, CmdIsUserDeleted},
         {kCommandIsPasswordValid, CmdIsPasswordValid},
+        {kCommandChangeCurrentUser, CmdChangeCurrentUser},
     };
     for (const auto& entry : handlers)
         (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table

@@ -59,7 +59,8 @@ TEST_F(UserCommandsTest, AnAdministratorAddsAUserAndAGroupAndTheUserLogsInAndCha
     ASSERT_EQ(StartClient("Carol", "carol-new", &quitting, {}), 0);
     const std::string quit = ReadToEnd(&quitting, &status);
     EXPECT_EQ(status, 0) << quit;
-    for (const char* line : {"variable vAfterQuit = the method goes on to its end", "the session closed for good"})
+    for (const char* line : {"variable vAfterQuit = the method goes on to its end", "variable vChangedTo = Bob",
+             "the session closed for good"})
         EXPECT_NE(quit.find(std::string("kqclient: ") + line + "\n"), std::string::npos) << line << "\n" << quit;
 
     // Bob is still no manager.
