@@ -283,9 +283,6 @@ protected:
     std::unique_ptr<VMemResFile> fFile;
 };
 
-} // namespace toolbartest
-
-using namespace toolbartest;
 
 TEST(ToolbarResourcesTest, DescriptionsAreReadWithinTheirBytes)
 {
@@ -614,3 +611,5 @@ TEST_F(ToolbarDockingTest, BarsDrawnDockedAndFloatingMatchTheirGoldenImages)
     fDisplay->Refresh();
     EXPECT_EQ(CompareWithGolden(fDisplay->Surface(), "toolbar-floating"), "");
 }
+
+} // namespace toolbartest
