@@ -16,6 +16,7 @@
 #include "app/kqclient/SchedulerDatabaseWiring.h"
 #include "app/kqclient/DialogsWiring.h"
 #include "app/kqclient/StructureDefinitionsWiring.h"
+#include "app/kqclient/ToolbarWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/SessionCommands.h"
@@ -404,8 +405,11 @@ int main(int argc, char** argv)
         RegisterSchedulerDatabase();
         // The menu bars and menu commands of the application environment.
         RegisterMenusWiring();
+        // The main toolbar that the language shows and hides.
+        RegisterToolbarWiring();
     };
     upper.stop = [](void*) {
+        UnregisterToolbarWiring();
         UnregisterMenusWiring();
         UnregisterSchedulerDatabase();
         UnregisterFormsWiring();

@@ -7,6 +7,7 @@
 #include "app/process/ShellSession.h"
 #include "app/process/StPortSetter.h"
 #include "app/process/WindowActivation.h"
+#include "app/shell/MainToolbar.h"
 #include "app/shell/WindowProcedures.h"
 #include "app/shell/WindowServices.h"
 #include "framework/files/PseudoResManager.h"
@@ -270,6 +271,8 @@ void HandleApplicationEvent(const TbEventRecord& event)
 
 bool DispatchEvent(const TbEventRecord& event)
 {
+    if (MainToolbarTakesEvent(event))
+        return true;
     if (sHooks.externalWindowEvent != nullptr && sHooks.externalWindowEvent(event, sHooks.context))
         return true;
     const bool dialogFirst = event.what != kTbKeyUpEvent && event.what != kTbActivateEvent

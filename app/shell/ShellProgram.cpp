@@ -6,6 +6,7 @@
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/EventRouting.h"
 #include "app/shell/FramePlacement.h"
+#include "app/shell/MainToolbar.h"
 #include "app/process/LanguageProcess.h"
 #include "app/process/LocalSemaphores.h"
 #include "app/process/PendingUpdates.h"
@@ -285,6 +286,8 @@ void MainProcessBody(void* argument)
         // environment shows its own.
         ShowStandardMenuBar(kUserEnvironmentBar);
         Report("ready");
+        if (session.options->toolbar)
+            (void)ShowMainToolbar(true);   // without its resources the program runs on without it
         const SessionDatabaseHooks& database = sDatabaseHooks;
         if (database.startMode != nullptr && database.startMode(database.context) == kStartModeApplication
             && database.hasApplicationMenuBar != nullptr && database.hasApplicationMenuBar(database.context)
@@ -295,6 +298,8 @@ void MainProcessBody(void* argument)
         TbEventRecord event{};
         while (!QuitRequested && !EndMainProcessRequested) {
             if (!ProcessWaitNextEvent(kEveryProcessEventMask, &event, kMainProcessEventSleep))
+                continue;
+            if (MainToolbarTakesEvent(event))
                 continue;
             if (IsSessionQuitEvent(event))
                 QuitRequested = true;
@@ -307,6 +312,8 @@ void MainProcessBody(void* argument)
         }
         // The environment has returned: the server learns that this client goes.
         SendQuitNotice();
+        // The toolbar's window is the main process's: it goes with it.
+        ReleaseMainToolbar();
     }
     EndMainProcessRequested = true;
     MainProcessEnded = true;
@@ -482,6 +489,8 @@ bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* 
             options->passwordFromInput = true;
         } else if (arg == "--show") {
             options->show = true;
+        } else if (arg == "--toolbar") {
+            options->toolbar = true;
         } else if (arg == "--show-form") {
             const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
             const size_t semicolon = value.find(';');
@@ -547,6 +556,7 @@ const char* ShellOptionsHelp()
            "  --print-form \"TABLE;FORM\"  after the start-up methods, print the table's\n"
            "                      form in the printer look, one A4 page, into the file\n"
            "  --pdf FILE          that --print-form writes (a PDF file)\n"
+           "  --toolbar           show the main toolbar once the session is ready\n"
            "  --help              this text\n"
            "One copy runs per program folder: a second one hands its arguments to the\n"
            "first and ends. It prints \"kqclient: ready\" once its session waits for\n"

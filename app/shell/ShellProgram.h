@@ -24,6 +24,8 @@ struct ShellOptions {
     bool passwordFromInput = false;
     // Print the open database's tables, fields, forms and methods, then end.
     bool show = false;
+    // Show the main toolbar once the session is ready.
+    bool toolbar = false;
     // "TABLE;FORM": the form to show once the start-up methods ran (empty: none).
     std::string showForm;
     // "NAME;TEXT;...": the program's own dialogs to show, in order, once the

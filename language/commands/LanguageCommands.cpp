@@ -26,6 +26,7 @@
 #include "language/commands/RelationCommands.h"
 #include "language/commands/SessionCommands.h"
 #include "language/commands/SpellingCommands.h"
+#include "language/commands/ToolbarCommands.h"
 #include "language/commands/SetCommands.h"
 #include "language/commands/SortCommands.h"
 #include "language/commands/TableQueryCommands.h"
@@ -143,6 +144,7 @@ void StartLanguageCommands()
     RegisterPointerCommands();
     RegisterMethodContextCommands();
     RegisterSpellingCommands();
+    RegisterToolbarCommands();
     RegisterProcessCommands();
     RegisterOutsideProgramCommands();
     RegisterChannelCommands();

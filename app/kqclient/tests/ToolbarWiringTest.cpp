@@ -1,0 +1,97 @@
+// The real kqclient, headless against the served sample: the sample's
+// start-up shows the main toolbar and removes it again ("Show toolbar",
+// "Hide toolbar"); started with --toolbar, the program shows it under the
+// menu bar (the golden image tests/data/kqclient-toolbar.png) and a user
+// clicks its buttons, types into its search field and picks from its
+// drop-down by keys, each reported on the program's output and shown in
+// its status bar.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace toolbarwiring {
+
+class ToolbarWiringTest : public ServedSampleTest {
+protected:
+    // Runs Alice's session with --toolbar, hands it the script once the
+    // application environment runs, and answers its output.
+    std::string RunWithScript(const std::string& script, int32_t* status)
+    {
+        const std::string path = fFolder + "/input";
+        NativeChildProcess client;
+        if (StartClient("Alice", "alice-pw", &client, {"--toolbar"}, {"KQ_HEADLESS_INPUT=" + path}) != 0)
+            return "<not started>";
+        std::string output;
+        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output))
+            return output;
+        {
+            std::ofstream(path + ".part") << script;
+        }
+        std::filesystem::rename(path + ".part", path);
+        output += ReadToEnd(&client, status);
+        return output;
+    }
+    static bool Has(const std::string& output, const std::string& line)
+    {
+        return output.find("kqclient: " + line + "\n") != std::string::npos;
+    }
+};
+
+} // namespace toolbarwiring
+
+using toolbarwiring::ToolbarWiringTest;
+
+TEST_F(ToolbarWiringTest, TheStartupMethodShowsAndRemovesTheToolbar)
+{
+    ExpectOutputOnEveryRun({"toolbar shown", "toolbar hidden"});
+}
+
+// The toolbar lies under the menu bar (20 pixels): its gripper, then the
+// buttons Count, Find and Print (60 pixels each from x 12), a separator,
+// the search field (x 200 to 320) and the drop-down (x 320 to 430), all 22
+// pixels high from y 22. Native virtual keys: 17 Ctrl, 81 Q, 13 Return,
+// 40 Down, 76 L, 89 Y, 79 O, 78 N.
+TEST_F(ToolbarWiringTest, AUserClicksTypesAndPicksOnTheToolbar)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Lyon typed into the search field, then Return",
+            "click 260 33\nkey 76 76\nkey 89 121\nkey 79 111\nkey 78 110\nkey 13 13\n", {"toolbar search Lyon"}},
+        {"the drop-down's next choice by the Down key", "click 360 33\nkey 40\nkey 13 13\n",
+            {"toolbar choice Cities"}},
+    };
+    for (const Case& c : cases) {
+        int32_t status = -1;
+        const std::string output
+            = RunWithScript(std::string(c.script) + "keydown 17\nkey 81 113\nkeyup 17\n", &status);
+        EXPECT_EQ(status, 0) << c.name << "\n" << output;
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(Has(output, line)) << c.name << ": " << line << "\n" << output;
+        EXPECT_NE(output.find("the session closed for good"), std::string::npos) << c.name << "\n" << output;
+    }
+}
+
+TEST_F(ToolbarWiringTest, TheToolbarAndItsStatusBarShowUnderTheMenuBar)
+{
+    // Font rendering may move anti-aliased edges: a channel may move by 48,
+    // and 1 % of the pixels may differ.
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string shot = fFolder + "/toolbar.png";
+    int32_t status = -1;
+    const std::string output = RunWithScript(
+        "click 260 33\nkey 76 76\nkey 89 121\nkey 13 13\nscreenshot " + shot + "\nkeydown 17\nkey 81 113\nkeyup 17\n",
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(Has(output, "toolbar search Ly")) << output;
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-toolbar.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-toolbar-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+}

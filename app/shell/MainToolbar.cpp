@@ -1,0 +1,255 @@
+#include "app/shell/MainToolbar.h"
+
+#include "app/process/WindowTable.h"
+#include "app/shell/WindowServices.h"
+#include "framework/controls/VDockView.h"
+#include "framework/controls/VEditBox.h"
+#include "framework/controls/VStatusBar.h"
+#include "framework/controls/VTextDropDown.h"
+#include "framework/controls/VToolBar.h"
+#include "framework/ui/VCommand.h"
+#include "framework/ui/VFocusMgr.h"
+#include "framework/ui/VKeySwitch.h"
+#include "framework/ui/VWindow.h"
+
+#include "framework/core/VArrayString.h"
+#include "framework/core/VClic.h"
+#include "framework/core/VStr.h"
+#include "framework/files/VMacResFile.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int32_t kCommandCount = 8;
+constexpr int32_t kWindowHeight = 80;
+const char* const kChoices[] = {"Cities", "Countries", "Rivers"};
+
+std::string TextOf(const VString& text)
+{
+    char buffer[256];
+    text.ToCString(buffer, int32_t(sizeof buffer), kCharSetAnsi);
+    return buffer;
+}
+
+void Print(const std::string& line)
+{
+    std::printf("kqclient: toolbar %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// The commands of the toolbar's items, and what their use does.
+class ToolbarCommands final : public VWindowHandler {
+public:
+    ToolbarCommands()
+    {
+        for (int32_t n = kMainToolbarFirstCommand; n < kMainToolbarFirstCommand + kCommandCount; ++n)
+            Add(n);
+        Add(kMainToolbarSearchCommand);
+        Add(kMainToolbarChoiceCommand);
+        Add(kMainToolbarStatusCommand);
+        auto* choices = new VArrayString(int32_t(std::size(kChoices)));
+        for (size_t i = 0; i < std::size(kChoices); ++i) {
+            VStr<63> text;
+            text.FromCString(kChoices[i], kSourceAnsi);
+            choices->FromVString(text, int32_t(i) + 1);
+        }
+        fCommands[kMainToolbarChoiceCommand]->SetChoiceList(choices, /*shared=*/false);
+    }
+    VCommand* FindCommand(int32_t number) override
+    {
+        const auto it = fCommands.find(number);
+        return it != fCommands.end() ? it->second.get() : nullptr;
+    }
+    uint8_t HandleMessage(VFrame*, int32_t code, intptr_t) override
+    {
+        VCommand* command = FindCommand(code);
+        if (command == nullptr || code == kMainToolbarStatusCommand)
+            return 0;
+        std::string line;
+        if (code == kMainToolbarSearchCommand || code == kMainToolbarChoiceCommand) {
+            VStr<255> text;
+            command->GetTextValue(text);
+            line = (code == kMainToolbarSearchCommand ? "search " : "choice ") + TextOf(text);
+        } else {
+            line = "command " + std::to_string(code);
+        }
+        Print(line);
+        VStr<255> status;
+        status.FromCString(line.c_str(), kSourceAnsi);
+        fCommands[kMainToolbarStatusCommand]->SetTextValue(nullptr, status, 1);
+        return 1;
+    }
+
+private:
+    void Add(int32_t number)
+    {
+        VStr<63> name;
+        fCommands[number] = std::make_unique<VCommand>(number, name, false);
+    }
+    std::map<int32_t, std::unique_ptr<VCommand>> fCommands;
+};
+
+struct MainToolbar {
+    ToolbarCommands commands;
+    VMacResFile file{TbCurResFile()};
+    VWindow* window = nullptr;
+    VDockView* dock = nullptr;
+    // A field of the toolbar took the keyboard with the last press.
+    bool keys = false;
+};
+MainToolbar* sToolbar = nullptr;
+
+WindowPtr ToolbarWindow()
+{
+    return sToolbar != nullptr && sToolbar->window != nullptr
+        ? static_cast<WindowPtr>(sToolbar->window->GetWindowRecord())
+        : nullptr;
+}
+
+// The toolbox window moves; the frame tree keeps its origin at the
+// window's corner, where the clicks' and the mouse's local points are taken.
+void PlaceUnderMenuBar(VWindow* window)
+{
+    TbMoveWindow(static_cast<WindowPtr>(window->GetWindowRecord()), 0, TbGetMenuBarHeight(), /*front=*/false);
+}
+
+void DrawToolbar(ShellWindow, int32_t)
+{
+    if (sToolbar == nullptr || sToolbar->window == nullptr)
+        return;
+    (void)sToolbar->window->DrawUpdate();   // nothing to draw is fine
+}
+
+bool MakeToolbar()
+{
+    sToolbar = new MainToolbar;
+    sToolbar->file.SetWholeChain(true);
+    auto* window = new VWindow(&sToolbar->commands, kWindowKindPlain, false, false, false);
+    sToolbar->window = window;
+    Rect screen{};
+    GetScreenBounds(&screen, true);
+    const int32_t width = screen.right - screen.left;
+    PlaceUnderMenuBar(window);
+    window->Resize(width, kWindowHeight, kInvalidateNone);
+    auto* dock = new VDockView(window);
+    sToolbar->dock = dock;
+    dock->Resize(width, kWindowHeight, kInvalidateNone);
+    {
+        VFramePainterGuard painter(*window);
+        dock->LoadBars(painter.Get(), &sToolbar->file, kMainToolbarDock);
+    }
+    if (dock->GetBarCount() == 0)
+        return false;
+    // The window is as high as its bars.
+    window->SetVisible(true);
+    dock->LayoutBars();
+    const int32_t height = dock->GetTopMargin() + dock->GetStatusHeight();
+    window->Resize(width, height, kInvalidateNone);
+    dock->Resize(width, height, kInvalidateNone);
+    ShellWindow shell = window->GetWindowRecord();
+    RegisterWindow(kWindowClassFloating, shell, 1, false);
+    SetWindowUpdateHandler(shell, &DrawToolbar, 0, nullptr, nullptr);
+    window->InvalidateAll(kInvalidateLater);
+    return true;
+}
+
+// Whether a field of the toolbar holds the keyboard.
+bool FieldHasKeys()
+{
+    if (sToolbar == nullptr || sToolbar->window == nullptr || !sToolbar->window->IsShown())
+        return false;
+    VFocusMgr* focus = sToolbar->window->GetFocusManager();
+    return sToolbar->keys && focus != nullptr && focus->GetFocused() != nullptr;
+}
+
+} // namespace
+
+bool ShowMainToolbar(bool show)
+{
+    if (show && sToolbar == nullptr) {
+        if (!MakeToolbar()) {
+            ReleaseMainToolbar();
+            return false;
+        }
+        Print("shown");
+        return true;
+    }
+    if (sToolbar == nullptr)
+        return true;
+    // Under the menu bar, which may have come since the window was made.
+    if (show)
+        PlaceUnderMenuBar(sToolbar->window);
+    if (sToolbar->window->IsVisible() != show) {
+        sToolbar->window->SetVisible(show);
+        Print(show ? "shown" : "hidden");
+    }
+    if (show)
+        sToolbar->window->InvalidateAll(kInvalidateLater);
+    return true;
+}
+
+bool IsMainToolbarShown()
+{
+    return sToolbar != nullptr && sToolbar->window != nullptr && sToolbar->window->IsVisible();
+}
+
+bool MainToolbarTakesEvent(const TbEventRecord& event)
+{
+    WindowPtr toolbar = ToolbarWindow();
+    if (toolbar == nullptr || !sToolbar->window->IsVisible())
+        return false;
+    switch (event.what) {
+    case kTbMouseDownEvent: {
+        WindowPtr window = nullptr;
+        const int16_t part = TbFindWindow(event.where, &window);
+        if (window != toolbar) {
+            // A press elsewhere takes the keyboard from the toolbar's fields.
+            sToolbar->keys = false;
+            return false;
+        }
+        if (part != kTbInContent)
+            return true;
+        VClic click(event, sToolbar->window->GetNativeWindow());
+        (void)sToolbar->window->DispatchClick(click);
+        sToolbar->keys = true;
+        sToolbar->dock->Idle();
+        return true;
+    }
+    case kTbKeyDownEvent:
+    case kTbAutoKeyEvent: {
+        // Keys with Ctrl stay the menus'.
+        if (!FieldHasKeys() || (event.modifiers & kTbCommandKeyModifier) != 0)
+            return false;
+        (void)sToolbar->window->DoKey(VKeySwitch(event, false));
+        return true;
+    }
+    case kTbUpdateEvent:
+        if (TbGetEventWindow(event) != toolbar)
+            return false;
+        DrawToolbar(toolbar, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ReleaseMainToolbar()
+{
+    if (sToolbar == nullptr)
+        return;
+    if (sToolbar->window != nullptr) {
+        ForgetWindow(sToolbar->window->GetWindowRecord());
+        sToolbar->window->Close();
+        delete sToolbar->window;
+    }
+    delete sToolbar;
+    sToolbar = nullptr;
+}

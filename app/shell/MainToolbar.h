@@ -1,0 +1,31 @@
+// The main toolbar: a plain window along the top of the screen, under the
+// menu bar, holding a dock view with the program's toolbar (buttons, a
+// search field and a drop-down of choices) docked at its top and a status
+// bar under it. Its bars come from the program's resource file ('XDOK'
+// 1000). What the user does on it is reported on the program's output
+// ("kqclient: toolbar ..." lines) and shown in the status bar. The language
+// shows and hides it ("Show toolbar", "Hide toolbar"); the event loops hand
+// it the events that concern its window. One thread, the main process's.
+#pragma once
+
+#include <cstdint>
+
+struct TbEventRecord;
+
+// The dock description of the main toolbar.
+constexpr int16_t kMainToolbarDock = 1000;
+// The commands of its items.
+constexpr int32_t kMainToolbarFirstCommand = 9101;
+constexpr int32_t kMainToolbarSearchCommand = 9110;
+constexpr int32_t kMainToolbarChoiceCommand = 9111;
+constexpr int32_t kMainToolbarStatusCommand = 9120;
+
+// Shows the toolbar (making its window the first time) or hides it; false
+// when its window could not be made.
+bool ShowMainToolbar(bool show);
+bool IsMainToolbarShown();
+// Takes the event when it concerns the toolbar: a press in its window, or
+// a key while one of its fields has the keyboard. False for any other.
+bool MainToolbarTakesEvent(const TbEventRecord& event);
+// The toolbar's window goes (the program's end).
+void ReleaseMainToolbar();

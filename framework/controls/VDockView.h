@@ -1,0 +1,137 @@
+// VDockView: the frame of a dockable view. It holds one content frame and
+// the bars around it: toolbars docked along its four edges in lists ordered
+// by position, floating toolbars (hidden here while their copies live in
+// floating windows) and a status bar along the bottom under everything.
+// The view keeps the margins the bars take and gives the rest to the
+// content frame. The bars are its children; the lists only point to them.
+//
+// The process layer lies above the framework: what the bars need of it
+// (the running process, whether a process still runs, a yield to the
+// scheduler) comes through a BarProcessDelegate that the program hands to
+// the view; the null delegate spells out the single-process defaults.
+#pragma once
+
+#include "framework/controls/ToolbarResources.h"
+#include "framework/ui/VView.h"
+#include "framework/ui/VWindow.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class VPainter;
+class VResourceFile;
+class VStatusBar;
+class VToolBar;
+
+class BarProcessDelegate {
+public:
+    virtual ~BarProcessDelegate();
+    // The running cooperative process (0: the program has no processes).
+    virtual int32_t CurrentProcess();
+    // Whether the process still runs (true: without processes every
+    // owner is the running program).
+    virtual bool IsProcessRunning(int32_t process);
+    // Lets the other processes run once (nothing without processes).
+    virtual void YieldToOthers();
+};
+
+// The window of a floating bar: a small floating window with a close box
+// holding the bar's copy. Messages for the bar go to the docked bar,
+// across processes when the bar belongs to another one.
+class VToolBarWindow : public VWindow {
+public:
+    VToolBarWindow(VFrame* ownerFrame, VToolBar* bar);
+
+    bool DispatchClick(VClic& click) override;
+    uint8_t SendMessage(VFrame* sender, int32_t code, intptr_t data) override;
+
+    VToolBar* GetBar() const { return fBar; }
+    // The copy of the bar it shows (null before it is made).
+    VToolBar* GetCopy() const;
+    void ForgetBar() { fBar = nullptr; }
+
+private:
+    VToolBar* fBar;
+};
+
+class VDockView : public VView {
+public:
+    explicit VDockView(VView* parent);
+    ~VDockView() override;
+
+    // --- the view's own ---
+    // Null here: a subclass makes the items of its own kinds.
+    virtual VFrame* CreateCustomItem(VToolBar* bar, VPainter* painter, VResourceFile* file, uint32_t kind,
+        int16_t id);
+
+    // Builds the bars that the 'XDOK' of the id names, then lays them out.
+    void LoadBars(VPainter* painter, VResourceFile* file, int16_t id);
+    void DockBar(VToolBar* bar, uint8_t side, int32_t x, int32_t y, bool layoutNow);
+    void RemoveBar(VToolBar* bar, bool layoutNow);
+    void LayoutBars();
+    void LayoutContent();
+    // The view takes the status bar (the old one is closed and deleted).
+    void SetStatusBar(VStatusBar* bar);
+    // The view takes the frame (the old one is closed and deleted).
+    void SetContentFrame(VFrame* frame);
+    // Searched in the top, bottom, left, right and floating lists.
+    VToolBar* FindBar(int16_t resourceId) const;
+    bool IsBarVisible(int16_t resourceId) const;
+    int32_t GetBarCount() const;
+    // Shows or hides the bar of the id (a floating one with its window),
+    // laying the view out; false when there is none.
+    bool ShowBar(int16_t resourceId, bool show);
+
+    void SetProcessDelegate(BarProcessDelegate* delegate);
+    BarProcessDelegate& GetProcessDelegate() const { return *fDelegate; }
+    // Floating windows closed from inside their own calls are deleted
+    // here, outside them (the view's idle time does it too).
+    void DeleteRetiredWindows();
+    void RetireWindow(VToolBarWindow* window);
+    void AddFloatingWindow(VToolBarWindow* window);
+
+    // --- frame operations ---
+    void Resize(int32_t width, int32_t height, int16_t redraw) override;
+    void SetVisible(bool visible) override;
+    void DrawContent(VPainter& painter) override;
+    void SuspendTree(bool suspend) override;
+    uint8_t SendMessage(VFrame* sender, int32_t code, intptr_t data) override;
+    void Idle() override;
+    void Close() override;
+    void RemoveChild(VFrame* child) override;
+
+    // --- accessors ---
+    const std::vector<VToolBar*>& BarsOnSide(uint8_t side) const;
+    VStatusBar* GetStatusBar() const { return fStatusBar; }
+    VFrame* GetContentFrame() const { return fContent; }
+    int32_t GetStatusHeight() const { return fStatusHeight; }
+    int32_t GetTopMargin() const { return fTop; }
+    int32_t GetBottomMargin() const { return fBottom; }
+    int32_t GetLeftMargin() const { return fLeft; }
+    int32_t GetRightMargin() const { return fRight; }
+    bool IsLayoutPending() const { return fLayoutPending; }
+
+private:
+    std::vector<VToolBar*>& ListOf(uint8_t side);
+    void LayoutTop(int32_t width);
+    void LayoutBottom(int32_t width, int32_t height, int32_t corner);
+    void LayoutLeft(int32_t height);
+    void LayoutRight(int32_t width, int32_t height, int32_t corner);
+
+    // Lists by side: 0 floating, 1 left, 2 top, 3 right, 4 bottom.
+    std::vector<VToolBar*> fLists[5];
+    std::vector<VToolBarWindow*> fFloatingWindows;
+    std::vector<VToolBarWindow*> fRetired;
+    int32_t fStatusHeight = 0;
+    int32_t fTop = 0;
+    int32_t fBottom = 0;
+    int32_t fLeft = 0;
+    int32_t fRight = 0;
+    VStatusBar* fStatusBar = nullptr;
+    VFrame* fContent = nullptr;
+    BarProcessDelegate* fDelegate;
+    uint8_t fDrawMode = 0;
+    bool fLayoutPending = false;
+    bool fLayoutPendingHidden = false;
+};
