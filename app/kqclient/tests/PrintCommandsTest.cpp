@@ -214,23 +214,23 @@ TEST_F(PrintCommandsTest, AMethodSetsThePrinterAndPrintsTheCustomerFormInBands)
 
     // The pages: the form at the margins on page 1, its rows 10 to 60 at
     // the top of page 2, its first 30 rows on the Letter page; white below.
-    constexpr int32_t kMargin = 14;
+    constexpr int32_t kPageMargin = 14;
     const PngImage first = RenderPage(files[0], 1, "first");
     const PngImage second = RenderPage(files[0], 2, "second");
     const PngImage letter = RenderPage(files[1], 1, "letter");
     ASSERT_EQ(first.width, 595);
     ASSERT_EQ(second.height, 842);
     ASSERT_EQ(letter.width, 612);
-    const int32_t width = 595 - 2 * kMargin;
-    const std::vector<uint32_t> form = PageRows(first, kMargin, width, kMargin, kMargin + std::min(height, 800));
+    const int32_t width = 595 - 2 * kPageMargin;
+    const std::vector<uint32_t> form = PageRows(first, kPageMargin, width, kPageMargin, kPageMargin + std::min(height, 800));
     EXPECT_GT(CountInk(form), 500u);
-    const std::vector<uint32_t> band = PageRows(second, kMargin, width, kMargin, kMargin + 50);
+    const std::vector<uint32_t> band = PageRows(second, kPageMargin, width, kPageMargin, kPageMargin + 50);
     EXPECT_GT(CountInk(band), 50u);
-    EXPECT_EQ(band, PageRows(first, kMargin, width, kMargin + 10, kMargin + 60));
-    EXPECT_EQ(CountInk(PageRows(second, 0, 595, kMargin + 52, 842)), 0u);
-    EXPECT_EQ(PageRows(letter, kMargin, width, kMargin, kMargin + 30),
-        PageRows(first, kMargin, width, kMargin, kMargin + 30));
-    EXPECT_EQ(CountInk(PageRows(letter, 0, 612, kMargin + 32, 792)), 0u);
+    EXPECT_EQ(band, PageRows(first, kPageMargin, width, kPageMargin + 10, kPageMargin + 60));
+    EXPECT_EQ(CountInk(PageRows(second, 0, 595, kPageMargin + 52, 842)), 0u);
+    EXPECT_EQ(PageRows(letter, kPageMargin, width, kPageMargin, kPageMargin + 30),
+        PageRows(first, kPageMargin, width, kPageMargin, kPageMargin + 30));
+    EXPECT_EQ(CountInk(PageRows(letter, 0, 612, kPageMargin + 32, 792)), 0u);
 }
 
 // The dialogs answered by scripted keys: the print job dialog's copies
