@@ -108,6 +108,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -2215,6 +2216,15 @@ void RelatedEntrySeeds()
 // Typed entries: a type selector (index into the target's types), a flags
 // byte (1 quiet, 2 required list, 4 excluded list, bits 3-4 and 5-6 the
 // maximum and minimum kinds, 0x80 the filter), a field length, the text.
+// Numbers typed into the print dialogs.
+void PrintDialogSeeds()
+{
+    for (const auto& [name, text] : {std::pair{"copies", "3"}, std::pair{"negative", "-1"}, std::pair{"plus", "+100"},
+             std::pair{"largest", "2147483647"}, std::pair{"too-large", "2147483648"}, std::pair{"letters", "12a"},
+             std::pair{"empty", ""}, std::pair{"smallest", "-2147483648"}})
+        Seed("printdialog", name, text);
+}
+
 void EntryTextSeeds()
 {
     auto seed = [](const char* name, uint8_t type, uint8_t flags, uint8_t length, const std::string& text) {
@@ -2436,6 +2446,7 @@ int main(int argc, char** argv)
     SampleCaptionSeeds();
     RelatedEntrySeeds();
     EntryTextSeeds();
+    PrintDialogSeeds();
     StructureTextSeeds();
     GridSeeds();
     if (gFailures != 0)

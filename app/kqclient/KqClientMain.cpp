@@ -395,6 +395,7 @@ int main(int argc, char** argv)
         // The program's own dialogs: the language's alert, confirmation
         // and request, and the program's alerts.
         RegisterDialogsWiring();
+        RegisterPrintWiring();
         // The look manager that draws and tracks form controls.
         RegisterLooks();
         RegisterDatabaseLayers();
@@ -415,6 +416,7 @@ int main(int argc, char** argv)
         UnregisterFormsWiring();
         UnregisterDatabaseLayers();
         UnregisterLooks();
+        UnregisterPrintWiring();
         UnregisterDialogsWiring();
         UnregisterLanguageWiring();
         UnregisterUnavailableCommands();

@@ -2,13 +2,20 @@
 // on the virtual printer's page.
 #include "app/kqclient/PrintWiring.h"
 
+#include "app/dialogs/PrintDialogs.h"
+
+#include "language/commands/PrintCommands.h"
+
 #include "forms/appearance/VI_Manager.h"
 #include "forms/runtime/FormWindow.h"
+#include "forms/runtime/VFormContext.h"
 
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPrintSession.h"
 
 #include "platform/native/NativeDC.h"
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbWindows.h"
 #include "platform/native/NativeImageCodec.h"
 
 #include <algorithm>
@@ -58,7 +65,81 @@ private:
     int16_t fSaved = -1;
 };
 
+// The forms and dialogs of the printing commands: a form prints from a
+// window of its own (never shown on a screen that is not there), its
+// band drawn in the printer look onto the job's page.
+class ProgramPrintCommands final : public PrintCommandDelegate {
+public:
+    void* OpenPrintForm(int16_t table, const std::string& form, int32_t* width, int32_t* height,
+        void** formContext) override
+    {
+        auto context = std::make_unique<VFormContext>(table);
+        unsigned char name[256];
+        name[0] = uint8_t(std::min<size_t>(form.size(), 255));
+        std::copy_n(form.data(), name[0], name + 1);
+        if (!context->LoadFormByName(name))
+            return nullptr;
+        int16_t error = 0;
+        std::unique_ptr<FormWindow> window = FormWindow::Show(std::move(context), "print: " + form, &error);
+        if (window == nullptr)
+            return nullptr;
+        *width = window->Width();
+        *height = window->Height();
+        *formContext = &window->Context();
+        return window.release();
+    }
+    void SendPrintEvent(void* form, uint8_t event) override
+    {
+        static_cast<FormWindow*>(form)->Context().RunFormMethod(event, -1, 0);
+    }
+    void DrawPrintBand(void* form, int32_t top, int32_t bottom, VPainter& page, int32_t x, int32_t y) override
+    {
+        auto* window = static_cast<FormWindow*>(form);
+        std::vector<uint32_t> pixels;
+        const int32_t width = window->Width();
+        const int32_t height = window->Height();
+        {
+            // The whole form is drawn again, whatever was drawn before.
+            ApplicationLookScope printerLook(kLookPrinter);
+            const GrafPtr saved = TbGetPort();
+            TbSetPort(TbGetWindowPort(window->Window()));
+            TbInvalRect(Rect{0, 0, int16_t(std::min(height, 32767)), int16_t(std::min(width, 32767))});
+            TbSetPort(saved);
+            window->Draw();
+            pixels = window->Pixels();
+        }
+        if (pixels.size() != size_t(width) * size_t(height))
+            return;
+        for (int32_t row = std::max(0, top); row < std::min(bottom, height); ++row)
+            for (int32_t column = 0; column < width; ++column)
+                page.SetPixel(x + column, y + row - top,
+                    NativePixelToColor(pixels[size_t(row) * size_t(width) + size_t(column)]));
+    }
+    void ClosePrintForm(void* form) override { delete static_cast<FormWindow*>(form); }
+    bool RunPrintJobDialog(PrintDialogSettings* settings) override
+    {
+        return ::RunPrintJobDialog(&settings->copies, &settings->destination, &settings->fileName);
+    }
+    bool RunPageSetupDialog(PrintDialogSettings* settings) override
+    {
+        return ::RunPageSetupDialog(&settings->paperName, &settings->orientation, &settings->scale);
+    }
+};
+
+ProgramPrintCommands sPrintCommands;
+
 } // namespace
+
+void RegisterPrintWiring()
+{
+    SetPrintCommandDelegate(sPrintCommands);
+}
+
+void UnregisterPrintWiring()
+{
+    FinishOpenPrintJob();
+    ResetPrintCommandDelegate();
+}
 
 bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdfPath,
     void (*report)(const std::string& line))

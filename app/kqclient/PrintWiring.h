@@ -8,6 +8,11 @@
 
 #include <string>
 
+// The printing commands' forms and dialogs.
+void RegisterPrintWiring();
+// A job a method left open is written out first.
+void UnregisterPrintWiring();
+
 // False (with a line reported) when the form cannot be opened or the PDF
 // file cannot be written.
 bool PrintFormFromOption(const std::string& tableAndForm, const std::string& pdfPath,

@@ -528,6 +528,11 @@ bool VPdfPrintSession::EmitPage()
     return fOutput != nullptr && NativePdfAddPage(fOutput->document, fPage.Bitmap());
 }
 
+VPainter* VPdfPrintSession::PagePainter() const
+{
+    return fDocumentStarted ? fPainter.get() : nullptr;
+}
+
 bool VPdfPrintSession::NextPage()
 {
     if (!fDocumentStarted || fPainter == nullptr)

@@ -174,6 +174,9 @@ public:
     // The page bitmap's size in pixels (points).
     int32_t PageWidth() const { return fPageWidth; }
     int32_t PageHeight() const { return fPageHeight; }
+    // The painter of the page being drawn (a new one on each page); null
+    // outside a document.
+    VPainter* PagePainter() const;
 
 private:
     bool EmitPage();

@@ -20,6 +20,7 @@
 #include "language/commands/OutsidePrograms.h"
 #include "language/commands/PictureCommands.h"
 #include "language/commands/PointerCommands.h"
+#include "language/commands/PrintCommands.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/RecordCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
@@ -159,6 +160,7 @@ void StartLanguageCommands()
     RegisterFormObjectCommands();
     RegisterHierListCommands();
     RegisterClipboardCommands();
+    RegisterPrintCommands();
 }
 
 void StopLanguageCommands()

@@ -1,0 +1,85 @@
+// The printing commands: the current print record (printer, paper,
+// orientation, scale, copies, paper source, destination and the other
+// options), the print job of the program (one at a time, owned by the
+// process that opened it), form areas printed onto its pages, page
+// breaks, the vertical print position, margins and the printable area,
+// the area markers of a form while it prints, the print dialogs, and the
+// break levels and accumulators of a print run.
+//
+// The program's printer is the virtual one of the print sessions: it
+// writes each job into a PDF file. Lengths the commands take and give are
+// in points (1/72 inch); the print record keeps paper sizes in tenths of a
+// millimetre.
+//
+// Forms are drawn and the dialogs shown by the layers above, through a
+// PrintCommandDelegate the program's composition root hands in
+// (SetPrintCommandDelegate). Without one, NullPrintCommandDelegate stands
+// in: no form can be printed and every dialog is cancelled. One thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class VPainter;
+
+// What the print job and page setup dialogs show and change.
+struct PrintDialogSettings {
+    std::string paperName;         // one of the printer's papers
+    int32_t orientation = 1;       // 1 portrait, 2 landscape
+    int32_t scale = 100;           // percent
+    int32_t copies = 1;
+    int32_t destination = 1;       // 1 the printer's spool folder, 2 a file
+    std::string fileName;          // the file of destination 2
+};
+
+class PrintCommandDelegate {
+public:
+    virtual ~PrintCommandDelegate() = default;
+
+    // Loads the table's form (its name Mac Roman) for printing: an opaque
+    // form, null when the table has no such form. *width and *height are
+    // the form's size in points, *formContext the context its methods run
+    // in while it prints.
+    virtual void* OpenPrintForm(int16_t table, const std::string& form, int32_t* width, int32_t* height,
+        void** formContext) = 0;
+    // Runs the form's method for a printing event.
+    virtual void SendPrintEvent(void* form, uint8_t event) = 0;
+    // Draws the form's rows top to bottom (excluded) onto the page, the
+    // band's top at (x, y).
+    virtual void DrawPrintBand(void* form, int32_t top, int32_t bottom, VPainter& page, int32_t x, int32_t y) = 0;
+    virtual void ClosePrintForm(void* form) = 0;
+    // The print job dialog and the page setup dialog, with the settings
+    // preset: true when accepted, the settings then changed.
+    virtual bool RunPrintJobDialog(PrintDialogSettings* settings) = 0;
+    virtual bool RunPageSetupDialog(PrintDialogSettings* settings) = 0;
+};
+
+// No forms, no dialogs.
+class NullPrintCommandDelegate : public PrintCommandDelegate {
+public:
+    void* OpenPrintForm(int16_t, const std::string&, int32_t*, int32_t*, void**) override { return nullptr; }
+    void SendPrintEvent(void*, uint8_t) override {}
+    void DrawPrintBand(void*, int32_t, int32_t, VPainter&, int32_t, int32_t) override {}
+    void ClosePrintForm(void*) override {}
+    bool RunPrintJobDialog(PrintDialogSettings*) override { return false; }
+    bool RunPageSetupDialog(PrintDialogSettings*) override { return false; }
+};
+
+// The object stays the caller's and must outlive its use.
+void SetPrintCommandDelegate(PrintCommandDelegate& delegate);
+void ResetPrintCommandDelegate();
+
+// The printing events a form's methods receive while it prints.
+constexpr uint8_t kPrintEventHeader = 5;
+constexpr uint8_t kPrintEventDetail = 6;
+constexpr uint8_t kPrintEventBreak = 7;
+constexpr uint8_t kPrintEventFormArea = 23;
+
+// The program's printer.
+extern const char* const kVirtualPrinterName;   // "Korvana PDF"
+
+// Ends a job still open (its pages written), as the program does when it
+// quits.
+void FinishOpenPrintJob();
+
+void RegisterPrintCommands();
