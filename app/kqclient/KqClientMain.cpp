@@ -16,6 +16,7 @@
 #include "app/kqclient/DialogsWiring.h"
 #include "app/kqclient/StructureDefinitionsWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
+#include "app/kqclient/WindowsWiring.h"
 #include "language/commands/LanguageCommands.h"
 #include "plugins/PluginHostEntry.h"
 #include "app/process/ShellSession.h"
@@ -388,6 +389,8 @@ int main(int argc, char** argv)
         RegisterDatabaseLayers();
         // The form runtime's seams.
         RegisterFormsWiring();
+        // The window commands reach the shell's screen and the forms.
+        RegisterWindowsWiring();
         // The holder of the exclusive transaction runs while another
         // process is exclusive.
         RegisterSchedulerDatabase();
@@ -397,6 +400,7 @@ int main(int argc, char** argv)
     upper.stop = [](void*) {
         UnregisterMenusWiring();
         UnregisterSchedulerDatabase();
+        UnregisterWindowsWiring();
         UnregisterFormsWiring();
         UnregisterDatabaseLayers();
         UnregisterLooks();
