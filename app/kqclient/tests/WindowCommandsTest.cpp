@@ -52,12 +52,12 @@ TEST_F(WindowCommandsTest, MethodsOpenMoveListAndCloseWindows)
 // The message window's frame and content on the screen: the window opens
 // with its content at (40, 80) to (360, 200); the frame adds its title bar
 // above and a border around.
-constexpr int32_t kShotLeft = 30;
-constexpr int32_t kShotTop = 55;
-constexpr int32_t kShotRight = 370;
-constexpr int32_t kShotBottom = 210;
+constexpr int32_t kMessageShotLeft = 30;
+constexpr int32_t kMessageShotTop = 55;
+constexpr int32_t kMessageShotRight = 370;
+constexpr int32_t kMessageShotBottom = 210;
 
-PngImage Crop(const PngImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom)
+PngImage CropMessageShot(const PngImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     PngImage part;
     if (right > image.width || bottom > image.height)
@@ -70,7 +70,7 @@ PngImage Crop(const PngImage& image, int32_t left, int32_t top, int32_t right, i
     return part;
 }
 
-bool WriteImage(const PngImage& image, const std::string& path)
+bool WriteMessageShot(const PngImage& image, const std::string& path)
 {
     NativeImage native;
     native.width = image.width;
@@ -108,14 +108,14 @@ TEST_F(WindowCommandsTest, TheMessageWindowShowsTheMethodsText)
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     PngImage screen;
     ASSERT_TRUE(LoadPng(shot, &screen)) << output;
-    const PngImage actual = Crop(screen, kShotLeft, kShotTop, kShotRight, kShotBottom);
-    ASSERT_EQ(actual.width, kShotRight - kShotLeft) << "the screen is " << screen.width << " x " << screen.height;
+    const PngImage actual = CropMessageShot(screen, kMessageShotLeft, kMessageShotTop, kMessageShotRight, kMessageShotBottom);
+    ASSERT_EQ(actual.width, kMessageShotRight - kMessageShotLeft) << "the screen is " << screen.width << " x " << screen.height;
     const std::string kept = std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-message-window-actual.png";
     PngImage golden;
     const bool haveGolden = LoadPng(std::string(KQ_TEST_DATA_DIR) + "/kqclient-message-window.png", &golden);
     const ImageComparison comparison = CompareImages(actual, golden, kTolerance.channelDelta);
     if (!haveGolden || !comparison.Within(kTolerance))
-        (void)WriteImage(actual, kept);
+        (void)WriteMessageShot(actual, kept);
     ASSERT_TRUE(haveGolden) << "no golden image; the actual one is at " << kept;
     EXPECT_TRUE(comparison.Within(kTolerance))
         << comparison.differing << " of " << comparison.total << " pixels differ; the actual image is at " << kept;
