@@ -18,6 +18,7 @@
 #include "app/kqclient/StructureDefinitionsWiring.h"
 #include "app/kqclient/ToolbarWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
+#include "app/kqclient/WindowsWiring.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/SessionCommands.h"
 #include "plugins/PluginHostEntry.h"
@@ -401,6 +402,8 @@ int main(int argc, char** argv)
         RegisterDatabaseLayers();
         // The form runtime's seams.
         RegisterFormsWiring();
+        // The window commands reach the shell's screen and the forms.
+        RegisterWindowsWiring();
         // The holder of the exclusive transaction runs while another
         // process is exclusive.
         RegisterSchedulerDatabase();
@@ -413,6 +416,7 @@ int main(int argc, char** argv)
         UnregisterToolbarWiring();
         UnregisterMenusWiring();
         UnregisterSchedulerDatabase();
+        UnregisterWindowsWiring();
         UnregisterFormsWiring();
         UnregisterDatabaseLayers();
         UnregisterLooks();

@@ -41,6 +41,7 @@
 #include "language/commands/UserCommands.h"
 #include "language/commands/TableInformationCommands.h"
 #include "language/commands/VariableCommands.h"
+#include "language/commands/WindowCommands.h"
 
 #include "language/runtime/CommandDispatch.h"
 #include "language/runtime/VarRef.h"
@@ -161,6 +162,7 @@ void StartLanguageCommands()
     RegisterHierListCommands();
     RegisterClipboardCommands();
     RegisterPrintCommands();
+    RegisterWindowCommands();
 }
 
 void StopLanguageCommands()

@@ -1,0 +1,136 @@
+// The window commands' view of what lies above the language: the shell's
+// screen area, toolbar, zooming and dragging, and the form runtime's forms
+// (stored forms read for their size, the input form's layout and its size
+// rules).
+#include "app/kqclient/WindowsWiring.h"
+
+#include "language/commands/WindowCommands.h"
+
+#include "app/shell/WindowProcedures.h"
+#include "app/shell/WindowServices.h"
+
+#include "forms/runtime/FormLayout.h"
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/InputFormRunner.h"
+#include "forms/runtime/VFormContext.h"
+
+#include "platform/toolbox/TbWindows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+constexpr int16_t kZoomOutPart = 8;
+constexpr int16_t kZoomInPart = 7;
+
+class ProgramWindowCommands final : public WindowCommandDelegate {
+public:
+    Rect UsableScreen(bool wholeDesktop) override
+    {
+        Rect area{};
+        GetScreenBounds(&area, wholeDesktop);
+        return area;
+    }
+    bool IsUnlistedWindow(WindowPtr window) override
+    {
+        return window != nullptr && window == GetToolbarWindow();
+    }
+    bool IsMaximized(WindowPtr window) override { return IsWindowMaximised(window); }
+    void SetMaximized(WindowPtr window, bool maximize) override
+    {
+        ToggleWindowZoom(window, maximize ? kZoomOutPart : kZoomInPart);
+    }
+    void DragWindow(WindowPtr window) override { DragWindowByCaption(window); }
+    bool ReadFormWindow(int16_t table, const std::string& name, FormWindowInfo* info) override
+    {
+        VFormContext context(table);
+        unsigned char pascal[256];
+        pascal[0] = uint8_t(std::min<size_t>(name.size(), 255));
+        std::memcpy(pascal + 1, name.data(), pascal[0]);
+        if (!context.LoadFormByName(pascal))
+            return false;
+        context.UpdateContentSize(/*force=*/true);
+        info->width = context.ContentWidth();
+        info->height = context.ContentHeight();
+        info->pages = context.PageCount();
+        // Stored forms keep no fixed-size flags and no window title: they
+        // are resizable and the window takes the form's name.
+        info->fixedWidth = false;
+        info->fixedHeight = false;
+        info->title = name;
+        return true;
+    }
+    void FormWindowResized(WindowPtr window, int32_t oldWidth, int32_t oldHeight) override
+    {
+        saisierec* entry = CurrentInputContext();
+        if (entry == nullptr || entry->HostWindow() != window)
+            return;
+        const Rect content = TbGetWindowContentRect(window);
+        const int32_t width = content.right - content.left;
+        const int32_t height = content.bottom - content.top;
+        ResizeFormObjects(*entry, oldWidth, oldHeight, width - oldWidth, height - oldHeight);
+        entry->SetAreaWidth(int16_t(width));
+        entry->SetAreaHeight(int16_t(height));
+        (void)entry->RedrawTopWindow();
+        TbWindowDrawn(window);
+    }
+    bool CurrentFormSizeRules(FormSizeRules* rules) override
+    {
+        saisierec* entry = CurrentInputContext();
+        if (entry == nullptr)
+            return false;
+        // Kept by the form's window, whose number is never used again.
+        const auto found = fRules.find(TbGetWindowNumber(entry->HostWindow()));
+        *rules = found != fRules.end() ? found->second : FormSizeRules{};
+        return true;
+    }
+    bool ApplyFormSizeRules(const FormSizeRules& rules) override
+    {
+        saisierec* entry = CurrentInputContext();
+        if (entry == nullptr)
+            return false;
+        WindowPtr window = entry->HostWindow();
+        if (window == nullptr || !TbIsWindow(window))
+            return true;
+        fRules[TbGetWindowNumber(window)] = rules;
+        const Rect content = TbGetWindowContentRect(window);
+        const int32_t width = content.right - content.left;
+        const int32_t height = content.bottom - content.top;
+        // A size of 1 or more is the window's; a margin (0 or less) is
+        // added to the form's extent.
+        auto target = [](int32_t rule, int32_t extent, int32_t current, int32_t low, int32_t high) {
+            const int32_t wanted = rule > 0 ? rule : (rule < 0 ? extent - rule : current);
+            return std::clamp(wanted, low, std::max(low, high));
+        };
+        entry->UpdateContentSize(/*force=*/true);
+        const int32_t newWidth = target(rules.width, entry->ContentWidth(), width, rules.minWidth, rules.maxWidth);
+        const int32_t newHeight =
+            target(rules.height, entry->ContentHeight(), height, rules.minHeight, rules.maxHeight);
+        if (newWidth != width || newHeight != height) {
+            TbSizeWindow(window, int16_t(newWidth), int16_t(newHeight), /*update=*/true);
+            FormWindowResized(window, width, height);
+        }
+        return true;
+    }
+    void Forget() { fRules.clear(); }
+
+private:
+    std::unordered_map<uint32_t, FormSizeRules> fRules;
+};
+
+ProgramWindowCommands sWindowCommands;
+
+} // namespace
+
+void RegisterWindowsWiring()
+{
+    SetWindowCommandDelegate(sWindowCommands);
+}
+
+void UnregisterWindowsWiring()
+{
+    ResetWindowCommandDelegate();
+    sWindowCommands.Forget();
+}
