@@ -651,4 +651,5 @@ void RequestDispatcher::RegisterRecordRequests()
     RegisterArrayRequests(*this);
     RegisterPrefetchRequests(*this);
     RegisterTableCountRequests(*this);
+    RegisterAggregateRequests(*this);
 }
