@@ -4,7 +4,8 @@
 // "RecordsCheck" sums the cities, moves them into arrays, selects them by
 // an array, finds index keys, inserts and deletes array elements, cancels
 // one transaction and validates another. The server's tables then hold
-// what the validated transaction made and nothing of the cancelled one.
+// the cities as they were and no salary: the method deletes the record
+// its validated transaction stored, and the cancelled one stored nothing.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "server/tests/PgTestCluster.h"
@@ -91,9 +92,9 @@ class RecordsCommandsTest : public ServedSampleTest {};
 TEST_F(RecordsCommandsTest, TheSampleAggregatesMovesArraysAndKeepsOnlyValidatedTransactions)
 {
     ExpectOutputOnEveryRun(kRecordsCheckLines);
-    // Only the validated record is stored: the cancelled one never was, the
-    // copy was deleted again.
-    EXPECT_EQ(SqliteCount(fFolder + "/served/Records.sqlite", "SELECT COUNT(*) FROM \"Salaries\""), 1);
+    // The method deletes what it stored: nothing of the cancelled
+    // transaction was stored to be left behind.
+    EXPECT_EQ(SqliteCount(fFolder + "/served/Records.sqlite", "SELECT COUNT(*) FROM \"Salaries\""), 0);
     EXPECT_EQ(SqliteCount(fFolder + "/served/Records.sqlite", "SELECT COUNT(*) FROM \"Cities\""), 4);
 }
 
@@ -122,8 +123,8 @@ protected:
 TEST_F(RecordsCommandsPostgresTest, TheSameCommandsRunOverPostgres)
 {
     ExpectOutputOnEveryRun(kRecordsCheckLines);
-    EXPECT_EQ(fCluster->Query(fDatabase, "SELECT COUNT(*) FROM \"Salaries\""), "1");
-    EXPECT_EQ(fCluster->Query(fDatabase, "SELECT convert_from(\"Person\", 'LATIN1') FROM \"Salaries\""), "Kept");
+    EXPECT_EQ(fCluster->Query(fDatabase, "SELECT COUNT(*) FROM \"Salaries\""), "0");
+    EXPECT_EQ(fCluster->Query(fDatabase, "SELECT COUNT(*) FROM \"Cities\""), "4");
 }
 
 } // namespace
