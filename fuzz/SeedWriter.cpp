@@ -1013,6 +1013,30 @@ void ConnectionStreamSeeds()
         + request(req_effsel, setDeletion) + request(req_effsel, "");
     Seed("serverrequests", "sequences-and-set-deletion", std::string(1, '\0') + sequences);
 
+    // Field aggregates (the structure has no numeric field: each is
+    // refused), two index scans, who works through a link, the read-only
+    // state of a table and of all, and the server's counts.
+    std::string aggregate(18, '\0');
+    const int16_t nameField = 1;
+    const int16_t firstTable = 1;
+    const int32_t noRecord = -1;
+    std::memcpy(aggregate.data(), &nameField, 2);
+    std::memcpy(aggregate.data() + 2, &firstTable, 2);
+    std::memcpy(aggregate.data() + 14, &noRecord, 4);
+    std::string scan(8, '\0');
+    const int32_t scanCount = 2;
+    std::memcpy(scan.data(), &scanCount, 4);
+    std::memcpy(scan.data() + 4, &firstTable, 2);
+    std::memcpy(scan.data() + 6, &nameField, 2);
+    std::string scanDown = scan;
+    const int16_t highestFirst = -1;
+    std::memcpy(scanDown.data() + 4, &highestFirst, 2);
+    std::string aggregates = request(req_selectall, table1)
+        + request(103, aggregate) + request(106, aggregate) + request(124, scan) + request(124, scanDown)
+        + request(46, std::string("\x01\0", 2)) + request(95, table1) + request(96, minusTable1)
+        + request(101, "") + request(102, "") + request(190, "");
+    Seed("serverrequests", "aggregates-and-scans", std::string(1, '\0') + aggregates);
+
     // A query (Name = "A@" or Name # "B") within the selection, a sort by
     // Name descending, record numbers into a set, set algebra and use, a
     // named selection, and arrays both ways.

@@ -676,4 +676,5 @@ void RequestDispatcher::RegisterRecordRequests()
     RegisterArrayRequests(*this);
     RegisterPrefetchRequests(*this);
     RegisterTableCountRequests(*this);
+    RegisterAggregateRequests(*this);
 }

@@ -214,6 +214,7 @@ void RegisterSetRequests(RequestDispatcher& dispatcher);         // ServerSetReq
 void RegisterArrayRequests(RequestDispatcher& dispatcher);       // ServerArrayRequests.cpp
 void RegisterPrefetchRequests(RequestDispatcher& dispatcher);    // ServerPrefetchRequests.cpp
 void RegisterTableCountRequests(RequestDispatcher& dispatcher);  // ServerTableCountRequests.cpp
+void RegisterAggregateRequests(RequestDispatcher& dispatcher);   // ServerAggregateRequests.cpp
 
 // What a link sees of one record, its open transaction first: 0 and the
 // image, kStoreErrNoRecord (deleted or unknown) or the store's error.

@@ -26,6 +26,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbRandom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -33,6 +34,8 @@
 namespace {
 
 constexpr int32_t kStringArrayHeader = 2;
+// The most elements an insertion grows an array to.
+constexpr int32_t kMaxArrayElements = 0x7FFFFFF;
 
 // --- reading and writing an array argument ---
 
@@ -707,7 +710,86 @@ void CmdAppendToArray(CommandFrame* frame)
     WriteTaken(argument, &array);
 }
 
+// Insert in array and Delete from array: array; position; [count, 1
+// without one].
+void CmdInsertOrDeleteElements(CommandFrame* frame)
+{
+    const uint8_t* argument = ArgRecord(frame, 1);
+    const int32_t position = GetArgLong(frame, 2);
+    int32_t count = 1;
+    (void)GetOptionalArgLong(frame, 3, &count);   // absent: one element
+    ValueCell array;
+    if (!TakeVariable(argument, &array))
+        return;
+    const int16_t error = InsertDeleteArrayElements(&array, count,
+        frame->commandNumber == kCommandInsertInArray, position);
+    if (error != 0) {
+        DropTaken(&array);
+        RaiseCommandError(error);
+        return;
+    }
+    WriteTaken(argument, &array);
+}
+
 } // namespace
+
+int16_t InsertDeleteArrayElements(ValueCell* array, int32_t count, bool insert, int32_t position)
+{
+    const uint8_t type = CellType(array);
+    const int32_t last = ArrayLastIndex(array);
+    if (last < 0 || type == kCellArrayOfArrays)
+        return kErrArgNotAnArray;
+    if (count <= 0)
+        return 0;
+    ProcessVariables* variables = CurrentProcessVariables();
+    const int32_t savedIndex = variables->currentIndex;
+    const int32_t savedElement = variables->currentElement;
+    // Element to of the array takes a copy of element from's value.
+    auto move = [&](int32_t from, int32_t to) {
+        ValueCell value;
+        ResetCell(&value);
+        GetArrayElementValue(array, from, -1, /*copy=*/true, &value);
+        variables->currentIndex = to;
+        variables->currentElement = -1;
+        (void)ArrayElementAssign(array, &value);
+        ClearValue(&value);
+    };
+    if (insert) {
+        if (position < 1)
+            return kErrArgIndexOutOfRange;
+        position = std::min(position, last + 1);
+        if (int64_t(last) + count > kMaxArrayElements)
+            return kErrArgArrayMemory;
+        if (!DeclareArrayVariable(array, kCellUndefined, last + count, true, 0, false))
+            return kErrArgArrayMemory;
+        // An element past the old end is empty: its value clears the new ones.
+        ValueCell empty;
+        ResetCell(&empty);
+        GetArrayElementValue(array, last + count, -1, /*copy=*/true, &empty);
+        for (int32_t i = last; i >= position; --i)
+            move(i, i + count);
+        for (int32_t i = position; i < position + count; ++i) {
+            variables->currentIndex = i;
+            variables->currentElement = -1;
+            (void)ArrayElementAssign(array, &empty);
+        }
+        ClearValue(&empty);
+    } else {
+        if (position < 1 || position > last)
+            return kErrArgIndexOutOfRange;
+        count = std::min(count, last - position + 1);
+        for (int32_t i = position; i + count <= last; ++i)
+            move(i + count, i);
+        if (!DeclareArrayVariable(array, kCellUndefined, last - count, true, 0, false)) {
+            variables->currentIndex = savedIndex;
+            variables->currentElement = savedElement;
+            return kErrArgArrayMemory;
+        }
+    }
+    variables->currentIndex = savedIndex;
+    variables->currentElement = savedElement;
+    return 0;
+}
 
 void RegisterArrayCommands()
 {
@@ -723,4 +805,6 @@ void RegisterArrayCommands()
     (void)RegisterCommandHandler(kCommandFindInArray, CmdFindInArray);
     (void)RegisterCommandHandler(kCommandCountInArray, CmdCountInArray);
     (void)RegisterCommandHandler(kCommandAppendToArray, CmdAppendToArray);
+    (void)RegisterCommandHandler(kCommandInsertInArray, CmdInsertOrDeleteElements);
+    (void)RegisterCommandHandler(kCommandDeleteFromArray, CmdInsertOrDeleteElements);
 }

@@ -23,6 +23,8 @@ constexpr int16_t kCommandTextArray = 222;
 constexpr int16_t kCommandBooleanArray = 223;
 constexpr int16_t kCommandDateArray = 224;
 constexpr int16_t kCommandCopyArray = 226;
+constexpr int16_t kCommandInsertInArray = 227;
+constexpr int16_t kCommandDeleteFromArray = 228;
 constexpr int16_t kCommandSortArray = 229;
 constexpr int16_t kCommandFindInArray = 230;
 constexpr int16_t kCommandArraySize = 274;
@@ -48,6 +50,13 @@ constexpr int32_t kRandomMask = 0x7FFF;
 // false (the variable unchanged) after an error.
 bool DeclareArrayValue(const CommandFrame* frame, int16_t n, uint8_t kind, int32_t count, int32_t stringLength,
     int32_t columns);
+
+// Inserts count empty elements at position (from 1; past the end they are
+// appended), or deletes count elements from position (cut at the end),
+// the following elements moving. 0, or the language error: 52 not an
+// array (an array of arrays included), 53 a position outside, 62 memory
+// short. A count below 1 changes nothing.
+int16_t InsertDeleteArrayElements(ValueCell* array, int32_t count, bool insert, int32_t position);
 
 // One array of a sort: 1 an ascending key, -1 a descending key, 0 sorted
 // along. Keys count in the order given.

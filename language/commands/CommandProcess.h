@@ -25,6 +25,9 @@ struct CommandProcessState {
     ValueCell scratchCell;
     ValueCell variableValueCell;
     uint8_t commandForbidden = 0;      // set by the form runtime
+    // The table the data commands use when their table argument is left
+    // out and the running method belongs to no table (0: none).
+    int16_t defaultTable = 0;
     // While an array is built in a cell for a variable argument: whether
     // the cell shares the variable's own storage (never released on a
     // failure), and the memory error met while building it.

@@ -9,10 +9,12 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/DataSessionCommands.h"
 #include "language/commands/DateFunctions.h"
 #include "language/commands/EntryCommands.h"
 #include "language/commands/FormObjectCommands.h"
 #include "language/commands/ErrorHandlerCommands.h"
+#include "language/commands/FieldAggregateCommands.h"
 #include "language/commands/HierListCommands.h"
 #include "language/commands/MethodContextCommands.h"
 #include "language/commands/QueryCommands.h"
@@ -25,6 +27,7 @@
 #include "language/commands/RecordCommands.h"
 #include "language/commands/RecordSelectionCommands.h"
 #include "language/commands/RelationCommands.h"
+#include "language/commands/SelectionArrayCommands.h"
 #include "language/commands/SessionCommands.h"
 #include "language/commands/SpellingCommands.h"
 #include "language/commands/ToolbarCommands.h"
@@ -135,6 +138,9 @@ void StartLanguageCommands()
     RegisterQueryCommands();
     RegisterRecordSelectionCommands();
     RegisterSortCommands();
+    RegisterFieldAggregateCommands();
+    RegisterDataSessionCommands();
+    RegisterSelectionArrayCommands();
     RegisterNumericFunctions();
     RegisterStringFunctions();
     RegisterDateFunctions();

@@ -18,6 +18,8 @@
 #include "db/TableState.h"
 #include "db/session/UserRecordWindow.h"
 
+#include "net/RequestChannel.h"
+
 #include "protocol/RecordBuffer.h"
 
 #include "framework/core/VValue.h"
@@ -60,6 +62,8 @@ constexpr int32_t kOperatorOr = 9;
 constexpr int32_t kOperatorLessOrEqual = 11;
 constexpr int32_t kOperatorGreaterOrEqual = 12;
 constexpr int32_t kOperatorStar = 3;
+// The message a failed indexed search is reported with.
+constexpr int16_t kMessageIndexedSearch = 83;
 
 // Comparisons and conjunctions of a criteria line.
 constexpr uint8_t kCompareEqual = 1;
@@ -560,6 +564,64 @@ void CmdRunQueryEditor(CommandFrame* frame)
         TakeFirstRecordStep(table);
 }
 
+void CmdSelectByIndex(CommandFrame* frame)
+{
+    // Items of field; value (equal to it), or field; low value; high value
+    // (from one to the other). The first field fixes the table; items on
+    // another table are left out.
+    int16_t table = 0;
+    int16_t lines = 0;
+    int16_t n = 1;
+    while (n + 1 <= frame->argumentCount) {
+        int16_t fieldTable = 0;
+        int16_t field = 0;
+        if (!FieldArgument(frame, n, &fieldTable, &field)) {
+            RaiseCommandError(kErrNotAField);
+            return;
+        }
+        int16_t otherTable = 0;
+        int16_t otherField = 0;
+        const bool range = n + 2 <= frame->argumentCount && !FieldArgument(frame, int16_t(n + 2), &otherTable,
+            &otherField);
+        const int16_t next = int16_t(n + (range ? 3 : 2));
+        if (table == 0)
+            table = fieldTable;
+        if (fieldTable != table) {
+            n = next;
+            continue;
+        }
+        if (!IsFieldIndexed(fieldTable, field)) {
+            RaiseCommandError(kErrFieldNotIndexed);
+            return;
+        }
+        const uint8_t fieldType = FieldTypeOf(fieldTable, field);
+        FieldValue low;
+        FieldValue high;
+        if (!CriteriaValue(frame, int16_t(n + 1), fieldType, &low)
+            || (range && !CriteriaValue(frame, int16_t(n + 2), fieldType, &high)))
+            return;
+        if (lines == 0)
+            ClearQueryLines(table);
+        if (range) {
+            AddQueryLine(table, fieldTable, field, kCompareGreaterOrEqual, &low, lines == 0 ? 0 : kConjunctionAnd,
+                fieldType);
+            AddQueryLine(table, fieldTable, field, kCompareLessOrEqual, &high, kConjunctionAnd, fieldType);
+            lines = int16_t(lines + 2);
+        } else {
+            AddQueryLine(table, fieldTable, field, kCompareEqual, &low, lines == 0 ? 0 : kConjunctionAnd, fieldType);
+            ++lines;
+        }
+        n = next;
+    }
+    if (table == 0 || LastLanguageError != 0)
+        return;
+    (void)RunQuery(table, 1);   // the count shows in the selection
+    if (const int16_t error = GetClientError(); error != 0)
+        ReportErrorWithDetail(kMessageIndexedSearch, error, table, -1);
+    UnloadCurrentRecord(table);
+    TakeFirstRecordStep(table);
+}
+
 void RegisterQueryCommands()
 {
     // The command numbers are constants within range: registration cannot fail.
@@ -568,4 +630,5 @@ void RegisterQueryCommands()
     (void)RegisterCommandHandler(kCommandQueryCriteria, CmdSelectByCriteria);
     (void)RegisterCommandHandler(kCommandQueryCriteriaInSelection, CmdSelectByCriteria);
     (void)RegisterCommandHandler(kCommandRunQuery, CmdRunQueryEditor);
+    (void)RegisterCommandHandler(kCommandSelectByIndex, CmdSelectByIndex);
 }

@@ -22,6 +22,7 @@
 struct CommandFrame;
 
 constexpr int16_t kCommandSelectByFormula = 48;
+constexpr int16_t kCommandSelectByIndex = 64;
 constexpr int16_t kCommandApplyFormula = 70;
 constexpr int16_t kCommandSelectByFormulaInSelection = 207;
 constexpr int16_t kCommandQueryCriteria = 277;
@@ -78,5 +79,10 @@ void CmdSelectByFormula(CommandFrame* frame);
 void CmdSelectByCriteria(CommandFrame* frame);
 // 292: {table} {; *}: runs the pending criteria, or the query editor.
 void CmdRunQueryEditor(CommandFrame* frame);
+
+// {field; value} or {field; low; high}: the records whose indexed fields
+// hold the value, or a value from low to high (each item narrows the
+// others); the first of them becomes current.
+void CmdSelectByIndex(CommandFrame* frame);
 
 void RegisterQueryCommands();

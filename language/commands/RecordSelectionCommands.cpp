@@ -5,6 +5,7 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/TableQueryCommands.h"
 
+#include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 
 #include "db/RecordRequests.h"
@@ -21,6 +22,13 @@
 namespace {
 
 constexpr int16_t kSwapTableWord = 39;
+// Request 124's payload {s32, s16, s16} and what it is reported with.
+constexpr int16_t kReqScanIndex = 124;   // req_scanindex
+constexpr int16_t kSwapScanIndex = 74;
+constexpr int16_t kMessageScanFailed = 83;
+// A field given through a subtable; the operator "<" (its code).
+constexpr int16_t kErrSubtablePath = 62;
+constexpr int32_t kLessOperatorCode = 4;
 // What a server answers for a request it does not know.
 constexpr int16_t kErrUnknownRequest = -20010;
 
@@ -260,6 +268,37 @@ void CmdUnlockTableRecords(CommandFrame* frame)
     (void)SendServerRequest(kReqUnlockRecords, payload, 6, kSwapRecordKey, 0).Error();
 }
 
+void CmdSelectFirstByIndex(CommandFrame* frame)
+{
+    const uint8_t* record = ArgRecord(frame, 1);
+    FieldReference reference;
+    if (record != nullptr && IsReferenceArg(record) && FieldReferenceFromToken(record, &reference)
+        && reference.depth != 0) {
+        RaiseCommandError(kErrSubtablePath);
+        return;
+    }
+    int16_t table = 0;
+    int16_t field = 0;
+    if (frame->argumentCount < 2 || !FieldArgument(frame, 1, &table, &field)) {
+        RaiseCommandError(kErrBadTableOrField);
+        return;
+    }
+    const int32_t count = GetArgLong(frame, 2);
+    int32_t code = 0;
+    const bool highest = frame->argumentCount >= 3 && OperatorArgument(frame, 3, &code) && code == kLessOperatorCode;
+    uint8_t payload[8];
+    const int16_t sentTable = highest ? int16_t(-table) : table;
+    std::memcpy(payload, &count, 4);
+    std::memcpy(payload + 4, &sentTable, 2);
+    std::memcpy(payload + 6, &field, 2);
+    const int16_t error = SendServerRequest(kReqScanIndex, payload, 8, kSwapScanIndex, 0).Error();
+    if (error != 0)
+        ReportErrorWithDetail(kMessageScanFailed, error, table, -1);
+    SyncSelectionStates(table);
+    TakeFirstRecordStep(table);
+    SetOKStatus(error == 0 ? 1 : 0);
+}
+
 void RegisterRecordSelectionCommands()
 {
     // The command numbers are constants within range: registration cannot fail.
@@ -278,4 +317,5 @@ void RegisterRecordSelectionCommands()
     (void)RegisterCommandHandler(kCommandGoToSelectedRecord, CmdMoveToSelectionPosition);
     (void)RegisterCommandHandler(kCommandReduceSelection, CmdTruncateSelection);
     (void)RegisterCommandHandler(kCommandUnlockTableRecords, CmdUnlockTableRecords);
+    (void)RegisterCommandHandler(kCommandSelectFirstByIndex, CmdSelectFirstByIndex);
 }

@@ -30,6 +30,7 @@ constexpr int16_t kCommandGoToRecord = 242;
 constexpr int16_t kCommandGoToSelectedRecord = 245;
 constexpr int16_t kCommandReduceSelection = 351;
 constexpr int16_t kCommandUnlockTableRecords = 662;
+constexpr int16_t kCommandSelectFirstByIndex = 350;
 
 constexpr int16_t kReqDeleteSelection = 16;   // req_supsel
 constexpr int16_t kReqUnlockRecords = 178;    // req_UnlockRecords
@@ -66,5 +67,10 @@ void CmdTruncateSelection(CommandFrame* frame);
 // 662: [table]: releases the server's locks of the table's records but
 // the current record's when it is loaded read-write (request 178).
 void CmdUnlockTableRecords(CommandFrame* frame);
+
+// 350: field; count; [<]: the selection becomes the table's first count
+// records in the order of the field's index (from the highest key with
+// "<"); OK 1 when the server did it.
+void CmdSelectFirstByIndex(CommandFrame* frame);
 
 void RegisterRecordSelectionCommands();

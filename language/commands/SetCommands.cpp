@@ -5,6 +5,7 @@
 #include "language/commands/ArrayArguments.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/DocumentCommands.h"
 #include "language/commands/TableQueryCommands.h"
 
 #include "language/runtime/LanguageErrors.h"
@@ -14,12 +15,16 @@
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/UserSets.h"
+#include "db/session/UserRecordWindow.h"
 
 #include "protocol/SharedRequestCodes.h"
 
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -287,6 +292,139 @@ void CmdDeleteNamedSelection(CommandFrame* frame)
         ReportRuntimeError(kMessageClearNamedSelectionFailed, error);
 }
 
+namespace {
+
+constexpr int16_t kFileNotFound = -43;
+constexpr int16_t kFileIoError = -36;
+constexpr int32_t kSetDocumentHeader = 8;
+
+void PutBigEndian32(uint8_t* at, int32_t value)
+{
+    const auto v = uint32_t(value);
+    at[0] = uint8_t(v >> 24);
+    at[1] = uint8_t(v >> 16);
+    at[2] = uint8_t(v >> 8);
+    at[3] = uint8_t(v);
+}
+
+int32_t GetBigEndian32(const uint8_t* at)
+{
+    return int32_t(uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]));
+}
+
+// The table's record count as the server has it now.
+int32_t CurrentRecordCount(int16_t table)
+{
+    int32_t count = 0;
+    if (RequestTableRecordCount(table, &count) == 0)
+        SetTableRecordCount(table, count);
+    else
+        count = TableRecordCount(table);
+    return std::max<int32_t>(count, 0);
+}
+
+} // namespace
+
+void CmdSaveSet(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    unsigned char name[kMaxSetNameLength + 1] = {};
+    NameOrUserSet(frame, 1, name);
+    const std::string path = frame->argumentCount >= 2 ? ArgPStringText(frame, 2) : std::string();
+    const int16_t table = GetSetTable(name);
+    if (table <= 0 || path.empty())
+        return;
+    int32_t current = -1;
+    std::vector<uint8_t> bits;
+    int32_t count = 0;
+    if (IsClientSetName(name)) {
+        Handle node = FindSetNode(name);
+        if (node == nullptr)
+            return;
+        current = SetNodeCurrent(node);
+        count = std::max<int32_t>(SetNodeBitCount(node), 0);
+        bits.assign(size_t(count / 8 + 2), 0);
+        int16_t error = 0;
+        for (int32_t n = 0; n < count && error == 0; ++n) {
+            if (IsInSet(name, n, &error))
+                bits[size_t(n / 8)] |= uint8_t(1u << (n & 7));
+        }
+    } else {
+        int16_t error = 0;
+        OwnedHandle numbers = GetRecordNumbers(table, name, &error);
+        if (error != 0)
+            return;
+        count = CurrentRecordCount(table);
+        bits.assign(size_t(count / 8 + 2), 0);
+        if (numbers && *numbers.Get() != nullptr) {
+            const int32_t n = TbGetHandleSize(numbers.Get()) / 4;
+            const auto* values = reinterpret_cast<const int32_t*>(*numbers.Get());
+            for (int32_t i = 0; i < n; ++i) {
+                if (values[i] >= 0 && values[i] < count)
+                    bits[size_t(values[i] / 8)] |= uint8_t(1u << (values[i] & 7));
+            }
+        }
+    }
+    uint8_t header[kSetDocumentHeader];
+    PutBigEndian32(header, current);
+    PutBigEndian32(header + 4, count);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) {
+        out.write(reinterpret_cast<const char*>(header), kSetDocumentHeader);
+        out.write(reinterpret_cast<const char*>(bits.data()), std::streamsize(bits.size()));
+    }
+    if (!out) {
+        ReportDocumentError(kMessageSetDocumentWrite, kFileIoError, path);
+        return;
+    }
+    SetOKStatus(1);
+}
+
+void CmdLoadSet(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    int16_t next = 1;
+    const int16_t table = RequireTableArgument(frame, &next);
+    if (table == 0)
+        return;
+    unsigned char name[kMaxSetNameLength + 1] = {};
+    NameOrUserSet(frame, next, name);
+    const std::string path = next + 1 <= frame->argumentCount ? ArgPStringText(frame, int16_t(next + 1)) : std::string();
+    if (path.empty())
+        return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ReportDocumentError(kMessageSetDocumentRead, kFileNotFound, path);
+        return;
+    }
+    uint8_t header[kSetDocumentHeader];
+    if (!in.read(reinterpret_cast<char*>(header), kSetDocumentHeader)) {
+        ReportDocumentError(kMessageSetDocumentRead, kFileIoError, path);
+        return;
+    }
+    const int32_t stored = std::max<int32_t>(GetBigEndian32(header + 4), 0);
+    // Only the records the table has now: the bits beyond are left out.
+    const int32_t count = std::min(stored, CurrentRecordCount(table));
+    std::vector<uint8_t> bits(size_t(count / 8 + 2), 0);
+    in.read(reinterpret_cast<char*>(bits.data()), std::streamsize(bits.size()));
+    if (in.gcount() < std::streamsize((count + 7) / 8)) {
+        ReportDocumentError(kMessageSetDocumentRead, kFileIoError, path);
+        return;
+    }
+    std::vector<int32_t> numbers;
+    for (int32_t n = 0; n < count; ++n) {
+        if ((bits[size_t(n / 8)] >> (n & 7)) & 1)
+            numbers.push_back(n);
+    }
+    const int16_t error = MakeSetFromRecordNumbers(table, name, kNumbersToSet, int32_t(numbers.size()),
+        numbers.data());
+    if (error != 0) {
+        RaiseSetError(error);
+        return;
+    }
+    SetOKStatus(1);
+}
+
 void RegisterSetCommands()
 {
     // The command numbers are constants within range: registration cannot fail.
@@ -302,6 +440,8 @@ void RegisterSetCommands()
     (void)RegisterCommandHandler(kCommandIntersection, CmdCombineSets);
     (void)RegisterCommandHandler(kCommandDifference, CmdCombineSets);
     (void)RegisterCommandHandler(kCommandCopySet, CmdCopySet);
+    (void)RegisterCommandHandler(kCommandSaveSet, CmdSaveSet);
+    (void)RegisterCommandHandler(kCommandLoadSet, CmdLoadSet);
     (void)RegisterCommandHandler(kCommandCopyNamedSelection, CmdStoreNamedSelection);
     (void)RegisterCommandHandler(kCommandCutNamedSelection, CmdStoreNamedSelection);
     (void)RegisterCommandHandler(kCommandUseNamedSelection, CmdRestoreNamedSelection);

@@ -21,6 +21,8 @@ constexpr int16_t kCommandUnion = 120;
 constexpr int16_t kCommandIntersection = 121;
 constexpr int16_t kCommandDifference = 122;
 constexpr int16_t kCommandCreateEmptySet = 140;
+constexpr int16_t kCommandSaveSet = 184;
+constexpr int16_t kCommandLoadSet = 185;
 constexpr int16_t kCommandRecordsInSet = 195;
 constexpr int16_t kCommandIsInSet = 273;
 constexpr int16_t kCommandCopyNamedSelection = 331;
@@ -38,6 +40,9 @@ constexpr int16_t kMessageUseNamedSelectionFailed = 84;
 constexpr int16_t kMessageClearNamedSelectionFailed = 117;
 // The runtime message of a record-number array that cannot be converted.
 constexpr int16_t kMessageArrayConversionFailed = 86;
+// Run-time messages of the set documents.
+constexpr int16_t kMessageSetDocumentRead = 31;
+constexpr int16_t kMessageSetDocumentWrite = 32;
 
 // 116, 140: [table;] set: the set of the table's selection, or empty.
 void CmdCreateSet(CommandFrame* frame);
@@ -69,5 +74,13 @@ void CmdDeleteNamedSelection(CommandFrame* frame);
 // number outside the table: runtime error 86 with -10503 and the number.
 void CmdSetFromArray(CommandFrame* frame);
 void CmdSelectionFromArray(CommandFrame* frame);
+
+// set; document: the set into a set document (i32 current record and
+// i32 bit count N, big-endian, then N / 8 + 2 bytes of bits); OK 1 when
+// written.
+void CmdSaveSet(CommandFrame* frame);
+// [table;] set; document: the set read from a set document; the records
+// the table does not have (any more) are left out. OK 1 when read.
+void CmdLoadSet(CommandFrame* frame);
 
 void RegisterSetCommands();

@@ -4,6 +4,7 @@
 
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/CommandProcess.h"
 #include "language/commands/VariableArguments.h"
 
 #include "language/runtime/CodeBlock.h"
@@ -41,7 +42,10 @@ constexpr int32_t kPointerTableOffset = 4;
 int16_t MethodTable()
 {
     const MethodFrame* method = CurrentMethodFrame;
-    return method != nullptr && method->tableNumber > 0 ? method->tableNumber : int16_t(0);
+    if (method != nullptr && method->tableNumber > 0)
+        return method->tableNumber;
+    // Otherwise the process's own default table, when one was set.
+    return CurrentCommandProcess()->defaultTable;
 }
 
 int16_t TableCount()

@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 50u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 51u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bar 1 ('BAKQ' 1).
         EXPECT_EQ(OpenDatabaseMenuBars(), std::vector<int16_t>{1});
@@ -361,7 +361,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method InterpreterCheck", "method PluginCheck", "method Catch plugin error",
         "method Arrange customer", "method Arrange customer form", "method Scroll list",
         "method HierListCheck", "method ClipboardCheck", "method Clipboard text",
-        "method ToolbarCheck", "method PrintCheck", "method WindowsCheck",
+        "method ToolbarCheck", "method PrintCheck", "method WindowsCheck", "method RecordsCheck",
     };
     EXPECT_EQ(listing, expected);
 }

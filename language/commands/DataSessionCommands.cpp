@@ -1,0 +1,187 @@
+// The process's database session: default table, transaction and the
+// server's own counts.
+#include "language/commands/DataSessionCommands.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/CommandProcess.h"
+#include "language/commands/TableQueryCommands.h"
+#include "language/commands/UserNameLookup.h"
+#include "language/commands/VariableArguments.h"
+
+#include "language/runtime/LanguageErrors.h"
+
+#include "db/RecordLocks.h"
+#include "db/TableState.h"
+#include "db/Transactions.h"
+
+#include "net/RequestChannel.h"
+
+#include "protocol/RecordBuffer.h"
+#include "protocol/SharedRequestCodes.h"
+
+#include "framework/util/ValueCell.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int16_t kSwapWordReply = 39;
+// Request 46's reply: two 32-byte names about a 16-bit user number.
+constexpr int16_t kSwapUserInfo = 73;
+constexpr int32_t kUserInfoSize = 66;
+// The run-time message of a memory shortage.
+constexpr int16_t kMessageNoMemory = 55;
+
+} // namespace
+
+int16_t ProcessDefaultTable()
+{
+    return CurrentCommandProcess()->defaultTable;
+}
+
+void CmdSetDefaultTable(CommandFrame* frame)
+{
+    const int16_t table = TableReferenceArgument(frame, 1);
+    if (table <= 0 || GetTableState(table) == nullptr) {
+        RaiseCommandError(table == 0 ? kErrNoTable : kErrBadTableOrField);
+        return;
+    }
+    CurrentCommandProcess()->defaultTable = table;
+}
+
+void CmdMakeTableReadOnly(CommandFrame* frame)
+{
+    const uint8_t readOnly = frame->commandNumber == kCommandMakeTableReadOnly ? 1 : 0;
+    int32_t code = 0;
+    int16_t sent = -1;
+    if (frame->argumentCount >= 1 && OperatorArgument(frame, 1, &code) && code == kStarOperatorCode) {
+        for (int16_t table = 1; GetTableState(table) != nullptr; ++table)
+            GetTableState(table)->tableReadOnly = readOnly;
+    } else {
+        const int16_t table = RequireTableArgument(frame);
+        if (table == 0)
+            return;
+        GetTableState(table)->tableReadOnly = readOnly;
+        sent = table;
+    }
+    // The loads carry the state themselves; a server that does not keep it
+    // changes nothing.
+    (void)SendServerRequest(readOnly != 0 ? kReqProtectTable : kReqUnprotectTable, &sent, 2, kSwapWordReply, 0);
+}
+
+void CmdDuplicateRecord(CommandFrame* frame)
+{
+    const int16_t table = RequireTableArgument(frame);
+    if (table == 0)
+        return;
+    TableState* state = GetTableState(table);
+    if (state->record == nullptr || state->loaded == 0)
+        return;
+    RecordBuffer* copy = CloneRecordBuffer(state->definition, state->record, /*deepSubrecords=*/true,
+        /*deepBlocks=*/true);
+    if (copy == nullptr) {
+        ReportRuntimeError(kMessageNoMemory, kErrOutOfMemory);
+        return;
+    }
+    // A stored record the process did not create in its transaction is
+    // let go on the server: the copy is a record of its own.
+    if (state->recordNumber >= 0 && state->recordNumber < kFirstTransactionRecord && state->readOnly == 0)
+        UnlockRecord(state->recordNumber, table);
+    ReleaseRecordBuffer(state->definition, state->record);
+    copy->beforeImage = nullptr;
+    state->record = copy;
+    state->recordNumber = kNewRecord;
+    state->modified = 1;
+    state->readOnly = 0;
+}
+
+void CmdStartTransaction(CommandFrame*)
+{
+    // A refusal leaves the process outside a transaction, which the methods
+    // see through In transaction; the request's error stays with the channel.
+    (void)StartServerTransaction(/*exclusive=*/false);
+}
+
+void CmdValidateTransaction(CommandFrame*)
+{
+    SetOKStatus(0);
+    // The validation sets OK itself.
+    const int16_t error = ValidateServerTransaction();
+    if (error != 0)
+        ReportRuntimeError(kMessageValidationFailed, error);
+}
+
+void CmdCancelTransaction(CommandFrame*)
+{
+    // Nothing is left of the transaction whatever the server answered.
+    (void)CancelServerTransaction();
+}
+
+void CmdGetLockOwner(CommandFrame* frame)
+{
+    int16_t next = 1;
+    const int16_t table = OptionalTableArgument(frame, &next);
+    TableState* state = table > 0 ? GetTableState(table) : nullptr;
+    if (state == nullptr)
+        return;
+    int16_t holder = 0;
+    unsigned char user[256] = {};
+    unsigned char station[33] = {};
+    unsigned char process[33] = {};
+    if (state->recordNumber >= 0) {
+        holder = AskWhoLockedRecord(state->recordNumber, table);
+        if (holder != 0 && holder != kNobodyLocked) {
+            RequestResult answer = SendServerRequest(kReqLinkUserInfo, &holder, 2, kSwapWordReply, kSwapUserInfo);
+            if (const uint8_t* bytes = answer.ReplyBytes(kUserInfoSize)) {
+                std::memcpy(station, bytes, size_t(std::min<uint8_t>(bytes[0], 31)) + 1);
+                int16_t number = 0;
+                std::memcpy(&number, bytes + 32, 2);
+                std::memcpy(process, bytes + 34, size_t(std::min<uint8_t>(bytes[34], 31)) + 1);
+                UserNameOfNumber(number, user);
+            }
+        }
+    }
+    if (next <= frame->argumentCount)
+        SetVarArgLong(frame, next, holder == kNobodyLocked ? 0 : holder);
+    if (next + 1 <= frame->argumentCount)
+        SetVarArgString(frame, int16_t(next + 1), user);
+    if (next + 2 <= frame->argumentCount)
+        SetVarArgString(frame, int16_t(next + 2), station);
+    if (next + 3 <= frame->argumentCount)
+        SetVarArgString(frame, int16_t(next + 3), process);
+}
+
+void CmdCountConnected(CommandFrame* frame)
+{
+    const int16_t code = frame->commandNumber == kCommandCountUsers ? kReqCountUsers : kReqCountUserProcesses;
+    RequestResult answer = SendServerRequest(code, nullptr, 0, 0, kSwapWordReply);
+    int16_t count = 0;
+    if (const uint8_t* bytes = answer.ReplyBytes(2))
+        std::memcpy(&count, bytes, 2);
+    SetResultLong(frame, count);
+}
+
+void CmdIsDatabaseLocked(CommandFrame* frame)
+{
+    RequestResult answer = SendServerRequest(kReqIsDatabaseLocked, nullptr, 0, 0, 0);
+    const uint8_t* bytes = answer.ReplyBytes(1);
+    SetResultBooleanValue(frame, bytes != nullptr && bytes[0] != 0);
+}
+
+void RegisterDataSessionCommands()
+{
+    // The command numbers are constants within range: registration cannot fail.
+    (void)RegisterCommandHandler(kCommandSetDefaultTable, CmdSetDefaultTable);
+    (void)RegisterCommandHandler(kCommandDuplicateRecord, CmdDuplicateRecord);
+    (void)RegisterCommandHandler(kCommandMakeTableReadOnly, CmdMakeTableReadOnly);
+    (void)RegisterCommandHandler(kCommandMakeTableReadWrite, CmdMakeTableReadOnly);
+    (void)RegisterCommandHandler(kCommandStartTransaction, CmdStartTransaction);
+    (void)RegisterCommandHandler(kCommandValidateTransaction, CmdValidateTransaction);
+    (void)RegisterCommandHandler(kCommandCancelTransaction, CmdCancelTransaction);
+    (void)RegisterCommandHandler(kCommandGetLockOwner, CmdGetLockOwner);
+    (void)RegisterCommandHandler(kCommandCountUsers, CmdCountConnected);
+    (void)RegisterCommandHandler(kCommandCountUserProcesses, CmdCountConnected);
+    (void)RegisterCommandHandler(kCommandIsDatabaseLocked, CmdIsDatabaseLocked);
+}

@@ -1,0 +1,57 @@
+// The commands on the process's database session: its default table, its
+// transaction (started, validated, cancelled), and what the server tells
+// of itself (the users and user processes connected, whether the database
+// is locked); and the duplication of a table's current record.
+#pragma once
+
+#include <cstdint>
+
+struct CommandFrame;
+
+constexpr int16_t kCommandSetDefaultTable = 46;
+constexpr int16_t kCommandMakeTableReadOnly = 145;
+constexpr int16_t kCommandMakeTableReadWrite = 146;
+constexpr int16_t kCommandDuplicateRecord = 225;
+constexpr int16_t kCommandStartTransaction = 239;
+constexpr int16_t kCommandValidateTransaction = 240;
+constexpr int16_t kCommandCancelTransaction = 241;
+constexpr int16_t kCommandCountUsers = 342;
+constexpr int16_t kCommandCountUserProcesses = 343;
+constexpr int16_t kCommandGetLockOwner = 353;
+constexpr int16_t kCommandIsDatabaseLocked = 716;
+
+constexpr int16_t kReqLinkUserInfo = 46;          // req_userinfo
+constexpr int16_t kReqProtectTable = 95;          // req_protecr
+constexpr int16_t kReqUnprotectTable = 96;        // req_deprotecr
+constexpr int16_t kReqCountUsers = 101;          // req_nbusers
+constexpr int16_t kReqCountUserProcesses = 102;  // req_nbuserprocess
+constexpr int16_t kReqIsDatabaseLocked = 190;    // req_isdatabaselocked
+// The run-time message of a failed validation.
+constexpr int16_t kMessageValidationFailed = 80;
+
+// The process's default table: the table commands use when their table
+// argument is left out and the running method belongs to no table; 0 when
+// none was set.
+int16_t ProcessDefaultTable();
+
+// table: the process's default table becomes it.
+void CmdSetDefaultTable(CommandFrame* frame);
+// [table] or *: the table's records (every table's with *) load
+// read-only from now on (145), or for writing again (146); the server is
+// told the table, -1 for every table.
+void CmdMakeTableReadOnly(CommandFrame* frame);
+// [table]: the current record becomes a new record holding the same
+// values; a stored record's lock is let go.
+void CmdDuplicateRecord(CommandFrame* frame);
+void CmdStartTransaction(CommandFrame* frame);
+// OK 1 when the records were stored; a failure is reported.
+void CmdValidateTransaction(CommandFrame* frame);
+void CmdCancelTransaction(CommandFrame* frame);
+// [table]; process; user; station; process name: who holds the table's
+// current record locked (process 0 and empty texts for nobody).
+void CmdGetLockOwner(CommandFrame* frame);
+// The counts of the server, 0 without a reply.
+void CmdCountConnected(CommandFrame* frame);
+void CmdIsDatabaseLocked(CommandFrame* frame);
+
+void RegisterDataSessionCommands();

@@ -1,0 +1,114 @@
+// The aggregates of a numeric field over the selection.
+#include "language/commands/FieldAggregateCommands.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/TableQueryCommands.h"
+
+#include "db/TableState.h"
+
+#include "net/RequestChannel.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/RecordBuffer.h"
+#include "protocol/VTableDef.h"
+
+#include "framework/core/ExtendedReal.h"
+#include "framework/util/RealNumbers.h"
+#include "framework/util/ValueCell.h"
+
+#include <cstring>
+
+namespace {
+
+// Byte-order descriptions of the payload {s16, s16, extended real, s32}
+// and of the extended-real reply.
+constexpr int16_t kSwapAggregatePayload = 68;
+constexpr int16_t kSwapAggregateReply = 69;
+constexpr int32_t kAggregatePayloadSize = 4 + kExtended80Size + 4;
+
+bool IsNumericFieldType(uint8_t type)
+{
+    return type == kFieldReal || type == kFieldInteger || type == kFieldLongInteger || type == kFieldTime
+        || type == kFieldInteger64;
+}
+
+// The current record's value of the field, 0 without a record loaded (a
+// 64-bit integer counts as 0 too, as the payload carries a real).
+double CurrentFieldValue(int16_t table, int16_t field, uint8_t type, int32_t* record)
+{
+    TableState* state = GetTableState(table);
+    *record = -1;
+    if (state == nullptr || state->loaded == 0 || state->record == nullptr || state->recordNumber < 0)
+        return 0.0;
+    *record = state->recordNumber;
+    FieldValue value;
+    GetRecordFieldValue(state->definition, state->record, field, &value);
+    switch (type) {
+    case kFieldReal: return value.real;
+    case kFieldInteger: return value.word;
+    case kFieldLongInteger: case kFieldTime: return value.longValue;
+    default: return 0.0;
+    }
+}
+
+int16_t RequestOf(int16_t command)
+{
+    switch (command) {
+    case kCommandSum: return kReqFieldSum;
+    case kCommandAverage: return kReqFieldAverage;
+    case kCommandMin: return kReqFieldMin;
+    default: return kReqFieldMax;
+    }
+}
+
+} // namespace
+
+void CmdFieldAggregate(CommandFrame* frame)
+{
+    int16_t table = 0;
+    int16_t field = 0;
+    if (!FieldArgument(frame, 1, &table, &field) || table <= 0 || field <= 0)
+        return;
+    const uint8_t type = FieldTypeOf(table, field);
+    if (!IsNumericFieldType(type))
+        return;
+    int32_t record = -1;
+    const double current = CurrentFieldValue(table, field, type, &record);
+    uint8_t payload[kAggregatePayloadSize];
+    std::memcpy(payload, &field, 2);
+    std::memcpy(payload + 2, &table, 2);
+    DoubleToExtended80(current, payload + 4);
+    std::memcpy(payload + 4 + kExtended80Size, &record, 4);
+    RequestResult answer = SendServerRequest(RequestOf(frame->commandNumber), payload, kAggregatePayloadSize,
+        kSwapAggregatePayload, kSwapAggregateReply);
+    // No reply leaves 0; the request's error stays with the channel.
+    double value = 0.0;
+    if (const uint8_t* bytes = answer.ReplyBytes(kExtended80Size))
+        Extended80ToDouble(bytes, &value);
+    ValueCell* result = frame->result;
+    if (result == nullptr)
+        return;
+    const uint8_t resultType = CellType(result);
+    if (resultType == kCellUndefined) {
+        ResetCell(result);
+        if (type == kFieldTime) {
+            SetCellType(result, kCellTime);
+            SetCellLong(result, kCellValueOffset, RealToLong(value));
+        } else {
+            SetCellType(result, kCellReal);
+            SetCellReal(result, kCellValueOffset, value);
+        }
+    } else if (resultType == kCellReal) {
+        SetCellReal(result, kCellValueOffset, value);
+    } else if (resultType == kCellTime || resultType == kCellLongint) {
+        SetCellLong(result, kCellValueOffset, RealToLong(value));
+    }
+}
+
+void RegisterFieldAggregateCommands()
+{
+    // The command numbers are constants within range: registration cannot fail.
+    for (int16_t command : {kCommandSum, kCommandAverage, kCommandMin, kCommandMax})
+        (void)RegisterCommandHandler(command, CmdFieldAggregate);
+}
