@@ -30,6 +30,7 @@
 #include "language/commands/SortCommands.h"
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/StringFunctions.h"
+#include "language/commands/SubrecordCommands.h"
 #include "language/commands/SystemCommands.h"
 #include "language/commands/EventCommands.h"
 #include "language/commands/DocumentCommands.h"
@@ -139,6 +140,7 @@ void StartLanguageCommands()
     RegisterPictureCommands();
     RegisterSetCommands();
     RegisterRelationCommands();
+    RegisterSubrecordCommands();
     RegisterVariableCommands();
     RegisterPointerCommands();
     RegisterMethodContextCommands();
