@@ -25,8 +25,6 @@
 #include "db/TableContext.h"
 #include "db/TableState.h"
 
-#include "structure/FormLoader.h"
-
 #include "protocol/RecordBuffer.h"
 #include "protocol/VTableDef.h"
 
@@ -343,7 +341,9 @@ void CmdMoveSubrecord(CommandFrame* frame)
         target = current->nextInSubselection;
         break;
     case kCommandPreviousSubrecord:
-        for (RecordBuffer* node = first; node != nullptr && node != current; node = node->nextInSubselection)
+        // Without a current subrecord nothing precedes it: none stays.
+        for (RecordBuffer* node = current != nullptr ? first : nullptr; node != nullptr && node != current;
+             node = node->nextInSubselection)
             if (node->nextInSubselection == current)
                 target = node;
         break;
@@ -454,33 +454,13 @@ void CmdEnterSubrecord(CommandFrame* frame)
     SubtableField f;
     if (!SubtableFieldArgument(frame, 1, &f) || f.ownerRecord == nullptr)
         return;
-    const bool add = frame->commandNumber == kCommandAddSubrecordInForm;
-    std::string name = frame->argumentCount >= 2 ? ArgPStringText(frame, 2) : std::string();
-    if (name.size() > size_t(kMaxSubrecordFormName))
-        name.resize(size_t(kMaxSubrecordFormName));
-    unsigned char formName[256] = {uint8_t(name.size())};
-    std::memcpy(formName + 1, name.data(), name.size());
-
-    RecordBuffer* subrecord = nullptr;
-    if (add) {
-        subrecord = NewSubrecord(f);
-        if (subrecord == nullptr)
-            return;
-        MakeCurrent(f, subrecord);
-    } else {
-        subrecord = f.entry->currentSubrecord;
-    }
-    const int16_t form = LastLanguageError == 0 && subrecord != nullptr
-        ? FindNameInNameList(f.ownerDefinition->Subtable(f.field), formName)
-        : int16_t(0);
-    // The input-form loop takes main tables only: a subtable's form list
-    // is always empty in the structures this program builds, so the entry
-    // ends as a cancelled one and the subrecords stay as they were.
-    (void)form;
-    if (add) {
+    // The entry runs the input-form loop on the subrecord with the
+    // subtable's form of that name. The structures this program builds give
+    // a subtable no forms, so the form is always missing and the entry ends
+    // as a cancelled one: an addition leaves no current subrecord, a
+    // modification leaves the current one as it was.
+    if (frame->commandNumber == kCommandAddSubrecordInForm)
         MakeCurrent(f, nullptr);
-        ReleaseRecordBuffer(f.subtable, subrecord);
-    }
 }
 
 void RegisterSubrecordCommands()

@@ -36,8 +36,6 @@ constexpr int16_t kErrSortKeyOutsideSubtable = 22;
 constexpr int16_t kErrFragmentFieldWithoutTable = 27;
 // The runtime message of a subrecord that cannot be made.
 constexpr int16_t kMessageNoMemoryForSubrecord = 64;
-// The longest form name the entering commands look up.
-constexpr int32_t kMaxSubrecordFormName = 80;
 
 // 7: the number of subrecords of the field (its whole chain); 0 without a
 // current record.
@@ -64,7 +62,8 @@ void CmdRunOnSubrecords(CommandFrame* frame);
 void CmdSortSubrecords(CommandFrame* frame);
 // 202, 203: field; form name {; *}: a new (202) or the current (203)
 // subrecord entered in the subtable's form; OK 1 when accepted. A cancelled
-// or missing form leaves the chain as it was.
+// or missing form (a subtable has none here) leaves OK 0 and the chain and
+// the subrecord as they were.
 void CmdEnterSubrecord(CommandFrame* frame);
 
 void RegisterSubrecordCommands();

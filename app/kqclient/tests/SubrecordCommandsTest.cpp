@@ -21,7 +21,8 @@ TEST_F(SubrecordCommandsTest, TheSampleFillsWalksSortsFiltersAndSavesAnOrdersLin
         // The whole chain, in the order the lines were added.
         "variable vSubCount = 4",
         "variable vSubWalk = Pears:2x1.5,Apples:5x0.5,Figs:2x3,Dates:1x4,",
-        // Previous from the last; previous from the first leaves none.
+        // Previous from the last; previous from the first leaves none, and
+        // previous from none stays there.
         "variable vSubBack = Figs",
         "variable vSubBeforeFirst = True",
         // Quantity ascending, then item descending; equal keys never tie here.
@@ -30,8 +31,9 @@ TEST_F(SubrecordCommandsTest, TheSampleFillsWalksSortsFiltersAndSavesAnOrdersLin
         "variable vSubFiltered = Pears:2x1.5,Figs:2x3,Apples:5x0.5,4",
         // A filter that keeps nothing leaves no current subrecord.
         "variable vSubNone = True",
-        // No subtable form: the entry ends cancelled and adds nothing.
-        "variable vSubFormOK = 0",
+        // No subtable form: each entry ends cancelled, adds nothing and
+        // leaves the current line as it was.
+        "variable vSubFormOK = 00Pears",
         // Read back from the server: Apples deleted, the filtered lines'
         // prices doubled, Dates (filtered out) unchanged.
         "variable vSubSaved = 1;3",

@@ -361,7 +361,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method InterpreterCheck", "method PluginCheck", "method Catch plugin error",
         "method Arrange customer", "method Arrange customer form", "method Scroll list",
         "method HierListCheck", "method ClipboardCheck", "method Clipboard text",
-        "method SubrecordsCheck", "method Subrecord items", "method Catch subrecord error",
+        "method SubrecordsCheck", "method Catch subrecord error", "method Subrecord items",
     };
     EXPECT_EQ(listing, expected);
 }
