@@ -35,6 +35,7 @@
 #include "language/commands/SortCommands.h"
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/StringFunctions.h"
+#include "language/commands/SubrecordCommands.h"
 #include "language/commands/SystemCommands.h"
 #include "language/commands/EventCommands.h"
 #include "language/commands/DocumentCommands.h"
@@ -148,6 +149,7 @@ void StartLanguageCommands()
     RegisterPictureCommands();
     RegisterSetCommands();
     RegisterRelationCommands();
+    RegisterSubrecordCommands();
     RegisterVariableCommands();
     RegisterPointerCommands();
     RegisterMethodContextCommands();

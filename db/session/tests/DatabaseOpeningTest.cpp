@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 51u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 54u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bar 1 ('BAKQ' 1).
         EXPECT_EQ(OpenDatabaseMenuBars(), std::vector<int16_t>{1});
@@ -362,6 +362,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Arrange customer", "method Arrange customer form", "method Scroll list",
         "method HierListCheck", "method ClipboardCheck", "method Clipboard text",
         "method ToolbarCheck", "method PrintCheck", "method WindowsCheck", "method RecordsCheck",
+        "method SubrecordsCheck", "method Catch subrecord error", "method Subrecord items",
     };
     EXPECT_EQ(listing, expected);
 }

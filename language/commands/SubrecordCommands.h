@@ -1,0 +1,69 @@
+// The subrecord commands: counting the subrecords of a subtable field,
+// moving the field's current subrecord through its subselection, adding and
+// deleting subrecords, running a statement or a condition on each subrecord
+// of the subselection, sorting it, selecting every subrecord again, and
+// entering a subrecord in a form of the subtable. The subrecords are the
+// record buffers chained in the subtable field of the current record (or of
+// the current subrecord one level up); the current subrecord and its change
+// counters are the running process's (db/TableState.h). The first argument
+// is always the subtable field; any other field or table raises language
+// error 6 and nothing else happens. One thread.
+#pragma once
+
+#include <cstdint>
+
+struct CommandFrame;
+
+constexpr int16_t kCommandCountSubrecords = 7;
+constexpr int16_t kCommandNoCurrentSubrecord = 37;
+constexpr int16_t kCommandFirstSubrecord = 61;
+constexpr int16_t kCommandNextSubrecord = 62;
+constexpr int16_t kCommandAddSubrecord = 72;
+constexpr int16_t kCommandApplyToSubrecords = 73;
+constexpr int16_t kCommandDeleteSubrecord = 96;
+constexpr int16_t kCommandSortSubrecords = 107;
+constexpr int16_t kCommandFilterSubrecords = 108;
+constexpr int16_t kCommandAllSubrecords = 109;
+constexpr int16_t kCommandPreviousSubrecord = 111;
+constexpr int16_t kCommandHasNoSubrecords = 199;
+constexpr int16_t kCommandLastSubrecord = 201;
+constexpr int16_t kCommandAddSubrecordInForm = 202;
+constexpr int16_t kCommandModifySubrecordInForm = 203;
+
+// Language errors of the subrecord commands (6, not a subtable field, is
+// the data commands' kErrNotASubtable).
+constexpr int16_t kErrSortKeyOutsideSubtable = 22;
+constexpr int16_t kErrFragmentFieldWithoutTable = 27;
+// The runtime message of a subrecord that cannot be made.
+constexpr int16_t kMessageNoMemoryForSubrecord = 64;
+
+// 7: the number of subrecords of the field (its whole chain); 0 without a
+// current record.
+void CmdSubrecordCount(CommandFrame* frame);
+// 37, 199: true when the field has no current subrecord.
+void CmdNoCurrentSubrecord(CommandFrame* frame);
+// 61, 62, 111, 201: the first, next, previous or last subrecord of the
+// subselection becomes current (none past either end).
+void CmdMoveSubrecord(CommandFrame* frame);
+// 109: the subselection becomes every subrecord in stored order; the first
+// is current.
+void CmdSelectAllSubrecords(CommandFrame* frame);
+// 72: a new empty subrecord at the end of the chain and the subselection,
+// current.
+void CmdAppendSubrecord(CommandFrame* frame);
+// 96: the current subrecord leaves the chain and the subselection.
+void CmdDeleteSubrecord(CommandFrame* frame);
+// 73, 108: the rest of the line runs on each subrecord of the subselection,
+// as a statement (73) or as a condition that keeps the subrecords for which
+// it is true (108); the first subrecord of the subselection is current
+// afterwards.
+void CmdRunOnSubrecords(CommandFrame* frame);
+// 107: field; key {; > or <} ...: a stable sort of the subselection.
+void CmdSortSubrecords(CommandFrame* frame);
+// 202, 203: field; form name {; *}: a new (202) or the current (203)
+// subrecord entered in the subtable's form; OK 1 when accepted. A cancelled
+// or missing form (a subtable has none here) leaves OK 0 and the chain and
+// the subrecord as they were.
+void CmdEnterSubrecord(CommandFrame* frame);
+
+void RegisterSubrecordCommands();
