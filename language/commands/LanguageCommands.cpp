@@ -39,6 +39,7 @@
 #include "language/commands/UserCommands.h"
 #include "language/commands/TableInformationCommands.h"
 #include "language/commands/VariableCommands.h"
+#include "language/commands/MenuCommands.h"
 
 #include "language/runtime/CommandDispatch.h"
 #include "language/runtime/VarRef.h"
@@ -157,6 +158,7 @@ void StartLanguageCommands()
     RegisterFormObjectCommands();
     RegisterHierListCommands();
     RegisterClipboardCommands();
+    RegisterMenuCommands();
 }
 
 void StopLanguageCommands()
