@@ -8,6 +8,7 @@
 #include "app/process/LanguageProcess.h"
 
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbWindows.h"
@@ -19,6 +20,9 @@ namespace {
 
 NullMenuBarDelegate sNullMenuBars;
 MenuBarDelegate* sMenuBars = &sNullMenuBars;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kMenuBarsSlotListed = (RegisterDelegateSlot("MenuBarDelegate",
+    [](const void*) { return sMenuBars != &sNullMenuBars; }, nullptr), true);
 
 constexpr size_t kMaxItemLength = 255;
 constexpr int32_t kLastPlainMenuNumber = 100;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace menu_commands_test {
 
 class MenuCommandsTest : public ServedSampleTest {
 protected:
@@ -126,4 +126,4 @@ TEST_F(MenuCommandsTest, ItemsTheMethodsAddedOrChangedRunTheirMethods)
     }
 }
 
-} // namespace
+} // namespace menu_commands_test

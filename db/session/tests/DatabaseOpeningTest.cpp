@@ -269,8 +269,8 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
         ASSERT_EQ(OpenDatabaseMethods().size(), 48u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
-        // The sample's menu bar 1 ('BAKQ' 1).
-        EXPECT_EQ(OpenDatabaseMenuBars(), std::vector<int16_t>{1});
+        // The sample's menu bars 1 and 2 ('BAKQ' 1 and 2).
+        EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2}));
 
         EXPECT_EQ(RunStartupMethods(), c.mode);
         ASSERT_EQ(fSeen.runs.size(), c.ran.size());

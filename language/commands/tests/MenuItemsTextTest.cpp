@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace menu_items_text_test {
 
 // An item as "text|key|mark|style|enabled" for comparing.
 std::string DescribeMenuItem(const MenuItemSpec& item)
@@ -52,4 +52,4 @@ TEST(MenuItemsTextTest, ItemsAreSeparatedCutAndReadWithOrWithoutMetacharacters)
     EXPECT_EQ(cut[1].text, std::string(45, 'x'));
 }
 
-} // namespace
+} // namespace menu_items_text_test
