@@ -10,6 +10,8 @@
 #include "framework/core/ShortcutResources.h"
 #include "framework/ui/ClipboardWindow.h"
 #include "framework/ui/VShortcut.h"
+#include "language/commands/MenuCommands.h"
+#include "platform/toolbox/TbWindows.h"
 #include "structure/SecurityHooks.h"
 
 #include <cstring>
@@ -18,6 +20,39 @@ namespace {
 
 // The name of the method the last menu item asked for, for its run.
 unsigned char sMenuMethodName[82] = {};
+// The method the About item runs (empty: none).
+unsigned char sAboutMethod[kMaxAboutMethodName + 1] = {};
+
+// The menu commands' view of the shell's menus: a process's menus are the
+// application's bar that the frame shows.
+class ProgramMenuBars final : public MenuBarDelegate {
+public:
+    int16_t CountProcessMenus() override { return CountApplicationMenus(); }
+    MenuHandle ProcessMenu(int16_t position) override { return ApplicationMenuAt(position); }
+    bool InstallMenuBar(int16_t bar) override { return InstallApplicationMenuBar(bar, &SecurityStructureResource); }
+    void ItemsInserted(int16_t position, int16_t after, int16_t count) override
+    {
+        NoteApplicationItemsInserted(position, after, count);
+    }
+    void ItemDeleted(int16_t position, int16_t item) override { NoteApplicationItemDeleted(position, item); }
+    void MenusChanged() override { TbDrawMenuBar(); }
+    void SetAboutItem(const unsigned char* text, const unsigned char* method) override
+    {
+        SetAboutItemText(text);
+        const size_t length = method[0] < kMaxAboutMethodName ? method[0] : kMaxAboutMethodName;
+        sAboutMethod[0] = uint8_t(length);
+        std::memcpy(sAboutMethod + 1, method + 1, length);
+    }
+    void SetMenuBarShown(bool shown) override
+    {
+        if (shown)
+            ShowShellMenuBar();
+        else
+            HideShellMenuBar();
+    }
+    int16_t MenuBarHeight() override { return kShellMenuBarHeight; }
+};
+ProgramMenuBars sProgramMenuBars;
 
 } // namespace
 
@@ -29,11 +64,22 @@ void RegisterMenusWiring()
     hooks.installMenuBar = [](int16_t, void*) {
         const taskuser* context = CurrentLanguageContext();
         const int16_t bar = context != nullptr ? int16_t(context->processMenuBar) : int16_t(0);
+        // The bar the process's methods installed (and changed) shows as it is.
+        if (bar != 0 && bar == ApplicationMenuBarNumber() && ShowApplicationMenuBar())
+            return;
         if (!InstallApplicationMenuBar(bar, &SecurityStructureResource))
             ShowStandardMenuBar(kUserEnvironmentBar);
     };
     hooks.releaseMenuBars = [](void*) { ReleaseApplicationMenuBar(); };
-    hooks.customItem = [](int32_t command, CustomMenuItem* item, void*) { return ApplicationMenuItem(command, item); };
+    hooks.customItem = [](int32_t command, CustomMenuItem* item, void*) {
+        // The About item runs the method a method gave it.
+        if (command == MakeMenuCommand(kApplicationMenu, 1) && sAboutMethod[0] != 0) {
+            *item = CustomMenuItem();
+            std::memcpy(item->methodName, sAboutMethod, size_t(sAboutMethod[0]) + 1);
+            return true;
+        }
+        return ApplicationMenuItem(command, item);
+    };
     hooks.lookupMethod = [](const unsigned char* name, int32_t* codeId, int16_t* accessGroup, void*) -> int32_t {
         const int16_t id = FindDatabaseMethodId(name);
         *codeId = id;
@@ -69,6 +115,8 @@ void RegisterMenusWiring()
     hooks.closeClipboardWindow = [](void*) { CloseClipboardWindow(); };
     hooks.refreshClipboardWindow = [](void*) { RefreshClipboardWindowIfChanged(); };
     SetApplicationEnvironmentHooks(hooks);
+    // Methods change the menus.
+    SetMenuBarDelegate(sProgramMenuBars);
     // Commands refresh the framework's menus, and frames pop up text menus.
     RegisterMenuLayer();
     // The menus show the shortcuts that 'XKEY' resources give.
@@ -80,6 +128,8 @@ void RegisterMenusWiring()
 void UnregisterMenusWiring()
 {
     UnregisterMenuTrackingScheduler();
+    ResetMenuBarDelegate();
+    sAboutMethod[0] = 0;
     ReleaseApplicationMenuBar();
     SetShortcutHooks({});
     UnregisterMenuLayer();

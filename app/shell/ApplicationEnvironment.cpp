@@ -366,8 +366,10 @@ void RunApplicationEventLoop()
     if (window != nullptr)
         InvalWholeWindow(window);
     taskuser* context = CurrentLanguageContext();
-    if (context != nullptr && context->processMenuBar == 0) {
-        context->processMenuBar = 1;
+    if (context != nullptr) {
+        // A bar the process's methods installed before stays as they left it.
+        if (context->processMenuBar == 0)
+            context->processMenuBar = 1;
         if (sHooks.installMenuBar != nullptr)
             sHooks.installMenuBar(0, sHooks.context);
     }

@@ -4,6 +4,7 @@
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -35,6 +36,7 @@ struct LoadedMenu {
 };
 
 VKQMenuBar* sBar = nullptr;
+int16_t sBarNumber = 0;
 std::vector<LoadedMenu> sMenus;
 
 int16_t Word(const std::vector<uint8_t>& bytes, size_t at)
@@ -148,8 +150,9 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
         (void)shown->InsertMenu(m.menu, kTbInsertAtEnd);
     sMenus = std::move(menus);
     sBar = shown;
+    sBarNumber = bar;
     sBar->Install();
-    TbSetMenuBarHeight(kShellMenuBarHeight);
+    TbSetMenuBarHeight(IsShellMenuBarHidden() ? int16_t(0) : kShellMenuBarHeight);
     TbDrawMenuBar();
     return true;
 }
@@ -176,7 +179,56 @@ void ReleaseApplicationMenuBar()
         (void)VKQMenuBar::Release(sBar);
         sBar = nullptr;
     }
+    sBarNumber = 0;
     for (LoadedMenu& m : sMenus)
         TbDisposeMenu(m.menu);
     sMenus.clear();
+}
+
+int16_t ApplicationMenuBarNumber()
+{
+    return sBar != nullptr ? sBarNumber : int16_t(0);
+}
+
+bool ShowApplicationMenuBar()
+{
+    if (sBar == nullptr)
+        return false;
+    sBar->Install();
+    TbSetMenuBarHeight(IsShellMenuBarHidden() ? int16_t(0) : kShellMenuBarHeight);
+    TbDrawMenuBar();
+    return true;
+}
+
+int16_t CountApplicationMenus()
+{
+    return int16_t(sMenus.size());
+}
+
+MenuHandle ApplicationMenuAt(int16_t position)
+{
+    return position >= 1 && position <= int16_t(sMenus.size()) ? sMenus[size_t(position - 1)].menu : nullptr;
+}
+
+void NoteApplicationItemsInserted(int16_t position, int16_t after, int16_t count)
+{
+    if (position < 1 || position > int16_t(sMenus.size()) || count <= 0)
+        return;
+    std::vector<CustomMenuItem>& items = sMenus[size_t(position - 1)].items;
+    const size_t at = std::min(size_t(std::max<int16_t>(after, 0)), items.size());
+    CustomMenuItem like;
+    if (!items.empty())
+        like = items[at > 0 ? at - 1 : 0];
+    items.insert(items.begin() + std::ptrdiff_t(at), size_t(count), like);
+    TbDrawMenuBar();
+}
+
+void NoteApplicationItemDeleted(int16_t position, int16_t item)
+{
+    if (position < 1 || position > int16_t(sMenus.size()))
+        return;
+    std::vector<CustomMenuItem>& items = sMenus[size_t(position - 1)].items;
+    if (item >= 1 && item <= int16_t(items.size()))
+        items.erase(items.begin() + (item - 1));
+    TbDrawMenuBar();
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "app/shell/ApplicationEnvironment.h"
+#include "platform/toolbox/TbMenus.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,3 +30,18 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader);
 bool ApplicationMenuItem(int32_t command, CustomMenuItem* item);
 // Removes the bar's menus and disposes them.
 void ReleaseApplicationMenuBar();
+
+// The number of the bar built last (0: none), and showing it again as it
+// was left (false when none is built).
+int16_t ApplicationMenuBarNumber();
+bool ShowApplicationMenuBar();
+// The bar's own menus (the application and File menus not counted),
+// numbered from 1; null past the count.
+int16_t CountApplicationMenus();
+MenuHandle ApplicationMenuAt(int16_t position);
+// The language changed the items of menu position: count items inserted
+// after item after (each runs what the item before it runs, the menu's
+// first item's method for items put first), or item deleted. Both redraw
+// the bar.
+void NoteApplicationItemsInserted(int16_t position, int16_t after, int16_t count);
+void NoteApplicationItemDeleted(int16_t position, int16_t item);

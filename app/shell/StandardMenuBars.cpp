@@ -38,6 +38,7 @@ constexpr uint8_t kF10KeyCode = 109;
 constexpr uint8_t kFunctionKeyChar = 16;
 
 VKQMenuBar* sBars[kStandardBarCount + 1] = {};
+bool sBarHidden = false;
 std::vector<MenuHandle> sMenus;   // every menu the shell loaded, disposed at release
 MenuHandle sWindowsMenu = nullptr;
 
@@ -249,12 +250,48 @@ void ShowStandardMenuBar(int16_t index)
     if (bar == nullptr)
         return;
     bar->Install();
+    TbSetMenuBarHeight(sBarHidden ? int16_t(0) : kShellMenuBarHeight);
+    TbDrawMenuBar();
+}
+
+void HideShellMenuBar()
+{
+    if (sBarHidden)
+        return;
+    sBarHidden = true;
+    TbSetMenuBarHeight(0);
+    TbDrawMenuBar();
+}
+
+void ShowShellMenuBar()
+{
+    if (!sBarHidden)
+        return;
+    sBarHidden = false;
     TbSetMenuBarHeight(kShellMenuBarHeight);
     TbDrawMenuBar();
 }
 
+bool IsShellMenuBarHidden()
+{
+    return sBarHidden;
+}
+
+void SetAboutItemText(const unsigned char* text)
+{
+    (void)BuildStandardMenuBars();
+    VKQMenuBar* bar = StandardMenuBar(kUserEnvironmentBar);
+    MenuHandle menu = bar != nullptr ? bar->GetMenuHandle(kApplicationMenu) : nullptr;
+    if (menu != nullptr && text != nullptr && text[0] != 0) {
+        (void)TbSetMenuItemText(menu, 1, text);   // memory short: the item keeps its text
+        TbCalcMenuSize(menu);
+        TbDrawMenuBar();
+    }
+}
+
 void ReleaseStandardMenuBars()
 {
+    sBarHidden = false;
     ReleaseShellPaletteMenus();
     TbSetMenuBarList(nullptr);
     TbSetMenuBarHeight(0);

@@ -74,6 +74,14 @@ bool BuildStandardMenuBars();
 VKQMenuBar* StandardMenuBar(int16_t index);
 // Shows the fixed bar of the index in the frame (building the bars first).
 void ShowStandardMenuBar(int16_t index);
+// Takes the menu bar off the frame (once: hiding a hidden bar changes
+// nothing), and puts it back at its height (nothing unless hidden).
+void HideShellMenuBar();
+void ShowShellMenuBar();
+bool IsShellMenuBarHidden();
+// The text of the first item of the application menu (a Pascal string,
+// never empty).
+void SetAboutItemText(const unsigned char* text);
 // Hides the menu bar and releases the fixed bars and their menus.
 void ReleaseStandardMenuBars();
 

@@ -46,6 +46,7 @@
 #include "language/commands/TableInformationCommands.h"
 #include "language/commands/VariableCommands.h"
 #include "language/commands/WindowCommands.h"
+#include "language/commands/MenuCommands.h"
 
 #include "language/runtime/CommandDispatch.h"
 #include "language/runtime/VarRef.h"
@@ -171,6 +172,7 @@ void StartLanguageCommands()
     RegisterClipboardCommands();
     RegisterPrintCommands();
     RegisterWindowCommands();
+    RegisterMenuCommands();
 }
 
 void StopLanguageCommands()

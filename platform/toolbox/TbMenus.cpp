@@ -567,6 +567,48 @@ uint8_t TbGetItemStyle(MenuHandle menu, int16_t item)
     return TrailerByte(menu, item, 3);
 }
 
+void TbSetItemStyle(MenuHandle menu, int16_t item, uint8_t style)
+{
+    const int32_t at = menu != nullptr ? TrailerOffset(menu, item, 3) : -1;
+    if (at >= 0)
+        (*menu)[at] = char((uint8_t((*menu)[at]) & kTbItemDisabledStyle) | (style & ~kTbItemDisabledStyle));
+}
+
+bool TbInsertMenuItemRecord(MenuHandle menu, int16_t after, const unsigned char* text, uint8_t icon, uint8_t key,
+    uint8_t mark, uint8_t style)
+{
+    if (menu == nullptr || text == nullptr || text[0] == 0)
+        return false;
+    const int16_t count = TbCountMenuItems(menu);
+    if (after >= count)
+        return TbAppendMenuItemRecord(menu, text, icon, key, mark, style);
+    const int32_t at = after < 1 ? ItemOffset(menu, 1) : ItemOffset(menu, int16_t(after + 1));
+    if (at < 0)
+        return false;
+    const int32_t length = 1 + text[0] + kTbMenuItemTrailer;
+    const int32_t size = TbGetHandleSize(menu);
+    TbSetHandleSize(menu, size + length);
+    if (TbMemError() != kTbNoErr)
+        return false;
+    std::memmove(*menu + at + length, *menu + at, size_t(size - at));
+    char* p = *menu + at;
+    std::memcpy(p, text, size_t(text[0]) + 1);
+    p += 1 + text[0];
+    p[0] = char(icon);
+    p[1] = char(key);
+    p[2] = char(mark);
+    p[3] = char(style);
+    // The flags of items 1 to 31 follow the items' own marks again.
+    uint32_t flags = EnableFlags(menu) & 1u;
+    for (int16_t n = 1; n <= 31; ++n) {
+        const int32_t mark31 = n <= count + 1 ? TrailerOffset(menu, n, 3) : -1;
+        if (mark31 < 0 || (uint8_t((*menu)[mark31]) & kTbItemDisabledStyle) == 0)
+            flags |= 1u << n;   // items still to come start enabled
+    }
+    StoreEnableFlags(menu, flags);
+    return true;
+}
+
 bool TbSetMenuItemText(MenuHandle menu, int16_t item, const unsigned char* text)
 {
     if (menu == nullptr || text == nullptr || text[0] == 0)

@@ -68,6 +68,11 @@ void TbDisposeMenu(MenuHandle menu);
 // length byte would end the items).
 bool TbAppendMenuItemRecord(MenuHandle menu, const unsigned char* text, uint8_t icon, uint8_t key, uint8_t mark,
     uint8_t style);
+// Inserts an item after item after (0: first; past the count: at the
+// end), the items behind it keeping their enable states; false as for
+// TbAppendMenuItemRecord.
+bool TbInsertMenuItemRecord(MenuHandle menu, int16_t after, const unsigned char* text, uint8_t icon, uint8_t key,
+    uint8_t mark, uint8_t style);
 // Measures the menu: the widest item (mark column, text, and the key column
 // for an item with a key) and the items' total height, stored in the record.
 void TbCalcMenuSize(MenuHandle menu);
@@ -100,6 +105,8 @@ void TbCheckMenuItem(MenuHandle menu, int16_t item, bool checked);
 void TbSetItemMark(MenuHandle menu, int16_t item, uint8_t mark);
 void TbSetItemCmd(MenuHandle menu, int16_t item, uint8_t key);
 uint8_t TbGetItemStyle(MenuHandle menu, int16_t item);
+// Sets the item's text style (bits 0 to 6); its disabled mark stays.
+void TbSetItemStyle(MenuHandle menu, int16_t item, uint8_t style);
 // Replaces the text (an empty text is refused: it would end the items);
 // false when refused or memory is short.
 bool TbSetMenuItemText(MenuHandle menu, int16_t item, const unsigned char* text);

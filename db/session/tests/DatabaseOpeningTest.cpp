@@ -267,10 +267,10 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 54u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 55u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
-        // The sample's menu bar 1 ('BAKQ' 1).
-        EXPECT_EQ(OpenDatabaseMenuBars(), std::vector<int16_t>{1});
+        // The sample's menu bars 1 and 2 ('BAKQ' 1 and 2).
+        EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2}));
 
         EXPECT_EQ(RunStartupMethods(), c.mode);
         ASSERT_EQ(fSeen.runs.size(), c.ran.size());
@@ -362,7 +362,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Arrange customer", "method Arrange customer form", "method Scroll list",
         "method HierListCheck", "method ClipboardCheck", "method Clipboard text",
         "method ToolbarCheck", "method PrintCheck", "method WindowsCheck", "method RecordsCheck",
-        "method SubrecordsCheck", "method Catch subrecord error", "method Subrecord items",
+        "method SubrecordsCheck", "method Catch subrecord error", "method Subrecord items", "method MenusCheck",
     };
     EXPECT_EQ(listing, expected);
 }

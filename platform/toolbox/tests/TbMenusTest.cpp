@@ -145,3 +145,43 @@ TEST_F(TbMenusTest, AnItemThatFindsNoMemoryLeavesTheMenuAsItWas)
     TbSetHeapLimit(0);
     TbDisposeMenu(menu);
 }
+
+// Items inserted in front of others carry the enable states of those
+// along, past item 31 too, and a style set on a disabled item keeps it
+// disabled.
+TEST_F(TbMenusTest, InsertedItemsAndStylesKeepEachItemsEnableStateOnBothSidesOfItem31)
+{
+    MenuHandle menu = TbNewMenu(301, nullptr);
+    ASSERT_NE(menu, nullptr);
+    for (int i = 1; i <= 40; ++i) {
+        const std::string text = "i" + std::to_string(i);
+        unsigned char p[8] = {uint8_t(text.size())};
+        std::memcpy(p + 1, text.data(), text.size());
+        ASSERT_TRUE(TbAppendMenuItemRecord(menu, p, 0, 0, 0, 0));
+    }
+    for (int16_t item : {2, 30, 31, 32, 35})
+        TbDisableMenuItem(menu, item);
+    ASSERT_TRUE(TbInsertMenuItemRecord(menu, 0, reinterpret_cast<const unsigned char*>("\x01" "a"), 0, 0, 0, 0));
+    ASSERT_TRUE(TbInsertMenuItemRecord(menu, 31, reinterpret_cast<const unsigned char*>("\x01" "b"), 0, 0, 0, 0));
+    ASSERT_TRUE(TbInsertMenuItemRecord(menu, 99, reinterpret_cast<const unsigned char*>("\x01" "z"), 0, 0, 0, 0));
+    ASSERT_EQ(TbCountMenuItems(menu), 43);
+    EXPECT_EQ(ItemText(menu, 1), "a");
+    EXPECT_EQ(ItemText(menu, 32), "b");
+    EXPECT_EQ(ItemText(menu, 43), "z");
+    // The old items 2, 30, 31, 32 and 35 are now 3, 31, 33, 34 and 37.
+    uint32_t flags = 0;
+    std::memcpy(&flags, *menu + kTbMenuEnableOffset, 4);
+    for (int16_t item = 1; item <= 43; ++item) {
+        const bool disabled = item == 3 || item == 31 || item == 33 || item == 34 || item == 37;
+        EXPECT_EQ(TbIsMenuItemEnabled(menu, item), !disabled) << "item " << item;
+        if (item <= 31)
+            EXPECT_EQ((flags >> item) & 1u, disabled ? 0u : 1u) << "bit of item " << item;
+    }
+    TbSetItemStyle(menu, 37, 0xFF);
+    EXPECT_EQ(TbGetItemStyle(menu, 37), 0xFF) << "bold to extended, and the disabled mark";
+    EXPECT_FALSE(TbIsMenuItemEnabled(menu, 37));
+    TbSetItemStyle(menu, 36, 0x81);
+    EXPECT_EQ(TbGetItemStyle(menu, 36), 0x01) << "a style never disables";
+    EXPECT_TRUE(TbIsMenuItemEnabled(menu, 36));
+    TbDisposeMenu(menu);
+}
