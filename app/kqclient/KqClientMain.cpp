@@ -16,6 +16,7 @@
 #include "app/kqclient/DialogsWiring.h"
 #include "app/kqclient/StructureDefinitionsWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
+#include "language/commands/ResourceCommands.h"
 #include "language/commands/LanguageCommands.h"
 #include "plugins/PluginHostEntry.h"
 #include "app/process/ShellSession.h"
@@ -307,6 +308,8 @@ void RegisterDatabaseLayers()
     };
     opening.methodTableLoaded = &MethodTableLoaded;
     opening.databaseClosed = [](void*) {
+        // The resource files the methods left open are written and closed.
+        CloseLanguageResourceFiles();
         ReleaseMethodTable();
         ReleaseStructureDefinitions();
     };

@@ -35,6 +35,9 @@
 #include "language/commands/DocumentCommands.h"
 #include "language/commands/FolderCommands.h"
 #include "language/commands/PictureFileCommands.h"
+#include "language/commands/PictureConversionCommands.h"
+#include "language/commands/ResourceCommands.h"
+#include "language/commands/ValueBlobCommands.h"
 #include "language/commands/BasicCommands.h"
 #include "language/commands/UserCommands.h"
 #include "language/commands/TableInformationCommands.h"
@@ -157,6 +160,9 @@ void StartLanguageCommands()
     RegisterFormObjectCommands();
     RegisterHierListCommands();
     RegisterClipboardCommands();
+    RegisterResourceCommands();
+    RegisterValueBlobCommands();
+    RegisterPictureConversionCommands();
 }
 
 void StopLanguageCommands()

@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 47u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 48u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bar 1 ('BAKQ' 1).
         EXPECT_EQ(OpenDatabaseMenuBars(), std::vector<int16_t>{1});
@@ -360,7 +360,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method VarDeclCheck", "method VarDeclHolder",
         "method InterpreterCheck", "method PluginCheck", "method Catch plugin error",
         "method Arrange customer", "method Arrange customer form", "method Scroll list",
-        "method HierListCheck", "method ClipboardCheck", "method Clipboard text",
+        "method HierListCheck", "method ClipboardCheck", "method Clipboard text", "method ResourcesCheck",
     };
     EXPECT_EQ(listing, expected);
 }
