@@ -19,6 +19,7 @@
 #include "app/kqclient/ToolbarWiring.h"
 #include "app/kqclient/UnsetSeamsReport.h"
 #include "app/kqclient/WindowsWiring.h"
+#include "language/commands/ResourceCommands.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/SessionCommands.h"
 #include "plugins/PluginHostEntry.h"
@@ -314,6 +315,8 @@ void RegisterDatabaseLayers()
     };
     opening.methodTableLoaded = &MethodTableLoaded;
     opening.databaseClosed = [](void*) {
+        // The resource files the methods left open are written and closed.
+        CloseLanguageResourceFiles();
         ReleaseMethodTable();
         ReleaseStructureDefinitions();
     };

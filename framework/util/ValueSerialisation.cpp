@@ -148,7 +148,10 @@ int16_t PutArray(ByteBuffer* buffer, const ValueCell* cell, uint8_t type)
     (void)BufferPutLong(buffer, current);
     if (buffer->error != 0)
         return buffer->error;
-    for (int64_t i = 0; i < count && buffer->error == 0; ++i) {
+    // String and boolean arrays go out as one block below: their count
+    // (which an element size of 0 leaves unchecked) is never walked.
+    const bool elementwise = type != kCellStringArray && type != kCellBooleanArray;
+    for (int64_t i = 0; elementwise && i < count && buffer->error == 0; ++i) {
         // The element's address is taken again each round: appending may
         // move blocks.
         switch (type) {

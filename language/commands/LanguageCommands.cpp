@@ -41,6 +41,9 @@
 #include "language/commands/DocumentCommands.h"
 #include "language/commands/FolderCommands.h"
 #include "language/commands/PictureFileCommands.h"
+#include "language/commands/PictureConversionCommands.h"
+#include "language/commands/ResourceCommands.h"
+#include "language/commands/ValueBlobCommands.h"
 #include "language/commands/BasicCommands.h"
 #include "language/commands/UserCommands.h"
 #include "language/commands/TableInformationCommands.h"
@@ -173,6 +176,9 @@ void StartLanguageCommands()
     RegisterPrintCommands();
     RegisterWindowCommands();
     RegisterMenuCommands();
+    RegisterResourceCommands();
+    RegisterValueBlobCommands();
+    RegisterPictureConversionCommands();
 }
 
 void StopLanguageCommands()

@@ -797,6 +797,16 @@ int16_t TbOpenResFileP(const unsigned char* path)
     return TbOpenResFile(p.c_str());
 }
 
+bool TbIsResFileOpen(const char* path)
+{
+    if (path == nullptr)
+        return false;
+    for (auto& f : sFiles)
+        if (f->path == path)
+            return true;
+    return false;
+}
+
 void TbCreateResFile(const char* path)
 {
     if (path == nullptr || *path == 0) {

@@ -41,6 +41,9 @@ using TbResConverter = bool (*)(int32_t direction, uint32_t type, uint32_t size,
 int16_t TbOpenResFile(const char* path);
 // The same with the path as a Pascal string.
 int16_t TbOpenResFileP(const unsigned char* path);
+// Whether the resource file at the path is open already (the path as it
+// was opened).
+bool TbIsResFileOpen(const char* path);
 // Creates an empty resource file; kTbDuplicateNameErr when one exists already.
 void TbCreateResFile(const char* path);
 void TbCloseResFile(int16_t refNum);

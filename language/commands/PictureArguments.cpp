@@ -1,0 +1,104 @@
+#include "language/commands/PictureArguments.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandProcess.h"
+#include "language/commands/VariableArguments.h"
+
+#include "language/runtime/FieldValues.h"
+#include "language/runtime/LanguageErrors.h"
+
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint8_t kVariableToken = 9;
+constexpr int16_t kMessagePictureMemory = 111;
+
+// The picture bytes of a cell; false when it holds another kind.
+bool CellPicture(const ValueCell* cell, std::vector<uint8_t>* bytes)
+{
+    const uint8_t type = CellType(cell);
+    if (type == kCellUndefined)
+        return true;
+    if (type != kCellPicture)
+        return false;
+    Handle data = CellHandle(cell, kCellDataHandleOffset);
+    const int32_t size = CellLong(cell, kCellDataSizeOffset);
+    if (data == nullptr || *data == nullptr || size <= 0)
+        return true;
+    const int32_t have = std::min(size, TbGetHandleSize(data));
+    try {
+        bytes->assign(reinterpret_cast<const uint8_t*>(*data), reinterpret_cast<const uint8_t*>(*data) + have);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LoadPictureArg(const CommandFrame* frame, int16_t n, std::vector<uint8_t>* bytes)
+{
+    bytes->clear();
+    const uint8_t* record = ArgRecord(frame, n);
+    if (record == nullptr || IsArgOmitted(frame, n))
+        return false;
+    if (!IsReferenceArg(record)) {
+        // A picture expression.
+        const ValueCell* value = ArgValue(frame, n);
+        return value != nullptr && CellType(value) == kCellPicture && CellPicture(value, bytes);
+    }
+    if (record[0] == kVariableToken) {
+        if (GetVarArg(frame, n) == nullptr)
+            return false;
+        if (LastLanguageError != 0) {
+            ResetCell(VariableValueCell());
+            return false;
+        }
+        const bool read = CellPicture(VariableValueCell(), bytes);
+        ReleaseVariableValue(false);
+        return read;
+    }
+    ValueCell cell;
+    ResetCell(&cell);
+    ReadFieldArg(record, &cell);
+    const bool read = LastLanguageError == 0 && CellPicture(&cell, bytes);
+    ClearValue(&cell);
+    return read;
+}
+
+bool StorePictureArg(const CommandFrame* frame, int16_t n, const std::vector<uint8_t>& data)
+{
+    const uint8_t* record = ArgRecord(frame, n);
+    if (record == nullptr || !IsReferenceArg(record) || data.size() > size_t(INT32_MAX - kPictureTrailerBytes))
+        return false;
+    const int32_t size = data.empty() ? 0 : int32_t(data.size()) + kPictureTrailerBytes;
+    Handle block = TbNewHandle(size);
+    if (block == nullptr) {
+        ReportRuntimeError(kMessagePictureMemory, kTbMemFullErr);
+        return false;
+    }
+    if (size > 0) {
+        std::memcpy(*block, data.data(), data.size());
+        std::memset(*block + data.size(), 0, kPictureTrailerBytes);
+    }
+    ValueCell picture;
+    ResetCell(&picture);
+    SetCellType(&picture, kCellPicture);
+    SetCellLong(&picture, kCellDataSizeOffset, size);
+    SetCellHandle(&picture, kCellDataHandleOffset, block);
+    if (record[0] == kVariableToken) {
+        WriteVarArgCell(frame, n, &picture);
+        if (CellType(&picture) != kCellUndefined)
+            ClearValue(&picture);   // what the variable did not take
+        return LastLanguageError == 0;
+    }
+    const int16_t error = WriteFieldArg(record, &picture);
+    ClearValue(&picture);
+    return error == 0;
+}
