@@ -1,5 +1,6 @@
 #include "app/shell/MainToolbar.h"
 
+#include "app/process/ProcessScheduler.h"
 #include "app/process/WindowTable.h"
 #include "app/shell/WindowServices.h"
 #include "framework/controls/VDockView.h"
@@ -97,6 +98,20 @@ private:
     std::map<int32_t, std::unique_ptr<VCommand>> fCommands;
 };
 
+// The bars' owners are the scheduler's processes: a floating bar's call
+// to its owner waits, yielding, only while that process still runs.
+class SchedulerBarProcesses final : public BarProcessDelegate {
+public:
+    int32_t CurrentProcess() override { return CurrentProcessNumber(); }
+    bool IsProcessRunning(int32_t process) override
+    {
+        const ProcessRecord* record = IsValidProcess(int16_t(process)) ? GetProcessRecord(int16_t(process)) : nullptr;
+        return record != nullptr && record->inUse && !record->finished;
+    }
+    void YieldToOthers() override { YieldNow(); }
+};
+SchedulerBarProcesses sBarProcesses;
+
 struct MainToolbar {
     ToolbarCommands commands;
     VMacResFile file{TbCurResFile()};
@@ -140,6 +155,7 @@ bool MakeToolbar()
     PlaceUnderMenuBar(window);
     window->Resize(width, kWindowHeight, kInvalidateNone);
     auto* dock = new VDockView(window);
+    dock->SetProcessDelegate(&sBarProcesses);
     sToolbar->dock = dock;
     dock->Resize(width, kWindowHeight, kInvalidateNone);
     {
