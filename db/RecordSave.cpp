@@ -30,7 +30,7 @@ namespace {
 RecordSaveHooks sHooks;
 
 const HookTableRegistration kRecordSaveHooksRegistration("RecordSaveHooks", [] {
-    return AnyHookSet(sHooks.broadcastFormEvent, sHooks.languageError, sHooks.clearLanguageError);
+    return AnyHookSet(sHooks.broadcastFormEvent, sHooks.languageError, sHooks.clearLanguageError, sHooks.saveRejected);
 });
 
 constexpr int32_t kTableBits = kBitField256Size;
@@ -184,6 +184,10 @@ bool SaveCurrentRecord(int16_t table, void* formContext, bool withRelated)
         const int32_t number = state->recordNumber;
         if (formContext != nullptr && sHooks.broadcastFormEvent != nullptr)
             sHooks.broadcastFormEvent(formContext, kFormEventRecordSave, sHooks.context);
+        // A record the form rejected stays as it is, unsaved and modified.
+        if (formContext != nullptr && sHooks.saveRejected != nullptr
+            && sHooks.saveRejected(formContext, sHooks.context))
+            return false;
         if (state->recordNumber == number && state->loaded) {
             wentAhead = true;
             outcome = SaveLoadedRecord(table, *state);

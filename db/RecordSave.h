@@ -46,6 +46,9 @@ struct RecordSaveHooks {
     int16_t (*languageError)(void* context) = nullptr;
     // Clears the language error code. Unset: nothing.
     void (*clearLanguageError)(void* context) = nullptr;
+    // Whether the form's methods rejected the record during its record-save
+    // event: then it is not saved. Unset: false.
+    bool (*saveRejected)(void* formContext, void* context) = nullptr;
     void* context = nullptr;
 };
 // Replaces the table; {} unsets it.

@@ -689,6 +689,36 @@ void SendAutoRelations(FieldContextBlock* block, int16_t field, uint8_t manyToOn
 
 } // namespace
 
+void SetProcessAutoRelations(bool manyToOne, bool oneToMany)
+{
+    DatabaseProcess& process = CurrentDatabaseProcess();
+    process.allManyToOne = manyToOne;
+    process.allOneToMany = oneToMany;
+    const uint8_t payload[2] = { uint8_t(manyToOne ? 1 : 0), uint8_t(oneToMany ? 1 : 0) };
+    // The client applies the flags on its own loads; a server that missed
+    // them answers its loads with relations by the fields' settings.
+    (void)SendServerRequest(req_autolien, payload, 2, 0, 0);
+}
+
+bool GetFieldRelationStates(FieldContextBlock* fieldContext, int16_t field, bool fromStructure, int16_t* manyToOne,
+    int16_t* oneToMany)
+{
+    if (fieldContext == nullptr || fieldContext->definition == nullptr
+        || !CanCarryAutoRelations(fieldContext->definition, field))
+        return false;
+    const VTableDef* definition = fieldContext->definition;
+    if (fromStructure) {
+        const uint8_t flags = definition->RelationFlags(field);
+        *manyToOne = (flags & kRelationAutoManyToOne) != 0 ? 3 : 2;
+        *oneToMany = (flags & kRelationAutoOneToMany) != 0 ? 3 : 2;
+        return true;
+    }
+    const FieldContextEntry* entry = fieldContext->Entry(field);
+    *manyToOne = int16_t((entry != nullptr ? entry->manyToOneOverride : kRelationDefault) + 1);
+    *oneToMany = int16_t((entry != nullptr ? entry->oneToManyOverride : kRelationDefault) + 1);
+    return true;
+}
+
 bool SetFieldAutoRelations(FieldContextBlock* fieldContext, int16_t field, uint8_t manyToOne, uint8_t oneToMany)
 {
     if (fieldContext == nullptr || fieldContext->definition == nullptr

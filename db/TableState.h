@@ -236,6 +236,16 @@ bool FindOneToManyOverride(int16_t table, int16_t field, const VTableDef* defini
 // without a relation.
 bool SetFieldAutoRelations(FieldContextBlock* fieldContext, int16_t field, uint8_t manyToOne, uint8_t oneToMany);
 void SetAllFieldAutoRelations(FieldContextBlock* fieldContext, uint8_t manyToOne, uint8_t oneToMany);
+// Makes every relation automatic for the running process in each direction
+// whose flag is set (a clear flag gives the direction back to the fields'
+// own settings) and tells the server (the two-byte form of request 128).
+void SetProcessAutoRelations(bool manyToOne, bool oneToMany);
+// The states of the field's relation, 1 to 3 (the structure's, manual,
+// automatic): the process's overrides, or with fromStructure 3 when the
+// structure makes the direction automatic, else 2. False for an invalid
+// field, a subtable or picture field, or a field without a relation.
+bool GetFieldRelationStates(FieldContextBlock* fieldContext, int16_t field, bool fromStructure, int16_t* manyToOne,
+    int16_t* oneToMany);
 void LoadAutoManyToOne(const VTableDef* definition, RecordBuffer* record, LoadOptions& options);
 void LoadAutoOneToMany(int16_t table, LoadOptions& options);
 

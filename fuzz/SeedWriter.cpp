@@ -980,6 +980,11 @@ void ConnectionStreamSeeds()
     Seed("serverrequests", "selection-requests", std::string(1, '\0') + selectionRequests);
     // The record images of 2, 3 and 89 go out in the server's order.
     Seed("serverrequests", "selection-requests-other-order", std::string(1, '\1') + selectionRequests);
+    // Every relation made automatic for the link (the short form of 128),
+    // then a load with relations.
+    Seed("serverrequests", "relation-flags",
+        std::string(1, '\0') + request(req_selectall, table1) + request(128, std::string("\x01\x00", 2))
+            + request(89, loadWithRelations));
 
     // Saves, a transaction and the lock requests, with an empty record image
     // of the fuzz target's first table (People: Name alpha, Notes text).

@@ -120,6 +120,9 @@ struct LinkRecordState {
     // field): many-to-one, one-to-many (0 the structure's, 1 manual, 2
     // automatic).
     std::map<std::pair<int16_t, int16_t>, std::pair<uint8_t, uint8_t>> autoRelations;
+    // Every relation automatic in that direction, whatever the overrides.
+    bool allManyToOne = false;
+    bool allOneToMany = false;
     LinkTransaction transaction;
     // The link's sets and named selections by folded name
     // (ServerSetRequests.cpp); those named with the interprocess prefix

@@ -260,6 +260,8 @@ uint8_t OverrideOf(const LinkRecordState& link, int16_t table, int16_t field, bo
 bool IsAuto(const LinkRecordState& link, const VTableDef* definition, int16_t table, int16_t field,
     bool manyToOne)
 {
+    if (manyToOne ? link.allManyToOne : link.allOneToMany)
+        return true;
     const uint8_t value = OverrideOf(link, table, field, manyToOne);
     if (value != 0)
         return value == 2;
@@ -431,13 +433,25 @@ void LoadWithRelations(RequestDispatcher& dispatcher, const RequestCall& call, D
 
 // Ten words: many-to-one, one-to-many (0 leave, 1 manual, 2 automatic),
 // table, field (0 every field), subtable levels and the path. Overrides of
-// fields inside subtables are kept by the client alone.
+// fields inside subtables are kept by the client alone. The short form,
+// two bytes, makes every relation of the link automatic in a direction
+// (byte not 0) or gives the directions back to the overrides.
 void AutoRelations(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     ServedRecords* records = Served(dispatcher, result);
     int16_t words[10];
     if (records == nullptr)
         return;
+    constexpr int32_t kShortFormLength = 2;
+    if (call.reader->Remaining() == kShortFormLength) {
+        uint8_t flags[2] = {};
+        if (!PayloadRead(call.reader->GetBytes(flags, 2), result))
+            return;
+        LinkRecordState& link = records->Link(call.client);
+        link.allManyToOne = flags[0] != 0;
+        link.allOneToMany = flags[1] != 0;
+        return;
+    }
     for (int16_t& word : words)
         if (!PayloadRead(call.reader->GetS16(&word), result))
             return;

@@ -1,6 +1,7 @@
 // The form runtime's seams, filled, and the form shown by --show-form.
 #include "app/kqclient/FormsWiring.h"
 
+#include "app/kqclient/FormContextWiring.h"
 #include "app/kqclient/FormObjectsWiring.h"
 
 #include "app/kqclient/GridWiring.h"
@@ -143,6 +144,7 @@ void RegisterFormsWiring()
     SetOffscreenWorldHooks(FormOffscreenWorldHooks());
     SetEntryFormDelegate(sEntryForms);
     RegisterFormObjectsWiring();
+    RegisterFormContextWiring();
     SetInputFormDelegate(sInputForms);
     SetSpellingFormDelegate(sSpellingForms);
     SpellSetDialogDelegate(&sSpellingDialog);
@@ -154,6 +156,11 @@ void RegisterFormsWiring()
     };
     save.languageError = [](void*) { return LastLanguageError; };
     save.clearLanguageError = [](void*) { LastLanguageError = 0; };
+    // An entry whose record the form's methods rejected is not saved.
+    save.saveRejected = [](void* formContext, void*) {
+        const auto* entry = dynamic_cast<const saisierec*>(static_cast<VFormContext*>(formContext));
+        return entry != nullptr && entry->Rejected();
+    };
     SetRecordSaveHooks(save);
     // The language's view of the windows: the window list, and the window of
     // the input form the process runs (the commands that post clicks to the
@@ -181,6 +188,7 @@ void UnregisterFormsWiring()
     ResetInputFormDelegate();
     ResetEntryFormDelegate();
     UnregisterFormObjectsWiring();
+    UnregisterFormContextWiring();
     ResetOffscreenDrawing();
     SetOffscreenWorldHooks({});
     SetFormRuntimeHooks({});

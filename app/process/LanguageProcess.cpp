@@ -281,6 +281,15 @@ void ReplaceContextWithBasic(int16_t slot)
 
 // --- the context list ---
 
+bool TakeOutsideCall()
+{
+    taskuser* context = CurrentLanguageContext();
+    if (context == nullptr || !context->outsideCallPending)
+        return false;
+    context->outsideCallPending = false;
+    return true;
+}
+
 int16_t CountLanguageContexts()
 {
     return static_cast<int16_t>(sContexts.size());

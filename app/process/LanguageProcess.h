@@ -103,6 +103,11 @@ public:
     // released with the context through the routine it left beside it.
     void* variables = nullptr;
     void (*releaseVariables)(void* variables) = nullptr;
+    // The flag a method keeps for itself with the process-flag commands.
+    bool methodFlag = false;
+    // Another process asked this one's forms to take the outside-call
+    // event; the form that runs takes it and clears it.
+    bool outsideCallPending = false;
 };
 
 // The call chain's routines that the processes answer: the current
@@ -135,6 +140,10 @@ void SetProcessKind(int16_t contextNumber, int32_t kind);
 TaskUserBasic* MakeBasicContext(const TaskUserBasic* context);
 // Replaces the context in a list slot by its basic copy.
 void ReplaceContextWithBasic(int16_t slot);
+
+// The outside call another process posted to the running process, taken
+// (and cleared) by the form that runs; false when none is pending.
+bool TakeOutsideCall();
 
 // --- the context list ---
 int16_t CountLanguageContexts();

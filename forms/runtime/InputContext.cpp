@@ -569,6 +569,51 @@ void saisierec::RequestEnd(bool accept)
     fPostAction = accept ? kPostActionContinue : kPostActionCancelled;
 }
 
+void saisierec::Reject(int16_t table, int16_t field)
+{
+    fRejected = true;
+    fRejectedField = table == TableNumber() ? field : int16_t(0);
+}
+
+void saisierec::ResumeAfterRejection()
+{
+    fRejected = false;
+    fEndRequested = false;
+    fCancelRequested = false;
+    fPostAction = 0;
+    FormObject* focus = nullptr;
+    // The rejected field takes the focus when it is on the page.
+    for (FormObject* entry = NextEnterableEntry(nullptr, false); entry != nullptr && fRejectedField != 0;
+         entry = NextEnterableEntry(entry, false)) {
+        if (entry->kind == FormObjectKind::kField && Block16(*entry, kFieldObjectNumber) == fRejectedField
+            && Block8(*entry, kFieldObjectTable) == 0) {
+            focus = entry;
+            break;
+        }
+    }
+    fRejectedField = 0;
+    if (focus == nullptr && fCurrent == nullptr)
+        focus = NextEnterableEntry(nullptr, true);
+    if (focus != nullptr)
+        (void)GiveFocus(focus);
+    InvalRect(GetContentRect(false));
+}
+
+bool saisierec::ShowRequestedPage()
+{
+    const int32_t page = RequestedPage();
+    if (page <= 0)
+        return false;
+    RequestPage(0);
+    if (page == CurrentPage() || page > PageCount() || !LeaveCurrentObject())
+        return false;
+    (void)SetPage(page);
+    UpdateContentSize(true);
+    (void)GiveFocus(NextEnterableEntry(nullptr, true));
+    InvalRect(GetContentRect(false));
+    return true;
+}
+
 // --- entry focus ---
 
 VFormObject* saisierec::GetCurrentObject() const

@@ -137,6 +137,16 @@ public:
     bool CheckSpelling();
     // The accept and cancel of the entry commands (no checks for a cancel).
     void RequestEnd(bool accept);
+    // The form's methods refuse the record (field 0) or one of its fields
+    // while it is accepted: the record is not saved and the entry goes on
+    // (ResumeAfterRejection), the focus on that field when it has one.
+    void Reject(int16_t table, int16_t field);
+    bool Rejected() const { return fRejected; }
+    void ResumeAfterRejection();
+    // Shows the page a method asked for, the focus on its first enterable
+    // object; false when none was asked for or the current object kept the
+    // focus.
+    bool ShowRequestedPage();
 
     // --- entry focus ---
     // The object with the focus (null: none).
@@ -201,6 +211,8 @@ private:
     bool fEndRequested = false;
     bool fCancelRequested = false;
     uint8_t fPostAction = 0;
+    bool fRejected = false;
+    int16_t fRejectedField = 0;
     FormObject* fCurrent = nullptr;
     int32_t fFocusDepth = 0;
     // The current object's edit box and its entry filter (null: none), the

@@ -4,6 +4,7 @@
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/InputContext.h"
 
+#include "app/process/LanguageProcess.h"
 #include "app/process/ProcessEvents.h"
 #include "app/process/ShellSession.h"
 #include "app/process/WindowTable.h"
@@ -18,6 +19,7 @@
 #include "protocol/VStructure.h"
 
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -86,6 +88,14 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
             if (!entry.HandleEvent(event) && event.what == kTbUpdateEvent)
                 PassOverUpdate(event);
         }
+        // Another process called this one's forms.
+        if (!entry.EndRequested() && TakeOutsideCall())
+            entry.RunFormMethod(kFormEventOutsideCall, 0, 0);
+        // The form's timer, and a page its methods asked for.
+        if (!entry.EndRequested() && entry.TakeTimer(TbTickCount()))
+            entry.RunFormMethod(kFormEventTimer, 0, 0);
+        if (!entry.EndRequested())
+            (void)entry.ShowRequestedPage();
         if (!entry.EndRequested())
             ShowPending(window);
     }
@@ -221,9 +231,17 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
             break;
         }
         if (entry->ModificationAllowed()) {
-            // The save sends the record-save event to the form first.
+            // The save sends the record-save event to the form first; a
+            // record its methods rejected there is not saved, and the
+            // entry goes on.
             const bool wasNew = state->recordNumber == kNewRecord;
-            if (!SaveCurrentRecord(request.table, static_cast<VFormContext*>(entry), false)) {
+            const bool saved = SaveCurrentRecord(request.table, static_cast<VFormContext*>(entry), false);
+            if (entry->Rejected()) {
+                entry->ResumeAfterRejection();
+                window->Draw();
+                continue;
+            }
+            if (!saved) {
                 result = kErrEntryNotSaved;
                 break;
             }

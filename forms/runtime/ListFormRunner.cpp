@@ -6,6 +6,7 @@
 #include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/ListFormContext.h"
 
+#include "app/process/LanguageProcess.h"
 #include "app/process/ProcessEvents.h"
 #include "app/process/ShellSession.h"
 #include "app/process/WindowTable.h"
@@ -20,6 +21,7 @@
 #include "protocol/VTableDef.h"
 
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbWindowTracking.h"
@@ -220,6 +222,11 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
             run.cancelled = true;
             break;
         }
+        // Another process called this one's forms, and the form's timer.
+        if (TakeOutsideCall())
+            list->RunFormMethod(kFormEventOutsideCall, 0, 0);
+        if (list->TakeTimer(TbTickCount()))
+            list->RunFormMethod(kFormEventTimer, 0, 0);
         TbEventRecord event{};
         if (ProcessWaitNextEvent(kEveryProcessEventMask, &event, kListSleep)) {
             switch (event.what) {

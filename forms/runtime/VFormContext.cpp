@@ -366,6 +366,20 @@ int16_t VFormContext::SetPage(int32_t page)
     return 1;
 }
 
+void VFormContext::SetTimer(int32_t interval, uint32_t start)
+{
+    fTimerInterval = std::max<int32_t>(interval, 0);
+    fTimerStart = start;
+}
+
+bool VFormContext::TakeTimer(uint32_t now)
+{
+    if (fTimerInterval <= 0 || now - fTimerStart < uint32_t(fTimerInterval))
+        return false;
+    fTimerStart = now;
+    return true;
+}
+
 VFormObject* VFormContext::ObjectOf(const FormObject* description) const
 {
     auto found = fObjectOf.find(description);

@@ -75,6 +75,10 @@ public:
     // Makes the page current (0 when no form is loaded, else 1).
     int16_t SetPage(int32_t page);
     int32_t CurrentPage() const { return fCurrentPage; }
+    // The page a method asked for (0: none); the loop that runs the form
+    // shows it once the method hands back.
+    void RequestPage(int32_t page) { fRequestedPage = page; }
+    int32_t RequestedPage() const { return fRequestedPage; }
     FormObject* CurrentChain() const { return fChain; }
     // The runtime object of a description (null when it has none).
     VFormObject* ObjectOf(const FormObject* description) const;
@@ -194,6 +198,16 @@ public:
     // closes the form).
     static void StopBroadcast();
 
+    // --- what the form's methods set ---
+    // The form method takes the timer event every interval ticks (0: no
+    // timer), counted from start. TakeTimer answers true once an interval
+    // has passed, and counts the next one from now.
+    void SetTimer(int32_t interval, uint32_t start);
+    bool TakeTimer(uint32_t now);
+    int32_t TimerInterval() const { return fTimerInterval; }
+    void SetFormCharacter(uint8_t character) { fFormCharacter = character; }
+    uint8_t FormCharacter() const { return fFormCharacter; }
+
     // --- refresh ---
     // Idle time: every object refreshes itself when it needs to; the
     // content size follows the layout.
@@ -213,6 +227,10 @@ private:
     int16_t fFormId = 0;
     unsigned char fFormName[32] = {};
     int32_t fCurrentPage = 0;
+    int32_t fRequestedPage = 0;
+    int32_t fTimerInterval = 0;
+    uint32_t fTimerStart = 0;
+    uint8_t fFormCharacter = 0;
     FormObject* fChain = nullptr;
     bool fList = false;
     int16_t fMarkers[4] = {};

@@ -128,6 +128,14 @@ Handle GetArgTextHandle(const CommandFrame* frame, int16_t n)
     return text.Release();
 }
 
+bool GetArgBoolean(const CommandFrame* frame, int16_t n)
+{
+    const ValueCell* cell = ArgValue(frame, n);
+    if (cell != nullptr && CellType(cell) == kCellBoolean)
+        return cell->bytes[kCellValueOffset] != 0;
+    return GetArgLong(frame, n) != 0;
+}
+
 int32_t GetArgLong(const CommandFrame* frame, int16_t n)
 {
     const ValueCell* cell = ArgValue(frame, n);

@@ -112,6 +112,8 @@ Handle GetArgTextHandle(const CommandFrame* frame, int16_t n);
 // Longint, Time: the value; Real: rounded in the current rounding mode;
 // any other type (Long64 among them, which converts to nothing) 0.
 int32_t GetArgLong(const CommandFrame* frame, int16_t n);
+// A Boolean: its value; another type: GetArgLong's answer is not 0.
+bool GetArgBoolean(const CommandFrame* frame, int16_t n);
 // False (out unchanged) when n is beyond the count.
 bool GetOptionalArgLong(const CommandFrame* frame, int16_t n, int32_t* out);
 // False when n is beyond the count; a Date argument fills day, month and

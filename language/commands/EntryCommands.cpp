@@ -72,6 +72,11 @@ void CmdAcceptEntry(CommandFrame*)
     (void)sDelegate->EndEntry(true);
 }
 
+void CmdCancelEntry(CommandFrame*)
+{
+    (void)sDelegate->EndEntry(false);
+}
+
 void CmdDisplaySelection(CommandFrame* frame)
 {
     RunList(frame, false);
@@ -88,6 +93,7 @@ void RegisterEntryCommands()
     (void)RegisterCommandHandler(kCommandAddRecord, CmdAddRecord);
     (void)RegisterCommandHandler(kCommandModifyRecord, CmdModifyRecord);
     (void)RegisterCommandHandler(kCommandAcceptEntry, CmdAcceptEntry);
+    (void)RegisterCommandHandler(kCommandCancelEntry, CmdCancelEntry);
     (void)RegisterCommandHandler(kCommandDisplaySelection, CmdDisplaySelection);
     (void)RegisterCommandHandler(kCommandModifySelection, CmdModifySelection);
 }

@@ -13,6 +13,7 @@ struct CommandFrame;
 constexpr int16_t kCommandAddRecord = 56;
 constexpr int16_t kCommandModifyRecord = 57;
 constexpr int16_t kCommandAcceptEntry = 270;
+constexpr int16_t kCommandCancelEntry = 269;
 constexpr int16_t kCommandDisplaySelection = 60;
 constexpr int16_t kCommandModifySelection = 71;
 
@@ -63,6 +64,8 @@ void CmdAddRecord(CommandFrame* frame);
 void CmdModifyRecord(CommandFrame* frame);
 // Accepts the entry that runs, as the OK button does.
 void CmdAcceptEntry(CommandFrame* frame);
+// Cancels the entry that runs, as the Cancel button does.
+void CmdCancelEntry(CommandFrame* frame);
 // [table{;*{;>}}]: the selection shown in the table's list form (else the
 // method's default table), display only; "*" shows a list even for one
 // record. OK 1 unless the list was closed cancelled. No table: language

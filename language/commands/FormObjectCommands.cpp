@@ -61,16 +61,6 @@ bool Apply(const CommandFrame* frame, const FormObjectTarget* target, const Form
     return sDelegate->Apply(form, target, request, reply);
 }
 
-bool BooleanArgument(const CommandFrame* frame, int16_t n)
-{
-    const ValueCell* cell = ArgValue(frame, n);
-    if (cell == nullptr)
-        return false;
-    if (CellType(cell) == kCellBoolean)
-        return cell->bytes[kCellValueOffset] != 0;
-    return GetArgLong(frame, n) != 0;
-}
-
 // A number, or a text the toolbox reads as one (a font's name for the
 // font); "%password" is the password font.
 int32_t NumberOrFontArgument(const CommandFrame* frame, int16_t n, bool fontName)
@@ -125,14 +115,14 @@ void RunSimple(CommandFrame* frame, FormObjectRequest request)
     }
     case FormObjectOperation::kSetEnterable:
     case FormObjectOperation::kSetVisible:
-        request.flag = BooleanArgument(frame, next);
+        request.flag = GetArgBoolean(frame, next);
         break;
     case FormObjectOperation::kSetAlignment:
         request.values[0] = GetArgLong(frame, next);
         break;
     case FormObjectOperation::kSetScrollBars:
-        request.values[0] = BooleanArgument(frame, next) ? 1 : 0;
-        request.values[1] = BooleanArgument(frame, int16_t(next + 1)) ? 1 : 0;
+        request.values[0] = GetArgBoolean(frame, next) ? 1 : 0;
+        request.values[1] = GetArgBoolean(frame, int16_t(next + 1)) ? 1 : 0;
         break;
     default:
         break;

@@ -43,14 +43,6 @@ HListRecord* RequireList(const CommandFrame* frame, int16_t n)
     return list;
 }
 
-bool ArgBool(const CommandFrame* frame, int16_t n)
-{
-    const ValueCell* cell = ArgValue(frame, n);
-    if (cell != nullptr && CellType(cell) == kCellBoolean)
-        return cell->bytes[kCellValueOffset] != 0;
-    return GetArgLong(frame, n) != 0;
-}
-
 // Whether argument n is *.
 bool IsStarArgument(const CommandFrame* frame, int16_t n)
 {
@@ -119,7 +111,7 @@ void AttachSubListArgument(const CommandFrame* frame, HListRecord* list, HListIt
     HListRecord* subList = ListOfArgument(frame, n);
     if (subList == nullptr || !HListAttachSubList(list, item, subList))
         return;
-    const bool expanded = frame->argumentCount > n && ArgBool(frame, int16_t(n + 1));
+    const bool expanded = frame->argumentCount > n && GetArgBoolean(frame, int16_t(n + 1));
     HListSetExpanded(item, list, expanded ? 1 : 0);
     list->dirty = 1;
 }
@@ -331,7 +323,7 @@ void CmdSetListItemProperties(CommandFrame* frame)
     HListItem* item = ItemOfArgument(frame, list, 2);
     if (item == nullptr)
         return;
-    item->enterable = ArgBool(frame, 3) ? 1 : 0;
+    item->enterable = GetArgBoolean(frame, 3) ? 1 : 0;
     item->style = uint8_t(GetArgLong(frame, 4) & 0xFF);
     item->icon = GetArgLong(frame, 5);
     int32_t colour = 0;
@@ -394,11 +386,11 @@ void CmdSetListProperties(CommandFrame* frame)
         list->lineHeight = int16_t(value);
     }
     if (frame->argumentCount >= 5)
-        list->doubleClickExpands = ArgBool(frame, 5) ? 0 : 1;
+        list->doubleClickExpands = GetArgBoolean(frame, 5) ? 0 : 1;
     if (frame->argumentCount >= 6)
-        list->multiSelectionAllowed = ArgBool(frame, 6) ? 1 : 0;
+        list->multiSelectionAllowed = GetArgBoolean(frame, 6) ? 1 : 0;
     if (frame->argumentCount >= 7)
-        list->editable = ArgBool(frame, 7) ? 1 : 0;
+        list->editable = GetArgBoolean(frame, 7) ? 1 : 0;
 }
 
 void CmdGetListProperties(CommandFrame* frame)

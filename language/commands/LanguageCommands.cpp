@@ -12,6 +12,7 @@
 #include "language/commands/DataSessionCommands.h"
 #include "language/commands/DateFunctions.h"
 #include "language/commands/EntryCommands.h"
+#include "language/commands/FormContextCommands.h"
 #include "language/commands/FormObjectCommands.h"
 #include "language/commands/ErrorHandlerCommands.h"
 #include "language/commands/FieldAggregateCommands.h"
@@ -139,6 +140,7 @@ void StartLanguageCommands()
     RegisterSessionCommands();
     RegisterRecordCommands();
     RegisterEntryCommands();
+    RegisterFormContextCommands();
     RegisterTableQueryCommands();
     RegisterQueryCommands();
     RegisterRecordSelectionCommands();

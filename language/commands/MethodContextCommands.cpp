@@ -64,6 +64,12 @@ void CmdIsPhaseEvent(CommandFrame* frame)
     SetResultBooleanValue(frame, EventMatchesPhase(frame->commandNumber, code, false));
 }
 
+void CmdCallFrameEvent(CommandFrame* frame)
+{
+    const MethodFrame* call = frame->callFrame != nullptr ? frame->callFrame : CurrentMethodFrame;
+    SetResultLong(frame, call != nullptr ? call->eventCode : 0);
+}
+
 void CmdCurrentMethodName(CommandFrame* frame)
 {
     unsigned char name[32] = {};
@@ -87,4 +93,5 @@ void RegisterMethodContextCommands()
              kCommandIsWindowActivated, kCommandIsWindowDeactivated})
         (void)RegisterCommandHandler(command, CmdIsPhaseEvent);
     (void)RegisterCommandHandler(kCommandCurrentMethodName, CmdCurrentMethodName);
+    (void)RegisterCommandHandler(kCommandCallFrameEvent, CmdCallFrameEvent);
 }

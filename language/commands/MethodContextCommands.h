@@ -17,6 +17,7 @@ constexpr int16_t kCommandIsOutsideCall = 328;
 constexpr int16_t kCommandIsWindowActivated = 346;
 constexpr int16_t kCommandIsWindowDeactivated = 347;
 constexpr int16_t kCommandCurrentMethodName = 684;
+constexpr int16_t kCommandCallFrameEvent = 388;
 
 // Whether an event code counts for a phase command (29, 30 and the single
 // code tests); the form-phase flag makes code 23 a before-phase event.
@@ -25,6 +26,8 @@ bool EventMatchesPhase(int16_t command, uint8_t eventCode, bool formPhase);
 // 29, 30, 31, 112, 113, 191, 328, 346, 347: Boolean by the running call's
 // event code.
 void CmdIsPhaseEvent(CommandFrame* frame);
+// 388: the event code the running call was made for (0 outside events).
+void CmdCallFrameEvent(CommandFrame* frame);
 // 684: the running method's name.
 void CmdCurrentMethodName(CommandFrame* frame);
 

@@ -20,6 +20,7 @@
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -223,6 +224,25 @@ void CmdResolvePointer(CommandFrame* frame)
     SetVarArgLong(frame, 4, third);
 }
 
+void SetResultFieldPointer(CommandFrame* frame, int16_t table, int16_t field)
+{
+    (void)NewFieldTarget(frame, table, field);
+}
+
+void SetResultVariablePointer(CommandFrame* frame, uint8_t kind, const unsigned char* name, int32_t index)
+{
+    unsigned char* target = NewPointerResult(frame);
+    if (target == nullptr)
+        return;
+    target[0] = 1;
+    target[kTargetVariableKindOffset] = kind;
+    if (name != nullptr)
+        std::memcpy(target + kTargetNameOffset, name, std::min<size_t>(name[0], kMaxTargetName) + 1u);
+    if (name != nullptr && name[0] > kMaxTargetName)
+        target[kTargetNameOffset] = kMaxTargetName;
+    std::memcpy(target + kTargetIndexOffset, &index, sizeof index);
+}
+
 void CmdDefaultTablePointer(CommandFrame* frame)
 {
     const MethodFrame* call = CurrentMethodFrame;
@@ -231,13 +251,7 @@ void CmdDefaultTablePointer(CommandFrame* frame)
         (void)NewFieldTarget(frame, table, 0);
         return;
     }
-    unsigned char* target = NewPointerResult(frame);
-    if (target == nullptr)
-        return;
-    const int32_t none = -1;
-    target[0] = 1;
-    target[kTargetVariableKindOffset] = kArgProcessVariable;
-    std::memcpy(target + kTargetIndexOffset, &none, sizeof none);
+    SetResultVariablePointer(frame, kArgProcessVariable, nullptr, -1);
 }
 
 void CmdTablePointerOrNumber(CommandFrame* frame)

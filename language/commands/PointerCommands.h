@@ -44,6 +44,14 @@ constexpr int32_t kMaxTargetName = 31;
 // longint range.
 bool SplitVariableIndex(unsigned char* name, int32_t* index);
 
+// The result becomes a pointer to the field (field 0: the table), or to
+// the variable of the kind (kArgProcessVariable, kArgInterprocessVariable;
+// a name of at most 31 characters, index -1 for none); a null name makes
+// the nil pointer (a variable target without a name). The result stays as
+// it was when memory is short.
+void SetResultFieldPointer(CommandFrame* frame, int16_t table, int16_t field);
+void SetResultVariablePointer(CommandFrame* frame, uint8_t kind, const unsigned char* name, int32_t index);
+
 // 304: a pointer to the process or interprocess variable a text names,
 // with an optional {index} at its end.
 void CmdPointerFromName(CommandFrame* frame);

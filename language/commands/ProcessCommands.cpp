@@ -4,14 +4,17 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
 
 #include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeCalls.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/DeveloperToolsHooks.h"
+#include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
+#include "language/runtime/Tokenizer.h"
 #include "language/runtime/ValueCells.h"
 
 #include "app/process/LanguageProcess.h"
@@ -389,8 +392,67 @@ void CmdSetProcessVariables(CommandFrame* frame)
     }
 }
 
+void CmdCallProcess(CommandFrame* frame)
+{
+    constexpr int16_t kEveryProcess = -1;
+    const int16_t process = ProcessArg(frame, 1);
+    if (process == kEveryProcess) {
+        for (int16_t i = 1; i <= CountLanguageContexts(); ++i)
+            if (taskuser* context = GetLanguageContext(i); context != nullptr && !context->ended)
+                context->outsideCallPending = true;
+        return;
+    }
+    if (process < 1 || process > CountProcesses())
+        return;
+    if (taskuser* context = FindContextOfProcess(process); context != nullptr && !context->ended)
+        context->outsideCallPending = true;
+}
+
+void CmdSetProcessFlag(CommandFrame* frame)
+{
+    if (taskuser* context = CurrentLanguageContext())
+        context->methodFlag = GetArgBoolean(frame, 1);
+}
+
+void CmdProcessFlag(CommandFrame* frame)
+{
+    const taskuser* context = CurrentLanguageContext();
+    SetResultBooleanValue(frame, context != nullptr && context->methodFlag);
+}
+
+void CmdRunTextAsCode(CommandFrame* frame)
+{
+    OwnedHandle text(GetArgTextHandle(frame, 1));
+    if (!text)
+        return;
+    const int32_t length = TbGetHandleSize(text.Get());
+    if (length > INT16_MAX) {
+        RaiseCommandError(kErrStatementTooLong);
+        return;
+    }
+    if (length == 0)
+        return;
+    OwnedHandle code = TokenizeTextForTable(nullptr, *text.Get(), int16_t(length));
+    if (!code)
+        return;
+    // The statement runs in the caller's frame; the frame goes back to its
+    // own line afterwards.
+    MethodFrame* caller = frame->callFrame != nullptr ? frame->callFrame : CurrentMethodFrame;
+    const Handle statement = caller != nullptr ? caller->currentStatement : nullptr;
+    ValueCell result;
+    ResetCell(&result);
+    EvaluateFormula(nullptr, nullptr, code.Get(), 1, &result, 0, 0, nullptr, -1, nullptr, caller);
+    ClearValue(&result);
+    if (caller != nullptr)
+        caller->currentStatement = statement;
+}
+
 void RegisterProcessCommands()
 {
+    (void)RegisterCommandHandler(kCommandCallProcess, CmdCallProcess);
+    (void)RegisterCommandHandler(kCommandSetProcessFlag, CmdSetProcessFlag);
+    (void)RegisterCommandHandler(kCommandProcessFlag, CmdProcessFlag);
+    (void)RegisterCommandHandler(kCommandRunTextAsCode, CmdRunTextAsCode);
     (void)RegisterCommandHandler(kCommandSetProcessVariables, CmdSetProcessVariables);
     // The command numbers are constants within range: registration cannot fail.
     (void)RegisterCommandHandler(kCommandNewProcess, CmdNewProcess);

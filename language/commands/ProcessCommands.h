@@ -25,6 +25,10 @@ constexpr int16_t kCommandCountProcesses = 335;
 constexpr int16_t kCommandProcessProperties = 336;
 constexpr int16_t kCommandProcessNumber = 372;
 constexpr int16_t kCommandSetProcessVariables = 635;
+constexpr int16_t kCommandRunTextAsCode = 63;
+constexpr int16_t kCommandCallProcess = 329;
+constexpr int16_t kCommandSetProcessFlag = 364;
+constexpr int16_t kCommandProcessFlag = 397;
 
 // The smallest stack a method asks for its process, and what the process
 // gets on top of it for the native frames of the interpreter (which are far
@@ -72,5 +76,18 @@ void CmdProcessNumber(CommandFrame* frame);
 // Only this client's processes are reached: a negative number (a server
 // process) does nothing. An ended process or one out of range: nothing.
 void CmdSetProcessVariables(CommandFrame* frame);
+
+// Process, or -1 for every process: its forms take the outside-call event
+// the next time they wait for input. Other numbers are ignored.
+void CmdCallProcess(CommandFrame* frame);
+// Boolean: the running process's own flag; 397 reads it back.
+void CmdSetProcessFlag(CommandFrame* frame);
+void CmdProcessFlag(CommandFrame* frame);
+// Text: the statement is tokenized and run in the calling method's frame
+// (its variables, table and record); its errors are the interpreter's.
+// A text longer than a statement can be (32,767 bytes) is error
+// kErrStatementTooLong and runs nothing.
+void CmdRunTextAsCode(CommandFrame* frame);
+constexpr int16_t kErrStatementTooLong = -9940;
 
 void RegisterProcessCommands();

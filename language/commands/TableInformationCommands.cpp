@@ -9,6 +9,7 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/VariableArguments.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/FieldValues.h"
@@ -409,8 +410,52 @@ void CmdSetRelationModes(CommandFrame* frame)
     SetOKStatus(1);
 }
 
+void CmdSetAutomaticRelations(CommandFrame* frame)
+{
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    const bool manyToOne = GetArgBoolean(frame, 1);
+    const bool oneToMany = frame->argumentCount >= 2 ? GetArgBoolean(frame, 2) : process.allOneToMany;
+    SetProcessAutoRelations(manyToOne, oneToMany);
+}
+
+void CmdGetAutomaticRelations(CommandFrame* frame)
+{
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    SetVarArgBool(frame, 1, process.allManyToOne ? 1 : 0);
+    SetVarArgBool(frame, 2, process.allOneToMany ? 1 : 0);
+}
+
+void CmdGetFieldRelation(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    FieldReference reference;
+    int16_t table = 0;
+    const VTableDef* definition = FieldReferenceFromToken(ArgRecord(frame, 1), &reference)
+        ? ReferenceDefinition(reference, &table)
+        : nullptr;
+    if (definition == nullptr || reference.field <= 0 || GetTableState(table) == nullptr) {
+        RaiseCommandError(kErrNoTableForModes);
+        return;
+    }
+    int32_t star = 0;
+    const bool fromStructure = OperatorArgument(frame, 4, &star);
+    int16_t manyToOne = 0;
+    int16_t oneToMany = 0;
+    if (!GetFieldRelationStates(TableContextOfDef(definition), reference.field, fromStructure, &manyToOne,
+            &oneToMany)) {
+        RaiseCommandError(kErrFieldWithoutRelation);
+        return;
+    }
+    SetVarArgLong(frame, 2, manyToOne);
+    SetVarArgLong(frame, 3, oneToMany);
+    SetOKStatus(1);
+}
+
 void RegisterTableInformationCommands()
 {
+    (void)RegisterCommandHandler(kCommandSetAutomaticRelations, CmdSetAutomaticRelations);
+    (void)RegisterCommandHandler(kCommandGetAutomaticRelations, CmdGetAutomaticRelations);
+    (void)RegisterCommandHandler(kCommandGetFieldRelation, CmdGetFieldRelation);
     // The command numbers are constants within range: registration cannot fail.
     (void)RegisterCommandHandler(kCommandGetTableList, CmdGetTableList);
     (void)RegisterCommandHandler(kCommandGetFieldList, CmdGetFieldList);

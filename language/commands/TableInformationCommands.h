@@ -21,6 +21,9 @@ constexpr int16_t kCommandSetFieldTitles = 602;
 constexpr int16_t kCommandGetTableList = 803;
 constexpr int16_t kCommandGetFieldList = 804;
 constexpr int16_t kCommandSetRelationModes = 919;
+constexpr int16_t kCommandSetAutomaticRelations = 310;
+constexpr int16_t kCommandGetAutomaticRelations = 899;
+constexpr int16_t kCommandGetFieldRelation = 920;
 
 // The language errors of these commands.
 constexpr int16_t kErrNoTableForModes = 2;
@@ -51,6 +54,18 @@ void CmdOldValue(CommandFrame* frame);
 // as it is, 1 gives it back to the structure, 2 makes it manual and 3
 // automatic, for the field's relation or every relation of the table.
 void CmdSetRelationModes(CommandFrame* frame);
+
+// Many-to-one {; one-to-many}: every relation automatic for the process in
+// the directions set (a false flag gives the direction back to each
+// relation's own setting); the server is told.
+void CmdSetAutomaticRelations(CommandFrame* frame);
+// Many-to-one variable; one-to-many variable: the two flags above.
+void CmdGetAutomaticRelations(CommandFrame* frame);
+// Field; many-to-one variable; one-to-many variable {; *}: the states of the
+// field's relation, 1 the structure's, 2 manual, 3 automatic, as the
+// process set them (with *: the structure's own, 2 or 3). OK 1; a field
+// that does not resolve is error 2, one without a relation error 16.
+void CmdGetFieldRelation(CommandFrame* frame);
 
 // Empties both title lists (the database's closing, and tests).
 void ClearTitleLists();

@@ -538,6 +538,25 @@ void CmdWindowKind(CommandFrame* frame)
     SetResultLong(frame, kind);
 }
 
+void CmdFrontmostProcess(CommandFrame* frame)
+{
+    // Without an argument the first visible window that does not float;
+    // with one the frontmost document window. Window classes 2 and 3 float.
+    constexpr int16_t kFloatingKind = 3;
+    constexpr int16_t kDocumentKind = 1;
+    const bool documentsOnly = frame->argumentCount >= 1;
+    for (WindowPtr w = TbGetWindowList(); w != nullptr; w = TbGetNextWindow(w)) {
+        if (!TbIsWindowVisible(w) || sDelegate->IsUnlistedWindow(w))
+            continue;
+        const int16_t kind = GetWindowKind(w);
+        if (documentsOnly ? kind == kDocumentKind : (kind != kFloatingKind && kind != kFloatingKind - 1)) {
+            SetResultLong(frame, GetWindowProcess(w));
+            return;
+        }
+    }
+    SetResultLong(frame, 0);
+}
+
 void CmdWindowProcess(CommandFrame* frame)
 {
     WindowPtr window = WindowArgument(frame, 1);
@@ -778,6 +797,7 @@ void RegisterWindowCommands()
         {kCommandSetWindowRect, CmdSetWindowRect},
         {kCommandWindowKind, CmdWindowKind},
         {kCommandWindowProcess, CmdWindowProcess},
+        {kCommandFrontmostProcess, CmdFrontmostProcess},
         {kCommandFrontmostWindow, CmdFrontmostWindow},
         {kCommandNextWindow, CmdNextWindow},
         {kCommandFindWindow, CmdFindWindow},

@@ -38,6 +38,7 @@ constexpr int16_t kCommandGetWindowRect = 443;
 constexpr int16_t kCommandSetWindowRect = 444;
 constexpr int16_t kCommandWindowKind = 445;
 constexpr int16_t kCommandWindowProcess = 446;
+constexpr int16_t kCommandFrontmostProcess = 327;
 constexpr int16_t kCommandFrontmostWindow = 447;
 constexpr int16_t kCommandNextWindow = 448;
 constexpr int16_t kCommandFindWindow = 449;
@@ -174,6 +175,9 @@ void CmdGetWindowRect(CommandFrame* frame);
 void CmdSetWindowRect(CommandFrame* frame);
 void CmdWindowKind(CommandFrame* frame);
 void CmdWindowProcess(CommandFrame* frame);
+// {any}: the process of the first visible window that does not float (with
+// an argument: of the frontmost document window); 0 when none.
+void CmdFrontmostProcess(CommandFrame* frame);
 void CmdFrontmostWindow(CommandFrame* frame);
 void CmdNextWindow(CommandFrame* frame);
 void CmdFindWindow(CommandFrame* frame);

@@ -1,0 +1,102 @@
+// The form commands' delegate, over the form runtime.
+#include "app/kqclient/FormContextWiring.h"
+
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/InputFormRunner.h"
+#include "forms/runtime/ListFormContext.h"
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectRef.h"
+
+#include "language/commands/FormContextCommands.h"
+
+#include "platform/toolbox/TbTime.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+VFormContext* Context(void* form)
+{
+    return static_cast<VFormContext*>(form);
+}
+
+class ProgramFormContexts final : public FormContextDelegate {
+public:
+    void* FormOf(void* callForm) override
+    {
+        VFormContext* context = callForm != nullptr ? Context(callForm) : CurrentInputContext();
+        return context != nullptr && context->HasForm() ? context : nullptr;
+    }
+    int16_t FormTable(void* form) override { return Context(form)->TableNumber(); }
+    int32_t CurrentPage(void* form) override { return Context(form)->CurrentPage(); }
+    int32_t RequestedPage(void* form) override { return Context(form)->RequestedPage(); }
+    int32_t PageCount(void* form) override { return Context(form)->PageCount(); }
+    void RequestPage(void* form, int32_t page) override { Context(form)->RequestPage(page); }
+    void SetTimer(void* form, int32_t ticks) override { Context(form)->SetTimer(ticks, TbTickCount()); }
+    void SetFormCharacter(void* form, uint8_t character) override { Context(form)->SetFormCharacter(character); }
+    uint8_t FormCharacter(void* form) override { return Context(form)->FormCharacter(); }
+    int32_t ListFormRow(void* form) override
+    {
+        const auto* list = dynamic_cast<const VFormListContext*>(Context(form));
+        return list != nullptr ? list->CurrentRow() : -1;
+    }
+    bool EditedText(void* form, std::string* text) override
+    {
+        const auto* entry = dynamic_cast<const saisierec*>(Context(form));
+        if (entry == nullptr || entry->EditBox() == nullptr)
+            return false;
+        *text = entry->TypedText();
+        return true;
+    }
+    bool FocusedObject(void* form, FocusedSource* source) override
+    {
+        const auto* entry = dynamic_cast<const saisierec*>(Context(form));
+        const VKQPointer pointer = VKQPointer::FromObject(entry != nullptr ? entry->GetCurrentObject() : nullptr);
+        switch (pointer.GetKind()) {
+        case VKQPointer::Kind::kField:
+            source->isField = true;
+            source->table = pointer.Table();
+            source->field = pointer.FieldNumber();
+            return true;
+        case VKQPointer::Kind::kVariable: {
+            const unsigned char* name = pointer.VariableName();
+            source->isField = false;
+            source->variableKind = pointer.Scope();
+            // An interprocess variable's pointer holds its name without the
+            // prefix, as one made from its name does.
+            int32_t skip = 0;
+            if (pointer.Scope() == 2 && name[0] >= 2 && name[1] == '<' && name[2] == '>')
+                skip = 2;
+            source->name[0] = uint8_t(std::min<int32_t>(name[0] - skip, 31));
+            std::memcpy(source->name + 1, name + 1 + skip, source->name[0]);
+            source->element = pointer.Element();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+    bool Reject(void* form, int16_t table, int16_t field) override
+    {
+        auto* entry = dynamic_cast<saisierec*>(Context(form));
+        if (entry == nullptr)
+            return false;
+        entry->Reject(table, field);
+        return true;
+    }
+};
+ProgramFormContexts sFormContexts;
+
+} // namespace
+
+void RegisterFormContextWiring()
+{
+    SetFormContextDelegate(sFormContexts);
+}
+
+void UnregisterFormContextWiring()
+{
+    ResetFormContextDelegate();
+}

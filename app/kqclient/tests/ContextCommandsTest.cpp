@@ -1,0 +1,86 @@
+// Commands about the running process and call, in the built kqclient
+// against the built kqserver serving the sample: the start-up's
+// "ContextCheck" sets and reads the process's own flag and the running
+// call's event, runs statements given as text in its own frame (a local
+// variable seen, a command's error reported to its error handler), makes
+// the process's relations automatic and reads a relation's states. With a
+// file "kq-form-check" in its temporary folder, a second process calls the
+// first while it shows the customer form, and the form method cancels the
+// entry on that call; then the form's methods run a timer, read the form's
+// table, character, page, focused object and edited text, move to the
+// second page and reject the record once when it is accepted.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace context_commands_test {
+
+class ContextCommandsTest : public ServedSampleTest {};
+
+TEST_F(ContextCommandsTest, FlagsTextStatementsAndRelationsAnswerTheMethod)
+{
+    const std::vector<std::string> expected = {
+        "variable vFlagSet = True",
+        "variable vFlagCleared = False",
+        "variable vFrameEvent = 0",
+        "variable vRunText = 42",
+        "variable vAutoMany = True",
+        "variable vAutoOne = False",
+        "variable vAutoManyAfter = False",
+        "variable vAutoOneAfter = False",
+        // Made automatic by the method; the other direction as designed.
+        "variable vCityMany = 3",
+        "variable vCityOne = 1",
+        // The structure's own: automatic many-to-one, manual one-to-many.
+        "variable vCityManyDesigned = 3",
+        "variable vCityOneDesigned = 2",
+        // A field without a relation, then a statement that does not parse.
+        "variable vContextErrors = 16,1,",
+        // Headless: no window.
+        "variable vFrontProcess = 0",
+    };
+    ExpectOutputOnEveryRun(expected);
+}
+
+TEST_F(ContextCommandsTest, TheFormsMethodsDriveTheEntryThatRuns)
+{
+    std::ofstream(fFolder + "/kq-form-check") << "forms\n";
+    int32_t status = -1;
+    const std::string output = RunClient("Alice", "alice-pw", &status, {"TMPDIR=" + fFolder});
+    EXPECT_EQ(status, 0) << output;
+    const std::vector<std::string> expected = {
+        // Another process called the first while its form waited: the form
+        // method cancelled the entry.
+        "variable vOutsideCalls = 1",
+        "variable vOutsideEntry = 0",
+        // On load.
+        "variable vFormChar = Q",
+        "variable vFormTable = 1",
+        "variable vPageAtLoad = 1",
+        "variable vListRow = 0",
+        // The timer's first tick: the name field has the focus and its text.
+        "variable vEdited = Context check",
+        "variable vFocusedTable = 1",
+        "variable vFocusedField = 1",
+        // A page asked for shows once the method hands back.
+        "variable vPageAsked = 1",
+        "variable vPageOnTimer = 2",
+        // The accept was rejected once: the entry went on, then was cancelled.
+        "variable vValidations = 1",
+        "variable vPageAfterReject = 2",
+        "variable vTimerTicks = 3",
+        "variable vContextEntry = 0",
+        // Nothing was saved.
+        "variable vContextSaved = 0",
+        "variable vNoFormPage = 0",
+    };
+    for (const std::string& line : expected)
+        EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+} // namespace context_commands_test

@@ -1,0 +1,208 @@
+// The commands about the running call's form.
+#include "language/commands/FormContextCommands.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/PointerCommands.h"
+
+#include "language/runtime/FieldValues.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/VarRef.h"
+
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+NullFormContextDelegate sNullDelegate;
+FormContextDelegate* sDelegate = &sNullDelegate;
+
+// The form of the running call, else the entry under way (null: none).
+void* CallForm(const CommandFrame* frame)
+{
+    const MethodFrame* call = frame->callFrame != nullptr ? frame->callFrame : CurrentMethodFrame;
+    return sDelegate->FormOf(call != nullptr ? call->formContext : nullptr);
+}
+
+// Asks for the page, kept within 1 and the form's count; nothing when it
+// is the page shown already.
+void RequestPageWithin(void* form, int32_t page)
+{
+    const int32_t count = sDelegate->PageCount(form);
+    if (count < 1)
+        return;
+    page = std::clamp(page, int32_t(1), count);
+    if (page != sDelegate->CurrentPage(form) || sDelegate->RequestedPage(form) != 0)
+        sDelegate->RequestPage(form, page);
+}
+
+// The page the next and previous pages count from: the one asked for,
+// else the one shown.
+int32_t BasePage(void* form)
+{
+    const int32_t requested = sDelegate->RequestedPage(form);
+    return requested != 0 ? requested : sDelegate->CurrentPage(form);
+}
+
+} // namespace
+
+void SetFormContextDelegate(FormContextDelegate& delegate)
+{
+    sDelegate = &delegate;
+}
+
+void ResetFormContextDelegate()
+{
+    sDelegate = &sNullDelegate;
+}
+
+void CmdRejectEntry(CommandFrame* frame)
+{
+    void* form = CallForm(frame);
+    int16_t table = 0;
+    int16_t field = 0;
+    FieldReference reference;
+    if (frame->argumentCount >= 1 && FieldReferenceFromToken(ArgRecord(frame, 1), &reference)) {
+        table = reference.table != 0 ? reference.table : (form != nullptr ? sDelegate->FormTable(form) : 0);
+        field = reference.field;
+    }
+    if (form == nullptr || !sDelegate->Reject(form, table, field))
+        RaiseCommandError(kErrNoEntryToReject);
+}
+
+void CmdGoToPage(CommandFrame* frame)
+{
+    if (void* form = CallForm(frame))
+        RequestPageWithin(form, GetArgLong(frame, 1));
+}
+
+void CmdNextPage(CommandFrame* frame)
+{
+    void* form = CallForm(frame);
+    if (form != nullptr && BasePage(form) < sDelegate->PageCount(form))
+        RequestPageWithin(form, BasePage(form) + 1);
+}
+
+void CmdPreviousPage(CommandFrame* frame)
+{
+    void* form = CallForm(frame);
+    if (form != nullptr && BasePage(form) > 1)
+        RequestPageWithin(form, BasePage(form) - 1);
+}
+
+void CmdFirstPage(CommandFrame* frame)
+{
+    if (void* form = CallForm(frame))
+        RequestPageWithin(form, 1);
+}
+
+void CmdLastPage(CommandFrame* frame)
+{
+    if (void* form = CallForm(frame))
+        RequestPageWithin(form, sDelegate->PageCount(form));
+}
+
+void CmdCurrentPage(CommandFrame* frame)
+{
+    void* form = CallForm(frame);
+    SetResultLong(frame, form != nullptr ? sDelegate->CurrentPage(form) : 0);
+}
+
+void CmdSetFormTimer(CommandFrame* frame)
+{
+    if (void* form = CallForm(frame))
+        sDelegate->SetTimer(form, std::max<int32_t>(GetArgLong(frame, 1), 0));
+}
+
+void CmdSetFormCharacter(CommandFrame* frame)
+{
+    void* form = CallForm(frame);
+    if (form == nullptr)
+        return;
+    OwnedHandle text(GetArgTextHandle(frame, 1));
+    const bool empty = !text || TbGetHandleSize(text.Get()) == 0;
+    sDelegate->SetFormCharacter(form, empty ? uint8_t(0) : uint8_t(**text.Get()));
+}
+
+void CmdFormCharacter(CommandFrame* frame)
+{
+    void* form = CallForm(frame);
+    const uint8_t character = form != nullptr ? sDelegate->FormCharacter(form) : uint8_t(0);
+    unsigned char text[2] = {uint8_t(character != 0 ? 1 : 0), character};
+    SetResultString(frame, text);
+}
+
+void CmdListFormRow(CommandFrame* frame)
+{
+    void* form = CallForm(frame);
+    const int32_t row = form != nullptr ? sDelegate->ListFormRow(form) : -1;
+    SetResultLong(frame, row >= 0 ? row + 1 : 0);
+}
+
+void CmdEditedText(CommandFrame* frame)
+{
+    void* form = CallForm(frame);
+    std::string text;
+    if (form == nullptr || !sDelegate->EditedText(form, &text))
+        text.clear();
+    OwnedHandle block(TbNewHandle(int32_t(text.size())));
+    if (!block) {
+        SetResultTextHandle(frame, nullptr);
+        return;
+    }
+    if (!text.empty())
+        std::memcpy(*block.Get(), text.data(), text.size());
+    SetResultTextHandle(frame, block.Get());
+}
+
+void CmdFormTablePointer(CommandFrame* frame)
+{
+    void* form = CallForm(frame);
+    const int16_t table = form != nullptr ? sDelegate->FormTable(form) : int16_t(0);
+    if (table > 0)
+        SetResultFieldPointer(frame, table, 0);
+    else
+        SetResultVariablePointer(frame, kArgProcessVariable, nullptr, -1);
+}
+
+void CmdFocusedObject(CommandFrame* frame)
+{
+    void* form = CallForm(frame);
+    FocusedSource source;
+    if (form == nullptr || !sDelegate->FocusedObject(form, &source))
+        SetResultVariablePointer(frame, kArgProcessVariable, nullptr, -1);
+    else if (source.isField)
+        SetResultFieldPointer(frame, source.table, source.field);
+    else
+        SetResultVariablePointer(frame, source.variableKind, source.name, source.element);
+}
+
+void RegisterFormContextCommands()
+{
+    struct Entry {
+        int16_t command;
+        CommandHandler handler;
+    };
+    static constexpr Entry kEntries[] = {
+        {kCommandRejectEntry, CmdRejectEntry},
+        {kCommandGoToPage, CmdGoToPage},
+        {kCommandNextPage, CmdNextPage},
+        {kCommandPreviousPage, CmdPreviousPage},
+        {kCommandFirstPage, CmdFirstPage},
+        {kCommandLastPage, CmdLastPage},
+        {kCommandCurrentPage, CmdCurrentPage},
+        {kCommandFocusedObject, CmdFocusedObject},
+        {kCommandSetFormCharacter, CmdSetFormCharacter},
+        {kCommandFormCharacter, CmdFormCharacter},
+        {kCommandFormTablePointer, CmdFormTablePointer},
+        {kCommandSetFormTimer, CmdSetFormTimer},
+        {kCommandEditedText, CmdEditedText},
+        {kCommandListFormRow, CmdListFormRow},
+    };
+    // The command numbers are constants within range: registration cannot fail.
+    for (const Entry& entry : kEntries)
+        (void)RegisterCommandHandler(entry.command, entry.handler);
+}
