@@ -2,6 +2,7 @@
 #include "app/kqclient/FormsWiring.h"
 
 #include "app/kqclient/FormObjectsWiring.h"
+#include "app/kqclient/ListBoxWiring.h"
 
 #include "app/kqclient/GridWiring.h"
 #include "app/kqclient/LanguageWiring.h"
@@ -143,6 +144,7 @@ void RegisterFormsWiring()
     SetOffscreenWorldHooks(FormOffscreenWorldHooks());
     SetEntryFormDelegate(sEntryForms);
     RegisterFormObjectsWiring();
+    RegisterListBoxWiring();
     SetInputFormDelegate(sInputForms);
     SetSpellingFormDelegate(sSpellingForms);
     SpellSetDialogDelegate(&sSpellingDialog);
@@ -180,6 +182,7 @@ void UnregisterFormsWiring()
     ResetSpellingFormDelegate();
     ResetInputFormDelegate();
     ResetEntryFormDelegate();
+    UnregisterListBoxWiring();
     UnregisterFormObjectsWiring();
     ResetOffscreenDrawing();
     SetOffscreenWorldHooks({});
