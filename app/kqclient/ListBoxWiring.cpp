@@ -175,14 +175,14 @@ void CornerCell(VGridView& grid, bool last, int32_t* column, int32_t* row)
     int32_t sy = 0;
     grid.GetCellArea()->GetScrollPosition(&sx, &sy);
     if (!last) {
-        *column = grid.ColumnAtPosition(sx, /*scaled=*/true);
+        *column = std::max(0, grid.ColumnAtPosition(sx, /*scaled=*/true));
         *row = rows > 0 ? std::clamp(grid.firstVisibleRow, 1, rows) : 0;
         return;
     }
     const int32_t areaWidth = grid.GetCellArea()->GetWidth();
     *column = grid.ColumnAtPosition(sx + std::max(0, areaWidth - 1), /*scaled=*/true);
     if (*column <= 0)
-        *column = grid.GetLastShownColumn();
+        *column = std::max(0, grid.GetLastShownColumn());
     if (rows > 0) {
         const int32_t visible = std::max(1, grid.VisibleRowCount(grid.GetHeight()));
         *row = std::min(rows, std::clamp(grid.firstVisibleRow, 1, rows) + visible - 1);
@@ -312,7 +312,12 @@ private:
                 grid.verticalLineColor = request.values[0];
             break;
         case ListBoxOperation::kSelectRow: {
+            // A row past the last selects nothing (and keeps the selection).
             const int32_t row = request.values[0];
+            if (row > RowCount(grid)) {
+                changed = false;
+                break;
+            }
             const int32_t mode = std::clamp(request.values[1], 0, 2);
             (void)grid.SelectRows(row, 1, mode);
             if (row >= 1 && mode != 2)

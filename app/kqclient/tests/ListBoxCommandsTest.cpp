@@ -87,13 +87,15 @@ TEST_F(ListBoxCommandsTest, MethodsChangeAndReadTheListBoxAndTheFormShowsIt)
         {"deletedfar", "3"},    // past the last column: nothing
         {"zipwidth", "70"},     // the column named by its own name
         {"firstwidth", "110"},  // the list box named: its first column
-        {"rowheight", "20"},
+        {"rowheight", "20"},        // a height of 0 after it changes nothing
         {"rowsinserted", "7/7"},    // row 0 before the first, row 99 appended; every array grows
         {"rowsdeleted", "6/6"},     // row 3 (Bob) deleted; row 42 changes nothing
         // By age descending, then by name.
         {"sorted", "Adam601006 Eve521005 Carol411003 Alice291001 Dave291004 Zoe191000 "},
         {"namesort", "1,0"},        // the headers' variables: the name a key, the zip not
-        {"selected", "Eve Dave "},  // row 2, then row 5 added (and shown: the rows scroll by one)
+        // Row 2, then row 5 added (and shown: the rows scroll by one); rows -1
+        // and 99 change nothing.
+        {"selected", "Eve Dave "},
         {"first", "1,2"},
         {"last", "3,5"},
         {"property0", "1"},
