@@ -3,6 +3,7 @@
 
 #include "app/kqclient/FormContextWiring.h"
 #include "app/kqclient/FormObjectsWiring.h"
+#include "app/kqclient/ListBoxWiring.h"
 
 #include "app/kqclient/GridWiring.h"
 #include "app/kqclient/LanguageWiring.h"
@@ -145,6 +146,7 @@ void RegisterFormsWiring()
     SetEntryFormDelegate(sEntryForms);
     RegisterFormObjectsWiring();
     RegisterFormContextWiring();
+    RegisterListBoxWiring();
     SetInputFormDelegate(sInputForms);
     SetSpellingFormDelegate(sSpellingForms);
     SpellSetDialogDelegate(&sSpellingDialog);
@@ -187,6 +189,7 @@ void UnregisterFormsWiring()
     ResetSpellingFormDelegate();
     ResetInputFormDelegate();
     ResetEntryFormDelegate();
+    UnregisterListBoxWiring();
     UnregisterFormObjectsWiring();
     UnregisterFormContextWiring();
     ResetOffscreenDrawing();

@@ -92,6 +92,14 @@ VKQPointer VKQPointer::FromObject(const VFormObject* object)
         const bool interprocess = name[0] >= 2 && name[1] == '<' && name[2] == '>';
         return Variable(name, interprocess ? 2 : 1);
     }
+    if (o.kind == FormObjectKind::kListGrid) {
+        // A list box shows the array of its selected rows, the variable
+        // its name names.
+        if (o.name[0] == 0)
+            return {};
+        const bool interprocess = o.name[0] >= 2 && o.name[1] == '<' && o.name[2] == '>';
+        return Variable(o.name, interprocess ? 2 : 1);
+    }
     return {};
 }
 

@@ -17,6 +17,7 @@
 #include "language/commands/ErrorHandlerCommands.h"
 #include "language/commands/FieldAggregateCommands.h"
 #include "language/commands/HierListCommands.h"
+#include "language/commands/ListBoxCommands.h"
 #include "language/commands/MethodContextCommands.h"
 #include "language/commands/QueryCommands.h"
 #include "language/commands/NumericFunctions.h"
@@ -173,6 +174,7 @@ void StartLanguageCommands()
     RegisterBasicCommands();
     RegisterUserCommands();
     RegisterFormObjectCommands();
+    RegisterListBoxCommands();
     RegisterHierListCommands();
     RegisterClipboardCommands();
     RegisterPrintCommands();

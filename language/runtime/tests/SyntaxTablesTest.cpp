@@ -258,7 +258,7 @@ TEST_F(ProgramSyntaxTest, EveryCommandHasItsTableAndItsName)
         {69, "", 0, 0},
         {214, "True", 0, 0},
         {317, "New process", 4, kSyntaxTextOrString},
-        {971, "Get list box current cell", 3, kSyntaxVariable},
+        {971, "Get list box current cell", 4, kSyntaxAnyReference},
     };
     for (const Case& c : cases) {
         SyntaxTableView view;
