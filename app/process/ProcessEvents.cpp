@@ -18,6 +18,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include <deque>
 #include <new>
 
 namespace {
@@ -588,6 +589,40 @@ void ResetIdleDuties()
     sCacheFlush = IdleDutyClock{};
 }
 
+namespace {
+
+struct WatchedEvent {
+    TbEventRecord record;
+    int16_t destination;
+};
+int16_t sEventWatcher = 0;
+std::deque<WatchedEvent> sWatchedEvents;
+
+// Hands a mouse-down or key event for another process to the event watcher
+// (true), waking it; false when there is none or the event is not one it
+// watches.
+bool WatchEvent(const TbEventRecord& record, int16_t destination)
+{
+    const int16_t watcher = sEventWatcher;
+    if (watcher == 0 || watcher == destination || !IsProcessInUse(watcher))
+        return false;
+    if (record.what != kTbMouseDownEvent && record.what != kTbKeyDownEvent && record.what != kTbAutoKeyEvent)
+        return false;
+    if (int32_t(sWatchedEvents.size()) >= kProcessQueueLimit) {
+        const WatchedEvent oldest = sWatchedEvents.front();
+        sWatchedEvents.pop_front();
+        (void)DeliverProcessEvent(oldest.record, oldest.destination);
+    }
+    sWatchedEvents.push_back({record, destination});
+    ProcessRecord* process = GetProcessRecord(watcher);
+    if (process != nullptr && process->waitingForEvent && !process->inUpdateCallIn && ExclusiveProcessNumber == 0
+        && !process->paused)
+        (void)SwitchToProcess(watcher);
+    return true;
+}
+
+} // namespace
+
 bool PollToolboxEvent(int32_t sleepTicks)
 {
     FlushDirtyResourceCache();
@@ -600,9 +635,17 @@ bool PollToolboxEvent(int32_t sleepTicks)
         return false;
     (void)RecomputeDefaultProcess();   // the new default is read where it is needed
     const int16_t n = RouteSchedulerEvent(record);
+    if (WatchEvent(record, n))
+        return true;
+    (void)DeliverProcessEvent(record, n);
+    return true;
+}
+
+bool DeliverProcessEvent(const TbEventRecord& record, int16_t n)
+{
     ProcessRecord* process = GetProcessRecord(n);
     if (process == nullptr || !IsProcessInUse(n))
-        return true;
+        return false;
     process->idleEventCalls = 0;
     process->lastEventTick = SchedulerTicks();
     // The process was checked to be in use just above.
@@ -610,6 +653,34 @@ bool PollToolboxEvent(int32_t sleepTicks)
     if (process->waitingForEvent && !process->inUpdateCallIn && ExclusiveProcessNumber == 0 && !process->paused)
         // A process created meanwhile is served by the scheduler's own step.
         (void)SwitchToProcess(n);
+    return true;
+}
+
+void SetEventWatcher(int16_t n)
+{
+    sEventWatcher = n;
+    // Events still waiting for a watcher that went go on unwatched.
+    if (n == 0) {
+        while (!sWatchedEvents.empty()) {
+            const WatchedEvent pending = sWatchedEvents.front();
+            sWatchedEvents.pop_front();
+            (void)DeliverProcessEvent(pending.record, pending.destination);
+        }
+    }
+}
+
+int16_t EventWatcher()
+{
+    return sEventWatcher;
+}
+
+bool TakeWatchedEvent(TbEventRecord* record, int16_t* destination)
+{
+    if (sWatchedEvents.empty())
+        return false;
+    *record = sWatchedEvents.front().record;
+    *destination = sWatchedEvents.front().destination;
+    sWatchedEvents.pop_front();
     return true;
 }
 

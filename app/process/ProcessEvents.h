@@ -36,6 +36,20 @@ bool PostProcessEvent(int16_t n, uint32_t message, uint16_t modifiers);
 // none); with remove clear it stays queued.
 VKQEvent* NextQueuedEvent(int16_t n, uint16_t mask, bool remove);
 
+// Queues the event for process n and, when n waits for an event, lets it
+// run at once; false for a process not in use.
+bool DeliverProcessEvent(const TbEventRecord& record, int16_t n);
+
+// The event watcher: a process that sees every mouse-down, key-down and
+// auto-key event before the process it is meant for (0: none). Those
+// events wait for it, with their destination, until TakeWatchedEvent
+// answers them; the watcher hands each on with DeliverProcessEvent. The
+// watcher is woken when one arrives. At most kProcessQueueLimit wait; past
+// that the oldest goes on to its destination unwatched.
+void SetEventWatcher(int16_t n);
+int16_t EventWatcher();
+bool TakeWatchedEvent(TbEventRecord* record, int16_t* destination);
+
 // The event calls of a process. Each fills the record (a null event when
 // none came) and answers whether an event came. A mask of -2 admits every
 // event.

@@ -20,7 +20,11 @@
 #include "protocol/RecordBuffer.h"
 #include "protocol/SharedRequestCodes.h"
 
+#include "framework/files/CPseudoResFile.h"
+#include "framework/files/PseudoResManager.h"
+#include "framework/files/ServerResourceCache.h"
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -170,8 +174,27 @@ void CmdIsDatabaseLocked(CommandFrame* frame)
     SetResultBooleanValue(frame, bytes != nullptr && bytes[0] != 0);
 }
 
+void CmdStructureUserValue(CommandFrame* frame)
+{
+    constexpr uint32_t kUserValueType = 0x64757372;   // 'dusr'
+    constexpr int16_t kUserValueId = -1;
+    int32_t value = 0;
+    if (CPseudoResFile* structure = PseudoStructureFile(); structure != nullptr) {
+        const int16_t saved = PseudoCurResFile();
+        PseudoUseResFile(structure->RefNum());
+        Handle resource = PseudoGetResource(kUserValueType, kUserValueId, false);
+        PseudoUseResFile(saved);
+        if (resource != nullptr && *resource != nullptr && TbGetHandleSize(resource) >= 4) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(*resource);
+            value = int32_t(uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3]);
+        }
+    }
+    SetResultLong(frame, value);
+}
+
 void RegisterDataSessionCommands()
 {
+    (void)RegisterCommandHandler(kCommandStructureUserValue, CmdStructureUserValue);
     // The command numbers are constants within range: registration cannot fail.
     (void)RegisterCommandHandler(kCommandSetDefaultTable, CmdSetDefaultTable);
     (void)RegisterCommandHandler(kCommandDuplicateRecord, CmdDuplicateRecord);

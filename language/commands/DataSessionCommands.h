@@ -19,6 +19,7 @@ constexpr int16_t kCommandCountUsers = 342;
 constexpr int16_t kCommandCountUserProcesses = 343;
 constexpr int16_t kCommandGetLockOwner = 353;
 constexpr int16_t kCommandIsDatabaseLocked = 716;
+constexpr int16_t kCommandStructureUserValue = 826;
 
 constexpr int16_t kReqLinkUserInfo = 46;          // req_userinfo
 constexpr int16_t kReqProtectTable = 95;          // req_protecr
@@ -53,5 +54,8 @@ void CmdGetLockOwner(CommandFrame* frame);
 // The counts of the server, 0 without a reply.
 void CmdCountConnected(CommandFrame* frame);
 void CmdIsDatabaseLocked(CommandFrame* frame);
+
+// The 32-bit value of the structure's 'dusr' resource -1 (0 without one).
+void CmdStructureUserValue(CommandFrame* frame);
 
 void RegisterDataSessionCommands();

@@ -12,6 +12,7 @@
 #include "language/commands/DataSessionCommands.h"
 #include "language/commands/DateFunctions.h"
 #include "language/commands/EntryCommands.h"
+#include "language/commands/EventWatcherCommands.h"
 #include "language/commands/FormContextCommands.h"
 #include "language/commands/FormObjectCommands.h"
 #include "language/commands/ErrorHandlerCommands.h"
@@ -141,6 +142,7 @@ void StartLanguageCommands()
     RegisterSessionCommands();
     RegisterRecordCommands();
     RegisterEntryCommands();
+    RegisterEventWatcherCommands();
     RegisterFormContextCommands();
     RegisterTableQueryCommands();
     RegisterQueryCommands();

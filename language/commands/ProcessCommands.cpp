@@ -58,14 +58,7 @@ void RunMethodProcess(void* argument)
     const int16_t count = start->parameterCount;
     Handle cells = start->parameters;
     delete start;
-    int16_t lineCount = 0;
-    Handle lines = LoadMethodCode(codeId, &lineCount);
-    if (lines != nullptr) {
-        const int16_t pushed = PushMethodCall(codeId);
-        RunMethodWithContext(lines, lineCount, nullptr, nullptr, 0, 0, nullptr, count, cells, codeId);
-        PopMethodCall(pushed);
-        ReleaseMethodCode(codeId, lines, lineCount);
-    }
+    RunProjectMethod(codeId, count, cells);
     ReleaseParameterCells(cells, count);
     // What the method left is the process's own and ends with it.
     LastLanguageError = 0;
@@ -153,6 +146,18 @@ void CopyLimited(unsigned char* destination, const unsigned char* source, uint8_
 }
 
 } // namespace
+
+void RunProjectMethod(int16_t codeId, int16_t parameterCount, Handle parameters)
+{
+    int16_t lineCount = 0;
+    Handle lines = LoadMethodCode(codeId, &lineCount);
+    if (lines == nullptr)
+        return;
+    const int16_t pushed = PushMethodCall(codeId);
+    RunMethodWithContext(lines, lineCount, nullptr, nullptr, 0, 0, nullptr, parameterCount, parameters, codeId);
+    PopMethodCall(pushed);
+    ReleaseMethodCode(codeId, lines, lineCount);
+}
 
 void CmdNewProcess(CommandFrame* frame)
 {

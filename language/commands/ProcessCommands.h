@@ -8,6 +8,8 @@
 // the method goes on. One thread.
 #pragma once
 
+#include "platform/toolbox/TbTypes.h"
+
 #include <cstdint>
 
 struct CommandFrame;
@@ -45,6 +47,10 @@ constexpr int16_t kErrProcessNotStarted = -108;
 constexpr int16_t kMessageProcessNotHidden = 101;
 // The kind a process started by a method gets.
 constexpr int32_t kMethodProcessKind = 4;
+
+// Runs the project method of the code id in the running process, with the
+// parameter cells (cell 0 the result, 1..count; null for none).
+void RunProjectMethod(int16_t codeId, int16_t parameterCount, Handle parameters);
 
 // Method; stack; [name or *]; [parameters and *]: the new process's number,
 // 0 when the method is unknown or nothing was started. With * and a live

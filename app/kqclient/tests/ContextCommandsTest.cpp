@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ TEST_F(ContextCommandsTest, FlagsTextStatementsAndRelationsAnswerTheMethod)
         "variable vContextErrors = 16,1,",
         // Headless: no window.
         "variable vFrontProcess = 0",
+        // The sample's structure keeps no user value.
+        "variable vUserValue = 0",
     };
     ExpectOutputOnEveryRun(expected);
 }
@@ -81,6 +84,29 @@ TEST_F(ContextCommandsTest, TheFormsMethodsDriveTheEntryThatRuns)
     for (const std::string& line : expected)
         EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+TEST_F(ContextCommandsTest, TheEventWatcherSeesKeysAndClicksBeforeTheirProcess)
+{
+    // With "kq-watch-check" the start-up installs the watcher "Watch events".
+    std::ofstream(fFolder + "/kq-watch-check") << "watch\n";
+    const std::string path = fFolder + "/input";
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path, "TMPDIR=" + fFolder}), 0);
+    std::string output;
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output)) << output;
+    {
+        // A K typed (the button up: modifiers 128), a click where no window
+        // is, then Ctrl+Q, which still reaches the shell.
+        std::ofstream(path + ".part") << "key 75 107\nclick 600 500\nkeydown 17\nkey 81 113\nkeyup 17\n";
+    }
+    std::filesystem::rename(path + ".part", path);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    for (const char* line : {"alert: watched key 107 with modifiers 128", "alert: watched a click in process"})
+        EXPECT_NE(output.find(std::string("kqclient: ") + line), std::string::npos) << line << "\n" << output;
+    EXPECT_LT(output.find("watched key 107"), output.find("watched a click")) << output;
 }
 
 } // namespace context_commands_test

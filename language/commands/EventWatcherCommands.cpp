@@ -1,0 +1,155 @@
+// The event watcher's command and its process.
+#include "language/commands/EventWatcherCommands.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/ProcessCommands.h"
+
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
+#include "language/runtime/VariableSets.h"
+
+#include "app/process/LanguageProcess.h"
+#include "app/process/ProcessEvents.h"
+#include "app/process/ProcessScheduler.h"
+#include "app/process/ShellSession.h"
+#include "app/process/WindowTable.h"
+
+#include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <cstring>
+
+namespace {
+
+// The method the watcher runs (Pascal, empty: off) and its process (0: none).
+unsigned char sMethod[32] = {};
+int16_t sProcess = 0;
+
+constexpr uint8_t kFunctionKeyCharacter = 16;
+const unsigned char kDefaultProcessName[] = "\x0d" "Event watcher";
+
+bool StillWatching()
+{
+    const taskuser* self = CurrentLanguageContext();
+    return sMethod[0] != 0 && !QuitRequested && (self == nullptr || !self->quitRequested)
+        && sProcess == CurrentProcessNumber();
+}
+
+void SetProcessLong(const char* name, int32_t value)
+{
+    unsigned char pascal[32];
+    pascal[0] = uint8_t(std::strlen(name));
+    std::memcpy(pascal + 1, name, pascal[0]);
+    ValueCell cell;
+    ResetCell(&cell);
+    SetCellType(&cell, kCellLongint);
+    SetCellLong(&cell, kCellValueOffset, value);
+    constexpr uint8_t kProcessVariableKind = 1;
+    (void)SetVarRefValue(kProcessVariableKind, pascal, &cell, 0);
+}
+
+// The watcher's variables for the event.
+void DescribeEvent(const TbEventRecord& record)
+{
+    if (record.what == kTbMouseDownEvent) {
+        WindowPtr window = nullptr;
+        (void)TbFindWindow(record.where, &window);
+        int32_t x = record.where.h;
+        int32_t y = record.where.v;
+        if (window != nullptr) {
+            const Rect content = TbGetWindowContentRect(window);
+            x -= content.left;
+            y -= content.top;
+        }
+        SetProcessLong("Mousex", x);
+        SetProcessLong("Mousey", y);
+        SetProcessLong("Mouseproc", window != nullptr ? GetWindowProcess(window) : 0);
+        SetProcessLong("Mousedown", 1);
+        SetProcessLong("Keycode", 0);
+    } else {
+        SetProcessLong("Mousedown", 0);
+        const uint8_t character = uint8_t(record.message & 0xFF);
+        const int32_t keyCode = int32_t((record.message >> 8) & 0xFF);
+        SetProcessLong("Keycode", character == kFunctionKeyCharacter ? -keyCode : character);
+    }
+    SetProcessLong("Modifiers", record.modifiers);
+}
+
+// The watcher process: each watched event is described, the method run and
+// the event handed on, until the watcher is switched off or replaced, or
+// the session quits.
+void WatcherBody(void*)
+{
+    sProcess = CurrentProcessNumber();
+    SetEventWatcher(sProcess);
+    while (StillWatching()) {
+        TbEventRecord record{};
+        int16_t destination = 0;
+        if (!TakeWatchedEvent(&record, &destination)) {
+            TbEventRecord none{};
+            (void)ProcessWaitNextEvent(kEveryProcessEventMask, &none, kWatcherSleepTicks);
+            continue;
+        }
+        DescribeEvent(record);
+        int16_t codeId = 0;
+        int16_t group = 0;
+        if (FindMethodByName(sMethod, &codeId, &group) && codeId != 0)
+            RunProjectMethod(codeId, 0, nullptr);
+        // What the method left is the watcher's own.
+        LastLanguageError = 0;
+        (void)DeliverProcessEvent(record, destination);
+    }
+    if (EventWatcher() == CurrentProcessNumber())
+        SetEventWatcher(0);
+    if (sProcess == CurrentProcessNumber())
+        sProcess = 0;
+}
+
+} // namespace
+
+void CmdInstallEventWatcher(CommandFrame* frame)
+{
+    unsigned char method[256] = {};
+    GetArgPString(frame, 1, method);
+    if (method[0] > 31)
+        method[0] = 31;
+    std::memcpy(sMethod, method, method[0] + 1u);
+    if (sMethod[0] == 0) {
+        // The process sees the switch at its next look, and ends.
+        SetEventWatcher(0);
+        return;
+    }
+    if (sProcess != 0 && IsProcessInUse(sProcess))
+        return;
+    unsigned char name[256] = {};
+    if (frame->argumentCount >= 2)
+        GetArgPString(frame, 2, name);
+    if (name[0] == 0)
+        std::memcpy(name, kDefaultProcessName, kDefaultProcessName[0] + 1u);
+    if (name[0] > 31)
+        name[0] = 31;
+    const int16_t context = NewLanguageProcess(&WatcherBody, 1, kDefaultProcessStack, name, false,
+        kInternalProcessKind, nullptr);
+    const TaskUserBasic* basic = context != 0 ? GetBasicContext(context) : nullptr;
+    if (basic == nullptr) {
+        sMethod[0] = 0;
+        ReportRuntimeError(kMessageWatcherNotStarted, kErrWatcherNotStarted);
+        return;
+    }
+    // The process may not have run yet.
+    sProcess = basic->processNumber;
+}
+
+std::string EventWatcherMethod()
+{
+    return std::string(reinterpret_cast<const char*>(sMethod + 1), sMethod[0]);
+}
+
+void RegisterEventWatcherCommands()
+{
+    // The command number is a constant within range: registration cannot fail.
+    (void)RegisterCommandHandler(kCommandInstallEventWatcher, CmdInstallEventWatcher);
+}
