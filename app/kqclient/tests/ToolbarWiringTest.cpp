@@ -63,6 +63,8 @@ TEST_F(ToolbarWiringTest, AUserClicksTypesAndPicksOnTheToolbar)
         std::vector<std::string> lines;
     };
     const Case cases[] = {
+        {"a click on Count, then on Print", "click 41 33\nclick 161 33\n",
+            {"toolbar command 9101", "toolbar command 9103"}},
         {"Lyon typed into the search field, then Return",
             "click 260 33\nkey 76 76\nkey 89 121\nkey 79 111\nkey 78 110\nkey 13 13\n", {"toolbar search Lyon"}},
         {"the drop-down's next choice by the Down key", "click 360 33\nkey 40\nkey 13 13\n",
