@@ -480,10 +480,11 @@ bool GetSplitterLimits(VFormContext& context, VFormObject& splitter, bool pusher
 
 // --- splitter moves ---
 
-void MoveEdgeOnAllObjects(VFormContext& context, VFormObject& splitter, bool horizontal, bool pusher,
+namespace {
+
+void MoveEdgeOnAll(VFormContext& context, VFormObject& splitter, const Rect& line, bool horizontal, bool pusher,
     int32_t distance, bool nearSide, bool farSide)
 {
-    const Rect line = splitter.Description()->bounds;
     const auto moveAll = [&]() {
         // The objects move while the chain is walked: their descriptions
         // stay where they are.
@@ -520,14 +521,19 @@ void MoveEdgeOnAllObjects(VFormContext& context, VFormObject& splitter, bool hor
     }
 }
 
+} // namespace
+
 void MoveSplitter(VFormContext& context, int32_t distance, VFormObject& splitter, bool horizontal, bool pusher)
 {
     if (distance == 0)
         return;
     // The side the splitter moves to goes first, so that nothing is pushed
-    // over by the objects coming after it.
-    MoveEdgeOnAllObjects(context, splitter, horizontal, pusher, distance, distance < 0, distance > 0);
-    const Box s = BoxOf(splitter.Description()->bounds);
+    // over by the objects coming after it. Both sides are measured from
+    // where the splitter was: from its new place, an object of the side it
+    // left that it passed over would count as crossing it and shrink.
+    const Rect line = splitter.Description()->bounds;
+    MoveEdgeOnAll(context, splitter, line, horizontal, pusher, distance, distance < 0, distance > 0);
+    const Box s = BoxOf(line);
     for (FormObject* entry = context.CurrentChain(); entry != nullptr; entry = context.NextObjectEntry(entry, false)) {
         VFormObject* object = context.ObjectOf(entry);
         if (object == nullptr || object->IsHidden())
@@ -544,7 +550,7 @@ void MoveSplitter(VFormContext& context, int32_t distance, VFormObject& splitter
         }
         (void)object->MoveTo(RectOf(b), /*redraw=*/true);
     }
-    MoveEdgeOnAllObjects(context, splitter, horizontal, pusher, distance, distance > 0, distance < 0);
+    MoveEdgeOnAll(context, splitter, line, horizontal, pusher, distance, distance > 0, distance < 0);
     context.UpdateContentSize(/*force=*/true);
 }
 
@@ -600,22 +606,6 @@ Point GlobalMouse()
 }
 
 } // namespace
-
-int32_t SetSplitterOffset(VFormContext& context, VFormObject& splitter, bool pusher, int32_t distance)
-{
-    if (distance == 0)
-        return 0;
-    bool vertical = false;
-    if (!IsSplitterObject(splitter.Description(), &vertical))
-        return 0;
-    int32_t minimum = 0;
-    int32_t maximum = 0;
-    if (!GetSplitterLimits(context, splitter, pusher, &minimum, &maximum))
-        return 0;
-    distance = ClampToLimits(BoxOf(splitter.Description()->bounds), vertical, minimum, maximum, distance);
-    MoveSplitter(context, distance, splitter, vertical, pusher);
-    return distance;
-}
 
 int32_t TrackSplitter(VFormContext& context, VFormObject& splitter, bool pusher, Point start,
     const SplitterTrackHooks& hooks)

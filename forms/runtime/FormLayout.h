@@ -6,8 +6,7 @@
 // objects: an object behind a splitter that spans it does not follow an
 // edge on the splitter's other side. Rectangles are 16-bit form
 // coordinates; -32000 and 32000 stand for unbounded edges. A splitter
-// moves by a drag (TrackSplitter) or by a method (SetSplitterOffset): the
-// objects on either side follow as their flags say, within the limits
+// moves by a drag (TrackSplitter): the objects on either side follow as their flags say, within the limits
 // that the panes (the parts of the form its splitters cut out) and the
 // objects' minimum sizes set. One thread.
 #pragma once
@@ -108,21 +107,11 @@ void ComputeSplitterRange(VFormContext& context, int32_t page, bool horizontal, 
 bool GetSplitterLimits(VFormContext& context, VFormObject& splitter, bool pusher, int32_t* minimum,
     int32_t* maximum);
 
-// Moves the edge of the splitter by the distance over every object of the
-// current chain (and, for a splitter of page 0, of every other page),
-// the splitter itself excepted.
-void MoveEdgeOnAllObjects(VFormContext& context, VFormObject& splitter, bool horizontal, bool pusher,
-    int32_t distance, bool nearSide, bool farSide);
-
 // Moves the splitter by the distance (horizontally for a vertical
 // splitter): the objects of the side it moves to first, then the objects
 // inside it, then those of the other side. The content size is measured
 // again.
 void MoveSplitter(VFormContext& context, int32_t distance, VFormObject& splitter, bool horizontal, bool pusher);
-
-// Moves the splitter by the distance a method asks for, kept within its
-// limits; the distance it moved.
-int32_t SetSplitterOffset(VFormContext& context, VFormObject& splitter, bool pusher, int32_t distance);
 
 // What a drag tells its caller after each move of the splitter (its
 // variable already holds the new offset).
