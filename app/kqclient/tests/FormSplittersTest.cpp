@@ -87,8 +87,9 @@ TEST_F(FormSplittersTest, ADraggedSplitterMovesAndGrowsTheObjectsAroundIt)
 TEST_F(FormSplittersTest, TheFormAfterADragMatchesItsGoldenImage)
 {
     // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    // and 0.2 % of the pixels may differ (fewer than a Mark button left
+    // in its old place would make).
+    constexpr ImageTolerance kTolerance = {48, 0.002};
     const std::string shot = fFolder + "/split.png";
     const std::string output = RunScripted(std::string(formsplitters::kSplitSalaries)
         + "press 173 110\nmove 213 110\nrelease 213 110\nscreenshot " + shot + "\n" + formsplitters::kEscape
