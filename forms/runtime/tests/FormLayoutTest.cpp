@@ -141,6 +141,30 @@ TEST(FormLayoutTest, AMovedSplitterCarriesTheObjectsAsTheirFlagsSay)
     }
 }
 
+// A horizontal splitter moved 20 pixels down: the growing object above it
+// grows taller, the fixed one below moves down, the one that grows from
+// its top edge loses height.
+TEST(FormLayoutTest, AHorizontalSplitterCarriesTheObjectsVertically)
+{
+    FormBuilder form(1);
+    FormObject* splitter = form.AddActive(1, Rect{100, 0, 104, 300}, "hSplit", kKindSplitter);
+    FormObject* above = form.AddActive(1, Rect{10, 10, 90, 100}, "vAbove", kDisplayEnterable);
+    above->resizeFlags = kResizeGrowV;
+    FormObject* fixed = form.AddActive(1, Rect{120, 10, 140, 100}, "vFixed", kDisplayEnterable);
+    FormObject* grower = form.AddActive(1, Rect{120, 110, 200, 200}, "vGrower", kDisplayEnterable);
+    grower->resizeFlags = kResizeGrowV;
+    bool vertical = true;
+    ASSERT_TRUE(IsSplitterObject(splitter, &vertical));
+    EXPECT_FALSE(vertical);
+    VFormContext context(int16_t(1));
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+    MoveSplitter(context, 20, *context.ObjectOf(splitter), /*horizontal=*/false, /*pusher=*/false);
+    EXPECT_EQ(LayoutRectText(splitter->bounds), "0,120,300,124");
+    EXPECT_EQ(LayoutRectText(above->bounds), "10,10,100,110");
+    EXPECT_EQ(LayoutRectText(fixed->bounds), "10,140,100,160");
+    EXPECT_EQ(LayoutRectText(grower->bounds), "110,140,200,200");
+}
+
 // Two vertical splitters cut the form into three panes: the first may go
 // from the form's left edge to the second splitter; the objects narrow
 // that: a growing object keeps its minimum width of 10, a fixed one its
