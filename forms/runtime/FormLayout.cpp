@@ -1,12 +1,22 @@
-// Object layout on resize.
+// Object layout on resize and splitter moves.
 #include "forms/runtime/FormLayout.h"
 
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
+#include "forms/runtime/VFormObjectRef.h"
 
 #include "forms/appearance/VIObj.h"
 
+#include "language/runtime/VarRef.h"
+#include "language/runtime/VariableSets.h"
+
 #include "structure/FormObjects.h"
+
+#include "framework/util/ValueCell.h"
+
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
 
@@ -220,4 +230,425 @@ void ResizeFormObjects(VFormContext& context, int32_t oldWidth, int32_t oldHeigh
     }
     context.SetPage(current);
     context.UpdateContentSize(/*force=*/true);
+}
+
+// --- panes ---
+
+namespace {
+
+// The smallest sizes the splitters leave an object: active objects keep
+// 10 pixels, subforms 30, the others may vanish.
+int32_t MinimumWidth(const VFormObject& object)
+{
+    const FormObjectKind kind = object.Description()->kind;
+    if (kind == FormObjectKind::kSubform)
+        return 30;
+    return kind == FormObjectKind::kActive ? 10 : 0;
+}
+
+int32_t MinimumHeight(const VFormObject& object)
+{
+    return MinimumWidth(object);
+}
+
+// Makes the page current for a walk of its chain and the previous one
+// current again afterwards.
+class PageWalk {
+public:
+    PageWalk(VFormContext& context, int32_t page) : fContext(context), fSaved(context.CurrentPage())
+    {
+        if (page != fSaved)
+            fContext.SetPage(page);
+    }
+    ~PageWalk()
+    {
+        if (fContext.CurrentPage() != fSaved)
+            fContext.SetPage(fSaved);
+    }
+    PageWalk(const PageWalk&) = delete;
+    PageWalk& operator=(const PageWalk&) = delete;
+
+private:
+    VFormContext& fContext;
+    int32_t fSaved;
+};
+
+// The page a walk for the object covers: its own, or the current one for
+// an object of page 0.
+int32_t WalkPage(const VFormContext& context, const VFormObject& object)
+{
+    return object.GetPage() == 0 ? std::max<int32_t>(context.CurrentPage(), 1) : object.GetPage();
+}
+
+int16_t Clamp16(int32_t v)
+{
+    return int16_t(std::clamp(v, -32768, 32767));
+}
+
+} // namespace
+
+void VPanesArray::GetKeyLimits(int16_t key, int32_t* minimum, int32_t* maximum) const
+{
+    int32_t low = -kOpen;
+    int32_t high = kOpen;
+    for (const FormPane& pane : fPanes) {
+        if (pane.topKey == key)
+            high = std::min<int32_t>(high, pane.bottom);
+        if (pane.leftKey == key)
+            high = std::min<int32_t>(high, pane.right);
+        if (pane.bottomKey == key)
+            low = std::max<int32_t>(low, pane.top);
+        if (pane.rightKey == key)
+            low = std::max<int32_t>(low, pane.left);
+    }
+    *minimum = low;
+    *maximum = high;
+}
+
+void VPanesArray::ShiftKeyEdges(int16_t key, int32_t distance)
+{
+    for (FormPane& pane : fPanes) {
+        if (pane.topKey == key)
+            pane.top = Clamp16(pane.top + distance);
+        if (pane.leftKey == key)
+            pane.left = Clamp16(pane.left + distance);
+        if (pane.bottomKey == key)
+            pane.bottom = Clamp16(pane.bottom + distance);
+        if (pane.rightKey == key)
+            pane.right = Clamp16(pane.right + distance);
+    }
+}
+
+void BuildPanes(VFormContext& context, int32_t page, VPanesArray& panes, const FormObject* splitter,
+    int16_t* splitterKey, bool vertical)
+{
+    panes.Clear();
+    *splitterKey = 0;
+    // The form's area: the window's, or the objects' when they reach
+    // further.
+    const Rect area = context.GetContentRect(false);
+    const int32_t width = std::max<int32_t>(int32_t(area.right) - area.left, context.ContentWidth());
+    const int32_t height = std::max<int32_t>(int32_t(area.bottom) - area.top, context.ContentHeight());
+    FormPane first;
+    first.top = 0;
+    first.left = 0;
+    first.bottom = Clamp16(std::min(height, kUnbounded));
+    first.right = Clamp16(std::min(width, kUnbounded));
+    first.topKey = kPaneKeyTop;
+    first.leftKey = kPaneKeyLeft;
+    first.bottomKey = kPaneKeyBottom;
+    first.rightKey = kPaneKeyRight;
+    panes.Add(first);
+    if (splitter != nullptr)
+        (void)IsSplitterObject(splitter, &vertical);
+    PageWalk walk(context, page);
+    int16_t key = 1;
+    for (FormObject* entry = context.CurrentChain(); entry != nullptr; entry = context.NextObjectEntry(entry, false)) {
+        const VFormObject* object = context.ObjectOf(entry);
+        bool isVertical = false;
+        if (object == nullptr || object->IsHidden() || !IsSplitterObject(entry, &isVertical) || isVertical != vertical)
+            continue;
+        const Box s = BoxOf(entry->bounds);
+        bool split = false;
+        for (int32_t i = panes.CountPanes() - 1; i >= 0; --i) {
+            const FormPane pane = panes.PaneAt(i);
+            if (s.left >= pane.right || s.right <= pane.left || s.top >= pane.bottom || s.bottom <= pane.top)
+                continue;
+            panes.RemovePaneAt(i);
+            split = true;
+            FormPane before = pane;
+            FormPane after = pane;
+            if (vertical) {
+                before.right = Clamp16(s.left);
+                before.rightKey = key;
+                after.left = Clamp16(s.right);
+                after.leftKey = key;
+                if (before.right > before.left)
+                    panes.Add(before);
+                if (after.right > after.left)
+                    panes.Add(after);
+            } else {
+                before.bottom = Clamp16(s.top);
+                before.bottomKey = key;
+                after.top = Clamp16(s.bottom);
+                after.topKey = key;
+                if (before.bottom > before.top)
+                    panes.Add(before);
+                if (after.bottom > after.top)
+                    panes.Add(after);
+            }
+        }
+        if (!split)
+            continue;
+        if (entry == splitter)
+            *splitterKey = key;
+        ++key;
+    }
+}
+
+void ComputeSplitterRange(VFormContext& context, int32_t page, bool horizontal, const Rect& lineRect, bool pusher,
+    int32_t* minimum, int32_t* maximum)
+{
+    const Axis axis{horizontal};
+    const Box line = BoxOf(lineRect);
+    int32_t low = *minimum;
+    int32_t high = *maximum;
+    PageWalk walk(context, page);
+    for (FormObject* entry = context.CurrentChain(); entry != nullptr; entry = context.NextObjectEntry(entry, false)) {
+        const VFormObject* object = context.ObjectOf(entry);
+        if (object == nullptr || object->IsHidden())
+            continue;
+        bool vertical = false;
+        uint8_t flags = entry->resizeFlags;
+        if (IsSplitterObject(entry, &vertical) && vertical == axis.horizontal)
+            flags = 0;
+        const bool moves = (flags & axis.MoveFlag()) != 0;
+        const bool grows = (flags & axis.GrowFlag()) != 0;
+        const Box b = BoxOf(entry->bounds);
+        const int32_t bar = horizontal ? object->GetVBarWidth() : object->GetHBarHeight();
+        const int32_t size = axis.Hi(b) - axis.Lo(b);
+        const int32_t least = horizontal ? MinimumWidth(*object) : MinimumHeight(*object);
+        const Box nearBand = axis.Make(*minimum, axis.Lo(line), axis.CrossLo(line), axis.CrossHi(line));
+        const Box nearAll = axis.Make(-kUnbounded, axis.Lo(line), axis.CrossLo(line), axis.CrossHi(line));
+        const Box farBand = axis.Make(axis.Hi(line), *maximum, axis.CrossLo(line), axis.CrossHi(line));
+        const Box farAll = axis.Make(axis.Hi(line), kUnbounded, axis.CrossLo(line), axis.CrossHi(line));
+        if (Inside(b, nearBand)) {
+            if (moves)
+                low = std::max(low, axis.Lo(line) + *minimum - axis.Lo(b));
+            else if (grows)
+                low = std::max(low, axis.Lo(line) - (size - least) + bar);
+            else
+                low = std::max(low, axis.Hi(b) + bar);
+        } else if (Inside(b, nearAll) && !moves && !grows) {
+            low = std::max(low, axis.Hi(b) + bar);
+        }
+        if (Inside(b, farBand)) {
+            if (!pusher && moves)
+                high = std::min(high, axis.Lo(b));
+            else if (!pusher && grows)
+                high = std::min(high, axis.Hi(line) + (size - least) - bar);
+            else
+                high = std::min(high, axis.Hi(line) + *maximum - axis.Hi(b) - bar);
+        } else if (Inside(b, farAll) && moves && !pusher) {
+            high = std::min(high, axis.Lo(b));
+        }
+    }
+    *minimum = low;
+    *maximum = high;
+}
+
+bool GetSplitterLimits(VFormContext& context, VFormObject& splitter, bool pusher, int32_t* minimum,
+    int32_t* maximum)
+{
+    const FormObject* d = splitter.Description();
+    bool vertical = false;
+    if (!IsSplitterObject(d, &vertical))
+        return false;
+    const Box s = BoxOf(d->bounds);
+    if (s.right <= s.left || s.bottom <= s.top)
+        return false;
+    const int32_t page = WalkPage(context, splitter);
+    VPanesArray panes;
+    int16_t key = 0;
+    BuildPanes(context, page, panes, d, &key, vertical);
+    if (key == 0)
+        return false;
+    int32_t low = 0;
+    int32_t high = 0;
+    panes.GetKeyLimits(key, &low, &high);
+    const Axis axis{vertical};
+    if (pusher) {
+        // A pushed splitter goes no further than the next one across it.
+        PageWalk walk(context, page);
+        for (FormObject* entry = context.CurrentChain(); entry != nullptr;
+             entry = context.NextObjectEntry(entry, false)) {
+            const VFormObject* object = context.ObjectOf(entry);
+            bool other = false;
+            if (entry == d || object == nullptr || object->IsHidden() || !IsSplitterObject(entry, &other)
+                || other != vertical)
+                continue;
+            const Box o = BoxOf(entry->bounds);
+            if (axis.Lo(o) >= axis.Hi(s) && axis.CrossLo(o) < axis.CrossHi(s) && axis.CrossHi(o) > axis.CrossLo(s))
+                high = std::min(high, axis.Lo(o));
+        }
+    }
+    ComputeSplitterRange(context, page, vertical, d->bounds, pusher, &low, &high);
+    *minimum = low;
+    *maximum = high;
+    return true;
+}
+
+// --- splitter moves ---
+
+namespace {
+
+void MoveEdgeOnAll(VFormContext& context, VFormObject& splitter, const Rect& line, bool horizontal, bool pusher,
+    int32_t distance, bool nearSide, bool farSide)
+{
+    const auto moveAll = [&]() {
+        // The objects move while the chain is walked: their descriptions
+        // stay where they are.
+        for (FormObject* entry = context.CurrentChain(); entry != nullptr;
+             entry = context.NextObjectEntry(entry, false)) {
+            VFormObject* object = context.ObjectOf(entry);
+            if (object == nullptr || object == &splitter || object->IsHidden())
+                continue;
+            if (horizontal)
+                (void)MoveEdgeH(*object, context, &splitter, line, distance, pusher, nearSide, farSide);
+            else
+                (void)MoveEdgeV(*object, context, &splitter, line, distance, pusher, nearSide, farSide);
+        }
+    };
+    moveAll();
+    if (splitter.GetPage() != 0)
+        return;
+    const int32_t current = context.CurrentPage();
+    for (int32_t page = context.PageCount(); page >= 1; --page) {
+        if (page == current)
+            continue;
+        PageWalk walk(context, page);
+        for (FormObject* entry = context.CurrentChain(); entry != nullptr;
+             entry = context.NextObjectEntry(entry, false)) {
+            VFormObject* object = context.ObjectOf(entry);
+            // Page 0's objects followed with the current page.
+            if (object == nullptr || object == &splitter || object->IsHidden() || object->GetPage() == 0)
+                continue;
+            if (horizontal)
+                (void)MoveEdgeH(*object, context, &splitter, line, distance, pusher, nearSide, farSide);
+            else
+                (void)MoveEdgeV(*object, context, &splitter, line, distance, pusher, nearSide, farSide);
+        }
+    }
+}
+
+} // namespace
+
+void MoveSplitter(VFormContext& context, int32_t distance, VFormObject& splitter, bool horizontal, bool pusher)
+{
+    if (distance == 0)
+        return;
+    // The side the splitter moves to goes first, so that nothing is pushed
+    // over by the objects coming after it. Both sides are measured from
+    // where the splitter was: from its new place, an object of the side it
+    // left that it passed over would count as crossing it and shrink.
+    const Rect line = splitter.Description()->bounds;
+    MoveEdgeOnAll(context, splitter, line, horizontal, pusher, distance, distance < 0, distance > 0);
+    const Box s = BoxOf(line);
+    for (FormObject* entry = context.CurrentChain(); entry != nullptr; entry = context.NextObjectEntry(entry, false)) {
+        VFormObject* object = context.ObjectOf(entry);
+        if (object == nullptr || object->IsHidden())
+            continue;
+        Box b = BoxOf(entry->bounds);
+        if (!Inside(b, s))
+            continue;
+        if (horizontal) {
+            b.left += distance;
+            b.right += distance;
+        } else {
+            b.top += distance;
+            b.bottom += distance;
+        }
+        (void)object->MoveTo(RectOf(b), /*redraw=*/true);
+    }
+    MoveEdgeOnAll(context, splitter, line, horizontal, pusher, distance, distance > 0, distance < 0);
+    context.UpdateContentSize(/*force=*/true);
+}
+
+namespace {
+
+// The distance kept so that the splitter's near edge stays above the
+// minimum and its far edge below the maximum, one pixel inside each.
+int32_t ClampToLimits(const Box& s, bool horizontal, int32_t minimum, int32_t maximum, int32_t distance)
+{
+    const Axis axis{horizontal};
+    const int32_t lowest = minimum + 1 - axis.Lo(s);
+    const int32_t highest = maximum - 1 - axis.Hi(s);
+    if (lowest > highest)
+        return 0;
+    return std::clamp(distance, lowest, highest);
+}
+
+// Adds the distance to the variable the splitter shows: its offset from
+// its place in the form.
+void AddToSplitterVariable(VFormObject& splitter, int32_t distance)
+{
+    const VKQPointer pointer = VKQPointer::FromObject(&splitter);
+    if (pointer.GetKind() != VKQPointer::Kind::kVariable)
+        return;
+    ValueCell cell;
+    bool owned = false;
+    int64_t value = 0;
+    if (splitter.GetValue(&cell, &owned)) {
+        const uint8_t type = CellType(&cell);
+        if (type == kCellReal)
+            value = int64_t(CellReal(&cell, kCellValueOffset));
+        else if (type == kCellLongint)
+            value = CellLong(&cell, kCellValueOffset);
+        else if (type == kCellInteger)
+            value = CellWord(&cell, kCellValueOffset);
+    }
+    VFormObject::ReleaseValue(&cell, owned);
+    ValueCell sum;
+    ResetCell(&sum);
+    SetCellType(&sum, kCellLongint);
+    SetCellLong(&sum, kCellValueOffset, int32_t(std::clamp<int64_t>(value + distance, INT32_MIN, INT32_MAX)));
+    const uint8_t kind = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    (void)SetVariableByName(nullptr, kind, pointer.VariableName(), &sum);
+}
+
+// The global mouse, whatever port is current.
+Point GlobalMouse()
+{
+    Point mouse{0, 0};
+    TbGetMouse(&mouse);
+    TbLocalToGlobal(&mouse);
+    return mouse;
+}
+
+} // namespace
+
+int32_t TrackSplitter(VFormContext& context, VFormObject& splitter, bool pusher, Point start,
+    const SplitterTrackHooks& hooks)
+{
+    bool vertical = false;
+    if (!IsSplitterObject(splitter.Description(), &vertical))
+        return 0;
+    int32_t total = 0;
+    Point last = start;
+    // Each step lets input arrive; the release ends the drag and is taken.
+    const auto stillDown = []() {
+        TbPumpInput(1);
+        if (TbMouseStillDown())
+            return true;
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        return false;
+    };
+    const auto step = [&](Point now) {
+        const int32_t wanted = vertical ? int32_t(now.h) - last.h : int32_t(now.v) - last.v;
+        if (wanted == 0)
+            return;
+        int32_t minimum = 0;
+        int32_t maximum = 0;
+        if (!GetSplitterLimits(context, splitter, pusher, &minimum, &maximum))
+            return;
+        const int32_t distance
+            = ClampToLimits(BoxOf(splitter.Description()->bounds), vertical, minimum, maximum, wanted);
+        // The pointer's place counts from where the splitter stopped.
+        if (vertical)
+            last.h = Clamp16(last.h + distance);
+        else
+            last.v = Clamp16(last.v + distance);
+        if (distance == 0)
+            return;
+        MoveSplitter(context, distance, splitter, vertical, pusher);
+        AddToSplitterVariable(splitter, distance);
+        total += distance;
+        if (hooks.moved != nullptr)
+            hooks.moved(hooks.context, splitter, distance);
+        (void)context.RedrawTopWindow();
+    };
+    while (TbHasInputSource() && stillDown())
+        step(GlobalMouse());
+    step(GlobalMouse());
+    return total;
 }

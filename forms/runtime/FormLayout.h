@@ -5,12 +5,17 @@
 // change. Splitters (active objects shown as splitters) stand between the
 // objects: an object behind a splitter that spans it does not follow an
 // edge on the splitter's other side. Rectangles are 16-bit form
-// coordinates; -32000 and 32000 stand for unbounded edges. One thread.
+// coordinates; -32000 and 32000 stand for unbounded edges. A splitter
+// moves by a drag (TrackSplitter): the objects on either side follow as their flags say, within the limits
+// that the panes (the parts of the form its splitters cut out) and the
+// objects' minimum sizes set. One thread.
 #pragma once
 
 #include "platform/toolbox/TbPort.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class VFormContext;
 class VFormObject;
@@ -41,3 +46,83 @@ bool MoveEdgeV(VFormObject& object, const VFormContext& context, const VFormObje
 // object of every page follows the form's right and bottom edges, as its
 // flags say. The content size is measured again.
 void ResizeFormObjects(VFormContext& context, int32_t oldWidth, int32_t oldHeight, int32_t dh, int32_t dv);
+
+// The keys of the form's own edges in the panes.
+constexpr int16_t kPaneKeyLeft = 1000;
+constexpr int16_t kPaneKeyTop = 1001;
+constexpr int16_t kPaneKeyRight = 1002;
+constexpr int16_t kPaneKeyBottom = 1003;
+
+// One part of the form between splitters: its rectangle and the keys of
+// its edges (a splitter's key, or a key of the form's edges).
+struct FormPane {
+    int16_t top = 0;
+    int16_t left = 0;
+    int16_t bottom = 0;
+    int16_t right = 0;
+    int16_t topKey = 0;
+    int16_t leftKey = 0;
+    int16_t bottomKey = 0;
+    int16_t rightKey = 0;
+};
+
+// The panes of a page for one orientation of splitters.
+class VPanesArray {
+public:
+    void Clear() { fPanes.clear(); }
+    void Add(const FormPane& pane) { fPanes.push_back(pane); }
+    int32_t CountPanes() const { return int32_t(fPanes.size()); }
+    const FormPane& PaneAt(int32_t index) const { return fPanes[size_t(index)]; }
+    FormPane& PaneAt(int32_t index) { return fPanes[size_t(index)]; }
+    void RemovePaneAt(int32_t index) { fPanes.erase(fPanes.begin() + index); }
+    // How far the edge with the key may go: up to the far edge of the panes
+    // it starts (*maximum), down to the near edge of those it ends
+    // (*minimum); -32767 and 32767 when none.
+    void GetKeyLimits(int16_t key, int32_t* minimum, int32_t* maximum) const;
+    // Every pane edge that carries the key moves by the distance.
+    void ShiftKeyEdges(int16_t key, int32_t distance);
+
+private:
+    std::vector<FormPane> fPanes;
+};
+
+// Cuts the page's form into panes by its shown splitters of one
+// orientation: the splitter's (or, without one, vertical), keyed 1, 2, ...
+// in chain order; *splitterKey gets the given splitter's key (0 when it
+// splits nothing). The first pane is the form's area. The page is current
+// again afterwards.
+void BuildPanes(VFormContext& context, int32_t page, VPanesArray& panes, const FormObject* splitter,
+    int16_t* splitterKey, bool vertical);
+
+// Narrows the range of the line (a splitter's rectangle) by the objects of
+// the page: an object before the line keeps its minimum size (or its
+// place, when it neither moves nor grows), one after it likewise.
+// *minimum limits the line's near edge, *maximum its far edge.
+void ComputeSplitterRange(VFormContext& context, int32_t page, bool horizontal, const Rect& line, bool pusher,
+    int32_t* minimum, int32_t* maximum);
+
+// The range of the splitter's near edge (*minimum) and far edge (*maximum)
+// on the current page; false when it has none (an empty rectangle, or a
+// splitter that splits nothing).
+bool GetSplitterLimits(VFormContext& context, VFormObject& splitter, bool pusher, int32_t* minimum,
+    int32_t* maximum);
+
+// Moves the splitter by the distance (horizontally for a vertical
+// splitter): the objects of the side it moves to first, then the objects
+// inside it, then those of the other side. The content size is measured
+// again.
+void MoveSplitter(VFormContext& context, int32_t distance, VFormObject& splitter, bool horizontal, bool pusher);
+
+// What a drag tells its caller after each move of the splitter (its
+// variable already holds the new offset).
+struct SplitterTrackHooks {
+    void (*moved)(void* context, VFormObject& splitter, int32_t distance) = nullptr;
+    void* context = nullptr;
+};
+
+// Drags the splitter while the mouse button stays down, from the global
+// point where it was pressed: each move is kept within the limits, moves
+// the objects, adds the distance to the splitter's variable, tells the
+// hooks and draws the form. The whole distance moved.
+int32_t TrackSplitter(VFormContext& context, VFormObject& splitter, bool pusher, Point start,
+    const SplitterTrackHooks& hooks);

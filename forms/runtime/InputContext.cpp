@@ -450,6 +450,20 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers)
     if (object == nullptr)
         return false;
     FormObject* entry = object->Description();
+    if (IsSplitterObject(entry, nullptr)) {
+        // The splitter follows the mouse until the release; the objects
+        // around it move and grow, and its method hears of each move.
+        Point start = point;
+        TbLocalToGlobal(&start);
+        SplitterTrackHooks hooks;
+        hooks.moved = [](void* context, VFormObject& splitter, int32_t) {
+            (void)static_cast<saisierec*>(context)->fExecutor.ExecuteFormEvent(kFormEventClick, 0, &splitter,
+                nullptr, true);
+        };
+        hooks.context = this;
+        (void)TrackSplitter(*this, *object, /*pusher=*/false, start, hooks);
+        return true;
+    }
     if (IsButton(entry)) {
         (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
         if (const int16_t action = ButtonAction(entry); action != 0)

@@ -145,6 +145,14 @@ void VEditBox::LoadEditText()
     fEdit->SetModifiedMark(false);
 }
 
+// The edit frame draws only when asked: its text, caret and selection
+// show again after each key and click.
+void VEditBox::RedrawEditFrame()
+{
+    if (fEdit != nullptr)
+        fEdit->InvalidateAll(kInvalidateLater);
+}
+
 void VEditBox::DeleteEditFrame()
 {
     if (fEdit == nullptr)
@@ -309,6 +317,7 @@ bool VEditBox::OnMouseDown(VClic& click)
     click.Offset(-kInset, -kInset);
     fEdit->ForwardClick(click);
     click.Offset(kInset, kInset);
+    RedrawEditFrame();
     return true;
 }
 
@@ -320,11 +329,13 @@ int16_t VEditBox::DoKey(const VKeySwitch& key)
     if (IsCommitKey(key)) {
         if ((key.GetModifierFlags() & 0x01) == 0 && fEdit->IsModifiedMark())
             Commit();
+        RedrawEditFrame();
         return 0;
     }
     const int16_t answer = fEdit->DoKey(key);
     if (fEdit != nullptr && fEdit->IsChanged())
         fEdit->SetModifiedMark(true);
+    RedrawEditFrame();
     return answer;
 }
 

@@ -67,6 +67,7 @@ public:
 private:
     void LoadEditText();
     void DeleteEditFrame();
+    void RedrawEditFrame();
     // The look's field font (interface font 5), made once for the edit
     // frame; null when the look names none.
     NativeFont* FieldFont();

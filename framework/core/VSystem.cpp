@@ -19,6 +19,7 @@
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbRandom.h"
 #include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -271,8 +272,11 @@ bool VSystem::IsRightButtonDown()
 
 void VSystem::GetMousePosition(int32_t* horizontal, int32_t* vertical)
 {
+    // The toolbox answers in the current port's coordinates; a frame's
+    // global origin, which callers subtract, is in screen coordinates.
     Point where{};
     TbGetMouse(&where);
+    TbLocalToGlobal(&where);
     if (horizontal != nullptr)
         *horizontal = where.h;
     if (vertical != nullptr)

@@ -157,6 +157,7 @@ public:
     static bool IsMouseButtonDown();
     static bool IsLeftButtonDown();
     static bool IsRightButtonDown();
+    // The mouse in screen coordinates, whatever port is current.
     static void GetMousePosition(int32_t* horizontal, int32_t* vertical);
     // True when any key of the typing ranges is down; with ignoreModifiers
     // the modifier and lock keys do not count.

@@ -4,7 +4,7 @@
 // menu bar (the golden image tests/data/kqclient-toolbar.png) and a user
 // clicks its buttons, types into its search field and picks from its
 // drop-down by keys, each reported on the program's output and shown in
-// its status bar.
+// its status bar; the search field shows what was typed.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -63,6 +63,8 @@ TEST_F(ToolbarWiringTest, AUserClicksTypesAndPicksOnTheToolbar)
         std::vector<std::string> lines;
     };
     const Case cases[] = {
+        {"a click on Count, then on Print", "click 41 33\nclick 161 33\n",
+            {"toolbar command 9101", "toolbar command 9103"}},
         {"Lyon typed into the search field, then Return",
             "click 260 33\nkey 76 76\nkey 89 121\nkey 79 111\nkey 78 110\nkey 13 13\n", {"toolbar search Lyon"}},
         {"the drop-down's next choice by the Down key", "click 360 33\nkey 40\nkey 13 13\n",
@@ -94,4 +96,16 @@ TEST_F(ToolbarWiringTest, TheToolbarAndItsStatusBarShowUnderTheMenuBar)
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-toolbar.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-toolbar-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+    // The committed text stays in the search field (x 200 to 320, y 22 to
+    // 44): dark pixels of its letters inside the field's frame.
+    PngImage image;
+    ASSERT_TRUE(LoadPng(shot, &image));
+    int32_t dark = 0;
+    for (int32_t y = 24; y < 42; ++y) {
+        for (int32_t x = 203; x < 318; ++x) {
+            const uint32_t pixel = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+            dark += ((pixel >> 16) & 0xFF) < 96 && ((pixel >> 8) & 0xFF) < 96 && (pixel & 0xFF) < 96 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 20) << "the search field shows its text after the commit";
 }

@@ -1,7 +1,10 @@
 // The layout of a form's objects when its window grows or shrinks: each
 // object moves or grows with the form's right and bottom edges as its
 // resize flags say, hidden objects stay, and a vertical splitter that spans
-// an object keeps the window's right edge from pulling it.
+// an object keeps the window's right edge from pulling it. A splitter moved
+// carries the objects on either side as their flags say, within limits
+// that the next splitter and the objects' minimum sizes set, and one of
+// page 0 reaches every page.
 #include "forms/runtime/FormLayout.h"
 
 #include "forms/runtime/VFormContext.h"
@@ -104,6 +107,124 @@ TEST(FormLayoutTest, ASplitterBlocksOnlyProbesItReachesBeyond)
     for (const Case& c : cases) {
         SCOPED_TRACE(LayoutRectText(c.probe) + (c.strict ? " strict" : ""));
         EXPECT_EQ(IsBlockedBySplitter(context, c.probe, /*vertical=*/true, c.strict, nullptr), c.blocked);
+    }
+}
+
+// Moved 30 pixels right, a vertical splitter widens the growing object on
+// its left, carries along the fixed object on its right, leaves the one
+// that moves with the window's edge and narrows the growing one from its
+// left edge.
+TEST(FormLayoutTest, AMovedSplitterCarriesTheObjectsAsTheirFlagsSay)
+{
+    for (const int32_t distance : {30, -30}) {
+        SCOPED_TRACE(distance);
+        FormBuilder form(1);
+        FormObject* splitter = form.AddActive(1, Rect{0, 100, 100, 104}, "vSplit", kKindSplitter);
+        FormObject* grower = form.AddActive(1, Rect{10, 10, 30, 90}, "vGrower", kDisplayEnterable);
+        grower->resizeFlags = kResizeGrowH;
+        FormObject* fixed = form.AddActive(1, Rect{10, 120, 30, 160}, "vFixed", kDisplayEnterable);
+        FormObject* mover = form.AddActive(1, Rect{40, 120, 60, 160}, "vMover", kDisplayEnterable);
+        mover->resizeFlags = kResizeMoveH;
+        FormObject* narrowed = form.AddActive(1, Rect{70, 120, 90, 260}, "vNarrowed", kDisplayEnterable);
+        narrowed->resizeFlags = kResizeGrowH;
+        FormObject* below = form.AddActive(1, Rect{120, 120, 140, 160}, "vBelow", kDisplayEnterable);
+        VFormContext context(int16_t(1));
+        ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+        MoveSplitter(context, distance, *context.ObjectOf(splitter), /*horizontal=*/true, /*pusher=*/false);
+        const bool right = distance > 0;
+        EXPECT_EQ(LayoutRectText(splitter->bounds), right ? "130,0,134,100" : "70,0,74,100");
+        EXPECT_EQ(LayoutRectText(grower->bounds), right ? "10,10,120,30" : "10,10,60,30");
+        EXPECT_EQ(LayoutRectText(fixed->bounds), right ? "150,10,190,30" : "90,10,130,30");
+        EXPECT_EQ(LayoutRectText(mover->bounds), "120,40,160,60") << "it follows the window, not the splitter";
+        EXPECT_EQ(LayoutRectText(narrowed->bounds), right ? "150,70,260,90" : "90,70,260,90");
+        EXPECT_EQ(LayoutRectText(below->bounds), "120,120,160,140") << "beyond the splitter's span";
+    }
+}
+
+// A horizontal splitter moved 20 pixels down: the growing object above it
+// grows taller, the fixed one below moves down, the one that grows from
+// its top edge loses height.
+TEST(FormLayoutTest, AHorizontalSplitterCarriesTheObjectsVertically)
+{
+    FormBuilder form(1);
+    FormObject* splitter = form.AddActive(1, Rect{100, 0, 104, 300}, "hSplit", kKindSplitter);
+    FormObject* above = form.AddActive(1, Rect{10, 10, 90, 100}, "vAbove", kDisplayEnterable);
+    above->resizeFlags = kResizeGrowV;
+    FormObject* fixed = form.AddActive(1, Rect{120, 10, 140, 100}, "vFixed", kDisplayEnterable);
+    FormObject* grower = form.AddActive(1, Rect{120, 110, 200, 200}, "vGrower", kDisplayEnterable);
+    grower->resizeFlags = kResizeGrowV;
+    bool vertical = true;
+    ASSERT_TRUE(IsSplitterObject(splitter, &vertical));
+    EXPECT_FALSE(vertical);
+    VFormContext context(int16_t(1));
+    ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+    MoveSplitter(context, 20, *context.ObjectOf(splitter), /*horizontal=*/false, /*pusher=*/false);
+    EXPECT_EQ(LayoutRectText(splitter->bounds), "0,120,300,124");
+    EXPECT_EQ(LayoutRectText(above->bounds), "10,10,100,110");
+    EXPECT_EQ(LayoutRectText(fixed->bounds), "10,140,100,160");
+    EXPECT_EQ(LayoutRectText(grower->bounds), "110,140,200,200");
+}
+
+// Two vertical splitters cut the form into three panes: the first may go
+// from the form's left edge to the second splitter; the objects narrow
+// that: a growing object keeps its minimum width of 10, a fixed one its
+// place. The splitter is kept one pixel inside the limits.
+TEST(FormLayoutTest, TheNextSplitterAndTheObjectsLimitASplitter)
+{
+    struct Case {
+        const char* name;
+        Rect object;        // an object between the two splitters, when not empty
+        uint8_t flags;
+        int32_t minimum;    // of the first splitter's left edge
+        int32_t maximum;    // of its right edge
+    };
+    const Case cases[] = {
+        {"no object", Rect{}, 0, 0, 200},
+        {"a growing object after it", Rect{10, 110, 30, 170}, kResizeGrowH, 0, 154},
+        {"a fixed object before it", Rect{10, 20, 30, 60}, 0, 60, 200},
+        {"a growing object before it", Rect{10, 20, 30, 90}, kResizeGrowH, 40, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormBuilder form(1);
+        FormObject* first = form.AddActive(1, Rect{0, 100, 100, 104}, "vFirst", kKindSplitter);
+        form.AddActive(1, Rect{0, 200, 100, 204}, "vSecond", kKindSplitter);
+        if (c.object.right > c.object.left) {
+            FormObject* o = form.AddActive(1, c.object, "vObject", kDisplayEnterable);
+            o->resizeFlags = c.flags;
+        }
+        VFormContext context(int16_t(1));
+        ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+        VPanesArray panes;
+        int16_t key = 0;
+        BuildPanes(context, 1, panes, first, &key, true);
+        EXPECT_EQ(key, 1);
+        EXPECT_EQ(panes.CountPanes(), 3);
+        int32_t minimum = 0;
+        int32_t maximum = 0;
+        ASSERT_TRUE(GetSplitterLimits(context, *context.ObjectOf(first), false, &minimum, &maximum));
+        EXPECT_EQ(minimum, c.minimum);
+        EXPECT_EQ(maximum, c.maximum);
+    }
+}
+
+// A splitter of page 0 carries the objects of every page; one of page 2
+// only those of page 2.
+TEST(FormLayoutTest, ASplitterOfPageZeroReachesEveryPage)
+{
+    for (const int16_t splitterPage : {int16_t(0), int16_t(2)}) {
+        SCOPED_TRACE(splitterPage);
+        FormBuilder form(2);
+        FormObject* splitter = form.AddActive(splitterPage, Rect{0, 100, 100, 104}, "vSplit", kKindSplitter);
+        FormObject* onFirst = form.AddActive(1, Rect{10, 120, 30, 160}, "vFirst", kDisplayEnterable);
+        FormObject* onSecond = form.AddActive(2, Rect{10, 120, 30, 160}, "vSecond", kDisplayEnterable);
+        VFormContext context(int16_t(1));
+        ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+        context.SetPage(2);
+        MoveSplitter(context, 20, *context.ObjectOf(splitter), /*horizontal=*/true, /*pusher=*/false);
+        EXPECT_EQ(LayoutRectText(onSecond->bounds), "140,10,180,30");
+        EXPECT_EQ(LayoutRectText(onFirst->bounds), splitterPage == 0 ? "140,10,180,30" : "120,10,160,30");
+        EXPECT_EQ(context.CurrentPage(), 2);
     }
 }
 

@@ -150,6 +150,11 @@ TEST_F(DropDownTest, PostedInputChoosesFromTheOpenList)
         VTextDropDown* drop = NewDropDown(30);
         int32_t gx = 0, gy = 0;
         drop->GetGlobalOrigin(&gx, &gy);
+        // The pointer starts away from the list, with the last case's input
+        // gone: resting over a row makes that row current.
+        fDisplay->PostMouseMove(0, 0);
+        for (TbEventRecord left{}; TbWaitNextEvent(kTbEveryEvent, &left, 0, nullptr);) {
+        }
         switch (c.input) {
         case 0:
             Key('C', 'c');

@@ -19,6 +19,7 @@
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbRandom.h"
 #include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,27 @@ TEST_F(VSystemTest, MouseButtonsCountWhenPressedSinceTheLastQuestion)
     VSystem::GetMousePosition(&h, &v);
     EXPECT_EQ(h, 30);
     EXPECT_EQ(v, 40);
+}
+
+TEST_F(VSystemTest, TheMousePositionIsOnTheScreenWhateverPortIsCurrent)
+{
+    const Rect bounds{50, 40, 150, 240};
+    WindowPtr window = TbNewWindow(nullptr, bounds, reinterpret_cast<const unsigned char*>("\x01W"), true, 0,
+        nullptr, false, 0);
+    ASSERT_NE(window, nullptr);
+    const GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(window));
+    TbSetMouseLocation(Point{80, 100});
+    int32_t h = 0;
+    int32_t v = 0;
+    VSystem::GetMousePosition(&h, &v);
+    EXPECT_EQ(h, 100);
+    EXPECT_EQ(v, 80);
+    Point local{};
+    TbGetMouse(&local);
+    EXPECT_EQ(local.h, 100 - 40) << "the toolbox itself answers in the window's coordinates";
+    TbSetPort(saved);
+    TbDisposeWindow(window);
 }
 
 TEST_F(VSystemTest, IsKeyDownLooksAtTheTypingKeys)
