@@ -1549,6 +1549,8 @@ bool PgRecordStore::TrySemaphore(const std::string& name)
     return true;
 }
 
+// The release is waited for: a semaphore its holder cleared is free
+// through every other server once the clear is answered.
 void PgRecordStore::ReleaseSemaphore(const std::string& name)
 {
     auto held = fHeld.find(HeldLock{ 0, 0, int64_t(FnvHash(name)), false });
@@ -1556,7 +1558,7 @@ void PgRecordStore::ReleaseSemaphore(const std::string& name)
         fHeld.erase(held);
     Params params;
     params.Int8(int64_t(FnvHash(name)));
-    Send("SELECT pg_advisory_unlock($1)", params);
+    (void)Run("SELECT pg_advisory_unlock($1)", params);   // a lost connection drops the lock with it
 }
 
 bool PgRecordStore::SemaphoreHeldElsewhere(const std::string& name)
