@@ -3,6 +3,8 @@
 
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/PrintCommands.h"
+#include "language/commands/SubrecordCommands.h"
 #include "language/commands/TableQueryCommands.h"
 
 #include "db/TableState.h"
@@ -17,7 +19,9 @@
 #include "framework/util/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -52,6 +56,59 @@ double CurrentFieldValue(int16_t table, int16_t field, uint8_t type, int32_t* re
     }
 }
 
+// Stores an aggregate into the result: an undefined result becomes a time
+// for a time source, else a real; a real or time result takes the value;
+// a result of another type is left as it is.
+void StoreAggregate(CommandFrame* frame, double value, bool timeSource)
+{
+    ValueCell* result = frame->result;
+    if (result == nullptr)
+        return;
+    const uint8_t resultType = CellType(result);
+    if (resultType == kCellUndefined) {
+        ResetCell(result);
+        if (timeSource) {
+            SetCellType(result, kCellTime);
+            SetCellLong(result, kCellValueOffset, RealToLong(value));
+        } else {
+            SetCellType(result, kCellReal);
+            SetCellReal(result, kCellValueOffset, value);
+        }
+    } else if (resultType == kCellReal) {
+        SetCellReal(result, kCellValueOffset, value);
+    } else if (resultType == kCellTime || resultType == kCellLongint) {
+        SetCellLong(result, kCellValueOffset, RealToLong(value));
+    }
+}
+
+// The aggregate of the values of a subtable's field over the current
+// record's subrecords; none gives 0.
+double SubrecordAggregate(int16_t command, const std::vector<double>& values)
+{
+    if (values.empty())
+        return 0.0;
+    double value = command == kCommandMin || command == kCommandMax ? values.front() : 0.0;
+    for (const double v : values) {
+        switch (command) {
+        case kCommandMin: value = std::min(value, v); break;
+        case kCommandMax: value = std::max(value, v); break;
+        default: value += v; break;
+        }
+    }
+    return command == kCommandAverage ? value / double(values.size()) : value;
+}
+
+// The dispersion of n values with the sum and the sum of squares: the
+// sample variance (0 for fewer than two values), its square root, or the
+// sum of squares.
+double Dispersion(int16_t command, double n, double sum, double sumOfSquares)
+{
+    if (command == kCommandSumOfSquares)
+        return sumOfSquares;
+    const double variance = n >= 2 ? std::max(0.0, (n * sumOfSquares - sum * sum) / (n * (n - 1))) : 0.0;
+    return command == kCommandStandardDeviation ? std::sqrt(variance) : variance;
+}
+
 int16_t RequestOf(int16_t command)
 {
     switch (command) {
@@ -66,6 +123,16 @@ int16_t RequestOf(int16_t command)
 
 void CmdFieldAggregate(CommandFrame* frame)
 {
+    uint8_t subfieldType = 0;
+    std::vector<double> values;
+    if (SubfieldValues(frame, 1, &subfieldType, &values)) {
+        if (!IsNumericFieldType(subfieldType)) {
+            RaiseCommandError(kErrNotNumericSubfield);
+            return;
+        }
+        StoreAggregate(frame, SubrecordAggregate(frame->commandNumber, values), subfieldType == kFieldTime);
+        return;
+    }
     int16_t table = 0;
     int16_t field = 0;
     if (!FieldArgument(frame, 1, &table, &field) || table <= 0 || field <= 0)
@@ -86,24 +153,48 @@ void CmdFieldAggregate(CommandFrame* frame)
     double value = 0.0;
     if (const uint8_t* bytes = answer.ReplyBytes(kExtended80Size))
         Extended80ToDouble(bytes, &value);
+    StoreAggregate(frame, value, type == kFieldTime);
+}
+
+void CmdFieldDispersion(CommandFrame* frame)
+{
+    double n = 0;
+    double sum = 0;
+    double sumOfSquares = 0;
+    uint8_t subfieldType = 0;
+    std::vector<double> values;
+    if (SubfieldValues(frame, 1, &subfieldType, &values)) {
+        if (subfieldType != kFieldReal && subfieldType != kFieldInteger && subfieldType != kFieldLongInteger) {
+            RaiseCommandError(kErrNotNumericSubfield);
+            return;
+        }
+        for (const double v : values) {
+            sum += v;
+            sumOfSquares += v * v;
+        }
+        n = double(values.size());
+    } else {
+        // A field: what the last printing accumulated of it (nothing: 0).
+        int16_t table = 0;
+        int16_t field = 0;
+        if (!FieldArgument(frame, 1, &table, &field) || table <= 0 || field <= 0)
+            return;
+        const uint8_t type = FieldTypeOf(table, field);
+        if (type != kFieldReal && type != kFieldInteger && type != kFieldLongInteger) {
+            RaiseCommandError(kErrNotNumericField);
+            return;
+        }
+        int32_t count = 0;
+        if (AccumulatedMoments(table, field, &sum, &sumOfSquares, &count))
+            n = count;
+    }
     ValueCell* result = frame->result;
     if (result == nullptr)
         return;
-    const uint8_t resultType = CellType(result);
-    if (resultType == kCellUndefined) {
-        ResetCell(result);
-        if (type == kFieldTime) {
-            SetCellType(result, kCellTime);
-            SetCellLong(result, kCellValueOffset, RealToLong(value));
-        } else {
-            SetCellType(result, kCellReal);
-            SetCellReal(result, kCellValueOffset, value);
-        }
-    } else if (resultType == kCellReal) {
-        SetCellReal(result, kCellValueOffset, value);
-    } else if (resultType == kCellTime || resultType == kCellLongint) {
-        SetCellLong(result, kCellValueOffset, RealToLong(value));
-    }
+    ClearValue(result);
+    ResetCell(result);
+    SetCellType(result, kCellReal);
+    SetCellReal(result, kCellValueOffset, Dispersion(frame->commandNumber, n, sum, sumOfSquares));
 }
 
 void RegisterFieldAggregateCommands()
@@ -111,4 +202,6 @@ void RegisterFieldAggregateCommands()
     // The command numbers are constants within range: registration cannot fail.
     for (int16_t command : {kCommandSum, kCommandAverage, kCommandMin, kCommandMax})
         (void)RegisterCommandHandler(command, CmdFieldAggregate);
+    for (int16_t command : {kCommandStandardDeviation, kCommandVariance, kCommandSumOfSquares})
+        (void)RegisterCommandHandler(command, CmdFieldDispersion);
 }

@@ -143,6 +143,9 @@ struct Accumulator {
     int16_t field = 0;
     std::vector<uint8_t> reference;   // the field's argument record
     double levels[kBreakLevels] = {};
+    // Over the whole printing: the sum of the squares and the records added.
+    double sumOfSquares = 0;
+    int32_t count = 0;
 };
 
 // What a process keeps of printing.
@@ -597,6 +600,8 @@ void AddToAccumulators(ProcessPrinting& process, int16_t table)
         ClearValue(&cell);
         for (int32_t level = 0; level <= highest; ++level)
             accumulator.levels[level] += value;
+        accumulator.sumOfSquares += value * value;
+        ++accumulator.count;
     }
 }
 
@@ -645,8 +650,11 @@ void CmdPrintSelection(CommandFrame* frame)
         return;
     }
     const int32_t saved = state->selectionPosition;
-    for (Accumulator& accumulator : process.accumulators)
+    for (Accumulator& accumulator : process.accumulators) {
         std::fill(std::begin(accumulator.levels), std::end(accumulator.levels), 0.0);
+        accumulator.sumOfSquares = 0;
+        accumulator.count = 0;
+    }
     process.printing = true;
     bool printed = true;
     for (int32_t i = 0; i < state->selectionSize && printed; ++i) {
@@ -1223,6 +1231,19 @@ void ResetPrintCommandDelegate()
 void FinishOpenPrintJob()
 {
     CloseJob(/*cancelled=*/false);
+}
+
+bool AccumulatedMoments(int16_t table, int16_t field, double* sum, double* sumOfSquares, int32_t* count)
+{
+    for (const Accumulator& accumulator : Process().accumulators) {
+        if (accumulator.table == table && accumulator.field == field) {
+            *sum = accumulator.levels[0];
+            *sumOfSquares = accumulator.sumOfSquares;
+            *count = accumulator.count;
+            return true;
+        }
+    }
+    return false;
 }
 
 void RegisterPrintCommands()

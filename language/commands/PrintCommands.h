@@ -82,4 +82,9 @@ extern const char* const kVirtualPrinterName;   // "Korvana PDF"
 // quits.
 void FinishOpenPrintJob();
 
+// What the last printing added up of an accumulated field of the table:
+// the sum, the sum of the squares and the number of records; false when
+// the field is not accumulated.
+bool AccumulatedMoments(int16_t table, int16_t field, double* sum, double* sumOfSquares, int32_t* count);
+
 void RegisterPrintCommands();

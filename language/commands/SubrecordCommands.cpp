@@ -55,31 +55,36 @@ struct SubtableField {
 // Argument n as a subtable field; language error 6 (and false) when it is
 // anything else. A reference that goes through a subtable field walks down
 // the current subrecords.
+bool ResolveSubtableField(const FieldReference& reference, SubtableField* out);
+
 bool SubtableFieldArgument(const CommandFrame* frame, int16_t n, SubtableField* out)
 {
     const uint8_t* record = n >= 1 && n <= frame->argumentCount ? ArgRecord(frame, n) : nullptr;
     FieldReference reference;
     if (record == nullptr || !IsReferenceArg(record) || !FieldReferenceFromToken(record, &reference)
-        || reference.field <= 0) {
+        || reference.field <= 0 || !ResolveSubtableField(reference, out)) {
         RaiseCommandError(kErrNotASubtable);
         return false;
     }
+    return true;
+}
+
+// The subtable field a reference names, walking down the current
+// subrecords; false when it names anything else.
+bool ResolveSubtableField(const FieldReference& reference, SubtableField* out)
+{
     const MethodFrame* method = CurrentMethodFrame;
     const int16_t table = reference.table > 0 ? reference.table
         : (method != nullptr && method->tableNumber > 0 ? method->tableNumber : int16_t(0));
     TableState* state = table > 0 ? GetTableState(table) : nullptr;
-    if (state == nullptr || state->definition == nullptr) {
-        RaiseCommandError(kErrNotASubtable);
+    if (state == nullptr || state->definition == nullptr)
         return false;
-    }
     const VTableDef* definition = state->definition;
     RecordBuffer* owner = state->loaded != 0 ? state->record : nullptr;
     int16_t field = reference.field;
     for (int16_t level = 0; level < reference.depth; ++level) {
-        if (definition->FieldType(field) != kFieldSubtable || definition->Subtable(field) == nullptr) {
-            RaiseCommandError(kErrNotASubtable);
+        if (definition->FieldType(field) != kFieldSubtable || definition->Subtable(field) == nullptr)
             return false;
-        }
         FieldContextBlock* block = TableContextOfDef(definition);
         FieldContextEntry* entry = block != nullptr ? block->Entry(field) : nullptr;
         owner = owner != nullptr && entry != nullptr ? entry->currentSubrecord : nullptr;
@@ -87,10 +92,8 @@ bool SubtableFieldArgument(const CommandFrame* frame, int16_t n, SubtableField* 
         field = reference.path[level];
     }
     if (field < 1 || field > definition->CountFields() || definition->FieldType(field) != kFieldSubtable
-        || definition->Subtable(field) == nullptr) {
-        RaiseCommandError(kErrNotASubtable);
+        || definition->Subtable(field) == nullptr)
         return false;
-    }
     FieldContextBlock* block = TableContextOfDef(definition);
     out->table = table;
     out->ownerDefinition = definition;
@@ -300,6 +303,35 @@ bool FragmentFieldsHaveTables(Handle fragment)
 }
 
 } // namespace
+
+bool SubfieldValues(const CommandFrame* frame, int16_t n, uint8_t* type, std::vector<double>* values)
+{
+    const uint8_t* record = n >= 1 && n <= frame->argumentCount ? ArgRecord(frame, n) : nullptr;
+    FieldReference reference;
+    if (record == nullptr || !IsReferenceArg(record) || !FieldReferenceFromToken(record, &reference)
+        || reference.depth < 1)
+        return false;
+    // The subtable field is the reference without its last link.
+    FieldReference parent = reference;
+    --parent.depth;
+    const int16_t subfield = reference.path[reference.depth - 1];
+    SubtableField f;
+    if (!ResolveSubtableField(parent, &f) || subfield < 1 || subfield > f.subtable->CountFields())
+        return false;
+    *type = f.subtable->FieldType(subfield);
+    values->clear();
+    for (RecordBuffer* node = StoredChain(f); node != nullptr; node = node->nextSubrecord) {
+        FieldValue value;
+        GetRecordFieldValue(f.subtable, node, subfield, &value);
+        switch (*type) {
+        case kFieldReal: values->push_back(value.real); break;
+        case kFieldInteger: values->push_back(value.word); break;
+        case kFieldLongint: case kFieldTime: values->push_back(value.longValue); break;
+        default: values->push_back(0.0); break;
+        }
+    }
+    return true;
+}
 
 // --- the commands ---
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct CommandFrame;
 
@@ -65,5 +66,12 @@ void CmdSortSubrecords(CommandFrame* frame);
 // or missing form (a subtable has none here) leaves OK 0 and the chain and
 // the subrecord as they were.
 void CmdEnterSubrecord(CommandFrame* frame);
+
+// Argument n as a field of a subtable ([Orders]Lines'Price): the field's
+// values over every subrecord of its subtable field in the current record,
+// in their order (a 64-bit integer or a value of another kind reads as 0),
+// and the field's kind. False, nothing raised, for any other argument or
+// when the subtable field cannot be reached.
+bool SubfieldValues(const CommandFrame* frame, int16_t n, uint8_t* type, std::vector<double>* values);
 
 void RegisterSubrecordCommands();

@@ -45,6 +45,16 @@ TEST_F(ContextCommandsTest, FlagsTextStatementsAndRelationsAnswerTheMethod)
         "variable vFrontProcess = 0",
         // The sample's structure keeps no user value.
         "variable vUserValue = 0",
+        // Over three order lines: quantities 2, 4, 6, prices 1.5, 0.5, 4.
+        "variable vLineSum = 12",
+        "variable vLineAverage = 2",
+        "variable vLineMin = 0.5",
+        "variable vLineMax = 6",
+        "variable vLineVariance = 4",
+        "variable vLineDeviation = 2",
+        "variable vLineSquares = 56",
+        // A field no printing accumulated.
+        "variable vNoPrintVariance = 0",
     };
     ExpectOutputOnEveryRun(expected);
 }
