@@ -27,6 +27,7 @@
 
 #include "db/RecordSave.h"
 
+#include "structure/FormLoader.h"
 #include "structure/OpenStructure.h"
 
 #include "protocol/VStructure.h"
@@ -65,6 +66,16 @@ public:
         request.modifiable = modifiable;
         request.alwaysList = alwaysList;
         return ::RunListForm(request, accepted);
+    }
+    int16_t FormPosition(int16_t table, const unsigned char* name) override
+    {
+        VStructure* structure = OpenStructure();
+        VTableDef* definition = structure != nullptr ? structure->TableDef(table) : nullptr;
+        return definition != nullptr ? FindNameInNameList(definition, name) : int16_t(0);
+    }
+    int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted) override
+    {
+        return ::RunDialogForm(table, form, accepted);
     }
     bool EndEntry(bool accept) override
     {

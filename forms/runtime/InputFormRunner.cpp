@@ -192,7 +192,8 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
         request.modifiable && !readOnly && state->readOnly == 0 && state->tableReadOnly == 0;
     auto context = std::make_unique<saisierec>(request.table, request.newRecord, modificationAllowed);
     saisierec* entry = context.get();
-    if (!entry->LoadForm(request.form > 0 ? request.form : int16_t(1))) {
+    const int16_t form = request.form > 0 ? request.form : state->inputForm > 0 ? state->inputForm : int16_t(1);
+    if (!entry->LoadForm(form)) {
         if (request.newRecord)
             UnloadCurrentRecord(request.table);
         return kErrEntryNoForm;
@@ -263,4 +264,34 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
     ForgetWindow(window->Window());
     window.reset();
     return result;
+}
+
+int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted)
+{
+    *accepted = false;
+    TableState* state = table > 0 ? GetTableState(table) : nullptr;
+    if (state == nullptr || state->definition == nullptr)
+        return kErrEntryNoTable;
+    // The fields show the current record as it is; what is typed goes to
+    // the form's variables (and to the fields of a record that is loaded),
+    // and nothing is saved.
+    auto context = std::make_unique<saisierec>(table, /*newRecord=*/false, /*modificationAllowed=*/true);
+    saisierec* entry = context.get();
+    if (!entry->LoadForm(form > 0 ? form : int16_t(1)))
+        return kErrEntryNoForm;
+    int16_t error = 0;
+    std::unique_ptr<FormWindow> window = FormWindow::Show(std::move(context), TableTitle(table), &error);
+    if (window == nullptr)
+        return kErrEntryNoWindow;
+    CurrentEntryScope scope(entry);
+    NewProcessWindow(window->Window());
+    TbSelectWindow(window->Window());
+    entry->Start();
+    window->Draw();
+    RunEntryEvents(*entry, *window);
+    *accepted = !entry->CancelRequested();
+    entry->Close();
+    ForgetWindow(window->Window());
+    window.reset();
+    return 0;
 }

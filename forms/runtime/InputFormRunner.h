@@ -36,6 +36,12 @@ struct InputFormRequest {
 // the record from the server and ends the entry. A record another user
 // holds is shown read-only after the in-use alert.
 int16_t RunInputForm(const InputFormRequest& request, bool* accepted);
+// Shows the form (a position in the table's form list; 0 the first) as a
+// dialog: entry runs as in an input form, over the table's current record
+// as it is, until it is accepted or cancelled; nothing is saved and the
+// record loop's buttons only end it. *accepted unless it was cancelled. 0
+// or one of the errors above.
+int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted);
 
 // The input context of the entry running now, for the commands that end
 // it (null when none runs).

@@ -199,10 +199,13 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
         UnloadCurrentRecord(request.table);
         return error;
     }
-    const int16_t position = FindListForm(request.table);
+    // The output form a method chose, else the table's first list form.
+    const TableState* chosen = GetTableState(request.table);
     auto context = std::make_unique<VFormListContext>(request.table);
     VFormListContext* list = context.get();
-    if (position == 0 || !list->LoadListForm(position))
+    const bool loaded = chosen != nullptr && chosen->outputForm > 0 && list->LoadListForm(chosen->outputForm);
+    const int16_t position = loaded ? chosen->outputForm : FindListForm(request.table);
+    if (position == 0 || (!loaded && !list->LoadListForm(position)))
         return kErrListNoForm;
     int16_t error = 0;
     std::unique_ptr<FormWindow> window = FormWindow::Show(std::move(context), TableTitle(request.table), &error);

@@ -5,6 +5,12 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/TableQueryCommands.h"
 
+#include "db/TableState.h"
+
+#include "app/process/ProcessScheduler.h"
+
+#include <set>
+
 namespace {
 
 NullEntryFormDelegate sNullDelegate;
@@ -44,6 +50,24 @@ void RunList(CommandFrame* frame, bool modifiable)
     (void)sDelegate->RunListForm(table, modifiable, HasStarArgument(frame, next), &accepted);
     SetOKStatus(accepted ? 1 : 0);
 }
+
+// The table of an optional first table argument (else the method's) and
+// the form named after it; 0 for the position when the table has no such
+// form. False (language error 5 raised) without a table.
+bool TableAndForm(CommandFrame* frame, int16_t* table, int16_t* position)
+{
+    int16_t next = 1;
+    *table = RequireTableArgument(frame, &next);
+    if (*table == 0)
+        return false;
+    unsigned char name[256] = {};
+    GetArgPString(frame, next, name);
+    *position = name[0] != 0 ? sDelegate->FormPosition(*table, name) : int16_t(0);
+    return true;
+}
+
+// The processes that show a dialog form.
+std::set<int16_t> sDialogFormProcesses;
 
 } // namespace
 
@@ -87,8 +111,46 @@ void CmdModifySelection(CommandFrame* frame)
     RunList(frame, true);
 }
 
+void CmdSetEntryForm(CommandFrame* frame)
+{
+    int16_t table = 0;
+    int16_t position = 0;
+    if (!TableAndForm(frame, &table, &position) || position == 0)
+        return;
+    if (TableState* state = GetTableState(table)) {
+        if (frame->commandNumber == kCommandSetInputForm)
+            state->inputForm = position;
+        else
+            state->outputForm = position;
+    }
+}
+
+void CmdShowFormAsDialog(CommandFrame* frame)
+{
+    const int16_t process = CurrentProcessNumber();
+    if (sDialogFormProcesses.count(process) != 0) {
+        RaiseCommandError(kErrDialogFormRunning);
+        SetOKStatus(0);
+        return;
+    }
+    int16_t table = 0;
+    int16_t position = 0;
+    if (!TableAndForm(frame, &table, &position))
+        return;
+    bool accepted = false;
+    if (position != 0) {
+        sDialogFormProcesses.insert(process);
+        (void)sDelegate->RunDialogForm(table, position, &accepted);
+        sDialogFormProcesses.erase(process);
+    }
+    SetOKStatus(accepted ? 1 : 0);
+}
+
 void RegisterEntryCommands()
 {
+    (void)RegisterCommandHandler(kCommandSetInputForm, CmdSetEntryForm);
+    (void)RegisterCommandHandler(kCommandSetOutputForm, CmdSetEntryForm);
+    (void)RegisterCommandHandler(kCommandShowFormAsDialog, CmdShowFormAsDialog);
     // The command numbers are constants within range: registration cannot fail.
     (void)RegisterCommandHandler(kCommandAddRecord, CmdAddRecord);
     (void)RegisterCommandHandler(kCommandModifyRecord, CmdModifyRecord);

@@ -16,6 +16,9 @@ constexpr int16_t kCommandAcceptEntry = 270;
 constexpr int16_t kCommandCancelEntry = 269;
 constexpr int16_t kCommandDisplaySelection = 60;
 constexpr int16_t kCommandModifySelection = 71;
+constexpr int16_t kCommandSetInputForm = 54;
+constexpr int16_t kCommandSetOutputForm = 55;
+constexpr int16_t kCommandShowFormAsDialog = 40;
 
 // What the entry commands ask of the form runtime.
 class EntryFormDelegate {
@@ -33,6 +36,13 @@ public:
     // record opens in the input form unless alwaysList. *accepted false
     // when it ended cancelled. 0, or an error of the form runtime.
     virtual int16_t RunListForm(int16_t table, bool modifiable, bool alwaysList, bool* accepted) = 0;
+    // The position of the form of that name in the table's form list; 0
+    // when it has none.
+    virtual int16_t FormPosition(int16_t table, const unsigned char* name) = 0;
+    // Runs the form (a position in the table's form list) as a dialog over
+    // the current record, which is not saved; *accepted unless cancelled.
+    // 0, or an error of the form runtime.
+    virtual int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted) = 0;
 };
 // A program without forms: no entry runs, nothing is entered.
 class NullEntryFormDelegate final : public EntryFormDelegate {
@@ -44,6 +54,12 @@ public:
     }
     bool EndEntry(bool) override { return false; }
     int16_t RunListForm(int16_t, bool, bool, bool* accepted) override
+    {
+        *accepted = false;
+        return kNoEntryForms;
+    }
+    int16_t FormPosition(int16_t, const unsigned char*) override { return 0; }
+    int16_t RunDialogForm(int16_t, int16_t, bool* accepted) override
     {
         *accepted = false;
         return kNoEntryForms;
@@ -73,5 +89,14 @@ void CmdCancelEntry(CommandFrame* frame);
 void CmdDisplaySelection(CommandFrame* frame);
 // The same, the records modifiable from the list.
 void CmdModifySelection(CommandFrame* frame);
+
+// {table;} form: the form the table's entries (54) or lists (55) use from
+// now on in the process; an unknown form changes nothing.
+void CmdSetEntryForm(CommandFrame* frame);
+// {table;} form: the form shown as a dialog until it is accepted (OK 1)
+// or cancelled (OK 0); the record is not saved. An unknown form gives OK
+// 0. Not while the process already shows a dialog form (error 79).
+void CmdShowFormAsDialog(CommandFrame* frame);
+constexpr int16_t kErrDialogFormRunning = 79;
 
 void RegisterEntryCommands();

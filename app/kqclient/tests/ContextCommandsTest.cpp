@@ -20,7 +20,35 @@
 
 namespace context_commands_test {
 
-class ContextCommandsTest : public ServedSampleTest {};
+class ContextCommandsTest : public ServedSampleTest {
+protected:
+    // Runs kqclient as Alice with a file of that name in its temporary
+    // folder and the script once the application environment runs; its
+    // whole output.
+    std::string RunChecked(const std::string& check, const std::string& script)
+    {
+        std::ofstream(fFolder + "/" + check) << "check\n";
+        const std::string path = fFolder + "/input";
+        NativeChildProcess client;
+        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path, "TMPDIR=" + fFolder}) != 0)
+            return "<not started>";
+        std::string output;
+        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
+            ADD_FAILURE() << "the application environment did not start\n" << output;
+            return output;
+        }
+        {
+            std::ofstream(path + ".part") << script;
+        }
+        std::filesystem::rename(path + ".part", path);
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        return output;
+    }
+};
+
+const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
 
 TEST_F(ContextCommandsTest, FlagsTextStatementsAndRelationsAnswerTheMethod)
 {
@@ -99,24 +127,30 @@ TEST_F(ContextCommandsTest, TheFormsMethodsDriveTheEntryThatRuns)
 TEST_F(ContextCommandsTest, TheEventWatcherSeesKeysAndClicksBeforeTheirProcess)
 {
     // With "kq-watch-check" the start-up installs the watcher "Watch events".
-    std::ofstream(fFolder + "/kq-watch-check") << "watch\n";
-    const std::string path = fFolder + "/input";
-    NativeChildProcess client;
-    ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path, "TMPDIR=" + fFolder}), 0);
-    std::string output;
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output)) << output;
-    {
-        // A K typed (the button up: modifiers 128), a click where no window
-        // is, then Ctrl+Q, which still reaches the shell.
-        std::ofstream(path + ".part") << "key 75 107\nclick 600 500\nkeydown 17\nkey 81 113\nkeyup 17\n";
-    }
-    std::filesystem::rename(path + ".part", path);
-    int32_t status = -1;
-    output += ReadToEnd(&client, &status);
-    EXPECT_EQ(status, 0) << output;
+    // A K typed (the button up: modifiers 128), a click where no window
+    // is, then Ctrl+Q, which still reaches the shell.
+    const std::string output = RunChecked("kq-watch-check", std::string("key 75 107\nclick 600 500\n") + kQuit);
     for (const char* line : {"alert: watched key 107 with modifiers 128", "alert: watched a click in process"})
         EXPECT_NE(output.find(std::string("kqclient: ") + line), std::string::npos) << line << "\n" << output;
     EXPECT_LT(output.find("watched key 107"), output.find("watched a click")) << output;
+}
+
+// A process the start-up started enters a customer in the list form the
+// method chose as the input form (an unknown name changed nothing before):
+// the input form's method, which notes its events, never runs. Escape ends
+// the entry.
+TEST_F(ContextCommandsTest, TheInputFormAMethodChoseIsTheOneEntriesShow)
+{
+    const std::string output = RunChecked("kq-input-form-check", std::string("key 27 27\n") + kQuit);
+    EXPECT_NE(output.find("kqclient: alert: input form: events <> OK 0\n"), std::string::npos) << output;
+}
+
+// A table's form shown as a dialog, accepted by Return; a form the table
+// does not have gives OK 0.
+TEST_F(ContextCommandsTest, AFormShownAsADialogEndsAcceptedOrCancelled)
+{
+    const std::string output = RunChecked("kq-dialog-form-check", std::string("key 13 13\n") + kQuit);
+    EXPECT_NE(output.find("kqclient: alert: dialog form: OK 1 unknown 0\n"), std::string::npos) << output;
 }
 
 } // namespace context_commands_test
