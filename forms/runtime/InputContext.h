@@ -12,6 +12,7 @@
 #pragma once
 
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/HierListInput.h"
 #include "forms/runtime/ListBoxInput.h"
 #include "forms/runtime/VFormContext.h"
 
@@ -192,6 +193,8 @@ private:
     FormEventExecutor fExecutor;
     // The list boxes take their presses and, after one, their keys.
     ListBoxInput fListBoxes{*this, fExecutor};
+    // The hierarchical lists likewise.
+    HierListInput fHierLists{*this, fExecutor};
     bool fNewRecord;
     bool fModificationAllowed;
     // The edit box takes the pointer's moves: a click in it, button down.

@@ -3,6 +3,7 @@
 
 #include "forms/runtime/FormControlLooks.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/HierListInput.h"
 #include "forms/runtime/VFormContext.h"
 
 #include "language/runtime/CodeStructureHooks.h"
@@ -783,6 +784,9 @@ void VFormObject::DrawActive(VPainter& painter)
         DrawObjectValueText(painter, data, text.data(), int32_t(text.size()), kJustifyLeft);
         break;
     }
+    case kKindHierarchicalList:
+        DrawHierListObject(*this, painter);
+        break;
     case kKindThermometer:
     case kKindRuler:
     case kKindDial:

@@ -1,0 +1,142 @@
+// The hierarchical-list objects of a running form.
+#include "forms/runtime/HierListInput.h"
+
+#include "forms/runtime/FormEvents.h"
+#include "forms/runtime/HierListView.h"
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+
+#include "forms/appearance/VIObj.h"
+
+#include "structure/FormObjects.h"
+
+#include "framework/graphics/VPainter.h"
+#include "framework/util/ValueCell.h"
+
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbFontNames.h"
+
+#include <cmath>
+
+using namespace hier;
+
+namespace {
+
+bool IsListObject(const VFormObject* object)
+{
+    return object != nullptr && object->Description()->kind == FormObjectKind::kActive
+        && object->Description()->objectType == kKindHierarchicalList;
+}
+
+// Lays the list out again when its rectangle or its line height changed
+// (or it was never laid out); the painter's font is the object's.
+void LayOut(HListRecord* list, VFormObject& object, VPainter& painter)
+{
+    const FormObject& o = *object.Description();
+    unsigned char font[256] = {};
+    TbGetFontName(o.font, font);
+    HListUseFont(painter, font, o.fontSize);
+    const Rect bounds = object.GetLocalRect();
+    const Rect& old = list->boundsRect;
+    if (list->laidOut && !list->lineHeightChanged && old.top == bounds.top && old.left == bounds.left
+        && old.bottom == bounds.bottom && old.right == bounds.right)
+        return;
+    list->boundsRect = bounds;
+    HListLayout(list, painter, /*selectFirst=*/false);
+}
+
+} // namespace
+
+HListRecord* HierListOfObject(const VFormObject& object)
+{
+    if (!IsListObject(&object))
+        return nullptr;
+    ValueCell cell;
+    bool owned = false;
+    HListRecord* list = nullptr;
+    if (object.GetValue(&cell, &owned)) {
+        int32_t reference = 0;
+        const uint8_t type = CellType(&cell);
+        if (type == kCellLongint) {
+            reference = CellLong(&cell, kCellValueOffset);
+        } else if (type == kCellReal) {
+            const double value = CellReal(&cell, kCellValueOffset);
+            if (std::isfinite(value) && std::fabs(value) <= 2147483647.0)
+                reference = int32_t(value);
+        }
+        list = HListFromRef(reference);
+    }
+    VFormObject::ReleaseValue(&cell, owned);
+    return list;
+}
+
+void DrawHierListObject(VFormObject& object, VPainter& painter)
+{
+    HListRecord* list = HierListOfObject(object);
+    if (list == nullptr)
+        return;
+    // The object shows the list; another form's object may hold it still
+    // (it is drawn all the same).
+    (void)HListSetFormObject(list, &object);
+    LayOut(list, object, painter);
+    HListDraw(list, painter);
+}
+
+HierListInput::HierListInput(VFormContext& form, FormEventExecutor& executor)
+    : fForm(form)
+    , fExecutor(executor)
+{
+}
+
+bool HierListInput::HandleMouseDown(Point local, const TbEventRecord& event)
+{
+    VFormObject* object = fForm.FindObjectAt(local, /*activeOnly=*/false);
+    HListRecord* list = object != nullptr && object->IsShown() ? HierListOfObject(*object) : nullptr;
+    if (list == nullptr || !list->laidOut) {
+        fKeyTarget = nullptr;
+        return false;
+    }
+    fKeyTarget = object;
+    if (!HListClick(list, local, event.modifiers, event.when))
+        return true;
+    object->Invalidate(/*force=*/false);
+    Report(*object, *list, /*click=*/true);
+    return true;
+}
+
+bool HierListInput::HandleKey(uint8_t character, uint16_t modifiers, uint32_t when)
+{
+    if (fKeyTarget == nullptr || !fKeyTarget->IsShown() || (modifiers & kTbCommandKeyModifier) != 0)
+        return false;
+    HListRecord* list = HierListOfObject(*fKeyTarget);
+    if (list == nullptr)
+        return false;
+    if (!HListKey(list, character, modifiers, when))
+        return false;
+    if (list->actionTaken)
+        fKeyTarget->Invalidate(/*force=*/false);
+    Report(*fKeyTarget, *list, /*click=*/false);
+    return true;
+}
+
+void HierListInput::Report(VFormObject& object, const HListRecord& list, bool click)
+{
+    // The flags are copied first: a method may change the list.
+    const bool collapsed = list.collapsedEvent != 0;
+    const bool expanded = list.expandedEvent != 0;
+    const bool selection = list.selectionChangedEvent != 0;
+    const bool edited = list.editedPosition != 0;
+    const bool doubleClick = list.doubleClickEvent != 0;
+    if (collapsed)
+        (void)fExecutor.ExecuteFormEvent(kFormEventCollapse, 0, &object, nullptr, /*notify=*/true);
+    if (expanded)
+        (void)fExecutor.ExecuteFormEvent(kFormEventExpand, 0, &object, nullptr, /*notify=*/true);
+    if (selection)
+        (void)fExecutor.ExecuteFormEvent(kFormEventSelectionChange, 0, &object, nullptr, /*notify=*/true);
+    if (edited)
+        (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, &object, nullptr, /*notify=*/true);
+    if (click)
+        (void)fExecutor.ExecuteFormEvent(doubleClick ? kFormEventDoubleClick : kFormEventClick, 0, &object, nullptr,
+            /*notify=*/true);
+}
