@@ -114,10 +114,17 @@ bool HierListInput::HandleKey(uint8_t character, uint16_t modifiers, uint32_t wh
         return false;
     if (!HListKey(list, character, modifiers, when))
         return false;
-    if (list->actionTaken)
-        fKeyTarget->Invalidate(/*force=*/false);
+    fKeyTarget->Invalidate(/*force=*/false);
     Report(*fKeyTarget, *list, /*click=*/false);
     return true;
+}
+
+void HierListInput::Idle(uint32_t now)
+{
+    if (fKeyTarget == nullptr || !fKeyTarget->IsShown())
+        return;
+    if (HListRecord* list = HierListOfObject(*fKeyTarget); list != nullptr && HListIdle(list, now))
+        fKeyTarget->Invalidate(/*force=*/false);
 }
 
 void HierListInput::Report(VFormObject& object, const HListRecord& list, bool click)

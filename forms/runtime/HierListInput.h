@@ -4,9 +4,12 @@
 // (selection, expand and collapse by the glyph or a double click, the
 // scroll bar), and from then on the list takes the keys it answers (the
 // arrows, Home, End, Page Up and Down, type-ahead) until a press lands
-// elsewhere. What the list reports is run as form events through the
-// form's event executor: collapsed (44), expanded (43), selection changed
-// (31), then the click (4) or double click (13). One thread: the fiber of
+// elsewhere. An editable list edits an item's text in place (Alt and a
+// click, Ctrl+Return, or a click on the selected item followed by a pause);
+// Return ends the edit and Escape cancels it. What the list reports is run
+// as form events through the form's event executor: collapsed (44),
+// expanded (43), selection changed (31), the edit committed (20), then the
+// click (4) or double click (13). One thread: the fiber of
 // the process that shows the form; the form and the executor outlive this
 // object.
 #pragma once
@@ -42,6 +45,8 @@ public:
     bool HandleMouseDown(Point local, const TbEventRecord& event);
     // A key for the list that has the keys; false when none takes it.
     bool HandleKey(uint8_t character, uint16_t modifiers, uint32_t when);
+    // Idle time: the list that has the keys opens a pending edit.
+    void Idle(uint32_t now);
     VFormObject* KeyTarget() const { return fKeyTarget; }
 
 private:

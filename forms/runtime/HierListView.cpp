@@ -1,7 +1,12 @@
 // A hierarchical list on the screen: layout, drawing, clicks and keys.
 #include "forms/runtime/HierListView.h"
 
+#include "framework/controls/VFrameTextEdit.h"
+#include "framework/core/KeyCodes.h"
+#include "framework/core/VClic.h"
 #include "framework/core/VStr.h"
+#include "framework/core/VText.h"
+#include "framework/ui/VKeySwitch.h"
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
@@ -14,7 +19,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace hier {
 
@@ -28,8 +35,10 @@ constexpr int32_t kSelectionText = 0xFFFFFF;
 constexpr int32_t kGlyphFrame = 0x808080;
 constexpr int32_t kBarTrack = 0xE0E0E0;
 constexpr int32_t kBarThumb = 0xC0C0C0;
-// The modifier of a contextual click.
+// The modifier of a contextual click, and the modifier keys.
 constexpr uint16_t kContextualModifier = 0x1000;
+constexpr uint16_t kModifierKeys = kTbCommandKeyModifier | kTbShiftKeyModifier | kTbOptionKeyModifier
+    | kContextualModifier;
 
 // The typed characters of the type-ahead, process-wide.
 struct TypeAhead {
@@ -177,6 +186,85 @@ void DrawScrollBar(HListRecord* list, VPainter& painter)
         / list->scrollMax;
     Fill(painter, kBarThumb, bar.left + 1, top, width - 2, thumb);
     Frame(painter, kBlack, bar.left, top, width, thumb);
+}
+
+// The in-place editors, by the reference of the list they edit (a list
+// disposed of leaves its editor behind until the next one opens).
+std::unordered_map<HListRef, std::unique_ptr<VFrameTextEdit>> sEditors;
+
+VFrameTextEdit* EditorOf(const HListRecord* list)
+{
+    const auto found = sEditors.find(list->reference);
+    return found != sEditors.end() ? found->second.get() : nullptr;
+}
+
+void CloseEditor(HListRecord* list)
+{
+    sEditors.erase(list->reference);
+    list->editorOpen = 0;
+}
+
+// Mac text to the editor's UTF-16 units, and back (a character Mac Roman
+// lacks becomes '?').
+std::u16string UnitsOfMacText(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    VText converted;
+    converted.FromChars(text.data(), 0, int32_t(text.size()), kCharSetMacRoman);
+    return TextEditUnitsOf(converted);
+}
+
+std::string MacTextOfUnits(const std::u16string& units)
+{
+    if (units.empty())
+        return {};
+    VText converted;
+    TextEditStringFromUnits(units, converted);
+    std::string out(units.size() * 2 + 1, '\0');
+    converted.ToCString(out.data(), int32_t(out.size()), kCharSetMacRoman);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+// The keystroke the editor reads for a toolbox key character.
+VKeySwitch EditKeyOf(uint8_t character, uint16_t modifiers)
+{
+    int16_t keyNumber = 0;
+    switch (character) {
+    case 8: keyNumber = kKeyDelete; break;
+    case 127: keyNumber = kKeyForwardDelete; break;
+    case kHListKeyLeft: keyNumber = kKeyLeft; break;
+    case kHListKeyRight: keyNumber = kKeyRight; break;
+    case kHListKeyUp: keyNumber = kKeyUp; break;
+    case kHListKeyDown: keyNumber = kKeyDown; break;
+    case kHListKeyHome: keyNumber = kKeyHome; break;
+    case kHListKeyEnd: keyNumber = kKeyEnd; break;
+    default: break;
+    }
+    const std::u16string unit = UnitsOfMacText(std::string(1, char(character)));
+    return VKeySwitch(keyNumber != 0 || unit.empty() ? 0 : unit[0], keyNumber,
+        (modifiers & kTbCommandKeyModifier) != 0, (modifiers & kTbOptionKeyModifier) != 0,
+        (modifiers & kTbShiftKeyModifier) != 0);
+}
+
+// The editor's rectangle on the selected row: from the text's start to the
+// right edge less 2, one line of text high, centred in the row.
+Rect EditorRect(const HListRecord* list)
+{
+    const HListItem* item = HListGetSelectedItem(list);
+    const int32_t depth = item != nullptr ? HListItemDepth(item, list) : 0;
+    const int32_t top = HListRowTop(list, list->selected);
+    const int32_t line = std::min<int32_t>(list->rowHeight, int32_t(list->ascent) + list->descent + 1);
+    const int32_t lineTop = top + (list->rowHeight - line) / 2;
+    return Rect{Clamp16(lineTop), Clamp16(TextLeft(list, depth) - 1), Clamp16(lineTop + line),
+        Clamp16(list->drawRect.right - 2)};
+}
+
+// Whether the item may be edited in place in this list.
+bool Editable(const HListRecord* list, const HListItem* item)
+{
+    return item != nullptr && item->enterable && list->editable && !list->dialogList;
 }
 
 // Selects a row alone (multiple selection ends), as the arrow keys do.
@@ -347,7 +435,11 @@ void HListDraw(HListRecord* list, VPainter& painter)
 {
     if (!IsHListLive(list) || list->rowHeight <= 0)
         return;
-    HListUpdateIfDirty(list);
+    // A list a method changed since: its scroll bar and position follow.
+    if (HListUpdateIfDirty(list)) {
+        HListUpdateScrollBar(list);
+        HListTrimScroll(list);
+    }
     const Rect& draw = list->drawRect;
     const Rect& content = list->contentRect;
     {
@@ -416,6 +508,29 @@ void HListDrawRow(HListRecord* list, VPainter& painter, int32_t position, bool m
     }
 
     const int32_t textWidth = draw.right - 2 - textLeft;
+    if (VFrameTextEdit* box = EditorOf(list); box != nullptr && position == list->selected) {
+        // The editor shows the text being typed, framed.
+        const Rect r = EditorRect(list);
+        const int32_t width = int32_t(r.right) - r.left;
+        const int32_t height = int32_t(r.bottom) - r.top;
+        if (width > 0 && height > 0) {
+            painter.SetFontStyle(item->style);
+            (void)painter.GetFontAscent();   // makes the font
+            if (NativeFont* native = painter.GetNativeFont(); native != box->GetTextFont())
+                box->SetTextFont(native);
+            box->Resize(width, height, /*redraw=*/0);
+            Fill(painter, kWhite, r.left, r.top, width, height);
+            {
+                VPainterClipSaver clip(painter);
+                painter.ClipToRect(VShape(r.left, r.top, width, height), /*intersect=*/true);
+                VPainterOriginGuard origin(painter, r.left, r.top);
+                box->DrawContent(painter);
+            }
+            Frame(painter, kBlack, r.left - 1, r.top - 1, width + 2, height + 2);
+            painter.SetFontStyle(0);
+        }
+        return;
+    }
     if (marked && textWidth > 0)
         Fill(painter, kSelectionBack, textLeft - 2, top, textWidth + 2, rowHeight);
     painter.SetFontStyle(item->style);
@@ -481,13 +596,26 @@ bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t whe
         return false;
     ClearEventFlags(list);
     list->pendingEdit = 0;
-    HListUpdateIfDirty(list);
+    if (HListUpdateIfDirty(list))
+        HListUpdateScrollBar(list);
     if (list->scrollBarShown && PointIn(where, ScrollBarRect(list))) {
         ClickInScrollBar(list, where);
         return true;
     }
     if (!PointIn(where, list->contentRect) || list->rowHeight <= 0)
         return false;
+    if (VFrameTextEdit* box = EditorOf(list)) {
+        const Rect r = EditorRect(list);
+        const Rect outset = {Clamp16(r.top - 2), Clamp16(r.left - 2), Clamp16(r.bottom + 2), Clamp16(r.right + 2)};
+        if (PointIn(where, outset)) {
+            VClic click(where.h - r.left, where.v - r.top, when, /*released=*/false, /*right=*/false,
+                (modifiers & kTbCommandKeyModifier) != 0, (modifiers & kTbOptionKeyModifier) != 0,
+                (modifiers & kTbShiftKeyModifier) != 0, 1, 0);
+            box->TakeClick(click);
+            return true;
+        }
+        HListEndItemEdit(list);
+    }
     const int32_t row = (where.v - list->drawRect.top) / list->rowHeight + list->firstRow + 1;
     if (row < 1 || row > list->visibleCount || row > kHListMaxRow) {
         // Below the last row: nothing stays selected.
@@ -508,6 +636,8 @@ bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t whe
         list->doubleClickEvent = 1;
         if (hasChildren && list->doubleClickExpands)
             (void)HListToggleItem(list, row);
+        else if (Editable(list, item) && list->editOnDoubleClick)
+            (void)HListEditSelectedItem(list);
         list->actionTaken = 1;
         return true;
     }
@@ -538,6 +668,12 @@ bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t whe
         list->selected = Clamp16(row);
         list->selectionChangedEvent = 1;
         list->actionTaken = 1;
+    } else if (row == list->selected && !list->multiSelecting && (modifiers & kModifierKeys) == 0
+        && Editable(list, item) && !list->editOnDoubleClick && PointIn(where, EditorRect(list))) {
+        // A click on the selected row's text: its editor opens once the
+        // double-click time is over without a second click.
+        list->pendingEdit = 1;
+        list->pendingEditTicks = when;
     } else if (!(list->multiSelecting && item->marked)) {
         if (row != list->selected) {
             if (list->multiSelecting && (modifiers & kContextualModifier) == 0)
@@ -566,20 +702,46 @@ bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t whe
         (void)HListToggleItem(list, row);
     else
         list->lastClickTicks = when != 0 ? when : 1;
+    // With the option key an item is edited at once.
+    if ((modifiers & kTbOptionKeyModifier) != 0 && Editable(list, item) && row == list->selected) {
+        list->pendingEdit = 0;
+        (void)HListEditSelectedItem(list);
+    }
     return true;
 }
 
 // --- keys ---
 
-bool HListKey(HListRecord* list, uint8_t character, uint16_t, uint32_t when)
+bool HListKey(HListRecord* list, uint8_t character, uint16_t modifiers, uint32_t when)
 {
     if (!IsHListLive(list))
         return false;
     ClearEventFlags(list);
     list->pendingEdit = 0;
-    HListUpdateIfDirty(list);
+    if (HListUpdateIfDirty(list))
+        HListUpdateScrollBar(list);
     const int32_t count = list->visibleCount;
     const int32_t selected = list->selected;
+    if (VFrameTextEdit* box = EditorOf(list)) {
+        // The editor takes the editing keys; Return and Enter end the edit,
+        // Escape cancels it.
+        if (character == 13 || character == 3) {
+            HListEndItemEdit(list);
+            return true;
+        }
+        if (character == 27) {
+            HListCancelItemEdit(list);
+            return true;
+        }
+        if (character >= 32 || character == 8 || character == kHListKeyHome || character == kHListKeyEnd
+            || (character >= kHListKeyLeft && character <= kHListKeyDown)) {
+            (void)box->DoKey(EditKeyOf(character, modifiers));
+            return true;
+        }
+        return false;
+    }
+    if (character == 13 && (modifiers & kTbCommandKeyModifier) != 0 && Editable(list, HListGetSelectedItem(list)))
+        return HListEditSelectedItem(list);
     switch (character) {
     case kHListKeyHome:
         list->firstRow = 0;
@@ -766,6 +928,80 @@ void HListMarkAllSelected(HListRecord* list)
     for (int32_t row = 1; row <= list->visibleCount; ++row)
         if (HListItem* item = HListGetItemAt(list, row))
             item->marked = 1;
+}
+
+// --- in-place editing ---
+
+bool HListIdle(HListRecord* list, uint32_t now)
+{
+    if (!IsHListLive(list) || !list->pendingEdit || now - list->pendingEditTicks <= TbGetDoubleClickTime())
+        return false;
+    list->pendingEdit = 0;
+    return HListEditSelectedItem(list);
+}
+
+bool HListEditSelectedItem(HListRecord* list)
+{
+    if (!IsHListLive(list))
+        return false;
+    HListUpdateIfDirty(list);
+    HListItem* item = HListGetSelectedItem(list);
+    if (item == nullptr || EditorOf(list) != nullptr)
+        return false;
+    // Editors of lists disposed of since go.
+    for (auto it = sEditors.begin(); it != sEditors.end();)
+        it = IsHListRef(it->first) ? std::next(it) : sEditors.erase(it);
+    if (list->multiSelecting) {
+        HListSetMultiSelecting(list, 0);
+        item->marked = 1;
+    }
+    (void)HListScrollToSelection(list);
+    auto box = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
+    box->GainFocus();
+    box->SetCharacters(UnitsOfMacText(std::string(reinterpret_cast<const char*>(item->text + 1), item->text[0])),
+        kTextEditReplaceAll);
+    box->ClearUndo();
+    box->SetSelection(0, -1);
+    sEditors[list->reference] = std::move(box);
+    list->editorOpen = 1;
+    list->actionTaken = 1;
+    return true;
+}
+
+std::string HListEditedText(const HListRecord* list)
+{
+    const VFrameTextEdit* box = EditorOf(list);
+    return box != nullptr ? MacTextOfUnits(box->GetCharacters()) : std::string();
+}
+
+void HListTakeEditedText(HListRecord* list)
+{
+    if (!IsHListLive(list) || EditorOf(list) == nullptr)
+        return;
+    HListItem* item = HListGetSelectedItem(list);
+    if (item == nullptr)
+        return;
+    const std::string text = HListEditedText(list);
+    unsigned char pascal[256];
+    pascal[0] = uint8_t(std::min<size_t>(text.size(), 255));
+    std::memcpy(pascal + 1, text.data(), pascal[0]);
+    HListSetItemText(list, item, pascal);
+    list->editedPosition = list->selected;
+    list->actionTaken = 1;
+}
+
+void HListEndItemEdit(HListRecord* list)
+{
+    if (!IsHListLive(list) || EditorOf(list) == nullptr)
+        return;
+    HListTakeEditedText(list);
+    CloseEditor(list);
+}
+
+void HListCancelItemEdit(HListRecord* list)
+{
+    if (IsHListLive(list))
+        CloseEditor(list);
 }
 
 } // namespace hier

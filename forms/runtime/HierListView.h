@@ -15,6 +15,7 @@
 #include "platform/toolbox/TbPort.h"
 
 #include <cstdint>
+#include <string>
 
 class VPainter;
 
@@ -73,6 +74,22 @@ int32_t HListRowAt(const HListRecord* list, Point where);
 bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t when);
 // A key (its character and modifiers) at the time: true when consumed.
 bool HListKey(HListRecord* list, uint8_t character, uint16_t modifiers, uint32_t when);
+
+// Idle time: a pending edit whose delay (the double-click time since the
+// click) is over opens the editor; true when it did.
+bool HListIdle(HListRecord* list, uint32_t now);
+
+// In-place editing of the selected row's text: opens an editor on it (the
+// text all selected); false without a valid selected row or with an
+// editor open. The end commits the text (at most 255 characters) and
+// closes the editor; editedPosition then names the row. The cancel closes
+// it without a change; taking the text commits without closing.
+bool HListEditSelectedItem(HListRecord* list);
+void HListEndItemEdit(HListRecord* list);
+void HListCancelItemEdit(HListRecord* list);
+void HListTakeEditedText(HListRecord* list);
+// The text being typed (Mac text), empty without an editor.
+std::string HListEditedText(const HListRecord* list);
 
 // Expands a collapsed item with children or collapses an expanded one
 // (position -1: the selected row); false when there is nothing to toggle.

@@ -385,6 +385,11 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
     }
 }
 
+void saisierec::Idle()
+{
+    fHierLists.Idle(TbTickCount());
+}
+
 bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
 {
     const bool command = (modifiers & kTbCommandKeyModifier) != 0;

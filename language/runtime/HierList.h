@@ -124,6 +124,7 @@ struct HListRecord {
     uint32_t lastClickTicks = 0;
     uint8_t pendingEdit = 0;
     uint32_t pendingEditTicks = 0;
+    uint8_t editorOpen = 0;         // an in-place editor edits the selected row
     uint8_t keyFilterActive = 0;
     uint8_t keyFilter[32] = {};
     // The owner of the form object bound to the list (null: none).

@@ -3,7 +3,8 @@
 // the Cities menu, Ctrl+H) with scripted presses and keys: a click selects
 // a city, Right opens it, Down moves into its districts, a press on another
 // city's glyph opens that one and selects it, a typed letter finds a city
-// of the top level, and a double click closes an open city. Escape ends the
+// of the top level, and a double click closes an open city; Alt and a
+// click edit an item's text in place. Escape ends the
 // entry; the sample's method then shows the selected item, the rows and the
 // events the list object's method heard. The frame after the clicks matches
 // the golden image tests/data/kqclient-hierlist.png.
@@ -90,6 +91,22 @@ TEST_F(HierListFormTest, ClicksKeysAndTypingOpenCloseAndSelectItems)
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-hierlist.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-hierlist-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+}
+
+// Alt and a click on Brest open its editor; the typed name replaces the
+// text and Return keeps it: the method hears the selection, the click and
+// the change (a mid-phase event, noted as a click).
+TEST_F(HierListFormTest, AnItemIsRenamedInPlace)
+{
+    std::string typed;
+    for (const char c : std::string("Rennes"))
+        typed += "key " + std::to_string(int(c)) + " " + std::to_string(int(c)) + "\n";
+    const std::string script = "keydown 18\n" + Click(kTextH, kRowV[3]) + "keyup 18\n" + typed + "key 13 13\n"
+        + "key 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
+    const std::string output = RunScripted(script);
+    EXPECT_NE(output.find("kqclient: alert: Districts: Rennes; rows 3; 3:Brest click click\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 } // namespace hierlistform

@@ -4,6 +4,8 @@
 // expanding, the scroll bar, and the event flags each leaves for the host.
 #include "forms/runtime/HierListView.h"
 
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbSystem.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +243,51 @@ TEST_F(HierListViewTest, TheScrollBarMovesByRowsAndPagesWithinItsRange)
     EXPECT_TRUE(HListSelectByText(fList, Pascal("Auteuil").data(), false));
     EXPECT_EQ(Selected(), "Auteuil");
     EXPECT_FALSE(HListSelectByText(fList, Pascal("Rome").data(), false));
+}
+
+TEST_F(HierListViewTest, AnEditableListEditsAnItemInPlace)
+{
+    const uint32_t later = TbGetDoubleClickTime() + 1;
+    for (int32_t row = 1; row <= fList->visibleCount; ++row)
+        HListGetItemAt(fList, row)->enterable = 1;
+    // Not editable: Alt and a click only select.
+    EXPECT_TRUE(HListClick(fList, Row(3), kTbOptionKeyModifier, 10));
+    EXPECT_FALSE(fList->editorOpen);
+    fList->editable = 1;
+    // Alt and a click: the editor opens with the text all selected; typing
+    // replaces it, Return commits.
+    EXPECT_TRUE(HListClick(fList, Row(4), kTbOptionKeyModifier, 10 + later));
+    ASSERT_TRUE(fList->editorOpen);
+    EXPECT_EQ(HListEditedText(fList), "Nantes");
+    for (const char c : std::string("Rennes"))
+        EXPECT_TRUE(HListKey(fList, uint8_t(c), 0, 20 + later));
+    EXPECT_TRUE(HListKey(fList, 13, 0, 30 + later));
+    EXPECT_FALSE(fList->editorOpen);
+    EXPECT_EQ(fList->editedPosition, 4);
+    EXPECT_EQ(Selected(), "Rennes");
+    // Ctrl+Return opens it too; Escape cancels.
+    EXPECT_TRUE(HListKey(fList, 13, kTbCommandKeyModifier, 40 + later));
+    EXPECT_TRUE(HListKey(fList, 'X', 0, 50 + later));
+    EXPECT_TRUE(HListKey(fList, 27, 0, 60 + later));
+    EXPECT_EQ(fList->editedPosition, 0);
+    EXPECT_EQ(Selected(), "Rennes");
+    // A click on the selected row's text: the editor opens once the
+    // double-click time is over; a click elsewhere ends the edit, kept.
+    const uint32_t start = 1000 + 2 * later;
+    EXPECT_TRUE(HListClick(fList, Row(4, 60), 0, start));
+    EXPECT_TRUE(fList->pendingEdit);
+    EXPECT_FALSE(HListIdle(fList, start + 1));
+    EXPECT_TRUE(HListIdle(fList, start + later));
+    ASSERT_TRUE(fList->editorOpen);
+    EXPECT_TRUE(HListKey(fList, 8, 0, start + later));   // Backspace: the selected text goes
+    EXPECT_TRUE(HListKey(fList, 'Z', 0, start + later));
+    EXPECT_TRUE(HListClick(fList, Row(1), 0, start + 2 * later));
+    EXPECT_FALSE(fList->editorOpen);
+    EXPECT_EQ(fList->editedPosition, 4) << "the click committed the edit";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(HListGetItemAt(fList, 4)->text + 1),
+                  HListGetItemAt(fList, 4)->text[0]),
+        "Z");
+    EXPECT_EQ(Selected(), "Lyon");
 }
 
 TEST_F(HierListViewTest, AFormObjectHoldsTheListUntilItLetsGo)
