@@ -46,6 +46,19 @@ void LayOut(HListRecord* list, VFormObject& object, VPainter& painter)
     HListLayout(list, painter, /*selectFirst=*/false);
 }
 
+// Follows the mouse while the button stays down after a press on a glyph
+// (the window's port is the current one); whether it was released inside.
+bool TrackGlyph(const Rect& glyph, void*)
+{
+    constexpr int32_t kStepTicks = 1;
+    while (TbMouseStillDown())
+        TbPumpInput(kStepTicks);
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    Point mouse = {};
+    TbGetMouse(&mouse);
+    return mouse.v >= glyph.top && mouse.v < glyph.bottom && mouse.h >= glyph.left && mouse.h < glyph.right;
+}
+
 } // namespace
 
 HListRecord* HierListOfObject(const VFormObject& object)
@@ -98,7 +111,7 @@ bool HierListInput::HandleMouseDown(Point local, const TbEventRecord& event)
         return false;
     }
     fKeyTarget = object;
-    if (!HListClick(list, local, event.modifiers, event.when))
+    if (!HListClick(list, local, event.modifiers, event.when, &TrackGlyph, nullptr))
         return true;
     object->Invalidate(/*force=*/false);
     Report(*object, *list, /*click=*/true);

@@ -590,7 +590,8 @@ void HListTrimScroll(HListRecord* list)
 
 // --- clicks ---
 
-bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t when)
+bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t when, HListGlyphTracker tracker,
+    void* trackerContext)
 {
     if (!IsHListLive(list) || !list->enabled)
         return false;
@@ -640,6 +641,20 @@ bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t whe
             (void)HListEditSelectedItem(list);
         list->actionTaken = 1;
         return true;
+    }
+
+    // The Windows look's glyph is pressed first: released outside it, the
+    // press does nothing more.
+    bool onGlyph = false;
+    if (hasChildren && list->hasParents && list->windowsAppearance) {
+        const int32_t top = HListRowTop(list, row) + (list->rowHeight - kHListGlyphSize) / 2;
+        const Rect glyph = {Clamp16(top), Clamp16(GlyphLeft(list, HListItemDepth(item, list))),
+            Clamp16(top + kHListGlyphSize), Clamp16(GlyphLeft(list, HListItemDepth(item, list)) + list->glyphWidth)};
+        if (PointIn(where, glyph)) {
+            if (tracker != nullptr && !tracker(glyph, trackerContext))
+                return true;
+            onGlyph = true;
+        }
     }
 
     const bool control = (modifiers & kTbCommandKeyModifier) != 0;
@@ -692,8 +707,7 @@ bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t whe
     if ((modifiers & kTbOptionKeyModifier) == 0 && hasChildren && list->hasParents) {
         const int32_t depth = HListItemDepth(item, list);
         if (list->windowsAppearance) {
-            const int32_t left = GlyphLeft(list, depth);
-            toggled = where.h >= left && where.h < left + list->glyphWidth;
+            toggled = onGlyph;
         } else {
             toggled = (where.h - list->drawRect.left) / Indent(list) == depth && where.h >= list->drawRect.left;
         }

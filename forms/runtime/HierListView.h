@@ -69,9 +69,17 @@ void HListDrawRow(HListRecord* list, VPainter& painter, int32_t position, bool m
 int32_t HListRowTop(const HListRecord* list, int32_t position);
 int32_t HListRowAt(const HListRecord* list, Point where);
 
+// Follows a press on a glyph (window coordinates) while the button stays
+// down; whether it was released inside the glyph.
+using HListGlyphTracker = bool (*)(const Rect& glyph, void* context);
+
 // A press at the point (window coordinates) with the event's modifiers and
 // time: true when the list took it. The event flags tell what happened.
-bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t when);
+// With the Windows appearance a press on an item's glyph is followed by
+// the tracker (none: taken as released inside): released outside, nothing
+// more happens.
+bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t when,
+    HListGlyphTracker tracker = nullptr, void* trackerContext = nullptr);
 // A key (its character and modifiers) at the time: true when consumed.
 bool HListKey(HListRecord* list, uint8_t character, uint16_t modifiers, uint32_t when);
 

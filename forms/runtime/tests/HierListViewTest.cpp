@@ -158,6 +158,34 @@ TEST_F(HierListViewTest, ClicksSelectOpenCloseAndDeselect)
     EXPECT_FALSE(HListClick(fList, Row(1), 0, 3000 + 4 * slow));
 }
 
+// With the Windows look the glyph is pressed first: released outside it,
+// nothing happens; inside, the item is selected and opens.
+bool ReleasedInside(const Rect&, void* inside)
+{
+    return *static_cast<bool*>(inside);
+}
+
+TEST_F(HierListViewTest, TheWindowsGlyphOpensOnlyWhenReleasedOnIt)
+{
+    fList->windowsAppearance = 1;
+    LayOut(10 + 2 + 5 * kRow);
+    const Point glyph = Row(2, int16_t(fList->drawRect.left + 2 + kHListGlyphSize / 2));
+    bool inside = false;
+    EXPECT_TRUE(HListClick(fList, glyph, 0, 10, &ReleasedInside, &inside));
+    EXPECT_EQ(Flags(), "");
+    EXPECT_EQ(Selected(), "-");
+    EXPECT_EQ(fList->visibleCount, 6);
+    inside = true;
+    EXPECT_TRUE(HListClick(fList, glyph, 0, 20, &ReleasedInside, &inside));
+    EXPECT_EQ(Flags(), "ES");
+    EXPECT_EQ(Selected(), "Paris");
+    EXPECT_EQ(fList->visibleCount, 9);
+    // The text of the row beside it only selects.
+    EXPECT_TRUE(HListClick(fList, Row(1), 0, 1000, &ReleasedInside, &inside));
+    EXPECT_EQ(Flags(), "S");
+    EXPECT_EQ(fList->visibleCount, 9);
+}
+
 TEST_F(HierListViewTest, CollapsingClosesTheDescendantsAndMovesTheSelectionUp)
 {
     HListItem* lyon = HListGetItemAt(fList, 1);
