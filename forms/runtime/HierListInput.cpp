@@ -16,6 +16,7 @@
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <cmath>
 
@@ -26,7 +27,26 @@ namespace {
 bool IsListObject(const VFormObject* object)
 {
     return object != nullptr && object->Description()->kind == FormObjectKind::kActive
-        && object->Description()->objectType == kKindHierarchicalList;
+        && (object->Description()->objectType == kKindHierarchicalList
+            || object->Description()->objectType == kKindHierarchicalPopup);
+}
+
+bool IsPopupObject(const VFormObject& object)
+{
+    return object.Description()->objectType == kKindHierarchicalPopup;
+}
+
+// A pop-up list in the object's rectangle, every item open.
+void SetUpPopup(HListRecord* list, const VFormObject& object)
+{
+    const Rect bounds = object.GetLocalRect();
+    const Rect& old = list->boundsRect;
+    if (list->listMode == 0 && list->laidOut && old.top == bounds.top && old.left == bounds.left
+        && old.bottom == bounds.bottom && old.right == bounds.right)
+        return;
+    list->boundsRect = bounds;
+    HListSetupPopup(list);
+    list->laidOut = 1;
 }
 
 // Lays the list out again when its rectangle or its line height changed
@@ -92,6 +112,15 @@ void DrawHierListObject(VFormObject& object, VPainter& painter)
     // The object shows the list; another form's object may hold it still
     // (it is drawn all the same).
     (void)HListSetFormObject(list, &object);
+    if (IsPopupObject(object)) {
+        const FormObject& o = *object.Description();
+        unsigned char font[256] = {};
+        TbGetFontName(o.font, font);
+        HListUseFont(painter, font, o.fontSize);
+        SetUpPopup(list, object);
+        HListDrawPopup(list, painter);
+        return;
+    }
     LayOut(list, object, painter);
     HListDraw(list, painter);
 }
@@ -109,6 +138,18 @@ bool HierListInput::HandleMouseDown(Point local, const TbEventRecord& event)
     if (list == nullptr || !list->laidOut) {
         fKeyTarget = nullptr;
         return false;
+    }
+    if (IsPopupObject(*object)) {
+        // The pop-up menu opens under the box's top left.
+        fKeyTarget = nullptr;
+        SetUpPopup(list, *object);
+        Point where = {list->boundsRect.top, list->boundsRect.left};
+        TbLocalToGlobal(&where);
+        if (HListPopupMenu(list, where)) {
+            object->Invalidate(/*force=*/false);
+            Report(*object, *list, /*click=*/true);
+        }
+        return true;
     }
     fKeyTarget = object;
     if (!HListClick(list, local, event.modifiers, event.when, &TrackGlyph, nullptr))

@@ -1,6 +1,7 @@
 // The hierarchical-list objects of a running form (active objects of
 // display kind 23, whose variable holds a list reference): drawn in their
-// rectangle, and driven by the user. A press in one goes to its list
+// rectangle, and driven by the user. Display kind 24 shows the list as a
+// pop-up: a box with the selected item, and a press opens its menu. A press in one goes to its list
 // (selection, expand and collapse by the glyph or a double click, the
 // scroll bar), and from then on the list takes the keys it answers (the
 // arrows, Home, End, Page Up and Down, type-ahead) until a press lands

@@ -14,6 +14,8 @@
 #include "framework/util/TextCompare.h"
 
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbSystem.h"
 
@@ -22,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace hier {
 
@@ -942,6 +945,165 @@ void HListMarkAllSelected(HListRecord* list)
     for (int32_t row = 1; row <= list->visibleCount; ++row)
         if (HListItem* item = HListGetItemAt(list, row))
             item->marked = 1;
+}
+
+// --- pop-up lists ---
+
+namespace {
+
+// The pop-up menu's id, and the ids its submenus take (the first free ones
+// from here; a submenu's id is its item's mark byte).
+constexpr int16_t kPopupMenuId = 990;
+constexpr int16_t kFirstPopupSubmenuId = 129;
+constexpr int16_t kLastPopupSubmenuId = 255;
+constexpr size_t kPopupEntryLength = 80;
+constexpr size_t kPopupBoxTextLength = 31;
+
+// An entry's text: cut, and never empty (an empty one would end the items).
+void EntryText(const HListItem* item, unsigned char* out)
+{
+    out[0] = uint8_t(std::min<size_t>(item->text[0], kPopupEntryLength));
+    std::memcpy(out + 1, item->text + 1, out[0]);
+    if (out[0] == 0) {
+        out[0] = 1;
+        out[1] = ' ';
+    }
+}
+
+} // namespace
+
+void HListSetupPopup(HListRecord* list)
+{
+    if (!IsHListLive(list))
+        return;
+    list->listMode = 0;
+    list->dirty = 1;
+    HListRebuildVisible(list);
+    list->contentRect = list->boundsRect;
+    list->drawRect = list->boundsRect;
+    if (list->selected > list->visibleCount)
+        list->selected = list->visibleCount;
+    list->scrollBarShown = 0;
+    list->scrollBarWidth = 0;
+    list->firstRow = 0;
+}
+
+void HListDrawPopup(HListRecord* list, VPainter& painter)
+{
+    if (!IsHListLive(list))
+        return;
+    HListUpdateIfDirty(list);
+    const Rect& r = list->boundsRect;
+    // The box, one pixel in from the right and bottom, with its shadow.
+    const int32_t width = Width(r) - 1;
+    const int32_t height = Height(r) - 1;
+    if (width <= 2 || height <= 2)
+        return;
+    Fill(painter, kBlack, r.left + 1, r.top + 1, width, height);
+    Fill(painter, kWhite, r.left, r.top, width, height);
+    Frame(painter, kBlack, r.left, r.top, width, height);
+    const HListItem* item = HListGetSelectedItem(list);
+    if (item == nullptr || item->text[0] == 0)
+        return;
+    const int32_t count = int32_t(std::min<size_t>(item->text[0], kPopupBoxTextLength));
+    VPainterClipSaver clip(painter);
+    painter.ClipToRect(VShape(r.left + 1, r.top + 1, width - 2, height - 2), /*intersect=*/true);
+    painter.SetFontStyle(item->style);
+    SetFormTextColor(painter, kBlack);
+    painter.SetTextMode(kTextTransparent);
+    const int32_t ascent = painter.GetFontAscent();
+    const int32_t descent = painter.GetFontDescent();
+    painter.MovePenTo(r.left + 4, r.top + (height - ascent - descent) / 2 + ascent, true);
+    painter.DrawChars(item->text + 1, count, 0, 1.0);
+    painter.SetTextMode(kTextOpaque);
+    painter.SetFontStyle(0);
+}
+
+bool HListPopupMenu(HListRecord* list, Point globalTopLeft)
+{
+    if (!IsHListLive(list) || list->firstItem == nullptr || TbGetMenuHandle(kPopupMenuId) != nullptr)
+        return false;
+    ClearEventFlags(list);
+    HListUpdateIfDirty(list);
+    MenuHandle menu = TbNewMenu(kPopupMenuId, nullptr);
+    if (menu == nullptr)
+        return false;
+    std::vector<HListItem*> tops;
+    std::vector<std::pair<MenuHandle, HListItem*>> submenus;
+    int16_t nextId = kFirstPopupSubmenuId;
+    int16_t selectedEntry = 1;
+    const HListItem* selected = HListGetSelectedItem(list);
+    for (HListItem* item = list->firstItem; item != nullptr; item = item->next) {
+        unsigned char text[256];
+        EntryText(item, text);
+        uint8_t key = 0;
+        uint8_t mark = 0;
+        if (HListItem* children = HListChildren(item)) {
+            while (nextId <= kLastPopupSubmenuId && TbGetMenuHandle(nextId) != nullptr)
+                ++nextId;
+            MenuHandle sub = nextId <= kLastPopupSubmenuId ? TbNewMenu(nextId, nullptr) : nullptr;
+            if (sub != nullptr) {
+                for (HListItem* child = children; child != nullptr; child = child->next) {
+                    unsigned char childText[256];
+                    EntryText(child, childText);
+                    if (!TbAppendMenuItemRecord(sub, childText, 0, 0, 0, child->style))
+                        break;
+                }
+                TbCalcMenuSize(sub);
+                if (TbInsertMenu(sub, kTbInsertSubmenu) == kTbNoErr) {
+                    submenus.emplace_back(sub, item);
+                    key = kTbSubmenuKey;
+                    mark = uint8_t(nextId);
+                    ++nextId;
+                } else {
+                    TbDisposeMenu(sub);
+                }
+            }
+        }
+        if (!TbAppendMenuItemRecord(menu, text, 0, key, mark, item->style))
+            break;
+        tops.push_back(item);
+        if (item == selected)
+            selectedEntry = int16_t(tops.size());
+    }
+    TbCalcMenuSize(menu);
+    int32_t chosen = 0;
+    if (TbInsertMenu(menu, kTbInsertSubmenu) == kTbNoErr) {
+        chosen = TbPopUpMenuSelect(menu, globalTopLeft.v, globalTopLeft.h, selectedEntry);
+        TbDeleteMenu(kPopupMenuId);
+    }
+    TbDisposeMenu(menu);
+    // The item chosen: a top-level entry, or the n-th child of a submenu's
+    // item.
+    HListItem* item = nullptr;
+    const int16_t chosenId = int16_t(chosen >> 16);
+    const int16_t entry = int16_t(chosen & 0xFFFF);
+    if (chosenId == kPopupMenuId && entry >= 1 && size_t(entry) <= tops.size())
+        item = tops[size_t(entry - 1)];
+    for (const auto& [sub, parent] : submenus) {
+        if (chosenId == TbGetMenuID(sub)) {
+            int16_t n = 1;
+            for (HListItem* child = HListChildren(parent); child != nullptr && item == nullptr; child = child->next, ++n)
+                if (n == entry)
+                    item = child;
+        }
+    }
+    for (const auto& [sub, parent] : submenus) {
+        TbDeleteMenu(TbGetMenuID(sub));
+        TbDisposeMenu(sub);
+    }
+    if (item == nullptr)
+        return false;
+    const int32_t position = HListPositionOf(list, item);
+    if (position == 0)
+        return false;
+    if (position != list->selected) {
+        HListMoveSelectedFlag(list, list->selected, position);
+        list->selected = Clamp16(position);
+        list->selectionChangedEvent = 1;
+    }
+    list->actionTaken = 1;
+    return true;
 }
 
 // --- in-place editing ---

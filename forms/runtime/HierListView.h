@@ -117,6 +117,16 @@ bool HListSetFormObject(HListRecord* list, const void* owner);
 // The bound owner; unbound when it matches (or kHListAnyOwner is given).
 const void* HListDetachFormObject(HListRecord* list, const void* owner);
 
+// Pop-up lists: every item counts as open, the list shows as a closed box
+// with the selected item's text, and a press opens a pop-up menu of the
+// top-level items, an item with children as a submenu of its own children.
+void HListSetupPopup(HListRecord* list);
+void HListDrawPopup(HListRecord* list, VPainter& painter);
+// Shows the menu with its top left at the point (global coordinates) and
+// selects the item chosen; true when one was (the selection flags are
+// set when it changed).
+bool HListPopupMenu(HListRecord* list, Point globalTopLeft);
+
 // Type-ahead: the typed character joins the buffer (emptied after a pause)
 // and the first item of the current level not below it is selected.
 bool HListSelectByTypedPrefix(HListRecord* list, uint8_t character, uint32_t when);

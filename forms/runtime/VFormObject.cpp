@@ -787,6 +787,13 @@ void VFormObject::DrawActive(VPainter& painter)
     case kKindHierarchicalList:
         DrawHierListObject(*this, painter);
         break;
+    case kKindHierarchicalPopup:
+        // A live list shows as its pop-up box; any other value through the looks.
+        if (HierListOfObject(*this) != nullptr)
+            DrawHierListObject(*this, painter);
+        else
+            DrawThroughLooks(painter, kind);
+        break;
     case kKindThermometer:
     case kKindRuler:
     case kKindDial:
@@ -796,7 +803,6 @@ void VFormObject::DrawActive(VPainter& painter)
     case kKindStickyBevelOther:
     case kKindDropDownList:
     case kKindButtonGrid:
-    case kKindHierarchicalPopup:
     case kKindComboBox:
     case kKindPopupAsCombo:
     case kKindSplitter:

@@ -4,7 +4,8 @@
 // a city, Right opens it, Down moves into its districts, a press on another
 // city's glyph opens that one and selects it, a typed letter finds a city
 // of the top level, and a double click closes an open city; Alt and a
-// click edit an item's text in place. Escape ends the
+// click edit an item's text in place, and a copy of the list shown as a
+// pop-up chooses a district from a city's submenu. Escape ends the
 // entry; the sample's method then shows the selected item, the rows and the
 // events the list object's method heard. The frame after the clicks matches
 // the golden image tests/data/kqclient-hierlist.png.
@@ -62,6 +63,7 @@ protected:
 constexpr int kRowV[] = {0, 78, 96, 114, 132, 150, 168};
 constexpr int kTextH = 60;
 constexpr int kGlyphH = 36;
+constexpr int kPopupV = 60 + 147;
 
 std::string Click(int h, int v)
 {
@@ -83,7 +85,7 @@ TEST_F(HierListFormTest, ClicksKeysAndTypingOpenCloseAndSelectItems)
         + "screenshot " + shot + "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
     const std::string output = RunScripted(script);
     EXPECT_NE(output.find("kqclient: alert: Districts: Paris; rows 5; 3:Paris click 6:Paris 6:Marais 8:Lyon 8:Lyon "
-                          "click 8:Confluence 8:Paris click 5:Paris click\n"),
+                          "click 8:Confluence 8:Paris click 5:Paris click; pop-up Lyon\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
@@ -104,9 +106,20 @@ TEST_F(HierListFormTest, AnItemIsRenamedInPlace)
     const std::string script = "keydown 18\n" + Click(kTextH, kRowV[3]) + "keyup 18\n" + typed + "key 13 13\n"
         + "key 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
     const std::string output = RunScripted(script);
-    EXPECT_NE(output.find("kqclient: alert: Districts: Rennes; rows 3; 3:Brest click click\n"), std::string::npos)
+    EXPECT_NE(output.find("kqclient: alert: Districts: Rennes; rows 3; 3:Brest click click; pop-up Lyon\n"), std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+// The pop-up shows the copy's selected city; a press opens its menu over
+// the box, Down twice moves to Paris, Right into its districts, Down to
+// Bastille, and Return chooses it.
+TEST_F(HierListFormTest, APopUpListChoosesADistrict)
+{
+    const std::string script = Click(kTextH, kPopupV) + "key 40 31\nkey 40 31\nkey 39 29\nkey 40 31\n"
+        + "key 13 13\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
+    const std::string output = RunScripted(script);
+    EXPECT_NE(output.find("kqclient: alert: Districts: ; rows 3;; pop-up Bastille\n"), std::string::npos) << output;
 }
 
 } // namespace hierlistform
