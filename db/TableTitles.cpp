@@ -130,6 +130,25 @@ void ClearFieldTitles(TitleEntry* entry)
     entry->fieldTitleCount = 0;
 }
 
+int32_t CountTitleEntries(int16_t list)
+{
+    return int32_t(List(list).size());
+}
+
+int16_t EntryFieldTitleCount(const TitleEntry* entry)
+{
+    return entry != nullptr ? entry->fieldTitleCount : -1;
+}
+
+bool EntryFieldTitleAt(const TitleEntry* entry, int16_t index, unsigned char* title, int16_t* field)
+{
+    if (entry == nullptr || index < 0 || size_t(index) >= entry->fieldTitles.size())
+        return false;
+    CopyName(entry->fieldTitles[size_t(index)].title, title);
+    *field = entry->fieldTitles[size_t(index)].field;
+    return true;
+}
+
 void KeepTitleEntry(TitleEntry* entry)
 {
     if (entry != nullptr)

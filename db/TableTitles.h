@@ -31,6 +31,12 @@ void SetFieldTitle(TitleEntry* entry, int16_t field, const unsigned char* title)
 void ClearFieldTitles(TitleEntry* entry);
 void KeepTitleEntry(TitleEntry* entry);
 
+// The entries a list holds; an entry's field titles in their order: the
+// count (-1: none set) and each one (index from 0) with its field number.
+int32_t CountTitleEntries(int16_t list);
+int16_t EntryFieldTitleCount(const TitleEntry* entry);
+bool EntryFieldTitleAt(const TitleEntry* entry, int16_t index, unsigned char* title, int16_t* field);
+
 // Pascal names of at most 31 characters (32 bytes).
 void GetTableDisplayName(const VTableDef* definition, unsigned char* name, int16_t list);
 void GetFieldTitle(const VTableDef* definition, int16_t field, unsigned char* name, int16_t list);

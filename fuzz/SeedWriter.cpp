@@ -2299,6 +2299,10 @@ void StructureTextSeeds()
     Seed("structuretext", "faulty-length", "table T\n field X alpha length 81\nend\n");
     Seed("structuretext", "faulty-resize",
         "table T\n field X alpha\n form F\nend\nform-layout T F\n page\n  field 1 1 9 9 X resize 16\n end\nend\n");
+    Seed("structuretext", "hier-list",
+        "table T\n field X alpha\n form F\nend\nform-layout T F\n page\n"
+        "  hier-list 8 8 128 208 hList font 3 size 12 style 1 colors 1 2 code 1 resize 15\n"
+        "  hier-list 1 1 9 9 twelvechars_\n end\nend\n");
     Seed("structuretext", "faulty-display", "table T\n field X alpha\n field Y alpha -> T.X display Z\nend\n");
     Seed("structuretext", "pictures",
         "table T\n field X alpha\nend\n"

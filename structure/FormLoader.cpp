@@ -428,6 +428,8 @@ int16_t ReadActive(FormDescriptionStream* s, FormObject* o, bool nested)
     if (o->objectType == kActiveTypeMarked && o->title == "!" && (o->objectFlags & kObjectFlagFirst) != 0)
         o->objectFlags |= kObjectFlagThird;
     o->enabledEvents = kObjectInitialEvents | (o->block[kActiveEntryByte] != 0 ? kObjectEntryEvents : 0);
+    if (o->objectType == kActiveTypeHierarchicalList || o->objectType == kActiveTypeHierarchicalPopup)
+        o->enabledEvents |= kHierListObjectEvents;
     o->radio = true;
     if (nested && o->objectType == kActiveTypeRadioButton) {
         o->radio = false;

@@ -125,6 +125,13 @@ constexpr uint8_t kActiveTypeRadioButton = 6;
 constexpr uint8_t kActiveTypeStoredAsZero = 15;
 constexpr uint8_t kActiveTypeFlagged = 11;
 constexpr uint8_t kActiveTypeMarked = 23;
+// The display kind of a hierarchical list: its variable holds the list's
+// reference. Besides the events of every active object it takes the
+// double click, the selection change, the expand and the collapse.
+constexpr uint8_t kActiveTypeHierarchicalList = 23;
+// The same list shown as a pop-up.
+constexpr uint8_t kActiveTypeHierarchicalPopup = 24;
+constexpr uint64_t kHierListObjectEvents = (1ull << 13) | (1ull << 31) | (1ull << 43) | (1ull << 44);
 
 // The record's object flags (kind 9).
 constexpr uint8_t kObjectFlagFirst = 0x01;

@@ -2,6 +2,8 @@
 #include "app/dialogs/DialogLayer.h"
 
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/HierListInput.h"
+#include "forms/runtime/HierListView.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 
@@ -170,6 +172,47 @@ const unsigned char* AcceptName(DialogRecord* record, unsigned char* buffer)
     return name;
 }
 
+// The live list a list object of the dialog shows (its variable is one of
+// the dialog's); null for any other object.
+hier::HListRecord* ListOf(DialogRecord* record, const VFormObject* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    hier::HListRecord* list = HierListOfObject(*object);
+    LeaveDialogContext(record, &save);
+    return list;
+}
+
+// A press in a hierarchical list: the list takes it and the keys after it.
+bool ClickInList(DialogRecord* record, VFormObject* object, Point local, const TbEventRecord& event)
+{
+    hier::HListRecord* list = ListOf(record, object);
+    if (list == nullptr || !list->laidOut)
+        return false;
+    record->list = object->Description();
+    if (hier::HListClick(list, local, event.modifiers, event.when)) {
+        object->Invalidate(/*force=*/false);
+        RedrawDialog(record);
+    }
+    return true;
+}
+
+// A key for the list that has the keys; false when it does not take it.
+bool KeyInList(DialogRecord* record, const TbEventRecord& event)
+{
+    if (record->list == nullptr || (event.modifiers & kTbCommandKeyModifier) != 0)
+        return false;
+    VFormObject* object = record->context->ObjectOf(record->list);
+    hier::HListRecord* list = ListOf(record, object);
+    if (list == nullptr || !hier::HListKey(list, uint8_t(event.message & 0xFF), event.modifiers, event.when))
+        return false;
+    object->Invalidate(/*force=*/false);
+    RedrawDialog(record);
+    return true;
+}
+
 void HandleClick(DialogRecord* record, const TbEventRecord& event)
 {
     WindowPtr hit = nullptr;
@@ -180,6 +223,9 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
     const Point local = {int16_t(event.where.v - content.top), int16_t(event.where.h - content.left)};
     VFormObject* object = record->context->FindObjectAt(local, /*activeOnly=*/true);
     FormObject* description = object != nullptr ? object->Description() : nullptr;
+    if (ClickInList(record, object, local, event))
+        return;
+    record->list = nullptr;
     if (TakesEntry(description)) {
         record->entry = description;
         return;
@@ -223,6 +269,8 @@ void HandleKey(DialogRecord* record, const TbEventRecord& event)
 {
     const auto c = uint8_t(event.message & 0xFF);
     unsigned char buffer[32];
+    if (c != kTabChar && c != kReturnChar && c != kEnterChar && c != kEscapeChar && KeyInList(record, event))
+        return;
     if (c == kTabChar) {
         record->entry = NextEntry(record);
         return;
@@ -392,6 +440,14 @@ DialogRecord* OpenDialog(const std::string& formName, int16_t mode, DialogRecord
     ForEachObject(record, [&](FormObject* object) {
         if (record->entry == nullptr && TakesEntry(object))
             record->entry = object;
+    });
+    // The first hierarchical list takes the keys until a press lands
+    // elsewhere.
+    record->list = nullptr;
+    ForEachObject(record, [&](FormObject* object) {
+        if (record->list == nullptr && object->kind == FormObjectKind::kActive
+            && object->objectType == kActiveTypeHierarchicalList)
+            record->list = object;
     });
 
     record->context->UpdateContentSize(true);
@@ -584,6 +640,7 @@ void UnloadDialog(DialogRecord* record)
         LeaveDialogContext(record, &save);
     }
     record->entry = nullptr;
+    record->list = nullptr;
     record->variablesOnly = true;
 }
 
@@ -685,6 +742,7 @@ int32_t CloseDialogsOfProcess(int16_t n)
             record->context->SetHostWindow(nullptr);
         record->context.reset();
         record->entry = nullptr;
+        record->list = nullptr;
         record->variablesOnly = true;
         if (record->window != nullptr && TbIsWindow(record->window))
             HideAndCloseWindow(record->window);

@@ -7,6 +7,9 @@
 // read and written by name between passes, and closed. One thread: a
 // record belongs to the process that opened it.
 //
+// A hierarchical list object (its variable holds the list's reference)
+// takes the presses in it and, after one, the keys it answers.
+//
 // What the layer understands of a dialog's form: the active objects named
 // "bOK" (or any default button) accept the dialog, "bCancel" cancels it;
 // Return and Enter accept, Escape cancels; the first enterable variable
@@ -65,6 +68,7 @@ struct DialogRecord {
     bool cancelled = false;
     unsigned char objectName[32] = {};   // the object that ended the pass
     FormObject* entry = nullptr;         // the object that takes typed text
+    FormObject* list = nullptr;          // the hierarchical list that takes the keys
     // Titles that replace the buttons' own (empty: the form's).
     std::string okTitle;
     std::string cancelTitle;

@@ -3,6 +3,7 @@
 
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
+#include "app/dialogs/SelectFieldDialog.h"
 
 #include "app/shell/ShellProgram.h"
 
@@ -10,8 +11,12 @@
 
 #include "app/process/ProcessScheduler.h"
 
+#include "structure/OpenStructure.h"
 #include "structure/SecurityHooks.h"
 #include "structure/SharedServices.h"
+
+#include "protocol/VStructure.h"
+#include "protocol/VTableDef.h"
 
 #include "framework/util/AlertHooks.h"
 
@@ -199,6 +204,36 @@ void ShowProgramAlertDialog(const std::string& what, const std::string& text)
     ShowAttentionAlert(std::string(text));
 }
 
+// "Select Field;TABLE": the field chooser on the table's fields; the
+// chosen field is reported.
+bool ShowSelectFieldFromOption(const std::vector<std::string>& parts)
+{
+    const VStructure* structure = OpenStructure();
+    int16_t table = 0;
+    for (int16_t t = 1; structure != nullptr && t <= structure->CountTables() && !parts.empty(); ++t) {
+        unsigned char name[32] = {};
+        structure->TableName(t, name);
+        if (parts.front() == std::string(reinterpret_cast<const char*>(name + 1), name[0]))
+            table = t;
+    }
+    if (table == 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "kqclient: %s needs a table of the structure\n", kSelectFieldDialogName);
+        std::fflush(stderr);
+        return false;
+    }
+    const int16_t field = SelectFieldDialog(table, "Choose a field of " + parts.front(), 0);
+    if (field == 0) {
+        WriteLine(std::string("dialog ") + kSelectFieldDialogName + ": no field");
+        return true;
+    }
+    unsigned char name[32] = {};
+    structure->TableDef(table)->FieldName(field, name);
+    WriteLine(std::string("dialog ") + kSelectFieldDialogName + ": field " + std::to_string(field) + " "
+        + std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    return true;
+}
+
 bool ShowDialogFromOption(const std::string& value)
 {
     std::vector<std::string> parts;
@@ -212,6 +247,8 @@ bool ShowDialogFromOption(const std::string& value)
     }
     const std::string name = parts.front();
     parts.erase(parts.begin());
+    if (name == kSelectFieldDialogName)
+        return ShowSelectFieldFromOption(parts);
     bool opened = false;
     const bool accepted = RunNamedDialog(name, parts, &opened);
     if (!opened) {

@@ -36,6 +36,7 @@
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindowTracking.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -342,7 +343,8 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         // A click made with the secondary button is contextual while it
         // is handled.
         SetContextualClickFlags(TbIsButtonHeld(kTbRightButton));
-        const bool handled = fListBoxes.HandleMouseDown(local, event) || HandleClick(local, event.modifiers);
+        const bool handled = fListBoxes.HandleMouseDown(local, event) || fHierLists.HandleMouseDown(local, event)
+            || HandleClick(local, event.modifiers);
         SetContextualClickFlags(false);
         return handled;
     }
@@ -383,6 +385,11 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
     }
 }
 
+void saisierec::Idle()
+{
+    fHierLists.Idle(TbTickCount());
+}
+
 bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
 {
     const bool command = (modifiers & kTbCommandKeyModifier) != 0;
@@ -402,7 +409,8 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         if (character != kKeyCharLeft && character != kKeyCharRight && character != kKeyCharHome
             && character != kKeyCharEnd)
             return false;
-    } else if (fListBoxes.HandleKey(character, modifiers)) {
+    } else if (fListBoxes.HandleKey(character, modifiers)
+        || fHierLists.HandleKey(character, modifiers, TbTickCount())) {
         return true;
     }
     switch (character) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/HierListInput.h"
 #include "forms/runtime/ListBoxInput.h"
 #include "forms/runtime/VFormContext.h"
 
@@ -125,6 +126,8 @@ public:
     // button stays down after a click in the edit box, the pointer's moves
     // extend the selection from the click to it.
     bool HandleClick(Point point, uint16_t modifiers = 0);
+    // Idle time between events: a hierarchical list's pending edit opens.
+    void Idle();
     // A move of the pointer (window coordinates) with the button down or
     // up: extends a selection being dragged, or ends the drag.
     bool HandleDrag(Point point, bool buttonDown);
@@ -202,6 +205,8 @@ private:
     FormEventExecutor fExecutor;
     // The list boxes take their presses and, after one, their keys.
     ListBoxInput fListBoxes{*this, fExecutor};
+    // The hierarchical lists likewise.
+    HierListInput fHierLists{*this, fExecutor};
     bool fNewRecord;
     bool fModificationAllowed;
     // The edit box takes the pointer's moves: a click in it, button down.

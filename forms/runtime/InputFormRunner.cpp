@@ -96,8 +96,10 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
             entry.RunFormMethod(kFormEventTimer, 0, 0);
         if (!entry.EndRequested())
             (void)entry.ShowRequestedPage();
-        if (!entry.EndRequested())
+        if (!entry.EndRequested()) {
+            entry.Idle();
             ShowPending(window);
+        }
     }
 }
 

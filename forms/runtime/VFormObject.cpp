@@ -3,6 +3,7 @@
 
 #include "forms/runtime/FormControlLooks.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/HierListInput.h"
 #include "forms/runtime/VFormContext.h"
 
 #include "language/runtime/CodeStructureHooks.h"
@@ -783,6 +784,16 @@ void VFormObject::DrawActive(VPainter& painter)
         DrawObjectValueText(painter, data, text.data(), int32_t(text.size()), kJustifyLeft);
         break;
     }
+    case kKindHierarchicalList:
+        DrawHierListObject(*this, painter);
+        break;
+    case kKindHierarchicalPopup:
+        // A live list shows as its pop-up box; any other value through the looks.
+        if (HierListOfObject(*this) != nullptr)
+            DrawHierListObject(*this, painter);
+        else
+            DrawThroughLooks(painter, kind);
+        break;
     case kKindThermometer:
     case kKindRuler:
     case kKindDial:
@@ -792,7 +803,6 @@ void VFormObject::DrawActive(VPainter& painter)
     case kKindStickyBevelOther:
     case kKindDropDownList:
     case kKindButtonGrid:
-    case kKindHierarchicalPopup:
     case kKindComboBox:
     case kKindPopupAsCombo:
     case kKindSplitter:

@@ -9,6 +9,7 @@
 // rebuilt only when the list is dirty. One thread; nothing is locked.
 #pragma once
 
+#include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
 
 #include <vector>
@@ -103,7 +104,31 @@ struct HListRecord {
     uint8_t expandedEvent = 0;
     uint8_t selectionChangedEvent = 0;
     uint8_t lineHeightChanged = 0;
+    uint8_t doubleClickEvent = 0;   // the last click was a double click
     HListRef reference = 0;         // handed out by HListInit
+
+    // --- display: the list shown in a rectangle of a window ---
+    Rect boundsRect = {};           // set by the host
+    Rect contentRect = {};          // boundsRect less the scroll bar
+    Rect drawRect = {};             // contentRect inset by 1
+    int16_t rowHeight = 0;
+    int16_t ascent = 0;
+    int16_t descent = 0;
+    int16_t leading = 0;
+    int16_t glyphWidth = 0;
+    int16_t glyphHeight = 0;
+    // The scroll bar: shown when the rows do not fit; its value is firstRow.
+    uint8_t scrollBarShown = 0;
+    int16_t scrollMax = 0;
+    int16_t scrollBarWidth = 0;
+    uint32_t lastClickTicks = 0;
+    uint8_t pendingEdit = 0;
+    uint32_t pendingEditTicks = 0;
+    uint8_t editorOpen = 0;         // an in-place editor edits the selected row
+    uint8_t keyFilterActive = 0;
+    uint8_t keyFilter[32] = {};
+    // The owner of the form object bound to the list (null: none).
+    const void* formObjectOwner = nullptr;
 };
 
 // --- life ---

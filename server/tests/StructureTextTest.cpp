@@ -471,6 +471,13 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
         {"form-layout T F\n page\n  oval 1 2 3 4 colors 1\n end\nend\n", "line 7: \"colors\" needs a 16-bit number"},
         {"form-layout T F\n page\n  picture 1 2 3 4 0g\n end\nend\n", "line 7: a picture's bytes are hexadecimal digits"},
         {"form-layout T F\n page\n  button 1 2 3 4\n end\nend\n", "line 7: unknown form object \"button\""},
+        {"form-layout T F\n page\n  hier-list 1 2 3 4\n end\nend\n",
+            "line 7: expected: hier-list TOP LEFT BOTTOM RIGHT VARIABLE [popup] [OPTIONS]"},
+        {"form-layout T F\n page\n  hier-list 1 2 3 4 twelvechars_\n end\nend\n",
+            "line 7: a variable name has 1 to 11 characters"},
+        {"form-layout T F\n page\n  hier-list 1 2 3 4 hList entry\n end\nend\n",
+            "line 7: a hierarchical list takes no entry, filter or title"},
+        {"form-layout T F\n page\n  hier-list 1 2 3 4 hList size\n end\nend\n", "line 7: \"size\" needs a 16-bit number"},
         {"form-layout T F\n page\n  field 1 2 3 4 A resize 16\n end\nend\n",
             "line 7: resize flags are a number from 0 to 15"},
         {"form-layout T F\n page\n  field 1 2 3 4 A resize\n end\nend\n", "line 7: \"resize\" needs a 16-bit number"},
@@ -660,6 +667,37 @@ TEST(StructureTextForms, OtherOrderFormsConvertIntoTheHostOrderOnes)
         DisposeFormChain(&fromOther);
     }
     UnloadByteSwapDescriptions();
+}
+
+// A hierarchical list is an active object of its display kind bound to
+// its variable, in its font, taking the list's events besides the others;
+// a pop-up list has a display kind of its own.
+TEST(StructureTextForms, AHierarchicalListIsAnActiveObjectOfItsKind)
+{
+    const std::string text = "table T\n field A alpha\n form F\nend\n"
+                             "form-layout T F\n page\n"
+                             "  hier-list 8 8 128 208 hCities font 3 size 12 code 2\n"
+                             "  hier-list 136 8 156 208 hTowns popup\n"
+                             " end\nend\n";
+    std::vector<StructureResource> forms = FormsOf(text, false);
+    ASSERT_EQ(forms.size(), 1u);
+    FormObject* form = nullptr;
+    ASSERT_EQ(ReadFormDescription(forms[0].data.data(), int32_t(forms[0].data.size()), &form), 0);
+    const FormObject* list = form->form->pages[1].first;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->kind, FormObjectKind::kActive);
+    EXPECT_EQ(list->objectType, kActiveTypeHierarchicalList);
+    EXPECT_EQ(ObjectName(nullptr, list), "hCities");
+    EXPECT_EQ(list->bounds.bottom, 128);
+    EXPECT_EQ(list->fontSize, 12);
+    EXPECT_EQ(GetObjectCodeId(list), 2);
+    EXPECT_EQ(list->enabledEvents & kHierListObjectEvents, kHierListObjectEvents);
+    EXPECT_EQ(list->enabledEvents & kObjectEntryEvents, 0u);
+    const FormObject* popup = list->next;
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->objectType, kActiveTypeHierarchicalPopup);
+    EXPECT_EQ(ObjectName(nullptr, popup), "hTowns");
+    DisposeFormChain(&form);
 }
 
 // A shape's fill flag and patterns reach its block where the form runtime

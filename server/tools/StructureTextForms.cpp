@@ -30,6 +30,9 @@ const char* const kFormTextHelp =
     "      text B TEXT [OPTIONS]         a static text; group-box B TEXT likewise\n"
     "      active B VARIABLE TYPE [OPTIONS]  an object bound to a variable (at most\n"
     "                                    11 characters); TYPE a number, or radio\n"
+    "      hier-list B VARIABLE [popup] [OPTIONS]  a hierarchical list: VARIABLE\n"
+    "                                    (at most 11 characters) holds the list's\n"
+    "                                    reference; popup shows it as a pop-up\n"
     "      picture B HEX                 a picture's bytes in hexadecimal\n"
     "      subform B NAME                a subform (name of at most 17 characters)\n"
     "      matrix B [OPTIONS]\n"
@@ -654,6 +657,42 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         block.Word(kActiveBackColor, options.back);
         block.Byte(kActiveType, uint8_t(type));
         block.Byte(kActiveEntryByte, options.entry ? 1 : 0);
+        fForm.Byte(uint8_t(FormObjectKind::kActive));
+        fForm.Byte(0);
+        fForm.Raw(block.b.data(), block.b.size());
+        fForm.PString(options.title);
+        ExtensionWords(options);
+        return true;
+    }
+    if (kind == "hier-list") {
+        // An active object of the hierarchical list's display kind.
+        Block block(kActiveBlockSize, fOtherOrder);
+        if (!Bounds(words, 1, &block, reason))
+            return false;
+        if (words.size() < 6) {
+            *reason = "expected: hier-list TOP LEFT BOTTOM RIGHT VARIABLE [popup] [OPTIONS]";
+            return false;
+        }
+        const bool popup = words.size() > 6 && words[6] == "popup";
+        const std::string& name = words[5];
+        if (name.empty() || name.size() > size_t(kActiveNameMax)) {
+            *reason = "a variable name has 1 to 11 characters";
+            return false;
+        }
+        if (!ReadOptions(words, popup ? 7 : 6, &options, reason))
+            return false;
+        if (options.entry || !options.filter.empty() || !options.title.empty()) {
+            *reason = "a hierarchical list takes no entry, filter or title";
+            return false;
+        }
+        block.Byte(kActiveName, uint8_t(name.size()));
+        std::memcpy(block.b.data() + kActiveName + 1, name.data(), name.size());
+        block.Word(kActiveFont, options.font);
+        block.Byte(kActiveStyle, options.style);
+        block.Word(kActiveFontSize, options.size);
+        block.Word(kActiveForeColor, options.fore);
+        block.Word(kActiveBackColor, options.back);
+        block.Byte(kActiveType, popup ? kActiveTypeHierarchicalPopup : kActiveTypeHierarchicalList);
         fForm.Byte(uint8_t(FormObjectKind::kActive));
         fForm.Byte(0);
         fForm.Raw(block.b.data(), block.b.size());

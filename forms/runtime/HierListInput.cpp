@@ -1,0 +1,203 @@
+// The hierarchical-list objects of a running form.
+#include "forms/runtime/HierListInput.h"
+
+#include "forms/runtime/FormEvents.h"
+#include "forms/runtime/HierListView.h"
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+
+#include "forms/appearance/VIObj.h"
+
+#include "structure/FormObjects.h"
+
+#include "framework/graphics/VPainter.h"
+#include "framework/util/ValueCell.h"
+
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <cmath>
+
+using namespace hier;
+
+namespace {
+
+bool IsListObject(const VFormObject* object)
+{
+    return object != nullptr && object->Description()->kind == FormObjectKind::kActive
+        && (object->Description()->objectType == kKindHierarchicalList
+            || object->Description()->objectType == kKindHierarchicalPopup);
+}
+
+bool IsPopupObject(const VFormObject& object)
+{
+    return object.Description()->objectType == kKindHierarchicalPopup;
+}
+
+// A pop-up list in the object's rectangle, every item open.
+void SetUpPopup(HListRecord* list, const VFormObject& object)
+{
+    const Rect bounds = object.GetLocalRect();
+    const Rect& old = list->boundsRect;
+    if (list->listMode == 0 && list->laidOut && old.top == bounds.top && old.left == bounds.left
+        && old.bottom == bounds.bottom && old.right == bounds.right)
+        return;
+    list->boundsRect = bounds;
+    HListSetupPopup(list);
+    list->laidOut = 1;
+}
+
+// Lays the list out again when its rectangle or its line height changed
+// (or it was never laid out); the painter's font is the object's.
+void LayOut(HListRecord* list, VFormObject& object, VPainter& painter)
+{
+    const FormObject& o = *object.Description();
+    unsigned char font[256] = {};
+    TbGetFontName(o.font, font);
+    HListUseFont(painter, font, o.fontSize);
+    const Rect bounds = object.GetLocalRect();
+    const Rect& old = list->boundsRect;
+    if (list->laidOut && !list->lineHeightChanged && old.top == bounds.top && old.left == bounds.left
+        && old.bottom == bounds.bottom && old.right == bounds.right)
+        return;
+    list->boundsRect = bounds;
+    HListLayout(list, painter, /*selectFirst=*/false);
+}
+
+// Follows the mouse while the button stays down after a press on a glyph
+// (the window's port is the current one); whether it was released inside.
+bool TrackGlyph(const Rect& glyph, void*)
+{
+    constexpr int32_t kStepTicks = 1;
+    while (TbMouseStillDown())
+        TbPumpInput(kStepTicks);
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    Point mouse = {};
+    TbGetMouse(&mouse);
+    return mouse.v >= glyph.top && mouse.v < glyph.bottom && mouse.h >= glyph.left && mouse.h < glyph.right;
+}
+
+} // namespace
+
+HListRecord* HierListOfObject(const VFormObject& object)
+{
+    if (!IsListObject(&object))
+        return nullptr;
+    ValueCell cell;
+    bool owned = false;
+    HListRecord* list = nullptr;
+    if (object.GetValue(&cell, &owned)) {
+        int32_t reference = 0;
+        const uint8_t type = CellType(&cell);
+        if (type == kCellLongint) {
+            reference = CellLong(&cell, kCellValueOffset);
+        } else if (type == kCellReal) {
+            const double value = CellReal(&cell, kCellValueOffset);
+            if (std::isfinite(value) && std::fabs(value) <= 2147483647.0)
+                reference = int32_t(value);
+        }
+        list = HListFromRef(reference);
+    }
+    VFormObject::ReleaseValue(&cell, owned);
+    return list;
+}
+
+void DrawHierListObject(VFormObject& object, VPainter& painter)
+{
+    HListRecord* list = HierListOfObject(object);
+    if (list == nullptr)
+        return;
+    // The object shows the list; another form's object may hold it still
+    // (it is drawn all the same).
+    (void)HListSetFormObject(list, &object);
+    if (IsPopupObject(object)) {
+        const FormObject& o = *object.Description();
+        unsigned char font[256] = {};
+        TbGetFontName(o.font, font);
+        HListUseFont(painter, font, o.fontSize);
+        SetUpPopup(list, object);
+        HListDrawPopup(list, painter);
+        return;
+    }
+    LayOut(list, object, painter);
+    HListDraw(list, painter);
+}
+
+HierListInput::HierListInput(VFormContext& form, FormEventExecutor& executor)
+    : fForm(form)
+    , fExecutor(executor)
+{
+}
+
+bool HierListInput::HandleMouseDown(Point local, const TbEventRecord& event)
+{
+    VFormObject* object = fForm.FindObjectAt(local, /*activeOnly=*/false);
+    HListRecord* list = object != nullptr && object->IsShown() ? HierListOfObject(*object) : nullptr;
+    if (list == nullptr || !list->laidOut) {
+        fKeyTarget = nullptr;
+        return false;
+    }
+    if (IsPopupObject(*object)) {
+        // The pop-up menu opens under the box's top left.
+        fKeyTarget = nullptr;
+        SetUpPopup(list, *object);
+        Point where = {list->boundsRect.top, list->boundsRect.left};
+        TbLocalToGlobal(&where);
+        if (HListPopupMenu(list, where)) {
+            object->Invalidate(/*force=*/false);
+            Report(*object, *list, /*click=*/true);
+        }
+        return true;
+    }
+    fKeyTarget = object;
+    if (!HListClick(list, local, event.modifiers, event.when, &TrackGlyph, nullptr))
+        return true;
+    object->Invalidate(/*force=*/false);
+    Report(*object, *list, /*click=*/true);
+    return true;
+}
+
+bool HierListInput::HandleKey(uint8_t character, uint16_t modifiers, uint32_t when)
+{
+    if (fKeyTarget == nullptr || !fKeyTarget->IsShown() || (modifiers & kTbCommandKeyModifier) != 0)
+        return false;
+    HListRecord* list = HierListOfObject(*fKeyTarget);
+    if (list == nullptr)
+        return false;
+    if (!HListKey(list, character, modifiers, when))
+        return false;
+    fKeyTarget->Invalidate(/*force=*/false);
+    Report(*fKeyTarget, *list, /*click=*/false);
+    return true;
+}
+
+void HierListInput::Idle(uint32_t now)
+{
+    if (fKeyTarget == nullptr || !fKeyTarget->IsShown())
+        return;
+    if (HListRecord* list = HierListOfObject(*fKeyTarget); list != nullptr && HListIdle(list, now))
+        fKeyTarget->Invalidate(/*force=*/false);
+}
+
+void HierListInput::Report(VFormObject& object, const HListRecord& list, bool click)
+{
+    // The flags are copied first: a method may change the list.
+    const bool collapsed = list.collapsedEvent != 0;
+    const bool expanded = list.expandedEvent != 0;
+    const bool selection = list.selectionChangedEvent != 0;
+    const bool edited = list.editedPosition != 0;
+    const bool doubleClick = list.doubleClickEvent != 0;
+    if (collapsed)
+        (void)fExecutor.ExecuteFormEvent(kFormEventCollapse, 0, &object, nullptr, /*notify=*/true);
+    if (expanded)
+        (void)fExecutor.ExecuteFormEvent(kFormEventExpand, 0, &object, nullptr, /*notify=*/true);
+    if (selection)
+        (void)fExecutor.ExecuteFormEvent(kFormEventSelectionChange, 0, &object, nullptr, /*notify=*/true);
+    if (edited)
+        (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, &object, nullptr, /*notify=*/true);
+    if (click)
+        (void)fExecutor.ExecuteFormEvent(doubleClick ? kFormEventDoubleClick : kFormEventClick, 0, &object, nullptr,
+            /*notify=*/true);
+}

@@ -1,0 +1,60 @@
+// The hierarchical-list objects of a running form (active objects of
+// display kind 23, whose variable holds a list reference): drawn in their
+// rectangle, and driven by the user. Display kind 24 shows the list as a
+// pop-up: a box with the selected item, and a press opens its menu. A press in one goes to its list
+// (selection, expand and collapse by the glyph or a double click, the
+// scroll bar), and from then on the list takes the keys it answers (the
+// arrows, Home, End, Page Up and Down, type-ahead) until a press lands
+// elsewhere. An editable list edits an item's text in place (Alt and a
+// click, Ctrl+Return, or a click on the selected item followed by a pause);
+// Return ends the edit and Escape cancels it. What the list reports is run
+// as form events through the form's event executor: collapsed (44),
+// expanded (43), selection changed (31), the edit committed (20), then the
+// click (4) or double click (13). One thread: the fiber of
+// the process that shows the form; the form and the executor outlive this
+// object.
+#pragma once
+
+#include "language/runtime/HierList.h"
+
+#include "platform/toolbox/TbPort.h"
+
+#include <cstdint>
+
+class FormEventExecutor;
+class VFormContext;
+class VFormObject;
+class VPainter;
+struct TbEventRecord;
+
+// The live list an object shows (null: not a list object, or its variable
+// holds no live list).
+hier::HListRecord* HierListOfObject(const VFormObject& object);
+// Draws the object's list in its rectangle, in its font (nothing without
+// a live list).
+void DrawHierListObject(VFormObject& object, VPainter& painter);
+
+class HierListInput {
+public:
+    HierListInput(VFormContext& form, FormEventExecutor& executor);
+    HierListInput(const HierListInput&) = delete;
+    HierListInput& operator=(const HierListInput&) = delete;
+
+    // A press at the point (window coordinates): true when a list object
+    // took it. A press anywhere else takes the keys from the list that had
+    // them (and answers false).
+    bool HandleMouseDown(Point local, const TbEventRecord& event);
+    // A key for the list that has the keys; false when none takes it.
+    bool HandleKey(uint8_t character, uint16_t modifiers, uint32_t when);
+    // Idle time: the list that has the keys opens a pending edit.
+    void Idle(uint32_t now);
+    VFormObject* KeyTarget() const { return fKeyTarget; }
+
+private:
+    // The list's event flags as form events of the object.
+    void Report(VFormObject& object, const hier::HListRecord& list, bool click);
+
+    VFormContext& fForm;
+    FormEventExecutor& fExecutor;
+    VFormObject* fKeyTarget = nullptr;
+};
