@@ -12,6 +12,7 @@
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/ListFormRunner.h"
+#include "forms/runtime/SubrecordEntry.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormSystemServices.h"
 #include "forms/runtime/FormWindow.h"
@@ -19,6 +20,7 @@
 
 #include "language/commands/EntryCommands.h"
 #include "language/commands/SpellingCommands.h"
+#include "language/commands/SubrecordCommands.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ProcessWindowStack.h"
@@ -77,6 +79,17 @@ public:
     }
 };
 ProgramEntryForms sEntryForms;
+
+// The subrecord entry commands run the subtable's form.
+class ProgramSubrecordForms final : public SubrecordFormDelegate {
+public:
+    int16_t EnterSubrecord(int16_t table, int16_t field, const unsigned char* formName, bool newSubrecord,
+        bool* accepted) override
+    {
+        return RunSubrecordForm(table, field, formName, newSubrecord, accepted);
+    }
+};
+ProgramSubrecordForms sSubrecordForms;
 
 // The input forms' alerts, shown as every alert of the program.
 class ProgramInputForms final : public InputFormDelegate {
@@ -142,6 +155,7 @@ void RegisterFormsWiring()
     SetFormRuntimeHooks(runtime);
     SetOffscreenWorldHooks(FormOffscreenWorldHooks());
     SetEntryFormDelegate(sEntryForms);
+    SetSubrecordFormDelegate(sSubrecordForms);
     RegisterFormObjectsWiring();
     SetInputFormDelegate(sInputForms);
     SetSpellingFormDelegate(sSpellingForms);
@@ -180,6 +194,7 @@ void UnregisterFormsWiring()
     ResetSpellingFormDelegate();
     ResetInputFormDelegate();
     ResetEntryFormDelegate();
+    ResetSubrecordFormDelegate();
     UnregisterFormObjectsWiring();
     ResetOffscreenDrawing();
     SetOffscreenWorldHooks({});

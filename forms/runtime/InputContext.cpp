@@ -2,6 +2,8 @@
 // mandatory-field check.
 #include "forms/runtime/InputContext.h"
 
+#include "forms/runtime/Subform.h"
+
 #include "forms/runtime/FormLayout.h"
 #include "forms/runtime/VFormObject.h"
 
@@ -450,6 +452,13 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers)
     if (object == nullptr)
         return false;
     FormObject* entry = object->Description();
+    if (auto* subform = dynamic_cast<VFormObject_Subform*>(object)) {
+        // The subform takes its own clicks (the typed text is stored first).
+        if (!subform->CanEnter() || !LeaveCurrentObject())
+            return true;
+        fCurrentSubform = subform;
+        return subform->HandleClick(point, fModificationAllowed);
+    }
     if (IsButton(entry)) {
         (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
         if (const int16_t action = ButtonAction(entry); action != 0)
@@ -501,6 +510,14 @@ bool saisierec::PerformAction(int16_t action)
     if (action == kActionCancel) {
         RequestEnd(false);
         return true;
+    }
+    if (action == kActionModifySubrecord || action == kActionDeleteSubrecord || action == kActionAddSubrecord) {
+        VFormObject_Subform* subform = fModificationAllowed && LeaveCurrentObject() ? GetCurrentSubform() : nullptr;
+        if (subform == nullptr)
+            return false;
+        if (action == kActionAddSubrecord)
+            return subform->AddSubrecord();
+        return action == kActionModifySubrecord ? subform->ModifyHighlighted() : subform->DeleteHighlighted();
     }
     if (action == kActionDeleteRecord) {
         // A record that may not be changed is not deleted: the entry goes on.
@@ -621,6 +638,22 @@ bool saisierec::LeaveCurrentObject()
     return true;
 }
 
+VFormObject_Subform* saisierec::GetCurrentSubform()
+{
+    // The one last clicked only while it is still an object of the page.
+    VFormObject_Subform* first = nullptr;
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
+        auto* subform = o->kind == FormObjectKind::kSubform ? dynamic_cast<VFormObject_Subform*>(ObjectOf(o)) : nullptr;
+        if (subform == nullptr || !subform->IsShown() || subform->List() == nullptr)
+            continue;
+        if (subform == fCurrentSubform)
+            return subform;
+        if (first == nullptr)
+            first = subform;
+    }
+    return first;
+}
+
 void saisierec::TabToNext(bool backwards)
 {
     FormObject* next = backwards ? PrevEnterableEntry(fCurrent, true) : NextEnterableEntry(fCurrent, true);
@@ -682,10 +715,8 @@ bool saisierec::StoreTypedText(VFormObject* object)
     pascal[0] = uint8_t(typed.size());
     std::memcpy(pascal + 1, typed.data(), typed.size());
     if (o.kind == FormObjectKind::kField) {
-        const uint8_t tableIndex = Block8(o, kFieldObjectTable);
-        const int16_t table = tableIndex == 0 ? TableNumber() : int16_t(tableIndex);
         const int16_t field = Block16(o, kFieldObjectNumber);
-        Handle definition = StructureTableDefinition(table);
+        Handle definition = FieldDefinition(Block8(o, kFieldObjectTable));
         if (definition == nullptr || field < 1 || field > StructureFieldCount(definition))
             return false;
         const TableRecordContext context = GetTableContext(definition);
@@ -790,6 +821,12 @@ int16_t saisierec::ButtonAction(const FormObject* entry) const
         return kActionAcceptLast;
     if (NameIs(name, "bDelete"))
         return kActionDeleteRecord;
+    if (NameIs(name, "bAddSub"))
+        return kActionAddSubrecord;
+    if (NameIs(name, "bModifySub"))
+        return kActionModifySubrecord;
+    if (NameIs(name, "bDeleteSub"))
+        return kActionDeleteSubrecord;
     return 0;
 }
 
@@ -815,10 +852,14 @@ bool saisierec::CheckMandatoryFields()
 {
     const int16_t table = TableNumber();
     TableState* state = GetTableState(table);
-    Handle definitionHandle = StructureTableDefinition(table);
+    // A subrecord's entry checks the subtable's fields.
+    Handle definitionHandle = FieldDefinition(0);
     if (state == nullptr || state->definition == nullptr || definitionHandle == nullptr)
         return false;
-    const VTableDef* definition = state->definition;
+    const VTableDef* definition =
+        SubtableField() != 0 ? state->definition->Subtable(SubtableField()) : state->definition;
+    if (definition == nullptr)
+        return false;
     const TableRecordContext context = GetTableContext(definitionHandle);
     for (int16_t field = 1; field <= definition->CountFields(); ++field) {
         if ((definition->FieldFlags(field) & kFieldMandatory) == 0 || definition->FieldType(field) == kFieldSubtable)
