@@ -140,8 +140,13 @@ bool sousrec::LoadListForm()
     int16_t header = Load16(entry + kFormEntryListLines + 2);
     int16_t detail = Load16(entry + kFormEntryListLines + 4);
     int16_t breakLine = Load16(entry + kFormEntryListLines + 6);
+    return LoadForm(position) && ApplyListLines(footer, header, detail, breakLine);
+}
+
+bool sousrec::ApplyListLines(int16_t footer, int16_t header, int16_t detail, int16_t breakLine)
+{
     ClampRange(&footer, &header, &detail, &breakLine);
-    if (detail <= header || !LoadForm(position))
+    if (detail <= header)
         return false;
     fHeader = header;
     fDetail = detail;

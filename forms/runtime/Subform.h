@@ -55,6 +55,10 @@ public:
     // first form) with its list lines; false when there is none. A footer
     // is not shown: it ends where the rows do.
     bool LoadListForm();
+    // Takes the list lines of the loaded form (footer, header, detail and
+    // break, as its form list entry keeps them) in order; false when they
+    // leave no row band.
+    bool ApplyListLines(int16_t footer, int16_t header, int16_t detail, int16_t breakLine);
     const SubformSettings& Settings() const { return fSettings; }
     VFormObject_Subform* SubformObject() const { return fObject; }
 

@@ -319,7 +319,8 @@ bool LayoutParser::Begin(const std::vector<std::string>& words, std::string* rea
         }
     }
     if (fTable == nullptr) {
-        *reason = "no form \"" + words[2] + "\" in a table or subtable \"" + words[1] + "\"";
+        *reason = "no form \"" + words[2] + "\" in a " + (path.size() == 1 ? "table" : "subtable") + " \""
+            + words[1] + "\"";
         return false;
     }
     for (const StructureResource& r : *fResources)
