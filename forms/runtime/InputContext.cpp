@@ -303,6 +303,10 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
     fPostAction = 0;
     fNewRecord = false;
     fModificationAllowed = modificationAllowed;
+    // The subforms list the new record's subrecords from the top.
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
+        if (auto* subform = dynamic_cast<VFormObject_Subform*>(ObjectOf(it.Current())))
+            subform->PrepareForRecord();
     BroadcastEvent(kFormEventLoad, false);
     GiveFocus(NextEnterableEntry(nullptr, true));
     InvalRect(GetContentRect(false));

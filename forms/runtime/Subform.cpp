@@ -261,6 +261,19 @@ bool sousrec::SyncWithField()
     return true;
 }
 
+void sousrec::Reload()
+{
+    fTopRow = 0;
+    fHighlighted = fTableContext != nullptr ? fTableContext->GetCurrentPosition() : -1;
+    if (const FieldContextEntry* field = FieldEntry()) {
+        fStamp = field->subrecordStamp;
+        fChanges = field->subrecordChanges;
+    }
+    if (fHighlighted >= PageRows())
+        fTopRow = fHighlighted - PageRows() + 1;
+    InvalRect(GetContentRect(false));
+}
+
 void sousrec::PlaceOn(const Rect& rect)
 {
     SetAreaOrigin(rect.left, rect.top);
@@ -428,6 +441,15 @@ void VFormObject_Subform::DrawObject(VPainter& painter, int32_t)
     list->PlaceOn(GetLocalRect());
     (void)list->SyncWithField();
     list->DrawSubform(painter);
+}
+
+void VFormObject_Subform::PrepareForRecord()
+{
+    fLastClickRow = -1;
+    if (fList != nullptr) {
+        fList->PlaceOn(GetLocalRect());
+        fList->Reload();
+    }
 }
 
 bool VFormObject_Subform::CanEnter() const

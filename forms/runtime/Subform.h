@@ -82,6 +82,9 @@ public:
     void ScrollToRow(int32_t row);
     // The row under a window point (-1: none, or past the last subrecord).
     int32_t RowAt(Point point) const;
+    // Lists another record's subrecords: from the top, the field's current
+    // subrecord highlighted.
+    void Reload();
     // Takes the field's current subrecord and subselection as they are now
     // (after an entry or a method changed them); true when the rows moved.
     bool SyncWithField();
@@ -146,6 +149,8 @@ public:
     // Whether the subform may take the focus (a list and the enterable
     // option).
     bool CanEnter() const;
+    // Another record is entered: the list shows its subrecords from the top.
+    void PrepareForRecord();
 
 private:
     std::unique_ptr<sousrec> fList;
