@@ -359,7 +359,14 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         TbSetPort(TbGetWindowPort(window));
         Point local = event.where;
         TbGlobalToLocal(&local);
-        return fListBoxes.HandleWheel(local, event);
+        if (fListBoxes.HandleWheel(local, event))
+            return true;
+        // A subform scrolls its rows: a notch a row, a part of one a row.
+        auto* subform = dynamic_cast<VFormObject_Subform*>(FindObjectAt(local, /*activeOnly=*/false));
+        const int32_t delta = int16_t(event.message & 0xFFFF);
+        if (subform == nullptr || delta == 0)
+            return subform != nullptr;
+        return subform->HandleWheel(delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1));
     }
     case kTbOSEvent:
     case kTbMouseUpEvent: {
@@ -425,6 +432,10 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     default:
         break;
     }
+    // Without a current object the subform last clicked takes its keys.
+    if (GetCurrentObject() == nullptr && fCurrentSubform != nullptr && !command
+        && GetCurrentSubform() == fCurrentSubform && fCurrentSubform->HandleKey(character))
+        return true;
     if (GetCurrentObject() == nullptr || fEditor == nullptr)
         return false;
     // Control characters other than the editing keys type nothing.
@@ -453,6 +464,9 @@ bool saisierec::KeyAllowed(uint8_t character, uint16_t) const
 bool saisierec::HandleClick(Point point, uint16_t modifiers)
 {
     VFormObject* object = FindObjectAt(point, /*activeOnly=*/true);
+    // A click elsewhere comes between two clicks on a subform's row.
+    if (VFormObject_Subform* current = GetCurrentSubform(); current != nullptr && current != object)
+        current->ForgetClick();
     if (object == nullptr)
         return false;
     FormObject* entry = object->Description();

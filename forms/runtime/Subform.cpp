@@ -35,6 +35,13 @@ namespace {
 constexpr uint8_t kSubformActionModify = 12;
 constexpr uint8_t kSubformActionDelete = 13;
 constexpr uint8_t kSubformActionAdd = 14;
+// The keys a subform's rows take (the toolbox key characters).
+constexpr uint8_t kKeyHome = 1;
+constexpr uint8_t kKeyEnd = 4;
+constexpr uint8_t kKeyPageUp = 11;
+constexpr uint8_t kKeyPageDown = 12;
+constexpr uint8_t kKeyUp = 30;
+constexpr uint8_t kKeyDown = 31;
 
 int16_t Clamp16(int32_t v)
 {
@@ -213,6 +220,8 @@ void sousrec::ScrollToRow(int32_t row)
 void sousrec::SelectRow(int32_t row)
 {
     const int32_t count = RowCount();
+    // The rows may have changed: the first row shown stays within them.
+    fTopRow = std::clamp(fTopRow, 0, std::max(0, count - PageRows()));
     if (row >= count)
         row = count - 1;
     if (row < 0) {
@@ -450,6 +459,52 @@ void VFormObject_Subform::PrepareForRecord()
         fList->PlaceOn(GetLocalRect());
         fList->Reload();
     }
+}
+
+bool VFormObject_Subform::HandleWheel(int32_t notches)
+{
+    sousrec* list = List();
+    if (list == nullptr)
+        return false;
+    list->PlaceOn(GetLocalRect());
+    list->ScrollToRow(list->TopRow() - notches);
+    return true;
+}
+
+bool VFormObject_Subform::HandleKey(uint8_t character)
+{
+    sousrec* list = List();
+    if (list == nullptr || !CanEnter())
+        return false;
+    list->PlaceOn(GetLocalRect());
+    const int32_t count = list->RowCount();
+    const int32_t row = list->HighlightedRow();
+    int32_t target = row;
+    switch (character) {
+    case kKeyUp:
+        target = row < 0 ? 0 : row - 1;
+        break;
+    case kKeyDown:
+        target = row + 1;
+        break;
+    case kKeyPageUp:
+        target = std::max(0, row - list->PageRows());
+        break;
+    case kKeyPageDown:
+        target = row + list->PageRows();
+        break;
+    case kKeyHome:
+        target = 0;
+        break;
+    case kKeyEnd:
+        target = count - 1;
+        break;
+    default:
+        return false;
+    }
+    if (count > 0)
+        list->SelectRow(std::clamp(target, 0, count - 1));
+    return true;
 }
 
 bool VFormObject_Subform::CanEnter() const

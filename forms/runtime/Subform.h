@@ -139,6 +139,8 @@ public:
     // subform may be entered and the record changed. True when the subform
     // took the click.
     bool HandleClick(Point point, bool modificationAllowed);
+    // A click went elsewhere: the next one on a row is a first click.
+    void ForgetClick() { fLastClickRow = -1; }
     // The subform actions: a new subrecord entered in the entry form; the
     // highlighted one modified there; the highlighted one deleted. False
     // when there is nothing to act on (no list, no highlighted row, or an
@@ -151,6 +153,14 @@ public:
     bool CanEnter() const;
     // Another record is entered: the list shows its subrecords from the top.
     void PrepareForRecord();
+    // The wheel turned by notches (away from the user positive): the rows
+    // scroll up by as many rows, or down for a negative count.
+    bool HandleWheel(int32_t notches);
+    // A key while the subform is the current one and no object has the
+    // focus: the up and down arrows move the highlighted row, Page Up and
+    // Page Down by a page, Home and End to the first and the last row.
+    // False for any other key.
+    bool HandleKey(uint8_t character);
 
 private:
     std::unique_ptr<sousrec> fList;

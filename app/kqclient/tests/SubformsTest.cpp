@@ -5,7 +5,8 @@
 // under their titles (the frame matches the golden image
 // tests/data/kqclient-subform.png): a double click on a row opens its line
 // in the line's form, the Add button enters a new line there, a click on a
-// row and the Delete button take it out, and Return saves the order with
+// row and the Delete button take it out (the wheel scrolls the rows, the
+// arrows move the highlighted one), and Return saves the order with
 // its lines; the method then reads them back from the server, and a second
 // client shows what the server keeps. "Line in form" runs the subrecord
 // entry commands on a new order: Add subrecord in form, then Modify
@@ -106,6 +107,21 @@ TEST_F(SubformsTest, TheSubformListsChangesAddsAndDeletesLinesAndTheServerKeepsT
     // Another client reads the order from the server: Escape changes nothing.
     const std::string second = RunScripted(std::string(kOrderLines) + kEscape + kQuit);
     EXPECT_EQ(OrderLinesAlert(second), "kqclient: alert: Order lines OK: 0; lines: Dates:4x2,Kiwis:5x1,") << second;
+}
+
+TEST_F(SubformsTest, TheWheelScrollsTheRowsAndTheArrowsMoveTheHighlightedOne)
+{
+    // Five lines where four rows show: the wheel toward the user scrolls
+    // down a row, so the first row shown is Figs's; then Pears's row and
+    // Down highlight K1's.
+    std::string script = kOrderLines;
+    for (const char* item : {"K1", "K2", "K3"})
+        script += kAddButton + TypeText(item) + kReturn;
+    script += "wheel " + std::to_string(kContentLeft + 100) + " " + std::to_string(kContentTop + 170) + " -120\n";
+    script += ClickRow(0) + kDeleteButton + ClickRow(0) + "key 40 31\n" + kDeleteButton + kReturn + kQuit;
+    const std::string output = RunScripted(script);
+    EXPECT_EQ(OrderLinesAlert(output), "kqclient: alert: Order lines OK: 1; lines: Pears:2x1.5,K2:0x0,K3:0x0,")
+        << output;
 }
 
 TEST_F(SubformsTest, ACancelledLineEntryLeavesTheOrderAsItWas)
