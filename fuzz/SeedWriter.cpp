@@ -2323,6 +2323,12 @@ void StructureTextSeeds()
 {
     const std::string root = KQ_SOURCE_DIR;
     Seed("structuretext", "sample", ReadWhole(root + "/samples/sample.structure"));
+    Seed("structuretext", "subtable-forms",
+        "table Orders\n field Total real\n subtable Lines\n  field Item alpha\n  form Entry method 1\n"
+        "  form Rows list-lines 16 32\n end\n form Input\nend\n"
+        "form-layout Orders Input\n page\n  subform 10 10 100 190 Rows subtable Lines enterable deletable"
+        " vertical-bar highlight 1 border 1 double-click 12 14\n  subform 0 0 5 5 - table Orders\n end\nend\n"
+        "form-layout Orders.Lines Rows\n page\n  field 16 0 32 100 Item\n end\nend\n");
     Seed("structuretext", "test-sample", ReadWhole(root + "/server/tests/data/sample.structure"));
     Seed("structuretext", "users", ReadWhole(root + "/structure/tests/data/users.structure"));
     Seed("structuretext", "every-option",
