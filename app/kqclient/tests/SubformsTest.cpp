@@ -179,11 +179,14 @@ TEST_F(SubformsTest, TheSubrecordEntryCommandsOpenTheLinesForm)
 TEST_F(SubformsTest, TheOrderFormShowsItsLinesInTheSubform)
 {
     // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    // and 0.02 % of the pixels (157) may differ, fewer than a changed line's
+    // item name moves.
+    constexpr ImageTolerance kTolerance = {48, 0.0002};
     const std::string shot = fFolder + "/subform.png";
-    const std::string output =
-        RunScripted(std::string(kOrderLines) + ClickRow(1) + "screenshot " + shot + "\n" + kEscape + kQuit);
+    // Figs's line renamed in its own form: the order form is drawn again
+    // with the changed row highlighted once that form has gone.
+    const std::string output = RunScripted(std::string(kOrderLines) + ClickRow(1) + ClickRow(1) + TypeText("Dates")
+        + kReturn + "screenshot " + shot + "\n" + kEscape + kQuit);
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-subform.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-subform-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
