@@ -77,6 +77,7 @@
 #include "server/tools/StructureTextForms.h"
 #include "db/session/DatabaseOpening.h"
 #include "structure/FormLoader.h"
+#include "structure/FormObjects.h"
 #include "structure/MethodCode.h"
 #include "structure/Modules.h"
 #include "structure/StructureWriter.h"
@@ -2127,6 +2128,49 @@ void FormSeeds()
     }
 }
 
+// Subforms: a mode byte, the list lines (footer, header, detail, break), a
+// subform's stored block and its list form's description, as the structure
+// tool writes them.
+void SubformSeeds()
+{
+    const std::string text = "table Orders\n field Total real\n subtable Lines\n  field Item alpha\n"
+        "  form Rows list-lines 16 32\n end\n form Input\nend\n"
+        "form-layout Orders Input\n page\n"
+        "  subform 10 10 100 190 Rows subtable Lines enterable deletable border 1 double-click 12 14 highlight 1\n"
+        " end\nend\n"
+        "form-layout Orders.Lines Rows\n font 3 Geneva\n page\n  text 0 0 14 60 Item font 3 size 12\n"
+        "  field 16 0 32 100 Item font 3 size 12\n  line 40 0 40 100 line 1 1\n end\nend\n";
+    StructureDescription description;
+    std::vector<StructureResource> resources;
+    std::string error;
+    Check(ParseStructureText(text, &description, &error) == 0, "subform structure");
+    Check(ParseFormsText(text, description, &resources, &error) == 0, "subform layouts");
+    std::string block;
+    std::string listForm;
+    for (const StructureResource& r : resources) {
+        if (r.type != kFormDescriptionType)
+            continue;
+        const std::string bytes(reinterpret_cast<const char*>(r.data.data()), r.data.size());
+        // The input form: version, page count, then the subform's kind
+        // bytes and its block.
+        if (r.id == 101 && bytes.size() >= 6 + size_t(kSubformBlockSize))
+            block = bytes.substr(6, size_t(kSubformBlockSize));
+        else if (r.id == kFirstSubtableFormId)
+            listForm = bytes;
+    }
+    Check(block.size() == size_t(kSubformBlockSize) && !listForm.empty(), "subform descriptions");
+    const auto lines = [](int16_t footer, int16_t header, int16_t detail, int16_t breakLine) {
+        std::string out;
+        for (int16_t v : {footer, header, detail, breakLine})
+            out.append(reinterpret_cast<const char*>(&v), 2);
+        return out;
+    };
+    Seed("subforms", "rows", std::string(1, '\x25') + lines(32, 16, 32, 32) + block + listForm);
+    Seed("subforms", "footer", std::string(1, '\x91') + lines(20, 16, 32, 40) + block + listForm);
+    Seed("subforms", "no-rows", std::string(1, '\x03') + lines(0, 16, 16, 16) + block + listForm);
+    Seed("subforms", "short-block", std::string(1, '\x00') + lines(32, 16, 32, 32) + block.substr(0, 20));
+}
+
 // The database opening's structure resources and a description's methods.
 void DatabaseResourceSeeds()
 {
@@ -2284,6 +2328,12 @@ void StructureTextSeeds()
 {
     const std::string root = KQ_SOURCE_DIR;
     Seed("structuretext", "sample", ReadWhole(root + "/samples/sample.structure"));
+    Seed("structuretext", "subtable-forms",
+        "table Orders\n field Total real\n subtable Lines\n  field Item alpha\n  form Entry method 1\n"
+        "  form Rows list-lines 16 32\n end\n form Input\nend\n"
+        "form-layout Orders Input\n page\n  subform 10 10 100 190 Rows subtable Lines enterable deletable"
+        " vertical-bar highlight 1 border 1 double-click 12 14\n  subform 0 0 5 5 - table Orders\n end\nend\n"
+        "form-layout Orders.Lines Rows\n page\n  field 16 0 32 100 Item\n end\nend\n");
     Seed("structuretext", "test-sample", ReadWhole(root + "/server/tests/data/sample.structure"));
     Seed("structuretext", "users", ReadWhole(root + "/structure/tests/data/users.structure"));
     Seed("structuretext", "every-option",
@@ -2474,6 +2524,7 @@ int main(int argc, char** argv)
     EngineObjectSeeds();
     PrefetchReplySeeds();
     FormSeeds();
+    SubformSeeds();
     DatabaseResourceSeeds();
     RelationSeeds();
     SampleCaptionSeeds();

@@ -62,6 +62,17 @@ int16_t LoadDefinition(VStructureSource& source, int16_t id, int nesting, LoadBu
     if (budget->fields < 0)
         return kErrStructureTooLarge;
     def->SetTableNumber(0);
+    // A subtable with forms names its form list (0: none).
+    if (nesting > 0 && def->FormListId() != 0) {
+        std::vector<uint8_t> formBytes;
+        if (source.GetResource(kFormListType, def->FormListId(), &formBytes) == 0) {
+            std::unique_ptr<VFormList> forms;
+            err = VFormList::Read(formBytes.data(), int32_t(formBytes.size()), &forms);
+            if (err != 0)
+                return err;
+            def->SetForms(std::move(forms));
+        }
+    }
     for (int16_t field = 1; field <= def->CountFields(); ++field) {
         if (def->FieldType(field) != kFieldSubtable)
             continue;

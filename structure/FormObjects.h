@@ -98,8 +98,24 @@ constexpr int32_t kActiveForeColor = 28;
 constexpr int32_t kActiveBackColor = 30;
 constexpr int32_t kActiveType = 32;
 constexpr int32_t kActiveEntryByte = 37;
-// Kind 11 (subform): the subform's name, a Pascal string inside the block.
+// Kind 11 (subform): what it shows (1 and above: a subtable field of the
+// form's table; -n: the related table n; 0: nothing), its options word,
+// highlight mode and border words, the actions of a double click on a row
+// and on the empty area, and the name of its list form, a Pascal string
+// (empty: the table's current list form).
+constexpr int32_t kSubformTableRef = 8;
+constexpr int32_t kSubformOptions = 10;
+constexpr int32_t kSubformHighlight = 12;
+constexpr int32_t kSubformBorder = 14;
+constexpr int32_t kSubformDoubleClick = 16;
+constexpr int32_t kSubformEmptyDoubleClick = 17;
 constexpr int32_t kSubformName = 30;
+// The subform's options word.
+constexpr uint16_t kSubformRowsDeletable = 0x0100;
+constexpr uint16_t kSubformVerticalBar = 0x0200;
+constexpr uint16_t kSubformHorizontalBar = 0x0400;
+constexpr uint16_t kSubformEnterable = 0x0800;
+constexpr uint16_t kSubformRowsEnterable = 0x1000;
 // Kind 19 (matrix).
 constexpr int32_t kMatrixForeColor = 30;
 constexpr int32_t kMatrixBackColor = 32;

@@ -41,8 +41,29 @@ private:
 
     const StructureDescription& fDescription;
     bool fSwap;
+    // The form list of a table or subtable, its forms numbered from firstId.
+    std::vector<uint8_t> FormList(const std::vector<std::string>& forms, const std::vector<int16_t>& methods,
+        const std::vector<std::pair<int16_t, int16_t>>& listLines, int32_t firstId) const;
+
     int16_t fNextSubtableId = kFirstSubtableDefinitionId;
+    int32_t fNextSubtableFormId = kFirstSubtableFormId;
 };
+
+// Calls visit(table, path, field) for every subtable field, in the order
+// the builder numbers the subtables.
+template <typename Visit>
+void WalkSubtables(const std::vector<FieldDescription>& fields, int16_t table, std::vector<std::string>* path,
+    Visit& visit)
+{
+    for (const FieldDescription& field : fields) {
+        if (field.type != kFieldSubtable)
+            continue;
+        path->push_back(field.name);
+        visit(table, *path, field);
+        WalkSubtables(field.subtableFields, table, path, visit);
+        path->pop_back();
+    }
+}
 
 // "line N: field F of T reason" (the line when the field has one).
 std::string FieldError(const FieldDescription& field, const std::string& owner, const std::string& reason)
@@ -171,6 +192,32 @@ bool Builder::Check(std::string* error)
         *error = "too many subtables";
         return false;
     }
+    int32_t subtableForms = 0;
+    bool formsFit = true;
+    auto checkForms = [&](int16_t, const std::vector<std::string>&, const FieldDescription& field) {
+        if (!formsFit)
+            return;
+        if (field.subtableForms.size() > size_t(kMaxFormsPerTable)) {
+            *error = FieldError(field, "its table", "has more than 99 forms");
+            formsFit = false;
+            return;
+        }
+        for (const std::string& form : field.subtableForms)
+            if (!CheckName(form, "form", error)) {
+                formsFit = false;
+                return;
+            }
+        subtableForms += int32_t(field.subtableForms.size());
+    };
+    std::vector<std::string> path;
+    for (size_t t = 0; t < fDescription.tables.size() && formsFit; ++t)
+        WalkSubtables(fDescription.tables[t].fields, int16_t(t + 1), &path, checkForms);
+    if (!formsFit)
+        return false;
+    if (int32_t(kFirstSubtableFormId) + subtableForms - 1 > 32767) {
+        *error = "too many subtable forms";
+        return false;
+    }
     return true;
 }
 
@@ -250,7 +297,17 @@ std::vector<uint8_t> Builder::Definition(const std::vector<FieldDescription>& fi
             int16_t id = fNextSubtableId++;
             Put16(bytes, entry + kFieldSubtableDefId, id);
             bytes[entry + kFieldRelationDepth] = field.subtableInvisible ? 1 : 0;
-            std::vector<uint8_t> sub = Definition(field.subtableFields, 0, 0, resources);
+            // A subtable with forms keeps its form list under its
+            // definition's id; its forms are numbered before its own
+            // subtables' (the order ListSubtableForms gives).
+            const bool hasForms = !field.subtableForms.empty();
+            if (hasForms) {
+                resources->push_back({kFormListType, id,
+                    FormList(field.subtableForms, field.subtableFormMethods, field.subtableFormListLines,
+                        fNextSubtableFormId)});
+                fNextSubtableFormId += int32_t(field.subtableForms.size());
+            }
+            std::vector<uint8_t> sub = Definition(field.subtableFields, 0, hasForms ? id : int16_t(0), resources);
             resources->push_back({kTableDefinitionType, id, std::move(sub)});
             continue;
         }
@@ -276,6 +333,29 @@ std::vector<uint8_t> Builder::Definition(const std::vector<FieldDescription>& fi
     return bytes;
 }
 
+std::vector<uint8_t> Builder::FormList(const std::vector<std::string>& names, const std::vector<int16_t>& methods,
+    const std::vector<std::pair<int16_t, int16_t>>& listLines, int32_t firstId) const
+{
+    std::vector<uint8_t> forms(size_t(kFormListHeaderSize + kFormEntrySize * int32_t(names.size())), 0);
+    Put16(forms, kFormListCount, int16_t(names.size()));
+    for (size_t f = 0; f < names.size(); ++f) {
+        size_t at = size_t(kFormListHeaderSize) + size_t(kFormEntrySize) * f;
+        PutName(forms, at + kFormEntryName, names[f]);
+        Put16(forms, at + kFormEntryId, int16_t(firstId + int32_t(f)));
+        if (f < methods.size())
+            Put16(forms, at + kFormEntryCodeId, methods[f]);
+        if (f < listLines.size()) {
+            // Footer, header, detail, break: the rows end the form.
+            const auto [header, detail] = listLines[f];
+            Put16(forms, at + kFormEntryListLines, detail);
+            Put16(forms, at + kFormEntryListLines + 2, header);
+            Put16(forms, at + kFormEntryListLines + 4, detail);
+            Put16(forms, at + kFormEntryListLines + 6, detail);
+        }
+    }
+    return forms;
+}
+
 void Builder::Build(std::vector<StructureResource>* resources)
 {
     const auto& tables = fDescription.tables;
@@ -294,32 +374,30 @@ void Builder::Build(std::vector<StructureResource>* resources)
         std::vector<uint8_t> definition = Definition(table.fields, t, t, resources);
         resources->push_back({kTableDefinitionType, t, std::move(definition)});
 
-        std::vector<uint8_t> forms(size_t(kFormListHeaderSize + kFormEntrySize * int32_t(table.forms.size())), 0);
-        Put16(forms, kFormListCount, int16_t(table.forms.size()));
-        for (size_t f = 0; f < table.forms.size(); ++f) {
-            size_t at = size_t(kFormListHeaderSize) + size_t(kFormEntrySize) * f;
-            PutName(forms, at + kFormEntryName, table.forms[f]);
-            // Form ids are unique across the structure: table t's forms
-            // take t * 100 + 1 onward.
-            Put16(forms, at + kFormEntryId, int16_t(t * 100 + int16_t(f) + 1));
-            if (f < table.formMethods.size())
-                Put16(forms, at + kFormEntryCodeId, table.formMethods[f]);
-            if (f < table.formListLines.size()) {
-                // Footer, header, detail, break: the rows end the form.
-                const auto [header, detail] = table.formListLines[f];
-                Put16(forms, at + kFormEntryListLines, detail);
-                Put16(forms, at + kFormEntryListLines + 2, header);
-                Put16(forms, at + kFormEntryListLines + 4, detail);
-                Put16(forms, at + kFormEntryListLines + 6, detail);
-            }
-        }
-        resources->push_back({kFormListType, t, std::move(forms)});
+        // Form ids are unique across the structure: table t's forms take
+        // t * 100 + 1 onward.
+        resources->push_back(
+            {kFormListType, t, FormList(table.forms, table.formMethods, table.formListLines, t * 100 + 1)});
     }
     resources->push_back({kStructureDirectoryType, 0, std::move(directory)});
     resources->push_back({kTableNameListType, 0, std::move(names)});
 }
 
 } // namespace
+
+std::vector<SubtableFormEntry> ListSubtableForms(const StructureDescription& description)
+{
+    std::vector<SubtableFormEntry> entries;
+    int32_t next = kFirstSubtableFormId;
+    auto visit = [&](int16_t table, const std::vector<std::string>& path, const FieldDescription& field) {
+        for (const std::string& form : field.subtableForms)
+            entries.push_back({table, path, form, int16_t(next++)});
+    };
+    std::vector<std::string> path;
+    for (size_t t = 0; t < description.tables.size(); ++t)
+        WalkSubtables(description.tables[t].fields, int16_t(t + 1), &path, visit);
+    return entries;
+}
 
 int16_t BuildStructureResources(const StructureDescription& description, bool otherOrder,
     std::vector<StructureResource>* resources, std::string* error)

@@ -55,6 +55,11 @@ struct FieldDescription {
     std::string displayField;
     // The fields of a subtable field's subtable.
     std::vector<FieldDescription> subtableFields;
+    // A subtable field's subtable's forms, their form methods and list
+    // lines, as a table's (below).
+    std::vector<std::string> subtableForms;
+    std::vector<int16_t> subtableFormMethods;
+    std::vector<std::pair<int16_t, int16_t>> subtableFormListLines;
 };
 
 struct TableDescription {
@@ -97,6 +102,24 @@ constexpr int16_t kFirstSubtableDefinitionId = 1000;
 // The place an alpha field takes in a record: its length byte, 80
 // characters and a pad byte.
 constexpr int16_t kAlphaFieldPlace = 82;
+
+// Subtable forms take the form ids from this one up, in the order the
+// subtables are met (tables in order, each table's fields in order, a
+// subtable's own subtables before the next field), each subtable's forms in
+// their order; a subtable with forms has its form list under the id of its
+// definition.
+constexpr int16_t kFirstSubtableFormId = 26001;
+
+// One form of a subtable: the table (1-based), the names of the subtable
+// fields that lead to the subtable, the form's name and its id.
+struct SubtableFormEntry {
+    int16_t table = 0;
+    std::vector<std::string> path;
+    std::string form;
+    int16_t formId = 0;
+};
+// Every subtable form of the description, with the ids the builder gives.
+std::vector<SubtableFormEntry> ListSubtableForms(const StructureDescription& description);
 
 // Builds the resources in host order, or in the other order when
 // otherOrder is set. 0 and the resources, or kErrStructureDamaged with the

@@ -14,6 +14,7 @@
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/ListFormRunner.h"
+#include "forms/runtime/SubrecordEntry.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormSystemServices.h"
 #include "forms/runtime/FormWindow.h"
@@ -21,6 +22,7 @@
 
 #include "language/commands/EntryCommands.h"
 #include "language/commands/SpellingCommands.h"
+#include "language/commands/SubrecordCommands.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ProcessWindowStack.h"
@@ -91,6 +93,17 @@ public:
 };
 ProgramEntryForms sEntryForms;
 
+// The subrecord entry commands run the subtable's form.
+class ProgramSubrecordForms final : public SubrecordFormDelegate {
+public:
+    int16_t EnterSubrecord(int16_t table, int16_t field, const unsigned char* formName, bool newSubrecord,
+        bool* accepted) override
+    {
+        return RunSubrecordForm(table, field, formName, newSubrecord, accepted);
+    }
+};
+ProgramSubrecordForms sSubrecordForms;
+
 // The input forms' alerts, shown as every alert of the program.
 class ProgramInputForms final : public InputFormDelegate {
 public:
@@ -155,6 +168,7 @@ void RegisterFormsWiring()
     SetFormRuntimeHooks(runtime);
     SetOffscreenWorldHooks(FormOffscreenWorldHooks());
     SetEntryFormDelegate(sEntryForms);
+    SetSubrecordFormDelegate(sSubrecordForms);
     RegisterFormObjectsWiring();
     RegisterFormContextWiring();
     RegisterListBoxWiring();
@@ -201,6 +215,7 @@ void UnregisterFormsWiring()
     ResetInputFormDelegate();
     ResetEntryFormDelegate();
     UnregisterListBoxWiring();
+    ResetSubrecordFormDelegate();
     UnregisterFormObjectsWiring();
     UnregisterFormContextWiring();
     ResetOffscreenDrawing();

@@ -2,6 +2,8 @@
 // mandatory-field check.
 #include "forms/runtime/InputContext.h"
 
+#include "forms/runtime/Subform.h"
+
 #include "forms/runtime/FormLayout.h"
 #include "forms/runtime/VFormObject.h"
 
@@ -302,6 +304,10 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
     fPostAction = 0;
     fNewRecord = false;
     fModificationAllowed = modificationAllowed;
+    // The subforms list the new record's subrecords from the top.
+    for (VFormObjectIterator it(FormRecord()); it.Current() != nullptr; it.Next())
+        if (auto* subform = dynamic_cast<VFormObject_Subform*>(ObjectOf(it.Current())))
+            subform->PrepareForRecord();
     BroadcastEvent(kFormEventLoad, false);
     GiveFocus(NextEnterableEntry(nullptr, true));
     InvalRect(GetContentRect(false));
@@ -355,7 +361,14 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
         TbSetPort(TbGetWindowPort(window));
         Point local = event.where;
         TbGlobalToLocal(&local);
-        return fListBoxes.HandleWheel(local, event);
+        if (fListBoxes.HandleWheel(local, event))
+            return true;
+        // A subform scrolls its rows: a notch a row, a part of one a row.
+        auto* subform = dynamic_cast<VFormObject_Subform*>(FindObjectAt(local, /*activeOnly=*/false));
+        const int32_t delta = int16_t(event.message & 0xFFFF);
+        if (subform == nullptr || delta == 0)
+            return subform != nullptr;
+        return subform->HandleWheel(delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1));
     }
     case kTbOSEvent:
     case kTbMouseUpEvent: {
@@ -427,6 +440,10 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     default:
         break;
     }
+    // Without a current object the subform last clicked takes its keys.
+    if (GetCurrentObject() == nullptr && fCurrentSubform != nullptr && !command
+        && GetCurrentSubform() == fCurrentSubform && fCurrentSubform->HandleKey(character))
+        return true;
     if (GetCurrentObject() == nullptr || fEditor == nullptr)
         return false;
     // Control characters other than the editing keys type nothing.
@@ -455,6 +472,9 @@ bool saisierec::KeyAllowed(uint8_t character, uint16_t) const
 bool saisierec::HandleClick(Point point, uint16_t modifiers)
 {
     VFormObject* object = FindObjectAt(point, /*activeOnly=*/true);
+    // A click elsewhere comes between two clicks on a subform's row.
+    if (VFormObject_Subform* current = GetCurrentSubform(); current != nullptr && current != object)
+        current->ForgetClick();
     if (object == nullptr)
         return false;
     FormObject* entry = object->Description();
@@ -471,6 +491,13 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers)
         hooks.context = this;
         (void)TrackSplitter(*this, *object, /*pusher=*/false, start, hooks);
         return true;
+    }
+    if (auto* subform = dynamic_cast<VFormObject_Subform*>(object)) {
+        // The subform takes its own clicks (the typed text is stored first).
+        if (!subform->CanEnter() || !LeaveCurrentObject())
+            return true;
+        fCurrentSubform = subform;
+        return subform->HandleClick(point, fModificationAllowed);
     }
     if (IsButton(entry)) {
         (void)fExecutor.ExecuteFormEvent(kFormEventClick, 0, object, nullptr, true);
@@ -523,6 +550,14 @@ bool saisierec::PerformAction(int16_t action)
     if (action == kActionCancel) {
         RequestEnd(false);
         return true;
+    }
+    if (action == kActionModifySubrecord || action == kActionDeleteSubrecord || action == kActionAddSubrecord) {
+        VFormObject_Subform* subform = fModificationAllowed && LeaveCurrentObject() ? GetCurrentSubform() : nullptr;
+        if (subform == nullptr)
+            return false;
+        if (action == kActionAddSubrecord)
+            return subform->AddSubrecord();
+        return action == kActionModifySubrecord ? subform->ModifyHighlighted() : subform->DeleteHighlighted();
     }
     if (action == kActionDeleteRecord) {
         // A record that may not be changed is not deleted: the entry goes on.
@@ -688,6 +723,22 @@ bool saisierec::LeaveCurrentObject()
     return true;
 }
 
+VFormObject_Subform* saisierec::GetCurrentSubform()
+{
+    // The one last clicked only while it is still an object of the page.
+    VFormObject_Subform* first = nullptr;
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
+        auto* subform = o->kind == FormObjectKind::kSubform ? dynamic_cast<VFormObject_Subform*>(ObjectOf(o)) : nullptr;
+        if (subform == nullptr || !subform->IsShown() || subform->List() == nullptr)
+            continue;
+        if (subform == fCurrentSubform)
+            return subform;
+        if (first == nullptr)
+            first = subform;
+    }
+    return first;
+}
+
 void saisierec::TabToNext(bool backwards)
 {
     FormObject* next = backwards ? PrevEnterableEntry(fCurrent, true) : NextEnterableEntry(fCurrent, true);
@@ -749,10 +800,8 @@ bool saisierec::StoreTypedText(VFormObject* object)
     pascal[0] = uint8_t(typed.size());
     std::memcpy(pascal + 1, typed.data(), typed.size());
     if (o.kind == FormObjectKind::kField) {
-        const uint8_t tableIndex = Block8(o, kFieldObjectTable);
-        const int16_t table = tableIndex == 0 ? TableNumber() : int16_t(tableIndex);
         const int16_t field = Block16(o, kFieldObjectNumber);
-        Handle definition = StructureTableDefinition(table);
+        Handle definition = FieldDefinition(Block8(o, kFieldObjectTable));
         if (definition == nullptr || field < 1 || field > StructureFieldCount(definition))
             return false;
         const TableRecordContext context = GetTableContext(definition);
@@ -857,6 +906,12 @@ int16_t saisierec::ButtonAction(const FormObject* entry) const
         return kActionAcceptLast;
     if (NameIs(name, "bDelete"))
         return kActionDeleteRecord;
+    if (NameIs(name, "bAddSub"))
+        return kActionAddSubrecord;
+    if (NameIs(name, "bModifySub"))
+        return kActionModifySubrecord;
+    if (NameIs(name, "bDeleteSub"))
+        return kActionDeleteSubrecord;
     return 0;
 }
 
@@ -882,10 +937,14 @@ bool saisierec::CheckMandatoryFields()
 {
     const int16_t table = TableNumber();
     TableState* state = GetTableState(table);
-    Handle definitionHandle = StructureTableDefinition(table);
+    // A subrecord's entry checks the subtable's fields.
+    Handle definitionHandle = FieldDefinition(0);
     if (state == nullptr || state->definition == nullptr || definitionHandle == nullptr)
         return false;
-    const VTableDef* definition = state->definition;
+    const VTableDef* definition =
+        SubtableField() != 0 ? state->definition->Subtable(SubtableField()) : state->definition;
+    if (definition == nullptr)
+        return false;
     const TableRecordContext context = GetTableContext(definitionHandle);
     for (int16_t field = 1; field <= definition->CountFields(); ++field) {
         if ((definition->FieldFlags(field) & kFieldMandatory) == 0 || definition->FieldType(field) == kFieldSubtable)

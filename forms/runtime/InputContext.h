@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+class VFormObject_Subform;
 class VFrameTextEdit;
 class VInputFilter;
 struct TbEventRecord;
@@ -41,6 +42,11 @@ constexpr int16_t kActionSelectAll = 22;
 constexpr int16_t kActionRedo = 31;
 // Ends the entry by deleting the record (a cancel with this post-action).
 constexpr int16_t kActionDeleteRecord = 7;
+// The subform actions, on the current subform's highlighted subrecord (a
+// new one for the addition), each entered in the subtable's form.
+constexpr int16_t kActionModifySubrecord = 12;
+constexpr int16_t kActionDeleteSubrecord = 13;
+constexpr int16_t kActionAddSubrecord = 14;
 
 // The post-action a parent list reads after the entry ended.
 constexpr uint8_t kPostActionCancelled = 1;
@@ -163,6 +169,9 @@ public:
     bool LeaveCurrentObject();
     // Moves the focus to the next (or previous) enterable object.
     void TabToNext(bool backwards);
+    // The subform the subform actions act on: the one last clicked, else
+    // the first of the current page that shows a list (null: none).
+    VFormObject_Subform* GetCurrentSubform();
 
     // --- record acceptance ---
     // True when a mandatory value is missing; the alert was then shown.
@@ -220,6 +229,7 @@ private:
     int16_t fRejectedField = 0;
     FormObject* fCurrent = nullptr;
     int32_t fFocusDepth = 0;
+    VFormObject_Subform* fCurrentSubform = nullptr;
     // The current object's edit box and its entry filter (null: none), the
     // text typed (the box's, as Mac text) and the text it showed when it
     // took the focus.

@@ -173,6 +173,12 @@ saisierec* CurrentInputContext()
     return sCurrent;
 }
 
+void RunEntryInWindow(saisierec& entry, FormWindow& window)
+{
+    CurrentEntryScope scope(&entry);
+    RunEntryEvents(entry, window);
+}
+
 int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
 {
     *accepted = false;

@@ -47,3 +47,9 @@ int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted);
 // it (null when none runs).
 class saisierec;
 saisierec* CurrentInputContext();
+
+// Runs an entry already shown in its window (started, drawn) as the
+// current one until it ends, its window taking the process's events; the
+// entry that ran before is current again afterwards.
+class FormWindow;
+void RunEntryInWindow(saisierec& entry, FormWindow& window);

@@ -14,6 +14,7 @@
 #include "forms/runtime/VFormObject.h"
 
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/Subform.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/MethodExecution.h"
@@ -250,11 +251,21 @@ void VFormContext::DisposeForm()
 
 // --- loading ---
 
+Handle VFormContext::FieldDefinition(uint8_t tableIndex) const
+{
+    if (tableIndex != 0)
+        return StructureTableDefinition(int16_t(tableIndex));
+    Handle definition = StructureTableDefinition(fTable);
+    return fSubtableField != 0 ? StructureSubtableDefinition(definition, fSubtableField) : definition;
+}
+
 bool VFormContext::LoadForm(int16_t position)
 {
     if (fForm != nullptr)
         return false;
     VTableDef* table = TableDefinitionOf(fTable);
+    if (table != nullptr && fSubtableField != 0)
+        table = table->Subtable(fSubtableField);
     const VFormList* list = table != nullptr ? table->Forms() : nullptr;
     if (list == nullptr || position < 1 || position > list->CountForms())
         return false;
@@ -273,6 +284,8 @@ bool VFormContext::LoadForm(int16_t position)
 bool VFormContext::LoadFormByName(const unsigned char* name)
 {
     VTableDef* table = TableDefinitionOf(fTable);
+    if (table != nullptr && fSubtableField != 0)
+        table = table->Subtable(fSubtableField);
     const VFormList* list = table != nullptr ? table->Forms() : nullptr;
     for (int16_t i = 1; list != nullptr && i <= list->CountForms(); ++i) {
         unsigned char entry[32] = {};
@@ -333,7 +346,10 @@ int32_t VFormContext::InstantiateObjects()
     const std::vector<FormPageChain>& pages = fForm->form->pages;
     for (size_t page = 0; page < pages.size(); ++page) {
         for (FormObject* o = pages[page].first; o != nullptr; o = o->next) {
-            auto object = std::make_unique<VFormObject>(this, o, int32_t(page));
+            // Subforms have a runtime object of their own.
+            std::unique_ptr<VFormObject> object = o->kind == FormObjectKind::kSubform
+                ? NewSubformObject(this, o, int32_t(page))
+                : std::make_unique<VFormObject>(this, o, int32_t(page));
             fObjectOf[o] = object.get();
             fObjects.push_back(std::move(object));
             if (o == pages[page].last)

@@ -71,6 +71,16 @@ public:
     FormObject* FormRecord() const { return fForm; }
     int16_t FormId() const { return fFormId; }
     int16_t TableNumber() const { return fTable; }
+    // The context shows a subrecord of the table's subtable field (0: the
+    // table's own record): its forms are the subtable's and its field
+    // objects show the fields of the field's current subrecord. Set before
+    // the form is loaded.
+    void ShowSubtable(int16_t field) { fSubtableField = field; }
+    int16_t SubtableField() const { return fSubtableField; }
+    // The definition whose record a field object of the form shows, by the
+    // object's table index (0: the context's table, or its subtable); null
+    // when there is none.
+    Handle FieldDefinition(uint8_t tableIndex) const;
     int32_t PageCount() const;
     // Makes the page current (0 when no form is loaded, else 1).
     int16_t SetPage(int32_t page);
@@ -223,6 +233,7 @@ private:
     VFormContext* fEnclosing = nullptr;
     WindowPtr fWindow = nullptr;
     int16_t fTable = 0;
+    int16_t fSubtableField = 0;
     FormObject* fForm = nullptr;
     int16_t fFormId = 0;
     unsigned char fFormName[32] = {};

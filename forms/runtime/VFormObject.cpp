@@ -354,10 +354,8 @@ bool VFormObject::GetValue(ValueCell* out, bool* owned) const
     SetCellType(out, kCellUndefined);
     const FormObject& o = *fDescription;
     if (o.kind == FormObjectKind::kField) {
-        const uint8_t tableIndex = Block8(o, kFieldObjectTable);
-        const int16_t table = tableIndex == 0 ? fContext->TableNumber() : int16_t(tableIndex);
         const int16_t field = Block16(o, kFieldObjectNumber);
-        Handle definition = StructureTableDefinition(table);
+        Handle definition = fContext->FieldDefinition(Block8(o, kFieldObjectTable));
         if (definition == nullptr || field < 1 || field > StructureFieldCount(definition))
             return false;
         const TableRecordContext context = GetTableContext(definition);

@@ -39,6 +39,9 @@
 
 namespace {
 
+NullSubrecordFormDelegate sNullFormDelegate;
+SubrecordFormDelegate* sFormDelegate = &sNullFormDelegate;
+
 // The operator codes a sort direction comes as.
 constexpr int32_t kOperatorAscending = 5;   // ">"
 
@@ -486,13 +489,34 @@ void CmdEnterSubrecord(CommandFrame* frame)
     SubtableField f;
     if (!SubtableFieldArgument(frame, 1, &f) || f.ownerRecord == nullptr)
         return;
-    // The entry runs the input-form loop on the subrecord with the
-    // subtable's form of that name. The structures this program builds give
-    // a subtable no forms, so the form is always missing and the entry ends
-    // as a cancelled one: an addition leaves no current subrecord, a
-    // modification leaves the current one as it was.
-    if (frame->commandNumber == kCommandAddSubrecordInForm)
+    unsigned char formName[256] = {};
+    if (frame->argumentCount >= 2)
+        GetArgPString(frame, 2, formName);
+    const bool adding = frame->commandNumber == kCommandAddSubrecordInForm;
+    // The form runtime enters subrecords of a field of the table's own
+    // record; a field below a subrecord ends as a cancelled entry.
+    const TableState* state = GetTableState(f.table);
+    bool accepted = false;
+    if (state != nullptr && f.ownerDefinition == state->definition && formName[0] <= 31)
+        (void)sFormDelegate->EnterSubrecord(f.table, f.field, formName, adding, &accepted);
+    if (accepted) {
+        SetOKStatus(1);
+        return;
+    }
+    // Not entered: an addition leaves no current subrecord, a modification
+    // the current one as it was.
+    if (adding)
         MakeCurrent(f, nullptr);
+}
+
+void SetSubrecordFormDelegate(SubrecordFormDelegate& delegate)
+{
+    sFormDelegate = &delegate;
+}
+
+void ResetSubrecordFormDelegate()
+{
+    sFormDelegate = &sNullFormDelegate;
 }
 
 void RegisterSubrecordCommands()

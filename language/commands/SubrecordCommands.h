@@ -62,9 +62,11 @@ void CmdRunOnSubrecords(CommandFrame* frame);
 // 107: field; key {; > or <} ...: a stable sort of the subselection.
 void CmdSortSubrecords(CommandFrame* frame);
 // 202, 203: field; form name {; *}: a new (202) or the current (203)
-// subrecord entered in the subtable's form; OK 1 when accepted. A cancelled
-// or missing form (a subtable has none here) leaves OK 0 and the chain and
-// the subrecord as they were.
+// subrecord entered in the subtable's form of that name; OK 1 when
+// accepted. A cancelled entry, a missing form, or a field below a
+// subrecord (entered only from a form of its own table here) leaves OK 0
+// and the chain and the subrecord as they were; a cancelled addition
+// leaves no current subrecord.
 void CmdEnterSubrecord(CommandFrame* frame);
 
 // Argument n as a field of a subtable ([Orders]Lines'Price): the field's
@@ -73,5 +75,33 @@ void CmdEnterSubrecord(CommandFrame* frame);
 // and the field's kind. False, nothing raised, for any other argument or
 // when the subtable field cannot be reached.
 bool SubfieldValues(const CommandFrame* frame, int16_t n, uint8_t* type, std::vector<double>* values);
+// What the subrecord entry asks of the form runtime, which sits beside the
+// command library: the composition root fills it.
+class SubrecordFormDelegate {
+public:
+    virtual ~SubrecordFormDelegate() = default;
+    // Enters a new subrecord (added at the end of the chain and the
+    // subselection) or the current one of the table's subtable field (a
+    // field of the table's own record) in the subtable's form of the name
+    // (Pascal); a cancel leaves the record as it was. *accepted when the
+    // entry was accepted; 0, or an error of the form runtime (no such form,
+    // no current subrecord...).
+    virtual int16_t EnterSubrecord(int16_t table, int16_t field, const unsigned char* formName, bool newSubrecord,
+        bool* accepted) = 0;
+};
+// A program without forms: no subtable form is found, nothing is entered.
+class NullSubrecordFormDelegate final : public SubrecordFormDelegate {
+public:
+    int16_t EnterSubrecord(int16_t, int16_t, const unsigned char*, bool, bool* accepted) override
+    {
+        *accepted = false;
+        return kNoSubrecordForms;
+    }
+    static constexpr int16_t kNoSubrecordForms = -10538;
+};
+// The delegate must outlive its use; ResetSubrecordFormDelegate returns to
+// the null one.
+void SetSubrecordFormDelegate(SubrecordFormDelegate& delegate);
+void ResetSubrecordFormDelegate();
 
 void RegisterSubrecordCommands();

@@ -171,7 +171,7 @@ TEST(StructureTextParse, FaultsNameTheirLine)
         {"table \"T\n", "line 1: a quote is not closed"},
         {"table T\n field X longint -> T\nend\n", "line 2: \"->\" needs TABLE.FIELD"},
         {"table T\n field X longint auto-many\nend\n", "line 2: auto-many and auto-one need a relation \"-> TABLE.FIELD\""},
-        {"table T\n subtable S\n  form F\n end\nend\n", "line 3: \"form\" belongs directly in a table"},
+        {"form F\ntable T\nend\n", "line 1: \"form\" belongs in a table or a subtable"},
         {"table T\ntable U\n", "line 2: \"table\" inside a table (a missing \"end\"?)"},
         {"end\n", "line 1: \"end\" without a table or subtable"},
         {"index T\n", "line 1: unknown statement \"index\""},
@@ -467,7 +467,7 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
         {"form-layout T F\n page\n  active 1 2 3 4 twelvechars_ 1\n end\nend\n",
             "line 7: a variable name has 1 to 11 characters"},
         {"form-layout T F\n page\n  subform 1 2 3 4 eighteen_chars_xxx\n end\nend\n",
-            "line 7: expected: subform TOP LEFT BOTTOM RIGHT NAME (1 to 17 characters)"},
+            "line 7: expected: subform TOP LEFT BOTTOM RIGHT FORM [OPTIONS] (a form name of 1 to 17 characters)"},
         {"form-layout T F\n page\n  oval 1 2 3 4 colors 1\n end\nend\n", "line 7: \"colors\" needs a 16-bit number"},
         {"form-layout T F\n page\n  picture 1 2 3 4 0g\n end\nend\n", "line 7: a picture's bytes are hexadecimal digits"},
         {"form-layout T F\n page\n  button 1 2 3 4\n end\nend\n", "line 7: unknown form object \"button\""},
@@ -610,6 +610,7 @@ const char* const kEveryKindLayout =
     "    picture 1 2 3 4 000A0001000200030004FFEE\n"
     "    picture 1 2 3 4 010203\n"
     "    subform 5 6 7 8 Sub\n"
+    "    subform 5 6 7 8 Lines subtable Orders enterable deletable highlight 2 border 3 double-click 12 14\n"
     "    matrix 9 10 11 12 colors 13 14\n"
     "    object-group\n"
     "      active 80 10 96 120 vSingle radio title \"Single\" size 9\n"

@@ -23,7 +23,8 @@ const char* const kStructureTextHelp =
     "    field NAME TYPE [OPTIONS]      a field (at most 511 per table)\n"
     "    subtable NAME [invisible]      a subtable field; its fields follow\n"
     "      field ...                    up to the matching \"end\"; subtables\n"
-    "    end                            nest at most 5 levels deep\n"
+    "      form ...                     nest at most 5 levels deep; a subtable's\n"
+    "    end                            forms are written as a table's\n"
     "    form NAME [method ID] [list-lines HEADER DETAIL]\n"
     "                                   a form of the table (at most 99); its\n"
     "                                   form method the method of code id ID;\n"
@@ -97,6 +98,8 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
     StructureDescription result;
     // The open field lists: the table's, then each open subtable's.
     std::vector<std::vector<FieldDescription>*> open;
+    // The open subtable fields, innermost last (one fewer than open).
+    std::vector<FieldDescription*> subtables;
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -224,10 +227,11 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
             field.subtableInvisible = words.size() == 3;
             field.line = number;
             open.back()->push_back(field);
+            subtables.push_back(&open.back()->back());
             open.push_back(&open.back()->back().subtableFields);
         } else if (keyword == "form") {
-            if (open.size() != 1)
-                return fail("\"form\" belongs directly in a table");
+            if (open.empty())
+                return fail("\"form\" belongs in a table or a subtable");
             // "form NAME method ID": the form method is the method with
             // that code id (methods take ids 1 onward in their order).
             // "list-lines HEADER DETAIL": the form's list areas.
@@ -256,16 +260,22 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
             }
             if (words.size() != at)
                 return fail("expected: form NAME [method ID] [list-lines HEADER DETAIL]");
+            // A form in a subtable is the subtable's (subforms and the
+            // entry of a subrecord show it).
             TableDescription& table = result.tables.back();
-            table.forms.push_back(words[1]);
-            table.formMethods.resize(table.forms.size(), 0);
-            table.formMethods.back() = int16_t(method);
-            table.formListLines.resize(table.forms.size(), {0, 0});
-            table.formListLines.back() = {int16_t(header), int16_t(detail)};
+            auto& forms = subtables.empty() ? table.forms : subtables.back()->subtableForms;
+            auto& methods = subtables.empty() ? table.formMethods : subtables.back()->subtableFormMethods;
+            auto& lines = subtables.empty() ? table.formListLines : subtables.back()->subtableFormListLines;
+            forms.push_back(words[1]);
+            methods.resize(forms.size(), 0);
+            methods.back() = int16_t(method);
+            lines.resize(forms.size(), {0, 0});
+            lines.back() = {int16_t(header), int16_t(detail)};
         } else if (keyword == "end") {
             if (open.empty() || words.size() != 1)
                 return fail("\"end\" without a table or subtable");
             open.pop_back();
+            subtables.resize(open.empty() ? 0 : open.size() - 1);
         } else {
             return fail("unknown statement \"" + keyword + "\"");
         }

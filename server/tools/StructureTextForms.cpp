@@ -18,6 +18,8 @@
 #include "structure/FormObjects.h"
 #include "structure/StructureWriter.h"
 
+#include "protocol/FieldTypes.h"
+
 const char* const kFormTextHelp =
     "The form layouts: after the tables, a block per form describes its objects\n"
     "(numbers are 16-bit; B is TOP LEFT BOTTOM RIGHT):\n"
@@ -34,7 +36,9 @@ const char* const kFormTextHelp =
     "                                    (at most 11 characters) holds the list's\n"
     "                                    reference; popup shows it as a pop-up\n"
     "      picture B HEX                 a picture's bytes in hexadecimal\n"
-    "      subform B NAME                a subform (name of at most 17 characters)\n"
+    "      subform B FORM [SUBOPTIONS]   a subform showing its list form FORM (at\n"
+    "                                    most 17 characters; - for the table's\n"
+    "                                    current list form)\n"
     "      matrix B [OPTIONS]\n"
     "      list-box B SELECTION COLUMNS  a list box: SELECTION names its boolean\n"
     "                                    array of selected rows; each column is\n"
@@ -57,6 +61,16 @@ const char* const kFormTextHelp =
     "      active object follows the window's size: the sum of 1 moves right, 2 grows\n"
     "      wider, 4 moves down, 8 grows taller); shapes: filled, pattern FILL FRAME (two\n"
     "      patterns of 16 hexadecimal digits, one byte a row).\n"
+    "\n"
+    "SUBOPTIONS: subtable FIELD (the subrecords of the record's subtable field)\n"
+    "      or table TABLE (the related table's selection), enterable (the subform\n"
+    "      takes the focus), rows-enterable, deletable (rows deleted by the edit\n"
+    "      menu), vertical-bar, horizontal-bar, highlight MODE (0 to 2), border N,\n"
+    "      double-click ROW EMPTY (the actions of a double click on a row and on\n"
+    "      the empty area, 0 to 255).\n"
+    "\n"
+    "  form-layout TABLE.SUBTABLE FORM   the objects of a subtable's form (the path\n"
+    "                                    of subtable fields after the table)\n"
     "\n"
     "  picture-resource ID HEX           a picture the structure keeps as its\n"
     "                                    'PICT' resource ID (1 to 32767), its bytes\n"
@@ -214,12 +228,16 @@ private:
     bool ReadOptions(const std::vector<std::string>& words, size_t at, Options* options, std::string* reason);
     void ExtensionWords(const Options& options);
     bool ListBox(const std::vector<std::string>& words, std::string* reason);
+    bool Subform(const std::vector<std::string>& words, std::string* reason);
 
     const StructureDescription& fStructure;
     std::vector<StructureResource>* fResources;
     bool fOtherOrder;
     bool fInLayout = false;
     const TableDescription* fTable = nullptr;
+    // The fields the layout's field objects name: the table's, or the
+    // subtable's for a subtable's form.
+    const std::vector<FieldDescription>* fFields = nullptr;
     int16_t fFormId = 0;
     Writer fForm;
     int16_t fPages = 0;
@@ -263,19 +281,49 @@ bool LayoutParser::Begin(const std::vector<std::string>& words, std::string* rea
         *reason = "expected: form-layout TABLE FORM";
         return false;
     }
+    // TABLE.SUBTABLE[.SUBTABLE...] names a subtable's form.
+    std::vector<std::string> path;
+    for (size_t from = 0;;) {
+        const size_t dot = words[1].find('.', from);
+        path.push_back(words[1].substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+        if (dot == std::string::npos)
+            break;
+        from = dot + 1;
+    }
     for (size_t t = 0; t < fStructure.tables.size(); ++t) {
         const TableDescription& table = fStructure.tables[t];
-        if (table.name != words[1])
+        if (table.name != path[0])
             continue;
-        for (size_t f = 0; f < table.forms.size(); ++f)
-            if (table.forms[f] == words[2]) {
-                fTable = &table;
-                // The ids the structure writer gives the forms of table t.
-                fFormId = int16_t(int32_t(t + 1) * 100 + int32_t(f) + 1);
-            }
+        if (path.size() == 1) {
+            for (size_t f = 0; f < table.forms.size(); ++f)
+                if (table.forms[f] == words[2]) {
+                    fTable = &table;
+                    fFields = &table.fields;
+                    // The ids the structure writer gives the forms of table t.
+                    fFormId = int16_t(int32_t(t + 1) * 100 + int32_t(f) + 1);
+                }
+            continue;
+        }
+        const std::vector<std::string> subtablePath(path.begin() + 1, path.end());
+        for (const SubtableFormEntry& entry : ListSubtableForms(fStructure)) {
+            if (entry.table != int16_t(t + 1) || entry.path != subtablePath || entry.form != words[2])
+                continue;
+            // The subtable's fields, down the path.
+            const std::vector<FieldDescription>* fields = &table.fields;
+            for (const std::string& name : subtablePath)
+                for (const FieldDescription& field : *fields)
+                    if (field.name == name && field.type == kFieldSubtable) {
+                        fields = &field.subtableFields;
+                        break;
+                    }
+            fTable = &table;
+            fFields = fields;
+            fFormId = entry.formId;
+        }
     }
     if (fTable == nullptr) {
-        *reason = "no form \"" + words[2] + "\" in a table \"" + words[1] + "\"";
+        *reason = "no form \"" + words[2] + "\" in a " + (path.size() == 1 ? "table" : "subtable") + " \""
+            + words[1] + "\"";
         return false;
     }
     for (const StructureResource& r : *fResources)
@@ -309,6 +357,97 @@ bool LayoutParser::Finish(std::string* reason)
     }
     fInLayout = false;
     fTable = nullptr;
+    fFields = nullptr;
+    return true;
+}
+
+// "subform B FORM [OPTIONS]": the subform's list form (1 to 17
+// characters, - for the table's current one) and what it shows.
+bool LayoutParser::Subform(const std::vector<std::string>& words, std::string* reason)
+{
+    Block block(kSubformBlockSize, fOtherOrder);
+    if (!Bounds(words, 1, &block, reason))
+        return false;
+    constexpr size_t kNameMax = size_t(kSubformBlockSize - kSubformName - 1);
+    if (words.size() < 6 || words[5].empty() || words[5].size() > kNameMax) {
+        *reason = "expected: subform TOP LEFT BOTTOM RIGHT FORM [OPTIONS] (a form name of 1 to 17 characters)";
+        return false;
+    }
+    const std::string form = words[5] == "-" ? std::string() : words[5];
+    block.Byte(kSubformName, uint8_t(form.size()));
+    std::memcpy(block.b.data() + kSubformName + 1, form.data(), form.size());
+    int16_t reference = 0;
+    uint16_t options = 0;
+    for (size_t i = 6; i < words.size(); ++i) {
+        const std::string& option = words[i];
+        const bool hasValue = i + 1 < words.size();
+        if (option == "subtable" || option == "table") {
+            if (!hasValue || reference != 0) {
+                *reason = "a subform shows one \"subtable FIELD\" or one \"table TABLE\"";
+                return false;
+            }
+            const std::string& name = words[++i];
+            if (option == "subtable") {
+                if (fFields == nullptr) {
+                    *reason = "a dialog's subform shows no subtable";
+                    return false;
+                }
+                for (size_t f = 0; f < fFields->size(); ++f)
+                    if ((*fFields)[f].name == name && (*fFields)[f].type == kFieldSubtable)
+                        reference = int16_t(f + 1);
+                if (reference == 0) {
+                    *reason = "no subtable field \"" + name + "\" in the table";
+                    return false;
+                }
+            } else {
+                for (size_t t = 0; t < fStructure.tables.size(); ++t)
+                    if (fStructure.tables[t].name == name)
+                        reference = int16_t(-int32_t(t + 1));
+                if (reference == 0) {
+                    *reason = "no table \"" + name + "\"";
+                    return false;
+                }
+            }
+        } else if (option == "deletable") {
+            options |= kSubformRowsDeletable;
+        } else if (option == "vertical-bar") {
+            options |= kSubformVerticalBar;
+        } else if (option == "horizontal-bar") {
+            options |= kSubformHorizontalBar;
+        } else if (option == "enterable") {
+            options |= kSubformEnterable;
+        } else if (option == "rows-enterable") {
+            options |= kSubformRowsEnterable;
+        } else if (option == "highlight" || option == "border") {
+            int32_t value = 0;
+            if (!hasValue || !ParseNumber(words[i + 1], 0, option == "highlight" ? 2 : 32767, &value)) {
+                *reason = option == "highlight" ? "\"highlight\" needs a mode from 0 to 2"
+                                                 : "\"border\" needs a number from 0 to 32767";
+                return false;
+            }
+            block.Word(option == "highlight" ? kSubformHighlight : kSubformBorder, int16_t(value));
+            ++i;
+        } else if (option == "double-click") {
+            int32_t row = 0;
+            int32_t empty = 0;
+            if (i + 2 >= words.size() || !ParseNumber(words[i + 1], 0, 255, &row)
+                || !ParseNumber(words[i + 2], 0, 255, &empty)) {
+                *reason = "\"double-click\" needs two actions from 0 to 255";
+                return false;
+            }
+            block.Byte(kSubformDoubleClick, uint8_t(row));
+            block.Byte(kSubformEmptyDoubleClick, uint8_t(empty));
+            i += 2;
+        } else {
+            *reason = "unknown subform option \"" + option + "\"";
+            return false;
+        }
+    }
+    block.Word(kSubformTableRef, reference);
+    block.Word(kSubformOptions, int16_t(options));
+    fForm.Byte(uint8_t(FormObjectKind::kSubform));
+    fForm.Byte(0);
+    fForm.Raw(block.b.data(), block.b.size());
     return true;
 }
 
@@ -541,13 +680,13 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
             *reason = "expected: field TOP LEFT BOTTOM RIGHT FIELD [OPTIONS]";
             return false;
         }
-        if (fTable == nullptr) {
+        if (fFields == nullptr) {
             *reason = "a dialog's form shows no fields (use an active object)";
             return false;
         }
         int16_t field = 0;
-        for (size_t f = 0; f < fTable->fields.size(); ++f)
-            if (fTable->fields[f].name == words[5])
+        for (size_t f = 0; f < fFields->size(); ++f)
+            if ((*fFields)[f].name == words[5])
                 field = int16_t(f + 1);
         if (field == 0) {
             *reason = "no field \"" + words[5] + "\" in the table";
@@ -735,22 +874,8 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         fForm.Pad();
         return true;
     }
-    if (kind == "subform") {
-        Block block(kSubformBlockSize, fOtherOrder);
-        if (!Bounds(words, 1, &block, reason))
-            return false;
-        constexpr size_t kNameMax = size_t(kSubformBlockSize - kSubformName - 1);
-        if (words.size() != 6 || words[5].empty() || words[5].size() > kNameMax) {
-            *reason = "expected: subform TOP LEFT BOTTOM RIGHT NAME (1 to 17 characters)";
-            return false;
-        }
-        block.Byte(kSubformName, uint8_t(words[5].size()));
-        std::memcpy(block.b.data() + kSubformName + 1, words[5].data(), words[5].size());
-        fForm.Byte(uint8_t(FormObjectKind::kSubform));
-        fForm.Byte(0);
-        fForm.Raw(block.b.data(), block.b.size());
-        return true;
-    }
+    if (kind == "subform")
+        return Subform(words, reason);
     if (kind == "list-box")
         return ListBox(words, reason);
     if (kind == "matrix") {

@@ -1,0 +1,195 @@
+// The real kqclient, headless against the served sample, enters an order's
+// lines through the order form's subform and the line's own form. Alice's
+// "Order lines" menu item opens the order of total 99 (made once with the
+// lines Pears and Figs) in the order form, whose subform lists the lines
+// under their titles (the frame matches the golden image
+// tests/data/kqclient-subform.png): a double click on a row opens its line
+// in the line's form, the Add button enters a new line there, a click on a
+// row and the Delete button take it out (the wheel scrolls the rows, the
+// arrows move the highlighted one), and Return saves the order with
+// its lines; the method then reads them back from the server, and a second
+// client shows what the server keeps. "Line in form" runs the subrecord
+// entry commands on a new order: Add subrecord in form, then Modify
+// subrecord in form, each accepted or cancelled by scripted keys.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace subforms_test {
+
+class SubformsTest : public ServedSampleTest {
+protected:
+    // Runs Alice's client, hands it the script once its application
+    // environment runs, and reads its output to its end.
+    std::string RunScripted(const std::string& script)
+    {
+        const std::string path = fFolder + "/input";
+        NativeChildProcess client;
+        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path}) != 0)
+            return "<not started>";
+        std::string output;
+        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
+            ADD_FAILURE() << "the application environment did not start\n" << output;
+            return output;
+        }
+        {
+            std::ofstream(path + ".part") << script;
+        }
+        std::filesystem::rename(path + ".part", path);
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_FALSE(std::filesystem::exists(path)) << "the program took the script";
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+        return output;
+    }
+};
+
+// Keys as the headless script gives them: native virtual key, character.
+std::string TypeText(const std::string& text)
+{
+    std::string script;
+    for (char c : text) {
+        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
+        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
+    }
+    return script;
+}
+
+// Ctrl+O chooses Cities > Order lines, Ctrl+I Cities > Line in form,
+// Ctrl+Q ends the program.
+const char* const kOrderLines = "keydown 17\nkey 79 111\nkeyup 17\n";
+const char* const kLineInForm = "keydown 17\nkey 73 105\nkeyup 17\n";
+const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
+const char* const kTab = "key 9 9\n";
+const char* const kReturn = "key 13 13\n";
+const char* const kEscape = "key 27 27\n";
+
+// Where things are on the screen: the form windows' content starts at
+// (20, 60); the subform lies at form (12, 130), its titles take 18 pixels
+// and each row 18 more; the buttons under it are 24 pixels high from form
+// v 236.
+constexpr int kContentLeft = 20;
+constexpr int kContentTop = 60;
+std::string Click(int formH, int formV)
+{
+    return "click " + std::to_string(kContentLeft + formH) + " " + std::to_string(kContentTop + formV) + "\n";
+}
+std::string ClickRow(int row)
+{
+    return Click(100, 130 + 18 + 18 * row + 9);
+}
+const std::string kAddButton = Click(46, 248);
+const std::string kDeleteButton = Click(125, 248);
+
+// The line "Order lines OK: ..." of the output, from its start.
+std::string OrderLinesAlert(const std::string& output)
+{
+    const size_t at = output.find("kqclient: alert: Order lines OK: ");
+    return at == std::string::npos ? "<no line>" : output.substr(at, output.find('\n', at) - at);
+}
+
+TEST_F(SubformsTest, TheSubformListsChangesAddsAndDeletesLinesAndTheServerKeepsThem)
+{
+    // Figs' row twice: its line in the line's form, Item selected, renamed
+    // and quantity 4; Add: a new line; Pears' row and Delete; Return saves.
+    const std::string script = std::string(kOrderLines) + ClickRow(1) + ClickRow(1) + TypeText("Dates") + kTab
+        + TypeText("4") + kReturn + kAddButton + TypeText("Kiwis") + kTab + TypeText("5") + kTab + TypeText("1")
+        + kReturn + ClickRow(0) + kDeleteButton + kReturn + kQuit;
+    const std::string output = RunScripted(script);
+    EXPECT_EQ(OrderLinesAlert(output), "kqclient: alert: Order lines OK: 1; lines: Dates:4x2,Kiwis:5x1,") << output;
+
+    // Another client reads the order from the server: Escape changes nothing.
+    const std::string second = RunScripted(std::string(kOrderLines) + kEscape + kQuit);
+    EXPECT_EQ(OrderLinesAlert(second), "kqclient: alert: Order lines OK: 0; lines: Dates:4x2,Kiwis:5x1,") << second;
+}
+
+TEST_F(SubformsTest, TheWheelScrollsTheRowsAndTheArrowsMoveTheHighlightedOne)
+{
+    // Five lines where four rows show: the wheel toward the user scrolls
+    // down a row, so the first row shown is Figs's; then Pears's row and
+    // Down highlight K1's.
+    std::string script = kOrderLines;
+    for (const char* item : {"K1", "K2", "K3"})
+        script += kAddButton + TypeText(item) + kReturn;
+    script += "wheel " + std::to_string(kContentLeft + 100) + " " + std::to_string(kContentTop + 170) + " -120\n";
+    script += ClickRow(0) + kDeleteButton + ClickRow(0) + "key 40 31\n" + kDeleteButton + kReturn + kQuit;
+    const std::string output = RunScripted(script);
+    EXPECT_EQ(OrderLinesAlert(output), "kqclient: alert: Order lines OK: 1; lines: Pears:2x1.5,K2:0x0,K3:0x0,")
+        << output;
+}
+
+TEST_F(SubformsTest, ACancelledLineEntryLeavesTheOrderAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::string keys;   // after the order form opened
+        const char* alert;
+    };
+    const Case cases[] = {
+        // A changed line cancelled in its form, then the order saved.
+        {"a line changed, then cancelled", ClickRow(0) + ClickRow(0) + TypeText("Plums") + kEscape + kReturn,
+            "kqclient: alert: Order lines OK: 1; lines: Pears:2x1.5,Figs:3x2,"},
+        // A new line cancelled in its form.
+        {"a new line cancelled", kAddButton + TypeText("Kiwis") + kEscape + kReturn,
+            "kqclient: alert: Order lines OK: 1; lines: Pears:2x1.5,Figs:3x2,"},
+        // Lines changed in the subform, then the order cancelled.
+        {"the order cancelled", ClickRow(0) + kDeleteButton + kEscape,
+            "kqclient: alert: Order lines OK: 0; lines: Pears:2x1.5,Figs:3x2,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = RunScripted(std::string(kOrderLines) + c.keys + kQuit);
+        EXPECT_EQ(OrderLinesAlert(output), c.alert) << output;
+    }
+}
+
+TEST_F(SubformsTest, TheSubrecordEntryCommandsOpenTheLinesForm)
+{
+    struct Case {
+        const char* name;
+        std::string keys;
+        const char* alert;
+    };
+    const Case cases[] = {
+        // Added and accepted; the modification cancelled.
+        {"added, modification cancelled",
+            TypeText("Kiwis") + kTab + TypeText("4") + kTab + TypeText("2") + kReturn + TypeText("Plums") + kEscape,
+            "kqclient: alert: Line in form: 10; lines: Kiwis:4x2,"},
+        // Added and accepted, then changed and accepted.
+        {"added, then modified",
+            TypeText("Kiwis") + kTab + TypeText("4") + kReturn + TypeText("Plums") + kReturn,
+            "kqclient: alert: Line in form: 11; lines: Plums:4x0,"},
+        // The addition cancelled: no current line to modify.
+        {"the addition cancelled", TypeText("Kiwis") + kEscape,
+            "kqclient: alert: Line in form: 00; lines: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = RunScripted(std::string(kLineInForm) + c.keys + kQuit);
+        EXPECT_NE(output.find(std::string(c.alert) + "\n"), std::string::npos) << c.alert << "\n" << output;
+    }
+}
+
+TEST_F(SubformsTest, TheOrderFormShowsItsLinesInTheSubform)
+{
+    // Font rendering may move anti-aliased edges: a channel may move by 48,
+    // and 0.02 % of the pixels (157) may differ, fewer than a changed line's
+    // item name moves.
+    constexpr ImageTolerance kTolerance = {48, 0.0002};
+    const std::string shot = fFolder + "/subform.png";
+    // Figs's line renamed in its own form: the order form is drawn again
+    // with the changed row highlighted once that form has gone.
+    const std::string output = RunScripted(std::string(kOrderLines) + ClickRow(1) + ClickRow(1) + TypeText("Dates")
+        + kReturn + "screenshot " + shot + "\n" + kEscape + kQuit);
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-subform.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-subform-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+}
+
+} // namespace subforms_test

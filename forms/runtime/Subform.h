@@ -1,0 +1,178 @@
+// Subforms: a form object that shows, inside its rectangle, the subrecords
+// of one subtable field of the enclosing form's record as a list, one row
+// per subrecord of the field's subselection, drawn with a form of the
+// subtable. The object (VFormObject_Subform) owns the list's context
+// (sousrec), whose enclosing context is the form's: the subform's form is
+// the subtable's, its list lines split it into a header drawn once and a
+// row band repeated for each subrecord, and its field objects show the
+// subrecord of the row being drawn. A click highlights a row and makes its
+// subrecord the field's current one; a double click opens it in the
+// subtable's entry form (the subtable's first form); the input form's
+// subform actions add, modify and delete subrecords through the current
+// subform. A subform inside a subform's form, a subform of a field that is
+// no subtable field, and one whose form cannot be loaded show nothing.
+// Subforms of a related table's selection show nothing here either. One
+// thread: the fiber of the process that shows the form.
+#pragma once
+
+#include "forms/runtime/VFormContext.h"
+#include "forms/runtime/VFormObject.h"
+
+#include <cstdint>
+#include <memory>
+
+class VDBTableContext;
+struct FieldContextEntry;
+struct RecordBuffer;
+
+// What a subform description holds (its stored block).
+struct SubformSettings {
+    // 1 and above: a subtable field of the form's table; -n: the related
+    // table n; 0: nothing.
+    int16_t tableRef = 0;
+    uint16_t options = 0;
+    int16_t highlightMode = 0;
+    int16_t border = 0;
+    uint8_t doubleClickAction = 0;
+    uint8_t emptyDoubleClickAction = 0;
+    // The list form's name (Pascal; empty: the subtable's first form).
+    unsigned char formName[32] = {};
+};
+// Reads the settings of a subform description; false for another kind or
+// a block too short to hold them (the settings stay empty).
+bool ReadSubformSettings(const FormObject& description, SubformSettings* out);
+
+class VFormObject_Subform;
+
+// The list context of a subform.
+class sousrec final : public VFormContext {
+public:
+    sousrec(VFormContext* enclosing, VFormObject_Subform* object, int16_t table, int16_t field,
+        const SubformSettings& settings);
+    ~sousrec() override;
+
+    // Loads the subform's list form (by its name, else the subtable's
+    // first form) with its list lines; false when there is none. A footer
+    // is not shown: it ends where the rows do.
+    bool LoadListForm();
+    // Takes the list lines of the loaded form (footer, header, detail and
+    // break, as its form list entry keeps them) in order; false when they
+    // leave no row band.
+    bool ApplyListLines(int16_t footer, int16_t header, int16_t detail, int16_t breakLine);
+    const SubformSettings& Settings() const { return fSettings; }
+    VFormObject_Subform* SubformObject() const { return fObject; }
+
+    // --- the rows ---
+    // The subrecords of the field's subselection in the enclosing record.
+    int32_t RowCount() const;
+    RecordBuffer* SubrecordAt(int32_t row) const;
+    int32_t RowHeight() const;
+    int16_t HeaderLine() const { return fHeader; }
+    int16_t DetailLine() const { return fDetail; }
+    // The rows area in window coordinates (the object's rectangle below
+    // the header).
+    Rect RowsRect() const;
+    int32_t PageRows() const;
+    int32_t TopRow() const { return fTopRow; }
+    // The highlighted row (-1: none).
+    int32_t HighlightedRow() const { return fHighlighted; }
+    // Highlights the row and makes its subrecord the field's current one
+    // (-1: none); the row is scrolled into view.
+    void SelectRow(int32_t row);
+    void ScrollToRow(int32_t row);
+    // The row under a window point (-1: none, or past the last subrecord).
+    int32_t RowAt(Point point) const;
+    // Lists another record's subrecords: from the top, the field's current
+    // subrecord highlighted.
+    void Reload();
+    // Takes the field's current subrecord and subselection as they are now
+    // (after an entry or a method changed them); true when the rows moved.
+    bool SyncWithField();
+    // The field's entry in the running process (null when none).
+    FieldContextEntry* FieldEntry() const;
+    // The subtable's table context (null when it cannot be made).
+    VDBTableContext* TableContext() const { return fTableContext; }
+
+    // --- form context ---
+    Rect FormToLocal(const Rect& rect) const override;
+    void DrawArea(const Rect* rect) override;
+    // Draws the header and the rows of view inside the object's rectangle.
+    void DrawSubform(VPainter& painter);
+    // Places the context on the object's rectangle (window coordinates).
+    void PlaceOn(const Rect& rect);
+
+private:
+    void DrawBand(VPainter& painter, const Rect& area, bool rowBand);
+
+    VFormObject_Subform* fObject;
+    SubformSettings fSettings;
+    VDBTableContext* fTableContext = nullptr;
+    int16_t fHeader = 0;
+    int16_t fDetail = 0;
+    int32_t fTopRow = 0;
+    int32_t fHighlighted = -1;
+    int32_t fDrawRow = -1;
+    int32_t fStamp = -1;
+    int32_t fChanges = -1;
+};
+
+// The subform object.
+class VFormObject_Subform final : public VFormObject {
+public:
+    VFormObject_Subform(VFormContext* context, FormObject* description, int32_t page);
+    ~VFormObject_Subform() override;
+
+    // The list context, made on first use (null: the subform shows
+    // nothing).
+    sousrec* List();
+    VFormContext* SubformContext() const override { return fList.get(); }
+
+    Rect GetBounds() const override;
+    bool HitTest(Point point) const override;
+    void OnMoved(const Rect& oldRect, const Rect& newRect) override;
+    bool UpdateDisplay(bool marked) override;
+    void DrawObject(VPainter& painter, int32_t mode) override;
+
+    // A click at the window point: the row under it is highlighted and its
+    // subrecord made current; a second click on the same row within the
+    // double-click time opens it in the subtable's entry form when the
+    // subform may be entered and the record changed. True when the subform
+    // took the click.
+    bool HandleClick(Point point, bool modificationAllowed);
+    // A click went elsewhere: the next one on a row is a first click.
+    void ForgetClick() { fLastClickRow = -1; }
+    // The subform actions: a new subrecord entered in the entry form; the
+    // highlighted one modified there; the highlighted one deleted. False
+    // when there is nothing to act on (no list, no highlighted row, or an
+    // entry that was not accepted).
+    bool AddSubrecord();
+    bool ModifyHighlighted();
+    bool DeleteHighlighted();
+    // Whether the subform may take the focus (a list and the enterable
+    // option).
+    bool CanEnter() const;
+    // Another record is entered: the list shows its subrecords from the top.
+    void PrepareForRecord();
+    // The wheel turned by notches (away from the user positive): the rows
+    // scroll up by as many rows, or down for a negative count.
+    bool HandleWheel(int32_t notches);
+    // A key while the subform is the current one and no object has the
+    // focus: the up and down arrows move the highlighted row, Page Up and
+    // Page Down by a page, Home and End to the first and the last row.
+    // False for any other key.
+    bool HandleKey(uint8_t character);
+
+private:
+    std::unique_ptr<sousrec> fList;
+    bool fTried = false;
+    int32_t fLastClickRow = -1;
+    uint32_t fLastClickTicks = 0;
+};
+
+// The runtime object of a subform description.
+std::unique_ptr<VFormObject> NewSubformObject(VFormContext* context, FormObject* description, int32_t page);
+
+// Makes the list context of a subform description in the context; null
+// when the subform shows nothing (no subtable field, a nested subform, no
+// form).
+std::unique_ptr<sousrec> CreateSubformContext(VFormContext* enclosing, VFormObject_Subform* object);

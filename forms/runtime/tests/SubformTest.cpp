@@ -1,0 +1,199 @@
+// Subforms without a database: the settings read from a subform's stored
+// block, the cases in which a subform shows nothing (no subtable field, a
+// related table, a subform inside a subform's form, a subtable form that
+// does not load), and the list context's geometry: the header band once,
+// the row band repeated from the rows' top, the rows area and its hits.
+// The lists of subrecords themselves run in the real program
+// (app/kqclient's SubformsTest).
+#include "forms/runtime/Subform.h"
+
+#include "forms/runtime/tests/FormTestSupport.h"
+
+#include "structure/OpenStructure.h"
+#include "structure/StructureWriter.h"
+
+#include "protocol/FieldTypes.h"
+#include "protocol/VStructure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace subform_test {
+
+using formtest::FormBuilder;
+
+// A subform description with its stored block.
+void SetSubformBlock(FormObject* o, int16_t tableRef, uint16_t options, const std::string& formName)
+{
+    o->block.assign(size_t(kSubformBlockSize), 0);
+    FormBuilder::Set16(o, kBlockBounds, o->bounds.top);
+    FormBuilder::Set16(o, kBlockBounds + 2, o->bounds.left);
+    FormBuilder::Set16(o, kBlockBounds + 4, o->bounds.bottom);
+    FormBuilder::Set16(o, kBlockBounds + 6, o->bounds.right);
+    FormBuilder::Set16(o, kSubformTableRef, tableRef);
+    FormBuilder::Set16(o, kSubformOptions, int16_t(options));
+    FormBuilder::Set16(o, kSubformHighlight, 2);
+    FormBuilder::Set16(o, kSubformBorder, 1);
+    o->block[kSubformDoubleClick] = 12;
+    o->block[kSubformEmptyDoubleClick] = 14;
+    o->block[kSubformName] = uint8_t(formName.size());
+    std::memcpy(o->block.data() + kSubformName + 1, formName.data(), formName.size());
+}
+
+TEST(SubformSettings, TheBlockGivesWhatTheSubformShowsAndItsOptions)
+{
+    FormBuilder form(1);
+    FormObject* o = form.Add(1, FormObjectKind::kSubform, Rect{10, 10, 100, 200}, "Lines");
+    SetSubformBlock(o, 2, kSubformEnterable | kSubformRowsDeletable, "Rows");
+    SubformSettings settings;
+    ASSERT_TRUE(ReadSubformSettings(*o, &settings));
+    EXPECT_EQ(settings.tableRef, 2);
+    EXPECT_EQ(settings.options, kSubformEnterable | kSubformRowsDeletable);
+    EXPECT_EQ(settings.highlightMode, 2);
+    EXPECT_EQ(settings.border, 1);
+    EXPECT_EQ(settings.doubleClickAction, 12);
+    EXPECT_EQ(settings.emptyDoubleClickAction, 14);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(settings.formName + 1), settings.formName[0]), "Rows");
+
+    // A name's length byte that claims more than the block holds is cut.
+    o->block[kSubformName] = 200;
+    ASSERT_TRUE(ReadSubformSettings(*o, &settings));
+    EXPECT_EQ(settings.formName[0], kSubformBlockSize - kSubformName - 1);
+
+    // A block too short, or another kind: nothing is read.
+    o->block.resize(size_t(kSubformBlockSize - 1));
+    EXPECT_FALSE(ReadSubformSettings(*o, &settings));
+    EXPECT_EQ(settings.tableRef, 0);
+    FormObject* oval = form.Add(1, FormObjectKind::kOval, Rect{0, 0, 5, 5}, "Oval");
+    EXPECT_FALSE(ReadSubformSettings(*oval, &settings));
+}
+
+// The open structure: Orders, whose second field is the subtable Lines
+// with its list form (which no resource holds here), and Cities.
+class SubformContextTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        StructureDescription description;
+        TableDescription orders;
+        orders.name = "Orders";
+        FieldDescription total;
+        total.name = "Total";
+        total.type = kFieldReal;
+        FieldDescription lines;
+        lines.name = "Lines";
+        lines.type = kFieldSubtable;
+        FieldDescription item;
+        item.name = "Item";
+        item.type = kFieldAlpha;
+        lines.subtableFields.push_back(item);
+        lines.subtableForms = {"Rows"};
+        lines.subtableFormListLines = {{16, 32}};
+        orders.fields = {total, lines};
+        orders.forms = {"Input"};
+        TableDescription cities;
+        cities.name = "Cities";
+        cities.fields = {item};
+        description.tables = {orders, cities};
+        std::vector<StructureResource> resources;
+        std::string error;
+        ASSERT_EQ(BuildStructureResources(description, false, &resources, &error), 0) << error;
+        BuiltStructureSource source(std::move(resources));
+        ASSERT_EQ(VStructure::Load(source, &fStructure), 0);
+        SetOpenStructure(fStructure.get());
+    }
+    void TearDown() override { SetOpenStructure(nullptr); }
+
+    // The order form with one subform of the reference, in a context of
+    // the table (showing the subtable when asked).
+    std::unique_ptr<VFormContext> FormWithSubform(int16_t tableRef, int16_t showing = 0)
+    {
+        FormBuilder form(1);
+        FormObject* o = form.Add(1, FormObjectKind::kSubform, Rect{20, 10, 120, 210}, "Lines");
+        SetSubformBlock(o, tableRef, kSubformEnterable, "Rows");
+        auto context = std::make_unique<VFormContext>(int16_t(1));
+        context->ShowSubtable(showing);
+        EXPECT_TRUE(context->TakeFormRecord(form.Release(), 101));
+        return context;
+    }
+    static VFormObject_Subform* SubformOf(VFormContext& context)
+    {
+        return dynamic_cast<VFormObject_Subform*>(context.ObjectOf(context.CurrentChain()));
+    }
+
+    std::unique_ptr<VStructure> fStructure;
+};
+
+TEST_F(SubformContextTest, ASubformShowsNothingWithoutASubtableFieldOrAFormThatLoads)
+{
+    struct Case {
+        const char* name;
+        int16_t tableRef;
+        int16_t showing;
+    } const cases[] = {
+        {"no reference", 0, 0},
+        {"a related table's selection", -2, 0},
+        {"a field that is no subtable", 1, 0},
+        {"a field past the table's", 9, 0},
+        {"inside a subtable's form", 2, 2},
+        {"a subtable form that no resource holds", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<VFormContext> context = FormWithSubform(c.tableRef, c.showing);
+        VFormObject_Subform* subform = SubformOf(*context);
+        ASSERT_NE(subform, nullptr) << "a subform description has its own runtime object";
+        EXPECT_EQ(subform->List(), nullptr);
+        EXPECT_EQ(subform->SubformContext(), nullptr);
+        EXPECT_FALSE(subform->CanEnter());
+        EXPECT_FALSE(subform->HandleClick(Point{50, 50}, true));
+        EXPECT_FALSE(subform->AddSubrecord());
+        EXPECT_FALSE(subform->DeleteHighlighted());
+    }
+}
+
+TEST_F(SubformContextTest, TheListPlacesItsHeaderOnceAndItsRowBandOnEachRow)
+{
+    std::unique_ptr<VFormContext> enclosing = FormWithSubform(2);
+    VFormObject_Subform* subform = SubformOf(*enclosing);
+    ASSERT_NE(subform, nullptr);
+    SubformSettings settings;
+    ASSERT_TRUE(ReadSubformSettings(*subform->Description(), &settings));
+    sousrec list(enclosing.get(), subform, 1, 2, settings);
+    EXPECT_EQ(list.SubtableField(), 2);
+    EXPECT_EQ(list.Enclosing(), enclosing.get());
+    FormBuilder rows(1);
+    rows.Add(1, FormObjectKind::kStaticText, Rect{0, 0, 14, 60}, "Title");
+    rows.Add(1, FormObjectKind::kField, Rect{16, 0, 32, 100}, "Item");
+    ASSERT_TRUE(list.TakeFormRecord(rows.Release(), 26001));
+    EXPECT_FALSE(list.ApplyListLines(0, 16, 16, 16)) << "no row band";
+    ASSERT_TRUE(list.ApplyListLines(40, 16, 32, 48));
+    EXPECT_EQ(list.HeaderLine(), 16);
+    EXPECT_EQ(list.DetailLine(), 32);
+    EXPECT_EQ(list.RowHeight(), 16);
+
+    list.PlaceOn(Rect{100, 50, 200, 250});
+    const Rect rowsArea = list.RowsRect();
+    EXPECT_EQ(rowsArea.top, 116);
+    EXPECT_EQ(rowsArea.bottom, 200);
+    EXPECT_EQ(list.PageRows(), 5);
+    // The header sits at the list's top; a row object on the first row.
+    const Rect title = list.FormToLocal(Rect{0, 0, 14, 60});
+    EXPECT_EQ(title.top, 100);
+    EXPECT_EQ(title.left, 50);
+    const Rect item = list.FormToLocal(Rect{16, 0, 32, 100});
+    EXPECT_EQ(item.top, 116);
+    EXPECT_EQ(item.bottom, 132);
+    // Without a record there are no rows to hit or highlight.
+    EXPECT_EQ(list.RowCount(), 0);
+    EXPECT_EQ(list.RowAt(Point{120, 60}), -1);
+    EXPECT_EQ(list.RowAt(Point{90, 60}), -1);
+    list.SelectRow(3);
+    EXPECT_EQ(list.HighlightedRow(), -1);
+    EXPECT_EQ(list.SubrecordAt(0), nullptr);
+}
+
+} // namespace subform_test
