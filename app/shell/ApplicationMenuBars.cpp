@@ -2,6 +2,7 @@
 
 #include "app/shell/StandardMenuBars.h"
 #include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -29,6 +30,13 @@ constexpr uint16_t kSeparatorFlag = 0x0200;
 constexpr uint16_t kShortcutFlag = 0x0400;
 constexpr int16_t kMaxStandardAction = 33;
 constexpr int16_t kMaxInstalledMenus = 128;
+constexpr size_t kBarOptionOffset = 4;
+constexpr int16_t kNoEditMenuOption = 1;
+// Item 1: the first menu's title after which the Edit menu goes.
+constexpr int16_t kEditPlaceList = 79;
+// Undo, Cut, Copy, Paste, Clear, Select All and Redo; Show Clipboard.
+constexpr int16_t kEditActions[] = {17, 18, 19, 20, 21, 22, 31};
+constexpr int16_t kShowClipboardAction = 23;
 
 struct LoadedMenu {
     MenuHandle menu = nullptr;
@@ -104,6 +112,19 @@ bool BuildMenu(const std::vector<uint8_t>& bytes, int16_t id, LoadedMenu* loaded
     return true;
 }
 
+// Texts compared as the database compares names: ASCII letters in either case.
+bool SameTitle(const unsigned char* a, const unsigned char* b)
+{
+    if (a[0] != b[0])
+        return false;
+    for (int i = 1; i <= a[0]; ++i) {
+        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
@@ -146,12 +167,37 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
             if (MenuHandle menu = standard->GetMenuHandle(id))
                 (void)shown->InsertMenu(menu, kTbInsertAtEnd);
     }
-    for (LoadedMenu& m : menus)
+    // The Edit menu goes before the bar's menus, or after the first one when
+    // that one's title is the File menu's; a bar whose option says so has
+    // none.
+    MenuHandle edit = Word(barBytes, kBarOptionOffset) != kNoEditMenuOption ? ApplicationEditMenu() : nullptr;
+    bool editAfterFirst = false;
+    if (edit != nullptr && !menus.empty()) {
+        unsigned char first[256];
+        unsigned char place[256];
+        TbGetMenuTitle(menus.front().menu, first);
+        TbGetIndString(place, kEditPlaceList, 1);
+        editAfterFirst = place[0] != 0 && SameTitle(first, place);
+    }
+    if (edit != nullptr && !editAfterFirst)
+        (void)shown->InsertMenu(edit, kTbInsertAtEnd);
+    for (LoadedMenu& m : menus) {
         (void)shown->InsertMenu(m.menu, kTbInsertAtEnd);
+        if (editAfterFirst && &m == &menus.front())
+            (void)shown->InsertMenu(edit, kTbInsertAtEnd);
+    }
     sMenus = std::move(menus);
     sBar = shown;
     sBarNumber = bar;
     sBar->Install();
+    // Nothing is being edited yet: the edit actions' items are dim, the
+    // clipboard can be shown.
+    uint8_t states[kMenuActionStateCount];
+    std::memset(states, kMenuActionStateLeave, sizeof states);
+    for (int16_t action : kEditActions)
+        states[action] = 0;
+    states[kShowClipboardAction] = 1;
+    SetStandardActionStates(states);
     TbSetMenuBarHeight(IsShellMenuBarHidden() ? int16_t(0) : kShellMenuBarHeight);
     TbDrawMenuBar();
     return true;
@@ -168,6 +214,50 @@ bool ApplicationMenuItem(int32_t command, CustomMenuItem* item)
         return false;
     *item = sMenus[size_t(index)].items[size_t(number - 1)];
     return true;
+}
+
+int16_t ApplicationItemAction(int32_t command, bool* hasMethod)
+{
+    CustomMenuItem item;
+    if (!ApplicationMenuItem(command, &item))
+        return -1;
+    if (hasMethod != nullptr)
+        *hasMethod = item.methodName[0] != 0;
+    return item.standardAction;
+}
+
+void SetStandardActionStates(const uint8_t* states)
+{
+    if (states == nullptr)
+        return;
+    for (int16_t action = 1; action < kMenuActionStateCount; ++action) {
+        if (states[action] == kMenuActionStateLeave)
+            continue;
+        int16_t item = 0;
+        MenuHandle menu = FindMenuItem(StandardActionCommand(action), &item);
+        if (menu == nullptr)
+            continue;
+        // Only the open menu shows its items' states: the bar needs no redraw.
+        if (states[action] == 1)
+            TbEnableMenuItem(menu, item);
+        else
+            TbDisableMenuItem(menu, item);
+    }
+    // The application's own items that carry an action follow it.
+    for (LoadedMenu& m : sMenus) {
+        for (size_t j = 0; j < m.items.size(); ++j) {
+            const int16_t action = m.items[j].standardAction;
+            const uint8_t state = action > 0 && action < kMenuActionStateCount ? states[action] : kMenuActionStateLeave;
+            const int16_t number = int16_t(j + 1);
+            if (state == kMenuActionStateLeave || number > TbCountMenuItems(m.menu))
+                continue;
+            const bool enabled = TbIsMenuItemEnabled(m.menu, number);
+            if (state == 1 && !enabled)
+                TbEnableMenuItem(m.menu, number);
+            else if (state == 0 && enabled)
+                TbDisableMenuItem(m.menu, number);
+        }
+    }
 }
 
 void ReleaseApplicationMenuBar()

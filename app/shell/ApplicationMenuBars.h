@@ -5,7 +5,10 @@
 // item whose key is the submenu mark opens the program's submenu whose id
 // its mark holds (the shell's palettes, PaletteMenus.h).
 // The process's bar is the application menu and the User environment's
-// File menu (whose Quit stays), then the bar's menus, each built into a
+// File menu (whose Quit stays), the application environment's Edit menu
+// (before the bar's menus, or after the first when its title is item 1 of
+// string list 79; none when the bar's option at offset 4 is 1), then the
+// bar's menus, each built into a
 // toolbox menu with an id from 2500 up. An item's command is
 // (menu id << 16) | item, as the menu tracking answers it.
 // One thread; nothing here yields.
@@ -28,6 +31,13 @@ constexpr int16_t kFirstCustomMenuId = 2500;
 bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader);
 // The custom item a command names; false when it names none.
 bool ApplicationMenuItem(int32_t command, CustomMenuItem* item);
+// The standard action of the custom item a command names (0: none) and
+// whether the item runs a method; -1 when the command names no custom item.
+int16_t ApplicationItemAction(int32_t command, bool* hasMethod);
+// Gives the states of the standard actions (kMenuActionStateCount bytes,
+// kMenuActionStateLeave: as they are) to the fixed items that carry them in
+// the bar shown now and to the application's own items that carry them.
+void SetStandardActionStates(const uint8_t* states);
 // Removes the bar's menus and disposes them.
 void ReleaseApplicationMenuBar();
 
