@@ -1,6 +1,7 @@
 #include "app/kqclient/MenusWiring.h"
 
 #include "app/process/LanguageProcess.h"
+#include "app/process/ProcessControl.h"
 #include "app/process/ShellSession.h"
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/ApplicationMenuBars.h"
@@ -143,15 +144,18 @@ void RegisterMenusWiring()
     RegisterShortcutMaker();
     // The other processes run while a menu is open.
     RegisterMenuTrackingScheduler();
+    // The frame shows the front process's own bar.
+    SetDefaultProcessListener([](int16_t) { (void)ShowFrontProcessMenuBar(); });
 }
 
 void UnregisterMenusWiring()
 {
+    SetDefaultProcessListener(nullptr);
     UnregisterMenuTrackingScheduler();
     ResetEntryMenuDelegate();
     ResetMenuBarDelegate();
     sAboutMethod[0] = 0;
-    ReleaseApplicationMenuBar();
+    ReleaseAllApplicationMenuBars();
     SetShortcutHooks({});
     UnregisterMenuLayer();
     CloseClipboardWindow();

@@ -13,6 +13,7 @@ namespace {
 int16_t sActiveProcess = 0;
 int16_t sDefaultProcess = 0;
 bool sDefaultChangeGuard = false;
+DefaultProcessListener sDefaultListener = nullptr;
 
 ProcessRecord* InUse(int16_t n)
 {
@@ -307,8 +308,21 @@ void SetDefaultProcess(int16_t n)
         // Only a notice to process 1; nothing waits on its delivery.
         (void)QueueProcessEvent(record, 1);
         sDefaultProcess = n;
+        if (sDefaultListener != nullptr)
+            sDefaultListener(n);
     }
     sDefaultChangeGuard = false;
+}
+
+void SetDefaultProcessListener(DefaultProcessListener listener)
+{
+    sDefaultListener = listener;
+}
+
+void NoteDefaultProcessAfterDisposal()
+{
+    if (sDefaultListener != nullptr)
+        sDefaultListener(sDefaultProcess);
 }
 
 int16_t RecomputeDefaultProcess()

@@ -7,9 +7,9 @@
 // tests/data/kqclient-edit-menu-focused.png and
 // tests/data/kqclient-edit-menu-unfocused.png show the menu open with a
 // selection in the name field, and open in the environment without a form
-// (every edit item dimmed). The notes field runs over several lines:
+// (every edit item dimmed). The orders' note runs over several lines:
 // Return types a new line there instead of accepting the record.
-#include "app/kqclient/tests/ServedSampleTest.h"
+#include "app/kqclient/tests/SteppedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
 
@@ -19,7 +19,7 @@
 
 namespace edit_menu_test {
 
-class EditMenuTest : public ServedSampleTest {
+class EditMenuTest : public stepped_sample_test::SteppedSampleTest {
 protected:
     // Runs Alice's client, hands it the script once its application
     // environment runs, and reads its output to its end.
@@ -155,17 +155,25 @@ TEST_F(EditMenuTest, TheOpenEditMenuShowsTheStatesOfTheFocusedField)
     }
 }
 
-// The notes field (form rectangle 202, 90 to 242, 300; the window's
-// content at 20, 60) runs over several lines: Return types a new line
-// there, and the OK button (form 152, 240 to 180, 308) accepts. In the
-// one-line name field Return accepts the record.
+// Cities > Order loop (Ctrl+J) shows the orders' form after its alert; the
+// order's note (two lines and a half high) runs over several lines: Tab
+// goes to it from the total, Return there types a new line, and Return in
+// the one-line total accepts the order. The loop's method shows the note
+// with its line breaks as slashes.
 TEST_F(EditMenuTest, AMultiLineFieldTakesReturnAsANewLine)
 {
-    const std::string output = RunScripted(kNewCustomer + TypeText("Ada") + kTab + TypeText("20")
-        + "click 150 280\n" + TypeText("first") + kReturn + TypeText("second") + "click 290 226\n"
-        + kChangeCustomer + kEscape + kQuit);
-    ExpectLinesInOrder(output, {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Ada; city: 20",
-                                   "alert: Notes: first/second"});
+    bool allRan = false;
+    const std::string output = RunSteps(
+        {
+            {"kqclient: the application environment runs\n", WithControl("key 74 106\n")},
+            {"kqclient: alert: Orders walked: 4\nkqclient: dialog shown: ",
+                std::string(kReturn) + kTab + TypeText("first") + kReturn + TypeText("second") + kTab + kReturn,
+                true},
+            {"kqclient: alert: Loop OK: ", kQuit},
+        },
+        "Alice", "alice-pw", &allRan);
+    EXPECT_TRUE(allRan) << output;
+    ExpectLinesInOrder(output, {"alert: Note: first/second", "alert: Loop OK: 1; totals: 10,20,30,40,"});
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
