@@ -6,6 +6,7 @@
 #include "app/process/ProcessScheduler.h"
 #include "app/process/WindowTable.h"
 #include "framework/util/HandleHelpers.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEvents.h"
 
 namespace {
@@ -14,6 +15,8 @@ int16_t sActiveProcess = 0;
 int16_t sDefaultProcess = 0;
 bool sDefaultChangeGuard = false;
 DefaultProcessListener sDefaultListener = nullptr;
+const HookTableRegistration kDefaultListenerRegistration("DefaultProcessListener",
+    [] { return AnyHookSet(sDefaultListener); });
 
 ProcessRecord* InUse(int16_t n)
 {

@@ -14,6 +14,7 @@
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/core/VClipScrap.h"
 
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbWindowTracking.h"
@@ -24,6 +25,9 @@ namespace entry_menus {
 
 NullEntryMenuDelegate sNullMenus;
 EntryMenuDelegate* sMenus = &sNullMenus;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kEntryMenusSlotListed = (RegisterDelegateSlot("EntryMenuDelegate",
+    [](const void*) { return sMenus != &sNullMenus; }, nullptr), true);
 
 // The items of the User environment's Edit menu and their actions.
 struct EditItem {
