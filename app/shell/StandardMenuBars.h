@@ -3,7 +3,8 @@
 // current list of the toolbox is the one the display draws across the top
 // of the frame. At start-up the shell loads its own 'MENU' resources and
 // builds the User environment's bar (index 1) and the palette submenus
-// (PaletteMenus.h); the Design and editor bars
+// (PaletteMenus.h), and keeps the application environment's Edit menu for
+// the application's bars (ApplicationMenuBars.h); the Design and editor bars
 // (indexes 2 to 6) belong to the design environment and are not built here
 // (StandardMenuBar answers null for them). A menu command is one 32-bit
 // word: the menu id in the high 16 bits, the item in the low 16 bits.
