@@ -237,6 +237,69 @@ resource 'MENU' 1701
     byte 0
 end
 
+# Edit of the application environment, put into the application's own menu
+# bars: items 1, 2, 4 to 8 carry the edit actions (Undo, Redo, Cut, Copy,
+# Paste, Clear, Select All), item 10 shows the clipboard.
+resource 'MENU' 1704
+    word 1704
+    word 0
+    word 0
+    long 0
+    long 0xFFFFFFFF
+    pstring "Edit"
+    pstring "Undo"
+    byte 0
+    byte 90
+    byte 0
+    byte 0
+    pstring "Redo"
+    byte 0
+    byte 89
+    byte 0
+    byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Cut"
+    byte 0
+    byte 88
+    byte 0
+    byte 0
+    pstring "Copy"
+    byte 0
+    byte 67
+    byte 0
+    byte 0
+    pstring "Paste"
+    byte 0
+    byte 86
+    byte 0
+    byte 0
+    pstring "Clear"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Select All"
+    byte 0
+    byte 65
+    byte 0
+    byte 0
+    pstring "-"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Show Clipboard"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+end
+
 # Selections.
 resource 'MENU' 1702
     word 1702
@@ -442,4 +505,9 @@ end
 # application menu (menu 1).
 resource 'STR#' 13 "Menu texts"
     "About KQClient..."
+end
+# Item 1: the title of an application menu bar's first menu after which the
+# Edit menu goes (before the bar's menus otherwise).
+resource 'STR#' 79 "Edit menu place"
+    "File"
 end

@@ -1,11 +1,13 @@
 #include "app/kqclient/MenusWiring.h"
 
 #include "app/process/LanguageProcess.h"
+#include "app/process/ProcessControl.h"
 #include "app/process/ShellSession.h"
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/ApplicationMenuBars.h"
 #include "app/shell/StandardMenuBars.h"
 #include "db/session/StartupMethods.h"
+#include "forms/runtime/EntryMenus.h"
 #include "framework/controls/MenuLayer.h"
 #include "framework/core/ShortcutResources.h"
 #include "framework/ui/ClipboardWindow.h"
@@ -54,6 +56,22 @@ public:
 };
 ProgramMenuBars sProgramMenuBars;
 
+// An input form's view of the shell's menus: it tracks them, does the Edit
+// items itself and hands the other commands to the application
+// environment's menu handling.
+class ProgramEntryMenus final : public EntryMenuDelegate {
+public:
+    int32_t MenuCommandForEvent(const TbEventRecord& event) override { return ::MenuCommandForEvent(event); }
+    int16_t ItemAction(int32_t command, bool* hasMethod) override
+    {
+        return ApplicationItemAction(command, hasMethod);
+    }
+    void PerformCommand(int32_t command) override { HandleApplicationMenuCommand(command); }
+    void ShowClipboard() override { ShowClipboardWindow(); }
+    void ApplyActionStates(const uint8_t* states) override { SetStandardActionStates(states); }
+};
+ProgramEntryMenus sProgramEntryMenus;
+
 } // namespace
 
 void RegisterMenusWiring()
@@ -91,6 +109,7 @@ void RegisterMenusWiring()
         (void)RunStartupMethod(int16_t(method), sMenuMethodName);   // the method shows its own errors
     };
     hooks.showMenuBarByIndex = [](int16_t index, void*) { ShowStandardMenuBar(index); };
+    hooks.setStandardActionStates = [](const uint8_t* states, void*) { SetStandardActionStates(states); };
     hooks.setMenuItemEnabled = [](int16_t menu, int16_t item, bool enabled, void*) {
         EnableMenuCommand(MakeMenuCommand(menu, item), enabled);
     };
@@ -117,20 +136,26 @@ void RegisterMenusWiring()
     SetApplicationEnvironmentHooks(hooks);
     // Methods change the menus.
     SetMenuBarDelegate(sProgramMenuBars);
+    // Input forms take the commands chosen while they run.
+    SetEntryMenuDelegate(sProgramEntryMenus);
     // Commands refresh the framework's menus, and frames pop up text menus.
     RegisterMenuLayer();
     // The menus show the shortcuts that 'XKEY' resources give.
     RegisterShortcutMaker();
     // The other processes run while a menu is open.
     RegisterMenuTrackingScheduler();
+    // The frame shows the front process's own bar.
+    SetDefaultProcessListener([](int16_t) { (void)ShowFrontProcessMenuBar(); });
 }
 
 void UnregisterMenusWiring()
 {
+    SetDefaultProcessListener(nullptr);
     UnregisterMenuTrackingScheduler();
+    ResetEntryMenuDelegate();
     ResetMenuBarDelegate();
     sAboutMethod[0] = 0;
-    ReleaseApplicationMenuBar();
+    ReleaseAllApplicationMenuBars();
     SetShortcutHooks({});
     UnregisterMenuLayer();
     CloseClipboardWindow();

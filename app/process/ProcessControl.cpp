@@ -6,6 +6,7 @@
 #include "app/process/ProcessScheduler.h"
 #include "app/process/WindowTable.h"
 #include "framework/util/HandleHelpers.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbEvents.h"
 
 namespace {
@@ -13,6 +14,9 @@ namespace {
 int16_t sActiveProcess = 0;
 int16_t sDefaultProcess = 0;
 bool sDefaultChangeGuard = false;
+DefaultProcessListener sDefaultListener = nullptr;
+const HookTableRegistration kDefaultListenerRegistration("DefaultProcessListener",
+    [] { return AnyHookSet(sDefaultListener); });
 
 ProcessRecord* InUse(int16_t n)
 {
@@ -307,8 +311,21 @@ void SetDefaultProcess(int16_t n)
         // Only a notice to process 1; nothing waits on its delivery.
         (void)QueueProcessEvent(record, 1);
         sDefaultProcess = n;
+        if (sDefaultListener != nullptr)
+            sDefaultListener(n);
     }
     sDefaultChangeGuard = false;
+}
+
+void SetDefaultProcessListener(DefaultProcessListener listener)
+{
+    sDefaultListener = listener;
+}
+
+void NoteDefaultProcessAfterDisposal()
+{
+    if (sDefaultListener != nullptr)
+        sDefaultListener(sDefaultProcess);
 }
 
 int16_t RecomputeDefaultProcess()

@@ -88,6 +88,13 @@ void ClearProcessErrors(int16_t n);
 void SetActiveProcess(int16_t n);
 void SetDefaultProcess(int16_t n);
 int16_t RecomputeDefaultProcess();
+// Told after the default (front) process changed, with its number: the
+// shell shows that process's menu bar. Null: nobody is told.
+using DefaultProcessListener = void (*)(int16_t process);
+void SetDefaultProcessListener(DefaultProcessListener listener);
+// A process was disposed of: the listener hears of the default process
+// as it is now (its bar may have to go).
+void NoteDefaultProcessAfterDisposal();
 // Draws a window in its owner's context: Enter saves the current process
 // and its globals and loads those of the window's process; Leave writes
 // them back to that process and restores the saved ones.

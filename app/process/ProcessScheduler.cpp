@@ -677,6 +677,7 @@ void DisposeProcessFiber(int16_t n)
     record->waitingForEvent = false;
     record->delayTicks = 0;
     NoteProcessDisposed(n);
+    NoteDefaultProcessAfterDisposal();
 }
 
 void DisposeOtherProcessFiber(int16_t n)

@@ -8,6 +8,7 @@
 #include "app/process/StPortSetter.h"
 #include "app/process/WindowActivation.h"
 #include "app/shell/MainToolbar.h"
+#include "app/shell/StandardMenuBars.h"
 #include "app/shell/WindowProcedures.h"
 #include "app/shell/WindowServices.h"
 #include "framework/files/PseudoResManager.h"
@@ -151,6 +152,8 @@ void HandleMouseDown(const TbEventRecord& event)
         && sHooks.isClipboardWindow(window, sHooks.context);
     switch (part) {
     case kTbInMenuBar: {
+        // The menus show the states of now when they open.
+        UpdateApplicationMenuStates();
         const int32_t command
             = sHooks.menuCommandFromClick != nullptr ? sHooks.menuCommandFromClick(event, sHooks.context) : 0;
         HandleApplicationMenuCommand(command);
@@ -427,8 +430,10 @@ void HandleApplicationMenuCommand(int32_t command)
         return;
     if (sHooks.commonMenuCommand != nullptr && sHooks.commonMenuCommand(command, sHooks.context))
         return;
-    if (menu == kClipboardMenu || menu == kEditMenu) {
-        if (item == kShowClipboardItem && sHooks.showClipboardWindow != nullptr)
+    if (menu == kClipboardMenu || menu == kEditMenu || menu == kApplicationEditMenu) {
+        // Without a form the Edit menu only shows the clipboard.
+        const int16_t clipboardItem = menu == kApplicationEditMenu ? kApplicationClipboardItem : kShowClipboardItem;
+        if (item == clipboardItem && sHooks.showClipboardWindow != nullptr)
             sHooks.showClipboardWindow(sHooks.context);
         return;
     }

@@ -1,11 +1,17 @@
 #include "app/shell/ApplicationMenuBars.h"
 
 #include "app/shell/StandardMenuBars.h"
+
+#include "app/process/ProcessControl.h"
+#include "app/process/ProcessScheduler.h"
 #include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -29,15 +35,121 @@ constexpr uint16_t kSeparatorFlag = 0x0200;
 constexpr uint16_t kShortcutFlag = 0x0400;
 constexpr int16_t kMaxStandardAction = 33;
 constexpr int16_t kMaxInstalledMenus = 128;
+constexpr size_t kBarOptionOffset = 4;
+constexpr int16_t kNoEditMenuOption = 1;
+// Item 1: the first menu's title after which the Edit menu goes.
+constexpr int16_t kEditPlaceList = 79;
+// Undo, Cut, Copy, Paste, Clear, Select All and Redo; Show Clipboard.
+constexpr int16_t kEditActions[] = {17, 18, 19, 20, 21, 22, 31};
+constexpr int16_t kShowClipboardAction = 23;
 
 struct LoadedMenu {
     MenuHandle menu = nullptr;
     std::vector<CustomMenuItem> items;
 };
 
-VKQMenuBar* sBar = nullptr;
-int16_t sBarNumber = 0;
-std::vector<LoadedMenu> sMenus;
+// Each process's own bar: its number, the bar and the menus built for it.
+struct ProcessBar {
+    VKQMenuBar* bar = nullptr;
+    int16_t number = 0;
+    std::vector<LoadedMenu> menus;
+};
+std::map<int16_t, ProcessBar> sProcessBars;
+// Toolbox ids 2500 + b of the custom menus in use.
+constexpr size_t kMenuIdPoolSize = 4096;
+std::bitset<kMenuIdPoolSize> sMenuIdsInUse;
+
+// The first free id, or 0 when all are taken.
+int16_t AllocateMenuId()
+{
+    for (size_t b = 0; b < kMenuIdPoolSize; ++b) {
+        if (!sMenuIdsInUse.test(b)) {
+            sMenuIdsInUse.set(b);
+            return int16_t(kFirstCustomMenuId + int32_t(b));
+        }
+    }
+    return 0;
+}
+
+void FreeMenuId(int16_t id)
+{
+    const int32_t b = int32_t(id) - kFirstCustomMenuId;
+    if (b >= 0 && size_t(b) < kMenuIdPoolSize)
+        sMenuIdsInUse.reset(size_t(b));
+}
+
+void DisposeMenus(std::vector<LoadedMenu>& menus)
+{
+    for (LoadedMenu& m : menus) {
+        FreeMenuId(TbGetMenuID(m.menu));
+        TbDisposeMenu(m.menu);
+    }
+    menus.clear();
+}
+
+// The current process's bar (null: it has none).
+ProcessBar* CurrentBar()
+{
+    auto found = sProcessBars.find(CurrentProcessNumber());
+    return found != sProcessBars.end() && found->second.bar != nullptr ? &found->second : nullptr;
+}
+
+// Shows the bar in the frame.
+void ShowBar(VKQMenuBar* bar)
+{
+    bar->Install();
+    TbSetMenuBarHeight(IsShellMenuBarHidden() ? int16_t(0) : kShellMenuBarHeight);
+    TbDrawMenuBar();
+}
+
+// The bar of the process, when it has one and lives.
+VKQMenuBar* LiveBarOf(int16_t process)
+{
+    auto found = sProcessBars.find(process);
+    return found != sProcessBars.end() && IsProcessInUse(process) ? found->second.bar : nullptr;
+}
+
+// Shows the front process's bar, else the main process's, else the User
+// environment's.
+void ShowFrontOrMainBar()
+{
+    VKQMenuBar* bar = LiveBarOf(GetDefaultProcess(false));
+    if (bar == nullptr)
+        bar = LiveBarOf(1);
+    if (bar == nullptr)
+        ShowStandardMenuBar(kUserEnvironmentBar);
+    else if (!bar->IsInstalled())
+        ShowBar(bar);
+}
+
+// Takes the bar and its menus away; the frame shows the front process's
+// bar when it showed this one.
+void ReleaseBar(int16_t process)
+{
+    auto found = sProcessBars.find(process);
+    if (found == sProcessBars.end())
+        return;
+    ProcessBar released = std::move(found->second);
+    sProcessBars.erase(found);
+    if (released.bar != nullptr) {
+        if (released.bar->IsInstalled())
+            ShowFrontOrMainBar();
+        released.bar->Clear();
+        (void)VKQMenuBar::Release(released.bar);
+    }
+    DisposeMenus(released.menus);
+}
+
+// The bars of processes that ended go with them.
+void ReleaseEndedProcessBars()
+{
+    std::vector<int16_t> ended;
+    for (const auto& [process, bar] : sProcessBars)
+        if (!IsProcessInUse(process))
+            ended.push_back(process);
+    for (int16_t process : ended)
+        ReleaseBar(process);
+}
 
 int16_t Word(const std::vector<uint8_t>& bytes, size_t at)
 {
@@ -104,6 +216,19 @@ bool BuildMenu(const std::vector<uint8_t>& bytes, int16_t id, LoadedMenu* loaded
     return true;
 }
 
+// Texts compared as the database compares names: ASCII letters in either case.
+bool SameTitle(const unsigned char* a, const unsigned char* b)
+{
+    if (a[0] != b[0])
+        return false;
+    for (int i = 1; i <= a[0]; ++i) {
+        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
@@ -121,22 +246,35 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
     const int16_t menuCount = Word(barBytes, 0);
     if (menuCount < 0 || barBytes.size() < kBarHeader + kBarEntry * size_t(menuCount))
         return false;
+    ReleaseEndedProcessBars();
     std::vector<LoadedMenu> menus;
     bool built = true;
     for (int16_t i = 0; i < menuCount && i < kMaxInstalledMenus && built; ++i) {
         std::vector<uint8_t> bytes;
         LoadedMenu loaded;
-        built = reader(kMenuType, Word(barBytes, kBarHeader + kBarEntry * size_t(i)), &bytes)
-            && BuildMenu(bytes, int16_t(kFirstCustomMenuId + i), &loaded);
+        const int16_t id = AllocateMenuId();
+        built = id != 0 && reader(kMenuType, Word(barBytes, kBarHeader + kBarEntry * size_t(i)), &bytes)
+            && BuildMenu(bytes, id, &loaded);
         if (built)
             menus.push_back(std::move(loaded));
+        else
+            FreeMenuId(id);
     }
     if (!built) {
-        for (LoadedMenu& m : menus)
-            TbDisposeMenu(m.menu);
+        DisposeMenus(menus);
         return false;
     }
-    ReleaseApplicationMenuBar();
+    // The process's previous bar goes; the new one is shown when the
+    // process is in front, or when the front process has no bar of its own.
+    const int16_t process = CurrentProcessNumber();
+    auto previous = sProcessBars.find(process);
+    const bool wasShown = previous != sProcessBars.end() && previous->second.bar != nullptr
+        && previous->second.bar->IsInstalled();
+    ProcessBar old;
+    if (previous != sProcessBars.end()) {
+        old = std::move(previous->second);
+        sProcessBars.erase(previous);
+    }
     (void)BuildStandardMenuBars();
     auto* shown = new VKQMenuBar(kMenuBarNew);
     // The application menu and the File menu of the User environment's bar
@@ -146,75 +284,185 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
             if (MenuHandle menu = standard->GetMenuHandle(id))
                 (void)shown->InsertMenu(menu, kTbInsertAtEnd);
     }
-    for (LoadedMenu& m : menus)
+    // The Edit menu goes before the bar's menus, or after the first one when
+    // that one's title is the File menu's; a bar whose option says so has
+    // none.
+    MenuHandle edit = Word(barBytes, kBarOptionOffset) != kNoEditMenuOption ? ApplicationEditMenu() : nullptr;
+    bool editAfterFirst = false;
+    if (edit != nullptr && !menus.empty()) {
+        unsigned char first[256];
+        unsigned char place[256];
+        TbGetMenuTitle(menus.front().menu, first);
+        TbGetIndString(place, kEditPlaceList, 1);
+        editAfterFirst = place[0] != 0 && SameTitle(first, place);
+    }
+    if (edit != nullptr && !editAfterFirst)
+        (void)shown->InsertMenu(edit, kTbInsertAtEnd);
+    for (LoadedMenu& m : menus) {
         (void)shown->InsertMenu(m.menu, kTbInsertAtEnd);
-    sMenus = std::move(menus);
-    sBar = shown;
-    sBarNumber = bar;
-    sBar->Install();
-    TbSetMenuBarHeight(IsShellMenuBarHidden() ? int16_t(0) : kShellMenuBarHeight);
-    TbDrawMenuBar();
+        if (editAfterFirst && &m == &menus.front())
+            (void)shown->InsertMenu(edit, kTbInsertAtEnd);
+    }
+    ProcessBar& entry = sProcessBars[process];
+    entry.menus = std::move(menus);
+    entry.bar = shown;
+    entry.number = bar;
+    const int16_t front = GetDefaultProcess(false);
+    auto frontBar = sProcessBars.find(front);
+    if (wasShown || front == process || frontBar == sProcessBars.end() || frontBar->second.bar == nullptr
+        || !IsProcessInUse(front))
+        shown->Install();
+    // The old bar leaves once the new one took its place.
+    if (old.bar != nullptr) {
+        old.bar->Clear();
+        (void)VKQMenuBar::Release(old.bar);
+    }
+    DisposeMenus(old.menus);
+    // Nothing is being edited yet: the edit actions' items are dim, the
+    // clipboard can be shown.
+    uint8_t states[kMenuActionStateCount];
+    std::memset(states, kMenuActionStateLeave, sizeof states);
+    for (int16_t action : kEditActions)
+        states[action] = 0;
+    states[kShowClipboardAction] = 1;
+    SetStandardActionStates(states);
+    if (shown->IsInstalled()) {
+        TbSetMenuBarHeight(IsShellMenuBarHidden() ? int16_t(0) : kShellMenuBarHeight);
+        TbDrawMenuBar();
+    }
     return true;
 }
 
 bool ApplicationMenuItem(int32_t command, CustomMenuItem* item)
 {
-    const int32_t index = (command >> 16) - kFirstCustomMenuId;
+    const int16_t id = int16_t(uint32_t(command) >> 16);
     int32_t number = command & 0xFFFF;
     if (number > 1000)
         number -= 1000;   // the commands the language forms
-    if (index < 0 || index >= int32_t(sMenus.size()) || number < 1
-        || number > int32_t(sMenus[size_t(index)].items.size()))
+    if (id < kFirstCustomMenuId || number < 1)
         return false;
-    *item = sMenus[size_t(index)].items[size_t(number - 1)];
-    return true;
+    // Menu ids are unique across the processes' bars.
+    for (const auto& [process, bar] : sProcessBars) {
+        for (const LoadedMenu& m : bar.menus) {
+            if (TbGetMenuID(m.menu) != id)
+                continue;
+            if (number > int32_t(m.items.size()))
+                return false;
+            *item = m.items[size_t(number - 1)];
+            return true;
+        }
+    }
+    return false;
+}
+
+int16_t ApplicationItemAction(int32_t command, bool* hasMethod)
+{
+    CustomMenuItem item;
+    if (!ApplicationMenuItem(command, &item))
+        return -1;
+    if (hasMethod != nullptr)
+        *hasMethod = item.methodName[0] != 0;
+    return item.standardAction;
+}
+
+void SetStandardActionStates(const uint8_t* states)
+{
+    if (states == nullptr)
+        return;
+    for (int16_t action = 1; action < kMenuActionStateCount; ++action) {
+        if (states[action] == kMenuActionStateLeave)
+            continue;
+        int16_t item = 0;
+        MenuHandle menu = FindMenuItem(StandardActionCommand(action), &item);
+        if (menu == nullptr)
+            continue;
+        // Only the open menu shows its items' states: the bar needs no redraw.
+        if (states[action] == 1)
+            TbEnableMenuItem(menu, item);
+        else
+            TbDisableMenuItem(menu, item);
+    }
+    // The process's own items that carry an action follow it.
+    ProcessBar* current = CurrentBar();
+    if (current == nullptr)
+        return;
+    for (LoadedMenu& m : current->menus) {
+        for (size_t j = 0; j < m.items.size(); ++j) {
+            const int16_t action = m.items[j].standardAction;
+            const uint8_t state = action > 0 && action < kMenuActionStateCount ? states[action] : kMenuActionStateLeave;
+            const int16_t number = int16_t(j + 1);
+            if (state == kMenuActionStateLeave || number > TbCountMenuItems(m.menu))
+                continue;
+            const bool enabled = TbIsMenuItemEnabled(m.menu, number);
+            if (state == 1 && !enabled)
+                TbEnableMenuItem(m.menu, number);
+            else if (state == 0 && enabled)
+                TbDisableMenuItem(m.menu, number);
+        }
+    }
 }
 
 void ReleaseApplicationMenuBar()
 {
-    if (sBar != nullptr) {
-        if (sBar->IsInstalled())
-            ShowStandardMenuBar(kUserEnvironmentBar);
-        sBar->Clear();
-        (void)VKQMenuBar::Release(sBar);
-        sBar = nullptr;
-    }
-    sBarNumber = 0;
-    for (LoadedMenu& m : sMenus)
-        TbDisposeMenu(m.menu);
-    sMenus.clear();
+    ReleaseBar(CurrentProcessNumber());
+}
+
+void ReleaseAllApplicationMenuBars()
+{
+    std::vector<int16_t> processes;
+    for (const auto& [process, bar] : sProcessBars)
+        processes.push_back(process);
+    for (int16_t process : processes)
+        ReleaseBar(process);
+}
+
+bool ShowFrontProcessMenuBar()
+{
+    // A bar that still shows for a process that ended goes first.
+    ReleaseEndedProcessBars();
+    VKQMenuBar* bar = LiveBarOf(GetDefaultProcess(false));
+    if (bar == nullptr)
+        return false;
+    if (!bar->IsInstalled())
+        ShowBar(bar);
+    return true;
 }
 
 int16_t ApplicationMenuBarNumber()
 {
-    return sBar != nullptr ? sBarNumber : int16_t(0);
+    const ProcessBar* current = CurrentBar();
+    return current != nullptr ? current->number : int16_t(0);
 }
 
 bool ShowApplicationMenuBar()
 {
-    if (sBar == nullptr)
+    ProcessBar* current = CurrentBar();
+    if (current == nullptr)
         return false;
-    sBar->Install();
-    TbSetMenuBarHeight(IsShellMenuBarHidden() ? int16_t(0) : kShellMenuBarHeight);
-    TbDrawMenuBar();
+    ShowBar(current->bar);
     return true;
 }
 
 int16_t CountApplicationMenus()
 {
-    return int16_t(sMenus.size());
+    const ProcessBar* current = CurrentBar();
+    return current != nullptr ? int16_t(current->menus.size()) : int16_t(0);
 }
 
 MenuHandle ApplicationMenuAt(int16_t position)
 {
-    return position >= 1 && position <= int16_t(sMenus.size()) ? sMenus[size_t(position - 1)].menu : nullptr;
+    const ProcessBar* current = CurrentBar();
+    return current != nullptr && position >= 1 && position <= int16_t(current->menus.size())
+        ? current->menus[size_t(position - 1)].menu
+        : nullptr;
 }
 
 void NoteApplicationItemsInserted(int16_t position, int16_t after, int16_t count)
 {
-    if (position < 1 || position > int16_t(sMenus.size()) || count <= 0)
+    ProcessBar* current = CurrentBar();
+    if (current == nullptr || position < 1 || position > int16_t(current->menus.size()) || count <= 0)
         return;
-    std::vector<CustomMenuItem>& items = sMenus[size_t(position - 1)].items;
+    std::vector<CustomMenuItem>& items = current->menus[size_t(position - 1)].items;
     const size_t at = std::min(size_t(std::max<int16_t>(after, 0)), items.size());
     CustomMenuItem like;
     if (!items.empty())
@@ -225,9 +473,10 @@ void NoteApplicationItemsInserted(int16_t position, int16_t after, int16_t count
 
 void NoteApplicationItemDeleted(int16_t position, int16_t item)
 {
-    if (position < 1 || position > int16_t(sMenus.size()))
+    ProcessBar* current = CurrentBar();
+    if (current == nullptr || position < 1 || position > int16_t(current->menus.size()))
         return;
-    std::vector<CustomMenuItem>& items = sMenus[size_t(position - 1)].items;
+    std::vector<CustomMenuItem>& items = current->menus[size_t(position - 1)].items;
     if (item >= 1 && item <= int16_t(items.size()))
         items.erase(items.begin() + (item - 1));
     TbDrawMenuBar();

@@ -5,9 +5,18 @@
 // item whose key is the submenu mark opens the program's submenu whose id
 // its mark holds (the shell's palettes, PaletteMenus.h).
 // The process's bar is the application menu and the User environment's
-// File menu (whose Quit stays), then the bar's menus, each built into a
+// File menu (whose Quit stays), the application environment's Edit menu
+// (before the bar's menus, or after the first when its title is item 1 of
+// string list 79; none when the bar's option at offset 4 is 1), then the
+// bar's menus, each built into a
 // toolbox menu with an id from 2500 up. An item's command is
 // (menu id << 16) | item, as the menu tracking answers it.
+// Each process has its own bar: a method's process installs the bar it
+// asks for, the frame shows the bar of the front process (a process
+// without one leaves the bar shown as it is), and the menus get their ids
+// from a pool shared by all the bars (2500 to 6595), so that a command
+// names one item whichever bar it came from. The bar of a process that
+// ended goes at the next install.
 // One thread; nothing here yields.
 #pragma once
 
@@ -28,15 +37,28 @@ constexpr int16_t kFirstCustomMenuId = 2500;
 bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader);
 // The custom item a command names; false when it names none.
 bool ApplicationMenuItem(int32_t command, CustomMenuItem* item);
-// Removes the bar's menus and disposes them.
+// The standard action of the custom item a command names (0: none) and
+// whether the item runs a method; -1 when the command names no custom item.
+int16_t ApplicationItemAction(int32_t command, bool* hasMethod);
+// Gives the states of the standard actions (kMenuActionStateCount bytes,
+// kMenuActionStateLeave: as they are) to the fixed items that carry them in
+// the bar shown now and to the application's own items that carry them.
+void SetStandardActionStates(const uint8_t* states);
+// Removes the current process's bar and disposes its menus; the frame
+// then shows the front process's bar (or the User environment's).
 void ReleaseApplicationMenuBar();
+// Every process's bar (the program's end).
+void ReleaseAllApplicationMenuBars();
+// Shows the bar of the front process (the one that owns the front window)
+// when it has one of its own; false when it has none.
+bool ShowFrontProcessMenuBar();
 
-// The number of the bar built last (0: none), and showing it again as it
-// was left (false when none is built).
+// The number of the current process's bar (0: none), and showing it again
+// as it was left (false when the process has none).
 int16_t ApplicationMenuBarNumber();
 bool ShowApplicationMenuBar();
-// The bar's own menus (the application and File menus not counted),
-// numbered from 1; null past the count.
+// The current process's own menus (the application, File and Edit menus
+// not counted), numbered from 1; null past the count.
 int16_t CountApplicationMenus();
 MenuHandle ApplicationMenuAt(int16_t position);
 // The language changed the items of menu position: count items inserted

@@ -5,6 +5,7 @@
 // environment uses.
 #include "app/shell/StandardMenuBars.h"
 
+#include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/PaletteMenus.h"
 #include "app/shell/WindowsMenu.h"
 
@@ -41,6 +42,21 @@ VKQMenuBar* sBars[kStandardBarCount + 1] = {};
 bool sBarHidden = false;
 std::vector<MenuHandle> sMenus;   // every menu the shell loaded, disposed at release
 MenuHandle sWindowsMenu = nullptr;
+MenuHandle sApplicationEditMenu = nullptr;
+
+// Where each standard action sits in the User environment's menus and in
+// the application environment's Edit menu (0: nowhere).
+struct ActionPlace {
+    int16_t action;
+    int16_t userMenu;
+    int16_t userItem;
+    int16_t applicationItem;
+};
+constexpr ActionPlace kActionPlaces[] = {
+    {17, kUserEditMenu, 1, 1}, {18, kUserEditMenu, 4, 4}, {19, kUserEditMenu, 5, 5}, {20, kUserEditMenu, 6, 6},
+    {21, kUserEditMenu, 7, 7}, {22, kUserEditMenu, 8, 8}, {23, kUserEditMenu, 10, kApplicationClipboardItem},
+    {31, kUserEditMenu, 2, 2}, {27, kUserFileMenu, kUserQuitItem, 0}, {32, kUserEditMenu, kUserPreferencesItem, 0},
+};
 
 // Runs the call with the bar's list current, then restores the current list.
 template <typename Call>
@@ -221,6 +237,9 @@ bool BuildStandardMenuBars()
     bar.push_back(sWindowsMenu);
     for (int i = 0; i < kTrimmedItems; ++i)
         TbDeleteMenuItem(file, kFirstTrimmedItem);
+    // The application environment's Edit menu goes into no fixed bar.
+    sApplicationEditMenu = Load(kApplicationEditMenu);
+    complete = complete && sApplicationEditMenu != nullptr;
     for (MenuHandle menu : bar) {
         complete = complete && menu != nullptr;
         if (menu != nullptr)
@@ -289,6 +308,12 @@ void SetAboutItemText(const unsigned char* text)
     }
 }
 
+MenuHandle ApplicationEditMenu()
+{
+    (void)BuildStandardMenuBars();
+    return sApplicationEditMenu;
+}
+
 void ReleaseStandardMenuBars()
 {
     sBarHidden = false;
@@ -305,6 +330,7 @@ void ReleaseStandardMenuBars()
     }
     sMenus.clear();
     sWindowsMenu = nullptr;
+    sApplicationEditMenu = nullptr;
 }
 
 // --- menu commands ---
@@ -341,6 +367,9 @@ MenuHandle FindMenuItem(int32_t command, int16_t* item)
         break;
     case kWindowsMenu:
         menu = sWindowsMenu;
+        break;
+    case kApplicationEditMenu:
+        menu = sApplicationEditMenu;
         break;
     default:
         break;   // the Design and editor bars are not built
@@ -383,6 +412,28 @@ void SetMenuCommandText(int32_t command, const unsigned char* text)
     int16_t item = 0;
     if (MenuHandle menu = FindMenuItem(command, &item))
         (void)TbSetMenuItemText(menu, item, text);   // refused texts leave the item as it was
+}
+
+int32_t StandardActionCommand(int16_t action)
+{
+    for (const ActionPlace& place : kActionPlaces) {
+        if (place.action != action)
+            continue;
+        const bool edit = place.userMenu == kUserEditMenu && place.userItem != kUserPreferencesItem;
+        if (!edit) {
+            // Quit and Preferences are the main process's in the User environment.
+            return UserEnvironmentActive != 0 && CurrentProcessNumber() == 1
+                ? MakeMenuCommand(place.userMenu, place.userItem)
+                : 0;
+        }
+        // The edit actions act on the Edit menu that the bar shown now holds.
+        if (TbGetMenuHandle(kUserEditMenu) != nullptr)
+            return MakeMenuCommand(kUserEditMenu, place.userItem);
+        if (sApplicationEditMenu != nullptr && TbGetMenuHandle(kApplicationEditMenu) == sApplicationEditMenu)
+            return MakeMenuCommand(kApplicationEditMenu, place.applicationItem);
+        return 0;
+    }
+    return 0;
 }
 
 int32_t QuitCommand(bool onlyEnabled)

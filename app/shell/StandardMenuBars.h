@@ -3,7 +3,8 @@
 // current list of the toolbox is the one the display draws across the top
 // of the frame. At start-up the shell loads its own 'MENU' resources and
 // builds the User environment's bar (index 1) and the palette submenus
-// (PaletteMenus.h); the Design and editor bars
+// (PaletteMenus.h), and keeps the application environment's Edit menu for
+// the application's bars (ApplicationMenuBars.h); the Design and editor bars
 // (indexes 2 to 6) belong to the design environment and are not built here
 // (StandardMenuBar answers null for them). A menu command is one 32-bit
 // word: the menu id in the high 16 bits, the item in the low 16 bits.
@@ -34,6 +35,14 @@ constexpr int16_t kUserFileMenu = 1700;
 constexpr int16_t kUserEditMenu = 1701;
 constexpr int16_t kUserQuitItem = 11;
 constexpr int16_t kUserPreferencesItem = 12;
+// The Edit menu of the application environment, put into the application's
+// own bars; item 10 shows the clipboard.
+constexpr int16_t kApplicationEditMenu = 1704;
+constexpr int16_t kApplicationClipboardItem = 10;
+// The standard actions: 34 of them (0 unused); a state byte of 255 leaves
+// an action's items as they are, 0 disables and 1 enables them.
+constexpr int16_t kMenuActionStateCount = 34;
+constexpr uint8_t kMenuActionStateLeave = 255;
 
 class VKQMenuBar : public VObject {
 public:
@@ -82,6 +91,9 @@ bool IsShellMenuBarHidden();
 // The text of the first item of the application menu (a Pascal string,
 // never empty).
 void SetAboutItemText(const unsigned char* text);
+// The Edit menu of the application environment (loaded with the fixed bars;
+// in no fixed bar), null when it is missing.
+MenuHandle ApplicationEditMenu();
 // Hides the menu bar and releases the fixed bars and their menus.
 void ReleaseStandardMenuBars();
 
@@ -94,6 +106,12 @@ void SetMenuCommandText(int32_t command, const unsigned char* text);
 // The Quit item's command (0 when it is disabled and only enabled is asked).
 int32_t QuitCommand(bool onlyEnabled);
 int32_t MakeMenuCommand(int16_t menu, int16_t item);
+// The command of the fixed item that carries the standard action in the
+// menus shown now: the edit actions (17 to 23 and 31) on the User
+// environment's Edit menu when it is shown, else on the application's
+// Edit menu when that is; Quit (27) and Preferences (32) only in the User
+// environment. 0 when no fixed item carries it.
+int32_t StandardActionCommand(int16_t action);
 
 // The menu command an event asks for, tracking the menus it opens: a press
 // in the menu bar, Ctrl with an item's key, F10 (the first menu) and Alt

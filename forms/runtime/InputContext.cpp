@@ -2,6 +2,7 @@
 // mandatory-field check.
 #include "forms/runtime/InputContext.h"
 
+#include "forms/runtime/EntryMenus.h"
 #include "forms/runtime/Subform.h"
 
 #include "forms/runtime/FormLayout.h"
@@ -191,6 +192,7 @@ VKeySwitch EditKeyOf(uint8_t character, uint16_t modifiers)
     case kKeyCharDown: keyNumber = kKeyDown; break;
     case kKeyCharHome: keyNumber = kKeyHome; break;
     case kKeyCharEnd: keyNumber = kKeyEnd; break;
+    case kKeyCharReturn: keyNumber = kKeyReturn; break;   // a new line in an edit of several lines
     default: break;
     }
     const uint16_t unit = UnitsOfMacText(std::string(1, char(character))).c_str()[0];
@@ -288,6 +290,10 @@ void saisierec::Close()
     fText.clear();
     fEditor.reset();
     fFilter.reset();
+    // Nothing is edited any more: the menus' edit items go dim.
+    uint8_t states[kEntryActionStateCount];
+    ComputeActionStates(states);
+    CurrentEntryMenuDelegate().ApplyActionStates(states);
     BroadcastEvent(kFormEventUnload, false);
 }
 
@@ -322,10 +328,16 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
     switch (event.what) {
     case kTbKeyDownEvent:
     case kTbAutoKeyEvent:
-        return HandleKey(uint8_t(event.message & 0xFF), event.modifiers);
+        if (HandleKey(uint8_t(event.message & 0xFF), event.modifiers))
+            return true;
+        // A command key the form does not use is the menus'.
+        return (event.modifiers & kTbCommandKeyModifier) != 0 && event.what == kTbKeyDownEvent
+            && HandleMenuEvent(event);
     case kTbMouseDownEvent: {
         WindowPtr window = nullptr;
         const int16_t part = TbFindWindow(event.where, &window);
+        if (part == kTbInMenuBar)
+            return HandleMenuEvent(event);
         if (window == nullptr || window != HostWindow())
             return false;
         if (part == kTbInGoAway) {
@@ -432,8 +444,13 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         return true;
     case kKeyCharReturn:
     case kKeyCharEnter:
-        (void)PerformAction(kActionAccept);
-        return true;
+        // An object that edits several lines takes them: Return types a new
+        // line there.
+        if (!CurrentTakesReturn()) {
+            (void)PerformAction(kActionAccept);
+            return true;
+        }
+        break;
     case kKeyCharEscape:
         (void)PerformAction(kActionCancel);
         return true;
@@ -447,7 +464,7 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     if (GetCurrentObject() == nullptr || fEditor == nullptr)
         return false;
     // Control characters other than the editing keys type nothing.
-    if (character < 0x20 && character != kKeyCharBackspace && !IsMoveKey(character))
+    if (character < 0x20 && character != kKeyCharBackspace && character != kKeyCharReturn && !IsMoveKey(character))
         return false;
     if (!KeyAllowed(character, modifiers))
         return true;
@@ -455,7 +472,7 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     // still goes in.
     int32_t start = 0, end = 0;
     fEditor->GetSelection(&start, &end);
-    if (character >= 0x20 && character != kKeyCharDelete && start == end
+    if ((character >= 0x20 || character == kKeyCharReturn) && character != kKeyCharDelete && start == end
         && fEditor->GetTextLength() >= kMaxTypedText)
         return true;
     (void)fEditor->DoKey(EditKeyOf(character, modifiers));   // a refused key changes nothing

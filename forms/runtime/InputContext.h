@@ -196,6 +196,23 @@ public:
 
     VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
 
+    // --- the menus (EntryMenus.h) ---
+    // A command chosen in the menus: the Edit menus' items act on the
+    // current object, the application's items that carry an edit action
+    // too; the others are the program's. False for menu 0.
+    bool HandleMenuCommand(int32_t command);
+    // An Edit menu's item on the current object; false when the item stands
+    // for no action or the action was refused.
+    bool HandleEditMenuCommand(int32_t command);
+    // The states of the standard actions as the form has them now
+    // (kEntryActionStateCount bytes): the edit actions by the current
+    // object's edit box, the others left alone.
+    void ComputeActionStates(uint8_t* states) const;
+    // Whether the current object edits several lines (a text field or a
+    // variable at least a line and a half high): it takes Return and Enter
+    // instead of the accept.
+    bool CurrentTakesReturn() const;
+
 private:
     // Stores the typed text into the object's field or variable; true
     // when the stored value changed.
@@ -207,6 +224,10 @@ private:
     // moves and copies).
     bool KeyAllowed(uint8_t character, uint16_t modifiers) const;
     bool PerformEditAction(int16_t action);
+    // A click in the menu bar, or a command key the form does not use: the
+    // menus, with the states of now.
+    bool HandleMenuEvent(const TbEventRecord& event);
+    bool PerformMenuAction(int16_t action);
     void InvalidateCurrent();
     bool IsButton(const FormObject* entry) const;
     int16_t ButtonAction(const FormObject* entry) const;

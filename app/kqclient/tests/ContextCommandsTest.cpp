@@ -145,12 +145,13 @@ TEST_F(ContextCommandsTest, TheInputFormAMethodChoseIsTheOneEntriesShow)
     EXPECT_NE(output.find("kqclient: alert: input form: events <> OK 0\n"), std::string::npos) << output;
 }
 
-// A table's form shown as a dialog, accepted by Return; a form the table
-// does not have gives OK 0.
+// A table's form shown as a dialog over a new record: "Zed" typed into the
+// name and Return accept it; a form the table does not have gives OK 0.
 TEST_F(ContextCommandsTest, AFormShownAsADialogEndsAcceptedOrCancelled)
 {
-    const std::string output = RunChecked("kq-dialog-form-check", std::string("key 13 13\n") + kQuit);
-    EXPECT_NE(output.find("kqclient: alert: dialog form: OK 1 unknown 0\n"), std::string::npos) << output;
+    const std::string output =
+        RunChecked("kq-dialog-form-check", std::string("key 90 90\nkey 69 101\nkey 68 100\nkey 13 13\n") + kQuit);
+    EXPECT_NE(output.find("kqclient: alert: dialog form: OK 1 name Zed unknown 0\n"), std::string::npos) << output;
 }
 
 } // namespace context_commands_test

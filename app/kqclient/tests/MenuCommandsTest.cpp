@@ -60,9 +60,9 @@ TEST_F(MenuCommandsTest, MethodsChangeTheMenusAndTheFrameShowsThem)
     // and 1 % of the pixels may differ.
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string shot = fFolder + "/checks-menu.png";
-    // Where the bar shows the Checks title (after the application and
-    // File menus, as the sample's Cities in its bar 1).
-    const std::string output = RunMenusScript("click 99 10\nscreenshot " + shot + "\nkey 27 27\n" + kControlQ);
+    // Where the bar shows the Checks title (after the application, File
+    // and Edit menus, as the sample's Cities in its bar 1).
+    const std::string output = RunMenusScript("click 145 10\nscreenshot " + shot + "\nkey 27 27\n" + kControlQ);
     struct Case {
         const char* variable;
         const char* value;

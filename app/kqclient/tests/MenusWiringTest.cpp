@@ -20,7 +20,7 @@ class MenusWiringTest : public ServedSampleTest {};
 // The left edge of the fill colour palette's body (its cells start 2
 // pixels in) where the sample's Cities menu places it, and the colour of its
 // cell 19 (red in the low byte).
-constexpr int32_t kPaletteLeft = 302;
+constexpr int32_t kPaletteLeft = 345;
 constexpr uint32_t kCell19Colour = 0xFF66FF;
 
 TEST_F(MenusWiringTest, FileQuitChosenByKeysOrClicksEndsTheProgram)
@@ -97,10 +97,10 @@ TEST_F(MenusWiringTest, TheApplicationMenuBarRunsTheItemsMethodsAndQuitStillEnds
     };
     const Case cases[] = {
         {"Ctrl+K twice, then Ctrl+Q", "keydown 17\nkey 75 107\nkey 75 107\nkey 81 113\nkeyup 17\n", 2, true},
-        // Where the screenshot of the bar shows the Cities title (x 80 to
-        // 118) and its first item below it.
+        // Where the screenshot of the bar shows the Cities title (x 123 to
+        // 161, after the Edit menu) and its first item below it.
         {"a click on Cities, then on Count cities; Cities > Leave",
-            "click 99 10\nmove 100 30\nclick 100 30\nclick 99 10\nmove 100 62\nclick 100 62\n", 1, false},
+            "click 141 10\nmove 135 30\nclick 135 30\nclick 141 10\nmove 135 62\nclick 135 62\n", 1, false},
         // The environment's own keys reach the menus: F10 opens the
         // application menu, Left goes round to Cities on its first item;
         // Alt+C opens Cities and L chooses Leave.
@@ -138,7 +138,7 @@ namespace {
 // The sample's Cities menu ends with "Fill colour", which opens the
 // program's fill colour palette (submenu 103) to its right. Where the
 // screenshot shows them: the item at y 103 to 121 under the Cities title
-// (x 80 to 118), the palette's body from (kPaletteLeft, 103) on, its cells
+// (x 123 to 161), the palette's body from (kPaletteLeft, 103) on, its cells
 // 10 pixels apart. The golden image tests/data/kqclient-colour-palette.png
 // shows the palette open with cell 19 hovered and the current colour
 // (black) framed.
@@ -154,9 +154,9 @@ TEST_F(MenusWiringTest, TheFillColourPaletteOpensFromTheApplicationMenuAndAClick
     {
         // Onto the item (the palette opens), over cell 3 to cell 19, the
         // picture, a click on cell 19; then Cities > Leave.
-        std::ofstream(script + ".part") << "click 99 10\nmove 100 112\nmove " << kPaletteLeft + 30 << " 107\nmove "
+        std::ofstream(script + ".part") << "click 141 10\nmove 135 112\nmove " << kPaletteLeft + 30 << " 107\nmove "
                                         << kPaletteLeft + 24 << " 117\nscreenshot " << shot << "\nclick "
-                                        << kPaletteLeft + 24 << " 117\nclick 99 10\nmove 100 62\nclick 100 62\n";
+                                        << kPaletteLeft + 24 << " 117\nclick 141 10\nmove 135 62\nclick 135 62\n";
     }
     std::filesystem::rename(script + ".part", script);
     int32_t status = -1;

@@ -1,0 +1,180 @@
+// The real kqclient, headless against the served sample: Alice's menu bar
+// holds the application environment's Edit menu (after File, before the
+// sample's Cities menu). While the customer form runs, the Edit menu's
+// items follow the field with the focus and its selection, and chosen
+// from the menu by scripted clicks they cut, copy, paste, clear, select
+// and undo in the field; the golden images
+// tests/data/kqclient-edit-menu-focused.png and
+// tests/data/kqclient-edit-menu-unfocused.png show the menu open with a
+// selection in the name field, and open in the environment without a form
+// (every edit item dimmed). The orders' note runs over several lines:
+// Return types a new line there instead of accepting the record.
+#include "app/kqclient/tests/SteppedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace edit_menu_test {
+
+class EditMenuTest : public stepped_sample_test::SteppedSampleTest {
+protected:
+    // Runs Alice's client, hands it the script once its application
+    // environment runs, and reads its output to its end.
+    std::string RunScripted(const std::string& script)
+    {
+        const std::string path = fFolder + "/input";
+        NativeChildProcess client;
+        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path}) != 0)
+            return "<not started>";
+        std::string output;
+        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
+            ADD_FAILURE() << "the application environment did not start\n" << output;
+            return output;
+        }
+        {
+            std::ofstream(path + ".part") << script;
+        }
+        std::filesystem::rename(path + ".part", path);
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_FALSE(std::filesystem::exists(path)) << "the program took the script";
+        return output;
+    }
+};
+
+// Keys as the headless script gives them: native virtual key, character.
+std::string TypeText(const std::string& text)
+{
+    std::string script;
+    for (char c : text) {
+        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
+        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
+    }
+    return script;
+}
+
+std::string WithControl(const std::string& keys)
+{
+    return "keydown 17\n" + keys + "keyup 17\n";
+}
+std::string WithShift(const std::string& keys)
+{
+    return "keydown 16\n" + keys + "keyup 16\n";
+}
+
+// Ctrl+E chooses Cities > New customer, Ctrl+G Cities > Change customer;
+// Ctrl+Q ends the program.
+const std::string kNewCustomer = WithControl("key 69 101\n");
+const std::string kChangeCustomer = WithControl("key 71 103\n");
+const std::string kQuit = WithControl("key 81 113\n");
+const char* const kTab = "key 9 9\n";
+const char* const kReturn = "key 13 13\n";
+const char* const kEscape = "key 27 27\n";
+const char* const kLeft = "key 37 28\n";
+const char* const kHome = "key 36 1\n";
+const char* const kEnd = "key 35 4\n";
+
+// Where the frame shows the Edit menu's title and its items (the golden
+// images show them): the title at x 72 to 115, the items from y 22 on.
+const std::string kOpenEdit = "click 93 10\n";
+std::string ChooseEdit(int y)
+{
+    return kOpenEdit + "move 150 " + std::to_string(y) + "\nclick 150 " + std::to_string(y) + "\n";
+}
+const std::string kUndo = ChooseEdit(31);
+const std::string kCut = ChooseEdit(75);
+const std::string kCopy = ChooseEdit(93);
+const std::string kPaste = ChooseEdit(111);
+const std::string kClear = ChooseEdit(129);
+const std::string kSelectAll = ChooseEdit(147);
+
+// Finds the lines in the output in their order.
+void ExpectLinesInOrder(const std::string& output, const std::vector<std::string>& lines)
+{
+    size_t from = 0;
+    for (const std::string& line : lines) {
+        const size_t at = output.find("kqclient: " + line + "\n", from);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+        if (at != std::string::npos)
+            from = at;
+    }
+}
+
+TEST_F(EditMenuTest, TheEditItemsChosenFromTheMenuActOnTheFocusedField)
+{
+    struct Case {
+        const char* name;
+        std::string nameKeys;   // typed and chosen in the name field
+        const char* saved;      // the name the server keeps
+    };
+    const std::string selectHopper = TypeText("Grace Hopper") + WithShift(WithControl(kLeft));
+    const Case cases[] = {
+        {"Cut the last word, Paste it at the start", selectHopper + kCut + kHome + kPaste, "HopperGrace "},
+        {"Copy the last word, Paste it at the end", selectHopper + kCopy + kEnd + kPaste, "Grace HopperHopper"},
+        {"Select All and Clear, then typing", TypeText("Grace") + kSelectAll + kClear + TypeText("Ada"), "Ada"},
+        {"Undo takes back the typing that replaced the whole text",
+            TypeText("Ada") + kSelectAll + TypeText("Bob") + kUndo, "Ada"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = RunScripted(kNewCustomer + c.nameKeys + kTab + TypeText("20") + kReturn
+            + kChangeCustomer + kEscape + kQuit);
+        ExpectLinesInOrder(output, {"alert: Entry OK: 1; customers: 1",
+                                       std::string("alert: Change OK: 0; name: ") + c.saved + "; city: 20"});
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        // Each case starts from an empty table again.
+        TearDown();
+        SetUp();
+    }
+}
+
+// The Edit menu open: with "Hopper" selected in the name field, Undo, Cut,
+// Copy, Clear and Select All are enabled and Redo and Paste (the clipboard
+// is empty) dimmed; in the environment without a form every edit item is
+// dimmed and only Show Clipboard stays. Escape closes the menu.
+TEST_F(EditMenuTest, TheOpenEditMenuShowsTheStatesOfTheFocusedField)
+{
+    // Font rendering may move anti-aliased edges: a channel may move by 48,
+    // and 1 % of the pixels may differ.
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string focused = fFolder + "/focused.png";
+    const std::string unfocused = fFolder + "/unfocused.png";
+    const std::string output = RunScripted(kNewCustomer + TypeText("Grace Hopper") + WithShift(WithControl(kLeft))
+        + kOpenEdit + "screenshot " + focused + "\n" + kEscape + kEscape + kOpenEdit + "screenshot " + unfocused
+        + "\n" + kEscape + kQuit);
+    ExpectLinesInOrder(output, {"alert: Entry OK: 0; customers: 0"});
+    for (const auto& [shot, golden] : {std::pair<std::string, std::string>{focused, "kqclient-edit-menu-focused"},
+             std::pair<std::string, std::string>{unfocused, "kqclient-edit-menu-unfocused"}}) {
+        const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + golden + ".png",
+            std::string(KQ_TEST_OUTPUT_DIR) + "/" + golden + "-actual.png", kTolerance);
+        EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+    }
+}
+
+// Cities > Order loop (Ctrl+J) shows the orders' form after its alert; the
+// order's note (two lines and a half high) runs over several lines: Tab
+// goes to it from the total, Return there types a new line, and Return in
+// the one-line total accepts the order. The loop's method shows the note
+// with its line breaks as slashes.
+TEST_F(EditMenuTest, AMultiLineFieldTakesReturnAsANewLine)
+{
+    bool allRan = false;
+    const std::string output = RunSteps(
+        {
+            {"kqclient: the application environment runs\n", WithControl("key 74 106\n")},
+            {"kqclient: alert: Orders walked: 4\nkqclient: dialog shown: ",
+                std::string(kReturn) + kTab + TypeText("first") + kReturn + TypeText("second") + kTab + kReturn,
+                true},
+            {"kqclient: alert: Loop OK: ", kQuit},
+        },
+        "Alice", "alice-pw", &allRan);
+    EXPECT_TRUE(allRan) << output;
+    ExpectLinesInOrder(output, {"alert: Note: first/second", "alert: Loop OK: 1; totals: 10,20,30,40,"});
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+} // namespace edit_menu_test

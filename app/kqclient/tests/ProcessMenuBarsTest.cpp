@@ -1,0 +1,51 @@
+// The real kqclient, headless against the served sample: each process has
+// its own menu bar, and the frame shows the bar of the front process. Alice's
+// Cities > Bar check (Ctrl+F) starts a process that installs the sample's bar
+// 2 ("Checks") and shows an alert: while the alert is in front the frame
+// shows bar 2 (the golden image tests/data/kqclient-process-bar.png); once
+// the process ended the frame shows Alice's bar 1 again, whose Ctrl+K runs
+// "Count cities".
+#include "app/kqclient/tests/SteppedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace process_menu_bars_test {
+
+class ProcessMenuBarsTest : public stepped_sample_test::SteppedSampleTest {};
+
+TEST_F(ProcessMenuBarsTest, TheFrameShowsTheBarOfTheFrontProcess)
+{
+    // Font rendering may move anti-aliased edges: a channel may move by 48,
+    // and 1 % of the pixels may differ.
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string shot = fFolder + "/process-bar.png";
+    const std::string controlF = "keydown 17\nkey 70 102\nkeyup 17\n";
+    const std::string controlK = "keydown 17\nkey 75 107\nkeyup 17\n";
+    const std::string controlQ = "keydown 17\nkey 81 113\nkeyup 17\n";
+    bool allRan = false;
+    const std::string output = RunSteps(
+        {
+            {"kqclient: the application environment runs\n", controlF},
+            // The new process's alert is up: its bar shows. Return ends the
+            // process, which is disposed of before any process reads the
+            // next key: Alice's bar is back, where Ctrl+K is Count cities.
+            {"kqclient: alert: Bar entry shows its bar\nkqclient: dialog shown: ",
+                "screenshot " + shot + "\nkey 13 13\n" + controlK, true},
+            {"kqclient: alert: Cities: 3\n", controlQ},
+        },
+        "Alice", "alice-pw",
+        &allRan);
+    EXPECT_TRUE(allRan) << output;
+    EXPECT_NE(output.find("the session closed for good"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-process-bar.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-process-bar-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+}
+
+} // namespace process_menu_bars_test

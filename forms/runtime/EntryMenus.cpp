@@ -1,0 +1,215 @@
+// The menus of an input form: the commands chosen while it runs and the
+// states of the standard actions it gives the menus.
+#include "forms/runtime/EntryMenus.h"
+
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/VFormObject.h"
+
+#include "language/runtime/CodeStructureHooks.h"
+
+#include "protocol/FieldTypes.h"
+
+#include "structure/FormObjects.h"
+
+#include "framework/controls/VFrameTextEdit.h"
+#include "framework/core/VClipScrap.h"
+
+#include "platform/toolbox/HookRegistry.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbWindowTracking.h"
+
+#include <cstring>
+
+namespace entry_menus {
+
+NullEntryMenuDelegate sNullMenus;
+EntryMenuDelegate* sMenus = &sNullMenus;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kEntryMenusSlotListed = (RegisterDelegateSlot("EntryMenuDelegate",
+    [](const void*) { return sMenus != &sNullMenus; }, nullptr), true);
+
+// The items of the User environment's Edit menu and their actions.
+struct EditItem {
+    int16_t item;
+    int16_t action;
+};
+constexpr EditItem kUserEditItems[] = {
+    {1, kActionUndo}, {2, kActionRedo}, {4, kActionCut}, {5, kActionCopy}, {6, kActionPaste},
+    {7, kActionClear}, {8, kActionSelectAll}, {10, kActionShowClipboard},
+};
+// The Design Edit menu's items that stand for the User environment's.
+constexpr EditItem kDesignToUser[] = {{1, 1}, {2, 2}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {13, 10}};
+
+int16_t UserEditAction(int16_t item)
+{
+    for (const EditItem& e : kUserEditItems)
+        if (e.item == item)
+            return e.action;
+    return 0;
+}
+
+bool IsEditAction(int16_t action)
+{
+    return (action >= kActionUndo && action <= kActionSelectAll) || action == kActionRedo;
+}
+
+int16_t BlockWord(const FormObject& o, int32_t offset)
+{
+    if (offset < 0 || size_t(offset) + 2 > o.block.size())
+        return 0;
+    int16_t v = 0;
+    std::memcpy(&v, o.block.data() + offset, 2);
+    return v;
+}
+
+} // namespace entry_menus
+
+void SetEntryMenuDelegate(EntryMenuDelegate& delegate)
+{
+    entry_menus::sMenus = &delegate;
+}
+
+void ResetEntryMenuDelegate()
+{
+    entry_menus::sMenus = &entry_menus::sNullMenus;
+}
+
+EntryMenuDelegate& CurrentEntryMenuDelegate()
+{
+    return *entry_menus::sMenus;
+}
+
+int16_t EditMenuItemAction(int16_t menu, int16_t item)
+{
+    switch (menu) {
+    case kEntryUserEditMenu:
+        return entry_menus::UserEditAction(item);
+    case kEntryDesignEditMenu:
+        for (const entry_menus::EditItem& e : entry_menus::kDesignToUser)
+            if (e.item == item)
+                return entry_menus::UserEditAction(e.action);
+        return 0;
+    case kEntryApplicationEditMenu:
+    case kEntryEditorEditMenuOther:
+        // The same item numbers as the User environment's menu.
+        return entry_menus::UserEditAction(item);
+    default:
+        return 0;
+    }
+}
+
+// --- the input context's menus ---
+
+bool saisierec::HandleMenuEvent(const TbEventRecord& event)
+{
+    // The menus show the states of now when they open.
+    uint8_t states[kEntryActionStateCount];
+    ComputeActionStates(states);
+    EntryMenuDelegate& menus = CurrentEntryMenuDelegate();
+    menus.ApplyActionStates(states);
+    const int32_t command = menus.MenuCommandForEvent(event);
+    if (command == 0)
+        return (event.modifiers & kTbCommandKeyModifier) != 0 || event.what == kTbMouseDownEvent;
+    (void)HandleMenuCommand(command);
+    return true;
+}
+
+bool saisierec::HandleMenuCommand(int32_t command)
+{
+    const int16_t menu = int16_t(uint32_t(command) >> 16);
+    if (menu == 0)
+        return false;
+    if (menu == kEntryUserEditMenu || menu == kEntryDesignEditMenu || menu == kEntryApplicationEditMenu
+        || menu == kEntryEditorEditMenu) {
+        (void)HandleEditMenuCommand(command);
+        return true;
+    }
+    EntryMenuDelegate& menus = CurrentEntryMenuDelegate();
+    bool hasMethod = false;
+    const int16_t action = menus.ItemAction(command, &hasMethod);
+    if (action < 0) {
+        // The program's own commands (Quit, the Windows menu ...).
+        menus.PerformCommand(command);
+        return true;
+    }
+    if (!hasMethod && (entry_menus::IsEditAction(action) || action == kActionShowClipboard)) {
+        // An item of the application that carries an edit action does it on
+        // the current object, then the form hears of the choice.
+        (void)PerformMenuAction(action);
+        if (!EndRequested())
+            (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
+        return true;
+    }
+    // The item's method (or its other action) first, then the form hears.
+    menus.PerformCommand(command);
+    if (!EndRequested())
+        (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
+    return true;
+}
+
+bool saisierec::PerformMenuAction(int16_t action)
+{
+    if (action == kActionShowClipboard) {
+        CurrentEntryMenuDelegate().ShowClipboard();
+        return true;
+    }
+    return PerformAction(action);
+}
+
+bool saisierec::HandleEditMenuCommand(int32_t command)
+{
+    const int16_t action = EditMenuItemAction(int16_t(uint32_t(command) >> 16), int16_t(command & 0xFFFF));
+    if (action == 0)
+        return false;
+    return PerformMenuAction(action);
+}
+
+void saisierec::ComputeActionStates(uint8_t* states) const
+{
+    std::memset(states, kEntryActionStateLeave, size_t(kEntryActionStateCount));
+    for (int16_t action = kActionUndo; action <= kActionSelectAll; ++action)
+        states[action] = 0;
+    states[kActionRedo] = 0;
+    states[kActionShowClipboard] = 1;
+    VFrameTextEdit* edit = EditBox();
+    if (edit == nullptr)
+        return;   // nothing to edit: the edit items are disabled
+    int32_t start = 0, end = 0;
+    edit->GetSelection(&start, &end);
+    const bool selection = start != end;
+    const bool modifiable = ModificationAllowed();
+    // A read-only record lets its text be copied and selected, no more.
+    states[kActionUndo] = modifiable && edit->CanUndo() ? 1 : 0;
+    states[kActionRedo] = modifiable && edit->CanRedo() ? 1 : 0;
+    states[kActionCut] = modifiable && selection ? 1 : 0;
+    states[kActionCopy] = selection ? 1 : 0;
+    states[kActionPaste] = modifiable && gClipScrap != nullptr && gClipScrap->HasFlavor(kClipKindText) ? 1 : 0;
+    states[kActionClear] = modifiable ? 1 : 0;
+    states[kActionSelectAll] = 1;
+}
+
+bool saisierec::CurrentTakesReturn() const
+{
+    VFormObject* object = GetCurrentObject();
+    VFrameTextEdit* edit = EditBox();
+    if (object == nullptr || edit == nullptr)
+        return false;
+    const FormObject& o = *object->Description();
+    // An edit at least one line and a half high runs over several lines.
+    const Rect rect = object->GetRect();
+    const int32_t lineHeight = edit->GetLineHeight() > 0 ? edit->GetLineHeight() : kTextEditLineHeight;
+    if (int32_t(rect.bottom - rect.top) * 2 < lineHeight * 3)
+        return false;
+    if (o.kind == FormObjectKind::kActive)
+        return true;
+    if (o.kind != FormObjectKind::kField)
+        return false;
+    // A field only when it is a text field.
+    const uint8_t tableIndex = o.block.size() > size_t(kFieldObjectTable) ? o.block[size_t(kFieldObjectTable)] : 0;
+    const int16_t table = tableIndex == 0 ? TableNumber() : int16_t(tableIndex);
+    const int16_t field = entry_menus::BlockWord(o, kFieldObjectNumber);
+    Handle definition = StructureTableDefinition(table);
+    return definition != nullptr && field >= 1 && field <= StructureFieldCount(definition)
+        && StructureFieldType(definition, field) == kFieldText;
+}
