@@ -178,6 +178,8 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
         return;   // a modal dialog takes no click outside itself
     const Rect content = TbGetWindowContentRect(record->window);
     const Point local = {int16_t(event.where.v - content.top), int16_t(event.where.h - content.left)};
+    if (record->handler != nullptr && record->handler->DialogClick(record, local.h, local.v))
+        return;
     VFormObject* object = record->context->FindObjectAt(local, /*activeOnly=*/true);
     FormObject* description = object != nullptr ? object->Description() : nullptr;
     if (TakesEntry(description)) {
@@ -222,6 +224,9 @@ FormObject* NextEntry(DialogRecord* record)
 void HandleKey(DialogRecord* record, const TbEventRecord& event)
 {
     const auto c = uint8_t(event.message & 0xFF);
+    if (record->handler != nullptr
+        && record->handler->DialogKey(record, c, uint8_t((event.message >> 8) & 0xFF), event.modifiers))
+        return;
     unsigned char buffer[32];
     if (c == kTabChar) {
         record->entry = NextEntry(record);
@@ -477,7 +482,18 @@ void RedrawDialog(DialogRecord* record)
     EnterDialogContext(record, &save);
     record->context->RedrawTopWindow();
     LeaveDialogContext(record, &save);
+    if (record->handler != nullptr)
+        record->handler->DialogDrawn(record);
     TbWindowDrawn(record->window);
+}
+
+void EndDialogPass(DialogRecord* record, const std::string& objectName, bool finish, bool cancel)
+{
+    if (record == nullptr)
+        return;
+    unsigned char name[32];
+    ToPascal(objectName, name, 31);
+    EndPass(record, name, finish, cancel);
 }
 
 bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)

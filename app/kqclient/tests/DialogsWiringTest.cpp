@@ -70,6 +70,7 @@ protected:
     {
         const std::string script = fFolder + "/input";
         std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"};
+        environment.insert(environment.end(), fExtraEnvironment.begin(), fExtraEnvironment.end());
         if (!captures.empty())
             environment.push_back("KQ_DIALOG_CAPTURE=" + captures);
         NativeChildProcess client;
@@ -92,7 +93,9 @@ protected:
                 Placed placed;
                 line >> name >> word >> placed.h >> placed.v;
                 std::string input = kReturn;
-                if (!answers.empty()) {
+                if (fAnswerer) {
+                    input = fAnswerer(name, placed);
+                } else if (!answers.empty()) {
                     input = answers.front()(placed);
                     answers.pop_front();
                 }
@@ -109,6 +112,11 @@ protected:
         output += ReadToEnd(&client, status, errors);
         return output;
     }
+
+    // Set, it answers every dialog by its form's name (the answers are
+    // then not used).
+    std::function<std::string(const std::string& form, const Placed& window)> fAnswerer;
+    std::vector<std::string> fExtraEnvironment;
 
     // kqclient headless against the server, no user named: the log-in is
     // the dialog's.
@@ -419,3 +427,62 @@ TEST_F(DialogsWiringTest, ACancelledLogInDialogOpensNothing)
 }
 
 } // namespace
+
+// The document dialogs: with a file "kq-documents-check" in its temporary
+// folder the sample's "DocumentsCheck" runs three of them. The choice of
+// documents starts in "kq-docs" showing its folders and its .txt documents
+// (the first filter's; hidden names are left out), drawn as the golden
+// image shows it; Down twice passes the folder and selects alpha.txt, and
+// Return chooses it. Open document given no name shows the open dialog:
+// the folder's full path typed and Return enter it, Down and Return choose
+// its document. Create document given no name shows the save dialog
+// (starting with "*.TXT"): the name typed without an extension comes back
+// with the type's. Escape cancels each of them: nothing is chosen, OK is 0.
+TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
+{
+    const std::string docs = fFolder + "/kq-docs";
+    std::filesystem::create_directories(docs + "/sub");
+    for (const char* name : {"alpha.txt", "beta.csv", "gamma.png", ".hidden.txt", "sub/inner.txt"})
+        std::ofstream(docs + "/" + name) << "text\n";
+    std::ofstream(fFolder + "/kq-documents-check") << "documents\n";
+    fExtraEnvironment = {"TMPDIR=" + fFolder};
+    const std::string down = "key 40 0\n";
+    struct Case {
+        const char* name;
+        bool cancel;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"chosen, opened and created", false,
+            {"alert: Selected: " + docs + "/alpha.txt; OK: 1; count: 1",
+                "alert: Opened: " + docs + "/sub/inner.txt; OK: 1", "alert: Created: " + docs + "/new.TXT; OK: 1"}},
+        {"all three cancelled", true,
+            {"alert: Selected: ; OK: 0; count: 0", "alert: Opened: ; OK: 0", "alert: Created: ; OK: 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(docs + "/new.TXT");
+        const std::string captures = fFolder + "/captures-" + (c.cancel ? "cancel" : "chosen");
+        std::filesystem::create_directories(captures);
+        int32_t opens = 0;
+        fAnswerer = [&](const std::string& form, const Placed&) {
+            if (form == "OpenFile" && c.cancel)
+                return std::string(kEscape);
+            if (form == "SaveFile")
+                return c.cancel ? std::string(kEscape)
+                                : std::string(kBackspace) + kBackspace + kBackspace + kBackspace + kBackspace
+                        + Typed(docs + "/new") + kReturn;
+            if (form == "OpenFile")
+                return ++opens == 1 ? down + down + kReturn : Typed(docs + "/sub") + kReturn + down + kReturn;
+            return std::string(kReturn);
+        };
+        int32_t status = -1;
+        std::string errors;
+        const std::string output = RunAnswering({}, captures, &status, /*withoutUser=*/false, &errors);
+        EXPECT_EQ(status, 0) << output << errors;
+        ExpectLines(output, c.expected);
+        EXPECT_EQ(std::filesystem::exists(docs + "/new.TXT"), !c.cancel) << output;
+        if (!c.cancel)
+            ExpectGolden(captures, "OpenFile", output);
+    }
+}

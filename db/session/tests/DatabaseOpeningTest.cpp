@@ -363,7 +363,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method HierListCheck", "method ClipboardCheck", "method Clipboard text",
         "method ToolbarCheck", "method PrintCheck", "method WindowsCheck", "method RecordsCheck",
         "method SubrecordsCheck", "method Catch subrecord error", "method Subrecord items", "method MenusCheck",
-        "method ResourcesCheck",
+        "method ResourcesCheck", "method DocumentsCheck",
     };
     EXPECT_EQ(listing, expected);
 }

@@ -1,0 +1,491 @@
+// The program's own open and save dialogs.
+#include "app/dialogs/FileDialogs.h"
+
+#include "app/dialogs/ADialKQ.h"
+#include "app/dialogs/DialogAlerts.h"
+#include "app/dialogs/DialogLayer.h"
+
+#include "framework/core/VFileDialogFilter.h"
+#include "framework/core/VListOf.h"
+#include "framework/core/VStr.h"
+#include "framework/core/VSystem.h"
+#include "framework/files/VFile.h"
+
+#include "platform/native/NativeDC.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+const char* const kOpenFileForm = "OpenFile";
+const char* const kSaveFileForm = "SaveFile";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+// The extension of a name after its last dot, lower case; "" without one.
+std::string ExtensionOf(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : Lower(name.substr(dot + 1));
+}
+
+bool IsFolder(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+} // namespace
+
+// --- the browser ---
+
+FileDialogBrowser::FileDialogBrowser(std::string folder, std::string patterns)
+{
+    std::error_code error;
+    fs::path path = folder.empty() ? fs::current_path(error) : fs::path(folder);
+    if (path.is_relative())
+        path = fs::current_path(error) / path;
+    fFolder = path.lexically_normal().string();
+    if (fFolder.size() > 1 && fFolder.back() == '/')
+        fFolder.pop_back();
+    SetPatterns(patterns);
+}
+
+void FileDialogBrowser::SetPatterns(const std::string& patterns)
+{
+    fExtensions.clear();
+    size_t start = 0;
+    while (start <= patterns.size()) {
+        size_t end = patterns.find(';', start);
+        if (end == std::string::npos)
+            end = patterns.size();
+        const std::string pattern = patterns.substr(start, end - start);
+        if (pattern == "*.*" || pattern == "*") {
+            fExtensions.clear();
+            return;
+        }
+        if (pattern.rfind("*.", 0) == 0 && pattern.size() > 2)
+            fExtensions.push_back(Lower(pattern.substr(2)));
+        start = end + 1;
+    }
+}
+
+bool FileDialogBrowser::Allows(const std::string& name) const
+{
+    if (fExtensions.empty())
+        return true;
+    const std::string extension = ExtensionOf(name);
+    return !extension.empty() && std::find(fExtensions.begin(), fExtensions.end(), extension) != fExtensions.end();
+}
+
+bool FileDialogBrowser::Reload()
+{
+    fRows.clear();
+    fSelected = -1;
+    std::error_code error;
+    fs::directory_iterator it(fFolder, fs::directory_options::skip_permission_denied, error);
+    if (error)
+        return false;
+    std::vector<FileDialogRow> folders;
+    std::vector<FileDialogRow> documents;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error)
+            break;
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.')
+            continue;
+        std::error_code kindError;
+        if (it->is_directory(kindError))
+            folders.push_back({name, true});
+        else if (it->is_regular_file(kindError) && Allows(name))
+            documents.push_back({name, false});
+    }
+    const auto byName = [](const FileDialogRow& a, const FileDialogRow& b) { return a.name < b.name; };
+    std::sort(folders.begin(), folders.end(), byName);
+    std::sort(documents.begin(), documents.end(), byName);
+    fRows = std::move(folders);
+    fRows.insert(fRows.end(), documents.begin(), documents.end());
+    return true;
+}
+
+std::string FileDialogBrowser::FolderName() const
+{
+    const std::string name = fs::path(fFolder).filename().string();
+    return name.empty() ? std::string("/") : name;
+}
+
+void FileDialogBrowser::Select(int32_t row)
+{
+    fSelected = row >= 0 && row < int32_t(fRows.size()) ? row : -1;
+}
+
+void FileDialogBrowser::MoveSelection(int32_t delta)
+{
+    if (fRows.empty())
+        return;
+    const int32_t from = fSelected < 0 ? (delta > 0 ? -1 : int32_t(fRows.size())) : fSelected;
+    fSelected = std::clamp(from + delta, int32_t(0), int32_t(fRows.size()) - 1);
+}
+
+bool FileDialogBrowser::GoUp()
+{
+    const fs::path parent = fs::path(fFolder).parent_path();
+    if (parent.empty() || parent.string() == fFolder)
+        return false;
+    fFolder = parent.string();
+    Reload();
+    return true;
+}
+
+FileDialogBrowser::Outcome FileDialogBrowser::Resolve(const std::string& name, std::string* chosen)
+{
+    if (name.empty() || name.find('\0') != std::string::npos)
+        return Outcome::kNothing;
+    fs::path path = name[0] == '/' ? fs::path(name) : fs::path(fFolder) / name;
+    std::string full = path.lexically_normal().string();
+    if (full.size() > 1 && full.back() == '/')
+        full.pop_back();
+    if (IsFolder(full)) {
+        fFolder = full;
+        Reload();
+        return Outcome::kEnteredFolder;
+    }
+    *chosen = full;
+    return Outcome::kDocument;
+}
+
+std::string NativePathOf(const VFile& file)
+{
+    VStr<1024> text;
+    file.GetFullPathText(text);
+    char bytes[4096];
+    text.ToCString(bytes, int32_t(sizeof bytes), kCharSetUTF8);
+    return bytes;
+}
+
+// --- the dialog ---
+
+namespace {
+
+// The list's place in the forms: rows vRow0 to vRow7 of 18 pixels from
+// the top of the first, between the list's left and right edges.
+constexpr int32_t kVisibleRows = 8;
+constexpr int16_t kListTop = 64;
+constexpr int16_t kListLeft = 16;
+constexpr int16_t kListRight = 404;
+constexpr int16_t kRowHeight = 18;
+// The arrows: their characters, their key codes, and the native virtual
+// keys that stand for the key codes when no keyboard layout translated
+// them.
+constexpr uint8_t kUpArrowChar = 30;
+constexpr uint8_t kDownArrowChar = 31;
+constexpr uint8_t kUpKeyCode = 0x7E;
+constexpr uint8_t kDownKeyCode = 0x7D;
+constexpr uint8_t kUpVirtualKey = 38;
+constexpr uint8_t kDownVirtualKey = 40;
+constexpr uint8_t kBackspaceChar = 8;
+
+const char* const kTitleVariable = "vTitle";
+const char* const kFolderVariable = "vFolder";
+const char* const kNameVariable = "vName";
+const char* const kTypeVariable = "vType";
+
+bool NameIs(const unsigned char* name, const char* wanted)
+{
+    const size_t length = std::strlen(wanted);
+    return name != nullptr && name[0] == length && std::memcmp(name + 1, wanted, length) == 0;
+}
+
+class FileDialog : public ADialKQ, public DialogEventHandler {
+public:
+    FileDialog(bool saving, VFileDialogFilter& filter, const std::string& defaultName)
+        : ADialKQ(saving ? kSaveFileForm : kOpenFileForm), fSaving(saving), fFilter(filter),
+          fBrowser(filter.GetInitialFolder()), fDefaultName(defaultName)
+    {
+        fFilterIndex = filter.GetDefaultIndexFilter();
+        if (fFilterIndex < 1 || fFilterIndex > filter.CountFilters())
+            fFilterIndex = 1;
+    }
+
+    const std::string& Chosen() const { return fChosen; }
+    int32_t FilterIndex() const { return fFilterIndex; }
+
+    bool DialogKey(DialogRecord* record, uint8_t character, uint8_t keyCode, uint16_t) override
+    {
+        int32_t delta = 0;
+        if (character == kUpArrowChar || (character == 0 && (keyCode == kUpKeyCode || keyCode == kUpVirtualKey)))
+            delta = -1;
+        else if (character == kDownArrowChar
+            || (character == 0 && (keyCode == kDownKeyCode || keyCode == kDownVirtualKey)))
+            delta = 1;
+        if (delta == 0) {
+            // Typing a name leaves the list: Return then goes by the name.
+            if (character >= 0x20 || character == kBackspaceChar)
+                fBrowser.Select(-1);
+            return false;
+        }
+        fBrowser.MoveSelection(delta);
+        ShowSelection();
+        RedrawDialog(record);
+        return true;
+    }
+
+    bool DialogClick(DialogRecord* record, int16_t h, int16_t v) override
+    {
+        if (h < kListLeft || h >= kListRight || v < kListTop || v >= kListTop + kVisibleRows * kRowHeight)
+            return false;
+        const int32_t row = fTop + (v - kListTop) / kRowHeight;
+        if (row >= int32_t(fBrowser.Rows().size()))
+            return true;
+        if (row == fBrowser.Selected()) {
+            // A second click on the selected row opens it, as Return does.
+            EndDialogPass(record, "bOK", /*finish=*/true, /*cancel=*/false);
+            return true;
+        }
+        fBrowser.Select(row);
+        ShowSelection();
+        RedrawDialog(record);
+        return true;
+    }
+
+    void DialogDrawn(DialogRecord* record) override
+    {
+        const int32_t selected = fBrowser.Selected();
+        if (selected < fTop || selected >= fTop + kVisibleRows || record->window == nullptr)
+            return;
+        NativeDCRef dc = TbGetPortDC(TbGetWindowPort(record->window));
+        if (dc == nullptr)
+            return;
+        const int32_t top = kListTop + (selected - fTop) * kRowHeight;
+        (void)NativeDCInvertRect(dc, kListLeft, top, kListRight, top + kRowHeight);
+    }
+
+protected:
+    void BeforeOpen() override
+    {
+        Record()->handler = this;
+        std::string title = fFilter.GetTitle();
+        if (title.empty())
+            title = fFilter.GetPrompt();
+        if (title.empty())
+            title = fSaving ? "Save a document" : "Open a document";
+        SetDialogText(Record(), kTitleVariable, title);
+        if (fSaving)
+            fDefaultName = WithTypeExtension(fDefaultName.empty() ? std::string("*") : fDefaultName);
+        SetDialogText(Record(), kNameVariable, fDefaultName);
+        ApplyFilter();
+        Fill();
+    }
+
+    int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
+    {
+        if (cancelled)
+            return 0;
+        if (NameIs(name, "bUp")) {
+            if (fBrowser.GoUp())
+                Fill();
+            *finished = false;
+            return 0;
+        }
+        if (NameIs(name, "bType")) {
+            fFilterIndex = fFilterIndex % std::max(fFilter.CountFilters(), int32_t(1)) + 1;
+            ApplyFilter();
+            fBrowser.Reload();
+            Fill();
+            *finished = false;
+            RedrawDialog(Record());
+            return 0;
+        }
+        // Accepted: what the name field says, else the selected row.
+        std::string typed = GetDialogText(Record(), kNameVariable);
+        const int32_t selected = fBrowser.Selected();
+        if (selected >= 0 && (typed.empty() || fBrowser.Rows()[size_t(selected)].folder))
+            typed = fBrowser.Rows()[size_t(selected)].name;
+        std::string chosen;
+        switch (fBrowser.Resolve(typed, &chosen)) {
+        case FileDialogBrowser::Outcome::kEnteredFolder:
+            // A folder typed as the name leaves the name field to the
+            // document's name again.
+            if (!fSaving)
+                SetDialogText(Record(), kNameVariable, std::string());
+            else if (selected < 0)
+                SetDialogText(Record(), kNameVariable, fDefaultName);
+            Fill();
+            break;
+        case FileDialogBrowser::Outcome::kDocument:
+            if (fSaving)
+                chosen = WithTypeExtension(chosen);
+            if (Accept(chosen)) {
+                fChosen = chosen;
+                *finished = true;
+                return 1;
+            }
+            break;
+        case FileDialogBrowser::Outcome::kNothing:
+            break;
+        }
+        *finished = false;
+        RedrawDialog(Record());
+        return 0;
+    }
+
+private:
+    // Whether the dialog ends with this document.
+    bool Accept(const std::string& path)
+    {
+        std::error_code error;
+        if (!fSaving)
+            return fs::is_regular_file(path, error);
+        const fs::path target(path);
+        const std::string leaf = target.filename().string();
+        if (leaf.empty() || leaf.find_first_of("*?") != std::string::npos
+            || !fs::is_directory(target.parent_path(), error))
+            return false;
+        if (!fs::exists(target, error))
+            return true;
+        if (fs::is_directory(target, error))
+            return false;
+        return AskOkCancel("\"" + target.filename().string() + "\" already exists. Replace it?");
+    }
+
+    // A name to save under ends with the extension of the filter's first
+    // type ("report" gives "report.TXT"): what followed its first dot is
+    // replaced. A filter without an extension leaves the name as it is.
+    std::string WithTypeExtension(const std::string& name) const
+    {
+        const VFileFilter* filter = fFilter.FilterAt(fFilterIndex);
+        const uint32_t type = filter != nullptr ? filter->GetType(1) : 0;
+        const uint32_t code = gSystem != nullptr && type != 0 && type != kFileTypeAny
+            ? gSystem->GetExtensionForType(type) : 0;
+        std::string extension;
+        for (int shift = 24; shift >= 0 && ((code >> shift) & 0xFFu) != 0; shift -= 8)
+            extension.push_back(char((code >> shift) & 0xFFu));
+        if (extension.empty())
+            return name;
+        const size_t slash = name.rfind('/');
+        const size_t start = slash == std::string::npos ? 0 : slash + 1;
+        const size_t dot = name.find('.', start);
+        return (dot == std::string::npos ? name : name.substr(0, dot)) + "." + extension;
+    }
+
+    void ApplyFilter()
+    {
+        fBrowser.SetPatterns(fFilter.PatternsOf(fFilterIndex, fSaving));
+        SetDialogText(Record(), kTypeVariable,
+            fFilter.CountFilters() > 0 ? fFilter.LabelOf(fFilterIndex, fSaving) : std::string("All files (*.*)"));
+    }
+
+    // The folder's rows into the list from the top.
+    void Fill()
+    {
+        if (fBrowser.Rows().empty())
+            fBrowser.Reload();
+        fTop = 0;
+        SetDialogText(Record(), kFolderVariable, fBrowser.FolderName());
+        ShowRows();
+    }
+
+    // Scrolls the selection into view and puts a document's name into the
+    // name field.
+    void ShowSelection()
+    {
+        const int32_t selected = fBrowser.Selected();
+        if (selected < 0)
+            return;
+        if (selected < fTop)
+            fTop = selected;
+        else if (selected >= fTop + kVisibleRows)
+            fTop = selected - kVisibleRows + 1;
+        const FileDialogRow& row = fBrowser.Rows()[size_t(selected)];
+        if (!row.folder)
+            SetDialogText(Record(), kNameVariable, row.name);
+        else if (!fSaving)
+            SetDialogText(Record(), kNameVariable, std::string());
+        ShowRows();
+    }
+
+    void ShowRows()
+    {
+        for (int32_t i = 0; i < kVisibleRows; ++i) {
+            const size_t row = size_t(fTop + i);
+            std::string text;
+            if (row < fBrowser.Rows().size())
+                text = fBrowser.Rows()[row].name + (fBrowser.Rows()[row].folder ? "/" : "");
+            SetDialogText(Record(), "vRow" + std::to_string(i), text);
+        }
+    }
+
+    bool fSaving;
+    VFileDialogFilter& fFilter;
+    FileDialogBrowser fBrowser;
+    std::string fDefaultName;
+    std::string fChosen;
+    int32_t fFilterIndex = 1;
+    int32_t fTop = 0;
+};
+
+// The type of a chosen name: its extension's, registered when the table
+// does not know it; 0 for an extension of more than four characters.
+uint32_t TypeOfName(const std::string& path)
+{
+    const std::string name = fs::path(path).filename().string();
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos || gSystem == nullptr)
+        return 0;
+    const std::string extension = name.substr(dot + 1);
+    if (extension.empty() || extension.size() > 4)
+        return 0;
+    uint32_t code = 0;
+    for (size_t i = 0; i < 4; ++i)
+        code = (code << 8) | (i < extension.size() ? uint8_t(extension[i]) : 0u);
+    VSystem::NormalizeTypeCode(&code);
+    const uint32_t type = gSystem->GetTypeForExtension(code);
+    return type != 0 ? type : gSystem->MakeTypeForExtension(code);
+}
+
+std::string MacText(const VString& text)
+{
+    char bytes[1024];
+    text.ToCString(bytes, int32_t(sizeof bytes), kCharSetMacRoman);
+    return bytes;
+}
+
+} // namespace
+
+VFile* RunOpenFileDialog(VFileDialogFilter* filter, VListOf<VFile*>* list)
+{
+    if (filter == nullptr)
+        return nullptr;
+    FileDialog dialog(/*saving=*/false, *filter, filter->GetDefaultNameValue());
+    if (dialog.Run() == 0 || dialog.Chosen().empty())
+        return nullptr;
+    filter->SetChosenIndexFilter(dialog.FilterIndex());
+    const std::string& path = dialog.Chosen();
+    if (list != nullptr)
+        (void)list->AddTail(new VFile(path.c_str(), kCharSetUTF8, TypeOfName(path), 0, 1));
+    return new VFile(path.c_str(), kCharSetUTF8, TypeOfName(path), 0, 1);
+}
+
+VFile* RunSaveFileDialog(const VString* defaultName, VFileDialogFilter* filter)
+{
+    if (filter == nullptr)
+        return nullptr;
+    std::string name = defaultName != nullptr ? MacText(*defaultName) : std::string();
+    FileDialog dialog(/*saving=*/true, *filter, name);
+    if (dialog.Run() == 0 || dialog.Chosen().empty())
+        return nullptr;
+    filter->SetChosenIndexFilter(dialog.FilterIndex());
+    return new VFile(dialog.Chosen().c_str(), kCharSetUTF8, filter->GetChosenType(), 0, 1);
+}
