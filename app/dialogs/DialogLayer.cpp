@@ -478,6 +478,13 @@ void RedrawDialog(DialogRecord* record)
 {
     if (record == nullptr || record->window == nullptr || record->context == nullptr)
         return;
+    // The whole window is drawn again: the form draws within the update
+    // region only, which is empty outside an update.
+    const Rect content = TbGetWindowContentRect(record->window);
+    const GrafPtr savedPort = TbGetPort();
+    TbSetPort(TbGetWindowPort(record->window));
+    TbInvalRect(Rect{0, 0, int16_t(content.bottom - content.top), int16_t(content.right - content.left)});
+    TbSetPort(savedPort);
     DialogContextSave save;
     EnterDialogContext(record, &save);
     record->context->RedrawTopWindow();

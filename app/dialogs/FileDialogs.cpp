@@ -2,6 +2,7 @@
 #include "app/dialogs/FileDialogs.h"
 
 #include "app/dialogs/ADialKQ.h"
+#include "app/dialogs/ATreeView.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
 
@@ -11,12 +12,13 @@
 #include "framework/core/VSystem.h"
 #include "framework/files/VFile.h"
 
-#include "platform/native/NativeDC.h"
-#include "platform/toolbox/TbWindows.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbTime.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 const char* const kOpenFileForm = "OpenFile";
@@ -179,23 +181,26 @@ std::string NativePathOf(const VFile& file)
 
 namespace {
 
-// The list's place in the forms: rows vRow0 to vRow7 of 18 pixels from
-// the top of the first, between the list's left and right edges.
-constexpr int32_t kVisibleRows = 8;
-constexpr int16_t kListTop = 64;
-constexpr int16_t kListLeft = 16;
-constexpr int16_t kListRight = 404;
-constexpr int16_t kRowHeight = 18;
+// The list's place in the forms: inside the frame drawn around it.
+const Rect kListBounds = {63, 15, 209, 405};
 // The arrows: their characters, their key codes, and the native virtual
 // keys that stand for the key codes when no keyboard layout translated
 // them.
 constexpr uint8_t kUpArrowChar = 30;
 constexpr uint8_t kDownArrowChar = 31;
+constexpr uint8_t kLeftArrowChar = 28;
+constexpr uint8_t kRightArrowChar = 29;
 constexpr uint8_t kUpKeyCode = 0x7E;
 constexpr uint8_t kDownKeyCode = 0x7D;
+constexpr uint8_t kLeftKeyCode = 0x7B;
+constexpr uint8_t kRightKeyCode = 0x7C;
 constexpr uint8_t kUpVirtualKey = 38;
 constexpr uint8_t kDownVirtualKey = 40;
+constexpr uint8_t kLeftVirtualKey = 37;
+constexpr uint8_t kRightVirtualKey = 39;
 constexpr uint8_t kBackspaceChar = 8;
+// The tree in the Windows look, its items selectable.
+constexpr int32_t kTreeKind = 3;
 
 const char* const kTitleVariable = "vTitle";
 const char* const kFolderVariable = "vFolder";
@@ -208,6 +213,26 @@ bool NameIs(const unsigned char* name, const char* wanted)
     return name != nullptr && name[0] == length && std::memcmp(name + 1, wanted, length) == 0;
 }
 
+// The arrow a key is (its character), 0 for any other key.
+uint8_t ArrowOf(uint8_t character, uint8_t keyCode)
+{
+    if (character == kUpArrowChar || character == kDownArrowChar || character == kLeftArrowChar
+        || character == kRightArrowChar)
+        return character;
+    if (character != 0)
+        return 0;
+    switch (keyCode) {
+    case kUpKeyCode: case kUpVirtualKey: return kUpArrowChar;
+    case kDownKeyCode: case kDownVirtualKey: return kDownArrowChar;
+    case kLeftKeyCode: case kLeftVirtualKey: return kLeftArrowChar;
+    case kRightKeyCode: case kRightVirtualKey: return kRightArrowChar;
+    default: return 0;
+    }
+}
+
+// The dialog's list is a drawn tree: the folder's folders (each opens in
+// place with its right arrow or its button, its contents read when it
+// first opens) and its documents. Each item's data is its row in fPaths.
 class FileDialog : public ADialKQ, public DialogEventHandler {
 public:
     FileDialog(bool saving, VFileDialogFilter& filter, const std::string& defaultName)
@@ -218,25 +243,23 @@ public:
         if (fFilterIndex < 1 || fFilterIndex > filter.CountFilters())
             fFilterIndex = 1;
     }
+    ~FileDialog() override { fTree.reset(); }
 
     const std::string& Chosen() const { return fChosen; }
     int32_t FilterIndex() const { return fFilterIndex; }
 
     bool DialogKey(DialogRecord* record, uint8_t character, uint8_t keyCode, uint16_t) override
     {
-        int32_t delta = 0;
-        if (character == kUpArrowChar || (character == 0 && (keyCode == kUpKeyCode || keyCode == kUpVirtualKey)))
-            delta = -1;
-        else if (character == kDownArrowChar
-            || (character == 0 && (keyCode == kDownKeyCode || keyCode == kDownVirtualKey)))
-            delta = 1;
-        if (delta == 0) {
+        const uint8_t arrow = ArrowOf(character, keyCode);
+        if (arrow == 0 || fTree == nullptr) {
             // Typing a name leaves the list: Return then goes by the name.
-            if (character >= 0x20 || character == kBackspaceChar)
-                fBrowser.Select(-1);
+            if (fTree != nullptr && (character >= 0x20 || character == kBackspaceChar))
+                Deselect();
             return false;
         }
-        fBrowser.MoveSelection(delta);
+        // Left and right close and open the selected folder.
+        const bool sideways = arrow == kLeftArrowChar || arrow == kRightArrowChar;
+        (void)fTree->KeyDown(arrow, sideways ? kTbCommandKeyModifier : 0, TbTickCount());
         ShowSelection();
         RedrawDialog(record);
         return true;
@@ -244,32 +267,30 @@ public:
 
     bool DialogClick(DialogRecord* record, int16_t h, int16_t v) override
     {
-        if (h < kListLeft || h >= kListRight || v < kListTop || v >= kListTop + kVisibleRows * kRowHeight)
+        if (fTree == nullptr || h < kListBounds.left || h >= kListBounds.right || v < kListBounds.top
+            || v >= kListBounds.bottom)
             return false;
-        const int32_t row = fTop + (v - kListTop) / kRowHeight;
-        if (row >= int32_t(fBrowser.Rows().size()))
-            return true;
-        if (row == fBrowser.Selected()) {
-            // A second click on the selected row opens it, as Return does.
+        bool dragStarted = false;
+        const bool twice = fTree->Click(Point{v, h}, 0, TbTickCount(), &dragStarted);
+        ShowSelection();
+        if (twice && SelectedRow() >= 0) {
+            // A double click opens the item, as Return does.
             EndDialogPass(record, "bOK", /*finish=*/true, /*cancel=*/false);
             return true;
         }
-        fBrowser.Select(row);
-        ShowSelection();
         RedrawDialog(record);
         return true;
     }
 
     void DialogDrawn(DialogRecord* record) override
     {
-        const int32_t selected = fBrowser.Selected();
-        if (selected < fTop || selected >= fTop + kVisibleRows || record->window == nullptr)
-            return;
-        NativeDCRef dc = TbGetPortDC(TbGetWindowPort(record->window));
-        if (dc == nullptr)
-            return;
-        const int32_t top = kListTop + (selected - fTop) * kRowHeight;
-        (void)NativeDCInvertRect(dc, kListLeft, top, kListRight, top + kRowHeight);
+        if (fTree == nullptr && record->window != nullptr) {
+            fTree = NewTreeViewOfKind(kTreeKind, kTreeSelectable, intptr_t(this), &FileDialog::TreeNotified,
+                kListBounds, record->window);
+            Populate();
+        }
+        if (fTree != nullptr)
+            fTree->Draw();
     }
 
 protected:
@@ -297,6 +318,7 @@ protected:
             if (fBrowser.GoUp())
                 Fill();
             *finished = false;
+            RedrawDialog(Record());
             return 0;
         }
         if (NameIs(name, "bType")) {
@@ -308,11 +330,12 @@ protected:
             RedrawDialog(Record());
             return 0;
         }
-        // Accepted: what the name field says, else the selected row.
+        // Accepted: a selected folder opens; else what the name field says,
+        // else the selected document.
         std::string typed = GetDialogText(Record(), kNameVariable);
-        const int32_t selected = fBrowser.Selected();
-        if (selected >= 0 && (typed.empty() || fBrowser.Rows()[size_t(selected)].folder))
-            typed = fBrowser.Rows()[size_t(selected)].name;
+        const int32_t selected = SelectedRow();
+        if (selected >= 0 && (typed.empty() || fRows[size_t(selected)].folder))
+            typed = fRows[size_t(selected)].path;
         std::string chosen;
         switch (fBrowser.Resolve(typed, &chosen)) {
         case FileDialogBrowser::Outcome::kEnteredFolder:
@@ -342,6 +365,75 @@ protected:
     }
 
 private:
+    struct TreeRow {
+        std::string path;
+        bool folder = false;
+    };
+
+    static bool TreeNotified(ATreeView* tree, TreeMessage message, TreeNotification* record)
+    {
+        auto* dialog = reinterpret_cast<FileDialog*>(tree->Owner());
+        if (message == TreeMessage::kExpanding && record->item >= 0)
+            dialog->AddChildren(record->item, record->info.data);
+        return false;
+    }
+
+    // A folder's contents under its item, read when it first opens.
+    void AddChildren(int32_t item, int32_t row)
+    {
+        if (row < 0 || row >= int32_t(fRows.size()) || !fRows[size_t(row)].folder
+            || fTree->GetNextItem(item, TreeRelation::kFirstChild) != kNoTreeItem)
+            return;
+        FileDialogBrowser folder(fRows[size_t(row)].path, fFilter.PatternsOf(fFilterIndex, fSaving));
+        if (!folder.Reload())
+            return;
+        Insert(item, folder);
+    }
+
+    void Insert(int32_t parent, const FileDialogBrowser& folder)
+    {
+        int32_t after = kNoTreeItem;
+        for (const FileDialogRow& row : folder.Rows()) {
+            fRows.push_back({folder.Folder() + (folder.Folder() == "/" ? "" : "/") + row.name, row.folder});
+            TreeItemInfo info;
+            info.text = const_cast<char*>(row.name.data());
+            info.textLength = int16_t(std::min<size_t>(row.name.size(), 255));
+            info.flags = row.folder ? kTreeItemChildrenDeclared : 0u;
+            info.data = int32_t(fRows.size()) - 1;
+            after = fTree->InsertItem(parent, after, info);
+        }
+    }
+
+    // The tree anew from the folder shown.
+    void Populate()
+    {
+        if (fTree == nullptr)
+            return;
+        fTree->SetRedraw(false);
+        fTree->DeleteItem(kNoTreeItem);
+        fRows.clear();
+        Insert(kNoTreeItem, fBrowser);
+        fTree->SetRedraw(true);
+    }
+
+    int32_t SelectedRow() const
+    {
+        if (fTree == nullptr)
+            return -1;
+        const int32_t item = fTree->GetNextItem(kNoTreeItem, TreeRelation::kNextSelected);
+        TreeItemInfo info;
+        if (item == kNoTreeItem || !fTree->GetItem(item, &info) || info.data < 0 || info.data >= int32_t(fRows.size()))
+            return -1;
+        return info.data;
+    }
+
+    void Deselect()
+    {
+        bool dragStarted = false;
+        // A click on the empty background deselects every item.
+        (void)fTree->Click(Point{int16_t(kListBounds.bottom - 1), int16_t(kListBounds.right - 3)}, 0, 0, &dragStarted);
+    }
+
     // Whether the dialog ends with this document.
     bool Accept(const std::string& path)
     {
@@ -387,44 +479,26 @@ private:
             fFilter.CountFilters() > 0 ? fFilter.LabelOf(fFilterIndex, fSaving) : std::string("All files (*.*)"));
     }
 
-    // The folder's rows into the list from the top.
+    // The folder's rows into the list.
     void Fill()
     {
         if (fBrowser.Rows().empty())
             fBrowser.Reload();
-        fTop = 0;
         SetDialogText(Record(), kFolderVariable, fBrowser.FolderName());
-        ShowRows();
+        Populate();
     }
 
-    // Scrolls the selection into view and puts a document's name into the
-    // name field.
+    // A selected document's name goes into the name field; a selected
+    // folder empties it in the open dialog.
     void ShowSelection()
     {
-        const int32_t selected = fBrowser.Selected();
-        if (selected < 0)
+        const int32_t row = SelectedRow();
+        if (row < 0)
             return;
-        if (selected < fTop)
-            fTop = selected;
-        else if (selected >= fTop + kVisibleRows)
-            fTop = selected - kVisibleRows + 1;
-        const FileDialogRow& row = fBrowser.Rows()[size_t(selected)];
-        if (!row.folder)
-            SetDialogText(Record(), kNameVariable, row.name);
+        if (!fRows[size_t(row)].folder)
+            SetDialogText(Record(), kNameVariable, fs::path(fRows[size_t(row)].path).filename().string());
         else if (!fSaving)
             SetDialogText(Record(), kNameVariable, std::string());
-        ShowRows();
-    }
-
-    void ShowRows()
-    {
-        for (int32_t i = 0; i < kVisibleRows; ++i) {
-            const size_t row = size_t(fTop + i);
-            std::string text;
-            if (row < fBrowser.Rows().size())
-                text = fBrowser.Rows()[row].name + (fBrowser.Rows()[row].folder ? "/" : "");
-            SetDialogText(Record(), "vRow" + std::to_string(i), text);
-        }
     }
 
     bool fSaving;
@@ -433,7 +507,8 @@ private:
     std::string fDefaultName;
     std::string fChosen;
     int32_t fFilterIndex = 1;
-    int32_t fTop = 0;
+    std::vector<TreeRow> fRows;
+    std::unique_ptr<ATreeView> fTree;
 };
 
 // The type of a chosen name: its extension's, registered when the table

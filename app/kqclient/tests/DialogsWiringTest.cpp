@@ -447,6 +447,12 @@ TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
     std::ofstream(fFolder + "/kq-documents-check") << "documents\n";
     fExtraEnvironment = {"TMPDIR=" + fFolder};
     const std::string down = "key 40 0\n";
+    const std::string right = "key 39 0\n";
+    // Steps that change nothing, so that the dialog has drawn what the keys
+    // before them did when the screen is taken.
+    std::string settle;
+    for (int32_t i = 0; i < 6; ++i)
+        settle += "move 2 " + std::to_string(2 + i) + "\n";
     struct Case {
         const char* name;
         bool cancel;
@@ -465,15 +471,23 @@ TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
         const std::string captures = fFolder + "/captures-" + (c.cancel ? "cancel" : "chosen");
         std::filesystem::create_directories(captures);
         int32_t opens = 0;
-        fAnswerer = [&](const std::string& form, const Placed&) {
+        Placed treeWindow;
+        fAnswerer = [&](const std::string& form, const Placed& window) {
+            if (form == "OpenFile" && !c.cancel && opens == 0) {
+                ++opens;
+                treeWindow = window;
+                return down + right + down + settle + "screenshot " + fFolder + "/tree.png\n" + down + kReturn;
+            }
             if (form == "OpenFile" && c.cancel)
                 return std::string(kEscape);
             if (form == "SaveFile")
                 return c.cancel ? std::string(kEscape)
                                 : std::string(kBackspace) + kBackspace + kBackspace + kBackspace + kBackspace
                         + Typed(docs + "/new") + kReturn;
+            // The first: sub selected and opened, its document selected
+            // (the screen taken), then alpha.txt below it chosen.
             if (form == "OpenFile")
-                return ++opens == 1 ? down + down + kReturn : Typed(docs + "/sub") + kReturn + down + kReturn;
+                return Typed(docs + "/sub") + kReturn + down + kReturn;
             return std::string(kReturn);
         };
         int32_t status = -1;
@@ -482,7 +496,32 @@ TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
         EXPECT_EQ(status, 0) << output << errors;
         ExpectLines(output, c.expected);
         EXPECT_EQ(std::filesystem::exists(docs + "/new.TXT"), !c.cancel) << output;
-        if (!c.cancel)
+        if (!c.cancel) {
             ExpectGolden(captures, "OpenFile", output);
+            // The dialog's part of the screen with the folder opened.
+            PngImage screen;
+            ASSERT_TRUE(LoadPng(fFolder + "/tree.png", &screen)) << output;
+            PngImage part;
+            part.width = 420;
+            part.height = 310;
+            for (int32_t y = 0; y < part.height; ++y)
+                for (int32_t x = 0; x < part.width; ++x) {
+                    const int32_t sx = treeWindow.h + x;
+                    const int32_t sy = treeWindow.v + y;
+                    part.pixels.push_back(sx < screen.width && sy < screen.height
+                            ? screen.pixels[size_t(sy) * size_t(screen.width) + size_t(sx)] : 0u);
+                }
+            PngImage expected;
+            const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/dialog-OpenFile-tree.png";
+            NativeBitmapRef actual = NativeBitmapCreate(part.width, part.height);
+            ASSERT_NE(actual, nullptr);
+            std::memcpy(NativeBitmapPixels(actual), part.pixels.data(), part.pixels.size() * sizeof(uint32_t));
+            if (!LoadPng(golden, &expected) || !CompareWithImage(actual, expected, kDialogTolerance.channelDelta)
+                    .Within(kDialogTolerance))
+                ADD_FAILURE() << "the opened folder differs from " << golden << "; see "
+                              << WriteMismatch(actual, expected, kDialogTolerance.channelDelta, KQ_TEST_OUTPUT_DIR,
+                                     "dialog-OpenFile-tree");
+            NativeBitmapDelete(actual);
+        }
     }
 }
