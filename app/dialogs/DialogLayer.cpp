@@ -178,7 +178,7 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
         return;   // a modal dialog takes no click outside itself
     const Rect content = TbGetWindowContentRect(record->window);
     const Point local = {int16_t(event.where.v - content.top), int16_t(event.where.h - content.left)};
-    if (record->handler != nullptr && record->handler->DialogClick(record, local.h, local.v))
+    if (record->handler != nullptr && record->handler->DialogClick(record, local.h, local.v, event.modifiers))
         return;
     VFormObject* object = record->context->FindObjectAt(local, /*activeOnly=*/true);
     FormObject* description = object != nullptr ? object->Description() : nullptr;

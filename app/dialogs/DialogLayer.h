@@ -59,7 +59,10 @@ public:
     {
         return false;
     }
-    virtual bool DialogClick(DialogRecord* /*record*/, int16_t /*h*/, int16_t /*v*/) { return false; }
+    virtual bool DialogClick(DialogRecord* /*record*/, int16_t /*h*/, int16_t /*v*/, uint16_t /*modifiers*/)
+    {
+        return false;
+    }
     virtual void DialogDrawn(DialogRecord* /*record*/) {}
 };
 

@@ -246,6 +246,8 @@ public:
     ~FileDialog() override { fTree.reset(); }
 
     const std::string& Chosen() const { return fChosen; }
+    // Every document chosen when several were (else empty).
+    const std::vector<std::string>& ChosenList() const { return fChosenList; }
     int32_t FilterIndex() const { return fFilterIndex; }
 
     bool DialogKey(DialogRecord* record, uint8_t character, uint8_t keyCode, uint16_t) override
@@ -265,13 +267,13 @@ public:
         return true;
     }
 
-    bool DialogClick(DialogRecord* record, int16_t h, int16_t v) override
+    bool DialogClick(DialogRecord* record, int16_t h, int16_t v, uint16_t modifiers) override
     {
         if (fTree == nullptr || h < kListBounds.left || h >= kListBounds.right || v < kListBounds.top
             || v >= kListBounds.bottom)
             return false;
         bool dragStarted = false;
-        const bool twice = fTree->Click(Point{v, h}, 0, TbTickCount(), &dragStarted);
+        const bool twice = fTree->Click(Point{v, h}, modifiers, TbTickCount(), &dragStarted);
         ShowSelection();
         if (twice && SelectedRow() >= 0) {
             // A double click opens the item, as Return does.
@@ -285,8 +287,9 @@ public:
     void DialogDrawn(DialogRecord* record) override
     {
         if (fTree == nullptr && record->window != nullptr) {
-            fTree = NewTreeViewOfKind(kTreeKind, kTreeSelectable, intptr_t(this), &FileDialog::TreeNotified,
-                kListBounds, record->window);
+            const uint32_t style = kTreeSelectable | (fFilter.MultipleSelection() ? kTreeMultipleSelection : 0u);
+            fTree = NewTreeViewOfKind(kTreeKind, style, intptr_t(this), &FileDialog::TreeNotified, kListBounds,
+                record->window);
             Populate();
         }
         if (fTree != nullptr)
@@ -329,6 +332,14 @@ protected:
             *finished = false;
             RedrawDialog(Record());
             return 0;
+        }
+        // Several documents selected (where the dialog allows it): they are
+        // the choice, in the list's order.
+        if (const std::vector<std::string> documents = SelectedDocuments(); documents.size() > 1) {
+            fChosenList = documents;
+            fChosen = documents.front();
+            *finished = true;
+            return 1;
         }
         // Accepted: a selected folder opens; else what the name field says,
         // else the selected document.
@@ -427,6 +438,23 @@ private:
         return info.data;
     }
 
+    // The selected documents' paths in the list's order (multiple
+    // selection only).
+    std::vector<std::string> SelectedDocuments() const
+    {
+        std::vector<std::string> paths;
+        if (fTree == nullptr || !fFilter.MultipleSelection())
+            return paths;
+        for (int32_t item = fTree->GetNextItem(kNoTreeItem, TreeRelation::kNextSelected); item != kNoTreeItem;
+             item = fTree->GetNextItem(item, TreeRelation::kNextSelected)) {
+            TreeItemInfo info;
+            if (fTree->GetItem(item, &info) && info.data >= 0 && info.data < int32_t(fRows.size())
+                && !fRows[size_t(info.data)].folder)
+                paths.push_back(fRows[size_t(info.data)].path);
+        }
+        return paths;
+    }
+
     void Deselect()
     {
         bool dragStarted = false;
@@ -506,6 +534,7 @@ private:
     FileDialogBrowser fBrowser;
     std::string fDefaultName;
     std::string fChosen;
+    std::vector<std::string> fChosenList;
     int32_t fFilterIndex = 1;
     std::vector<TreeRow> fRows;
     std::unique_ptr<ATreeView> fTree;
@@ -548,8 +577,12 @@ VFile* RunOpenFileDialog(VFileDialogFilter* filter, VListOf<VFile*>* list)
         return nullptr;
     filter->SetChosenIndexFilter(dialog.FilterIndex());
     const std::string& path = dialog.Chosen();
-    if (list != nullptr)
-        (void)list->AddTail(new VFile(path.c_str(), kCharSetUTF8, TypeOfName(path), 0, 1));
+    if (list != nullptr) {
+        const std::vector<std::string> all = dialog.ChosenList().empty() ? std::vector<std::string>{path}
+                                                                         : dialog.ChosenList();
+        for (const std::string& each : all)
+            (void)list->AddTail(new VFile(each.c_str(), kCharSetUTF8, TypeOfName(each), 0, 1));
+    }
     return new VFile(path.c_str(), kCharSetUTF8, TypeOfName(path), 0, 1);
 }
 

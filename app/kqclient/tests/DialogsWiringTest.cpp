@@ -460,7 +460,7 @@ TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
     };
     const Case cases[] = {
         {"chosen, opened and created", false,
-            {"alert: Selected: " + docs + "/alpha.txt; OK: 1; count: 1",
+            {"alert: Selected: " + docs + "/sub/inner.txt; OK: 1; count: 2",
                 "alert: Opened: " + docs + "/sub/inner.txt; OK: 1", "alert: Created: " + docs + "/new.TXT; OK: 1"}},
         {"all three cancelled", true,
             {"alert: Selected: ; OK: 0; count: 0", "alert: Opened: ; OK: 0", "alert: Created: ; OK: 0"}},
@@ -476,7 +476,13 @@ TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
             if (form == "OpenFile" && !c.cancel && opens == 0) {
                 ++opens;
                 treeWindow = window;
-                return down + right + down + settle + "screenshot " + fFolder + "/tree.png\n" + down + kReturn;
+                // Rows of 16 pixels from 66 down; at 80 across, on the names
+                // of the first and the second level.
+                const auto controlClick = [&](int32_t row) {
+                    return "keydown 17\n" + Click(window, 80, 66 + 16 * row + 8) + "keyup 17\n";
+                };
+                return down + right + controlClick(1) + controlClick(2) + settle + "screenshot " + fFolder
+                    + "/tree.png\n" + kReturn;
             }
             if (form == "OpenFile" && c.cancel)
                 return std::string(kEscape);
@@ -516,10 +522,13 @@ TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
             NativeBitmapRef actual = NativeBitmapCreate(part.width, part.height);
             ASSERT_NE(actual, nullptr);
             std::memcpy(NativeBitmapPixels(actual), part.pixels.data(), part.pixels.size() * sizeof(uint32_t));
-            if (!LoadPng(golden, &expected) || !CompareWithImage(actual, expected, kDialogTolerance.channelDelta)
-                    .Within(kDialogTolerance))
+            // Tighter than the forms' tolerance: a highlight moved or lost
+            // must show. A channel may move by 48, 0.5 % of the pixels differ.
+            constexpr ImageTolerance kTreeTolerance = {48, 0.005};
+            if (!LoadPng(golden, &expected) || !CompareWithImage(actual, expected, kTreeTolerance.channelDelta)
+                    .Within(kTreeTolerance))
                 ADD_FAILURE() << "the opened folder differs from " << golden << "; see "
-                              << WriteMismatch(actual, expected, kDialogTolerance.channelDelta, KQ_TEST_OUTPUT_DIR,
+                              << WriteMismatch(actual, expected, kTreeTolerance.channelDelta, KQ_TEST_OUTPUT_DIR,
                                      "dialog-OpenFile-tree");
             NativeBitmapDelete(actual);
         }
