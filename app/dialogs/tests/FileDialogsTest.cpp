@@ -5,6 +5,12 @@
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/OpenDocumentDialog.h"
 
+#include "framework/core/VFileDialogFilter.h"
+#include "framework/core/VListOf.h"
+#include "framework/core/VSystem.h"
+#include "framework/files/VFile.h"
+#include "platform/toolbox/TbTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -121,3 +127,99 @@ TEST(DocumentTypeListTest, ItemsGiveCodesAndWildcardsLetEverythingThrough)
 }
 
 } // namespace file_dialogs_test
+
+namespace open_document_test {
+
+// The open dialog the system services run, answering as a user would: the
+// documents named in gAnswer (none: cancelled), and what it was shown.
+struct DialogAnswer {
+    std::vector<std::string> paths;
+    std::string initialFolder;
+    std::string patterns;
+    int32_t shown = 0;
+};
+DialogAnswer gAnswer;
+
+VFile* Answer(VFileDialogFilter* filter, VListOf<VFile*>* list, void*)
+{
+    ++gAnswer.shown;
+    gAnswer.initialFolder = filter->GetInitialFolder();
+    gAnswer.patterns = filter->PatternsOf(1, false);
+    if (gAnswer.paths.empty())
+        return nullptr;
+    for (const std::string& path : gAnswer.paths)
+        (void)list->AddTail(new VFile(path.c_str(), kCharSetUTF8, 0, 0, 1));
+    return new VFile(gAnswer.paths.front().c_str(), kCharSetUTF8, 0, 0, 1);
+}
+
+class OpenDocumentDialogTest : public file_dialogs_test::FileDialogsTest {
+protected:
+    void SetUp() override
+    {
+        FileDialogsTest::SetUp();
+        gAnswer = {};
+        fSaved = gSystem;
+        gSystem = &fSystem;
+        fSystem.AddFileType(FourCC("TEXT"), FourCC("TXT "), FourCC("TEXT"));
+        VSystemDialogHooks hooks;
+        hooks.openFile = &Answer;
+        SetSystemDialogHooks(hooks);
+    }
+    void TearDown() override
+    {
+        SetSystemDialogHooks(VSystemDialogHooks());
+        ForgetDocumentFolders();
+        gSystem = fSaved;
+        FileDialogsTest::TearDown();
+    }
+
+    VSystem fSystem{"C"};
+    VSystem* fSaved = nullptr;
+};
+
+TEST_F(OpenDocumentDialogTest, TheChosenDocumentsAreCheckedAgainstTheTypes)
+{
+    struct Case {
+        const char* types;
+        std::vector<std::string> chosen;
+        bool result;
+        const char* patterns;
+    };
+    const Case cases[] = {
+        {"TEXT;.csv", {"a.txt", "c.csv"}, true, "*.txt"},
+        {"TEXT", {"a.txt", "d.png"}, false, "*.txt"},   // the second does not match: false, yet listed
+        {".pdf;*;TEXT", {"d.png"}, true, "*.pdf"},      // a wildcard lets anything through
+        {"TEXT", {}, false, "*.txt"},                   // cancelled
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.types);
+        gAnswer.paths.clear();
+        for (const std::string& name : c.chosen)
+            gAnswer.paths.push_back(fFolder + "/" + name);
+        ChosenDocuments files;
+        EXPECT_EQ(SelectDocumentInFolder(fFolder, c.types, "Pick", 0, &files), c.result);
+        EXPECT_EQ(files.size(), c.chosen.size());
+        EXPECT_EQ(gAnswer.initialFolder, fFolder);
+        EXPECT_EQ(gAnswer.patterns, c.patterns);
+    }
+    // The types registered for the dialog are gone again.
+    EXPECT_FALSE(fSystem.HasFileType(FourCC("pdf\0")));
+}
+
+TEST_F(OpenDocumentDialogTest, AKeyRemembersTheFolderOfTheFirstChosenDocument)
+{
+    ChosenDocuments files;
+    gAnswer.paths = {fFolder + "/alpha/inner.txt"};
+    EXPECT_TRUE(SelectDocumentWithKey(7, ".txt", "", 0, &files));
+    EXPECT_NE(gAnswer.initialFolder, fFolder + "/alpha") << "the first time: the default folder";
+    EXPECT_EQ(RememberedDocumentFolder(7), fFolder + "/alpha");
+    // Cancelled: the folder stays; the next dialog starts in it.
+    gAnswer.paths.clear();
+    files.clear();
+    EXPECT_FALSE(SelectDocumentWithKey(7, ".txt", "", 0, &files));
+    EXPECT_EQ(gAnswer.initialFolder, fFolder + "/alpha");
+    EXPECT_EQ(RememberedDocumentFolder(7), fFolder + "/alpha");
+    EXPECT_EQ(RememberedDocumentFolder(8), "");
+}
+
+} // namespace open_document_test
