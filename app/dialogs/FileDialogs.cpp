@@ -230,6 +230,25 @@ uint8_t ArrowOf(uint8_t character, uint8_t keyCode)
     }
 }
 
+// The dialog shows Mac Roman texts; the file system's names are UTF-8.
+std::string Convert(const std::string& text, int32_t from, int32_t to)
+{
+    VStr<1024> units;
+    units.FromChars(text.data(), 0, int32_t(std::min<size_t>(text.size(), 1024)), from);
+    std::string out(size_t(units.GetLength()) * 4 + 1, '\0');
+    units.ToCString(out.data(), int32_t(out.size()), to);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+std::string MacNameOf(const std::string& native)
+{
+    return Convert(native, kCharSetUTF8, kCharSetMacRoman);
+}
+std::string NativeNameOf(const std::string& mac)
+{
+    return Convert(mac, kCharSetMacRoman, kCharSetUTF8);
+}
+
 // The dialog's list is a drawn tree: the folder's folders (each opens in
 // place with its right arrow or its button, its contents read when it
 // first opens) and its documents. Each item's data is its row in fPaths.
@@ -345,8 +364,12 @@ protected:
         // else the selected document.
         std::string typed = GetDialogText(Record(), kNameVariable);
         const int32_t selected = SelectedRow();
-        if (selected >= 0 && (typed.empty() || fRows[size_t(selected)].folder))
+        if (selected >= 0
+            && (typed.empty() || fRows[size_t(selected)].folder
+                || typed == MacNameOf(fs::path(fRows[size_t(selected)].path).filename().string())))
             typed = fRows[size_t(selected)].path;
+        else
+            typed = NativeNameOf(typed);
         std::string chosen;
         switch (fBrowser.Resolve(typed, &chosen)) {
         case FileDialogBrowser::Outcome::kEnteredFolder:
@@ -407,8 +430,9 @@ private:
         for (const FileDialogRow& row : folder.Rows()) {
             fRows.push_back({folder.Folder() + (folder.Folder() == "/" ? "" : "/") + row.name, row.folder});
             TreeItemInfo info;
-            info.text = const_cast<char*>(row.name.data());
-            info.textLength = int16_t(std::min<size_t>(row.name.size(), 255));
+            std::string shown = MacNameOf(row.name);
+            info.text = shown.data();
+            info.textLength = int16_t(std::min<size_t>(shown.size(), 255));
             info.flags = row.folder ? kTreeItemChildrenDeclared : 0u;
             info.data = int32_t(fRows.size()) - 1;
             after = fTree->InsertItem(parent, after, info);
@@ -477,7 +501,7 @@ private:
             return true;
         if (fs::is_directory(target, error))
             return false;
-        return AskOkCancel("\"" + target.filename().string() + "\" already exists. Replace it?");
+        return AskOkCancel("\"" + MacNameOf(target.filename().string()) + "\" already exists. Replace it?");
     }
 
     // A name to save under ends with the extension of the filter's first
@@ -512,7 +536,7 @@ private:
     {
         if (fBrowser.Rows().empty())
             fBrowser.Reload();
-        SetDialogText(Record(), kFolderVariable, fBrowser.FolderName());
+        SetDialogText(Record(), kFolderVariable, MacNameOf(fBrowser.FolderName()));
         Populate();
     }
 
@@ -524,7 +548,7 @@ private:
         if (row < 0)
             return;
         if (!fRows[size_t(row)].folder)
-            SetDialogText(Record(), kNameVariable, fs::path(fRows[size_t(row)].path).filename().string());
+            SetDialogText(Record(), kNameVariable, MacNameOf(fs::path(fRows[size_t(row)].path).filename().string()));
         else if (!fSaving)
             SetDialogText(Record(), kNameVariable, std::string());
     }

@@ -442,7 +442,8 @@ TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
 {
     const std::string docs = fFolder + "/kq-docs";
     std::filesystem::create_directories(docs + "/sub");
-    for (const char* name : {"alpha.txt", "beta.csv", "gamma.png", ".hidden.txt", "sub/inner.txt"})
+    // "café.txt" in UTF-8: the list shows the name's characters.
+    for (const char* name : {"alpha.txt", "beta.csv", "gamma.png", ".hidden.txt", "sub/inner.txt", "caf\xC3\xA9.txt"})
         std::ofstream(docs + "/" + name) << "text\n";
     std::ofstream(fFolder + "/kq-documents-check") << "documents\n";
     fExtraEnvironment = {"TMPDIR=" + fFolder};
