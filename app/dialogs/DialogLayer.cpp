@@ -525,6 +525,10 @@ bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
     case kTbAutoKeyEvent:
         HandleKey(record, event);
         break;
+    case kTbWheelEvent:
+        if (record->handler != nullptr)
+            (void)record->handler->DialogWheel(record, int16_t(event.message & 0xFFFFu));
+        break;
     default:
         break;
     }

@@ -63,6 +63,8 @@ public:
     {
         return false;
     }
+    // The mouse wheel (120ths of a notch, away from the user positive).
+    virtual bool DialogWheel(DialogRecord* /*record*/, int32_t /*delta*/) { return false; }
     virtual void DialogDrawn(DialogRecord* /*record*/) {}
 };
 

@@ -199,6 +199,14 @@ constexpr uint8_t kDownVirtualKey = 40;
 constexpr uint8_t kLeftVirtualKey = 37;
 constexpr uint8_t kRightVirtualKey = 39;
 constexpr uint8_t kBackspaceChar = 8;
+constexpr uint8_t kHomeChar = 1;
+constexpr uint8_t kEndChar = 4;
+constexpr uint8_t kPageUpChar = 11;
+constexpr uint8_t kPageDownChar = 12;
+constexpr uint8_t kHomeKeyCode = 0x73;
+constexpr uint8_t kEndKeyCode = 0x77;
+constexpr uint8_t kPageUpKeyCode = 0x74;
+constexpr uint8_t kPageDownKeyCode = 0x79;
 // The tree in the Windows look, its items selectable.
 constexpr int32_t kTreeKind = 3;
 
@@ -213,19 +221,28 @@ bool NameIs(const unsigned char* name, const char* wanted)
     return name != nullptr && name[0] == length && std::memcmp(name + 1, wanted, length) == 0;
 }
 
-// The arrow a key is (its character), 0 for any other key.
-uint8_t ArrowOf(uint8_t character, uint8_t keyCode)
+// The key of the list a key is (its Mac character: an arrow, Home, End,
+// Page Up or Page Down), 0 for any other key.
+uint8_t ListKeyOf(uint8_t character, uint8_t keyCode)
 {
-    if (character == kUpArrowChar || character == kDownArrowChar || character == kLeftArrowChar
-        || character == kRightArrowChar)
+    switch (character) {
+    case kUpArrowChar: case kDownArrowChar: case kLeftArrowChar: case kRightArrowChar:
+    case kHomeChar: case kEndChar: case kPageUpChar: case kPageDownChar:
         return character;
-    if (character != 0)
+    case 0:
+        break;
+    default:
         return 0;
+    }
     switch (keyCode) {
     case kUpKeyCode: case kUpVirtualKey: return kUpArrowChar;
     case kDownKeyCode: case kDownVirtualKey: return kDownArrowChar;
     case kLeftKeyCode: case kLeftVirtualKey: return kLeftArrowChar;
     case kRightKeyCode: case kRightVirtualKey: return kRightArrowChar;
+    case kHomeKeyCode: return kHomeChar;
+    case kEndKeyCode: return kEndChar;
+    case kPageUpKeyCode: return kPageUpChar;
+    case kPageDownKeyCode: return kPageDownChar;
     default: return 0;
     }
 }
@@ -271,14 +288,15 @@ public:
 
     bool DialogKey(DialogRecord* record, uint8_t character, uint8_t keyCode, uint16_t) override
     {
-        const uint8_t arrow = ArrowOf(character, keyCode);
+        const uint8_t arrow = ListKeyOf(character, keyCode);
         if (arrow == 0 || fTree == nullptr) {
             // Typing a name leaves the list: Return then goes by the name.
             if (fTree != nullptr && (character >= 0x20 || character == kBackspaceChar))
                 Deselect();
             return false;
         }
-        // Left and right close and open the selected folder.
+        // Left and right close and open the selected folder; the others
+        // move the selection or scroll the list.
         const bool sideways = arrow == kLeftArrowChar || arrow == kRightArrowChar;
         (void)fTree->KeyDown(arrow, sideways ? kTbCommandKeyModifier : 0, TbTickCount());
         ShowSelection();
@@ -299,6 +317,16 @@ public:
             EndDialogPass(record, "bOK", /*finish=*/true, /*cancel=*/false);
             return true;
         }
+        RedrawDialog(record);
+        return true;
+    }
+
+    bool DialogWheel(DialogRecord* record, int32_t delta) override
+    {
+        if (fTree == nullptr)
+            return false;
+        // A notch (120) scrolls three rows.
+        fTree->MouseWheel(delta * 3 / 120, 0);
         RedrawDialog(record);
         return true;
     }
