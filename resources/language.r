@@ -272,3 +272,16 @@ resource 'KQK#' 102 "Character codes"
     pstring "Space character:32"
     pstring "Double quote:34"
 end
+
+# The texts of the document dialogs: their prompts (items 2 and 5) and the
+# description of a document type the program has no description for
+# (item 7).
+resource 'STR#' 128 "Document dialogs"
+    "Open a document"
+    "Choose a database document"
+    "Save a document"
+    "Choose a folder"
+    "Save the data file as"
+    "All files"
+    "Document"
+end

@@ -221,6 +221,8 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
         return;   // a modal dialog takes no click outside itself
     const Rect content = TbGetWindowContentRect(record->window);
     const Point local = {int16_t(event.where.v - content.top), int16_t(event.where.h - content.left)};
+    if (record->handler != nullptr && record->handler->DialogClick(record, local.h, local.v, event.modifiers))
+        return;
     VFormObject* object = record->context->FindObjectAt(local, /*activeOnly=*/true);
     FormObject* description = object != nullptr ? object->Description() : nullptr;
     if (ClickInList(record, object, local, event))
@@ -268,6 +270,9 @@ FormObject* NextEntry(DialogRecord* record)
 void HandleKey(DialogRecord* record, const TbEventRecord& event)
 {
     const auto c = uint8_t(event.message & 0xFF);
+    if (record->handler != nullptr
+        && record->handler->DialogKey(record, c, uint8_t((event.message >> 8) & 0xFF), event.modifiers))
+        return;
     unsigned char buffer[32];
     if (c != kTabChar && c != kReturnChar && c != kEnterChar && c != kEscapeChar && KeyInList(record, event))
         return;
@@ -529,11 +534,29 @@ void RedrawDialog(DialogRecord* record)
 {
     if (record == nullptr || record->window == nullptr || record->context == nullptr)
         return;
+    // The whole window is drawn again: the form draws within the update
+    // region only, which is empty outside an update.
+    const Rect content = TbGetWindowContentRect(record->window);
+    const GrafPtr savedPort = TbGetPort();
+    TbSetPort(TbGetWindowPort(record->window));
+    TbInvalRect(Rect{0, 0, int16_t(content.bottom - content.top), int16_t(content.right - content.left)});
+    TbSetPort(savedPort);
     DialogContextSave save;
     EnterDialogContext(record, &save);
     record->context->RedrawTopWindow();
     LeaveDialogContext(record, &save);
+    if (record->handler != nullptr)
+        record->handler->DialogDrawn(record);
     TbWindowDrawn(record->window);
+}
+
+void EndDialogPass(DialogRecord* record, const std::string& objectName, bool finish, bool cancel)
+{
+    if (record == nullptr)
+        return;
+    unsigned char name[32];
+    ToPascal(objectName, name, 31);
+    EndPass(record, name, finish, cancel);
 }
 
 bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
@@ -557,6 +580,10 @@ bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
     case kTbKeyDownEvent:
     case kTbAutoKeyEvent:
         HandleKey(record, event);
+        break;
+    case kTbWheelEvent:
+        if (record->handler != nullptr)
+            (void)record->handler->DialogWheel(record, int16_t(event.message & 0xFFFFu));
         break;
     default:
         break;

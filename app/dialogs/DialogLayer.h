@@ -48,6 +48,29 @@ struct DialogContextSave {
     DialogContextSave* previous = nullptr;
 };
 
+struct DialogRecord;
+
+// What a dialog's own code adds to the layer's handling: keys and clicks
+// it takes before the layer does (true: taken, the layer does nothing
+// more), and drawing over the form each time the form was drawn. Clicks
+// come in the window's local coordinates. The default takes nothing.
+class DialogEventHandler {
+public:
+    virtual ~DialogEventHandler() = default;
+    virtual bool DialogKey(DialogRecord* /*record*/, uint8_t /*character*/, uint8_t /*keyCode*/,
+        uint16_t /*modifiers*/)
+    {
+        return false;
+    }
+    virtual bool DialogClick(DialogRecord* /*record*/, int16_t /*h*/, int16_t /*v*/, uint16_t /*modifiers*/)
+    {
+        return false;
+    }
+    // The mouse wheel (120ths of a notch, away from the user positive).
+    virtual bool DialogWheel(DialogRecord* /*record*/, int32_t /*delta*/) { return false; }
+    virtual void DialogDrawn(DialogRecord* /*record*/) {}
+};
+
 struct DialogRecord {
     DialogRecord();
     ~DialogRecord();
@@ -79,7 +102,13 @@ struct DialogRecord {
     std::string secretText;
     // The event that ended the last pass.
     int16_t lastEventKind = 0;
+    // The dialog's own handling (null: none); not owned.
+    DialogEventHandler* handler = nullptr;
 };
+
+// Ends the current pass as if the object of that name (a button) had been
+// clicked: finishing it accepts (or cancels) the dialog.
+void EndDialogPass(DialogRecord* record, const std::string& objectName, bool finish, bool cancel);
 
 // What the layer asks of the program: whether a user can answer a dialog
 // at all (a headless program without scripted input cannot: its dialogs

@@ -4,6 +4,8 @@
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/SelectFieldDialog.h"
+#include "app/dialogs/FileDialogs.h"
+#include "app/dialogs/OpenDocumentDialog.h"
 
 #include "app/shell/ShellProgram.h"
 
@@ -18,6 +20,8 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/core/VSystem.h"
+#include "framework/files/VFile.h"
 #include "framework/util/AlertHooks.h"
 
 #include "platform/display/DisplayFrame.h"
@@ -68,6 +72,16 @@ public:
         const bool accepted = RunRequestDialog(message, answer, okTitle, cancelTitle);
         ReportOutcome(accepted);
         return accepted;
+    }
+    bool SelectDocuments(bool byKey, int32_t key, const std::string& folder, const std::string& types,
+        const std::string& title, int32_t options, std::vector<std::string>* paths) override
+    {
+        ChosenDocuments files;
+        const bool chosen = byKey ? SelectDocumentWithKey(key, types, title, options, &files)
+                                  : SelectDocumentInFolder(folder, types, title, options, &files);
+        for (const auto& file : files)
+            paths->push_back(NativePathOf(*file));
+        return chosen;
     }
 };
 ProgramDialogs sDialogs;
@@ -168,6 +182,21 @@ void RegisterDialogsWiring()
     SetDialogHostDelegate(sHost);
     SetProcessDisposalDelegate(sDisposal);
     SetCommandDialogs(sDialogs);
+    // The system services' file dialogs are the program's own.
+    VSystemDialogHooks files{};
+    files.openFile = [](VFileDialogFilter* filter, VListOf<VFile*>* list, void*) {
+        WriteLine("open dialog");
+        VFile* chosen = RunOpenFileDialog(filter, list);
+        WriteLine(chosen != nullptr ? "chosen: " + NativePathOf(*chosen) : std::string("dialog cancelled"));
+        return chosen;
+    };
+    files.saveFile = [](const VString* defaultName, VFileDialogFilter* filter, void*) {
+        WriteLine("save dialog");
+        VFile* chosen = RunSaveFileDialog(defaultName, filter);
+        WriteLine(chosen != nullptr ? "chosen: " + NativePathOf(*chosen) : std::string("dialog cancelled"));
+        return chosen;
+    };
+    SetSystemDialogHooks(files);
     // The utility layer's alerts: the attention alert and the yes/no question.
     AlertHooks alerts{};
     alerts.askOkCancel = [](void*, const unsigned char* message, void*) {
@@ -190,6 +219,8 @@ void RegisterDialogsWiring()
 
 void UnregisterDialogsWiring()
 {
+    SetSystemDialogHooks({});
+    ForgetDocumentFolders();
     ResetServerChoiceDelegate();
     SetDialogContextHooks({});
     SetAlertHooks({});

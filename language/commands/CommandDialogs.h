@@ -6,7 +6,9 @@
 // stays the caller's and must outlive its use. One thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CommandDialogs {
 public:
@@ -21,6 +23,17 @@ public:
     // user accepted, and *answer is then what was typed.
     virtual bool RequestText(const std::string& message, std::string* answer, const std::string& okTitle,
         const std::string& cancelTitle) = 0;
+    // The choice of documents ("Select documents"), starting in the folder
+    // given (byKey false) or in the one remembered under the key, offering
+    // the types of the list (items separated by ";"), with the title and
+    // the options (bit 0: several documents). True when documents of those
+    // types were chosen: their full paths are then in *paths, in order.
+    virtual bool SelectDocuments(bool /*byKey*/, int32_t /*key*/, const std::string& /*folder*/,
+        const std::string& /*types*/, const std::string& /*title*/, int32_t /*options*/,
+        std::vector<std::string>* /*paths*/)
+    {
+        return false;
+    }
 };
 
 // No dialogs: nothing is shown.

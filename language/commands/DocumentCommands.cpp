@@ -1,8 +1,11 @@
 // The document opening, creation, closing and deletion commands.
 #include "language/commands/DocumentCommands.h"
 
+#include "language/commands/ArrayArguments.h"
+#include "language/commands/CommandDialogs.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/DocumentDialogs.h"
 #include "language/commands/VariableArguments.h"
 
 #include "language/runtime/LanguageErrors.h"
@@ -20,6 +23,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +44,7 @@ constexpr int16_t kCommandDocumentCreator = 529;
 constexpr int16_t kCommandSetDocumentType = 530;
 constexpr int16_t kCommandMoveDocument = 540;
 constexpr int16_t kCommandCopyDocument = 541;
+constexpr int16_t kCommandSelectDocuments = 905;
 
 constexpr int16_t kMessageDocumentMove = 109;
 constexpr int32_t kMaxExtension = 4;
@@ -162,13 +168,20 @@ void OpenDocument(CommandFrame* frame, Opening opening)
                     | (text[0] >= 4 ? uint32_t(text[4]) : 0u);
         }
     }
-    // No name: the document dialogs choose one; there is none to show here,
-    // so the choice is cancelled.
-    if (name.empty()) {
-        SetResultDocument(frame, 0);
-        return;
+    // No name (or, choosing only, a name that is not there): the document
+    // dialogs choose one; a cancelled dialog ends the command.
+    if (chooseOnly && !name.empty() && !FileExists(name))
+        name.clear();
+    const bool asked = name.empty();
+    if (asked) {
+        const int16_t err = opening == Opening::create ? AskSaveDocumentFile(type, std::string(), &name)
+                                                       : AskOpenDocumentFile(type, &name);
+        if (err != 0 || name.empty()) {
+            SetResultDocument(frame, 0);
+            return;
+        }
     }
-    const std::string path = ResolveDocumentPath(name, type, opening == Opening::create);
+    const std::string path = asked ? name : ResolveDocumentPath(name, type, opening == Opening::create);
     unsigned char documentName[256];
     documentName[0] = uint8_t(std::min<size_t>(path.size(), 255));
     std::memcpy(documentName + 1, path.data(), documentName[0]);
@@ -211,6 +224,50 @@ void CmdAppendDocument(CommandFrame* frame)
 void CmdCreateDocument(CommandFrame* frame)
 {
     OpenDocument(frame, Opening::create);
+}
+
+// The documents the user chooses: the first argument is the folder to
+// start in (a text) or the number under which the folder is remembered;
+// then the type list, the title and the options; the full paths go into
+// the text array of the fifth argument. The result is the first path
+// ("" when nothing was chosen); DOCUMENT takes it and OK becomes 1.
+void CmdSelectDocuments(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const bool byKey = IsNumberArg(frame, 1);
+    const int32_t key = byKey ? GetArgLong(frame, 1) : 0;
+    const std::string folder = byKey ? std::string() : ArgPStringText(frame, 1);
+    const std::string types = frame->argumentCount >= 2 ? ArgPStringText(frame, 2) : std::string();
+    const std::string title = frame->argumentCount >= 3 ? ArgPStringText(frame, 3) : std::string();
+    const int32_t options = frame->argumentCount >= 4 ? GetArgLong(frame, 4) : 0;
+    std::vector<std::string> paths;
+    const bool chosen
+        = CurrentCommandDialogs().SelectDocuments(byKey, key, folder, types, title, options, &paths) && !paths.empty();
+    if (!chosen)
+        paths.clear();
+    if (frame->argumentCount >= 5) {
+        PrepareStringArrayArg(frame, 5, 0);
+        if (LastLanguageError != 0)
+            return;
+        for (const std::string& path : paths) {
+            unsigned char text[256];
+            text[0] = uint8_t(std::min<size_t>(path.size(), 255));
+            std::memcpy(text + 1, path.data(), text[0]);
+            AppendScratchArrayString(text);
+        }
+        StoreScratchArrayToVarArg(frame, 5);
+        if (LastLanguageError != 0)
+            return;
+    }
+    const std::string first = chosen ? paths.front().substr(0, 255) : std::string();
+    if (chosen) {
+        unsigned char documentName[256];
+        documentName[0] = uint8_t(first.size());
+        std::memcpy(documentName + 1, first.data(), first.size());
+        SetDocumentVariable(documentName);
+        SetOKStatus(1);
+    }
+    SetResultStringText(frame, first);
 }
 
 void CmdCloseDocument(CommandFrame* frame)
@@ -547,6 +604,7 @@ void RegisterDocumentCommands()
         {kCommandSetDocumentType, CmdSetDocumentType},
         {kCommandMoveDocument, CmdMoveDocument},
         {kCommandCopyDocument, CmdCopyDocument},
+        {kCommandSelectDocuments, CmdSelectDocuments},
     };
     for (const auto& entry : handlers)
         (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table

@@ -70,6 +70,7 @@ protected:
     {
         const std::string script = fFolder + "/input";
         std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"};
+        environment.insert(environment.end(), fExtraEnvironment.begin(), fExtraEnvironment.end());
         if (!captures.empty())
             environment.push_back("KQ_DIALOG_CAPTURE=" + captures);
         NativeChildProcess client;
@@ -92,7 +93,9 @@ protected:
                 Placed placed;
                 line >> name >> word >> placed.h >> placed.v;
                 std::string input = kReturn;
-                if (!answers.empty()) {
+                if (fAnswerer) {
+                    input = fAnswerer(name, placed);
+                } else if (!answers.empty()) {
                     input = answers.front()(placed);
                     answers.pop_front();
                 }
@@ -109,6 +112,11 @@ protected:
         output += ReadToEnd(&client, status, errors);
         return output;
     }
+
+    // Set, it answers every dialog by its form's name (the answers are
+    // then not used).
+    std::function<std::string(const std::string& form, const Placed& window)> fAnswerer;
+    std::vector<std::string> fExtraEnvironment;
 
     // kqclient headless against the server, no user named: the log-in is
     // the dialog's.
@@ -419,3 +427,111 @@ TEST_F(DialogsWiringTest, ACancelledLogInDialogOpensNothing)
 }
 
 } // namespace
+
+// The document dialogs: with a file "kq-documents-check" in its temporary
+// folder the sample's "DocumentsCheck" runs three of them. The choice of
+// documents starts in "kq-docs" showing its folders and its .txt documents
+// (the first filter's; hidden names are left out), drawn as the golden
+// image shows it; Down twice passes the folder and selects alpha.txt, and
+// Return chooses it. Open document given no name shows the open dialog:
+// the folder's full path typed and Return enter it, Down and Return choose
+// its document. Create document given no name shows the save dialog
+// (starting with "*.TXT"): the name typed without an extension comes back
+// with the type's. Escape cancels each of them: nothing is chosen, OK is 0.
+TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
+{
+    const std::string docs = fFolder + "/kq-docs";
+    std::filesystem::create_directories(docs + "/sub");
+    // "café.txt" in UTF-8: the list shows the name's characters.
+    for (const char* name : {"alpha.txt", "beta.csv", "gamma.png", ".hidden.txt", "sub/inner.txt", "caf\xC3\xA9.txt"})
+        std::ofstream(docs + "/" + name) << "text\n";
+    std::ofstream(fFolder + "/kq-documents-check") << "documents\n";
+    fExtraEnvironment = {"TMPDIR=" + fFolder};
+    const std::string down = "key 40 0\n";
+    const std::string right = "key 39 0\n";
+    // Steps that change nothing, so that the dialog has drawn what the keys
+    // before them did when the screen is taken.
+    std::string settle;
+    for (int32_t i = 0; i < 6; ++i)
+        settle += "move 2 " + std::to_string(2 + i) + "\n";
+    struct Case {
+        const char* name;
+        bool cancel;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"chosen, opened and created", false,
+            {"alert: Selected: " + docs + "/sub/inner.txt; OK: 1; count: 2",
+                "alert: Opened: " + docs + "/sub/inner.txt; OK: 1", "alert: Created: " + docs + "/new.TXT; OK: 1"}},
+        {"all three cancelled", true,
+            {"alert: Selected: ; OK: 0; count: 0", "alert: Opened: ; OK: 0", "alert: Created: ; OK: 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(docs + "/new.TXT");
+        const std::string captures = fFolder + "/captures-" + (c.cancel ? "cancel" : "chosen");
+        std::filesystem::create_directories(captures);
+        int32_t opens = 0;
+        Placed treeWindow;
+        fAnswerer = [&](const std::string& form, const Placed& window) {
+            if (form == "OpenFile" && !c.cancel && opens == 0) {
+                ++opens;
+                treeWindow = window;
+                // Rows of 16 pixels from 66 down; at 80 across, on the names
+                // of the first and the second level.
+                const auto controlClick = [&](int32_t row) {
+                    return "keydown 17\n" + Click(window, 80, 66 + 16 * row + 8) + "keyup 17\n";
+                };
+                return down + right + controlClick(1) + controlClick(2) + settle + "screenshot " + fFolder
+                    + "/tree.png\n" + kReturn;
+            }
+            if (form == "OpenFile" && c.cancel)
+                return std::string(kEscape);
+            if (form == "SaveFile")
+                return c.cancel ? std::string(kEscape)
+                                : std::string(kBackspace) + kBackspace + kBackspace + kBackspace + kBackspace
+                        + Typed(docs + "/new") + kReturn;
+            // The first: sub selected and opened, its document selected
+            // (the screen taken), then alpha.txt below it chosen.
+            if (form == "OpenFile")
+                return Typed(docs + "/sub") + kReturn + down + kReturn;
+            return std::string(kReturn);
+        };
+        int32_t status = -1;
+        std::string errors;
+        const std::string output = RunAnswering({}, captures, &status, /*withoutUser=*/false, &errors);
+        EXPECT_EQ(status, 0) << output << errors;
+        ExpectLines(output, c.expected);
+        EXPECT_EQ(std::filesystem::exists(docs + "/new.TXT"), !c.cancel) << output;
+        if (!c.cancel) {
+            ExpectGolden(captures, "OpenFile", output);
+            // The dialog's part of the screen with the folder opened.
+            PngImage screen;
+            ASSERT_TRUE(LoadPng(fFolder + "/tree.png", &screen)) << output;
+            PngImage part;
+            part.width = 420;
+            part.height = 310;
+            for (int32_t y = 0; y < part.height; ++y)
+                for (int32_t x = 0; x < part.width; ++x) {
+                    const int32_t sx = treeWindow.h + x;
+                    const int32_t sy = treeWindow.v + y;
+                    part.pixels.push_back(sx < screen.width && sy < screen.height
+                            ? screen.pixels[size_t(sy) * size_t(screen.width) + size_t(sx)] : 0u);
+                }
+            PngImage expected;
+            const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/dialog-OpenFile-tree.png";
+            NativeBitmapRef actual = NativeBitmapCreate(part.width, part.height);
+            ASSERT_NE(actual, nullptr);
+            std::memcpy(NativeBitmapPixels(actual), part.pixels.data(), part.pixels.size() * sizeof(uint32_t));
+            // Tighter than the forms' tolerance: a highlight moved or lost
+            // must show. A channel may move by 48, 0.5 % of the pixels differ.
+            constexpr ImageTolerance kTreeTolerance = {48, 0.005};
+            if (!LoadPng(golden, &expected) || !CompareWithImage(actual, expected, kTreeTolerance.channelDelta)
+                    .Within(kTreeTolerance))
+                ADD_FAILURE() << "the opened folder differs from " << golden << "; see "
+                              << WriteMismatch(actual, expected, kTreeTolerance.channelDelta, KQ_TEST_OUTPUT_DIR,
+                                     "dialog-OpenFile-tree");
+            NativeBitmapDelete(actual);
+        }
+    }
+}

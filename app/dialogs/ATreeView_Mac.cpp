@@ -1,0 +1,960 @@
+// The drawn tree view.
+//
+// Items live in one array of records; an item is its record's index, and
+// a deleted record (parent -2) is reused by the next insertion. Rules:
+// 1. An item is visible (flag kVisible) exactly when it is top-level or its
+//    parent is expanded and visible; fVisibleCount counts them.
+// 2. Expanding notifies the owner first (it may insert the children then),
+//    then marks the subtree visible down through expanded items;
+//    collapsing clears the whole subtree's visibility, then notifies.
+// 3. The scroll offset is a whole number of rows, never beyond the last
+//    page; every change of the visible count clamps it again.
+#include "app/dialogs/ATreeView_Mac.h"
+
+#include "framework/core/VStr.h"
+
+#include "platform/native/NativeDC.h"
+#include "platform/native/NativeDCText.h"
+#include "platform/native/NativeFont.h"
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbWindows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Record flags.
+constexpr uint32_t kExpanded = 0x01;
+constexpr uint32_t kSelected = 0x02;
+constexpr uint32_t kVisible = 0x04;
+constexpr uint32_t kDeclared = 0x08;
+constexpr uint32_t kNoValue = 0x10;
+constexpr uint32_t kOnValue = 0x20;
+
+constexpr int32_t kFreeRecord = -2;
+constexpr int32_t kBackground = -2;
+constexpr int32_t kTextBuffer = 128;
+constexpr int32_t kButtonSize = 16;
+constexpr int32_t kTypeAheadLimit = 15;
+constexpr uint32_t kTypeAheadTicks = 60;
+constexpr int16_t kFontSize = 12;
+const char* const kFontFace = "Liberation Sans";
+
+// Mac key characters.
+constexpr uint8_t kHomeKey = 1;
+constexpr uint8_t kEndKey = 4;
+constexpr uint8_t kBackspaceKey = 8;
+constexpr uint8_t kPageUpKey = 11;
+constexpr uint8_t kPageDownKey = 12;
+constexpr uint8_t kLeftKey = 28;
+constexpr uint8_t kRightKey = 29;
+constexpr uint8_t kUpKey = 30;
+constexpr uint8_t kDownKey = 31;
+constexpr uint8_t kDeleteKey = 127;
+
+constexpr NativeColor kBlack = 0x000000;
+constexpr NativeColor kWhite = 0xFFFFFF;
+constexpr NativeColor kLineGrey = 0x404040;
+constexpr NativeColor kHighlight = 0x6A240A;   // the highlight's blue (BGR)
+
+bool Inside(Point p, const Rect& r)
+{
+    return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
+}
+
+std::u16string Units(const std::string& mac)
+{
+    VStr<255> text;
+    text.FromChars(mac.data(), 0, int32_t(std::min<size_t>(mac.size(), 255)), kCharSetMacRoman);
+    std::u16string units;
+    for (int32_t i = 1; i <= text.GetLength(); ++i)
+        units.push_back(char16_t(text.GetUniChar(i)));
+    return units;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+NativeDCRef PortDC(TbWindowRecord* port)
+{
+    return port != nullptr ? TbGetPortDC(TbGetWindowPort(port)) : nullptr;
+}
+
+// A dotted line of every other pixel.
+void DottedLine(NativeDCRef dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (x0 == x1)
+        for (int32_t y = std::min(y0, y1); y < std::max(y0, y1); ++y) {
+            if (((x0 + y) & 1) == 0)
+                (void)NativeDCSetPixel(dc, x0, y, kLineGrey);
+        }
+    else
+        for (int32_t x = std::min(x0, x1); x < std::max(x0, x1); ++x) {
+            if (((x + y0) & 1) == 0)
+                (void)NativeDCSetPixel(dc, x, y0, kLineGrey);
+        }
+}
+
+void FillRect(NativeDCRef dc, const Rect& r, NativeColor colour)
+{
+    NativeBrushRef brush = NativeBrushCreateSolid(colour);
+    (void)NativeDCFillRectangle(dc, r.left, r.top, r.right, r.bottom, brush);
+    NativeBrushDelete(brush);
+}
+
+void Line(NativeDCRef dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1, NativeColor colour)
+{
+    NativePenRef pen = NativePenCreate(1, colour, nullptr, NativeLineCap::kFlat, NativeLineJoin::kMiter);
+    NativePenRef old = NativeDCSelectPen(dc, pen);
+    NativeDCMoveTo(dc, x0, y0, nullptr, nullptr);
+    (void)NativeDCLineTo(dc, x1, y1);
+    (void)NativeDCSelectPen(dc, old);
+    NativePenDelete(pen);
+}
+
+} // namespace
+
+// --- construction ---
+
+ATreeView_Mac::ATreeView_Mac(bool windowsLook) : fWindowsLook(windowsLook), fIndent(windowsLook ? 20 : 16)
+{
+}
+
+ATreeView_Mac::~ATreeView_Mac()
+{
+    SetRedraw(false);
+    DeleteItem(kNoTreeItem);
+    if (fFont != nullptr)
+        NativeFontDelete(fFont);
+}
+
+bool ATreeView_Mac::Init(TbWindowRecord* port)
+{
+    (void)ATreeView::Init(port);
+    NativeFontDescription description;
+    description.height = -kFontSize;
+    std::strncpy(description.faceName, kFontFace, kNativeFontFaceNameMax);
+    fFont = NativeFontCreate(description);
+    NativeDCRef dc = NativeDCCreateMemory();
+    NativeTextMetrics metrics{};
+    if (dc != nullptr && fFont != nullptr) {
+        NativeFontRef old = NativeDCSelectFont(dc, fFont);
+        if (NativeDCGetTextMetrics(dc, &metrics)) {
+            fAscent = metrics.ascent;
+            fDescent = metrics.descent;
+        }
+        (void)NativeDCSelectFont(dc, old);
+    }
+    if (dc != nullptr)
+        NativeDCDelete(dc);
+    int32_t height = fAscent + fDescent + metrics.externalLeading;
+    if ((fStyle & kTreeEditableLabels) != 0)
+        height += 4;
+    if ((height & 1) != 0)
+        ++height;
+    fRowHeight = std::max(height, int32_t(16));
+    return true;
+}
+
+void ATreeView_Mac::SetBounds(const Rect& bounds)
+{
+    ATreeView::SetBounds(bounds);
+    ClampScroll();
+}
+
+Rect ATreeView_Mac::ContentRect() const
+{
+    Rect content = {int16_t(fBounds.top + 2), int16_t(fBounds.left + 2), int16_t(fBounds.bottom - 2),
+        int16_t(fBounds.right - 2)};
+    if ((content.top & 1) != 0)
+        ++content.top;
+    if ((content.left & 1) != 0)
+        ++content.left;
+    content.bottom = std::max(content.bottom, content.top);
+    content.right = std::max(content.right, content.left);
+    return content;
+}
+
+// --- items ---
+
+bool ATreeView_Mac::IsUsed(int32_t item) const
+{
+    return item >= 0 && item < int32_t(fItems.size()) && fItems[size_t(item)].parent != kFreeRecord;
+}
+
+int32_t ATreeView_Mac::AddText(const char* text, int16_t length)
+{
+    fTexts.emplace_back(std::string(text, size_t(std::max<int16_t>(length, 0))));
+    return int32_t(fTexts.size()) - 1;
+}
+
+void ATreeView_Mac::RemoveText(int32_t key)
+{
+    if (key >= 0 && key < int32_t(fTexts.size()))
+        fTexts[size_t(key)].reset();
+}
+
+int32_t ATreeView_Mac::Depth(int32_t item) const
+{
+    int32_t depth = 0;
+    for (int32_t p = fItems[size_t(item)].parent; p >= 0; p = fItems[size_t(p)].parent)
+        ++depth;
+    return depth;
+}
+
+bool ATreeView_Mac::HasChildren(int32_t item) const
+{
+    const Item& record = fItems[size_t(item)];
+    return record.firstChild != -1 || (record.flags & kDeclared) != 0;
+}
+
+int32_t ATreeView_Mac::InsertItem(int32_t parent, int32_t after, const TreeItemInfo& info)
+{
+    const int32_t visibleBefore = fVisibleCount;
+    if ((parent != -1 && !IsUsed(parent)) || (after != -1 && !IsUsed(after)))
+        return -1;
+    if (after != -1 && fItems[size_t(after)].parent != parent)
+        after = -1;
+    int32_t item = -1;
+    for (size_t i = 0; i < fItems.size() && item < 0; ++i)
+        if (fItems[i].parent == kFreeRecord)
+            item = int32_t(i);
+    if (item < 0) {
+        fItems.emplace_back();
+        item = int32_t(fItems.size()) - 1;
+    }
+    Item record;
+    record.parent = parent;
+    record.nameKey = info.text != nullptr ? AddText(info.text, info.textLength) : -1;
+    record.valueKey = info.value != nullptr && (fStyle & kTreeTwoColumns) != 0 ? AddText(info.value, info.valueLength) : -1;
+    if (after == -1) {
+        int32_t& first = parent == -1 ? fFirstTop : fItems[size_t(parent)].firstChild;
+        record.next = first;
+        first = item;
+    } else {
+        record.next = fItems[size_t(after)].next;
+        fItems[size_t(after)].next = item;
+    }
+    if ((info.flags & kTreeItemExpanded) != 0)
+        record.flags |= kExpanded;
+    if ((info.flags & kTreeItemNoValue) != 0)
+        record.flags |= kNoValue;
+    if ((info.flags & (kTreeItemHasChildren | kTreeItemChildrenDeclared)) != 0)
+        record.flags |= kDeclared;
+    record.data = info.data;
+    record.iconExpanded = info.iconExpanded;
+    record.iconCollapsed = info.iconCollapsed;
+    fItems[size_t(item)] = record;
+    if (parent == -1
+        || ((fItems[size_t(parent)].flags & kExpanded) != 0 && (fItems[size_t(parent)].flags & kVisible) != 0)) {
+        fItems[size_t(item)].flags |= kVisible;
+        ++fVisibleCount;
+    }
+    if (fVisibleCount != visibleBefore)
+        ClampScroll();
+    return item;
+}
+
+void ATreeView_Mac::DeleteItem(int32_t item)
+{
+    if (item == kNoTreeItem) {
+        while (fFirstTop != -1)
+            DeleteItem(fFirstTop);
+        fItems.clear();
+        fTexts.clear();
+        fVisibleCount = 0;
+        fScrollOffset = 0;
+        return;
+    }
+    if (!IsUsed(item))
+        return;
+    DeleteChildren(item);
+    if ((fStyle & kTreeReportDeletions) != 0)
+        NotifyWithData(TreeMessage::kDeleting, item);
+    Item& record = fItems[size_t(item)];
+    int32_t& first = record.parent == -1 ? fFirstTop : fItems[size_t(record.parent)].firstChild;
+    if (first == item) {
+        first = record.next;
+    } else {
+        for (int32_t s = first; s != -1; s = fItems[size_t(s)].next)
+            if (fItems[size_t(s)].next == item) {
+                fItems[size_t(s)].next = record.next;
+                break;
+            }
+    }
+    if ((record.flags & kVisible) != 0) {
+        --fVisibleCount;
+        ClampScroll();
+    }
+    RemoveText(record.nameKey);
+    RemoveText(record.valueKey);
+    if (fLastClicked == item)
+        fLastClicked = -1;
+    record = Item();
+}
+
+int32_t ATreeView_Mac::CountItems() const
+{
+    return int32_t(std::count_if(fItems.begin(), fItems.end(), [](const Item& i) { return i.parent != kFreeRecord; }));
+}
+
+void ATreeView_Mac::FillInfo(int32_t item, TreeNotification* record)
+{
+    *record = TreeNotification();
+    record->item = item;
+    if (!IsUsed(item))
+        return;
+    const Item& i = fItems[size_t(item)];
+    record->info.flags = ((i.flags & kSelected) != 0 ? kTreeItemSelected : 0u)
+        | ((i.flags & kExpanded) != 0 ? kTreeItemExpanded : 0u) | ((i.flags & kNoValue) != 0 ? kTreeItemNoValue : 0u)
+        | (HasChildren(item) ? kTreeItemHasChildren : 0u) | ((i.flags & kDeclared) != 0 ? kTreeItemChildrenDeclared : 0u);
+    record->info.data = i.data;
+    record->info.iconExpanded = i.iconExpanded;
+    record->info.iconCollapsed = i.iconCollapsed;
+}
+
+void ATreeView_Mac::NotifyWithData(TreeMessage message, int32_t item)
+{
+    TreeNotification record;
+    FillInfo(item, &record);
+    (void)Notify(message, &record);
+    if (IsUsed(item))
+        fItems[size_t(item)].data = record.info.data;
+}
+
+bool ATreeView_Mac::GetItem(int32_t item, TreeItemInfo* info)
+{
+    if (!IsUsed(item) || info == nullptr)
+        return false;
+    TreeNotification record;
+    FillInfo(item, &record);
+    const std::string name = NameOf(item);
+    if (info->text != nullptr && info->textLength > 0) {
+        const auto length = int16_t(std::min<size_t>(name.size(), size_t(info->textLength)));
+        std::memcpy(info->text, name.data(), size_t(length));
+        record.info.textLength = length;
+    }
+    record.info.text = info->text;
+    record.info.value = info->value;
+    record.info.valueLength = 0;
+    const Item& i = fItems[size_t(item)];
+    if ((fStyle & kTreeTwoColumns) != 0 && i.valueKey >= 0 && fTexts[size_t(i.valueKey)] && info->value != nullptr) {
+        const std::string& value = *fTexts[size_t(i.valueKey)];
+        record.info.valueLength = int16_t(std::min<size_t>(value.size(), size_t(std::max<int16_t>(info->valueLength, 0))));
+        std::memcpy(info->value, value.data(), size_t(record.info.valueLength));
+    }
+    *info = record.info;
+    return true;
+}
+
+void ATreeView_Mac::SetItem(int32_t item, const TreeItemInfo& info)
+{
+    if (!IsUsed(item))
+        return;
+    Item& i = fItems[size_t(item)];
+    i.data = info.data;
+    i.iconExpanded = info.iconExpanded;
+    i.iconCollapsed = info.iconCollapsed;
+    i.flags = (info.flags & kTreeItemChildrenDeclared) != 0 ? (i.flags | kDeclared) : (i.flags & ~kDeclared);
+    if (info.value != nullptr && i.valueKey >= 0)
+        fTexts[size_t(i.valueKey)] = std::string(info.value, size_t(std::max<int16_t>(info.valueLength, 0)));
+    if (info.text != nullptr && i.nameKey >= 0)
+        fTexts[size_t(i.nameKey)] = std::string(info.text, size_t(std::max<int16_t>(info.textLength, 0)));
+    Redraw();
+}
+
+std::string ATreeView_Mac::NameOf(int32_t item)
+{
+    if (!IsUsed(item))
+        return {};
+    const Item& i = fItems[size_t(item)];
+    if (i.nameKey >= 0 && fTexts[size_t(i.nameKey)])
+        return *fTexts[size_t(i.nameKey)];
+    char buffer[kTextBuffer] = {};
+    TreeNotification record;
+    FillInfo(item, &record);
+    record.info.text = buffer;
+    record.info.textLength = kTextBuffer;
+    if (!Notify(TreeMessage::kTextsWanted, &record))
+        return {};
+    if (IsUsed(item) && (record.info.flags & (kTreeItemHasChildren | kTreeItemChildrenDeclared)) != 0
+        && (fItems[size_t(item)].firstChild == -1 || (record.info.flags & kTreeItemChildrenDeclared) != 0))
+        fItems[size_t(item)].flags |= kDeclared;
+    return std::string(buffer, size_t(std::clamp<int32_t>(record.info.textLength, 0, kTextBuffer)));
+}
+
+int32_t ATreeView_Mac::GetNextItem(int32_t item, TreeRelation relation) const
+{
+    if (item != -1 && !IsUsed(item))
+        return -1;
+    switch (relation) {
+    case TreeRelation::kNextSelected: {
+        const std::vector<int32_t> order = [&] {
+            // Tree order: depth first, siblings in order.
+            std::vector<int32_t> all;
+            std::vector<int32_t> pending;
+            for (int32_t s = fFirstTop; s != -1; s = fItems[size_t(s)].next)
+                pending.push_back(s);
+            std::reverse(pending.begin(), pending.end());
+            while (!pending.empty()) {
+                const int32_t n = pending.back();
+                pending.pop_back();
+                all.push_back(n);
+                std::vector<int32_t> children;
+                for (int32_t c = fItems[size_t(n)].firstChild; c != -1; c = fItems[size_t(c)].next)
+                    children.push_back(c);
+                pending.insert(pending.end(), children.rbegin(), children.rend());
+            }
+            return all;
+        }();
+        auto it = item == -1 ? order.begin() : std::find(order.begin(), order.end(), item);
+        if (item != -1 && it != order.end())
+            ++it;
+        for (; it != order.end(); ++it)
+            if ((fItems[size_t(*it)].flags & kSelected) != 0)
+                return *it;
+        return -1;
+    }
+    case TreeRelation::kFirstChild:
+        return item == -1 ? fFirstTop : fItems[size_t(item)].firstChild;
+    case TreeRelation::kParent:
+        return item == -1 ? -1 : fItems[size_t(item)].parent;
+    case TreeRelation::kRoot:
+        return fFirstTop;
+    case TreeRelation::kNextSibling:
+        return item == -1 ? fFirstTop : fItems[size_t(item)].next;
+    case TreeRelation::kNextVisible:
+    case TreeRelation::kPreviousVisible: {
+        const std::vector<int32_t> visible = VisibleItems();
+        if (visible.empty())
+            return -1;
+        if (item == -1)
+            return relation == TreeRelation::kNextVisible ? visible.front() : -1;
+        const auto it = std::find(visible.begin(), visible.end(), item);
+        if (it == visible.end())
+            return -1;
+        if (relation == TreeRelation::kNextVisible)
+            return it + 1 == visible.end() ? -1 : *(it + 1);
+        return it == visible.begin() ? -1 : *(it - 1);
+    }
+    case TreeRelation::kDragItem:
+        return fDragItem;
+    case TreeRelation::kNextInWalk:
+        for (int32_t i = item + 1; i < int32_t(fItems.size()); ++i)
+            if (IsUsed(i))
+                return i;
+        return -1;
+    case TreeRelation::kLastChild: {
+        if (item == -1)
+            return fFirstTop;
+        int32_t last = -1;
+        for (int32_t c = fItems[size_t(item)].firstChild; c != -1; c = fItems[size_t(c)].next)
+            last = c;
+        return last;
+    }
+    case TreeRelation::kPreviousSibling:
+    default:
+        return -1;
+    }
+}
+
+std::vector<int32_t> ATreeView_Mac::VisibleItems() const
+{
+    std::vector<int32_t> visible;
+    std::vector<int32_t> pending;
+    for (int32_t s = fFirstTop; s != -1; s = fItems[size_t(s)].next)
+        pending.push_back(s);
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        const int32_t n = pending.back();
+        pending.pop_back();
+        visible.push_back(n);
+        if ((fItems[size_t(n)].flags & kExpanded) == 0)
+            continue;
+        std::vector<int32_t> children;
+        for (int32_t c = fItems[size_t(n)].firstChild; c != -1; c = fItems[size_t(c)].next)
+            children.push_back(c);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return visible;
+}
+
+// --- expanding and collapsing ---
+
+void ATreeView_Mac::MarkVisible(int32_t item)
+{
+    for (int32_t c = fItems[size_t(item)].firstChild; c != -1; c = fItems[size_t(c)].next) {
+        if ((fItems[size_t(c)].flags & kVisible) == 0) {
+            fItems[size_t(c)].flags |= kVisible;
+            ++fVisibleCount;
+        }
+        if ((fItems[size_t(c)].flags & kExpanded) != 0)
+            MarkVisible(c);
+    }
+}
+
+void ATreeView_Mac::UnmarkSubtree(int32_t item)
+{
+    for (int32_t c = fItems[size_t(item)].firstChild; c != -1; c = fItems[size_t(c)].next) {
+        if ((fItems[size_t(c)].flags & kVisible) != 0) {
+            fItems[size_t(c)].flags &= ~kVisible;
+            --fVisibleCount;
+        }
+        UnmarkSubtree(c);
+    }
+}
+
+void ATreeView_Mac::ExpandItem(int32_t item)
+{
+    if ((fItems[size_t(item)].flags & kExpanded) != 0)
+        return;
+    NotifyWithData(TreeMessage::kExpanding, item);
+    if (!IsUsed(item))
+        return;
+    fItems[size_t(item)].flags |= kExpanded;
+    if ((fItems[size_t(item)].flags & kVisible) != 0)
+        MarkVisible(item);
+    ClampScroll();
+}
+
+void ATreeView_Mac::CollapseItem(int32_t item)
+{
+    if ((fItems[size_t(item)].flags & kExpanded) == 0)
+        return;
+    fItems[size_t(item)].flags &= ~kExpanded;
+    UnmarkSubtree(item);
+    ClampScroll();
+    NotifyWithData(TreeMessage::kCollapsed, item);
+}
+
+void ATreeView_Mac::Expand(int32_t item, TreeExpansion operation)
+{
+    const auto apply = [&](int32_t i) {
+        if (!IsUsed(i))
+            return;
+        const bool expanded = (fItems[size_t(i)].flags & kExpanded) != 0;
+        if (operation == TreeExpansion::kExpand || (operation == TreeExpansion::kToggle && !expanded))
+            ExpandItem(i);
+        else
+            CollapseItem(i);
+    };
+    if (item == kNoTreeItem) {
+        for (int32_t s = fFirstTop; s != -1; s = IsUsed(s) ? fItems[size_t(s)].next : -1)
+            apply(s);
+    } else {
+        apply(item);
+    }
+    Redraw();
+}
+
+// --- scrolling ---
+
+int32_t ATreeView_Mac::RowsPerPage() const
+{
+    const Rect content = ContentRect();
+    return std::max(int32_t(1), (content.bottom - content.top) / fRowHeight);
+}
+
+void ATreeView_Mac::ClampScroll()
+{
+    const int32_t maximum = std::max(int32_t(0), fVisibleCount - RowsPerPage());
+    fScrollOffset = std::clamp(fScrollOffset, int32_t(0), maximum * fRowHeight);
+}
+
+void ATreeView_Mac::MouseWheel(int32_t delta, uint16_t)
+{
+    fScrollOffset -= delta * fRowHeight;
+    ClampScroll();
+    Redraw();
+}
+
+void ATreeView_Mac::ScrollIntoView(int32_t item)
+{
+    const std::vector<int32_t> visible = VisibleItems();
+    const auto it = std::find(visible.begin(), visible.end(), item);
+    if (it == visible.end())
+        return;
+    const int32_t row = int32_t(it - visible.begin());
+    const int32_t first = fScrollOffset / fRowHeight;
+    if (row < first)
+        fScrollOffset = row * fRowHeight;
+    else if (row >= first + RowsPerPage())
+        fScrollOffset = (row - RowsPerPage() + 1) * fRowHeight;
+    ClampScroll();
+}
+
+void ATreeView_Mac::ShowItem(int32_t item, bool)
+{
+    if (!IsUsed(item))
+        return;
+    ScrollIntoView(item);
+    Redraw();
+}
+
+// --- layout and drawing ---
+
+int32_t ATreeView_Mac::TextWidth(const std::string& text) const
+{
+    NativeDCRef dc = NativeDCCreateMemory();
+    if (dc == nullptr || fFont == nullptr) {
+        if (dc != nullptr)
+            NativeDCDelete(dc);
+        return int32_t(text.size()) * 7;
+    }
+    NativeFontRef old = NativeDCSelectFont(dc, fFont);
+    const std::u16string units = Units(text.substr(0, kTextBuffer));
+    int32_t width = 0;
+    int32_t height = 0;
+    (void)NativeDCGetTextExtent(dc, reinterpret_cast<const uint16_t*>(units.data()), int32_t(units.size()), &width,
+        &height);
+    (void)NativeDCSelectFont(dc, old);
+    NativeDCDelete(dc);
+    return width;
+}
+
+ATreeView_Mac::RowBoxes ATreeView_Mac::LayOut(int32_t item, int32_t rowBottom, const std::string& name) const
+{
+    const Rect content = ContentRect();
+    const int32_t depth = Depth(item);
+    const int32_t top = rowBottom - fRowHeight;
+    RowBoxes boxes;
+    const int32_t buttonLeft = content.left + 3 + (fWindowsLook ? depth * fIndent : 0);
+    boxes.button = {int16_t(top), int16_t(buttonLeft), int16_t(top + kButtonSize), int16_t(buttonLeft + kButtonSize)};
+    int32_t nameLeft = (fStyle & kTreeNoButtons) != 0 ? content.left + 3 : buttonLeft + 20;
+    if (!fWindowsLook)
+        nameLeft += depth * fIndent;
+    const Item& i = fItems[size_t(item)];
+    const int32_t icon = (i.flags & kExpanded) != 0 ? i.iconExpanded : i.iconCollapsed;
+    if (icon > 0 && (fStyle & kTreeIcons) != 0)
+        nameLeft += 20;
+    const int32_t nameTop = top + ((fStyle & kTreeEditableLabels) != 0 ? 2 : 0) + (fRowHeight - fAscent - fDescent) / 2;
+    int32_t right = nameLeft + TextWidth(name) + 2;
+    right = std::max(right, nameLeft + 5);
+    right = std::min(right, int32_t(content.right) - 2);
+    boxes.name = {int16_t(nameTop), int16_t(nameLeft), int16_t(nameTop + fAscent + fDescent), int16_t(right)};
+    boxes.icon = {int16_t(top), int16_t(nameLeft - 20), int16_t(top + 16), int16_t(nameLeft - 4)};
+    return boxes;
+}
+
+void ATreeView_Mac::Redraw()
+{
+    if (DrawingOn())
+        Draw();
+}
+
+void ATreeView_Mac::Draw()
+{
+    NativeDCRef dc = PortDC(fPort);
+    if (dc == nullptr)
+        return;
+    FillRect(dc, fBounds, kWhite);
+    const Rect content = ContentRect();
+    const std::vector<int32_t> visible = VisibleItems();
+    const int32_t first = fScrollOffset / fRowHeight;
+    for (int32_t row = first; row < int32_t(visible.size()); ++row) {
+        const int32_t bottom = content.top + (row - first + 1) * fRowHeight;
+        if (bottom > content.bottom)
+            break;
+        DrawRow(visible[size_t(row)], bottom);
+    }
+    TbWindowDrawn(fPort);
+}
+
+void ATreeView_Mac::DrawRow(int32_t item, int32_t rowBottom)
+{
+    NativeDCRef dc = PortDC(fPort);
+    const std::string fullName = NameOf(item);
+    const RowBoxes boxes = LayOut(item, rowBottom, fullName);
+    const Item& i = fItems[size_t(item)];
+    const int32_t top = rowBottom - fRowHeight;
+    if ((fStyle & kTreeNoButtons) == 0) {
+        const int32_t centre = boxes.button.left + 7;
+        if (fWindowsLook) {
+            // The connecting lines: up to the previous sibling, down to the
+            // next, across to the name; every ancestor with a sibling below
+            // carries its line through the row.
+            const bool firstTop = item == fFirstTop;
+            const int32_t lineTop = firstTop ? top + 8 : top;
+            const int32_t lineBottom = i.next != -1 ? top + fRowHeight : top + 8;
+            if (lineBottom > lineTop)
+                DottedLine(dc, centre, lineTop, centre, lineBottom);
+            DottedLine(dc, centre, top + 8, centre + 9, top + 8);
+            int32_t column = centre;
+            for (int32_t a = i.parent; a >= 0; a = fItems[size_t(a)].parent) {
+                column -= fIndent;
+                if (fItems[size_t(a)].next != -1)
+                    DottedLine(dc, column, top, column, top + fRowHeight);
+            }
+        }
+        if (HasChildren(item)) {
+            const bool expanded = (i.flags & kExpanded) != 0;
+            if (fWindowsLook) {
+                // The boxed button: a plus when collapsed, a minus when expanded.
+                const Rect box = {int16_t(top + 4), int16_t(centre - 4), int16_t(top + 13), int16_t(centre + 5)};
+                FillRect(dc, box, kWhite);
+                Line(dc, box.left, box.top, box.right - 1, box.top, kLineGrey);
+                Line(dc, box.right - 1, box.top, box.right - 1, box.bottom - 1, kLineGrey);
+                Line(dc, box.right - 1, box.bottom - 1, box.left, box.bottom - 1, kLineGrey);
+                Line(dc, box.left, box.bottom - 1, box.left, box.top, kLineGrey);
+                Line(dc, centre - 2, top + 8, centre + 3, top + 8, kBlack);
+                if (!expanded)
+                    Line(dc, centre, top + 6, centre, top + 11, kBlack);
+            } else {
+                // The triangle: pointing right when collapsed, down when expanded.
+                for (int32_t k = 0; k < 5; ++k) {
+                    if (expanded)
+                        Line(dc, centre - 4 + k, top + 6 + k, centre + 5 - k, top + 6 + k, kBlack);
+                    else
+                        Line(dc, centre - 2 + k, top + 4 + k, centre - 2 + k, top + 13 - k, kBlack);
+                }
+            }
+        }
+    }
+    const Rect content = ContentRect();
+    // The name, shortened with three periods when it does not fit its box.
+    std::string name = fullName.substr(0, kTextBuffer);
+    const int32_t room = boxes.name.right - boxes.name.left - 2;
+    if (TextWidth(name) > room) {
+        const int32_t limit = room - 3 * TextWidth(".");
+        while (!name.empty() && TextWidth(name) > limit)
+            name.pop_back();
+        name += "...";
+    }
+    const bool highlighted = (i.flags & kSelected) != 0;
+    if (highlighted)
+        FillRect(dc, boxes.name, kHighlight);
+    NativeFontRef old = NativeDCSelectFont(dc, fFont);
+    const NativeBackMode oldMode = NativeDCSetBackMode(dc, NativeBackMode::kTransparent);
+    const NativeColor oldColour = NativeDCSetTextColor(dc, highlighted ? kWhite : kBlack);
+    const std::u16string units = Units(name);
+    (void)NativeDCIntersectClipRect(dc, content.left, content.top, content.right, content.bottom);
+    (void)NativeDCTextOut(dc, boxes.name.left + 1, boxes.name.top, reinterpret_cast<const uint16_t*>(units.data()),
+        int32_t(units.size()));
+    (void)NativeDCSelectClipRegion(dc, nullptr);
+    (void)NativeDCSetTextColor(dc, oldColour);
+    (void)NativeDCSetBackMode(dc, oldMode);
+    (void)NativeDCSelectFont(dc, old);
+    if (highlighted && fWindowsLook) {
+        // The dotted focus frame around the highlight.
+        const Rect f = {int16_t(boxes.name.top), int16_t(boxes.name.left - 1), int16_t(boxes.name.bottom + 1),
+            int16_t(boxes.name.right + 1)};
+        DottedLine(dc, f.left, f.top, f.right, f.top);
+        DottedLine(dc, f.left, f.bottom - 1, f.right, f.bottom - 1);
+        DottedLine(dc, f.left, f.top, f.left, f.bottom);
+        DottedLine(dc, f.right - 1, f.top, f.right - 1, f.bottom);
+    }
+}
+
+// --- mouse ---
+
+int32_t ATreeView_Mac::HitTest(Point where, TreePart* part) const
+{
+    TreePart found = TreePart::kElsewhere;
+    int32_t hit = -1;
+    const Rect content = ContentRect();
+    if (Inside(where, fBounds) && Inside(where, content)) {
+        const std::vector<int32_t> visible = VisibleItems();
+        const int32_t row = fScrollOffset / fRowHeight + (where.v - content.top) / fRowHeight;
+        if (row >= 0 && row < int32_t(visible.size())) {
+            const int32_t item = visible[size_t(row)];
+            const int32_t bottom = content.top + (row - fScrollOffset / fRowHeight + 1) * fRowHeight;
+            auto* self = const_cast<ATreeView_Mac*>(this);   // names may come from the owner
+            const RowBoxes boxes = LayOut(item, bottom, self->NameOf(item));
+            const Item& i = fItems[size_t(item)];
+            const int32_t icon = (i.flags & kExpanded) != 0 ? i.iconExpanded : i.iconCollapsed;
+            if ((fStyle & kTreeNoButtons) == 0 && where.h >= boxes.button.left && where.h < boxes.button.right) {
+                if (HasChildren(item)) {
+                    hit = item;
+                    found = TreePart::kButton;
+                }
+            } else if (where.h >= boxes.name.left && where.h < boxes.name.right) {
+                hit = item;
+                found = TreePart::kName;
+            } else if (icon > 0 && (fStyle & kTreeIcons) != 0 && where.h >= boxes.icon.left
+                && where.h < boxes.icon.right) {
+                hit = item;
+                found = TreePart::kIcon;
+            }
+        }
+    }
+    if (part != nullptr)
+        *part = found;
+    return hit;
+}
+
+int32_t ATreeView_Mac::FirstSelected() const
+{
+    return GetNextItem(-1, TreeRelation::kNextSelected);
+}
+
+bool ATreeView_Mac::SelectItem(int32_t item, uint16_t modifiers)
+{
+    Item& record = fItems[size_t(item)];
+    if ((fStyle & kTreeMultipleSelection) != 0 && (modifiers & kTbCommandKeyModifier) != 0) {
+        if ((record.flags & kSelected) != 0) {
+            record.flags &= ~(kSelected | kOnValue);
+            return false;
+        }
+        record.flags |= kSelected;
+        for (size_t i = 0; i < fItems.size(); ++i)
+            if (int32_t(i) != item && fItems[i].parent != kFreeRecord && (fItems[i].flags & kSelected) != 0)
+                return false;
+        return true;
+    }
+    for (Item& other : fItems)
+        other.flags &= ~(kSelected | kOnValue);
+    record.flags |= kSelected;
+    return true;
+}
+
+bool ATreeView_Mac::Click(Point where, uint16_t modifiers, uint32_t ticks, bool* dragStarted)
+{
+    if (dragStarted != nullptr)
+        *dragStarted = false;
+    TreePart part = TreePart::kElsewhere;
+    const int32_t item = HitTest(where, &part);
+    bool doubleClick = false;
+    if (item == -1) {
+        for (Item& other : fItems)
+            other.flags &= ~(kSelected | kOnValue);
+        doubleClick = fLastClicked == kBackground && ticks - fLastClickTicks < TbGetDoubleClickTime();
+        fLastClicked = kBackground;
+        fLastClickTicks = doubleClick ? ticks - 100 : ticks;
+    } else if (part == TreePart::kButton) {
+        Expand(item, TreeExpansion::kToggle);
+        fLastClicked = -1;
+    } else if ((fStyle & kTreeSelectable) != 0) {
+        const bool same = fLastClicked == item && (fItems[size_t(item)].flags & kSelected) != 0;
+        if (same && ticks - fLastClickTicks < TbGetDoubleClickTime())
+            doubleClick = true;
+        else if (!same)
+            (void)SelectItem(item, modifiers);
+        fLastClicked = item;
+        fLastClickTicks = doubleClick ? ticks - 100 : ticks;
+    }
+    Redraw();
+    return doubleClick;
+}
+
+// --- keys ---
+
+void ATreeView_Mac::TypeAhead(uint8_t key, uint32_t ticks)
+{
+    if (ticks - fTypedTicks < kTypeAheadTicks && !fTyped.empty()) {
+        if (int32_t(fTyped.size()) < kTypeAheadLimit)
+            fTyped.push_back(char(key));
+    } else {
+        fTyped.assign(1, char(key));
+    }
+    fTypedTicks = ticks;
+    const std::string wanted = Lower(fTyped);
+    int32_t found = -1;
+    std::string foundName;
+    for (int32_t i = 0; i < int32_t(fItems.size()); ++i) {
+        if (!IsUsed(i))
+            continue;
+        const std::string name = Lower(NameOf(i).substr(0, kTextBuffer));
+        if (name == wanted) {
+            found = i;
+            break;
+        }
+        if (name > wanted && (found == -1 || name < foundName)) {
+            found = i;
+            foundName = name;
+        }
+    }
+    if (found == -1)
+        return;
+    // Its ancestors open so that it shows.
+    for (int32_t a = fItems[size_t(found)].parent; a >= 0; a = fItems[size_t(a)].parent)
+        if ((fItems[size_t(a)].flags & kVisible) == 0 || (fItems[size_t(a)].flags & kExpanded) == 0)
+            return;
+    (void)SelectItem(found, 0);
+    ScrollIntoView(found);
+    Redraw();
+}
+
+bool ATreeView_Mac::KeyDown(uint8_t key, uint16_t modifiers, uint32_t ticks)
+{
+    const int32_t selected = FirstSelected();
+    switch (key) {
+    case kHomeKey:
+        fScrollOffset = 0;
+        Redraw();
+        return true;
+    case kEndKey: {
+        const std::vector<int32_t> visible = VisibleItems();
+        if (!visible.empty())
+            ScrollIntoView(visible.back());
+        Redraw();
+        return true;
+    }
+    case kPageUpKey:
+    case kPageDownKey:
+        fScrollOffset += (key == kPageUpKey ? -1 : 1) * RowsPerPage() * fRowHeight;
+        ClampScroll();
+        Redraw();
+        return true;
+    default:
+        break;
+    }
+    const bool control = key < 0x20 || key == kDeleteKey;
+    if (!control && (modifiers & (kTbCommandKeyModifier | kTbControlKeyModifier)) == 0) {
+        TypeAhead(key, ticks);
+        return true;
+    }
+    switch (key) {
+    case kBackspaceKey:
+    case kDeleteKey:
+        if ((fStyle & kTreeDeleteKeys) == 0)
+            return false;
+        for (int32_t s = FirstSelected(); s != -1; s = FirstSelected())
+            DeleteItem(s);
+        Redraw();
+        return true;
+    case kLeftKey:
+    case kRightKey:
+        if ((modifiers & kTbCommandKeyModifier) == 0 || selected == -1)
+            return true;
+        if (key == kLeftKey)
+            CollapseItem(selected);
+        else if (HasChildren(selected))
+            ExpandItem(selected);
+        Redraw();
+        return true;
+    case kUpKey:
+    case kDownKey: {
+        const std::vector<int32_t> visible = VisibleItems();
+        if (visible.empty())
+            return true;
+        int32_t target = -1;
+        if (selected == -1 || (fItems[size_t(selected)].flags & kVisible) == 0) {
+            target = key == kUpKey ? visible.back() : visible.front();
+        } else {
+            target = GetNextItem(selected, key == kUpKey ? TreeRelation::kPreviousVisible : TreeRelation::kNextVisible);
+        }
+        if (target == -1)
+            return true;
+        (void)SelectItem(target, uint16_t(modifiers | kTbCommandKeyModifier));
+        ScrollIntoView(target);
+        Redraw();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void ATreeView_Mac::SetRedraw(bool on)
+{
+    ATreeView::SetRedraw(on);
+    if (on && DrawingOn())
+        Redraw();
+}

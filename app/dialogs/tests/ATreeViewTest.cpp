@@ -1,0 +1,164 @@
+// The drawn tree view's items without a window: insertion places, the
+// owner's notifications (an expansion announced before its children exist,
+// a collapse after the flags are cleared, deletions reported children
+// first), visibility and the scroll position kept within the last page,
+// the walks, the keys and the type-ahead search.
+#include "app/dialogs/ATreeView_Mac.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tree_view_test {
+
+struct Heard {
+    std::vector<std::pair<TreeMessage, int32_t>> messages;
+    // Children the owner adds when an item is about to expand.
+    std::vector<std::string> childrenOnExpand;
+    int32_t visibleWhenExpanding = -1;
+};
+Heard gHeard;
+
+int32_t Add(ATreeView& tree, int32_t parent, int32_t after, const std::string& name, uint32_t flags = 0)
+{
+    TreeItemInfo info;
+    info.text = const_cast<char*>(name.data());
+    info.textLength = int16_t(name.size());
+    info.flags = flags;
+    return tree.InsertItem(parent, after, info);
+}
+
+bool Listen(ATreeView* tree, TreeMessage message, TreeNotification* record)
+{
+    gHeard.messages.emplace_back(message, record->item);
+    if (message == TreeMessage::kExpanding) {
+        gHeard.visibleWhenExpanding = static_cast<ATreeView_Mac*>(tree)->VisibleCount();
+        int32_t after = kNoTreeItem;
+        for (const std::string& name : gHeard.childrenOnExpand)
+            after = Add(*tree, record->item, after, name);
+    }
+    return false;
+}
+
+class ATreeViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        gHeard = {};
+        fTree.SetStyle(kTreeSelectable | kTreeReportDeletions);
+        fTree.SetCallback(&Listen);
+        ASSERT_TRUE(fTree.Init(nullptr));
+        const auto height = int16_t(4 * fTree.RowHeight() + 4);
+        fTree.SetBounds(Rect{0, 0, height, 200});
+    }
+
+    std::vector<std::string> VisibleNames()
+    {
+        std::vector<std::string> names;
+        for (int32_t i = fTree.GetNextItem(kNoTreeItem, TreeRelation::kNextVisible); i != kNoTreeItem;
+             i = fTree.GetNextItem(i, TreeRelation::kNextVisible))
+            names.push_back(fTree.NameOf(i));
+        return names;
+    }
+    std::string SelectedName()
+    {
+        return fTree.NameOf(fTree.GetNextItem(kNoTreeItem, TreeRelation::kNextSelected));
+    }
+
+    ATreeView_Mac fTree{/*windowsLook=*/true};
+};
+
+TEST_F(ATreeViewTest, AnItemInsertedAfterNoneOrAfterAStrangerBecomesTheFirstChild)
+{
+    const int32_t a = Add(fTree, kNoTreeItem, kNoTreeItem, "a");
+    const int32_t b = Add(fTree, kNoTreeItem, a, "b");
+    const int32_t c = Add(fTree, kNoTreeItem, kNoTreeItem, "c");
+    const int32_t child = Add(fTree, b, kNoTreeItem, "b1", kTreeItemExpanded);
+    // After an item of another parent: the first child all the same.
+    const int32_t first = Add(fTree, b, a, "b0");
+    EXPECT_EQ(fTree.GetNextItem(kNoTreeItem, TreeRelation::kFirstChild), c);
+    EXPECT_EQ(fTree.GetNextItem(b, TreeRelation::kFirstChild), first);
+    EXPECT_EQ(fTree.GetNextItem(first, TreeRelation::kNextSibling), child);
+    EXPECT_EQ(fTree.GetNextItem(b, TreeRelation::kLastChild), child);
+    EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_EQ(fTree.CountItems(), 5);
+    EXPECT_EQ(Add(fTree, 99, kNoTreeItem, "nowhere"), kNoTreeItem);
+}
+
+TEST_F(ATreeViewTest, ExpandingAsksTheOwnerFirstAndCollapsingTellsItAfterwards)
+{
+    const int32_t folder = Add(fTree, kNoTreeItem, kNoTreeItem, "folder", kTreeItemChildrenDeclared);
+    gHeard.childrenOnExpand = {"one", "two"};
+    fTree.Expand(folder, TreeExpansion::kToggle);
+    EXPECT_EQ(gHeard.visibleWhenExpanding, 1);   // no child yet when asked
+    EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"folder", "one", "two"}));
+    fTree.Expand(folder, TreeExpansion::kCollapse);
+    EXPECT_EQ(fTree.VisibleCount(), 1);
+    ASSERT_EQ(gHeard.messages.size(), 2u);
+    EXPECT_EQ(gHeard.messages[0], std::make_pair(TreeMessage::kExpanding, folder));
+    EXPECT_EQ(gHeard.messages[1], std::make_pair(TreeMessage::kCollapsed, folder));
+}
+
+TEST_F(ATreeViewTest, CollapsingKeepsTheScrollPositionWithinTheLastPage)
+{
+    // Ten visible items, four rows a page, scrolled down six rows.
+    const int32_t top = Add(fTree, kNoTreeItem, kNoTreeItem, "top", kTreeItemExpanded);
+    int32_t after = kNoTreeItem;
+    for (int32_t i = 0; i < 5; ++i)
+        after = Add(fTree, top, after, "child" + std::to_string(i));
+    after = top;
+    for (int32_t i = 0; i < 4; ++i)
+        after = Add(fTree, kNoTreeItem, after, "other" + std::to_string(i));
+    ASSERT_EQ(fTree.VisibleCount(), 10);
+    fTree.MouseWheel(-6, 0);
+    EXPECT_EQ(fTree.ScrollOffset(), 6 * fTree.RowHeight());
+    fTree.Expand(top, TreeExpansion::kCollapse);
+    EXPECT_EQ(fTree.VisibleCount(), 5);
+    EXPECT_EQ(fTree.ScrollOffset(), fTree.RowHeight());
+}
+
+TEST_F(ATreeViewTest, DeletingAnItemReportsItsDescendantsBeforeIt)
+{
+    const int32_t a = Add(fTree, kNoTreeItem, kNoTreeItem, "a");
+    const int32_t b = Add(fTree, a, kNoTreeItem, "b");
+    const int32_t c = Add(fTree, a, b, "c");
+    const int32_t d = Add(fTree, c, kNoTreeItem, "d");
+    fTree.DeleteItem(a);
+    const std::vector<std::pair<TreeMessage, int32_t>> expected = {{TreeMessage::kDeleting, b},
+        {TreeMessage::kDeleting, d}, {TreeMessage::kDeleting, c}, {TreeMessage::kDeleting, a}};
+    EXPECT_EQ(gHeard.messages, expected);
+    EXPECT_EQ(fTree.CountItems(), 0);
+    // The free record is taken again first.
+    EXPECT_EQ(Add(fTree, kNoTreeItem, kNoTreeItem, "again"), a);
+}
+
+TEST_F(ATreeViewTest, ArrowsWalkTheVisibleItemsAndTypingFindsANameOrTheNextOne)
+{
+    for (const char* name : {"gamma", "beta", "alpha"})
+        Add(fTree, kNoTreeItem, kNoTreeItem, name);
+    struct Step {
+        uint8_t key;
+        uint16_t modifiers;
+        uint32_t ticks;
+        const char* selected;
+    };
+    const Step steps[] = {
+        {31, 0, 0, "alpha"},     // Down with nothing selected: the first
+        {31, 0, 0, "beta"},
+        {30, 0, 0, "alpha"},
+        {'g', 0, 100, "gamma"},  // typed: equal
+        {'b', 0, 200, "beta"},
+        {'z', 0, 210, "gamma"},  // "bz": none equal, the next name after it
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(1, char(step.key)));
+        EXPECT_TRUE(fTree.KeyDown(step.key, step.modifiers, step.ticks));
+        EXPECT_EQ(SelectedName(), step.selected);
+    }
+    EXPECT_FALSE(fTree.KeyDown(8, 0, 300));   // Backspace deletes nothing without the style
+    EXPECT_EQ(fTree.CountItems(), 3);
+}
+
+} // namespace tree_view_test
