@@ -421,8 +421,13 @@ LinePlan* PlanFor(Handle code)
 // per run (nothing a plain line does changes them).
 class CurrentSets {
 public:
+    CurrentSets() = default;
+    // The sets as the caller keeps them.
+    explicit CurrentSets(EpochVariableSets* kept) : fKept(kept) {}
     VKQVariables* Of(uint8_t kind)
     {
+        if (fKept != nullptr)
+            return fKept->Of(kind);
         if (kind > kInterprocessVariable)
             return nullptr;
         if (!fKnown[kind]) {
@@ -433,6 +438,7 @@ public:
     }
 
 private:
+    EpochVariableSets* fKept = nullptr;
     VKQVariables* fSets[3] = {};
     bool fKnown[3] = {};
 };
@@ -708,7 +714,10 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
             std::memcpy(&operand, step.constant.bytes + kCellValueOffset, sizeof operand);
             break;
         case StepKind::Variable: {
-            Handle record = ResolveVariableIn(&step.slot, sets->Of(step.variableKind), step.name);
+            VKQVariables* set = sets->Of(step.variableKind);
+            Handle record = StillResolved(&step.slot, set);
+            if (record == nullptr)
+                record = ResolveVariableIn(&step.slot, set, step.name);
             if (record == nullptr || !RecordReal(record, &operand))
                 return false;
             break;
@@ -1033,29 +1042,55 @@ bool RunPlannedStatement(EvalContext* context)
     return true;
 }
 
-bool RunRealLine(Handle line, MethodFrame* frame)
+int32_t CheckRealLine(Handle line)
 {
-    if (line == nullptr || *line == nullptr || frame == nullptr || DebugWindowServiceInstalled()
-        || CurrentProcessState()->aborted != 0 || !QuickVariableAccess())
-        return false;
+    if (line == nullptr || *line == nullptr || DebugWindowServiceInstalled() || !QuickVariableAccess())
+        return -1;
     // A compiled formula's block holds no tokens: it has no decoded form.
     LinePlan* plan = PlanFor(line);
     if (plan == nullptr || !plan->reals)
-        return false;
+        return -1;
     // As RunPlannedStatement asks, with room for the frames of the
     // evaluator's entry this skips.
     const int32_t left = ProcessStackLeft();
     if (left < kEvaluatorStackNeed * (plan->depth + 1) + 2 * kPlanStackMargin - StackReserve)
+        return -1;
+    RecordStackLowWater(left);
+    return int32_t(plan - sPlans.get());
+}
+
+bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVariableSets* sets)
+{
+    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
         return false;
+    LinePlan* decoded = &sPlans[plan];
+    if (decoded->line != line || !decoded->reals || frame == nullptr || CurrentProcessState()->aborted != 0)
+        return false;
+    CurrentSets current(sets);
+    VKQVariables* set = current.Of(decoded->targetKind);
+    Handle record = StillResolved(&decoded->target, set);
+    if (record == nullptr)
+        record = ResolveVariableIn(&decoded->target, set, decoded->targetName);
+    if (record == nullptr)
+        return false;
+    frame->currentStatement = line;
+    return RunRealAssignment(decoded, &current, record);
+}
+
+bool RunRealLine(Handle line, MethodFrame* frame)
+{
+    if (frame == nullptr || CurrentProcessState()->aborted != 0)
+        return false;
+    const int32_t slot = CheckRealLine(line);
+    if (slot < 0)
+        return false;
+    LinePlan* plan = &sPlans[slot];
     CurrentSets sets;
     Handle record = ResolveVariableIn(&plan->target, sets.Of(plan->targetKind), plan->targetName);
     if (record == nullptr)
         return false;
     frame->currentStatement = line;
-    if (!RunRealAssignment(plan, &sets, record))
-        return false;
-    RecordStackLowWater(left);
-    return true;
+    return RunRealAssignment(plan, &sets, record);
 }
 
 int64_t PlannedStatementRuns()

@@ -11,9 +11,10 @@
 // lookup by name. One thread; nothing here yields.
 #pragma once
 
+#include "language/runtime/VKQVariables.h"
+
 #include "platform/toolbox/TbTypes.h"
 
-class VKQVariables;
 struct ValueCell;
 
 struct ResolvedVariable {
@@ -43,3 +44,41 @@ Handle ResolveVariable(ResolvedVariable* slot, uint8_t kind, const unsigned char
 Handle ResolveVariableIn(ResolvedVariable* slot, VKQVariables* set, const unsigned char* name);
 // Forgets what the slot resolved.
 void ForgetResolvedVariable(ResolvedVariable* slot);
+// ResolveVariableIn's answer when the slot is still good, without a call;
+// null when the caller must ask ResolveVariableIn.
+inline Handle StillResolved(const ResolvedVariable* slot, const VKQVariables* set)
+{
+    return slot->set == set && set != nullptr && slot->stamp == set->Stamp() ? slot->record : nullptr;
+}
+
+// The statement epoch. It moves whenever something may have changed what
+// a running call has checked of its lines, its variable sets and the quick
+// access: a statement or condition run the ordinary way, a process switch,
+// a debugger stop, an error handler, a change of the quick access. While
+// it holds, only decoded Real lines and loop steps have run since the
+// check, and none of them changes a line, a set's records or the quick
+// access, so what was checked under the same epoch still holds.
+extern uint64_t StatementEpoch;
+inline void MoveStatementEpoch()
+{
+    ++StatementEpoch;
+}
+
+// The current variable set of each kind (local, process, interprocess) as
+// GetVariableSet finds it, found once and kept while the epoch holds.
+class EpochVariableSets {
+public:
+    VKQVariables* Of(uint8_t kind)
+    {
+        if (fEpoch != StatementEpoch || kind > 2 || !fKnown[kind])
+            return Find(kind);
+        return fSets[kind];
+    }
+
+private:
+    VKQVariables* Find(uint8_t kind);
+
+    uint64_t fEpoch = 0;
+    VKQVariables* fSets[3] = {};
+    bool fKnown[3] = {};
+};
