@@ -92,6 +92,8 @@ struct LinePlan {
     // target := Reals combined by + - * / (in parentheses or not): run on
     // doubles while every variable read and the target hold a Real.
     bool reals = false;
+    // variable{Reals} := Reals, the same for one element of a Real array.
+    bool realElement = false;
 };
 
 std::unique_ptr<LinePlan[]> sPlans;
@@ -344,6 +346,7 @@ void Decode(Handle code, LinePlan* plan)
     plan->depth = 0;
     plan->steps.clear();
     plan->reals = false;
+    plan->realElement = false;
     plan->indexSteps.clear();
     plan->target = ResolvedVariable{};
     int16_t position = 0;
@@ -386,6 +389,7 @@ void Decode(Handle code, LinePlan* plan)
     }
     plan->runnable = true;
     plan->reals = !plan->toParameter && !plan->toElement && !plan->call && RealSteps(plan->steps);
+    plan->realElement = plan->toElement && !plan->call && RealSteps(plan->indexSteps) && RealSteps(plan->steps);
     const std::vector<Step>& steps = plan->steps;
     plan->appends = !plan->toParameter && !plan->toElement && steps.size() == 2 && steps[0].kind == StepKind::Variable && !steps[0].negate
         && steps[0].op == kOpMultiply
@@ -424,6 +428,15 @@ public:
     CurrentSets() = default;
     // The sets as the caller keeps them.
     explicit CurrentSets(EpochVariableSets* kept) : fKept(kept) {}
+    // The variable's record in the kind's set.
+    Handle Resolve(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
+    {
+        // The sets the caller keeps are the current ones of this epoch.
+        if (fKept != nullptr)
+            return ResolveCurrent(slot, fKept->Of(kind), name);
+        return ResolveVariableIn(slot, Of(kind), name);
+    }
+    ProcessVariables* Variables() { return fKept != nullptr ? fKept->Variables() : CurrentProcessVariables(); }
     VKQVariables* Of(uint8_t kind)
     {
         if (fKept != nullptr)
@@ -714,10 +727,9 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
             std::memcpy(&operand, step.constant.bytes + kCellValueOffset, sizeof operand);
             break;
         case StepKind::Variable: {
-            VKQVariables* set = sets->Of(step.variableKind);
-            Handle record = StillResolved(&step.slot, set);
+            Handle record = EpochResolved(&step.slot);
             if (record == nullptr)
-                record = ResolveVariableIn(&step.slot, set, step.name);
+                record = sets->Resolve(&step.slot, step.variableKind, step.name);
             if (record == nullptr || !RecordReal(record, &operand))
                 return false;
             break;
@@ -760,7 +772,7 @@ bool RunRealAssignment(LinePlan* plan, CurrentSets* sets, Handle record)
         return false;
     ++sRuns;
     NoteVariableTarget(plan->targetKind);
-    CurrentProcessVariables()->fixedTypeFlag = 0;
+    sets->Variables()->fixedTypeFlag = 0;
     uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
     int32_t counter;
     std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
@@ -768,6 +780,47 @@ bool RunRealAssignment(LinePlan* plan, CurrentSets* sets, Handle record)
     std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
     bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
     std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &value, sizeof value);
+    return true;
+}
+
+// variable{index} := value, index and value Reals, into an element of a
+// Real array: what AssignToElementNumber does for it (the element written,
+// the access state of an element target, the process's current index, and
+// for a variable that is no local the variable stored back, which counts a
+// change). False, nothing changed, when it does not apply; an element
+// outside the array is left to the ordinary way, which reports it.
+bool RunRealElementAssignment(LinePlan* plan, CurrentSets* sets)
+{
+    double indexValue = 0;
+    double value = 0;
+    if (!EvaluateReals(sets, plan->indexSteps, &indexValue) || !EvaluateReals(sets, plan->steps, &value))
+        return false;
+    Handle record = EpochResolved(&plan->target);
+    if (record == nullptr)
+        record = sets->Resolve(&plan->target, plan->targetKind, plan->targetName);
+    VKQVariables* set = sets->Of(plan->targetKind);
+    if (record == nullptr || set == nullptr
+        || uint8_t((*record)[kVariableValueOffset + kCellTypeOffset]) != kCellRealArray)
+        return false;
+    ValueCell array;
+    LoadVariableRecordValue(record, &array);
+    ValueCell indexCell;
+    MakeReal(&indexCell, indexValue);
+    const int32_t index = ValueToLong(&indexCell);
+    Handle block = CellHandle(&array, kCellArrayBlockOffset);
+    if (block == nullptr || *block == nullptr || index < 0 || index > CellLong(&array, kCellArrayLastOffset)
+        || (int64_t(index) + 1) * int64_t(sizeof(double)) > int64_t(TbGetHandleSize(block)))
+        return false;
+    ++sRuns;
+    NoteElementTarget(plan->targetKind, index);
+    ProcessVariables* variables = sets->Variables();
+    variables->fixedTypeFlag = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+    variables->currentIndex = index;
+    variables->currentElement = -1;
+    std::memcpy(*block + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
+    // A local is changed in place; another variable takes its cell back.
+    if (plan->targetKind != kLocalVariable)
+        (void)set->StoreInRecord(record, &array, /*force=*/true);
     return true;
 }
 
@@ -1048,7 +1101,7 @@ int32_t CheckRealLine(Handle line)
         return -1;
     // A compiled formula's block holds no tokens: it has no decoded form.
     LinePlan* plan = PlanFor(line);
-    if (plan == nullptr || !plan->reals)
+    if (plan == nullptr || (!plan->reals && !plan->realElement))
         return -1;
     // As RunPlannedStatement asks, with room for the frames of the
     // evaluator's entry this skips.
@@ -1064,13 +1117,17 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
     if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
         return false;
     LinePlan* decoded = &sPlans[plan];
-    if (decoded->line != line || !decoded->reals || frame == nullptr || CurrentProcessState()->aborted != 0)
+    if (decoded->line != line || (!decoded->reals && !decoded->realElement) || frame == nullptr
+        || CurrentProcessState()->aborted != 0)
         return false;
     CurrentSets current(sets);
-    VKQVariables* set = current.Of(decoded->targetKind);
-    Handle record = StillResolved(&decoded->target, set);
+    if (decoded->realElement) {
+        frame->currentStatement = line;
+        return RunRealElementAssignment(decoded, &current);
+    }
+    Handle record = EpochResolved(&decoded->target);
     if (record == nullptr)
-        record = ResolveVariableIn(&decoded->target, set, decoded->targetName);
+        record = current.Resolve(&decoded->target, decoded->targetKind, decoded->targetName);
     if (record == nullptr)
         return false;
     frame->currentStatement = line;
@@ -1086,6 +1143,10 @@ bool RunRealLine(Handle line, MethodFrame* frame)
         return false;
     LinePlan* plan = &sPlans[slot];
     CurrentSets sets;
+    if (plan->realElement) {
+        frame->currentStatement = line;
+        return RunRealElementAssignment(plan, &sets);
+    }
     Handle record = ResolveVariableIn(&plan->target, sets.Of(plan->targetKind), plan->targetName);
     if (record == nullptr)
         return false;

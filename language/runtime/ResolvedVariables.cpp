@@ -59,6 +59,7 @@ Handle ResolveVariableIn(ResolvedVariable* slot, VKQVariables* set, const unsign
     }
     if (Handle record = StillResolved(slot, set))
         return record;
+    slot->epoch = 0;
     slot->set = set;
     slot->stamp = set->Stamp();
     slot->record = set->FindVariable(name);
@@ -76,6 +77,20 @@ VKQVariables* EpochVariableSets::Find(uint8_t kind)
     fSets[kind] = GetVariableSet(nullptr, kind);
     fKnown[kind] = true;
     return fSets[kind];
+}
+
+ProcessVariables* EpochVariableSets::FindVariables()
+{
+    fVariables = CurrentProcessVariables();
+    fVariablesEpoch = StatementEpoch;
+    return fVariables;
+}
+
+Handle ResolveCurrent(ResolvedVariable* slot, VKQVariables* currentSet, const unsigned char* name)
+{
+    Handle record = ResolveVariableIn(slot, currentSet, name);
+    slot->epoch = record != nullptr ? StatementEpoch : 0;
+    return record;
 }
 
 void ForgetResolvedVariable(ResolvedVariable* slot)

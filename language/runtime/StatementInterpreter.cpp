@@ -484,17 +484,16 @@ int16_t TestForLoop(InterpreterContext* context, int16_t at, CallChecks* checks)
     // storage, else by name.
     Handle record = nullptr;
     if (checks->QuickAccess()) {
-        VKQVariables* set = checks->sets.Of(top->variableKind);
-        record = StillResolved(&top->variable, set);
+        record = EpochResolved(&top->variable);
         if (record == nullptr)
-            record = ResolveVariableIn(&top->variable, set, top->variableName);
+            record = ResolveCurrent(&top->variable, checks->sets.Of(top->variableKind), top->variableName);
     }
     if (record != nullptr && top->started != 0) {
         // A Real loop variable steps in place: what StoreInRecord does for
         // a Real forced over a Real, without the cells.
         uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
         if (bytes[kVariableValueOffset + kCellTypeOffset] == kCellReal) {
-            CurrentProcessVariables()->fixedTypeFlag = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0;
+            checks->sets.Variables()->fixedTypeFlag = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0;
             double current;
             std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
             current += top->step;
@@ -905,6 +904,8 @@ void RunInterpretedLines(MethodFrame* frame, int16_t methodId, Handle code, int1
     context.parameterCells = frame->parameterCells;
     context.methodId = methodId;
     void* previousLocals = OpenLocalVariableSet();
+    // The call's own sets are current from here.
+    MoveStatementEpoch();
     if (sHooks.enterCall != nullptr)
         sHooks.enterCall(&context, sHooks.context);
     if (lineCount < 0)
@@ -917,4 +918,5 @@ void RunInterpretedLines(MethodFrame* frame, int16_t methodId, Handle code, int1
     if (sHooks.leaveCall != nullptr)
         sHooks.leaveCall(&context, sHooks.context);
     CloseLocalVariableSet(previousLocals);
+    MoveStatementEpoch();
 }
