@@ -69,6 +69,15 @@ struct Step {
     unsigned char text[kMaxTokenString + 2] = {};   // a text constant
 };
 
+// One operand of a Real expression without parentheses: a constant or a
+// variable step's record, combined into the result by op.
+struct RealOperand {
+    double constant = 0;
+    Step* variable = nullptr;
+    uint8_t op = kOpMultiply;
+    bool negate = false;
+};
+
 struct LinePlan {
     Handle line = nullptr;
     int32_t tokenBytes = -1;
@@ -94,6 +103,10 @@ struct LinePlan {
     bool reals = false;
     // variable{Reals} := Reals, the same for one element of a Real array.
     bool realElement = false;
+    // The Real steps of the value and of the index as operands, when they
+    // hold no parentheses (else empty).
+    std::vector<RealOperand> realOperands;
+    std::vector<RealOperand> realIndexOperands;
 };
 
 std::unique_ptr<LinePlan[]> sPlans;
@@ -334,6 +347,29 @@ bool RealSteps(const std::vector<Step>& steps)
     return !steps.empty();
 }
 
+// The steps as operands when RealSteps accepted them and they hold no
+// parentheses; operands stays empty otherwise.
+void FlatOperands(std::vector<Step>* steps, std::vector<RealOperand>* operands)
+{
+    operands->clear();
+    if (steps->empty() || steps->front().op != kOpMultiply)
+        return;
+    for (Step& step : *steps) {
+        RealOperand operand;
+        operand.op = step.op;
+        operand.negate = step.negate;
+        if (step.kind == StepKind::Variable) {
+            operand.variable = &step;
+        } else if (step.kind == StepKind::Constant) {
+            std::memcpy(&operand.constant, step.constant.bytes + kCellValueOffset, sizeof operand.constant);
+        } else {
+            operands->clear();
+            return;
+        }
+        operands->push_back(operand);
+    }
+}
+
 void Decode(Handle code, LinePlan* plan)
 {
     ++sDecodes;
@@ -347,6 +383,8 @@ void Decode(Handle code, LinePlan* plan)
     plan->steps.clear();
     plan->reals = false;
     plan->realElement = false;
+    plan->realOperands.clear();
+    plan->realIndexOperands.clear();
     plan->indexSteps.clear();
     plan->target = ResolvedVariable{};
     int16_t position = 0;
@@ -390,6 +428,10 @@ void Decode(Handle code, LinePlan* plan)
     plan->runnable = true;
     plan->reals = !plan->toParameter && !plan->toElement && !plan->call && RealSteps(plan->steps);
     plan->realElement = plan->toElement && !plan->call && RealSteps(plan->indexSteps) && RealSteps(plan->steps);
+    if (plan->reals || plan->realElement) {
+        FlatOperands(&plan->steps, &plan->realOperands);
+        FlatOperands(&plan->indexSteps, &plan->realIndexOperands);
+    }
     const std::vector<Step>& steps = plan->steps;
     plan->appends = !plan->toParameter && !plan->toElement && steps.size() == 2 && steps[0].kind == StepKind::Variable && !steps[0].negate
         && steps[0].op == kOpMultiply
@@ -758,6 +800,56 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
     return true;
 }
 
+// EvaluateReals for operands without parentheses: the same operations in
+// the same order.
+bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& operands, double* value)
+{
+    double result = 0;
+    bool first = true;
+    for (const RealOperand& operand : operands) {
+        double number = operand.constant;
+        if (Step* step = operand.variable) {
+            Handle record = EpochResolved(&step->slot);
+            if (record == nullptr)
+                record = sets->Resolve(&step->slot, step->variableKind, step->name);
+            if (record == nullptr || !RecordReal(record, &number))
+                return false;
+        }
+        if (operand.negate)
+            number = -number;
+        if (first) {
+            result = number;
+            first = false;
+            continue;
+        }
+        switch (operand.op) {
+        case kOpAdd:
+            result += number;
+            break;
+        case kOpSubtract:
+            result -= number;
+            break;
+        case kOpMultiply:
+            result *= number;
+            break;
+        default:
+            result /= number;
+            break;
+        }
+    }
+    *value = result;
+    return !first;
+}
+
+// The value of Real steps, from their operands when they have them.
+bool EvaluateRealSteps(CurrentSets* sets, std::vector<Step>& steps, const std::vector<RealOperand>& operands,
+    double* value)
+{
+    if (!operands.empty())
+        return EvaluateRealOperands(sets, operands, value);
+    return EvaluateReals(sets, steps, value);
+}
+
 // target := Reals, into a target that holds a Real and has no fixed type:
 // the store StoreInRecord makes of a Real forced over a Real (the counter
 // moves, the value is written in place). False, nothing changed, when it
@@ -768,7 +860,7 @@ bool RunRealAssignment(LinePlan* plan, CurrentSets* sets, Handle record)
     if (!RecordReal(record, &current) || (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)
         return false;
     double value = 0;
-    if (!EvaluateReals(sets, plan->steps, &value))
+    if (!EvaluateRealSteps(sets, plan->steps, plan->realOperands, &value))
         return false;
     ++sRuns;
     NoteVariableTarget(plan->targetKind);
@@ -793,7 +885,8 @@ bool RunRealElementAssignment(LinePlan* plan, CurrentSets* sets)
 {
     double indexValue = 0;
     double value = 0;
-    if (!EvaluateReals(sets, plan->indexSteps, &indexValue) || !EvaluateReals(sets, plan->steps, &value))
+    if (!EvaluateRealSteps(sets, plan->indexSteps, plan->realIndexOperands, &indexValue)
+        || !EvaluateRealSteps(sets, plan->steps, plan->realOperands, &value))
         return false;
     Handle record = EpochResolved(&plan->target);
     if (record == nullptr)

@@ -473,6 +473,57 @@ int16_t StartForLoop(InterpreterContext* context, int16_t at, Handle line)
     return FindClosing(context, at, TokFor, TokEndFor);
 }
 
+// A Real loop variable steps in place: what StoreInRecord does for a Real
+// forced over a Real, without the cells; next takes the line that follows.
+// False, nothing changed, when the variable holds no Real.
+bool StepRealLoop(InterpreterContext* context, int16_t at, LoopRecord* top, Handle record, CallChecks* checks,
+    int16_t* next)
+{
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+    if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal)
+        return false;
+    checks->sets.Variables()->fixedTypeFlag = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0;
+    double current;
+    std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
+    current += top->step;
+    int32_t counter;
+    std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+    ++counter;
+    std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+    bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &current, sizeof current);
+    const bool again = top->step >= 0 ? current <= top->endValue + kForLoopTolerance
+                                      : current >= top->endValue - kForLoopTolerance;
+    if (again) {
+        *next = top->returnLine;
+    } else {
+        PopLoop(context);
+        *next = int16_t(at + 1);
+    }
+    return true;
+}
+
+// A checked line that runs without the evaluator: the step of a Real for
+// loop whose variable was found under the epoch, or a decoded Real line.
+// next takes the line that follows; false, nothing changed, when the line
+// must run the ordinary way.
+bool RunQuickLine(InterpreterContext* context, int16_t at, const CheckedLine* known, CallChecks* checks,
+    int16_t* next)
+{
+    if (known->kind == TokEndFor) {
+        LoopRecord* top = TopLoop(context);
+        if (top == nullptr || top->started == 0 || !checks->QuickAccess())
+            return false;
+        Handle record = EpochResolved(&top->variable);
+        return record != nullptr && StepRealLoop(context, at, top, record, checks, next);
+    }
+    if (known->plan < 0 || !RunCheckedRealLine(known->plan, known->line, context->frame, &checks->sets))
+        return false;
+    CheckStatementInterrupts(context);
+    *next = int16_t(at + 1);
+    return true;
+}
+
 // The test at the end of a for loop: adds the step (not before the first
 // test) and answers the next line.
 int16_t TestForLoop(InterpreterContext* context, int16_t at, CallChecks* checks)
@@ -489,27 +540,9 @@ int16_t TestForLoop(InterpreterContext* context, int16_t at, CallChecks* checks)
             record = ResolveCurrent(&top->variable, checks->sets.Of(top->variableKind), top->variableName);
     }
     if (record != nullptr && top->started != 0) {
-        // A Real loop variable steps in place: what StoreInRecord does for
-        // a Real forced over a Real, without the cells.
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
-        if (bytes[kVariableValueOffset + kCellTypeOffset] == kCellReal) {
-            checks->sets.Variables()->fixedTypeFlag = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0;
-            double current;
-            std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
-            current += top->step;
-            int32_t counter;
-            std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
-            ++counter;
-            std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
-            bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
-            std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &current, sizeof current);
-            const bool again = top->step >= 0 ? current <= top->endValue + kForLoopTolerance
-                                              : current >= top->endValue - kForLoopTolerance;
-            if (again)
-                return top->returnLine;
-            PopLoop(context);
-            return int16_t(at + 1);
-        }
+        int16_t next = 0;
+        if (StepRealLoop(context, at, top, record, checks, &next))
+            return next;
     }
     ValueCell value;
     if (record != nullptr) {
@@ -744,8 +777,12 @@ void RunStructured(InterpreterContext* context)
                 && context->resumeTrace == 0 && *known->line != nullptr && MarkOf(known->line) == 0) {
                 // A line checked under this epoch, nothing to debug: as
                 // below, without reading the line again.
-                context->currentLine = RunStructuredLine(context, looked, known->line, known->kind, &checks,
-                    known->plan);
+                int16_t next = 0;
+                if (RunQuickLine(context, looked, known, &checks, &next))
+                    context->currentLine = next;
+                else
+                    context->currentLine = RunStructuredLine(context, looked, known->line, known->kind, &checks,
+                        known->plan);
             } else {
                 uint8_t kind = TokEnd;
                 Handle line = LineAt(context, looked);
