@@ -325,11 +325,12 @@ bool DecodeCall(Handle code, int16_t position, LinePlan* plan)
 }
 
 // Whether the steps combine only Real constants and variables with the
-// four operators that Levels::Combine computes on doubles.
+// four operators that Levels::Combine computes on doubles, and modulo.
 bool RealSteps(const std::vector<Step>& steps)
 {
     for (const Step& step : steps) {
-        if (step.op != kOpAdd && step.op != kOpSubtract && step.op != kOpMultiply && step.op != kOpDivide)
+        if (step.op != kOpAdd && step.op != kOpSubtract && step.op != kOpMultiply && step.op != kOpDivide
+            && step.op != kOpModulo)
             return false;
         switch (step.kind) {
         case StepKind::Open:
@@ -746,7 +747,8 @@ bool RecordReal(Handle record, double* value)
 }
 
 // Evaluate for steps that RealSteps accepted, on doubles: the same
-// operations in the same order as Levels::Combine's Real branch. False,
+// operations in the same order as Levels::Combine's Real branch (and
+// modulo as the operators compute it for Reals). False,
 // nothing changed, when a variable is missing or holds no Real.
 bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
 {
@@ -792,6 +794,7 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
         results[depth] = step.op == kOpAdd ? left + operand
             : step.op == kOpSubtract        ? left - operand
             : step.op == kOpMultiply        ? left * operand
+            : step.op == kOpModulo          ? RealModulo(left, operand)
                                             : left / operand;
     }
     if (!defined[0])
@@ -831,6 +834,9 @@ bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& ope
             break;
         case kOpMultiply:
             result *= number;
+            break;
+        case kOpModulo:
+            result = RealModulo(result, number);
             break;
         default:
             result /= number;

@@ -41,7 +41,7 @@ bool RunPlannedStatement(EvalContext* context);
 
 // Runs a structured method's statement line without the evaluator's
 // set-up when it is a plain assignment of Reals (a Real target without a
-// fixed type, Real operands, + - * /) and nothing calls out around the
+// fixed type, Real operands, + - * / %) and nothing calls out around the
 // evaluation: what EvaluateFormula would leave, with the frame's current
 // statement set to the line. False, nothing changed but that, when the
 // caller must evaluate the line itself.

@@ -216,6 +216,8 @@ TEST_F(LinePlansTest, DecodedLinesLeaveWhatTheOrdinaryWayLeaves)
         {"nested loops over a local and a process variable", {"s:=0", "For($i;1;4)", "For(k;$i;1;-1)",
                                                                   "s:=s+$i*k", "End for", "s:=s/2", "End for",
                                                                   "g:=k"}},
+        {"modulo of Reals in a loop", {"x:=1", "For($i;1;60)", "x:=(x*75+74)%65537", "ar{$i%10}:=x",
+                                          "y:=x%0", "z:=-x%-1", "w:=(x/3)%7.6", "v:=x%-$i+y", "End for"}},
         {"a loop stepping an element's index in place", {"For($i;0;10)", "ar{$i}:=$i", "$i:=$i+0.5", "End for",
                                                             "j:=$i"}},
     };
