@@ -1019,6 +1019,32 @@ bool RunElementAssignment(EvalContext* context, LinePlan* plan)
     return true;
 }
 
+// A Real stored into a variable that holds a Real and has no fixed type, as
+// AssignToVariable stores it: the variable's flag read, the change counted,
+// the value written in place. False, nothing changed, when it does not
+// apply (the sets are looked at afresh: a call may have changed them).
+bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell* value)
+{
+    if (value->bytes[kCellTypeOffset] != kCellReal || !QuickVariableAccess())
+        return false;
+    VKQVariables* set = GetVariableSet(nullptr, kind);
+    Handle record = set != nullptr ? set->FindVariable(name) : nullptr;
+    double current = 0;
+    if (record == nullptr || !RecordReal(record, &current)
+        || (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)
+        return false;
+    CurrentProcessVariables()->fixedTypeFlag = 0;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+    int32_t counter;
+    std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+    ++counter;
+    std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+    // The cell as the record's store writes it.
+    std::memcpy(bytes + kVariableValueOffset, value->bytes, size_t(ValueStoredSize(value) - kVariableValueOffset));
+    bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    return true;
+}
+
 // target := Method(arguments): the index and the arguments computed here
 // (they read only), then the call and the store as the statement's own.
 // Nothing may give up once the method has run.
@@ -1086,7 +1112,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
         AssignToParameterNumber(context, parameter, &value);
     else if (toElement)
         AssignToElementNumber(context, kind, name, index, &value);
-    else
+    else if (!StoreRealOverReal(kind, name, &value))
         AssignToVariableTarget(context, kind, name, &value);
     ClearValue(&value);
     return true;
