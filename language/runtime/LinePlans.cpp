@@ -110,6 +110,16 @@ struct LinePlan {
 };
 
 std::unique_ptr<LinePlan[]> sPlans;
+// The line CheckRealLine found not to be a Real line, for the PlanFor of
+// the evaluator's entry that follows it at once (the same line, the same
+// block, the same epoch: nothing ran between the two).
+struct PlanHint {
+    Handle line = nullptr;
+    const char* block = nullptr;
+    uint64_t epoch = 0;
+    LinePlan* plan = nullptr;
+};
+PlanHint sHint;
 int64_t sRuns = 0;
 int64_t sDecodes = 0;
 
@@ -450,6 +460,11 @@ LinePlan* PlanFor(Handle code)
         return nullptr;
     if (sPlans == nullptr)
         sPlans = std::make_unique<LinePlan[]>(kPlanSlots);
+    const PlanHint hint = sHint;
+    sHint = PlanHint{};
+    if (hint.line == code && hint.block == *code && hint.epoch == StatementEpoch && hint.plan->line == code
+        && hint.plan->tokenBytes == length)
+        return hint.plan;
     const uintptr_t key = reinterpret_cast<uintptr_t>(code);
     LinePlan* plan = &sPlans[(key >> 4) % kPlanSlots];
     const uint8_t* tokens = reinterpret_cast<const uint8_t*>(*code) + kCodeHeaderSize;
@@ -672,6 +687,12 @@ void ReadParameterStep(const EvalContext* context, int32_t n, ValueCell* operand
         return;
     if (int64_t(n + 1) * int64_t(sizeof(ValueCell)) > int64_t(TbGetHandleSize(cells)))
         return;
+    const ValueCell* cell = reinterpret_cast<const ValueCell*>(*cells) + n;
+    // A copy that allocates nothing moves no block.
+    if (OwnsNothing(cell->bytes[kCellTypeOffset])) {
+        DuplicateValue(cell, operand);
+        return;
+    }
     HandleLockGuard lock(cells);
     DuplicateValue(reinterpret_cast<const ValueCell*>(*cells) + n, operand);
 }
@@ -1226,8 +1247,12 @@ int32_t CheckRealLine(Handle line)
         return -1;
     // A compiled formula's block holds no tokens: it has no decoded form.
     LinePlan* plan = PlanFor(line);
-    if (plan == nullptr || (!plan->reals && !plan->realElement))
+    if (plan == nullptr)
         return -1;
+    if (!plan->reals && !plan->realElement) {
+        sHint = PlanHint{line, *line, StatementEpoch, plan};
+        return -1;
+    }
     // As RunPlannedStatement asks, with room for the frames of the
     // evaluator's entry this skips.
     const int32_t left = ProcessStackLeft();
