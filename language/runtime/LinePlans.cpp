@@ -884,7 +884,9 @@ bool EvaluateRealSteps(CurrentSets* sets, std::vector<Step>& steps, const std::v
 bool RunRealAssignment(LinePlan* plan, CurrentSets* sets, Handle record)
 {
     double current = 0;
-    if (!RecordReal(record, &current) || (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)
+    uint16_t flags;
+    std::memcpy(&flags, *record + kVariableFlagsOffset, sizeof flags);
+    if (!RecordReal(record, &current) || (flags & kVariableFixedTypeFlag) != 0)
         return false;
     double value = 0;
     if (!EvaluateRealSteps(sets, plan->steps, plan->realOperands, &value))

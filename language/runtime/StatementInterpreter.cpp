@@ -114,9 +114,7 @@ bool IsStopCode(int16_t code)
 
 int32_t LoopCount(const InterpreterContext* context)
 {
-    if (context->loops == nullptr)
-        return 0;
-    return TbGetHandleSize(context->loops) / int32_t(sizeof(LoopRecord));
+    return context->loops != nullptr ? context->loopCount : 0;
 }
 
 LoopRecord* TopLoop(InterpreterContext* context)
@@ -143,15 +141,18 @@ bool PushLoop(InterpreterContext* context, const LoopRecord& record)
         return false;
     }
     std::memcpy(*context->loops + count * int32_t(sizeof(LoopRecord)), &record, sizeof record);
+    context->loopCount = count + 1;
     return true;
 }
 
 void PopLoop(InterpreterContext* context)
 {
     const int32_t count = LoopCount(context);
-    if (count > 0)
+    if (count > 0) {
         // Shrinking a block does not fail.
         (void)SetHandleSizeKeepErr(context->loops, (count - 1) * int32_t(sizeof(LoopRecord)));
+        context->loopCount = count - 1;
+    }
 }
 
 // --- evaluation of lines ---
@@ -482,7 +483,9 @@ bool StepRealLoop(InterpreterContext* context, int16_t at, LoopRecord* top, Hand
     uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
     if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal)
         return false;
-    checks->sets.Variables()->fixedTypeFlag = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0;
+    uint16_t flags;
+    std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+    checks->sets.Variables()->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0;
     double current;
     std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
     current += top->step;
