@@ -38,6 +38,7 @@
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -74,6 +75,7 @@ struct Step {
 struct RealOperand {
     double constant = 0;
     Step* variable = nullptr;
+    int16_t parameter = -1;   // $n, read from the call's parameters
     uint8_t op = kOpMultiply;
     bool negate = false;
 };
@@ -103,6 +105,8 @@ struct LinePlan {
     bool reals = false;
     // variable{Reals} := Reals, the same for one element of a Real array.
     bool realElement = false;
+    // $n := Real parameters and constants (no variables, no parentheses).
+    bool realParameter = false;
     // The Real steps of the value and of the index as operands, when they
     // hold no parentheses (else empty).
     std::vector<RealOperand> realOperands;
@@ -371,8 +375,10 @@ void FlatOperands(std::vector<Step>* steps, std::vector<RealOperand>* operands)
         operand.negate = step.negate;
         if (step.kind == StepKind::Variable) {
             operand.variable = &step;
-        } else if (step.kind == StepKind::Constant) {
+        } else if (step.kind == StepKind::Constant && step.constant.bytes[kCellTypeOffset] == kCellReal) {
             std::memcpy(&operand.constant, step.constant.bytes + kCellValueOffset, sizeof operand.constant);
+        } else if (step.kind == StepKind::Parameter && step.parameter >= 0) {
+            operand.parameter = step.parameter;
         } else {
             operands->clear();
             return;
@@ -394,6 +400,7 @@ void Decode(Handle code, LinePlan* plan)
     plan->steps.clear();
     plan->reals = false;
     plan->realElement = false;
+    plan->realParameter = false;
     plan->realOperands.clear();
     plan->realIndexOperands.clear();
     plan->indexSteps.clear();
@@ -442,6 +449,17 @@ void Decode(Handle code, LinePlan* plan)
     if (plan->reals || plan->realElement) {
         FlatOperands(&plan->steps, &plan->realOperands);
         FlatOperands(&plan->indexSteps, &plan->realIndexOperands);
+    } else if (plan->toParameter && !plan->call) {
+        FlatOperands(&plan->steps, &plan->realOperands);
+        bool parametersOnly = !plan->realOperands.empty();
+        for (const RealOperand& operand : plan->realOperands)
+            parametersOnly = parametersOnly && operand.variable == nullptr;
+        for (const Step& step : plan->steps)
+            parametersOnly = parametersOnly && (step.op == kOpAdd || step.op == kOpSubtract
+                || step.op == kOpMultiply || step.op == kOpDivide || step.op == kOpModulo);
+        plan->realParameter = parametersOnly;
+        if (!parametersOnly)
+            plan->realOperands.clear();
     }
     const std::vector<Step>& steps = plan->steps;
     plan->appends = !plan->toParameter && !plan->toElement && steps.size() == 2 && steps[0].kind == StepKind::Variable && !steps[0].negate
@@ -826,13 +844,20 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
 
 // EvaluateReals for operands without parentheses: the same operations in
 // the same order.
-bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& operands, double* value)
+bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& operands, double* value,
+    const ValueCell* parameters = nullptr, int32_t parameterCount = -1)
 {
     double result = 0;
     bool first = true;
     for (const RealOperand& operand : operands) {
         double number = operand.constant;
-        if (Step* step = operand.variable) {
+        if (operand.parameter >= 0) {
+            // A parameter the call has, holding a Real.
+            if (operand.parameter > parameterCount
+                || parameters[operand.parameter].bytes[kCellTypeOffset] != kCellReal)
+                return false;
+            std::memcpy(&number, parameters[operand.parameter].bytes + kCellValueOffset, sizeof number);
+        } else if (Step* step = operand.variable) {
             Handle record = EpochResolved(&step->slot);
             if (record == nullptr)
                 record = sets->Resolve(&step->slot, step->variableKind, step->name);
@@ -866,6 +891,36 @@ bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& ope
     }
     *value = result;
     return !first;
+}
+
+// $n := Real parameters and constants, into a parameter the call has that
+// is no typed argument of another type: what AssignToParameter stores (a
+// new Real cell, the argument's kind kept), with the access state of a
+// parameter target. False, nothing changed, when it does not apply.
+bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
+{
+    Handle cells = frame->parameterCells;
+    if (cells == nullptr || *cells == nullptr)
+        return false;
+    const int32_t held = TbGetHandleSize(cells) / int32_t(sizeof(ValueCell));
+    const int32_t count = std::min<int32_t>(frame->parameterCount, held - 1);
+    const int32_t n = plan->targetParameter;
+    if (n > count)
+        return false;
+    double value = 0;
+    if (!EvaluateRealOperands(nullptr, plan->realOperands, &value, reinterpret_cast<const ValueCell*>(*cells),
+            count))
+        return false;
+    ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + n;
+    const uint8_t argumentKind = cell->bytes[kCellArgumentKindOffset];
+    if (argumentKind != 0 && cell->bytes[kCellTypeOffset] != kCellReal)
+        return false;
+    ++sRuns;
+    NoteVariableTarget(kProcessVariable);
+    Release(cell);
+    MakeReal(cell, value);
+    cell->bytes[kCellArgumentKindOffset] = argumentKind;
+    return true;
 }
 
 // The value of Real steps, from their operands when they have them.
@@ -1251,7 +1306,7 @@ int32_t CheckRealLine(Handle line)
     LinePlan* plan = PlanFor(line);
     if (plan == nullptr)
         return -1;
-    if (!plan->reals && !plan->realElement) {
+    if (!plan->reals && !plan->realElement && !plan->realParameter) {
         sHint = PlanHint{line, *line, StatementEpoch, plan};
         return -1;
     }
@@ -1269,9 +1324,13 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
     if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
         return false;
     LinePlan* decoded = &sPlans[plan];
-    if (decoded->line != line || (!decoded->reals && !decoded->realElement) || frame == nullptr
-        || CurrentProcessState()->aborted != 0)
+    if (decoded->line != line || (!decoded->reals && !decoded->realElement && !decoded->realParameter)
+        || frame == nullptr || CurrentProcessState()->aborted != 0)
         return false;
+    if (decoded->realParameter) {
+        frame->currentStatement = line;
+        return RunRealParameterAssignment(decoded, frame);
+    }
     CurrentSets current(sets);
     if (decoded->realElement) {
         frame->currentStatement = line;
@@ -1295,6 +1354,10 @@ bool RunRealLine(Handle line, MethodFrame* frame)
         return false;
     LinePlan* plan = &sPlans[slot];
     CurrentSets sets;
+    if (plan->realParameter) {
+        frame->currentStatement = line;
+        return RunRealParameterAssignment(plan, frame);
+    }
     if (plan->realElement) {
         frame->currentStatement = line;
         return RunRealElementAssignment(plan, &sets);

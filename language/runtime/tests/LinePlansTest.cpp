@@ -254,6 +254,13 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             {"s:=0", "For($i;1;6)", "s:=s+Compute total($i;2)", "End for"}, "s 1"},
         {"an error in a called method mid-loop", {"If($1=3)", "$0:=nosuch", "Else", "$0:=$1", "End if"},
             {"s:=0", "For($i;1;5)", "s:=s+Compute total($i;0)", "End for", "after:=1"}, "error 15"},
+        {"Real parameters and constants", {"$0:=$1*2+$2%3-0.5", "$2:=$0/4", "$0:=-$0+$2*$1"},
+            {"s:=0", "For($i;1;10)", "s:=s+Compute total($i;$i*1.5)", "End for"}, "error 0"},
+        {"parameters the call lacks", {"$0:=$1+$2", "$3:=1"}, {"a:=Compute total(1)", "b:=Compute total"},
+            "error "},
+        {"arguments that are no Reals", {"$0:=$1+1"}, {"t:=Compute total(\"a\")", "d:=Compute total(!2024-01-01!)",
+                                                          "after:=1"},
+            "error "},
         // The same Real lines run in each call of the recursion, each on
         // its own locals, between the calls.
         {"recursion through loops of Real lines", {"$s:=0", "$n:=$1", "For($k;1;3)", "$s:=$s+$k*$n",
