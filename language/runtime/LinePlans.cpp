@@ -34,6 +34,7 @@
 #include "language/runtime/VariableSets.h"
 
 #include "framework/util/HandleHelpers.h"
+#include "framework/util/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
@@ -981,9 +982,8 @@ bool RunRealElementAssignment(LinePlan* plan, CurrentSets* sets)
         return false;
     ValueCell array;
     LoadVariableRecordValue(record, &array);
-    ValueCell indexCell;
-    MakeReal(&indexCell, indexValue);
-    const int32_t index = ValueToLong(&indexCell);
+    // A Real index as ValueToLong takes it.
+    const int32_t index = RealToLong(indexValue);
     Handle block = CellHandle(&array, kCellArrayBlockOffset);
     if (block == nullptr || *block == nullptr || index < 0 || index > CellLong(&array, kCellArrayLastOffset)
         || (int64_t(index) + 1) * int64_t(sizeof(double)) > int64_t(TbGetHandleSize(block)))
@@ -995,9 +995,21 @@ bool RunRealElementAssignment(LinePlan* plan, CurrentSets* sets)
     variables->currentIndex = index;
     variables->currentElement = -1;
     std::memcpy(*block + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
-    // A local is changed in place; another variable takes its cell back.
-    if (plan->targetKind != kLocalVariable)
-        (void)set->StoreInRecord(record, &array, /*force=*/true);
+    // A local is changed in place; another variable takes its cell back:
+    // the cell it holds, so a record of the cell's size keeps its bytes and
+    // only counts the change.
+    if (plan->targetKind != kLocalVariable) {
+        if (TbGetHandleSize(record) >= ValueStoredSize(&array)) {
+            uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+            int32_t counter;
+            std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+            ++counter;
+            std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+            bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+        } else {
+            (void)set->StoreInRecord(record, &array, /*force=*/true);
+        }
+    }
     return true;
 }
 
