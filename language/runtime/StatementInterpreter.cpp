@@ -593,7 +593,12 @@ int16_t TestForLoop(InterpreterContext* context, int16_t at, CallChecks* checks)
 
 // --- one structured line ---
 
+// The plan of a line RunStructuredLine has not seen checked.
+constexpr int32_t kUncheckedPlan = -2;
+
 // Runs the line by the kind of its first token and answers the next line.
+// plan is the number of the line's decoded Real form, -1 when the line was
+// checked under this epoch and has none, kUncheckedPlan when unchecked.
 int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, uint8_t kind, CallChecks* checks,
     int32_t plan)
 {
@@ -657,7 +662,7 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
     }
     default:
         if (plan >= 0 ? RunCheckedRealLine(plan, line, context->frame, &checks->sets)
-                      : RunRealLine(line, context->frame)) {
+                      : plan == kUncheckedPlan && RunRealLine(line, context->frame)) {
             CheckStatementInterrupts(context);
             return next;
         }
@@ -802,7 +807,7 @@ void RunStructured(InterpreterContext* context)
                 known = checks.Known(at);
                 if (LastLanguageError == 0)
                     context->currentLine = RunStructuredLine(context, at, line, kind, &checks,
-                        known != nullptr ? known->plan : -1);
+                        known != nullptr ? known->plan : kUncheckedPlan);
             }
             StopWhenRequested();
             const int16_t code = LastLanguageError;
