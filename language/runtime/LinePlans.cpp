@@ -108,6 +108,10 @@ struct LinePlan {
     bool realElement = false;
     // $n := Real parameters and constants (no variables, no parentheses).
     bool realParameter = false;
+    // The Real array record whose size was found to hold its whole cell,
+    // and the epoch of that check.
+    Handle elementRecord = nullptr;
+    uint64_t elementEpoch = 0;
     // The Real steps of the value and of the index as operands, when they
     // hold no parentheses (else empty).
     std::vector<RealOperand> realOperands;
@@ -402,6 +406,8 @@ void Decode(Handle code, LinePlan* plan)
     plan->reals = false;
     plan->realElement = false;
     plan->realParameter = false;
+    plan->elementRecord = nullptr;
+    plan->elementEpoch = 0;
     plan->realOperands.clear();
     plan->realIndexOperands.clear();
     plan->indexSteps.clear();
@@ -980,35 +986,47 @@ bool RunRealElementAssignment(LinePlan* plan, CurrentSets* sets)
     if (record == nullptr || set == nullptr
         || uint8_t((*record)[kVariableValueOffset + kCellTypeOffset]) != kCellRealArray)
         return false;
-    ValueCell array;
-    LoadVariableRecordValue(record, &array);
-    // A Real index as ValueToLong takes it.
-    const int32_t index = RealToLong(indexValue);
-    Handle block = CellHandle(&array, kCellArrayBlockOffset);
-    if (block == nullptr || *block == nullptr || index < 0 || index > CellLong(&array, kCellArrayLastOffset)
+    if (plan->elementRecord != record || plan->elementEpoch != StatementEpoch) {
+        // A record of the cell's size (else the ordinary way stores it):
+        // its cell's bytes are read in place from here on, while the epoch
+        // holds (nothing run since has resized it).
+        ValueCell array;
+        LoadVariableRecordValue(record, &array);
+        if (TbGetHandleSize(record) < ValueStoredSize(&array))
+            return false;
+        plan->elementRecord = record;
+        plan->elementEpoch = StatementEpoch;
+    }
+    const uint8_t* cell = reinterpret_cast<const uint8_t*>(*record) + kVariableValueOffset;
+    Handle block;
+    std::memcpy(&block, cell + kCellArrayBlockOffset, sizeof block);
+    int32_t last;
+    std::memcpy(&last, cell + kCellArrayLastOffset, sizeof last);
+    // A Real index as ValueToLong takes it: a whole number as it is.
+    const int32_t whole = indexValue >= 0 && indexValue <= 2147483647.0 ? int32_t(indexValue) : -1;
+    const int32_t index = double(whole) == indexValue ? whole : RealToLong(indexValue);
+    if (block == nullptr || *block == nullptr || index < 0 || index > last
         || (int64_t(index) + 1) * int64_t(sizeof(double)) > int64_t(TbGetHandleSize(block)))
         return false;
     ++sRuns;
     NoteElementTarget(plan->targetKind, index);
     ProcessVariables* variables = sets->Variables();
-    variables->fixedTypeFlag = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+    uint16_t flags;
+    std::memcpy(&flags, *record + kVariableFlagsOffset, sizeof flags);
+    variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
     variables->currentIndex = index;
     variables->currentElement = -1;
     std::memcpy(*block + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
     // A local is changed in place; another variable takes its cell back:
-    // the cell it holds, so a record of the cell's size keeps its bytes and
-    // only counts the change.
+    // the cell it holds, so its record (of the cell's size) keeps its bytes
+    // and only counts the change.
     if (plan->targetKind != kLocalVariable) {
-        if (TbGetHandleSize(record) >= ValueStoredSize(&array)) {
-            uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
-            int32_t counter;
-            std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
-            ++counter;
-            std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
-            bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
-        } else {
-            (void)set->StoreInRecord(record, &array, /*force=*/true);
-        }
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+        int32_t counter;
+        std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+        ++counter;
+        std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+        bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
     }
     return true;
 }
