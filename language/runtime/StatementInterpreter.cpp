@@ -308,9 +308,10 @@ struct CheckedLine {
     uint8_t kind = TokEnd;
 };
 
-// What one structured call checked: its lines (made when the call first
-// loops back: a line that runs once gains nothing), the variable sets and
-// the quick access. Everything holds only while the epoch holds.
+// What one structured call checked: its lines (kept once a pass of a loop
+// has run without moving the epoch: a line that runs once, or a loop whose
+// every pass moves the epoch, gains nothing from them), the variable sets
+// and the quick access. Everything holds only while the epoch holds.
 class CallChecks {
 public:
     explicit CallChecks(int16_t lineCount) : fCount(lineCount) {}
@@ -341,11 +342,15 @@ public:
             known->plan = CheckRealLine(line);
         known->epoch = StatementEpoch;
     }
-    // The call loops back: from here on its lines are worth keeping.
+    // The call loops back: once a pass ran under one epoch, its lines are
+    // worth keeping.
     void Looping()
     {
-        if (fLines == nullptr && fCount > 0)
+        if (fLines != nullptr || fCount <= 0)
+            return;
+        if (fLoopEpoch == StatementEpoch)
             fLines = std::make_unique<CheckedLine[]>(size_t(fCount));
+        fLoopEpoch = StatementEpoch;
     }
     bool QuickAccess()
     {
@@ -386,6 +391,7 @@ private:
     int16_t fCount = 0;
     uint64_t fQuickEpoch = 0;
     bool fQuick = false;
+    uint64_t fLoopEpoch = 0;
 };
 
 // --- for loops ---
