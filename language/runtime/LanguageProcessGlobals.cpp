@@ -5,6 +5,7 @@
 #include "language/runtime/CallFrameEvaluation.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
+#include "language/runtime/ResolvedVariables.h"
 
 void LanguageProcessGlobals::SaveLanguageGlobals(ProcessContextBlock& block)
 {
@@ -16,6 +17,8 @@ void LanguageProcessGlobals::SaveLanguageGlobals(ProcessContextBlock& block)
     interpreter.evaluationNesting = EvaluationNestingCount;
     interpreter.outermostStack = OutermostStackPosition();
     interpreter.editRequestFlag = EditRequestFlag;
+    // Another process runs from here: what a call checked no longer holds.
+    MoveStatementEpoch();
 }
 
 void LanguageProcessGlobals::RestoreLanguageGlobals(const ProcessContextBlock& block)
@@ -28,4 +31,5 @@ void LanguageProcessGlobals::RestoreLanguageGlobals(const ProcessContextBlock& b
     EvaluationNestingCount = interpreter.evaluationNesting;
     SetOutermostStackPosition(interpreter.outermostStack);
     EditRequestFlag = interpreter.editRequestFlag;
+    MoveStatementEpoch();
 }

@@ -34,10 +34,12 @@
 #include "language/runtime/VariableSets.h"
 
 #include "framework/util/HandleHelpers.h"
+#include "framework/util/RealNumbers.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -69,6 +71,16 @@ struct Step {
     unsigned char text[kMaxTokenString + 2] = {};   // a text constant
 };
 
+// One operand of a Real expression without parentheses: a constant or a
+// variable step's record, combined into the result by op.
+struct RealOperand {
+    double constant = 0;
+    Step* variable = nullptr;
+    int16_t parameter = -1;   // $n, read from the call's parameters
+    uint8_t op = kOpMultiply;
+    bool negate = false;
+};
+
 struct LinePlan {
     Handle line = nullptr;
     int32_t tokenBytes = -1;
@@ -92,9 +104,31 @@ struct LinePlan {
     // target := Reals combined by + - * / (in parentheses or not): run on
     // doubles while every variable read and the target hold a Real.
     bool reals = false;
+    // variable{Reals} := Reals, the same for one element of a Real array.
+    bool realElement = false;
+    // $n := Real parameters and constants (no variables, no parentheses).
+    bool realParameter = false;
+    // The Real array record whose size was found to hold its whole cell,
+    // and the epoch of that check.
+    Handle elementRecord = nullptr;
+    uint64_t elementEpoch = 0;
+    // The Real steps of the value and of the index as operands, when they
+    // hold no parentheses (else empty).
+    std::vector<RealOperand> realOperands;
+    std::vector<RealOperand> realIndexOperands;
 };
 
 std::unique_ptr<LinePlan[]> sPlans;
+// The line CheckRealLine found not to be a Real line, for the PlanFor of
+// the evaluator's entry that follows it at once (the same line, the same
+// block, the same epoch: nothing ran between the two).
+struct PlanHint {
+    Handle line = nullptr;
+    const char* block = nullptr;
+    uint64_t epoch = 0;
+    LinePlan* plan = nullptr;
+};
+PlanHint sHint;
 int64_t sRuns = 0;
 int64_t sDecodes = 0;
 
@@ -310,11 +344,12 @@ bool DecodeCall(Handle code, int16_t position, LinePlan* plan)
 }
 
 // Whether the steps combine only Real constants and variables with the
-// four operators that Levels::Combine computes on doubles.
+// four operators that Levels::Combine computes on doubles, and modulo.
 bool RealSteps(const std::vector<Step>& steps)
 {
     for (const Step& step : steps) {
-        if (step.op != kOpAdd && step.op != kOpSubtract && step.op != kOpMultiply && step.op != kOpDivide)
+        if (step.op != kOpAdd && step.op != kOpSubtract && step.op != kOpMultiply && step.op != kOpDivide
+            && step.op != kOpModulo)
             return false;
         switch (step.kind) {
         case StepKind::Open:
@@ -332,6 +367,31 @@ bool RealSteps(const std::vector<Step>& steps)
     return !steps.empty();
 }
 
+// The steps as operands when RealSteps accepted them and they hold no
+// parentheses; operands stays empty otherwise.
+void FlatOperands(std::vector<Step>* steps, std::vector<RealOperand>* operands)
+{
+    operands->clear();
+    if (steps->empty() || steps->front().op != kOpMultiply)
+        return;
+    for (Step& step : *steps) {
+        RealOperand operand;
+        operand.op = step.op;
+        operand.negate = step.negate;
+        if (step.kind == StepKind::Variable) {
+            operand.variable = &step;
+        } else if (step.kind == StepKind::Constant && step.constant.bytes[kCellTypeOffset] == kCellReal) {
+            std::memcpy(&operand.constant, step.constant.bytes + kCellValueOffset, sizeof operand.constant);
+        } else if (step.kind == StepKind::Parameter && step.parameter >= 0) {
+            operand.parameter = step.parameter;
+        } else {
+            operands->clear();
+            return;
+        }
+        operands->push_back(operand);
+    }
+}
+
 void Decode(Handle code, LinePlan* plan)
 {
     ++sDecodes;
@@ -344,6 +404,12 @@ void Decode(Handle code, LinePlan* plan)
     plan->depth = 0;
     plan->steps.clear();
     plan->reals = false;
+    plan->realElement = false;
+    plan->realParameter = false;
+    plan->elementRecord = nullptr;
+    plan->elementEpoch = 0;
+    plan->realOperands.clear();
+    plan->realIndexOperands.clear();
     plan->indexSteps.clear();
     plan->target = ResolvedVariable{};
     int16_t position = 0;
@@ -386,6 +452,22 @@ void Decode(Handle code, LinePlan* plan)
     }
     plan->runnable = true;
     plan->reals = !plan->toParameter && !plan->toElement && !plan->call && RealSteps(plan->steps);
+    plan->realElement = plan->toElement && !plan->call && RealSteps(plan->indexSteps) && RealSteps(plan->steps);
+    if (plan->reals || plan->realElement) {
+        FlatOperands(&plan->steps, &plan->realOperands);
+        FlatOperands(&plan->indexSteps, &plan->realIndexOperands);
+    } else if (plan->toParameter && !plan->call) {
+        FlatOperands(&plan->steps, &plan->realOperands);
+        bool parametersOnly = !plan->realOperands.empty();
+        for (const RealOperand& operand : plan->realOperands)
+            parametersOnly = parametersOnly && operand.variable == nullptr;
+        for (const Step& step : plan->steps)
+            parametersOnly = parametersOnly && (step.op == kOpAdd || step.op == kOpSubtract
+                || step.op == kOpMultiply || step.op == kOpDivide || step.op == kOpModulo);
+        plan->realParameter = parametersOnly;
+        if (!parametersOnly)
+            plan->realOperands.clear();
+    }
     const std::vector<Step>& steps = plan->steps;
     plan->appends = !plan->toParameter && !plan->toElement && steps.size() == 2 && steps[0].kind == StepKind::Variable && !steps[0].negate
         && steps[0].op == kOpMultiply
@@ -403,6 +485,11 @@ LinePlan* PlanFor(Handle code)
         return nullptr;
     if (sPlans == nullptr)
         sPlans = std::make_unique<LinePlan[]>(kPlanSlots);
+    const PlanHint hint = sHint;
+    sHint = PlanHint{};
+    if (hint.line == code && hint.block == *code && hint.epoch == StatementEpoch && hint.plan->line == code
+        && hint.plan->tokenBytes == length)
+        return hint.plan;
     const uintptr_t key = reinterpret_cast<uintptr_t>(code);
     LinePlan* plan = &sPlans[(key >> 4) % kPlanSlots];
     const uint8_t* tokens = reinterpret_cast<const uint8_t*>(*code) + kCodeHeaderSize;
@@ -421,8 +508,22 @@ LinePlan* PlanFor(Handle code)
 // per run (nothing a plain line does changes them).
 class CurrentSets {
 public:
+    CurrentSets() = default;
+    // The sets as the caller keeps them.
+    explicit CurrentSets(EpochVariableSets* kept) : fKept(kept) {}
+    // The variable's record in the kind's set.
+    Handle Resolve(ResolvedVariable* slot, uint8_t kind, const unsigned char* name)
+    {
+        // The sets the caller keeps are the current ones of this epoch.
+        if (fKept != nullptr)
+            return ResolveCurrent(slot, fKept->Of(kind), name);
+        return ResolveVariableIn(slot, Of(kind), name);
+    }
+    ProcessVariables* Variables() { return fKept != nullptr ? fKept->Variables() : CurrentProcessVariables(); }
     VKQVariables* Of(uint8_t kind)
     {
+        if (fKept != nullptr)
+            return fKept->Of(kind);
         if (kind > kInterprocessVariable)
             return nullptr;
         if (!fKnown[kind]) {
@@ -433,6 +534,7 @@ public:
     }
 
 private:
+    EpochVariableSets* fKept = nullptr;
     VKQVariables* fSets[3] = {};
     bool fKnown[3] = {};
 };
@@ -610,6 +712,12 @@ void ReadParameterStep(const EvalContext* context, int32_t n, ValueCell* operand
         return;
     if (int64_t(n + 1) * int64_t(sizeof(ValueCell)) > int64_t(TbGetHandleSize(cells)))
         return;
+    const ValueCell* cell = reinterpret_cast<const ValueCell*>(*cells) + n;
+    // A copy that allocates nothing moves no block.
+    if (OwnsNothing(cell->bytes[kCellTypeOffset])) {
+        DuplicateValue(cell, operand);
+        return;
+    }
     HandleLockGuard lock(cells);
     DuplicateValue(reinterpret_cast<const ValueCell*>(*cells) + n, operand);
 }
@@ -685,7 +793,8 @@ bool RecordReal(Handle record, double* value)
 }
 
 // Evaluate for steps that RealSteps accepted, on doubles: the same
-// operations in the same order as Levels::Combine's Real branch. False,
+// operations in the same order as Levels::Combine's Real branch (and
+// modulo as the operators compute it for Reals). False,
 // nothing changed, when a variable is missing or holds no Real.
 bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
 {
@@ -708,7 +817,9 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
             std::memcpy(&operand, step.constant.bytes + kCellValueOffset, sizeof operand);
             break;
         case StepKind::Variable: {
-            Handle record = ResolveVariableIn(&step.slot, sets->Of(step.variableKind), step.name);
+            Handle record = EpochResolved(&step.slot);
+            if (record == nullptr)
+                record = sets->Resolve(&step.slot, step.variableKind, step.name);
             if (record == nullptr || !RecordReal(record, &operand))
                 return false;
             break;
@@ -729,12 +840,103 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
         results[depth] = step.op == kOpAdd ? left + operand
             : step.op == kOpSubtract        ? left - operand
             : step.op == kOpMultiply        ? left * operand
+            : step.op == kOpModulo          ? RealModulo(left, operand)
                                             : left / operand;
     }
     if (!defined[0])
         return false;
     *value = results[0];
     return true;
+}
+
+// EvaluateReals for operands without parentheses: the same operations in
+// the same order.
+bool EvaluateRealOperands(CurrentSets* sets, const std::vector<RealOperand>& operands, double* value,
+    const ValueCell* parameters = nullptr, int32_t parameterCount = -1)
+{
+    double result = 0;
+    bool first = true;
+    for (const RealOperand& operand : operands) {
+        double number = operand.constant;
+        if (operand.parameter >= 0) {
+            // A parameter the call has, holding a Real.
+            if (operand.parameter > parameterCount
+                || parameters[operand.parameter].bytes[kCellTypeOffset] != kCellReal)
+                return false;
+            std::memcpy(&number, parameters[operand.parameter].bytes + kCellValueOffset, sizeof number);
+        } else if (Step* step = operand.variable) {
+            Handle record = EpochResolved(&step->slot);
+            if (record == nullptr)
+                record = sets->Resolve(&step->slot, step->variableKind, step->name);
+            if (record == nullptr || !RecordReal(record, &number))
+                return false;
+        }
+        if (operand.negate)
+            number = -number;
+        if (first) {
+            result = number;
+            first = false;
+            continue;
+        }
+        switch (operand.op) {
+        case kOpAdd:
+            result += number;
+            break;
+        case kOpSubtract:
+            result -= number;
+            break;
+        case kOpMultiply:
+            result *= number;
+            break;
+        case kOpModulo:
+            result = RealModulo(result, number);
+            break;
+        default:
+            result /= number;
+            break;
+        }
+    }
+    *value = result;
+    return !first;
+}
+
+// $n := Real parameters and constants, into a parameter the call has that
+// is no typed argument of another type: what AssignToParameter stores (a
+// new Real cell, the argument's kind kept), with the access state of a
+// parameter target. False, nothing changed, when it does not apply.
+bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
+{
+    Handle cells = frame->parameterCells;
+    if (cells == nullptr || *cells == nullptr)
+        return false;
+    const int32_t held = TbGetHandleSize(cells) / int32_t(sizeof(ValueCell));
+    const int32_t count = std::min<int32_t>(frame->parameterCount, held - 1);
+    const int32_t n = plan->targetParameter;
+    if (n > count)
+        return false;
+    double value = 0;
+    if (!EvaluateRealOperands(nullptr, plan->realOperands, &value, reinterpret_cast<const ValueCell*>(*cells),
+            count))
+        return false;
+    ValueCell* cell = reinterpret_cast<ValueCell*>(*cells) + n;
+    const uint8_t argumentKind = cell->bytes[kCellArgumentKindOffset];
+    if (argumentKind != 0 && cell->bytes[kCellTypeOffset] != kCellReal)
+        return false;
+    ++sRuns;
+    NoteVariableTarget(kProcessVariable);
+    Release(cell);
+    MakeReal(cell, value);
+    cell->bytes[kCellArgumentKindOffset] = argumentKind;
+    return true;
+}
+
+// The value of Real steps, from their operands when they have them.
+bool EvaluateRealSteps(CurrentSets* sets, std::vector<Step>& steps, const std::vector<RealOperand>& operands,
+    double* value)
+{
+    if (!operands.empty())
+        return EvaluateRealOperands(sets, operands, value);
+    return EvaluateReals(sets, steps, value);
 }
 
 // target := Reals, into a target that holds a Real and has no fixed type:
@@ -744,14 +946,16 @@ bool EvaluateReals(CurrentSets* sets, std::vector<Step>& steps, double* value)
 bool RunRealAssignment(LinePlan* plan, CurrentSets* sets, Handle record)
 {
     double current = 0;
-    if (!RecordReal(record, &current) || (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)
+    uint16_t flags;
+    std::memcpy(&flags, *record + kVariableFlagsOffset, sizeof flags);
+    if (!RecordReal(record, &current) || (flags & kVariableFixedTypeFlag) != 0)
         return false;
     double value = 0;
-    if (!EvaluateReals(sets, plan->steps, &value))
+    if (!EvaluateRealSteps(sets, plan->steps, plan->realOperands, &value))
         return false;
     ++sRuns;
     NoteVariableTarget(plan->targetKind);
-    CurrentProcessVariables()->fixedTypeFlag = 0;
+    sets->Variables()->fixedTypeFlag = 0;
     uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
     int32_t counter;
     std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
@@ -759,6 +963,71 @@ bool RunRealAssignment(LinePlan* plan, CurrentSets* sets, Handle record)
     std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
     bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
     std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &value, sizeof value);
+    return true;
+}
+
+// variable{index} := value, index and value Reals, into an element of a
+// Real array: what AssignToElementNumber does for it (the element written,
+// the access state of an element target, the process's current index, and
+// for a variable that is no local the variable stored back, which counts a
+// change). False, nothing changed, when it does not apply; an element
+// outside the array is left to the ordinary way, which reports it.
+bool RunRealElementAssignment(LinePlan* plan, CurrentSets* sets)
+{
+    double indexValue = 0;
+    double value = 0;
+    if (!EvaluateRealSteps(sets, plan->indexSteps, plan->realIndexOperands, &indexValue)
+        || !EvaluateRealSteps(sets, plan->steps, plan->realOperands, &value))
+        return false;
+    Handle record = EpochResolved(&plan->target);
+    if (record == nullptr)
+        record = sets->Resolve(&plan->target, plan->targetKind, plan->targetName);
+    VKQVariables* set = sets->Of(plan->targetKind);
+    if (record == nullptr || set == nullptr
+        || uint8_t((*record)[kVariableValueOffset + kCellTypeOffset]) != kCellRealArray)
+        return false;
+    if (plan->elementRecord != record || plan->elementEpoch != StatementEpoch) {
+        // A record of the cell's size (else the ordinary way stores it):
+        // its cell's bytes are read in place from here on, while the epoch
+        // holds (nothing run since has resized it).
+        ValueCell array;
+        LoadVariableRecordValue(record, &array);
+        if (TbGetHandleSize(record) < ValueStoredSize(&array))
+            return false;
+        plan->elementRecord = record;
+        plan->elementEpoch = StatementEpoch;
+    }
+    const uint8_t* cell = reinterpret_cast<const uint8_t*>(*record) + kVariableValueOffset;
+    Handle block;
+    std::memcpy(&block, cell + kCellArrayBlockOffset, sizeof block);
+    int32_t last;
+    std::memcpy(&last, cell + kCellArrayLastOffset, sizeof last);
+    // A Real index as ValueToLong takes it: a whole number as it is.
+    const int32_t whole = indexValue >= 0 && indexValue <= 2147483647.0 ? int32_t(indexValue) : -1;
+    const int32_t index = double(whole) == indexValue ? whole : RealToLong(indexValue);
+    if (block == nullptr || *block == nullptr || index < 0 || index > last
+        || (int64_t(index) + 1) * int64_t(sizeof(double)) > int64_t(TbGetHandleSize(block)))
+        return false;
+    ++sRuns;
+    NoteElementTarget(plan->targetKind, index);
+    ProcessVariables* variables = sets->Variables();
+    uint16_t flags;
+    std::memcpy(&flags, *record + kVariableFlagsOffset, sizeof flags);
+    variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+    variables->currentIndex = index;
+    variables->currentElement = -1;
+    std::memcpy(*block + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
+    // A local is changed in place; another variable takes its cell back:
+    // the cell it holds, so its record (of the cell's size) keeps its bytes
+    // and only counts the change.
+    if (plan->targetKind != kLocalVariable) {
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+        int32_t counter;
+        std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+        ++counter;
+        std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+        bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    }
     return true;
 }
 
@@ -858,6 +1127,32 @@ bool RunElementAssignment(EvalContext* context, LinePlan* plan)
     return true;
 }
 
+// A Real stored into a variable that holds a Real and has no fixed type, as
+// AssignToVariable stores it: the variable's flag read, the change counted,
+// the value written in place. False, nothing changed, when it does not
+// apply (the sets are looked at afresh: a call may have changed them).
+bool StoreRealOverReal(uint8_t kind, const unsigned char* name, const ValueCell* value)
+{
+    if (value->bytes[kCellTypeOffset] != kCellReal || !QuickVariableAccess())
+        return false;
+    VKQVariables* set = GetVariableSet(nullptr, kind);
+    Handle record = set != nullptr ? set->FindVariable(name) : nullptr;
+    double current = 0;
+    if (record == nullptr || !RecordReal(record, &current)
+        || (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0)
+        return false;
+    CurrentProcessVariables()->fixedTypeFlag = 0;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+    int32_t counter;
+    std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+    ++counter;
+    std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+    // The cell as the record's store writes it.
+    std::memcpy(bytes + kVariableValueOffset, value->bytes, size_t(ValueStoredSize(value) - kVariableValueOffset));
+    bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    return true;
+}
+
 // target := Method(arguments): the index and the arguments computed here
 // (they read only), then the call and the store as the statement's own.
 // Nothing may give up once the method has run.
@@ -925,7 +1220,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan)
         AssignToParameterNumber(context, parameter, &value);
     else if (toElement)
         AssignToElementNumber(context, kind, name, index, &value);
-    else
+    else if (!StoreRealOverReal(kind, name, &value))
         AssignToVariableTarget(context, kind, name, &value);
     ClearValue(&value);
     return true;
@@ -1033,29 +1328,75 @@ bool RunPlannedStatement(EvalContext* context)
     return true;
 }
 
-bool RunRealLine(Handle line, MethodFrame* frame)
+int32_t CheckRealLine(Handle line)
 {
-    if (line == nullptr || *line == nullptr || frame == nullptr || DebugWindowServiceInstalled()
-        || CurrentProcessState()->aborted != 0 || !QuickVariableAccess())
-        return false;
+    if (line == nullptr || *line == nullptr || DebugWindowServiceInstalled() || !QuickVariableAccess())
+        return -1;
     // A compiled formula's block holds no tokens: it has no decoded form.
     LinePlan* plan = PlanFor(line);
-    if (plan == nullptr || !plan->reals)
-        return false;
+    if (plan == nullptr)
+        return -1;
+    if (!plan->reals && !plan->realElement && !plan->realParameter) {
+        sHint = PlanHint{line, *line, StatementEpoch, plan};
+        return -1;
+    }
     // As RunPlannedStatement asks, with room for the frames of the
     // evaluator's entry this skips.
     const int32_t left = ProcessStackLeft();
     if (left < kEvaluatorStackNeed * (plan->depth + 1) + 2 * kPlanStackMargin - StackReserve)
+        return -1;
+    RecordStackLowWater(left);
+    return int32_t(plan - sPlans.get());
+}
+
+bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVariableSets* sets)
+{
+    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
         return false;
+    LinePlan* decoded = &sPlans[plan];
+    if (decoded->line != line || (!decoded->reals && !decoded->realElement && !decoded->realParameter)
+        || frame == nullptr || CurrentProcessState()->aborted != 0)
+        return false;
+    if (decoded->realParameter) {
+        frame->currentStatement = line;
+        return RunRealParameterAssignment(decoded, frame);
+    }
+    CurrentSets current(sets);
+    if (decoded->realElement) {
+        frame->currentStatement = line;
+        return RunRealElementAssignment(decoded, &current);
+    }
+    Handle record = EpochResolved(&decoded->target);
+    if (record == nullptr)
+        record = current.Resolve(&decoded->target, decoded->targetKind, decoded->targetName);
+    if (record == nullptr)
+        return false;
+    frame->currentStatement = line;
+    return RunRealAssignment(decoded, &current, record);
+}
+
+bool RunRealLine(Handle line, MethodFrame* frame)
+{
+    if (frame == nullptr || CurrentProcessState()->aborted != 0)
+        return false;
+    const int32_t slot = CheckRealLine(line);
+    if (slot < 0)
+        return false;
+    LinePlan* plan = &sPlans[slot];
     CurrentSets sets;
+    if (plan->realParameter) {
+        frame->currentStatement = line;
+        return RunRealParameterAssignment(plan, frame);
+    }
+    if (plan->realElement) {
+        frame->currentStatement = line;
+        return RunRealElementAssignment(plan, &sets);
+    }
     Handle record = ResolveVariableIn(&plan->target, sets.Of(plan->targetKind), plan->targetName);
     if (record == nullptr)
         return false;
     frame->currentStatement = line;
-    if (!RunRealAssignment(plan, &sets, record))
-        return false;
-    RecordStackLowWater(left);
-    return true;
+    return RunRealAssignment(plan, &sets, record);
 }
 
 int64_t PlannedStatementRuns()

@@ -30,6 +30,7 @@
 
 #include "platform/toolbox/TbTypes.h"
 
+class EpochVariableSets;
 struct EvalContext;
 struct MethodFrame;
 
@@ -40,11 +41,24 @@ bool RunPlannedStatement(EvalContext* context);
 
 // Runs a structured method's statement line without the evaluator's
 // set-up when it is a plain assignment of Reals (a Real target without a
-// fixed type, Real operands, + - * /) and nothing calls out around the
+// fixed type, Real operands, + - * / %) and nothing calls out around the
 // evaluation: what EvaluateFormula would leave, with the frame's current
 // statement set to the line. False, nothing changed but that, when the
 // caller must evaluate the line itself.
 bool RunRealLine(Handle line, MethodFrame* frame);
+
+// RunRealLine in two halves, for a caller that keeps what it checked
+// while the statement epoch holds (ResolvedVariables.h). CheckRealLine
+// answers the number of the line's decoded form when RunRealLine would run
+// the line from that form (the quick access is on, no debug window is
+// serviced, the line is a plain assignment of Reals, the stack suffices),
+// else -1. RunCheckedRealLine runs it as RunRealLine does, with the current
+// variable set of each kind (local, process, interprocess) as the caller
+// found them under the same epoch; false, nothing changed, when the form
+// no longer belongs to the line (a line of another call took its place) or
+// RunRealLine would give up.
+int32_t CheckRealLine(Handle line);
+bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVariableSets* sets);
 
 // How many plain statements ran from their decoded form, and how many
 // lines were decoded, since the program started (for the tests).

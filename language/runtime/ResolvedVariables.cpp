@@ -20,14 +20,19 @@ bool sOwnRoutines = false;
 
 } // namespace
 
+// 0 is no epoch: a record of what was checked starts at 0.
+uint64_t StatementEpoch = 1;
+
 void EnableQuickVariableAccess(bool on)
 {
     sQuickAccessOn = on;
+    MoveStatementEpoch();
 }
 
 void NoteVariableRoutinesChanged()
 {
     sRoutinesKnown = false;
+    MoveStatementEpoch();
 }
 
 bool QuickVariableAccess()
@@ -52,12 +57,40 @@ Handle ResolveVariableIn(ResolvedVariable* slot, VKQVariables* set, const unsign
         ForgetResolvedVariable(slot);
         return nullptr;
     }
-    if (slot->set == set && slot->stamp == set->Stamp() && slot->record != nullptr)
-        return slot->record;
+    if (Handle record = StillResolved(slot, set))
+        return record;
+    slot->epoch = 0;
     slot->set = set;
     slot->stamp = set->Stamp();
     slot->record = set->FindVariable(name);
     return slot->record;
+}
+
+VKQVariables* EpochVariableSets::Find(uint8_t kind)
+{
+    if (fEpoch != StatementEpoch) {
+        fKnown[0] = fKnown[1] = fKnown[2] = false;
+        fEpoch = StatementEpoch;
+    }
+    if (kind > 2)
+        return nullptr;
+    fSets[kind] = GetVariableSet(nullptr, kind);
+    fKnown[kind] = true;
+    return fSets[kind];
+}
+
+ProcessVariables* EpochVariableSets::FindVariables()
+{
+    fVariables = CurrentProcessVariables();
+    fVariablesEpoch = StatementEpoch;
+    return fVariables;
+}
+
+Handle ResolveCurrent(ResolvedVariable* slot, VKQVariables* currentSet, const unsigned char* name)
+{
+    Handle record = ResolveVariableIn(slot, currentSet, name);
+    slot->epoch = record != nullptr ? StatementEpoch : 0;
+    return record;
 }
 
 void ForgetResolvedVariable(ResolvedVariable* slot)

@@ -11,15 +11,18 @@
 // lookup by name. One thread; nothing here yields.
 #pragma once
 
+#include "language/runtime/VKQVariables.h"
+
 #include "platform/toolbox/TbTypes.h"
 
-class VKQVariables;
+struct ProcessVariables;
 struct ValueCell;
 
 struct ResolvedVariable {
     VKQVariables* set = nullptr;
     uint64_t stamp = 0;
     Handle record = nullptr;
+    uint64_t epoch = 0;   // the statement epoch it was found under, 0 none
 };
 
 // Whether statements may read and write variables through their records:
@@ -43,3 +46,62 @@ Handle ResolveVariable(ResolvedVariable* slot, uint8_t kind, const unsigned char
 Handle ResolveVariableIn(ResolvedVariable* slot, VKQVariables* set, const unsigned char* name);
 // Forgets what the slot resolved.
 void ForgetResolvedVariable(ResolvedVariable* slot);
+// ResolveVariableIn's answer when the slot is still good, without a call;
+// null when the caller must ask ResolveVariableIn.
+inline Handle StillResolved(const ResolvedVariable* slot, const VKQVariables* set)
+{
+    return slot->set == set && set != nullptr && slot->stamp == set->Stamp() ? slot->record : nullptr;
+}
+
+// The statement epoch. It moves whenever something may have changed what
+// a running call has checked of its lines, its variable sets and the quick
+// access: a statement or condition run the ordinary way, a process switch,
+// a call entered or left, a set made, released or given a record or
+// losing one, a debugger stop, an error handler, a change of the quick
+// access. While it holds, only decoded Real lines and loop steps have run
+// since the check, and none of them changes a line, a set's records or the
+// quick access, so what was checked under the same epoch still holds.
+extern uint64_t StatementEpoch;
+inline void MoveStatementEpoch()
+{
+    ++StatementEpoch;
+}
+
+// The slot's record when the slot was resolved under the current epoch in
+// the kind's current set (ResolveCurrent), else null.
+inline Handle EpochResolved(const ResolvedVariable* slot)
+{
+    return slot->epoch == StatementEpoch ? slot->record : nullptr;
+}
+// ResolveVariableIn in the kind's current set, the slot marked as resolved
+// under the current epoch when it found the record.
+Handle ResolveCurrent(ResolvedVariable* slot, VKQVariables* currentSet, const unsigned char* name);
+
+// The current variable set of each kind (local, process, interprocess) as
+// GetVariableSet finds it, found once and kept while the epoch holds.
+class EpochVariableSets {
+public:
+    VKQVariables* Of(uint8_t kind)
+    {
+        if (fEpoch != StatementEpoch || kind > 2 || !fKnown[kind])
+            return Find(kind);
+        return fSets[kind];
+    }
+    // The running process's variables (CurrentProcessVariables).
+    ProcessVariables* Variables()
+    {
+        if (fVariablesEpoch != StatementEpoch)
+            return FindVariables();
+        return fVariables;
+    }
+
+private:
+    VKQVariables* Find(uint8_t kind);
+    ProcessVariables* FindVariables();
+
+    uint64_t fVariablesEpoch = 0;
+    ProcessVariables* fVariables = nullptr;
+    uint64_t fEpoch = 0;
+    VKQVariables* fSets[3] = {};
+    bool fKnown[3] = {};
+};

@@ -601,6 +601,12 @@ void NoteVariableTarget(uint8_t kind)
     sElementIndex = -1;
 }
 
+void NoteElementTarget(uint8_t kind, int32_t index)
+{
+    NoteVariableTarget(kind);
+    sArrayIndex = RecordedIndex(index);
+}
+
 void* OpenLocalVariableSet()
 {
     return sHooks.openLocalSet != nullptr ? sHooks.openLocalSet(sHooks.context) : nullptr;

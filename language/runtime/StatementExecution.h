@@ -175,6 +175,8 @@ void AssignToVariableTarget(EvalContext* context, uint8_t kind, const unsigned c
 // The access state a plain variable target (no index, no pointer) of the
 // given kind leaves behind, for a runner that parsed the target itself.
 void NoteVariableTarget(uint8_t kind);
+// The same for one element (name{index}) of a variable of the kind.
+void NoteElementTarget(uint8_t kind, int32_t index);
 
 // A new local variable set for a method call, and the way back.
 void* OpenLocalVariableSet();

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 int16_t EditRequestMethod = 0;
 int16_t EditRequestLine = 0;
@@ -63,6 +64,15 @@ int16_t Word(Handle block, int32_t offset)
     int16_t value;
     std::memcpy(&value, *block + offset, sizeof value);
     return value;
+}
+
+// The break-point mark of a line checked under the current epoch (its
+// block holds a whole header).
+int16_t MarkOf(Handle line)
+{
+    int16_t mark;
+    std::memcpy(&mark, *line + kCodeLineWordOffset, sizeof mark);
+    return mark;
 }
 
 void SetWord(Handle block, int32_t offset, int16_t value)
@@ -104,9 +114,7 @@ bool IsStopCode(int16_t code)
 
 int32_t LoopCount(const InterpreterContext* context)
 {
-    if (context->loops == nullptr)
-        return 0;
-    return TbGetHandleSize(context->loops) / int32_t(sizeof(LoopRecord));
+    return context->loops != nullptr ? context->loopCount : 0;
 }
 
 LoopRecord* TopLoop(InterpreterContext* context)
@@ -133,15 +141,18 @@ bool PushLoop(InterpreterContext* context, const LoopRecord& record)
         return false;
     }
     std::memcpy(*context->loops + count * int32_t(sizeof(LoopRecord)), &record, sizeof record);
+    context->loopCount = count + 1;
     return true;
 }
 
 void PopLoop(InterpreterContext* context)
 {
     const int32_t count = LoopCount(context);
-    if (count > 0)
+    if (count > 0) {
         // Shrinking a block does not fail.
         (void)SetHandleSizeKeepErr(context->loops, (count - 1) * int32_t(sizeof(LoopRecord)));
+        context->loopCount = count - 1;
+    }
 }
 
 // --- evaluation of lines ---
@@ -152,6 +163,8 @@ void EvaluateLine(InterpreterContext* context, Handle line, uint8_t statement)
     ClearValue(&context->value);
     EvaluateFormula(context->tablePath, frame->recordContext, line, statement, &context->value, context->tableNumber,
         context->eventCode, frame->entryContext, context->parameterCount, context->parameterCells, frame);
+    // The line may have done anything: what the call checked goes.
+    MoveStatementEpoch();
     CheckStatementInterrupts(context);
 }
 
@@ -284,6 +297,103 @@ int16_t ChooseCaseBranch(InterpreterContext* context, int16_t from)
     return 0;
 }
 
+// --- what a call keeps while the statement epoch holds ---
+
+// A line as the call checked it: its handle, its kind, the number of its
+// decoded Real form (or -1), under the epoch of the check.
+struct CheckedLine {
+    uint64_t epoch = 0;
+    Handle line = nullptr;
+    int32_t plan = -1;
+    uint8_t kind = TokEnd;
+};
+
+// What one structured call checked: its lines (kept once a pass of a loop
+// has run without moving the epoch: a line that runs once, or a loop whose
+// every pass moves the epoch, gains nothing from them), the variable sets
+// and the quick access. Everything holds only while the epoch holds.
+class CallChecks {
+public:
+    explicit CallChecks(int16_t lineCount) : fCount(lineCount) {}
+
+    // The line as checked under the current epoch, or null.
+    const CheckedLine* Known(int16_t at) const
+    {
+        if (fLines == nullptr || at < 1 || at > fCount)
+            return nullptr;
+        const CheckedLine* known = &fLines[at - 1];
+        return known->epoch == StatementEpoch ? known : nullptr;
+    }
+    // Notes the line as checked now (the debugger has had its turn).
+    void Note(int16_t at, Handle line, uint8_t kind)
+    {
+        if (fLines == nullptr || at < 1 || at > fCount)
+            return;
+        CheckedLine* known = &fLines[at - 1];
+        known->epoch = 0;
+        // A missing line, or one without a whole header, is read the
+        // ordinary way each time.
+        if (line == nullptr || *line == nullptr || TbGetHandleSize(line) < kCodeHeaderSize)
+            return;
+        known->line = line;
+        known->kind = kind;
+        known->plan = -1;
+        if (!IsControlKind(kind) && line != nullptr)
+            known->plan = CheckRealLine(line);
+        known->epoch = StatementEpoch;
+    }
+    // The call loops back: once a pass ran under one epoch, its lines are
+    // worth keeping.
+    void Looping()
+    {
+        if (fLines != nullptr || fCount <= 0)
+            return;
+        if (fLoopEpoch == StatementEpoch)
+            fLines = std::make_unique<CheckedLine[]>(size_t(fCount));
+        fLoopEpoch = StatementEpoch;
+    }
+    bool QuickAccess()
+    {
+        if (fQuickEpoch != StatementEpoch) {
+            fQuick = QuickVariableAccess();
+            fQuickEpoch = StatementEpoch;
+        }
+        return fQuick;
+    }
+
+    EpochVariableSets sets;
+
+private:
+    static bool IsControlKind(uint8_t kind)
+    {
+        switch (kind) {
+        case TokEnd:
+        case TokEndIf:
+        case TokEndCase:
+        case TokComment:
+        case TokWhile:
+        case TokEndWhile:
+        case TokIf:
+        case TokElse:
+        case TokCaseOf:
+        case TokCaseBranch:
+        case TokFor:
+        case TokEndFor:
+        case TokRepeat:
+        case TokUntil:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    std::unique_ptr<CheckedLine[]> fLines;
+    int16_t fCount = 0;
+    uint64_t fQuickEpoch = 0;
+    bool fQuick = false;
+    uint64_t fLoopEpoch = 0;
+};
+
 // --- for loops ---
 
 double LoopNumber(const ValueCell* cell, double otherwise)
@@ -370,39 +480,78 @@ int16_t StartForLoop(InterpreterContext* context, int16_t at, Handle line)
     return FindClosing(context, at, TokFor, TokEndFor);
 }
 
+// A Real loop variable steps in place: what StoreInRecord does for a Real
+// forced over a Real, without the cells; next takes the line that follows.
+// False, nothing changed, when the variable holds no Real.
+bool StepRealLoop(InterpreterContext* context, int16_t at, LoopRecord* top, Handle record, CallChecks* checks,
+    int16_t* next)
+{
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
+    if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal)
+        return false;
+    uint16_t flags;
+    std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+    checks->sets.Variables()->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0;
+    double current;
+    std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
+    current += top->step;
+    int32_t counter;
+    std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+    ++counter;
+    std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+    bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+    std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &current, sizeof current);
+    const bool again = top->step >= 0 ? current <= top->endValue + kForLoopTolerance
+                                      : current >= top->endValue - kForLoopTolerance;
+    if (again) {
+        *next = top->returnLine;
+    } else {
+        PopLoop(context);
+        *next = int16_t(at + 1);
+    }
+    return true;
+}
+
+// A checked line that runs without the evaluator: the step of a Real for
+// loop whose variable was found under the epoch, or a decoded Real line.
+// next takes the line that follows; false, nothing changed, when the line
+// must run the ordinary way.
+bool RunQuickLine(InterpreterContext* context, int16_t at, const CheckedLine* known, CallChecks* checks,
+    int16_t* next)
+{
+    if (known->kind == TokEndFor) {
+        LoopRecord* top = TopLoop(context);
+        if (top == nullptr || top->started == 0 || !checks->QuickAccess())
+            return false;
+        Handle record = EpochResolved(&top->variable);
+        return record != nullptr && StepRealLoop(context, at, top, record, checks, next);
+    }
+    if (known->plan < 0 || !RunCheckedRealLine(known->plan, known->line, context->frame, &checks->sets))
+        return false;
+    CheckStatementInterrupts(context);
+    *next = int16_t(at + 1);
+    return true;
+}
+
 // The test at the end of a for loop: adds the step (not before the first
 // test) and answers the next line.
-int16_t TestForLoop(InterpreterContext* context, int16_t at)
+int16_t TestForLoop(InterpreterContext* context, int16_t at, CallChecks* checks)
 {
     LoopRecord* top = TopLoop(context);
     if (top == nullptr)
         return 0;
     // The loop variable through its record while the record stays its
     // storage, else by name.
-    Handle record = QuickVariableAccess() ? ResolveVariable(&top->variable, top->variableKind, top->variableName)
-                                          : nullptr;
+    Handle record = nullptr;
+    if (checks->QuickAccess()) {
+        record = EpochResolved(&top->variable);
+        if (record == nullptr)
+            record = ResolveCurrent(&top->variable, checks->sets.Of(top->variableKind), top->variableName);
+    }
     if (record != nullptr && top->started != 0) {
-        // A Real loop variable steps in place: what StoreInRecord does for
-        // a Real forced over a Real, without the cells.
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(*record);
-        if (bytes[kVariableValueOffset + kCellTypeOffset] == kCellReal) {
-            CurrentProcessVariables()->fixedTypeFlag = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0;
-            double current;
-            std::memcpy(&current, bytes + kVariableValueOffset + kCellValueOffset, sizeof current);
-            current += top->step;
-            int32_t counter;
-            std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
-            ++counter;
-            std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
-            bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
-            std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &current, sizeof current);
-            const bool again = top->step >= 0 ? current <= top->endValue + kForLoopTolerance
-                                              : current >= top->endValue - kForLoopTolerance;
-            if (again)
-                return top->returnLine;
-            PopLoop(context);
-            return int16_t(at + 1);
-        }
+        int16_t next = 0;
+        if (StepRealLoop(context, at, top, record, checks, &next))
+            return next;
     }
     ValueCell value;
     if (record != nullptr) {
@@ -450,8 +599,14 @@ int16_t TestForLoop(InterpreterContext* context, int16_t at)
 
 // --- one structured line ---
 
+// The plan of a line RunStructuredLine has not seen checked.
+constexpr int32_t kUncheckedPlan = -2;
+
 // Runs the line by the kind of its first token and answers the next line.
-int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, uint8_t kind)
+// plan is the number of the line's decoded Real form, -1 when the line was
+// checked under this epoch and has none, kUncheckedPlan when unchecked.
+int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, uint8_t kind, CallChecks* checks,
+    int32_t plan)
 {
     const int16_t next = int16_t(at + 1);
     switch (kind) {
@@ -473,6 +628,7 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
         LoopRecord* top = TopLoop(context);
         if (top == nullptr)
             return 0;
+        checks->Looping();
         const int16_t back = top->returnLine;
         PopLoop(context);
         return back;
@@ -492,7 +648,8 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
     case TokFor:
         return StartForLoop(context, at, line);
     case TokEndFor:
-        return TestForLoop(context, at);
+        checks->Looping();
+        return TestForLoop(context, at, checks);
     case TokRepeat: {
         LoopRecord record;
         record.returnLine = at;
@@ -503,13 +660,15 @@ int16_t RunStructuredLine(InterpreterContext* context, int16_t at, Handle line, 
         if (top == nullptr)
             return 0;
         const int16_t back = int16_t(top->returnLine + 1);
+        checks->Looping();
         if (EvaluateCondition(context, line) == Condition::False)
             return back;
         PopLoop(context);
         return next;
     }
     default:
-        if (RunRealLine(line, context->frame)) {
+        if (plan >= 0 ? RunCheckedRealLine(plan, line, context->frame, &checks->sets)
+                      : plan == kUncheckedPlan && RunRealLine(line, context->frame)) {
             CheckStatementInterrupts(context);
             return next;
         }
@@ -550,6 +709,8 @@ void StopInDebugger(InterpreterContext* context, bool flowchart)
 {
     if (sHooks.stopInDebugger != nullptr)
         sHooks.stopInDebugger(context, flowchart, sHooks.context);
+    // The debugger may have changed lines, variables or the call's words.
+    MoveStatementEpoch();
 }
 
 // The debugger's part before a structured line. Answers false when the
@@ -586,6 +747,7 @@ void RunHandlerFor(int16_t code)
         StackReserve = kStackExhaustedReserve;
     RunErrorHandlerMethod();
     StackReserve = 0;
+    MoveStatementEpoch();
 }
 
 bool HandlerShouldRun(int16_t code)
@@ -618,24 +780,41 @@ void RunStructured(InterpreterContext* context)
         context->methodEndMark = sHooks.registerMethodEndMark(context, sHooks.context);
     bool afterEndStop = false;
     bool running = count > 0 && LastLanguageError == 0 && !ProcessAborted();
+    CallChecks checks(count);
     while (running) {
         while (KeepsRunning(context)) {
             SchedulerCheckTimeSlice();
             EditRequestFlag = 0;
             const int16_t looked = context->currentLine;
-            uint8_t kind = TokEnd;
-            Handle line = LineAt(context, looked);
-            if (!DebugBeforeLine(context, afterEndStop, &kind, line, CurrentProcessState()))
-                break;
-            afterEndStop = false;
-            const int16_t at = context->currentLine;
-            // The debugger may have moved to another line.
-            if (at != looked) {
-                line = LineAt(context, at);
-                kind = ReadStatementKind(line);
+            const CheckedLine* known = checks.Known(looked);
+            if (known != nullptr && !afterEndStop && CurrentProcessState()->traceMode == 0
+                && context->resumeTrace == 0 && *known->line != nullptr && MarkOf(known->line) == 0) {
+                // A line checked under this epoch, nothing to debug: as
+                // below, without reading the line again.
+                int16_t next = 0;
+                if (RunQuickLine(context, looked, known, &checks, &next))
+                    context->currentLine = next;
+                else
+                    context->currentLine = RunStructuredLine(context, looked, known->line, known->kind, &checks,
+                        known->plan);
+            } else {
+                uint8_t kind = TokEnd;
+                Handle line = LineAt(context, looked);
+                if (!DebugBeforeLine(context, afterEndStop, &kind, line, CurrentProcessState()))
+                    break;
+                afterEndStop = false;
+                const int16_t at = context->currentLine;
+                // The debugger may have moved to another line.
+                if (at != looked) {
+                    line = LineAt(context, at);
+                    kind = ReadStatementKind(line);
+                }
+                checks.Note(at, line, kind);
+                known = checks.Known(at);
+                if (LastLanguageError == 0)
+                    context->currentLine = RunStructuredLine(context, at, line, kind, &checks,
+                        known != nullptr ? known->plan : kUncheckedPlan);
             }
-            if (LastLanguageError == 0)
-                context->currentLine = RunStructuredLine(context, at, line, kind);
             StopWhenRequested();
             const int16_t code = LastLanguageError;
             if (HandlerShouldRun(code) && code != kLanguageAbort && !IsStopCode(code)) {
@@ -735,6 +914,7 @@ void EvaluateNextArgument(InterpreterContext* context, ValueCell* value)
     EvaluateFormula(context->tablePath, frame->recordContext, copy.Get(), /*statement=*/0, value,
         context->tableNumber, context->eventCode, frame->entryContext, context->parameterCount,
         context->parameterCells, frame);
+    MoveStatementEpoch();
     // The evaluation of the copy was the current statement; the line is
     // again.
     frame->currentStatement = line;
@@ -775,6 +955,8 @@ void RunInterpretedLines(MethodFrame* frame, int16_t methodId, Handle code, int1
     context.parameterCells = frame->parameterCells;
     context.methodId = methodId;
     void* previousLocals = OpenLocalVariableSet();
+    // The call's own sets are current from here.
+    MoveStatementEpoch();
     if (sHooks.enterCall != nullptr)
         sHooks.enterCall(&context, sHooks.context);
     if (lineCount < 0)
@@ -787,4 +969,5 @@ void RunInterpretedLines(MethodFrame* frame, int16_t methodId, Handle code, int1
     if (sHooks.leaveCall != nullptr)
         sHooks.leaveCall(&context, sHooks.context);
     CloseLocalVariableSet(previousLocals);
+    MoveStatementEpoch();
 }

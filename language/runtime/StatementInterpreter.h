@@ -38,6 +38,7 @@ struct InterpreterContext {
     int16_t methodId = 0;
     int16_t methodEndMark = 0;        // the debugger's mark of the line after the last
     Handle loops = nullptr;           // the LoopRecords of the open loops
+    int32_t loopCount = 0;            // how many records loops holds
 };
 
 // One open loop.

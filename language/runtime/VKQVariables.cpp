@@ -2,6 +2,8 @@
 // cache, and storing values into packed variable records.
 #include "language/runtime/VKQVariables.h"
 
+#include "language/runtime/ResolvedVariables.h"
+
 #include "language/runtime/CellReset.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
@@ -128,10 +130,15 @@ void LoadVariableRecordValue(Handle record, ValueCell* cell)
 
 // --- the set ---
 
-VKQVariables::VKQVariables() : fStamp(++sLastStamp) {}
+VKQVariables::VKQVariables() : fStamp(++sLastStamp)
+{
+    MoveStatementEpoch();
+}
 
 VKQVariables::~VKQVariables()
 {
+    // Another set may be made where this one was.
+    MoveStatementEpoch();
     if (fRecords == nullptr)
         return;
     ValueCell value;
@@ -149,6 +156,7 @@ VKQVariables::~VKQVariables()
 void VKQVariables::ResetCache()
 {
     fStamp = ++sLastStamp;
+    MoveStatementEpoch();
     for (CachedName& entry : fCache)
         entry.position = 0;
 }

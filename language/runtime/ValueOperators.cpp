@@ -238,7 +238,7 @@ int16_t RealOperator(uint8_t op, double l, double r, ValueCell* result)
         SetReal(result, std::floor(l / r));
         return 0;
     case kOpModulo:
-        SetReal(result, double(Remainder(RealToLong(l), RealToLong(r))));
+        SetReal(result, RealModulo(l, r));
         return 0;
     default:
         return kErrNumberOperator;
@@ -774,6 +774,11 @@ void PictureCombine(OperatorCall* call)
 }
 
 // --- the entry ---
+
+double RealModulo(double left, double right)
+{
+    return double(Remainder(RealToLong(left), RealToLong(right)));
+}
 
 int16_t OperateValues(ValueCell* left, ValueCell* right, uint8_t op, ValueCell* result, bool negate)
 {

@@ -5,6 +5,8 @@
 // that call; (3) the set chosen by owner and kind.
 #include "language/runtime/VariableSets.h"
 
+#include "language/runtime/ResolvedVariables.h"
+
 #include "language/runtime/CellReset.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/VKQVariables.h"
@@ -162,6 +164,7 @@ void ReleaseInterprocessVariables()
 
 int32_t PushLocalVariables()
 {
+    MoveStatementEpoch();
     ProcessVariables* variables = CurrentProcessVariables();
     auto* link = new LocalVariablesLink;
     link->set = new VKQVariables();
@@ -176,6 +179,7 @@ int32_t PushLocalVariables()
 
 void PopLocalVariables(int32_t key)
 {
+    MoveStatementEpoch();
     ProcessVariables* variables = CurrentProcessVariables();
     bool held = false;
     for (LocalVariablesLink* link = variables->locals; link != nullptr; link = link->outer)

@@ -88,5 +88,6 @@ void RegisterVariableStatementHooks()
 bool VariableStatementHooksInstalled()
 {
     const VariableAccessHooks& hooks = CurrentVariableAccessHooks();
-    return hooks.readVariable == ReadVariable && hooks.writeVariable == WriteVariable;
+    return hooks.readVariable == ReadVariable && hooks.writeVariable == WriteVariable
+        && hooks.assignElement == AssignElement;
 }

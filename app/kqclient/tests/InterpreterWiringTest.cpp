@@ -1,6 +1,7 @@
 // The built kqclient, headless, against the built kqserver serving the
 // sample: its start-up method's assignments of plain values run from their
-// lines' decoded form (a sum, a text grown in place, array elements); the
+// lines' decoded form (a sum, a text grown in place, array elements, Reals
+// with modulo into a Real array's elements); the
 // variables they leave must be what the language computes.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -28,6 +29,9 @@ TEST_F(InterpreterWiringTest, DecodedLinesComputeWhatTheLanguageComputes)
         "variable vOddSum = 10000",
         "variable vCountDown = 110",
         "variable vPastEnd = 0",
+        // A Real array filled from a generator of Reals and modulo, its
+        // elements stored from the decoded line, then summed.
+        "variable vModSum = 486703",
     };
     for (const std::string& line : expected)
         EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;

@@ -12,6 +12,7 @@
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/LanguageProcessGlobals.h"
 #include "language/runtime/LanguageRuntime.h"
 #include "language/runtime/LinePlans.h"
 #include "language/runtime/MethodExecution.h"
@@ -22,6 +23,7 @@
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
+#include "framework/core/SchedulerHooks.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
@@ -199,6 +201,25 @@ TEST_F(LinePlansTest, DecodedLinesLeaveWhatTheOrdinaryWayLeaves)
         {"a division by zero in a loop", {"a:=0", "For($i;1;3)", "b:=$i/a", "c:=-$i/a", "End for"}},
         {"32-bit integers in a loop", {"w:=0x0001", "For($i;1;40)", "w:=w+w", "End for", "r:=w*1.5"}},
         {"a loop over a process variable", {"For(k;1;20)", "s:=k*k", "End for", "g:=k"}},
+        {"Real elements from Reals in loops", {"For($i;1;10)", "ar{$i}:=$i*2.5-1", "End for", "For($i;1;10)",
+                                                 "ar{11-$i}:=-$i/4+ar", "End for"}},
+        {"a Real element outside the array mid-loop", {"For($i;7;14)", "ar{$i}:=$i", "End for", "after:=1"}},
+        {"Real element indexes that round", {"For($i;1;9)", "ar{$i/2}:=$i", "End for", "For($i;1;9)",
+                                               "ar{$i*0.7}:=$i+0.25", "End for"}},
+        {"a negative element index", {"n:=-1", "For($i;1;2)", "ar{n}:=$i", "End for", "after:=1"}},
+        {"an array that stops being one mid-loop", {"For($i;1;6)", "ar{$i}:=$i", "If($i=3)", "ar:=7", "End if",
+                                                       "End for", "after:=1"}},
+        {"Reals into text elements", {"For($i;1;3)", "at{$i}:=$i*1.5", "End for", "after:=1"}},
+        {"an index that stops being a number mid-loop", {"k:=1", "For($i;1;4)", "ar{k}:=$i", "If($i=2)",
+                                                            "k:=\"x\"", "End if", "End for", "after:=1"}},
+        {"variables made inside the loop", {"For($i;1;5)", "s:=$i*2", "t:=s+$i", "u:=t-s", "End for"}},
+        {"nested loops over a local and a process variable", {"s:=0", "For($i;1;4)", "For(k;$i;1;-1)",
+                                                                  "s:=s+$i*k", "End for", "s:=s/2", "End for",
+                                                                  "g:=k"}},
+        {"modulo of Reals in a loop", {"x:=1", "For($i;1;60)", "x:=(x*75+74)%65537", "ar{$i%10}:=x",
+                                          "y:=x%0", "z:=-x%-1", "w:=(x/3)%7.6", "v:=x%-$i+y", "End for"}},
+        {"a loop stepping an element's index in place", {"For($i;0;10)", "ar{$i}:=$i", "$i:=$i+0.5", "End for",
+                                                            "j:=$i"}},
     };
     for (const Case& c : cases) {
         const TextLines lines(c.lines);
@@ -233,6 +254,19 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
             {"s:=0", "For($i;1;6)", "s:=s+Compute total($i;2)", "End for"}, "s 1"},
         {"an error in a called method mid-loop", {"If($1=3)", "$0:=nosuch", "Else", "$0:=$1", "End if"},
             {"s:=0", "For($i;1;5)", "s:=s+Compute total($i;0)", "End for", "after:=1"}, "error 15"},
+        {"Real parameters and constants", {"$0:=$1*2+$2%3-0.5", "$2:=$0/4", "$0:=-$0+$2*$1"},
+            {"s:=0", "For($i;1;10)", "s:=s+Compute total($i;$i*1.5)", "End for"}, "error 0"},
+        {"parameters the call lacks", {"$0:=$1+$2", "$3:=1"}, {"a:=Compute total(1)", "b:=Compute total"},
+            "error "},
+        {"arguments that are no Reals", {"$0:=$1+1"}, {"t:=Compute total(\"a\")", "d:=Compute total(!2024-01-01!)",
+                                                          "after:=1"},
+            "error "},
+        // The same Real lines run in each call of the recursion, each on
+        // its own locals, between the calls.
+        {"recursion through loops of Real lines", {"$s:=0", "$n:=$1", "For($k;1;3)", "$s:=$s+$k*$n",
+                                                      "If($n>0)", "$s:=$s+Compute total($n-1;0)", "End if",
+                                                      "$s:=$s*0.5", "End for", "$0:=$s"},
+            {"r:=Compute total(3;0)"}, "error 0"},
     };
     MethodExecutionHooks methods;
     methods.findMethod = [](const unsigned char* name, int16_t* codeId, int16_t* group, void*) {
@@ -263,6 +297,51 @@ TEST_F(LinePlansTest, CallsOfProjectMethodsLeaveWhatTheOrdinaryWayLeaves)
         SetCodeStructureHooks({});
         sComputeTotal = nullptr;
     }
+}
+
+// The line that another process (the hook, between two lines, as the
+// scheduler would switch) rewrites while the loop runs, and the tokens it
+// writes.
+Handle sRewrittenLine = nullptr;
+Handle sNewTokens = nullptr;
+int32_t sSlices = 0;
+
+TEST_F(LinePlansTest, ALineChangedByAnotherProcessIsReadAgain)
+{
+    const TextLines lines({"s:=0", "For($i;1;10)", "s:=s+$i", "ar{$i}:=$i", "End for"});
+    OwnedHandle replacement(TokenizeTextForTable(nullptr, "s:=s*2", 6));
+    ASSERT_NE(replacement.Get(), nullptr);
+    sRewrittenLine = *reinterpret_cast<Handle*>(*lines.Code() + 2 * sizeof(Handle));
+    sNewTokens = replacement.Get();
+    SchedulerHooks scheduler;
+    scheduler.checkTimeSlice = [](void*) {
+        if (++sSlices != 14)
+            return;
+        // The other process edits the line in place; the switch there and
+        // back passes the language's words through a context block.
+        const int32_t size = TbGetHandleSize(sNewTokens);
+        TbSetHandleSize(sRewrittenLine, size);
+        std::memcpy(*sRewrittenLine, *sNewTokens, size_t(size));
+        LanguageProcessGlobals globals;
+        ProcessContextBlock block;
+        globals.SaveLanguageGlobals(block);
+        globals.RestoreLanguageGlobals(block);
+    };
+    SetSchedulerHooks(scheduler);
+    OwnedHandle original(TbNewHandleClear(TbGetHandleSize(sRewrittenLine)));
+    std::memcpy(*original.Get(), *sRewrittenLine, size_t(TbGetHandleSize(sRewrittenLine)));
+    std::string ways[2];
+    for (const bool quick : {false, true}) {
+        sSlices = 0;
+        TbSetHandleSize(sRewrittenLine, TbGetHandleSize(original.Get()));
+        std::memcpy(*sRewrittenLine, *original.Get(), size_t(TbGetHandleSize(original.Get())));
+        ways[quick ? 1 : 0] = RunWay(lines, quick);
+    }
+    SetSchedulerHooks({});
+    EXPECT_EQ(ways[1], ways[0]);
+    // The loop ran the new line from the turn the hook rewrote it.
+    EXPECT_NE(ways[0].find("s 1 "), std::string::npos);
+    EXPECT_EQ(ways[0].find("s 1 55"), std::string::npos);
 }
 
 TEST_F(LinePlansTest, AssignmentsRunFromTheirDecodedForm)
