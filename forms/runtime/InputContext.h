@@ -119,6 +119,8 @@ public:
     // that takes the focus has all its text selected) or is typed at the
     // caret. A read-only record takes no change.
     bool HandleKey(uint8_t character, uint16_t modifiers);
+    // Idle time between events: the list boxes' deferred work.
+    void Idle() { fListBoxes.Idle(); }
     // A click at the point (window coordinates): a button runs its object
     // method and its action, an enterable object takes the focus and its
     // edit box the click (Shift extends the selection to it). While the

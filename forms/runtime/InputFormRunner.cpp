@@ -86,8 +86,10 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
             if (!entry.HandleEvent(event) && event.what == kTbUpdateEvent)
                 PassOverUpdate(event);
         }
-        if (!entry.EndRequested())
+        if (!entry.EndRequested()) {
+            entry.Idle();
             ShowPending(window);
+        }
     }
 }
 

@@ -33,11 +33,20 @@ public:
     // when no list box is there.
     bool HandleWheel(Point local, const TbEventRecord& event);
     // A key for the list box that has the keys; false when none takes it.
+    // While a cell is edited the keys go to its editor: Tab and Shift+Tab
+    // move to the next or previous enterable cell, Return commits, Escape
+    // cancels.
     bool HandleKey(uint8_t character, uint16_t modifiers);
+    // The idle pass of the entry: a slow second click on a selected cell
+    // opens the cell's editor once the double-click interval has passed.
+    void Idle();
     // The list box that takes the keys (null: none).
     VFormObject* KeyTarget() const { return fKeyTarget; }
 
 private:
+    // The list box that had the keys loses them.
+    void LeaveKeyTarget();
+
     VFormContext& fForm;
     FormEventExecutor& fExecutor;
     VFormObject* fKeyTarget = nullptr;
