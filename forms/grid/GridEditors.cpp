@@ -214,7 +214,7 @@ void VGridInputTextBox::SetValue(const GridCellValue& value, bool selectAll)
     else if (!old.empty())
         fEditor->SetSelection(start, end);
     else
-        fEditor->SetSelection(-1, -1);
+        fEditor->SetSelection(int32_t(text.size()), int32_t(text.size()));   // no selection: the caret at the end
 }
 
 std::optional<GridCellValue> VGridInputTextBox::GetValue() const
