@@ -245,6 +245,12 @@ public:
     // when the key is not the editor's (no cell is edited).
     bool HandleEditKey(uint8_t character, bool shift, const VKeySwitch& key, GridEventDelegate& events,
         bool* redraw);
+    // An edit command (the text editor's message: cut, copy, paste, clear,
+    // select all, undo, redo) while a cell's text editor is open: the
+    // editor does it, and a command that changed the text is reported
+    // (event 45). Select all without an editor selects every row in the
+    // several-rows mode. False when the list box does nothing with it.
+    bool EditCommand(int32_t message, GridEventDelegate& events);
     // Marks the cell edited and opens the text editor there when the
     // column takes one; false when the cell cannot be entered.
     bool BeginEdit(int32_t column, int32_t row);

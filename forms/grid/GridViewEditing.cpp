@@ -295,6 +295,22 @@ bool VGridView::HandleEditKey(uint8_t character, bool shift, const VKeySwitch& k
     return true;
 }
 
+bool VGridView::EditCommand(int32_t message, GridEventDelegate& events)
+{
+    if (IsEditing() && fEditor != nullptr) {
+        (void)fEditor->Editor().SendMessage(nullptr, message, 0);
+        if (message == kEditMsgCut || message == kEditMsgPaste || message == kEditMsgClear
+            || message == kEditMsgUndo || message == kEditMsgRedo)
+            (void)events.GridEvent(kGridEventAfterEdit, editColumn);
+        return true;
+    }
+    if (message != kEditMsgSelectAll || IsEditing())
+        return false;
+    if (selectionMode == 3 && SelectRows(0, 0, 0))
+        (void)events.GridEvent(kGridEventSelectionChange, 0);
+    return true;
+}
+
 bool VGridView::RunPendingWork(GridEventDelegate& events, bool buttonDown, uint32_t ticks, uint32_t doubleClickTicks)
 {
     if ((pendingFlags & kGridPendingEdit) == 0)

@@ -528,11 +528,6 @@ bool saisierec::PerformAction(int16_t action)
 
 bool saisierec::PerformEditAction(int16_t action)
 {
-    if (GetCurrentObject() == nullptr || fEditor == nullptr)
-        return false;
-    // A read-only record lets its text be copied and selected, no more.
-    if (!fModificationAllowed && action != kActionCopy && action != kActionSelectAll)
-        return false;
     static constexpr struct {
         int16_t action;
         int32_t message;
@@ -541,6 +536,16 @@ bool saisierec::PerformEditAction(int16_t action)
         {kActionCopy, kEditMsgCopy}, {kActionPaste, kEditMsgPaste}, {kActionClear, kEditMsgClear},
         {kActionSelectAll, kEditMsgSelectAll},
     };
+    // The list box that has the keys takes the command first (its edited
+    // cell, or Select All over its rows).
+    for (const auto& entry : kMessages)
+        if (entry.action == action && fListBoxes.HandleEditCommand(entry.message))
+            return true;
+    if (GetCurrentObject() == nullptr || fEditor == nullptr)
+        return false;
+    // A read-only record lets its text be copied and selected, no more.
+    if (!fModificationAllowed && action != kActionCopy && action != kActionSelectAll)
+        return false;
     for (const auto& entry : kMessages) {
         if (entry.action != action)
             continue;

@@ -211,3 +211,18 @@ void ListBoxInput::LeaveKeyTarget()
     grid->pendingFlags = 0;
     fKeyTarget->Invalidate(/*force=*/false);
 }
+
+bool ListBoxInput::HandleEditCommand(int32_t message)
+{
+    if (fKeyTarget == nullptr || !fKeyTarget->IsShown())
+        return false;
+    Rect bounds{};
+    VGridView* grid = SizedGrid(*fKeyTarget, &bounds);
+    if (grid == nullptr)
+        return false;
+    ListBoxEvents events(fExecutor, *fKeyTarget);
+    if (!grid->EditCommand(message, events))
+        return false;
+    fKeyTarget->Invalidate(/*force=*/false);
+    return true;
+}

@@ -37,6 +37,10 @@ public:
     // move to the next or previous enterable cell, Return commits, Escape
     // cancels.
     bool HandleKey(uint8_t character, uint16_t modifiers);
+    // An edit command (the text editor's message) for the list box that
+    // has the keys: its edited cell's editor takes it, or Select All
+    // selects every row; false when no list box takes it.
+    bool HandleEditCommand(int32_t message);
     // The idle pass of the entry: a slow second click on a selected cell
     // opens the cell's editor once the double-click interval has passed.
     void Idle();

@@ -405,6 +405,21 @@ TEST_F(GridWiringTest, CellsAreEditedCommittedCancelledAndLeftByTab)
     EXPECT_EQ(Elements("aMember"), (std::vector<std::string>{"1", "1", "0", "1", "1"}));
     EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"0", "1", "0", "0", "0"}));
 
+    // The edit menu's commands: in an open editor Clear empties the text
+    // and reports it; Select All without an editor selects every row.
+    events.fCodes.clear();
+    ASSERT_TRUE(fView.EnterCell(1, 3, events));
+    EXPECT_TRUE(fView.EditCommand(kEditMsgSelectAll, events));
+    EXPECT_TRUE(fView.EditCommand(kEditMsgClear, events));
+    EXPECT_EQ(fView.Editor()->Text(), u"");
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeyEscape, false, Typed(27), events, &redraw));
+    EXPECT_TRUE(fView.EditCommand(kEditMsgSelectAll, events));
+    EXPECT_FALSE(fView.EditCommand(kEditMsgCopy, events)) << "without an editor the list box copies nothing";
+    EXPECT_EQ(events.fCodes, "15 45 17 14 31 31");
+    EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"1", "1", "1", "1", "1"}));
+    EXPECT_EQ(Elements("aNames"), (std::vector<std::string>{"Carol", "Ann", "Bob", "Dave", "Eve"}));
+    SetArray("aSelected", kCellBooleanArray, {"0", "1", "0", "0", "0"});
+
     // A row moved: every column and the row colours follow, the selection
     // is the caller's.
     fView.MoveRowData(1, 4);
