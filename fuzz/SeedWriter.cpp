@@ -47,7 +47,7 @@
 #include "framework/graphics/GIFWriter.h"
 #include "framework/graphics/VPictData.h"
 #include "forms/grid/GridEditors.h"
-#include "forms/grid/GridFormObject.h"
+#include "forms/gridobject/GridFormObject.h"
 #include "forms/grid/GridView.h"
 #include "framework/graphics/VPictureRecorder.h"
 #include "framework/graphics/PictWriter.h"

@@ -8,7 +8,7 @@
 // marking the data as written in the other byte order.
 #include "fuzz/FuzzSupport.h"
 
-#include "forms/grid/GridFormObject.h"
+#include "forms/gridobject/GridFormObject.h"
 #include "forms/grid/GridView.h"
 #include "framework/core/VHandleStream.h"
 #include "framework/files/CIFF_File.h"

@@ -246,9 +246,7 @@ bool VGridView::TrackRowMove(const VClic& click, int32_t row, GridEventDelegate&
     clickedColumn = 0;
     movedRowFrom = row;
     movedRowTo = target;
-    if (IsColumnNumber(sortColumn))
-        GetHeader(sortColumn)->SetSortDirection(0);
-    sortColumn = 0;
+    sortColumn = 0;   // the rows are no longer in the header's order
     ScrollRowIntoView(target);
     (void)events.GridEvent(kGridEventRowMoved, 0);
     return true;

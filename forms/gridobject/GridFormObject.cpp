@@ -1,4 +1,4 @@
-#include "forms/grid/GridFormObject.h"
+#include "forms/gridobject/GridFormObject.h"
 
 #include "framework/files/IffChunks.h"
 

@@ -3,7 +3,7 @@
 // ends after the drop flag leaves the later fields at their defaults; a
 // name or variable that does not fit is refused before anything is
 // written, and damaged fields are refused when read.
-#include "forms/grid/GridFormObject.h"
+#include "forms/gridobject/GridFormObject.h"
 
 #include "framework/files/IffChunks.h"
 
