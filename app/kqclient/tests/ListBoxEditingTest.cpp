@@ -15,7 +15,8 @@
 // Dave's Paid arrow opens the list of Yes and No (the frame then matches
 // tests/data/kqclient-listbox-dropdown.png), Up and Return choose Yes; the
 // Age header dragged to the right of the City header moves the column;
-// Eve's row dragged to the top moves it there.
+// Eve's row dragged to the top moves it there, the only selected row (the
+// frame then matches tests/data/kqclient-listbox-moved.png).
 //
 // Escape ends the entry; the sample's method then shows the names in their
 // order, the selected names, the count of the events of the during phase
@@ -143,6 +144,7 @@ TEST_F(ListBoxEditingTest, ASlowSecondClickEditsAndTabMovesToTheNextCell)
 TEST_F(ListBoxEditingTest, CheckBoxesDropDownsAndDragsChangeTheArrays)
 {
     const std::string shot = fFolder + "/dropdown.png";
+    const std::string moved = fFolder + "/moved.png";
     const std::string output = RunScripted({
         {Line("click", kMemberBoxH, kRowV[1]), 200},                            // Alice becomes a member
         {Line("click", kPaidArrowH, kRowV[4] + kPaidArrowDown) + "key 38 30\n", 200},   // Dave's list, Up to Yes
@@ -150,6 +152,7 @@ TEST_F(ListBoxEditingTest, CheckBoxesDropDownsAndDragsChangeTheArrays)
         {"key 13 13\n", 200},                                                   // Yes is chosen
         {Drag(kAgeH, kHeaderV, kCityH + 30, kHeaderV), 200},                    // Age after City
         {Drag(kNameH, kRowV[5], kNameH, kRowV[1] - 5), 200},                    // Eve to the top
+        {"screenshot " + moved + "\n", 200},
     });
     // Two values changed (the box, the choice); the header drag and the row
     // drag are no events of the during phase.
@@ -161,6 +164,7 @@ TEST_F(ListBoxEditingTest, CheckBoxesDropDownsAndDragsChangeTheArrays)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     ExpectScreenshot(shot, "kqclient-listbox-dropdown.png", output);
+    ExpectScreenshot(moved, "kqclient-listbox-moved.png", output);
 }
 
 } // namespace listboxediting
