@@ -313,6 +313,10 @@ public:
     // The column before which a header dropped at a point of the view
     // lands (see GridColumnTarget); 0 outside the header strip.
     int32_t ColumnInsertionIndex(int32_t x) const;
+    // Where a column's header dropped at a point of the view moves the
+    // column: 0 for no move, and always 0 for a locked column or a drop
+    // among the locked columns.
+    int32_t ColumnMoveTarget(int32_t source, int32_t x) const;
 
     // --- drawing and measuring (GridViewDrawing.cpp) ---
     using VCellView::Draw;

@@ -68,6 +68,14 @@ int32_t VGridView::ColumnInsertionIndex(int32_t x) const
     return 0;
 }
 
+int32_t VGridView::ColumnMoveTarget(int32_t source, int32_t x) const
+{
+    const int32_t index = ColumnInsertionIndex(x);
+    if (!IsColumnNumber(source) || source <= lockedColumns || index <= lockedColumns)
+        return 0;
+    return GridColumnTarget(index, source);
+}
+
 void VGridView::PrepareRunningColumns()
 {
     for (int32_t n = 1; n <= GetColumnCount(); ++n) {

@@ -391,8 +391,7 @@ bool VGridView::ClickInHeader(const VClic& click, int32_t column, GridEventDeleg
     drag.Run();
     std::fill(headerFlags.begin(), headerFlags.end(), false);
     if (drag.Moving()) {
-        const int32_t index = ColumnInsertionIndex(drag.X());
-        const int32_t target = column > lockedColumns && index > lockedColumns ? GridColumnTarget(index, column) : 0;
+        const int32_t target = ColumnMoveTarget(column, drag.X());
         if (target > 0) {
             MoveColumn(column, target);
             ColumnsChanged(GetWidth());

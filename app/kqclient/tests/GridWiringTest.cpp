@@ -429,3 +429,43 @@ TEST_F(GridWiringTest, CellsAreEditedCommittedCancelledAndLeftByTab)
     EXPECT_EQ(Elements("aBack"), (std::vector<std::string>{"-255", "16773360", "-255", "-255", "-255"}));
     EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"0", "1", "0", "0", "0"}));
 }
+
+TEST_F(GridWiringTest, ADoubleClickOnASelectedCellOpensNoEditorAndLockedColumnsStay)
+{
+    Fill();
+    fView.PrepareRunningColumns();
+    fView.Resize(260, 120, kInvalidateNone);
+    fView.ColumnsChanged(260);
+    EventRecorder events;
+    const int32_t y = fView.headerHeight + fView.RowHeight() + 3;   // row 2, Alice, selected
+    // A second click on the selected cell waits for the double-click
+    // interval, and a double click within it cancels the editing.
+    fView.ClickInGrid(VClic(10, y, 100, false, false, false, false, false, 1, 0), events);
+    EXPECT_NE(fView.pendingFlags & kGridPendingEdit, 0u);
+    EXPECT_FALSE(fView.RunPendingWork(events, false, 120, 30)) << "the interval has not passed";
+    fView.ClickInGrid(VClic(10, y, 125, false, false, false, false, false, 2, 0), events);
+    EXPECT_EQ(fView.pendingFlags, 0u);
+    EXPECT_FALSE(fView.RunPendingWork(events, false, 500, 30));
+    EXPECT_FALSE(fView.IsEditing());
+    EXPECT_EQ(events.fCodes, "4 13");
+    // Once it passed, the cell is entered (the event before the entry, then
+    // the entering); a button still held renews the wait.
+    events.fCodes.clear();
+    fView.ClickInGrid(VClic(10, y, 600, false, false, false, false, false, 1, 0), events);
+    EXPECT_FALSE(fView.RunPendingWork(events, true, 700, 30));
+    EXPECT_FALSE(fView.RunPendingWork(events, false, 720, 30));
+    EXPECT_TRUE(fView.RunPendingWork(events, false, 731, 30));
+    EXPECT_TRUE(fView.IsEditCell(1, 2));
+    EXPECT_EQ(events.fCodes, "4 41 15");
+    fView.EndEdit(1, false, events);
+
+    // Columns 110 and 60 wide (the second stretched to the edge): with one
+    // locked column, column 1 does not move and nothing lands before it.
+    fView.lockedColumns = 1;
+    EXPECT_EQ(fView.ColumnMoveTarget(1, 200), 0);
+    EXPECT_EQ(fView.ColumnMoveTarget(2, 5), 0);
+    fView.lockedColumns = 0;
+    EXPECT_EQ(fView.ColumnMoveTarget(2, 5), 1);
+    EXPECT_EQ(fView.ColumnMoveTarget(1, 200), 2);
+    EXPECT_EQ(fView.ColumnMoveTarget(1, 60), 0) << "just right of its own middle";
+}
