@@ -223,6 +223,12 @@ public:
     // is deselected. Answers whether the view must be drawn again.
     // A press on a scroll bar tracks the bar until the button goes up.
     bool ClickInGrid(const VClic& click, GridEventDelegate& events);
+    // The mouse moved to a point of the view: the header under it shows
+    // hot (none below the header row or right of the columns, nor while
+    // the headers are hidden). True when the hot header changed.
+    bool TrackHotHeader(int32_t x, int32_t y);
+    // The mouse left the view: no header is hot. True when one was.
+    bool ClearHotHeader();
     // A wheel turn over the view (the click's point, its notches)
     // scrolls the rows, or the columns with Shift; true when it landed on
     // the view.

@@ -166,6 +166,38 @@ bool VGridView::ClickInScrollBar(const VClic& click)
     return false;
 }
 
+bool VGridView::TrackHotHeader(int32_t x, int32_t y)
+{
+    if (!headerPanesShown || (pendingFlags & kGridPendingSort) != 0)
+        return false;
+    SyncCellGeometry();
+    int32_t column = -1;
+    if (x >= 0 && y >= 0 && y < headerHeight && x < GetCellArea()->GetWidth()) {
+        int32_t row = 0;
+        HitTest(x, y, &column, &row);
+        if (!IsColumnNumber(column))
+            column = -1;
+    }
+    if (column == hotHeader)
+        return false;
+    if (IsColumnNumber(hotHeader))
+        GetHeader(hotHeader)->hotState = 0;
+    if (column != -1)
+        GetHeader(column)->hotState = 2;
+    hotHeader = column;
+    return true;
+}
+
+bool VGridView::ClearHotHeader()
+{
+    if (hotHeader == -1)
+        return false;
+    if (IsColumnNumber(hotHeader))
+        GetHeader(hotHeader)->hotState = 0;
+    hotHeader = -1;
+    return true;
+}
+
 bool VGridView::WheelInGrid(const VClic& click)
 {
     SyncCellGeometry();

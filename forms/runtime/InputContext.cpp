@@ -357,8 +357,18 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
     }
     case kTbOSEvent:
     case kTbMouseUpEvent: {
-        if (!fDragging)
+        if (!fDragging) {
+            // A move over the window: the list box headers under the mouse
+            // show hot. The move is no one's alone.
+            if (event.what == kTbOSEvent && (event.message & 0xFF000000u) == kTbMouseMovedMessage
+                && HostWindow() != nullptr) {
+                TbSetPort(TbGetWindowPort(HostWindow()));
+                Point local = event.where;
+                TbGlobalToLocal(&local);
+                fListBoxes.HandleMouseMoved(local);
+            }
             return false;
+        }
         const bool moved = event.what == kTbOSEvent && (event.message & 0xFF000000u) == kTbMouseMovedMessage;
         if (event.what == kTbOSEvent && !moved)
             return false;

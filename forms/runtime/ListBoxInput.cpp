@@ -226,3 +226,21 @@ bool ListBoxInput::HandleEditCommand(int32_t message)
     fKeyTarget->Invalidate(/*force=*/false);
     return true;
 }
+
+void ListBoxInput::HandleMouseMoved(Point local)
+{
+    VFormObject* object = fForm.FindObjectAt(local, /*activeOnly=*/false);
+    if (object != nullptr && (!object->IsShown() || object->Description()->kind != FormObjectKind::kListGrid))
+        object = nullptr;
+    if (fHovered != nullptr && fHovered != object) {
+        if (VGridView* grid = fHovered->ListBoxGrid(); grid != nullptr && grid->ClearHotHeader())
+            fHovered->Invalidate(/*force=*/false);
+    }
+    fHovered = object;
+    if (object == nullptr)
+        return;
+    Rect bounds{};
+    VGridView* grid = SizedGrid(*object, &bounds);
+    if (grid != nullptr && grid->TrackHotHeader(local.h - bounds.left, local.v - bounds.top))
+        object->Invalidate(/*force=*/false);
+}

@@ -32,6 +32,9 @@ public:
     // list box under it scrolls its rows (its columns with Shift); false
     // when no list box is there.
     bool HandleWheel(Point local, const TbEventRecord& event);
+    // The mouse moved to the point (window coordinates): the header under
+    // it shows hot, and the list box it left shows none.
+    void HandleMouseMoved(Point local);
     // A key for the list box that has the keys; false when none takes it.
     // While a cell is edited the keys go to its editor: Tab and Shift+Tab
     // move to the next or previous enterable cell, Return commits, Escape
@@ -55,6 +58,7 @@ private:
     FormEventExecutor& fExecutor;
     VFormObject* fKeyTarget = nullptr;
     VFormObject* fLastObject = nullptr;
+    VFormObject* fHovered = nullptr;
     uint32_t fLastWhen = 0;
     Point fLastWhere = {};
 };

@@ -459,6 +459,20 @@ TEST_F(GridWiringTest, ADoubleClickOnASelectedCellOpensNoEditorAndLockedColumnsS
     EXPECT_EQ(events.fCodes, "4 41 15");
     fView.EndEdit(1, false, events);
 
+    // The header under the mouse shows hot; below the header row, or once
+    // the mouse left, none does.
+    EXPECT_TRUE(fView.TrackHotHeader(150, 5));
+    EXPECT_EQ(fView.hotHeader, 2);
+    EXPECT_EQ(fView.GetHeader(2)->hotState, 2);
+    EXPECT_FALSE(fView.TrackHotHeader(160, 6)) << "the same header";
+    EXPECT_TRUE(fView.TrackHotHeader(10, 5));
+    EXPECT_EQ(fView.GetHeader(2)->hotState, 0);
+    EXPECT_TRUE(fView.TrackHotHeader(10, fView.headerHeight + 2));
+    EXPECT_EQ(fView.hotHeader, -1);
+    EXPECT_TRUE(fView.TrackHotHeader(10, 5));
+    EXPECT_TRUE(fView.ClearHotHeader());
+    EXPECT_FALSE(fView.ClearHotHeader());
+
     // Columns 110 and 60 wide (the second stretched to the edge): with one
     // locked column, column 1 does not move and nothing lands before it.
     fView.lockedColumns = 1;

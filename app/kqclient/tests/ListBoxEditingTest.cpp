@@ -7,8 +7,9 @@
 // slower than a double click, opens the name's editor once the double-click
 // interval has passed (the cell is entered). Typing replaces the selected
 // name; Tab commits it (the value changed, the cell is left) and enters
-// the age, where the typed age waits in the open editor (the frame then
-// matches tests/data/kqclient-listbox-editing.png); Tab commits the age and
+// the age, where the typed age waits in the open editor (with the mouse
+// over the City header, which shows hot, the frame then matches
+// tests/data/kqclient-listbox-editing.png); Tab commits the age and
 // enters the city, where Escape leaves the cell without the typing.
 //
 // Controls and moves: a click on Alice's Member box checks it; a click on
@@ -124,7 +125,7 @@ TEST_F(ListBoxEditingTest, ASlowSecondClickEditsAndTabMovesToTheNextCell)
         {Line("click", kNameH, kRowV[2]), 900},        // Bob alone (a click)
         {Line("click", kNameH, kRowV[2]), 1200},       // a slow second click: the name's editor opens
         {Keys("Robert") + "key 9 9\n" + Keys("36"), 300},   // the name, Tab, the age typed
-        {"screenshot " + shot + "\n", 300},
+        {Line("move", kCityH, kHeaderV) + "screenshot " + shot + "\n", 300},   // the City header hot
         {"key 9 9\n" + Keys("Paris") + "key 27 27\n", 300},   // Tab to the city, typed, cancelled
     });
     // The form takes clicks and changed values (not the entering and the
