@@ -639,8 +639,10 @@ bool saisierec::LeaveCurrentObject()
 void saisierec::TabToNext(bool backwards)
 {
     FormObject* next = backwards ? PrevEnterableEntry(fCurrent, true) : NextEnterableEntry(fCurrent, true);
-    if (next != nullptr)
+    if (next != nullptr) {
+        fListBoxes.Release();
         (void)GiveFocus(next);
+    }
 }
 
 void saisierec::LoadTypedText(VFormObject* object)

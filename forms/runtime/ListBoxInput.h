@@ -47,6 +47,13 @@ public:
     // The idle pass of the entry: a slow second click on a selected cell
     // opens the cell's editor once the double-click interval has passed.
     void Idle();
+    // The keys go elsewhere (Tab moved the focus to a field): the list box
+    // that had them ends its edit without the typing and takes no more.
+    void Release()
+    {
+        LeaveKeyTarget();
+        fKeyTarget = nullptr;
+    }
     // The list box that takes the keys (null: none).
     VFormObject* KeyTarget() const { return fKeyTarget; }
 
