@@ -46,6 +46,8 @@
 #include "framework/files/VMemResFile.h"
 #include "framework/graphics/GIFWriter.h"
 #include "framework/graphics/VPictData.h"
+#include "forms/grid/GridEditors.h"
+#include "forms/gridobject/GridFormObject.h"
 #include "forms/grid/GridView.h"
 #include "framework/graphics/VPictureRecorder.h"
 #include "framework/graphics/PictWriter.h"
@@ -2455,6 +2457,32 @@ void GridSeeds()
         bytes.append(*h, size_t(TbGetHandleSize(h)));
         Seed("gridstream", order == 1 ? "grid-big" : "grid-little", bytes);
         TbDisposeHandle(h);
+    }
+
+    // The list box as an object of a stored form: 'GDTL' and the grid.
+    VGridObjectRecord record;
+    record.bounds = {8, 8, 128, 408};
+    record.name = "People";
+    record.variable = u"aLbSelected";
+    record.dragFlag = 1;
+    record.events = {0x12345678u, 0x9u};
+    record.methodId = 35;
+    for (bool reversed : {false, true}) {
+        GridSeedChunks chunks(reversed);
+        Check(record.Write(chunks, view) == 0, "grid object chunks");
+        Seed("gridchunks", reversed ? "object-other-order" : "object", std::string(1, '\x7F') + chunks.File());
+    }
+    // Texts typed into cells of each kind.
+    const std::pair<uint8_t, const char*> typed[] = {{2, "-32768"}, {3, " 2147483647 "}, {5, "-1.5e3"},
+        {6, "12:34:56"}, {7, "02/29/2024"}, {7, "7.4.76"}, {8, "Robert"}, {3, "12x"}};
+    int32_t typedIndex = 0;
+    for (const auto& [kind, text] : typed) {
+        std::string bytes(1, char(kind));
+        for (const char* p = text; *p != 0; ++p) {
+            bytes += *p;
+            bytes += '\0';
+        }
+        Seed("gridcelltext", ("typed-" + std::to_string(++typedIndex)).c_str(), bytes);
     }
 
     for (bool reversed : {false, true}) {

@@ -1,11 +1,14 @@
 // Fuzz target: the grid's chunk readers. The first byte chooses what the
 // rest is: 0 a chunk file whose first FORM holds a grid ('GRID' and the
-// chunks after it), else the data of one chunk for one reader ('GFON',
+// chunks after it), 0x7F a chunk file whose first FORM holds a list box
+// object of a stored form ('GDTL', then the grid's chunks), else the data
+// of one chunk for one reader ('GFON',
 // 'GCLR', 'GFOR', 'GCLM', 'GHDR' of a column header, 'GVDT', and the
 // 32-bit column number of a 'GCOL' or a header sub-object's 'GHDR'), bit 7
 // marking the data as written in the other byte order.
 #include "fuzz/FuzzSupport.h"
 
+#include "forms/gridobject/GridFormObject.h"
 #include "forms/grid/GridView.h"
 #include "framework/core/VHandleStream.h"
 #include "framework/files/CIFF_File.h"
@@ -17,7 +20,7 @@ namespace {
 
 class GridFileReader : public CIFF_File {
 public:
-    using CIFF_File::CIFF_File;
+    GridFileReader(VStream* stream, bool object) : CIFF_File(stream), fObject(object) {}
     int32_t HandleForm() override
     {
         int32_t status = OpenReadGroup();
@@ -25,14 +28,22 @@ public:
             return status;
         VGridView view;
         GridIffInput input(*this);
-        (void)view.ReadChunks(input);
+        if (fObject) {
+            VGridObjectRecord record;
+            (void)record.Read(input, &view);
+        } else {
+            (void)view.ReadChunks(input);
+        }
         view.ColumnsChanged(300);
         CloseReadGroup();
         return kIffOkay;
     }
+
+private:
+    bool fObject;
 };
 
-void ReadFile(const uint8_t* data, size_t size)
+void ReadFile(const uint8_t* data, size_t size, bool object)
 {
     Handle h = TbNewHandle(int32_t(size));
     if (h == nullptr)
@@ -41,7 +52,7 @@ void ReadFile(const uint8_t* data, size_t size)
         std::memcpy(*h, data, size);
     VHandleStream stream(&h);
     if (stream.OpenReading() == 0) {
-        GridFileReader reader(&stream);
+        GridFileReader reader(&stream, object);
         (void)reader.ReadIFF();
         (void)stream.CloseReading();
     }
@@ -96,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInitFramework();
     if (size < 1)
         return 0;
-    if (data[0] == 0) {
-        ReadFile(data + 1, size - 1);
+    if (data[0] == 0 || data[0] == 0x7F) {
+        ReadFile(data + 1, size - 1, data[0] == 0x7F);
         return 0;
     }
     std::vector<uint8_t> bytes(data + 1, data + size);

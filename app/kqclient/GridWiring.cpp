@@ -2,6 +2,7 @@
 
 #include "framework/util/ValueCell.h"
 #include "language/commands/ArrayCommands.h"
+#include "language/runtime/VariableSets.h"
 
 #include <memory>
 
@@ -21,6 +22,31 @@ int16_t ProgramGridVariables::SortArrays(const std::vector<GridSortArray>& array
         sorted[i].direction = arrays[i].direction;
     }
     return SortMultipleArrays(sorted.data(), int32_t(sorted.size()));
+}
+
+bool ProgramGridVariables::InsertElements(const GridVariableName& variable, int32_t at, int32_t count)
+{
+    return InsertOrDelete(variable, at, count, /*insert=*/true);
+}
+
+bool ProgramGridVariables::DeleteElements(const GridVariableName& variable, int32_t at, int32_t count)
+{
+    return InsertOrDelete(variable, at, count, /*insert=*/false);
+}
+
+bool ProgramGridVariables::InsertOrDelete(const GridVariableName& variable, int32_t at, int32_t count, bool insert)
+{
+    ValueCell cell;
+    int32_t counter = 0;
+    if (!ReadVariable(variable, &cell, &counter))
+        return false;
+    // The change is made in the variable's own block; the cell, a shallow
+    // copy, carries the new count back into the variable.
+    if (InsertDeleteArrayElements(&cell, count, insert, at) != 0)
+        return false;
+    unsigned char name[256] = {};
+    GridVariablePName(variable, name);
+    return SetVariableByName(nullptr, variable.scope, name, &cell);
 }
 
 namespace {

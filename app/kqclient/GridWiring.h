@@ -1,7 +1,9 @@
 // The grids' variable delegate as the program hands it in: the form
 // runtime's reading and writing of the language's arrays, with the sort of
 // list boxes done by the language's multi-array sort, which orders the rows
-// by the key arrays and carries every other array of the list box along.
+// by the key arrays and carries every other array of the list box along,
+// and with the language's insertion and deletion of array elements (a row
+// moved by dragging is taken out and put back at its new place).
 #pragma once
 
 #include "forms/runtime/GridVariableBinding.h"
@@ -9,6 +11,11 @@
 class ProgramGridVariables : public FormGridVariables {
 public:
     int16_t SortArrays(const std::vector<GridSortArray>& arrays) override;
+    bool InsertElements(const GridVariableName& variable, int32_t at, int32_t count) override;
+    bool DeleteElements(const GridVariableName& variable, int32_t at, int32_t count) override;
+
+private:
+    static bool InsertOrDelete(const GridVariableName& variable, int32_t at, int32_t count, bool insert);
 };
 
 void RegisterGridWiring();

@@ -270,11 +270,62 @@ void VGridColumn::SetLabelTexts(std::vector<std::u16string> texts)
 
 bool VGridColumn::IsTextEnterable() const
 {
+    return enterable != 0 && AcceptsTextEntry();
+}
+
+bool VGridColumn::AcceptsTextEntry() const
+{
     const VGridVarData* data = VarData();
-    if (enterable == 0 || data == nullptr)
+    if (data == nullptr)
         return false;
-    int32_t kind = data->GetValueKind();
+    const int32_t kind = data->GetValueKind();
     return kind != 1 && kind != 10 && requiredList == -1 && !fHasLabelArray && displayMode != 2;
+}
+
+bool VGridColumn::IsEnterable() const
+{
+    const VGridVarData* data = VarData();
+    return shown && enterable != 0 && data != nullptr && data->GetValueKind() != 10;
+}
+
+VGridControlView* VGridColumn::ControlView()
+{
+    const VGridVarData* data = VarData();
+    if (inCellControls == 0 || data == nullptr) {
+        fControl.reset();
+        fControlKey.clear();
+        return nullptr;
+    }
+    VGridFormat format;
+    GetEffectiveFormat(&format);
+    const int32_t kind = data->GetValueKind();
+    // What the control is made of; the same key keeps the control made.
+    std::u16string key;
+    key.push_back(char16_t(kind));
+    key.push_back(char16_t(format.booleanDisplay));
+    key.push_back(char16_t(displayMode));
+    key.push_back(char16_t(enterable));
+    key += format.trueText + u'\x1F' + format.falseText;
+    for (const std::u16string& label : fLabelTexts)
+        key += u'\x1F' + label;
+    if (fControl != nullptr && key == fControlKey)
+        return fControl.get();
+    fControl.reset();
+    fControlKey = key;
+    if (kind == 1) {
+        if (format.booleanDisplay == 2)
+            fControl = std::make_unique<VGridCheckBoxView>(/*threeState=*/false);
+        else
+            fControl = std::make_unique<VGridDropDownView>(
+                std::vector<std::u16string>{format.trueText, format.falseText});
+    } else if (kind >= 2 && kind <= 5 && displayMode == 2) {
+        fControl = std::make_unique<VGridCheckBoxView>(/*threeState=*/true);
+    } else if (kind != 10 && fHasLabelArray) {
+        fControl = std::make_unique<VGridDropDownView>(fLabelTexts);
+    }
+    if (fControl != nullptr)
+        fControl->SetEnabled(enterable != 0);
+    return fControl.get();
 }
 
 int16_t VGridColumn::WriteToStream(VStream& stream, int32_t) const

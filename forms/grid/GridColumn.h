@@ -6,6 +6,7 @@
 // ('GCLM', 'GHDR').
 #pragma once
 
+#include "forms/grid/GridControls.h"
 #include "forms/grid/GridData.h"
 #include "forms/grid/GridFormats.h"
 
@@ -115,6 +116,21 @@ public:
     bool HasLabelArray() const { return fHasLabelArray; }
 
     bool IsTextEnterable() const;
+    // Shown, enterable and bound to an array that holds no pictures: a
+    // cell of the column can be entered (with the text editor or its
+    // in-cell control).
+    bool IsEnterable() const;
+    // Takes the text editor: an array of neither Booleans nor pictures,
+    // no required list, no label array, not shown as check boxes.
+    bool AcceptsTextEntry() const;
+
+    // The in-cell control the column's settings call for (with in-cell
+    // controls on): a Boolean array makes a check box (check box display)
+    // or a drop-down of its true and false texts; a number array shown as
+    // check boxes a three-state check box; other arrays with a label array
+    // a drop-down of its texts. Null when none; rebuilt when the settings
+    // or the array's kind changed since it was made.
+    VGridControlView* ControlView();
 
     // Cell column part.
     int16_t width;
@@ -152,6 +168,8 @@ private:
     std::unique_ptr<VGridFormat> fFormat;
     std::vector<std::u16string> fLabelTexts;
     bool fHasLabelArray = false;
+    std::unique_ptr<VGridControlView> fControl;
+    std::u16string fControlKey;
 };
 
 // The 'GCOL' chunk of a column sub-object, and the header sub-object's

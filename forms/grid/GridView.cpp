@@ -1,5 +1,7 @@
 #include "forms/grid/GridView.h"
 
+#include "forms/grid/GridEditors.h"
+
 #include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/VLookHandler.h"
 
@@ -50,8 +52,13 @@ void VGridView::DeleteColumns(int32_t first, int32_t count, bool, bool)
 {
     if (!IsColumnNumber(first) || count <= 0)
         return;
-    RestoreStretchedColumn();
     count = std::min(count, GetColumnCount() - first + 1);
+    // An edit in the range ends (committed); one after it moves along.
+    if (IsEditing() && editColumn >= first && editColumn < first + count)
+        (void)CloseEdit(editColumn, /*commit=*/true);
+    else if (IsEditing() && editColumn >= first + count)
+        editColumn -= count;
+    RestoreStretchedColumn();
     fColumns.erase(fColumns.begin() + (first - 1), fColumns.begin() + (first - 1 + count));
     headerFlags.assign(fColumns.size(), false);
     if (sortColumn >= first)

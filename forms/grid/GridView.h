@@ -28,6 +28,8 @@
 #include <vector>
 
 class VClic;
+class VGridInputTextBox;
+class VKeySwitch;
 class VPainter;
 class VRect;
 class VStream;
@@ -47,6 +49,15 @@ constexpr uint8_t kGridEventHeaderSorted = 30;
 constexpr uint8_t kGridEventSelectionChange = 31;
 constexpr uint8_t kGridEventColumnResized = 33;
 constexpr uint8_t kGridEventHeaderClick = 42;
+constexpr uint8_t kGridEventLosingFocus = 14;      // an edited cell is left
+constexpr uint8_t kGridEventGettingFocus = 15;     // a cell is entered for editing
+constexpr uint8_t kGridEventBeforeKeystroke = 17;
+constexpr uint8_t kGridEventDataChange = 20;       // a cell's value changed
+constexpr uint8_t kGridEventAfterKeystroke = 28;
+constexpr uint8_t kGridEventColumnMoved = 32;
+constexpr uint8_t kGridEventRowMoved = 34;
+constexpr uint8_t kGridEventBeforeDataEntry = 41;  // a slow second click is about to edit
+constexpr uint8_t kGridEventAfterEdit = 45;
 
 // Keys a running list box takes (the toolbox's character codes).
 constexpr uint8_t kGridKeyHome = 1;
@@ -55,6 +66,21 @@ constexpr uint8_t kGridKeyPageUp = 11;
 constexpr uint8_t kGridKeyPageDown = 12;
 constexpr uint8_t kGridKeyUp = 30;
 constexpr uint8_t kGridKeyDown = 31;
+constexpr uint8_t kGridKeyEnter = 3;
+constexpr uint8_t kGridKeyTab = 9;
+constexpr uint8_t kGridKeyReturn = 13;
+constexpr uint8_t kGridKeyEscape = 27;
+constexpr uint8_t kGridKeySpace = 32;
+
+// Bits of the deferred work of a running list box.
+constexpr uint32_t kGridPendingSort = 0x01;
+constexpr uint32_t kGridPendingEdit = 0x08;
+
+// Where a header dropped in a column drag lands. The insertion index is
+// the column before which the header was dropped (columns + 1: after the
+// last; 0: outside the strip); the target is the position the column
+// moves to, 0 for no move (dropped on its own place).
+int32_t GridColumnTarget(int32_t insertionIndex, int32_t source);
 
 // Where a running list box reports what the user did: the form runtime
 // runs the form's methods for the event. The column is the one the event
@@ -197,6 +223,12 @@ public:
     // is deselected. Answers whether the view must be drawn again.
     // A press on a scroll bar tracks the bar until the button goes up.
     bool ClickInGrid(const VClic& click, GridEventDelegate& events);
+    // The mouse moved to a point of the view: the header under it shows
+    // hot (none below the header row or right of the columns, nor while
+    // the headers are hidden). True when the hot header changed.
+    bool TrackHotHeader(int32_t x, int32_t y);
+    // The mouse left the view: no header is hot. True when one was.
+    bool ClearHotHeader();
     // A wheel turn over the view (the click's point, its notches)
     // scrolls the rows, or the columns with Shift; true when it landed on
     // the view.
@@ -209,6 +241,88 @@ public:
     int32_t shiftAnchor = 0;
     int32_t clickedColumn = 0;
     int32_t clickedRow = 0;
+
+    // --- editing a cell in place (GridViewEditing.cpp) ---
+    // A key while a cell is edited or an in-cell list is open (the key as
+    // the text editor takes it): Tab and Shift-Tab move to the next or the
+    // previous enterable cell, Return commits, Escape cancels, Space
+    // toggles an in-cell check box and Down opens an in-cell drop-down;
+    // other keys go to the text editor between the keystroke events. False
+    // when the key is not the editor's (no cell is edited).
+    bool HandleEditKey(uint8_t character, bool shift, const VKeySwitch& key, GridEventDelegate& events,
+        bool* redraw);
+    // An edit command (the text editor's message: cut, copy, paste, clear,
+    // select all, undo, redo) while a cell's text editor is open: the
+    // editor does it, and a command that changed the text is reported
+    // (event 45). Select all without an editor selects every row in the
+    // several-rows mode. False when the list box does nothing with it.
+    bool EditCommand(int32_t message, GridEventDelegate& events);
+    // Marks the cell edited and opens the text editor there when the
+    // column takes one; false when the cell cannot be entered.
+    bool BeginEdit(int32_t column, int32_t row);
+    // BeginEdit, then the entering event.
+    bool EnterCell(int32_t column, int32_t row, GridEventDelegate& events);
+    // Writes the editor's value into the array when it changed; true then.
+    bool CommitEdit();
+    // Closes the editor (committing first when asked); answers CommitEdit's.
+    bool CloseEdit(int32_t column, bool commit);
+    // CloseEdit, the change event when a value was written, the leaving event.
+    void EndEdit(int32_t column, bool commit, GridEventDelegate& events);
+    // The next (or previous) shown enterable column from a cell, stepping
+    // the row at the row's end and wrapping around the grid.
+    bool FindNextEnterableCell(int32_t column, int32_t row, int32_t* nextColumn, int32_t* nextRow, bool backwards,
+        bool rowsBackwards) const;
+    bool IsEditing() const { return editColumn != 0 && editRow != 0; }
+    bool IsEditCell(int32_t column, int32_t row) const { return IsEditing() && editColumn == column && editRow == row; }
+    VGridInputTextBox* Editor() const { return fEditor.get(); }
+    // The deferred work once the press is over: a slow second click on a
+    // selected cell opens its editor when the double-click interval has
+    // passed (buttonDown: the mouse is still pressed; ticks: now).
+    bool RunPendingWork(GridEventDelegate& events, bool buttonDown, uint32_t ticks, uint32_t doubleClickTicks);
+    int32_t editColumn = 0;
+    int32_t editRow = 0;
+    int32_t controlColumn = 0;
+    int32_t controlRow = 0;
+    uint32_t pendingFlags = 0;
+    uint32_t pendingTicks = 0;
+    int32_t pendingColumn = 0;
+    int32_t pendingRow = 0;
+
+    // --- in-cell controls ---
+    // The value an in-cell control gave the cell (controlColumn,
+    // controlRow): message 20001 takes the check box's value, 20000 the
+    // drop-down's chosen text. Stored when it differs (element 0 gets the
+    // old value), then the change event. True when a value was stored.
+    bool ControlValueChanged(int32_t message, GridEventDelegate& events);
+    // The in-cell drop-down whose list is open (null: none), and its cell.
+    VGridControlView* OpenDropDown() const;
+    // The rectangle of the open list relative to the view.
+    bool DropDownListRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const;
+    // Opens the drop-down of a cell (its value given); true when it opened.
+    bool OpenCellDropDown(int32_t column, int32_t row);
+    // Closes the open list; the highlighted choice is taken unless cancelled.
+    void CloseDropDown(bool cancel, GridEventDelegate& events);
+
+    // A running list box's columns: each shows as its visible property
+    // says and builds the in-cell control its array and format call for.
+    void PrepareRunningColumns();
+
+    // --- moving rows and columns ---
+    // Moves a row's elements in every column's array and the row-control
+    // arrays; every array's current element becomes to. The selection is
+    // the caller's.
+    void MoveRowData(int32_t from, int32_t to);
+    int32_t movedColumnFrom = 0;
+    int32_t movedColumnTo = 0;
+    int32_t movedRowFrom = 0;
+    int32_t movedRowTo = 0;
+    // The column before which a header dropped at a point of the view
+    // lands (see GridColumnTarget); 0 outside the header strip.
+    int32_t ColumnInsertionIndex(int32_t x) const;
+    // Where a column's header dropped at a point of the view moves the
+    // column: 0 for no move, and always 0 for a locked column or a drop
+    // among the locked columns.
+    int32_t ColumnMoveTarget(int32_t source, int32_t x) const;
 
     // --- drawing and measuring (GridViewDrawing.cpp) ---
     using VCellView::Draw;
@@ -243,7 +357,20 @@ private:
     int32_t fStretchedColumn = -1;
     int16_t fStretchedWidth = -1;
 
+    std::unique_ptr<VGridInputTextBox> fEditor;
+
     void ApplyStoredSettingsEnd();
+    // A click while a cell is edited or a list is open: inside the editor
+    // it goes to it (true); elsewhere the edit ends (committed) first.
+    bool ClickWhileEditing(const VClic& click, int32_t column, int32_t row, GridEventDelegate& events);
+    // The cell's rectangle relative to the view.
+    bool CellRect(int32_t column, int32_t row, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+    bool ClickOnControl(const VClic& click, int32_t column, int32_t row, GridEventDelegate& events);
+    bool TrackRowMove(const VClic& click, int32_t row, GridEventDelegate& events);
+    bool TrackColumnMove(const VClic& click, int32_t column, bool* moved, int32_t* releasedX, int32_t* releasedY);
+    void SetCurrentRow(int32_t row);
+    int32_t fDropDownColumn = 0;
+    int32_t fDropDownRow = 0;
     bool ClickInHeader(const VClic& click, int32_t column, GridEventDelegate& events);
     bool ClickInScrollBar(const VClic& click);
     void SetHeaderPressed(int32_t column);

@@ -3,6 +3,7 @@
 // columns' background colours (even rows the first colour, odd rows the
 // second), the row-control arrays' styles and colours, the selection in
 // the look's selection colours, and the grid lines.
+#include "forms/grid/GridEditors.h"
 #include "forms/grid/GridView.h"
 
 #include "framework/controls/VCellScrolledView.h"
@@ -323,12 +324,40 @@ void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, i
     int32_t fore = rowFore != kGridNoRowSetting ? rowFore : font.color;
     uint32_t textColor = selected ? selectionText : (fore < 0 ? 0u : uint32_t(fore) & 0xFFFFFF);
 
+    // The edited cell shows its editor.
+    if (IsEditCell(n, row) && fEditor != nullptr) {
+        UseFont(painter, font, style);
+        SetTextColor(painter, fore < 0 ? 0u : uint32_t(fore) & 0xFFFFFF);
+        fEditor->Draw(painter, x, y, w, rowHeight, horizontalLineColor);
+        return;
+    }
+
     int32_t kind = 0;
     const std::u16string text = CellText(n, row, &kind);
     VGridFormat format;
     column.GetEffectiveFormat(&format);
     const bool checkBox = (kind == 1 && format.booleanDisplay == 2) || (kind >= 2 && kind <= 5 && column.displayMode == 2);
-    if (checkBox && look != nullptr) {
+    int32_t textLeft = x + 2;
+    int32_t textWidth = std::max(0, w - 4);
+    VGridControlView* control = kind != 0 ? const_cast<VGridColumn&>(column).ControlView() : nullptr;
+    if (control != nullptr) {
+        // The control marks the edited cell while no text editor is open.
+        control->SetFocusMark(IsEditCell(n, row));
+        control->Place({x, y, w, rowHeight});
+        if (control->IsCheckBox()) {
+            GridCellValue value;
+            column.Data()->GetCellValue(row, &value);
+            control->SetValue(value);
+            control->Draw(painter);
+        } else if (control->DrawsInCell()) {
+            control->Draw(painter);
+            GridRect area{textLeft, y, textWidth, rowHeight};
+            control->ExcludeGlyphHorizontally(&area);
+            textWidth = std::max(0, area.x + area.width - textLeft - 1);
+        }
+    }
+    if (control != nullptr && control->IsCheckBox()) {
+    } else if (checkBox && look != nullptr) {
         GridCellValue value;
         column.Data()->GetCellValue(row, &value);
         const bool on = kind == 1 ? value.boolean : value.number != 0;
@@ -339,7 +368,7 @@ void VGridView::DrawCell(VPainter& painter, int32_t n, int32_t row, int32_t x, i
         UseFont(painter, font, style);
         SetTextColor(painter, textColor);
         const int32_t alignment = font.alignment == kGridAlignDefault ? DefaultAlignmentForKind(kind) : font.alignment;
-        painter.DrawTextInBox(TextOf(text), BoxPlacement(alignment), 1, x + 2, y + 1, std::max(0, w - 4),
+        painter.DrawTextInBox(TextOf(text), BoxPlacement(alignment), 1, textLeft, y + 1, textWidth,
             rowHeight - 2, /*truncate=*/true);
     }
     if (verticalLines && n != lastShown) {
@@ -404,6 +433,35 @@ void VGridView::Draw(VPainter& painter, int32_t left, int32_t top, int32_t width
             painter.FillRectXYWH(left + bx + bars[0]->Frame().X(), top + by + bars[1]->Frame().Y(),
                 bars[0]->GetWidth(), bars[1]->GetHeight());
         }
+    }
+
+    // The open list of an in-cell drop-down, below its cell.
+    if (int32_t lx = 0, ly = 0, lw = 0, lh = 0; DropDownListRect(&lx, &ly, &lw, &lh) && lw > 0 && lh > 0) {
+        const VGridDropDownList& list = static_cast<VGridDropDownView*>(OpenDropDown())->List();
+        const auto& choices = OpenDropDown()->Command().choices;
+        VLookHandler* look = GetCurrentLookHandler();
+        VGridFont font;
+        GetColumn(fDropDownColumn)->GetEffectiveFont(&font);
+        UseFont(painter, font, 0);
+        SetFill(painter, 0xFFFFFF);
+        painter.FillRectXYWH(left + lx, top + ly, lw, lh);
+        const int32_t item = VGridDropDownList::ItemHeight();
+        const int32_t shown = std::min<int32_t>(int32_t(choices.size()), lh / std::max(1, item));
+        // The highlighted item stays in sight.
+        const int32_t first = std::clamp(list.Highlighted() - shown, 0, std::max(0, int32_t(choices.size()) - shown));
+        for (int32_t i = 0; i < shown; ++i) {
+            const int32_t index = first + i + 1;
+            const bool lit = index == list.Highlighted();
+            if (lit) {
+                SetFill(painter, LookRgb(look, kLookColorSelection, 0x0A246A));
+                painter.FillRectXYWH(left + lx + 1, top + ly + i * item + 1, lw - 2, item - 1);
+            }
+            SetTextColor(painter, lit ? LookRgb(look, kLookColorSelectedText, 0xFFFFFF) : 0);
+            painter.DrawTextInBox(TextOf(choices[size_t(index - 1)]), 0, 1, left + lx + 3, top + ly + i * item + 1,
+                std::max(0, lw - 6), item - 2, /*truncate=*/true);
+        }
+        painter.SetLineRGB(0, 0, 0);
+        painter.FrameRectXYWH(left + lx, top + ly, lw, lh);
     }
 }
 

@@ -3,6 +3,7 @@
 // dragging a header border, scrolling by keys. Every change is reported to
 // the form's methods through the event delegate, in the order a method
 // sees them: the click first, then the change of selection.
+#include "forms/grid/GridEditors.h"
 #include "forms/grid/GridView.h"
 
 #include "framework/controls/VCellScrolledView.h"
@@ -18,20 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-// Waits for the button to go up and answers the mouse's last point, moved
-// by the offset between the press's toolbox point and the click's.
-void WaitForRelease(const VClic& click, int32_t* x, int32_t* y)
-{
-    Point start{};
-    TbGetMouse(&start);
-    while (TbHasInputSource() && TbMouseStillDown()) {
-    }
-    Point end{};
-    TbGetMouse(&end);
-    *x = click.X() + (end.h - start.h);
-    *y = click.Y() + (end.v - start.v);
-}
 
 // A drag from a pressed row: the rows from the anchor to the row under the
 // mouse become the selection, and the rows scroll while the mouse is above
@@ -76,6 +63,84 @@ private:
     bool fChanged = false;
 };
 
+// A drag from a pressed row to another place among the rows: once the
+// mouse moved more than 4 pixels the row follows it; the drop row is the
+// row under the mouse, or the next one when the mouse lies in the lower
+// half of it (below the last row: after the last).
+class RowMoveDragger final : public VDragger {
+public:
+    RowMoveDragger(VGridView& grid, const VClic& click)
+        : VDragger(&grid, click.X(), click.Y())
+        , fGrid(grid)
+    {
+    }
+    void Move(VFrame*, VFrame*, int32_t, int32_t) override
+    {
+        int32_t dx = 0, dy = 0;
+        GetDelta(&dx, &dy);
+        if (!fMoving && std::abs(dy) <= kDragStart)
+            return;
+        fMoving = true;
+        const VCellScrolledView& cells = *fGrid.GetCellArea();
+        int32_t px = 0, py = 0, sx = 0, sy = 0, grabX = 0, grabY = 0, originX = 0, originY = 0;
+        fGrid.GetPanePosition(cells, &px, &py);
+        GetStartPoint(&grabX, &grabY);
+        fGrid.GetGlobalOrigin(&originX, &originY);
+        cells.GetScrollPosition(&sx, &sy);
+        const int32_t y = std::clamp(grabY - originY + dy, py, py + std::max(0, cells.GetHeight() - 1));
+        const int32_t content = y - py + sy;
+        const int32_t rows = fGrid.GetRowCount();
+        int32_t row = fGrid.RowAtPosition(content, /*scaled=*/true);
+        if (row < 1 || row > rows) {
+            fDropRow = rows + 1;
+            return;
+        }
+        const int32_t top = fGrid.GetRowPosition(row, /*scaled=*/true);
+        fDropRow = content - top >= fGrid.RowHeight() / 2 ? row + 1 : row;
+    }
+    bool Moving() const { return fMoving; }
+    int32_t DropRow() const { return fDropRow; }
+
+private:
+    static constexpr int32_t kDragStart = 4;
+    VGridView& fGrid;
+    bool fMoving = false;
+    int32_t fDropRow = 0;
+};
+
+// A drag of a header along the header row: it starts moving once the
+// mouse lies more than 4 pixels from the press.
+class ColumnMoveDragger final : public VDragger {
+public:
+    ColumnMoveDragger(VGridView& grid, const VClic& click)
+        : VDragger(&grid, click.X(), click.Y())
+        , fX(click.X())
+        , fY(click.Y())
+        , fStartX(click.X())
+    {
+    }
+    void Move(VFrame*, VFrame*, int32_t, int32_t) override
+    {
+        int32_t dx = 0, dy = 0;
+        GetDelta(&dx, &dy);
+        fX = fStartX + dx;
+        fLastDy = dy;
+        if (std::abs(fX - fStartX) > kDragStart)
+            fMoving = true;
+    }
+    bool Moving() const { return fMoving; }
+    int32_t X() const { return fX; }
+    int32_t Y() const { return fY + fLastDy; }
+
+private:
+    static constexpr int32_t kDragStart = 4;
+    int32_t fX;
+    int32_t fY;
+    int32_t fStartX;
+    int32_t fLastDy = 0;
+    bool fMoving = false;
+};
+
 } // namespace
 
 bool VGridView::ClickInScrollBar(const VClic& click)
@@ -101,6 +166,38 @@ bool VGridView::ClickInScrollBar(const VClic& click)
     return false;
 }
 
+bool VGridView::TrackHotHeader(int32_t x, int32_t y)
+{
+    if (!headerPanesShown || (pendingFlags & kGridPendingSort) != 0)
+        return false;
+    SyncCellGeometry();
+    int32_t column = -1;
+    if (x >= 0 && y >= 0 && y < headerHeight && x < GetCellArea()->GetWidth()) {
+        int32_t row = 0;
+        HitTest(x, y, &column, &row);
+        if (!IsColumnNumber(column))
+            column = -1;
+    }
+    if (column == hotHeader)
+        return false;
+    if (IsColumnNumber(hotHeader))
+        GetHeader(hotHeader)->hotState = 0;
+    if (column != -1)
+        GetHeader(column)->hotState = 2;
+    hotHeader = column;
+    return true;
+}
+
+bool VGridView::ClearHotHeader()
+{
+    if (hotHeader == -1)
+        return false;
+    if (IsColumnNumber(hotHeader))
+        GetHeader(hotHeader)->hotState = 0;
+    hotHeader = -1;
+    return true;
+}
+
 bool VGridView::WheelInGrid(const VClic& click)
 {
     SyncCellGeometry();
@@ -111,18 +208,107 @@ bool VGridView::WheelInGrid(const VClic& click)
     return true;
 }
 
+bool VGridView::ClickWhileEditing(const VClic& click, int32_t column, int32_t row, GridEventDelegate& events)
+{
+    if (OpenDropDown() != nullptr) {
+        // A press on the open list takes the item under it; anywhere else
+        // it closes the list unchanged.
+        int32_t lx = 0, ly = 0, lw = 0, lh = 0;
+        VGridDropDownList& list = static_cast<VGridDropDownView*>(OpenDropDown())->List();
+        const bool onList = DropDownListRect(&lx, &ly, &lw, &lh) && click.X() >= lx && click.X() < lx + lw
+            && click.Y() >= ly && click.Y() < ly + lh;
+        if (onList)
+            list.Highlight((click.Y() - ly) / VGridDropDownList::ItemHeight() + 1);
+        CloseDropDown(!onList, events);
+        return true;
+    }
+    if (!IsEditing())
+        return false;
+    if (IsEditCell(column, row) && fEditor != nullptr) {
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        if (CellRect(column, row, &x, &y, &w, &h)) {
+            VClic local(click);
+            local.Offset(-(x + 2), -y);
+            fEditor->Click(local);
+            return true;
+        }
+    }
+    EndEdit(editColumn, /*commit=*/true, events);
+    return false;
+}
+
+bool VGridView::ClickOnControl(const VClic& click, int32_t column, int32_t row, GridEventDelegate& events)
+{
+    VGridColumn* c = GetColumn(column);
+    VGridControlView* control = c != nullptr ? c->ControlView() : nullptr;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    if (control == nullptr || c->Data() == nullptr || !control->IsEnabled() || !CellRect(column, row, &x, &y, &w, &h))
+        return false;
+    control->Place({x, y, w, h});
+    if (!control->HitTest(click.X(), click.Y()))
+        return false;
+    controlColumn = column;
+    controlRow = row;
+    if (control->DrawsInCell())
+        return OpenCellDropDown(column, row);
+    GridCellValue value;
+    if (!c->Data()->GetCellValue(row, &value))
+        return false;
+    control->SetValue(value);
+    if (!control->TrackClick(click.X(), click.Y()))
+        return false;
+    (void)ControlValueChanged(kGridCheckBoxCommand, events);
+    return true;
+}
+
+bool VGridView::TrackRowMove(const VClic& click, int32_t row, GridEventDelegate& events)
+{
+    RowMoveDragger drag(*this, click);
+    drag.SetNotifyTarget(GetCellArea(), /*noHorizontal=*/true, /*noVertical=*/false);
+    drag.Run();
+    int32_t target = drag.Moving() ? drag.DropRow() : 0;
+    if (target == 0 || target == row || target == row + 1)
+        return false;
+    if (row < target)
+        --target;
+    MoveRowData(row, target);
+    (void)SelectRows(target, 1, 0);
+    anchorRow = target;
+    clickedRow = target;
+    clickedColumn = 0;
+    movedRowFrom = row;
+    movedRowTo = target;
+    sortColumn = 0;   // the rows are no longer in the header's order
+    ScrollRowIntoView(target);
+    (void)events.GridEvent(kGridEventRowMoved, 0);
+    return true;
+}
+
 bool VGridView::ClickInGrid(const VClic& click, GridEventDelegate& events)
 {
     SyncCellGeometry();
-    if (ClickInScrollBar(click))
-        return true;
     int32_t column = 0, row = 0;
     HitTest(click.X(), click.Y(), &column, &row);
+    // The open list or the edited cell take the press first.
+    const bool wasEditing = IsEditing();
+    const int32_t editedRow = editRow;
+    if (ClickWhileEditing(click, column, row, events))
+        return true;
+    if (ClickInScrollBar(click))
+        return true;
     if (row == 0)
         return column != 0 && ClickInHeader(click, column, events);
 
     clickedColumn = row > 0 ? column : 0;
     clickedRow = row > 0 ? row : 0;
+    pendingFlags = 0;
+    if (row > 0) {
+        SetCurrentRow(row);
+        if (!click.IsRightButton() && !click.IsDoubleClick() && ClickOnControl(click, column, row, events))
+            return true;
+    } else {
+        SetCurrentRow(0);
+    }
     const bool modified = click.IsShiftKey() || click.IsCommandKey() || click.IsOptionKey();
     bool changed = false;
     if (row < 0) {
@@ -162,16 +348,34 @@ bool VGridView::ClickInGrid(const VClic& click, GridEventDelegate& events)
         }
         shiftAnchor = 0;
     } else {
+        const bool wasSelected = IsRowSelected(row);
         changed = SelectRows(row, 1, 0);
         anchorRow = row;
         shiftAnchor = 0;
-        (void)events.GridEvent(kGridEventClick, column);
-        if (selectionMode != 1) {
+        if (rowsMovable) {
+            // A drag moves the row to where it is dropped.
+            if (TrackRowMove(click, row, events)) {
+                if (changed)
+                    (void)events.GridEvent(kGridEventSelectionChange, 0);
+                return true;
+            }
+        } else if (selectionMode != 1) {
+            // A drag selects from the pressed row to the row under the mouse.
             RowDragger drag(*this, click, row);
             drag.SetNotifyTarget(GetCellArea(), /*noHorizontal=*/true, /*noVertical=*/false);
             drag.Run();
             changed = drag.Changed() || changed;
         }
+        // A second, slow click on a selected cell that takes text opens
+        // its editor once the double-click interval has passed.
+        const VGridColumn* c = GetColumn(column);
+        if (c != nullptr && c->IsTextEnterable() && wasSelected && (!wasEditing || editedRow == row)) {
+            pendingFlags |= kGridPendingEdit;
+            pendingTicks = click.GetTicks();
+            pendingColumn = column;
+            pendingRow = row;
+        }
+        (void)events.GridEvent(kGridEventClick, column);
     }
     if (changed)
         (void)events.GridEvent(kGridEventSelectionChange, 0);
@@ -209,15 +413,30 @@ bool VGridView::ClickInHeader(const VClic& click, int32_t column, GridEventDeleg
     }
     if (click.IsShiftKey() || click.IsCommandKey() || click.IsOptionKey())
         return false;
-    // The header shows pressed while the button is down; the sort follows
-    // only when the button goes up over the same header.
+    // The header shows pressed while the button is down. A drag of more
+    // than 4 pixels moves the column (the locked columns neither move nor
+    // take a column among them); otherwise the click is the header's, and
+    // the sort follows when the button goes up over the same header.
     SetHeaderPressed(column);
-    const bool stop = events.GridEvent(kGridEventHeaderClick, column) != 0;
-    int32_t x = 0, y = 0;
-    WaitForRelease(click, &x, &y);
-    int32_t releasedColumn = 0, releasedRow = 0;
-    HitTest(x, y, &releasedColumn, &releasedRow);
+    ColumnMoveDragger drag(*this, click);
+    drag.SetNotifyTarget(GetCellArea(), /*noHorizontal=*/false, /*noVertical=*/true);
+    drag.Run();
     std::fill(headerFlags.begin(), headerFlags.end(), false);
+    if (drag.Moving()) {
+        const int32_t target = ColumnMoveTarget(column, drag.X());
+        if (target > 0) {
+            MoveColumn(column, target);
+            ColumnsChanged(GetWidth());
+            SyncCellGeometry();
+            movedColumnFrom = column;
+            movedColumnTo = target;
+            (void)events.GridEvent(kGridEventColumnMoved, target);
+        }
+        return true;
+    }
+    const bool stop = events.GridEvent(kGridEventHeaderClick, column) != 0;
+    int32_t releasedColumn = 0, releasedRow = 0;
+    HitTest(drag.X(), drag.Y(), &releasedColumn, &releasedRow);
     if (!stop && sortable && releasedColumn == column && releasedRow == 0) {
         SortFromHeader(column, -1);
         (void)events.GridEvent(kGridEventHeaderSorted, column);

@@ -92,6 +92,53 @@ void ScalarValue(const ValueCell* cell, GridCellValue* value)
     }
 }
 
+// A grid value as a scalar cell of the language (a text made for it);
+// false for a kind that has none.
+bool ScalarCell(const GridCellValue& value, ValueCell* cell)
+{
+    switch (value.kind) {
+    case 1:
+        SetCellType(cell, kCellBoolean);
+        cell->bytes[kCellValueOffset] = value.boolean ? 1 : 0;
+        return true;
+    case 2:
+        SetCellType(cell, kCellInteger);
+        SetCellWord(cell, kCellValueOffset, int16_t(value.number));
+        return true;
+    case 3:
+        SetCellType(cell, kCellLongint);
+        SetCellLong(cell, kCellValueOffset, int32_t(value.number));
+        return true;
+    case 5:
+        SetCellType(cell, kCellReal);
+        SetCellReal(cell, kCellValueOffset, value.number);
+        return true;
+    case 6:
+        SetCellType(cell, kCellTime);
+        SetCellLong(cell, kCellValueOffset, int32_t(value.number));
+        return true;
+    case 7:
+        SetCellType(cell, kCellDate);
+        SetCellWord(cell, kCellDateOffset, value.day);
+        SetCellWord(cell, kCellDateOffset + 2, value.month);
+        SetCellWord(cell, kCellDateOffset + 4, value.year);
+        return true;
+    case 8: {
+        // Mac Roman, at most 255 characters (a cell's text edit is cut
+        // there).
+        VStr<255> text;
+        text.FromUniChars(reinterpret_cast<const UniChar*>(value.text.data()), 0,
+            int32_t(std::min<size_t>(value.text.size(), 255)));
+        unsigned char pascal[256] = {};
+        text.ToPString(pascal, sizeof pascal, kCharSetMacRoman);
+        PStringToTextValue(pascal, cell);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 // Where the bytes of element index of a long integer array lie, or null
 // when the block does not hold them.
 uint8_t* LongElement(const ValueCell* cell, int32_t index)
@@ -167,7 +214,7 @@ bool FormGridVariables::SetElement(const GridVariableName& variable, int32_t ind
         bytes[index / 8] = value.boolean ? uint8_t(bytes[index / 8] | bit) : uint8_t(bytes[index / 8] & ~bit);
         return true;
     }
-    if (type == kCellLongintArray) {
+    if (type == kCellLongintArray && value.kind != 8) {
         uint8_t* at = LongElement(&cell, index);
         if (at == nullptr)
             return false;
@@ -175,7 +222,49 @@ bool FormGridVariables::SetElement(const GridVariableName& variable, int32_t ind
         std::memcpy(at, &n, 4);
         return true;
     }
-    return false;
+    // Every other element through the language's element store, which
+    // converts the value to the array's type.
+    ValueCell scalar;
+    ResetCell(&scalar);
+    if (!ScalarCell(value, &scalar))
+        return false;
+    ProcessVariables* state = CurrentProcessVariables();
+    if (state == nullptr) {
+        ClearValue(&scalar);
+        return false;
+    }
+    const int32_t savedIndex = state->currentIndex;
+    const int32_t savedElement = state->currentElement;
+    state->currentIndex = index;
+    state->currentElement = -1;
+    const int16_t savedError = LastLanguageError;
+    const bool stored = ArrayElementAssign(&cell, &scalar);
+    state->currentIndex = savedIndex;
+    state->currentElement = savedElement;
+    if (!stored)
+        LastLanguageError = savedError;   // a refused value is the editor's to report
+    ClearValue(&scalar);
+    if (!stored)
+        return false;
+    // The variable's change counter moves on: the grid sees its change.
+    unsigned char name[256] = {};
+    GridVariablePName(variable, name);
+    return SetVariableByName(nullptr, variable.scope, name, &cell);
+}
+
+bool FormGridVariables::SetCurrentElement(const GridVariableName& variable, int32_t index)
+{
+    ValueCell cell;
+    int32_t counter = 0;
+    if (!ReadVariable(variable, &cell, &counter) || !IsGridArrayKind(CellType(&cell)) || index < 0
+        || index > ArrayLastIndex(&cell) || index > 32767)
+        return false;
+    if (CellWord(&cell, kCellArrayCurrentOffset) == index)
+        return true;
+    SetCellWord(&cell, kCellArrayCurrentOffset, int16_t(index));
+    unsigned char name[256] = {};
+    GridVariablePName(variable, name);
+    return SetVariableByName(nullptr, variable.scope, name, &cell, /*marker: kept*/ -1, &counter);
 }
 
 bool FormGridVariables::CreateArray(const GridVariableName& variable, uint8_t kind)

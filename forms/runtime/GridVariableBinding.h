@@ -3,7 +3,9 @@
 // current local set), read through the variable sets as shallow copies.
 // Element reads convert to the grid's cell values; the selection's bits and
 // the row-control arrays' long integers are written in place in the
-// array's block, kept to the bytes the block holds. Sorting is left to the
+// array's block, kept to the bytes the block holds; other elements (an
+// edited cell, an in-cell control's choice) through the language's
+// element store, which converts them to the array's type. Sorting is left to the
 // composition root, which holds the language's multi-array sort.
 #pragma once
 
@@ -16,6 +18,7 @@ public:
     bool GetArrayInfo(const GridVariableName& variable, GridArrayInfo* info) override;
     bool GetElement(const GridVariableName& variable, int32_t index, GridCellValue* value) override;
     bool SetElement(const GridVariableName& variable, int32_t index, const GridCellValue& value) override;
+    bool SetCurrentElement(const GridVariableName& variable, int32_t index) override;
     bool CreateArray(const GridVariableName& variable, uint8_t kind) override;
     bool ErrorPending() override;
 

@@ -384,8 +384,18 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
     }
     case kTbOSEvent:
     case kTbMouseUpEvent: {
-        if (!fDragging)
+        if (!fDragging) {
+            // A move over the window: the list box headers under the mouse
+            // show hot. The move is no one's alone.
+            if (event.what == kTbOSEvent && (event.message & 0xFF000000u) == kTbMouseMovedMessage
+                && HostWindow() != nullptr) {
+                TbSetPort(TbGetWindowPort(HostWindow()));
+                Point local = event.where;
+                TbGlobalToLocal(&local);
+                fListBoxes.HandleMouseMoved(local);
+            }
             return false;
+        }
         const bool moved = event.what == kTbOSEvent && (event.message & 0xFF000000u) == kTbMouseMovedMessage;
         if (event.what == kTbOSEvent && !moved)
             return false;
@@ -412,6 +422,7 @@ bool saisierec::HandleEvent(const TbEventRecord& event)
 
 void saisierec::Idle()
 {
+    fListBoxes.Idle();
     fHierLists.Idle(TbTickCount());
 }
 
@@ -602,11 +613,6 @@ bool saisierec::PerformAction(int16_t action)
 
 bool saisierec::PerformEditAction(int16_t action)
 {
-    if (GetCurrentObject() == nullptr || fEditor == nullptr)
-        return false;
-    // A read-only record lets its text be copied and selected, no more.
-    if (!fModificationAllowed && action != kActionCopy && action != kActionSelectAll)
-        return false;
     static constexpr struct {
         int16_t action;
         int32_t message;
@@ -615,6 +621,16 @@ bool saisierec::PerformEditAction(int16_t action)
         {kActionCopy, kEditMsgCopy}, {kActionPaste, kEditMsgPaste}, {kActionClear, kEditMsgClear},
         {kActionSelectAll, kEditMsgSelectAll},
     };
+    // The list box that has the keys takes the command first (its edited
+    // cell, or Select All over its rows).
+    for (const auto& entry : kMessages)
+        if (entry.action == action && fListBoxes.HandleEditCommand(entry.message))
+            return true;
+    if (GetCurrentObject() == nullptr || fEditor == nullptr)
+        return false;
+    // A read-only record lets its text be copied and selected, no more.
+    if (!fModificationAllowed && action != kActionCopy && action != kActionSelectAll)
+        return false;
     for (const auto& entry : kMessages) {
         if (entry.action != action)
             continue;
@@ -759,8 +775,10 @@ VFormObject_Subform* saisierec::GetCurrentSubform()
 void saisierec::TabToNext(bool backwards)
 {
     FormObject* next = backwards ? PrevEnterableEntry(fCurrent, true) : NextEnterableEntry(fCurrent, true);
-    if (next != nullptr)
+    if (next != nullptr) {
+        fListBoxes.Release();
         (void)GiveFocus(next);
+    }
 }
 
 void saisierec::LoadTypedText(VFormObject* object)

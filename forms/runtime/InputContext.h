@@ -132,7 +132,8 @@ public:
     // button stays down after a click in the edit box, the pointer's moves
     // extend the selection from the click to it.
     bool HandleClick(Point point, uint16_t modifiers = 0);
-    // Idle time between events: a hierarchical list's pending edit opens.
+    // Idle time between events: the list boxes' deferred work, and a
+    // hierarchical list's pending edit opens.
     void Idle();
     // A move of the pointer (window coordinates) with the button down or
     // up: extends a selection being dragged, or ends the drag.

@@ -8,12 +8,17 @@
 
 #include "structure/FormObjects.h"
 
+#include "framework/controls/VFrameTextEdit.h"
+#include "framework/core/KeyCodes.h"
 #include "framework/core/VClic.h"
+#include "framework/core/VText.h"
 #include "framework/ui/VFrame.h"
+#include "framework/ui/VKeySwitch.h"
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbTime.h"
 
 #include <cstdlib>
 
@@ -41,6 +46,35 @@ private:
     FormEventExecutor& fExecutor;
     VFormObject& fObject;
 };
+
+// The keystroke a cell's text editor reads for a toolbox key character:
+// the editing keys by their key numbers, the others by their character
+// (Mac Roman).
+VKeySwitch EditorKeyOf(uint8_t character, uint16_t modifiers)
+{
+    int16_t keyNumber = 0;
+    switch (character) {
+    case 8: keyNumber = kKeyDelete; break;
+    case 127: keyNumber = kKeyForwardDelete; break;
+    case 28: keyNumber = kKeyLeft; break;
+    case 29: keyNumber = kKeyRight; break;
+    case 30: keyNumber = kKeyUp; break;
+    case 31: keyNumber = kKeyDown; break;
+    case 1: keyNumber = kKeyHome; break;
+    case 4: keyNumber = kKeyEnd; break;
+    default: break;
+    }
+    uint16_t unit = character;
+    if (character >= 0x80) {
+        VText converted;
+        const char byte = char(character);
+        converted.FromChars(&byte, 0, 1, kCharSetMacRoman);
+        const std::u16string units = TextEditUnitsOf(converted);
+        unit = units.empty() ? uint16_t('?') : uint16_t(units[0]);
+    }
+    return VKeySwitch(keyNumber != 0 ? 0 : unit, keyNumber, (modifiers & kTbCommandKeyModifier) != 0,
+        (modifiers & kTbOptionKeyModifier) != 0, (modifiers & kTbShiftKeyModifier) != 0);
+}
 
 // The list box's grid, sized to the object's rectangle as it is drawn.
 VGridView* SizedGrid(VFormObject& object, Rect* bounds)
@@ -70,6 +104,7 @@ bool ListBoxInput::HandleMouseDown(Point local, const TbEventRecord& event)
 {
     VFormObject* object = fForm.FindObjectAt(local, /*activeOnly=*/false);
     if (object == nullptr || !object->IsShown() || object->Description()->kind != FormObjectKind::kListGrid) {
+        LeaveKeyTarget();
         fKeyTarget = nullptr;
         fLastObject = nullptr;
         return false;
@@ -84,6 +119,8 @@ bool ListBoxInput::HandleMouseDown(Point local, const TbEventRecord& event)
     fLastObject = isDouble ? nullptr : object;
     fLastWhen = event.when;
     fLastWhere = local;
+    if (fKeyTarget != object)
+        LeaveKeyTarget();
     fKeyTarget = object;
 
     const bool command = (event.modifiers & (kTbCommandKeyModifier | kTbControlKeyModifier)) != 0;
@@ -129,9 +166,81 @@ bool ListBoxInput::HandleKey(uint8_t character, uint16_t modifiers)
         return false;
     ListBoxEvents events(fExecutor, *fKeyTarget);
     bool redraw = false;
-    if (!grid->HandleKey(character, (modifiers & kTbShiftKeyModifier) != 0, events, &redraw))
+    const bool shift = (modifiers & kTbShiftKeyModifier) != 0;
+    const bool taken = grid->HandleEditKey(character, shift, EditorKeyOf(character, modifiers), events, &redraw)
+        || grid->HandleKey(character, shift, events, &redraw);
+    if (!taken)
         return false;
     if (redraw)
         fKeyTarget->Invalidate(/*force=*/false);
     return true;
+}
+
+void ListBoxInput::Idle()
+{
+    if (fKeyTarget == nullptr || !fKeyTarget->IsShown())
+        return;
+    Rect bounds{};
+    VGridView* grid = SizedGrid(*fKeyTarget, &bounds);
+    if (grid == nullptr || grid->pendingFlags == 0)
+        return;
+    ListBoxEvents events(fExecutor, *fKeyTarget);
+    if (grid->RunPendingWork(events, TbIsButtonHeld(kTbLeftButton), TbTickCount(), TbGetDoubleClickTime()))
+        fKeyTarget->Invalidate(/*force=*/false);
+}
+
+void ListBoxInput::LeaveKeyTarget()
+{
+    if (fKeyTarget == nullptr)
+        return;
+    VGridView* grid = fKeyTarget->ListBoxGrid();
+    if (grid == nullptr || (!grid->IsEditing() && grid->OpenDropDown() == nullptr))
+        return;
+    // The list box loses the keys: an open list closes unchanged, an edit
+    // ends without its typing and the edited row is selected alone.
+    ListBoxEvents events(fExecutor, *fKeyTarget);
+    if (grid->OpenDropDown() != nullptr)
+        grid->CloseDropDown(/*cancel=*/true, events);
+    if (grid->IsEditing()) {
+        const int32_t row = grid->editRow;
+        grid->EndEdit(grid->editColumn, /*commit=*/false, events);
+        if (grid->SelectRows(row, 1, 0))
+            (void)events.GridEvent(kGridEventSelectionChange, 0);
+        grid->anchorRow = row;
+    }
+    grid->pendingFlags = 0;
+    fKeyTarget->Invalidate(/*force=*/false);
+}
+
+bool ListBoxInput::HandleEditCommand(int32_t message)
+{
+    if (fKeyTarget == nullptr || !fKeyTarget->IsShown())
+        return false;
+    Rect bounds{};
+    VGridView* grid = SizedGrid(*fKeyTarget, &bounds);
+    if (grid == nullptr)
+        return false;
+    ListBoxEvents events(fExecutor, *fKeyTarget);
+    if (!grid->EditCommand(message, events))
+        return false;
+    fKeyTarget->Invalidate(/*force=*/false);
+    return true;
+}
+
+void ListBoxInput::HandleMouseMoved(Point local)
+{
+    VFormObject* object = fForm.FindObjectAt(local, /*activeOnly=*/false);
+    if (object != nullptr && (!object->IsShown() || object->Description()->kind != FormObjectKind::kListGrid))
+        object = nullptr;
+    if (fHovered != nullptr && fHovered != object) {
+        if (VGridView* grid = fHovered->ListBoxGrid(); grid != nullptr && grid->ClearHotHeader())
+            fHovered->Invalidate(/*force=*/false);
+    }
+    fHovered = object;
+    if (object == nullptr)
+        return;
+    Rect bounds{};
+    VGridView* grid = SizedGrid(*object, &bounds);
+    if (grid != nullptr && grid->TrackHotHeader(local.h - bounds.left, local.v - bounds.top))
+        object->Invalidate(/*force=*/false);
 }

@@ -32,16 +32,40 @@ public:
     // list box under it scrolls its rows (its columns with Shift); false
     // when no list box is there.
     bool HandleWheel(Point local, const TbEventRecord& event);
+    // The mouse moved to the point (window coordinates): the header under
+    // it shows hot, and the list box it left shows none.
+    void HandleMouseMoved(Point local);
     // A key for the list box that has the keys; false when none takes it.
+    // While a cell is edited the keys go to its editor: Tab and Shift+Tab
+    // move to the next or previous enterable cell, Return commits, Escape
+    // cancels.
     bool HandleKey(uint8_t character, uint16_t modifiers);
+    // An edit command (the text editor's message) for the list box that
+    // has the keys: its edited cell's editor takes it, or Select All
+    // selects every row; false when no list box takes it.
+    bool HandleEditCommand(int32_t message);
+    // The idle pass of the entry: a slow second click on a selected cell
+    // opens the cell's editor once the double-click interval has passed.
+    void Idle();
+    // The keys go elsewhere (Tab moved the focus to a field): the list box
+    // that had them ends its edit without the typing and takes no more.
+    void Release()
+    {
+        LeaveKeyTarget();
+        fKeyTarget = nullptr;
+    }
     // The list box that takes the keys (null: none).
     VFormObject* KeyTarget() const { return fKeyTarget; }
 
 private:
+    // The list box that had the keys loses them.
+    void LeaveKeyTarget();
+
     VFormContext& fForm;
     FormEventExecutor& fExecutor;
     VFormObject* fKeyTarget = nullptr;
     VFormObject* fLastObject = nullptr;
+    VFormObject* fHovered = nullptr;
     uint32_t fLastWhen = 0;
     Point fLastWhere = {};
 };

@@ -517,6 +517,7 @@ VGridView* VFormObject::ListBoxGrid()
     for (int32_t i = 1; i <= name.GetLength(); ++i)
         selection.push_back(char16_t(name.GetUniChar(i)));
     grid->SetSelectionVariable(selection, kGridScopeUnbound);
+    grid->PrepareRunningColumns();
     // A header whose variable holds a sort direction asks for that sort:
     // the first such column sorts the rows, carrying the other columns and
     // the selection along, and shows its mark.

@@ -27,6 +27,8 @@
 #include "platform/toolbox/TbRandom.h"
 
 #include <algorithm>
+#include <memory>
+#include <type_traits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -237,6 +239,152 @@ int CompareElements(const ElementBlock& view, int32_t i, int32_t j)
     }
 }
 
+// One key of a sort over numbers: elements 0 to n as 32-bit integers
+// (words, long integers, times, Booleans as 0 and 1), 64-bit integers
+// (64-bit numbers, and dates as year, then month, then day) or reals.
+enum class NumericKind { kInt32, kInt64, kReal };
+struct NumericKey {
+    NumericKind kind = NumericKind::kInt32;
+    int direction = 0;
+    std::vector<int32_t> int32s;
+    std::vector<int64_t> int64s;
+    std::vector<double> reals;
+};
+
+// Reads elements 0 to n of a key array; false for an array of another kind
+// (texts, strings, pictures, pointers), which the general comparison takes.
+bool ReadNumericKey(const ElementBlock& view, int32_t n, int direction, NumericKey* key)
+{
+    key->direction = direction;
+    const size_t count = size_t(n) + 1;
+    switch (view.type) {
+    case kCellRealArray:
+        key->kind = NumericKind::kReal;
+        key->reals.resize(count);
+        for (int32_t i = 0; i <= n; ++i)
+            key->reals[size_t(i)] = Read<double>(ElementAt(view, i));
+        return true;
+    case kCellIntegerArray:
+    case kCellLongintArray:
+    case kCellTimeArray:
+    case kCellBooleanArray:
+        key->kind = NumericKind::kInt32;
+        key->int32s.resize(count);
+        for (int32_t i = 0; i <= n; ++i) {
+            int32_t value = 0;
+            if (view.type == kCellIntegerArray)
+                value = Read<int16_t>(ElementAt(view, i));
+            else if (view.type == kCellBooleanArray)
+                value = BitAt(view, i) ? 1 : 0;
+            else
+                value = Read<int32_t>(ElementAt(view, i));
+            key->int32s[size_t(i)] = value;
+        }
+        return true;
+    case kCellLong64Array:
+    case kCellDateArray:
+        key->kind = NumericKind::kInt64;
+        key->int64s.resize(count);
+        for (int32_t i = 0; i <= n; ++i) {
+            const uint8_t* at = ElementAt(view, i);
+            // A date: year, month and day, each a signed 16-bit number.
+            key->int64s[size_t(i)] = view.type == kCellLong64Array ? Read<int64_t>(at)
+                : int64_t(Read<int16_t>(at + 4)) * 65536 * 65536 + (int64_t(Read<int16_t>(at + 2)) + 32768) * 65536
+                    + (int64_t(Read<int16_t>(at)) + 32768);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T>
+const T* KeyValues(const NumericKey& key)
+{
+    if constexpr (std::is_same_v<T, double>)
+        return key.reals.data();
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return key.int64s.data();
+    else
+        return key.int32s.data();
+}
+
+// The order of elements a and b by one key: negative, 0, positive.
+template <typename T>
+int CompareKey(const T* values, int direction, int32_t a, int32_t b)
+{
+    const T x = values[a];
+    const T y = values[b];
+    if constexpr (std::is_same_v<T, double>)
+        return RealBelow(x, y) ? -direction : (RealBelow(y, x) ? direction : 0);
+    else
+        return x < y ? -direction : (y < x ? direction : 0);
+}
+
+// Calls f with a value of the key's element type.
+template <typename F>
+void WithKeyType(const NumericKey& key, F&& f)
+{
+    switch (key.kind) {
+    case NumericKind::kReal:
+        f(double());
+        break;
+    case NumericKind::kInt64:
+        f(int64_t());
+        break;
+    default:
+        f(int32_t());
+        break;
+    }
+}
+
+// Sorts the element numbers by the keys. One or two keys are compared with
+// their types fixed at compile time, so that each comparison reads the
+// numbers directly. Every comparison is a strict weak order (a NaN after
+// every number, equal to another NaN), which the library's stable sort
+// needs.
+void SortByNumericKeys(std::vector<int32_t>& order, const std::vector<NumericKey>& keys)
+{
+    if (keys.empty())
+        return;
+    if (keys.size() == 1) {
+        WithKeyType(keys[0], [&](auto t0) {
+            using T0 = decltype(t0);
+            const T0* v0 = KeyValues<T0>(keys[0]);
+            const int d0 = keys[0].direction;
+            std::stable_sort(order.begin(), order.end(),
+                [v0, d0](int32_t a, int32_t b) { return CompareKey(v0, d0, a, b) < 0; });
+        });
+        return;
+    }
+    if (keys.size() == 2) {
+        WithKeyType(keys[0], [&](auto t0) {
+            WithKeyType(keys[1], [&](auto t1) {
+                using T0 = decltype(t0);
+                using T1 = decltype(t1);
+                const T0* v0 = KeyValues<T0>(keys[0]);
+                const T1* v1 = KeyValues<T1>(keys[1]);
+                const int d0 = keys[0].direction;
+                const int d1 = keys[1].direction;
+                std::stable_sort(order.begin(), order.end(), [v0, v1, d0, d1](int32_t a, int32_t b) {
+                    const int result = CompareKey(v0, d0, a, b);
+                    return result != 0 ? result < 0 : CompareKey(v1, d1, a, b) < 0;
+                });
+            });
+        });
+        return;
+    }
+    std::stable_sort(order.begin(), order.end(), [&keys](int32_t a, int32_t b) {
+        for (const NumericKey& key : keys) {
+            int result = 0;
+            WithKeyType(key, [&](auto t) { result = CompareKey(KeyValues<decltype(t)>(key), key.direction, a, b); });
+            if (result != 0)
+                return result < 0;
+        }
+        return false;
+    });
+}
+
 // A merge sort: n log n whatever the input, and it never reads outside
 // the items, whatever the comparison answers.
 template <typename T, typename Less>
@@ -284,10 +432,17 @@ void Permute(const ElementBlock& view, const std::vector<int32_t>& order)
         return;
     }
     const size_t stride = size_t(view.stride);
-    std::vector<uint8_t> moved(n * stride);
-    for (size_t k = 0; k < n; ++k)
-        std::memcpy(moved.data() + k * stride, ElementAt(view, order[k]), stride);
-    std::memcpy(bytes + view.first + stride, moved.data(), moved.size());
+    // Every byte is written before it is read: no need to clear it first.
+    const std::unique_ptr<uint8_t[]> moved = std::make_unique_for_overwrite<uint8_t[]>(n * stride);
+    if (stride == 4 || stride == 8) {
+        // The common element sizes copied as whole words.
+        for (size_t k = 0; k < n; ++k)
+            std::memcpy(moved.get() + k * stride, ElementAt(view, order[k]), stride == 4 ? 4 : 8);
+    } else {
+        for (size_t k = 0; k < n; ++k)
+            std::memcpy(moved.get() + k * stride, ElementAt(view, order[k]), stride);
+    }
+    std::memcpy(bytes + view.first + stride, moved.get(), n * stride);
 }
 
 // Sorts a numeric array that is its own only key in place; less is the
@@ -473,6 +628,23 @@ int16_t SortMultipleArrays(const SortedArray* arrays, int32_t count)
     std::vector<int32_t> order(static_cast<size_t>(n));
     for (int32_t k = 0; k < n; ++k)
         order[size_t(k)] = k + 1;
+    // Keys that are all numbers, dates or Booleans are read once into
+    // typed vectors: each comparison then reads two numbers instead of
+    // decoding two elements.
+    std::vector<NumericKey> keys;
+    bool numeric = true;
+    for (int32_t k = 0; k < count && numeric; ++k) {
+        if (arrays[k].direction == 0)
+            continue;
+        keys.emplace_back();
+        numeric = ReadNumericKey(views[size_t(k)], n, arrays[k].direction, &keys.back());
+    }
+    if (numeric) {
+        SortByNumericKeys(order, keys);
+        for (const ElementBlock& view : views)
+            Permute(view, order);
+        return 0;
+    }
     MergeSort(order, [&](int32_t a, int32_t b) {
         for (int32_t k = 0; k < count; ++k) {
             if (arrays[k].direction == 0)

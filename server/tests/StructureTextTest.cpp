@@ -487,6 +487,15 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
             "line 7: \"pattern\" needs two patterns of 16 hexadecimal digits"},
         {"form-layout T F\n page\n  oval 1 2 3 4 pattern 00ff00ff00ff00ff 00ff00ff00ff00fg\n end\nend\n",
             "line 7: \"pattern\" needs two patterns of 16 hexadecimal digits"},
+        {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - show=radio\n end\nend\n",
+            "line 7: a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most 80 "
+            "characters) or enterable=0 or 1, not show=radio"},
+        {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - enterable=2\n end\nend\n",
+            "line 7: a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most 80 "
+            "characters) or enterable=0 or 1, not enterable=2"},
+        {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - show=checkbox aB 20\n end\nend\n",
+            "line 7: expected: list-box TOP LEFT BOTTOM RIGHT SELECTION ARRAY WIDTH TITLE SORT [ARRAY WIDTH TITLE "
+            "SORT]..."},
         {"form-layout T F\n oval 1 2 3 4\nend\n", "line 6: expected \"page\", \"font\" or \"end\" in a form layout"},
         {"form-layout T F\n page\n end\n", "line 7: the last form layout has no \"end\""},
         {"form-layout T F\nend\nform-layout T F\nend\n", "line 7: the form has a layout already"},

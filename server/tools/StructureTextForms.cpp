@@ -47,7 +47,12 @@ const char* const kFormTextHelp =
     "                                    state, or is - for none (names of 1 to\n"
     "                                    31 characters, widths 10 to 32000, titles\n"
     "                                    of at most 63 characters; 1 to 32\n"
-    "                                    columns)\n"
+    "                                    columns); words KEY=VALUE after a\n"
+    "                                    column's four set it up: show=checkbox\n"
+    "                                    or show=dropdown (a Boolean array shown\n"
+    "                                    in a check box or chosen from its two\n"
+    "                                    texts), true=TEXT, false=TEXT,\n"
+    "                                    enterable=0\n"
     "      object-group                  a group; its objects follow up to \"end\"\n"
     "      end\n"
     "    end\n"
@@ -574,6 +579,44 @@ void LayoutParser::ExtensionWords(const Options& options)
     fForm.Word(0);   // no display format
 }
 
+// A list box column's KEY=VALUE options: how a Boolean array shows (a
+// check box, or a drop-down of its two texts), the two texts, and whether
+// the cells take entry.
+bool ListBoxColumnOptions(const std::vector<std::string>& options, VGridColumn& column, std::string* reason)
+{
+    VGridFormat format;
+    column.GetEffectiveFormat(&format);
+    auto text16 = [](const std::string& text) {
+        std::u16string out;
+        for (unsigned char ch : text)
+            out.push_back(char16_t(ch));
+        return out;
+    };
+    for (const std::string& option : options) {
+        const size_t equal = option.find('=');
+        const std::string key = option.substr(0, equal);
+        const std::string value = option.substr(equal + 1);
+        if (key == "show" && (value == "checkbox" || value == "dropdown")) {
+            format.booleanDisplay = value == "checkbox" ? 2 : 1;
+            if (VGridVarData* data = column.VarData())
+                data->SetDeclaredType(7);
+        } else if ((key == "true" || key == "false") && value.size() <= kGridFormatTextCapacity) {
+            if (key == "true")
+                format.SetTrueText(text16(value));
+            else
+                format.SetFalseText(text16(value));
+        } else if (key == "enterable" && (value == "0" || value == "1")) {
+            column.enterable = value == "1" ? 1 : 0;
+        } else {
+            *reason = "a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most "
+                + std::to_string(kGridFormatTextCapacity) + " characters) or enterable=0 or 1, not " + option;
+            return false;
+        }
+    }
+    column.SetFormat(format, kGridAllParts);
+    return true;
+}
+
 // A list box: its bounds and selection array's name in big-endian order,
 // then the grid's stream form (big-endian, whatever the description's
 // order), so that the description's order never touches them.
@@ -581,7 +624,25 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
 {
     const char* usage =
         "expected: list-box TOP LEFT BOTTOM RIGHT SELECTION ARRAY WIDTH TITLE SORT [ARRAY WIDTH TITLE SORT]...";
-    if (words.size() < 10 || (words.size() - 6) % 4 != 0) {
+    // The columns: four words each, then the column's KEY=VALUE options.
+    struct ColumnWords {
+        size_t first = 0;
+        std::vector<std::string> options;
+    };
+    std::vector<ColumnWords> groups;
+    for (size_t i = 6; i < words.size();) {
+        if (words.size() - i < 4) {
+            *reason = usage;
+            return false;
+        }
+        ColumnWords group;
+        group.first = i;
+        i += 4;
+        while (i < words.size() && words[i].find('=') != std::string::npos)
+            group.options.push_back(words[i++]);
+        groups.push_back(std::move(group));
+    }
+    if (words.size() < 10 || groups.empty()) {
         *reason = usage;
         return false;
     }
@@ -601,7 +662,7 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
         *reason = "a list box's selection array has a name of 1 to 31 characters";
         return false;
     }
-    const size_t columns = (words.size() - 6) / 4;
+    const size_t columns = groups.size();
     if (columns > 32) {
         *reason = "a list box has at most 32 columns";
         return false;
@@ -609,18 +670,19 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
     VGridView view;
     view.InsertColumns(1, int32_t(columns));
     for (size_t c = 0; c < columns; ++c) {
-        const std::string& array = words[6 + 4 * c];
+        const size_t at = groups[c].first;
+        const std::string& array = words[at];
         int32_t width = 0;
         if (!validName(array)) {
             *reason = "a list box column's array has a name of 1 to 31 characters";
             return false;
         }
-        if (!ParseNumber(words[7 + 4 * c], 10, 32000, &width)) {
+        if (!ParseNumber(words[at + 1], 10, 32000, &width)) {
             *reason = "a list box column's width is a number from 10 to 32000";
             return false;
         }
-        const std::string& title = words[8 + 4 * c];
-        const std::string& sort = words[9 + 4 * c];
+        const std::string& title = words[at + 2];
+        const std::string& sort = words[at + 3];
         if (sort != "-" && !validName(sort)) {
             *reason = "a list box header's variable has a name of 1 to 31 characters, or is -";
             return false;
@@ -639,6 +701,8 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
         column.Header().SetTitle(text);
         if (sort != "-")
             column.Header().SetVariableName(std::u16string(sort.begin(), sort.end()), kGridScopeUnbound);
+        if (!ListBoxColumnOptions(groups[c].options, column, reason))
+            return false;
     }
     GridByteStream stream;
     stream.SetByteOrder(1, kStreamOrderHost);

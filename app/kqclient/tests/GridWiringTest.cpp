@@ -9,7 +9,9 @@
 
 #include "forms/grid/GridView.h"
 
+#include "forms/grid/GridEditors.h"
 #include "framework/core/VClic.h"
+#include "framework/ui/VKeySwitch.h"
 #include "framework/core/VSystem.h"
 #include "framework/graphics/VOffscreenPainter.h"
 #include "framework/ui/LookHandlerTable.h"
@@ -315,4 +317,169 @@ TEST_F(GridWiringTest, ClicksAndKeysSelectRowsAndReportTheirEvents)
         EXPECT_EQ(Elements("aSelected"), c.selected);
         EXPECT_EQ(events.fCodes, c.events);
     }
+}
+
+namespace gridwiringediting {
+
+// A key as the list box hands it to a cell's editor.
+VKeySwitch Typed(char16_t character)
+{
+    return VKeySwitch(character, 0, false, false, false);
+}
+
+} // namespace gridwiringediting
+
+TEST_F(GridWiringTest, CellsAreEditedCommittedCancelledAndLeftByTab)
+{
+    using gridwiringediting::Typed;
+    Fill();
+    SetArray("aMember", kCellBooleanArray, {"0", "1", "0", "0", "1"});
+    fView.InsertColumns(3, 1);
+    VGridColumn& member = *fView.GetColumn(3);
+    member.SetData(std::make_unique<VGridVarData>(u"aMember", kGridScopeUnbound));
+    VGridFormat format;
+    format.booleanDisplay = 2;
+    member.SetFormat(format, kGridAllParts);
+    member.width = 40;
+    fView.PrepareRunningColumns();
+    fView.Resize(260, 120, kInvalidateNone);
+    fView.ColumnsChanged(260);
+
+    // Alice's name: entered, typed over, Tab commits it and enters her age.
+    EventRecorder events;
+    ASSERT_TRUE(fView.EnterCell(1, 2, events));
+    ASSERT_NE(fView.Editor(), nullptr);
+    EXPECT_EQ(fView.Editor()->Text(), u"Alice");
+    bool redraw = false;
+    for (char16_t c : std::u16string(u"Ann"))
+        EXPECT_TRUE(fView.HandleEditKey(uint8_t(c), false, Typed(c), events, &redraw));
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeyTab, false, Typed(9), events, &redraw));
+    EXPECT_EQ(events.fCodes, "15 17 28 45 17 28 45 17 28 45 17 20 14 15");
+    EXPECT_EQ(Elements("aNames"), (std::vector<std::string>{"Carol", "Ann", "Bob", "Dave", "Eve"}));
+    GridCellValue old;
+    ASSERT_TRUE(fView.GetColumn(1)->Data()->GetCellValue(0, &old));
+    EXPECT_EQ(old.text, u"Alice") << "element 0 holds the value before the change";
+    EXPECT_TRUE(fView.IsEditCell(2, 2));
+
+    // The age typed and cancelled: only the leaving is reported.
+    events.fCodes.clear();
+    EXPECT_TRUE(fView.HandleEditKey('3', false, Typed(u'3'), events, &redraw));
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeyEscape, false, Typed(27), events, &redraw));
+    EXPECT_EQ(events.fCodes, "17 28 45 17 14");
+    EXPECT_EQ(Elements("aAges"), (std::vector<std::string>{"41", "29", "35", "29", "52"}));
+    EXPECT_FALSE(fView.IsEditing());
+
+    // A text that is no number changes nothing, and Return leaves the cell.
+    events.fCodes.clear();
+    ASSERT_TRUE(fView.EnterCell(2, 3, events));
+    EXPECT_TRUE(fView.HandleEditKey('x', false, Typed(u'x'), events, &redraw));
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeyReturn, false, Typed(13), events, &redraw));
+    EXPECT_EQ(events.fCodes, "15 17 28 45 17 14 31");
+    EXPECT_EQ(Elements("aAges"), (std::vector<std::string>{"41", "29", "35", "29", "52"}));
+
+    // Tab and Shift-Tab wrap around the grid; a column of pictures or
+    // without an array is skipped.
+    int32_t column = 0, row = 0;
+    ASSERT_TRUE(fView.FindNextEnterableCell(3, 5, &column, &row, false, false));
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(row, 1);
+    ASSERT_TRUE(fView.FindNextEnterableCell(1, 1, &column, &row, true, true));
+    EXPECT_EQ(column, 3);
+    EXPECT_EQ(row, 5);
+    EXPECT_FALSE(fView.FindNextEnterableCell(4, 1, &column, &row, false, false));
+
+    // Space toggles the check box of an entered Boolean cell (no text
+    // editor there); a click on the box toggles it without selecting.
+    events.fCodes.clear();
+    ASSERT_TRUE(fView.EnterCell(3, 1, events));
+    EXPECT_EQ(fView.Editor(), nullptr);
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeySpace, false, Typed(u' '), events, &redraw));
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeyEscape, false, Typed(27), events, &redraw));
+    EXPECT_EQ(Elements("aMember"), (std::vector<std::string>{"1", "1", "0", "0", "1"}));
+    SetArray("aSelected", kCellBooleanArray, {"0", "1", "0", "0", "0"});
+    events.fCodes.clear();
+    const int32_t boxX = fView.ColumnLeft(3) + 4;
+    const int32_t boxY = fView.headerHeight + 3 * fView.RowHeight() + 8;   // row 4
+    fView.ClickInGrid(VClic(boxX, boxY, 0, false, false, false, false, false, 1, 0), events);
+    EXPECT_EQ(events.fCodes, "20");
+    EXPECT_EQ(Elements("aMember"), (std::vector<std::string>{"1", "1", "0", "1", "1"}));
+    EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"0", "1", "0", "0", "0"}));
+
+    // The edit menu's commands: in an open editor Clear empties the text
+    // and reports it; Select All without an editor selects every row.
+    events.fCodes.clear();
+    ASSERT_TRUE(fView.EnterCell(1, 3, events));
+    EXPECT_TRUE(fView.EditCommand(kEditMsgSelectAll, events));
+    EXPECT_TRUE(fView.EditCommand(kEditMsgClear, events));
+    EXPECT_EQ(fView.Editor()->Text(), u"");
+    EXPECT_TRUE(fView.HandleEditKey(kGridKeyEscape, false, Typed(27), events, &redraw));
+    EXPECT_TRUE(fView.EditCommand(kEditMsgSelectAll, events));
+    EXPECT_FALSE(fView.EditCommand(kEditMsgCopy, events)) << "without an editor the list box copies nothing";
+    EXPECT_EQ(events.fCodes, "15 45 17 14 31 31");
+    EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"1", "1", "1", "1", "1"}));
+    EXPECT_EQ(Elements("aNames"), (std::vector<std::string>{"Carol", "Ann", "Bob", "Dave", "Eve"}));
+    SetArray("aSelected", kCellBooleanArray, {"0", "1", "0", "0", "0"});
+
+    // A row moved: every column and the row colours follow, the selection
+    // is the caller's.
+    fView.MoveRowData(1, 4);
+    EXPECT_EQ(Elements("aNames"), (std::vector<std::string>{"Ann", "Bob", "Dave", "Carol", "Eve"}));
+    EXPECT_EQ(Elements("aAges"), (std::vector<std::string>{"29", "35", "29", "41", "52"}));
+    EXPECT_EQ(Elements("aMember"), (std::vector<std::string>{"1", "0", "1", "1", "1"}));
+    EXPECT_EQ(Elements("aBack"), (std::vector<std::string>{"-255", "16773360", "-255", "-255", "-255"}));
+    EXPECT_EQ(Elements("aSelected"), (std::vector<std::string>{"0", "1", "0", "0", "0"}));
+}
+
+TEST_F(GridWiringTest, ADoubleClickOnASelectedCellOpensNoEditorAndLockedColumnsStay)
+{
+    Fill();
+    fView.PrepareRunningColumns();
+    fView.Resize(260, 120, kInvalidateNone);
+    fView.ColumnsChanged(260);
+    EventRecorder events;
+    const int32_t y = fView.headerHeight + fView.RowHeight() + 3;   // row 2, Alice, selected
+    // A second click on the selected cell waits for the double-click
+    // interval, and a double click within it cancels the editing.
+    fView.ClickInGrid(VClic(10, y, 100, false, false, false, false, false, 1, 0), events);
+    EXPECT_NE(fView.pendingFlags & kGridPendingEdit, 0u);
+    EXPECT_FALSE(fView.RunPendingWork(events, false, 120, 30)) << "the interval has not passed";
+    fView.ClickInGrid(VClic(10, y, 125, false, false, false, false, false, 2, 0), events);
+    EXPECT_EQ(fView.pendingFlags, 0u);
+    EXPECT_FALSE(fView.RunPendingWork(events, false, 500, 30));
+    EXPECT_FALSE(fView.IsEditing());
+    EXPECT_EQ(events.fCodes, "4 13");
+    // Once it passed, the cell is entered (the event before the entry, then
+    // the entering); a button still held renews the wait.
+    events.fCodes.clear();
+    fView.ClickInGrid(VClic(10, y, 600, false, false, false, false, false, 1, 0), events);
+    EXPECT_FALSE(fView.RunPendingWork(events, true, 700, 30));
+    EXPECT_FALSE(fView.RunPendingWork(events, false, 720, 30));
+    EXPECT_TRUE(fView.RunPendingWork(events, false, 731, 30));
+    EXPECT_TRUE(fView.IsEditCell(1, 2));
+    EXPECT_EQ(events.fCodes, "4 41 15");
+    fView.EndEdit(1, false, events);
+
+    // The header under the mouse shows hot; below the header row, or once
+    // the mouse left, none does.
+    EXPECT_TRUE(fView.TrackHotHeader(150, 5));
+    EXPECT_EQ(fView.hotHeader, 2);
+    EXPECT_EQ(fView.GetHeader(2)->hotState, 2);
+    EXPECT_FALSE(fView.TrackHotHeader(160, 6)) << "the same header";
+    EXPECT_TRUE(fView.TrackHotHeader(10, 5));
+    EXPECT_EQ(fView.GetHeader(2)->hotState, 0);
+    EXPECT_TRUE(fView.TrackHotHeader(10, fView.headerHeight + 2));
+    EXPECT_EQ(fView.hotHeader, -1);
+    EXPECT_TRUE(fView.TrackHotHeader(10, 5));
+    EXPECT_TRUE(fView.ClearHotHeader());
+    EXPECT_FALSE(fView.ClearHotHeader());
+
+    // Columns 110 and 60 wide (the second stretched to the edge): with one
+    // locked column, column 1 does not move and nothing lands before it.
+    fView.lockedColumns = 1;
+    EXPECT_EQ(fView.ColumnMoveTarget(1, 200), 0);
+    EXPECT_EQ(fView.ColumnMoveTarget(2, 5), 0);
+    fView.lockedColumns = 0;
+    EXPECT_EQ(fView.ColumnMoveTarget(2, 5), 1);
+    EXPECT_EQ(fView.ColumnMoveTarget(1, 200), 2);
+    EXPECT_EQ(fView.ColumnMoveTarget(1, 60), 0) << "just right of its own middle";
 }

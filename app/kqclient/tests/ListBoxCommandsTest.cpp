@@ -78,13 +78,13 @@ TEST_F(ListBoxCommandsTest, MethodsChangeAndReadTheListBoxAndTheFormShowsIt)
     };
     const Case cases[] = {
         {"outside", "0"},       // no form yet: nothing, 0
-        {"columns", "3"},
+        {"columns", "5"},
         {"rows", "5"},
         {"byvariable", "5"},    // the list box named by its variable
         {"nobox", "0"},         // no list box of that name
-        {"inserted", "4"},      // Zip at 2
-        {"deleted", "3"},       // City, then at 4
-        {"deletedfar", "3"},    // past the last column: nothing
+        {"inserted", "6"},      // Zip at 2
+        {"deleted", "5"},       // City, then at 4
+        {"deletedfar", "5"},    // past the last column: nothing
         {"zipwidth", "70"},     // the column named by its own name
         {"firstwidth", "110"},  // the list box named: its first column
         {"rowheight", "20"},        // a height of 0 after it changes nothing
@@ -97,21 +97,22 @@ TEST_F(ListBoxCommandsTest, MethodsChangeAndReadTheListBoxAndTheFormShowsIt)
         // and 99 change nothing.
         {"selected", "Eve Dave "},
         {"first", "1,2"},
-        {"last", "3,5"},
+        {"last", "5,5"},
         {"property0", "1"},
         {"property1", "3"},
         {"property2", "1"},
         {"property3", "0"},
         {"property4", "1"},
         {"property5", "20"},        // the vertical bar: one row of 20 scrolled
-        {"property6", "264"},
+        {"property6", "384"},
         {"property7", "120"},
         {"property8", "0"},
         {"arraysok", "1"},
         // Column name, header name, column and header variable, shown; the
         // stored columns have titles but no names.
-        {"arrays", "//aLbNames/vLbNameSort/shown colZip/Zip/aLbZips/vLbZipSort/shown //aLbAges//shown "},
-        {"third", "3,nil"},
+        {"arrays", "//aLbNames/vLbNameSort/shown colZip/Zip/aLbZips/vLbZipSort/shown //aLbAges//shown //aLbMember//shown "
+                   "//aLbPaid//shown "},
+        {"third", "5,nil"},
         {"editedrow", "-1,-1"},
         {"editedcell", "0,0"},
         {"current", "2,3,aLbZips"},   // the click: the third row, the second in view

@@ -4,10 +4,10 @@
 // clicks on the vertical bar's down arrow scroll two rows, a drag of the
 // thumb to the top of its track brings the first row back, a wheel notch
 // toward the user scrolls three rows (48 pixels, whole rows), and a press
-// on the first row then shown (the fourth) dragged to just below the rows
-// selects from there and scrolls a row at each move outside them: two moves
-// show rows 6 to 10 (and the top of 11) and select rows 4 to 11, the row
-// under the lowest shown line. Escape ends the entry and the
+// on the first row then shown (the fourth) dragged to the bottom edge of
+// the rows moves that row: the rows scroll while the mouse stays at the
+// edge, and the row is dropped before the row under the mouse, after row
+// 10, where it is the only selected row. Escape ends the entry and the
 // sample's method shows the selected names. The frame after the drag
 // matches the golden image tests/data/kqclient-listbox-scrolling.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -60,7 +60,7 @@ protected:
 // The list box on the screen: its vertical bar's middle line, its arrows'
 // middles, the thumb's middle after two rows, the first row's middle, and
 // two places just below the rows.
-constexpr int kBarH = 298;
+constexpr int kBarH = 420;
 constexpr int kDownArrowV = 163;
 constexpr int kThumbAfterTwoRowsV = 120;
 constexpr int kFirstRowV = 94;
@@ -85,7 +85,8 @@ TEST_F(ListBoxScrollingTest, BarArrowsThumbWheelAndADragScrollTheRows)
         + "\n" + "key 27 27\n"
         + "keydown 17\nkey 81 113\nkeyup 17\n";
     const std::string output = RunScripted(script);
-    EXPECT_NE(output.find("kqclient: alert: Scroll list: Row 04 Row 05 Row 06 Row 07 Row 08 Row 09 Row 10 Row 11\n"),
+    EXPECT_NE(output.find("kqclient: alert: Scroll list: Row 04; Row 01 Row 02 Row 03 Row 05 Row 06 Row 07 Row 08 "
+                          "Row 09 Row 10 Row 04 Row 11 Row 12\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;

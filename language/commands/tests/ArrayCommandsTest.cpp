@@ -113,6 +113,21 @@ TEST_F(ArrayCommandsTest, ArraysSortTogetherByTheirKeys)
     EXPECT_EQ(Elements("names"), "b,a,d,c,");
 }
 
+TEST_F(ArrayCommandsTest, NumberDateAndBooleanKeysSortInTheirOwnOrder)
+{
+    // Dates by year, then month, then day; negative numbers below
+    // positive ones; equal keys keep their order.
+    ASSERT_EQ(Run({"Date array(d;5)", "Integer array(w;5)", "Boolean array(b;5)", "Text array(t;5)",
+                  "d{1}:=!03/01/2024!", "d{2}:=!12/31/2023!", "d{3}:=!03/01/2024!", "d{4}:=!01/15/2024!",
+                  "d{5}:=!12/31/2023!", "w{1}:=-3", "w{2}:=7", "w{3}:=12", "w{4}:=-300", "w{5}:=7", "b{2}:=True",
+                  "t{1}:=\"a\"", "t{2}:=\"b\"", "t{3}:=\"c\"", "t{4}:=\"d\"", "t{5}:=\"e\"",
+                  "Sort arrays(d;>;w;<;t)"}),
+        0);
+    EXPECT_EQ(Elements("t"), "b,e,d,c,a,");
+    ASSERT_EQ(Run({"Sort arrays(b;<;w;>;t;d)"}), 0);
+    EXPECT_EQ(Elements("t"), "e,d,a,b,c,") << "the Boolean stayed at row 2, now e's";
+}
+
 TEST_F(ArrayCommandsTest, SortRefusesBeforeChangingAnything)
 {
     struct Case {

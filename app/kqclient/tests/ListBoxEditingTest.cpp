@@ -1,0 +1,171 @@
+// The real kqclient, headless against the served sample, edits the list
+// box of the Cities table's input form ("People list" in the Cities menu,
+// Ctrl+U): the rows are sorted by name (Alice, Bob, Carol, Dave, Eve), Bob
+// and Carol are members, Eve has paid.
+//
+// Editing: a click on Bob's name selects his row; a second click on it,
+// slower than a double click, opens the name's editor once the double-click
+// interval has passed (the cell is entered). Typing replaces the selected
+// name; Tab commits it (the value changed, the cell is left) and enters
+// the age, where the typed age waits in the open editor (with the mouse
+// over the City header, which shows hot, the frame then matches
+// tests/data/kqclient-listbox-editing.png); Tab commits the age and
+// enters the city, where Escape leaves the cell without the typing.
+//
+// Controls and moves: a click on Alice's Member box checks it; a click on
+// Dave's Paid arrow opens the list of Yes and No (the frame then matches
+// tests/data/kqclient-listbox-dropdown.png), Up and Return choose Yes; the
+// Age header dragged to the right of the City header moves the column;
+// Eve's row dragged to the top moves it there, the only selected row (the
+// frame then matches tests/data/kqclient-listbox-moved.png).
+//
+// Escape ends the entry; the sample's method then shows the names in their
+// order, the selected names, the count of the events of the during phase
+// the form's method heard (the sample form takes clicks and changed
+// values), and every row's cells as the arrays hold them.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace listboxediting {
+
+class ListBoxEditingTest : public ServedSampleTest {
+protected:
+    // Hands the running program a script and waits until the program took
+    // it, then lets the given time pass (the double-click interval is half
+    // a second: the pauses only need to be longer).
+    void Send(const std::string& script, int pauseMs)
+    {
+        const std::string path = fFolder + "/input";
+        {
+            std::ofstream(path + ".part") << script;
+        }
+        std::filesystem::rename(path + ".part", path);
+        for (int i = 0; i < 400 && std::filesystem::exists(path); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+
+    // Alice's client: the People list opened, then each script in turn
+    // with its pause after it; the output to the end.
+    std::string RunScripted(const std::vector<std::pair<std::string, int>>& scripts)
+    {
+        NativeChildProcess client;
+        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}) != 0)
+            return "<not started>";
+        std::string output;
+        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
+            ADD_FAILURE() << "the application environment did not start\n" << output;
+            return output;
+        }
+        Send("keydown 17\nkey 85 117\nkeyup 17\n", 0);
+        EXPECT_TRUE(ReadUntil(&client, "kqclient: alert: People list: the form opens\n", &output)) << output;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (const auto& [script, pause] : scripts)
+            Send(script, pause);
+        Send("key 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n", 0);
+        int32_t status = -1;
+        output += ReadToEnd(&client, &status);
+        EXPECT_EQ(status, 0) << output;
+        return output;
+    }
+};
+
+// The list box on the screen: the header's middle line, each row's middle
+// line, and the middles of the columns (Name 28-138, Age 138-198, City
+// 198-298, Member 298-348, Paid 348-412); the Member box and the Paid arrow.
+constexpr int kHeaderV = 76;
+constexpr int kRowV[] = {0, 93, 110, 127, 144, 161};
+constexpr int kNameH = 60;
+constexpr int kAgeH = 168;
+constexpr int kCityH = 250;
+constexpr int kMemberBoxH = 306;
+constexpr int kPaidArrowH = 406;
+constexpr int kPaidArrowDown = 3;   // the arrow lies in the lower part of its row
+constexpr ImageTolerance kTolerance = {48, 0.01};
+
+std::string Line(const char* verb, int h, int v)
+{
+    return std::string(verb) + " " + std::to_string(h) + " " + std::to_string(v) + "\n";
+}
+
+std::string Keys(const std::string& text)
+{
+    std::string script;
+    for (char c : text) {
+        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
+        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
+    }
+    return script;
+}
+
+std::string Drag(int fromH, int fromV, int toH, int toV)
+{
+    return Line("press", fromH, fromV) + Line("move", (fromH + toH) / 2, (fromV + toV) / 2) + Line("move", toH, toV)
+        + Line("release", toH, toV);
+}
+
+void ExpectScreenshot(const std::string& shot, const std::string& golden, const std::string& output)
+{
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + golden,
+        std::string(KQ_TEST_OUTPUT_DIR) + "/" + golden.substr(0, golden.size() - 4) + "-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+}
+
+TEST_F(ListBoxEditingTest, ASlowSecondClickEditsAndTabMovesToTheNextCell)
+{
+    const std::string shot = fFolder + "/editing.png";
+    const std::string output = RunScripted({
+        {Line("click", kNameH, kRowV[2]), 900},        // Bob alone (a click)
+        {Line("click", kNameH, kRowV[2]), 1200},       // a slow second click: the name's editor opens
+        {Keys("Robert") + "key 9 9\n" + Keys("36"), 300},   // the name, Tab, the age typed
+        {Line("move", kCityH, kHeaderV) + "screenshot " + shot + "\n", 300},   // the City header hot
+        {"key 9 9\n" + Keys("Paris") + "key 27 27\n", 300},   // Tab to the city, typed, cancelled
+    });
+    // The form takes clicks and changed values (not the entering and the
+    // leaving of cells): 2 clicks, the name and the age changed; the
+    // cancelled city is no change.
+    EXPECT_NE(output.find("kqclient: alert: List box: Alice,Robert,Carol,Dave,Eve; Robert; clicks 4\n"),
+        std::string::npos)
+        << output;
+    EXPECT_NE(output.find("kqclient: alert: List box rows: Alice/29/Rome Robert/36/Oslo/member "
+                          "Carol/41/Oslo/member Dave/29/Kyiv Eve/52/Lima/paid\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    ExpectScreenshot(shot, "kqclient-listbox-editing.png", output);
+}
+
+TEST_F(ListBoxEditingTest, CheckBoxesDropDownsAndDragsChangeTheArrays)
+{
+    const std::string shot = fFolder + "/dropdown.png";
+    const std::string moved = fFolder + "/moved.png";
+    const std::string output = RunScripted({
+        {Line("click", kMemberBoxH, kRowV[1]), 200},                            // Alice becomes a member
+        {Line("click", kPaidArrowH, kRowV[4] + kPaidArrowDown) + "key 38 30\n", 200},   // Dave's list, Up to Yes
+        {"screenshot " + shot + "\n", 200},
+        {"key 13 13\n", 200},                                                   // Yes is chosen
+        {Drag(kAgeH, kHeaderV, kCityH + 30, kHeaderV), 200},                    // Age after City
+        {Drag(kNameH, kRowV[5], kNameH, kRowV[1] - 5), 200},                    // Eve to the top
+        {"screenshot " + moved + "\n", 200},
+    });
+    // Two values changed (the box, the choice); the header drag and the row
+    // drag are no events of the during phase.
+    EXPECT_NE(output.find("kqclient: alert: List box: Eve,Alice,Bob,Carol,Dave; Eve; clicks 2\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("kqclient: alert: List box rows: Eve/52/Lima/paid Alice/29/Rome/member "
+                          "Bob/35/Oslo/member Carol/41/Oslo/member Dave/29/Kyiv/paid\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    ExpectScreenshot(shot, "kqclient-listbox-dropdown.png", output);
+    ExpectScreenshot(moved, "kqclient-listbox-moved.png", output);
+}
+
+} // namespace listboxediting

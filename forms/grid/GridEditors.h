@@ -1,0 +1,85 @@
+// Editing a grid cell in place. The grid view asks the column for an input
+// control when a cell enters editing: a VGridInputTextBox, which owns a
+// visible VGridTextEditor (the grid's kind of text edit frame, which knows
+// the value kind it edits) placed over the cell. The box is given the
+// cell's value as text, takes the keys and clicks the grid routes to it,
+// and at the end gives the edited text back as a value, or nothing when
+// the text is no value of the kind (the editor then keeps its text).
+#pragma once
+
+#include "forms/grid/GridFormats.h"
+#include "forms/grid/GridVariables.h"
+
+#include "framework/controls/VFrameTextEdit.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class VClic;
+class VCompositeInputFilter;
+class VKeySwitch;
+class VPainter;
+
+constexpr uint32_t kGridTextEditorKind = FourCC("LBTE");
+
+class VGridTextEditor final : public VFrameTextEdit {
+public:
+    explicit VGridTextEditor(int32_t valueKind);
+    uint32_t GetKindCode() const override { return kGridTextEditorKind; }
+    int32_t valueKind;
+    int16_t choiceList = -1;
+    int16_t requiredList = -1;
+    int16_t excludedList = -1;
+};
+
+// The text a value is edited as (and drawn as): numbers without needless
+// decimals, times as hh:mm:ss, dates as mm/dd/yyyy, strings as they are.
+std::u16string GridValueText(const GridCellValue& value);
+// The edited text as a value of the kind (1 boolean, 2 word, 3 long, 5
+// real, 6 time, 7 date, 8 string); false when the text is none of the kind
+// (a word out of range, a date that does not exist, letters in a number).
+bool ParseEditedText(const std::u16string& text, int32_t valueKind, GridCellValue* value);
+
+class VGridInputTextBox {
+public:
+    // A box for values of the kind, typed through the entry filter when
+    // the filter is not empty.
+    VGridInputTextBox(int32_t valueKind, const std::u16string& entryFilter);
+    ~VGridInputTextBox();
+    VGridInputTextBox(const VGridInputTextBox&) = delete;
+    VGridInputTextBox& operator=(const VGridInputTextBox&) = delete;
+
+    // Shows the value as text; with selectAll the whole text is selected,
+    // else the old selection is kept as far as it goes.
+    void SetValue(const GridCellValue& value, bool selectAll);
+    // The edited text as a value; nothing when it is no value of the kind.
+    std::optional<GridCellValue> GetValue() const;
+    // The value the cell had when the box was given it (none: the cell had
+    // no element).
+    const std::optional<GridCellValue>& StartValue() const { return fStart; }
+    void ForgetStartValue() { fStart.reset(); }
+    void SetStartValue(const GridCellValue& value) { fStart = value; }
+
+    int16_t DoKey(const VKeySwitch& key);
+    // A press at the point relative to the box.
+    void Click(VClic& click);
+    void SelectAll();
+    bool IsModified() const { return fEditor->IsChanged(); }
+    void SetModified(bool on) { fEditor->SetChanged(on); }
+    // The text as typed (with the filter's literal characters).
+    std::u16string Text() const { return fEditor->GetCharacters(); }
+    VGridTextEditor& Editor() { return *fEditor; }
+
+    // Draws the box over the cell's rectangle: a white ground, the cell's
+    // grid lines as the flags say, the editor's text in the font the
+    // painter holds.
+    void Draw(VPainter& painter, int32_t x, int32_t y, int32_t width, int32_t height, int32_t lineColor);
+    bool bottomLine = false;
+    bool rightLine = false;
+
+private:
+    std::unique_ptr<VGridTextEditor> fEditor;
+    std::unique_ptr<VCompositeInputFilter> fFilter;
+    std::optional<GridCellValue> fStart;
+};

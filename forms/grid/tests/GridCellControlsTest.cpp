@@ -1,0 +1,222 @@
+// The in-cell controls and editors of a grid column, without a window: a
+// check box cycles its states and draws in the look's state for them; a
+// drop-down's list is as high as its choices allow, moves its highlight by
+// keys and gives its choice once; a header dropped among the columns gives
+// the column's new place; an edited text reads back as a value of the
+// column's kind or as none; a column's settings decide its control.
+#include "forms/grid/GridEditors.h"
+#include "forms/grid/GridView.h"
+
+#include "framework/ui/VLookHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace gridcellcontrols {
+
+TEST(GridCellControlsTest, AThreeStateCheckBoxCyclesAndAFiveBecomesZero)
+{
+    VGridCheckBoxView box(/*threeState=*/true);
+    const int32_t cycle[] = {1, 2, 0, 1};
+    for (int32_t expected : cycle) {
+        ASSERT_TRUE(box.Click());
+        EXPECT_EQ(box.DrawnValue(), expected);
+    }
+    GridCellValue five;
+    five.kind = 3;
+    five.number = 5;
+    box.SetValue(five);
+    ASSERT_TRUE(box.Click());
+    EXPECT_EQ(box.DrawnValue(), 0);
+
+    VGridCheckBoxView two(/*threeState=*/false);
+    EXPECT_EQ(two.DrawnValue(), 0);
+    ASSERT_TRUE(two.Click());
+    EXPECT_TRUE(two.GetValue().boolean);
+    ASSERT_TRUE(two.Click());
+    EXPECT_FALSE(two.GetValue().boolean);
+}
+
+TEST(GridCellControlsTest, ADisabledCheckBoxDrawsDisabledAndTakesNoClick)
+{
+    VGridCheckBoxView box(/*threeState=*/false);
+    GridCellValue on;
+    on.kind = 1;
+    on.boolean = true;
+    box.SetValue(on);
+    box.SetEnabled(false);
+    EXPECT_EQ(box.LookState(), kLookStateDisabledOn);   // -95
+    box.Place({0, 0, 60, 17});
+    const GridRect glyph = box.GetControlRect();
+    EXPECT_FALSE(box.TrackClick(glyph.x + 1, glyph.y + 1));
+    EXPECT_TRUE(box.GetValue().boolean);
+    box.SetEnabled(true);
+    EXPECT_EQ(box.LookState(), kLookStateOn);
+    // The glyph lies at the left and the bottom of the cell inset by 2.
+    EXPECT_EQ(glyph.x, 2);
+    EXPECT_EQ(glyph.y + glyph.height, 15);
+    EXPECT_FALSE(box.TrackClick(40, 8));   // beside the glyph: no click
+    EXPECT_TRUE(box.TrackClick(glyph.x + 1, glyph.y + 1));
+    EXPECT_FALSE(box.GetValue().boolean);
+}
+
+TEST(GridCellControlsTest, TheListIsSevenItemsHighAtMost)
+{
+    struct Case {
+        int32_t choices;
+        int32_t height;
+    };
+    const Case cases[] = {{3, 51}, {7, 119}, {8, 119}, {20, 119}, {0, 0}};
+    for (const Case& c : cases) {
+        std::vector<std::u16string> choices;
+        for (int32_t i = 0; i < c.choices; ++i)
+            choices.push_back(u"choice");
+        VGridDropDownView view(choices);
+        EXPECT_EQ(view.List().GetPopupHeight(17), c.height) << c.choices << " choices";
+        EXPECT_EQ(view.List().HasChoices(), c.choices > 0);
+    }
+    EXPECT_EQ(VGridDropDownList::ItemHeight(96), 17);
+}
+
+TEST(GridCellControlsTest, KeysMoveTheHighlightAndEscapeKeepsTheValue)
+{
+    VGridDropDownView view({u"Yes", u"No", u"Maybe"});
+    GridCellValue no;
+    no.kind = 8;
+    no.text = u"No";
+    view.SetValue(no);
+    VGridDropDownList& list = view.List();
+
+    // Escape: cancelled, the value stays.
+    ASSERT_TRUE(view.Click());
+    EXPECT_EQ(list.Highlighted(), 2);
+    EXPECT_EQ(list.DoKey(kGridKeyDown), 0);
+    EXPECT_EQ(list.Highlighted(), 3);
+    EXPECT_EQ(list.DoKey(kGridKeyDown), 0);
+    EXPECT_EQ(list.Highlighted(), 3) << "the last choice stays highlighted";
+    EXPECT_EQ(list.DoKey(kGridKeyEscape), 0);
+    EXPECT_FALSE(list.IsOpen());
+    EXPECT_FALSE(list.ChoiceMade(list.Highlighted()));
+    EXPECT_EQ(view.GetValue().text, u"No");
+
+    // Up and Return: the choice is taken, once.
+    ASSERT_TRUE(view.Click());
+    EXPECT_EQ(list.DoKey(kGridKeyUp), 0);
+    EXPECT_EQ(list.DoKey(kGridKeyUp), 0);
+    EXPECT_EQ(list.Highlighted(), 1) << "the first choice stays highlighted";
+    EXPECT_EQ(list.DoKey(kGridKeyReturn), 0);
+    EXPECT_TRUE(list.ChoiceMade(list.Highlighted()));
+    EXPECT_EQ(view.GetValue().text, u"Yes");
+    EXPECT_FALSE(list.ChoiceMade(list.Highlighted()));
+
+    // Tab closes with the choice and goes on to the list box.
+    ASSERT_TRUE(view.Click());
+    EXPECT_EQ(list.DoKey(kGridKeyDown), 0);
+    EXPECT_EQ(list.DoKey(kGridKeyTab), 1);
+    EXPECT_TRUE(list.ChoiceMade(list.Highlighted()));
+    EXPECT_EQ(view.GetValue().text, u"No");
+    // A closed list takes no keys.
+    EXPECT_EQ(list.DoKey(kGridKeyDown), 1);
+}
+
+TEST(GridCellControlsTest, ADroppedHeaderGivesTheColumnsNewPlace)
+{
+    struct Case {
+        int32_t insertion;
+        int32_t source;
+        int32_t target;
+    };
+    const Case cases[] = {
+        {6, 2, 5},   // column 2 after the last of five columns
+        {1, 4, 1},   // column 4 before column 1
+        {3, 3, 0},   // on its own place
+        {4, 3, 0},   // just before the next column: its own place too
+        {0, 2, 0},   // outside the header strip
+        {2, 4, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GridColumnTarget(c.insertion, c.source), c.target) << c.insertion << " " << c.source;
+}
+
+TEST(GridCellControlsTest, EditedTextsReadAsValuesOfTheKind)
+{
+    struct Case {
+        int32_t kind;
+        std::u16string text;
+        bool accepted;
+        double number;
+    };
+    const Case cases[] = {
+        {2, u"32767", true, 32767},
+        {2, u"32768", false, 0},     // no word
+        {3, u" -12 ", true, -12},
+        {3, u"12a", false, 0},
+        {3, u"", true, 0},           // an empty number is 0
+        {5, u"2.5", true, 2.5},
+        {5, u"1e400", false, 0},
+        {6, u"01:02:03", true, 3723},
+        {6, u"1:60:00", false, 0},
+        {7, u"02/29/2024", true, 0},
+        {7, u"02/29/2023", false, 0},   // no such day
+        {7, u"13/01/2024", false, 0},
+        {8, u"anything", true, 0},
+        {1, u"True", false, 0},         // Booleans take no text
+        {3, u"\u0661", false, 0},       // no ASCII digit
+    };
+    for (const Case& c : cases) {
+        GridCellValue value;
+        EXPECT_EQ(ParseEditedText(c.text, c.kind, &value), c.accepted)
+            << c.kind << " " << std::string(c.text.begin(), c.text.end());
+        if (c.accepted && c.kind >= 2 && c.kind <= 6)
+            EXPECT_EQ(value.number, c.number);
+    }
+    GridCellValue date;
+    ASSERT_TRUE(ParseEditedText(u"7/4/76", 7, &date));
+    EXPECT_EQ(date.year, 1976);
+    EXPECT_EQ(date.month, 7);
+    EXPECT_EQ(date.day, 4);
+    EXPECT_EQ(GridValueText(date), u"07/04/1976");
+}
+
+TEST(GridCellControlsTest, TheBoxKeepsOrSelectsTheWholeText)
+{
+    VGridInputTextBox box(/*valueKind=*/8, u"");
+    GridCellValue value;
+    value.kind = 8;
+    value.text = u"Oslo";
+    box.SetValue(value, /*selectAll=*/false);
+    int32_t start = 0, end = 0;
+    box.Editor().GetSelection(&start, &end);
+    EXPECT_EQ(start, end) << "a box that was empty shows no selection";
+
+    // The whole old text selected: the whole new text is.
+    box.SelectAll();
+    value.text = u"Kyiv City";
+    box.SetValue(value, false);
+    box.Editor().GetSelection(&start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 9);
+
+    // A caret inside: the same offsets again.
+    box.Editor().SetSelection(2, 2);
+    value.text = u"Lima Peru";
+    box.SetValue(value, false);
+    box.Editor().GetSelection(&start, &end);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 2);
+    const std::optional<GridCellValue> read = box.GetValue();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->text, u"Lima Peru");
+
+    VGridInputTextBox numbers(/*valueKind=*/3, u"");
+    value.kind = 3;
+    value.number = 41;
+    numbers.SetValue(value, true);
+    EXPECT_EQ(numbers.Text(), u"41");
+    numbers.Editor().SetCharacters(u"4x", kTextEditReplaceAll);
+    EXPECT_FALSE(numbers.GetValue().has_value()) << "no number: no value, the text stays";
+    EXPECT_EQ(numbers.Text(), u"4x");
+}
+
+} // namespace gridcellcontrols
