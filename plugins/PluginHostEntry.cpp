@@ -7,6 +7,7 @@
 
 
 #include "plugins/HostLanguageCalls.h"
+#include "plugins/HostSelectionCalls.h"
 #include "plugins/HostServiceCalls.h"
 
 #include "protocol/RecordBuffer.h"
@@ -834,6 +835,7 @@ constexpr Route kRoutes[] = {
     { 4, PreviousRecord },
     { 5, GotoSelected },
     { 6, RecordsInSelection },
+    { 7, HostDeleteSelectionCall },
     { 8, FirstRecord },
     { 9, CountTables },
     { 10, CountFields },
@@ -848,8 +850,13 @@ constexpr Route kRoutes[] = {
     { 19, HostGetVariableCall },
     { 20, HostSetVariableCall },
     { 23, HostCurrentPluginCall },
+    { 26, HostRecordImageCall },
+    { 27, HostReplaceRecordCall },
+    { 28, HostSelectionToSetCall },
+    { 29, HostSetToSelectionCall },
     { 36, CountSubrecords },
     { 40, RecordLocked },
+    { 41, HostReadOnlyStateCall },
     { 42, ReloadAtPosition },
     { 43, RelateOne },
     { 44, RelateMany },
@@ -862,6 +869,9 @@ constexpr Route kRoutes[] = {
     { 61, HostTextToValueCall },
     { 64, HostFindPluginCall },
     { 73, CurrentRecordNumber },
+    { 74, HostAddToSetCall },
+    { 75, HostCreateEmptySetCall },
+    { 76, HostDeleteSetCall },
     { 82, HostTokenizeFormulaCall },
     { 84, HostEvaluateFormulaCall },
     { 86, HostEndProcessCall },
@@ -903,6 +913,9 @@ constexpr Route kRoutes[] = {
     { 335, HostProgramFolderCall },
     { 336, HostCloseDialogCall },
     { 347, HostStructureResourceFileCall },
+    { 354, HostStoreNamedSelectionCall },
+    { 355, HostUseNamedSelectionCall },
+    { 356, HostClearNamedSelectionCall },
     { 382, Ignored },
     { 383, Ignored },
     { 384, HostUseResourceFileCall },

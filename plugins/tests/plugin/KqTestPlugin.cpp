@@ -37,6 +37,7 @@ enum TourCommand : int32_t {
     kUtilities = 10,
     kEntryRules = 11,
     kAdd = 12,
+    kSets = 13,
 };
 
 // A fresh block for one call: the block and the room for its lines.
@@ -522,6 +523,193 @@ std::string EntryRules()
     return out;
 }
 
+// A handle of the host (service 434) holding the bytes given.
+void* HostHandleWith(const unsigned char* bytes, int32_t size)
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = 1;
+    b.param2 = size;
+    Host(434, b);
+    void* handle = b.pointer;
+    if (handle == nullptr)
+        return nullptr;
+    b.param1 = 5;
+    Host(434, b);
+    std::memcpy(reinterpret_cast<void*>(b.dataHandle), bytes, size_t(size));
+    b.param1 = 6;
+    Host(434, b);
+    return handle;
+}
+
+void DisposeHostHandle(void* handle)
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = 2;
+    b.pointer = handle;
+    Host(434, b);
+}
+
+// One call on Cities (table 2) naming a set or a named selection.
+int16_t OnSet(int32_t selector, const char* name, HostParamBlock& b)
+{
+    b.table = 2;
+    SetPascal(b.name, name);
+    Host(selector, b);
+    return b.error;
+}
+
+int32_t CitiesSelected(Call& call)
+{
+    HostParamBlock& b = Fresh(call);
+    b.table = 2;
+    Host(6, b);
+    return b.param1;
+}
+
+std::string CityName(Call& call)
+{
+    HostParamBlock& b = Fresh(call);
+    b.table = 2;
+    b.field = 2;
+    Host(17, b);
+    return Pascal(b.shortText);
+}
+
+// Sets, record images, the deletion of a selection, the read-only state and
+// the server's named selections, on Cities; the selection is put back as
+// it was found, and the one record made here is deleted again.
+std::string Sets()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    const int32_t found = CitiesSelected(call);
+    Fresh(call);
+    const int16_t kept = OnSet(28, "$plugAll", b);
+    Fresh(call);
+    b.table = 99;
+    SetPascal(b.name, "$plugAll");
+    Host(28, b);
+    std::string out = "kept=" + Num(kept) + ";bad=" + Num(b.error);
+
+    // The first city as an image, changed, and put back from the image.
+    Fresh(call);
+    b.table = 2;
+    Host(8, b);
+    const std::string name = CityName(call);
+    Fresh(call);
+    b.table = 2;
+    Host(26, b);
+    void* image = b.pointer;
+    Fresh(call);
+    b.table = 2;
+    b.field = 2;
+    SetPascal(b.shortText, "Changed");
+    Host(18, b);
+    const std::string changed = CityName(call);
+    Fresh(call);
+    b.table = 2;
+    b.pointer = image;
+    Host(27, b);
+    out += ";image=" + std::string(image != nullptr ? "made" : "none") + "," + (changed == "Changed" ? "changed" : changed)
+        + "," + (CityName(call) == name ? "restored" : "differs") + "," + Num(b.error);
+    DisposeHostHandle(image);
+    // A broken image and a block that is no handle change nothing.
+    const unsigned char broken[6] = { 1, 0, 0x7F, 0x7F, 0x7F, 0x7F };
+    void* bad = HostHandleWith(broken, sizeof broken);
+    Fresh(call);
+    b.table = 2;
+    b.pointer = bad;
+    Host(27, b);
+    const int16_t brokenError = b.error;
+    DisposeHostHandle(bad);
+    unsigned char notHandle[16] = {};
+    Fresh(call);
+    b.table = 2;
+    b.pointer = notHandle;
+    Host(-27, b);
+    out += ";refused=" + Num(brokenError) + "," + Num(b.error) + "," + (CityName(call) == name ? "kept" : "lost");
+
+    // A set of the current record only, used, deleted.
+    Fresh(call);
+    OnSet(75, "$plugOne", b);
+    Fresh(call);
+    OnSet(74, "$plugOne", b);
+    Fresh(call);
+    OnSet(29, "$plugOne", b);
+    const int32_t one = CitiesSelected(call);
+    Fresh(call);
+    OnSet(76, "$plugOne", b);
+    Fresh(call);
+    const int16_t gone = OnSet(29, "$plugOne", b);
+    out += ";one=" + Num(one) + ";gone=" + Num(gone);
+
+    // A new city, saved, selected alone through a set and deleted as the
+    // selection.
+    Fresh(call);
+    b.table = 2;
+    Host(1, b);
+    Fresh(call);
+    b.table = 2;
+    b.field = 1;
+    b.longValue = 9001;
+    Host(18, b);
+    Fresh(call);
+    b.table = 2;
+    b.field = 2;
+    SetPascal(b.shortText, "Plugdelete");
+    Host(18, b);
+    Fresh(call);
+    b.table = 2;
+    Host(2, b);
+    const int16_t saved = b.error;
+    Fresh(call);
+    OnSet(75, "$plugNew", b);
+    Fresh(call);
+    OnSet(74, "$plugNew", b);
+    Fresh(call);
+    OnSet(29, "$plugNew", b);
+    const int32_t alone = CitiesSelected(call);
+    Fresh(call);
+    b.table = 2;
+    Host(7, b);
+    const int16_t deleted = b.error;
+    out += ";deleted=" + Num(saved) + "," + Num(alone) + "," + Num(deleted) + "," + Num(CitiesSelected(call));
+    Fresh(call);
+    OnSet(76, "$plugNew", b);
+
+    // The selection found, back from its set.
+    Fresh(call);
+    const int16_t back = OnSet(29, "$plugAll", b);
+    out += ";back=" + Num(back) + "," + (CitiesSelected(call) == found ? "same" : "differs");
+    Fresh(call);
+    OnSet(76, "$plugAll", b);
+
+    // The read-only state, on and off.
+    Fresh(call);
+    b.table = 2;
+    b.param1 = 1;
+    Host(41, b);
+    const int16_t on = b.error;
+    Fresh(call);
+    b.table = 2;
+    b.param1 = 0;
+    Host(41, b);
+    out += ";readonly=" + Num(on) + "," + Num(b.error);
+
+    // A named selection of the server: copied, cleared; one never made.
+    Fresh(call);
+    b.switch1 = 1;
+    const int16_t copied = OnSet(354, "plugSelection", b);
+    Fresh(call);
+    const int16_t cleared = OnSet(356, "plugSelection", b);
+    Fresh(call);
+    const int16_t missing = OnSet(355, "plugNever", b);
+    out += ";named=" + Num(copied) + "," + Num(cleared) + "," + Num(missing) + "," + (CitiesSelected(call) == found ? "same" : "differs");
+    return out;
+}
+
 void Tour(int32_t selector, PluginCommandParameters* call)
 {
     switch (selector) {
@@ -535,6 +723,7 @@ void Tour(int32_t selector, PluginCommandParameters* call)
     case kTextAndSemaphores: ReturnText(call->result, TextAndSemaphores()); break;
     case kUtilities: ReturnText(call->result, Utilities()); break;
     case kEntryRules: ReturnText(call->result, EntryRules()); break;
+    case kSets: ReturnText(call->result, Sets()); break;
     case kAdd: {
         int32_t a = 0;
         int32_t c = 0;
