@@ -532,6 +532,69 @@ void HostEvaluateFormulaCall(HostParamBlock& block)
     ClearValue(&result);
 }
 
+namespace {
+
+// Runs tokens as statements; the language's error is the answer.
+void RunTokens(Handle tokens, HostParamBlock& block)
+{
+    ValueCell result;
+    ResetCell(&result);
+    LastLanguageError = 0;
+    EvaluateFormula(nullptr, nullptr, tokens, /*statement=*/1, &result, 0, 0, nullptr, -1, nullptr, nullptr);
+    block.error = LastLanguageError;
+    LastLanguageError = 0;
+    ClearValue(&result);
+}
+
+} // namespace
+
+void HostRunTextCall(HostParamBlock& block)
+{
+    auto text = static_cast<Handle>(block.pointer);
+    if (text == nullptr) {
+        block.error = kHostErrMissingHandle;
+        return;
+    }
+    OwnedHandle tokens = Tokenize(text);
+    if (tokens.Get() == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    RunTokens(tokens.Get(), block);
+}
+
+void HostRunTokensCall(HostParamBlock& block)
+{
+    auto tokens = static_cast<Handle>(block.pointer);
+    if (tokens == nullptr) {
+        block.error = kHostErrMissingHandle;
+        return;
+    }
+    if (!TbIsLiveHandle(tokens)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    RunTokens(tokens, block);
+}
+
+void HostEvaluateTextCall(HostParamBlock& block)
+{
+    auto text = static_cast<Handle>(block.pointer);
+    if (text == nullptr) {
+        block.error = kHostErrMissingHandle;
+        return;
+    }
+    OwnedHandle tokens = Tokenize(text);
+    if (tokens.Get() == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    HostParamBlock inner = block;
+    inner.pointer = tokens.Get();
+    HostEvaluateFormulaCall(inner);
+    block.error = inner.error;
+}
+
 void HostReleaseResultCall(HostParamBlock& block)
 {
     if (auto* record = static_cast<HostVariable*>(block.pointer))

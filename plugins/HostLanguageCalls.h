@@ -20,6 +20,15 @@ void HostRunMethodCall(HostParamBlock& block);
 void HostTokenizeFormulaCall(HostParamBlock& block);
 void HostCheckFormulaCall(HostParamBlock& block);
 void HostEvaluateFormulaCall(HostParamBlock& block);
+// Text in `pointer` run as a statement (30) or evaluated into the variable
+// record at `dataHandle` (31); tokens in `pointer` run as a statement (83).
+// A null handle gives kHostErrMissingHandle, a block that is no handle of
+// this program (or text beyond the language's 32,767 characters) -1;
+// otherwise the language's error.
+constexpr int16_t kHostErrMissingHandle = -109;
+void HostRunTextCall(HostParamBlock& block);
+void HostEvaluateTextCall(HostParamBlock& block);
+void HostRunTokensCall(HostParamBlock& block);
 void HostReleaseResultCall(HostParamBlock& block);
 
 void HostCurrentProcessCall(HostParamBlock& block);

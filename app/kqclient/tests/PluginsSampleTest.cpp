@@ -49,7 +49,7 @@ void WriteTestPluginResources(const std::string& path)
     constexpr int16_t kListId = 20000;
     const std::vector<std::string> commands = { "%KqtReport", "KqtRecords:T", "KqtStructure:T", "KqtLanguage:T",
         "KqtProcesses:T", "KqtDialogs:T", "KqtResources:T", "KqtTable:T", "KqtText:T", "KqtUtilities:T",
-        "KqtEntry:T", "KqtAdd(&L;&L):L", "KqtSets:T" };
+        "KqtEntry:T", "KqtAdd(&L;&L):L", "KqtSets:T", "KqtCode:T" };
     std::string list = PluginBe16(int32_t(commands.size()));
     for (const std::string& command : commands)
         list += PluginPascal(command);
@@ -155,6 +155,8 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         // the server's named selections; the selection is as it was found.
         "variable vPlugSets = kept=0;bad=4001;image=made,changed,restored,0;refused=-10502,-1,kept;one=1;gone=39;"
         "deleted=0,1,0,0;back=0,same;readonly=0,0;named=0,0,-1,same",
+        // Text run and evaluated, tokens run; what is no handle is refused.
+        "variable vPlugCode = ran=0;value=43,0;tokens=0,84;refused=-109,-1,-1",
         // The loaded plug-ins, and nobody restricted; Alice may not change
         // a plug-in's group.
         "variable vPlugList = 14950 \tOle Tools;13000 Kq Test Plugin;",

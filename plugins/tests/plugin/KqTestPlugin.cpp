@@ -38,6 +38,7 @@ enum TourCommand : int32_t {
     kEntryRules = 11,
     kAdd = 12,
     kSets = 13,
+    kCode = 14,
 };
 
 // A fresh block for one call: the block and the room for its lines.
@@ -710,6 +711,75 @@ std::string Sets()
     return out;
 }
 
+// A host handle holding the text.
+void* TextHandle(const char* text)
+{
+    return HostHandleWith(reinterpret_cast<const unsigned char*>(text), int32_t(std::strlen(text)));
+}
+
+// The number a variable record holds (a real at offset 2), or -1.
+double RecordNumber(const unsigned char* record)
+{
+    double value = -1;
+    if (record[0] == 1)
+        std::memcpy(&value, record + 2, sizeof value);
+    return value;
+}
+
+// Method text run and evaluated, and tokens run.
+std::string Code()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    void* text = TextHandle("vPlugCodeRan:=6*7");
+    b.pointer = text;
+    Host(30, b);
+    std::string out = "ran=" + Num(b.error);
+    DisposeHostHandle(text);
+    unsigned char record[260] = {};
+    text = TextHandle("vPlugCodeRan+1");
+    Fresh(call);
+    b.pointer = text;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(31, b);
+    out += ";value=" + Num(int64_t(RecordNumber(record))) + "," + Num(b.error);
+    DisposeHostHandle(text);
+    // Tokens made once (82) and run (83).
+    text = TextHandle("vPlugCodeRan:=vPlugCodeRan*2");
+    Fresh(call);
+    b.pointer = text;
+    Host(82, b);
+    void* tokens = b.dataHandle;
+    DisposeHostHandle(text);
+    Fresh(call);
+    b.pointer = tokens;
+    Host(-83, b);
+    const int16_t tokensRan = b.error;
+    DisposeHostHandle(tokens);
+    std::memset(record, 0, sizeof record);
+    text = TextHandle("vPlugCodeRan");
+    Fresh(call);
+    b.pointer = text;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(31, b);
+    out += ";tokens=" + Num(tokensRan) + "," + Num(int64_t(RecordNumber(record)));
+    DisposeHostHandle(text);
+    // No handle, and blocks that are no handles.
+    Fresh(call);
+    Host(30, b);
+    const int16_t none = b.error;
+    unsigned char notHandle[16] = {};
+    Fresh(call);
+    b.pointer = notHandle;
+    Host(31, b);
+    const int16_t broken = b.error;
+    Fresh(call);
+    b.pointer = notHandle;
+    Host(83, b);
+    out += ";refused=" + Num(none) + "," + Num(broken) + "," + Num(b.error);
+    return out;
+}
+
 void Tour(int32_t selector, PluginCommandParameters* call)
 {
     switch (selector) {
@@ -724,6 +794,7 @@ void Tour(int32_t selector, PluginCommandParameters* call)
     case kUtilities: ReturnText(call->result, Utilities()); break;
     case kEntryRules: ReturnText(call->result, EntryRules()); break;
     case kSets: ReturnText(call->result, Sets()); break;
+    case kCode: ReturnText(call->result, Code()); break;
     case kAdd: {
         int32_t a = 0;
         int32_t c = 0;
