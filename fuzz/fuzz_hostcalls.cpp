@@ -35,7 +35,9 @@ namespace {
 constexpr int16_t kSelectors[] = { 0, 21, 39, 45, 47, 61, 64, 119, 132, 153, 169, 178, 186, 202, 207, 208, 209, 210,
     211, 212, 242, 256, 257, 317, 320, 335, 336, 347, 384, 424, 434, 449, 509, 566, 602, 603, 604, 605, 608,
     // The record and set operations (index 39 on).
-    26, 27, 28, 29, 74, 75, 76 };
+    26, 27, 28, 29, 74, 75, 76,
+    // Resources of a file that is not open (index 46 on).
+    310, 311, 318, 319, 321, 324, 326, 348, 392 };
 constexpr size_t kBufferSize = 512;
 constexpr size_t kGuard = 64;
 constexpr uint8_t kGuardByte = 0xA5;

@@ -7,6 +7,7 @@
 
 
 #include "plugins/HostLanguageCalls.h"
+#include "plugins/HostResourceCalls.h"
 #include "plugins/HostSelectionCalls.h"
 #include "plugins/HostServiceCalls.h"
 
@@ -911,17 +912,28 @@ constexpr Route kRoutes[] = {
     { 301, Presentation },
     { 302, Ignored },
     { 303, Ignored },
+    { 310, HostAddResourceCall },
+    { 311, HostRemoveResourceCall },
+    { 312, HostGetResourceCall },
+    { 313, HostGetIndexedResourceCall },
     { 317, HostCountResourcesCall },
+    { 318, HostResourceInfoCall },
+    { 319, HostSetResourceNameCall },
     { 320, HostCountResourceTypesCall },
+    { 321, HostIndexedResourceTypeCall },
+    { 324, HostResourceIdListCall },
+    { 326, HostResourceTypeListCall },
     { 335, HostProgramFolderCall },
     { 336, HostCloseDialogCall },
     { 347, HostStructureResourceFileCall },
+    { 348, HostUpdateResourceFileCall },
     { 354, HostStoreNamedSelectionCall },
     { 355, HostUseNamedSelectionCall },
     { 356, HostClearNamedSelectionCall },
     { 382, Ignored },
     { 383, Ignored },
     { 384, HostUseResourceFileCall },
+    { 392, HostUniqueResourceIdCall },
     { 410, HostReleaseResultCall },
     { 412, JoinSelectionCall },
     { 413, RelateSelectionCall },

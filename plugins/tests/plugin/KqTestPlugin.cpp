@@ -105,6 +105,9 @@ void ReturnText(void* result, const std::string& text)
 
 // --- the groups ---
 
+void* HostHandleWith(const unsigned char* bytes, int32_t size);
+void DisposeHostHandle(void* handle);
+
 std::string Records()
 {
     Call call;
@@ -318,6 +321,104 @@ std::string Dialogs()
     return out;
 }
 
+// The bytes of a host handle (locked while read).
+std::string HandleBytes(void* handle)
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = 4;
+    b.pointer = handle;
+    Host(434, b);
+    const int32_t size = b.param2;
+    b.param1 = 5;
+    Host(434, b);
+    std::string bytes;
+    if (b.dataHandle != nullptr && size > 0)
+        bytes.assign(reinterpret_cast<const char*>(b.dataHandle), size_t(size));
+    b.param1 = 6;
+    Host(434, b);
+    return bytes;
+}
+
+// A resource added to the file under a fresh id, read back by id and by
+// name, renamed, listed and removed again.
+std::string ResourceLife(int16_t file)
+{
+    const uint32_t type = FourCC("KQTP");
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    void* note = HostHandleWith(reinterpret_cast<const unsigned char*>("plug note"), 9);
+    b.table = file;
+    b.param1 = int32_t(type);
+    b.switch1 = 1;
+    b.pointer = note;   // the file's from now on
+    SetPascal(b.name, "first");
+    Host(310, b);
+    const int16_t id = int16_t(b.param2);
+    std::string out = ";added=" + Num(b.error) + "," + (id != 0 ? "fresh" : "none");
+    Fresh(call);
+    b.table = file;
+    Host(348, b);
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    b.param2 = id;
+    Host(318, b);
+    out += ";size=" + Num(b.param3);
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    b.param2 = id;
+    SetPascal(b.name, "second");
+    Host(319, b);
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    SetPascal(b.name, "second");
+    Host(318, b);
+    out += std::string(";named=") + (b.param2 == id ? "found" : "lost");
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    b.param2 = id;
+    Host(312, b);
+    out += ";read=" + (b.pointer != nullptr ? HandleBytes(b.pointer) : std::string("none"));
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    Host(324, b);
+    out += ";ids=" + Num(b.param3);
+    DisposeHostHandle(b.pointer);
+    Fresh(call);
+    b.table = file;
+    b.param3 = 1;
+    Host(321, b);
+    out += std::string(";type=") + (b.param1 != 0 ? "ok" : "none");
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    b.param2 = id;
+    Host(311, b);
+    const int16_t removed = b.error;
+    Fresh(call);
+    b.table = file;
+    Host(348, b);
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    b.param2 = id;
+    Host(312, b);
+    out += ";removed=" + Num(removed) + "," + (b.pointer == nullptr ? "gone" : "kept");
+    unsigned char notHandle[16] = {};
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    b.pointer = notHandle;
+    Host(310, b);
+    out += ";refused=" + Num(b.error);
+    return out;
+}
+
 std::string Resources()
 {
     Call call;
@@ -342,6 +443,7 @@ std::string Resources()
     b.table = -12345;
     Host(317, b);
     out += ";unknown=" + Num(b.error);
+    out += ResourceLife(file);
     return out;
 }
 
