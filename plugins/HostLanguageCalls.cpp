@@ -20,7 +20,9 @@
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -397,6 +399,47 @@ void SetVariable(HostParamBlock& block, uint8_t kind)
 }
 
 } // namespace
+
+void HostCreateVariableCall(HostParamBlock& block)
+{
+    // Types an empty cell can stand for with nothing allocated.
+    constexpr uint8_t kCreatable[] = { kCellReal, kCellText, kCellDate, kCellBoolean, kCellInteger, kCellLongint,
+        kCellPicture, kCellTime, kCellLong64, kCellBlob };
+    constexpr unsigned char kInterprocessMarker = 215;
+    const auto type = uint8_t(block.param1);
+    if (block.param1 < 0 || block.param1 > 255
+        || std::find(std::begin(kCreatable), std::end(kCreatable), type) == std::end(kCreatable)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    unsigned char name[256];
+    std::memcpy(name, block.name, size_t(block.name[0]) + 1);
+    uint8_t kind = kProcessVariableKind;
+    size_t marker = 0;
+    if (name[0] >= 1 && name[1] == kInterprocessMarker)
+        marker = 1;
+    else if (name[0] >= 2 && name[1] == '<' && name[2] == '>')
+        marker = 2;
+    if (marker != 0) {
+        kind = kInterprocessVariableKind;
+        std::memmove(name + 1, name + 1 + marker, name[0] - marker);
+        name[0] = uint8_t(name[0] - marker);
+    }
+    if (name[0] == 0) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    ValueCell cell;
+    ResetCell(&cell);
+    const bool found = GetVarRefValue(kind, name, &cell, 0) && CellType(&cell) != kCellUndefined;
+    ClearValue(&cell);
+    if (found)
+        return;
+    ResetCell(&cell);
+    SetCellType(&cell, type);
+    if (!SetVarRefValue(kind, name, &cell, 0))
+        block.error = kHostErrUnknownSelector;
+}
 
 void HostGetVariableCall(HostParamBlock& block)
 {

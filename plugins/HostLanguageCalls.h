@@ -12,6 +12,11 @@ struct HostVariable;
 struct ValueCell;
 
 void HostGetVariableCall(HostParamBlock& block);
+// Creates the variable `name` (interprocess when it starts with the
+// interprocess marker or "<>", which is taken off) as an empty value of
+// type `param1` unless it exists; -1 for a type an empty value cannot be
+// made of (alpha, arrays, pointers).
+void HostCreateVariableCall(HostParamBlock& block);
 void HostSetVariableCall(HostParamBlock& block);
 void HostGetInterprocessVariableCall(HostParamBlock& block);
 void HostSetInterprocessVariableCall(HostParamBlock& block);

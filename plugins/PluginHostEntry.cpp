@@ -12,6 +12,7 @@
 #include "plugins/HostServiceCalls.h"
 
 #include "protocol/RecordBuffer.h"
+#include "db/DatabaseClientHooks.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
@@ -169,6 +170,29 @@ void FieldRelation(HostParamBlock& block)
     block.param2 = definition->RelatedField(block.field);
     block.param3 = 0;
     block.param4 = definition->FieldFlags(block.field);
+}
+
+// The relation words alone (the choice list is not looked at).
+void FieldRelationWords(HostParamBlock& block)
+{
+    const VTableDef* definition = FieldDefOf(block.table, block.field, block);
+    if (definition == nullptr)
+        return;
+    const bool subtable = definition->FieldType(block.field) == kFieldSubtable;
+    block.param1 = subtable ? 0 : definition->RelatedTable(block.field);
+    block.param2 = subtable ? 0 : definition->RelatedField(block.field);
+    block.param3 = 0;
+}
+
+// Whether the user may read (param1 1) or change (2) the table's records.
+void TableAccessAnswer(HostParamBlock& block)
+{
+    if (TableDefOf(block.table, block) == nullptr)
+        return;
+    const TableDirectoryEntry* entry = Structure()->DirectoryEntry(block.table);
+    if (entry == nullptr || (block.param1 != 1 && block.param1 != 2))
+        return;
+    block.param1 = DbIsUserInGroup(block.param1 == 1 ? entry->loadGroup : entry->modifyGroup) ? 1 : 0;
 }
 
 // --- records and selections ---
@@ -927,6 +951,7 @@ constexpr Route kRoutes[] = {
     { 336, HostCloseDialogCall },
     { 347, HostStructureResourceFileCall },
     { 348, HostUpdateResourceFileCall },
+    { 353, FieldRelationWords },
     { 354, HostStoreNamedSelectionCall },
     { 355, HostUseNamedSelectionCall },
     { 356, HostClearNamedSelectionCall },
@@ -943,7 +968,9 @@ constexpr Route kRoutes[] = {
     { 504, SelectionToArrays },
     { 508, HostFindMethodCall },
     { 509, HostMethodNameCall },
+    { 514, HostCreateVariableCall },
     { 531, CenturySettings },
+    { 533, TableAccessAnswer },
     { 535, CanAccessData },
     { 559, GetSubfieldValueCall },
     { 566, HostSameVariableCall },

@@ -138,7 +138,7 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
     const std::vector<std::string> expected = {
         "variable vPlugMissing = 0",
         "variable vPlugRecords = tables=4;new=0;name=Plugville/0;number=77;past=4002;bad=4001,4003,4001;before=1,0",
-        "variable vPlugStructure = fields=4;table=Customers;field=Name/0;resolved=2,2;one=1",
+        "variable vPlugStructure = fields=4;table=Customers;field=Name/0;resolved=2,2;one=1;words=2,1,0;access=1,1",
         "variable vPlugLanguage = method=found/Count cities;same=1,0;records=1,0",
         "variable vPlugProcesses = plugin=13000;count=ok;state=0",
         "variable vPlugDialogs = context=ok;long=41;text=hello;array=-1;switch=1;closed=0",
@@ -159,7 +159,7 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         "variable vPlugSets = kept=0;bad=4001;image=made,changed,restored,0;refused=-10502,-1,kept;one=1;gone=39;"
         "deleted=0,1,0,0;back=0,same;readonly=0,0;named=0,0,-1,same",
         // Text run and evaluated, tokens run; what is no handle is refused.
-        "variable vPlugCode = ran=0;value=43,0;tokens=0,84;refused=-109,-1,-1",
+        "variable vPlugCode = ran=0;value=43,0;tokens=0,84;made=0,0,-1,84;refused=-109,-1,-1",
         // The loaded plug-ins, and nobody restricted; Alice may not change
         // a plug-in's group.
         "variable vPlugList = 14950 \tOle Tools;13000 Kq Test Plugin;",

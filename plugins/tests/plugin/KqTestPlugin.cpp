@@ -202,6 +202,23 @@ std::string Structure()
     Fresh(call);
     Host(45, b);
     out += ";one=" + Num(b.param1);
+    // The relation of [Customers]City, and what Alice may do with the
+    // salaries (read: she is a manager) and the customers (no group).
+    Fresh(call);
+    b.table = 1;
+    b.field = 2;
+    Host(353, b);
+    out += ";words=" + Num(b.param1) + "," + Num(b.param2) + "," + Num(b.param3);
+    Fresh(call);
+    b.table = 4;
+    b.param1 = 1;
+    Host(533, b);
+    const int32_t salaries = b.param1;
+    Fresh(call);
+    b.table = 1;
+    b.param1 = 2;
+    Host(533, b);
+    out += ";access=" + Num(salaries) + "," + Num(b.param1);
     return out;
 }
 
@@ -866,6 +883,35 @@ std::string Code()
     Host(31, b);
     out += ";tokens=" + Num(tokensRan) + "," + Num(int64_t(RecordNumber(record)));
     DisposeHostHandle(text);
+    // Variables made when missing: a long integer, left alone when it
+    // exists; an interprocess text; a kind no empty value stands for.
+    Fresh(call);
+    SetPascal(b.name, "vPlugMade");
+    b.param1 = 9;
+    Host(514, b);
+    const int16_t made = b.error;
+    Fresh(call);
+    SetPascal(b.name, "vPlugCodeRan");
+    b.param1 = 2;
+    Host(514, b);
+    Fresh(call);
+    SetPascal(b.name, "<>vPlugShared");
+    b.param1 = 2;
+    Host(514, b);
+    const int16_t shared = b.error;
+    Fresh(call);
+    SetPascal(b.name, "vPlugArray");
+    b.param1 = 14;
+    Host(514, b);
+    const int16_t array = b.error;
+    std::memset(record, 0, sizeof record);
+    text = TextHandle("vPlugMade+vPlugCodeRan");
+    Fresh(call);
+    b.pointer = text;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(31, b);
+    DisposeHostHandle(text);
+    out += ";made=" + Num(made) + "," + Num(shared) + "," + Num(array) + "," + Num(int64_t(RecordNumber(record)));
     // No handle, and blocks that are no handles.
     Fresh(call);
     Host(30, b);
