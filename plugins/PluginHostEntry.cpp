@@ -7,6 +7,7 @@
 
 
 #include "plugins/HostLanguageCalls.h"
+#include "plugins/HostPrinterCalls.h"
 #include "plugins/HostResourceCalls.h"
 #include "plugins/HostSelectionCalls.h"
 #include "plugins/HostServiceCalls.h"
@@ -911,13 +912,17 @@ constexpr Route kRoutes[] = {
     { 94, HostProcessInfoCall },
     { 95, HostCountProcessesCall },
     { 96, OnlyRecord },
+    { 104, HostTakePrinterCall },
+    { 105, HostReleasePrinterCall },
     { 117, HostFindMethodCall },
     { 118, HostRunMethodCall },
+    { 120, HostTryPrinterCall },
     { 122, HostYieldCall },
     { 125, HostGetInterprocessVariableCall },
     { 126, HostSetInterprocessVariableCall },
     { 131, FieldRelation },
     { 146, FetchSelectionStates },
+    { 149, HostPrintJobRunsCall },
     { 153, HostValueKindCall },
     { 158, HostNewProcessCall },
     { 169, HostPluginInfoCall },
@@ -972,6 +977,7 @@ constexpr Route kRoutes[] = {
     { 531, CenturySettings },
     { 533, TableAccessAnswer },
     { 535, CanAccessData },
+    { 550, HostDrawingToPrinterCall },
     { 559, GetSubfieldValueCall },
     { 566, HostSameVariableCall },
     { 567, HostActiveProcessCall },

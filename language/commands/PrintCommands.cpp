@@ -1225,6 +1225,11 @@ void FinishOpenPrintJob()
     CloseJob(/*cancelled=*/false);
 }
 
+int16_t OpenPrintJobProcess()
+{
+    return JobOpen() ? int16_t(std::abs(sJob.process)) : int16_t(0);
+}
+
 void RegisterPrintCommands()
 {
     static constexpr struct {

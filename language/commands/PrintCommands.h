@@ -81,5 +81,8 @@ extern const char* const kVirtualPrinterName;   // "Korvana PDF"
 // Ends a job still open (its pages written), as the program does when it
 // quits.
 void FinishOpenPrintJob();
+// The process whose print job is open (its number as that process knows
+// it, positive); 0 when no job is open.
+int16_t OpenPrintJobProcess();
 
 void RegisterPrintCommands();

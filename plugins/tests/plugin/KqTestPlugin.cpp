@@ -282,6 +282,21 @@ std::string Processes()
     b.param1 = current;
     Host(94, b);
     out += ";state=" + Num(b.param2);
+    // The printer: taken when free, held, given back, waited for while
+    // this process holds it (no wait); no print job runs.
+    auto printer = [&](int32_t selector) {
+        Fresh(call);
+        Host(selector, b);
+        return b.param1 == 0 ? std::string("0") : b.param1 == current ? std::string("me") : Num(b.param1);
+    };
+    const std::string free = printer(120);
+    const std::string held = printer(120);
+    printer(105);
+    const std::string again = printer(120);
+    const std::string waited = printer(104);
+    printer(105);
+    const std::string job = printer(149);
+    out += ";printer=" + free + "," + held + "," + again + "," + waited + ";job=" + job + "," + printer(550);
     return out;
 }
 
