@@ -366,7 +366,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method ResourcesCheck",
         "method ContextCheck", "method Form context check", "method Catch context error",
         "method Outside caller", "method Watch events", "method ListBoxCommandsCheck",
-        "method Split salaries", "method Splitter moved",
+        "method Split salaries", "method Splitter moved", "method PluginAccessCheck",
     };
     EXPECT_EQ(listing, expected);
 }
