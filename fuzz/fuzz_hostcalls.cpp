@@ -8,8 +8,8 @@
 // bytes; lengths a plug-in states for its own buffers are held to them, as
 // a plug-in that gives a buffer states its size truly. The record and set
 // operations run on a small structure of one table (alpha, long integer,
-// text): a record image handed back (27) is a handle holding the rest of
-// the input. Nothing may crash, and no buffer is written past its end.
+// text): a record image handed back (27) and tokens printed back (185)
+// are a handle holding the rest of the input. Nothing may crash, and no buffer is written past its end.
 #include "fuzz/FuzzSupport.h"
 
 #include "plugins/PluginHostEntry.h"
@@ -37,7 +37,9 @@ constexpr int16_t kSelectors[] = { 0, 21, 39, 45, 47, 61, 64, 119, 132, 153, 169
     // The record and set operations (index 39 on).
     26, 27, 28, 29, 74, 75, 76,
     // Resources of a file that is not open (index 46 on).
-    310, 311, 318, 319, 321, 324, 326, 348, 392 };
+    310, 311, 318, 319, 321, 324, 326, 348, 392,
+    // Tokens printed back as text (index 55).
+    185 };
 constexpr size_t kBufferSize = 512;
 constexpr size_t kGuard = 64;
 constexpr uint8_t kGuardByte = 0xA5;
@@ -130,11 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // buffers, never handles: the host cannot know a buffer's size, which
     // a Pascal string's length byte or its terminating zero bounds.
     if ((flags & 2) != 0 && absolute != 424) {
-        // A record image is as long as the input gives; other handles take
-        // the size in the flags' high bits.
-        const size_t length = absolute == 27 ? std::min(restSize > sizeof block ? restSize - sizeof block : 0,
-                                                   kBufferSize)
-                                             : size_t(flags >> 3);
+        // A record image or tokens are as long as the input gives; other
+        // handles take the size in the flags' high bits.
+        const bool whole = absolute == 27 || absolute == 185;
+        const size_t rest = restSize > sizeof block ? restSize - sizeof block : 0;
+        const size_t length = whole ? std::min(rest, kBufferSize) : size_t(flags >> 3);
         made = TbNewHandle(int32_t(length));
         if (made != nullptr && length != 0)
             std::memcpy(*made, first, length);
@@ -160,5 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TbDisposeHandle(out);
     if (made != nullptr && TbIsLiveHandle(made))
         TbDisposeHandle(made);
+    if (absolute == 185 && block.dataHandle != nullptr && TbIsLiveHandle(block.dataHandle))
+        TbDisposeHandle(block.dataHandle);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "plugins/HostLanguageCalls.h"
 
+#include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/Detokenizer.h"
 #include "language/runtime/ExpressionEvaluator.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
@@ -564,6 +566,11 @@ void HostEvaluateFormulaCall(HostParamBlock& block)
         block.error = kHostErrUnknownSelector;
         return;
     }
+    // Tokens from outside run only when every token is well formed.
+    if (CheckCodeBlock(nullptr, tokens) != 0) {
+        block.error = kHostErrBadTokens;
+        return;
+    }
     ValueCell result;
     ResetCell(&result);
     LastLanguageError = 0;
@@ -617,7 +624,32 @@ void HostRunTokensCall(HostParamBlock& block)
         block.error = kHostErrUnknownSelector;
         return;
     }
+    if (CheckCodeBlock(nullptr, tokens) != 0) {
+        block.error = kHostErrBadTokens;
+        return;
+    }
     RunTokens(tokens, block);
+}
+
+void HostTokensToTextCall(HostParamBlock& block)
+{
+    auto tokens = static_cast<Handle>(block.pointer);
+    block.dataHandle = nullptr;
+    if (tokens == nullptr) {
+        block.error = kHostErrMissingHandle;
+        return;
+    }
+    if (!TbIsLiveHandle(tokens)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    if (CheckCodeBlock(nullptr, tokens) != 0) {
+        block.error = kHostErrBadTokens;
+        return;
+    }
+    block.dataHandle = CodeToTextWithTokenSpan(nullptr, tokens, 0, nullptr, nullptr);
+    if (block.dataHandle == nullptr)
+        block.error = kErrMemory;
 }
 
 void HostEvaluateTextCall(HostParamBlock& block)

@@ -30,10 +30,16 @@ void HostEvaluateFormulaCall(HostParamBlock& block);
 // A null handle gives kHostErrMissingHandle, a block that is no handle of
 // this program (or text beyond the language's 32,767 characters) -1;
 // otherwise the language's error.
+// Tokens (83, 84, 185) are checked token by token first: a malformed block
+// runs nothing and gives kHostErrBadTokens.
 constexpr int16_t kHostErrMissingHandle = -109;
+constexpr int16_t kHostErrBadTokens = -50;
 void HostRunTextCall(HostParamBlock& block);
 void HostEvaluateTextCall(HostParamBlock& block);
 void HostRunTokensCall(HostParamBlock& block);
+// The method text of the tokens in `pointer` into a new handle (the
+// caller's) in `dataHandle`.
+void HostTokensToTextCall(HostParamBlock& block);
 void HostReleaseResultCall(HostParamBlock& block);
 
 void HostCurrentProcessCall(HostParamBlock& block);

@@ -927,6 +927,7 @@ constexpr Route kRoutes[] = {
     { 158, HostNewProcessCall },
     { 169, HostPluginInfoCall },
     { 178, HostToolbarStateCall },
+    { 185, HostTokensToTextCall },
     { 202, HostCloseDialogCall },
     { 207, HostDialogGetLongCall },
     { 208, HostDialogSetLongCall },

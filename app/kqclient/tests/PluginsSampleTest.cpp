@@ -158,8 +158,10 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         // the server's named selections; the selection is as it was found.
         "variable vPlugSets = kept=0;bad=4001;image=made,changed,restored,0;refused=-10502,-1,kept;one=1;gone=39;"
         "deleted=0,1,0,0;back=0,same;readonly=0,0;named=0,0,-1,same",
-        // Text run and evaluated, tokens run; what is no handle is refused.
-        "variable vPlugCode = ran=0;value=43,0;tokens=0,84;made=0,0,-1,84;refused=-109,-1,-1",
+        // Text run and evaluated, tokens run and printed back; tokens that
+        // are not well formed and what is no handle are refused.
+        "variable vPlugCode = ran=0;value=43,0;printed=vPlugCodeRan:=vPlugCodeRan*2;malformed=-50,-50,none;"
+        "tokens=0,84;made=0,0,-1,84;refused=-109,-1,-1",
         // The loaded plug-ins, and nobody restricted; Alice may not change
         // a plug-in's group.
         "variable vPlugList = 14950 \tOle Tools;13000 Kq Test Plugin;",

@@ -889,7 +889,26 @@ std::string Code()
     b.pointer = tokens;
     Host(-83, b);
     const int16_t tokensRan = b.error;
+    Fresh(call);
+    b.pointer = tokens;
+    Host(185, b);
+    const std::string printed = b.dataHandle != nullptr ? HandleBytes(b.dataHandle) : "none";
+    DisposeHostHandle(b.dataHandle);
     DisposeHostHandle(tokens);
+    // A block that holds no well-formed tokens runs nothing and prints nothing.
+    const unsigned char garbage[24] = { 0, 0, 0, 24, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xEE, 0xEE, 0xEE,
+        0xEE, 0xEE, 0xEE, 0xEE, 0xEE };
+    void* malformed = HostHandleWith(garbage, sizeof garbage);
+    Fresh(call);
+    b.pointer = malformed;
+    Host(83, b);
+    const int16_t malformedRan = b.error;
+    Fresh(call);
+    b.pointer = malformed;
+    Host(185, b);
+    out += ";printed=" + printed + ";malformed=" + Num(malformedRan) + "," + Num(b.error) + ","
+        + (b.dataHandle == nullptr ? "none" : "text");
+    DisposeHostHandle(malformed);
     std::memset(record, 0, sizeof record);
     text = TextHandle("vPlugCodeRan");
     Fresh(call);
