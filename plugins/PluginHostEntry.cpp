@@ -10,6 +10,8 @@
 #include "plugins/HostPrinterCalls.h"
 #include "plugins/HostResourceCalls.h"
 #include "plugins/HostSelectionCalls.h"
+
+#include "language/commands/FieldAggregateCommands.h"
 #include "plugins/HostServiceCalls.h"
 
 #include "protocol/RecordBuffer.h"
@@ -194,6 +196,19 @@ void TableAccessAnswer(HostParamBlock& block)
     if (entry == nullptr || (block.param1 != 1 && block.param1 != 2))
         return;
     block.param1 = DbIsUserInGroup(block.param1 == 1 ? entry->loadGroup : entry->modifyGroup) ? 1 : 0;
+}
+
+// The sum, average, minimum or maximum (param1 1 to 4) of a numeric field
+// over the selection into realValue; 0 for another number.
+void FieldAggregateCall(HostParamBlock& block)
+{
+    block.realValue = 0.0;
+    if (FieldDefOf(block.table, block.field, block) == nullptr)
+        return;
+    uint8_t type = 0;
+    double value = 0.0;
+    if (ComputeFieldAggregate(int16_t(std::clamp(block.param1, 0, 5)), block.table, block.field, &value, &type))
+        block.realValue = value;
 }
 
 // --- records and selections ---
@@ -974,6 +989,7 @@ constexpr Route kRoutes[] = {
     { 504, SelectionToArrays },
     { 508, HostFindMethodCall },
     { 509, HostMethodNameCall },
+    { 510, FieldAggregateCall },
     { 514, HostCreateVariableCall },
     { 531, CenturySettings },
     { 533, TableAccessAnswer },

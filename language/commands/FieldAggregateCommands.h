@@ -23,5 +23,9 @@ constexpr int16_t kReqFieldMax = 106;       // req_max
 
 // field: commands 1 to 4, told apart by the command number.
 void CmdFieldAggregate(CommandFrame* frame);
+// The aggregate of command 1 to 4 over the table's selection into *value
+// and the field's type into *type; false (value 0) for another command, a
+// table or field out of range or a field that is not numeric.
+bool ComputeFieldAggregate(int16_t command, int16_t table, int16_t field, double* value, uint8_t* type);
 
 void RegisterFieldAggregateCommands();

@@ -155,9 +155,10 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         "variable vPlugEntry = zero=-1;high=-1,-1;ignored=0,7;retired=-1,10000;unused=-1;negative=4;doubles=1",
         "variable vPlugSum = 42",
         // Sets, record images, a deleted selection, the read-only state and
-        // the server's named selections; the selection is as it was found.
+        // the server's named selections; the selection is as it was found,
+        // the one city there numbered 20.
         "variable vPlugSets = kept=0;bad=4001;image=made,changed,restored,0;refused=-10502,-1,kept;one=1;gone=39;"
-        "deleted=0,1,0,0;back=0,same;readonly=0,0;named=0,0,-1,same",
+        "deleted=0,1,0,0;back=0,same;readonly=0,0;named=0,0,-1,same;sum=20;max=20;other=0,0",
         // Text run and evaluated, tokens run and printed back; tokens that
         // are not well formed and what is no handle are refused.
         "variable vPlugCode = ran=0;value=43,0;printed=vPlugCodeRan:=vPlugCodeRan*2;malformed=-50,-50,none;"

@@ -842,6 +842,19 @@ std::string Sets()
     Fresh(call);
     const int16_t missing = OnSet(355, "plugNever", b);
     out += ";named=" + Num(copied) + "," + Num(cleared) + "," + Num(missing) + "," + (CitiesSelected(call) == found ? "same" : "differs");
+
+    // The sum and the maximum of the cities' numbers; another command
+    // number, and a field that is no number, give 0.
+    auto aggregate = [&](int32_t command, int16_t field) {
+        Fresh(call);
+        b.table = 2;
+        b.field = field;
+        b.param1 = command;
+        b.realValue = -1;
+        Host(510, b);
+        return Num(int64_t(b.realValue));
+    };
+    out += ";sum=" + aggregate(1, 1) + ";max=" + aggregate(4, 1) + ";other=" + aggregate(5, 1) + "," + aggregate(1, 2);
     return out;
 }
 
