@@ -17,6 +17,14 @@ void HostGetVariableCall(HostParamBlock& block);
 // type `param1` unless it exists; -1 for a type an empty value cannot be
 // made of (alpha, arrays, pointers).
 void HostCreateVariableCall(HostParamBlock& block);
+// The variable or field a 42-byte reference record at `pointer` names
+// (PointerRecords.h) read into (585) or, for a whole variable, written from
+// (586) the variable record at `dataHandle`; -1 for what the reference
+// does not name (an element outside the array, a field without a current
+// record), 4001 for a field of a table outside the structure. Element and
+// field writes are refused (-1).
+void HostReadReferenceCall(HostParamBlock& block);
+void HostWriteReferenceCall(HostParamBlock& block);
 void HostSetVariableCall(HostParamBlock& block);
 void HostGetInterprocessVariableCall(HostParamBlock& block);
 void HostSetInterprocessVariableCall(HostParamBlock& block);

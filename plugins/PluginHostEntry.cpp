@@ -998,6 +998,8 @@ constexpr Route kRoutes[] = {
     { 559, GetSubfieldValueCall },
     { 566, HostSameVariableCall },
     { 567, HostActiveProcessCall },
+    { 585, HostReadReferenceCall },
+    { 586, HostWriteReferenceCall },
     { 605, HostSemaphoreValueCall },
     { 606, HostFileDigestCall },
 };

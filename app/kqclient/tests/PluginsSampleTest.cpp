@@ -162,7 +162,8 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         // Text run and evaluated, tokens run and printed back; tokens that
         // are not well formed and what is no handle are refused.
         "variable vPlugCode = ran=0;value=43,0;printed=vPlugCodeRan:=vPlugCodeRan*2;malformed=-50,-50,none;"
-        "tokens=0,84;made=0,0,-1,84;refused=-109,-1,-1",
+        "tokens=0,84;made=0,0,-1,84;ref=84,0;written=0,25;element=-1;field=0,20;outside=4001;refused=-109,-1,-1",
+        "variable vPlugRefWritten = 2.5",
         // The loaded plug-ins, and nobody restricted; Alice may not change
         // a plug-in's group.
         "variable vPlugList = 14950 \tOle Tools;13000 Kq Test Plugin;",

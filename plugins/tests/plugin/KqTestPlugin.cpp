@@ -959,6 +959,66 @@ std::string Code()
     Host(31, b);
     DisposeHostHandle(text);
     out += ";made=" + Num(made) + "," + Num(shared) + "," + Num(array) + "," + Num(int64_t(RecordNumber(record)));
+    // Variables and fields through reference records: read whole, written
+    // whole and read back, an element of what is no array, the current
+    // city's number, a table outside the structure.
+    auto variableReference = [](unsigned char* reference, const char* name, int32_t index) {
+        std::memset(reference, 0, 42);
+        reference[0] = 1;
+        reference[1] = 1;
+        SetPascal(reference + 2, name);
+        std::memcpy(reference + 34, &index, sizeof index);
+    };
+    unsigned char reference[42];
+    variableReference(reference, "vPlugCodeRan", -1);
+    std::memset(record, 0, sizeof record);
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(585, b);
+    out += ";ref=" + Num(int64_t(RecordNumber(record))) + "," + Num(b.error);
+    variableReference(reference, "vPlugRefWritten", -1);
+    std::memset(record, 0, sizeof record);
+    record[0] = 1;
+    const double written = 2.5;
+    std::memcpy(record + 2, &written, sizeof written);
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(586, b);
+    const int16_t wrote = b.error;
+    std::memset(record, 0, sizeof record);
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(585, b);
+    out += ";written=" + Num(wrote) + "," + Num(int64_t(RecordNumber(record) * 10));
+    variableReference(reference, "vPlugCodeRan", 3);
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(585, b);
+    const int16_t element = b.error;
+    std::memset(reference, 0, sizeof reference);
+    reference[2] = 1;   // field 1
+    reference[4] = 2;   // of table 2
+    unsigned char fieldRecord[260] = {};
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(fieldRecord);
+    Host(585, b);
+    const int16_t fieldError = b.error;
+    int32_t cityNumber = -1;
+    if (fieldRecord[0] == 9)
+        std::memcpy(&cityNumber, fieldRecord + 2, sizeof cityNumber);
+    else if (fieldRecord[0] == 1)
+        cityNumber = int32_t(RecordNumber(fieldRecord));
+    reference[4] = 99;
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(fieldRecord);
+    Host(585, b);
+    out += ";element=" + Num(element) + ";field=" + Num(fieldError) + "," + Num(cityNumber) + ";outside=" + Num(b.error);
     // No handle, and blocks that are no handles.
     Fresh(call);
     Host(30, b);
