@@ -38,8 +38,8 @@ constexpr int16_t kSelectors[] = { 0, 21, 39, 45, 47, 61, 64, 119, 132, 153, 169
     26, 27, 28, 29, 74, 75, 76,
     // Resources of a file that is not open (index 46 on).
     310, 311, 318, 319, 321, 324, 326, 348, 392,
-    // Tokens printed back as text (index 55).
-    185 };
+    // Tokens printed back as text (index 55), reference records (56, 57).
+    185, 585, 586 };
 constexpr size_t kBufferSize = 512;
 constexpr size_t kGuard = 64;
 constexpr uint8_t kGuardByte = 0xA5;
