@@ -1907,6 +1907,61 @@ void UserSeeds()
 
 // --- plug-in call blocks ---
 
+// The record and set operations of the host entry point on the target's
+// one table (Name alpha, Number long integer, Notes text): a record image
+// handed back whole and cut short, the image taken, sets by name.
+template <typename MakeBlock>
+void HostRecordCallSeeds(MakeBlock block)
+{
+    StructureDescription description;
+    TableDescription table;
+    table.name = "Cities";
+    const std::pair<const char*, uint8_t> fields[] = { { "Name", kFieldAlpha }, { "Number", kFieldLongInteger },
+        { "Notes", kFieldText } };
+    for (const auto& [name, type] : fields) {
+        FieldDescription field;
+        field.name = name;
+        field.type = type;
+        table.fields.push_back(field);
+    }
+    description.tables.push_back(table);
+    std::vector<StructureResource> resources;
+    std::string error;
+    Check(BuildStructureResources(description, false, &resources, &error) == 0, "the host call structure");
+    BuiltStructureSource source(resources);
+    std::unique_ptr<VStructure> structure;
+    Check(VStructure::Load(source, &structure) == 0, "loading the host call structure");
+    if (structure == nullptr)
+        return;
+    const VTableDef* cities = structure->TableDef(1);
+    RecordBuffer* record = NewRecordBuffer(cities);
+    SetRecordFieldValue(cities, record, 1, SeedAlpha("Plugville"));
+    FieldValue number;
+    number.longValue = 77;
+    SetRecordFieldValue(cities, record, 2, number);
+    SetRecordFieldValue(cities, record, 3, SeedBlock("notes of the city"));
+    const std::string image = PackedImage(cities, record);
+    ReleaseRecordBuffer(cities, record);
+    // Selector indexes in the target's table: 39 takes the image (26), 40
+    // hands one back (27), 41 and 42 copy and use a set (28, 29), 44 makes
+    // an empty set (75).
+    auto withTable = [&](uint8_t index, uint8_t flags, const std::string& name, const std::string& rest) {
+        std::string bytes{ char(index), '\0', char(flags) };
+        std::string b = block(0, 0, 0, name);
+        const int16_t tableNumber = 1;
+        std::memcpy(&b[offsetof(HostParamBlock, table)], &tableNumber, sizeof tableNumber);
+        return bytes + b + rest;
+    };
+    Seed("hostcalls", "record-image-back", withTable(40, 2, "", image));
+    Seed("hostcalls", "record-image-cut", withTable(40, 2, "", image.substr(0, image.size() / 2)));
+    Seed("hostcalls", "record-image-other-order", withTable(40, 2, "", std::string("\x00\x01", 2) + image.substr(2)));
+    Seed("hostcalls", "record-image-take", withTable(39, 0, "", ""));
+    Seed("hostcalls", "set-of-selection", withTable(41, 0, "$plugAll", ""));
+    Seed("hostcalls", "set-used", withTable(42, 0, "$plugAll", ""));
+    Seed("hostcalls", "set-empty", withTable(44, 0, "$plugOne", ""));
+}
+
+
 // Call blocks of the host entry point: the selector's index in the
 // target's table and its sign, what the address fields hold, then the
 // block's bytes as a plug-in fills them.
@@ -1960,6 +2015,7 @@ void HostCallSeeds()
         bytes += buffer;
         Seed("hostcalls", s.name, bytes);
     }
+    HostRecordCallSeeds(block);
 }
 
 // --- plug-in resources ---

@@ -6,11 +6,18 @@
 // from the input instead, bit 2: `dataHandle` is a second buffer), and the
 // rest is copied over the block's bytes. The plug-in's own buffers are 512
 // bytes; lengths a plug-in states for its own buffers are held to them, as
-// a plug-in that gives a buffer states its size truly. Nothing may crash,
-// and no buffer is written past its end.
+// a plug-in that gives a buffer states its size truly. The record and set
+// operations run on a small structure of one table (alpha, long integer,
+// text): a record image handed back (27) and tokens printed back (185)
+// are a handle holding the rest of the input. Nothing may crash, and no buffer is written past its end.
 #include "fuzz/FuzzSupport.h"
 
 #include "plugins/PluginHostEntry.h"
+
+#include "db/TableState.h"
+#include "protocol/FieldTypes.h"
+#include "protocol/VStructure.h"
+#include "structure/StructureWriter.h"
 
 #include "framework/core/HostParamBlock.h"
 #include "platform/toolbox/TbMemory.h"
@@ -18,14 +25,67 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int16_t kSelectors[] = { 0, 21, 39, 45, 47, 61, 64, 119, 132, 153, 169, 178, 186, 202, 207, 208, 209, 210,
-    211, 212, 242, 256, 257, 317, 320, 335, 336, 347, 384, 424, 434, 449, 509, 566, 602, 603, 604, 605, 608 };
+    211, 212, 242, 256, 257, 317, 320, 335, 336, 347, 384, 424, 434, 449, 509, 566, 602, 603, 604, 605, 608,
+    // The record and set operations (index 39 on).
+    26, 27, 28, 29, 74, 75, 76,
+    // Resources of a file that is not open (index 46 on).
+    310, 311, 318, 319, 321, 324, 326, 348, 392,
+    // Tokens printed back as text (index 55), reference records (56, 57).
+    185, 585, 586 };
 constexpr size_t kBufferSize = 512;
 constexpr size_t kGuard = 64;
 constexpr uint8_t kGuardByte = 0xA5;
+
+class ResourceSource : public VStructureSource {
+public:
+    [[nodiscard]] int16_t GetResource(uint32_t type, int16_t id, std::vector<uint8_t>* data) override
+    {
+        auto it = resources.find({ type, id });
+        if (it == resources.end())
+            return -192;
+        *data = it->second;
+        return 0;
+    }
+    std::map<std::pair<uint32_t, int16_t>, std::vector<uint8_t>> resources;
+};
+
+// One table: Name (alpha), Number (long integer), Notes (text).
+const VStructure* FuzzStructure()
+{
+    static std::unique_ptr<VStructure> sStructure;
+    if (sStructure != nullptr)
+        return sStructure.get();
+    StructureDescription description;
+    TableDescription table;
+    table.name = "Cities";
+    const std::pair<const char*, uint8_t> fields[] = { { "Name", kFieldAlpha }, { "Number", kFieldLongInteger },
+        { "Notes", kFieldText } };
+    for (const auto& [name, type] : fields) {
+        FieldDescription field;
+        field.name = name;
+        field.type = type;
+        table.fields.push_back(field);
+    }
+    description.tables.push_back(table);
+    std::vector<StructureResource> resources;
+    std::string error;
+    if (BuildStructureResources(description, false, &resources, &error) != 0)
+        std::abort();
+    ResourceSource source;
+    for (const StructureResource& r : resources)
+        source.resources[{ r.type, r.id }] = r.data;
+    if (VStructure::Load(source, &sStructure) != 0)
+        std::abort();
+    return sStructure.get();
+}
 
 bool GuardIntact(const uint8_t* buffer)
 {
@@ -41,6 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 3)
         return 0;
+    FuzzInitFramework();
+    static const bool sStructureSet = [] {
+        SetDatabaseStructure(FuzzStructure());
+        return true;
+    }();
+    (void)sStructureSet;
     const int16_t absolute = kSelectors[data[0] % (sizeof kSelectors / sizeof kSelectors[0])];
     const int16_t selector = (data[1] & 1) != 0 ? int16_t(-absolute) : absolute;
     const uint8_t flags = data[2];
@@ -66,9 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // buffers, never handles: the host cannot know a buffer's size, which
     // a Pascal string's length byte or its terminating zero bounds.
     if ((flags & 2) != 0 && absolute != 424) {
-        made = TbNewHandle(int32_t(flags >> 3));
-        if (made != nullptr && (flags >> 3) != 0)
-            std::memcpy(*made, first, flags >> 3);
+        // A record image or tokens are as long as the input gives; other
+        // handles take the size in the flags' high bits.
+        const bool whole = absolute == 27 || absolute == 185;
+        const size_t rest = restSize > sizeof block ? restSize - sizeof block : 0;
+        const size_t length = whole ? std::min(rest, kBufferSize) : size_t(flags >> 3);
+        made = TbNewHandle(int32_t(length));
+        if (made != nullptr && length != 0)
+            std::memcpy(*made, first, length);
         block.pointer = made;
     } else if ((flags & 1) != 0) {
         block.pointer = first;
@@ -91,5 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TbDisposeHandle(out);
     if (made != nullptr && TbIsLiveHandle(made))
         TbDisposeHandle(made);
+    if (absolute == 185 && block.dataHandle != nullptr && TbIsLiveHandle(block.dataHandle))
+        TbDisposeHandle(block.dataHandle);
     return 0;
 }

@@ -1,7 +1,13 @@
 #include "plugins/HostLanguageCalls.h"
 
+#include "plugins/PointerRecords.h"
+
+#include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/Detokenizer.h"
+#include "language/runtime/ArrayValues.h"
 #include "language/runtime/ExpressionEvaluator.h"
+#include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/Tokenizer.h"
@@ -13,14 +19,18 @@
 #include "app/process/ProcessScheduler.h"
 
 #include "framework/core/SchedulerHooks.h"
+#include "db/TableState.h"
 #include "db/engine/VEngine.h"
 #include "db/engine/VEngineValues.h"
 #include "db/engine/VEngineWrappers.h"
 #include "framework/util/ValueCell.h"
+#include "protocol/VStructure.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -398,6 +408,165 @@ void SetVariable(HostParamBlock& block, uint8_t kind)
 
 } // namespace
 
+void HostCreateVariableCall(HostParamBlock& block)
+{
+    // Types an empty cell can stand for with nothing allocated.
+    constexpr uint8_t kCreatable[] = { kCellReal, kCellText, kCellDate, kCellBoolean, kCellInteger, kCellLongint,
+        kCellPicture, kCellTime, kCellLong64, kCellBlob };
+    constexpr unsigned char kInterprocessMarker = 215;
+    const auto type = uint8_t(block.param1);
+    if (block.param1 < 0 || block.param1 > 255
+        || std::find(std::begin(kCreatable), std::end(kCreatable), type) == std::end(kCreatable)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    unsigned char name[256];
+    std::memcpy(name, block.name, size_t(block.name[0]) + 1);
+    uint8_t kind = kProcessVariableKind;
+    size_t marker = 0;
+    if (name[0] >= 1 && name[1] == kInterprocessMarker)
+        marker = 1;
+    else if (name[0] >= 2 && name[1] == '<' && name[2] == '>')
+        marker = 2;
+    if (marker != 0) {
+        kind = kInterprocessVariableKind;
+        std::memmove(name + 1, name + 1 + marker, name[0] - marker);
+        name[0] = uint8_t(name[0] - marker);
+    }
+    if (name[0] == 0) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    ValueCell cell;
+    ResetCell(&cell);
+    const bool found = GetVarRefValue(kind, name, &cell, 0) && CellType(&cell) != kCellUndefined;
+    ClearValue(&cell);
+    if (found)
+        return;
+    ResetCell(&cell);
+    SetCellType(&cell, type);
+    if (!SetVarRefValue(kind, name, &cell, 0))
+        block.error = kHostErrUnknownSelector;
+}
+
+namespace {
+
+// A variable reference's parts: its kind, its name (cut to 31 characters)
+// and its element index (-1 the whole variable).
+void ReadVariableReference(const uint8_t* reference, uint8_t* kind, unsigned char* name, int32_t* index)
+{
+    constexpr int32_t kNameOffset = 2;
+    constexpr int32_t kIndexOffset = 34;
+    constexpr int32_t kNameMax = 31;
+    *kind = reference[1];
+    name[0] = uint8_t(std::min<int32_t>(reference[kNameOffset], kNameMax));
+    std::memcpy(name + 1, reference + kNameOffset + 1, name[0]);
+    std::memcpy(index, reference + kIndexOffset, sizeof *index);
+}
+
+// A field reference's field, table and subtable steps (at most what the
+// record holds).
+bool ReadFieldReference(const uint8_t* reference, FieldReference* out)
+{
+    int16_t steps = 0;
+    std::memcpy(&out->field, reference + 2, 2);
+    std::memcpy(&out->table, reference + 4, 2);
+    std::memcpy(&steps, reference + 6, 2);
+    if (steps < 0 || steps > kPointerRecordMaxSteps)
+        return false;
+    out->depth = steps;
+    for (int16_t i = 0; i < steps; ++i)
+        std::memcpy(&out->path[i], reference + kPointerRecordStepsOffset + 2 * i, 2);
+    return true;
+}
+
+} // namespace
+
+void HostReadReferenceCall(HostParamBlock& block)
+{
+    const auto* reference = static_cast<const uint8_t*>(block.pointer);
+    auto* record = reinterpret_cast<HostVariable*>(block.dataHandle);
+    block.error = kHostErrUnknownSelector;
+    if (reference == nullptr || record == nullptr)
+        return;
+    ValueCell cell;
+    ResetCell(&cell);
+    // A field's value and an element are copies this side releases; a
+    // whole variable is read shallow and stays the variable's.
+    bool owned = true;
+    if (reference[0] == 0) {
+        FieldReference field;
+        if (!ReadFieldReference(reference, &field))
+            return;
+        const VStructure* structure = DatabaseStructure();
+        if (structure == nullptr || !structure->IsValidTable(field.table)) {
+            block.error = kHostErrBadTable;
+            return;
+        }
+        Handle table = nullptr;
+        TableRecordContext context;
+        const int16_t number = ResolveFieldArg(field, &table, &context, nullptr);
+        if (number == 0 || context.record == nullptr)
+            return;
+        const int16_t err = ReadFieldIntoValue(table, context.record, number, &cell, /*keepType=*/false);
+        if (err != 0) {
+            ClearValue(&cell);
+            block.error = err;
+            return;
+        }
+    } else {
+        uint8_t kind = 0;
+        unsigned char name[32];
+        int32_t index = -1;
+        ReadVariableReference(reference, &kind, name, &index);
+        if (name[0] == 0 || !GetVarRefValue(kind, name, &cell, 0) || CellType(&cell) == kCellUndefined)
+            return;
+        owned = false;
+        if (index >= 0) {
+            // An element outside the array is refused here, not raised in
+            // the process.
+            if (!IsArrayCellType(CellType(&cell)) || index > ArrayLastIndex(&cell))
+                return;
+            ValueCell element;
+            ResetCell(&element);
+            GetArrayElementValue(&cell, index, -1, /*copy=*/true, &element);
+            cell = element;
+            owned = true;
+        }
+    }
+    block.error = CellToHostVariable(cell, record);
+    if (owned)
+        ClearValue(&cell);
+}
+
+void HostWriteReferenceCall(HostParamBlock& block)
+{
+    const auto* reference = static_cast<const uint8_t*>(block.pointer);
+    auto* record = reinterpret_cast<HostVariable*>(block.dataHandle);
+    block.error = kHostErrUnknownSelector;
+    if (reference == nullptr || record == nullptr || reference[0] == 0)
+        return;
+    uint8_t kind = 0;
+    unsigned char name[32];
+    int32_t index = -1;
+    ReadVariableReference(reference, &kind, name, &index);
+    if (name[0] == 0 || index >= 0)
+        return;
+    ValueCell cell;
+    const int16_t err = HostVariableToCell(*record, &cell);
+    if (err != 0) {
+        block.error = err;
+        return;
+    }
+    if (!SetVarRefValue(kind, name, &cell, 0)) {
+        ClearValue(&cell);
+        return;
+    }
+    // The variable took the value: the caller's record passes to it.
+    VEngine::ClearVariableRecord(record);
+    block.error = 0;
+}
+
 void HostGetVariableCall(HostParamBlock& block)
 {
     GetVariable(block, kProcessVariableKind);
@@ -521,6 +690,11 @@ void HostEvaluateFormulaCall(HostParamBlock& block)
         block.error = kHostErrUnknownSelector;
         return;
     }
+    // Tokens from outside run only when every token is well formed.
+    if (CheckCodeBlock(nullptr, tokens) != 0) {
+        block.error = kHostErrBadTokens;
+        return;
+    }
     ValueCell result;
     ResetCell(&result);
     LastLanguageError = 0;
@@ -530,6 +704,94 @@ void HostEvaluateFormulaCall(HostParamBlock& block)
     if (block.error == 0)
         block.error = CellToHostVariable(result, record);
     ClearValue(&result);
+}
+
+namespace {
+
+// Runs tokens as statements; the language's error is the answer.
+void RunTokens(Handle tokens, HostParamBlock& block)
+{
+    ValueCell result;
+    ResetCell(&result);
+    LastLanguageError = 0;
+    EvaluateFormula(nullptr, nullptr, tokens, /*statement=*/1, &result, 0, 0, nullptr, -1, nullptr, nullptr);
+    block.error = LastLanguageError;
+    LastLanguageError = 0;
+    ClearValue(&result);
+}
+
+} // namespace
+
+void HostRunTextCall(HostParamBlock& block)
+{
+    auto text = static_cast<Handle>(block.pointer);
+    if (text == nullptr) {
+        block.error = kHostErrMissingHandle;
+        return;
+    }
+    OwnedHandle tokens = Tokenize(text);
+    if (tokens.Get() == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    RunTokens(tokens.Get(), block);
+}
+
+void HostRunTokensCall(HostParamBlock& block)
+{
+    auto tokens = static_cast<Handle>(block.pointer);
+    if (tokens == nullptr) {
+        block.error = kHostErrMissingHandle;
+        return;
+    }
+    if (!TbIsLiveHandle(tokens)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    if (CheckCodeBlock(nullptr, tokens) != 0) {
+        block.error = kHostErrBadTokens;
+        return;
+    }
+    RunTokens(tokens, block);
+}
+
+void HostTokensToTextCall(HostParamBlock& block)
+{
+    auto tokens = static_cast<Handle>(block.pointer);
+    block.dataHandle = nullptr;
+    if (tokens == nullptr) {
+        block.error = kHostErrMissingHandle;
+        return;
+    }
+    if (!TbIsLiveHandle(tokens)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    if (CheckCodeBlock(nullptr, tokens) != 0) {
+        block.error = kHostErrBadTokens;
+        return;
+    }
+    block.dataHandle = CodeToTextWithTokenSpan(nullptr, tokens, 0, nullptr, nullptr);
+    if (block.dataHandle == nullptr)
+        block.error = kErrMemory;
+}
+
+void HostEvaluateTextCall(HostParamBlock& block)
+{
+    auto text = static_cast<Handle>(block.pointer);
+    if (text == nullptr) {
+        block.error = kHostErrMissingHandle;
+        return;
+    }
+    OwnedHandle tokens = Tokenize(text);
+    if (tokens.Get() == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    HostParamBlock inner = block;
+    inner.pointer = tokens.Get();
+    HostEvaluateFormulaCall(inner);
+    block.error = inner.error;
 }
 
 void HostReleaseResultCall(HostParamBlock& block)

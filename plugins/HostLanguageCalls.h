@@ -12,6 +12,19 @@ struct HostVariable;
 struct ValueCell;
 
 void HostGetVariableCall(HostParamBlock& block);
+// Creates the variable `name` (interprocess when it starts with the
+// interprocess marker or "<>", which is taken off) as an empty value of
+// type `param1` unless it exists; -1 for a type an empty value cannot be
+// made of (alpha, arrays, pointers).
+void HostCreateVariableCall(HostParamBlock& block);
+// The variable or field a 42-byte reference record at `pointer` names
+// (PointerRecords.h) read into (585) or, for a whole variable, written from
+// (586) the variable record at `dataHandle`; -1 for what the reference
+// does not name (an element outside the array, a field without a current
+// record), 4001 for a field of a table outside the structure. Element and
+// field writes are refused (-1).
+void HostReadReferenceCall(HostParamBlock& block);
+void HostWriteReferenceCall(HostParamBlock& block);
 void HostSetVariableCall(HostParamBlock& block);
 void HostGetInterprocessVariableCall(HostParamBlock& block);
 void HostSetInterprocessVariableCall(HostParamBlock& block);
@@ -20,6 +33,21 @@ void HostRunMethodCall(HostParamBlock& block);
 void HostTokenizeFormulaCall(HostParamBlock& block);
 void HostCheckFormulaCall(HostParamBlock& block);
 void HostEvaluateFormulaCall(HostParamBlock& block);
+// Text in `pointer` run as a statement (30) or evaluated into the variable
+// record at `dataHandle` (31); tokens in `pointer` run as a statement (83).
+// A null handle gives kHostErrMissingHandle, a block that is no handle of
+// this program (or text beyond the language's 32,767 characters) -1;
+// otherwise the language's error.
+// Tokens (83, 84, 185) are checked token by token first: a malformed block
+// runs nothing and gives kHostErrBadTokens.
+constexpr int16_t kHostErrMissingHandle = -109;
+constexpr int16_t kHostErrBadTokens = -50;
+void HostRunTextCall(HostParamBlock& block);
+void HostEvaluateTextCall(HostParamBlock& block);
+void HostRunTokensCall(HostParamBlock& block);
+// The method text of the tokens in `pointer` into a new handle (the
+// caller's) in `dataHandle`.
+void HostTokensToTextCall(HostParamBlock& block);
 void HostReleaseResultCall(HostParamBlock& block);
 
 void HostCurrentProcessCall(HostParamBlock& block);

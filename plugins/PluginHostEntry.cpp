@@ -7,9 +7,15 @@
 
 
 #include "plugins/HostLanguageCalls.h"
+#include "plugins/HostPrinterCalls.h"
+#include "plugins/HostResourceCalls.h"
+#include "plugins/HostSelectionCalls.h"
+
+#include "language/commands/FieldAggregateCommands.h"
 #include "plugins/HostServiceCalls.h"
 
 #include "protocol/RecordBuffer.h"
+#include "db/DatabaseClientHooks.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
@@ -167,6 +173,42 @@ void FieldRelation(HostParamBlock& block)
     block.param2 = definition->RelatedField(block.field);
     block.param3 = 0;
     block.param4 = definition->FieldFlags(block.field);
+}
+
+// The relation words alone (the choice list is not looked at).
+void FieldRelationWords(HostParamBlock& block)
+{
+    const VTableDef* definition = FieldDefOf(block.table, block.field, block);
+    if (definition == nullptr)
+        return;
+    const bool subtable = definition->FieldType(block.field) == kFieldSubtable;
+    block.param1 = subtable ? 0 : definition->RelatedTable(block.field);
+    block.param2 = subtable ? 0 : definition->RelatedField(block.field);
+    block.param3 = 0;
+}
+
+// Whether the user may read (param1 1) or change (2) the table's records.
+void TableAccessAnswer(HostParamBlock& block)
+{
+    if (TableDefOf(block.table, block) == nullptr)
+        return;
+    const TableDirectoryEntry* entry = Structure()->DirectoryEntry(block.table);
+    if (entry == nullptr || (block.param1 != 1 && block.param1 != 2))
+        return;
+    block.param1 = DbIsUserInGroup(block.param1 == 1 ? entry->loadGroup : entry->modifyGroup) ? 1 : 0;
+}
+
+// The sum, average, minimum or maximum (param1 1 to 4) of a numeric field
+// over the selection into realValue; 0 for another number.
+void FieldAggregateCall(HostParamBlock& block)
+{
+    block.realValue = 0.0;
+    if (FieldDefOf(block.table, block.field, block) == nullptr)
+        return;
+    uint8_t type = 0;
+    double value = 0.0;
+    if (ComputeFieldAggregate(int16_t(std::clamp(block.param1, 0, 5)), block.table, block.field, &value, &type))
+        block.realValue = value;
 }
 
 // --- records and selections ---
@@ -834,6 +876,7 @@ constexpr Route kRoutes[] = {
     { 4, PreviousRecord },
     { 5, GotoSelected },
     { 6, RecordsInSelection },
+    { 7, HostDeleteSelectionCall },
     { 8, FirstRecord },
     { 9, CountTables },
     { 10, CountFields },
@@ -848,8 +891,15 @@ constexpr Route kRoutes[] = {
     { 19, HostGetVariableCall },
     { 20, HostSetVariableCall },
     { 23, HostCurrentPluginCall },
+    { 26, HostRecordImageCall },
+    { 27, HostReplaceRecordCall },
+    { 28, HostSelectionToSetCall },
+    { 29, HostSetToSelectionCall },
+    { 30, HostRunTextCall },
+    { 31, HostEvaluateTextCall },
     { 36, CountSubrecords },
     { 40, RecordLocked },
+    { 41, HostReadOnlyStateCall },
     { 42, ReloadAtPosition },
     { 43, RelateOne },
     { 44, RelateMany },
@@ -862,7 +912,11 @@ constexpr Route kRoutes[] = {
     { 61, HostTextToValueCall },
     { 64, HostFindPluginCall },
     { 73, CurrentRecordNumber },
+    { 74, HostAddToSetCall },
+    { 75, HostCreateEmptySetCall },
+    { 76, HostDeleteSetCall },
     { 82, HostTokenizeFormulaCall },
+    { 83, HostRunTokensCall },
     { 84, HostEvaluateFormulaCall },
     { 86, HostEndProcessCall },
     { 87, HostPauseProcessCall },
@@ -873,17 +927,22 @@ constexpr Route kRoutes[] = {
     { 94, HostProcessInfoCall },
     { 95, HostCountProcessesCall },
     { 96, OnlyRecord },
+    { 104, HostTakePrinterCall },
+    { 105, HostReleasePrinterCall },
     { 117, HostFindMethodCall },
     { 118, HostRunMethodCall },
+    { 120, HostTryPrinterCall },
     { 122, HostYieldCall },
     { 125, HostGetInterprocessVariableCall },
     { 126, HostSetInterprocessVariableCall },
     { 131, FieldRelation },
     { 146, FetchSelectionStates },
+    { 149, HostPrintJobRunsCall },
     { 153, HostValueKindCall },
     { 158, HostNewProcessCall },
     { 169, HostPluginInfoCall },
     { 178, HostToolbarStateCall },
+    { 185, HostTokensToTextCall },
     { 202, HostCloseDialogCall },
     { 207, HostDialogGetLongCall },
     { 208, HostDialogSetLongCall },
@@ -898,14 +957,29 @@ constexpr Route kRoutes[] = {
     { 301, Presentation },
     { 302, Ignored },
     { 303, Ignored },
+    { 310, HostAddResourceCall },
+    { 311, HostRemoveResourceCall },
+    { 312, HostGetResourceCall },
+    { 313, HostGetIndexedResourceCall },
     { 317, HostCountResourcesCall },
+    { 318, HostResourceInfoCall },
+    { 319, HostSetResourceNameCall },
     { 320, HostCountResourceTypesCall },
+    { 321, HostIndexedResourceTypeCall },
+    { 324, HostResourceIdListCall },
+    { 326, HostResourceTypeListCall },
     { 335, HostProgramFolderCall },
     { 336, HostCloseDialogCall },
     { 347, HostStructureResourceFileCall },
+    { 348, HostUpdateResourceFileCall },
+    { 353, FieldRelationWords },
+    { 354, HostStoreNamedSelectionCall },
+    { 355, HostUseNamedSelectionCall },
+    { 356, HostClearNamedSelectionCall },
     { 382, Ignored },
     { 383, Ignored },
     { 384, HostUseResourceFileCall },
+    { 392, HostUniqueResourceIdCall },
     { 410, HostReleaseResultCall },
     { 412, JoinSelectionCall },
     { 413, RelateSelectionCall },
@@ -915,11 +989,17 @@ constexpr Route kRoutes[] = {
     { 504, SelectionToArrays },
     { 508, HostFindMethodCall },
     { 509, HostMethodNameCall },
+    { 510, FieldAggregateCall },
+    { 514, HostCreateVariableCall },
     { 531, CenturySettings },
+    { 533, TableAccessAnswer },
     { 535, CanAccessData },
+    { 550, HostDrawingToPrinterCall },
     { 559, GetSubfieldValueCall },
     { 566, HostSameVariableCall },
     { 567, HostActiveProcessCall },
+    { 585, HostReadReferenceCall },
+    { 586, HostWriteReferenceCall },
     { 605, HostSemaphoreValueCall },
     { 606, HostFileDigestCall },
 };

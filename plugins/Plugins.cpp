@@ -408,6 +408,11 @@ void AddReferencesAndWindows(int16_t index, int16_t refNum)
 
 } // namespace
 
+int32_t ReadPluginGroup(int16_t accessId)
+{
+    return ReadGroup(accessId);
+}
+
 // --- hooks ---
 
 void SetPluginShellHooks(const PluginShellHooks& hooks)

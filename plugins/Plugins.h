@@ -188,6 +188,11 @@ int16_t CountPluginReferences();
 // The word of a reference (1-based); -1 when out of range or not loaded.
 int16_t PluginReferenceFile(int16_t index);
 
+// The group a plug-in's 'grac' resource in the served structure names (the
+// access id is the plug-in's id): k for group k of the first group table, -k
+// for the second; 0 for everybody and when there is no such resource.
+int32_t ReadPluginGroup(int16_t accessId);
+
 // --- calls ---
 
 // Sends every registered library its initialisation call: sets the owns-data

@@ -14,6 +14,8 @@ constexpr int16_t req_lispass = 76;
 constexpr int16_t req_ecrisgroups = 77;
 constexpr int16_t req_passcount = 78;
 constexpr int16_t req_ecrisgroupsu = 80;
+// A plug-in's group changed: the 16-bit access id.
+constexpr int16_t req_updatemodulepass = 132;
 constexpr int16_t req_ValidateIdentInfo = 179;
 constexpr int16_t req_OKPass = 180;
 constexpr int16_t req_GetListOfGroupsAndUsers = 181;

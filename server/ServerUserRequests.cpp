@@ -1,6 +1,7 @@
 // The server side of the password system: whether a log-in dialog is
 // needed (72), password checks (73), the users and groups (74 to 78, 80),
-// the server questions of an external module (180, 181; 179 is refused,
+// a plug-in's group changed (132), the server questions of an external
+// module (180, 181; 179 is refused,
 // this server validates no external identification), and the user part of
 // the identity request (196): a link that names a user and that user's
 // password logs in as that user.
@@ -259,6 +260,19 @@ void Privilege(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
         Refuse(result, kErrNotAllowed);
 }
 
+// 132: a plug-in's group was changed; only the designer and the
+// administrator change the groups of plug-ins.
+void PluginGroupChanged(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    int16_t accessId = 0;
+    if (!call.reader->GetS16(&accessId)) {
+        Refuse(result, kServerErrBadPayload);
+        return;
+    }
+    if (!ServedUsers::IsPrivileged(dispatcher.Users().LoggedUser(call.client)))
+        Refuse(result, kErrNotAllowed);
+}
+
 // 181: the groups and users by name and number, to a logged-in link.
 void GroupsAndUsers(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
@@ -336,6 +350,7 @@ void RequestDispatcher::RegisterUserRequests()
     });
     SetHandler(req_passcount, &Stamp);
     SetHandler(req_OKPass, &Privilege);
+    SetHandler(req_updatemodulepass, &PluginGroupChanged);
     SetHandler(req_GetListOfGroupsAndUsers, &GroupsAndUsers);
     SetHandler(req_ValidateIdentInfo, [](RequestDispatcher&, const RequestCall&, DispatchResult* r) {
         r->error = kErrIdentificationRefused;

@@ -15,6 +15,7 @@
 #include "db/session/StartupMethods.h"
 
 #include "plugins/OleTools.h"
+#include "plugins/PluginAccessCommands.h"
 #include "plugins/PluginCommandCalls.h"
 #include "plugins/PluginCommands.h"
 #include "plugins/Plugins.h"
@@ -212,6 +213,8 @@ void RegisterLanguageWiring()
     SetPluginInterfaceDelegate(sPackages);
     // Methods call the loaded plug-ins' commands.
     RegisterPluginCommandCalls();
+    // The plug-in list and the group allowed to use each plug-in.
+    RegisterPluginAccessCommands();
     // The structure's resources in the language's own layouts. The
     // users-and-passwords resource has no key of its own yet.
     StructureConversionHooks conversion{};

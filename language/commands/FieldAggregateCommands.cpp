@@ -121,6 +121,30 @@ int16_t RequestOf(int16_t command)
 
 } // namespace
 
+bool ComputeFieldAggregate(int16_t command, int16_t table, int16_t field, double* value, uint8_t* type)
+{
+    *value = 0.0;
+    *type = 0;
+    if (command < kCommandSum || command > kCommandMax || table <= 0 || field <= 0)
+        return false;
+    *type = FieldTypeOf(table, field);
+    if (!IsNumericFieldType(*type))
+        return false;
+    int32_t record = -1;
+    const double current = CurrentFieldValue(table, field, *type, &record);
+    uint8_t payload[kAggregatePayloadSize];
+    std::memcpy(payload, &field, 2);
+    std::memcpy(payload + 2, &table, 2);
+    DoubleToExtended80(current, payload + 4);
+    std::memcpy(payload + 4 + kExtended80Size, &record, 4);
+    RequestResult answer = SendServerRequest(RequestOf(command), payload, kAggregatePayloadSize,
+        kSwapAggregatePayload, kSwapAggregateReply);
+    // No reply leaves 0; the request's error stays with the channel.
+    if (const uint8_t* bytes = answer.ReplyBytes(kExtended80Size))
+        Extended80ToDouble(bytes, value);
+    return true;
+}
+
 void CmdFieldAggregate(CommandFrame* frame)
 {
     uint8_t subfieldType = 0;
@@ -137,22 +161,10 @@ void CmdFieldAggregate(CommandFrame* frame)
     int16_t field = 0;
     if (!FieldArgument(frame, 1, &table, &field) || table <= 0 || field <= 0)
         return;
-    const uint8_t type = FieldTypeOf(table, field);
-    if (!IsNumericFieldType(type))
-        return;
-    int32_t record = -1;
-    const double current = CurrentFieldValue(table, field, type, &record);
-    uint8_t payload[kAggregatePayloadSize];
-    std::memcpy(payload, &field, 2);
-    std::memcpy(payload + 2, &table, 2);
-    DoubleToExtended80(current, payload + 4);
-    std::memcpy(payload + 4 + kExtended80Size, &record, 4);
-    RequestResult answer = SendServerRequest(RequestOf(frame->commandNumber), payload, kAggregatePayloadSize,
-        kSwapAggregatePayload, kSwapAggregateReply);
-    // No reply leaves 0; the request's error stays with the channel.
     double value = 0.0;
-    if (const uint8_t* bytes = answer.ReplyBytes(kExtended80Size))
-        Extended80ToDouble(bytes, &value);
+    uint8_t type = 0;
+    if (!ComputeFieldAggregate(frame->commandNumber, table, field, &value, &type))
+        return;
     StoreAggregate(frame, value, type == kFieldTime);
 }
 

@@ -38,5 +38,9 @@ void CmdFieldAggregate(CommandFrame* frame);
 // of what the last printing accumulated of a field (nothing: 0). Fewer
 // than two values have no variance: 0.
 void CmdFieldDispersion(CommandFrame* frame);
+// The aggregate of command 1 to 4 over the table's selection into *value
+// and the field's type into *type; false (value 0) for another command, a
+// table or field out of range or a field that is not numeric.
+bool ComputeFieldAggregate(int16_t command, int16_t table, int16_t field, double* value, uint8_t* type);
 
 void RegisterFieldAggregateCommands();

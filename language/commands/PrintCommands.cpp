@@ -1246,6 +1246,11 @@ bool AccumulatedMoments(int16_t table, int16_t field, double* sum, double* sumOf
     return false;
 }
 
+int16_t OpenPrintJobProcess()
+{
+    return JobOpen() ? int16_t(std::abs(sJob.process)) : int16_t(0);
+}
+
 void RegisterPrintCommands()
 {
     static constexpr struct {

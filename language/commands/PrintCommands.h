@@ -81,6 +81,9 @@ extern const char* const kVirtualPrinterName;   // "Korvana PDF"
 // Ends a job still open (its pages written), as the program does when it
 // quits.
 void FinishOpenPrintJob();
+// The process whose print job is open (its number as that process knows
+// it, positive); 0 when no job is open.
+int16_t OpenPrintJobProcess();
 
 // What the last printing added up of an accumulated field of the table:
 // the sum, the sum of the squares and the number of records; false when

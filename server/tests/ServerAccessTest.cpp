@@ -238,6 +238,19 @@ TEST_F(ServerAccessTest, TablesNeedTheLogInAndTheTablesAccessGroup)
     }
 }
 
+// A plug-in's group is changed only by the designer and the administrator;
+// the request names the plug-in by its 16-bit id.
+TEST_F(ServerAccessTest, OnlyTheDesignerAndTheAdministratorChangeAPluginsGroup)
+{
+    const std::vector<uint8_t> plugin = Payload().S16(13000).Bytes();
+    EXPECT_EQ(Send(req_updatemodulepass, plugin), kErrNotAllowed) << "before the log-in";
+    ASSERT_EQ(LogIn("Bob", "bob-pw"), 0);
+    EXPECT_EQ(Send(req_updatemodulepass, plugin), kErrNotAllowed) << "as Bob";
+    ASSERT_EQ(LogIn("Administrator", "admin-pw"), 0);
+    EXPECT_EQ(Send(req_updatemodulepass, plugin), 0) << "as the administrator";
+    EXPECT_NE(Send(req_updatemodulepass, {}), 0) << "without the id";
+}
+
 // Failed log-ins through the dispatcher, on the server's clock.
 class LogInAttemptsTest : public ServerTest {
 protected:

@@ -49,7 +49,7 @@ void WriteTestPluginResources(const std::string& path)
     constexpr int16_t kListId = 20000;
     const std::vector<std::string> commands = { "%KqtReport", "KqtRecords:T", "KqtStructure:T", "KqtLanguage:T",
         "KqtProcesses:T", "KqtDialogs:T", "KqtResources:T", "KqtTable:T", "KqtText:T", "KqtUtilities:T",
-        "KqtEntry:T", "KqtAdd(&L;&L):L" };
+        "KqtEntry:T", "KqtAdd(&L;&L):L", "KqtSets:T", "KqtCode:T" };
     std::string list = PluginBe16(int32_t(commands.size()));
     for (const std::string& command : commands)
         list += PluginPascal(command);
@@ -90,6 +90,16 @@ protected:
                   "<File><ArchiveName>KqRes.arc</ArchiveName><Name>KqTestPlugin.RSR</Name>"
                   "<Type>File</Type><Contents/></File></CacheFiles>\n");
     }
+    // The items the archives expand to, in the client's plug-in folder,
+    // which the first run made.
+    void InstallTestPlugin()
+    {
+        const std::string plugins = PluginFolder();
+        ASSERT_TRUE(fs::is_directory(plugins)) << plugins;
+        fs::copy_file(KQ_TEST_PLUGIN, plugins + "/KqTestPlugin.kqx", fs::copy_options::overwrite_existing);
+        fs::permissions(plugins + "/KqTestPlugin.kqx", fs::perms(0700));
+        WriteTestPluginResources(plugins + "/KqTestPlugin.RSR");
+    }
     // The client's plug-in folder of this server, which the first run made.
     std::string PluginFolder()
     {
@@ -123,29 +133,42 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         EXPECT_TRUE(Has(output, line)) << line << "\n" << output;
     EXPECT_TRUE(Has(output, "variable vPlugMissing = -9939")) << output;
 
-    // The items the archives expand to, in the client's plug-in folder.
-    const std::string plugins = PluginFolder();
-    ASSERT_TRUE(fs::is_directory(plugins)) << plugins;
-    fs::copy_file(KQ_TEST_PLUGIN, plugins + "/KqTestPlugin.kqx", fs::copy_options::overwrite_existing);
-    fs::permissions(plugins + "/KqTestPlugin.kqx", fs::perms(0700));
-    WriteTestPluginResources(plugins + "/KqTestPlugin.RSR");
+    InstallTestPlugin();
 
     const std::vector<std::string> expected = {
         "variable vPlugMissing = 0",
         "variable vPlugRecords = tables=4;new=0;name=Plugville/0;number=77;past=4002;bad=4001,4003,4001;before=1,0",
-        "variable vPlugStructure = fields=4;table=Customers;field=Name/0;resolved=2,2;one=1",
+        "variable vPlugStructure = fields=4;table=Customers;field=Name/0;resolved=2,2;one=1;words=2,1,0;access=1,1",
         "variable vPlugLanguage = method=found/Count cities;same=1,0;records=1,0",
-        "variable vPlugProcesses = plugin=13000;count=ok;state=0",
+        "variable vPlugProcesses = plugin=13000;count=ok;state=0;printer=0,me,0,me;job=0,0",
         "variable vPlugDialogs = context=ok;long=41;text=hello;array=-1;switch=1;closed=0",
         "variable vPlugLong = 41",
         "variable vPlugText = hello",
-        "variable vPlugResources = file=ok;methods=ok;restored=1;unknown=-1",
+        // A resource added to the structure under a fresh id, renamed and
+        // found by its name, read, listed and removed again.
+        "variable vPlugResources = file=ok;methods=ok;restored=1;unknown=-1;added=0,fresh;size=9;named=found;"
+        "read=plug note;ids=1;type=ok;removed=0,gone;refused=-1",
         "variable vPlugTable = self=13000/Kq Test Plugin;ole=found/Ole Tools;none=0;kind=8,-9941",
         "variable vPlugConvert = semaphore=0,self,0,-2;utf16=8/00e9;back=same;copy=xyz/0",
         "variable vPlugUtilities = real=2.5;time=45015;handle=1,24,0;md5=900150983cd24fb0d6963f7d28e17f72;"
         "missing=-43/kept;folder=ok",
         "variable vPlugEntry = zero=-1;high=-1,-1;ignored=0,7;retired=-1,10000;unused=-1;negative=4;doubles=1",
         "variable vPlugSum = 42",
+        // Sets, record images, a deleted selection, the read-only state and
+        // the server's named selections; the selection is as it was found,
+        // the one city there numbered 20.
+        "variable vPlugSets = kept=0;bad=4001;image=made,changed,restored,0;refused=-10502,-1,kept;one=1;gone=39;"
+        "deleted=0,1,0,0;back=0,same;readonly=0,0;named=0,0,-1,same;sum=20;max=20;other=0,0",
+        // Text run and evaluated, tokens run and printed back; tokens that
+        // are not well formed and what is no handle are refused.
+        "variable vPlugCode = ran=0;value=43,0;printed=vPlugCodeRan:=vPlugCodeRan*2;malformed=-50,-50,none;"
+        "tokens=0,84;made=0,0,-1,84;ref=84,0;written=0,25;element=-1;field=0,20;outside=4001;refused=-109,-1,-1",
+        "variable vPlugRefWritten = 2.5",
+        // The loaded plug-ins, and nobody restricted; Alice may not change
+        // a plug-in's group.
+        "variable vPlugList = 14950 \tOle Tools;13000 Kq Test Plugin;",
+        "variable vPlugAccess = /1;none=/0",
+        "variable vPlugRefused = -9937/0",
     };
     output = RunClient("Alice", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;
@@ -154,6 +177,39 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
     for (const std::string& line : ole)
         EXPECT_TRUE(Has(output, line)) << line << "\n" << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+// The administrator restricts the test plug-in to the clerks: the group is
+// stored with the served structure, read back by name, and the next
+// client that loads the plug-in refuses its commands to Alice, who is no
+// clerk, with the access error her method catches.
+TEST_F(PluginsSampleTest, AnAdministratorRestrictsAPluginToAGroupAndItRefusesEverybodyElse)
+{
+    OfferPluginArchives();
+    int32_t status = -1;
+    std::string output = RunClient("Alice", "alice-pw", &status);
+    ASSERT_EQ(status, 0) << output;
+    InstallTestPlugin();
+
+    std::ofstream(fFolder + "/kq-plugin-access") << "access\n";
+    output = RunClient("Administrator", "admin-pw", &status, {"TMPDIR=" + fFolder});
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(Has(output, "variable vPlugAccess = /1;none=/0")) << output;
+    EXPECT_TRUE(Has(output, "variable vPlugAccessSet = unknown=0;clerks=1;now=Clerks")) << output;
+    EXPECT_EQ(output.find("variable vPlugRefused"), std::string::npos) << output;
+    fs::remove(fFolder + "/kq-plugin-access");
+
+    output = RunClient("Alice", "alice-pw", &status, {"TMPDIR=" + fFolder});
+    EXPECT_EQ(status, 0) << output;
+    for (const std::string& line : {
+             std::string("variable vPlugMissing = -9991"),
+             std::string("variable vPlugAccess = Clerks/1;none=/0"),
+             std::string("variable vPlugRefused = -9937/0"),
+         })
+        EXPECT_TRUE(Has(output, line)) << line << "\n" << output;
+    EXPECT_EQ(output.find("variable vPlugAccessSet"), std::string::npos) << output;
+    EXPECT_EQ(output.find("variable vPlugRecords"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }
 

@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 73u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 74u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 and 2 ('BAKQ' 1 and 2).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2}));
@@ -368,7 +368,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Outside caller", "method Watch events", "method ListBoxCommandsCheck",
         "method Split salaries", "method Splitter moved", "method Input form check", "method Dialog form check",
         "method District events", "method District list", "method Order lines", "method Line in form",
-        "method Bar check", "method Bar entry", "method DocumentsCheck",
+        "method Bar check", "method Bar entry", "method DocumentsCheck", "method PluginAccessCheck",
     };
     EXPECT_EQ(listing, expected);
 }

@@ -37,6 +37,8 @@ enum TourCommand : int32_t {
     kUtilities = 10,
     kEntryRules = 11,
     kAdd = 12,
+    kSets = 13,
+    kCode = 14,
 };
 
 // A fresh block for one call: the block and the room for its lines.
@@ -102,6 +104,9 @@ void ReturnText(void* result, const std::string& text)
 }
 
 // --- the groups ---
+
+void* HostHandleWith(const unsigned char* bytes, int32_t size);
+void DisposeHostHandle(void* handle);
 
 std::string Records()
 {
@@ -197,6 +202,23 @@ std::string Structure()
     Fresh(call);
     Host(45, b);
     out += ";one=" + Num(b.param1);
+    // The relation of [Customers]City, and what Alice may do with the
+    // salaries (read: she is a manager) and the customers (no group).
+    Fresh(call);
+    b.table = 1;
+    b.field = 2;
+    Host(353, b);
+    out += ";words=" + Num(b.param1) + "," + Num(b.param2) + "," + Num(b.param3);
+    Fresh(call);
+    b.table = 4;
+    b.param1 = 1;
+    Host(533, b);
+    const int32_t salaries = b.param1;
+    Fresh(call);
+    b.table = 1;
+    b.param1 = 2;
+    Host(533, b);
+    out += ";access=" + Num(salaries) + "," + Num(b.param1);
     return out;
 }
 
@@ -260,6 +282,21 @@ std::string Processes()
     b.param1 = current;
     Host(94, b);
     out += ";state=" + Num(b.param2);
+    // The printer: taken when free, held, given back, waited for while
+    // this process holds it (no wait); no print job runs.
+    auto printer = [&](int32_t selector) {
+        Fresh(call);
+        Host(selector, b);
+        return b.param1 == 0 ? std::string("0") : b.param1 == current ? std::string("me") : Num(b.param1);
+    };
+    const std::string free = printer(120);
+    const std::string held = printer(120);
+    printer(105);
+    const std::string again = printer(120);
+    const std::string waited = printer(104);
+    printer(105);
+    const std::string job = printer(149);
+    out += ";printer=" + free + "," + held + "," + again + "," + waited + ";job=" + job + "," + printer(550);
     return out;
 }
 
@@ -316,6 +353,104 @@ std::string Dialogs()
     return out;
 }
 
+// The bytes of a host handle (locked while read).
+std::string HandleBytes(void* handle)
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = 4;
+    b.pointer = handle;
+    Host(434, b);
+    const int32_t size = b.param2;
+    b.param1 = 5;
+    Host(434, b);
+    std::string bytes;
+    if (b.dataHandle != nullptr && size > 0)
+        bytes.assign(reinterpret_cast<const char*>(b.dataHandle), size_t(size));
+    b.param1 = 6;
+    Host(434, b);
+    return bytes;
+}
+
+// A resource added to the file under a fresh id, read back by id and by
+// name, renamed, listed and removed again.
+std::string ResourceLife(int16_t file)
+{
+    const uint32_t type = FourCC("KQTP");
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    void* note = HostHandleWith(reinterpret_cast<const unsigned char*>("plug note"), 9);
+    b.table = file;
+    b.param1 = int32_t(type);
+    b.switch1 = 1;
+    b.pointer = note;   // the file's from now on
+    SetPascal(b.name, "first");
+    Host(310, b);
+    const int16_t id = int16_t(b.param2);
+    std::string out = ";added=" + Num(b.error) + "," + (id != 0 ? "fresh" : "none");
+    Fresh(call);
+    b.table = file;
+    Host(348, b);
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    b.param2 = id;
+    Host(318, b);
+    out += ";size=" + Num(b.param3);
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    b.param2 = id;
+    SetPascal(b.name, "second");
+    Host(319, b);
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    SetPascal(b.name, "second");
+    Host(318, b);
+    out += std::string(";named=") + (b.param2 == id ? "found" : "lost");
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    b.param2 = id;
+    Host(312, b);
+    out += ";read=" + (b.pointer != nullptr ? HandleBytes(b.pointer) : std::string("none"));
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    Host(324, b);
+    out += ";ids=" + Num(b.param3);
+    DisposeHostHandle(b.pointer);
+    Fresh(call);
+    b.table = file;
+    b.param3 = 1;
+    Host(321, b);
+    out += std::string(";type=") + (b.param1 != 0 ? "ok" : "none");
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    b.param2 = id;
+    Host(311, b);
+    const int16_t removed = b.error;
+    Fresh(call);
+    b.table = file;
+    Host(348, b);
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    b.param2 = id;
+    Host(312, b);
+    out += ";removed=" + Num(removed) + "," + (b.pointer == nullptr ? "gone" : "kept");
+    unsigned char notHandle[16] = {};
+    Fresh(call);
+    b.table = file;
+    b.param1 = int32_t(type);
+    b.pointer = notHandle;
+    Host(310, b);
+    out += ";refused=" + Num(b.error);
+    return out;
+}
+
 std::string Resources()
 {
     Call call;
@@ -340,6 +475,7 @@ std::string Resources()
     b.table = -12345;
     Host(317, b);
     out += ";unknown=" + Num(b.error);
+    out += ResourceLife(file);
     return out;
 }
 
@@ -522,6 +658,383 @@ std::string EntryRules()
     return out;
 }
 
+// A handle of the host (service 434) holding the bytes given.
+void* HostHandleWith(const unsigned char* bytes, int32_t size)
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = 1;
+    b.param2 = size;
+    Host(434, b);
+    void* handle = b.pointer;
+    if (handle == nullptr)
+        return nullptr;
+    b.param1 = 5;
+    Host(434, b);
+    std::memcpy(reinterpret_cast<void*>(b.dataHandle), bytes, size_t(size));
+    b.param1 = 6;
+    Host(434, b);
+    return handle;
+}
+
+void DisposeHostHandle(void* handle)
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = 2;
+    b.pointer = handle;
+    Host(434, b);
+}
+
+// One call on Cities (table 2) naming a set or a named selection.
+int16_t OnSet(int32_t selector, const char* name, HostParamBlock& b)
+{
+    b.table = 2;
+    SetPascal(b.name, name);
+    Host(selector, b);
+    return b.error;
+}
+
+int32_t CitiesSelected(Call& call)
+{
+    HostParamBlock& b = Fresh(call);
+    b.table = 2;
+    Host(6, b);
+    return b.param1;
+}
+
+std::string CityName(Call& call)
+{
+    HostParamBlock& b = Fresh(call);
+    b.table = 2;
+    b.field = 2;
+    Host(17, b);
+    return Pascal(b.shortText);
+}
+
+// Sets, record images, the deletion of a selection, the read-only state and
+// the server's named selections, on Cities; the selection is put back as
+// it was found, and the one record made here is deleted again.
+std::string Sets()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    const int32_t found = CitiesSelected(call);
+    Fresh(call);
+    const int16_t kept = OnSet(28, "$plugAll", b);
+    Fresh(call);
+    b.table = 99;
+    SetPascal(b.name, "$plugAll");
+    Host(28, b);
+    std::string out = "kept=" + Num(kept) + ";bad=" + Num(b.error);
+
+    // The first city as an image, changed, and put back from the image.
+    Fresh(call);
+    b.table = 2;
+    Host(8, b);
+    const std::string name = CityName(call);
+    Fresh(call);
+    b.table = 2;
+    Host(26, b);
+    void* image = b.pointer;
+    Fresh(call);
+    b.table = 2;
+    b.field = 2;
+    SetPascal(b.shortText, "Changed");
+    Host(18, b);
+    const std::string changed = CityName(call);
+    Fresh(call);
+    b.table = 2;
+    b.pointer = image;
+    Host(27, b);
+    out += ";image=" + std::string(image != nullptr ? "made" : "none") + "," + (changed == "Changed" ? "changed" : changed)
+        + "," + (CityName(call) == name ? "restored" : "differs") + "," + Num(b.error);
+    DisposeHostHandle(image);
+    // A broken image and a block that is no handle change nothing.
+    const unsigned char broken[6] = { 1, 0, 0x7F, 0x7F, 0x7F, 0x7F };
+    void* bad = HostHandleWith(broken, sizeof broken);
+    Fresh(call);
+    b.table = 2;
+    b.pointer = bad;
+    Host(27, b);
+    const int16_t brokenError = b.error;
+    DisposeHostHandle(bad);
+    unsigned char notHandle[16] = {};
+    Fresh(call);
+    b.table = 2;
+    b.pointer = notHandle;
+    Host(-27, b);
+    out += ";refused=" + Num(brokenError) + "," + Num(b.error) + "," + (CityName(call) == name ? "kept" : "lost");
+
+    // A set of the current record only, used, deleted.
+    Fresh(call);
+    OnSet(75, "$plugOne", b);
+    Fresh(call);
+    OnSet(74, "$plugOne", b);
+    Fresh(call);
+    OnSet(29, "$plugOne", b);
+    const int32_t one = CitiesSelected(call);
+    Fresh(call);
+    OnSet(76, "$plugOne", b);
+    Fresh(call);
+    const int16_t gone = OnSet(29, "$plugOne", b);
+    out += ";one=" + Num(one) + ";gone=" + Num(gone);
+
+    // A new city, saved, selected alone through a set and deleted as the
+    // selection.
+    Fresh(call);
+    b.table = 2;
+    Host(1, b);
+    Fresh(call);
+    b.table = 2;
+    b.field = 1;
+    b.longValue = 9001;
+    Host(18, b);
+    Fresh(call);
+    b.table = 2;
+    b.field = 2;
+    SetPascal(b.shortText, "Plugdelete");
+    Host(18, b);
+    Fresh(call);
+    b.table = 2;
+    Host(2, b);
+    const int16_t saved = b.error;
+    Fresh(call);
+    OnSet(75, "$plugNew", b);
+    Fresh(call);
+    OnSet(74, "$plugNew", b);
+    Fresh(call);
+    OnSet(29, "$plugNew", b);
+    const int32_t alone = CitiesSelected(call);
+    Fresh(call);
+    b.table = 2;
+    Host(7, b);
+    const int16_t deleted = b.error;
+    out += ";deleted=" + Num(saved) + "," + Num(alone) + "," + Num(deleted) + "," + Num(CitiesSelected(call));
+    Fresh(call);
+    OnSet(76, "$plugNew", b);
+
+    // The selection found, back from its set.
+    Fresh(call);
+    const int16_t back = OnSet(29, "$plugAll", b);
+    out += ";back=" + Num(back) + "," + (CitiesSelected(call) == found ? "same" : "differs");
+    Fresh(call);
+    OnSet(76, "$plugAll", b);
+
+    // The read-only state, on and off.
+    Fresh(call);
+    b.table = 2;
+    b.param1 = 1;
+    Host(41, b);
+    const int16_t on = b.error;
+    Fresh(call);
+    b.table = 2;
+    b.param1 = 0;
+    Host(41, b);
+    out += ";readonly=" + Num(on) + "," + Num(b.error);
+
+    // A named selection of the server: copied, cleared; one never made.
+    Fresh(call);
+    b.switch1 = 1;
+    const int16_t copied = OnSet(354, "plugSelection", b);
+    Fresh(call);
+    const int16_t cleared = OnSet(356, "plugSelection", b);
+    Fresh(call);
+    const int16_t missing = OnSet(355, "plugNever", b);
+    out += ";named=" + Num(copied) + "," + Num(cleared) + "," + Num(missing) + "," + (CitiesSelected(call) == found ? "same" : "differs");
+
+    // The sum and the maximum of the cities' numbers; another command
+    // number, and a field that is no number, give 0.
+    auto aggregate = [&](int32_t command, int16_t field) {
+        Fresh(call);
+        b.table = 2;
+        b.field = field;
+        b.param1 = command;
+        b.realValue = -1;
+        Host(510, b);
+        return Num(int64_t(b.realValue));
+    };
+    out += ";sum=" + aggregate(1, 1) + ";max=" + aggregate(4, 1) + ";other=" + aggregate(5, 1) + "," + aggregate(1, 2);
+    return out;
+}
+
+// A host handle holding the text.
+void* TextHandle(const char* text)
+{
+    return HostHandleWith(reinterpret_cast<const unsigned char*>(text), int32_t(std::strlen(text)));
+}
+
+// The number a variable record holds (a real at offset 2), or -1.
+double RecordNumber(const unsigned char* record)
+{
+    double value = -1;
+    if (record[0] == 1)
+        std::memcpy(&value, record + 2, sizeof value);
+    return value;
+}
+
+// Method text run and evaluated, and tokens run.
+std::string Code()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    void* text = TextHandle("vPlugCodeRan:=6*7");
+    b.pointer = text;
+    Host(30, b);
+    std::string out = "ran=" + Num(b.error);
+    DisposeHostHandle(text);
+    unsigned char record[260] = {};
+    text = TextHandle("vPlugCodeRan+1");
+    Fresh(call);
+    b.pointer = text;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(31, b);
+    out += ";value=" + Num(int64_t(RecordNumber(record))) + "," + Num(b.error);
+    DisposeHostHandle(text);
+    // Tokens made once (82) and run (83).
+    text = TextHandle("vPlugCodeRan:=vPlugCodeRan*2");
+    Fresh(call);
+    b.pointer = text;
+    Host(82, b);
+    void* tokens = b.dataHandle;
+    DisposeHostHandle(text);
+    Fresh(call);
+    b.pointer = tokens;
+    Host(-83, b);
+    const int16_t tokensRan = b.error;
+    Fresh(call);
+    b.pointer = tokens;
+    Host(185, b);
+    const std::string printed = b.dataHandle != nullptr ? HandleBytes(b.dataHandle) : "none";
+    DisposeHostHandle(b.dataHandle);
+    DisposeHostHandle(tokens);
+    // A block that holds no well-formed tokens runs nothing and prints nothing.
+    const unsigned char garbage[24] = { 0, 0, 0, 24, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xEE, 0xEE, 0xEE,
+        0xEE, 0xEE, 0xEE, 0xEE, 0xEE };
+    void* malformed = HostHandleWith(garbage, sizeof garbage);
+    Fresh(call);
+    b.pointer = malformed;
+    Host(83, b);
+    const int16_t malformedRan = b.error;
+    Fresh(call);
+    b.pointer = malformed;
+    Host(185, b);
+    out += ";printed=" + printed + ";malformed=" + Num(malformedRan) + "," + Num(b.error) + ","
+        + (b.dataHandle == nullptr ? "none" : "text");
+    DisposeHostHandle(malformed);
+    std::memset(record, 0, sizeof record);
+    text = TextHandle("vPlugCodeRan");
+    Fresh(call);
+    b.pointer = text;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(31, b);
+    out += ";tokens=" + Num(tokensRan) + "," + Num(int64_t(RecordNumber(record)));
+    DisposeHostHandle(text);
+    // Variables made when missing: a long integer, left alone when it
+    // exists; an interprocess text; a kind no empty value stands for.
+    Fresh(call);
+    SetPascal(b.name, "vPlugMade");
+    b.param1 = 9;
+    Host(514, b);
+    const int16_t made = b.error;
+    Fresh(call);
+    SetPascal(b.name, "vPlugCodeRan");
+    b.param1 = 2;
+    Host(514, b);
+    Fresh(call);
+    SetPascal(b.name, "<>vPlugShared");
+    b.param1 = 2;
+    Host(514, b);
+    const int16_t shared = b.error;
+    Fresh(call);
+    SetPascal(b.name, "vPlugArray");
+    b.param1 = 14;
+    Host(514, b);
+    const int16_t array = b.error;
+    std::memset(record, 0, sizeof record);
+    text = TextHandle("vPlugMade+vPlugCodeRan");
+    Fresh(call);
+    b.pointer = text;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(31, b);
+    DisposeHostHandle(text);
+    out += ";made=" + Num(made) + "," + Num(shared) + "," + Num(array) + "," + Num(int64_t(RecordNumber(record)));
+    // Variables and fields through reference records: read whole, written
+    // whole and read back, an element of what is no array, the current
+    // city's number, a table outside the structure.
+    auto variableReference = [](unsigned char* reference, const char* name, int32_t index) {
+        std::memset(reference, 0, 42);
+        reference[0] = 1;
+        reference[1] = 1;
+        SetPascal(reference + 2, name);
+        std::memcpy(reference + 34, &index, sizeof index);
+    };
+    unsigned char reference[42];
+    variableReference(reference, "vPlugCodeRan", -1);
+    std::memset(record, 0, sizeof record);
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(585, b);
+    out += ";ref=" + Num(int64_t(RecordNumber(record))) + "," + Num(b.error);
+    variableReference(reference, "vPlugRefWritten", -1);
+    std::memset(record, 0, sizeof record);
+    record[0] = 1;
+    const double written = 2.5;
+    std::memcpy(record + 2, &written, sizeof written);
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(586, b);
+    const int16_t wrote = b.error;
+    std::memset(record, 0, sizeof record);
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(585, b);
+    out += ";written=" + Num(wrote) + "," + Num(int64_t(RecordNumber(record) * 10));
+    variableReference(reference, "vPlugCodeRan", 3);
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(record);
+    Host(585, b);
+    const int16_t element = b.error;
+    std::memset(reference, 0, sizeof reference);
+    reference[2] = 1;   // field 1
+    reference[4] = 2;   // of table 2
+    unsigned char fieldRecord[260] = {};
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(fieldRecord);
+    Host(585, b);
+    const int16_t fieldError = b.error;
+    int32_t cityNumber = -1;
+    if (fieldRecord[0] == 9)
+        std::memcpy(&cityNumber, fieldRecord + 2, sizeof cityNumber);
+    else if (fieldRecord[0] == 1)
+        cityNumber = int32_t(RecordNumber(fieldRecord));
+    reference[4] = 99;
+    Fresh(call);
+    b.pointer = reference;
+    b.dataHandle = reinterpret_cast<Handle>(fieldRecord);
+    Host(585, b);
+    out += ";element=" + Num(element) + ";field=" + Num(fieldError) + "," + Num(cityNumber) + ";outside=" + Num(b.error);
+    // No handle, and blocks that are no handles.
+    Fresh(call);
+    Host(30, b);
+    const int16_t none = b.error;
+    unsigned char notHandle[16] = {};
+    Fresh(call);
+    b.pointer = notHandle;
+    Host(31, b);
+    const int16_t broken = b.error;
+    Fresh(call);
+    b.pointer = notHandle;
+    Host(83, b);
+    out += ";refused=" + Num(none) + "," + Num(broken) + "," + Num(b.error);
+    return out;
+}
+
 void Tour(int32_t selector, PluginCommandParameters* call)
 {
     switch (selector) {
@@ -535,6 +1048,8 @@ void Tour(int32_t selector, PluginCommandParameters* call)
     case kTextAndSemaphores: ReturnText(call->result, TextAndSemaphores()); break;
     case kUtilities: ReturnText(call->result, Utilities()); break;
     case kEntryRules: ReturnText(call->result, EntryRules()); break;
+    case kSets: ReturnText(call->result, Sets()); break;
+    case kCode: ReturnText(call->result, Code()); break;
     case kAdd: {
         int32_t a = 0;
         int32_t c = 0;

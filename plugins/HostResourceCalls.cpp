@@ -1,0 +1,190 @@
+// Resource operations of the host entry point.
+#include "plugins/HostResourceCalls.h"
+
+#include "framework/files/PseudoResManager.h"
+#include "platform/toolbox/OwnedHandle.h"
+#include "platform/toolbox/TbMemory.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kResourceNameMax = 255;
+
+// Runs the operation with file `table` current, the layer's error into the
+// block, and the file that was current made current again.
+template <typename Operation>
+void InFile(HostParamBlock& block, Operation operation)
+{
+    if (PseudoFindResFile(block.table) == nullptr) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    const int16_t saved = PseudoCurResFile();
+    PseudoUseResFile(block.table);
+    (void)SetPseudoResError(kPseudoErrNone);
+    operation();
+    block.error = PseudoResError;
+    PseudoUseResFile(saved);
+}
+
+// The handle in `pointer` when it is a live handle of this program; else
+// null, with -1 in the block (a null `pointer` is no error).
+Handle HandleOf(HostParamBlock& block)
+{
+    auto handle = static_cast<Handle>(block.pointer);
+    if (handle != nullptr && !TbIsLiveHandle(handle)) {
+        block.error = kHostErrUnknownSelector;
+        return nullptr;
+    }
+    return handle;
+}
+
+// The id named by `param2`, or by `name` when `param2` is 0.
+int16_t IdOf(const HostParamBlock& block)
+{
+    if (block.param2 != 0)
+        return int16_t(block.param2);
+    return PseudoGetResourceIDByName(uint32_t(block.param1), block.name);
+}
+
+bool IsResource(Handle handle)
+{
+    int16_t id = 0;
+    uint32_t type = 0;
+    return PseudoGetResInfo(handle, &id, &type);
+}
+
+} // namespace
+
+void HostAddResourceCall(HostParamBlock& block)
+{
+    Handle data = HandleOf(block);
+    if (block.error != 0)
+        return;
+    if (data == nullptr || IsResource(data)) {
+        block.error = kHostErrUnknownSelector;
+        return;
+    }
+    InFile(block, [&] {
+        const auto type = uint32_t(block.param1);
+        if (block.switch1 != 0)
+            block.param2 = PseudoUniqueID(type);
+        const auto id = int16_t(block.param2);
+        PseudoAddResource(data, type, id);   // the file's from here on
+        block.pointer = nullptr;
+        if (PseudoResError == kPseudoErrNone && block.name[0] != 0)
+            PseudoSetResourceName(type, id, block.name);
+    });
+}
+
+void HostRemoveResourceCall(HostParamBlock& block)
+{
+    Handle data = HandleOf(block);
+    if (block.error != 0)
+        return;
+    InFile(block, [&] {
+        if (data != nullptr)
+            PseudoRemoveResource(data);
+        else
+            PseudoRemoveResourceID(uint32_t(block.param1), IdOf(block), /*includeScrambled=*/false);
+    });
+}
+
+void HostGetResourceCall(HostParamBlock& block)
+{
+    InFile(block, [&] {
+        const auto type = uint32_t(block.param1);
+        const auto id = int16_t(block.param2);
+        const bool wasLoaded = PseudoGetLoadedHandle(type, id) != nullptr;
+        block.pointer = PseudoGetResource(type, id, /*includeScrambled=*/false);
+        block.switch1 = block.switch1 != 0 && block.pointer != nullptr && !wasLoaded ? 1 : 0;
+    });
+}
+
+void HostGetIndexedResourceCall(HostParamBlock& block)
+{
+    InFile(block, [&] { block.pointer = PseudoGetIndResource(uint32_t(block.param1), int16_t(block.param2)); });
+}
+
+void HostResourceInfoCall(HostParamBlock& block)
+{
+    Handle data = HandleOf(block);
+    if (block.error != 0)
+        return;
+    InFile(block, [&] {
+        uint32_t type = uint32_t(block.param1);
+        int16_t id = 0;
+        if (data != nullptr) {
+            if (!PseudoGetResInfo(data, &id, &type)) {
+                (void)SetPseudoResError(kPseudoErrNoHandle);
+                return;
+            }
+            block.param1 = int32_t(type);
+        } else {
+            id = IdOf(block);
+        }
+        block.param2 = id;
+        unsigned char name[kResourceNameMax + 1] = { 0 };
+        if (!PseudoGetResourceName(type, id, name))
+            name[0] = 0;
+        std::memcpy(block.name, name, size_t(name[0]) + 1);
+        block.param3 = PseudoGetResourceSize(type, id);
+    });
+}
+
+void HostSetResourceNameCall(HostParamBlock& block)
+{
+    Handle data = HandleOf(block);
+    if (block.error != 0)
+        return;
+    InFile(block, [&] {
+        uint32_t type = uint32_t(block.param1);
+        int16_t id = int16_t(block.param2);
+        if (data != nullptr && !PseudoGetResInfo(data, &id, &type)) {
+            (void)SetPseudoResError(kPseudoErrNoHandle);
+            return;
+        }
+        PseudoSetResourceName(type, id, block.name);
+    });
+}
+
+void HostIndexedResourceTypeCall(HostParamBlock& block)
+{
+    InFile(block, [&] {
+        OwnedHandle types = PseudoGetResourceTypeList();
+        const int32_t count = types.Get() != nullptr ? TbGetHandleSize(types.Get()) / int32_t(sizeof(uint32_t)) : 0;
+        if (block.param3 < 1 || block.param3 > count) {
+            block.param1 = 0;
+            (void)SetPseudoResError(kPseudoErrNoResource);
+            return;
+        }
+        uint32_t type = 0;
+        std::memcpy(&type, *types.Get() + (block.param3 - 1) * int32_t(sizeof type), sizeof type);
+        block.param1 = int32_t(type);
+    });
+}
+
+void HostResourceIdListCall(HostParamBlock& block)
+{
+    InFile(block, [&] {
+        int16_t count = 0;
+        block.pointer = PseudoGetResourceIDList(uint32_t(block.param1), &count).Release();
+        block.param3 = count;
+    });
+}
+
+void HostResourceTypeListCall(HostParamBlock& block)
+{
+    InFile(block, [&] { block.pointer = PseudoGetResourceTypeList().Release(); });
+}
+
+void HostUniqueResourceIdCall(HostParamBlock& block)
+{
+    InFile(block, [&] { block.param2 = PseudoUniqueID(uint32_t(block.param1)); });
+}
+
+void HostUpdateResourceFileCall(HostParamBlock& block)
+{
+    InFile(block, [&] { PseudoUpdateResFile(block.table); });
+}

@@ -1,0 +1,25 @@
+// The host entry point's resource operations over the pseudo resource
+// files (the served structure's, the local ones): get, add, remove, name
+// and list resources of file `table`, and write a file's changes. Each runs
+// with file `table` made current and the file that was current restored,
+// and leaves the layer's error in the block; a file that is not open gives
+// -1. Resource handles handed out (312, 313) stay the layer's; lists (324,
+// 326) are new handles that belong to the caller. A handle a plug-in hands
+// in must be a live handle of this program; one added as a resource (310)
+// belongs to the file from then on, so a handle that is already a
+// resource is refused. Layer: plugins.
+#pragma once
+
+#include "framework/core/HostParamBlock.h"
+
+void HostAddResourceCall(HostParamBlock& block);
+void HostRemoveResourceCall(HostParamBlock& block);
+void HostGetResourceCall(HostParamBlock& block);
+void HostGetIndexedResourceCall(HostParamBlock& block);
+void HostResourceInfoCall(HostParamBlock& block);
+void HostSetResourceNameCall(HostParamBlock& block);
+void HostIndexedResourceTypeCall(HostParamBlock& block);
+void HostResourceIdListCall(HostParamBlock& block);
+void HostResourceTypeListCall(HostParamBlock& block);
+void HostUniqueResourceIdCall(HostParamBlock& block);
+void HostUpdateResourceFileCall(HostParamBlock& block);
