@@ -28,23 +28,7 @@ protected:
     std::string RunChecked(const std::string& check, const std::string& script)
     {
         std::ofstream(fFolder + "/" + check) << "check\n";
-        const std::string path = fFolder + "/input";
-        NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path, "TMPDIR=" + fFolder}) != 0)
-            return "<not started>";
-        std::string output;
-        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
-            ADD_FAILURE() << "the application environment did not start\n" << output;
-            return output;
-        }
-        {
-            std::ofstream(path + ".part") << script;
-        }
-        std::filesystem::rename(path + ".part", path);
-        int32_t status = -1;
-        output += ReadToEnd(&client, &status);
-        EXPECT_EQ(status, 0) << output;
-        return output;
+        return RunScripted(script, {"TMPDIR=" + fFolder});
     }
 };
 

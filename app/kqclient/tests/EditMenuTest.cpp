@@ -19,32 +19,7 @@
 
 namespace edit_menu_test {
 
-class EditMenuTest : public stepped_sample_test::SteppedSampleTest {
-protected:
-    // Runs Alice's client, hands it the script once its application
-    // environment runs, and reads its output to its end.
-    std::string RunScripted(const std::string& script)
-    {
-        const std::string path = fFolder + "/input";
-        NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path}) != 0)
-            return "<not started>";
-        std::string output;
-        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
-            ADD_FAILURE() << "the application environment did not start\n" << output;
-            return output;
-        }
-        {
-            std::ofstream(path + ".part") << script;
-        }
-        std::filesystem::rename(path + ".part", path);
-        int32_t status = -1;
-        output += ReadToEnd(&client, &status);
-        EXPECT_EQ(status, 0) << output;
-        EXPECT_FALSE(std::filesystem::exists(path)) << "the program took the script";
-        return output;
-    }
-};
+class EditMenuTest : public stepped_sample_test::SteppedSampleTest {};
 
 // Keys as the headless script gives them: native virtual key, character.
 std::string TypeText(const std::string& text)

@@ -18,31 +18,7 @@
 
 namespace formsplitters {
 
-class FormSplittersTest : public ServedSampleTest {
-protected:
-    // Runs Alice's client, hands it the script once its application
-    // environment runs, and reads its output to its end.
-    std::string RunScripted(const std::string& script)
-    {
-        const std::string path = fFolder + "/input";
-        NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path}) != 0)
-            return "<not started>";
-        std::string output;
-        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
-            ADD_FAILURE() << "the application environment did not start\n" << output;
-            return output;
-        }
-        {
-            std::ofstream(path + ".part") << script;
-        }
-        std::filesystem::rename(path + ".part", path);
-        int32_t status = -1;
-        output += ReadToEnd(&client, &status);
-        EXPECT_EQ(status, 0) << output;
-        return output;
-    }
-};
+class FormSplittersTest : public ServedSampleTest {};
 
 // Ctrl+D chooses Cities > Split salaries; Escape ends the entry; Ctrl+Q
 // ends the program.

@@ -24,35 +24,20 @@ namespace hierlistform {
 class HierListFormTest : public ServedSampleTest {
 protected:
     // Hands the running program a script.
-    void Send(const std::string& script)
-    {
-        const std::string path = fFolder + "/input";
-        {
-            std::ofstream(path + ".part") << script;
-        }
-        std::filesystem::rename(path + ".part", path);
-    }
-
     // Runs Alice's client: once its application environment runs, the menu
     // keys; once the method said it opens its form (and the form had a
     // moment to open), the script; then reads the output to its end.
     std::string RunScripted(const std::string& script)
     {
         NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}) != 0)
-            return "<not started>";
         std::string output;
-        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
-            ADD_FAILURE() << "the application environment did not start\n" << output;
+        if (!StartScripted(&client, &output))
             return output;
-        }
-        Send("keydown 17\nkey 72 104\nkeyup 17\n");
+        SendInput("keydown 17\nkey 72 104\nkeyup 17\n");
         EXPECT_TRUE(ReadUntil(&client, "kqclient: alert: District list: the form opens\n", &output)) << output;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        Send(script);
-        int32_t status = -1;
-        output += ReadToEnd(&client, &status);
-        EXPECT_EQ(status, 0) << output;
+        SendInput(script);
+        FinishScripted(&client, &output);
         return output;
     }
 };

@@ -24,15 +24,6 @@ namespace listbox_commands_test {
 
 class ListBoxCommandsTest : public ServedSampleTest {
 protected:
-    void Send(const std::string& script)
-    {
-        const std::string path = fFolder + "/input";
-        {
-            std::ofstream(path + ".part") << script;
-        }
-        std::filesystem::rename(path + ".part", path);
-    }
-
     // Runs Alice's client with the checks asked for: the menu keys once the
     // application environment runs, the script once the form opens; its
     // whole output.
@@ -40,23 +31,15 @@ protected:
     {
         std::ofstream(fFolder + "/kq-listbox-commands") << "listbox\n";
         NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {},
-                {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "TMPDIR=" + fFolder})
-            != 0)
-            return "<not started>";
         std::string output;
-        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
-            ADD_FAILURE() << "the application environment did not start\n" << output;
+        if (!StartScripted(&client, &output, {"TMPDIR=" + fFolder}))
             return output;
-        }
-        Send("keydown 17\nkey 85 117\nkeyup 17\n");   // Ctrl+U: People list
+        SendInput("keydown 17\nkey 85 117\nkeyup 17\n");   // Ctrl+U: People list
         EXPECT_TRUE(ReadUntil(&client, "kqclient: alert: People list: the form opens\n", &output)) << output;
         // Input sent before the form is open would go to the program.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        Send(script);
-        int32_t status = -1;
-        output += ReadToEnd(&client, &status);
-        EXPECT_EQ(status, 0) << output;
+        SendInput(script);
+        FinishScripted(&client, &output);
         return output;
     }
 };

@@ -43,10 +43,7 @@ protected:
     void Send(const std::string& script, int pauseMs)
     {
         const std::string path = fFolder + "/input";
-        {
-            std::ofstream(path + ".part") << script;
-        }
-        std::filesystem::rename(path + ".part", path);
+        SendInput(script);
         for (int i = 0; i < 400 && std::filesystem::exists(path); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
@@ -57,22 +54,16 @@ protected:
     std::string RunScripted(const std::vector<std::pair<std::string, int>>& scripts)
     {
         NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}) != 0)
-            return "<not started>";
         std::string output;
-        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
-            ADD_FAILURE() << "the application environment did not start\n" << output;
+        if (!StartScripted(&client, &output))
             return output;
-        }
         Send("keydown 17\nkey 85 117\nkeyup 17\n", 0);
         EXPECT_TRUE(ReadUntil(&client, "kqclient: alert: People list: the form opens\n", &output)) << output;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         for (const auto& [script, pause] : scripts)
             Send(script, pause);
         Send("key 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n", 0);
-        int32_t status = -1;
-        output += ReadToEnd(&client, &status);
-        EXPECT_EQ(status, 0) << output;
+        FinishScripted(&client, &output);
         return output;
     }
 };

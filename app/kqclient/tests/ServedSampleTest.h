@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +141,63 @@ protected:
         while ((n = client->Read(kNativeChildError, buffer, sizeof buffer, 100)) > 0)
             errors.append(buffer, size_t(n));
         EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        return output;
+    }
+
+    // --- a session driven by headless input ---
+
+    // Hands the client a script of headless input: written whole, then
+    // renamed into place, so that the program never reads half of it.
+    void SendInput(const std::string& script)
+    {
+        const std::string path = fFolder + "/input";
+        {
+            std::ofstream(path + ".part") << script;
+        }
+        std::filesystem::rename(path + ".part", path);
+    }
+
+    // Starts kqclient as the user with the headless input file and the extra
+    // environment entries, and reads its output into *output until its
+    // application environment runs; false (a failure added) when it does
+    // not get there.
+    bool StartScripted(NativeChildProcess* client, std::string* output, const std::vector<std::string>& extra = {},
+        const std::string& user = "Alice", const std::string& password = "alice-pw")
+    {
+        std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + fFolder + "/input"};
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        if (StartClient(user, password, client, {}, environment) != 0) {
+            ADD_FAILURE() << "kqclient did not start";
+            return false;
+        }
+        if (!ReadUntil(client, "kqclient: the application environment runs\n", output)) {
+            ADD_FAILURE() << "the application environment did not start\n" << *output;
+            return false;
+        }
+        return true;
+    }
+
+    // Reads a scripted client to its end, which must be clean and must have
+    // taken its script; appends to *output.
+    void FinishScripted(NativeChildProcess* client, std::string* output)
+    {
+        int32_t status = -1;
+        *output += ReadToEnd(client, &status);
+        EXPECT_EQ(status, 0) << *output;
+        EXPECT_FALSE(std::filesystem::exists(fFolder + "/input")) << "the program took the script";
+    }
+
+    // Runs kqclient as Alice with the extra environment entries, hands it
+    // the script once its application environment runs and reads it to its
+    // end; its whole output.
+    std::string RunScripted(const std::string& script, const std::vector<std::string>& extra = {})
+    {
+        NativeChildProcess client;
+        std::string output;
+        if (!StartScripted(&client, &output, extra))
+            return output;
+        SendInput(script);
+        FinishScripted(&client, &output);
         return output;
     }
 

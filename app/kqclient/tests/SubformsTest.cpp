@@ -23,27 +23,10 @@ namespace subforms_test {
 
 class SubformsTest : public ServedSampleTest {
 protected:
-    // Runs Alice's client, hands it the script once its application
-    // environment runs, and reads its output to its end.
+    // A scripted session whose methods raise no error.
     std::string RunScripted(const std::string& script)
     {
-        const std::string path = fFolder + "/input";
-        NativeChildProcess client;
-        if (StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path}) != 0)
-            return "<not started>";
-        std::string output;
-        if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output)) {
-            ADD_FAILURE() << "the application environment did not start\n" << output;
-            return output;
-        }
-        {
-            std::ofstream(path + ".part") << script;
-        }
-        std::filesystem::rename(path + ".part", path);
-        int32_t status = -1;
-        output += ReadToEnd(&client, &status);
-        EXPECT_EQ(status, 0) << output;
-        EXPECT_FALSE(std::filesystem::exists(path)) << "the program took the script";
+        const std::string output = ServedSampleTest::RunScripted(script);
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
         return output;
