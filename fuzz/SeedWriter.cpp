@@ -983,6 +983,12 @@ void ConnectionStreamSeeds()
     Seed("serverrequests", "selection-requests", std::string(1, '\0') + selectionRequests);
     // The record images of 2, 3 and 89 go out in the server's order.
     Seed("serverrequests", "selection-requests-other-order", std::string(1, '\1') + selectionRequests);
+    // A request log asked for under a plain name, under a name that leads
+    // elsewhere, and stopped.
+    Seed("serverrequests", "log-file",
+        std::string(1, '\0') + request(111, std::string("\x08logs.txt", 9))
+            + request(111, std::string("\x0b../logs.txt", 12)) + request(111, std::string(1, '\0'))
+            + request(199, std::string()));
     // Every relation made automatic for the link (the short form of 128),
     // then a load with relations.
     Seed("serverrequests", "relation-flags",

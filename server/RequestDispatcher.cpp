@@ -17,6 +17,14 @@
 #include "framework/core/ByteSwap.h"
 #include "framework/files/PseudoResManager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
 namespace {
 
 // The map reply's limit before the rest goes out as extra bytes.
@@ -248,4 +256,40 @@ void RequestDispatcher::Dispatch(int16_t client, int16_t code, const uint8_t* pa
     // The record requests check the link's access to the tables they name.
     fRecords->SetCallingClient(client);
     it->second(*this, call, result);
+    if (fLog) {
+        std::fprintf(fLog.get(), "%lld link %d request %d error %d\n", static_cast<long long>(std::time(nullptr)),
+            int(client), int(code), int(result->error));
+        std::fflush(fLog.get());
+    }
+}
+
+int16_t RequestDispatcher::StartRequestLog(const std::string& name)
+{
+    if (name.empty()) {
+        fLog.reset();
+        fLogName.clear();
+        return 0;
+    }
+    // A plain file name: nothing a client sends may lead the file elsewhere.
+    constexpr size_t kLogNameLimit = 63;
+    const bool plain = name.size() <= kLogNameLimit && name[0] != '.'
+        && std::all_of(name.begin(), name.end(), [](char c) { return c != '/' && c != '\\' && uint8_t(c) >= 0x20; });
+    if (!plain)
+        return kServerErrBadPayload;
+    if (fLogFolder.empty())
+        return kServerErrNoLogFile;
+    const std::string folder = fLogFolder + "/Logs";
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return kServerErrNoLogFile;
+    const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return kServerErrNoLogFile;
+    std::FILE* file = ::fdopen(fd, "a");
+    if (file == nullptr) {
+        ::close(fd);
+        return kServerErrNoLogFile;
+    }
+    fLog.reset(file);
+    fLogName = name;
+    return 0;
 }

@@ -16,6 +16,7 @@
 #include "server/WireBuffer.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -54,6 +55,8 @@ struct DispatchResult {
 constexpr int16_t kServerErrUnknownRequest = -20010;
 // A request from a client id that is not connected.
 constexpr int16_t kServerErrNoClient = -20011;
+// A request log the server cannot open (no folder, or the file refused).
+constexpr int16_t kServerErrNoLogFile = -20014;
 
 // The server's clock: seconds on the scale of the resource stamps (from
 // 1904, as PseudoClockSeconds).
@@ -148,6 +151,14 @@ public:
     // (199) answers none: this server keeps no log file of the records.
     void SetDataFileName(const std::string& name) { fDataFileName = name; }
     const std::string& DataFileName() const { return fDataFileName; }
+    // The request log a client asks for (request 111) is kept in the
+    // folder's "Logs" folder, under a plain file name; no folder: no log.
+    void SetLogFolder(const std::string& folder) { fLogFolder = folder; }
+    // Starts the log in the file of that name (empty: stops it); 0, or
+    // kServerErrBadPayload for a name that is not a plain file name,
+    // kServerErrNoLogFile when it cannot be opened.
+    int16_t StartRequestLog(const std::string& name);
+    const std::string& RequestLogName() const { return fLogName; }
     uint32_t ServerVersion() const { return fServerVersion; }
     uint32_t OldestClientVersion() const { return fOldestClientVersion; }
 
@@ -232,4 +243,7 @@ private:
     std::unique_ptr<ServedUsers> fUsers;
     std::map<std::string, int16_t> fSemaphores;
     std::set<int16_t> fIdentified;
+    std::string fLogFolder;
+    std::string fLogName;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> fLog{nullptr, &std::fclose};
 };

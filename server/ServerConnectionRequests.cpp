@@ -73,9 +73,19 @@ void RequestDispatcher::RegisterConnectionRequests()
         writer.PutBytes(dispatcher.DataFileName().data(), int32_t(dispatcher.DataFileName().size()));
         SetReply(result, writer);
     });
-    // No log file: an empty reply.
+    // The request log's name; an empty reply while there is none.
     SetHandler(req_logname, [](RequestDispatcher& dispatcher, const RequestCall&, DispatchResult* result) {
         WireWriter writer = dispatcher.NewReply();
+        writer.PutBytes(dispatcher.RequestLogName().data(), int32_t(dispatcher.RequestLogName().size()));
         SetReply(result, writer);
+    });
+    // A Pascal name: the request log starts in that file of the folder's
+    // "Logs" folder (empty: it stops).
+    SetHandler(req_setlogfile, [](RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result) {
+        uint8_t length = 0;
+        char name[256];
+        if (!PayloadRead(call.reader->GetU8(&length) && call.reader->GetBytes(name, length), result))
+            return;
+        result->error = dispatcher.StartRequestLog(std::string(name, length));
     });
 }

@@ -192,8 +192,29 @@ void CmdStructureUserValue(CommandFrame* frame)
     SetResultLong(frame, value);
 }
 
+void CmdSetLogFile(CommandFrame* frame)
+{
+    unsigned char name[256] = {};
+    int32_t code = 0;
+    constexpr int32_t kStarOperator = 3;
+    if (OperatorArgument(frame, 1, &code) && code == kStarOperator) {
+        name[0] = 0;   // the star stops the log
+    } else {
+        GetArgPString(frame, 1, name);
+        if (name[0] == 0)
+            return;
+    }
+    RequestResult answer = SendServerRequest(req_setlogfile, name, name[0] + 1, 0, 0);
+    const int16_t error = answer.Error();
+    SetOKStatus(error == 0 ? 1 : 0);
+    constexpr int16_t kErrCancelled = 3;
+    if (error != 0 && error != kErrCancelled)
+        ReportRuntimeError(kMessageLogFileRefused, error);
+}
+
 void RegisterDataSessionCommands()
 {
+    (void)RegisterCommandHandler(kCommandSetLogFile, CmdSetLogFile);
     (void)RegisterCommandHandler(kCommandStructureUserValue, CmdStructureUserValue);
     // The command numbers are constants within range: registration cannot fail.
     (void)RegisterCommandHandler(kCommandSetDefaultTable, CmdSetDefaultTable);

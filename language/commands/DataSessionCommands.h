@@ -20,6 +20,9 @@ constexpr int16_t kCommandCountUserProcesses = 343;
 constexpr int16_t kCommandGetLockOwner = 353;
 constexpr int16_t kCommandIsDatabaseLocked = 716;
 constexpr int16_t kCommandStructureUserValue = 826;
+constexpr int16_t kCommandSetLogFile = 345;
+// The runtime message of a log file the server refused.
+constexpr int16_t kMessageLogFileRefused = 91;
 
 constexpr int16_t kReqLinkUserInfo = 46;          // req_userinfo
 constexpr int16_t kReqProtectTable = 95;          // req_protecr
@@ -55,6 +58,10 @@ void CmdGetLockOwner(CommandFrame* frame);
 void CmdCountConnected(CommandFrame* frame);
 void CmdIsDatabaseLocked(CommandFrame* frame);
 
+// Name, or *: the server keeps its request log in the file of that name
+// (in its folder's "Logs"); * stops it; an empty name sends nothing. OK 1
+// when the server took it; a refusal is runtime error 91 with its code.
+void CmdSetLogFile(CommandFrame* frame);
 // The 32-bit value of the structure's 'dusr' resource -1 (0 without one).
 void CmdStructureUserValue(CommandFrame* frame);
 

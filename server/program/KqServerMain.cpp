@@ -416,6 +416,7 @@ int main(int argc, char** argv)
         // database's URL without its options.
         dispatcher.SetDataFileName(storeUrl.empty() ? base + "Records.sqlite" : storeUrl.substr(0, storeUrl.find('?')));
         dispatcher.SetFilesOptions(files);
+        dispatcher.SetLogFolder(folder);
         for (int16_t code : failingRequests) {
             dispatcher.SetHandler(code, [](RequestDispatcher&, const RequestCall&,
                                             DispatchResult* result) { result->error = -1; });

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,12 @@ TEST_F(ContextCommandsTest, FlagsTextStatementsAndRelationsAnswerTheMethod)
         // The structure's own: automatic many-to-one, manual one-to-many.
         "variable vCityManyDesigned = 3",
         "variable vCityOneDesigned = 2",
-        // A field without a relation, then a statement that does not parse.
-        "variable vContextErrors = 16,1,",
+        // A field without a relation, a statement without its argument, a
+        // log file outside the server's log folder.
+        "variable vContextErrors = 16,1,-50,",
+        "variable vLogRefused = 0",
+        "variable vLogStarted = 1",
+        "variable vLogStopped = 1",
         // Headless: no window.
         "variable vFrontProcess = 0",
         // The sample's structure keeps no user value.
@@ -69,6 +74,13 @@ TEST_F(ContextCommandsTest, FlagsTextStatementsAndRelationsAnswerTheMethod)
         "variable vNoPrintVariance = 0",
     };
     ExpectOutputOnEveryRun(expected);
+    // The server logged the requests between the start and the stop in its
+    // folder's "Logs", and nothing outside it.
+    std::ifstream log(fFolder + "/served/Logs/requests.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find(" request "), std::string::npos) << logged;
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/served/outside.log"));
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/outside.log"));
 }
 
 TEST_F(ContextCommandsTest, TheFormsMethodsDriveTheEntryThatRuns)
