@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -929,31 +930,52 @@ int16_t SqliteRecordStore::FindIndexed(int16_t table, int16_t field, const Index
         condition = column + " >= ?1" + (bounded ? " AND " + column + " < ?2" : std::string());
         break;
     }
-    // Split, each record says whether its column held nothing.
-    CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + (unsure != nullptr ? ", " + column + " IS NULL" : std::string())
-        + " FROM " + schema->name + " WHERE (" + condition + ") OR " + column + " IS NULL ORDER BY 1"));
-    if (!select)
-        return kStoreErrDatabase;
-    if (text) {
-        // Blobs compare bytewise, as the queries compare folded texts.
-        sqlite3_bind_blob(select.Get(), 1, search.text.data(), int(search.text.size()), SQLITE_TRANSIENT);
-        if (bounded)
-            sqlite3_bind_blob(select.Get(), 2, prefixEnd.data(), int(prefixEnd.size()), SQLITE_TRANSIENT);
-    } else {
-        // SQLite compares an integer column with a double exactly.
-        sqlite3_bind_double(select.Get(), 1, search.number);
-    }
-    if (unsure == nullptr)
-        return CollectNumbers(select.Get(), numbers);
+    // Two index searches, each without a sort of SQLite's: the condition's
+    // records, and those whose column holds nothing. An equality's records
+    // come in the index's order, which is the records' own; the others are
+    // put in order here.
     std::vector<int32_t> matching;
+    {
+        CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " WHERE "
+            + condition));
+        if (!select)
+            return kStoreErrDatabase;
+        if (text) {
+            // Blobs compare bytewise, as the queries compare folded texts.
+            sqlite3_bind_blob(select.Get(), 1, search.text.data(), int(search.text.size()), SQLITE_TRANSIENT);
+            if (bounded)
+                sqlite3_bind_blob(select.Get(), 2, prefixEnd.data(), int(prefixEnd.size()), SQLITE_TRANSIENT);
+        } else {
+            // SQLite compares an integer column with a double exactly.
+            sqlite3_bind_double(select.Get(), 1, search.number);
+        }
+        const int16_t err = CollectNumbers(select.Get(), &matching);
+        if (err != 0)
+            return err;
+    }
     std::vector<int32_t> empty;
-    int step;
-    while ((step = sqlite3_step(select.Get())) == SQLITE_ROW)
-        (sqlite3_column_int(select.Get(), 1) != 0 ? empty : matching).push_back(sqlite3_column_int(select.Get(), 0));
-    if (step != SQLITE_DONE)
-        return kStoreErrDatabase;
-    *numbers = std::move(matching);
-    *unsure = std::move(empty);
+    {
+        CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " WHERE "
+            + column + " IS NULL"));
+        if (!select)
+            return kStoreErrDatabase;
+        const int16_t err = CollectNumbers(select.Get(), &empty);
+        if (err != 0)
+            return err;
+    }
+    for (std::vector<int32_t>* found : { &matching, &empty }) {
+        if (!std::is_sorted(found->begin(), found->end()))
+            std::sort(found->begin(), found->end());
+    }
+    if (unsure != nullptr) {
+        *numbers = std::move(matching);
+        *unsure = std::move(empty);
+        return 0;
+    }
+    // A record whose column holds nothing never meets the condition: the two are apart.
+    numbers->clear();
+    numbers->reserve(matching.size() + empty.size());
+    std::merge(matching.begin(), matching.end(), empty.begin(), empty.end(), std::back_inserter(*numbers));
     return 0;
 }
 
