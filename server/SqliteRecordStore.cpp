@@ -214,6 +214,8 @@ public:
     [[nodiscard]] int16_t SaveRecord(int16_t table, int32_t recordNumber, const uint8_t* image,
         int32_t size) override;
     [[nodiscard]] int16_t LoadRecord(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image) override;
+    [[nodiscard]] int16_t LoadRecords(int16_t table, const std::vector<int32_t>& numbers,
+        const RecordVisitor& visit) override;
     [[nodiscard]] int16_t DeleteRecord(int16_t table, int32_t recordNumber) override;
     [[nodiscard]] int16_t CountRecords(int16_t table, int32_t* count) override;
     [[nodiscard]] int16_t RecordNumbers(int16_t table, std::vector<int32_t>* numbers) override;
@@ -817,6 +819,63 @@ int16_t SqliteRecordStore::LoadRecord(int16_t table, int32_t recordNumber, std::
     auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(select.Get(), 0));
     int count = sqlite3_column_bytes(select.Get(), 0);
     image->assign(bytes, bytes + count);
+    return 0;
+}
+
+// Close numbers are read as runs, each in one pass over its range of
+// numbers (the images visited where SQLite holds them); a number far from
+// the others is read on its own.
+int16_t SqliteRecordStore::LoadRecords(int16_t table, const std::vector<int32_t>& numbers, const RecordVisitor& visit)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || !visit)
+        return kStoreErrNoTable;
+    // Gaps a run passes over, and the fewest numbers worth a pass.
+    constexpr int32_t kMostGap = 8;
+    constexpr size_t kShortestRun = 4;
+    std::vector<int32_t> sorted(numbers);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<uint8_t> image;
+    for (size_t first = 0; first < sorted.size();) {
+        size_t end = first + 1;
+        while (end < sorted.size() && int64_t(sorted[end]) - sorted[end - 1] <= kMostGap)
+            ++end;
+        if (end - first < kShortestRun) {
+            for (; first < end; ++first) {
+                int16_t err = LoadRecord(table, sorted[first], &image);
+                if (err == kStoreErrNoRecord)
+                    continue;
+                if (err == 0)
+                    err = visit(sorted[first], image.data(), int32_t(image.size()));
+                if (err != 0)
+                    return err;
+            }
+            continue;
+        }
+        CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + ", " + QuoteSqlIdentifier(kImageColumn)
+            + " FROM " + schema->name + " WHERE " + QuoteSqlIdentifier(kRecordColumn) + " BETWEEN ?1 AND ?2 ORDER BY 1"));
+        if (!select)
+            return kStoreErrDatabase;
+        sqlite3_bind_int(select.Get(), 1, sorted[first]);
+        sqlite3_bind_int(select.Get(), 2, sorted[end - 1]);
+        size_t at = first;
+        int step;
+        while ((step = sqlite3_step(select.Get())) == SQLITE_ROW) {
+            const int32_t record = sqlite3_column_int(select.Get(), 0);
+            while (at < end && sorted[at] < record)
+                ++at;
+            if (at == end || sorted[at] != record)
+                continue;
+            const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(select.Get(), 1));
+            const int16_t err = visit(record, bytes, sqlite3_column_bytes(select.Get(), 1));
+            if (err != 0)
+                return err;
+        }
+        if (step != SQLITE_DONE)
+            return kStoreErrDatabase;
+        first = end;
+    }
     return 0;
 }
 
