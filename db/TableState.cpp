@@ -454,8 +454,9 @@ void ReleaseRecordLock(int32_t recordNumber, int16_t table)
     PutRecordKey(payload, recordNumber, table);
     // A release that fails leaves nothing to mend here: the server drops a
     // connection's locks when it closes, and a lock still held shows to the
-    // next writer as a busy record.
-    (void)SendServerRequest(kReqReleaseRecord, payload, 6, kSwapRecordKey, 0);
+    // next writer as a busy record. So its reply is not waited for: the
+    // next request's exchange reads it first.
+    PostServerRequest(kReqReleaseRecord, payload, 6, kSwapRecordKey);
 }
 
 void ResetSubrecordCursors(const VTableDef* definition)

@@ -3,7 +3,8 @@
 // frame headers, the byte-order answer, reply headers with notices,
 // progress and messages, reply bodies), written by a loopback peer; the
 // client opens a link with its version check and sends one request through
-// the real TCP component and request channel. No stream may crash the
+// the real TCP component and request channel (after one posted without
+// waiting, when the stream's length is odd). No stream may crash the
 // client, overrun a buffer or leave it waiting without end.
 #include "fuzz/FuzzSupport.h"
 #include "framework/core/SchedulerHooks.h"
@@ -94,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ConnectToServer(address);
         if (MainConnectionRecord().link != nullptr) {
             int16_t one = 1;
+            // An odd stream also answers a request posted before: its
+            // reply is read and dropped on the way to the request's own.
+            if (size % 2 == 1)
+                PostServerRequest(req_currenttime, &one, 2, 0);
             OwnedHandle reply(sendxrequest(req_currenttime, &one, 2, 0, 0));
         }
         CloseServerConnection();

@@ -26,6 +26,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -432,6 +433,53 @@ int16_t ReadFinalHeader(ConnectionRecord& record, int16_t* kind, int32_t* value,
     }
 }
 
+// Sends a posted request as it went the first time: its header and its
+// payload each a frame of the link, as every request goes.
+int16_t SendPostedFrame(ConnectionRecord& record, const std::vector<uint8_t>& frame)
+{
+    const int16_t index = ConnectionComponent();
+    const auto length = int32_t(frame.size()) - kRequestHeaderSize;
+    if (length <= 0)
+        return NetSend(record.link, frame.data(), kRequestHeaderSize, index);
+    int16_t err = NetQueueSmallSend(record.link, frame.data(), kRequestHeaderSize, index);
+    if (err == 0)
+        err = NetSend(record.link, frame.data() + kRequestHeaderSize, length, index);
+    return err;
+}
+
+// Reads and drops the replies of the first count requests posted on the
+// record's link, in order. A busy server's answer sends its request again
+// (it goes behind everything sent so far, its reply read later). An error
+// leaves the link's framing unknown: the posted requests are forgotten.
+int16_t DrainPosted(ConnectionRecord& record, size_t count)
+{
+    for (size_t i = 0; i < count && !record.postedRequests.empty(); ++i) {
+        std::vector<uint8_t> frame = std::move(record.postedRequests.front());
+        record.postedRequests.erase(record.postedRequests.begin());
+        int16_t kind = 0;
+        int32_t value = 0;
+        uint8_t raw[kReplyHeaderSize];
+        int16_t err = ReadFinalHeader(record, &kind, &value, raw);
+        if (err == 0 && value > kMaxReplyLength)
+            err = kClientErrBadReply;
+        if (err == 0 && value > 0) {
+            // The body is one frame of the link: read whole, then dropped.
+            std::vector<uint8_t> dropped(static_cast<size_t>(value));
+            err = Receive(record, dropped.data(), value);
+        }
+        if (err == 0 && kind == kClientErrServerBusy) {
+            err = SendPostedFrame(record, frame);
+            if (err == 0)
+                record.postedRequests.push_back(std::move(frame));
+        }
+        if (err != 0) {
+            record.postedRequests.clear();
+            return err;
+        }
+    }
+    return 0;
+}
+
 // Sends the request and reads its reply on the record's link.
 // The last reply header read goes into lastHeader (zeros when none came).
 int16_t Exchange(ConnectionRecord& record, int16_t code, const uint8_t* wire, int32_t length,
@@ -440,6 +488,8 @@ int16_t Exchange(ConnectionRecord& record, int16_t code, const uint8_t* wire, in
     int16_t index = ConnectionComponent();
     uint8_t header[kRequestHeaderSize];
     PutHeader(header, code, length > 0 ? length : 0);
+    // The requests posted before this one answer first.
+    const size_t posted = record.postedRequests.size();
     int16_t err = 0;
     if (length > 0) {
         err = NetQueueSmallSend(record.link, header, kRequestHeaderSize, index);
@@ -448,8 +498,12 @@ int16_t Exchange(ConnectionRecord& record, int16_t code, const uint8_t* wire, in
     } else {
         err = NetSend(record.link, header, kRequestHeaderSize, index);
     }
-    if (err != 0)
+    if (err == 0 && posted > 0)
+        err = DrainPosted(record, posted);
+    if (err != 0) {
+        record.postedRequests.clear();
         return err;
+    }
 
     int16_t kind = 0;
     int32_t value = 0;
@@ -820,6 +874,68 @@ RequestResult SendServerRequest(int16_t code, const void* payload, int32_t lengt
     return RequestResult(sClientError, std::move(reply));
 }
 
+namespace {
+
+// A request posted on the main record's link, when it can be: false leaves
+// it to an ordinary exchange.
+bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t sendDescription)
+{
+    ConnectionRecord& record = CurrentConnectionRecord();
+    // A record a process holds for an exchange, or a process's own, takes
+    // the ordinary way (the latter keeps the order of its releases against
+    // the requests of the other links); so does a logged request, whose
+    // return the log shows, and a link with many replies outstanding.
+    constexpr size_t kMostPosted = 64;
+    if (&record != &sMainRecord || record.link == nullptr || record.reserved || record.inConnectionAlert
+        || (sLogger && sLogger->IsActive()) || record.postedRequests.size() >= kMostPosted)
+        return false;
+    std::vector<uint8_t> frame(size_t(kRequestHeaderSize + length));
+    PutHeader(frame.data(), code, length);
+    if (length > 0) {
+        uint8_t* wire = frame.data() + kRequestHeaderSize;
+        std::memcpy(wire, payload, size_t(length));
+        if (OrdersDiffer() && sendDescription != 0)
+            (void)SwapResourceOut(AbsWord(sendDescription), wire, ConnectionByteOrder, nullptr, length);
+        if (record.maskWord != 0)
+            XorMaskBuffer(wire, length, record.maskWord);
+    }
+    ++sTotalRequests;
+    if (sStatistics.on)
+        CountRequestInWindow();
+    ++record.requestCount;
+    gLastRequestTick = TbTickCount();
+    int16_t err = SendPostedFrame(record, frame);
+    if (err == kNetErrReconnected) {
+        // The replies still to come went with the old link; the request goes once more on the new one.
+        record.postedRequests.clear();
+        err = SendPostedFrame(record, frame);
+    }
+    if (err == 0)
+        record.postedRequests.push_back(std::move(frame));
+    else
+        record.postedRequests.clear();
+    sClientError = err;
+    return true;
+}
+
+} // namespace
+
+void PostServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription)
+{
+    if (sInterceptor != nullptr) {
+        RequestResult answer;
+        if (sInterceptor->Intercept(code, payload, length, &answer))
+            return;
+    }
+    if (length < 0 || (length > 0 && payload == nullptr)) {
+        sClientError = kSwapErrBadArgument;
+        return;
+    }
+    if (sTransport == nullptr && PostOnNetwork(code, payload, length, sendDescription))
+        return;
+    OwnedHandle reply(sendxrequest(code, payload, length, sendDescription, 0));
+}
+
 Handle sendxrequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
     int16_t replyDescription)
 {
@@ -875,6 +991,8 @@ int16_t ReceiveFromServer(void* buffer, int32_t length)
     ConnectionRecord& record = CurrentConnectionRecord();
     if (record.link == nullptr)
         return kRequestErrNotConnected;
+    // Replies to requests posted since come after these bytes: they are
+    // read by the next exchange.
     sClientError = Receive(record, buffer, length);
     return sClientError;
 }
@@ -996,6 +1114,7 @@ int16_t ConnectToServer(void* address)
     record.maskWord = 0;
     record.secondLink = second;
     record.link = link;
+    record.postedRequests.clear();
     if (!sLogger)
         sLogger = std::make_unique<VRequestClientLogger>();
 
@@ -1062,6 +1181,7 @@ void CloseServerConnection()
     (void)NetCloseLink(record.link, ConnectionComponent());   // the link is forgotten either way
     record.link = nullptr;
     record.reserved = false;
+    record.postedRequests.clear();
     sLogger.reset();
 }
 

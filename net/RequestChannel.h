@@ -21,6 +21,7 @@
 #include "framework/files/ServerRequests.h"
 
 #include <cstdint>
+#include <vector>
 
 // --- request codes besides those of the foundation and of the frames ---
 constexpr int16_t kRequestCodeCount = 203;
@@ -54,6 +55,10 @@ struct ConnectionRecord {
     int16_t yieldRequest = 0;      // kYieldRequested: a process waits for the record
     bool inConnectionAlert = false;
     int32_t receiveTimeout = -1;   // seconds handed to the component's read; -1 none
+    // Requests posted on the link whose replies are still to come, oldest
+    // first, each as it went out (header and payload): every reply is read
+    // and dropped before anything else the link reads.
+    std::vector<std::vector<uint8_t>> postedRequests;
 };
 
 // What the application shell provides to the channel (server messages go
@@ -125,6 +130,15 @@ void RegisterRequestChannel();
 // with ReleaseConnection. Every layer above the channel sends this way.
 RequestResult SendServerRequest(int16_t code, const void* payload, int32_t length,
     int16_t sendDescription, int16_t replyDescription);
+
+// Sends a request whose reply changes nothing for the caller (a record
+// lock's release) without waiting for it: over the network the reply is
+// read and dropped before the next one the link reads, so the request adds
+// no round trip of its own, and a busy server's answer sends it again.
+// Through an installed transport or interceptor, on a reserved record or
+// one of a process's own, and while the request log runs, it is an
+// ordinary exchange whose result is dropped.
+void PostServerRequest(int16_t code, const void* payload, int32_t length, int16_t sendDescription);
 
 // The channel's own form of the same exchange, as the connection layer and
 // its tests use it: answers the reply body (owned by the caller) or null and

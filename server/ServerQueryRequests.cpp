@@ -773,7 +773,10 @@ void RunQuery(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
     WireWriter writer = dispatcher.NewReply();
     writer.PutS32(examined);
     SetReply(result, writer);
-    result->progress = ProgressOf(examined);
+    // Answered by the indexes alone the query read no record: there is no
+    // work left to show, and the exchange is only its final header.
+    if (!(answered && candidates.empty()))
+        result->progress = ProgressOf(examined);
     const int16_t client = call.client;
     const bool swap = Swaps(dispatcher);
     result->finish = [records, client, table, range, swap, found = std::move(found)](bool completed,

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -213,6 +214,8 @@ public:
     [[nodiscard]] int16_t SaveRecord(int16_t table, int32_t recordNumber, const uint8_t* image,
         int32_t size) override;
     [[nodiscard]] int16_t LoadRecord(int16_t table, int32_t recordNumber, std::vector<uint8_t>* image) override;
+    [[nodiscard]] int16_t LoadRecords(int16_t table, const std::vector<int32_t>& numbers,
+        const RecordVisitor& visit) override;
     [[nodiscard]] int16_t DeleteRecord(int16_t table, int32_t recordNumber) override;
     [[nodiscard]] int16_t CountRecords(int16_t table, int32_t* count) override;
     [[nodiscard]] int16_t RecordNumbers(int16_t table, std::vector<int32_t>* numbers) override;
@@ -819,6 +822,63 @@ int16_t SqliteRecordStore::LoadRecord(int16_t table, int32_t recordNumber, std::
     return 0;
 }
 
+// Close numbers are read as runs, each in one pass over its range of
+// numbers (the images visited where SQLite holds them); a number far from
+// the others is read on its own.
+int16_t SqliteRecordStore::LoadRecords(int16_t table, const std::vector<int32_t>& numbers, const RecordVisitor& visit)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || !visit)
+        return kStoreErrNoTable;
+    // Gaps a run passes over, and the fewest numbers worth a pass.
+    constexpr int32_t kMostGap = 8;
+    constexpr size_t kShortestRun = 4;
+    std::vector<int32_t> sorted(numbers);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<uint8_t> image;
+    for (size_t first = 0; first < sorted.size();) {
+        size_t end = first + 1;
+        while (end < sorted.size() && int64_t(sorted[end]) - sorted[end - 1] <= kMostGap)
+            ++end;
+        if (end - first < kShortestRun) {
+            for (; first < end; ++first) {
+                int16_t err = LoadRecord(table, sorted[first], &image);
+                if (err == kStoreErrNoRecord)
+                    continue;
+                if (err == 0)
+                    err = visit(sorted[first], image.data(), int32_t(image.size()));
+                if (err != 0)
+                    return err;
+            }
+            continue;
+        }
+        CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + ", " + QuoteSqlIdentifier(kImageColumn)
+            + " FROM " + schema->name + " WHERE " + QuoteSqlIdentifier(kRecordColumn) + " BETWEEN ?1 AND ?2 ORDER BY 1"));
+        if (!select)
+            return kStoreErrDatabase;
+        sqlite3_bind_int(select.Get(), 1, sorted[first]);
+        sqlite3_bind_int(select.Get(), 2, sorted[end - 1]);
+        size_t at = first;
+        int step;
+        while ((step = sqlite3_step(select.Get())) == SQLITE_ROW) {
+            const int32_t record = sqlite3_column_int(select.Get(), 0);
+            while (at < end && sorted[at] < record)
+                ++at;
+            if (at == end || sorted[at] != record)
+                continue;
+            const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(select.Get(), 1));
+            const int16_t err = visit(record, bytes, sqlite3_column_bytes(select.Get(), 1));
+            if (err != 0)
+                return err;
+        }
+        if (step != SQLITE_DONE)
+            return kStoreErrDatabase;
+        first = end;
+    }
+    return 0;
+}
+
 int16_t SqliteRecordStore::CountRecords(int16_t table, int32_t* count)
 {
     const TableSchema* schema = Schema(table);
@@ -929,31 +989,52 @@ int16_t SqliteRecordStore::FindIndexed(int16_t table, int16_t field, const Index
         condition = column + " >= ?1" + (bounded ? " AND " + column + " < ?2" : std::string());
         break;
     }
-    // Split, each record says whether its column held nothing.
-    CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + (unsure != nullptr ? ", " + column + " IS NULL" : std::string())
-        + " FROM " + schema->name + " WHERE (" + condition + ") OR " + column + " IS NULL ORDER BY 1"));
-    if (!select)
-        return kStoreErrDatabase;
-    if (text) {
-        // Blobs compare bytewise, as the queries compare folded texts.
-        sqlite3_bind_blob(select.Get(), 1, search.text.data(), int(search.text.size()), SQLITE_TRANSIENT);
-        if (bounded)
-            sqlite3_bind_blob(select.Get(), 2, prefixEnd.data(), int(prefixEnd.size()), SQLITE_TRANSIENT);
-    } else {
-        // SQLite compares an integer column with a double exactly.
-        sqlite3_bind_double(select.Get(), 1, search.number);
-    }
-    if (unsure == nullptr)
-        return CollectNumbers(select.Get(), numbers);
+    // Two index searches, each without a sort of SQLite's: the condition's
+    // records, and those whose column holds nothing. An equality's records
+    // come in the index's order, which is the records' own; the others are
+    // put in order here.
     std::vector<int32_t> matching;
+    {
+        CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " WHERE "
+            + condition));
+        if (!select)
+            return kStoreErrDatabase;
+        if (text) {
+            // Blobs compare bytewise, as the queries compare folded texts.
+            sqlite3_bind_blob(select.Get(), 1, search.text.data(), int(search.text.size()), SQLITE_TRANSIENT);
+            if (bounded)
+                sqlite3_bind_blob(select.Get(), 2, prefixEnd.data(), int(prefixEnd.size()), SQLITE_TRANSIENT);
+        } else {
+            // SQLite compares an integer column with a double exactly.
+            sqlite3_bind_double(select.Get(), 1, search.number);
+        }
+        const int16_t err = CollectNumbers(select.Get(), &matching);
+        if (err != 0)
+            return err;
+    }
     std::vector<int32_t> empty;
-    int step;
-    while ((step = sqlite3_step(select.Get())) == SQLITE_ROW)
-        (sqlite3_column_int(select.Get(), 1) != 0 ? empty : matching).push_back(sqlite3_column_int(select.Get(), 0));
-    if (step != SQLITE_DONE)
-        return kStoreErrDatabase;
-    *numbers = std::move(matching);
-    *unsure = std::move(empty);
+    {
+        CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + " FROM " + schema->name + " WHERE "
+            + column + " IS NULL"));
+        if (!select)
+            return kStoreErrDatabase;
+        const int16_t err = CollectNumbers(select.Get(), &empty);
+        if (err != 0)
+            return err;
+    }
+    for (std::vector<int32_t>* found : { &matching, &empty }) {
+        if (!std::is_sorted(found->begin(), found->end()))
+            std::sort(found->begin(), found->end());
+    }
+    if (unsure != nullptr) {
+        *numbers = std::move(matching);
+        *unsure = std::move(empty);
+        return 0;
+    }
+    // A record whose column holds nothing never meets the condition: the two are apart.
+    numbers->clear();
+    numbers->reserve(matching.size() + empty.size());
+    std::merge(matching.begin(), matching.end(), empty.begin(), empty.end(), std::back_inserter(*numbers));
     return 0;
 }
 

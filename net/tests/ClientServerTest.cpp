@@ -378,6 +378,39 @@ TEST_F(ClientServerTest, BusyServerIsAskedAgain)
     EXPECT_EQ(server.Stop(), 0) << server.Log();
 }
 
+// A posted request's reply is read and dropped by the next exchange, a
+// body and all; a busy answer sends it again without a wait, and the
+// replies after it stay in step.
+TEST_F(ClientServerTest, PostedRequestsAnswerBeforeTheNextExchange)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        size_t outstanding;   // posted requests still unanswered after the first exchange
+    };
+    const Case cases[] = { { "served", {}, 0 }, { "busy once", { "--busy", "1" }, 1 } };
+    for (const Case& c : cases) {
+        KqServer server(c.options);
+        ASSERT_EQ(Connect(server.Port()), 0) << c.what;
+        fShell = ShellLog();
+        int16_t one = 1;
+        PostServerRequest(req_currenttime, &one, 2, 0);
+        PostServerRequest(req_currenttime, &one, 2, 0);
+        EXPECT_EQ(GetClientError(), 0) << c.what;
+        EXPECT_EQ(MainConnectionRecord().postedRequests.size(), 2u) << c.what;
+        for (size_t outstanding : { c.outstanding, size_t(0) }) {
+            OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
+            EXPECT_EQ(GetClientError(), 0) << c.what;
+            ASSERT_TRUE(time) << c.what;
+            EXPECT_EQ(TbGetHandleSize(time.Get()), 4) << c.what;
+            EXPECT_EQ(MainConnectionRecord().postedRequests.size(), outstanding) << c.what;
+        }
+        EXPECT_EQ(fShell.busyWaits, 0) << c.what;
+        Disconnect();
+        EXPECT_EQ(server.Stop(), 0) << server.Log();
+    }
+}
+
 TEST_F(ClientServerTest, CancelledBusyWaitKeepsTheBusyError)
 {
     KqServer server({ "--busy", "5" });

@@ -308,11 +308,23 @@ void TcpServer::QueueTrailing(Link& link, const std::vector<uint8_t>& trailing)
 }
 
 // The next header of the progress exchange; the client's answer is read next.
+// The outcome is settled once the final header goes (the answer to it
+// changes nothing), so the trailer follows it in the same write: the
+// client finds it there after answering, without another round trip.
 void TcpServer::QueueNextProgress(Link& link)
 {
     link.finalSent = link.stopped || link.progressAt >= link.progress.size();
     QueueHeader(link, 0, link.finalSent ? -1 : link.progress[link.progressAt++]);
     link.answering = true;
+    if (!link.finalSent)
+        return;
+    std::vector<uint8_t> trailing;
+    auto finish = std::move(link.finish);
+    link.finish = nullptr;
+    link.progress.clear();
+    if (finish)
+        finish(!link.stopped, &trailing);
+    QueueTrailing(link, trailing);
 }
 
 // The client's answer to a progress header: a stop skips to the final
@@ -328,14 +340,7 @@ void TcpServer::TakeAnswer(Link& link)
         if (int16_t(word) != 0)
             link.stopped = true;
         QueueNextProgress(link);
-        return;
     }
-    std::vector<uint8_t> trailing;
-    auto finish = std::move(link.finish);
-    link.finish = nullptr;
-    link.progress.clear();
-    finish(!link.stopped, &trailing);
-    QueueTrailing(link, trailing);
 }
 
 // Moves the link on; false when it ended.

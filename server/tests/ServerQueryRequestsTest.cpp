@@ -918,6 +918,21 @@ TEST_F(IndexedQueryTest, EveryTypeAndOperatorAnswersAsTheScan)
     }
 }
 
+// A query the indexes answer alone has read no record: its progress
+// exchange is the final header only. One that reads records shows its
+// progress.
+TEST_F(IndexedQueryTest, OnlyAQueryThatReadsRecordsShowsProgress)
+{
+    const std::vector<uint8_t> seven = Raw(int32_t(7));
+    const std::vector<std::pair<int16_t, bool>> cases = { { int16_t(kLong), false }, { int16_t(kLong + 1), true } };
+    for (const auto& [field, shows] : cases) {
+        DispatchResult r = Send(req_search, Block({ { field, 1, kFieldLongInteger, seven, 0 } }));
+        ASSERT_EQ(r.error, 0);
+        ASSERT_TRUE(static_cast<bool>(r.finish));
+        EXPECT_EQ(!r.progress.empty(), shows) << "field " << field;
+    }
+}
+
 TEST_F(IndexedQueryTest, ConjunctionsAnswerAsTheScan)
 {
     const std::vector<uint8_t> seven = Raw(int32_t(7));
