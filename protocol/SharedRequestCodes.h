@@ -36,6 +36,7 @@ constexpr int16_t req_getnumficinsel = 21;
 constexpr int16_t req_copyselet = 83;
 constexpr int16_t req_killselect = 85;
 constexpr int16_t req_setlogfile = 111;
+constexpr int16_t req_fullbackup = 112;
 constexpr int16_t req_selinlist = 114;
 constexpr int16_t req_ens_isdedans = 152;
 constexpr int16_t req_ens_cardinal = 153;

@@ -24,6 +24,7 @@ constexpr int16_t kStoreErrDatabase = -10520;   // the database refused or faile
 constexpr int16_t kStoreErrTableFull = -10521;  // no record number below the transaction range is free
 constexpr int16_t kStoreErrNoIndex = -10522;    // the field has no index that can answer the search
 constexpr int16_t kStoreErrDuplicate = -10523;  // another record holds the value of a unique indexed field
+constexpr int16_t kStoreErrNoBackup = -10524;   // the store makes no copies of its own (its database's tools do)
 
 // Stored records are numbered 0 .. kFirstTransactionRecord - 1; the numbers
 // from there on stand for records created inside an open transaction.
@@ -87,6 +88,14 @@ public:
     // (the default) for a store only this server uses, whose locks and
     // semaphores live in the server alone.
     virtual SharedServerLocks* SharedLocks() { return nullptr; }
+    // Writes a whole copy of the records, consistent at one moment, into a
+    // new file at the path; 0, kStoreErrDatabase when it fails, or
+    // kStoreErrNoBackup for a store whose database keeps its own backups.
+    [[nodiscard]] virtual int16_t WriteBackup(const std::string& path)
+    {
+        (void)path;
+        return kStoreErrNoBackup;
+    }
 
     // A record image is stored only when it reads with the table's
     // definition (its fields, at most the table's, of the types the table

@@ -154,6 +154,9 @@ public:
     // The request log a client asks for (request 111) is kept in the
     // folder's "Logs" folder, under a plain file name; no folder: no log.
     void SetLogFolder(const std::string& folder) { fLogFolder = folder; }
+    // The served folder (empty: none): the request logs and the records'
+    // backups go into it.
+    const std::string& ServedFolder() const { return fLogFolder; }
     // Starts the log in the file of that name (empty: stops it); 0, or
     // kServerErrBadPayload for a name that is not a plain file name,
     // kServerErrNoLogFile when it cannot be opened.

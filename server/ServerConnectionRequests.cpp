@@ -3,7 +3,9 @@
 // of the data and log files (185, 199).
 #include "server/RequestDispatcher.h"
 
+#include "server/RecordStore.h"
 #include "server/RequestHandlerSupport.h"
+#include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
 #include "server/WireBuffer.h"
 
@@ -11,7 +13,13 @@
 #include "protocol/RequestFrames.h"
 #include "protocol/SharedRequestCodes.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -78,6 +86,31 @@ void RequestDispatcher::RegisterConnectionRequests()
         WireWriter writer = dispatcher.NewReply();
         writer.PutBytes(dispatcher.RequestLogName().data(), int32_t(dispatcher.RequestLogName().size()));
         SetReply(result, writer);
+    });
+    // A whole copy of the records, into the folder's "Backups" under the
+    // time it was made; a store whose database keeps its own backups
+    // answers kStoreErrNoBackup.
+    SetHandler(req_fullbackup, [](RequestDispatcher& dispatcher, const RequestCall&, DispatchResult* result) {
+        RecordStore* store = dispatcher.Records().store;
+        if (store == nullptr || dispatcher.ServedFolder().empty()) {
+            result->error = kStoreErrNoBackup;
+            return;
+        }
+        const std::string folder = dispatcher.ServedFolder() + "/Backups";
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            result->error = kStoreErrDatabase;
+            return;
+        }
+        char stamp[32];
+        const std::time_t now = std::time(nullptr);
+        std::tm parts{};
+        (void)gmtime_r(&now, &parts);
+        (void)std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+        std::string path = folder + "/Records-" + stamp + ".sqlite";
+        // Two backups within a second get their own files.
+        for (int n = 2; std::filesystem::exists(path); ++n)
+            path = folder + "/Records-" + stamp + "-" + std::to_string(n) + ".sqlite";
+        result->error = store->WriteBackup(path);
     });
     // A Pascal name: the request log starts in that file of the folder's
     // "Logs" folder (empty: it stops).

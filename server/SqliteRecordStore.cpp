@@ -199,6 +199,14 @@ struct FreeNumbers {
 
 class SqliteRecordStore : public RecordStore {
 public:
+    int16_t WriteBackup(const std::string& path) override
+    {
+        Statement copy(fDb, "VACUUM INTO ?1");
+        if (!copy)
+            return kStoreErrDatabase;
+        sqlite3_bind_text(copy.Get(), 1, path.c_str(), int(path.size()), SQLITE_TRANSIENT);
+        return sqlite3_step(copy.Get()) == SQLITE_DONE ? int16_t(0) : kStoreErrDatabase;
+    }
     SqliteRecordStore(sqlite3* db, const VStructure& structure) : fDb(db), fStructure(structure) {}
     ~SqliteRecordStore() override
     {

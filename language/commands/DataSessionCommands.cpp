@@ -212,8 +212,15 @@ void CmdSetLogFile(CommandFrame* frame)
         ReportRuntimeError(kMessageLogFileRefused, error);
 }
 
+void CmdStartBackup(CommandFrame*)
+{
+    RequestResult answer = SendServerRequest(req_fullbackup, nullptr, 0, 0, 0);
+    SetOKStatus(answer.Error() == 0 ? 1 : 0);
+}
+
 void RegisterDataSessionCommands()
 {
+    (void)RegisterCommandHandler(kCommandStartBackup, CmdStartBackup);
     (void)RegisterCommandHandler(kCommandSetLogFile, CmdSetLogFile);
     (void)RegisterCommandHandler(kCommandStructureUserValue, CmdStructureUserValue);
     // The command numbers are constants within range: registration cannot fail.

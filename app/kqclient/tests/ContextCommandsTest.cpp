@@ -58,6 +58,7 @@ TEST_F(ContextCommandsTest, FlagsTextStatementsAndRelationsAnswerTheMethod)
         "variable vLogRefused = 0",
         "variable vLogStarted = 1",
         "variable vLogStopped = 1",
+        "variable vBackupOK = 1",
         // Headless: no window.
         "variable vFrontProcess = 0",
         // The sample's structure keeps no user value.
@@ -81,6 +82,16 @@ TEST_F(ContextCommandsTest, FlagsTextStatementsAndRelationsAnswerTheMethod)
     EXPECT_NE(logged.find(" request "), std::string::npos) << logged;
     EXPECT_FALSE(std::filesystem::exists(fFolder + "/served/outside.log"));
     EXPECT_FALSE(std::filesystem::exists(fFolder + "/outside.log"));
+    // Each run's backup is a whole copy of the records: SQLite reads it.
+    int32_t backups = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(fFolder + "/served/Backups")) {
+        std::ifstream copy(entry.path(), std::ios::binary);
+        char header[16] = {};
+        copy.read(header, sizeof header);
+        EXPECT_EQ(std::string(header, 15), "SQLite format 3") << entry.path();
+        ++backups;
+    }
+    EXPECT_EQ(backups, 2);
 }
 
 TEST_F(ContextCommandsTest, TheFormsMethodsDriveTheEntryThatRuns)
