@@ -12,8 +12,10 @@
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessScheduler.h"
 
+#include "framework/core/VString.h"
 #include "framework/util/ValueCell.h"
 #include "platform/native/NativeSpawn.h"
+#include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <sys/stat.h>
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
 
 namespace {
@@ -390,8 +393,33 @@ void CmdResolveShortcut(CommandFrame* frame)
         SetOK(true);
 }
 
+void CmdShowNotification(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    OwnedHandle title(GetArgTextHandle(frame, 1));
+    OwnedHandle message(GetArgTextHandle(frame, 2));
+    if (!title || !message)
+        return;
+    auto textOf = [](Handle text) {
+        return MacTextToUtf8(std::string(*text, size_t(TbGetHandleSize(text))));
+    };
+    int32_t seconds = 0;
+    const bool timed = GetOptionalArgLong(frame, 3, &seconds) && seconds > 0;
+    const char* notifier = std::getenv("KQ_NOTIFY_PROGRAM");
+    NativeSpawnRequest request;
+    request.arguments = {notifier != nullptr && notifier[0] != 0 ? notifier : "notify-send"};
+    if (timed)
+        request.arguments.insert(request.arguments.end(),
+            {"--expire-time", std::to_string(int64_t(seconds) * 1000)});
+    request.arguments.insert(request.arguments.end(), {"--", textOf(title.Get()), textOf(message.Get())});
+    NativeChildProcess child;
+    if (child.Start(request) == 0)
+        SetOKStatus(1);
+}
+
 void RegisterOutsideProgramCommands()
 {
+    (void)RegisterCommandHandler(kCommandShowNotification, CmdShowNotification);
     // The command numbers are constants within range: registration cannot fail.
     (void)RegisterCommandHandler(kCommandCreateShortcut, CmdCreateShortcut);
     (void)RegisterCommandHandler(kCommandResolveShortcut, CmdResolveShortcut);

@@ -23,6 +23,7 @@ constexpr int16_t kCommandCreateShortcut = 694;
 constexpr int16_t kCommandResolveShortcut = 695;
 constexpr int16_t kCommandLaunchExternalProcess = 811;
 constexpr int16_t kCommandSetEnvironmentVariable = 812;
+constexpr int16_t kCommandShowNotification = 910;
 
 // The input is written in pieces of this size, the processor given up
 // after each; a text variable takes at most this much output.
@@ -48,5 +49,11 @@ void CmdSetEnvironmentVariable(CommandFrame* frame);
 void CmdCreateShortcut(CommandFrame* frame);
 // Shortcut path; target variable: OK = 1 when resolved.
 void CmdResolveShortcut(CommandFrame* frame);
+
+// Title; message {; seconds}: a desktop notification, shown by
+// "notify-send" (or the program KQ_NOTIFY_PROGRAM names) with the texts as
+// arguments, for the seconds given (else until it is dismissed); no shell
+// sees them. OK 1 when the program started.
+void CmdShowNotification(CommandFrame* frame);
 
 void RegisterOutsideProgramCommands();

@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace context_commands_test {
@@ -140,6 +142,32 @@ TEST_F(ContextCommandsTest, TheEventWatcherSeesKeysAndClicksBeforeTheirProcess)
     for (const char* line : {"alert: watched key 107 with modifiers 128", "alert: watched a click in process"})
         EXPECT_NE(output.find(std::string("kqclient: ") + line), std::string::npos) << line << "\n" << output;
     EXPECT_LT(output.find("watched key 107"), output.find("watched a click")) << output;
+}
+
+// A desktop notification goes to the notifier program with its texts as
+// arguments (no shell): here a script that writes them down.
+TEST_F(ContextCommandsTest, ANotificationHandsItsTextsToTheNotifier)
+{
+    std::ofstream(fFolder + "/kq-notify-check") << "notify\n";
+    const std::string notifier = fFolder + "/notifier";
+    const std::string written = fFolder + "/notified.txt";
+    {
+        std::ofstream script(notifier);
+        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << written << ".part' && mv '" << written << ".part' '"
+               << written << "'\n";
+    }
+    std::filesystem::permissions(notifier, std::filesystem::perms::owner_all);
+    int32_t status = -1;
+    const std::string output =
+        RunClient("Alice", "alice-pw", &status, {"TMPDIR=" + fFolder, "KQ_NOTIFY_PROGRAM=" + notifier});
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: variable vNotifyOK = 1\n"), std::string::npos) << output;
+    // The notifier runs on by itself: wait for what it wrote.
+    for (int i = 0; i < 200 && !std::filesystem::exists(written); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(written);
+    const std::string arguments((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(arguments, "--expire-time\n5000\n--\nOrders\nThree orders wait\n");
 }
 
 // A process the start-up started enters a customer in the list form the
