@@ -12,10 +12,13 @@
 #include "language/runtime/LanguageErrors.h"
 
 #include "db/RecordLocks.h"
+#include "db/session/DatabaseOpening.h"
 #include "db/TableState.h"
 #include "db/Transactions.h"
 
 #include "net/RequestChannel.h"
+
+#include "structure/Modules.h"
 
 #include "protocol/RecordBuffer.h"
 #include "protocol/SharedRequestCodes.h"
@@ -212,6 +215,21 @@ void CmdSetLogFile(CommandFrame* frame)
         ReportRuntimeError(kMessageLogFileRefused, error);
 }
 
+void CmdModuleResourceNumber(CommandFrame* frame)
+{
+    const std::string module = ArgPStringText(frame, 1);
+    const std::string typeText = ArgPStringText(frame, 2);
+    uint32_t type = 0;
+    for (size_t i = 0; i < 4; ++i)
+        type = type << 8 | (i < typeText.size() ? uint8_t(typeText[i]) : uint8_t(' '));
+    const int32_t number = GetArgLong(frame, 3);
+    int32_t result = number;
+    ModuleMgr* modules = OpenDatabaseModules();
+    if (modules != nullptr && number >= INT16_MIN && number <= INT16_MAX)
+        result = modules->MapResID(module.c_str(), type, int16_t(number));
+    SetResultLong(frame, result);
+}
+
 void CmdStartBackup(CommandFrame*)
 {
     RequestResult answer = SendServerRequest(req_fullbackup, nullptr, 0, 0, 0);
@@ -221,6 +239,7 @@ void CmdStartBackup(CommandFrame*)
 void RegisterDataSessionCommands()
 {
     (void)RegisterCommandHandler(kCommandStartBackup, CmdStartBackup);
+    (void)RegisterCommandHandler(kCommandModuleResourceNumber, CmdModuleResourceNumber);
     (void)RegisterCommandHandler(kCommandSetLogFile, CmdSetLogFile);
     (void)RegisterCommandHandler(kCommandStructureUserValue, CmdStructureUserValue);
     // The command numbers are constants within range: registration cannot fail.

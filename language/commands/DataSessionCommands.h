@@ -22,6 +22,7 @@ constexpr int16_t kCommandIsDatabaseLocked = 716;
 constexpr int16_t kCommandStructureUserValue = 826;
 constexpr int16_t kCommandSetLogFile = 345;
 constexpr int16_t kCommandStartBackup = 887;
+constexpr int16_t kCommandModuleResourceNumber = 699;
 // The runtime message of a log file the server refused.
 constexpr int16_t kMessageLogFileRefused = 91;
 
@@ -63,6 +64,10 @@ void CmdIsDatabaseLocked(CommandFrame* frame);
 // (in its folder's "Logs"); * stops it; an empty name sends nothing. OK 1
 // when the server took it; a refusal is runtime error 91 with its code.
 void CmdSetLogFile(CommandFrame* frame);
+// Module; resource type; number: the number under which the structure
+// keeps that resource of the module (the module's map), the number itself
+// when no module or map entry gives another.
+void CmdModuleResourceNumber(CommandFrame* frame);
 // The server writes a whole copy of the records; OK 1 when it did.
 void CmdStartBackup(CommandFrame* frame);
 // The 32-bit value of the structure's 'dusr' resource -1 (0 without one).

@@ -65,6 +65,8 @@ TEST_F(ContextCommandsTest, FlagsTextStatementsAndRelationsAnswerTheMethod)
         "variable vFrontProcess = 0",
         // The sample's structure keeps no user value.
         "variable vUserValue = 0",
+        // No module maps it: the number itself.
+        "variable vModuleNumber = 1000",
         // Over three order lines: quantities 2, 4, 6, prices 1.5, 0.5, 4.
         "variable vLineSum = 12",
         "variable vLineAverage = 2",

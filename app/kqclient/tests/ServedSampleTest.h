@@ -82,9 +82,15 @@ protected:
         const std::vector<std::string>& dropped = {})
     {
         std::vector<std::string> environment;
+        // Each test's clients have a temporary folder of their own (the
+        // sample makes folders there that clients of other tests, running
+        // at the same time, would meet), unless the test names one.
+        bool ownTemporary = false;
+        for (const std::string& entry : extra)
+            ownTemporary = ownTemporary || entry.rfind("TMPDIR=", 0) == 0;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
-            bool drop = text.rfind("XDG_", 0) == 0;
+            bool drop = text.rfind("XDG_", 0) == 0 || text.rfind("TMPDIR=", 0) == 0;
             for (const std::string& prefix : dropped)
                 drop = drop || text.rfind(prefix, 0) == 0;
             if (!drop)
@@ -93,6 +99,10 @@ protected:
         environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
         environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
         environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
+        if (!ownTemporary) {
+            std::filesystem::create_directories(fFolder + "/tmp");
+            environment.push_back("TMPDIR=" + fFolder + "/tmp");
+        }
         environment.insert(environment.end(), extra.begin(), extra.end());
         NativeSpawnRequest request;
         request.arguments = {KQ_CLIENT_PROGRAM, "--headless", "--server",
