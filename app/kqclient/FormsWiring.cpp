@@ -123,6 +123,15 @@ public:
         AttentionAlert("The record " + std::to_string(record) + " of [" + table
             + "] is in use by another user: it is shown read-only.");
     }
+    // Scripted sessions wait for this line before they send the form input.
+    void EntryReady(int16_t tableNumber) override
+    {
+        unsigned char name[32] = {};
+        if (VStructure* structure = OpenStructure())
+            structure->TableName(tableNumber, name);
+        std::printf("kqclient: form ready: %.*s\n", int(name[0]), reinterpret_cast<const char*>(name + 1));
+        std::fflush(stdout);
+    }
 };
 ProgramInputForms sInputForms;
 

@@ -81,11 +81,14 @@ public:
     virtual void AttentionAlert(const std::string& message) = 0;
     // The record of the table that another user holds, shown read-only.
     virtual void RecordInUseAlert(int16_t table, int32_t record) = 0;
+    // A form of the table is drawn in its window and waits for input.
+    virtual void EntryReady(int16_t table) = 0;
 };
 class NullInputFormDelegate final : public InputFormDelegate {
 public:
     void AttentionAlert(const std::string&) override {}
     void RecordInUseAlert(int16_t, int32_t) override {}
+    void EntryReady(int16_t) override {}
 };
 // The delegate must outlive its use; ResetInputFormDelegate returns to the
 // null one.

@@ -220,6 +220,7 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
     TbSelectWindow(window->Window());
     entry->Start();
     window->Draw();
+    CurrentInputFormDelegate().EntryReady(request.table);
 
     int16_t result = 0;
     for (;;) {
@@ -296,6 +297,7 @@ int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted)
     TbSelectWindow(window->Window());
     entry->Start();
     window->Draw();
+    CurrentInputFormDelegate().EntryReady(table);
     RunEntryEvents(*entry, *window);
     *accepted = !entry->CancelRequested();
     entry->Close();

@@ -109,6 +109,7 @@ int16_t RunSubrecordForm(int16_t table, int16_t field, const unsigned char* form
         TbSelectWindow(window->Window());
         input->Start();
         window->Draw();
+        CurrentInputFormDelegate().EntryReady(table);
         RunEntryInWindow(*input, *window);
         wasAccepted = !input->CancelRequested();
         input->Close();

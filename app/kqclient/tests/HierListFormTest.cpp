@@ -13,11 +13,9 @@
 
 #include "platform/display/tests/PngTestSupport.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace hierlistform {
 
@@ -34,8 +32,9 @@ protected:
         if (!StartScripted(&client, &output))
             return output;
         SendInput("keydown 17\nkey 72 104\nkeyup 17\n");
-        EXPECT_TRUE(ReadUntil(&client, "kqclient: alert: District list: the form opens\n", &output)) << output;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The form waits for input once it says so; input sent before would
+        // go to the program.
+        EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
         SendInput(script);
         FinishScripted(&client, &output);
         return output;

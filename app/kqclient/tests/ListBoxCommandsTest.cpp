@@ -14,11 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace listbox_commands_test {
 
@@ -35,9 +33,9 @@ protected:
         if (!StartScripted(&client, &output, {"TMPDIR=" + fFolder}))
             return output;
         SendInput("keydown 17\nkey 85 117\nkeyup 17\n");   // Ctrl+U: People list
-        EXPECT_TRUE(ReadUntil(&client, "kqclient: alert: People list: the form opens\n", &output)) << output;
-        // Input sent before the form is open would go to the program.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The form waits for input once it says so; input sent before would
+        // go to the program.
+        EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: Cities\n", &output)) << output;
         SendInput(script);
         FinishScripted(&client, &output);
         return output;

@@ -58,8 +58,9 @@ protected:
         if (!StartScripted(&client, &output))
             return output;
         Send("keydown 17\nkey 85 117\nkeyup 17\n", 0);
-        EXPECT_TRUE(ReadUntil(&client, "kqclient: alert: People list: the form opens\n", &output)) << output;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The form waits for input once it says so; input sent before would
+        // go to the program.
+        EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: Cities\n", &output)) << output;
         for (const auto& [script, pause] : scripts)
             Send(script, pause);
         Send("key 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n", 0);

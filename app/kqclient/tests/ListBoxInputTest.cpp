@@ -12,11 +12,9 @@
 
 #include "platform/display/tests/PngTestSupport.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -33,8 +31,8 @@ protected:
     }
 
     // Runs Alice's client: once its application environment runs, the menu
-    // keys; once the form's method has said it opens its form (and the form
-    // had a moment to open), the script; then reads the output to its end.
+    // keys; once the form is ready for input, the script; then reads the
+    // output to its end.
     // Input sent before the form is open would go to the program instead.
     std::string RunScripted(const std::string& menu, const std::string& formLine, const std::string& script)
     {
@@ -48,7 +46,9 @@ protected:
         }
         Send(menu);
         EXPECT_TRUE(ReadUntil(&client, "kqclient: " + formLine + "\n", &output)) << output;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The form waits for input once it says so; input sent before would
+        // go to the program.
+        EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: Cities\n", &output)) << output;
         Send(script);
         int32_t status = -1;
         output += ReadToEnd(&client, &status);

@@ -14,11 +14,9 @@
 
 #include "platform/display/tests/PngTestSupport.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace listboxscrolling {
 
@@ -47,8 +45,9 @@ protected:
             return output;
         }
         Send("keydown 17\nkey 89 121\nkeyup 17\n");
-        EXPECT_TRUE(ReadUntil(&client, "kqclient: alert: Scroll list: the form opens\n", &output)) << output;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The form waits for input once it says so; input sent before would
+        // go to the program.
+        EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: Cities\n", &output)) << output;
         Send(script);
         int32_t status = -1;
         output += ReadToEnd(&client, &status);
