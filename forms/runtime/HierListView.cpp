@@ -5,7 +5,6 @@
 #include "framework/core/KeyCodes.h"
 #include "framework/core/VClic.h"
 #include "framework/core/VStr.h"
-#include "framework/core/VText.h"
 #include "framework/ui/VKeySwitch.h"
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
@@ -205,50 +204,6 @@ void CloseEditor(HListRecord* list)
 {
     sEditors.erase(list->reference);
     list->editorOpen = 0;
-}
-
-// Mac text to the editor's UTF-16 units, and back (a character Mac Roman
-// lacks becomes '?').
-std::u16string UnitsOfMacText(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    VText converted;
-    converted.FromChars(text.data(), 0, int32_t(text.size()), kCharSetMacRoman);
-    return TextEditUnitsOf(converted);
-}
-
-std::string MacTextOfUnits(const std::u16string& units)
-{
-    if (units.empty())
-        return {};
-    VText converted;
-    TextEditStringFromUnits(units, converted);
-    std::string out(units.size() * 2 + 1, '\0');
-    converted.ToCString(out.data(), int32_t(out.size()), kCharSetMacRoman);
-    out.resize(std::strlen(out.c_str()));
-    return out;
-}
-
-// The keystroke the editor reads for a toolbox key character.
-VKeySwitch EditKeyOf(uint8_t character, uint16_t modifiers)
-{
-    int16_t keyNumber = 0;
-    switch (character) {
-    case 8: keyNumber = kKeyDelete; break;
-    case 127: keyNumber = kKeyForwardDelete; break;
-    case kHListKeyLeft: keyNumber = kKeyLeft; break;
-    case kHListKeyRight: keyNumber = kKeyRight; break;
-    case kHListKeyUp: keyNumber = kKeyUp; break;
-    case kHListKeyDown: keyNumber = kKeyDown; break;
-    case kHListKeyHome: keyNumber = kKeyHome; break;
-    case kHListKeyEnd: keyNumber = kKeyEnd; break;
-    default: break;
-    }
-    const std::u16string unit = UnitsOfMacText(std::string(1, char(character)));
-    return VKeySwitch(keyNumber != 0 || unit.empty() ? 0 : unit[0], keyNumber,
-        (modifiers & kTbCommandKeyModifier) != 0, (modifiers & kTbOptionKeyModifier) != 0,
-        (modifiers & kTbShiftKeyModifier) != 0);
 }
 
 // The editor's rectangle on the selected row: from the text's start to the
@@ -752,7 +707,7 @@ bool HListKey(HListRecord* list, uint8_t character, uint16_t modifiers, uint32_t
         }
         if (character >= 32 || character == 8 || character == kHListKeyHome || character == kHListKeyEnd
             || (character >= kHListKeyLeft && character <= kHListKeyDown)) {
-            (void)box->DoKey(EditKeyOf(character, modifiers));
+            (void)box->DoKey(TextEditKeyOfToolboxKey(character, modifiers));
             return true;
         }
         return false;
@@ -1134,7 +1089,7 @@ bool HListEditSelectedItem(HListRecord* list)
     (void)HListScrollToSelection(list);
     auto box = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
     box->GainFocus();
-    box->SetCharacters(UnitsOfMacText(std::string(reinterpret_cast<const char*>(item->text + 1), item->text[0])),
+    box->SetCharacters(TextEditUnitsOfMacText(std::string(reinterpret_cast<const char*>(item->text + 1), item->text[0])),
         kTextEditReplaceAll);
     box->ClearUndo();
     box->SetSelection(0, -1);
@@ -1147,7 +1102,7 @@ bool HListEditSelectedItem(HListRecord* list)
 std::string HListEditedText(const HListRecord* list)
 {
     const VFrameTextEdit* box = EditorOf(list);
-    return box != nullptr ? MacTextOfUnits(box->GetCharacters()) : std::string();
+    return box != nullptr ? MacTextOfTextEditUnits(box->GetCharacters()) : std::string();
 }
 
 void HListTakeEditedText(HListRecord* list)

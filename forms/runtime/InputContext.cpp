@@ -155,51 +155,6 @@ bool IsEmptyValue(const ValueCell& cell)
     }
 }
 
-// Mac text to the edit box's UTF-16 units, and back (a character Mac
-// Roman lacks becomes '?').
-std::u16string UnitsOfMacText(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    VText converted;
-    converted.FromChars(text.data(), 0, int32_t(text.size()), kCharSetMacRoman);
-    return TextEditUnitsOf(converted);
-}
-
-std::string MacTextOfUnits(const std::u16string& units)
-{
-    if (units.empty())
-        return {};
-    VText converted;
-    TextEditStringFromUnits(units, converted);
-    std::string out(units.size() * 2 + 1, '\0');
-    converted.ToCString(out.data(), int32_t(out.size()), kCharSetMacRoman);
-    out.resize(std::strlen(out.c_str()));
-    return out;
-}
-
-// The keystroke the edit box reads for a toolbox key character: the
-// editing keys by their key numbers, the others by their character.
-VKeySwitch EditKeyOf(uint8_t character, uint16_t modifiers)
-{
-    int16_t keyNumber = 0;
-    switch (character) {
-    case kKeyCharBackspace: keyNumber = kKeyDelete; break;
-    case kKeyCharDelete: keyNumber = kKeyForwardDelete; break;
-    case kKeyCharLeft: keyNumber = kKeyLeft; break;
-    case kKeyCharRight: keyNumber = kKeyRight; break;
-    case kKeyCharUp: keyNumber = kKeyUp; break;
-    case kKeyCharDown: keyNumber = kKeyDown; break;
-    case kKeyCharHome: keyNumber = kKeyHome; break;
-    case kKeyCharEnd: keyNumber = kKeyEnd; break;
-    case kKeyCharReturn: keyNumber = kKeyReturn; break;   // a new line in an edit of several lines
-    default: break;
-    }
-    const uint16_t unit = UnitsOfMacText(std::string(1, char(character))).c_str()[0];
-    return VKeySwitch(keyNumber != 0 ? 0 : unit, keyNumber, (modifiers & kTbCommandKeyModifier) != 0,
-        (modifiers & kTbOptionKeyModifier) != 0, (modifiers & kTbShiftKeyModifier) != 0);
-}
-
 bool IsMoveKey(uint8_t character)
 {
     return character == kKeyCharLeft || character == kKeyCharRight || character == kKeyCharUp
@@ -437,7 +392,7 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         const uint8_t lower = uint8_t(character | 0x20);
         if ((lower == 'b' || lower == 'i') && GetCurrentObject() != nullptr && fEditor != nullptr
             && fModificationAllowed) {
-            (void)fEditor->DoKey(EditKeyOf(character, modifiers));
+            (void)fEditor->DoKey(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/true));
             InvalidateCurrent();
             return true;
         }
@@ -486,7 +441,7 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     if ((character >= 0x20 || character == kKeyCharReturn) && character != kKeyCharDelete && start == end
         && fEditor->GetTextLength() >= kMaxTypedText)
         return true;
-    (void)fEditor->DoKey(EditKeyOf(character, modifiers));   // a refused key changes nothing
+    (void)fEditor->DoKey(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/true));   // a refused key changes nothing
     SyncTypedText();
     InvalidateCurrent();
     return true;
@@ -791,15 +746,15 @@ void saisierec::LoadTypedText(VFormObject* object)
     fEditor->GainFocus();
     fFilter.reset();
     if (!o.entryFilter.empty())
-        fFilter = std::make_unique<VCompositeInputFilter>(UnitsOfMacText(o.entryFilter));
+        fFilter = std::make_unique<VCompositeInputFilter>(TextEditUnitsOfMacText(o.entryFilter));
     if (fFilter != nullptr) {
         // The value laid into the filter's mask: what it cannot take stays out.
         VText value;
-        TextEditStringFromUnits(UnitsOfMacText(text), value);
+        TextEditStringFromUnits(TextEditUnitsOfMacText(text), value);
         fFilter->SetEditFrameText(value, *fEditor);
         fEditor->SetInputFilter(fFilter.get());
     } else {
-        fEditor->SetCharacters(UnitsOfMacText(text), kTextEditReplaceAll);
+        fEditor->SetCharacters(TextEditUnitsOfMacText(text), kTextEditReplaceAll);
     }
     fEditor->ClearUndo();
     SyncTypedText();
@@ -819,10 +774,10 @@ void saisierec::SyncTypedText()
     if (fFilter != nullptr) {
         VText value;
         fFilter->GetEditFrameText(value, *fEditor);
-        fText = MacTextOfUnits(TextEditUnitsOf(value));
+        fText = MacTextOfTextEditUnits(TextEditUnitsOf(value));
         return;
     }
-    fText = MacTextOfUnits(fEditor->GetCharacters());
+    fText = MacTextOfTextEditUnits(fEditor->GetCharacters());
 }
 
 bool saisierec::StoreTypedText(VFormObject* object)

@@ -11,7 +11,6 @@
 #include "framework/controls/VFrameTextEdit.h"
 #include "framework/core/KeyCodes.h"
 #include "framework/core/VClic.h"
-#include "framework/core/VText.h"
 #include "framework/ui/VFrame.h"
 #include "framework/ui/VKeySwitch.h"
 
@@ -46,35 +45,6 @@ private:
     FormEventExecutor& fExecutor;
     VFormObject& fObject;
 };
-
-// The keystroke a cell's text editor reads for a toolbox key character:
-// the editing keys by their key numbers, the others by their character
-// (Mac Roman).
-VKeySwitch EditorKeyOf(uint8_t character, uint16_t modifiers)
-{
-    int16_t keyNumber = 0;
-    switch (character) {
-    case 8: keyNumber = kKeyDelete; break;
-    case 127: keyNumber = kKeyForwardDelete; break;
-    case 28: keyNumber = kKeyLeft; break;
-    case 29: keyNumber = kKeyRight; break;
-    case 30: keyNumber = kKeyUp; break;
-    case 31: keyNumber = kKeyDown; break;
-    case 1: keyNumber = kKeyHome; break;
-    case 4: keyNumber = kKeyEnd; break;
-    default: break;
-    }
-    uint16_t unit = character;
-    if (character >= 0x80) {
-        VText converted;
-        const char byte = char(character);
-        converted.FromChars(&byte, 0, 1, kCharSetMacRoman);
-        const std::u16string units = TextEditUnitsOf(converted);
-        unit = units.empty() ? uint16_t('?') : uint16_t(units[0]);
-    }
-    return VKeySwitch(keyNumber != 0 ? 0 : unit, keyNumber, (modifiers & kTbCommandKeyModifier) != 0,
-        (modifiers & kTbOptionKeyModifier) != 0, (modifiers & kTbShiftKeyModifier) != 0);
-}
 
 // The list box's grid, sized to the object's rectangle as it is drawn.
 VGridView* SizedGrid(VFormObject& object, Rect* bounds)
@@ -167,7 +137,7 @@ bool ListBoxInput::HandleKey(uint8_t character, uint16_t modifiers)
     ListBoxEvents events(fExecutor, *fKeyTarget);
     bool redraw = false;
     const bool shift = (modifiers & kTbShiftKeyModifier) != 0;
-    const bool taken = grid->HandleEditKey(character, shift, EditorKeyOf(character, modifiers), events, &redraw)
+    const bool taken = grid->HandleEditKey(character, shift, TextEditKeyOfToolboxKey(character, modifiers), events, &redraw)
         || grid->HandleKey(character, shift, events, &redraw);
     if (!taken)
         return false;

@@ -26,6 +26,7 @@
 #include "platform/native/NativeTextSegments.h"
 #include "platform/native/NativeTextWords.h"
 
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -222,6 +223,48 @@ void TextEditStringFromUnits(const std::u16string& units, VString& out)
     std::vector<UniChar> copy(units.begin(), units.end());
     copy.push_back(0);   // never an empty buffer
     out.FromUniChars(copy.data(), 0, int32_t(units.size()));
+}
+
+std::u16string TextEditUnitsOfMacText(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    VText converted;
+    converted.FromChars(text.data(), 0, int32_t(text.size()), kCharSetMacRoman);
+    return TextEditUnitsOf(converted);
+}
+
+std::string MacTextOfTextEditUnits(const std::u16string& units)
+{
+    if (units.empty())
+        return {};
+    VText converted;
+    TextEditStringFromUnits(units, converted);
+    std::string out(units.size() * 2 + 1, '\0');
+    converted.ToCString(out.data(), int32_t(out.size()), kCharSetMacRoman);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+VKeySwitch TextEditKeyOfToolboxKey(uint8_t character, uint16_t modifiers, bool returnIsKey)
+{
+    int16_t keyNumber = 0;
+    switch (character) {
+    case 8: keyNumber = kKeyDelete; break;
+    case 127: keyNumber = kKeyForwardDelete; break;
+    case 28: keyNumber = kKeyLeft; break;
+    case 29: keyNumber = kKeyRight; break;
+    case 30: keyNumber = kKeyUp; break;
+    case 31: keyNumber = kKeyDown; break;
+    case 1: keyNumber = kKeyHome; break;
+    case 4: keyNumber = kKeyEnd; break;
+    case 13: keyNumber = returnIsKey ? kKeyReturn : int16_t(0); break;
+    default: break;
+    }
+    const std::u16string unit = TextEditUnitsOfMacText(std::string(1, char(character)));
+    return VKeySwitch(keyNumber != 0 || unit.empty() ? 0 : unit[0], keyNumber,
+        (modifiers & kTbCommandKeyModifier) != 0, (modifiers & kTbOptionKeyModifier) != 0,
+        (modifiers & kTbShiftKeyModifier) != 0);
 }
 
 // --- construction ---

@@ -364,3 +364,12 @@ bool IsTextEditNavigationKey(uint16_t character);
 // Converts a string's text to UTF-16 units, and back.
 std::u16string TextEditUnitsOf(const VString& text);
 void TextEditStringFromUnits(const std::u16string& units, VString& out);
+// Mac text to the editor's UTF-16 units, and back (a character Mac Roman
+// lacks becomes '?').
+std::u16string TextEditUnitsOfMacText(const std::string& text);
+std::string MacTextOfTextEditUnits(const std::u16string& units);
+// The keystroke the editor reads for a toolbox key character (Mac Roman)
+// and the toolbox modifiers: Backspace, Delete, the arrows, Home and End
+// (and with returnIsKey, Return: a new line) by their key numbers, any
+// other key by its character.
+VKeySwitch TextEditKeyOfToolboxKey(uint8_t character, uint16_t modifiers, bool returnIsKey = false);

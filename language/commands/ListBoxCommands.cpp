@@ -91,36 +91,18 @@ bool VariableArgument(const CommandFrame* frame, int16_t n, ListBoxVariable* out
     return true;
 }
 
-// A Pointer value to the variable (a local one of the running call).
+// A Pointer value to the variable (a local one of the running call); the
+// nil pointer for an empty name.
 void PointerToVariable(const ListBoxVariable& variable, ValueCell* cell)
 {
-    ResetCell(cell);
-    SetCellType(cell, kCellPointer);
-    Handle target = TbNewHandleClear(kPointerTargetRecordSize);
-    if (target == nullptr)
-        return;
+    PointerTargetRecord record;
     if (variable.name[0] != 0) {
         VarRef reference;
         MakeVarRef(variable.name, variable.scope, kNoIndex,
             variable.scope == kLocalVariableKind ? CurrentLocalsKey() : 0, &reference);
-        PointerTargetRecord record;
         VariableTargetFromRef(reference, &record);
-        std::memcpy(*target, record.bytes, sizeof record.bytes);
     }
-    SetCellHandle(cell, kCellPointerHandleOffset, target);
-}
-
-// A Pointer value to a field: the field, the table and no subtable level.
-void PointerToField(int16_t table, int16_t field, ValueCell* cell)
-{
-    ResetCell(cell);
-    SetCellType(cell, kCellPointer);
-    Handle target = TbNewHandleClear(kPointerTargetRecordSize);
-    if (target == nullptr)
-        return;
-    const int16_t words[3] = {field, table, 0};
-    std::memcpy(*target + kTargetFieldOffset, words, sizeof words);
-    SetCellHandle(cell, kCellPointerHandleOffset, target);
+    MakePointerCell(record, cell);
 }
 
 // Stores the value into element i of the array (element numbers from 1).
@@ -471,7 +453,7 @@ void CmdEditedListCell(CommandFrame* frame)
     if (cell.kind == EditedListCell::Kind::kVariable)
         PointerToVariable(cell.variable, &pointer);
     else
-        PointerToField(cell.table, cell.field, &pointer);
+        MakePointerCell(FieldTarget(cell.table, cell.field), &pointer);
     WriteVarArgCell(frame, 1, &pointer);
     if (LastLanguageError == 0)
         SetVarArgLong(frame, 2, cell.row);

@@ -58,13 +58,13 @@ void WriteWord(unsigned char* bytes, int32_t offset, int16_t value)
 // null (result unchanged) when memory is short.
 unsigned char* NewPointerResult(CommandFrame* frame)
 {
-    Handle target = TbNewHandleClear(kPointerTargetBytes);
+    ValueCell made;
+    MakePointerCell(PointerTargetRecord{}, &made);
+    Handle target = CellHandle(&made, kCellPointerHandleOffset);
     if (target == nullptr)
         return nullptr;
     ClearValue(frame->result);
-    ResetCell(frame->result);
-    SetCellType(frame->result, kCellPointer);
-    SetCellHandle(frame->result, kCellPointerHandleOffset, target);
+    *frame->result = made;
     return reinterpret_cast<unsigned char*>(*target);
 }
 

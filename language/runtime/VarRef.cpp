@@ -2,6 +2,7 @@
 #include "language/runtime/VarRef.h"
 
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
 
@@ -15,6 +16,25 @@ void MakeVarRef(const unsigned char* name, uint8_t kind, int32_t index, int32_t 
     out->index = index;
     out->element = kNoIndex;
     out->localsOwner = CompiledCodeActive() ? 0 : localsOwner;
+}
+
+PointerTargetRecord FieldTarget(int16_t table, int16_t field)
+{
+    PointerTargetRecord target;
+    const int16_t words[3] = {field, table, 0};
+    std::memcpy(target.bytes + kTargetFieldOffset, words, sizeof words);
+    return target;
+}
+
+void MakePointerCell(const PointerTargetRecord& target, ValueCell* cell)
+{
+    ResetCell(cell);
+    SetCellType(cell, kCellPointer);
+    Handle block = TbNewHandleClear(kPointerTargetRecordSize);
+    if (block == nullptr)
+        return;
+    std::memcpy(*block, target.bytes, sizeof target.bytes);
+    SetCellHandle(cell, kCellPointerHandleOffset, block);
 }
 
 void VariableTargetFromRef(const VarRef& reference, PointerTargetRecord* target)

@@ -6,6 +6,8 @@
 
 #include "platform/toolbox/TbTypes.h"
 
+struct ValueCell;
+
 // Variable kinds.
 constexpr uint8_t kLocalVariableKind = 0;
 constexpr uint8_t kProcessVariableKind = 1;
@@ -46,6 +48,12 @@ constexpr int16_t kMaxTargetPath = (kPointerTargetRecordSize - kTargetFieldOffse
 // or an empty name).
 void VariableTargetFromRef(const VarRef& reference, PointerTargetRecord* target);
 bool RefFromVariableTarget(const PointerTargetRecord& target, VarRef* reference);
+// The target of a field of a table (field 0: the table), no subtable level.
+PointerTargetRecord FieldTarget(int16_t table, int16_t field);
+// Makes the cell (whose value the caller has released) a Pointer value to
+// a new block holding the target; it stays without a block (nil) when
+// memory is short.
+void MakePointerCell(const PointerTargetRecord& target, ValueCell* cell);
 
 // Fills a reference from a name (cut to 31 characters), a kind, an index
 // and a locals owner; the element index is none.
