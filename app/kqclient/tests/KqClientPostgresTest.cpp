@@ -3,9 +3,8 @@
 // the start-up's data commands make, count, query, walk and sort the
 // cities there as they do on SQLite, and a second run finds the records
 // the first saved; the rows are in PostgreSQL, readable with SQL.
-#include "app/kqclient/tests/ServedSampleTest.h"
+#include "app/kqclient/tests/PostgresSampleTest.h"
 
-#include "server/tests/PgTestCluster.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +14,7 @@
 
 namespace {
 
-class KqClientPostgresTest : public ServedSampleTest {
-protected:
-    void SetUp() override
-    {
-        ServedSampleTest::SetUp();
-        std::string why;
-        fCluster = kqtest::PgTestCluster::Shared(&why);
-        if (fCluster == nullptr)
-            GTEST_SKIP() << why;
-        fDatabase = fCluster->NewDatabase();
-        ASSERT_FALSE(fDatabase.empty());
-        // The same sample served again, its records in PostgreSQL.
-        ASSERT_EQ(fServer->Stop(), 0);
-        std::filesystem::remove(fFolder + "/served/Records.sqlite");
-        fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{ "--folder", fFolder + "/served",
-            "--files", fFolder + "/served/files", "--files-base", "Sample", "--store", fDatabase });
-        ASSERT_NE(fServer->Port(), 0) << fServer->Log();
-    }
-
-    kqtest::PgTestCluster* fCluster = nullptr;
-    std::string fDatabase;
-};
+class KqClientPostgresTest : public PostgresSampleTest {};
 
 TEST_F(KqClientPostgresTest, TheSampleKeepsItsCitiesInPostgres)
 {

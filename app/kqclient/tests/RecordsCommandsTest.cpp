@@ -6,9 +6,8 @@
 // one transaction and validates another. The server's tables then hold
 // the cities as they were and no salary: the method deletes the record
 // its validated transaction stored, and the cancelled one stored nothing.
-#include "app/kqclient/tests/ServedSampleTest.h"
+#include "app/kqclient/tests/PostgresSampleTest.h"
 
-#include "server/tests/PgTestCluster.h"
 
 #include <gtest/gtest.h>
 
@@ -98,27 +97,7 @@ TEST_F(RecordsCommandsTest, TheSampleAggregatesMovesArraysAndKeepsOnlyValidatedT
     EXPECT_EQ(SqliteCount(fFolder + "/served/Records.sqlite", "SELECT COUNT(*) FROM \"Cities\""), 4);
 }
 
-class RecordsCommandsPostgresTest : public ServedSampleTest {
-protected:
-    void SetUp() override
-    {
-        ServedSampleTest::SetUp();
-        std::string why;
-        fCluster = kqtest::PgTestCluster::Shared(&why);
-        if (fCluster == nullptr)
-            GTEST_SKIP() << why;
-        fDatabase = fCluster->NewDatabase();
-        ASSERT_FALSE(fDatabase.empty());
-        ASSERT_EQ(fServer->Stop(), 0);
-        std::filesystem::remove(fFolder + "/served/Records.sqlite");
-        fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{ "--folder", fFolder + "/served",
-            "--files", fFolder + "/served/files", "--files-base", "Sample", "--store", fDatabase });
-        ASSERT_NE(fServer->Port(), 0) << fServer->Log();
-    }
-
-    kqtest::PgTestCluster* fCluster = nullptr;
-    std::string fDatabase;
-};
+class RecordsCommandsPostgresTest : public PostgresSampleTest {};
 
 TEST_F(RecordsCommandsPostgresTest, TheSameCommandsRunOverPostgres)
 {
