@@ -1,10 +1,14 @@
 // The communication channel over a serial port.
 #include "language/commands/ChannelCommands.h"
 
+#include "language/commands/ArrayArguments.h"
 #include "language/commands/ChannelValues.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
+#include "language/commands/DocumentCommands.h"
+#include "language/commands/DocumentDialogs.h"
+#include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
 
 #include "language/runtime/DeveloperToolsHooks.h"
@@ -15,22 +19,45 @@
 #include "app/process/ProcessControl.h"
 #include "app/process/ProcessScheduler.h"
 
+#include "db/TableState.h"
+#include "protocol/RecordBuffer.h"
+
 #include "framework/util/ValueCell.h"
 #include "platform/native/NativeSerialDriver.h"
+#include "platform/native/NativeSerialPorts.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
+
+using CharacterMap = std::array<uint8_t, 256>;
+
+CharacterMap IdentityMap()
+{
+    CharacterMap map {};
+    for (size_t i = 0; i < map.size(); ++i)
+        map[i] = uint8_t(i);
+    return map;
+}
 
 struct ChannelState {
     bool serial = false;
     int32_t timeoutTicks = 0;
+    // Every byte received as text goes through the input map, every byte
+    // sent as text through the output map.
+    CharacterMap inputMap = IdentityMap();
+    CharacterMap outputMap = IdentityMap();
 };
 
 // The channels of the language contexts, by creation serial (0 outside
@@ -191,6 +218,23 @@ bool SendToChannel(const std::string& bytes)
         return false;
     YieldNow();
     return true;
+}
+
+void Translate(std::string* bytes, const CharacterMap& map)
+{
+    for (char& c : *bytes)
+        c = char(map[uint8_t(c)]);
+}
+
+// Stores received text into variable argument n without losing an error
+// reported while it was received.
+void StoreReceived(CommandFrame* frame, int16_t n, const std::string& received)
+{
+    const int16_t error = LastLanguageError;
+    LastLanguageError = 0;
+    SetVarArgBytes(frame, n, received.data(), int32_t(received.size()));
+    if (LastLanguageError == 0)
+        LastLanguageError = error;
 }
 
 bool IsSerialMode(int32_t mode)
@@ -365,11 +409,8 @@ void ReceivePacketFromDocument(CommandFrame* frame, int16_t variable, int16_t li
             }
         }
     }
-    const int16_t error = LastLanguageError;
-    LastLanguageError = 0;
-    SetVarArgBytes(frame, variable, received.data(), int32_t(received.size()));
-    if (LastLanguageError == 0)
-        LastLanguageError = error;
+    Translate(&received, Channel().inputMap);
+    StoreReceived(frame, variable, received);
     if (complete && LastLanguageError == 0)
         SetOKStatus(1);
 }
@@ -438,6 +479,7 @@ void CmdSendPacket(CommandFrame* frame)
         SetOKStatus(1);
         return;
     }
+    Translate(&bytes, Channel().outputMap);
     if (SendToChannel(bytes))
         SetOKStatus(1);
 }
@@ -490,11 +532,8 @@ void CmdReceivePacket(CommandFrame* frame)
         }
     }
     // What came before an error is still stored.
-    const int16_t error = LastLanguageError;
-    LastLanguageError = 0;
-    SetVarArgBytes(frame, variable, received.data(), int32_t(received.size()));
-    if (LastLanguageError == 0)
-        LastLanguageError = error;
+    Translate(&received, Channel().inputMap);
+    StoreReceived(frame, variable, received);
     if (complete && LastLanguageError == 0)
         SetOKStatus(1);
 }
@@ -544,6 +583,172 @@ void CmdReceiveVariable(CommandFrame* frame)
         SetOKStatus(1);
 }
 
+void CmdDrainInputQueue(CommandFrame* frame)
+{
+    // The process's serial port, whatever the command's channel.
+    std::string received;
+    uint32_t waiting = 0;
+    if (Channel().serial) {
+        SerGetBufN(PortKey(), &waiting);
+        if (!ReportSerialError() && waiting > 0) {
+            received.resize(std::min<uint32_t>(waiting, uint32_t(kMaxPacketCharacters)));
+            uint32_t n = uint32_t(received.size());
+            SerReadN(PortKey(), &n, received.data());
+            received.resize(ReportSerialError() ? 0 : n);
+        }
+    }
+    Translate(&received, Channel().inputMap);
+    StoreReceived(frame, 1, received);
+}
+
+void CmdLoadCharacterMap(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const bool input = frame->argumentCount >= 2 && GetArgLong(frame, 2) > 0;
+    CharacterMap& map = input ? Channel().inputMap : Channel().outputMap;
+    if (frame->argumentCount == 0 || IsArgOmitted(frame, 1)) {
+        map = IdentityMap();
+        SetOKStatus(1);
+        return;
+    }
+    std::string path = ArgPStringText(frame, 1);
+    if (path.empty() && AskOpenDocumentFile(kCharacterMapType, &path) != 0)
+        return;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        ReportDocumentError(kMessageCharacterMap, errno == ENOENT ? kErrCharacterMapMissing : kErrCharacterMapRead,
+            path);
+        return;
+    }
+    CharacterMap loaded {};
+    const size_t got = std::fread(loaded.data(), 1, loaded.size(), file);
+    std::fclose(file);
+    // A document shorter than a map is a read error: no map is half loaded.
+    if (got != loaded.size()) {
+        ReportDocumentError(kMessageCharacterMap, kErrCharacterMapRead, path);
+        return;
+    }
+    map = loaded;
+    SetOKStatus(1);
+}
+
+void CmdListSerialPorts(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const char* folder = std::getenv("KQ_SERIAL_DEVICES");
+    const std::vector<NativeSerialPort> ports = NativeListSerialPorts(folder != nullptr && *folder ? folder : nullptr);
+    ValueCell numbers;
+    ResetCell(&numbers);
+    if (PrepareNumericArrayArg(frame, 1, int32_t(ports.size()), &numbers))
+        return;
+    for (size_t i = 0; i < ports.size(); ++i)
+        SetNumericArrayElement(&numbers, int32_t(i + 1), ports[i].number);
+    StoreArrayToVarArg(frame, 1, &numbers);
+    if (LastLanguageError != 0)
+        return;
+    PrepareStringArrayArg(frame, 2, int32_t(ports.size()));
+    for (size_t i = 0; i < ports.size(); ++i) {
+        unsigned char name[256] = {};
+        name[0] = uint8_t(std::min<size_t>(ports[i].path.size(), 255));
+        std::memcpy(name + 1, ports[i].path.data(), name[0]);
+        SetScratchArrayString(int32_t(i + 1), name);
+    }
+    StoreScratchArrayToVarArg(frame, 2);
+    if (LastLanguageError == 0)
+        SetOKStatus(1);
+}
+
+void CmdSendRecord(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const int16_t table = OptionalTableArgument(frame);
+    TableState* state = table > 0 ? GetTableState(table) : nullptr;
+    if (state == nullptr) {
+        RaiseCommandError(kErrNoTable);
+        SetOKStatus(1);
+        return;
+    }
+    if (state->record == nullptr) {
+        SetOKStatus(1);
+        return;
+    }
+    const int32_t size = ComputePackedRecordSize(state->definition, state->record, 0);
+    std::string image(size_t(std::max<int32_t>(size, 0)), '\0');
+    int32_t position = 0;
+    if (size < 1
+        || PackRecord(state->definition, state->record, kNoRecord, reinterpret_cast<uint8_t*>(image.data()), size,
+               &position) != 0
+        || position < 1)
+        return;
+    image.resize(size_t(position));
+    // Over a port the image travels as characters, and its length counts them.
+    const std::string encoded = NibbleEncode(image);
+    const uint32_t length = uint32_t(encoded.size());
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(char((length >> shift) & 0xFF));
+    if (!SendToChannel(NibbleEncode(bytes)) || LastLanguageError != 0)
+        return;
+    if (SendToChannel(encoded) && LastLanguageError == 0)
+        SetOKStatus(1);
+}
+
+void CmdReceiveRecord(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    const int16_t table = OptionalTableArgument(frame);
+    if (table <= 0 || GetTableState(table) == nullptr) {
+        RaiseCommandError(kErrNoTable);
+        SetOKStatus(1);
+        return;
+    }
+    if (!Channel().serial) {
+        Report(kMessageChannel, kErrNoChannel);
+        return;
+    }
+    std::string lengthCharacters(8, '\0');
+    if (!ReceiveSerial(lengthCharacters.data(), 8))
+        return;
+    const std::string lengthBytes = NibbleDecode(lengthCharacters);
+    uint32_t length = 0;
+    for (char c : lengthBytes)
+        length = (length << 8) | uint8_t(c);
+    // A length that is no whole number of bytes, or that no record image
+    // needs, is refused before anything is read into the record.
+    if (length < 2 || length % 2 != 0 || length > uint32_t(kMaxRecordImageCharacters)) {
+        Report(kMessageChannelDocumentRead, kErrBadReceivedRecord);
+        return;
+    }
+    std::string characters(length, '\0');
+    if (!ReceiveSerial(characters.data(), int32_t(length)))
+        return;
+    std::string image = NibbleDecode(characters);
+    auto* bytes = reinterpret_cast<uint8_t*>(image.data());
+    uint16_t marker = 0;
+    std::memcpy(&marker, bytes, 2);
+    if (marker == kOtherOrderRecordMarker)
+        (void)SwapByTemplate(bytes, int32_t(image.size()), /*alreadyLocal=*/false);
+    // The record that was current is let go; the image becomes a new record.
+    UnloadCurrentRecord(table);
+    if (!LoadCurrentRecord(kNewRecord, table, false, false))
+        return;
+    TableState* state = GetTableState(table);
+    RecordBuffer* fresh = nullptr;
+    int32_t position = 0;
+    if (ReadRecordImage(state->definition, bytes, int32_t(image.size()), &position, /*subrecordList=*/false, &fresh)
+            != 0
+        || fresh == nullptr) {
+        Report(kMessageChannelDocumentRead, kErrBadReceivedRecord);
+        return;
+    }
+    MarkAllFieldsChanged(state->definition, fresh);
+    RecordBuffer* old = state->record;
+    state->record = fresh;
+    state->modified = 1;
+    ReleaseRecordBuffer(state->definition, old);
+    SetOKStatus(1);
+}
+
 void RegisterChannelCommands()
 {
     // The command numbers are constants within range: registration cannot fail.
@@ -553,4 +758,9 @@ void RegisterChannelCommands()
     (void)RegisterCommandHandler(kCommandSendPacket, CmdSendPacket);
     (void)RegisterCommandHandler(kCommandReceivePacket, CmdReceivePacket);
     (void)RegisterCommandHandler(kCommandSetChannelTimeout, CmdSetChannelTimeout);
+    (void)RegisterCommandHandler(kCommandDrainInputQueue, CmdDrainInputQueue);
+    (void)RegisterCommandHandler(kCommandLoadCharacterMap, CmdLoadCharacterMap);
+    (void)RegisterCommandHandler(kCommandListSerialPorts, CmdListSerialPorts);
+    (void)RegisterCommandHandler(kCommandSendRecord, CmdSendRecord);
+    (void)RegisterCommandHandler(kCommandReceiveRecord, CmdReceiveRecord);
 }

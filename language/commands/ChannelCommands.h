@@ -5,8 +5,10 @@
 // holding the other processes up: while nothing is waiting the process is
 // delayed 10 ticks and yields, until the data came, the process's time-out
 // passed (runtime error 52 with -9990) or the driver reported an error.
-// Document channels (modes 10, 12 and 13) are not built here: they leave
-// OK at 0. One thread.
+// Text goes through the channel's two character maps, which a map document
+// of 256 bytes replaces. The current record of a table travels as its
+// record image. Document channels (modes 10, 12 and 13) are not built
+// here: they leave OK at 0. One thread.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,11 @@ constexpr int16_t kCommandReceiveVariable = 81;
 constexpr int16_t kCommandSendPacket = 103;
 constexpr int16_t kCommandReceivePacket = 104;
 constexpr int16_t kCommandSetChannelTimeout = 268;
+constexpr int16_t kCommandSendRecord = 78;
+constexpr int16_t kCommandReceiveRecord = 79;
+constexpr int16_t kCommandDrainInputQueue = 172;
+constexpr int16_t kCommandLoadCharacterMap = 205;
+constexpr int16_t kCommandListSerialPorts = 909;
 
 // Runtime messages and codes of the channel.
 constexpr int16_t kMessageChannel = 52;
@@ -32,6 +39,18 @@ constexpr int16_t kErrPacketTooLong = -108;
 constexpr int16_t kErrBadChannelMode = 29;
 // The longest packet received up to a stop text.
 constexpr int32_t kMaxPacketCharacters = 32000;
+// Map documents: their type, and the message of a map that cannot be read
+// (with the system's "no such file" or a read error).
+constexpr uint32_t kCharacterMapType = 0x46494C54;   // 'FILT'
+constexpr int16_t kMessageCharacterMap = 33;
+constexpr int16_t kErrCharacterMapMissing = -43;
+constexpr int16_t kErrCharacterMapRead = -39;
+// A received record image: its first word in the other byte order, the
+// most characters its length may give, and the code of an image that is
+// refused (a bad length or an image that does not read).
+constexpr uint16_t kOtherOrderRecordMarker = 256;
+constexpr int32_t kMaxRecordImageCharacters = 64 * 1024 * 1024;
+constexpr int16_t kErrBadReceivedRecord = -10502;
 // How long a receiving process waits between looks at the port.
 constexpr int32_t kChannelPollTicks = 10;
 
@@ -50,5 +69,20 @@ void CmdReceivePacket(CommandFrame* frame);
 // Variables.
 void CmdSendVariable(CommandFrame* frame);
 void CmdReceiveVariable(CommandFrame* frame);
+
+// Variable: everything waiting at the process's port, through the input
+// map (an empty text when nothing waits). OK is left alone.
+void CmdDrainInputQueue(CommandFrame* frame);
+// [Map document; direction]: a direction above 0 loads the input map,
+// else the output map; no document (or the star) resets the map. An empty
+// name asks for the document.
+void CmdLoadCharacterMap(CommandFrame* frame);
+// Numbers array; names array: the ports that can be opened now, by number,
+// with their device paths.
+void CmdListSerialPorts(CommandFrame* frame);
+// [Table]: the table's current record over the channel, and back into a
+// new record of the table.
+void CmdSendRecord(CommandFrame* frame);
+void CmdReceiveRecord(CommandFrame* frame);
 
 void RegisterChannelCommands();

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -83,9 +84,15 @@ protected:
         const char* slave = ptsname(fMaster);
         ASSERT_NE(slave, nullptr);
         std::filesystem::create_symlink(slave, fDevices + "/ttyACM33");
+        // The test holds the device open too, so that the port list's look
+        // at it (open, then close) does not hang the line up.
+        fSlave = open(slave, O_RDWR | O_NOCTTY);
+        ASSERT_GE(fSlave, 0);
     }
     void TearDown() override
     {
+        if (fSlave >= 0)
+            close(fSlave);
         if (fMaster >= 0)
             close(fMaster);
         ServedSampleTest::TearDown();
@@ -114,20 +121,85 @@ protected:
         }
         uint8_t real[kExtended80Size] = {};
         DoubleToExtended80BigEndian(2.5, real);
+        // What follows the values waits at the port until the method drains it.
         const std::string values = SerialValue(kChannelLongint, BigEndian(4321, 4))
             + SerialValue(kChannelText, "from the port")
-            + SerialValue(kChannelReal, std::string(reinterpret_cast<const char*>(real), sizeof real));
-        (void)write(fMaster, values.data(), values.size());
+            + SerialValue(kChannelReal, std::string(reinterpret_cast<const char*>(real), sizeof real)) + "QUEUED";
+        if (write(fMaster, values.data(), values.size()) != ssize_t(values.size()) || !fWithMap)
+            return;
+        fMapped = ReadLine(source);
+        fUnmapped = ReadLine(source);
+        // The record: its length in characters (nibble-encoded), then the
+        // image's characters; both go back as they came.
+        std::string length(8, '\0');
+        if (!source.Read(length.data(), 8))
+            return;
+        const std::string lengthBytes = NibbleDecode(length);
+        uint32_t characters = 0;
+        for (char byte : lengthBytes)
+            characters = (characters << 8) | uint8_t(byte);
+        if (characters == 0 || characters > 1024 * 1024)
+            return;
+        std::string image(characters, '\0');
+        if (!source.Read(image.data(), int32_t(characters)))
+            return;
+        fRecordCharacters = characters;
+        const std::string back = length + image;
+        (void)write(fMaster, back.data(), back.size());
+    }
+
+    // The value the output gives for a variable ("" when not printed).
+    static std::string VariableLine(const std::string& output, const std::string& name)
+    {
+        const std::string prefix = "kqclient: variable " + name + " = ";
+        const size_t at = output.find(prefix);
+        if (at == std::string::npos)
+            return "";
+        const size_t start = at + prefix.size();
+        return output.substr(start, output.find('\n', start) - start);
+    }
+
+    static std::string ReadLine(MasterSource& source)
+    {
+        std::string line;
+        char c = 0;
+        while (line.size() < 64 && source.Read(&c, 1)) {
+            line.push_back(c);
+            if (c == '\r')
+                break;
+        }
+        return line;
+    }
+
+    // The output map that the method loads: lower-case letters go out in
+    // upper case.
+    void WriteUpperCaseMap()
+    {
+        std::string map(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            map[size_t(i)] = char(i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i);
+        std::filesystem::create_directories(fFolder + "/tmp");
+        std::FILE* file = std::fopen((fFolder + "/tmp/kq-upper.map").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(map.data(), 1, map.size(), file), map.size());
+        std::fclose(file);
+        fWithMap = true;
     }
 
     std::string fDevices;
     int fMaster = -1;
+    int fSlave = -1;
+    bool fWithMap = false;
     std::string fLine;
+    std::string fMapped;
+    std::string fUnmapped;
+    uint32_t fRecordCharacters = 0;
     std::vector<ChannelValue> fReceived;
 };
 
 TEST_F(SerialPortsTest, AMethodTalksToAPortThroughTextAndValuesWithTimeOuts)
 {
+    WriteUpperCaseMap();
     std::thread peer([this] { PlayPeer(); });
     int32_t status = -1;
     const std::string output = RunClient("Alice", "alice-pw", &status, {"KQ_SERIAL_DEVICES=" + fDevices});
@@ -154,6 +226,10 @@ TEST_F(SerialPortsTest, AMethodTalksToAPortThroughTextAndValuesWithTimeOuts)
         "variable vSerialText = from the port",
         "variable vSerialReal = 2.5",
         "variable vSerialReceived = 1",
+        "variable vSerialDrained = QUEUED",
+        "variable vSerialMapped = 1",
+        "variable vSerialRecordSent = 1",
+        "variable vSerialRecordReceived = 1",
         // The last receive got nothing within its second.
         "variable vSerialErrors = -9990;",
         "variable vSerialLate = ",
@@ -163,6 +239,17 @@ TEST_F(SerialPortsTest, AMethodTalksToAPortThroughTextAndValuesWithTimeOuts)
     for (const std::string& line : expected)
         EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    // The port list named the port by its device; the map changed the
+    // first line and its reset left the second alone.
+    EXPECT_NE(output.find("kqclient: variable vSerialListed = " + fDevices + "/ttyACM33\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(fMapped, "SHOUT\r");
+    EXPECT_EQ(fUnmapped, "quiet\r");
+    // The city that went out came back over the change made meanwhile.
+    EXPECT_GT(fRecordCharacters, 0u);
+    const std::string city = VariableLine(output, "vSerialCity");
+    EXPECT_FALSE(city.empty()) << output;
+    EXPECT_EQ(VariableLine(output, "vSerialRecordName"), city) << output;
 }
 
 TEST_F(SerialPortsTest, APortThatDoesNotExistGivesTheOpenError)
