@@ -22,6 +22,35 @@ VFormContext* Context(void* form)
     return static_cast<VFormContext*>(form);
 }
 
+// What an object shows: a field or a variable; false for neither.
+bool SourceOf(const VFormObject* object, FocusedSource* source)
+{
+    const VKQPointer pointer = VKQPointer::FromObject(object);
+    switch (pointer.GetKind()) {
+    case VKQPointer::Kind::kField:
+        source->isField = true;
+        source->table = pointer.Table();
+        source->field = pointer.FieldNumber();
+        return true;
+    case VKQPointer::Kind::kVariable: {
+        const unsigned char* name = pointer.VariableName();
+        source->isField = false;
+        source->variableKind = pointer.Scope();
+        // An interprocess variable's pointer holds its name without the
+        // prefix, as one made from its name does.
+        int32_t skip = 0;
+        if (pointer.Scope() == 2 && name[0] >= 2 && name[1] == '<' && name[2] == '>')
+            skip = 2;
+        source->name[0] = uint8_t(std::min<int32_t>(name[0] - skip, 31));
+        std::memcpy(source->name + 1, name + 1 + skip, source->name[0]);
+        source->element = pointer.Element();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 class ProgramFormContexts final : public FormContextDelegate {
 public:
     void* FormOf(void* callForm) override
@@ -53,29 +82,25 @@ public:
     bool FocusedObject(void* form, FocusedSource* source) override
     {
         const auto* entry = dynamic_cast<const saisierec*>(Context(form));
-        const VKQPointer pointer = VKQPointer::FromObject(entry != nullptr ? entry->GetCurrentObject() : nullptr);
-        switch (pointer.GetKind()) {
-        case VKQPointer::Kind::kField:
-            source->isField = true;
-            source->table = pointer.Table();
-            source->field = pointer.FieldNumber();
-            return true;
-        case VKQPointer::Kind::kVariable: {
-            const unsigned char* name = pointer.VariableName();
-            source->isField = false;
-            source->variableKind = pointer.Scope();
-            // An interprocess variable's pointer holds its name without the
-            // prefix, as one made from its name does.
-            int32_t skip = 0;
-            if (pointer.Scope() == 2 && name[0] >= 2 && name[1] == '<' && name[2] == '>')
-                skip = 2;
-            source->name[0] = uint8_t(std::min<int32_t>(name[0] - skip, 31));
-            std::memcpy(source->name + 1, name + 1 + skip, source->name[0]);
-            source->element = pointer.Element();
-            return true;
-        }
-        default:
-            return false;
+        return SourceOf(entry != nullptr ? entry->GetCurrentObject() : nullptr, source);
+    }
+    void FormObjects(void* form, bool currentPageOnly, std::vector<FormObjectEntry>* objects) override
+    {
+        VFormContext* context = Context(form);
+        const int32_t shown = context->CurrentPage();
+        for (VFormObjectIterator it(context->FormRecord()); it.Current() != nullptr; it.Next()) {
+            if (currentPageOnly && it.Page() != 0 && it.Page() != shown)
+                continue;
+            const VFormObject* object = context->ObjectOf(it.Current());
+            if (object == nullptr)
+                continue;
+            FormObjectEntry entry;
+            const unsigned char* name = object->Name();
+            if (name != nullptr)
+                entry.name.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+            entry.hasSource = SourceOf(object, &entry.source);
+            entry.page = it.Page();
+            objects->push_back(std::move(entry));
         }
     }
     bool Reject(void* form, int16_t table, int16_t field) override

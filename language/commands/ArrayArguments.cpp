@@ -5,7 +5,9 @@
 #include "language/commands/CommandProcess.h"
 #include "language/commands/VariableArguments.h"
 
+#include "language/runtime/ArrayValues.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/VariableSets.h"
 #include "language/runtime/ValueCells.h"
 
 #include "framework/util/HandleHelpers.h"
@@ -524,4 +526,17 @@ void ReleaseReadArray(ValueCell* cell)
         ClearValue(cell);
     else
         ResetCell(cell);
+}
+
+bool StoreArrayElement(ValueCell* array, int32_t i, const ValueCell* value)
+{
+    ProcessVariables* state = CurrentProcessVariables();
+    const int32_t savedIndex = state->currentIndex;
+    const int32_t savedElement = state->currentElement;
+    state->currentIndex = i;
+    state->currentElement = -1;
+    const bool stored = ArrayElementAssign(array, value);
+    state->currentIndex = savedIndex;
+    state->currentElement = savedElement;
+    return stored;
 }

@@ -65,6 +65,12 @@ void SetNumericArrayElement(ValueCell* cell, int32_t i, int32_t value);
 // StoreScratchArrayToVarArg for an array prepared in another cell.
 void StoreArrayToVarArg(const CommandFrame* frame, int16_t n, ValueCell* cell);
 
+// --- any array, element by element ---
+
+// Stores a copy of the value into element i (from 1) of an array cell,
+// with the assignment's conversions; false when refused.
+bool StoreArrayElement(ValueCell* array, int32_t i, const ValueCell* value);
+
 // --- emptying ---
 
 // A string array variable is cut to no element beyond 0; any other value

@@ -1,14 +1,21 @@
 // The commands about the running call's form.
 #include "language/commands/FormContextCommands.h"
 
+#include "language/commands/ArrayArguments.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/PointerCommands.h"
+#include "language/commands/VariableArguments.h"
+
+#include "language/runtime/ArrayValues.h"
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/ValueCells.h"
 
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/VarRef.h"
 
+#include "framework/util/ValueCell.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -180,6 +187,79 @@ void CmdFocusedObject(CommandFrame* frame)
         SetResultVariablePointer(frame, source.variableKind, source.name, source.element);
 }
 
+namespace {
+
+// A pointer cell to what an object shows: a field, a variable, or nil.
+void SourcePointer(const FormObjectEntry& object, ValueCell* cell)
+{
+    PointerTargetRecord target;
+    if (object.hasSource && object.source.isField) {
+        target = FieldTarget(object.source.table, object.source.field);
+    } else if (object.hasSource) {
+        target.bytes[kTargetKindOffset] = 1;
+        target.bytes[kTargetVariableKindOffset] = object.source.variableKind;
+        std::memcpy(target.bytes + kTargetNameOffset, object.source.name, size_t(object.source.name[0]) + 1);
+        std::memcpy(target.bytes + kTargetIndexOffset, &object.source.element, sizeof object.source.element);
+    } else {
+        target.bytes[kTargetKindOffset] = 1;
+        target.bytes[kTargetVariableKindOffset] = kArgProcessVariable;
+        const int32_t none = -1;
+        std::memcpy(target.bytes + kTargetIndexOffset, &none, sizeof none);
+    }
+    MakePointerCell(target, cell);
+}
+
+// Makes an array of the kind with one element per object and stores it in
+// variable argument n; false when refused.
+template <typename Fill>
+bool StoreObjectArray(CommandFrame* frame, int16_t n, uint8_t kind, const std::vector<FormObjectEntry>& objects,
+    Fill fill)
+{
+    ValueCell array;
+    ResetCell(&array);
+    if (!DeclareArrayVariable(&array, kind, int32_t(objects.size()), /*silent=*/false, 0, /*force=*/true))
+        return false;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        ValueCell value;
+        ResetCell(&value);
+        fill(objects[i], &value);
+        const bool stored = StoreArrayElement(&array, int32_t(i + 1), &value);
+        ClearValue(&value);
+        if (!stored) {
+            ClearValue(&array);
+            return false;
+        }
+    }
+    WriteVarArgCell(frame, n, &array);
+    return LastLanguageError == 0;
+}
+
+} // namespace
+
+void CmdFormObjects(CommandFrame* frame)
+{
+    void* form = CallForm(frame);
+    if (form == nullptr)
+        return;
+    std::vector<FormObjectEntry> objects;
+    sDelegate->FormObjects(form, IsArgOmitted(frame, 4), &objects);
+    SetOKStatus(0);
+    const bool stored = StoreObjectArray(frame, 1, kCellTextArray, objects,
+                            [](const FormObjectEntry& object, ValueCell* value) {
+                                unsigned char name[256];
+                                name[0] = uint8_t(std::min<size_t>(object.name.size(), 255));
+                                std::memcpy(name + 1, object.name.data(), name[0]);
+                                PStringToTextValue(name, value);
+                            })
+        && StoreObjectArray(frame, 2, kCellPointerArray, objects, SourcePointer)
+        && StoreObjectArray(frame, 3, kCellLongintArray, objects, [](const FormObjectEntry& object, ValueCell* value) {
+               SetCellType(value, kCellLongint);
+               SetCellLong(value, kCellValueOffset, object.page);
+           });
+    if (stored)
+        SetOKStatus(1);
+}
+
 void RegisterFormContextCommands()
 {
     struct Entry {
@@ -201,6 +281,7 @@ void RegisterFormContextCommands()
         {kCommandSetFormTimer, CmdSetFormTimer},
         {kCommandEditedText, CmdEditedText},
         {kCommandListFormRow, CmdListFormRow},
+        {kCommandFormObjects, CmdFormObjects},
     };
     // The command numbers are constants within range: registration cannot fail.
     for (const Entry& entry : kEntries)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct CommandFrame;
 
@@ -27,6 +28,7 @@ constexpr int16_t kCommandFormTablePointer = 627;
 constexpr int16_t kCommandSetFormTimer = 645;
 constexpr int16_t kCommandEditedText = 655;
 constexpr int16_t kCommandListFormRow = 897;
+constexpr int16_t kCommandFormObjects = 898;
 
 // Reject entry outside an entry.
 constexpr int16_t kErrNoEntryToReject = -4;
@@ -40,6 +42,15 @@ struct FocusedSource {
     uint8_t variableKind = 0;
     unsigned char name[32] = {};
     int32_t element = -1;
+};
+
+// An object of a form: its name, what it shows (when it shows data) and
+// its page (0: the page shown under every page).
+struct FormObjectEntry {
+    std::string name;
+    bool hasSource = false;
+    FocusedSource source;
+    int32_t page = 0;
 };
 
 // What the form commands ask of the form runtime; form is what FormOf
@@ -71,6 +82,9 @@ public:
     // Marks the record (field 0) or the field rejected in the entry that
     // runs; false when the form is not an entry.
     virtual bool Reject(void* form, int16_t table, int16_t field) = 0;
+    // The form's objects in their order, page by page; with
+    // currentPageOnly those shown on the page shown (its own and page 0's).
+    virtual void FormObjects(void* form, bool currentPageOnly, std::vector<FormObjectEntry>* objects) = 0;
 };
 // A program without forms: none of these reach anything.
 class NullFormContextDelegate final : public FormContextDelegate {
@@ -88,6 +102,7 @@ public:
     bool EditedText(void*, std::string*) override { return false; }
     bool FocusedObject(void*, FocusedSource*) override { return false; }
     bool Reject(void*, int16_t, int16_t) override { return false; }
+    void FormObjects(void*, bool, std::vector<FormObjectEntry>*) override {}
 };
 // The delegate must outlive its use; ResetFormContextDelegate returns to
 // the null one.
@@ -120,5 +135,11 @@ void CmdEditedText(CommandFrame* frame);
 void CmdFormTablePointer(CommandFrame* frame);
 // A pointer to what the focused object shows; the nil pointer when none.
 void CmdFocusedObject(CommandFrame* frame);
+
+// Names array; pointers array; pages array {; *}: the form's objects, with
+// a pointer to what each shows (nil for none) and its page; the star keeps
+// to the page shown. OK 1 when the three arrays were stored. Nothing
+// without a form.
+void CmdFormObjects(CommandFrame* frame);
 
 void RegisterFormContextCommands();

@@ -114,6 +114,12 @@ TEST_F(ContextCommandsTest, TheFormsMethodsDriveTheEntryThatRuns)
         "variable vFormTable = 1",
         "variable vPageAtLoad = 1",
         "variable vListRow = 0",
+        // The form's objects, page by page, with what each shows: a field
+        // (table.field), a variable, or nothing (-1.0); 15 on page 1.
+        "variable vFormObjectsOK = 1",
+        "variable vFormObjects = @1=-1.0 @1=-1.0 @1=-1.0 @1=-1.0 @1=1.1 @1=-1.0 @1=1.2 @1=vFormTitle-1.0 "
+        "@1=bSpell-1.0 @1=vTotal-1.0 @1=vAgreed-1.0 @1=-1.0 @1=-1.0 @1=-1.0 @1=bOK-1.0 @2=-1.0 @2=1.4 ",
+        "variable vPageObjects = 15",
         // The timer's first tick: the name field has the focus and its text.
         "variable vEdited = Context check",
         "variable vFocusedTable = 1",
