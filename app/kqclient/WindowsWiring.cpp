@@ -4,11 +4,15 @@
 // rules).
 #include "app/kqclient/WindowsWiring.h"
 
+#include "app/kqclient/LooksWiring.h"
+
 #include "language/commands/WindowCommands.h"
 
 #include "app/shell/WindowProcedures.h"
 #include "app/shell/WindowServices.h"
+#include "app/process/PendingUpdates.h"
 
+#include "forms/appearance/VI_Manager.h"
 #include "forms/runtime/FormLayout.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
@@ -17,6 +21,7 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -114,10 +119,38 @@ public:
         }
         return true;
     }
-    void Forget() { fRules.clear(); }
+    int16_t PlatformLook() override
+    {
+        const VI_Manager* manager = LookManager();
+        return manager != nullptr ? manager->applicationLook : int16_t(-1);
+    }
+    void SetPlatformLook(int16_t look) override
+    {
+        VI_Manager* manager = LookManager();
+        if (manager == nullptr)
+            return;
+        if (fStructureLook == 0)
+            fStructureLook = manager->applicationLook;
+        manager->applicationLook = look == -1 ? fStructureLook : look;
+        (void)manager->SetCurrentLook(manager->applicationLook);   // answers the look just set
+        std::printf("kqclient: forms draw in look %d (%s)\n", manager->applicationLook, LookName(manager->applicationLook));
+        std::fflush(stdout);
+        for (WindowPtr window = TbGetWindowList(); window != nullptr; window = TbGetNextWindow(window)) {
+            if (TbIsWindowVisible(window))
+                InvalWholeWindow(window);
+        }
+    }
+
+    void Forget()
+    {
+        fRules.clear();
+        fStructureLook = 0;
+    }
 
 private:
     std::unordered_map<uint32_t, FormSizeRules> fRules;
+    // The structure's own look, kept when a method first changes it.
+    int16_t fStructureLook = 0;
 };
 
 ProgramWindowCommands sWindowCommands;

@@ -774,6 +774,17 @@ void CmdSetFormResizing(CommandFrame* frame)
     (void)sDelegate->ApplyFormSizeRules(rules);
 }
 
+void CmdSetPlatformLook(CommandFrame* frame)
+{
+    const int32_t argument = GetArgLong(frame, 1);
+    if (LastLanguageError != 0)
+        return;
+    const int32_t look = argument >= 0 ? argument + 1 : argument;
+    if (look < -1 || look > kLastChosenLook || look == sDelegate->PlatformLook())
+        return;
+    sDelegate->SetPlatformLook(int16_t(look));
+}
+
 void RegisterWindowCommands()
 {
     struct Entry {
@@ -813,6 +824,7 @@ void RegisterWindowCommands()
         {kCommandSetFormSize, CmdSetFormSize},
         {kCommandSetFormHorizontalResizing, CmdSetFormResizing},
         {kCommandSetFormVerticalResizing, CmdSetFormResizing},
+        {kCommandSetPlatformLook, CmdSetPlatformLook},
     };
     // The command numbers are constants within range: registration cannot fail.
     for (const Entry& entry : kEntries)

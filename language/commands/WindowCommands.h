@@ -54,6 +54,9 @@ constexpr int16_t kCommandResizeFormWindow = 890;
 constexpr int16_t kCommandSetFormSize = 891;
 constexpr int16_t kCommandSetFormHorizontalResizing = 892;
 constexpr int16_t kCommandSetFormVerticalResizing = 893;
+constexpr int16_t kCommandSetPlatformLook = 367;
+// The highest look a method may choose.
+constexpr int32_t kLastChosenLook = 5;
 
 // Language errors.
 constexpr int16_t kErrWindowNotClosable = 69;
@@ -120,6 +123,10 @@ public:
     // applied to its window; false without a form.
     virtual bool CurrentFormSizeRules(FormSizeRules* rules) = 0;
     virtual bool ApplyFormSizeRules(const FormSizeRules& rules) = 0;
+    // The look forms draw in (1 to 7), and a new one for every window,
+    // which is drawn again; -1 goes back to the structure's own look.
+    virtual int16_t PlatformLook() = 0;
+    virtual void SetPlatformLook(int16_t look) = 0;
 };
 
 // A bare screen: the toolbox's screen less its menu bar, no toolbar, no
@@ -135,6 +142,8 @@ public:
     void FormWindowResized(WindowPtr, int32_t, int32_t) override {}
     bool CurrentFormSizeRules(FormSizeRules*) override { return false; }
     bool ApplyFormSizeRules(const FormSizeRules&) override { return false; }
+    int16_t PlatformLook() override { return -1; }
+    void SetPlatformLook(int16_t) override {}
 };
 
 // The object handed in stays the caller's and must outlive its use.
@@ -192,5 +201,9 @@ void CmdCurrentFormWindow(CommandFrame* frame);
 void CmdResizeFormWindow(CommandFrame* frame);
 void CmdSetFormSize(CommandFrame* frame);
 void CmdSetFormResizing(CommandFrame* frame);
+// Look: the look counted from 0 (1 Windows 3.1, 2 Windows 2000, 3 and 4
+// Platinum, 0 Mac OS), or -1 for the structure's own; others, and the
+// look in use, change nothing.
+void CmdSetPlatformLook(CommandFrame* frame);
 
 void RegisterWindowCommands();

@@ -290,4 +290,21 @@ TEST_F(EntryFormsTest, TheFormShowsTheTypedTextAndTheCaret)
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
 }
 
+// A method may choose the look every form draws in: the same form in the
+// Windows 3.1 look.
+TEST_F(EntryFormsTest, AMethodChangesTheLookFormsDrawIn)
+{
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    std::filesystem::create_directories(fFolder + "/tmp");
+    std::ofstream(fFolder + "/tmp/kq-look-check") << "look\n";
+    const std::string shot = fFolder + "/entry-look.png";
+    const std::string output = RunScripted(std::string(kNewCustomer) + TypeText("Ada") + kTab + TypeText("4")
+        + "screenshot " + shot + "\n" + kEscape + kQuit);
+    EXPECT_NE(output.find("kqclient: forms draw in look 2 (Windows 3.1)\n"), std::string::npos) << output;
+    const std::string mismatch = CompareScreenshot(shot,
+        std::string(KQ_TEST_DATA_DIR) + "/kqclient-entry-form-windows31.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-entry-form-windows31-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+}
+
 } // namespace
