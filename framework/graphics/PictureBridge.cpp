@@ -37,7 +37,6 @@ uint32_t sVersion = 0;
 // The JPEG quality of exports without settings, on the 0 to 100 scale.
 constexpr int32_t kDefaultJpegQuality = 85;
 // QuickTime's quality scale runs from 0 to 1024 (codecMaxQuality).
-constexpr int32_t kMaxSpatialQuality = 1024;
 
 int16_t ImportErrorOf(int16_t codecError)
 {

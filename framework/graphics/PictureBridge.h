@@ -48,8 +48,9 @@ struct SpatialSettings {
     uint32_t codecType = kCodecTypeJpeg;
     uint32_t codec = 0;          // 0: any
     int16_t depth = 0;           // 0: the codec's default
-    uint32_t spatialQuality = 512;   // 0 to 1024; 512 normal
+    uint32_t spatialQuality = 512;   // 0 to kMaxSpatialQuality; 512 normal
 };
+constexpr int32_t kMaxSpatialQuality = 1024;
 
 // One import or export format.
 class VQT_IEComponentInfo : public VObject {

@@ -74,6 +74,13 @@ bool LoadPictureArg(const CommandFrame* frame, int16_t n, std::vector<uint8_t>* 
 
 bool StorePictureArg(const CommandFrame* frame, int16_t n, const std::vector<uint8_t>& data)
 {
+    static const uint8_t kZeroTrailer[kPictureTrailerBytes] = {};
+    return StorePictureArgWithTrailer(frame, n, data, kZeroTrailer);
+}
+
+bool StorePictureArgWithTrailer(const CommandFrame* frame, int16_t n, const std::vector<uint8_t>& data,
+    const uint8_t* trailer)
+{
     const uint8_t* record = ArgRecord(frame, n);
     if (record == nullptr || !IsReferenceArg(record) || data.size() > size_t(INT32_MAX - kPictureTrailerBytes))
         return false;
@@ -85,7 +92,7 @@ bool StorePictureArg(const CommandFrame* frame, int16_t n, const std::vector<uin
     }
     if (size > 0) {
         std::memcpy(*block, data.data(), data.size());
-        std::memset(*block + data.size(), 0, kPictureTrailerBytes);
+        std::memcpy(*block + data.size(), trailer, kPictureTrailerBytes);
     }
     ValueCell picture;
     ResetCell(&picture);

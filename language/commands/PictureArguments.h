@@ -18,3 +18,6 @@ bool LoadPictureArg(const CommandFrame* frame, int16_t n, std::vector<uint8_t>* 
 // trailer; empty data stores an empty picture. False when it could not be
 // stored (a memory error is reported with message 111).
 bool StorePictureArg(const CommandFrame* frame, int16_t n, const std::vector<uint8_t>& data);
+// The same with the trailer given (kPictureTrailerBytes bytes).
+bool StorePictureArgWithTrailer(const CommandFrame* frame, int16_t n, const std::vector<uint8_t>& data,
+    const uint8_t* trailer);

@@ -381,6 +381,55 @@ void CmdMakeThumbnail(CommandFrame* frame)
 
 } // namespace
 
+// Convert picture (picture; codec; quality): the picture compressed with the
+// codec at the quality (0 to 1024), keeping its trailer.
+void CmdConvertPicture(CommandFrame* frame)
+{
+    if (frame->argumentCount != 3) {
+        ReportRuntimeError(kMessageConvertPicture, kErrConvertPictureArguments);
+        return;
+    }
+    uint32_t codec = CodeOf(ArgPStringText(frame, 2));
+    if (codec == kUpperJpeg)
+        codec = kLowerJpeg;
+    const int32_t quality = GetArgLong(frame, 3);
+    std::vector<uint8_t> picture;
+    if (LastLanguageError != 0 || !LoadPictureArg(frame, 1, &picture) || picture.empty())
+        return;
+    uint8_t trailer[kPictureTrailerBytes] = {};
+    if (picture.size() >= size_t(kPictureTrailerBytes)) {
+        std::memcpy(trailer, picture.data() + picture.size() - kPictureTrailerBytes, kPictureTrailerBytes);
+        picture.resize(picture.size() - kPictureTrailerBytes);
+    }
+    Handle data = TbNewHandle(int32_t(picture.size()));
+    if (data == nullptr) {
+        ReportRuntimeError(kMessageBlobMemory, kTbMemFullErr);
+        return;
+    }
+    if (!picture.empty())
+        std::memcpy(*data, picture.data(), picture.size());
+    QTHandle source = CopyPictureToQuickTime(data);
+    TbDisposeHandle(data);
+    QTHandle converted = NewEmptyQTPicture();
+    SpatialSettings settings;
+    settings.codecType = codec;
+    settings.spatialQuality = uint32_t(std::clamp<int32_t>(quality, 0, int32_t(kMaxSpatialQuality)));
+    const int16_t err = source != nullptr && converted != nullptr
+        ? CompressPictureWithCodec(source, converted, settings)
+        : int16_t(kTbMemFullErr);
+    if (source != nullptr)
+        QTDisposeHandle(source);
+    if (err != 0) {
+        if (converted != nullptr)
+            DisposeQTPicture(converted);
+        ReportRuntimeError(kMessageConvertPicture, err);
+        return;
+    }
+    const std::vector<uint8_t> result = TakeHandle(CopyPictureFromQuickTime(converted));
+    DisposeQTPicture(converted);
+    (void)StorePictureArgWithTrailer(frame, 1, result, trailer);   // a failure is reported as it happens
+}
+
 void RegisterPictureConversionCommands()
 {
     static constexpr struct {
@@ -394,6 +443,7 @@ void RegisterPictureConversionCommands()
         {kCommandBlobToPicture, CmdBlobToPicture},
         {kCommandPictureToBlob, CmdPictureToBlob},
         {kCommandMakeThumbnail, CmdMakeThumbnail},
+        {kCommandConvertPicture, CmdConvertPicture},
     };
     for (const auto& entry : kHandlers)
         (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table

@@ -13,6 +13,12 @@ constexpr int16_t kCommandWritePictureFile = 680;
 constexpr int16_t kCommandPictureExportTypes = 681;
 constexpr int16_t kCommandBlobToPicture = 682;
 constexpr int16_t kCommandPictureToBlob = 692;
+constexpr int16_t kCommandConvertPicture = 355;
+// Convert picture without its three arguments, or with a codec the bridge
+// does not compress with: runtime error 97 with this code (or the
+// bridge's).
+constexpr int16_t kMessageConvertPicture = 97;
+constexpr int16_t kErrConvertPictureArguments = -9955;
 
 // The largest picture file read.
 constexpr int32_t kMaxPictureFile = 64 * 1024 * 1024;

@@ -57,6 +57,10 @@ TEST_F(KqClientWiringTest, TheSampleMethodsSeeTheDatabaseTheServerSemaphoresAndT
         "variable vBackWidth = 20",
         "variable vBackHeight = 10",
         "variable vBackSize = True",
+        // Compressed as a JPEG picture, of the same size.
+        "variable vJpegWidth = 20",
+        "variable vJpegHeight = 10",
+        "variable vJpegChanged = True",
     };
     const std::vector<std::string> quit = {
         "exit method On Exit ran (error 0)",
