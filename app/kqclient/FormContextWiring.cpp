@@ -84,6 +84,10 @@ public:
         const auto* entry = dynamic_cast<const saisierec*>(Context(form));
         return SourceOf(entry != nullptr ? entry->GetCurrentObject() : nullptr, source);
     }
+    bool SelfSource(void* object, FocusedSource* source) override
+    {
+        return SourceOf(static_cast<const VFormObject*>(object), source);
+    }
     void FormObjects(void* form, bool currentPageOnly, std::vector<FormObjectEntry>* objects) override
     {
         VFormContext* context = Context(form);

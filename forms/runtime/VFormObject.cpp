@@ -164,7 +164,15 @@ int32_t VFormObject::RunObjectScript(uint8_t event)
     if (!AcceptsEvent(event, &effective))
         return 0;
     ++fMethodNesting;
+    // While its method runs, the object is the process's self object.
+    ProcessLanguageState* state = CurrentProcessState();
+    void* savedSelf = state != nullptr ? state->currentObject : nullptr;
+    if (state != nullptr)
+        state->currentObject = this;
     RunFormEventMethod(fMethodCode, fMethodLines, fContext, effective, 0, nullptr, id);
+    // The method may have yielded: the state is this process's again.
+    if ((state = CurrentProcessState()) != nullptr)
+        state->currentObject = savedSelf;
     --fMethodNesting;
     return 0;
 }

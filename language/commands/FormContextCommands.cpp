@@ -260,6 +260,18 @@ void CmdFormObjects(CommandFrame* frame)
         SetOKStatus(1);
 }
 
+void CmdSelf(CommandFrame* frame)
+{
+    const ProcessLanguageState* state = CurrentProcessState();
+    FocusedSource source;
+    if (state == nullptr || state->currentObject == nullptr || !sDelegate->SelfSource(state->currentObject, &source))
+        SetResultFieldPointer(frame, 0, 0);
+    else if (source.isField)
+        SetResultFieldPointer(frame, source.table, source.field);
+    else
+        SetResultVariablePointer(frame, source.variableKind, source.name, source.element);
+}
+
 void RegisterFormContextCommands()
 {
     struct Entry {
@@ -282,6 +294,7 @@ void RegisterFormContextCommands()
         {kCommandEditedText, CmdEditedText},
         {kCommandListFormRow, CmdListFormRow},
         {kCommandFormObjects, CmdFormObjects},
+        {kCommandSelf, CmdSelf},
     };
     // The command numbers are constants within range: registration cannot fail.
     for (const Entry& entry : kEntries)

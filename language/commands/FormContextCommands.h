@@ -29,6 +29,7 @@ constexpr int16_t kCommandSetFormTimer = 645;
 constexpr int16_t kCommandEditedText = 655;
 constexpr int16_t kCommandListFormRow = 897;
 constexpr int16_t kCommandFormObjects = 898;
+constexpr int16_t kCommandSelf = 308;
 
 // Reject entry outside an entry.
 constexpr int16_t kErrNoEntryToReject = -4;
@@ -85,6 +86,9 @@ public:
     // The form's objects in their order, page by page; with
     // currentPageOnly those shown on the page shown (its own and page 0's).
     virtual void FormObjects(void* form, bool currentPageOnly, std::vector<FormObjectEntry>* objects) = 0;
+    // What the object whose method runs shows (the process's self object,
+    // as the form runtime keeps it); false when it shows nothing.
+    virtual bool SelfSource(void* object, FocusedSource* source) = 0;
 };
 // A program without forms: none of these reach anything.
 class NullFormContextDelegate final : public FormContextDelegate {
@@ -103,6 +107,7 @@ public:
     bool FocusedObject(void*, FocusedSource*) override { return false; }
     bool Reject(void*, int16_t, int16_t) override { return false; }
     void FormObjects(void*, bool, std::vector<FormObjectEntry>*) override {}
+    bool SelfSource(void*, FocusedSource*) override { return false; }
 };
 // The delegate must outlive its use; ResetFormContextDelegate returns to
 // the null one.
@@ -141,5 +146,9 @@ void CmdFocusedObject(CommandFrame* frame);
 // to the page shown. OK 1 when the three arrays were stored. Nothing
 // without a form.
 void CmdFormObjects(CommandFrame* frame);
+// A pointer to what the object whose method runs shows; outside an
+// object's method (a project method it calls included), the nil field
+// pointer.
+void CmdSelf(CommandFrame* frame);
 
 void RegisterFormContextCommands();

@@ -114,6 +114,10 @@ TEST_F(ContextCommandsTest, TheFormsMethodsDriveTheEntryThatRuns)
         "variable vFormTable = 1",
         "variable vPageAtLoad = 1",
         "variable vListRow = 0",
+        // Self: the name field in its own method, nothing in the form's.
+        "variable vSelfTable = 1",
+        "variable vSelfField = 1",
+        "variable vSelfInForm = 0",
         // The form's objects, page by page, with what each shows: a field
         // (table.field), a variable, or nothing (-1.0); 15 on page 1.
         "variable vFormObjectsOK = 1",
