@@ -105,6 +105,9 @@ public:
     void (*releaseVariables)(void* variables) = nullptr;
     // The flag a method keeps for itself with the process-flag commands.
     bool methodFlag = false;
+    // The process's origin word: 0 when the process is made, and nothing
+    // here changes it; methods read it back (Process origin).
+    int16_t originWord = 0;
     // Another process asked this one's forms to take the outside-call
     // event; the form that runs takes it and clears it.
     bool outsideCallPending = false;

@@ -425,6 +425,13 @@ void CmdProcessFlag(CommandFrame* frame)
     SetResultBooleanValue(frame, context != nullptr && context->methodFlag);
 }
 
+// The running process's origin word, as a number.
+void CmdProcessOrigin(CommandFrame* frame)
+{
+    const taskuser* context = CurrentLanguageContext();
+    SetResultLong(frame, context != nullptr ? context->originWord : 0);
+}
+
 void CmdRunTextAsCode(CommandFrame* frame)
 {
     OwnedHandle text(GetArgTextHandle(frame, 1));
@@ -457,6 +464,7 @@ void RegisterProcessCommands()
     (void)RegisterCommandHandler(kCommandCallProcess, CmdCallProcess);
     (void)RegisterCommandHandler(kCommandSetProcessFlag, CmdSetProcessFlag);
     (void)RegisterCommandHandler(kCommandProcessFlag, CmdProcessFlag);
+    (void)RegisterCommandHandler(kCommandProcessOrigin, CmdProcessOrigin);
     (void)RegisterCommandHandler(kCommandRunTextAsCode, CmdRunTextAsCode);
     (void)RegisterCommandHandler(kCommandSetProcessVariables, CmdSetProcessVariables);
     // The command numbers are constants within range: registration cannot fail.

@@ -15,6 +15,7 @@
 struct CommandFrame;
 
 constexpr int16_t kCommandNewProcess = 317;
+constexpr int16_t kCommandProcessOrigin = 369;
 constexpr int16_t kCommandPauseProcess = 319;
 constexpr int16_t kCommandResumeProcess = 320;
 constexpr int16_t kCommandCurrentProcess = 322;

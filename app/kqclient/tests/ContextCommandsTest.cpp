@@ -42,6 +42,7 @@ TEST_F(ContextCommandsTest, FlagsTextStatementsAndRelationsAnswerTheMethod)
     const std::vector<std::string> expected = {
         "variable vFlagSet = True",
         "variable vFlagCleared = False",
+        "variable vProcessOrigin = 0",
         "variable vFrameEvent = 0",
         "variable vRunText = 42",
         "variable vAutoMany = True",
