@@ -37,6 +37,7 @@ constexpr int16_t kCmdGetTextSelection = 209;
 constexpr int16_t kCmdSetTextSelection = 210;
 constexpr int16_t kCmdSetObjectText = 235;
 constexpr int16_t kCmdSetDisplayFormat = 236;
+constexpr int16_t kCmdSetObjectFormat = 194;
 constexpr int16_t kCmdSetChoiceList = 237;
 constexpr int16_t kCmdSetEnterable = 238;
 constexpr int16_t kCmdSetColors = 271;
@@ -142,6 +143,13 @@ FormObjectRequest Request(FormObjectOperation operation)
 
 void CmdSetObjectText(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kSetText)); }
 void CmdSetDisplayFormat(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kSetFormat)); }
+// The same format, on the objects of the calling method's own form only.
+void CmdSetObjectFormat(CommandFrame* frame)
+{
+    if (frame->callFrame == nullptr || frame->callFrame->formContext == nullptr)
+        return;
+    RunSimple(frame, Request(FormObjectOperation::kSetFormat));
+}
 void CmdSetChoiceList(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kSetChoiceList)); }
 void CmdSetEnterable(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kSetEnterable)); }
 void CmdSetVisible(CommandFrame* frame) { RunSimple(frame, Request(FormObjectOperation::kSetVisible)); }
@@ -410,6 +418,7 @@ void RegisterFormObjectCommands()
         {kCmdSetTextSelection, CmdSetTextSelection},
         {kCmdSetObjectText, CmdSetObjectText},
         {kCmdSetDisplayFormat, CmdSetDisplayFormat},
+        {kCmdSetObjectFormat, CmdSetObjectFormat},
         {kCmdSetChoiceList, CmdSetChoiceList},
         {kCmdSetEnterable, CmdSetEnterable},
         {kCmdSetColors, CmdObjectFont},

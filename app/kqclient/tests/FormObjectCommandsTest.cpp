@@ -146,6 +146,8 @@ TEST_F(FormObjectCommandsTest, CommandsChangeTheObjectsTheirArgumentMatches)
             [](FormObjectCommandsTest& t) { return Text("vAlign"); }, "1"},
         {"display format set and read", {"Set display format(vTotal;\"###.00\")", "vFormat:=Object format(vTotal)"},
             [](FormObjectCommandsTest& t) { return Text("vFormat"); }, "###.00"},
+        {"the object format of the method's own form", {"Set object format(vTotal;\"##0.0\")", "vFormat:=Object format(vTotal)"},
+            [](FormObjectCommandsTest& t) { return Text("vFormat"); }, "##0.0"},
         {"the rectangle around every matching object",
             {"Get object rectangle(*;\"@\";vL;vT;vR;vB)"},
             [](FormObjectCommandsTest& t) {
@@ -173,9 +175,13 @@ TEST_F(FormObjectCommandsTest, CommandsChangeTheObjectsTheirArgumentMatches)
 
 TEST_F(FormObjectCommandsTest, OutsideAFormNothingChanges)
 {
-    EXPECT_EQ(Run({"Move object(*;\"bOK\";10;5)", "Set object visible(*;\"@\";1=0)"}), 0);
+    const std::vector<uint8_t> format = Object("vTotal")->format;
+    EXPECT_EQ(Run({"Move object(*;\"bOK\";10;5)", "Set object visible(*;\"@\";1=0)",
+                  "Set object format(vTotal;\"##0.0\")"}),
+        0);
     EXPECT_EQ(RectText(Object("bOK")->bounds), "240,152,308,180");
     EXPECT_EQ(Object("tTitle")->flags & kFormObjectHiddenFlag, 0);
+    EXPECT_EQ(Object("vTotal")->format, format);
 }
 
 TEST_F(FormObjectCommandsTest, ReferencesMatchByNamePatternOrByWhatTheObjectShows)
