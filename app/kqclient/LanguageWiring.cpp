@@ -5,7 +5,10 @@
 
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessScheduler.h"
+#include "app/shell/DocumentTypes.h"
 #include "app/shell/QuitSequence.h"
+
+#include "language/commands/DocumentCommands.h"
 
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodNameTables.h"
@@ -31,6 +34,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -184,6 +188,22 @@ bool PluginThemeList(int16_t plugin, int16_t* resFile, int16_t* listId, void*)
     return true;
 }
 
+// Map file type adds to the shell's table of document types.
+class ProgramDocumentTypes final : public DocumentTypeDelegate {
+public:
+    bool HasType(uint32_t type) override { return DocumentExtensionForType(type) != 0; }
+    void AddType(uint32_t type, const std::string& extension, const std::string& description) override
+    {
+        DocumentTypeEntry entry;
+        entry.fileType = type;
+        std::memcpy(entry.extension, extension.data(), std::min<size_t>(extension.size(), sizeof entry.extension));
+        std::memcpy(entry.description, description.data(),
+            std::min<size_t>(description.size(), sizeof entry.description - 1));
+        AddDocumentType(entry);
+    }
+};
+ProgramDocumentTypes sDocumentTypes;
+
 } // namespace
 
 void ShowProgramAlert(const char* what, const unsigned char* pascalText)
@@ -202,6 +222,7 @@ void RegisterLanguageWiring()
     errors.showErrorDialog = &ShowErrorDialog;
     SetLanguageErrorHooks(errors);
     SetConnectionShellDelegate(sConnectionShell);
+    SetDocumentTypeDelegate(sDocumentTypes);
 
     PluginShellHooks pluginShell;
     pluginShell.attentionAlert = &PluginAttentionAlert;
@@ -237,6 +258,7 @@ void UnregisterLanguageWiring()
     SetResourceHelperHooks({});
     SetStructureConversionHooks({});
     UnregisterPluginCommandCalls();
+    ResetDocumentTypeDelegate();
     ResetPluginInterfaceDelegate();
     ResetPluginCommandDelegate();
     ResetDatabasePluginsDelegate();

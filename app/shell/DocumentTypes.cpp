@@ -119,6 +119,14 @@ void UnregisterDocumentTypeTable()
     SetFileTypeHooks(VFileTypeHooks{});
 }
 
+void AddDocumentType(const DocumentTypeEntry& entry)
+{
+    if (entry.fileType == 0)
+        return;
+    sTable.push_back(entry);
+    sTable.back().description[sizeof entry.description - 1] = '\0';
+}
+
 const DocumentTypeTable& RegisteredDocumentTypes()
 {
     return sTable;

@@ -28,6 +28,9 @@ void RegisterDocumentTypeTable(const DocumentTypeTable& entries);
 // Empties the table and gives the file layer back its built-in answers.
 void UnregisterDocumentTypeTable();
 const DocumentTypeTable& RegisteredDocumentTypes();
+// Appends an entry to the registered table (a type it holds already keeps
+// its first entry).
+void AddDocumentType(const DocumentTypeEntry& entry);
 
 // The extension code ('KQB\0': the letters upper-cased, source order,
 // padded with zero bytes) of a type, 0 for a type outside the table; the

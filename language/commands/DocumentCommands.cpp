@@ -11,6 +11,7 @@
 #include "language/runtime/LanguageErrors.h"
 
 #include "framework/files/FileTypeTable.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbFiles.h"
 
@@ -29,6 +30,11 @@
 namespace {
 
 constexpr int16_t kCommandDeleteDocument = 159;
+constexpr int16_t kCommandMapFileType = 366;
+// Map file type: a type that is not four characters, an extension that is
+// not one to three.
+constexpr int16_t kErrMapFileTypeType = 65;
+constexpr int16_t kErrMapFileTypeExtension = 66;
 constexpr int16_t kCommandOpenDocument = 264;
 constexpr int16_t kCommandAppendDocument = 265;
 constexpr int16_t kCommandCreateDocument = 266;
@@ -582,6 +588,47 @@ void ReportDocumentError(int16_t message, int16_t code, const std::string& path)
     ReportErrorWithText(message, code, text);
 }
 
+namespace {
+
+NullDocumentTypeDelegate sNullDocumentTypes;
+DocumentTypeDelegate* sDocumentTypes = &sNullDocumentTypes;
+const bool kDocumentTypesSlotListed = (RegisterDelegateSlot("DocumentTypeDelegate",
+    [](const void*) { return sDocumentTypes != &sNullDocumentTypes; }, nullptr), true);
+
+// Map file type (type; extension {; description}): the program's table of
+// document types learns the type, unless it knows it.
+void CmdMapFileType(CommandFrame* frame)
+{
+    const std::string type = ArgPStringText(frame, 1);
+    if (type.size() != 4) {
+        RaiseCommandError(kErrMapFileTypeType);
+        return;
+    }
+    const std::string extension = ArgPStringText(frame, 2);
+    if (extension.empty() || extension.size() > 3) {
+        RaiseCommandError(kErrMapFileTypeExtension);
+        return;
+    }
+    uint32_t typeCode = 0;
+    for (char c : type)
+        typeCode = (typeCode << 8) | uint8_t(c);
+    const std::string description = frame->argumentCount >= 3 ? ArgPStringText(frame, 3).substr(0, 31) : "";
+    if (!sDocumentTypes->HasType(typeCode))
+        sDocumentTypes->AddType(typeCode, extension, description);
+}
+
+} // namespace
+
+void SetDocumentTypeDelegate(DocumentTypeDelegate& delegate)
+{
+    sDocumentTypes = &delegate;
+}
+
+void ResetDocumentTypeDelegate()
+{
+    sDocumentTypes = &sNullDocumentTypes;
+}
+
 void RegisterDocumentCommands()
 {
     const struct {
@@ -589,6 +636,7 @@ void RegisterDocumentCommands()
         CommandHandler handler;
     } handlers[] = {
         {kCommandDeleteDocument, CmdDeleteDocument},
+        {kCommandMapFileType, CmdMapFileType},
         {kCommandOpenDocument, CmdOpenDocument},
         {kCommandAppendDocument, CmdAppendDocument},
         {kCommandCreateDocument, CmdCreateDocument},

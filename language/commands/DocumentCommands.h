@@ -17,4 +17,22 @@ constexpr int16_t kMessageDocumentDelete = 110;
 // Reports a document error with its message, code and the document's name.
 void ReportDocumentError(int16_t message, int16_t code, const std::string& path);
 
+// The program's table of document types (type, three-letter extension,
+// description) lies with the application shell: Map file type adds to it
+// through this delegate, which the program sets. The null one adds nothing.
+class DocumentTypeDelegate {
+public:
+    virtual ~DocumentTypeDelegate() = default;
+    virtual bool HasType(uint32_t type) = 0;
+    virtual void AddType(uint32_t type, const std::string& extension, const std::string& description) = 0;
+};
+class NullDocumentTypeDelegate final : public DocumentTypeDelegate {
+public:
+    bool HasType(uint32_t) override { return false; }
+    void AddType(uint32_t, const std::string&, const std::string&) override {}
+};
+// The delegate must outlive its use.
+void SetDocumentTypeDelegate(DocumentTypeDelegate& delegate);
+void ResetDocumentTypeDelegate();
+
 void RegisterDocumentCommands();

@@ -30,6 +30,10 @@ TEST_F(BlobCommandsSampleTest, ATextComesBackFromEitherCompressionAndNumbersFrom
         "variable vDocLine = one",
         "variable vDocRest = two",
         "variable vDocNames = notes.txt",
+        // A type mapped to an extension: a document of it is made with it,
+        // in capitals as the table keeps extensions (a document is 1 for
+        // Test path name).
+        "variable vDocMapped = 1",
         "variable vDocGone = -43",
     };
     ExpectOutputOnEveryRun(expected);
