@@ -271,8 +271,9 @@ std::string NativeNameOf(const std::string& mac)
 // first opens) and its documents. Each item's data is its row in fPaths.
 class FileDialog : public ADialKQ, public DialogEventHandler {
 public:
-    FileDialog(bool saving, VFileDialogFilter& filter, const std::string& defaultName)
-        : ADialKQ(saving ? kSaveFileForm : kOpenFileForm), fSaving(saving), fFilter(filter),
+    // folders: the dialog lists folders only and chooses one.
+    FileDialog(bool saving, VFileDialogFilter& filter, const std::string& defaultName, bool folders = false)
+        : ADialKQ(saving ? kSaveFileForm : kOpenFileForm), fSaving(saving), fFolders(folders), fFilter(filter),
           fBrowser(filter.GetInitialFolder()), fDefaultName(defaultName)
     {
         fFilterIndex = filter.GetDefaultIndexFilter();
@@ -351,7 +352,7 @@ protected:
         if (title.empty())
             title = fFilter.GetPrompt();
         if (title.empty())
-            title = fSaving ? "Save a document" : "Open a document";
+            title = fFolders ? "Choose a folder" : (fSaving ? "Save a document" : "Open a document");
         SetDialogText(Record(), kTitleVariable, title);
         if (fSaving)
             fDefaultName = WithTypeExtension(fDefaultName.empty() ? std::string("*") : fDefaultName);
@@ -380,6 +381,8 @@ protected:
             RedrawDialog(Record());
             return 0;
         }
+        if (fFolders)
+            return ChooseFolder(finished);
         // Several documents selected (where the dialog allows it): they are
         // the choice, in the list's order.
         if (const std::vector<std::string> documents = SelectedDocuments(); documents.size() > 1) {
@@ -446,7 +449,7 @@ private:
         if (row < 0 || row >= int32_t(fRows.size()) || !fRows[size_t(row)].folder
             || fTree->GetNextItem(item, TreeRelation::kFirstChild) != kNoTreeItem)
             return;
-        FileDialogBrowser folder(fRows[size_t(row)].path, fFilter.PatternsOf(fFilterIndex, fSaving));
+        FileDialogBrowser folder(fRows[size_t(row)].path, Patterns());
         if (!folder.Reload())
             return;
         Insert(item, folder);
@@ -552,11 +555,44 @@ private:
         return (dot == std::string::npos ? name : name.substr(0, dot)) + "." + extension;
     }
 
+    // The patterns of the documents listed; choosing a folder lists none
+    // ("/" is in no document's name).
+    std::string Patterns() const { return fFolders ? std::string("*./") : fFilter.PatternsOf(fFilterIndex, fSaving); }
+
     void ApplyFilter()
     {
-        fBrowser.SetPatterns(fFilter.PatternsOf(fFilterIndex, fSaving));
+        fBrowser.SetPatterns(Patterns());
         SetDialogText(Record(), kTypeVariable,
-            fFilter.CountFilters() > 0 ? fFilter.LabelOf(fFilterIndex, fSaving) : std::string("All files (*.*)"));
+            fFolders ? std::string("Folders")
+                     : (fFilter.CountFilters() > 0 ? fFilter.LabelOf(fFilterIndex, fSaving)
+                                                   : std::string("All files (*.*)")));
+    }
+
+    // Accepted while choosing a folder: the selected folder, else the one a
+    // typed name designates, else the folder shown.
+    int32_t ChooseFolder(bool* finished)
+    {
+        const std::string typed = GetDialogText(Record(), kNameVariable);
+        const int32_t selected = SelectedRow();
+        std::string folder;
+        if (selected >= 0 && fRows[size_t(selected)].folder) {
+            folder = fRows[size_t(selected)].path;
+        } else if (!typed.empty()) {
+            std::string document;
+            if (fBrowser.Resolve(NativeNameOf(typed), &document) == FileDialogBrowser::Outcome::kEnteredFolder)
+                folder = fBrowser.Folder();
+        } else {
+            folder = fBrowser.Folder();
+        }
+        std::error_code error;
+        if (!folder.empty() && fs::is_directory(folder, error)) {
+            fChosen = folder;
+            *finished = true;
+            return 1;
+        }
+        *finished = false;
+        RedrawDialog(Record());
+        return 0;
     }
 
     // The folder's rows into the list.
@@ -582,6 +618,7 @@ private:
     }
 
     bool fSaving;
+    bool fFolders = false;
     VFileDialogFilter& fFilter;
     FileDialogBrowser fBrowser;
     std::string fDefaultName;
@@ -648,4 +685,14 @@ VFile* RunSaveFileDialog(const VString* defaultName, VFileDialogFilter* filter)
         return nullptr;
     filter->SetChosenIndexFilter(dialog.FilterIndex());
     return new VFile(dialog.Chosen().c_str(), kCharSetUTF8, filter->GetChosenType(), 0, 1);
+}
+
+std::string RunSelectFolderDialog(const std::string& prompt)
+{
+    VFileDialogFilter filter;
+    filter.SetPrompt(prompt);
+    FileDialog dialog(/*saving=*/false, filter, std::string(), /*folders=*/true);
+    if (dialog.Run() == 0)
+        return std::string();
+    return dialog.Chosen();
 }

@@ -78,5 +78,9 @@ VFile* RunOpenFileDialog(VFileDialogFilter* filter, VListOf<VFile*>* list);
 // confirms.
 VFile* RunSaveFileDialog(const VString* defaultName, VFileDialogFilter* filter);
 
+// The open dialog listing folders only, with the prompt as its title: the
+// chosen folder's full native path, or empty when cancelled.
+std::string RunSelectFolderDialog(const std::string& prompt);
+
 // The full native path of a file object (UTF-8 bytes).
 std::string NativePathOf(const VFile& file);

@@ -22,6 +22,7 @@
 
 #include "framework/core/VSystem.h"
 #include "framework/files/VFile.h"
+#include "framework/files/VFolder.h"
 #include "framework/util/AlertHooks.h"
 
 #include "platform/display/DisplayFrame.h"
@@ -195,6 +196,14 @@ void RegisterDialogsWiring()
         VFile* chosen = RunSaveFileDialog(defaultName, filter);
         WriteLine(chosen != nullptr ? "chosen: " + NativePathOf(*chosen) : std::string("dialog cancelled"));
         return chosen;
+    };
+    files.selectFolder = [](const VString* prompt, void*) -> VFolder* {
+        WriteLine("folder dialog");
+        char text[1024];
+        prompt->ToCString(text, int32_t(sizeof text), kCharSetMacRoman);
+        const std::string path = RunSelectFolderDialog(text);
+        WriteLine(!path.empty() ? "chosen: " + path : std::string("dialog cancelled"));
+        return path.empty() ? nullptr : new VFolder(path.c_str(), kCharSetUTF8);
     };
     SetSystemDialogHooks(files);
     // The utility layer's alerts: the attention alert and the yes/no question.

@@ -10,6 +10,7 @@
 #include "language/runtime/LanguageErrors.h"
 
 #include "framework/core/VStr.h"
+#include "framework/core/VSystem.h"
 #include "framework/files/ClientFolder.h"
 #include "framework/files/VFolder.h"
 #include "platform/native/NativeSpawn.h"
@@ -44,6 +45,7 @@ constexpr int16_t kCommandTemporaryFolder = 486;
 constexpr int16_t kCommandSystemFolder = 487;
 constexpr int16_t kCommandShowOnDisk = 922;
 constexpr int16_t kCommandDeleteFolder = 693;
+constexpr int16_t kCommandSelectFolder = 670;
 
 constexpr int16_t kMessageFolderCreate = 103;
 constexpr int16_t kMessageFolderList = 104;
@@ -392,6 +394,28 @@ void CmdDeleteFolder(CommandFrame* frame)
     SetOKStatus(1);
 }
 
+// Select folder ({prompt}): the folder the user chooses in the folder
+// dialog, with its "/"; empty (and OK 0) when cancelled.
+void CmdSelectFolder(CommandFrame* frame)
+{
+    SetResultStringText(frame, std::string());
+    SetOKStatus(0);
+    const std::string promptText = frame->argumentCount >= 1 ? ArgPStringText(frame, 1) : std::string();
+    if (gSystem == nullptr || LastLanguageError != 0)
+        return;
+    VStr<255> prompt;
+    prompt.FromChars(promptText.data(), 0, int32_t(promptText.size()), kCharSetMacRoman);
+    std::unique_ptr<VFolder> folder(gSystem->SelectFolderDialog(&prompt));
+    if (folder == nullptr)
+        return;
+    VStr<1024> text;
+    folder->GetFullPathText(text);
+    char bytes[kNameLimit + 1];
+    text.ToCString(bytes, sizeof bytes, kCharSetUTF8);
+    SetResultStringText(frame, WithSlash(bytes).substr(0, size_t(kNameLimit)));
+    SetOKStatus(1);
+}
+
 } // namespace
 
 void RegisterFolderCommands()
@@ -413,6 +437,7 @@ void RegisterFolderCommands()
         {kCommandMachineUserName, CmdMachineUserName},
         {kCommandTemporaryFolder, CmdTemporaryFolder},
         {kCommandDeleteFolder, CmdDeleteFolder},
+        {kCommandSelectFolder, CmdSelectFolder},
     };
     for (const auto& entry : handlers)
         (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table

@@ -437,7 +437,9 @@ TEST_F(DialogsWiringTest, ACancelledLogInDialogOpensNothing)
 // the folder's full path typed and Return enter it, Down and Return choose
 // its document. Create document given no name shows the save dialog
 // (starting with "*.TXT"): the name typed without an extension comes back
-// with the type's. Escape cancels each of them: nothing is chosen, OK is 0.
+// with the type's. Select folder shows the open dialog listing folders:
+// a folder's path typed and Return choose it. Escape cancels each of them:
+// nothing is chosen, OK is 0.
 TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
 {
     const std::string docs = fFolder + "/kq-docs";
@@ -462,9 +464,11 @@ TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
     const Case cases[] = {
         {"chosen, opened and created", false,
             {"alert: Selected: " + docs + "/sub/inner.txt; OK: 1; count: 2",
-                "alert: Opened: " + docs + "/sub/inner.txt; OK: 1", "alert: Created: " + docs + "/new.TXT; OK: 1"}},
-        {"all three cancelled", true,
-            {"alert: Selected: ; OK: 0; count: 0", "alert: Opened: ; OK: 0", "alert: Created: ; OK: 0"}},
+                "alert: Opened: " + docs + "/sub/inner.txt; OK: 1", "alert: Created: " + docs + "/new.TXT; OK: 1",
+                "alert: Folder: " + docs + "/sub/; OK: 1"}},
+        {"all four cancelled", true,
+            {"alert: Selected: ; OK: 0; count: 0", "alert: Opened: ; OK: 0", "alert: Created: ; OK: 0",
+                "alert: Folder: ; OK: 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -472,6 +476,7 @@ TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
         const std::string captures = fFolder + "/captures-" + (c.cancel ? "cancel" : "chosen");
         std::filesystem::create_directories(captures);
         int32_t opens = 0;
+        int32_t laterOpens = 0;
         Placed treeWindow;
         fAnswerer = [&](const std::string& form, const Placed& window) {
             if (form == "OpenFile" && !c.cancel && opens == 0) {
@@ -491,10 +496,12 @@ TEST_F(DialogsWiringTest, TheDocumentDialogsChooseOpenAndCreateDocuments)
                 return c.cancel ? std::string(kEscape)
                                 : std::string(kBackspace) + kBackspace + kBackspace + kBackspace + kBackspace
                         + Typed(docs + "/new") + kReturn;
-            // The first: sub selected and opened, its document selected
-            // (the screen taken), then alpha.txt below it chosen.
-            if (form == "OpenFile")
+            // The second: sub entered, its document chosen. The third
+            // chooses folders: sub chosen by its path.
+            if (form == "OpenFile" && ++laterOpens == 1)
                 return Typed(docs + "/sub") + kReturn + down + kReturn;
+            if (form == "OpenFile")
+                return Typed(docs + "/sub") + kReturn;
             return std::string(kReturn);
         };
         int32_t status = -1;
