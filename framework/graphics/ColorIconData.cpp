@@ -1,5 +1,7 @@
 #include "framework/graphics/ColorIconData.h"
 
+#include <utility>
+
 namespace {
 
 // Offsets within the header.
@@ -104,5 +106,47 @@ bool ParseColorIcon(const void* data, uint32_t size, ColorIconRecords* out)
     pix.pixels = bytes + offset;
     pix.pixelBytes = uint32_t(size - offset);
     *out = records;
+    return true;
+}
+
+bool DecodeColorIconPixels(const void* data, uint32_t size, int32_t* width, int32_t* height,
+    std::vector<uint32_t>* pixels)
+{
+    ColorIconRecords icon;
+    if (!ParseColorIcon(data, size, &icon))
+        return false;
+    const ColorIconPixMap& map = icon.pixMap;
+    const int32_t w = int32_t(map.bounds.right) - map.bounds.left;
+    const int32_t h = int32_t(map.bounds.bottom) - map.bounds.top;
+    const int32_t depth = map.pixelSize;
+    // Unpacked indexed pixels only: rows of rowBytes bytes in the data.
+    if (w <= 0 || h <= 0 || w > kColorIconMaxSide || h > kColorIconMaxSide
+        || (depth != 1 && depth != 2 && depth != 4 && depth != 8) || (map.packType != 0 && map.rowBytes >= 8)
+        || int64_t(map.rowBytes) * 8 < int64_t(w) * depth || int64_t(map.rowBytes) * h > int64_t(map.pixelBytes)
+        || map.entryCount <= 0)
+        return false;
+    const ColorIconBitMap& mask = icon.mask;
+    const bool hasMask = mask.bits != nullptr && int64_t(mask.rowBytes) * 8 >= w
+        && int32_t(mask.bounds.bottom) - mask.bounds.top >= h;
+    std::vector<uint32_t> out(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = map.pixels + size_t(y) * size_t(map.rowBytes);
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t bit = uint32_t(x) * uint32_t(depth);
+            const int32_t index = (row[bit / 8] >> (8 - depth - int32_t(bit % 8))) & ((1 << depth) - 1);
+            uint32_t colour = 0;
+            if (index < map.entryCount) {
+                const uint8_t* entry = map.colorEntries + size_t(index) * 8;
+                colour = uint32_t(entry[2]) << 16 | uint32_t(entry[4]) << 8 | entry[6];
+            }
+            bool opaque = true;
+            if (hasMask)
+                opaque = ((mask.bits[size_t(y) * size_t(mask.rowBytes) + size_t(x / 8)] >> (7 - x % 8)) & 1) != 0;
+            out[size_t(y) * size_t(w) + size_t(x)] = (opaque ? 0xFF000000u : 0u) | colour;
+        }
+    }
+    *width = w;
+    *height = h;
+    *pixels = std::move(out);
     return true;
 }

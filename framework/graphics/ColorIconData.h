@@ -10,6 +10,7 @@
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 constexpr uint32_t kColorIconResourceType = FourCC("cicn");
 constexpr uint32_t kColorIconHeaderSize = 82;
@@ -50,3 +51,13 @@ bool ReadColorIconBounds(const void* data, uint32_t size, Rect* out);
 // False (out untouched) when the header, a bit map's rows, the colour table
 // or its entries run past size, or a height or entry count is negative.
 bool ParseColorIcon(const void* data, uint32_t size, ColorIconRecords* out);
+
+// The largest width or height of an icon decoded.
+constexpr int32_t kColorIconMaxSide = 1024;
+// The icon's pixels, 0xAARRGGBB not premultiplied, rows top to bottom: the
+// colour table's colour of each pixel (black past the table), transparent
+// where a mask that covers the icon is clear. Unpacked indexed pixel maps of
+// depth 1, 2, 4 or 8 only, at most kColorIconMaxSide each way; false (out
+// untouched) for anything else.
+bool DecodeColorIconPixels(const void* data, uint32_t size, int32_t* width, int32_t* height,
+    std::vector<uint32_t>* pixels);

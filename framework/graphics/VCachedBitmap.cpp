@@ -234,43 +234,18 @@ void VCachedBitmap::SetFromColorIcon(Handle iconData)
     if (iconData == nullptr)
         return;
     HandleLockGuard lock(iconData);
-    ColorIconRecords icon;
-    if (!ParseColorIcon(lock.Data(), uint32_t(TbGetHandleSize(iconData)), &icon))
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+    if (!DecodeColorIconPixels(lock.Data(), uint32_t(TbGetHandleSize(iconData)), &width, &height, &pixels)
+        || !ValidSize(width, height))
         return;
-    const ColorIconPixMap& map = icon.pixMap;
-    const int32_t width = int32_t(map.bounds.right) - map.bounds.left;
-    const int32_t height = int32_t(map.bounds.bottom) - map.bounds.top;
-    const int32_t depth = map.pixelSize;
-    // Unpacked indexed pixels only: rows of rowBytes bytes in the data.
-    if (!ValidSize(width, height) || (depth != 1 && depth != 2 && depth != 4 && depth != 8)
-        || (map.packType != 0 && map.rowBytes >= 8) || int64_t(map.rowBytes) * 8 < int64_t(width) * depth
-        || int64_t(map.rowBytes) * height > int64_t(map.pixelBytes) || map.entryCount <= 0)
-        return;
-    const ColorIconBitMap& maskMap = icon.mask;
-    const bool hasMask = maskMap.bits != nullptr && maskMap.rowBytes * 8 >= width
-        && int32_t(maskMap.bounds.bottom) - maskMap.bounds.top >= height;
     NativeBitmapRef bitmap = NativeBitmapCreate(width, height);
     if (bitmap == nullptr)
         return;
     uint32_t* target = NativeBitmapPixels(bitmap);
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = map.pixels + size_t(y) * size_t(map.rowBytes);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t bit = uint32_t(x) * uint32_t(depth);
-            const int32_t index = (row[bit / 8] >> (8 - depth - int32_t(bit % 8))) & ((1 << depth) - 1);
-            uint32_t colour = 0xFF000000u;
-            if (index < map.entryCount) {
-                const uint8_t* entry = map.colorEntries + size_t(index) * 8;
-                colour |= uint32_t(entry[2]) << 16 | uint32_t(entry[4]) << 8 | entry[6];
-            }
-            uint32_t alpha = 255;
-            if (hasMask) {
-                const uint8_t maskByte = maskMap.bits[size_t(y) * size_t(maskMap.rowBytes) + size_t(x / 8)];
-                alpha = ((maskByte >> (7 - x % 8)) & 1) != 0 ? 255 : 0;
-            }
-            target[size_t(y) * size_t(width) + size_t(x)] = Premultiplied(colour, alpha);
-        }
-    }
+    for (size_t i = 0; i < pixels.size(); ++i)
+        target[i] = Premultiplied(pixels[i], pixels[i] >> 24);
     fBitmap = bitmap;
     fWidth = width;
     fHeight = height;

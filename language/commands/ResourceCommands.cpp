@@ -14,11 +14,14 @@
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCells.h"
 
+#include "framework/graphics/ColorIconData.h"
+#include "framework/graphics/PictureBridge.h"
 #include "framework/files/CPseudoResFile.h"
 #include "framework/files/PseudoResManager.h"
 #include "framework/files/ServerResourceCache.h"
 #include "framework/util/TextCompare.h"
 #include "framework/util/ValueCell.h"
+#include "platform/native/NativeImageCodec.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
@@ -384,6 +387,46 @@ void CmdGetPictureResourceOfFile(CommandFrame* frame)
             return;
         bytes = BytesOf(h);
     }
+    if (StorePictureArg(frame, 2, bytes) && LastLanguageError == 0)
+        SetOKStatus(1);
+}
+
+// Get icon resource (id; picture {; file}): the 'cicn' colour icon drawn
+// into a new picture, transparent where its mask is clear.
+void CmdGetIconResource(CommandFrame* frame)
+{
+    SetOKStatus(0);
+    int16_t id = 0;
+    if (!IdArg(frame, 1, &id))
+        return;
+    std::vector<uint8_t> icon;
+    {
+        ResFileSelection selection(frame, 3);
+        Handle h = selection.Find(kColorIconResourceType, id);
+        if (h == nullptr)
+            return;
+        icon = BytesOf(h);
+    }
+    NativeImage image;
+    std::vector<uint8_t> png;
+    if (!DecodeColorIconPixels(icon.data(), uint32_t(icon.size()), &image.width, &image.height, &image.pixels)
+        || NativeImageEncode(NativeImageFormat::kPng, image, 0, &png) != kNativeImageNoErr)
+        return;
+    Handle data = TbNewHandle(int32_t(png.size()));
+    if (data == nullptr) {
+        ReportRuntimeError(kMessageLibraryPicture, kTbMemFullErr);
+        return;
+    }
+    std::memcpy(*data, png.data(), png.size());
+    int16_t err = 0;
+    Handle picture = ImportPictureFromData(data, &err);
+    TbDisposeHandle(data);
+    if (picture == nullptr) {
+        ReportRuntimeError(kMessageLibraryPicture, err != 0 ? err : int16_t(kTbMemFullErr));
+        return;
+    }
+    const std::vector<uint8_t> bytes = BytesOf(picture);
+    TbDisposeHandle(picture);
     if (StorePictureArg(frame, 2, bytes) && LastLanguageError == 0)
         SetOKStatus(1);
 }
@@ -881,6 +924,7 @@ void RegisterResourceCommands()
         {kCommandSetResourceName, CmdSetResourceName},
         {kCommandResourceAttributes, CmdResourceAttributes},
         {kCommandSetResourceAttributes, CmdSetResourceAttributes},
+        {kCommandGetIconResource, CmdGetIconResource},
         {kCommandPictureLibraryList, CmdPictureLibraryList},
         {kCommandGetPictureFromLibrary, CmdGetPictureFromLibrary},
         {kCommandSetPictureToLibrary, CmdSetPictureToLibrary},

@@ -38,6 +38,7 @@ constexpr int16_t kCommandResourceName = 513;
 constexpr int16_t kCommandSetResourceName = 514;
 constexpr int16_t kCommandResourceAttributes = 515;
 constexpr int16_t kCommandSetResourceAttributes = 516;
+constexpr int16_t kCommandGetIconResource = 517;
 constexpr int16_t kCommandPictureLibraryList = 564;
 constexpr int16_t kCommandGetPictureFromLibrary = 565;
 constexpr int16_t kCommandSetPictureToLibrary = 566;
@@ -47,6 +48,8 @@ constexpr int16_t kCommandRemovePictureFromLibrary = 567;
 constexpr int16_t kMessageResourceDelete = 44;
 constexpr int16_t kMessageResourceFileOpen = 75;
 constexpr int16_t kMessageResourceFileCreate = 76;
+// A picture of the library, or an icon drawn into one, that memory could
+// not hold.
 constexpr int16_t kMessageLibraryPicture = 111;
 constexpr int16_t kMessageResourceWrite = 112;
 constexpr int16_t kMessageResourceToBlob = 113;

@@ -34,6 +34,11 @@ TEST_F(ResourceCommandsSampleTest, ResourcesPicturesAndValuesComeBackAsTheyWereW
         "variable vResItems = 3",
         "variable vResRaw = raw",
         "variable vResPictSame = True",
+        // An 8 x 4 colour icon written as a 'cicn' resource, drawn into a
+        // picture.
+        "variable vResIconOK = 1",
+        "variable vResIconWidth = 8",
+        "variable vResIconHeight = 4",
         "variable vResName = Fjords",
         "variable vResAttributes = 32",
         "variable vResDeleted = 1",
