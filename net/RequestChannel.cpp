@@ -894,6 +894,8 @@ bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t se
     if (length > 0) {
         uint8_t* wire = frame.data() + kRequestHeaderSize;
         std::memcpy(wire, payload, size_t(length));
+        // A description that does not cover the payload leaves the rest as
+        // it is: the server checks what it reads.
         if (OrdersDiffer() && sendDescription != 0)
             (void)SwapResourceOut(AbsWord(sendDescription), wire, ConnectionByteOrder, nullptr, length);
         if (record.maskWord != 0)

@@ -22,7 +22,7 @@ void InFile(HostParamBlock& block, Operation operation)
     }
     const int16_t saved = PseudoCurResFile();
     PseudoUseResFile(block.table);
-    (void)SetPseudoResError(kPseudoErrNone);
+    (void)SetPseudoResError(kPseudoErrNone);   // answers only whether the code is 0
     operation();
     block.error = PseudoResError;
     PseudoUseResFile(saved);
@@ -117,7 +117,7 @@ void HostResourceInfoCall(HostParamBlock& block)
         int16_t id = 0;
         if (data != nullptr) {
             if (!PseudoGetResInfo(data, &id, &type)) {
-                (void)SetPseudoResError(kPseudoErrNoHandle);
+                (void)SetPseudoResError(kPseudoErrNoHandle);   // answers only whether the code is 0
                 return;
             }
             block.param1 = int32_t(type);
@@ -142,7 +142,7 @@ void HostSetResourceNameCall(HostParamBlock& block)
         uint32_t type = uint32_t(block.param1);
         int16_t id = int16_t(block.param2);
         if (data != nullptr && !PseudoGetResInfo(data, &id, &type)) {
-            (void)SetPseudoResError(kPseudoErrNoHandle);
+            (void)SetPseudoResError(kPseudoErrNoHandle);   // answers only whether the code is 0
             return;
         }
         PseudoSetResourceName(type, id, block.name);
@@ -156,7 +156,7 @@ void HostIndexedResourceTypeCall(HostParamBlock& block)
         const int32_t count = types.Get() != nullptr ? TbGetHandleSize(types.Get()) / int32_t(sizeof(uint32_t)) : 0;
         if (block.param3 < 1 || block.param3 > count) {
             block.param1 = 0;
-            (void)SetPseudoResError(kPseudoErrNoResource);
+            (void)SetPseudoResError(kPseudoErrNoResource);   // answers only whether the code is 0
             return;
         }
         uint32_t type = 0;

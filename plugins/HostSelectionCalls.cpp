@@ -138,6 +138,8 @@ void HostReplaceRecordCall(HostParamBlock& block)
     uint16_t marker = 0;
     if (bytes.size() >= 2)
         std::memcpy(&marker, bytes.data(), 2);
+    // An image that runs past its bytes stops the flip there; the read
+    // below refuses it.
     if (marker == kOtherOrderMarker)
         (void)SwapByTemplate(bytes.data(), int32_t(bytes.size()), /*alreadyLocal=*/false);
     RecordBuffer* fresh = nullptr;
@@ -234,12 +236,13 @@ void HostStoreNamedSelectionCall(HostParamBlock& block)
         return;
     unsigned char name[kMaxSetNameLength + 1];
     SetName(block, name);
-    // A refusal of the server is reported to the process by the request.
+    // A refusal of the server is reported to the process by the request,
+    // and to the plug-in in the block.
     if (block.switch1 != 0) {
-        (void)CopyNamedSelection(name, block.table);
+        block.error = CopyNamedSelection(name, block.table);
         return;
     }
-    (void)CutNamedSelection(name, block.table);
+    block.error = CutNamedSelection(name, block.table);
     UnloadCurrentRecord(block.table);
     SyncSelectionStates(block.table);
 }

@@ -896,6 +896,8 @@ int16_t PgRecordStore::Prepare(std::string* errorText)
         err = Exec("COMMIT");
     if (err != 0) {
         *errorText = PQerrorMessage(fConnection);
+        // The first error is the one reported; a failed rollback ends the
+        // transaction with the connection all the same.
         (void)Exec("ROLLBACK");
     }
     return err;
@@ -1021,6 +1023,7 @@ int16_t PgRecordStore::End(int16_t err)
     fInTransaction = false;
     if (err == 0 && Exec("COMMIT") == 0)
         return 0;
+    // The error that ended the transaction is reported, not the rollback's.
     (void)Exec("ROLLBACK");
     return err != 0 ? err : kStoreErrDatabase;
 }

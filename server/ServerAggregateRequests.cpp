@@ -158,6 +158,7 @@ void ProtectTable(RequestDispatcher& dispatcher, const RequestCall& call, Dispat
     if (records == nullptr || !PayloadRead(call.reader->GetS16(&sent), result))
         return;
     int16_t table = 0;
+    // Only the check matters: it leaves its error in the result.
     if (sent != -1)
         (void)RecordTableOf(*records, sent, &table, result);
 }

@@ -104,6 +104,7 @@ void RequestDispatcher::RegisterConnectionRequests()
         char stamp[32];
         const std::time_t now = std::time(nullptr);
         std::tm parts{};
+        // A time of day always converts, and the stamp always fits.
         (void)gmtime_r(&now, &parts);
         (void)std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
         std::string path = folder + "/Records-" + stamp + ".sqlite";

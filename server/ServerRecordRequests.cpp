@@ -154,7 +154,7 @@ int16_t ServedRecords::CreateLocked(int16_t client, int16_t table, const uint8_t
     SharedServerLocks* sharedLocks = store->SharedLocks();
     // A record created just now has no other holder, so the lock is this link's to take.
     if (sharedLocks == nullptr) {
-        (void)TakeLock(client, table, *record);
+        (void)TakeLock(client, table, *record);   // cannot be refused (above)
         return 0;
     }
     if (!shared)
@@ -162,7 +162,7 @@ int16_t ServedRecords::CreateLocked(int16_t client, int16_t table, const uint8_t
     if (fLocks.count({ table, *record }) != 0) {
         // This server counted the lock already: the database holds it once for it.
         sharedLocks->UnlockRecord(table, *record);
-        (void)TakeLock(client, table, *record);
+        (void)TakeLock(client, table, *record);   // this link's count goes up: never refused
         return 0;
     }
     fLocks[{ table, *record }] = Lock{ client, 1 };

@@ -611,13 +611,14 @@ bool WatchEvent(const TbEventRecord& record, int16_t destination)
     if (int32_t(sWatchedEvents.size()) >= kProcessQueueLimit) {
         const WatchedEvent oldest = sWatchedEvents.front();
         sWatchedEvents.pop_front();
+        // A full process queue drops the event, as the toolbox's would.
         (void)DeliverProcessEvent(oldest.record, oldest.destination);
     }
     sWatchedEvents.push_back({record, destination});
     ProcessRecord* process = GetProcessRecord(watcher);
     if (process != nullptr && process->waitingForEvent && !process->inUpdateCallIn && ExclusiveProcessNumber == 0
         && !process->paused)
-        (void)SwitchToProcess(watcher);
+        (void)SwitchToProcess(watcher);   // a process it creates runs at the next step
     return true;
 }
 
@@ -637,6 +638,7 @@ bool PollToolboxEvent(int32_t sleepTicks)
     const int16_t n = RouteSchedulerEvent(record);
     if (WatchEvent(record, n))
         return true;
+    // A full process queue drops the event, as the toolbox's would.
     (void)DeliverProcessEvent(record, n);
     return true;
 }
@@ -664,6 +666,7 @@ void SetEventWatcher(int16_t n)
         while (!sWatchedEvents.empty()) {
             const WatchedEvent pending = sWatchedEvents.front();
             sWatchedEvents.pop_front();
+            // A full process queue drops the event, as the toolbox's would.
             (void)DeliverProcessEvent(pending.record, pending.destination);
         }
     }

@@ -293,7 +293,7 @@ TEST_P(OrderByTest, RefusalShowsTheAlertAndSendsNothing)
         CurrentDatabaseProcess().inTransaction = c.inTransaction;
         fAlerts.clear();
         ClearSent();
-        (void)OrderBy(kCustomers, /*refuse=*/true, false);
+        (void)OrderBy(kCustomers, /*refuse=*/true, false);   // refused: the alert tells
         ASSERT_EQ(fAlerts.size(), 1u);
         EXPECT_EQ(fAlerts[0], std::make_pair(kOrderByAlertList, c.item));
         EXPECT_TRUE(fSent.empty());
@@ -360,7 +360,7 @@ void SortWithLittleStack(int depth)
     sShort.stopped = ServerStopFlag();
     sShort.error = GetClientError();
     sShort.okStatus = CurrentDatabaseProcess().okStatus;
-    (void)used[0];
+    (void)used[0];   // keeps the stack block from being optimised away
 }
 
 TEST(QuickSortRangeTest, StopsWithStackFullWhenTheProcessStackRunsShort)
@@ -370,7 +370,7 @@ TEST(QuickSortRangeTest, StopsWithStackFullWhenTheProcessStackRunsShort)
     CurrentDatabaseProcess().okStatus = 1;
     sShort.fiber = NativeCreateFiber(128 * 1024, [](void*) { SortWithLittleStack(0); }, nullptr);
     ASSERT_NE(sShort.fiber, nullptr);
-    (void)NativeResumeFiber(sShort.fiber);
+    (void)NativeResumeFiber(sShort.fiber);   // the fiber's end is checked below
     EXPECT_TRUE(NativeFiberFinished(sShort.fiber));
     NativeDeleteFiber(sShort.fiber);
     EXPECT_TRUE(sShort.stopped);

@@ -202,7 +202,7 @@ TEST_P(RecordRequestsTest, RealKeyTravelsAsADoubleOnlyInTheSameOrder)
     Script(req_findcle, { 0, true, { 0, 0, 0, 0 } });
     FieldValue value;
     value.real = -3.25;
-    (void)FindKeyValue(&value, 1, 2, kCustomers);
+    (void)FindKeyValue(&value, 1, 2, kCustomers);   // only the request sent is checked
     const std::vector<SentRequest> requests = TakeRequests();
     const SentRequest* sent = Find(requests, req_findcle);
     ASSERT_NE(sent, nullptr);
@@ -253,7 +253,7 @@ TEST_P(RecordRequestsTest, RecordImagesComeInTheServersOrder)
         const int32_t length = int32_t(bytes.size()) - c.imageOffset;
         EXPECT_EQ(LoadI16(image), OtherOrder() ? 256 : 1);
 
-        (void)SwapByTemplate(image, length, /*alreadyLocal=*/!OtherOrder());
+        (void)SwapByTemplate(image, length, /*alreadyLocal=*/!OtherOrder());   // the read below checks the image
         RecordBuffer* buffer = nullptr;
         int32_t position = 0;
         ASSERT_EQ(ReadRecordImage(Definition(kCustomers), image, length, &position, false, &buffer), 0);

@@ -180,7 +180,7 @@ TEST_P(RecordSaveTest, FormHandlerThatUnloadsOrReplacesTheRecordStopsTheSave)
     int dummyForm = 0;
     const std::function<void()> handlers[] = {
         [] { UnloadCurrentRecord(kCustomers); },
-        [] { (void)LoadCurrentRecord(9, kCustomers, false, false); },
+        [] { (void)LoadCurrentRecord(9, kCustomers, false, false); },   // the save sees the change either way
     };
     for (size_t i = 0; i < std::size(handlers); ++i) {
         SCOPED_TRACE(i);
@@ -189,7 +189,7 @@ TEST_P(RecordSaveTest, FormHandlerThatUnloadsOrReplacesTheRecordStopsTheSave)
         sHook.events = 0;
         sHook.onEvent = handlers[i];
         ClearSent();
-        (void)SaveCurrentRecord(kCustomers, &dummyForm, false);
+        (void)SaveCurrentRecord(kCustomers, &dummyForm, false);   // the requests sent are checked
         EXPECT_EQ(sHook.events, 1);
         EXPECT_TRUE(Saves(TakeRequests()).empty());
         sHook.onEvent = nullptr;
@@ -212,7 +212,7 @@ TEST_P(RecordSaveTest, RelatedOneRecordIsSavedOnceUnlessALanguageErrorIsPending)
         int dummyForm = 0;
         sHook.onEvent = [errorInHandler] { sHook.languageError = errorInHandler ? -1 : 0; };
         ClearSent();
-        (void)SaveCurrentRecord(kCustomers, &dummyForm, true);
+        (void)SaveCurrentRecord(kCustomers, &dummyForm, true);   // the requests sent are checked
         std::vector<SentRequest> sent = TakeRequests();
         std::vector<const SentRequest*> saves = Saves(sent);
         ASSERT_EQ(saves.size(), errorInHandler ? 1u : 2u);

@@ -375,7 +375,7 @@ TEST_P(RelatedLookupTest, LargerListTextMeasuresColumnsByTheWidthOfW)
             firstColumn = dialog.rowContext.firstColumnWidth;
             return false;
         };
-        (void)Search(kTownRegion, "North", kTownName);
+        (void)Search(kTownRegion, "North", kTownName);   // the list shown is what is checked
         EXPECT_EQ(unit, c.unit) << c.textSize << " points";
         EXPECT_EQ(firstColumn, 20 * c.unit + 10) << c.textSize << " points";   // the declared length
     }
@@ -536,7 +536,7 @@ TEST_P(RelatedLookupTest, RowItemTextIsTheKeyCutTo34Characters)
         }
         return false;
     };
-    (void)Search(kTownRegion, "0123@", kTownName);
+    (void)Search(kTownRegion, "0123@", kTownName);   // the list shown is what is checked
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0], "0123456789012345678901234567890123");
     EXPECT_EQ(items[1], "0123-short");

@@ -54,7 +54,7 @@ TEST_P(SelectionCacheTest, WalkingTheSelectionAsksOncePerBlock)
     for (const Case& c : cases) {
         SelectAllRecords(kCustomers);
         TruncateSelection(kCustomers, c.size);
-        (void)FlushSelectionCache(kCustomers);
+        (void)FlushSelectionCache(kCustomers);   // the requests it sent are not looked at
         ClearSent();
         for (int32_t position = 0; position < c.size; ++position)
             ASSERT_EQ(GetSelectedRecordNumber(position, kCustomers), position) << c.size << " at " << position;
@@ -121,14 +121,14 @@ TEST_P(SelectionCacheTest, PuttingARecordAtAPositionUpdatesServerAndCache)
     EXPECT_EQ(GetSelectedRecordNumber(5, kCustomers), 5);
     SetSelectedRecordNumber(5, kCustomers, 60);
     EXPECT_EQ(GetSelectedRecordNumber(5, kCustomers), 60) << "from the cache";
-    (void)FlushSelectionCache(kCustomers);
+    (void)FlushSelectionCache(kCustomers);   // the requests it sent are not looked at
     EXPECT_EQ(GetSelectedRecordNumber(5, kCustomers), 60) << "from the server";
 }
 
 TEST_P(SelectionCacheTest, ShortBlockReplyFallsBackToOnePosition)
 {
     SelectAllRecords(kCustomers);
-    (void)FlushSelectionCache(kCustomers);
+    (void)FlushSelectionCache(kCustomers);   // the requests it sent are not looked at
     Script(kReqSelectionBlock, { 0, true, { 1, 2, 3 } });
     ClearSent();
     EXPECT_EQ(GetSelectedRecordNumber(7, kCustomers), 7);

@@ -37,7 +37,7 @@ struct ContextRef {
     ~ContextRef()
     {
         if (context != nullptr)
-            (void)context->Release();
+            (void)context->Release();   // the count left is of no interest here
     }
     ContextRef(const ContextRef&) = delete;
     ContextRef& operator=(const ContextRef&) = delete;

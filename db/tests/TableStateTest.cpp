@@ -259,7 +259,7 @@ TEST_P(TableStateTest, BadRelationTrailersAreRefused)
     for (const Case& c : cases) {
         fReports.clear();
         Script(req_loadrec, { 0, true, c.reply });
-        (void)LoadCurrentRecord(3, kCustomers, true, false);
+        (void)LoadCurrentRecord(3, kCustomers, true, false);   // the state it leaves is checked
         EXPECT_EQ(GetTableState(kCustomers)->readOnly, 1) << c.name;
         ASSERT_EQ(fReports.size(), 1u) << c.name;
         EXPECT_EQ(fReports[0].second, kErrBadRecordImage) << c.name;

@@ -60,7 +60,7 @@ bool VClipScrap::PutFlavorData(uint32_t type, const void* data, int32_t size)
 
 void VClipScrap::Clear()
 {
-    (void)TbZeroScrap();
+    (void)TbZeroScrap();   // emptying the program's scrap cannot fail
 }
 
 void VClipScrap::RegisterFlavor(uint32_t type)

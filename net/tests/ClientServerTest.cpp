@@ -508,7 +508,7 @@ TEST_F(ClientServerTest, KeepAlivesHoldAnIdleConnectionAndDropASilentServer)
     ASSERT_EQ(Connect(server.Port()), 0);
     uint64_t start = NativeMonotonicMilliseconds();
     while (NativeMonotonicMilliseconds() - start < 3500) {
-        (void)PollConnectionComponent();
+        (void)PollConnectionComponent();   // polled until the time is up
         NativeSocketWaitReadable(nullptr, 0, 20);
     }
     int16_t one = 1;
@@ -641,7 +641,7 @@ TEST_F(ClientServerTest, AFlippedByteEndsInAResultNeverACrash)
             if (Connect(proxy.Port()) == 0) {
                 written = PutResource(id, data, req_writeres) == 0;
                 std::string back;
-                (void)GetResource(id, &back);
+                (void)GetResource(id, &back);   // a read racing the other writers: only a crash counts
                 int16_t one = 1;
                 OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
             }

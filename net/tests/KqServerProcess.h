@@ -38,7 +38,7 @@ public:
     ~KqServer()
     {
         if (!fStopped)
-            (void)Stop();
+            (void)Stop();   // a destructor has no one to tell
     }
 
     uint16_t Port() const { return fPort; }

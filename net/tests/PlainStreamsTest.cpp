@@ -170,7 +170,7 @@ TEST_F(PlainStreamsTest, SilentPeerTimesOutAndTricklingPeerDoesNot)
 
     uint64_t start = NativeMonotonicMilliseconds();
     int32_t result = 0;
-    (void)Read(stream, 4, &result);
+    (void)Read(stream, 4, &result);   // the result word is what is checked
     EXPECT_EQ(result, kNetErrClosed);
     EXPECT_GE(NativeMonotonicMilliseconds() - start, 1000u);
     // The stream is gone.

@@ -52,7 +52,7 @@ protected:
         open.address = fAddress;
         CallNetworkComponent(&open, fIndex);
         for (int32_t i = 0; i < 500 && fPeer < 0; ++i) {
-            (void)NetIdle(fIndex);
+            (void)NetIdle(fIndex);   // idles the component; what it did is read below
             fPeer = NativeSocketAccept(fListener, nullptr, nullptr);
             if (fPeer < 0)
                 NativeSocketWaitReadable(nullptr, 0, 2);
@@ -108,7 +108,7 @@ TEST_F(TcpComponentTest, StreamEndingInsideAFrameEndsTheNextReceiveAtOnce)
     void* link = OpenLinkTo(Header(kTcpFrameData, 1, 100) + "only ten b");
     ASSERT_NE(link, nullptr);
     for (int32_t i = 0; i < 50; ++i) {
-        (void)NetIdle(fIndex);
+        (void)NetIdle(fIndex);   // idles the component; what it did is read below
         NativeSocketWaitReadable(nullptr, 0, 2);
     }
     uint64_t start = NativeMonotonicMilliseconds();
@@ -135,12 +135,12 @@ TEST_F(TcpComponentTest, APollerThatNeverWaitsThroughTheComponentStillReceives)
     CallNetworkComponent(&read, fIndex);
     ASSERT_EQ(read.result, 1);
     for (int32_t i = 0; i < 5; ++i)
-        (void)NetIdle(fIndex);
+        (void)NetIdle(fIndex);   // idles the component; what it did is read below
     std::string frame = Header(kTcpFrameData, 1, 5) + "hello";
     ASSERT_EQ(NativeSocketWrite(fPeer, frame.data(), int32_t(frame.size())), int32_t(frame.size()));
     uint64_t start = NativeMonotonicMilliseconds();
     while (read.result > 0 && NativeMonotonicMilliseconds() - start < 2000) {
-        (void)NetIdle(fIndex);
+        (void)NetIdle(fIndex);   // idles the component; what it did is read below
         NativeSocketWaitReadable(nullptr, 0, 1);
     }
     EXPECT_EQ(read.result, 0);
@@ -193,14 +193,14 @@ TEST_F(TcpComponentTest, UnitsSentTogetherArriveAsFramesOfTheirOwn)
         std::vector<char> buffer(65536);
         uint64_t start = NativeMonotonicMilliseconds();
         while (got.size() < expected.size() && NativeMonotonicMilliseconds() - start < 5000) {
-            (void)NetIdle(fIndex);
+            (void)NetIdle(fIndex);   // idles the component; what it did is read below
             int32_t n = NativeSocketRead(fPeer, buffer.data(), int32_t(buffer.size()));
             if (n > 0)
                 got.append(buffer.data(), size_t(n));
             else
                 NativeSocketWaitReadable(&fPeer, 1, 1);
         }
-        (void)NetIdle(fIndex);
+        (void)NetIdle(fIndex);   // idles the component; what it did is read below
         EXPECT_EQ(send.result, 0);
         EXPECT_TRUE(got == expected) << units.size() << " units: " << got.size() << " bytes of "
                                      << expected.size();
@@ -245,14 +245,14 @@ TEST_F(TcpComponentTest, AServerPastABoundLosesTheConnection)
         bool ended = false;
         char sink[4096];
         for (int32_t i = 0; i < 2000 && !ended; ++i) {
-            (void)NetIdle(fIndex);
+            (void)NetIdle(fIndex);   // idles the component; what it did is read below
             int32_t got = NativeSocketRead(fPeer, sink, int32_t(sizeof sink));
             ended = got == kNativeSocketClosed || got == kNativeSocketFailed;
             if (!ended)
                 NativeSocketWaitReadable(&fPeer, 1, 5);
         }
         EXPECT_TRUE(ended);
-        (void)NetCloseLink(link, fIndex);
+        (void)NetCloseLink(link, fIndex);   // the peer ended the link first
         NetFreeAddress(fAddress, fIndex);
         NativeSocketAbort(fPeer);
         fPeer = kNativeNoSocket;
@@ -272,7 +272,7 @@ TEST_F(TcpComponentTest, RefusingPeerEndsTheOpening)
     open.address = fAddress;
     CallNetworkComponent(&open, fIndex);
     for (int32_t i = 0; i < 500 && fPeer < 0; ++i) {
-        (void)NetIdle(fIndex);
+        (void)NetIdle(fIndex);   // idles the component; what it did is read below
         fPeer = NativeSocketAccept(fListener, nullptr, nullptr);
         if (fPeer < 0)
             NativeSocketWaitReadable(nullptr, 0, 2);

@@ -258,6 +258,7 @@ private:
                 answer.server = "Sales";
                 uint8_t out[kSearchDatagramSize];
                 WriteSearchDatagram(answer, out);
+                // A lost answer fails the search below.
                 (void)NativeDatagramSend(socket, out, kSearchDatagramSize, ip, port);
             }
             // Another searcher's request is not an answer, whatever it names.
@@ -267,6 +268,7 @@ private:
             request.server = "Sales";
             uint8_t out[kSearchDatagramSize];
             WriteSearchDatagram(request, out);
+            // Lost or not, it must not count.
             (void)NativeDatagramSend(fPc2, out, kSearchDatagramSize, ip, port);
         }
     }

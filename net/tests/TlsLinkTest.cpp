@@ -182,7 +182,7 @@ public:
     {
         ::kill(fProcess.ProcessId(), SIGTERM);
         int32_t status = 0;
-        (void)fProcess.WaitExit(5000, &status);
+        (void)fProcess.WaitExit(5000, &status);   // ended on purpose: its status says nothing
     }
     uint16_t Port() const { return fPort; }
     // Waits up to rounds * 0.2 s for the text in what the server printed.
@@ -196,7 +196,7 @@ public:
         }
         return fOutput.find(text) != std::string::npos;
     }
-    void Type(const std::string& text) { (void)fProcess.Write(text.data(), int32_t(text.size()), 2000); }
+    void Type(const std::string& text) { (void)fProcess.Write(text.data(), int32_t(text.size()), 2000); }   // the peer's answer tells
 
 private:
     NativeChildProcess fProcess;

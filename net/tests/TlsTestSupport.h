@@ -96,7 +96,7 @@ inline NetParamBlock Block(int32_t selector)
 inline void Finish(NetParamBlock* block, int16_t component)
 {
     for (int32_t i = 0; i < 5000 && block->result > 0; ++i) {
-        (void)NetIdle(component);
+        (void)NetIdle(component);   // idles the component; the block tells when it is done
         NetParamBlock poll = Block(15);
         CallNetworkComponent(&poll, component);
         if (block->result > 0)

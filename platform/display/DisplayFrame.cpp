@@ -316,13 +316,13 @@ bool DisplayFrame::GetClipboardData(const std::string& format, std::vector<uint8
 void DisplayFrame::ClearClipboard()
 {
     fClipboardFormats.clear();
-    (void)SetClipboardText(std::string());
+    (void)SetClipboardText(std::string());   // a headless frame's clipboard takes anything
 }
 
 void DisplayFrame::TakeClipboardFromOutside(const std::string& text)
 {
     fClipboardFormats.clear();
-    (void)SetClipboardText(text);
+    (void)SetClipboardText(text);   // a headless frame's clipboard takes anything
     NoteClipboardChangedOutside();
 }
 

@@ -130,7 +130,7 @@ void Configure(Channel& channel)
     // The modem lines: on with hardware flow control, else off (a pseudo
     // terminal has none, which is no error).
     int lines = TIOCM_DTR | TIOCM_RTS;
-    (void)ioctl(channel.fd, decoded.hardwareFlow ? TIOCMBIS : TIOCMBIC, &lines);
+    (void)ioctl(channel.fd, decoded.hardwareFlow ? TIOCMBIS : TIOCMBIC, &lines);   // see above
     Record(0, 0, nullptr);
 }
 

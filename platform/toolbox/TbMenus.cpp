@@ -293,7 +293,7 @@ Handle TbGetMenuBarList()
 void TbSetMenuBarList(Handle list)
 {
     sCurrentList = list;
-    (void)CurrentList();
+    (void)CurrentList();   // makes the list when there is none yet
     ScreenChanged();
 }
 

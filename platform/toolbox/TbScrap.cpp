@@ -73,6 +73,8 @@ OSErr TbPutScrap(int32_t size, uint32_t type, const void* data)
         return kTbMemFullErr;
     }
     ++sChangeCount;
+    // The program's own scrap holds the data whether or not the system's
+    // clipboard took it.
     if (sExchange.write != nullptr)
         (void)sExchange.write(type, data, size, sExchange.context);
     sOutsideSeen = OutsideChanges();

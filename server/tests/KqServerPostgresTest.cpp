@@ -316,7 +316,7 @@ TEST_F(KqServerPostgresTest, TwoServersOverOneDatabaseServeTheirClientsAsOne)
     EXPECT_EQ(Semaphore(2, "Invoices", kSemaphoreModeSet), 1);
     EXPECT_NE(Semaphore(3, "Invoices", kSemaphoreModeTest), 0);
     EXPECT_EQ(Semaphore(1, "Invoices", kSemaphoreModeSet), 1);
-    (void)Semaphore(0, "Invoices", kSemaphoreModeClear);
+    (void)Semaphore(0, "Invoices", kSemaphoreModeClear);   // a clear has no answer: the test below tells
     EXPECT_EQ(Semaphore(3, "Invoices", kSemaphoreModeTest), 0);
     EXPECT_EQ(Semaphore(3, "Invoices", kSemaphoreModeSet), 0);
     EXPECT_EQ(Semaphore(0, "Invoices", kSemaphoreModeSet), 1);
@@ -326,7 +326,7 @@ TEST_F(KqServerPostgresTest, TwoServersOverOneDatabaseServeTheirClientsAsOne)
     EXPECT_EQ(Semaphore(1, "Orders", kSemaphoreModeSet), 0);
     EXPECT_EQ(Semaphore(2, "Orders", kSemaphoreModeSet), 1);
     ::kill(first.ProcessId(), SIGKILL);
-    (void)first.Stop();
+    (void)first.Stop();   // killed above: its exit status says nothing
 
     // Their locks and semaphores went with its connection; the other
     // server's clients go on.

@@ -134,7 +134,7 @@ bool PgTestCluster::Start(std::string* why)
     // A port found free may be taken before the server binds it: tried again.
     for (int attempt = 0; attempt < 3 && !fStarted; ++attempt) {
         fPort = FreePort();
-        (void)StartServer();
+        (void)StartServer();   // fStarted says whether it did
     }
     if (!fStarted) {
         *why = "pg_ctl could not start the server (see " + fFolder + "/server.log)";
@@ -166,7 +166,7 @@ bool PgTestCluster::StopServer()
 void PgTestCluster::Stop()
 {
     if (fStarted)
-        (void)RunTool(fBin + "/pg_ctl -D " + fFolder + "/data -m immediate -w stop");
+        (void)RunTool(fBin + "/pg_ctl -D " + fFolder + "/data -m immediate -w stop");   // best effort at the end
     fStarted = false;
 }
 

@@ -852,10 +852,10 @@ protected:
         EXPECT_EQ(indexed, Run(req_search, lines)) << what << " (in a transaction)";
         SetTransaction(false);
         SelectAll();
-        (void)Run(req_sort, { { kInteger + 1, 3, 5, {}, 0 }, { kAlpha + 1, 5, 5, {}, 1 } });
+        (void)Run(req_sort, { { kInteger + 1, 3, 5, {}, 0 }, { kAlpha + 1, 5, 5, {}, 1 } });   // only the order matters
         const std::vector<int32_t> within = Run(req_searchinsel, lines);
         SelectAll();
-        (void)Run(req_sort, { { kInteger + 1, 3, 5, {}, 0 }, { kAlpha + 1, 5, 5, {}, 1 } });
+        (void)Run(req_sort, { { kInteger + 1, 3, 5, {}, 0 }, { kAlpha + 1, 5, 5, {}, 1 } });   // only the order matters
         EXPECT_EQ(within, Run(req_searchinsel, twin)) << what << " (within the selection)";
     }
 

@@ -64,7 +64,7 @@ protected:
             return -99;
         WireReader reader(result.reply.data(), 2, fDispatcher->WireOrder() != HostByteOrder());
         int16_t value = -99;
-        (void)reader.GetS16(&value);
+        (void)reader.GetS16(&value);   // a short reply leaves -99
         return value;
     }
 };

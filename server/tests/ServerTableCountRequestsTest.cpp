@@ -88,7 +88,7 @@ TEST_F(TableCountRequestsTest, CountsTheRecordsOfTheTable)
     int32_t last = 0;
     for (int i = 0; i < 5; ++i)
         last = AddRecord(kCustomers);
-    (void)AddRecord(kCities);
+    (void)AddRecord(kCities);   // another table's record, only counted
     EXPECT_EQ(CountOf(kCustomers), 5);
     EXPECT_EQ(CountOf(kCities), 1);
 

@@ -540,7 +540,7 @@ TEST_F(TcpServerBoundsTest, ManySimultaneousConnectsAreAllGreeted)
         for (int32_t i = 0; i < kPeers; ++i) {
             if (got[size_t(i)] >= kTcpGreetingSize)
                 continue;
-            (void)NativeSocketConnect(sockets[size_t(i)], 0x7F000001u, fServer->Port());
+            (void)NativeSocketConnect(sockets[size_t(i)], 0x7F000001u, fServer->Port());   // the greeting read below tells
             uint8_t buffer[kTcpGreetingSize];
             int32_t n = NativeSocketRead(sockets[size_t(i)], buffer, kTcpGreetingSize - got[size_t(i)]);
             if (n > 0) {

@@ -147,7 +147,7 @@ ApplicationDialogHooks RecordingHooks(Recorder* r)
     h.dispatchDialogEvent = [](DialogRecord* d, const TbEventRecord&, DialogFormEventForward forward, char* hit,
                                 int32_t* data, void*) {
         sRecorder->calls.push_back("dispatch");
-        (void)forward(d, 1, "field", kFormEventMenuCommand, 0);
+        (void)forward(d, 1, "field", kFormEventMenuCommand, 0);   // the recorder sees the call
         std::strncpy(hit, sRecorder->hit.c_str(), 31);
         *data = 12;
         return true;
@@ -481,6 +481,7 @@ TEST_F(ApplicationDialogs, FitsTableAndFieldTitles)
     TbPortRecord port{};
     TbOpenPort(&port);
     unsigned char out[256];
+    // The title written is what is checked.
     (void)FitTableFieldTitle(&port, out, 6, PStr("Customers").data(), PStr("Name").data(), 1000);
     EXPECT_EQ(Text(out), "[Custo") << "the out string's size is kept";
     TbClosePort(&port);
@@ -494,9 +495,11 @@ TEST_F(ApplicationDialogs, FitsTitlesWithTheInstalledFonts)
     unsigned char full[256];
     unsigned char cut[256];
     const std::string table(60, 'W');
+    // The title written is what is checked.
     (void)FitTableFieldTitle(&port, full, 255, PStr(table).data(), PStr("Name").data(), 32000);
     EXPECT_EQ(Text(full), "[" + table + "] Name");
     port.txFace = 0;
+    // The title written is what is checked.
     (void)FitTableFieldTitle(&port, cut, 255, PStr(table).data(), PStr("Name").data(), 200);
     const std::string title = Text(cut);
     EXPECT_LT(title.size(), Text(full).size());

@@ -169,7 +169,7 @@ TEST(MethodCodeTest, ChunksReadFromStreamsInEitherOrder)
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(BytesOf(out), host) << swapped;
         TbDisposeHandle(out);
-        (void)in.CloseReading();
+        (void)in.CloseReading();   // a memory stream closes without error
     }
     // A size beyond the stream is refused before anything is allocated.
     std::vector<uint8_t> lying = {0xff, 0xff, 0xff, 0x7f, 1, 2};
@@ -178,7 +178,7 @@ TEST(MethodCodeTest, ChunksReadFromStreamsInEitherOrder)
     Handle out = reinterpret_cast<Handle>(1);
     EXPECT_EQ(ReadCodeChunkFromStream(&in, &out), kErrMethodCodeDamaged);
     EXPECT_EQ(out, nullptr);
-    (void)in.CloseReading();
+    (void)in.CloseReading();   // a memory stream closes without error
     UnloadByteSwapDescriptions();
 }
 

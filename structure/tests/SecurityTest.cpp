@@ -271,7 +271,7 @@ struct FakeServer : RequestTransport {
         server->codes.push_back(code);
         if (code == req_passcount) {
             Handle h = nullptr;
-            (void)TbPtrToHand(&server->stamp, &h, 4);
+            (void)TbPtrToHand(&server->stamp, &h, 4);   // no handle: the reply is empty, which the test would see
             reply->Reset(h);
             return 0;
         }

@@ -93,7 +93,7 @@ inline UserRecord UserNamed(const std::string& name)
     UserRecord record = UserRecord::NewRecord();
     unsigned char pascal[256];
     ToPascal(name, pascal);
-    (void)record.SetName(pascal);
+    (void)record.SetName(pascal);   // the test names are short enough
     return record;
 }
 

@@ -119,7 +119,7 @@ TEST_F(StructureWalkersTest, TableReferencesStreamAndResolve)
         EXPECT_EQ(definition, c.definition);
         EXPECT_EQ(table, 1);
         EXPECT_EQ(field, c.field);
-        (void)stream.CloseReading();
+        (void)stream.CloseReading();   // a memory stream closes without error
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(StructureWalkersTest, BadTableReferencesResolveToNothing)
         EXPECT_EQ(ReadTableRefFromStream(stream, fStructure.get(), &definition, &table, &field), -1);
         EXPECT_EQ(definition, nullptr);
         EXPECT_EQ(table, 0);
-        (void)stream.CloseReading();
+        (void)stream.CloseReading();   // a memory stream closes without error
     }
 }
 
@@ -168,7 +168,7 @@ TEST(StructureHandleWalkers, HandlesStreamWithTheirSize)
     EXPECT_EQ(stream.GetData(bytes, &count), 0);
     EXPECT_EQ(std::string(bytes, 3), "abc");
     EXPECT_EQ(stream.ReadLong(), 0);
-    (void)stream.CloseReading();
+    (void)stream.CloseReading();   // a memory stream closes without error
 }
 
 TEST(StructureHandleWalkers, FirstWordOfAnElementIsSetOnlyWithinTheHandle)

@@ -158,7 +158,7 @@ void ChainBody(void* argument)
     seen.own = context != nullptr && chain == context->callChain && chain->Owner() == context;
     context->eventContext = 40 + index;
     for (int i = 0; i <= index; ++i)
-        (void)PushProcCall(10 + i, true);
+        (void)PushProcCall(10 + i, true);   // the chain is read back below
     BindTopCall(&seen);
     seen.pushed = chain->Count();
     AStackEntry top{};

@@ -120,13 +120,13 @@ TEST_F(ProcessControlTest, RecentTimeIsReadWithOrWithoutReset)
     EXPECT_EQ(GetProcessTime(2, &mode), 40u);
     EXPECT_EQ(mode, 7);
     mode = kProcessTimeKeepRecent;
-    (void)GetProcessTime(2, &mode);
+    (void)GetProcessTime(2, &mode);   // only the mode it leaves is checked
     EXPECT_EQ(mode, 7) << "mode -2 keeps the recent time";
     mode = 0;
-    (void)GetProcessTime(2, &mode);
+    (void)GetProcessTime(2, &mode);   // only the mode it leaves is checked
     EXPECT_EQ(mode, 7);
     mode = 0;
-    (void)GetProcessTime(2, &mode);
+    (void)GetProcessTime(2, &mode);   // only the mode it leaves is checked
     EXPECT_EQ(mode, 0) << "any other mode resets it";
     mode = 5;
     EXPECT_EQ(GetProcessTime(9, &mode), 0u);

@@ -382,7 +382,7 @@ TEST_F(ProcessEventsTest, ThePollRenewsAGivenUpMemoryReserveAtMostEvery600Ticks)
         }
         kept = gEmergencyReserve;
         gTestTicks += step.advance;
-        (void)PollToolboxEvent(0);
+        (void)PollToolboxEvent(0);   // the reserve it renews is what is checked
         ASSERT_EQ(gEmergencyReserve != nullptr, step.renewed) << step.what;
         EXPECT_EQ(gMemoryWasShort, !step.renewed) << step.what;
         if (step.renewed) {
@@ -432,7 +432,7 @@ TEST_F(ProcessEventsTest, ThePollFlushesADirtyResourceCacheEvery600TicksWhileADa
         }
         gPseudoCacheDirty = true;
         gTestTicks += step.advance;
-        (void)PollToolboxEvent(0);
+        (void)PollToolboxEvent(0);   // the reserve it renews is what is checked
         EXPECT_EQ(gPseudoCacheDirty, !step.cleared) << step.what;
     }
     gPseudoCacheDirty = false;

@@ -447,7 +447,7 @@ TEST_F(SchedulerDutiesTest, APollingFetchOrAnUpdateForAPausedWaiterKeepsTheSched
         NotePlainEventFetch(false);
         PauseProcess(1);
         TbEventRecord record{};
-        (void)WaitProcessEvent(kEveryProcessEventMask, &record);
+        (void)WaitProcessEvent(kEveryProcessEventMask, &record);   // paused: the wait only yields
         for (;;)
             YieldNow();
     }, 1, 0, false), 1);

@@ -46,7 +46,7 @@ int16_t ReadObject(Handle h, int16_t order, VEngineObject* object)
     EXPECT_EQ(stream.OpenReading(), 0);
     stream.SetByteOrder(order, kStreamOrderHost);
     const int16_t err = object->ReadFromStream(stream, 0);
-    (void)stream.CloseReading();
+    (void)stream.CloseReading();   // a memory stream closes without error
     return err;
 }
 

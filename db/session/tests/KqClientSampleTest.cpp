@@ -73,7 +73,7 @@ protected:
         NativeChildProcess client;
         if (client.Start(request) != 0)
             return "<not started>";
-        (void)client.Write(input.data(), int32_t(input.size()), 5000);
+        (void)client.Write(input.data(), int32_t(input.size()), 5000);   // the output tells what the client read
         client.CloseInput();
         std::string output;
         char buffer[4096];

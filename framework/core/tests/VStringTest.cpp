@@ -752,7 +752,7 @@ TEST_F(VStringStreamTest, DamagedStoredTextsAreRefusedWithoutChange)
         if (c.expected != kStringErrStoredEmpty) {
             EXPECT_EQ(Units(target), u"intact") << c.name;
         }
-        (void)in.CloseReading();
+        (void)in.CloseReading();   // a memory stream closes without error
         gMemoryMgr->DisposeHandle(fHandle);
         fHandle = nullptr;
     }

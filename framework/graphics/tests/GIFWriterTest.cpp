@@ -278,7 +278,7 @@ TEST(GIFWriterTest, RefusesSizesItsFieldsCannotHoldBeforeWriting)
             GIFPixels{pixels.data(), 0x7FFF});
         EXPECT_EQ(err, kGIFErrSize);
         EXPECT_EQ(stream.GetSize(), 0u);
-        (void)stream.CloseWriting(true);
+        (void)stream.CloseWriting(true);   // the refusal above is what is checked
         TbDisposeHandle(h);
     }
     EXPECT_EQ(WriteGIF(nullptr), nullptr);

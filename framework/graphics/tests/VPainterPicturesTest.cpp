@@ -264,6 +264,6 @@ TEST(VPainterPicturesTest, IconStatesMatchTheGoldenImage)
     }
     SetIconHooks({});
     SetLookObjectHooks({});
-    (void)SetLookObject(kLookNumberSystem, nullptr);
+    (void)SetLookObject(kLookNumberSystem, nullptr);   // clean-up: the object given back is the test's own
     gMemoryMgr->DisposeHandle(image);
 }

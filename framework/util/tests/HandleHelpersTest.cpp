@@ -220,7 +220,7 @@ TEST_F(HandleHelpersTest, QuietHelpersAllocateWithTheAlertOffAndPutTheFlagBack)
     };
     const Case cases[] = {
         {"NewHandleQuiet", [](Handle) { EXPECT_EQ(NewHandleQuiet(100000), nullptr); }},
-        {"SetHandleSizeQuiet", [](Handle s) { (void)SetHandleSizeQuiet(s, 100000); }},
+        {"SetHandleSizeQuiet", [](Handle s) { EXPECT_NE(SetHandleSizeQuiet(s, 100000), 0); }},
         {"CloneHandleQuiet", [](Handle s) {
              Handle out;
              CloneHandleQuiet(s, &out);

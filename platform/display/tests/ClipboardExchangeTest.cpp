@@ -23,7 +23,7 @@ protected:
         fFrame = HeadlessFrame::Open(64, 48);
         ASSERT_NE(fFrame, nullptr);
         fFrame->Install();
-        (void)TbZeroScrap();
+        (void)TbZeroScrap();   // emptying the program's scrap cannot fail
     }
     void TearDown() override { fFrame.reset(); }
 
@@ -69,7 +69,7 @@ TEST_F(ClipboardExchangeTest, ScrapTextBecomesTheClipboardsUtf8WithLineFeeds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        (void)TbZeroScrap();
+        (void)TbZeroScrap();   // emptying the program's scrap cannot fail
         ASSERT_EQ(TbPutScrap(int32_t(c.scrap.size()), c.type, c.scrap.data()), kTbNoErr);
         EXPECT_EQ(Outside(), c.outside);
         EXPECT_EQ(ReadScrap(c.type), c.scrap) << "the program's own put reads back unchanged";
@@ -110,7 +110,7 @@ TEST_F(ClipboardExchangeTest, BothFormsOfOneTextLeaveTheUnicodeOneOutside)
     ASSERT_EQ(TbPutScrap(int32_t(units.size()), FourCC("utxt"), units.data()), kTbNoErr);
     ASSERT_EQ(TbPutScrap(3, FourCC("TEXT"), "? x"), kTbNoErr);
     EXPECT_EQ(Outside(), "\xE4\xB8\xAD x");
-    (void)TbZeroScrap();
+    (void)TbZeroScrap();   // emptying the program's scrap cannot fail
     ASSERT_EQ(TbPutScrap(3, FourCC("TEXT"), "abc"), kTbNoErr);
     EXPECT_EQ(Outside(), "abc") << "a clear forgets the earlier Unicode text";
 }
@@ -155,7 +155,7 @@ TEST_F(ClipboardExchangeTest, LongTextsConvertAcrossThePieces)
 {
     for (const size_t size : {size_t(16384), size_t(16385), size_t(40000)}) {
         SCOPED_TRACE(size);
-        (void)TbZeroScrap();
+        (void)TbZeroScrap();   // emptying the program's scrap cannot fail
         const std::string mac(size, '\x8E');
         ASSERT_EQ(TbPutScrap(int32_t(size), FourCC("TEXT"), mac.data()), kTbNoErr);
         const std::string outside = Outside();

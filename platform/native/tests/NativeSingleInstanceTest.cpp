@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -39,7 +41,8 @@ protected:
             setenv("XDG_RUNTIME_DIR", fOldRuntime.c_str(), 1);
         else
             unsetenv("XDG_RUNTIME_DIR");
-        (void)std::system(("rm -rf '" + fRuntime + "'").c_str());
+        std::error_code ignored;   // a folder already gone is fine
+        std::filesystem::remove_all(fRuntime, ignored);
     }
 
     std::string fRuntime;

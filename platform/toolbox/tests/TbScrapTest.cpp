@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         TbSetScrapExchangeHooks(TbScrapExchangeHooks{});
-        (void)TbZeroScrap();
+        (void)TbZeroScrap();   // emptying the program's scrap cannot fail
     }
 };
 
