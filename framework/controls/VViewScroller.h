@@ -61,6 +61,9 @@ protected:
     bool IsVerticalBarWanted() const { return fVerticalBarWanted; }
     // Mode 2's drawing: the tracking painter, or one had for the step.
     void DrawScrolledNow(int32_t dx, int32_t dy);
+    // Hands the view and the bars (with the wishes for them) to the other
+    // scroller, which holds none; this one is left without.
+    void HandPartsTo(VViewScroller& other);
 
 private:
     void BeginScrollBatch();
