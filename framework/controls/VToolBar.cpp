@@ -563,8 +563,12 @@ void VToolBar::GetSavedPosition(int32_t* x, int32_t* y) const
 
 uint8_t VToolBar::SendMessage(VFrame* sender, int32_t code, intptr_t data)
 {
-    if (code == kFrameMsgStartBarDrag)
-        return fGripperShown ? 1 : 0;
+    if (code == kFrameMsgStartBarDrag) {
+        if (!fGripperShown || fDock == nullptr || data == 0)
+            return 0;
+        fDock->DragBar(this, sender != nullptr ? sender : this, *reinterpret_cast<const VClic*>(data));
+        return 1;
+    }
     if (code == kBarMsgHide && fSide != kDockFloating && fDock != nullptr) {
         VView::SetVisible(false);
         SetEnabled(false);
@@ -572,6 +576,16 @@ uint8_t VToolBar::SendMessage(VFrame* sender, int32_t code, intptr_t data)
         return fDock->SendMessage(this, kBarMsgBarsChanged, 0);
     }
     return VView::SendMessage(sender, code, data);
+}
+
+bool VToolBar::OnMouseDown(VClic& click)
+{
+    auto* window = dynamic_cast<VToolBarWindow*>(GetParent());
+    VToolBar* bar = window != nullptr ? window->GetBar() : nullptr;
+    if (bar == nullptr || bar->GetDockView() == nullptr)
+        return VView::OnMouseDown(click);
+    bar->GetDockView()->DragBar(bar, this, click);
+    return true;
 }
 
 void VToolBar::OnSuspendResume(bool suspend)
