@@ -3,6 +3,7 @@
 #include "framework/controls/VCell.h"
 #include "framework/controls/VCellScrolledView.h"
 #include "framework/controls/VViewScroller.h"
+#include "framework/controls/VViewSplitter.h"
 #include "framework/ui/FrameMessages.h"
 #include "framework/ui/LookHandlerTable.h"
 
@@ -100,7 +101,12 @@ VCellView::VCellView(VView* parent, const VShape* bounds, int32_t columns, int32
     : VView(parent, bounds)
 {
     const VRect whole(0, 0, GetWidth(), GetHeight());
-    fScroller = new VViewScroller(this, &whole, /*verticalBar=*/false, /*horizontalBar=*/false, /*smallBars=*/false);
+    // The cell area's pane: a split view without split areas (none of the
+    // cell views asks for them).
+    fScroller = new VViewSplitter(this, /*verticalBar=*/false, /*horizontalBar=*/false, /*verticalSplitArea=*/false,
+        /*horizontalSplitArea=*/false);
+    fScroller->MoveTo(0, 0, kInvalidateNone);
+    fScroller->Resize(whole.Width(), whole.Height(), kInvalidateNone);
     fCells = new VCellScrolledView(this, fScroller, &whole);
     fScroller->SetScrolledView(fCells, /*relayout=*/true);
     AppendColumns(columns, true);

@@ -109,6 +109,12 @@ void VViewScroller::HandPartsTo(VViewScroller& other)
     }
 }
 
+bool VViewScroller::NoteGrowCorner()
+{
+    fGrowCorner = TouchesGrowBox();
+    return fGrowCorner;
+}
+
 void VViewScroller::EnableHorizontalBar(bool enabled, int16_t redraw)
 {
     if (fHorizontalBar != nullptr)

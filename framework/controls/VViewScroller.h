@@ -64,6 +64,9 @@ protected:
     // Hands the view and the bars (with the wishes for them) to the other
     // scroller, which holds none; this one is left without.
     void HandPartsTo(VViewScroller& other);
+    // Whether the scroller lies on the window's grow box, noted for the
+    // drawing of the corner between the bars.
+    bool NoteGrowCorner();
 
 private:
     void BeginScrollBatch();

@@ -931,7 +931,7 @@ void VViewSplitter::LayoutLeaf(int16_t redraw)
     const int32_t hb = hbar != nullptr ? hbar->GetHeight() : 0;
     const int32_t vw = vbar != nullptr ? vbar->GetWidth() : 0;
     // With one bar at the window's grow box, that bar stops short of it.
-    const bool growCorner = TouchesGrowBox();
+    const bool growCorner = NoteGrowCorner();
     const int32_t d = growCorner && hb != vw ? std::max(hb, vw) : 0;
 
     const int32_t viewWidth = std::max(0, W - vw - r - l);
