@@ -117,7 +117,7 @@ VFrame* VSplitBar::Clone(VView* newParent, bool flag) const
 
 // --- the drag ---
 
-VSplitDragger::VSplitDragger(VViewSplitter& splitter, VFrame* pressed, int32_t x, int32_t y, int32_t position,
+VSplitDragger::VSplitDragger(VView& splitter, VFrame* pressed, int32_t x, int32_t y, int32_t position,
     int32_t lowest, int32_t highest, bool stacked)
     : VDragger(pressed, x, y)
     , fSplitter(splitter)

@@ -200,7 +200,7 @@ class VSplitDragger : public VDragger {
 public:
     // The press at (x, y) in the frame; position: the bar's place in the
     // splitter along the axis.
-    VSplitDragger(VViewSplitter& splitter, VFrame* pressed, int32_t x, int32_t y, int32_t position,
+    VSplitDragger(VView& splitter, VFrame* pressed, int32_t x, int32_t y, int32_t position,
         int32_t lowest, int32_t highest, bool stacked);
 
     void Begin() override {}
@@ -215,7 +215,7 @@ public:
 private:
     void DrawBand();
 
-    VViewSplitter& fSplitter;
+    VView& fSplitter;
     int32_t fBandX = 0;
     int32_t fBandY = 0;
     int32_t fBandWidth = 0;
