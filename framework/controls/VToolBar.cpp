@@ -534,6 +534,10 @@ void VToolBar::Resize(int32_t width, int32_t height, int16_t redraw)
 
 void VToolBar::DrawContent(VPainter& painter)
 {
+    // A floating bar counts as shown while its window shows, but its place
+    // in the dock view stays empty: its copy is drawn in the window.
+    if (fFloatingWindow != nullptr)
+        return;
     const VRect whole = Bounds();
     DrawLookElement(painter, kLookElementFace, kLookStateNormal, &whole, nullptr);
     DrawLookElement(painter, kLookElementRaisedFrame, kLookStateNormal, &whole, nullptr);
