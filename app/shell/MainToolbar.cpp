@@ -177,6 +177,39 @@ bool MakeToolbar()
     return true;
 }
 
+// The window of a bar torn off the toolbar, when the toolbox window is one.
+VToolBarWindow* FloatingWindowOf(WindowPtr window)
+{
+    if (sToolbar == nullptr || sToolbar->dock == nullptr || window == nullptr)
+        return nullptr;
+    for (VToolBar* bar : sToolbar->dock->BarsOnSide(kDockFloating)) {
+        VToolBarWindow* floating = bar->GetFloatingWindow();
+        if (floating != nullptr && static_cast<WindowPtr>(floating->GetWindowRecord()) == window)
+            return floating;
+    }
+    return nullptr;
+}
+
+// A press may have torn a bar off or docked one: the toolbar's window and
+// the floating ones show what changed at once.
+void DrawChanges()
+{
+    if (sToolbar == nullptr || sToolbar->dock == nullptr)
+        return;
+    // Windows of bars docked again go, and their entries with them; the
+    // process layer hands the events of a new floating window to the main
+    // process, whose event loop gives them to the toolbar.
+    sToolbar->dock->Idle();
+    PurgeClosedWindows();
+    (void)sToolbar->window->DrawUpdate();
+    for (VToolBar* bar : sToolbar->dock->BarsOnSide(kDockFloating)) {
+        if (VToolBarWindow* floating = bar->GetFloatingWindow()) {
+            RegisterWindow(kWindowClassFloating, floating->GetWindowRecord(), 1, false);
+            (void)floating->DrawUpdate();
+        }
+    }
+}
+
 // Whether a field of the toolbar holds the keyboard.
 bool FieldHasKeys()
 {
@@ -226,6 +259,17 @@ bool MainToolbarTakesEvent(const TbEventRecord& event)
     case kTbMouseDownEvent: {
         WindowPtr window = nullptr;
         const int16_t part = TbFindWindow(event.where, &window);
+        if (VToolBarWindow* floating = FloatingWindowOf(window)) {
+            // A bar torn off the toolbar: its items, or its face, which
+            // drags it back onto the toolbar or elsewhere.
+            if (part == kTbInContent) {
+                VClic click(event, floating->GetNativeWindow());
+                (void)floating->DispatchClick(click);
+                sToolbar->keys = true;
+            }
+            DrawChanges();
+            return true;
+        }
         if (window != toolbar) {
             // A press elsewhere takes the keyboard from the toolbar's fields.
             sToolbar->keys = false;
@@ -236,7 +280,7 @@ bool MainToolbarTakesEvent(const TbEventRecord& event)
         VClic click(event, sToolbar->window->GetNativeWindow());
         (void)sToolbar->window->DispatchClick(click);
         sToolbar->keys = true;
-        sToolbar->dock->Idle();
+        DrawChanges();
         return true;
     }
     case kTbKeyDownEvent:
@@ -248,6 +292,10 @@ bool MainToolbarTakesEvent(const TbEventRecord& event)
         return true;
     }
     case kTbUpdateEvent:
+        if (VToolBarWindow* floating = FloatingWindowOf(TbGetEventWindow(event))) {
+            (void)floating->DrawUpdate();
+            return true;
+        }
         if (TbGetEventWindow(event) != toolbar)
             return false;
         DrawToolbar(toolbar, 0);

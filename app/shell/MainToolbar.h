@@ -2,7 +2,8 @@
 // menu bar, holding a dock view with the program's toolbar (buttons, a
 // search field and a drop-down of choices) docked at its top and a status
 // bar under it. Its bars come from the program's resource file ('XDOK'
-// 1000). What the user does on it is reported on the program's output
+// 1000). The toolbar dragged off by its gripper floats in a window of its
+// own, whose presses come here too; dragged back by its face, it docks. What the user does on it is reported on the program's output
 // ("kqclient: toolbar ..." lines) and shown in the status bar. The language
 // shows and hides it ("Show toolbar", "Hide toolbar"); the event loops hand
 // it the events that concern its window. One thread, the main process's.

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The smallest pane of a cell view.
+constexpr int16_t kCellPaneMinimum = 16;
+
 int16_t RecordSize(const VCellColumn& record)
 {
     return record.GetWidth();
@@ -97,10 +100,16 @@ int32_t IndexAt(const Map& records, int32_t position, int32_t count, int32_t lim
 
 VCellView::VCellView(VView* parent, const VShape* bounds, int32_t columns, int32_t rows, bool rowHeaders,
     bool columnHeaders, bool footers)
-    : VView(parent, bounds)
+    : VPaneSplitter(parent, bounds)
 {
     const VRect whole(0, 0, GetWidth(), GetHeight());
-    fScroller = new VViewScroller(this, &whole, /*verticalBar=*/false, /*horizontalBar=*/false, /*smallBars=*/false);
+    // The cell area's pane, without bars or split areas until asked.
+    auto* pane = new VSplittedPane(this);
+    pane->MoveTo(0, 0, kInvalidateNone);
+    pane->Resize(whole.Width(), whole.Height(), kInvalidateNone);
+    fScroller = pane;
+    AddFirstPane(pane, /*layout=*/false);
+    SetMinimumPaneSize(kCellPaneMinimum);
     fCells = new VCellScrolledView(this, fScroller, &whole);
     fScroller->SetScrolledView(fCells, /*relayout=*/true);
     AppendColumns(columns, true);
@@ -131,7 +140,7 @@ void VCellView::Close()
     fSelection.clear();
     fCells = fColumnHeader = fRowHeader = fFooter = nullptr;
     fScroller = nullptr;
-    VView::Close();
+    VPaneSplitter::Close();
 }
 
 void VCellView::Resize(int32_t width, int32_t height, int16_t redraw)
@@ -142,6 +151,16 @@ void VCellView::Resize(int32_t width, int32_t height, int16_t redraw)
 
 uint8_t VCellView::SendMessage(VFrame* sender, int32_t code, intptr_t data)
 {
+    // The pane's own: its layout, and its scrolling through the splitter.
+    if (fScroller != nullptr && sender == fScroller) {
+        if (code == kFrameMsgLayoutScrollBars) {
+            fScroller->LayoutScrollBars(int16_t(data));
+            return 1;
+        }
+        if (code == kFrameMsgScrollVertically || code == kFrameMsgScrollHorizontally || code == kFrameMsgScrollPacked
+            || code == kFrameMsgBeginScrollBatch || code == kFrameMsgEndScrollBatch)
+            return VPaneSplitter::SendMessage(sender, code, data);
+    }
     // The headers' scrolling goes through the cell area's scroller, so that
     // the bars follow.
     if (fScroller != nullptr && sender != fScroller
@@ -160,7 +179,15 @@ uint8_t VCellView::SendMessage(VFrame* sender, int32_t code, intptr_t data)
         ScrollCellsTo(x, y, true);
         return 1;
     }
-    return VView::SendMessage(sender, code, data);
+    return VPaneSplitter::SendMessage(sender, code, data);
+}
+
+void VCellView::GetPaneMargins(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom)
+{
+    *left = fRowHeadersShown ? GetRowHeaderWidth(true) : 0;
+    *top = fColumnHeadersShown ? GetColumnHeaderHeight(true) : 0;
+    *right = 0;
+    *bottom = fFootersShown ? GetFooterHeight(false) : 0;
 }
 
 int32_t VCellView::Scale(int32_t size, bool scaled) const
@@ -181,6 +208,8 @@ void VCellView::LayoutPanes()
     const int32_t outerHeight = std::max(0, GetHeight() - top - bottom);
     fScroller->MoveTo(left, top, kInvalidateNone);
     fScroller->Resize(outerWidth, outerHeight, kInvalidateNone);
+    if (GetSplitBar() != nullptr)
+        GetSplitBar()->Resize(GetWidth(), GetHeight(), kInvalidateNone);
     // The headers line up with the cells, beside the bars.
     const int32_t width = fCells->GetWidth();
     const int32_t height = fCells->GetHeight();

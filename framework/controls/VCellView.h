@@ -10,11 +10,12 @@
 // the records, not the counts. Subclasses (grid views, list boxes) override
 // the drawing and click hooks. The cell area sits in a scroller with
 // optional scroll bars (none unless asked for), which scrolls it by whole
-// rows and columns; the headers and footers follow it. One pane (no
-// splitter yet). One thread.
+// rows and columns; the headers and footers follow it. The cell view is a
+// pane splitter whose one pane holds the cell area. One thread.
 #pragma once
 
 #include "framework/controls/VCellRange.h"
+#include "framework/controls/VPaneSplitter.h"
 #include "framework/graphics/VRect.h"
 #include "framework/ui/VView.h"
 
@@ -34,7 +35,7 @@ class VViewScroller;
 constexpr int32_t kCursorColumnResize = 9008;
 constexpr int32_t kCursorRowResize = 9009;
 
-class VCellView : public VView {
+class VCellView : public VPaneSplitter {
 public:
     VCellView(VView* parent, const VShape* bounds, int32_t columns, int32_t rows, bool rowHeaders,
         bool columnHeaders, bool footers);
@@ -46,6 +47,8 @@ public:
     // The scroll messages of its views (the wheel) scroll the cell area by
     // whole rows or columns; others go on up the chain.
     uint8_t SendMessage(VFrame* sender, int32_t code, intptr_t data) override;
+    // The headers' and footers' room around the pane.
+    void GetPaneMargins(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) override;
 
     // The cell area scrolled through its scroller (bars, wheel): the
     // headers and footers follow.

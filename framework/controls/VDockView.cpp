@@ -5,7 +5,11 @@
 #include "framework/controls/VToolBar.h"
 #include "framework/ui/VLookHandler.h"
 
+#include "framework/graphics/VPainter.h"
 #include "framework/graphics/VRect.h"
+
+#include "framework/core/VClic.h"
+#include "framework/core/VSystem.h"
 
 #include "framework/files/VResourceFile.h"
 
@@ -17,6 +21,18 @@ constexpr int32_t kCornerReserve = 17;
 constexpr int32_t kKeptInside = 30;
 constexpr int32_t kShortOverlap = 16;
 constexpr int32_t kBarWindowClick = -993;
+// The floating window's caption, and where a window dragged above the
+// screen goes.
+constexpr int32_t kCaptionHeight = 14;
+constexpr int32_t kLeftOfScreen = 5;
+constexpr int32_t kAboveScreen = 28;
+// The outline's pens: over a zone, and floating.
+constexpr double kZoneOutline = 1;
+constexpr double kFloatingOutline = 4;
+constexpr int16_t kGreyPattern = 3;
+constexpr int16_t kSolidPattern = 6;
+constexpr int16_t kInvertMode = 2;
+constexpr int16_t kBlackIndex = 10;
 
 BarProcessDelegate& NullProcessDelegate()
 {
@@ -535,4 +551,236 @@ void VDockView::RemoveChild(VFrame* child)
     if (child == fContent)
         fContent = nullptr;
     VView::RemoveChild(child);
+}
+
+// --- dragging a bar ---
+
+VToolbarDragger::VToolbarDragger(VDockView& dock, VFrame* pressed, int32_t x, int32_t y, int32_t outlineX,
+    int32_t outlineY, int32_t outlineWidth, int32_t outlineHeight, uint8_t zone)
+    : VDragger(pressed, x, y)
+    , fDock(dock)
+    , fX(outlineX)
+    , fY(outlineY)
+    , fWidth(outlineWidth)
+    , fHeight(outlineHeight)
+    , fZone(zone)
+{
+    SetData(2);
+}
+
+void VToolbarDragger::SetOutlineSizes(int32_t floatingWidth, int32_t floatingHeight, int32_t rowWidth,
+    int32_t rowHeight, int32_t columnWidth, int32_t columnHeight)
+{
+    fFloatingWidth = floatingWidth;
+    fFloatingHeight = floatingHeight;
+    fRowWidth = rowWidth;
+    fRowHeight = rowHeight;
+    fColumnWidth = columnWidth;
+    fColumnHeight = columnHeight;
+}
+
+void VToolbarDragger::SetZone(uint8_t side, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (side < kDockLeft || side > kDockBottom)
+        return;
+    fZones[side][0] = x;
+    fZones[side][1] = y;
+    fZones[side][2] = width;
+    fZones[side][3] = height;
+}
+
+void VToolbarDragger::MouseInDock(int32_t* x, int32_t* y) const
+{
+    int32_t sx = 0, sy = 0, dx = 0, dy = 0, ox = 0, oy = 0;
+    GetStartPoint(&sx, &sy);
+    GetDelta(&dx, &dy);
+    fDock.GetGlobalOrigin(&ox, &oy);
+    *x = sx + dx - ox;
+    *y = sy + dy - oy;
+}
+
+void VToolbarDragger::Begin()
+{
+    int32_t x = 0, y = 0;
+    MouseInDock(&x, &y);
+    fGrabX = x - fX;
+    fGrabY = y - fY;
+}
+
+void VToolbarDragger::Move(VFrame*, VFrame*, int32_t, int32_t)
+{
+    Outline(false);
+    int32_t x = 0, y = 0;
+    MouseInDock(&x, &y);
+    const uint8_t before = fZone;
+    auto contains = [this, x, y](uint8_t zone) {
+        const int32_t* r = fZones[zone];
+        return x >= r[0] && y >= r[1] && x <= r[0] + r[2] && y <= r[1] + r[3];
+    };
+    if (x < 0 || y < 0 || x >= fDock.GetWidth() || y >= fDock.GetHeight()) {
+        fZone = kDockFloating;
+    } else if (fZone == kDockFloating || !contains(fZone)) {
+        fZone = kDockFloating;
+        for (uint8_t zone = kDockLeft; zone <= kDockBottom; ++zone) {
+            if (contains(zone)) {
+                fZone = zone;
+                break;
+            }
+        }
+    }
+    fX = x - fGrabX;
+    fY = y - fGrabY;
+    if (fZone != before) {
+        if (fZone == kDockFloating) {
+            fWidth = fFloatingWidth;
+            fHeight = fFloatingHeight;
+        } else if (fZone == kDockTop || fZone == kDockBottom) {
+            fWidth = fRowWidth;
+            fHeight = fRowHeight;
+        } else {
+            fWidth = fColumnWidth;
+            fHeight = fColumnHeight;
+        }
+        // The grab point stays inside the new shape.
+        fGrabX = std::clamp(fGrabX, 0, std::max(0, fWidth - 1));
+        fGrabY = std::clamp(fGrabY, 0, std::max(0, fHeight - 1));
+        fX = x - fGrabX;
+        fY = y - fGrabY;
+    }
+    Outline(true);
+}
+
+void VToolbarDragger::End(VFrame*)
+{
+    Outline(false);
+}
+
+void VToolbarDragger::ShowFeedback(bool hide)
+{
+    Outline(!hide);
+}
+
+void VToolbarDragger::Outline(bool draw)
+{
+    if (draw == fShown)
+        return;
+    fShown = draw;
+    VFramePainterGuard guard(fDock);
+    VPainter* painter = guard.Get();
+    if (painter == nullptr)
+        return;
+    const int16_t mode = painter->SetTransferMode(kInvertMode);
+    painter->SetLinePattern(kGreyPattern);
+    painter->SetLineColorIndex(kBlackIndex);
+    const double size = painter->GetLineSize();
+    const int32_t pen = fZone == kDockFloating ? int32_t(kFloatingOutline) : int32_t(kZoneOutline);
+    for (int32_t i = 0; i < pen; ++i)
+        painter->XorFrameRectXYWH(fX + i, fY + i, fWidth - 2 * i, fHeight - 2 * i);
+    painter->SetTransferMode(mode);
+    painter->SetLinePattern(kSolidPattern);
+    painter->SetLineSize(size);
+}
+
+void VToolbarDragger::GetOutlinePosition(int32_t* x, int32_t* y) const
+{
+    *x = fX;
+    *y = fY;
+}
+
+void VToolbarDragger::GetGrabOffset(int32_t* x, int32_t* y) const
+{
+    *x = fGrabX;
+    *y = fGrabY;
+}
+
+void VDockView::DragBar(VToolBar* bar, VFrame* pressed, const VClic& click)
+{
+    if (bar == nullptr || pressed == nullptr)
+        return;
+    int32_t floatingWidth = 0, floatingHeight = 0;
+    bar->GetFloatingSize(&floatingWidth, &floatingHeight);
+    floatingHeight += kCaptionHeight;
+    const int32_t width = GetWidth();
+    const int32_t height = GetHeight();
+    const int32_t inner = std::max(0, width - fLeft - fRight);
+    const int32_t innerHeight = std::max(0, height - fBottom - fTop);
+    const int32_t rowWidth = std::min(bar->GetRowWidth(), inner);
+    const int32_t rowHeight = bar->GetRowHeight();
+    const int32_t columnWidth = bar->GetColumnWidth();
+    const int32_t columnHeight = std::min(bar->GetColumnHeight(), innerHeight);
+
+    // The outline starts on the bar: its place in the dock view, or, for a
+    // floating bar, its window's place.
+    int32_t ox = 0, oy = 0, dockX = 0, dockY = 0;
+    const uint8_t side = bar->GetDockSide();
+    int32_t outlineWidth = bar->GetWidth(), outlineHeight = bar->GetHeight();
+    GetGlobalOrigin(&dockX, &dockY);
+    if (side == kDockFloating) {
+        VFrame* top = pressed;
+        while (top->GetParent() != nullptr)
+            top = top->GetParent();
+        top->GetGlobalOrigin(&ox, &oy);
+        ox -= dockX;
+        oy -= dockY + kCaptionHeight;
+        outlineWidth = floatingWidth;
+        outlineHeight = floatingHeight;
+    } else {
+        bar->GetPosition(&ox, &oy);
+    }
+    VToolbarDragger drag(*this, pressed, click.X(), click.Y(), ox, oy, outlineWidth, outlineHeight, side);
+    drag.SetOutlineSizes(floatingWidth, floatingHeight, rowWidth, rowHeight, columnWidth, columnHeight);
+    drag.SetZone(kDockLeft, 0, fTop, columnWidth + fLeft, height - fBottom - fTop);
+    drag.SetZone(kDockTop, 0, 0, width, fTop + rowHeight);
+    drag.SetZone(kDockRight, width - fRight - columnWidth, fTop, columnWidth + fRight, height - fBottom - fTop);
+    drag.SetZone(kDockBottom, 0, height - fBottom - rowHeight, width, fBottom + rowHeight);
+    SuspendTree(true);
+    drag.Run();
+    SuspendTree(false);
+
+    const uint8_t zone = drag.GetZone();
+    int32_t x = 0, y = 0;
+    drag.GetOutlinePosition(&x, &y);
+    if (zone != kDockFloating) {
+        int32_t bx = 0, by = 0;
+        bar->GetPosition(&bx, &by);
+        if (zone == side && x - 2 == bx && y - 2 == by)
+            return;
+    }
+    if (zone == kDockFloating) {
+        // On the screen, below the window's caption, kept on the screen.
+        x += dockX;
+        y += dockY + kCaptionHeight;
+        if (x < 0)
+            x = kLeftOfScreen;
+        if (y < 0)
+            y = kAboveScreen;
+        if (gSystem != nullptr) {
+            VSystemRect screen{};
+            gSystem->GetScreenRect(&screen);
+            if (screen.width > 0 && x + floatingWidth > screen.left + screen.width)
+                x = std::max(kLeftOfScreen, screen.left + screen.width - floatingWidth);
+            if (screen.height > 0 && y + floatingHeight > screen.top + screen.height)
+                y = std::max(kAboveScreen, screen.top + screen.height - floatingHeight + kCaptionHeight);
+        }
+        if (side == kDockFloating && bar->GetFloatingWindow() != nullptr) {
+            // Already floating: its window moves.
+            bar->GetFloatingWindow()->MoveTo(x, y, kInvalidateLater);
+            return;
+        }
+        RemoveBar(bar, /*layoutNow=*/true);
+        DockBar(bar, kDockFloating, x, y, /*layoutNow=*/true);
+        if (VToolBarWindow* window = bar->GetFloatingWindow())
+            window->InvalidateAll(kInvalidateLater);
+        (void)SendMessage(bar, kBarMsgBarsChanged, 0);
+        return;
+    }
+    RemoveBar(bar, /*layoutNow=*/zone != side);
+    if (side == kDockFloating) {
+        // Back from its window: the bar shows in the dock view again.
+        bar->SetHidden(false);
+        bar->SetVisible(true);
+        bar->SetEnabled(true);
+    }
+    DockBar(bar, zone, x - 2, y - 2, /*layoutNow=*/true);
+    (void)SendMessage(bar, kBarMsgBarsChanged, 0);
 }

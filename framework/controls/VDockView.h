@@ -12,6 +12,7 @@
 #pragma once
 
 #include "framework/controls/ToolbarResources.h"
+#include "framework/controls/VDragger.h"
 #include "framework/ui/VView.h"
 #include "framework/ui/VWindow.h"
 
@@ -19,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+class VClic;
+class VDockView;
 class VPainter;
 class VResourceFile;
 class VStatusBar;
@@ -55,6 +58,50 @@ private:
     VToolBar* fBar;
 };
 
+// The drag of a bar by its gripper: the bar's outline follows the mouse,
+// takes the shape of a row over the top and bottom zones of the dock view,
+// of a column over the left and right ones and of the floating bar
+// elsewhere, drawn inverted on the dock view.
+class VToolbarDragger : public VDragger {
+public:
+    // The press at (x, y) in the pressed frame; the outline starts on the
+    // bar's place (dock view coordinates) in the bar's zone.
+    VToolbarDragger(VDockView& dock, VFrame* pressed, int32_t x, int32_t y, int32_t outlineX, int32_t outlineY,
+        int32_t outlineWidth, int32_t outlineHeight, uint8_t zone);
+
+    // The outline sizes: floating, over a row zone, over a column zone.
+    void SetOutlineSizes(int32_t floatingWidth, int32_t floatingHeight, int32_t rowWidth, int32_t rowHeight,
+        int32_t columnWidth, int32_t columnHeight);
+    // The zones in dock view coordinates, left, top, right and bottom.
+    void SetZone(uint8_t side, int32_t x, int32_t y, int32_t width, int32_t height);
+
+    void Begin() override;
+    void Move(VFrame* previous, VFrame* current, int32_t dx, int32_t dy) override;
+    void End(VFrame* drop) override;
+    void ShowFeedback(bool hide) override;
+
+    // 0: floating, else the dock side.
+    uint8_t GetZone() const { return fZone; }
+    // The outline's corner in dock view coordinates.
+    void GetOutlinePosition(int32_t* x, int32_t* y) const;
+    void GetGrabOffset(int32_t* x, int32_t* y) const;
+
+private:
+    void Outline(bool draw);
+    // The mouse in dock view coordinates.
+    void MouseInDock(int32_t* x, int32_t* y) const;
+
+    VDockView& fDock;
+    int32_t fX, fY, fWidth, fHeight;
+    int32_t fGrabX = 0, fGrabY = 0;
+    int32_t fFloatingWidth = 0, fFloatingHeight = 0;
+    int32_t fRowWidth = 0, fRowHeight = 0;
+    int32_t fColumnWidth = 0, fColumnHeight = 0;
+    int32_t fZones[5][4] = {};
+    uint8_t fZone;
+    bool fShown = false;
+};
+
 class VDockView : public VView {
 public:
     explicit VDockView(VView* parent);
@@ -69,6 +116,11 @@ public:
     void LoadBars(VPainter* painter, VResourceFile* file, int16_t id);
     void DockBar(VToolBar* bar, uint8_t side, int32_t x, int32_t y, bool layoutNow);
     void RemoveBar(VToolBar* bar, bool layoutNow);
+    // The user drags the bar from the press in the frame (its gripper, or
+    // the face of its floating copy): dropped over an edge zone the bar
+    // docks there, elsewhere it floats in a window of its own where the
+    // mouse left it.
+    void DragBar(VToolBar* bar, VFrame* pressed, const VClic& click);
     void LayoutBars();
     void LayoutContent();
     // The view takes the status bar (the old one is closed and deleted).

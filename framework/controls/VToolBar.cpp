@@ -534,6 +534,10 @@ void VToolBar::Resize(int32_t width, int32_t height, int16_t redraw)
 
 void VToolBar::DrawContent(VPainter& painter)
 {
+    // A floating bar counts as shown while its window shows, but its place
+    // in the dock view stays empty: its copy is drawn in the window.
+    if (fFloatingWindow != nullptr)
+        return;
     const VRect whole = Bounds();
     DrawLookElement(painter, kLookElementFace, kLookStateNormal, &whole, nullptr);
     DrawLookElement(painter, kLookElementRaisedFrame, kLookStateNormal, &whole, nullptr);
@@ -563,8 +567,12 @@ void VToolBar::GetSavedPosition(int32_t* x, int32_t* y) const
 
 uint8_t VToolBar::SendMessage(VFrame* sender, int32_t code, intptr_t data)
 {
-    if (code == kFrameMsgStartBarDrag)
-        return fGripperShown ? 1 : 0;
+    if (code == kFrameMsgStartBarDrag) {
+        if (!fGripperShown || fDock == nullptr || data == 0)
+            return 0;
+        fDock->DragBar(this, sender != nullptr ? sender : this, *reinterpret_cast<const VClic*>(data));
+        return 1;
+    }
     if (code == kBarMsgHide && fSide != kDockFloating && fDock != nullptr) {
         VView::SetVisible(false);
         SetEnabled(false);
@@ -572,6 +580,16 @@ uint8_t VToolBar::SendMessage(VFrame* sender, int32_t code, intptr_t data)
         return fDock->SendMessage(this, kBarMsgBarsChanged, 0);
     }
     return VView::SendMessage(sender, code, data);
+}
+
+bool VToolBar::OnMouseDown(VClic& click)
+{
+    auto* window = dynamic_cast<VToolBarWindow*>(GetParent());
+    VToolBar* bar = window != nullptr ? window->GetBar() : nullptr;
+    if (bar == nullptr || bar->GetDockView() == nullptr)
+        return VView::OnMouseDown(click);
+    bar->GetDockView()->DragBar(bar, this, click);
+    return true;
 }
 
 void VToolBar::OnSuspendResume(bool suspend)

@@ -92,6 +92,9 @@ public:
     void SetVisible(bool visible) override;
     bool IsShown() const override;
     uint8_t SendMessage(VFrame* sender, int32_t code, intptr_t data) override;
+    // A press on the face of a floating copy (no item took it) drags the
+    // bar, as its gripper does when docked.
+    bool OnMouseDown(VClic& click) override;
     void OnSuspendResume(bool suspend) override;
     void Close() override;
     void AddChild(VFrame* child) override;

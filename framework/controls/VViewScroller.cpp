@@ -92,6 +92,29 @@ void VViewScroller::SetVerticalBar(bool wanted, bool relayout)
         LayoutScrollBars(kInvalidateLater);
 }
 
+void VViewScroller::HandPartsTo(VViewScroller& other)
+{
+    other.fView = fView;
+    other.fHorizontalBar = fHorizontalBar;
+    other.fVerticalBar = fVerticalBar;
+    other.fHorizontalBarWanted = fHorizontalBarWanted;
+    other.fVerticalBarWanted = fVerticalBarWanted;
+    fView = nullptr;
+    fHorizontalBar = fVerticalBar = nullptr;
+    fHorizontalBarWanted = fVerticalBarWanted = false;
+    for (VFrame* part : {static_cast<VFrame*>(other.fView), static_cast<VFrame*>(other.fHorizontalBar),
+             static_cast<VFrame*>(other.fVerticalBar)}) {
+        if (part != nullptr)
+            part->SetParent(&other);
+    }
+}
+
+bool VViewScroller::NoteGrowCorner()
+{
+    fGrowCorner = TouchesGrowBox();
+    return fGrowCorner;
+}
+
 void VViewScroller::EnableHorizontalBar(bool enabled, int16_t redraw)
 {
     if (fHorizontalBar != nullptr)

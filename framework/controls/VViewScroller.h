@@ -61,6 +61,12 @@ protected:
     bool IsVerticalBarWanted() const { return fVerticalBarWanted; }
     // Mode 2's drawing: the tracking painter, or one had for the step.
     void DrawScrolledNow(int32_t dx, int32_t dy);
+    // Hands the view and the bars (with the wishes for them) to the other
+    // scroller, which holds none; this one is left without.
+    void HandPartsTo(VViewScroller& other);
+    // Whether the scroller lies on the window's grow box, noted for the
+    // drawing of the corner between the bars.
+    bool NoteGrowCorner();
 
 private:
     void BeginScrollBatch();

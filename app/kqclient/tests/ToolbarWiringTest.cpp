@@ -109,3 +109,37 @@ TEST_F(ToolbarWiringTest, TheToolbarAndItsStatusBarShowUnderTheMenuBar)
     }
     EXPECT_GT(dark, 20) << "the search field shows its text after the commit";
 }
+
+// The toolbar torn off by its gripper (x 2 to 10, y 22 to 42) and dropped
+// below the toolbar's strip: it floats in a window of its own (its Count
+// button at 146, 216), where its buttons still work; pressed on its face
+// right of Print and dropped on the strip again, right of its left zone
+// (a column as wide as the bar's widest item), it docks at the top. The
+// screens of both states match the golden images
+// kqclient-toolbar-floating.png and kqclient-toolbar-docked-again.png.
+TEST_F(ToolbarWiringTest, TheToolbarFloatsWhenDraggedOffAndDocksWhenDraggedBack)
+{
+    // Font rendering may move anti-aliased edges: a channel may move by 48,
+    // and 0.5 % of the pixels may differ (a bar left in the wrong place
+    // makes several times more).
+    constexpr ImageTolerance kTolerance = {48, 0.005};
+    const std::string floating = fFolder + "/floating.png";
+    const std::string docked = fFolder + "/docked.png";
+    int32_t status = -1;
+    const std::string output = RunWithScript("press 6 30\nmove 60 150\nmove 120 200\nrelease 120 200\n"
+                                             "screenshot " + floating + "\nclick 146 216\n"
+                                             "press 210 240\nmove 250 100\nmove 300 30\nrelease 300 30\n"
+                                             "screenshot " + docked + "\nkeydown 17\nkey 81 113\nkeyup 17\n",
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(Has(output, "toolbar command 9101")) << "the floating Count button\n" << output;
+    const struct {
+        std::string shot;
+        const char* golden;
+    } shots[] = {{floating, "kqclient-toolbar-floating"}, {docked, "kqclient-toolbar-docked-again"}};
+    for (const auto& s : shots) {
+        const std::string mismatch = CompareScreenshot(s.shot, std::string(KQ_TEST_DATA_DIR) + "/" + s.golden + ".png",
+            std::string(KQ_TEST_OUTPUT_DIR) + "/" + s.golden + "-actual.png", kTolerance);
+        EXPECT_TRUE(mismatch.empty()) << s.golden << ": " << mismatch << "\n" << output;
+    }
+}

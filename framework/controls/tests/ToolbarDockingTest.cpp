@@ -6,7 +6,8 @@
 // dock view's collision rules along the top and its bottom-right corner
 // reserve; a floating bar whose shape comes nearest 4:3; calls from a
 // floating window to a bar of another process, answered by the owner or
-// abandoned when the owner has ended; and the bars drawn docked and
+// abandoned when the owner has ended; bars dragged by the gripper onto a
+// zone or off the view, and back from their floating window; and the bars drawn docked and
 // floating, compared with tests/data/toolbar-docked.png and
 // toolbar-floating.png.
 #include "framework/controls/VDockView.h"
@@ -28,6 +29,7 @@
 #include "framework/ui/tests/FrameTestSupport.h"
 
 #include "framework/core/VArrayString.h"
+#include "framework/core/VClic.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VStr.h"
 #include "framework/core/VSystem.h"
@@ -36,6 +38,7 @@
 #include "platform/display/tests/PngTestSupport.h"
 #include "platform/native/NativeDC.h"
 #include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +162,39 @@ public:
     int32_t fYields = 0;
     std::function<void(int32_t)> fOnYield;
 };
+
+// Each wait call of a drag's loop takes the next mouse place (v, h); past
+// the last one the button goes up.
+struct DragMouse {
+    std::vector<Point> places;
+    size_t next = 0;
+
+    static void Step(uint32_t, void* context)
+    {
+        auto* self = static_cast<DragMouse*>(context);
+        if (self->next >= self->places.size()) {
+            TbSetButtonDown(kTbLeftButton, false);
+            return;
+        }
+        TbSetMouseLocation(self->places[self->next++]);
+    }
+};
+
+// Presses the frame at (h, v) on the screen and moves the mouse through
+// the places (v, h) until the release.
+void PressAndDrag(VFrame& frame, int32_t h, int32_t v, std::vector<Point> places)
+{
+    DragMouse mouse{std::move(places)};
+    TbSetInputWaitHooks(TbInputWaitHooks{&DragMouse::Step, &mouse});
+    TbSetMouseLocation(Point{int16_t(v), int16_t(h)});
+    TbSetButtonDown(kTbLeftButton, true);
+    int32_t ox = 0, oy = 0;
+    frame.GetGlobalOrigin(&ox, &oy);
+    VClic press(h - ox, v - oy, 0, false, false, false, false, false, 1, 0);
+    (void)frame.OnMouseDown(press);
+    TbSetInputWaitHooks(TbInputWaitHooks{});
+    TbSetButtonDown(kTbLeftButton, false);
+}
 
 class ToolbarDockingTest : public testing::Test {
 protected:
@@ -524,6 +560,74 @@ TEST_F(ToolbarDockingTest, AFloatingBarTakesTheShapeNearestFourByThreeAndComesBa
     EXPECT_EQ(dock->GetTopMargin(), 26);
     EXPECT_EQ(dock->BarsOnSide(kDockFloating).size(), 0u);
     EXPECT_EQ(dock->BarsOnSide(kDockTop).size(), 1u);
+}
+
+// The dock view lies at (10, 10), 400 x 260, on a screen of 320 x 200;
+// the top bar (row 26 high, the widest item 90) is pressed on its gripper
+// at (14, 20) and dropped: on the left zone it becomes a column there, on
+// the top zone further right it moves along the top (to the outline's
+// place less 2, the outline 200 pixels right of where it was), outside
+// the view it floats where it was dropped (a window pushed above the screen comes down
+// to y 28, one pushed past its right edge comes back onto it), and from
+// the floating window's face it docks at the top again.
+TEST_F(ToolbarDockingTest, BarsDraggedByTheGripperDockOnTheZoneOrFloat)
+{
+    AddDock();
+    struct Case {
+        const char* name;
+        std::vector<Point> places;   // v, h
+        uint8_t side;
+        int32_t x;   // docked: in the view; floating: the window's left
+        int32_t y;   // docked: in the view; floating: the window's top
+    };
+    const Case cases[] = {
+        {"onto the left zone", {{140, 60}, {150, 20}}, kDockLeft, 0, -1},
+        {"along the top zone", {{22, 100}, {22, 214}}, kDockTop, 200 - 2, 0},
+        {"outside the view", {{150, 300}, {240, 440}}, kDockFloating, -1, -1},
+        {"above the screen", {{150, 300}, {-60, 120}}, kDockFloating, -1, 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VDockView* dock = NewDock();
+        dock->LoadBars(fPainter.get(), fFile.get(), 500);
+        VToolBar* bar = dock->FindBar(501);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(bar->GetGripper(), nullptr);
+        PressAndDrag(*bar->GetGripper(), 14, 20, c.places);
+        EXPECT_EQ(bar->GetDockSide(), c.side);
+        if (c.side == kDockFloating) {
+            ASSERT_NE(bar->GetFloatingWindow(), nullptr);
+            int32_t x = 0, y = 0;
+            bar->GetFloatingWindow()->GetPosition(&x, &y);
+            if (c.y >= 0)
+                EXPECT_EQ(y, c.y);
+            EXPECT_LE(x + bar->GetFloatingWindow()->GetWidth(), 320) << "on the screen";
+            EXPECT_EQ(dock->GetTopMargin(), 0);
+            // Pressed on the copy's face right of its last item and dropped
+            // on the top zone: docked at the top, shown, its window gone.
+            VToolBar* copy = bar->GetFloatingWindow()->GetCopy();
+            ASSERT_NE(copy, nullptr);
+            int32_t cx = 0, cy = 0;
+            copy->GetGlobalOrigin(&cx, &cy);
+            const int32_t h = cx + copy->GetWidth() - 2;
+            const int32_t v = cy + copy->GetHeight() - 2;
+            PressAndDrag(*copy, h, v, {{int16_t(v - 20), int16_t(h - 20)}, {22, 250}});
+            dock->DeleteRetiredWindows();
+            EXPECT_EQ(bar->GetDockSide(), kDockTop);
+            EXPECT_EQ(bar->GetFloatingWindow(), nullptr);
+            EXPECT_TRUE(bar->IsVisible());
+            EXPECT_EQ(dock->GetTopMargin(), 26);
+        } else {
+            int32_t x = 0, y = 0;
+            bar->GetPosition(&x, &y);
+            if (c.x >= 0)
+                EXPECT_EQ(x, c.x);
+            if (c.y >= 0)
+                EXPECT_EQ(y, c.y);
+        }
+        dock->Close();
+        delete dock;
+    }
 }
 
 TEST_F(ToolbarDockingTest, CallsFromAFloatingWindowWaitForTheOwnerOnlyWhileItRuns)
