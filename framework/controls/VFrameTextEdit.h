@@ -33,14 +33,13 @@
 
 #include "framework/ui/VFrame.h"
 
+#include "platform/native/NativeRichText.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-class NativeRichText;
-struct NativeCharFormat;
-struct NativeRichFragment;
 struct TextEditLine;
 struct TextEditLineCache;
 class VInputFilter;
@@ -237,6 +236,25 @@ public:
     int16_t GetStrikeout(int16_t* state, int32_t scope) const;
     // Points; the frame font's size where no run sets one.
     void GetFontSize(int32_t* size, int32_t scope) const;
+    // Any effect bit of NativeRichText.h (outline and shadow are kept and
+    // written, not drawn).
+    int16_t SetEffect(uint32_t effect, int32_t on, int32_t scope);
+    // The fields mask names (NativeRichText.h) over the scope's range.
+    int16_t SetCharFormat(const NativeCharFormat& format, uint32_t mask, int32_t scope);
+    // The format over the scope's range (the caret's with an empty
+    // selection; the frame's font named where a run has none of its own)
+    // and the fields that are the same over it (uniform may be null).
+    NativeCharFormat GetCharFormat(int32_t scope, uint32_t* uniform) const;
+    // The paragraph alignment of the paragraphs the scope touches; lines
+    // are drawn, clicked and stepped at their alignment's place.
+    int16_t SetAlignment(NativeRichAlign align, int32_t scope);
+    // The alignment of the caret's paragraph.
+    NativeRichAlign GetAlignment() const;
+    // The units of [start, end) with their runs and paragraph formats, the
+    // frame's font written out where a run has none of its own.
+    NativeRichFragment GetRichFragment(int32_t start, int32_t end) const;
+    // A fragment replaces the whole text or the selection (kTextEditReplace*).
+    void SetRichFragment(const NativeRichFragment& fragment, int32_t mode);
     // Whether any character has a style of its own.
     bool IsStyled() const { return fRich != nullptr; }
     // The text with its styles as RTF (the frame's font written out where
@@ -306,6 +324,11 @@ private:
     void DropRunFonts();
     // The rich text of [start, end) with the frame's font written out.
     std::string RichTextOf(int32_t start, int32_t end) const;
+    // Makes the style runs when there are none yet.
+    void EnsureRich();
+    // How far right a line of this width starts at its paragraph's
+    // alignment.
+    int32_t AlignOffset(int32_t lineStart, int64_t lineWidth) const;
     // Puts a fragment's formats over the units at start.
     void ApplyFragmentStyles(int32_t start, const NativeRichFragment& fragment);
 
