@@ -583,8 +583,12 @@ void VFrameTextEdit::Undo()
         return;
     Edit edit = std::move(fUndo.back());
     fUndo.pop_back();
+    // The styles of the text the step put in, for its redoing.
+    if (fRich != nullptr)
+        edit.insertedRuns = fRich->Copy(edit.start, edit.start + int32_t(edit.inserted.size())).runs;
     fText.replace(size_t(edit.start), edit.inserted.size(), edit.removed);
     MirrorChange(edit.start, int32_t(edit.inserted.size()), edit.removed);
+    ApplyRuns(edit.start, edit.removedRuns);
     Place(edit.anchorBefore, edit.activeBefore);
     fRedo.push_back(std::move(edit));
     fModifiedMark = true;
@@ -599,6 +603,7 @@ void VFrameTextEdit::Redo()
     fRedo.pop_back();
     fText.replace(size_t(edit.start), edit.removed.size(), edit.inserted);
     MirrorChange(edit.start, int32_t(edit.removed.size()), edit.inserted);
+    ApplyRuns(edit.start, edit.insertedRuns);
     const int32_t caret = edit.start + int32_t(edit.inserted.size());
     Place(caret, caret);
     fUndo.push_back(std::move(edit));
@@ -662,7 +667,8 @@ void VFrameTextEdit::ReplaceRange(int32_t start, int32_t end, const std::u16stri
         && last->start + int32_t(last->inserted.size()) == start) {
         last->inserted += units;
     } else {
-        fUndo.push_back({start, fText.substr(size_t(start), size_t(end - start)), units, fAnchor, fActive, fTyping});
+        fUndo.push_back({start, fText.substr(size_t(start), size_t(end - start)), units, fAnchor, fActive, fTyping,
+            fRich != nullptr ? fRich->Copy(start, end).runs : std::vector<NativeRichRun>{}, {}});
         if (fUndo.size() > kUndoDepth)
             fUndo.erase(fUndo.begin());
     }
@@ -1471,6 +1477,17 @@ void VFrameTextEdit::SetRichText(const std::string& rtf)
     NativeRtfRead(rtf.data(), rtf.size(), BaseFormat(), &fragment);
     SetCharacters(fragment.text, kTextEditReplaceAll);
     ApplyFragmentStyles(0, fragment);
+}
+
+void VFrameTextEdit::ApplyRuns(int32_t start, const std::vector<NativeRichRun>& runs)
+{
+    if (runs.empty())
+        return;
+    NativeRichFragment fragment;
+    fragment.runs = runs;
+    const bool modified = fModifiedMark;
+    ApplyFragmentStyles(start, fragment);
+    fModifiedMark = modified;
 }
 
 void VFrameTextEdit::ApplyFragmentStyles(int32_t start, const NativeRichFragment& fragment)

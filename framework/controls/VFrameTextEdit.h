@@ -27,8 +27,8 @@
 // font makes it, so the caret, hit testing and selection follow the
 // styles; lines keep the frame font's height. Copy puts the selection's
 // RTF beside its plain text on the program's clipboard and Paste takes the
-// RTF back with its styles. Style changes are not undo steps; undoing a
-// change of the text gives back its characters in the style around them.
+// RTF back with its styles. Style changes are not undo steps; undoing and
+// redoing a change of the text give back its characters in their styles.
 #pragma once
 
 #include "framework/ui/VFrame.h"
@@ -329,6 +329,8 @@ private:
     // How far right a line of this width starts at its paragraph's
     // alignment.
     int32_t AlignOffset(int32_t lineStart, int64_t lineWidth) const;
+    // Puts runs' formats back over the units at start (undo and redo).
+    void ApplyRuns(int32_t start, const std::vector<NativeRichRun>& runs);
     // Puts a fragment's formats over the units at start.
     void ApplyFragmentStyles(int32_t start, const NativeRichFragment& fragment);
 
@@ -341,6 +343,10 @@ private:
         int32_t anchorBefore;
         int32_t activeBefore;
         bool typed;
+        // The styles of the removed and (once undone) the inserted text,
+        // when the text has styles.
+        std::vector<NativeRichRun> removedRuns;
+        std::vector<NativeRichRun> insertedRuns;
     };
     std::vector<Edit> fUndo;
     std::vector<Edit> fRedo;

@@ -37,6 +37,12 @@ void AppendEscaped(std::string& out, const std::u16string& text, size_t from, si
         }
         if (c >= 0x20 && c < 0x7F) {
             out.push_back(char(c));
+        } else if (c >= 0xA0 && c <= 0xFF) {
+            // The same byte in the header's code page (1252): what readers
+            // without \u support read as well.
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\'%02x", unsigned(c));
+            out += buffer;
         } else {
             char buffer[24];
             std::snprintf(buffer, sizeof buffer, "\\u%d?", int(int16_t(c)));
