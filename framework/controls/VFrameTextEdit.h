@@ -257,6 +257,8 @@ public:
     void SetRichFragment(const NativeRichFragment& fragment, int32_t mode);
     // Whether any character has a style of its own.
     bool IsStyled() const { return fRich != nullptr; }
+    // Bumped by every change of the text or its styles.
+    uint64_t GetRevision() const { return fRevision; }
     // The text with its styles as RTF (the frame's font written out where
     // a run has none of its own), and the whole text replaced by RTF (plain
     // bytes when they are not RTF).

@@ -135,10 +135,9 @@ int16_t VRTFTextEditor::DoKey(const VKeySwitch& key)
     }
     if (!IsEditable() && !IsTextEditNavigationKey(character) && !key.IsCommandDown())
         return 0;   // read-only: typing does nothing
-    const std::u16string before = fField->GetCharacters();
-    fField->SetModifiedMark(false);
+    const uint64_t before = fField->GetRevision();
     const int16_t answer = fField->DoKey(key);
-    if (fField->IsModifiedMark() || fField->GetCharacters() != before)
+    if (fField->GetRevision() != before)
         Changed();
     return answer;
 }
@@ -173,10 +172,9 @@ void VRTFTextEditor::LoseFocus(VFrame* newFocus)
 uint8_t VRTFTextEditor::SendMessage(VFrame* sender, int32_t code, intptr_t data)
 {
     if (code >= kEditMsgUndo && code <= kEditMsgSelectAll && sender != fField) {
-        const std::u16string before = fField->GetCharacters();
-        fField->SetModifiedMark(false);
+        const uint64_t before = fField->GetRevision();
         const uint8_t answer = fField->SendMessage(sender, code, data);
-        if (fField->IsModifiedMark() || fField->GetCharacters() != before)
+        if (fField->GetRevision() != before)
             Changed();
         return answer;
     }
