@@ -527,8 +527,10 @@ void RtfReader::ControlWord(const std::string& word, bool hasParam, int32_t para
         return;
     }
     if (word == "f") {
+        // A font without a name stands for the default face (what we
+        // write for a run without a face of its own).
         auto it = fFonts.find(param);
-        if (it != fFonts.end() && !it->second.empty())
+        if (it != fFonts.end())
             f.face = it->second;
         return;
     }
