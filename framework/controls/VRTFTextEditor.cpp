@@ -7,7 +7,10 @@
 
 #include "framework/graphics/VRect.h"
 
+#include "framework/files/VMacResFile.h"
+
 #include "framework/core/VClic.h"
+#include "framework/core/VEngineServices.h"
 #include "framework/core/VStream.h"
 #include "framework/core/VString.h"
 
@@ -153,7 +156,9 @@ bool VRTFTextEditor::OnMouseDown(VClic& click)
 bool VRTFTextEditor::OnRightMouseDown(VClic& click)
 {
     UpdateStyleCommands();
-    PopUpTextMenu(nullptr, kTextEditorContextMenu, click.X(), click.Y(), 0);
+    // The framework's text menu, from its resource file.
+    VResourceFile* file = FrameworkResourceFile();
+    PopUpTextMenu(file, kTextEditorContextMenu, click.X(), click.Y(), 0);
     return true;
 }
 

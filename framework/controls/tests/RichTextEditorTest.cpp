@@ -205,6 +205,32 @@ TEST_F(RichTextEditorTest, ScriptedEditingOverStyledText)
     ExpectDrawing("rich-editor-styled");
 }
 
+TEST_F(RichTextEditorTest, TheChangeMessageGoesOnlyWhenModifiedIsSet)
+{
+    fParent.sent.clear();
+    fEditor->SetModified(false);
+    EXPECT_TRUE(fParent.sent.empty()) << "clearing never sends";
+    fEditor->SetChangeMessage(0);
+    fEditor->SetModified(true);
+    EXPECT_TRUE(fParent.sent.empty()) << "no message set";
+    fEditor->SetChangeMessage(77);
+    fEditor->SetModified(true);
+    EXPECT_EQ(fParent.sent, std::vector<int32_t>{77});
+    // Moving the caret is no change; the edit commands that change are.
+    fParent.sent.clear();
+    fEditor->SetTextFromString(Str(u"abc"), true);
+    fParent.sent.clear();
+    Key(kKeyLeft);
+    EXPECT_TRUE(fParent.sent.empty());
+    fEditor->SelectAll();
+    EXPECT_EQ(fEditor->SendMessage(nullptr, kEditMsgCut, 0), 1);
+    EXPECT_EQ(Text(), u"");
+    EXPECT_EQ(fParent.sent, std::vector<int32_t>{77});
+    EXPECT_EQ(fEditor->GetEditCommandFlags() & kEditFlagPaste, kEditFlagPaste);
+    // A command key the editor does not use goes on to the menus.
+    EXPECT_EQ(fEditor->DoKey(VKeySwitch(u'q', 0, true, false, false)), 1);
+}
+
 TEST_F(RichTextEditorTest, FindReplaceAndTheSelectionStack)
 {
     fEditor->SetTextFromString(Str(u"one two one three"), true);
