@@ -8,9 +8,13 @@
 //     Latin, Arabic, Hebrew, Thai and CJK;
 //   BM_TextEditKeystroke/32768: the same text as one line (the worst case:
 //     the whole paragraph is laid out again).
+//   BM_RichTextEditorKeystroke/32768: the one-line text in the rich-text
+//     editor (the text areas of forms), its keystrokes through the editor
+//     and the redrawn line of its field.
 // The figure stands alone (goal: under 2 ms a keystroke). Before timing,
 // the text's length is checked after a typed and an erased letter.
 #include "framework/controls/VFrameTextEdit.h"
+#include "framework/controls/VRTFTextEditor.h"
 
 #include "framework/ui/VKeySwitch.h"
 
@@ -94,5 +98,47 @@ void BM_TextEditKeystroke(benchmark::State& state)
     NativeFontDelete(font);
 }
 BENCHMARK(BM_TextEditKeystroke)->Arg(80)->Arg(kTextUnits)->Unit(benchmark::kMicrosecond);
+
+void BM_RichTextEditorKeystroke(benchmark::State& state)
+{
+    NativeFontDescription description;
+    std::strcpy(description.faceName, "DejaVu Sans");
+    description.height = -16;
+    NativeFontRef font = NativeFontCreate(description);
+    VRect bounds{0, 0, 1200, 800};
+    VRTFTextEditor editor(nullptr, &bounds, true, false);
+    VFrameTextEdit& field = editor.Field();
+    field.SetTextFont(font);
+    editor.GainFocus();
+    field.SetCharacters(Text(int32_t(state.range(0))), kTextEditReplaceAll);
+    const int32_t middle = kTextUnits / 2;
+    editor.SetSelection(middle, middle);
+    VOffscreenPainter painter(1200, 800, 32);
+    field.DrawContent(painter);
+
+    const VKeySwitch letter(u'x', 0, false, false, false);
+    const VKeySwitch backspace(0, kKeyDelete, false, false, false);
+    editor.DoKey(letter);
+    const bool typed = field.GetTextLength() == kTextUnits + 1 && editor.IsModified();
+    editor.DoKey(backspace);
+    if (!typed || field.GetTextLength() != kTextUnits) {
+        state.SkipWithError("the keystrokes did not change the text as typed");
+        field.SetTextFont(nullptr);
+        NativeFontDelete(font);
+        return;
+    }
+    bool type = true;
+    for (auto _ : state) {
+        editor.DoKey(type ? letter : backspace);
+        int32_t caret = 0;
+        field.GetSelection(&caret, nullptr);
+        field.DrawLine(painter, field.LineOfIndex(caret));
+        type = !type;
+    }
+    state.SetItemsProcessed(state.iterations());
+    field.SetTextFont(nullptr);
+    NativeFontDelete(font);
+}
+BENCHMARK(BM_RichTextEditorKeystroke)->Arg(kTextUnits)->Unit(benchmark::kMicrosecond);
 
 } // namespace

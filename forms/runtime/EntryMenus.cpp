@@ -195,10 +195,16 @@ bool saisierec::CurrentTakesReturn() const
     VFrameTextEdit* edit = EditBox();
     if (object == nullptr || edit == nullptr)
         return false;
+    return ObjectTakesReturn(object, edit->GetLineHeight());
+}
+
+bool saisierec::ObjectTakesReturn(const VFormObject* object, int32_t lineHeight) const
+{
     const FormObject& o = *object->Description();
     // An edit at least one line and a half high runs over several lines.
     const Rect rect = object->GetRect();
-    const int32_t lineHeight = edit->GetLineHeight() > 0 ? edit->GetLineHeight() : kTextEditLineHeight;
+    if (lineHeight <= 0)
+        lineHeight = kTextEditLineHeight;
     if (int32_t(rect.bottom - rect.top) * 2 < lineHeight * 3)
         return false;
     if (o.kind == FormObjectKind::kActive)

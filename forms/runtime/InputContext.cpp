@@ -27,6 +27,7 @@
 #include "protocol/VTableDef.h"
 
 #include "framework/controls/VFrameTextEdit.h"
+#include "framework/controls/VRTFTextEditor.h"
 #include "framework/controls/VInputFilter.h"
 
 #include "framework/ui/VKeySwitch.h"
@@ -243,7 +244,7 @@ void saisierec::Close()
     fClosed = true;
     fCurrent = nullptr;
     fText.clear();
-    fEditor.reset();
+    DropEditor();
     fFilter.reset();
     // Nothing is edited any more: the menus' edit items go dim.
     uint8_t states[kEntryActionStateCount];
@@ -258,7 +259,7 @@ void saisierec::ContinueWithRecord(bool modificationAllowed)
     fCurrent = nullptr;
     fText.clear();
     fTextAtFocus.clear();
-    fEditor.reset();
+    DropEditor();
     fFilter.reset();
     fEndRequested = false;
     fCancelRequested = false;
@@ -392,7 +393,7 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
         const uint8_t lower = uint8_t(character | 0x20);
         if ((lower == 'b' || lower == 'i') && GetCurrentObject() != nullptr && fEditor != nullptr
             && fModificationAllowed) {
-            (void)fEditor->DoKey(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/true));
+            KeyToEditor(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/true));
             InvalidateCurrent();
             return true;
         }
@@ -441,7 +442,7 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
     if ((character >= 0x20 || character == kKeyCharReturn) && character != kKeyCharDelete && start == end
         && fEditor->GetTextLength() >= kMaxTypedText)
         return true;
-    (void)fEditor->DoKey(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/true));   // a refused key changes nothing
+    KeyToEditor(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/true));   // a refused key changes nothing
     SyncTypedText();
     InvalidateCurrent();
     return true;
@@ -706,7 +707,7 @@ bool saisierec::LeaveCurrentObject()
     fTextAtFocus.clear();
     if (fEditor != nullptr)
         fEditor->LoseFocus(nullptr);
-    fEditor.reset();
+    DropEditor();
     fFilter.reset();
     return true;
 }
@@ -742,7 +743,15 @@ void saisierec::LoadTypedText(VFormObject* object)
     int16_t alignment = 0;
     (void)object->GetDisplayString(&text, &alignment);
     const FormObject& o = *object->Description();
-    fEditor = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
+    DropEditor();
+    if (ObjectTakesReturn(object, kTextEditLineHeight)) {
+        fRichEditor = std::make_unique<VRTFTextEditor>(nullptr, nullptr, true, false);
+        fRichEditor->GainFocus();
+        fEditor = &fRichEditor->Field();
+    } else {
+        fOwnEditor = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
+        fEditor = fOwnEditor.get();
+    }
     fEditor->GainFocus();
     fFilter.reset();
     if (!o.entryFilter.empty())
@@ -763,6 +772,21 @@ void saisierec::LoadTypedText(VFormObject* object)
     // mask keeps its one-character selection on the first position).
     if (fFilter == nullptr || fFilter->GetMask().empty())
         fEditor->SetSelection(0, -1);
+}
+
+void saisierec::DropEditor()
+{
+    fEditor = nullptr;
+    fOwnEditor.reset();
+    fRichEditor.reset();
+}
+
+void saisierec::KeyToEditor(const VKeySwitch& key)
+{
+    if (fRichEditor != nullptr)
+        (void)fRichEditor->DoKey(key);
+    else if (fEditor != nullptr)
+        (void)fEditor->DoKey(key);
 }
 
 void saisierec::SyncTypedText()
@@ -909,7 +933,7 @@ VFrameTextEdit* saisierec::EditBoxOf(const VFormObject* object) const
 {
     if (fCurrent == nullptr || object == nullptr || object->Description() != fCurrent || fEndRequested)
         return nullptr;
-    return fEditor.get();
+    return fEditor;
 }
 
 // --- record acceptance ---

@@ -22,6 +22,8 @@
 
 class VFormObject_Subform;
 class VFrameTextEdit;
+class VKeySwitch;
+class VRTFTextEditor;
 class VInputFilter;
 struct TbEventRecord;
 
@@ -196,7 +198,7 @@ public:
     int32_t SelectionAnchor() const;
     FormEventExecutor& Executor() { return fExecutor; }
     // The current object's edit box (null: no current object).
-    VFrameTextEdit* EditBox() const { return fCurrent != nullptr ? fEditor.get() : nullptr; }
+    VFrameTextEdit* EditBox() const { return fCurrent != nullptr ? fEditor : nullptr; }
 
     VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
 
@@ -216,12 +218,19 @@ public:
     // variable at least a line and a half high): it takes Return and Enter
     // instead of the accept.
     bool CurrentTakesReturn() const;
+    // The same for an object whose lines are this high.
+    bool ObjectTakesReturn(const VFormObject* object, int32_t lineHeight) const;
 
 private:
     // Stores the typed text into the object's field or variable; true
     // when the stored value changed.
     bool StoreTypedText(VFormObject* object);
     void LoadTypedText(VFormObject* object);
+    // The edit box and its owner go.
+    void DropEditor();
+    // A keystroke for the edit box: through the rich-text editor of a text
+    // area, else to the box.
+    void KeyToEditor(const VKeySwitch& key);
     // The edit box's text into fText, after every change.
     void SyncTypedText();
     // Whether the edit box may take the key (a read-only record takes only
@@ -258,7 +267,13 @@ private:
     // The current object's edit box and its entry filter (null: none), the
     // text typed (the box's, as Mac text) and the text it showed when it
     // took the focus.
-    std::unique_ptr<VFrameTextEdit> fEditor;
+    VFrameTextEdit* fEditor = nullptr;
+    // Who owns the edit box: an object that edits several lines (a text
+    // area) is edited in a rich-text editor, whose field the box is, and
+    // takes its keystrokes through that editor; any other object has a box
+    // of its own.
+    std::unique_ptr<VFrameTextEdit> fOwnEditor;
+    std::unique_ptr<VRTFTextEditor> fRichEditor;
     std::unique_ptr<VInputFilter> fFilter;
     std::string fText;
     std::string fTextAtFocus;

@@ -583,8 +583,12 @@ void VFrameTextEdit::Undo()
         return;
     Edit edit = std::move(fUndo.back());
     fUndo.pop_back();
+    // The styles of the text the step put in, for its redoing.
+    if (fRich != nullptr)
+        edit.insertedRuns = fRich->Copy(edit.start, edit.start + int32_t(edit.inserted.size())).runs;
     fText.replace(size_t(edit.start), edit.inserted.size(), edit.removed);
     MirrorChange(edit.start, int32_t(edit.inserted.size()), edit.removed);
+    ApplyRuns(edit.start, edit.removedRuns);
     Place(edit.anchorBefore, edit.activeBefore);
     fRedo.push_back(std::move(edit));
     fModifiedMark = true;
@@ -599,6 +603,7 @@ void VFrameTextEdit::Redo()
     fRedo.pop_back();
     fText.replace(size_t(edit.start), edit.removed.size(), edit.inserted);
     MirrorChange(edit.start, int32_t(edit.removed.size()), edit.inserted);
+    ApplyRuns(edit.start, edit.insertedRuns);
     const int32_t caret = edit.start + int32_t(edit.inserted.size());
     Place(caret, caret);
     fUndo.push_back(std::move(edit));
@@ -662,7 +667,8 @@ void VFrameTextEdit::ReplaceRange(int32_t start, int32_t end, const std::u16stri
         && last->start + int32_t(last->inserted.size()) == start) {
         last->inserted += units;
     } else {
-        fUndo.push_back({start, fText.substr(size_t(start), size_t(end - start)), units, fAnchor, fActive, fTyping});
+        fUndo.push_back({start, fText.substr(size_t(start), size_t(end - start)), units, fAnchor, fActive, fTyping,
+            fRich != nullptr ? fRich->Copy(start, end).runs : std::vector<NativeRichRun>{}, {}});
         if (fUndo.size() > kUndoDepth)
             fUndo.erase(fUndo.begin());
     }
@@ -849,7 +855,8 @@ int32_t VFrameTextEdit::HitPoint(int32_t x, int32_t y, int32_t* caretX) const
             break;
         start = end + 1;
     }
-    const NativeLayoutCaret caret = Line(start, LineEnd(start)).HitTest(x);
+    const TextEditLine& layout = Line(start, LineEnd(start));
+    const NativeLayoutCaret caret = layout.HitTest(x - AlignOffset(start, layout.width));
     if (caretX != nullptr)
         *caretX = caret.x;
     return start + caret.index;
@@ -865,8 +872,10 @@ void VFrameTextEdit::PointFromChar(int32_t index, int32_t* x, int32_t* y) const
     index = std::clamp(index, 0, GetTextLength());
     const int32_t start = LineStart(index);
     const int32_t line = int32_t(std::count(fText.begin(), fText.begin() + start, kLineBreak));
-    if (x != nullptr)
-        *x = Line(start, LineEnd(index)).CaretX(index - start);
+    if (x != nullptr) {
+        const TextEditLine& layout = Line(start, LineEnd(index));
+        *x = layout.CaretX(index - start) + AlignOffset(start, layout.width);
+    }
     if (y != nullptr)
         *y = line * GetLineHeight();
 }
@@ -874,8 +883,10 @@ void VFrameTextEdit::PointFromChar(int32_t index, int32_t* x, int32_t* y) const
 void VFrameTextEdit::GetCaretPoint(int32_t* x, int32_t* y) const
 {
     PointFromChar(fActive, x, y);
-    if (x != nullptr && fCaretIndex == fActive)
-        *x = fCaretX;
+    if (x != nullptr && fCaretIndex == fActive) {
+        const int32_t start = LineStart(fActive);
+        *x = fCaretX + AlignOffset(start, Line(start, LineEnd(start)).width);
+    }
 }
 
 void VFrameTextEdit::StepVisually(int32_t direction, bool extend)
@@ -1026,10 +1037,10 @@ void VFrameTextEdit::DrawLine(VPainter& painter, int32_t line)
         KeepCaretInView();
     const int32_t top = painter.GetOriginY() + line * lineHeight;
     FillBox(dc, painter.GetOriginX(), top, painter.GetOriginX() + GetWidth(), top + lineHeight, kTextEditBackColor);
-    // Everything on the line from here stands scrolled.
-    const int32_t left = painter.GetOriginX() - fScrollX;
-
     const TextEditLine& lineLayout = Line(start, end);
+    // Everything on the line from here stands scrolled, at its alignment.
+    const int32_t left = painter.GetOriginX() - fScrollX + AlignOffset(start, lineLayout.width);
+
     const NativeTextLayout& layout = *lineLayout.pieces.front().layout;
     const bool pieced = lineLayout.pieces.size() > 1;
     const bool focused = IsFocused();
@@ -1133,16 +1144,7 @@ int16_t VFrameTextEdit::ApplyStyle(const NativeCharFormat& format, uint32_t mask
     }
     if (start >= end)
         return 0;
-    if (fRich == nullptr) {
-        auto rich = std::make_unique<NativeRichText>();
-        rich->SetUndoEnabled(false);
-        NativeRichFragment plain;
-        plain.text = fText;
-        plain.runs.push_back({GetTextLength(), BaseFormat()});
-        rich->Load(plain);
-        rich->SetDefaultFormat(BaseFormat());
-        fRich = std::move(rich);
-    }
+    EnsureRich();
     (void)fRich->SetCharFormat(start, end, format, mask);
     TextChanged();
     fModifiedMark = true;
@@ -1316,6 +1318,13 @@ void VFrameTextEdit::DropRunFonts()
 
 std::string VFrameTextEdit::RichTextOf(int32_t start, int32_t end) const
 {
+    NativeRichText copy;
+    copy.Load(GetRichFragment(start, end));
+    return NativeRtfWrite(copy);
+}
+
+NativeRichFragment VFrameTextEdit::GetRichFragment(int32_t start, int32_t end) const
+{
     NativeRichFragment fragment;
     if (fRich != nullptr) {
         fragment = fRich->Copy(start, end);
@@ -1335,9 +1344,126 @@ std::string VFrameTextEdit::RichTextOf(int32_t start, int32_t end) const
         if (run.format.sizeTwips <= 0)
             run.format.sizeTwips = (pixels > 0 ? pixels : kDefaultPoints) * kTwipsPerPoint;
     }
-    NativeRichText copy;
-    copy.Load(fragment);
-    return NativeRtfWrite(copy);
+    if (fragment.paras.empty())
+        fragment.paras.assign(size_t(std::count(fragment.text.begin(), fragment.text.end(), kLineBreak)) + 1,
+            NativeParaFormat{});
+    return fragment;
+}
+
+void VFrameTextEdit::SetRichFragment(const NativeRichFragment& fragment, int32_t mode)
+{
+    int32_t start = 0;
+    if (mode == kTextEditReplaceSelection)
+        start = fSelStart;
+    else if (mode != kTextEditReplaceAll)
+        return;
+    SetCharacters(fragment.text, mode);
+    ApplyFragmentStyles(start, fragment);
+    // The paragraph formats that are not the default ones.
+    int32_t at = start;
+    for (const NativeParaFormat& para : fragment.paras) {
+        if (!(para == NativeParaFormat{})) {
+            EnsureRich();
+            (void)fRich->SetParaFormat(at, at, para);
+            TextChanged();
+        }
+        const auto next = fText.find(kLineBreak, size_t(at));
+        if (next == std::u16string::npos || int32_t(next) >= start + int32_t(fragment.text.size()))
+            break;
+        at = int32_t(next) + 1;
+    }
+}
+
+void VFrameTextEdit::EnsureRich()
+{
+    if (fRich != nullptr)
+        return;
+    auto rich = std::make_unique<NativeRichText>();
+    rich->SetUndoEnabled(false);
+    NativeRichFragment plain;
+    plain.text = fText;
+    if (!fText.empty())
+        plain.runs.push_back({GetTextLength(), BaseFormat()});
+    rich->Load(plain);
+    rich->SetDefaultFormat(BaseFormat());
+    fRich = std::move(rich);
+}
+
+int16_t VFrameTextEdit::SetEffect(uint32_t effect, int32_t on, int32_t scope)
+{
+    NativeCharFormat format;
+    format.effects = (on & 0xFF) ? effect : 0;
+    return ApplyStyle(format, NativeRichEffectMask(effect), scope);
+}
+
+int16_t VFrameTextEdit::SetCharFormat(const NativeCharFormat& format, uint32_t mask, int32_t scope)
+{
+    return ApplyStyle(format, mask, scope);
+}
+
+NativeCharFormat VFrameTextEdit::GetCharFormat(int32_t scope, uint32_t* uniform) const
+{
+    const int32_t start = scope == kTextEditScopeAll ? 0 : fSelStart;
+    const int32_t end = scope == kTextEditScopeAll ? GetTextLength() : fSelEnd;
+    uint32_t same = kNativeRichMaskAll;
+    NativeCharFormat format = fRich != nullptr ? fRich->GetCharFormat(start, end, &same) : BaseFormat();
+    const char* family = fFont != nullptr ? NativeFontFamilyName(fFont) : "";
+    const int32_t pixels = fFont != nullptr ? NativeFontPixelSize(fFont) : kDefaultPoints;
+    if (format.face.empty())
+        format.face = family[0] != 0 ? family : "Arial";
+    if (format.sizeTwips <= 0)
+        format.sizeTwips = (pixels > 0 ? pixels : kDefaultPoints) * kTwipsPerPoint;
+    if (uniform != nullptr)
+        *uniform = same;
+    return format;
+}
+
+int16_t VFrameTextEdit::SetAlignment(NativeRichAlign align, int32_t scope)
+{
+    int32_t start = 0;
+    int32_t end = GetTextLength();
+    if (scope == kTextEditScopeSelection) {
+        start = fSelStart;
+        end = fSelEnd;
+    } else if (scope != kTextEditScopeAll) {
+        return 0;
+    }
+    EnsureRich();
+    const int32_t first = fRich->ParagraphOf(start);
+    const int32_t last = fRich->ParagraphOf(end);
+    for (int32_t p = first; p <= last; ++p) {
+        NativeParaFormat para = fRich->ParaFormat(p);
+        para.align = align;
+        const int32_t at = fRich->ParagraphStart(p);
+        (void)fRich->SetParaFormat(at, at, para);
+    }
+    TextChanged();
+    fModifiedMark = true;
+    fChanged = 1;
+    fCaretIndex = -1;
+    return 0;
+}
+
+NativeRichAlign VFrameTextEdit::GetAlignment() const
+{
+    if (fRich == nullptr)
+        return NativeRichAlign::kLeft;
+    return fRich->ParaFormat(fRich->ParagraphOf(fSelEnd)).align;
+}
+
+int32_t VFrameTextEdit::AlignOffset(int32_t lineStart, int64_t lineWidth) const
+{
+    if (fRich == nullptr)
+        return 0;
+    const NativeRichAlign align = fRich->ParaFormat(fRich->ParagraphOf(lineStart)).align;
+    const int64_t room = int64_t(GetWidth()) - 2 - lineWidth;
+    if (room <= 0)
+        return 0;
+    if (align == NativeRichAlign::kRight)
+        return int32_t(room);
+    if (align == NativeRichAlign::kCentre)
+        return int32_t(room / 2);
+    return 0;
 }
 
 std::string VFrameTextEdit::GetRichText() const
@@ -1351,6 +1477,17 @@ void VFrameTextEdit::SetRichText(const std::string& rtf)
     NativeRtfRead(rtf.data(), rtf.size(), BaseFormat(), &fragment);
     SetCharacters(fragment.text, kTextEditReplaceAll);
     ApplyFragmentStyles(0, fragment);
+}
+
+void VFrameTextEdit::ApplyRuns(int32_t start, const std::vector<NativeRichRun>& runs)
+{
+    if (runs.empty())
+        return;
+    NativeRichFragment fragment;
+    fragment.runs = runs;
+    const bool modified = fModifiedMark;
+    ApplyFragmentStyles(start, fragment);
+    fModifiedMark = modified;
 }
 
 void VFrameTextEdit::ApplyFragmentStyles(int32_t start, const NativeRichFragment& fragment)

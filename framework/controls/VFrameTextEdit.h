@@ -27,20 +27,19 @@
 // font makes it, so the caret, hit testing and selection follow the
 // styles; lines keep the frame font's height. Copy puts the selection's
 // RTF beside its plain text on the program's clipboard and Paste takes the
-// RTF back with its styles. Style changes are not undo steps; undoing a
-// change of the text gives back its characters in the style around them.
+// RTF back with its styles. Style changes are not undo steps; undoing and
+// redoing a change of the text give back its characters in their styles.
 #pragma once
 
 #include "framework/ui/VFrame.h"
+
+#include "platform/native/NativeRichText.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-class NativeRichText;
-struct NativeCharFormat;
-struct NativeRichFragment;
 struct TextEditLine;
 struct TextEditLineCache;
 class VInputFilter;
@@ -237,8 +236,29 @@ public:
     int16_t GetStrikeout(int16_t* state, int32_t scope) const;
     // Points; the frame font's size where no run sets one.
     void GetFontSize(int32_t* size, int32_t scope) const;
+    // Any effect bit of NativeRichText.h (outline and shadow are kept and
+    // written, not drawn).
+    int16_t SetEffect(uint32_t effect, int32_t on, int32_t scope);
+    // The fields mask names (NativeRichText.h) over the scope's range.
+    int16_t SetCharFormat(const NativeCharFormat& format, uint32_t mask, int32_t scope);
+    // The format over the scope's range (the caret's with an empty
+    // selection; the frame's font named where a run has none of its own)
+    // and the fields that are the same over it (uniform may be null).
+    NativeCharFormat GetCharFormat(int32_t scope, uint32_t* uniform) const;
+    // The paragraph alignment of the paragraphs the scope touches; lines
+    // are drawn, clicked and stepped at their alignment's place.
+    int16_t SetAlignment(NativeRichAlign align, int32_t scope);
+    // The alignment of the caret's paragraph.
+    NativeRichAlign GetAlignment() const;
+    // The units of [start, end) with their runs and paragraph formats, the
+    // frame's font written out where a run has none of its own.
+    NativeRichFragment GetRichFragment(int32_t start, int32_t end) const;
+    // A fragment replaces the whole text or the selection (kTextEditReplace*).
+    void SetRichFragment(const NativeRichFragment& fragment, int32_t mode);
     // Whether any character has a style of its own.
     bool IsStyled() const { return fRich != nullptr; }
+    // Bumped by every change of the text or its styles.
+    uint64_t GetRevision() const { return fRevision; }
     // The text with its styles as RTF (the frame's font written out where
     // a run has none of its own), and the whole text replaced by RTF (plain
     // bytes when they are not RTF).
@@ -306,6 +326,13 @@ private:
     void DropRunFonts();
     // The rich text of [start, end) with the frame's font written out.
     std::string RichTextOf(int32_t start, int32_t end) const;
+    // Makes the style runs when there are none yet.
+    void EnsureRich();
+    // How far right a line of this width starts at its paragraph's
+    // alignment.
+    int32_t AlignOffset(int32_t lineStart, int64_t lineWidth) const;
+    // Puts runs' formats back over the units at start (undo and redo).
+    void ApplyRuns(int32_t start, const std::vector<NativeRichRun>& runs);
     // Puts a fragment's formats over the units at start.
     void ApplyFragmentStyles(int32_t start, const NativeRichFragment& fragment);
 
@@ -318,6 +345,10 @@ private:
         int32_t anchorBefore;
         int32_t activeBefore;
         bool typed;
+        // The styles of the removed and (once undone) the inserted text,
+        // when the text has styles.
+        std::vector<NativeRichRun> removedRuns;
+        std::vector<NativeRichRun> insertedRuns;
     };
     std::vector<Edit> fUndo;
     std::vector<Edit> fRedo;

@@ -37,6 +37,12 @@ void AppendEscaped(std::string& out, const std::u16string& text, size_t from, si
         }
         if (c >= 0x20 && c < 0x7F) {
             out.push_back(char(c));
+        } else if (c >= 0xA0 && c <= 0xFF) {
+            // The same byte in the header's code page (1252): what readers
+            // without \u support read as well.
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\'%02x", unsigned(c));
+            out += buffer;
         } else {
             char buffer[24];
             std::snprintf(buffer, sizeof buffer, "\\u%d?", int(int16_t(c)));
@@ -521,8 +527,10 @@ void RtfReader::ControlWord(const std::string& word, bool hasParam, int32_t para
         return;
     }
     if (word == "f") {
+        // A font without a name stands for the default face (what we
+        // write for a run without a face of its own).
         auto it = fFonts.find(param);
-        if (it != fFonts.end() && !it->second.empty())
+        if (it != fFonts.end())
             f.face = it->second;
         return;
     }

@@ -3,8 +3,9 @@
 // Writing gives RTF 1 with an ANSI (1252) header, a font table, a colour
 // table, each paragraph's alignment, indents and tab stops, and each run
 // as a group of its own with its font, size (half points), effects and
-// colour; links are HYPERLINK fields. Characters outside printable ASCII
-// are written as \uN with a "?" fallback. What we write reads back
+// colour; links are HYPERLINK fields. Latin-1 letters are written as
+// \'hh bytes of the 1252 code page, other characters outside printable
+// ASCII as \uN with a "?" fallback. What we write reads back
 // exactly (sizes round to half points).
 //
 // Reading takes RTF from any writer: nested groups, unknown control words

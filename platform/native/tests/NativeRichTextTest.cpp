@@ -189,6 +189,16 @@ TEST(NativeRtf, WhatWeWriteReadsBackExactly)
     const std::string part = NativeRtfWrite(doc, 8, 25);
     ASSERT_TRUE(NativeRtfRead(part.data(), part.size(), NativeCharFormat{}, &read));
     EXPECT_EQ(read.text, doc.Text().substr(8, 17));
+
+    // A run without a face of its own (the default face) and Latin-1
+    // letters, which go out as code-page bytes.
+    NativeRichText plain;
+    plain.Replace(0, 0, u"caf\u00E9 na\u00EFve");
+    plain.SetCharFormat(0, 4, Styled("", 240, 0, 0), kNativeRichMaskAll);
+    const std::string latin = NativeRtfWrite(plain);
+    EXPECT_NE(latin.find("caf\\'e9"), std::string::npos) << latin;
+    ASSERT_TRUE(NativeRtfRead(latin.data(), latin.size(), NativeCharFormat{}, &read));
+    ExpectSameDocument(plain, read);
 }
 
 TEST(NativeRtf, OtherWritersHabitsReadWithoutLossOfText)
