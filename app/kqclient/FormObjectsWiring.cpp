@@ -12,6 +12,8 @@
 
 #include "structure/FormObjects.h"
 
+#include "framework/graphics/VComputingPainter.h"
+
 #include "framework/controls/VFrameTextEdit.h"
 
 #include <algorithm>
@@ -47,6 +49,18 @@ public:
         if (target == nullptr)
             return ApplyToCurrent(entry, request, reply);
         VFormObjectRefHolder reference(ReferenceOf(*target));
+        if (request.operation == FormObjectOperation::kBestSize) {
+            // Measured in the object's fonts, on a painter that draws nowhere.
+            VComputingPainter painter;
+            reply->matched = ForEachFormObject(*context, *reference.Get(), [&](VFormObject& object) {
+                int32_t width = 0;
+                int32_t height = 0;
+                BestObjectSize(object, painter, request.values[0], &width, &height);
+                reply->values[0] = std::max(reply->values[0], width);
+                reply->values[1] = std::max(reply->values[1], height);
+            });
+            return true;
+        }
         bool empty = true;
         Rect bounds = {};
         bool first = true;
@@ -145,6 +159,8 @@ private:
         case FormObjectOperation::kGetRect:
             UnionObjectRect(object, bounds, empty);
             break;
+        case FormObjectOperation::kBestSize:
+            break;   // measured by the caller, on one painter for every object
         case FormObjectOperation::kFocus:
             if (entry != nullptr && first)
                 (void)entry->GiveFocus(object.Description());

@@ -10,11 +10,16 @@
 
 #include "structure/FormObjects.h"
 
+#include "framework/graphics/VPainter.h"
+#include "framework/core/VStr.h"
 #include "framework/ui/DrawingHelpers.h"
+#include "platform/toolbox/TbFontNames.h"
 #include "framework/util/ValueCell.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -275,4 +280,116 @@ bool SetObjectVariableMarker(VFormObject& object, bool marker)
         return false;
     const uint8_t kindOfSet = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
     return SetVariableByName(nullptr, kindOfSet, pointer.VariableName(), nullptr, marker ? 1 : 0);
+}
+
+namespace {
+
+void UseObjectFont(VPainter& painter, const FormObject& o)
+{
+    unsigned char name[256] = {};
+    TbGetFontName(o.font, name);
+    if (name[0] != 0) {
+        VStr<255> font;
+        font.FromMacPString(name);
+        painter.SetFontName(font);
+    } else {
+        painter.UseStandardFont(0);
+    }
+    painter.SetFontSize(o.fontSize > 0 ? o.fontSize : 12, false);
+    painter.SetFontStyle(o.style);
+}
+
+// The Mac text's width and height in the painter's font, its lines broken
+// at returns; wrapped at wrapWidth when that is above 0.
+void MeasureMacText(VPainter& painter, const std::string& text, int32_t wrapWidth, int32_t* width, int32_t* height)
+{
+    VStr<32000> string;
+    string.FromChars(text.data(), 0, int32_t(std::min<size_t>(text.size(), 32000)), 0);
+    std::vector<uint16_t> units(size_t(string.GetLength()) + 1, 0);
+    for (int32_t i = 0; i < string.GetLength(); ++i)
+        units[size_t(i)] = string.GetUniChar(i + 1);
+    const int32_t length = string.GetLength();
+    *width = 0;
+    *height = 0;
+    if (wrapWidth > 0) {
+        *width = wrapWidth;
+        painter.MeasureTextBlock(units.data(), length, width, height, /*wrap=*/true);
+    } else {
+        painter.MeasureTextBlock(units.data(), length, width, height, /*wrap=*/false);
+    }
+    if (length == 0)
+        *height = painter.GetLineHeight();
+}
+
+// What a display kind adds around its text, across and down.
+void DisplayMargins(uint8_t displayKind, int32_t* across, int32_t* down, int32_t* least)
+{
+    *least = 0;
+    switch (displayKind) {
+    case kDisplayButton:
+    case kDisplayDefaultButton:
+        *across = 16;
+        *down = 8;
+        break;
+    case kDisplayCheckBox:
+    case kDisplayRadioButton:
+        *across = 20;
+        *down = 2;
+        *least = 15;
+        break;
+    case kDisplayPopup:
+        *across = 24;
+        *down = 6;
+        *least = 15;
+        break;
+    default:
+        // An edit box's border and inner margin.
+        *across = 6;
+        *down = 4;
+        break;
+    }
+}
+
+} // namespace
+
+void BestObjectSize(VFormObject& object, VPainter& painter, int32_t maxWidth, int32_t* width, int32_t* height)
+{
+    const FormObject& o = *object.Description();
+    const Rect rect = object.GetRect();
+    *width = int32_t(rect.right) - rect.left;
+    *height = int32_t(rect.bottom) - rect.top;
+    switch (o.kind) {
+    case FormObjectKind::kStaticText: {
+        UseObjectFont(painter, o);
+        MeasureMacText(painter, o.title, 0, width, height);
+        if (maxWidth > 0 && *width > maxWidth)
+            MeasureMacText(painter, o.title, maxWidth, width, height);
+        break;
+    }
+    case FormObjectKind::kField:
+    case FormObjectKind::kActive: {
+        std::string text;
+        int16_t alignment = 0;
+        // Buttons and boxes show their title; fields and variables their value.
+        const bool titled = o.kind == FormObjectKind::kActive && o.objectType != kDisplayEnterable
+            && o.objectType != kDisplayNonEnterable && o.objectType != kDisplayPopup;
+        if (titled)
+            text = o.title;
+        else
+            (void)object.GetDisplayString(&text, &alignment);   // an undefined value shows nothing
+        UseObjectFont(painter, o);
+        MeasureMacText(painter, text, 0, width, height);
+        int32_t across = 0;
+        int32_t down = 0;
+        int32_t least = 0;
+        DisplayMargins(o.kind == FormObjectKind::kActive ? o.objectType : kDisplayEnterable, &across, &down, &least);
+        *width += across;
+        *height = std::max(*height + down, least);
+        break;
+    }
+    default:
+        break;
+    }
+    if (maxWidth > 0)
+        *width = std::min(*width, maxWidth);
 }

@@ -14,6 +14,7 @@
 
 class VFormContext;
 class VFormObject;
+class VPainter;
 class VFormObjectRef;
 
 // Calls the action for every object of every page of the context's form
@@ -47,6 +48,14 @@ int32_t ObjectAlignmentCode(const VFormObject& object);
 // Check boxes and radio buttons (display kinds 3 and 4; 0 and 1 flip their
 // variable too): the variable's value flips between 0 and 1.
 bool ToggleObjectButton(VFormObject& object);
+
+// The size the object's content asks for: a static text's text in its
+// font (one line height per line; wider than maxWidth, when above 0, it
+// wraps there), an active object's or field's displayed value in its font
+// with the margins of its display kind (check boxes, radio buttons and
+// pop-ups at least 15 high), any other object its rectangle's size. A
+// maxWidth above 0 caps the width.
+void BestObjectSize(VFormObject& object, VPainter& painter, int32_t maxWidth, int32_t* width, int32_t* height);
 // The marker of the variable an active object shows (the variable flag
 // that counts as a change when it moves); false when the object shows no
 // variable.

@@ -38,6 +38,7 @@ constexpr int16_t kCmdSetTextSelection = 210;
 constexpr int16_t kCmdSetObjectText = 235;
 constexpr int16_t kCmdSetDisplayFormat = 236;
 constexpr int16_t kCmdSetObjectFormat = 194;
+constexpr int16_t kCmdBestObjectSize = 717;
 constexpr int16_t kCmdSetChoiceList = 237;
 constexpr int16_t kCmdSetEnterable = 238;
 constexpr int16_t kCmdSetColors = 271;
@@ -290,6 +291,26 @@ void CmdObjectRect(CommandFrame* frame)
     }
 }
 
+// Get best object size (object; width; height {; widest}): the largest
+// best size of the objects the reference matches.
+void CmdBestObjectSize(CommandFrame* frame)
+{
+    FormObjectTarget target;
+    int16_t next = 1;
+    if (!TargetFirst(frame, &target, &next))
+        return;
+    FormObjectRequest request = Request(FormObjectOperation::kBestSize);
+    if (frame->argumentCount >= next + 2)
+        request.values[0] = GetArgLong(frame, int16_t(next + 2));
+    if (LastLanguageError != 0)
+        return;
+    FormObjectReply reply;
+    (void)Apply(frame, &target, request, &reply);
+    SetVarArgLong(frame, next, reply.values[0]);
+    if (LastLanguageError == 0)
+        SetVarArgLong(frame, int16_t(next + 1), reply.values[1]);
+}
+
 void CmdGetTextSelection(CommandFrame* frame)
 {
     FormObjectTarget target;
@@ -419,6 +440,7 @@ void RegisterFormObjectCommands()
         {kCmdSetObjectText, CmdSetObjectText},
         {kCmdSetDisplayFormat, CmdSetDisplayFormat},
         {kCmdSetObjectFormat, CmdSetObjectFormat},
+        {kCmdBestObjectSize, CmdBestObjectSize},
         {kCmdSetChoiceList, CmdSetChoiceList},
         {kCmdSetEnterable, CmdSetEnterable},
         {kCmdSetColors, CmdObjectFont},

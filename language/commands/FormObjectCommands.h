@@ -50,6 +50,8 @@ enum class FormObjectOperation : uint8_t {
     kGetSelection,     // reply values[0], values[1]: 1-based start and end
     kSetSelection,     // values[0], values[1]: 0-based start and end
     kSetScrollBars,    // values[0] horizontal, values[1] vertical
+    kBestSize,         // values[0]: the widest (0: any); reply values[0],
+                       // values[1]: the largest best width and height
 };
 
 struct FormObjectRequest {

@@ -125,6 +125,10 @@ TEST_F(ContextCommandsTest, TheFormsMethodsDriveTheEntryThatRuns)
         "variable vFormObjects = @1=-1.0 @1=-1.0 @1=-1.0 @1=-1.0 @1=1.1 @1=-1.0 @1=1.2 @1=vFormTitle-1.0 "
         "@1=bSpell-1.0 @1=vTotal-1.0 @1=vAgreed-1.0 @1=-1.0 @1=-1.0 @1=-1.0 @1=bOK-1.0 @2=-1.0 @2=1.4 ",
         "variable vPageObjects = 15",
+        // The Spell button's best size: its title in its font with a
+        // button's margins, and capped by the widest given.
+        "variable vBestFits = True",
+        "variable vBestCapped = 30",
         // The timer's first tick: the name field has the focus and its text.
         "variable vEdited = Context check",
         "variable vFocusedTable = 1",
