@@ -130,6 +130,24 @@ void ClearFieldTitles(TitleEntry* entry)
     entry->fieldTitleCount = 0;
 }
 
+const TitleEntry* TitleEntryAt(int16_t list, int32_t index)
+{
+    const auto& entries = List(list);
+    return index >= 1 && size_t(index) <= entries.size() ? entries[size_t(index - 1)].get() : nullptr;
+}
+
+const VTableDef* EntryDefinition(const TitleEntry* entry)
+{
+    return entry != nullptr ? entry->definition : nullptr;
+}
+
+void EntryTableTitle(const TitleEntry* entry, unsigned char* title)
+{
+    title[0] = 0;
+    if (entry != nullptr)
+        CopyName(entry->tableTitle, title);
+}
+
 int32_t CountTitleEntries(int16_t list)
 {
     return int32_t(List(list).size());

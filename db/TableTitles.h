@@ -31,6 +31,12 @@ void SetFieldTitle(TitleEntry* entry, int16_t field, const unsigned char* title)
 void ClearFieldTitles(TitleEntry* entry);
 void KeepTitleEntry(TitleEntry* entry);
 
+// The entry at a 1-based place of the list (null outside it), its table
+// and its table title (empty when none was set).
+const TitleEntry* TitleEntryAt(int16_t list, int32_t index);
+const VTableDef* EntryDefinition(const TitleEntry* entry);
+void EntryTableTitle(const TitleEntry* entry, unsigned char* title);
+
 // The entries a list holds; an entry's field titles in their order: the
 // count (-1: none set) and each one (index from 0) with its field number.
 int32_t CountTitleEntries(int16_t list);

@@ -6,6 +6,8 @@
 
 #include "structure/OpenStructure.h"
 
+#include "db/TableTitles.h"
+
 #include "framework/util/TextCompare.h"
 
 #include "protocol/VStructure.h"
@@ -48,6 +50,15 @@ int16_t FindTableByName(const std::string& name)
             return t;
     }
     return 0;
+}
+
+std::string TableWindowTitle(int16_t table)
+{
+    unsigned char name[32] = {};
+    VStructure* structure = OpenStructure();
+    if (const VTableDef* definition = structure != nullptr ? structure->TableDef(table) : nullptr)
+        GetTableDisplayName(definition, name, 0);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
 std::unique_ptr<FormWindow> FormWindow::Open(const std::string& table, const std::string& form, int16_t* error)

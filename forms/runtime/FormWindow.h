@@ -50,3 +50,6 @@ private:
 
 // The table number of a table name of the open structure; 0 when none.
 int16_t FindTableByName(const std::string& name);
+// The title a table's windows show: the title a method gave the table,
+// else its name.
+std::string TableWindowTitle(int16_t table);

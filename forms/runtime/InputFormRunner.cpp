@@ -48,10 +48,7 @@ private:
 
 std::string TableTitle(int16_t table)
 {
-    unsigned char name[32] = {};
-    if (VStructure* structure = OpenStructure())
-        structure->TableName(table, name);
-    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+    return TableWindowTitle(table);
 }
 
 // Draws what the form's window has to update and shows it.

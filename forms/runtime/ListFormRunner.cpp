@@ -50,10 +50,7 @@ constexpr uint8_t kKeyDown = 31;
 
 std::string TableTitle(int16_t table)
 {
-    unsigned char name[32] = {};
-    if (VStructure* structure = OpenStructure())
-        structure->TableName(table, name);
-    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+    return TableWindowTitle(table);
 }
 
 // The state of one run: the list, its window, and the last click (for

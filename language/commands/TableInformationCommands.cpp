@@ -1,8 +1,9 @@
-// The table and field information commands and their two title lists.
-// An entry is found by its definition's address: definitions stay where
-// they are while the structure is open (a reloaded definition takes its
-// new contents in place), and the lists are emptied when the language's
-// commands stop.
+// The table and field information commands. The titles they set are the
+// program's two title lists (db/TableTitles.h), which whatever shows a
+// table or field name reads. An entry is found by its definition's
+// address: definitions stay where they are while the structure is open (a
+// reloaded definition takes its new contents in place), and the lists are
+// emptied when the language's commands stop.
 #include "language/commands/TableInformationCommands.h"
 
 #include "language/commands/ArrayArguments.h"
@@ -18,6 +19,7 @@
 #include "language/runtime/StatementExecution.h"
 
 #include "db/TableState.h"
+#include "db/TableTitles.h"
 
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureFormat.h"
@@ -34,42 +36,14 @@
 
 namespace {
 
-struct FieldTitle {
-    unsigned char title[kMaxTitleLength + 1] = {};
-    int16_t field = 0;
+// The title lists are taken for the length of a command that changes them.
+class TitleLockScope {
+public:
+    TitleLockScope() { AcquireTitleLock(); }
+    ~TitleLockScope() { ReleaseTitleLock(); }
+    TitleLockScope(const TitleLockScope&) = delete;
+    TitleLockScope& operator=(const TitleLockScope&) = delete;
 };
-
-struct TitleEntry {
-    const VTableDef* definition = nullptr;
-    unsigned char tableTitle[kMaxTitleLength + 1] = {};
-    int16_t count = -1;   // -1 while no field titles were set
-    std::vector<FieldTitle> fields;
-};
-
-std::vector<TitleEntry> sTitleLists[2];
-
-std::vector<TitleEntry>& TitleList(bool star)
-{
-    return sTitleLists[star ? 1 : 0];
-}
-
-TitleEntry* FindTitleEntry(const VTableDef* definition, bool star)
-{
-    for (TitleEntry& entry : TitleList(star))
-        if (entry.definition == definition)
-            return &entry;
-    return nullptr;
-}
-
-TitleEntry& GetOrCreateTitleEntry(const VTableDef* definition, bool star)
-{
-    if (TitleEntry* entry = FindTitleEntry(definition, star))
-        return *entry;
-    TitleEntry entry;
-    entry.definition = definition;
-    TitleList(star).push_back(std::move(entry));
-    return TitleList(star).back();
-}
 
 // The (sub)table definition a reference's table and path lead to, its
 // main table's number in *table; null when there is none.
@@ -174,8 +148,7 @@ void CopyTitle(unsigned char* to, const unsigned char* from)
 
 void ClearTitleLists()
 {
-    sTitleLists[0].clear();
-    sTitleLists[1].clear();
+    DisposeTitleLists();
 }
 
 // The titled entries of the list when the application titled its tables,
@@ -187,11 +160,14 @@ void CmdGetTableList(CommandFrame* frame)
     const bool star = frame->argumentCount >= 3;
     std::vector<ListedItem> items;
     if (structure != nullptr) {
-        for (const TitleEntry& entry : TitleList(star)) {
-            const int16_t table = entry.definition->TableNumber();
-            if (table > 0 && entry.tableTitle[0] != 0 && IsTableVisible(*structure, table)) {
-                ListedItem item{};
-                CopyTitle(item.name, entry.tableTitle);
+        const int16_t list = star ? 1 : 0;
+        for (int32_t i = 1; i <= CountTitleEntries(list); ++i) {
+            const TitleEntry* entry = TitleEntryAt(list, i);
+            const VTableDef* definition = EntryDefinition(entry);
+            const int16_t table = definition != nullptr ? definition->TableNumber() : int16_t(0);
+            ListedItem item{};
+            EntryTableTitle(entry, item.name);
+            if (table > 0 && item.name[0] != 0 && IsTableVisible(*structure, table)) {
                 item.number = table;
                 items.push_back(item);
             }
@@ -225,14 +201,14 @@ void CmdGetFieldList(CommandFrame* frame)
     }
     const bool star = frame->argumentCount >= 4;
     std::vector<ListedItem> items;
-    const TitleEntry* entry = FindTitleEntry(definition, star);
-    if (entry != nullptr && entry->count >= 0) {
-        for (const FieldTitle& title : entry->fields) {
-            if (!IsFieldVisible(*definition, title.field))
-                continue;
+    const TitleEntry* entry = FindTableEntry(definition, star ? 1 : 0);
+    if (EntryFieldTitleCount(entry) >= 0) {
+        for (int16_t i = 0; i < EntryFieldTitleCount(entry); ++i) {
             ListedItem item{};
-            CopyTitle(item.name, title.title);
-            item.number = title.field;
+            int16_t field = 0;
+            if (!EntryFieldTitleAt(entry, i, item.name, &field) || !IsFieldVisible(*definition, field))
+                continue;
+            item.number = field;
             items.push_back(item);
         }
     } else {
@@ -250,6 +226,7 @@ void CmdGetFieldList(CommandFrame* frame)
 
 void CmdSetFieldTitles(CommandFrame* frame)
 {
+    TitleLockScope lock;
     bool notSubtable = false;
     const VTableDef* definition = DefinitionArgument(frame, &notSubtable);
     if (notSubtable) {
@@ -276,7 +253,8 @@ void CmdSetFieldTitles(CommandFrame* frame)
     const bool star = frame->argumentCount >= 4;
     // Every title is checked before any is stored: a refused list changes
     // nothing.
-    std::vector<FieldTitle> fields(static_cast<size_t>(count));
+    using TitledField = std::pair<int16_t, std::array<unsigned char, kMaxTitleLength + 1>>;
+    std::vector<TitledField> fields(static_cast<size_t>(count));
     int16_t error = 0;
     for (int32_t i = 1; i <= count && error == 0; ++i) {
         const int32_t field = GetNumericArrayElement(&numbers, i);
@@ -285,20 +263,79 @@ void CmdSetFieldTitles(CommandFrame* frame)
             error = kErrTitleFieldNumber;
         else if (star && (title[0] > kMaxGivenTitle || !IsValidTitle(title)))
             error = kErrTitleNotAName;
-        CopyTitle(fields[size_t(i - 1)].title, title);
-        fields[size_t(i - 1)].field = int16_t(field);
+        fields[size_t(i - 1)].first = int16_t(field);
+        CopyTitle(fields[size_t(i - 1)].second.data(), title);
     }
     ReleaseReadArray(&numbers);
     if (error != 0) {
         RaiseCommandError(error);
         return;
     }
-    for (bool list : {star, false}) {
-        TitleEntry& entry = GetOrCreateTitleEntry(definition, list);
-        entry.count = int16_t(count);
-        entry.fields = fields;
+    // With the star both lists take the titles, else list 0 alone.
+    for (int16_t list : {int16_t(star ? 1 : 0), int16_t(0)}) {
+        TitleEntry* entry = FindOrCreateTableEntry(definition, list);
+        if (entry == nullptr) {
+            ReportRuntimeError(kMessageTitlesMemory, kTbMemFullErr);
+            return;
+        }
+        ClearFieldTitles(entry);
+        for (const auto& [field, title] : fields)
+            SetFieldTitle(entry, field, title.data());
         if (!star)
             break;
+    }
+}
+
+void CmdSetTableTitles(CommandFrame* frame)
+{
+    TitleLockScope lock;
+    const VStructure* structure = DatabaseStructure();
+    const int32_t count = GetStringArrayArgCount(frame, 1);
+    std::vector<std::array<unsigned char, 256>> names(size_t(count > 0 ? count : 0));
+    for (int32_t i = 1; i <= count; ++i)
+        GetScratchArrayString(i, names[size_t(i - 1)].data());
+    ReleaseReadArray(ScratchCell());
+    ValueCell numbers;
+    ResetCell(&numbers);
+    const int32_t numberCount = GetNumericArrayArgCount(frame, 2, &numbers);
+    if (count < 0 || numberCount < 0) {
+        ReleaseReadArray(&numbers);
+        RaiseCommandError(kErrTitleArrayTypes);
+        return;
+    }
+    const bool star = frame->argumentCount >= 3;
+    // Every name is checked before any is stored.
+    using TitledTable = std::pair<const VTableDef*, std::array<unsigned char, kMaxTitleLength + 1>>;
+    std::vector<TitledTable> tables(static_cast<size_t>(count));
+    int16_t error = 0;
+    for (int32_t i = 1; i <= count && error == 0; ++i) {
+        const int32_t table = GetNumericArrayElement(&numbers, i);
+        const unsigned char* name = names[size_t(i - 1)].data();
+        const VTableDef* definition = structure != nullptr && table >= 1 && table <= structure->CountTables()
+            ? structure->TableDef(int16_t(table)) : nullptr;
+        if (definition == nullptr)
+            error = kErrTitleFieldNumber;
+        else if (star && (name[0] > kMaxGivenTitle || !IsValidTitle(name)))
+            error = kErrTitleNotAName;
+        tables[size_t(i - 1)].first = definition;
+        CopyTitle(tables[size_t(i - 1)].second.data(), name);
+    }
+    ReleaseReadArray(&numbers);
+    if (error != 0) {
+        RaiseCommandError(error);
+        return;
+    }
+    for (int16_t list : {int16_t(0), int16_t(1)}) {
+        if (list == 1 && !star)
+            break;
+        for (const auto& [definition, name] : tables) {
+            TitleEntry* entry = FindOrCreateTableEntry(definition, list);
+            if (entry == nullptr) {
+                ReportRuntimeError(kMessageTitlesMemory, kTbMemFullErr);
+                return;
+            }
+            SetTableTitle(entry, name.data());
+        }
     }
 }
 
@@ -460,6 +497,7 @@ void RegisterTableInformationCommands()
     (void)RegisterCommandHandler(kCommandGetTableList, CmdGetTableList);
     (void)RegisterCommandHandler(kCommandGetFieldList, CmdGetFieldList);
     (void)RegisterCommandHandler(kCommandSetFieldTitles, CmdSetFieldTitles);
+    (void)RegisterCommandHandler(kCommandSetTableTitles, CmdSetTableTitles);
     (void)RegisterCommandHandler(kCommandOldValue, CmdOldValue);
     (void)RegisterCommandHandler(kCommandSetRelationModes, CmdSetRelationModes);
 }

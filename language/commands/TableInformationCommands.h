@@ -18,6 +18,7 @@ class VTableDef;
 // Command numbers.
 constexpr int16_t kCommandOldValue = 35;
 constexpr int16_t kCommandSetFieldTitles = 602;
+constexpr int16_t kCommandSetTableTitles = 601;
 constexpr int16_t kCommandGetTableList = 803;
 constexpr int16_t kCommandGetFieldList = 804;
 constexpr int16_t kCommandSetRelationModes = 919;
@@ -33,6 +34,8 @@ constexpr int16_t kErrRelationModeRange = 48;
 constexpr int16_t kErrTitleNotAName = 36;
 constexpr int16_t kErrTitleArrayTypes = 52;
 constexpr int16_t kErrTitleFieldNumber = 53;
+// The runtime message of a title list that memory could not hold.
+constexpr int16_t kMessageTitlesMemory = 102;
 
 // The longest title kept, and the longest a title may be when given.
 constexpr int32_t kMaxTitleLength = 31;
@@ -46,6 +49,9 @@ void CmdGetFieldList(CommandFrame* frame);
 // Table or subtable field; names array; numbers array {; *}: the titles
 // and order in which the table's fields are listed.
 void CmdSetFieldTitles(CommandFrame* frame);
+// Names array; table numbers array {; *}: the titles of the tables (with
+// the star in both lists, the names then being checked as names).
+void CmdSetTableTitles(CommandFrame* frame);
 
 // Field: its value as the record was loaded from the server (the current
 // value where the record keeps no copy), by the field's kind.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -109,9 +112,12 @@ TEST_F(FunctionsTest, TheSampleComputesWithNumbersTextsAndDates)
 // fields of a field that holds no subtable refused (error 6), relation
 // modes set on a related field and on a table (a field without relation:
 // error 16; a mode outside 0 to 3: error 48), and a new record's field
-// whose loaded value is still empty.
+// whose loaded value is still empty. The cities' table gets a title of its
+// own too, and then it alone is listed.
 TEST_F(FunctionsTest, TheSampleListsItsTablesAndFieldsWithTheirTitles)
 {
+    std::filesystem::create_directories(fFolder + "/tmp");
+    std::ofstream(fFolder + "/tmp/kq-titles-check") << "titles\n";
     int32_t status = -1;
     const std::string output = RunClient("Alice", "alice-pw", &status);
     ASSERT_EQ(status, 0) << output;
@@ -124,6 +130,7 @@ TEST_F(FunctionsTest, TheSampleListsItsTablesAndFieldsWithTheirTitles)
         "variable vTableModesOK = 1",
         "variable vOldName = <>",
         "variable vCityFieldsKept = Town,Code",
+        "variable vTableTitles = Towns=2;1",
     };
     for (const char* line : lines)
         EXPECT_NE(output.find(std::string("kqclient: ") + line + "\n"), std::string::npos) << line << "\n" << output;
