@@ -4,6 +4,7 @@
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
+#include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -166,8 +167,29 @@ private:
             }
             break;
         case FormObjectOperation::kSetSelection:
+            break;
         case FormObjectOperation::kSetScrollBars:
-            // The objects here have no scroll bars of their own.
+            // Of the objects here only subforms have scroll bars.
+            if (auto* subform = dynamic_cast<VFormObject_Subform*>(&object))
+                subform->SetScrollBars(request.values[0] != 0, request.values[1] != 0);
+            break;
+        case FormObjectOperation::kFocusEditItem:
+            // The first match that takes the focus; a subform's rows then
+            // show the item's row highlighted.
+            if (entry == nullptr || reply->values[0] != 0)
+                break;
+            if (auto* subform = dynamic_cast<VFormObject_Subform*>(&object)) {
+                if (entry->FocusSubform(subform)) {
+                    reply->values[0] = 1;
+                    (void)subform->EditLine(request.values[0]);
+                }
+            } else if (entry->IsObjectEnterable(object.Description()) && entry->GiveFocus(object.Description())) {
+                reply->values[0] = 1;
+            }
+            break;
+        case FormObjectOperation::kScrollToLine:
+            if (auto* subform = dynamic_cast<VFormObject_Subform*>(&object))
+                (void)subform->ScrollToLine(request.values[0], request.flag);
             break;
         }
     }

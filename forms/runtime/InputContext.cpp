@@ -476,10 +476,12 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers)
         return true;
     }
     if (auto* subform = dynamic_cast<VFormObject_Subform*>(object)) {
-        // The subform takes its own clicks (the typed text is stored first).
-        if (!subform->CanEnter() || !LeaveCurrentObject())
+        // Its scroll bars scroll it; elsewhere the subform takes its own
+        // clicks (the typed text is stored first).
+        if (subform->IsOnScrollBar(point))
+            return subform->HandleClick(point, fModificationAllowed);
+        if (!FocusSubform(subform))
             return true;
-        fCurrentSubform = subform;
         return subform->HandleClick(point, fModificationAllowed);
     }
     if (IsButton(entry)) {
@@ -708,6 +710,14 @@ bool saisierec::LeaveCurrentObject()
         fEditor->LoseFocus(nullptr);
     fEditor.reset();
     fFilter.reset();
+    return true;
+}
+
+bool saisierec::FocusSubform(VFormObject_Subform* subform)
+{
+    if (subform == nullptr || !subform->CanEnter() || !LeaveCurrentObject())
+        return false;
+    fCurrentSubform = subform;
     return true;
 }
 

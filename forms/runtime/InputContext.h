@@ -176,6 +176,9 @@ public:
     // The subform the subform actions act on: the one last clicked, else
     // the first of the current page that shows a list (null: none).
     VFormObject_Subform* GetCurrentSubform();
+    // Makes the subform the current one (the current object left first);
+    // false when it may not be entered or the object kept the focus.
+    bool FocusSubform(VFormObject_Subform* subform);
 
     // --- record acceptance ---
     // True when a mandatory value is missing; the alert was then shown.

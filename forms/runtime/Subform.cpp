@@ -2,8 +2,12 @@
 // subform object that shows it.
 #include "forms/runtime/Subform.h"
 
+#include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/SubrecordEntry.h"
 
+#include "db/Prefetcher.h"
+#include "db/RecordRequests.h"
+#include "db/SelectionCache.h"
 #include "db/TableContext.h"
 #include "db/TableState.h"
 
@@ -84,6 +88,95 @@ const VTableDef* SubtableOf(int16_t table, int16_t field)
     return definition->Subtable(field);
 }
 
+// The first field of the related table that relates to the table (0:
+// none); a relation through a subtable, or of a text, picture or BLOB
+// field, does not count.
+int16_t LinkFieldOf(int16_t related, int16_t table)
+{
+    VStructure* structure = OpenStructure();
+    if (structure == nullptr || !structure->IsValidTable(related) || !structure->IsValidTable(table))
+        return 0;
+    const VTableDef* definition = structure->TableDef(related);
+    const VTableDef* one = structure->TableDef(table);
+    for (int16_t f = 1; f <= definition->CountFields(); ++f) {
+        if (definition->RelatedTable(f) != table || definition->RelationDepth(f) != 0)
+            continue;
+        const uint8_t type = definition->FieldType(f);
+        const int16_t target = definition->RelatedField(f);
+        if (type == kFieldSubtable || type == kFieldText || type == kFieldPicture || type == kFieldBlob
+            || !one->IsValidField(target) || one->FieldType(target) != type)
+            continue;
+        return f;
+    }
+    return 0;
+}
+
+// The related table's list form: its chosen list form, else its first form
+// with a row band (0: none).
+int16_t RelatedListForm(int16_t table, const unsigned char* name)
+{
+    VStructure* structure = OpenStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return 0;
+    const VFormList* list = structure->TableDef(table)->Forms();
+    if (list == nullptr)
+        return 0;
+    if (name[0] != 0) {
+        for (int16_t i = 1; i <= list->CountForms(); ++i) {
+            unsigned char formName[32] = {};
+            list->FormName(i, formName);
+            if (CompareNameOrRef(formName, name) == 0)
+                return i;
+        }
+    }
+    if (const TableState* state = GetTableState(table); state != nullptr && state->outputForm > 0
+        && state->outputForm <= list->CountForms())
+        return state->outputForm;
+    for (int16_t i = 1; i <= list->CountForms(); ++i) {
+        const uint8_t* entry = list->EntryAt(i);
+        if (entry != nullptr && Load16(entry + kFormEntryListLines + 4) > Load16(entry + kFormEntryListLines + 2))
+            return i;
+    }
+    return 0;
+}
+
+// Loads the row's record as the related table's current one without its
+// lock (from the drawing pass's prefetched rows when they hold it); false
+// when the row holds no record.
+bool LoadRelatedRow(int16_t table, int32_t row)
+{
+    TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return false;
+    if (VDBPrefetcher* prefetcher = ProcessPrefetcher(); prefetcher != nullptr && prefetcher->LoadRowAsCurrent(row))
+        return true;
+    const int32_t record = GetSelectedRecordNumber(row, table);
+    if (record < 0)
+        return false;
+    const uint8_t noLock = state->tableReadOnly;
+    state->tableReadOnly = 1;
+    const bool loaded = MakeRecordCurrent(record, table, false);
+    state->tableReadOnly = noLock;
+    return loaded;
+}
+
+// The related rows of one drawing pass are fetched with one request; the
+// prefetcher is the process's while the pass runs.
+class RelatedRowsPass {
+public:
+    RelatedRowsPass(int16_t formId, int16_t table) : fPrefetcher(formId, table)
+    {
+        SetProcessPrefetcher(&fPrefetcher);
+    }
+    ~RelatedRowsPass() { SetProcessPrefetcher(nullptr); }
+    RelatedRowsPass(const RelatedRowsPass&) = delete;
+    RelatedRowsPass& operator=(const RelatedRowsPass&) = delete;
+    void Fetch(int32_t first, int32_t count) { (void)fPrefetcher.PrefetchListRows(first, count); }
+
+private:
+    VDBPrefetcher fPrefetcher;
+};
+
 } // namespace
 
 bool ReadSubformSettings(const FormObject& description, SubformSettings* out)
@@ -116,6 +209,13 @@ sousrec::sousrec(VFormContext* enclosing, VFormObject_Subform* object, int16_t t
         fTableContext = MakeTableContext(subtable);
 }
 
+sousrec::sousrec(VFormContext* enclosing, VFormObject_Subform* object, int16_t relatedTable, int16_t linkField,
+    const SubformSettings& settings, bool related)
+    : VFormContext(relatedTable, enclosing), fObject(object), fSettings(settings), fRelated(related),
+      fLinkField(linkField)
+{
+}
+
 sousrec::~sousrec()
 {
     if (fTableContext != nullptr)
@@ -124,6 +224,17 @@ sousrec::~sousrec()
 
 bool sousrec::LoadListForm()
 {
+    if (fRelated) {
+        const int16_t position = RelatedListForm(TableNumber(), fSettings.formName);
+        const VStructure* structure = OpenStructure();
+        const VFormList* forms = position > 0 ? structure->TableDef(TableNumber())->Forms() : nullptr;
+        const uint8_t* entry = forms != nullptr ? forms->EntryAt(position) : nullptr;
+        if (entry == nullptr)
+            return false;
+        return LoadForm(position)
+            && ApplyListLines(Load16(entry + kFormEntryListLines), Load16(entry + kFormEntryListLines + 2),
+                Load16(entry + kFormEntryListLines + 4), Load16(entry + kFormEntryListLines + 6));
+    }
     const VTableDef* subtable = SubtableOf(TableNumber(), SubtableField());
     const VFormList* list = subtable != nullptr ? subtable->Forms() : nullptr;
     if (list == nullptr || list->CountForms() < 1)
@@ -157,6 +268,10 @@ bool sousrec::ApplyListLines(int16_t footer, int16_t header, int16_t detail, int
         return false;
     fHeader = header;
     fDetail = detail;
+    if (fRelated) {
+        NoteSelection();
+        return true;
+    }
     if (const FieldContextEntry* field = FieldEntry()) {
         fStamp = field->subrecordStamp;
         fChanges = field->subrecordChanges;
@@ -166,8 +281,76 @@ bool sousrec::ApplyListLines(int16_t footer, int16_t header, int16_t detail, int
     return true;
 }
 
+void sousrec::NoteSelection()
+{
+    if (const TableState* state = GetTableState(TableNumber())) {
+        fStamp = state->selectionStamp;
+        fChanges = state->selectionSize;
+    }
+}
+
+bool sousrec::RelatedValue(FieldValue* value) const
+{
+    const VFormContext* enclosing = Enclosing();
+    TableState* one = enclosing != nullptr ? GetTableState(enclosing->TableNumber()) : nullptr;
+    const TableState* many = GetTableState(TableNumber());
+    if (!fRelated || one == nullptr || many == nullptr || one->loaded == 0 || one->record == nullptr)
+        return false;
+    const int16_t target = many->definition->RelatedField(fLinkField);
+    GetRecordFieldValue(one->definition, one->record, target, value);
+    // An empty key relates to nothing (a record being entered has none yet).
+    switch (one->definition->FieldType(target)) {
+    case kFieldAlpha:
+        return value->alpha[0] != 0;
+    default:
+        return true;
+    }
+}
+
+void sousrec::RelateToEnclosing()
+{
+    const int16_t table = TableNumber();
+    TableState* many = GetTableState(table);
+    if (!fRelated || many == nullptr)
+        return;
+    UnloadCurrentRecord(table);
+    FieldValue value;
+    if (!RelatedValue(&value)) {
+        TruncateSelection(table, 0);
+        many->selectionPosition = -1;
+    } else {
+        ClearQueryLines(table);
+        AddQueryLine(table, table, fLinkField, kQueryIsEqual, &value, kQueryFirstLine,
+            many->definition->FieldType(fLinkField));
+        // The query reports its own error and leaves an empty selection.
+        (void)RunQuery(table, 0);
+        UnloadCurrentRecord(table);
+    }
+    ++many->selectionStamp;
+}
+
+int32_t sousrec::RecordAtRow(int32_t row) const
+{
+    if (!fRelated || row < 0 || row >= RowCount())
+        return -1;
+    return GetSelectedRecordNumber(row, TableNumber());
+}
+
+void sousrec::SelectRecord(int32_t record)
+{
+    int32_t row = -1;
+    for (int32_t r = 0; record >= 0 && r < RowCount(); ++r)
+        if (GetSelectedRecordNumber(r, TableNumber()) == record) {
+            row = r;
+            break;
+        }
+    SelectRow(row);
+}
+
 FieldContextEntry* sousrec::FieldEntry() const
 {
+    if (fRelated)
+        return nullptr;
     TableState* state = GetTableState(TableNumber());
     FieldContextBlock* block = state != nullptr && state->definition != nullptr ? TableContextOfDef(state->definition)
                                                                                 : nullptr;
@@ -176,6 +359,10 @@ FieldContextEntry* sousrec::FieldEntry() const
 
 int32_t sousrec::RowCount() const
 {
+    if (fRelated) {
+        const TableState* state = GetTableState(TableNumber());
+        return state != nullptr ? std::max<int32_t>(0, state->selectionSize) : 0;
+    }
     return fTableContext != nullptr ? fTableContext->GetRecordCount() : 0;
 }
 
@@ -230,6 +417,9 @@ void sousrec::SelectRow(int32_t row)
         fHighlighted = row;
         if (fTableContext != nullptr)
             fTableContext->SetCurrentPosition(row);
+        if (fRelated)
+            if (TableState* state = GetTableState(TableNumber()))
+                state->selectionPosition = row;
         if (row < fTopRow)
             ScrollToRow(row);
         else if (row >= fTopRow + PageRows())
@@ -239,6 +429,8 @@ void sousrec::SelectRow(int32_t row)
         fStamp = field->subrecordStamp;
         fChanges = field->subrecordChanges;
     }
+    if (fRelated)
+        NoteSelection();
     InvalRect(GetContentRect(false));
 }
 
@@ -253,6 +445,18 @@ int32_t sousrec::RowAt(Point point) const
 
 bool sousrec::SyncWithField()
 {
+    if (fRelated) {
+        const TableState* state = GetTableState(TableNumber());
+        if (state == nullptr || (state->selectionStamp == fStamp && state->selectionSize == fChanges))
+            return false;
+        NoteSelection();
+        const int32_t count = RowCount();
+        if (fHighlighted >= count)
+            fHighlighted = -1;
+        fTopRow = std::clamp(fTopRow, 0, std::max(0, count - PageRows()));
+        InvalRect(GetContentRect(false));
+        return true;
+    }
     const FieldContextEntry* field = FieldEntry();
     if (field == nullptr || (field->subrecordStamp == fStamp && field->subrecordChanges == fChanges))
         return false;
@@ -273,6 +477,13 @@ bool sousrec::SyncWithField()
 void sousrec::Reload()
 {
     fTopRow = 0;
+    if (fRelated) {
+        RelateToEnclosing();
+        fHighlighted = -1;
+        NoteSelection();
+        InvalRect(GetContentRect(false));
+        return;
+    }
     fHighlighted = fTableContext != nullptr ? fTableContext->GetCurrentPosition() : -1;
     if (const FieldContextEntry* field = FieldEntry()) {
         fStamp = field->subrecordStamp;
@@ -348,6 +559,8 @@ void sousrec::DrawSubform(VPainter& painter)
     DrawBackground(painter, content);
     const Rect rows = RowsRect();
     DrawBand(painter, Rect{content.top, content.left, rows.top, content.right}, /*rowBand=*/false);
+    if (fRelated)
+        DrawRelatedRows(painter, rows);
     // Each row shows its subrecord as the field's current one; the current
     // one comes back afterwards.
     FieldContextEntry* field = FieldEntry();
@@ -379,15 +592,65 @@ void sousrec::DrawSubform(VPainter& painter)
     }
 }
 
+void sousrec::DrawRelatedRows(VPainter& painter, const Rect& rows)
+{
+    const int16_t table = TableNumber();
+    TableState* state = GetTableState(table);
+    const int32_t first = fTopRow;
+    const int32_t last = std::min(RowCount(), fTopRow + PageRows() + 1);
+    if (state == nullptr || first >= last)
+        return;
+    // The table's current record and position come back after the pass.
+    const int32_t keptRecord = state->recordNumber;
+    const int32_t keptPosition = state->selectionPosition;
+    const bool hadRecord = state->loaded != 0 && keptRecord >= 0;
+    {
+        RelatedRowsPass pass(FormId(), table);
+        pass.Fetch(first, last - first);
+        for (int32_t row = first; row < last; ++row) {
+            const int32_t top = int32_t(rows.top) + (row - fTopRow) * RowHeight();
+            const Rect rowRect = IntersectRects(Rect{Clamp16(top), rows.left, Clamp16(top + RowHeight()), rows.right},
+                rows);
+            if (IsEmptyRect(rowRect) || !LoadRelatedRow(table, row))
+                continue;
+            fDrawRow = row;
+            DrawBand(painter, rowRect, /*rowBand=*/true);
+            fDrawRow = -1;
+            if (row == fHighlighted)
+                painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
+                    int32_t(rowRect.bottom) - rowRect.top));
+        }
+        UnloadCurrentRecord(table);
+    }
+    if (hadRecord) {
+        const uint8_t noLock = state->tableReadOnly;
+        state->tableReadOnly = 1;
+        (void)MakeRecordCurrent(keptRecord, table, false);
+        state->tableReadOnly = noLock;
+    }
+    state->selectionPosition = keptPosition;
+}
+
 std::unique_ptr<sousrec> CreateSubformContext(VFormContext* enclosing, VFormObject_Subform* object)
 {
     SubformSettings settings;
     if (enclosing == nullptr || object == nullptr || !ReadSubformSettings(*object->Description(), &settings))
         return nullptr;
-    // A related table's selection is not shown; a subform inside a
-    // subform's form shows nothing.
-    if (settings.tableRef <= 0 || enclosing->SubtableField() != 0 || dynamic_cast<sousrec*>(enclosing) != nullptr)
+    // A subform inside a subform's form shows nothing.
+    if (settings.tableRef == 0 || enclosing->SubtableField() != 0 || dynamic_cast<sousrec*>(enclosing) != nullptr)
         return nullptr;
+    if (settings.tableRef < 0) {
+        // A related table: one of its fields relates to the form's table,
+        // and no entry of its own records runs beneath this one.
+        const int16_t related = int16_t(-settings.tableRef);
+        const int16_t link = LinkFieldOf(related, enclosing->TableNumber());
+        if (link == 0 || related == enclosing->TableNumber() || IsTableInEntry(related))
+            return nullptr;
+        auto context = std::make_unique<sousrec>(enclosing, object, related, link, settings, /*related=*/true);
+        if (!context->LoadListForm())
+            return nullptr;
+        return context;
+    }
     if (SubtableOf(enclosing->TableNumber(), settings.tableRef) == nullptr)
         return nullptr;
     auto context = std::make_unique<sousrec>(enclosing, object, enclosing->TableNumber(), settings.tableRef, settings);
@@ -410,34 +673,71 @@ sousrec* VFormObject_Subform::List()
     if (!fTried) {
         fTried = true;
         fList = CreateSubformContext(Context(), this);
-        if (fList != nullptr)
+        if (fList != nullptr) {
             fList->PlaceOn(GetLocalRect());
+            // A related table's rows are its records that relate to the
+            // record shown now.
+            if (fList->IsRelated())
+                fList->Reload();
+            const uint16_t options = fList->Settings().options;
+            fScroller = std::make_unique<VFormScroller>((options & kSubformVerticalBar) != 0,
+                (options & kSubformHorizontalBar) != 0, !IsHidden());
+            UpdateScroller();
+        }
     }
     return fList.get();
 }
 
+void VFormObject_Subform::UpdateScroller()
+{
+    if (fList == nullptr || fScroller == nullptr)
+        return;
+    const Rect rect = GetLocalRect();
+    fScroller->Relayout(rect);
+    // Rows scroll vertically a row at a time; the rows are as wide as the
+    // subform, so nothing scrolls horizontally.
+    const int32_t page = fList->PageRows();
+    (void)fScroller->UpdateVertical(fList->TopRow(), std::max(0, fList->RowCount() - page), page);
+    (void)fScroller->UpdateHorizontal(0, 0, std::max(0, int32_t(rect.right) - rect.left));
+    fScroller->Show(!IsHidden());
+}
+
 Rect VFormObject_Subform::GetBounds() const
 {
-    return GetLocalRect();
+    Rect bounds = GetLocalRect();
+    if (fScroller != nullptr) {
+        if (fScroller->HasVertical())
+            bounds.right = Clamp16(int32_t(bounds.right) + kFormScrollBarWidth);
+        if (fScroller->HasHorizontal())
+            bounds.bottom = Clamp16(int32_t(bounds.bottom) + kFormScrollBarWidth);
+    }
+    return bounds;
 }
 
 bool VFormObject_Subform::HitTest(Point point) const
 {
-    return PointInRect(point, GetLocalRect());
+    bool vertical = false;
+    return PointInRect(point, GetLocalRect()) || (fScroller != nullptr && fScroller->HitTest(point, &vertical));
 }
 
 void VFormObject_Subform::OnMoved(const Rect& oldRect, const Rect& newRect)
 {
     (void)oldRect;
-    if (fList != nullptr)
+    if (fList != nullptr) {
         fList->PlaceOn(newRect);
+        // The rows that show whole change with the height.
+        fList->ScrollToRow(fList->TopRow());
+        UpdateScroller();
+    }
 }
 
 bool VFormObject_Subform::UpdateDisplay(bool)
 {
     if (sousrec* list = List()) {
         list->PlaceOn(GetLocalRect());
-        (void)list->SyncWithField();
+        if (list->SyncWithField())
+            Invalidate(false);
+        UpdateScroller();
     }
     return false;
 }
@@ -450,6 +750,9 @@ void VFormObject_Subform::DrawObject(VPainter& painter, int32_t)
     list->PlaceOn(GetLocalRect());
     (void)list->SyncWithField();
     list->DrawSubform(painter);
+    UpdateScroller();
+    if (fScroller != nullptr)
+        fScroller->Draw(painter);
 }
 
 void VFormObject_Subform::PrepareForRecord()
@@ -458,6 +761,7 @@ void VFormObject_Subform::PrepareForRecord()
     if (fList != nullptr) {
         fList->PlaceOn(GetLocalRect());
         fList->Reload();
+        UpdateScroller();
     }
 }
 
@@ -468,7 +772,97 @@ bool VFormObject_Subform::HandleWheel(int32_t notches)
         return false;
     list->PlaceOn(GetLocalRect());
     list->ScrollToRow(list->TopRow() - notches);
+    UpdateScroller();
+    Invalidate(false);
     return true;
+}
+
+void VFormObject_Subform::TrackScrollBar(Point point, bool vertical)
+{
+    sousrec* list = fList.get();
+    if (list == nullptr || fScroller == nullptr || !vertical)
+        return;
+    const int32_t page = std::max(1, list->PageRows());
+    int32_t top = list->TopRow();
+    switch (fScroller->PartAt(point, true)) {
+    case kScrollPartBackArrow:
+        --top;
+        break;
+    case kScrollPartForwardArrow:
+        ++top;
+        break;
+    case kScrollPartBackPage:
+        top -= page;
+        break;
+    case kScrollPartForwardPage:
+        top += page;
+        break;
+    case kScrollPartThumb:
+        top = fScroller->ValueAt(point, true);
+        break;
+    default:
+        return;
+    }
+    list->ScrollToRow(top);
+    UpdateScroller();
+    Invalidate(false);
+}
+
+void VFormObject_Subform::SetScrollBars(bool horizontal, bool vertical)
+{
+    sousrec* list = List();
+    if (list == nullptr || fScroller == nullptr)
+        return;
+    if (fScroller->HasHorizontal() == horizontal && fScroller->HasVertical() == vertical)
+        return;
+    // The old bars' place is drawn again without them.
+    Invalidate(false);
+    uint16_t options = list->Settings().options & uint16_t(~(kSubformVerticalBar | kSubformHorizontalBar));
+    if (vertical)
+        options |= kSubformVerticalBar;
+    if (horizontal)
+        options |= kSubformHorizontalBar;
+    list->SetOptions(options);
+    fScroller = std::make_unique<VFormScroller>(vertical, horizontal, !IsHidden());
+    UpdateScroller();
+    Invalidate(false);
+}
+
+bool VFormObject_Subform::ScrollToLine(int32_t line, bool force)
+{
+    sousrec* list = List();
+    if (list == nullptr || list->RowCount() == 0)
+        return false;
+    list->PlaceOn(GetLocalRect());
+    const int32_t row = line >= 1 ? std::min(line, list->RowCount()) - 1
+                                  : std::max(0, list->HighlightedRow());
+    const bool inView = row >= list->TopRow() && row < list->TopRow() + list->PageRows();
+    if (!inView || force)
+        list->ScrollToRow(row);
+    UpdateScroller();
+    Invalidate(false);
+    return true;
+}
+
+bool VFormObject_Subform::EditLine(int32_t line)
+{
+    sousrec* list = List();
+    if (list == nullptr || !CanEnter())
+        return false;
+    list->PlaceOn(GetLocalRect());
+    const int32_t row = line >= 1 ? line - 1 : list->HighlightedRow();
+    if (row < 0 || row >= list->RowCount())
+        return false;
+    list->SelectRow(row);
+    UpdateScroller();
+    Invalidate(false);
+    return true;
+}
+
+bool VFormObject_Subform::IsOnScrollBar(Point point) const
+{
+    bool vertical = false;
+    return fScroller != nullptr && fScroller->HitTest(point, &vertical);
 }
 
 bool VFormObject_Subform::HandleKey(uint8_t character)
@@ -504,6 +898,7 @@ bool VFormObject_Subform::HandleKey(uint8_t character)
     }
     if (count > 0)
         list->SelectRow(std::clamp(target, 0, count - 1));
+    UpdateScroller();
     return true;
 }
 
@@ -515,9 +910,17 @@ bool VFormObject_Subform::CanEnter() const
 bool VFormObject_Subform::HandleClick(Point point, bool modificationAllowed)
 {
     sousrec* list = List();
-    if (list == nullptr || !CanEnter())
+    if (list == nullptr)
         return false;
     list->PlaceOn(GetLocalRect());
+    // A press in a scroll bar scrolls, whether or not the rows may be
+    // entered.
+    if (bool vertical = false; fScroller != nullptr && fScroller->HitTest(point, &vertical)) {
+        TrackScrollBar(point, vertical);
+        return true;
+    }
+    if (!CanEnter())
+        return false;
     (void)list->SyncWithField();
     const int32_t row = list->RowAt(point);
     const uint32_t now = TbTickCount();
@@ -553,6 +956,8 @@ bool VFormObject_Subform::AddSubrecord()
     sousrec* list = List();
     if (list == nullptr)
         return false;
+    if (list->IsRelated())
+        return AddRelatedRecord();
     bool accepted = false;
     if (RunSubrecordForm(list->TableNumber(), list->SubtableField(), nullptr, /*newSubrecord=*/true, &accepted) != 0)
         return false;
@@ -566,6 +971,8 @@ bool VFormObject_Subform::ModifyHighlighted()
     sousrec* list = List();
     if (list == nullptr || list->HighlightedRow() < 0)
         return false;
+    if (list->IsRelated())
+        return ModifyRelatedRecord();
     list->SelectRow(list->HighlightedRow());
     bool accepted = false;
     if (RunSubrecordForm(list->TableNumber(), list->SubtableField(), nullptr, /*newSubrecord=*/false, &accepted) != 0)
@@ -578,6 +985,8 @@ bool VFormObject_Subform::ModifyHighlighted()
 bool VFormObject_Subform::DeleteHighlighted()
 {
     sousrec* list = List();
+    if (list != nullptr && list->IsRelated() && list->HighlightedRow() >= 0)
+        return DeleteRelatedRecord();
     if (list == nullptr || list->HighlightedRow() < 0 || list->TableContext() == nullptr)
         return false;
     (void)list->TableContext()->DeleteAt(list->HighlightedRow(), 0);
@@ -585,6 +994,70 @@ bool VFormObject_Subform::DeleteHighlighted()
     (void)list->SyncWithField();
     Invalidate(false);
     return true;
+}
+
+bool VFormObject_Subform::AddRelatedRecord()
+{
+    sousrec* list = fList.get();
+    const int16_t table = list->TableNumber();
+    TableState* state = GetTableState(table);
+    FieldValue value;
+    // A record with no value yet has nothing to relate a new record to.
+    if (state == nullptr || !list->RelatedValue(&value))
+        return false;
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
+        return false;
+    SetRecordFieldValue(state->definition, state->record, list->LinkField(), value);
+    InputFormRequest request;
+    request.table = table;
+    request.newRecord = true;
+    request.preparedNewRecord = true;
+    bool accepted = false;
+    const int16_t error = RunInputForm(request, &accepted);
+    const int32_t saved = accepted && state->recordNumber >= 0 ? state->recordNumber : -1;
+    if (error != 0)
+        UnloadCurrentRecord(table);
+    // The rows are the related records again, the new one highlighted.
+    list->Reload();
+    list->SelectRecord(saved);
+    UpdateScroller();
+    Invalidate(false);
+    return error == 0 && accepted;
+}
+
+bool VFormObject_Subform::ModifyRelatedRecord()
+{
+    sousrec* list = fList.get();
+    const int32_t record = list->RecordAtRow(list->HighlightedRow());
+    if (record < 0)
+        return false;
+    InputFormRequest request;
+    request.table = list->TableNumber();
+    request.position = list->HighlightedRow();
+    bool accepted = false;
+    const int16_t error = RunInputForm(request, &accepted);
+    UnloadCurrentRecord(request.table);
+    list->Reload();
+    list->SelectRecord(record);
+    UpdateScroller();
+    Invalidate(false);
+    return error == 0 && accepted;
+}
+
+bool VFormObject_Subform::DeleteRelatedRecord()
+{
+    sousrec* list = fList.get();
+    if ((list->Settings().options & kSubformRowsDeletable) == 0)
+        return false;
+    const int32_t record = list->RecordAtRow(list->HighlightedRow());
+    if (record < 0)
+        return false;
+    const bool deleted = DeleteRecordOnServer(list->TableNumber(), record, /*current=*/false);
+    list->Reload();
+    UpdateScroller();
+    Invalidate(false);
+    return deleted;
 }
 
 std::unique_ptr<VFormObject> NewSubformObject(VFormContext* context, FormObject* description, int32_t page)

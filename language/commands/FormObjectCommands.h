@@ -50,6 +50,9 @@ enum class FormObjectOperation : uint8_t {
     kGetSelection,     // reply values[0], values[1]: 1-based start and end
     kSetSelection,     // values[0], values[1]: 0-based start and end
     kSetScrollBars,    // values[0] horizontal, values[1] vertical
+    kFocusEditItem,    // values[0]: the item (-1: none given); the focus
+                       // goes to the first match that takes it
+    kScrollToLine,     // values[0]: the line (-1: none given); flag: forced
 };
 
 struct FormObjectRequest {

@@ -338,11 +338,11 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
     const std::vector<std::string> listing = DescribeOpenDatabase(false);
     const std::vector<std::string> expected = {
         "table Customers", "  field Name alpha", "  field City longint -> Cities", "  field Since date",
-        "  field Notes text", "  form Input", "  form List",
+        "  field Notes text", "  form Input", "  form List", "  form Orders",
         "table Cities", "  field Number longint", "  field Name alpha", "  form People", "  form List",
         "table Orders", "  field Customer alpha -> Customers", "  field Total real", "  field Paid boolean",
         "  field Lines subtable", "    field Item alpha", "    field Quantity integer", "    field Price real",
-        "  field Note text", "  form Input", "  form List",
+        "  field Note text", "  form Input", "  form List", "  form ByCustomer",
         "table Salaries", "  field Person alpha", "  field Amount real", "  form Input", "  form Districts",
         "method On Startup", "method Welcome Alice", "method Welcome Bob", "method Count cities",
         "method WiringCheck", "method FieldCheck", "method On Exit",
@@ -369,6 +369,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Split salaries", "method Splitter moved", "method Input form check", "method Dialog form check",
         "method District events", "method District list", "method Order lines", "method Line in form",
         "method Bar check", "method Bar entry", "method DocumentsCheck", "method PluginAccessCheck",
+        "method Customer orders",
     };
     EXPECT_EQ(listing, expected);
 }

@@ -1,0 +1,135 @@
+// The real kqclient, headless against the served sample, lists a
+// customer's orders in a subform of the Orders table and adds, changes and
+// deletes them there. Alice's "Customer orders" menu item opens the
+// customer "Orders Ltd" (made once with the orders of totals 101, 102 and
+// 103) in the customer's orders form: the subform lists the orders whose
+// customer is this one, three rows in view beside a scroll bar (the frame
+// matches the golden image tests/data/kqclient-related-subform.png). The
+// Add button enters a new order, related to the customer, in the order
+// form; a double click on a row modifies its order there; the Delete
+// button deletes the highlighted order from the server; the scroll bar's
+// arrows scroll the rows. After the entry the method reads the customer's
+// orders back from the server, and a second client shows what it keeps.
+// The customer's orders form's method scrolls the subform and focuses a
+// row when a file in the temporary folder asks for it.
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
+
+#include <fstream>
+#include <string>
+
+namespace related_subforms_test {
+
+class RelatedSubformsTest : public ServedSampleTest {
+protected:
+    // A scripted session whose methods raise no error.
+    std::string RunScripted(const std::string& script)
+    {
+        const std::string output = ServedSampleTest::RunScripted(script);
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+        return output;
+    }
+};
+
+std::string TypeText(const std::string& text)
+{
+    std::string script;
+    for (char c : text) {
+        const int upper = (c >= 'a' && c <= 'z') ? c - 32 : c;
+        script += "key " + std::to_string(upper) + " " + std::to_string(int(uint8_t(c))) + "\n";
+    }
+    return script;
+}
+
+// Ctrl+T chooses Cities > Customer orders, Ctrl+Q ends the program.
+const char* const kCustomerOrders = "keydown 17\nkey 84 116\nkeyup 17\n";
+const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
+const char* const kReturn = "key 13 13\n";
+const char* const kEscape = "key 27 27\n";
+
+// The form windows' content starts at (20, 60); the subform lies at form
+// (12, 36) to (280, 110), its titles take 18 pixels and each row 18 more
+// (three rows show), its scroll bar 16 pixels wide to its right; the
+// buttons under it are 24 pixels high from form v 120.
+constexpr int kContentLeft = 20;
+constexpr int kContentTop = 60;
+std::string Click(int formH, int formV)
+{
+    return "click " + std::to_string(kContentLeft + formH) + " " + std::to_string(kContentTop + formV) + "\n";
+}
+std::string ClickRow(int row)
+{
+    return Click(60, 36 + 18 + 18 * row + 9);
+}
+const std::string kAddButton = Click(46, 132);
+const std::string kDeleteButton = Click(125, 132);
+const std::string kBarUpArrow = Click(288, 44);
+
+std::string OrdersAlert(const std::string& output)
+{
+    const size_t at = output.find("kqclient: alert: Customer orders OK: ");
+    return at == std::string::npos ? "<no line>" : output.substr(at, output.find('\n', at) - at);
+}
+
+TEST_F(RelatedSubformsTest, TheSubformAddsChangesAndDeletesTheCustomersOrdersOnTheServer)
+{
+    // Add: an order of total 104 entered in the order form, and the rows
+    // scroll to show it highlighted (102, 103 and 104 in view); 102's row
+    // twice: its order in the order form, the total retyped 111 (the rows
+    // from the top again, 111 highlighted); 103's row and Delete; Return
+    // saves the customer.
+    const std::string script = std::string(kCustomerOrders) + kAddButton + TypeText("104") + kReturn + ClickRow(0)
+        + ClickRow(0) + TypeText("111") + kReturn + ClickRow(2) + kDeleteButton + kReturn + kQuit;
+    const std::string output = RunScripted(script);
+    EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 1; totals: 101,104,111,") << output;
+
+    // Another client finds the same orders on the server.
+    const std::string second = RunScripted(std::string(kCustomerOrders) + kEscape + kQuit);
+    EXPECT_EQ(OrdersAlert(second), "kqclient: alert: Customer orders OK: 0; totals: 101,104,111,") << second;
+}
+
+TEST_F(RelatedSubformsTest, TheScrollBarScrollsTheRowsAndACancelledOrderIsNotSaved)
+{
+    struct Case {
+        const char* name;
+        std::string keys;   // after the customer's orders form opened
+        const char* alert;
+    };
+    // The cases run one after the other on the same server.
+    const Case cases[] = {
+        // Four orders where three rows show, scrolled down to the new one:
+        // the bar's up arrow scrolls a row back, so the first row shown is
+        // 101's again, which Delete takes out.
+        {"scrolled by the bar", kAddButton + TypeText("104") + kReturn + kBarUpArrow + ClickRow(0) + kDeleteButton
+                + kReturn,
+            "kqclient: alert: Customer orders OK: 1; totals: 102,103,104,"},
+        // A new order cancelled in the order form, a changed one too.
+        {"cancelled in the order form", kAddButton + TypeText("105") + kEscape + ClickRow(0) + ClickRow(0)
+                + TypeText("7") + kEscape + kReturn,
+            "kqclient: alert: Customer orders OK: 1; totals: 102,103,104,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = RunScripted(std::string(kCustomerOrders) + c.keys + kQuit);
+        EXPECT_EQ(OrdersAlert(output), c.alert) << output;
+    }
+}
+
+TEST_F(RelatedSubformsTest, TheCustomersOrdersFormShowsTheOrdersInTheSubform)
+{
+    // Font rendering may move anti-aliased edges: a channel may move by 48,
+    // and 0.02 % of the pixels (157) may differ, fewer than a row's total.
+    constexpr ImageTolerance kTolerance = {48, 0.0002};
+    const std::string shot = fFolder + "/related-subform.png";
+    // An order added: four orders, scrolled to the new one (102 to 104 in
+    // view, the bar's thumb at the bottom), then 103's row highlighted.
+    const std::string output = RunScripted(std::string(kCustomerOrders) + kAddButton + TypeText("104") + kReturn
+        + ClickRow(1) + "screenshot " + shot + "\n" + kEscape + kQuit);
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-related-subform.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-related-subform-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+}
+
+} // namespace related_subforms_test
