@@ -715,7 +715,9 @@ bool saisierec::LeaveCurrentObject()
 
 bool saisierec::FocusSubform(VFormObject_Subform* subform)
 {
-    if (subform == nullptr || !subform->CanEnter() || !LeaveCurrentObject())
+    // The subform's rows are made on first use (a method may ask before
+    // the form is drawn).
+    if (subform == nullptr || subform->List() == nullptr || !subform->CanEnter() || !LeaveCurrentObject())
         return false;
     fCurrentSubform = subform;
     return true;

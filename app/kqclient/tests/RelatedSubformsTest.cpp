@@ -16,6 +16,7 @@
 
 #include "platform/display/tests/PngTestSupport.h"
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -112,6 +113,37 @@ TEST_F(RelatedSubformsTest, TheScrollBarScrollsTheRowsAndACancelledOrderIsNotSav
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string output = RunScripted(std::string(kCustomerOrders) + c.keys + kQuit);
+        EXPECT_EQ(OrdersAlert(output), c.alert) << output;
+    }
+}
+
+TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
+{
+    // Four orders first.
+    const std::string added = RunScripted(std::string(kCustomerOrders) + kAddButton + TypeText("104") + kReturn
+        + kReturn + kQuit);
+    ASSERT_EQ(OrdersAlert(added), "kqclient: alert: Customer orders OK: 1; totals: 101,102,103,104,") << added;
+    struct Case {
+        const char* name;
+        const char* file;   // in the temporary folder, asks the form method
+        std::string keys;   // after the customer's orders form opened
+        const char* alert;
+    };
+    // The cases run one after the other on the same server.
+    const Case cases[] = {
+        // Scrolled to the fourth line: 102 is the first row in view.
+        {"scrolled to a line", "kq-subform-scroll", ClickRow(0) + kDeleteButton + kReturn,
+            "kqclient: alert: Customer orders OK: 1; totals: 101,103,104,"},
+        // The third line highlighted: Delete takes 104 out.
+        {"a line highlighted", "kq-subform-focus", kDeleteButton + kReturn,
+            "kqclient: alert: Customer orders OK: 1; totals: 101,103,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(fFolder + "/tmp/kq-subform-scroll");
+        std::filesystem::remove(fFolder + "/tmp/kq-subform-focus");
+        std::ofstream(fFolder + "/tmp/" + c.file) << "yes\n";
         const std::string output = RunScripted(std::string(kCustomerOrders) + c.keys + kQuit);
         EXPECT_EQ(OrdersAlert(output), c.alert) << output;
     }
