@@ -53,11 +53,13 @@ constexpr int16_t kMinGrownWidth = 100;
 constexpr int16_t kMinGrownHeight = 60;
 
 // The grow box of the form's window: the window takes the size the user
-// drags it to, and the form's objects move and grow with its right and
-// bottom edges as their resize flags say; the form is drawn again.
+// drags it to, not smaller than the form's objects allow, and the form's
+// objects move and grow with its right and bottom edges as their resize
+// flags say; the form is drawn again.
 void GrowFormWindow(VFormContext& context, WindowPtr window, Point where)
 {
-    const Rect limits = {kMinGrownHeight, kMinGrownWidth, 32000, 32000};
+    const Rect limits = {int16_t(std::clamp<int32_t>(MinFormHeight(context), kMinGrownHeight, 32000)),
+        int16_t(std::clamp<int32_t>(MinFormWidth(context), kMinGrownWidth, 32000)), 32000, 32000};
     const int32_t size = TbGrowWindow(window, where, limits);
     if (size == 0)
         return;
