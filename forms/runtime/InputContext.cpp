@@ -386,6 +386,11 @@ void saisierec::Idle()
 bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
 {
     const bool command = (modifiers & kTbCommandKeyModifier) != 0;
+    // A subform's cell being typed into takes the keys, Tab, Return and
+    // Escape included.
+    if (!command && fCurrent == nullptr && fCurrentSubform != nullptr && fCurrentSubform->IsEditingCell()
+        && GetCurrentSubform() == fCurrentSubform && fCurrentSubform->HandleCellKey(character, modifiers))
+        return true;
     if (command) {
         if (const int16_t action = EditActionOfKey(character, modifiers); action != 0)
             return PerformAction(action) || GetCurrentObject() != nullptr;
@@ -692,6 +697,9 @@ bool saisierec::GiveFocus(FormObject* entry)
 
 bool saisierec::LeaveCurrentObject()
 {
+    // A subform's cell being typed into keeps its text first.
+    if (fCurrentSubform != nullptr && fCurrentSubform->IsEditingCell())
+        (void)fCurrentSubform->EndCellEdit(true);
     VFormObject* object = GetCurrentObject();
     if (object == nullptr) {
         fCurrent = nullptr;
@@ -794,67 +802,77 @@ void saisierec::SyncTypedText()
     fText = MacTextOfTextEditUnits(fEditor->GetCharacters());
 }
 
+bool StoreTextInField(const VFormContext& context, const FormObject& o, const std::string& text)
+{
+    if (o.kind != FormObjectKind::kField)
+        return false;
+    unsigned char pascal[256];
+    const std::string typed = text.substr(0, 255);
+    pascal[0] = uint8_t(typed.size());
+    std::memcpy(pascal + 1, typed.data(), typed.size());
+    const int16_t field = Block16(o, kFieldObjectNumber);
+    Handle definition = context.FieldDefinition(Block8(o, kFieldObjectTable));
+    if (definition == nullptr || field < 1 || field > StructureFieldCount(definition))
+        return false;
+    const TableRecordContext target = GetTableContext(definition);
+    if (target.record == nullptr)
+        return false;
+    // The text is read as a value of the field's type; texts go in as a
+    // Text value, which the field store takes for alpha and text fields.
+    uint8_t type = kCellUndefined;
+    switch (StructureFieldType(definition, field)) {
+    case kFieldAlpha:
+    case kFieldText:
+        type = kCellText;
+        break;
+    case kFieldReal:
+    case kFieldInteger:
+    case kFieldLongint:
+        type = kCellReal;
+        break;
+    case kFieldDate:
+        type = kCellDate;
+        break;
+    case kFieldTime:
+        type = kCellTime;
+        break;
+    case kFieldBoolean:
+        type = kCellBoolean;
+        break;
+    default:
+        return false;   // pictures, BLOBs and subtables take no typing
+    }
+    ValueCell typedCell;
+    ResetCell(&typedCell);
+    SetCellType(&typedCell, type);
+    if (TextToValue(pascal, &typedCell, 0, 0) != 0) {
+        ClearCell(&typedCell);
+        return false;
+    }
+    const int16_t stored = StoreCellInField(definition, target.record, field, &typedCell);
+    ClearCell(&typedCell);
+    if (stored != 0)
+        return false;
+    if (target.table != nullptr)
+        target.table->modified = 1;
+    if (!target.record->IsPlaceholder()) {
+        SetBitInBuffer(target.record->changedFields, field, true);
+        SetBitInBuffer(target.record->assignedFields, field, true);
+    }
+    return true;
+}
+
 bool saisierec::StoreTypedText(VFormObject* object)
 {
     if (!fModificationAllowed)
         return false;
     const FormObject& o = *object->Description();
+    if (o.kind == FormObjectKind::kField)
+        return StoreTextInField(*this, o, fText);
     unsigned char pascal[256];
     const std::string typed = fText.substr(0, 255);
     pascal[0] = uint8_t(typed.size());
     std::memcpy(pascal + 1, typed.data(), typed.size());
-    if (o.kind == FormObjectKind::kField) {
-        const int16_t field = Block16(o, kFieldObjectNumber);
-        Handle definition = FieldDefinition(Block8(o, kFieldObjectTable));
-        if (definition == nullptr || field < 1 || field > StructureFieldCount(definition))
-            return false;
-        const TableRecordContext context = GetTableContext(definition);
-        if (context.record == nullptr)
-            return false;
-        // The text is read as a value of the field's type; texts go in as a
-        // Text value, which the field store takes for alpha and text fields.
-        uint8_t type = kCellUndefined;
-        switch (StructureFieldType(definition, field)) {
-        case kFieldAlpha:
-        case kFieldText:
-            type = kCellText;
-            break;
-        case kFieldReal:
-        case kFieldInteger:
-        case kFieldLongint:
-            type = kCellReal;
-            break;
-        case kFieldDate:
-            type = kCellDate;
-            break;
-        case kFieldTime:
-            type = kCellTime;
-            break;
-        case kFieldBoolean:
-            type = kCellBoolean;
-            break;
-        default:
-            return false;   // pictures, BLOBs and subtables take no typing
-        }
-        ValueCell typedCell;
-        ResetCell(&typedCell);
-        SetCellType(&typedCell, type);
-        if (TextToValue(pascal, &typedCell, 0, 0) != 0) {
-            ClearCell(&typedCell);
-            return false;
-        }
-        const int16_t stored = StoreCellInField(definition, context.record, field, &typedCell);
-        ClearCell(&typedCell);
-        if (stored != 0)
-            return false;
-        if (context.table != nullptr)
-            context.table->modified = 1;
-        if (!context.record->IsPlaceholder()) {
-            SetBitInBuffer(context.record->changedFields, field, true);
-            SetBitInBuffer(context.record->assignedFields, field, true);
-        }
-        return true;
-    }
     if (o.kind == FormObjectKind::kActive) {
         unsigned char name[256] = {};
         ActiveVariableName(o, name);

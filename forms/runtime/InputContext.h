@@ -96,6 +96,13 @@ void SetInputFormDelegate(InputFormDelegate& delegate);
 void ResetInputFormDelegate();
 InputFormDelegate& CurrentInputFormDelegate();
 
+// Stores a text typed into a field object of the context into the field
+// of its table's current record (a subtable's current subrecord), read as
+// a value of the field's type; the record is marked changed. False when
+// the object shows no field that takes typing, there is no record, or the
+// text is no value of that type.
+bool StoreTextInField(const VFormContext& context, const FormObject& object, const std::string& text);
+
 class saisierec : public VFormContext {
 public:
     // An entry for the table's current record (a new one when newRecord);

@@ -2,11 +2,13 @@
 // subform object that shows it.
 #include "forms/runtime/Subform.h"
 
+#include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/SubrecordEntry.h"
 
 #include "db/Prefetcher.h"
 #include "db/RecordRequests.h"
+#include "db/RecordSave.h"
 #include "db/SelectionCache.h"
 #include "db/TableContext.h"
 #include "db/TableState.h"
@@ -14,7 +16,9 @@
 #include "structure/FormObjects.h"
 #include "structure/OpenStructure.h"
 
+#include "framework/controls/VFrameTextEdit.h"
 #include "framework/graphics/FormStaticDrawing.h"
+#include "framework/ui/VKeySwitch.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
@@ -27,6 +31,7 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
 
@@ -46,6 +51,13 @@ constexpr uint8_t kKeyPageUp = 11;
 constexpr uint8_t kKeyPageDown = 12;
 constexpr uint8_t kKeyUp = 30;
 constexpr uint8_t kKeyDown = 31;
+constexpr uint8_t kKeyEnter = 3;
+constexpr uint8_t kKeyBackspace = 8;
+constexpr uint8_t kKeyTab = 9;
+constexpr uint8_t kKeyReturn = 13;
+constexpr uint8_t kKeyEscape = 27;
+constexpr uint8_t kKeyLeft = 28;
+constexpr uint8_t kKeyDelete = 127;
 
 int16_t Clamp16(int32_t v)
 {
@@ -515,6 +527,93 @@ Rect sousrec::FormToLocal(const Rect& rect) const
     return Rect{Clamp16(rect.top + dv), Clamp16(rect.left + dh), Clamp16(rect.bottom + dv), Clamp16(rect.right + dh)};
 }
 
+bool sousrec::InRowBand(const FormObject* entry) const
+{
+    return entry->bounds.top >= fHeader && entry->bounds.bottom <= fDetail;
+}
+
+FormObject* sousrec::CellAt(Point point, int32_t row)
+{
+    if (row < 0 || row >= RowCount())
+        return nullptr;
+    const int32_t kept = fDrawRow;
+    fDrawRow = row;
+    FormObject* found = nullptr;
+    for (FormObject* o = CurrentChain(); o != nullptr && found == nullptr; o = o->next) {
+        if (o->kind != FormObjectKind::kField || !InRowBand(o) || !IsObjectEnterable(o))
+            continue;
+        if (const VFormObject* object = ObjectOf(o); object != nullptr && PointInRect(point, object->GetLocalRect()))
+            found = o;
+    }
+    fDrawRow = kept;
+    return found;
+}
+
+FormObject* sousrec::NextCell(FormObject* entry, bool backwards) const
+{
+    FormObject* previous = nullptr;
+    bool passed = entry == nullptr;
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
+        if (o->kind != FormObjectKind::kField || !InRowBand(o) || !IsObjectEnterable(o))
+            continue;
+        if (o == entry) {
+            if (backwards)
+                return previous;
+            passed = true;
+            continue;
+        }
+        if (passed && !backwards)
+            return o;
+        previous = o;
+    }
+    return backwards && entry == nullptr ? previous : nullptr;
+}
+
+std::string sousrec::CellText(FormObject* entry, int32_t row)
+{
+    VFormObject* object = ObjectOf(entry);
+    std::string text;
+    int16_t alignment = 0;
+    if (object == nullptr || row < 0)
+        return text;
+    if (!fRelated) {
+        FieldContextEntry* field = FieldEntry();
+        RecordBuffer* node = SubrecordAt(row);
+        if (field == nullptr || node == nullptr)
+            return text;
+        RecordBuffer* const kept = field->currentSubrecord;
+        field->currentSubrecord = node;
+        (void)object->GetDisplayString(&text, &alignment);
+        field->currentSubrecord = kept;
+        return text;
+    }
+    // The row's record is read without its lock, and the table's current
+    // record and position come back afterwards.
+    const int16_t table = TableNumber();
+    TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return text;
+    const int32_t keptRecord = state->recordNumber;
+    const int32_t keptPosition = state->selectionPosition;
+    const bool hadRecord = state->loaded != 0 && keptRecord >= 0;
+    if (LoadRelatedRow(table, row))
+        (void)object->GetDisplayString(&text, &alignment);
+    UnloadCurrentRecord(table);
+    if (hadRecord) {
+        const uint8_t noLock = state->tableReadOnly;
+        state->tableReadOnly = 1;
+        (void)MakeRecordCurrent(keptRecord, table, false);
+        state->tableReadOnly = noLock;
+    }
+    state->selectionPosition = keptPosition;
+    return text;
+}
+
+VFrameTextEdit* sousrec::EditBoxOf(const VFormObject* object) const
+{
+    return fObject != nullptr ? fObject->CellEditorFor(object, fDrawRow >= 0 ? fDrawRow : fHighlighted) : nullptr;
+}
+
 void sousrec::DrawArea(const Rect* rect)
 {
     // The enclosing form draws the subform with its own objects.
@@ -578,7 +677,7 @@ void sousrec::DrawSubform(VPainter& painter)
             fDrawRow = row;
             DrawBand(painter, rowRect, /*rowBand=*/true);
             fDrawRow = -1;
-            if (row == fHighlighted)
+            if (row == fHighlighted && !(fObject->IsEditingCell() && row == fObject->CellRow()))
                 painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
                     int32_t(rowRect.bottom) - rowRect.top));
         }
@@ -616,7 +715,7 @@ void sousrec::DrawRelatedRows(VPainter& painter, const Rect& rows)
             fDrawRow = row;
             DrawBand(painter, rowRect, /*rowBand=*/true);
             fDrawRow = -1;
-            if (row == fHighlighted)
+            if (row == fHighlighted && !(fObject->IsEditingCell() && row == fObject->CellRow()))
                 painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
                     int32_t(rowRect.bottom) - rowRect.top));
         }
@@ -758,6 +857,7 @@ void VFormObject_Subform::DrawObject(VPainter& painter, int32_t)
 void VFormObject_Subform::PrepareForRecord()
 {
     fLastClickRow = -1;
+    (void)EndCellEdit(false);
     if (fList != nullptr) {
         fList->PlaceOn(GetLocalRect());
         fList->Reload();
@@ -923,6 +1023,12 @@ bool VFormObject_Subform::HandleClick(Point point, bool modificationAllowed)
         return false;
     (void)list->SyncWithField();
     const int32_t row = list->RowAt(point);
+    // A click on an enterable cell of a row starts typing there.
+    if (FormObject* cell = modificationAllowed && RowsEnterable() ? list->CellAt(point, row) : nullptr) {
+        fLastClickRow = -1;
+        return StartCellEdit(row, cell) || true;
+    }
+    (void)EndCellEdit(true);
     const uint32_t now = TbTickCount();
     const bool twice = row == fLastClickRow && now - fLastClickTicks <= TbGetDoubleClickTime();
     fLastClickRow = twice ? -2 : row;
@@ -992,6 +1098,131 @@ bool VFormObject_Subform::DeleteHighlighted()
     (void)list->TableContext()->DeleteAt(list->HighlightedRow(), 0);
     list->SelectRow(-1);
     (void)list->SyncWithField();
+    Invalidate(false);
+    return true;
+}
+
+bool VFormObject_Subform::RowsEnterable() const
+{
+    return CanEnter() && (fList->Settings().options & kSubformRowsEnterable) != 0;
+}
+
+VFrameTextEdit* VFormObject_Subform::CellEditorFor(const VFormObject* object, int32_t row) const
+{
+    if (fCellEditor == nullptr || object == nullptr || object->Description() != fCell || row != fCellRow)
+        return nullptr;
+    return fCellEditor.get();
+}
+
+bool VFormObject_Subform::StartCellEdit(int32_t row, FormObject* cell)
+{
+    sousrec* list = List();
+    (void)EndCellEdit(true);
+    if (list == nullptr || cell == nullptr || !RowsEnterable() || row < 0 || row >= list->RowCount())
+        return false;
+    list->PlaceOn(GetLocalRect());
+    list->SelectRow(row);
+    const std::string text = list->CellText(cell, row);
+    fCellEditor = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
+    fCellEditor->GainFocus();
+    fCellEditor->SetCharacters(TextEditUnitsOfMacText(text), kTextEditReplaceAll);
+    fCellEditor->ClearUndo();
+    // The whole text is selected: typing replaces it.
+    fCellEditor->SetSelection(0, -1);
+    fCell = cell;
+    fCellRow = row;
+    fCellTextAtStart = text;
+    UpdateScroller();
+    Invalidate(false);
+    return true;
+}
+
+bool VFormObject_Subform::EndCellEdit(bool keep)
+{
+    if (fCellEditor == nullptr)
+        return true;
+    const std::string text = MacTextOfTextEditUnits(fCellEditor->GetCharacters()).substr(0, 255);
+    FormObject* const cell = fCell;
+    const int32_t row = fCellRow;
+    fCellEditor->LoseFocus(nullptr);
+    fCellEditor.reset();
+    fCell = nullptr;
+    fCellRow = -1;
+    Invalidate(false);
+    if (!keep || text == fCellTextAtStart || fList == nullptr)
+        return true;
+    sousrec* list = fList.get();
+    const int16_t table = list->TableNumber();
+    TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return false;
+    if (!list->IsRelated()) {
+        // The subrecord changes in the enclosing record, which is saved
+        // with it.
+        FieldContextEntry* entry = list->FieldEntry();
+        RecordBuffer* node = list->SubrecordAt(row);
+        if (entry == nullptr || node == nullptr || state->record == nullptr)
+            return false;
+        RecordBuffer* const kept = entry->currentSubrecord;
+        entry->currentSubrecord = node;
+        if (!StoreTextInField(*list, *cell, text)) {
+            entry->currentSubrecord = kept;
+            return false;
+        }
+        SetBitInBuffer(state->record->changedFields, list->SubtableField(), true);
+        state->modified = 1;
+        ++entry->subrecordChanges;
+        return true;
+    }
+    // The related record is loaded under its lock, changed and saved; one
+    // that another user holds is left as it is.
+    const int32_t record = list->RecordAtRow(row);
+    if (record < 0)
+        return false;
+    const int32_t keptPosition = state->selectionPosition;
+    UnloadCurrentRecord(table);
+    (void)LoadCurrentRecord(record, table, false, false);
+    bool saved = false;
+    if (state->loaded != 0 && state->recordNumber == record) {
+        if (state->recordBusy != 0 || state->readOnly != 0)
+            CurrentInputFormDelegate().RecordInUseAlert(table, record);
+        else if (StoreTextInField(*list, *cell, text))
+            saved = SaveCurrentRecord(table, nullptr, false);
+    }
+    UnloadCurrentRecord(table);
+    state->selectionPosition = keptPosition;
+    return saved;
+}
+
+bool VFormObject_Subform::HandleCellKey(uint8_t character, uint16_t modifiers)
+{
+    if (fCellEditor == nullptr || fList == nullptr)
+        return false;
+    switch (character) {
+    case kKeyTab: {
+        const int32_t row = fCellRow;
+        FormObject* next = fList->NextCell(fCell, (modifiers & kTbShiftKeyModifier) != 0);
+        (void)EndCellEdit(true);
+        if (next != nullptr)
+            (void)StartCellEdit(row, next);
+        return true;
+    }
+    case kKeyReturn:
+    case kKeyEnter:
+        (void)EndCellEdit(true);
+        return true;
+    case kKeyEscape:
+        (void)EndCellEdit(false);
+        return true;
+    default:
+        break;
+    }
+    // Control characters other than the editing keys type nothing.
+    const bool editingKey = character == kKeyBackspace || character == kKeyDelete
+        || (character >= kKeyLeft && character <= kKeyDown) || character == kKeyHome || character == kKeyEnd;
+    if (character < 0x20 && !editingKey)
+        return true;
+    (void)fCellEditor->DoKey(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/false));
     Invalidate(false);
     return true;
 }

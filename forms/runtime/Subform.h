@@ -27,8 +27,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class VDBTableContext;
+class VFrameTextEdit;
 struct FieldContextEntry;
 struct FieldValue;
 struct RecordBuffer;
@@ -124,8 +126,19 @@ public:
     // The subtable's table context (null when it cannot be made).
     VDBTableContext* TableContext() const { return fTableContext; }
 
+    // The enterable field object of the row band under the window point
+    // in the row (null: none).
+    FormObject* CellAt(Point point, int32_t row);
+    // The enterable field objects of the row band, in entry order, after
+    // (before, backwards) the one given (null: the first, or the last).
+    FormObject* NextCell(FormObject* entry, bool backwards) const;
+    // The text the cell shows in the row now.
+    std::string CellText(FormObject* entry, int32_t row);
+
     // --- form context ---
     Rect FormToLocal(const Rect& rect) const override;
+    // The subform's cell being typed into shows its edit box, in its row.
+    VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
     void DrawArea(const Rect* rect) override;
     // Draws the header and the rows of view inside the object's rectangle.
     void DrawSubform(VPainter& painter);
@@ -133,6 +146,7 @@ public:
     void PlaceOn(const Rect& rect);
 
 private:
+    bool InRowBand(const FormObject* entry) const;
     void DrawBand(VPainter& painter, const Rect& area, bool rowBand);
     void DrawRelatedRows(VPainter& painter, const Rect& rows);
     void NoteSelection();
@@ -179,6 +193,30 @@ public:
     bool EditLine(int32_t line);
     // Whether a shown scroll bar of the subform lies under the point.
     bool IsOnScrollBar(Point point) const;
+
+    // --- rows entered in place ---
+    // Whether the rows may be entered where they are shown (the subform
+    // may be entered, and its rows are).
+    bool RowsEnterable() const;
+    // A cell is typed into: the row's field object under an edit box.
+    bool IsEditingCell() const { return fCellEditor != nullptr; }
+    int32_t CellRow() const { return fCellRow; }
+    // Starts typing into the cell of the row (its text selected); a cell
+    // typed into before is ended and kept first. False when the row or the
+    // cell takes no entry.
+    bool StartCellEdit(int32_t row, FormObject* cell);
+    // Ends the typing: with keep a changed text goes into the field of the
+    // row's record (a related record is saved on the server at once, under
+    // its lock; a subrecord is changed in the enclosing record). False when
+    // the value was refused (the row keeps what it had).
+    bool EndCellEdit(bool keep);
+    // The keys while a cell is typed into: Tab and Shift+Tab go to the
+    // next or the previous cell of the row, Return and Enter keep the
+    // text, Escape drops it; the others edit the text. True when the key
+    // was used.
+    bool HandleCellKey(uint8_t character, uint16_t modifiers);
+    // The edit box of the cell when it is drawn in the row (null: none).
+    VFrameTextEdit* CellEditorFor(const VFormObject* object, int32_t row) const;
     void OnMoved(const Rect& oldRect, const Rect& newRect) override;
     bool UpdateDisplay(bool marked) override;
     void DrawObject(VPainter& painter, int32_t mode) override;
@@ -223,6 +261,10 @@ private:
 
     std::unique_ptr<sousrec> fList;
     std::unique_ptr<VFormScroller> fScroller;
+    std::unique_ptr<VFrameTextEdit> fCellEditor;
+    FormObject* fCell = nullptr;
+    int32_t fCellRow = -1;
+    std::string fCellTextAtStart;
     bool fTried = false;
     int32_t fLastClickRow = -1;
     uint32_t fLastClickTicks = 0;

@@ -8,8 +8,11 @@
 // Add button enters a new order, related to the customer, in the order
 // form; a double click on a row modifies its order there; the Delete
 // button deletes the highlighted order from the server; the scroll bar's
-// arrows scroll the rows. After the entry the method reads the customer's
-// orders back from the server, and a second client shows what it keeps.
+// arrows scroll the rows; a click on a row's total or note types into it
+// where it is shown (tests/data/kqclient-related-subform-cell.png), and
+// the order is saved when the cell is left. After the entry the method
+// reads the customer's orders (total and note) back from the server, and a
+// second client shows what it keeps.
 // The customer's orders form's method scrolls the subform and focuses a
 // row when a file in the temporary folder asks for it.
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -49,6 +52,7 @@ const char* const kCustomerOrders = "keydown 17\nkey 84 116\nkeyup 17\n";
 const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
 const char* const kReturn = "key 13 13\n";
 const char* const kEscape = "key 27 27\n";
+const char* const kTab = "key 9 9\n";
 
 // The form windows' content starts at (20, 60); the subform lies at form
 // (12, 36) to (280, 110), its titles take 18 pixels and each row 18 more
@@ -60,7 +64,13 @@ std::string Click(int formH, int formV)
 {
     return "click " + std::to_string(kContentLeft + formH) + " " + std::to_string(kContentTop + formV) + "\n";
 }
+// A row is clicked right of its cells; its total's and note's cells
+// (form h 16 to 112 and 122 to 262) are typed into where they are.
 std::string ClickRow(int row)
+{
+    return Click(271, 36 + 18 + 18 * row + 9);
+}
+std::string ClickTotal(int row)
 {
     return Click(60, 36 + 18 + 18 * row + 9);
 }
@@ -118,6 +128,24 @@ TEST_F(RelatedSubformsTest, TheScrollBarScrollsTheRowsAndACancelledOrderIsNotSav
     }
 }
 
+TEST_F(RelatedSubformsTest, TheRowsAreTypedIntoWhereTheyAreShownAndSavedAtOnce)
+{
+    // 101's total retyped 121, Tab to its note, "rush" typed, Return keeps
+    // it; 102's total retyped and Escape drops it; then the customer form
+    // is cancelled: the order saved when its cell was left stays.
+    const std::string script = std::string(kCustomerOrders) + ClickTotal(0) + TypeText("121") + kTab
+        + TypeText("rush") + kReturn + ClickTotal(1) + TypeText("9") + kEscape + kEscape + kQuit;
+    const std::string output = RunScripted(script);
+    EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 0; totals: 102,103,121rush,") << output;
+
+    // Another client: the rows in the server's order (121 first); a cell
+    // left by a click on another row's cell keeps its text; Return keeps
+    // the last one, and a second Return accepts the customer.
+    const std::string second = RunScripted(std::string(kCustomerOrders) + ClickTotal(0) + kTab + TypeText("late")
+        + ClickTotal(1) + TypeText("7") + kReturn + kReturn + kQuit);
+    EXPECT_EQ(OrdersAlert(second), "kqclient: alert: Customer orders OK: 1; totals: 7,103,121late,") << second;
+}
+
 TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
 {
     // Four orders first.
@@ -157,11 +185,19 @@ TEST_F(RelatedSubformsTest, TheCustomersOrdersFormShowsTheOrdersInTheSubform)
     const std::string shot = fFolder + "/related-subform.png";
     // An order added: four orders, scrolled to the new one (102 to 104 in
     // view, the bar's thumb at the bottom), then 103's row highlighted.
+    // Then 104's note typed into where it is shown: its row shows the
+    // edit box with the typed text and the caret, not highlighted.
+    const std::string cell = fFolder + "/related-subform-cell.png";
     const std::string output = RunScripted(std::string(kCustomerOrders) + kAddButton + TypeText("104") + kReturn
-        + ClickRow(1) + "screenshot " + shot + "\n" + kEscape + kQuit);
+        + ClickRow(1) + "screenshot " + shot + "\n" + Click(190, 36 + 18 + 18 * 2 + 9) + TypeText("Soon")
+        + "screenshot " + cell + "\n" + kEscape + kEscape + kQuit);
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-related-subform.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-related-subform-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+    const std::string cellMismatch = CompareScreenshot(cell,
+        std::string(KQ_TEST_DATA_DIR) + "/kqclient-related-subform-cell.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-related-subform-cell-actual.png", kTolerance);
+    EXPECT_TRUE(cellMismatch.empty()) << cellMismatch << "\n" << output;
 }
 
 } // namespace related_subforms_test
