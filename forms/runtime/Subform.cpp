@@ -2,6 +2,7 @@
 // subform object that shows it.
 #include "forms/runtime/Subform.h"
 
+#include "forms/runtime/FormLayout.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/SubrecordEntry.h"
@@ -513,6 +514,17 @@ void sousrec::PlaceOn(const Rect& rect)
     SetAreaHeight(int16_t(std::max<int32_t>(0, int32_t(rect.bottom) - rect.top)));
 }
 
+void sousrec::Resize(const Rect& oldRect, const Rect& newRect)
+{
+    const int32_t oldWidth = int32_t(oldRect.right) - oldRect.left;
+    const int32_t oldHeight = int32_t(oldRect.bottom) - oldRect.top;
+    const int32_t dh = int32_t(newRect.right) - newRect.left - oldWidth;
+    const int32_t dv = int32_t(newRect.bottom) - newRect.top - oldHeight;
+    if (dh != 0 || dv != 0)
+        ResizeFormObjects(*this, oldWidth, oldHeight, dh, dv);
+    PlaceOn(newRect);
+}
+
 Rect sousrec::FormToLocal(const Rect& rect) const
 {
     const Rect content = GetContentRect(false);
@@ -821,9 +833,8 @@ bool VFormObject_Subform::HitTest(Point point) const
 
 void VFormObject_Subform::OnMoved(const Rect& oldRect, const Rect& newRect)
 {
-    (void)oldRect;
     if (fList != nullptr) {
-        fList->PlaceOn(newRect);
+        fList->Resize(oldRect, newRect);
         // The rows that show whole change with the height.
         fList->ScrollToRow(fList->TopRow());
         UpdateScroller();

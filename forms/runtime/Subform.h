@@ -144,6 +144,10 @@ public:
     void DrawSubform(VPainter& painter);
     // Places the context on the object's rectangle (window coordinates).
     void PlaceOn(const Rect& rect);
+    // The subform's rectangle changed size: its objects move and grow by
+    // the size change as their resize flags say (its area's right and
+    // bottom edges moving), and it is placed on the new rectangle.
+    void Resize(const Rect& oldRect, const Rect& newRect);
 
 private:
     bool InRowBand(const FormObject* entry) const;
