@@ -590,6 +590,20 @@ bool saisierec::PerformEditAction(int16_t action)
     for (const auto& entry : kMessages)
         if (entry.action == action && fListBoxes.HandleEditCommand(entry.message))
             return true;
+    // Without a current object the current subform takes the command: the
+    // cell typed into, else Clear deletes its highlighted row.
+    if (GetCurrentObject() == nullptr && fCurrentSubform != nullptr && GetCurrentSubform() == fCurrentSubform) {
+        if (fCurrentSubform->IsEditingCell()) {
+            if (!fModificationAllowed && action != kActionCopy && action != kActionSelectAll)
+                return false;
+            for (const auto& entry : kMessages)
+                if (entry.action == action)
+                    return fCurrentSubform->CellEditMessage(entry.message);
+            return false;
+        }
+        if (action == kActionClear)
+            return fModificationAllowed && fCurrentSubform->ClearRows();
+    }
     if (GetCurrentObject() == nullptr || fEditor == nullptr)
         return false;
     // A read-only record lets its text be copied and selected, no more.

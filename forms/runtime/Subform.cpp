@@ -1205,6 +1205,26 @@ bool VFormObject_Subform::EndCellEdit(bool keep)
     return saved;
 }
 
+bool VFormObject_Subform::CellEditMessage(int32_t message)
+{
+    if (fCellEditor == nullptr)
+        return false;
+    (void)fCellEditor->SendMessage(nullptr, message, 0);
+    Invalidate(false);
+    return true;
+}
+
+bool VFormObject_Subform::CanClearRows() const
+{
+    return fList != nullptr && (fList->Settings().options & kSubformRowsDeletable) != 0 && !IsEditingCell()
+        && fList->HighlightedRow() >= 0;
+}
+
+bool VFormObject_Subform::ClearRows()
+{
+    return CanClearRows() && DeleteHighlighted();
+}
+
 bool VFormObject_Subform::HandleCellKey(uint8_t character, uint16_t modifiers)
 {
     if (fCellEditor == nullptr || fList == nullptr)

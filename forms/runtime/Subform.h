@@ -221,6 +221,15 @@ public:
     bool HandleCellKey(uint8_t character, uint16_t modifiers);
     // The edit box of the cell when it is drawn in the row (null: none).
     VFrameTextEdit* CellEditorFor(const VFormObject* object, int32_t row) const;
+    // The edit box of the cell typed into (null: none).
+    VFrameTextEdit* CellEditor() const { return fCellEditor.get(); }
+    // An edit command (the edit box's message) on the cell typed into;
+    // false when none is.
+    bool CellEditMessage(int32_t message);
+    // The Edit menu's Clear: the highlighted row's record or subrecord is
+    // deleted, when the rows may be deleted and no cell is typed into.
+    bool CanClearRows() const;
+    bool ClearRows();
     void OnMoved(const Rect& oldRect, const Rect& newRect) override;
     bool UpdateDisplay(bool marked) override;
     void DrawObject(VPainter& painter, int32_t mode) override;

@@ -53,6 +53,11 @@ const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
 const char* const kReturn = "key 13 13\n";
 const char* const kEscape = "key 27 27\n";
 const char* const kTab = "key 9 9\n";
+const char* const kCopy = "keydown 17\nkey 67 99\nkeyup 17\n";
+const char* const kPaste = "keydown 17\nkey 86 118\nkeyup 17\n";
+// The Edit menu's Clear: the menu's title at x 72 to 115 of the frame's
+// menu bar, its item at y 129.
+const char* const kClear = "click 93 10\nmove 150 129\nclick 150 129\n";
 
 // The form windows' content starts at (20, 60); the subform lies at form
 // (12, 36) to (280, 110), its titles take 18 pixels and each row 18 more
@@ -144,6 +149,17 @@ TEST_F(RelatedSubformsTest, TheRowsAreTypedIntoWhereTheyAreShownAndSavedAtOnce)
     const std::string second = RunScripted(std::string(kCustomerOrders) + ClickTotal(0) + kTab + TypeText("late")
         + ClickTotal(1) + TypeText("7") + kReturn + kReturn + kQuit);
     EXPECT_EQ(OrdersAlert(second), "kqclient: alert: Customer orders OK: 1; totals: 7,103,121late,") << second;
+}
+
+TEST_F(RelatedSubformsTest, TheEditMenuActsOnTheCellTypedIntoElseClearsTheHighlightedRow)
+{
+    // 101's total copied, pasted into its note; Clear while 103's total is
+    // typed into clears the text, not the row, and Escape drops it; then
+    // 102's row highlighted and Clear deletes its order.
+    const std::string script = std::string(kCustomerOrders) + ClickTotal(0) + kCopy + kTab + kPaste + kReturn
+        + ClickTotal(2) + kClear + kEscape + ClickRow(1) + kClear + kReturn + kQuit;
+    const std::string output = RunScripted(script);
+    EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 1; totals: 101101,103,") << output;
 }
 
 TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
