@@ -4,6 +4,7 @@
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
+#include "forms/runtime/ListFormContext.h"
 #include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
@@ -47,6 +48,15 @@ public:
         auto* entry = dynamic_cast<saisierec*>(context);
         if (target == nullptr)
             return ApplyToCurrent(entry, request, reply);
+        // A list form scrolls to a line when the target is a field of its
+        // table.
+        if (auto* list = dynamic_cast<VFormListContext*>(context);
+            list != nullptr && request.operation == FormObjectOperation::kScrollToLine
+            && target->kind == FormObjectTarget::Kind::kField && target->table == list->TableNumber()) {
+            reply->matched = 1;
+            ScrollListToLine(*list, request.values[0], request.flag);
+            return true;
+        }
         VFormObjectRefHolder reference(ReferenceOf(*target));
         bool empty = true;
         Rect bounds = {};
@@ -192,6 +202,21 @@ private:
                 (void)subform->ScrollToLine(request.values[0], request.flag);
             break;
         }
+    }
+
+    // The line (1-based; -1: the current row) is shown: forced, it becomes
+    // the first in view; else only a line out of view scrolls.
+    static void ScrollListToLine(VFormListContext& list, int32_t line, bool force)
+    {
+        const int32_t count = list.RecordCount();
+        if (count == 0)
+            return;
+        const int32_t row = line < 1 ? std::max(0, list.CurrentRow()) : std::min(line, count) - 1;
+        const bool inView = row >= list.TopRow() && row < list.TopRow() + list.PageRows();
+        if (force)
+            list.ScrollToRow(row);
+        else if (!inView)
+            list.ScrollToRow(row < list.TopRow() ? row : row - list.PageRows() + 1);
     }
 
     // The text selection of the object being typed into.

@@ -47,8 +47,10 @@ std::string TypeText(const std::string& text)
     return script;
 }
 
-// Ctrl+T chooses Cities > Customer orders, Ctrl+Q ends the program.
-const char* const kCustomerOrders = "keydown 17\nkey 84 116\nkeyup 17\n";
+// Ctrl+T chooses Cities > Customer orders, and the form takes an X (which
+// it ignores: nothing has the focus) once it is shown, so that the clicks
+// after it find it there; Ctrl+Q ends the program.
+const char* const kCustomerOrders = "keydown 17\nkey 84 116\nkeyup 17\nkey 88 120\n";
 const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
 const char* const kReturn = "key 13 13\n";
 const char* const kEscape = "key 27 27\n";
@@ -191,6 +193,24 @@ TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
         const std::string output = RunScripted(std::string(kCustomerOrders) + c.keys + kQuit);
         EXPECT_EQ(OrdersAlert(output), c.alert) << output;
     }
+}
+
+// The customer list's method scrolls the list to its twentieth line when
+// the temporary folder asks (Scroll object to line with a field of the
+// list's table): a double click on the first row shown opens Customer 20.
+// Ctrl+L chooses Cities > Customer list; the list takes an X (which it
+// ignores) once it is shown, so that the clicks after it find it there;
+// its rows start 24 pixels down its content and are 20 pixels high.
+TEST_F(RelatedSubformsTest, TheListFormScrollsToTheLineTheMethodAsksFor)
+{
+    std::filesystem::create_directories(fFolder + "/tmp");
+    std::ofstream(fFolder + "/tmp/kq-list-scroll") << "yes\n";
+    const std::string firstRow = Click(60, 24 + 10);
+    const std::string output = RunScripted(std::string("keydown 17\nkey 76 108\nkeyup 17\n") + TypeText("x") + firstRow
+        + firstRow + TypeText("Twenty") + kReturn + kEscape + kQuit);
+    EXPECT_NE(output.find("kqclient: alert: List OK: 0; customers: 36; first: Customer 01; last: Twenty\n"),
+        std::string::npos)
+        << output;
 }
 
 TEST_F(RelatedSubformsTest, TheCustomersOrdersFormShowsTheOrdersInTheSubform)
