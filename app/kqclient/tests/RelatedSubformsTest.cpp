@@ -14,7 +14,8 @@
 // reads the customer's orders (total and note) back from the server, and a
 // second client shows what it keeps.
 // The customer's orders form's method scrolls the subform and focuses a
-// row when a file in the temporary folder asks for it.
+// row, and the customer list's method scrolls the list, when a file in the
+// temporary folder asks for it.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
