@@ -603,7 +603,7 @@ std::string sousrec::CellText(FormObject* entry, int32_t row)
     // record and position come back afterwards.
     const int16_t table = TableNumber();
     TableState* state = GetTableState(table);
-    if (state == nullptr)
+    if (state == nullptr || IsTableInEntry(table))
         return text;
     const int32_t keptRecord = state->recordNumber;
     const int32_t keptPosition = state->selectionPosition;
@@ -709,7 +709,10 @@ void sousrec::DrawRelatedRows(VPainter& painter, const Rect& rows)
     TableState* state = GetTableState(table);
     const int32_t first = fTopRow;
     const int32_t last = std::min(RowCount(), fTopRow + PageRows() + 1);
-    if (state == nullptr || first >= last)
+    // While one of the table's records is entered in a form of its own
+    // (an order added or modified from the subform), its current record is
+    // that entry's: the rows are not loaded over it.
+    if (state == nullptr || first >= last || IsTableInEntry(table))
         return;
     // The table's current record and position come back after the pass.
     const int32_t keptRecord = state->recordNumber;
