@@ -185,13 +185,14 @@ private:
             break;
         case FormObjectOperation::kFocusEditItem:
             // The first match that takes the focus; a subform's rows then
-            // show the item's row highlighted.
+            // show the item's row highlighted, its first cell typed into
+            // when its rows are.
             if (entry == nullptr || reply->values[0] != 0)
                 break;
             if (auto* subform = dynamic_cast<VFormObject_Subform*>(&object)) {
                 if (entry->FocusSubform(subform)) {
                     reply->values[0] = 1;
-                    (void)subform->EditLine(request.values[0]);
+                    (void)subform->EditLine(request.values[0], entry->ModificationAllowed());
                 }
             } else if (entry->IsObjectEnterable(object.Description()) && entry->GiveFocus(object.Description())) {
                 reply->values[0] = 1;

@@ -692,7 +692,9 @@ VFormObject* saisierec::GetCurrentObject() const
 
 bool saisierec::GiveFocus(FormObject* entry)
 {
-    if (entry == fCurrent && entry != nullptr)
+    // The focus given to nobody while nobody has it changes nothing (a
+    // subform's cell a method started typing into stays so).
+    if (entry == fCurrent)
         return true;
     if (!LeaveCurrentObject())
         return false;

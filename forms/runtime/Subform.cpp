@@ -958,7 +958,7 @@ bool VFormObject_Subform::ScrollToLine(int32_t line, bool force)
     return true;
 }
 
-bool VFormObject_Subform::EditLine(int32_t line)
+bool VFormObject_Subform::EditLine(int32_t line, bool typingAllowed)
 {
     sousrec* list = List();
     if (list == nullptr || !CanEnter())
@@ -970,6 +970,8 @@ bool VFormObject_Subform::EditLine(int32_t line)
     list->SelectRow(row);
     UpdateScroller();
     Invalidate(false);
+    if (FormObject* cell = typingAllowed && RowsEnterable() ? list->NextCell(nullptr, false) : nullptr)
+        (void)StartCellEdit(row, cell);
     return true;
 }
 

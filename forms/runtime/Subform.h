@@ -193,8 +193,10 @@ public:
     bool ScrollToLine(int32_t line, bool force);
     // Highlights the row of the line (1-based; below 1 the highlighted
     // row) and scrolls it into view, so that the subform actions act on
-    // it. False when the subform may not be entered or has no such row.
-    bool EditLine(int32_t line);
+    // it; when its rows are typed into where they are shown and typing is
+    // allowed, its first enterable cell is typed into. False when the
+    // subform may not be entered or has no such row.
+    bool EditLine(int32_t line, bool typingAllowed);
     // Whether a shown scroll bar of the subform lies under the point.
     bool IsOnScrollBar(Point point) const;
 

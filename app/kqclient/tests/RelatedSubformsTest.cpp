@@ -28,14 +28,24 @@ namespace related_subforms_test {
 
 class RelatedSubformsTest : public ServedSampleTest {
 protected:
-    // A scripted session whose methods raise no error.
-    std::string RunScripted(const std::string& script)
+    // A scripted session of Alice's: the menu keys, then, once the form of
+    // the table says it is ready, the rest; its methods raise no error.
+    std::string RunInForm(const std::string& menuKeys, const std::string& table, const std::string& keys)
     {
-        const std::string output = ServedSampleTest::RunScripted(script);
+        NativeChildProcess client;
+        std::string output;
+        if (!StartScripted(&client, &output))
+            return output;
+        SendInput(menuKeys);
+        EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: " + table + "\n", &output)) << output;
+        SendInput(keys);
+        FinishScripted(&client, &output);
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
         return output;
     }
+    // The customer's orders form, then the keys.
+    std::string RunOrders(const std::string& keys);
 };
 
 std::string TypeText(const std::string& text)
@@ -48,10 +58,8 @@ std::string TypeText(const std::string& text)
     return script;
 }
 
-// Ctrl+T chooses Cities > Customer orders, and the form takes an X (which
-// it ignores: nothing has the focus) once it is shown, so that the clicks
-// after it find it there; Ctrl+Q ends the program.
-const char* const kCustomerOrders = "keydown 17\nkey 84 116\nkeyup 17\nkey 88 120\n";
+// Ctrl+T chooses Cities > Customer orders; Ctrl+Q ends the program.
+const char* const kCustomerOrders = "keydown 17\nkey 84 116\nkeyup 17\n";
 const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
 const char* const kReturn = "key 13 13\n";
 const char* const kEscape = "key 27 27\n";
@@ -86,6 +94,11 @@ const std::string kAddButton = Click(46, 132);
 const std::string kDeleteButton = Click(125, 132);
 const std::string kBarUpArrow = Click(288, 44);
 
+std::string RelatedSubformsTest::RunOrders(const std::string& keys)
+{
+    return RunInForm(kCustomerOrders, "Customers", keys);
+}
+
 std::string OrdersAlert(const std::string& output)
 {
     const size_t at = output.find("kqclient: alert: Customer orders OK: ");
@@ -99,13 +112,13 @@ TEST_F(RelatedSubformsTest, TheSubformAddsChangesAndDeletesTheCustomersOrdersOnT
     // twice: its order in the order form, the total retyped 111 (the rows
     // from the top again, 111 highlighted); 103's row and Delete; Return
     // saves the customer.
-    const std::string script = std::string(kCustomerOrders) + kAddButton + TypeText("104") + kReturn + ClickRow(0)
+    const std::string script = kAddButton + TypeText("104") + kReturn + ClickRow(0)
         + ClickRow(0) + TypeText("111") + kReturn + ClickRow(2) + kDeleteButton + kReturn + kQuit;
-    const std::string output = RunScripted(script);
+    const std::string output = RunOrders(script);
     EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 1; totals: 101,104,111,") << output;
 
     // Another client finds the same orders on the server.
-    const std::string second = RunScripted(std::string(kCustomerOrders) + kEscape + kQuit);
+    const std::string second = RunOrders(std::string(kEscape) + kQuit);
     EXPECT_EQ(OrdersAlert(second), "kqclient: alert: Customer orders OK: 0; totals: 101,104,111,") << second;
 }
 
@@ -131,7 +144,7 @@ TEST_F(RelatedSubformsTest, TheScrollBarScrollsTheRowsAndACancelledOrderIsNotSav
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = RunScripted(std::string(kCustomerOrders) + c.keys + kQuit);
+        const std::string output = RunOrders(c.keys + kQuit);
         EXPECT_EQ(OrdersAlert(output), c.alert) << output;
     }
 }
@@ -141,15 +154,15 @@ TEST_F(RelatedSubformsTest, TheRowsAreTypedIntoWhereTheyAreShownAndSavedAtOnce)
     // 101's total retyped 121, Tab to its note, "rush" typed, Return keeps
     // it; 102's total retyped and Escape drops it; then the customer form
     // is cancelled: the order saved when its cell was left stays.
-    const std::string script = std::string(kCustomerOrders) + ClickTotal(0) + TypeText("121") + kTab
+    const std::string script = ClickTotal(0) + TypeText("121") + kTab
         + TypeText("rush") + kReturn + ClickTotal(1) + TypeText("9") + kEscape + kEscape + kQuit;
-    const std::string output = RunScripted(script);
+    const std::string output = RunOrders(script);
     EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 0; totals: 102,103,121rush,") << output;
 
     // Another client: the rows in the server's order (121 first); a cell
     // left by a click on another row's cell keeps its text; Return keeps
     // the last one, and a second Return accepts the customer.
-    const std::string second = RunScripted(std::string(kCustomerOrders) + ClickTotal(0) + kTab + TypeText("late")
+    const std::string second = RunOrders(ClickTotal(0) + kTab + TypeText("late")
         + ClickTotal(1) + TypeText("7") + kReturn + kReturn + kQuit);
     EXPECT_EQ(OrdersAlert(second), "kqclient: alert: Customer orders OK: 1; totals: 7,103,121late,") << second;
 }
@@ -159,16 +172,16 @@ TEST_F(RelatedSubformsTest, TheEditMenuActsOnTheCellTypedIntoElseClearsTheHighli
     // 101's total copied, pasted into its note; Clear while 103's total is
     // typed into clears the text, not the row, and Escape drops it; then
     // 102's row highlighted and Clear deletes its order.
-    const std::string script = std::string(kCustomerOrders) + ClickTotal(0) + kCopy + kTab + kPaste + kReturn
+    const std::string script = ClickTotal(0) + kCopy + kTab + kPaste + kReturn
         + ClickTotal(2) + kClear + kEscape + ClickRow(1) + kClear + kReturn + kQuit;
-    const std::string output = RunScripted(script);
+    const std::string output = RunOrders(script);
     EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 1; totals: 101101,103,") << output;
 }
 
 TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
 {
     // Four orders first.
-    const std::string added = RunScripted(std::string(kCustomerOrders) + kAddButton + TypeText("104") + kReturn
+    const std::string added = RunOrders(kAddButton + TypeText("104") + kReturn
         + kReturn + kQuit);
     ASSERT_EQ(OrdersAlert(added), "kqclient: alert: Customer orders OK: 1; totals: 101,102,103,104,") << added;
     struct Case {
@@ -182,7 +195,11 @@ TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
         // Scrolled to the fourth line: 102 is the first row in view.
         {"scrolled to a line", "kq-subform-scroll", ClickRow(0) + kDeleteButton + kReturn,
             "kqclient: alert: Customer orders OK: 1; totals: 101,103,104,"},
-        // The third line highlighted: Delete takes 104 out.
+        // The third line's total typed into: 104 becomes 55.
+        {"a line typed into", "kq-subform-focus", TypeText("55") + kReturn + kReturn,
+            "kqclient: alert: Customer orders OK: 1; totals: 55,101,103,"},
+        // The third line highlighted: Delete keeps its total as it was
+        // and takes it out.
         {"a line highlighted", "kq-subform-focus", kDeleteButton + kReturn,
             "kqclient: alert: Customer orders OK: 1; totals: 101,103,"},
     };
@@ -191,7 +208,7 @@ TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
         std::filesystem::remove(fFolder + "/tmp/kq-subform-scroll");
         std::filesystem::remove(fFolder + "/tmp/kq-subform-focus");
         std::ofstream(fFolder + "/tmp/" + c.file) << "yes\n";
-        const std::string output = RunScripted(std::string(kCustomerOrders) + c.keys + kQuit);
+        const std::string output = RunOrders(c.keys + kQuit);
         EXPECT_EQ(OrdersAlert(output), c.alert) << output;
     }
 }
@@ -199,16 +216,16 @@ TEST_F(RelatedSubformsTest, TheFormMethodScrollsTheSubformAndHighlightsALine)
 // The customer list's method scrolls the list to its twentieth line when
 // the temporary folder asks (Scroll object to line with a field of the
 // list's table): a double click on the first row shown opens Customer 20.
-// Ctrl+L chooses Cities > Customer list; the list takes an X (which it
-// ignores) once it is shown, so that the clicks after it find it there;
-// its rows start 24 pixels down its content and are 20 pixels high.
+// Ctrl+L chooses Cities > Customer list; the clicks go once the list says
+// it is ready. The list's rows start 24 pixels down its content and are 20
+// pixels high.
 TEST_F(RelatedSubformsTest, TheListFormScrollsToTheLineTheMethodAsksFor)
 {
     std::filesystem::create_directories(fFolder + "/tmp");
     std::ofstream(fFolder + "/tmp/kq-list-scroll") << "yes\n";
     const std::string firstRow = Click(60, 24 + 10);
-    const std::string output = RunScripted(std::string("keydown 17\nkey 76 108\nkeyup 17\n") + TypeText("x") + firstRow
-        + firstRow + TypeText("Twenty") + kReturn + kEscape + kQuit);
+    const std::string output = RunInForm("keydown 17\nkey 76 108\nkeyup 17\n", "Customers",
+        firstRow + firstRow + TypeText("Twenty") + kReturn + kEscape + kQuit);
     EXPECT_NE(output.find("kqclient: alert: List OK: 0; customers: 36; first: Customer 01; last: Twenty\n"),
         std::string::npos)
         << output;
@@ -225,7 +242,7 @@ TEST_F(RelatedSubformsTest, TheCustomersOrdersFormShowsTheOrdersInTheSubform)
     // Then 104's note typed into where it is shown: its row shows the
     // edit box with the typed text and the caret, not highlighted.
     const std::string cell = fFolder + "/related-subform-cell.png";
-    const std::string output = RunScripted(std::string(kCustomerOrders) + kAddButton + TypeText("104") + kReturn
+    const std::string output = RunOrders(kAddButton + TypeText("104") + kReturn
         + ClickRow(1) + "screenshot " + shot + "\n" + Click(190, 36 + 18 + 18 * 2 + 9) + TypeText("Soon")
         + "screenshot " + cell + "\n" + kEscape + kEscape + kQuit);
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-related-subform.png",
