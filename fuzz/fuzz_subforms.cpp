@@ -6,9 +6,13 @@
 // a subtable with forms. The subform object is built in a form of that
 // table and drawn (its list context made as the runtime makes it); then a
 // list context is made for the block's settings directly, takes the
-// description and the lines, and is placed, drawn, hit and selected in.
+// description and the lines, and is placed, drawn, hit and selected in,
+// its cells looked up, its smallest size measured and it is resized. Scroll
+// bars along the block's rectangle are valued from the lines and drawn.
 #include "fuzz/FuzzSupport.h"
 
+#include "forms/runtime/FormLayout.h"
+#include "forms/runtime/FormScroller.h"
 #include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormContext.h"
 
@@ -156,7 +160,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (painter.HasBitmap())
                 list.DrawSubform(painter);
             (void)list.RowsRect();
+            // The row band's cells, the smallest form and a resize by the
+            // mode's amounts.
+            (void)list.CellAt(point, mode % 4);
+            (void)list.NextCell(nullptr, (mode & 1) != 0);
+            (void)MinFormWidth(list);
+            (void)MinFormHeight(list);
+            const Rect from = object->GetLocalRect();
+            list.Resize(from, Rect{from.top, from.left, int16_t(from.bottom + (mode & 0x0F) - 8),
+                                  int16_t(from.right + (mode >> 4) - 8)});
+            if (painter.HasBitmap())
+                list.DrawSubform(painter);
         }
+    }
+    {
+        // The scroll bars of the block's rectangle, valued from the mode,
+        // their parts and values at the points the mode gives.
+        VFormScroller scroller((mode & 1) != 0, (mode & 2) != 0, true);
+        scroller.Relayout(subform->bounds);
+        (void)scroller.UpdateVertical(mode, Word(lines), Word(lines + 2));
+        (void)scroller.UpdateHorizontal(mode >> 2, Word(lines + 4), Word(lines + 6));
+        for (const Point point : {Point{int16_t(subform->bounds.top + mode), int16_t(subform->bounds.right + 4)},
+                 Point{int16_t(subform->bounds.bottom + 4), int16_t(subform->bounds.left + mode)}}) {
+            bool vertical = false;
+            if (scroller.HitTest(point, &vertical)) {
+                (void)scroller.PartAt(point, vertical);
+                (void)scroller.ValueAt(point, vertical);
+            }
+        }
+        if (painter.HasBitmap())
+            scroller.Draw(painter);
     }
     TbDisposeRegion(region);
     return 0;

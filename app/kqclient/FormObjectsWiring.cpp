@@ -4,6 +4,8 @@
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
+#include "forms/runtime/ListFormContext.h"
+#include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormObjectRef.h"
@@ -48,6 +50,15 @@ public:
         auto* entry = dynamic_cast<saisierec*>(context);
         if (target == nullptr)
             return ApplyToCurrent(entry, request, reply);
+        // A list form scrolls to a line when the target is a field of its
+        // table.
+        if (auto* list = dynamic_cast<VFormListContext*>(context);
+            list != nullptr && request.operation == FormObjectOperation::kScrollToLine
+            && target->kind == FormObjectTarget::Kind::kField && target->table == list->TableNumber()) {
+            reply->matched = 1;
+            ScrollListToLine(*list, request.values[0], request.flag);
+            return true;
+        }
         VFormObjectRefHolder reference(ReferenceOf(*target));
         if (request.operation == FormObjectOperation::kBestSize) {
             // Measured in the object's fonts, on a painter that draws nowhere.
@@ -182,10 +193,47 @@ private:
             }
             break;
         case FormObjectOperation::kSetSelection:
+            break;
         case FormObjectOperation::kSetScrollBars:
-            // The objects here have no scroll bars of their own.
+            // Of the objects here only subforms have scroll bars.
+            if (auto* subform = dynamic_cast<VFormObject_Subform*>(&object))
+                subform->SetScrollBars(request.values[0] != 0, request.values[1] != 0);
+            break;
+        case FormObjectOperation::kFocusEditItem:
+            // The first match that takes the focus; a subform's rows then
+            // show the item's row highlighted, its first cell typed into
+            // when its rows are.
+            if (entry == nullptr || reply->values[0] != 0)
+                break;
+            if (auto* subform = dynamic_cast<VFormObject_Subform*>(&object)) {
+                if (entry->FocusSubform(subform)) {
+                    reply->values[0] = 1;
+                    (void)subform->EditLine(request.values[0], entry->ModificationAllowed());
+                }
+            } else if (entry->IsObjectEnterable(object.Description()) && entry->GiveFocus(object.Description())) {
+                reply->values[0] = 1;
+            }
+            break;
+        case FormObjectOperation::kScrollToLine:
+            if (auto* subform = dynamic_cast<VFormObject_Subform*>(&object))
+                (void)subform->ScrollToLine(request.values[0], request.flag);
             break;
         }
+    }
+
+    // The line (1-based; -1: the current row) is shown: forced, it becomes
+    // the first in view; else only a line out of view scrolls.
+    static void ScrollListToLine(VFormListContext& list, int32_t line, bool force)
+    {
+        const int32_t count = list.RecordCount();
+        if (count == 0)
+            return;
+        const int32_t row = line < 1 ? std::max(0, list.CurrentRow()) : std::min(line, count) - 1;
+        const bool inView = row >= list.TopRow() && row < list.TopRow() + list.PageRows();
+        if (force)
+            list.ScrollToRow(row);
+        else if (!inView)
+            list.ScrollToRow(row < list.TopRow() ? row : row - list.PageRows() + 1);
     }
 
     // The text selection of the object being typed into.

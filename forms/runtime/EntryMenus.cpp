@@ -3,6 +3,7 @@
 #include "forms/runtime/EntryMenus.h"
 
 #include "forms/runtime/InputContext.h"
+#include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormObject.h"
 
 #include "language/runtime/CodeStructureHooks.h"
@@ -173,6 +174,13 @@ void saisierec::ComputeActionStates(uint8_t* states) const
     states[kActionRedo] = 0;
     states[kActionShowClipboard] = 1;
     VFrameTextEdit* edit = EditBox();
+    // Without a current object, the current subform's cell typed into, or
+    // its rows for Clear.
+    if (edit == nullptr && fCurrent == nullptr && fCurrentSubform != nullptr) {
+        edit = fCurrentSubform->CellEditor();
+        if (edit == nullptr)
+            states[kActionClear] = ModificationAllowed() && fCurrentSubform->CanClearRows() ? 1 : 0;
+    }
     if (edit == nullptr)
         return;   // nothing to edit: the edit items are disabled
     int32_t start = 0, end = 0;

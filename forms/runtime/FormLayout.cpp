@@ -437,6 +437,57 @@ void ComputeSplitterRange(VFormContext& context, int32_t page, bool horizontal, 
     *maximum = high;
 }
 
+namespace {
+
+// How far the form's right (bottom) edge, at the area's far side less the
+// margin, may come in on the page: the lower limit of that edge as a
+// pushing line.
+int32_t MinSizeFromPanes(VFormContext& context, int32_t page, bool horizontal, int32_t margin)
+{
+    VPanesArray panes;
+    int16_t key = 0;
+    BuildPanes(context, page, panes, nullptr, &key, /*vertical=*/horizontal);
+    const Rect area = context.GetContentRect(false);
+    const int32_t edge = horizontal
+        ? std::max<int32_t>(int32_t(area.right) - area.left, context.ContentWidth()) - margin
+        : std::max<int32_t>(int32_t(area.bottom) - area.top, context.ContentHeight()) - margin;
+    int32_t low = 0;
+    int32_t high = 0;
+    panes.GetKeyLimits(horizontal ? kPaneKeyRight : kPaneKeyBottom, &low, &high);
+    const Rect line = horizontal ? ProbeRect(-kUnbounded, edge, kUnbounded, edge + 1)
+                                 : ProbeRect(edge, -kUnbounded, edge + 1, kUnbounded);
+    ComputeSplitterRange(context, page, horizontal, line, /*pusher=*/true, &low, &high);
+    return std::max(0, low);
+}
+
+} // namespace
+
+int32_t MinFormWidthForPage(VFormContext& context, int32_t page)
+{
+    return context.HasForm() ? MinSizeFromPanes(context, page, /*horizontal=*/true, 0) : 0;
+}
+
+int32_t MinFormHeightForPage(VFormContext& context, int32_t page)
+{
+    return context.HasForm() ? MinSizeFromPanes(context, page, /*horizontal=*/false, 0) : 0;
+}
+
+int32_t MinFormWidth(VFormContext& context)
+{
+    int32_t width = 0;
+    for (int32_t page = context.HasForm() ? context.PageCount() : 0; page >= 1; --page)
+        width = std::max(width, MinFormWidthForPage(context, page));
+    return width;
+}
+
+int32_t MinFormHeight(VFormContext& context)
+{
+    int32_t height = 0;
+    for (int32_t page = context.HasForm() ? context.PageCount() : 0; page >= 1; --page)
+        height = std::max(height, MinFormHeightForPage(context, page));
+    return height;
+}
+
 bool GetSplitterLimits(VFormContext& context, VFormObject& splitter, bool pusher, int32_t* minimum,
     int32_t* maximum)
 {

@@ -113,6 +113,17 @@ bool GetSplitterLimits(VFormContext& context, VFormObject& splitter, bool pusher
 // again.
 void MoveSplitter(VFormContext& context, int32_t distance, VFormObject& splitter, bool horizontal, bool pusher);
 
+// The smallest width (height) of the form's area on the page: the right
+// (bottom) edge may come in as far as the objects before it allow, those
+// that neither move nor grow kept whole, the growing ones at their
+// minimum size, within the pane the splitters leave at that edge.
+int32_t MinFormWidthForPage(VFormContext& context, int32_t page);
+int32_t MinFormHeightForPage(VFormContext& context, int32_t page);
+// The largest of the pages' (0 without a form): a window is not made
+// smaller than that.
+int32_t MinFormWidth(VFormContext& context);
+int32_t MinFormHeight(VFormContext& context);
+
 // What a drag tells its caller after each move of the splitter (its
 // variable already holds the new offset).
 struct SplitterTrackHooks {

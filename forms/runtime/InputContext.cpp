@@ -54,11 +54,13 @@ constexpr int16_t kMinGrownWidth = 100;
 constexpr int16_t kMinGrownHeight = 60;
 
 // The grow box of the form's window: the window takes the size the user
-// drags it to, and the form's objects move and grow with its right and
-// bottom edges as their resize flags say; the form is drawn again.
+// drags it to, not smaller than the form's objects allow, and the form's
+// objects move and grow with its right and bottom edges as their resize
+// flags say; the form is drawn again.
 void GrowFormWindow(VFormContext& context, WindowPtr window, Point where)
 {
-    const Rect limits = {kMinGrownHeight, kMinGrownWidth, 32000, 32000};
+    const Rect limits = {int16_t(std::clamp<int32_t>(MinFormHeight(context), kMinGrownHeight, 32000)),
+        int16_t(std::clamp<int32_t>(MinFormWidth(context), kMinGrownWidth, 32000)), 32000, 32000};
     const int32_t size = TbGrowWindow(window, where, limits);
     if (size == 0)
         return;
@@ -385,6 +387,11 @@ void saisierec::Idle()
 bool saisierec::HandleKey(uint8_t character, uint16_t modifiers)
 {
     const bool command = (modifiers & kTbCommandKeyModifier) != 0;
+    // A subform's cell being typed into takes the keys, Tab, Return and
+    // Escape included.
+    if (!command && fCurrent == nullptr && fCurrentSubform != nullptr && fCurrentSubform->IsEditingCell()
+        && GetCurrentSubform() == fCurrentSubform && fCurrentSubform->HandleCellKey(character, modifiers))
+        return true;
     if (command) {
         if (const int16_t action = EditActionOfKey(character, modifiers); action != 0)
             return PerformAction(action) || GetCurrentObject() != nullptr;
@@ -477,10 +484,12 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers)
         return true;
     }
     if (auto* subform = dynamic_cast<VFormObject_Subform*>(object)) {
-        // The subform takes its own clicks (the typed text is stored first).
-        if (!subform->CanEnter() || !LeaveCurrentObject())
+        // Its scroll bars scroll it; elsewhere the subform takes its own
+        // clicks (the typed text is stored first).
+        if (subform->IsOnScrollBar(point))
+            return subform->HandleClick(point, fModificationAllowed);
+        if (!FocusSubform(subform))
             return true;
-        fCurrentSubform = subform;
         return subform->HandleClick(point, fModificationAllowed);
     }
     if (IsButton(entry)) {
@@ -582,6 +591,20 @@ bool saisierec::PerformEditAction(int16_t action)
     for (const auto& entry : kMessages)
         if (entry.action == action && fListBoxes.HandleEditCommand(entry.message))
             return true;
+    // Without a current object the current subform takes the command: the
+    // cell typed into, else Clear deletes its highlighted row.
+    if (GetCurrentObject() == nullptr && fCurrentSubform != nullptr && GetCurrentSubform() == fCurrentSubform) {
+        if (fCurrentSubform->IsEditingCell()) {
+            if (!fModificationAllowed && action != kActionCopy && action != kActionSelectAll)
+                return false;
+            for (const auto& entry : kMessages)
+                if (entry.action == action)
+                    return fCurrentSubform->CellEditMessage(entry.message);
+            return false;
+        }
+        if (action == kActionClear)
+            return fModificationAllowed && fCurrentSubform->ClearRows();
+    }
     if (GetCurrentObject() == nullptr || fEditor == nullptr)
         return false;
     // A read-only record lets its text be copied and selected, no more.
@@ -670,7 +693,9 @@ VFormObject* saisierec::GetCurrentObject() const
 
 bool saisierec::GiveFocus(FormObject* entry)
 {
-    if (entry == fCurrent && entry != nullptr)
+    // The focus given to nobody while nobody has it changes nothing (a
+    // subform's cell a method started typing into stays so).
+    if (entry == fCurrent)
         return true;
     if (!LeaveCurrentObject())
         return false;
@@ -689,6 +714,9 @@ bool saisierec::GiveFocus(FormObject* entry)
 
 bool saisierec::LeaveCurrentObject()
 {
+    // A subform's cell being typed into keeps its text first.
+    if (fCurrentSubform != nullptr && fCurrentSubform->IsEditingCell())
+        (void)fCurrentSubform->EndCellEdit(true);
     VFormObject* object = GetCurrentObject();
     if (object == nullptr) {
         fCurrent = nullptr;
@@ -709,6 +737,16 @@ bool saisierec::LeaveCurrentObject()
         fEditor->LoseFocus(nullptr);
     DropEditor();
     fFilter.reset();
+    return true;
+}
+
+bool saisierec::FocusSubform(VFormObject_Subform* subform)
+{
+    // The subform's rows are made on first use (a method may ask before
+    // the form is drawn).
+    if (subform == nullptr || subform->List() == nullptr || !subform->CanEnter() || !LeaveCurrentObject())
+        return false;
+    fCurrentSubform = subform;
     return true;
 }
 
@@ -804,67 +842,77 @@ void saisierec::SyncTypedText()
     fText = MacTextOfTextEditUnits(fEditor->GetCharacters());
 }
 
+bool StoreTextInField(const VFormContext& context, const FormObject& o, const std::string& text)
+{
+    if (o.kind != FormObjectKind::kField)
+        return false;
+    unsigned char pascal[256];
+    const std::string typed = text.substr(0, 255);
+    pascal[0] = uint8_t(typed.size());
+    std::memcpy(pascal + 1, typed.data(), typed.size());
+    const int16_t field = Block16(o, kFieldObjectNumber);
+    Handle definition = context.FieldDefinition(Block8(o, kFieldObjectTable));
+    if (definition == nullptr || field < 1 || field > StructureFieldCount(definition))
+        return false;
+    const TableRecordContext target = GetTableContext(definition);
+    if (target.record == nullptr)
+        return false;
+    // The text is read as a value of the field's type; texts go in as a
+    // Text value, which the field store takes for alpha and text fields.
+    uint8_t type = kCellUndefined;
+    switch (StructureFieldType(definition, field)) {
+    case kFieldAlpha:
+    case kFieldText:
+        type = kCellText;
+        break;
+    case kFieldReal:
+    case kFieldInteger:
+    case kFieldLongint:
+        type = kCellReal;
+        break;
+    case kFieldDate:
+        type = kCellDate;
+        break;
+    case kFieldTime:
+        type = kCellTime;
+        break;
+    case kFieldBoolean:
+        type = kCellBoolean;
+        break;
+    default:
+        return false;   // pictures, BLOBs and subtables take no typing
+    }
+    ValueCell typedCell;
+    ResetCell(&typedCell);
+    SetCellType(&typedCell, type);
+    if (TextToValue(pascal, &typedCell, 0, 0) != 0) {
+        ClearCell(&typedCell);
+        return false;
+    }
+    const int16_t stored = StoreCellInField(definition, target.record, field, &typedCell);
+    ClearCell(&typedCell);
+    if (stored != 0)
+        return false;
+    if (target.table != nullptr)
+        target.table->modified = 1;
+    if (!target.record->IsPlaceholder()) {
+        SetBitInBuffer(target.record->changedFields, field, true);
+        SetBitInBuffer(target.record->assignedFields, field, true);
+    }
+    return true;
+}
+
 bool saisierec::StoreTypedText(VFormObject* object)
 {
     if (!fModificationAllowed)
         return false;
     const FormObject& o = *object->Description();
+    if (o.kind == FormObjectKind::kField)
+        return StoreTextInField(*this, o, fText);
     unsigned char pascal[256];
     const std::string typed = fText.substr(0, 255);
     pascal[0] = uint8_t(typed.size());
     std::memcpy(pascal + 1, typed.data(), typed.size());
-    if (o.kind == FormObjectKind::kField) {
-        const int16_t field = Block16(o, kFieldObjectNumber);
-        Handle definition = FieldDefinition(Block8(o, kFieldObjectTable));
-        if (definition == nullptr || field < 1 || field > StructureFieldCount(definition))
-            return false;
-        const TableRecordContext context = GetTableContext(definition);
-        if (context.record == nullptr)
-            return false;
-        // The text is read as a value of the field's type; texts go in as a
-        // Text value, which the field store takes for alpha and text fields.
-        uint8_t type = kCellUndefined;
-        switch (StructureFieldType(definition, field)) {
-        case kFieldAlpha:
-        case kFieldText:
-            type = kCellText;
-            break;
-        case kFieldReal:
-        case kFieldInteger:
-        case kFieldLongint:
-            type = kCellReal;
-            break;
-        case kFieldDate:
-            type = kCellDate;
-            break;
-        case kFieldTime:
-            type = kCellTime;
-            break;
-        case kFieldBoolean:
-            type = kCellBoolean;
-            break;
-        default:
-            return false;   // pictures, BLOBs and subtables take no typing
-        }
-        ValueCell typedCell;
-        ResetCell(&typedCell);
-        SetCellType(&typedCell, type);
-        if (TextToValue(pascal, &typedCell, 0, 0) != 0) {
-            ClearCell(&typedCell);
-            return false;
-        }
-        const int16_t stored = StoreCellInField(definition, context.record, field, &typedCell);
-        ClearCell(&typedCell);
-        if (stored != 0)
-            return false;
-        if (context.table != nullptr)
-            context.table->modified = 1;
-        if (!context.record->IsPlaceholder()) {
-            SetBitInBuffer(context.record->changedFields, field, true);
-            SetBitInBuffer(context.record->assignedFields, field, true);
-        }
-        return true;
-    }
     if (o.kind == FormObjectKind::kActive) {
         unsigned char name[256] = {};
         ActiveVariableName(o, name);

@@ -98,6 +98,13 @@ void SetInputFormDelegate(InputFormDelegate& delegate);
 void ResetInputFormDelegate();
 InputFormDelegate& CurrentInputFormDelegate();
 
+// Stores a text typed into a field object of the context into the field
+// of its table's current record (a subtable's current subrecord), read as
+// a value of the field's type; the record is marked changed. False when
+// the object shows no field that takes typing, there is no record, or the
+// text is no value of that type.
+bool StoreTextInField(const VFormContext& context, const FormObject& object, const std::string& text);
+
 class saisierec : public VFormContext {
 public:
     // An entry for the table's current record (a new one when newRecord);
@@ -178,6 +185,9 @@ public:
     // The subform the subform actions act on: the one last clicked, else
     // the first of the current page that shows a list (null: none).
     VFormObject_Subform* GetCurrentSubform();
+    // Makes the subform the current one (the current object left first);
+    // false when it may not be entered or the object kept the focus.
+    bool FocusSubform(VFormObject_Subform* subform);
 
     // --- record acceptance ---
     // True when a mandatory value is missing; the alert was then shown.

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -32,13 +33,23 @@ namespace {
 constexpr int32_t kEntrySleep = 6;
 
 saisierec* sCurrent = nullptr;
+// The entries running, the innermost last.
+std::vector<saisierec*> sRunning;
 
 // Makes the entry the current one for its run, and puts back the one
 // before (an entry opened from a method of another entry).
 class CurrentEntryScope {
 public:
-    explicit CurrentEntryScope(saisierec* entry) : fPrevious(sCurrent) { sCurrent = entry; }
-    ~CurrentEntryScope() { sCurrent = fPrevious; }
+    explicit CurrentEntryScope(saisierec* entry) : fPrevious(sCurrent)
+    {
+        sCurrent = entry;
+        sRunning.push_back(entry);
+    }
+    ~CurrentEntryScope()
+    {
+        sCurrent = fPrevious;
+        sRunning.pop_back();
+    }
     CurrentEntryScope(const CurrentEntryScope&) = delete;
     CurrentEntryScope& operator=(const CurrentEntryScope&) = delete;
 
@@ -170,6 +181,14 @@ saisierec* CurrentInputContext()
     return sCurrent;
 }
 
+bool IsTableInEntry(int16_t table)
+{
+    for (const saisierec* entry : sRunning)
+        if (entry != nullptr && entry->TableNumber() == table && entry->SubtableField() == 0)
+            return true;
+    return false;
+}
+
 void RunEntryInWindow(saisierec& entry, FormWindow& window)
 {
     CurrentEntryScope scope(&entry);
@@ -183,7 +202,10 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
     if (state == nullptr || state->definition == nullptr)
         return kErrEntryNoTable;
     bool readOnly = false;
-    if (request.newRecord) {
+    if (request.newRecord && request.preparedNewRecord) {
+        if (state->loaded == 0 || state->record == nullptr || state->recordNumber != kNewRecord)
+            return kErrEntryNoRecord;
+    } else if (request.newRecord) {
         const DatabaseProcess& process = CurrentDatabaseProcess();
         if (!LoadCurrentRecord(kNewRecord, request.table, process.allManyToOne, process.allOneToMany))
             return kErrEntryNoRecord;

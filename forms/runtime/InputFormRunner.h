@@ -27,6 +27,9 @@ struct InputFormRequest {
     int32_t position = -1;
     // False shows the record read-only.
     bool modifiable = true;
+    // With newRecord: the table's current record is the new one the caller
+    // made (its values set), entered as it is.
+    bool preparedNewRecord = false;
 };
 
 // Runs the entry to its end; *accepted tells whether it was accepted and
@@ -47,6 +50,9 @@ int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted);
 // it (null when none runs).
 class saisierec;
 saisierec* CurrentInputContext();
+// Whether an entry of one of the table's records runs (an input form of
+// the table, an entry opened beneath it included).
+bool IsTableInEntry(int16_t table);
 
 // Runs an entry already shown in its window (started, drawn) as the
 // current one until it ends, its window taking the process's events; the

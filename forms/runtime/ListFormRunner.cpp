@@ -3,6 +3,7 @@
 
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormWindow.h"
+#include "forms/runtime/InputContext.h"
 #include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/ListFormContext.h"
 
@@ -212,6 +213,8 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
     TbSelectWindow(window->Window());
     list->BroadcastEvent(kFormEventLoad, false);
     window->Draw();
+    // The list is shown and waits for input.
+    CurrentInputFormDelegate().EntryReady(request.table);
 
     ListRun run;
     run.list = list;

@@ -2,15 +2,24 @@
 // subform object that shows it.
 #include "forms/runtime/Subform.h"
 
+#include "forms/runtime/FormLayout.h"
+#include "forms/runtime/InputContext.h"
+#include "forms/runtime/InputFormRunner.h"
 #include "forms/runtime/SubrecordEntry.h"
 
+#include "db/Prefetcher.h"
+#include "db/RecordRequests.h"
+#include "db/RecordSave.h"
+#include "db/SelectionCache.h"
 #include "db/TableContext.h"
 #include "db/TableState.h"
 
 #include "structure/FormObjects.h"
 #include "structure/OpenStructure.h"
 
+#include "framework/controls/VFrameTextEdit.h"
 #include "framework/graphics/FormStaticDrawing.h"
+#include "framework/ui/VKeySwitch.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
@@ -23,6 +32,7 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
 
@@ -42,6 +52,13 @@ constexpr uint8_t kKeyPageUp = 11;
 constexpr uint8_t kKeyPageDown = 12;
 constexpr uint8_t kKeyUp = 30;
 constexpr uint8_t kKeyDown = 31;
+constexpr uint8_t kKeyEnter = 3;
+constexpr uint8_t kKeyBackspace = 8;
+constexpr uint8_t kKeyTab = 9;
+constexpr uint8_t kKeyReturn = 13;
+constexpr uint8_t kKeyEscape = 27;
+constexpr uint8_t kKeyLeft = 28;
+constexpr uint8_t kKeyDelete = 127;
 
 int16_t Clamp16(int32_t v)
 {
@@ -84,6 +101,95 @@ const VTableDef* SubtableOf(int16_t table, int16_t field)
     return definition->Subtable(field);
 }
 
+// The first field of the related table that relates to the table (0:
+// none); a relation through a subtable, or of a text, picture or BLOB
+// field, does not count.
+int16_t LinkFieldOf(int16_t related, int16_t table)
+{
+    VStructure* structure = OpenStructure();
+    if (structure == nullptr || !structure->IsValidTable(related) || !structure->IsValidTable(table))
+        return 0;
+    const VTableDef* definition = structure->TableDef(related);
+    const VTableDef* one = structure->TableDef(table);
+    for (int16_t f = 1; f <= definition->CountFields(); ++f) {
+        if (definition->RelatedTable(f) != table || definition->RelationDepth(f) != 0)
+            continue;
+        const uint8_t type = definition->FieldType(f);
+        const int16_t target = definition->RelatedField(f);
+        if (type == kFieldSubtable || type == kFieldText || type == kFieldPicture || type == kFieldBlob
+            || !one->IsValidField(target) || one->FieldType(target) != type)
+            continue;
+        return f;
+    }
+    return 0;
+}
+
+// The related table's list form: its chosen list form, else its first form
+// with a row band (0: none).
+int16_t RelatedListForm(int16_t table, const unsigned char* name)
+{
+    VStructure* structure = OpenStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return 0;
+    const VFormList* list = structure->TableDef(table)->Forms();
+    if (list == nullptr)
+        return 0;
+    if (name[0] != 0) {
+        for (int16_t i = 1; i <= list->CountForms(); ++i) {
+            unsigned char formName[32] = {};
+            list->FormName(i, formName);
+            if (CompareNameOrRef(formName, name) == 0)
+                return i;
+        }
+    }
+    if (const TableState* state = GetTableState(table); state != nullptr && state->outputForm > 0
+        && state->outputForm <= list->CountForms())
+        return state->outputForm;
+    for (int16_t i = 1; i <= list->CountForms(); ++i) {
+        const uint8_t* entry = list->EntryAt(i);
+        if (entry != nullptr && Load16(entry + kFormEntryListLines + 4) > Load16(entry + kFormEntryListLines + 2))
+            return i;
+    }
+    return 0;
+}
+
+// Loads the row's record as the related table's current one without its
+// lock (from the drawing pass's prefetched rows when they hold it); false
+// when the row holds no record.
+bool LoadRelatedRow(int16_t table, int32_t row)
+{
+    TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return false;
+    if (VDBPrefetcher* prefetcher = ProcessPrefetcher(); prefetcher != nullptr && prefetcher->LoadRowAsCurrent(row))
+        return true;
+    const int32_t record = GetSelectedRecordNumber(row, table);
+    if (record < 0)
+        return false;
+    const uint8_t noLock = state->tableReadOnly;
+    state->tableReadOnly = 1;
+    const bool loaded = MakeRecordCurrent(record, table, false);
+    state->tableReadOnly = noLock;
+    return loaded;
+}
+
+// The related rows of one drawing pass are fetched with one request; the
+// prefetcher is the process's while the pass runs.
+class RelatedRowsPass {
+public:
+    RelatedRowsPass(int16_t formId, int16_t table) : fPrefetcher(formId, table)
+    {
+        SetProcessPrefetcher(&fPrefetcher);
+    }
+    ~RelatedRowsPass() { SetProcessPrefetcher(nullptr); }
+    RelatedRowsPass(const RelatedRowsPass&) = delete;
+    RelatedRowsPass& operator=(const RelatedRowsPass&) = delete;
+    void Fetch(int32_t first, int32_t count) { (void)fPrefetcher.PrefetchListRows(first, count); }
+
+private:
+    VDBPrefetcher fPrefetcher;
+};
+
 } // namespace
 
 bool ReadSubformSettings(const FormObject& description, SubformSettings* out)
@@ -116,6 +222,13 @@ sousrec::sousrec(VFormContext* enclosing, VFormObject_Subform* object, int16_t t
         fTableContext = MakeTableContext(subtable);
 }
 
+sousrec::sousrec(VFormContext* enclosing, VFormObject_Subform* object, int16_t relatedTable, int16_t linkField,
+    const SubformSettings& settings, bool related)
+    : VFormContext(relatedTable, enclosing), fObject(object), fSettings(settings), fRelated(related),
+      fLinkField(linkField)
+{
+}
+
 sousrec::~sousrec()
 {
     if (fTableContext != nullptr)
@@ -124,6 +237,17 @@ sousrec::~sousrec()
 
 bool sousrec::LoadListForm()
 {
+    if (fRelated) {
+        const int16_t position = RelatedListForm(TableNumber(), fSettings.formName);
+        const VStructure* structure = OpenStructure();
+        const VFormList* forms = position > 0 ? structure->TableDef(TableNumber())->Forms() : nullptr;
+        const uint8_t* entry = forms != nullptr ? forms->EntryAt(position) : nullptr;
+        if (entry == nullptr)
+            return false;
+        return LoadForm(position)
+            && ApplyListLines(Load16(entry + kFormEntryListLines), Load16(entry + kFormEntryListLines + 2),
+                Load16(entry + kFormEntryListLines + 4), Load16(entry + kFormEntryListLines + 6));
+    }
     const VTableDef* subtable = SubtableOf(TableNumber(), SubtableField());
     const VFormList* list = subtable != nullptr ? subtable->Forms() : nullptr;
     if (list == nullptr || list->CountForms() < 1)
@@ -157,6 +281,10 @@ bool sousrec::ApplyListLines(int16_t footer, int16_t header, int16_t detail, int
         return false;
     fHeader = header;
     fDetail = detail;
+    if (fRelated) {
+        NoteSelection();
+        return true;
+    }
     if (const FieldContextEntry* field = FieldEntry()) {
         fStamp = field->subrecordStamp;
         fChanges = field->subrecordChanges;
@@ -166,8 +294,76 @@ bool sousrec::ApplyListLines(int16_t footer, int16_t header, int16_t detail, int
     return true;
 }
 
+void sousrec::NoteSelection()
+{
+    if (const TableState* state = GetTableState(TableNumber())) {
+        fStamp = state->selectionStamp;
+        fChanges = state->selectionSize;
+    }
+}
+
+bool sousrec::RelatedValue(FieldValue* value) const
+{
+    const VFormContext* enclosing = Enclosing();
+    TableState* one = enclosing != nullptr ? GetTableState(enclosing->TableNumber()) : nullptr;
+    const TableState* many = GetTableState(TableNumber());
+    if (!fRelated || one == nullptr || many == nullptr || one->loaded == 0 || one->record == nullptr)
+        return false;
+    const int16_t target = many->definition->RelatedField(fLinkField);
+    GetRecordFieldValue(one->definition, one->record, target, value);
+    // An empty key relates to nothing (a record being entered has none yet).
+    switch (one->definition->FieldType(target)) {
+    case kFieldAlpha:
+        return value->alpha[0] != 0;
+    default:
+        return true;
+    }
+}
+
+void sousrec::RelateToEnclosing()
+{
+    const int16_t table = TableNumber();
+    TableState* many = GetTableState(table);
+    if (!fRelated || many == nullptr)
+        return;
+    UnloadCurrentRecord(table);
+    FieldValue value;
+    if (!RelatedValue(&value)) {
+        TruncateSelection(table, 0);
+        many->selectionPosition = -1;
+    } else {
+        ClearQueryLines(table);
+        AddQueryLine(table, table, fLinkField, kQueryIsEqual, &value, kQueryFirstLine,
+            many->definition->FieldType(fLinkField));
+        // The query reports its own error and leaves an empty selection.
+        (void)RunQuery(table, 0);
+        UnloadCurrentRecord(table);
+    }
+    ++many->selectionStamp;
+}
+
+int32_t sousrec::RecordAtRow(int32_t row) const
+{
+    if (!fRelated || row < 0 || row >= RowCount())
+        return -1;
+    return GetSelectedRecordNumber(row, TableNumber());
+}
+
+void sousrec::SelectRecord(int32_t record)
+{
+    int32_t row = -1;
+    for (int32_t r = 0; record >= 0 && r < RowCount(); ++r)
+        if (GetSelectedRecordNumber(r, TableNumber()) == record) {
+            row = r;
+            break;
+        }
+    SelectRow(row);
+}
+
 FieldContextEntry* sousrec::FieldEntry() const
 {
+    if (fRelated)
+        return nullptr;
     TableState* state = GetTableState(TableNumber());
     FieldContextBlock* block = state != nullptr && state->definition != nullptr ? TableContextOfDef(state->definition)
                                                                                 : nullptr;
@@ -176,6 +372,10 @@ FieldContextEntry* sousrec::FieldEntry() const
 
 int32_t sousrec::RowCount() const
 {
+    if (fRelated) {
+        const TableState* state = GetTableState(TableNumber());
+        return state != nullptr ? std::max<int32_t>(0, state->selectionSize) : 0;
+    }
     return fTableContext != nullptr ? fTableContext->GetRecordCount() : 0;
 }
 
@@ -230,6 +430,9 @@ void sousrec::SelectRow(int32_t row)
         fHighlighted = row;
         if (fTableContext != nullptr)
             fTableContext->SetCurrentPosition(row);
+        if (fRelated)
+            if (TableState* state = GetTableState(TableNumber()))
+                state->selectionPosition = row;
         if (row < fTopRow)
             ScrollToRow(row);
         else if (row >= fTopRow + PageRows())
@@ -239,6 +442,8 @@ void sousrec::SelectRow(int32_t row)
         fStamp = field->subrecordStamp;
         fChanges = field->subrecordChanges;
     }
+    if (fRelated)
+        NoteSelection();
     InvalRect(GetContentRect(false));
 }
 
@@ -253,6 +458,18 @@ int32_t sousrec::RowAt(Point point) const
 
 bool sousrec::SyncWithField()
 {
+    if (fRelated) {
+        const TableState* state = GetTableState(TableNumber());
+        if (state == nullptr || (state->selectionStamp == fStamp && state->selectionSize == fChanges))
+            return false;
+        NoteSelection();
+        const int32_t count = RowCount();
+        if (fHighlighted >= count)
+            fHighlighted = -1;
+        fTopRow = std::clamp(fTopRow, 0, std::max(0, count - PageRows()));
+        InvalRect(GetContentRect(false));
+        return true;
+    }
     const FieldContextEntry* field = FieldEntry();
     if (field == nullptr || (field->subrecordStamp == fStamp && field->subrecordChanges == fChanges))
         return false;
@@ -273,6 +490,13 @@ bool sousrec::SyncWithField()
 void sousrec::Reload()
 {
     fTopRow = 0;
+    if (fRelated) {
+        RelateToEnclosing();
+        fHighlighted = -1;
+        NoteSelection();
+        InvalRect(GetContentRect(false));
+        return;
+    }
     fHighlighted = fTableContext != nullptr ? fTableContext->GetCurrentPosition() : -1;
     if (const FieldContextEntry* field = FieldEntry()) {
         fStamp = field->subrecordStamp;
@@ -290,6 +514,17 @@ void sousrec::PlaceOn(const Rect& rect)
     SetAreaHeight(int16_t(std::max<int32_t>(0, int32_t(rect.bottom) - rect.top)));
 }
 
+void sousrec::Resize(const Rect& oldRect, const Rect& newRect)
+{
+    const int32_t oldWidth = int32_t(oldRect.right) - oldRect.left;
+    const int32_t oldHeight = int32_t(oldRect.bottom) - oldRect.top;
+    const int32_t dh = int32_t(newRect.right) - newRect.left - oldWidth;
+    const int32_t dv = int32_t(newRect.bottom) - newRect.top - oldHeight;
+    if (dh != 0 || dv != 0)
+        ResizeFormObjects(*this, oldWidth, oldHeight, dh, dv);
+    PlaceOn(newRect);
+}
+
 Rect sousrec::FormToLocal(const Rect& rect) const
 {
     const Rect content = GetContentRect(false);
@@ -302,6 +537,93 @@ Rect sousrec::FormToLocal(const Rect& rect) const
         dv = int32_t(content.top) + (row - fTopRow) * RowHeight();
     }
     return Rect{Clamp16(rect.top + dv), Clamp16(rect.left + dh), Clamp16(rect.bottom + dv), Clamp16(rect.right + dh)};
+}
+
+bool sousrec::InRowBand(const FormObject* entry) const
+{
+    return entry->bounds.top >= fHeader && entry->bounds.bottom <= fDetail;
+}
+
+FormObject* sousrec::CellAt(Point point, int32_t row)
+{
+    if (row < 0 || row >= RowCount())
+        return nullptr;
+    const int32_t kept = fDrawRow;
+    fDrawRow = row;
+    FormObject* found = nullptr;
+    for (FormObject* o = CurrentChain(); o != nullptr && found == nullptr; o = o->next) {
+        if (o->kind != FormObjectKind::kField || !InRowBand(o) || !IsObjectEnterable(o))
+            continue;
+        if (const VFormObject* object = ObjectOf(o); object != nullptr && PointInRect(point, object->GetLocalRect()))
+            found = o;
+    }
+    fDrawRow = kept;
+    return found;
+}
+
+FormObject* sousrec::NextCell(FormObject* entry, bool backwards) const
+{
+    FormObject* previous = nullptr;
+    bool passed = entry == nullptr;
+    for (FormObject* o = CurrentChain(); o != nullptr; o = o->next) {
+        if (o->kind != FormObjectKind::kField || !InRowBand(o) || !IsObjectEnterable(o))
+            continue;
+        if (o == entry) {
+            if (backwards)
+                return previous;
+            passed = true;
+            continue;
+        }
+        if (passed && !backwards)
+            return o;
+        previous = o;
+    }
+    return backwards && entry == nullptr ? previous : nullptr;
+}
+
+std::string sousrec::CellText(FormObject* entry, int32_t row)
+{
+    VFormObject* object = ObjectOf(entry);
+    std::string text;
+    int16_t alignment = 0;
+    if (object == nullptr || row < 0)
+        return text;
+    if (!fRelated) {
+        FieldContextEntry* field = FieldEntry();
+        RecordBuffer* node = SubrecordAt(row);
+        if (field == nullptr || node == nullptr)
+            return text;
+        RecordBuffer* const kept = field->currentSubrecord;
+        field->currentSubrecord = node;
+        (void)object->GetDisplayString(&text, &alignment);
+        field->currentSubrecord = kept;
+        return text;
+    }
+    // The row's record is read without its lock, and the table's current
+    // record and position come back afterwards.
+    const int16_t table = TableNumber();
+    TableState* state = GetTableState(table);
+    if (state == nullptr || IsTableInEntry(table))
+        return text;
+    const int32_t keptRecord = state->recordNumber;
+    const int32_t keptPosition = state->selectionPosition;
+    const bool hadRecord = state->loaded != 0 && keptRecord >= 0;
+    if (LoadRelatedRow(table, row))
+        (void)object->GetDisplayString(&text, &alignment);
+    UnloadCurrentRecord(table);
+    if (hadRecord) {
+        const uint8_t noLock = state->tableReadOnly;
+        state->tableReadOnly = 1;
+        (void)MakeRecordCurrent(keptRecord, table, false);
+        state->tableReadOnly = noLock;
+    }
+    state->selectionPosition = keptPosition;
+    return text;
+}
+
+VFrameTextEdit* sousrec::EditBoxOf(const VFormObject* object) const
+{
+    return fObject != nullptr ? fObject->CellEditorFor(object, fDrawRow >= 0 ? fDrawRow : fHighlighted) : nullptr;
 }
 
 void sousrec::DrawArea(const Rect* rect)
@@ -348,6 +670,8 @@ void sousrec::DrawSubform(VPainter& painter)
     DrawBackground(painter, content);
     const Rect rows = RowsRect();
     DrawBand(painter, Rect{content.top, content.left, rows.top, content.right}, /*rowBand=*/false);
+    if (fRelated)
+        DrawRelatedRows(painter, rows);
     // Each row shows its subrecord as the field's current one; the current
     // one comes back afterwards.
     FieldContextEntry* field = FieldEntry();
@@ -365,7 +689,7 @@ void sousrec::DrawSubform(VPainter& painter)
             fDrawRow = row;
             DrawBand(painter, rowRect, /*rowBand=*/true);
             fDrawRow = -1;
-            if (row == fHighlighted)
+            if (row == fHighlighted && !(fObject->IsEditingCell() && row == fObject->CellRow()))
                 painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
                     int32_t(rowRect.bottom) - rowRect.top));
         }
@@ -379,15 +703,68 @@ void sousrec::DrawSubform(VPainter& painter)
     }
 }
 
+void sousrec::DrawRelatedRows(VPainter& painter, const Rect& rows)
+{
+    const int16_t table = TableNumber();
+    TableState* state = GetTableState(table);
+    const int32_t first = fTopRow;
+    const int32_t last = std::min(RowCount(), fTopRow + PageRows() + 1);
+    // While one of the table's records is entered in a form of its own
+    // (an order added or modified from the subform), its current record is
+    // that entry's: the rows are not loaded over it.
+    if (state == nullptr || first >= last || IsTableInEntry(table))
+        return;
+    // The table's current record and position come back after the pass.
+    const int32_t keptRecord = state->recordNumber;
+    const int32_t keptPosition = state->selectionPosition;
+    const bool hadRecord = state->loaded != 0 && keptRecord >= 0;
+    {
+        RelatedRowsPass pass(FormId(), table);
+        pass.Fetch(first, last - first);
+        for (int32_t row = first; row < last; ++row) {
+            const int32_t top = int32_t(rows.top) + (row - fTopRow) * RowHeight();
+            const Rect rowRect = IntersectRects(Rect{Clamp16(top), rows.left, Clamp16(top + RowHeight()), rows.right},
+                rows);
+            if (IsEmptyRect(rowRect) || !LoadRelatedRow(table, row))
+                continue;
+            fDrawRow = row;
+            DrawBand(painter, rowRect, /*rowBand=*/true);
+            fDrawRow = -1;
+            if (row == fHighlighted && !(fObject->IsEditingCell() && row == fObject->CellRow()))
+                painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
+                    int32_t(rowRect.bottom) - rowRect.top));
+        }
+        UnloadCurrentRecord(table);
+    }
+    if (hadRecord) {
+        const uint8_t noLock = state->tableReadOnly;
+        state->tableReadOnly = 1;
+        (void)MakeRecordCurrent(keptRecord, table, false);
+        state->tableReadOnly = noLock;
+    }
+    state->selectionPosition = keptPosition;
+}
+
 std::unique_ptr<sousrec> CreateSubformContext(VFormContext* enclosing, VFormObject_Subform* object)
 {
     SubformSettings settings;
     if (enclosing == nullptr || object == nullptr || !ReadSubformSettings(*object->Description(), &settings))
         return nullptr;
-    // A related table's selection is not shown; a subform inside a
-    // subform's form shows nothing.
-    if (settings.tableRef <= 0 || enclosing->SubtableField() != 0 || dynamic_cast<sousrec*>(enclosing) != nullptr)
+    // A subform inside a subform's form shows nothing.
+    if (settings.tableRef == 0 || enclosing->SubtableField() != 0 || dynamic_cast<sousrec*>(enclosing) != nullptr)
         return nullptr;
+    if (settings.tableRef < 0) {
+        // A related table: one of its fields relates to the form's table,
+        // and no entry of its own records runs beneath this one.
+        const int16_t related = int16_t(-settings.tableRef);
+        const int16_t link = LinkFieldOf(related, enclosing->TableNumber());
+        if (link == 0 || related == enclosing->TableNumber() || IsTableInEntry(related))
+            return nullptr;
+        auto context = std::make_unique<sousrec>(enclosing, object, related, link, settings, /*related=*/true);
+        if (!context->LoadListForm())
+            return nullptr;
+        return context;
+    }
     if (SubtableOf(enclosing->TableNumber(), settings.tableRef) == nullptr)
         return nullptr;
     auto context = std::make_unique<sousrec>(enclosing, object, enclosing->TableNumber(), settings.tableRef, settings);
@@ -410,34 +787,70 @@ sousrec* VFormObject_Subform::List()
     if (!fTried) {
         fTried = true;
         fList = CreateSubformContext(Context(), this);
-        if (fList != nullptr)
+        if (fList != nullptr) {
             fList->PlaceOn(GetLocalRect());
+            // A related table's rows are its records that relate to the
+            // record shown now.
+            if (fList->IsRelated())
+                fList->Reload();
+            const uint16_t options = fList->Settings().options;
+            fScroller = std::make_unique<VFormScroller>((options & kSubformVerticalBar) != 0,
+                (options & kSubformHorizontalBar) != 0, !IsHidden());
+            UpdateScroller();
+        }
     }
     return fList.get();
 }
 
+void VFormObject_Subform::UpdateScroller()
+{
+    if (fList == nullptr || fScroller == nullptr)
+        return;
+    const Rect rect = GetLocalRect();
+    fScroller->Relayout(rect);
+    // Rows scroll vertically a row at a time; the rows are as wide as the
+    // subform, so nothing scrolls horizontally.
+    const int32_t page = fList->PageRows();
+    (void)fScroller->UpdateVertical(fList->TopRow(), std::max(0, fList->RowCount() - page), page);
+    (void)fScroller->UpdateHorizontal(0, 0, std::max(0, int32_t(rect.right) - rect.left));
+    fScroller->Show(!IsHidden());
+}
+
 Rect VFormObject_Subform::GetBounds() const
 {
-    return GetLocalRect();
+    Rect bounds = GetLocalRect();
+    if (fScroller != nullptr) {
+        if (fScroller->HasVertical())
+            bounds.right = Clamp16(int32_t(bounds.right) + kFormScrollBarWidth);
+        if (fScroller->HasHorizontal())
+            bounds.bottom = Clamp16(int32_t(bounds.bottom) + kFormScrollBarWidth);
+    }
+    return bounds;
 }
 
 bool VFormObject_Subform::HitTest(Point point) const
 {
-    return PointInRect(point, GetLocalRect());
+    bool vertical = false;
+    return PointInRect(point, GetLocalRect()) || (fScroller != nullptr && fScroller->HitTest(point, &vertical));
 }
 
 void VFormObject_Subform::OnMoved(const Rect& oldRect, const Rect& newRect)
 {
-    (void)oldRect;
-    if (fList != nullptr)
-        fList->PlaceOn(newRect);
+    if (fList != nullptr) {
+        fList->Resize(oldRect, newRect);
+        // The rows that show whole change with the height.
+        fList->ScrollToRow(fList->TopRow());
+        UpdateScroller();
+    }
 }
 
 bool VFormObject_Subform::UpdateDisplay(bool)
 {
     if (sousrec* list = List()) {
         list->PlaceOn(GetLocalRect());
-        (void)list->SyncWithField();
+        if (list->SyncWithField())
+            Invalidate(false);
+        UpdateScroller();
     }
     return false;
 }
@@ -450,14 +863,19 @@ void VFormObject_Subform::DrawObject(VPainter& painter, int32_t)
     list->PlaceOn(GetLocalRect());
     (void)list->SyncWithField();
     list->DrawSubform(painter);
+    UpdateScroller();
+    if (fScroller != nullptr)
+        fScroller->Draw(painter);
 }
 
 void VFormObject_Subform::PrepareForRecord()
 {
     fLastClickRow = -1;
+    (void)EndCellEdit(false);
     if (fList != nullptr) {
         fList->PlaceOn(GetLocalRect());
         fList->Reload();
+        UpdateScroller();
     }
 }
 
@@ -468,7 +886,99 @@ bool VFormObject_Subform::HandleWheel(int32_t notches)
         return false;
     list->PlaceOn(GetLocalRect());
     list->ScrollToRow(list->TopRow() - notches);
+    UpdateScroller();
+    Invalidate(false);
     return true;
+}
+
+void VFormObject_Subform::TrackScrollBar(Point point, bool vertical)
+{
+    sousrec* list = fList.get();
+    if (list == nullptr || fScroller == nullptr || !vertical)
+        return;
+    const int32_t page = std::max(1, list->PageRows());
+    int32_t top = list->TopRow();
+    switch (fScroller->PartAt(point, true)) {
+    case kScrollPartBackArrow:
+        --top;
+        break;
+    case kScrollPartForwardArrow:
+        ++top;
+        break;
+    case kScrollPartBackPage:
+        top -= page;
+        break;
+    case kScrollPartForwardPage:
+        top += page;
+        break;
+    case kScrollPartThumb:
+        top = fScroller->ValueAt(point, true);
+        break;
+    default:
+        return;
+    }
+    list->ScrollToRow(top);
+    UpdateScroller();
+    Invalidate(false);
+}
+
+void VFormObject_Subform::SetScrollBars(bool horizontal, bool vertical)
+{
+    sousrec* list = List();
+    if (list == nullptr || fScroller == nullptr)
+        return;
+    if (fScroller->HasHorizontal() == horizontal && fScroller->HasVertical() == vertical)
+        return;
+    // The old bars' place is drawn again without them.
+    Invalidate(false);
+    uint16_t options = list->Settings().options & uint16_t(~(kSubformVerticalBar | kSubformHorizontalBar));
+    if (vertical)
+        options |= kSubformVerticalBar;
+    if (horizontal)
+        options |= kSubformHorizontalBar;
+    list->SetOptions(options);
+    fScroller = std::make_unique<VFormScroller>(vertical, horizontal, !IsHidden());
+    UpdateScroller();
+    Invalidate(false);
+}
+
+bool VFormObject_Subform::ScrollToLine(int32_t line, bool force)
+{
+    sousrec* list = List();
+    if (list == nullptr || list->RowCount() == 0)
+        return false;
+    list->PlaceOn(GetLocalRect());
+    const int32_t row = line >= 1 ? std::min(line, list->RowCount()) - 1
+                                  : std::max(0, list->HighlightedRow());
+    const bool inView = row >= list->TopRow() && row < list->TopRow() + list->PageRows();
+    if (!inView || force)
+        list->ScrollToRow(row);
+    UpdateScroller();
+    Invalidate(false);
+    return true;
+}
+
+bool VFormObject_Subform::EditLine(int32_t line, bool typingAllowed)
+{
+    sousrec* list = List();
+    if (list == nullptr || !CanEnter())
+        return false;
+    list->PlaceOn(GetLocalRect());
+    const int32_t row = line >= 1 ? line - 1 : list->HighlightedRow();
+    if (row < 0 || row >= list->RowCount())
+        return false;
+    list->SelectRow(row);
+    UpdateScroller();
+    Invalidate(false);
+    if (FormObject* cell = typingAllowed && RowsEnterable() ? list->NextCell(nullptr, false) : nullptr)
+        (void)StartCellEdit(row, cell);
+    return true;
+}
+
+bool VFormObject_Subform::IsOnScrollBar(Point point) const
+{
+    bool vertical = false;
+    return fScroller != nullptr && fScroller->HitTest(point, &vertical);
 }
 
 bool VFormObject_Subform::HandleKey(uint8_t character)
@@ -504,6 +1014,7 @@ bool VFormObject_Subform::HandleKey(uint8_t character)
     }
     if (count > 0)
         list->SelectRow(std::clamp(target, 0, count - 1));
+    UpdateScroller();
     return true;
 }
 
@@ -515,11 +1026,25 @@ bool VFormObject_Subform::CanEnter() const
 bool VFormObject_Subform::HandleClick(Point point, bool modificationAllowed)
 {
     sousrec* list = List();
-    if (list == nullptr || !CanEnter())
+    if (list == nullptr)
         return false;
     list->PlaceOn(GetLocalRect());
+    // A press in a scroll bar scrolls, whether or not the rows may be
+    // entered.
+    if (bool vertical = false; fScroller != nullptr && fScroller->HitTest(point, &vertical)) {
+        TrackScrollBar(point, vertical);
+        return true;
+    }
+    if (!CanEnter())
+        return false;
     (void)list->SyncWithField();
     const int32_t row = list->RowAt(point);
+    // A click on an enterable cell of a row starts typing there.
+    if (FormObject* cell = modificationAllowed && RowsEnterable() ? list->CellAt(point, row) : nullptr) {
+        fLastClickRow = -1;
+        return StartCellEdit(row, cell) || true;
+    }
+    (void)EndCellEdit(true);
     const uint32_t now = TbTickCount();
     const bool twice = row == fLastClickRow && now - fLastClickTicks <= TbGetDoubleClickTime();
     fLastClickRow = twice ? -2 : row;
@@ -553,6 +1078,8 @@ bool VFormObject_Subform::AddSubrecord()
     sousrec* list = List();
     if (list == nullptr)
         return false;
+    if (list->IsRelated())
+        return AddRelatedRecord();
     bool accepted = false;
     if (RunSubrecordForm(list->TableNumber(), list->SubtableField(), nullptr, /*newSubrecord=*/true, &accepted) != 0)
         return false;
@@ -566,6 +1093,8 @@ bool VFormObject_Subform::ModifyHighlighted()
     sousrec* list = List();
     if (list == nullptr || list->HighlightedRow() < 0)
         return false;
+    if (list->IsRelated())
+        return ModifyRelatedRecord();
     list->SelectRow(list->HighlightedRow());
     bool accepted = false;
     if (RunSubrecordForm(list->TableNumber(), list->SubtableField(), nullptr, /*newSubrecord=*/false, &accepted) != 0)
@@ -578,6 +1107,8 @@ bool VFormObject_Subform::ModifyHighlighted()
 bool VFormObject_Subform::DeleteHighlighted()
 {
     sousrec* list = List();
+    if (list != nullptr && list->IsRelated() && list->HighlightedRow() >= 0)
+        return DeleteRelatedRecord();
     if (list == nullptr || list->HighlightedRow() < 0 || list->TableContext() == nullptr)
         return false;
     (void)list->TableContext()->DeleteAt(list->HighlightedRow(), 0);
@@ -585,6 +1116,215 @@ bool VFormObject_Subform::DeleteHighlighted()
     (void)list->SyncWithField();
     Invalidate(false);
     return true;
+}
+
+bool VFormObject_Subform::RowsEnterable() const
+{
+    return CanEnter() && (fList->Settings().options & kSubformRowsEnterable) != 0;
+}
+
+VFrameTextEdit* VFormObject_Subform::CellEditorFor(const VFormObject* object, int32_t row) const
+{
+    if (fCellEditor == nullptr || object == nullptr || object->Description() != fCell || row != fCellRow)
+        return nullptr;
+    return fCellEditor.get();
+}
+
+bool VFormObject_Subform::StartCellEdit(int32_t row, FormObject* cell)
+{
+    sousrec* list = List();
+    (void)EndCellEdit(true);
+    if (list == nullptr || cell == nullptr || !RowsEnterable() || row < 0 || row >= list->RowCount())
+        return false;
+    list->PlaceOn(GetLocalRect());
+    list->SelectRow(row);
+    const std::string text = list->CellText(cell, row);
+    fCellEditor = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
+    fCellEditor->GainFocus();
+    fCellEditor->SetCharacters(TextEditUnitsOfMacText(text), kTextEditReplaceAll);
+    fCellEditor->ClearUndo();
+    // The whole text is selected: typing replaces it.
+    fCellEditor->SetSelection(0, -1);
+    fCell = cell;
+    fCellRow = row;
+    fCellTextAtStart = text;
+    UpdateScroller();
+    Invalidate(false);
+    return true;
+}
+
+bool VFormObject_Subform::EndCellEdit(bool keep)
+{
+    if (fCellEditor == nullptr)
+        return true;
+    const std::string text = MacTextOfTextEditUnits(fCellEditor->GetCharacters()).substr(0, 255);
+    FormObject* const cell = fCell;
+    const int32_t row = fCellRow;
+    fCellEditor->LoseFocus(nullptr);
+    fCellEditor.reset();
+    fCell = nullptr;
+    fCellRow = -1;
+    Invalidate(false);
+    if (!keep || text == fCellTextAtStart || fList == nullptr)
+        return true;
+    sousrec* list = fList.get();
+    const int16_t table = list->TableNumber();
+    TableState* state = GetTableState(table);
+    if (state == nullptr)
+        return false;
+    if (!list->IsRelated()) {
+        // The subrecord changes in the enclosing record, which is saved
+        // with it.
+        FieldContextEntry* entry = list->FieldEntry();
+        RecordBuffer* node = list->SubrecordAt(row);
+        if (entry == nullptr || node == nullptr || state->record == nullptr)
+            return false;
+        RecordBuffer* const kept = entry->currentSubrecord;
+        entry->currentSubrecord = node;
+        if (!StoreTextInField(*list, *cell, text)) {
+            entry->currentSubrecord = kept;
+            return false;
+        }
+        SetBitInBuffer(state->record->changedFields, list->SubtableField(), true);
+        state->modified = 1;
+        ++entry->subrecordChanges;
+        return true;
+    }
+    // The related record is loaded under its lock, changed and saved; one
+    // that another user holds is left as it is.
+    const int32_t record = list->RecordAtRow(row);
+    if (record < 0)
+        return false;
+    const int32_t keptPosition = state->selectionPosition;
+    UnloadCurrentRecord(table);
+    (void)LoadCurrentRecord(record, table, false, false);
+    bool saved = false;
+    if (state->loaded != 0 && state->recordNumber == record) {
+        if (state->recordBusy != 0 || state->readOnly != 0)
+            CurrentInputFormDelegate().RecordInUseAlert(table, record);
+        else if (StoreTextInField(*list, *cell, text))
+            saved = SaveCurrentRecord(table, nullptr, false);
+    }
+    UnloadCurrentRecord(table);
+    state->selectionPosition = keptPosition;
+    return saved;
+}
+
+bool VFormObject_Subform::CellEditMessage(int32_t message)
+{
+    if (fCellEditor == nullptr)
+        return false;
+    (void)fCellEditor->SendMessage(nullptr, message, 0);
+    Invalidate(false);
+    return true;
+}
+
+bool VFormObject_Subform::CanClearRows() const
+{
+    return fList != nullptr && (fList->Settings().options & kSubformRowsDeletable) != 0 && !IsEditingCell()
+        && fList->HighlightedRow() >= 0;
+}
+
+bool VFormObject_Subform::ClearRows()
+{
+    return CanClearRows() && DeleteHighlighted();
+}
+
+bool VFormObject_Subform::HandleCellKey(uint8_t character, uint16_t modifiers)
+{
+    if (fCellEditor == nullptr || fList == nullptr)
+        return false;
+    switch (character) {
+    case kKeyTab: {
+        const int32_t row = fCellRow;
+        FormObject* next = fList->NextCell(fCell, (modifiers & kTbShiftKeyModifier) != 0);
+        (void)EndCellEdit(true);
+        if (next != nullptr)
+            (void)StartCellEdit(row, next);
+        return true;
+    }
+    case kKeyReturn:
+    case kKeyEnter:
+        (void)EndCellEdit(true);
+        return true;
+    case kKeyEscape:
+        (void)EndCellEdit(false);
+        return true;
+    default:
+        break;
+    }
+    // Control characters other than the editing keys type nothing.
+    const bool editingKey = character == kKeyBackspace || character == kKeyDelete
+        || (character >= kKeyLeft && character <= kKeyDown) || character == kKeyHome || character == kKeyEnd;
+    if (character < 0x20 && !editingKey)
+        return true;
+    (void)fCellEditor->DoKey(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/false));
+    Invalidate(false);
+    return true;
+}
+
+bool VFormObject_Subform::AddRelatedRecord()
+{
+    sousrec* list = fList.get();
+    const int16_t table = list->TableNumber();
+    TableState* state = GetTableState(table);
+    FieldValue value;
+    // A record with no value yet has nothing to relate a new record to.
+    if (state == nullptr || !list->RelatedValue(&value))
+        return false;
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    if (!LoadCurrentRecord(kNewRecord, table, process.allManyToOne, process.allOneToMany))
+        return false;
+    SetRecordFieldValue(state->definition, state->record, list->LinkField(), value);
+    InputFormRequest request;
+    request.table = table;
+    request.newRecord = true;
+    request.preparedNewRecord = true;
+    bool accepted = false;
+    const int16_t error = RunInputForm(request, &accepted);
+    const int32_t saved = accepted && state->recordNumber >= 0 ? state->recordNumber : -1;
+    if (error != 0)
+        UnloadCurrentRecord(table);
+    // The rows are the related records again, the new one highlighted.
+    list->Reload();
+    list->SelectRecord(saved);
+    UpdateScroller();
+    Invalidate(false);
+    return error == 0 && accepted;
+}
+
+bool VFormObject_Subform::ModifyRelatedRecord()
+{
+    sousrec* list = fList.get();
+    const int32_t record = list->RecordAtRow(list->HighlightedRow());
+    if (record < 0)
+        return false;
+    InputFormRequest request;
+    request.table = list->TableNumber();
+    request.position = list->HighlightedRow();
+    bool accepted = false;
+    const int16_t error = RunInputForm(request, &accepted);
+    UnloadCurrentRecord(request.table);
+    list->Reload();
+    list->SelectRecord(record);
+    UpdateScroller();
+    Invalidate(false);
+    return error == 0 && accepted;
+}
+
+bool VFormObject_Subform::DeleteRelatedRecord()
+{
+    sousrec* list = fList.get();
+    if ((list->Settings().options & kSubformRowsDeletable) == 0)
+        return false;
+    const int32_t record = list->RecordAtRow(list->HighlightedRow());
+    if (record < 0)
+        return false;
+    const bool deleted = DeleteRecordOnServer(list->TableNumber(), record, /*current=*/false);
+    list->Reload();
+    UpdateScroller();
+    Invalidate(false);
+    return deleted;
 }
 
 std::unique_ptr<VFormObject> NewSubformObject(VFormContext* context, FormObject* description, int32_t page)

@@ -11,18 +11,28 @@
 // subform actions add, modify and delete subrecords through the current
 // subform. A subform inside a subform's form, a subform of a field that is
 // no subtable field, and one whose form cannot be loaded show nothing.
-// Subforms of a related table's selection show nothing here either. One
-// thread: the fiber of the process that shows the form.
+// A subform of a related table shows, one row per record, the records of
+// that table whose relation field holds the enclosing record's related
+// value (the table's selection becomes them when the record is shown);
+// its actions add a record that relates to the enclosing one, modify one
+// and delete one on the server, each added or modified record entered in
+// the related table's input form. A subform may carry scroll bars (outside
+// its rectangle, to the right and below). One thread: the fiber of the
+// process that shows the form.
 #pragma once
 
+#include "forms/runtime/FormScroller.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class VDBTableContext;
+class VFrameTextEdit;
 struct FieldContextEntry;
+struct FieldValue;
 struct RecordBuffer;
 
 // What a subform description holds (its stored block).
@@ -35,7 +45,8 @@ struct SubformSettings {
     int16_t border = 0;
     uint8_t doubleClickAction = 0;
     uint8_t emptyDoubleClickAction = 0;
-    // The list form's name (Pascal; empty: the subtable's first form).
+    // The list form's name (Pascal; empty: the subtable's first form, or
+    // the related table's list form).
     unsigned char formName[32] = {};
 };
 // Reads the settings of a subform description; false for another kind or
@@ -49,21 +60,40 @@ class sousrec final : public VFormContext {
 public:
     sousrec(VFormContext* enclosing, VFormObject_Subform* object, int16_t table, int16_t field,
         const SubformSettings& settings);
+    // The list of a related table's records (linkField: the field of that
+    // table that relates to the enclosing form's table).
+    sousrec(VFormContext* enclosing, VFormObject_Subform* object, int16_t relatedTable, int16_t linkField,
+        const SubformSettings& settings, bool related);
     ~sousrec() override;
 
     // Loads the subform's list form (by its name, else the subtable's
-    // first form) with its list lines; false when there is none. A footer
-    // is not shown: it ends where the rows do.
+    // first form; for a related table its list form, else its first form
+    // with a row band) with its list lines; false when there is none. A
+    // footer is not shown: it ends where the rows do.
     bool LoadListForm();
     // Takes the list lines of the loaded form (footer, header, detail and
     // break, as its form list entry keeps them) in order; false when they
     // leave no row band.
     bool ApplyListLines(int16_t footer, int16_t header, int16_t detail, int16_t breakLine);
     const SubformSettings& Settings() const { return fSettings; }
+    void SetOptions(uint16_t options) { fSettings.options = options; }
     VFormObject_Subform* SubformObject() const { return fObject; }
 
     // --- the rows ---
-    // The subrecords of the field's subselection in the enclosing record.
+    // Whether the rows are a related table's records.
+    bool IsRelated() const { return fRelated; }
+    // The related table's field that holds the enclosing record's value.
+    int16_t LinkField() const { return fLinkField; }
+    // The enclosing record's value that the related records hold (false:
+    // no enclosing record, or an empty value: nothing relates to it).
+    bool RelatedValue(FieldValue* value) const;
+    // The related table's selection becomes the records that relate to the
+    // enclosing record (none when it has no value yet).
+    void RelateToEnclosing();
+    // The record number at a row of a related table's list (-1: none).
+    int32_t RecordAtRow(int32_t row) const;
+    // The subrecords of the field's subselection in the enclosing record,
+    // or the records of the related table's selection.
     int32_t RowCount() const;
     RecordBuffer* SubrecordAt(int32_t row) const;
     int32_t RowHeight() const;
@@ -82,9 +112,12 @@ public:
     void ScrollToRow(int32_t row);
     // The row under a window point (-1: none, or past the last subrecord).
     int32_t RowAt(Point point) const;
-    // Lists another record's subrecords: from the top, the field's current
-    // subrecord highlighted.
+    // Lists another record's subrecords (or related records, related
+    // again): from the top, the field's current subrecord highlighted.
     void Reload();
+    // Highlights the row of the related record (-1 or a record not listed:
+    // none).
+    void SelectRecord(int32_t record);
     // Takes the field's current subrecord and subselection as they are now
     // (after an entry or a method changed them); true when the rows moved.
     bool SyncWithField();
@@ -93,19 +126,39 @@ public:
     // The subtable's table context (null when it cannot be made).
     VDBTableContext* TableContext() const { return fTableContext; }
 
+    // The enterable field object of the row band under the window point
+    // in the row (null: none).
+    FormObject* CellAt(Point point, int32_t row);
+    // The enterable field objects of the row band, in entry order, after
+    // (before, backwards) the one given (null: the first, or the last).
+    FormObject* NextCell(FormObject* entry, bool backwards) const;
+    // The text the cell shows in the row now.
+    std::string CellText(FormObject* entry, int32_t row);
+
     // --- form context ---
     Rect FormToLocal(const Rect& rect) const override;
+    // The subform's cell being typed into shows its edit box, in its row.
+    VFrameTextEdit* EditBoxOf(const VFormObject* object) const override;
     void DrawArea(const Rect* rect) override;
     // Draws the header and the rows of view inside the object's rectangle.
     void DrawSubform(VPainter& painter);
     // Places the context on the object's rectangle (window coordinates).
     void PlaceOn(const Rect& rect);
+    // The subform's rectangle changed size: its objects move and grow by
+    // the size change as their resize flags say (its area's right and
+    // bottom edges moving), and it is placed on the new rectangle.
+    void Resize(const Rect& oldRect, const Rect& newRect);
 
 private:
+    bool InRowBand(const FormObject* entry) const;
     void DrawBand(VPainter& painter, const Rect& area, bool rowBand);
+    void DrawRelatedRows(VPainter& painter, const Rect& rows);
+    void NoteSelection();
 
     VFormObject_Subform* fObject;
     SubformSettings fSettings;
+    bool fRelated = false;
+    int16_t fLinkField = 0;
     VDBTableContext* fTableContext = nullptr;
     int16_t fHeader = 0;
     int16_t fDetail = 0;
@@ -127,8 +180,58 @@ public:
     sousrec* List();
     VFormContext* SubformContext() const override { return fList.get(); }
 
+    // The rectangle widened by the scroll bars.
     Rect GetBounds() const override;
     bool HitTest(Point point) const override;
+    // The scroll bars (null: the subform shows nothing).
+    const VFormScroller* Scroller() const { return fScroller.get(); }
+    // Gives the subform scroll bars or takes them away; it is drawn again.
+    void SetScrollBars(bool horizontal, bool vertical);
+    // Scrolls the rows so that the line (1-based; below 1: the highlighted
+    // row, else the first) shows; unless forced a line already in view
+    // does not move. False when there are no rows to scroll.
+    bool ScrollToLine(int32_t line, bool force);
+    // Highlights the row of the line (1-based; below 1 the highlighted
+    // row) and scrolls it into view, so that the subform actions act on
+    // it; when its rows are typed into where they are shown and typing is
+    // allowed, its first enterable cell is typed into. False when the
+    // subform may not be entered or has no such row.
+    bool EditLine(int32_t line, bool typingAllowed);
+    // Whether a shown scroll bar of the subform lies under the point.
+    bool IsOnScrollBar(Point point) const;
+
+    // --- rows entered in place ---
+    // Whether the rows may be entered where they are shown (the subform
+    // may be entered, and its rows are).
+    bool RowsEnterable() const;
+    // A cell is typed into: the row's field object under an edit box.
+    bool IsEditingCell() const { return fCellEditor != nullptr; }
+    int32_t CellRow() const { return fCellRow; }
+    // Starts typing into the cell of the row (its text selected); a cell
+    // typed into before is ended and kept first. False when the row or the
+    // cell takes no entry.
+    bool StartCellEdit(int32_t row, FormObject* cell);
+    // Ends the typing: with keep a changed text goes into the field of the
+    // row's record (a related record is saved on the server at once, under
+    // its lock; a subrecord is changed in the enclosing record). False when
+    // the value was refused (the row keeps what it had).
+    bool EndCellEdit(bool keep);
+    // The keys while a cell is typed into: Tab and Shift+Tab go to the
+    // next or the previous cell of the row, Return and Enter keep the
+    // text, Escape drops it; the others edit the text. True when the key
+    // was used.
+    bool HandleCellKey(uint8_t character, uint16_t modifiers);
+    // The edit box of the cell when it is drawn in the row (null: none).
+    VFrameTextEdit* CellEditorFor(const VFormObject* object, int32_t row) const;
+    // The edit box of the cell typed into (null: none).
+    VFrameTextEdit* CellEditor() const { return fCellEditor.get(); }
+    // An edit command (the edit box's message) on the cell typed into;
+    // false when none is.
+    bool CellEditMessage(int32_t message);
+    // The Edit menu's Clear: the highlighted row's record or subrecord is
+    // deleted, when the rows may be deleted and no cell is typed into.
+    bool CanClearRows() const;
+    bool ClearRows();
     void OnMoved(const Rect& oldRect, const Rect& newRect) override;
     bool UpdateDisplay(bool marked) override;
     void DrawObject(VPainter& painter, int32_t mode) override;
@@ -163,7 +266,20 @@ public:
     bool HandleKey(uint8_t character);
 
 private:
+    // The bars follow the rows: placed on the rectangle, valued from them.
+    void UpdateScroller();
+    // A press in a scroll bar at the point.
+    void TrackScrollBar(Point point, bool vertical);
+    bool AddRelatedRecord();
+    bool ModifyRelatedRecord();
+    bool DeleteRelatedRecord();
+
     std::unique_ptr<sousrec> fList;
+    std::unique_ptr<VFormScroller> fScroller;
+    std::unique_ptr<VFrameTextEdit> fCellEditor;
+    FormObject* fCell = nullptr;
+    int32_t fCellRow = -1;
+    std::string fCellTextAtStart;
     bool fTried = false;
     int32_t fLastClickRow = -1;
     uint32_t fLastClickTicks = 0;

@@ -49,6 +49,8 @@ constexpr int16_t kCmdMoveObject = 664;
 constexpr int16_t kCmdSetAlignment = 706;
 constexpr int16_t kCmdObjectAlignment = 707;
 constexpr int16_t kCmdSetScrollBars = 843;
+constexpr int16_t kCmdFocusObjectItem = 870;
+constexpr int16_t kCmdScrollObjectToLine = 906;
 constexpr int16_t kCmdObjectFormat = 894;
 
 // The font number of the password font, named by "%password".
@@ -276,6 +278,46 @@ void CmdMoveObject(CommandFrame* frame)
     (void)Apply(frame, &target, request, &reply);
 }
 
+// The object, then the item to edit in it (-1 when not given).
+void CmdFocusObjectAndEditItem(CommandFrame* frame)
+{
+    FormObjectTarget target;
+    int16_t next = 1;
+    if (!TargetFirst(frame, &target, &next))
+        return;
+    FormObjectRequest request = Request(FormObjectOperation::kFocusEditItem);
+    request.values[0] = next <= frame->argumentCount ? GetArgLong(frame, next) : -1;
+    if (LastLanguageError != 0)
+        return;
+    FormObjectReply reply;
+    (void)Apply(frame, &target, request, &reply);
+}
+
+// The object, then the line (-1 when not given) and the star that scrolls
+// even to a line already in view (a star alone: the current line, forced).
+void CmdScrollObjectToLine(CommandFrame* frame)
+{
+    FormObjectTarget target;
+    int16_t next = 1;
+    if (!TargetFirst(frame, &target, &next))
+        return;
+    FormObjectRequest request = Request(FormObjectOperation::kScrollToLine);
+    request.values[0] = -1;
+    int32_t code = 0;
+    if (next <= frame->argumentCount && OperatorArgument(frame, next, &code) && code == kStarOperatorCode) {
+        request.flag = true;
+    } else if (next <= frame->argumentCount) {
+        request.values[0] = GetArgLong(frame, next);
+        const int16_t after = int16_t(next + 1);
+        request.flag = after <= frame->argumentCount && OperatorArgument(frame, after, &code)
+            && code == kStarOperatorCode;
+    }
+    if (LastLanguageError != 0)
+        return;
+    FormObjectReply reply;
+    (void)Apply(frame, &target, request, &reply);
+}
+
 void CmdObjectRect(CommandFrame* frame)
 {
     FormObjectTarget target;
@@ -451,6 +493,8 @@ void RegisterFormObjectCommands()
         {kCmdSetAlignment, CmdSetAlignment},
         {kCmdObjectAlignment, CmdObjectAlignment},
         {kCmdSetScrollBars, CmdSetScrollBars},
+        {kCmdFocusObjectItem, CmdFocusObjectAndEditItem},
+        {kCmdScrollObjectToLine, CmdScrollObjectToLine},
         {kCmdObjectFormat, CmdObjectFormat},
     };
     for (const auto& entry : table)

@@ -52,6 +52,9 @@ enum class FormObjectOperation : uint8_t {
     kSetScrollBars,    // values[0] horizontal, values[1] vertical
     kBestSize,         // values[0]: the widest (0: any); reply values[0],
                        // values[1]: the largest best width and height
+    kFocusEditItem,    // values[0]: the item (-1: none given); the focus
+                       // goes to the first match that takes it
+    kScrollToLine,     // values[0]: the line (-1: none given); flag: forced
 };
 
 struct FormObjectRequest {

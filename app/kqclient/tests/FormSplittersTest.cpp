@@ -7,7 +7,9 @@
 // rectangles (Get object rectangle) after each move, and Escape ends the
 // entry, after which the sample's method shows them and the splitter's
 // variable, its offset. A drag further than the right pane's minimum
-// width stops there. The frame after a drag matches the golden image
+// width stops there. The window shrinks no further than its objects allow
+// (the Mark button, which neither moves nor grows, stays whole). The frame
+// after a drag matches the golden image
 // tests/data/kqclient-form-splitter.png.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -50,6 +52,12 @@ TEST_F(FormSplittersTest, ADraggedSplitterMovesAndGrowsTheObjectsAroundIt)
         {"past the limit", "press 173 110\nmove 273 110\nrelease 273 110\n",
             "Split: left 10 209, splitter 209 215, right 215 300, mark 229 299; offset 59"},
         {"a press without a move", "press 173 110\nrelease 173 110\n", "Split: not moved; offset 0"},
+        // The grow box (the content's bottom right corner, 320 by 170)
+        // dragged far up and left: the window keeps the Mark button whole,
+        // so the form is 240 wide, the right pane shrunk to end there.
+        {"after the window shrank as far as it may",
+            "press 316 166\nmove 150 120\nrelease 150 120\npress 173 110\nmove 143 112\nmove 153 112\nrelease 153 112\n",
+            "Split: left 10 130, splitter 130 136, right 136 240, mark 150 220; offset -20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

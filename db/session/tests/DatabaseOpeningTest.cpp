@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 74u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 77u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 and 2 ('BAKQ' 1 and 2).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2}));
@@ -338,11 +338,11 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
     const std::vector<std::string> listing = DescribeOpenDatabase(false);
     const std::vector<std::string> expected = {
         "table Customers", "  field Name alpha", "  field City longint -> Cities", "  field Since date",
-        "  field Notes text", "  form Input", "  form List",
+        "  field Notes text", "  form Input", "  form List", "  form Orders",
         "table Cities", "  field Number longint", "  field Name alpha", "  form People", "  form List",
         "table Orders", "  field Customer alpha -> Customers", "  field Total real", "  field Paid boolean",
         "  field Lines subtable", "    field Item alpha", "    field Quantity integer", "    field Price real",
-        "  field Note text", "  form Input", "  form List",
+        "  field Note text", "  form Input", "  form List", "  form ByCustomer",
         "table Salaries", "  field Person alpha", "  field Amount real", "  form Input", "  form Districts",
         "method On Startup", "method Welcome Alice", "method Welcome Bob", "method Count cities",
         "method WiringCheck", "method FieldCheck", "method On Exit",
@@ -369,6 +369,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Split salaries", "method Splitter moved", "method Input form check", "method Dialog form check",
         "method District events", "method District list", "method Order lines", "method Line in form",
         "method Bar check", "method Bar entry", "method DocumentsCheck", "method PluginAccessCheck",
+        "method Customer orders", "method Customer orders form", "method Customer list form",
     };
     EXPECT_EQ(listing, expected);
 }

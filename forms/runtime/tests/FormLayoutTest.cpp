@@ -229,3 +229,48 @@ TEST(FormLayoutTest, ASplitterOfPageZeroReachesEveryPage)
 }
 
 } // namespace
+
+namespace formlayout_min {
+
+// The smallest window a form allows: a vertical splitter between a
+// growing left pane and a growing right pane, the right edge may come in
+// until the right pane is at its minimum width (10) or a button that
+// neither moves nor grows on its right would be cut; the bottom edge until
+// the lowest object that does not grow would be. A button that moves with
+// the right edge may go no further left than the splitter.
+TEST(FormLayoutTest, TheSmallestFormKeepsTheObjectsWholeAndAtTheirMinimumSizes)
+{
+    struct Case {
+        const char* name;
+        uint8_t buttonFlags;   // the button at 170 to 240, 70 to 100
+        bool button;
+        int32_t width;
+        int32_t height;
+    };
+    const Case cases[] = {
+        {"the right pane at its minimum", 0, false, 166, 110},
+        {"a fixed button on the right", 0, true, 240, 110},
+        // It moves as far as the edge comes in, and stops at the splitter.
+        {"a button that moves with the edge", kResizeMoveH, true, 286, 110},
+        {"a button that moves down", kResizeMoveV, true, 240, 110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormBuilder form(1);
+        form.AddActive(1, Rect{10, 10, 110, 150}, "vLeft", kDisplayEnterable)->resizeFlags = kResizeGrowH;
+        form.AddActive(1, Rect{10, 150, 110, 156}, "vSplit", kKindSplitter);
+        form.AddActive(1, Rect{10, 156, 60, 300}, "vRight", kDisplayEnterable)->resizeFlags = kResizeGrowH;
+        if (c.button)
+            form.AddActive(1, Rect{70, 170, 100, 240}, "vButton", kDisplayEnterable)->resizeFlags = c.buttonFlags;
+        VFormContext context(int16_t(1));
+        ASSERT_TRUE(context.TakeFormRecord(form.Release(), 101));
+        context.SetAreaWidth(300);
+        context.SetAreaHeight(120);
+        EXPECT_EQ(MinFormWidth(context), c.width);
+        EXPECT_EQ(MinFormHeight(context), c.height);
+    }
+    VFormContext empty(int16_t(1));
+    EXPECT_EQ(MinFormWidth(empty), 0);
+}
+
+} // namespace formlayout_min

@@ -1,11 +1,15 @@
 // Subforms without a database: the settings read from a subform's stored
 // block, the cases in which a subform shows nothing (no subtable field, a
-// related table, a subform inside a subform's form, a subtable form that
-// does not load), and the list context's geometry: the header band once,
-// the row band repeated from the rows' top, the rows area and its hits.
-// The lists of subrecords themselves run in the real program
-// (app/kqclient's SubformsTest).
+// related table with no relation to the form's table, a subform inside a
+// subform's form, a subtable form that does not load), the list context's
+// geometry (the header band once, the row band repeated from the rows'
+// top, the rows area and its hits, its objects following a resize) and
+// the scroll bars' parts and values. The lists of subrecords and related
+// records themselves run in the real program (app/kqclient's
+// SubformsTest and RelatedSubformsTest).
 #include "forms/runtime/Subform.h"
+
+#include "forms/runtime/FormScroller.h"
 
 #include "forms/runtime/tests/FormTestSupport.h"
 
@@ -135,7 +139,7 @@ TEST_F(SubformContextTest, ASubformShowsNothingWithoutASubtableFieldOrAFormThatL
         int16_t showing;
     } const cases[] = {
         {"no reference", 0, 0},
-        {"a related table's selection", -2, 0},
+        {"a related table that relates to nothing here", -2, 0},
         {"a field that is no subtable", 1, 0},
         {"a field past the table's", 9, 0},
         {"inside a subtable's form", 2, 2},
@@ -194,6 +198,89 @@ TEST_F(SubformContextTest, TheListPlacesItsHeaderOnceAndItsRowBandOnEachRow)
     list.SelectRow(3);
     EXPECT_EQ(list.HighlightedRow(), -1);
     EXPECT_EQ(list.SubrecordAt(0), nullptr);
+}
+
+// The subform grows 40 wider and 20 higher: a row object that grows
+// horizontally grows, a header object that moves horizontally moves, a
+// fixed one stays; the list lies on the new rectangle.
+TEST_F(SubformContextTest, AResizedSubformMovesAndGrowsItsObjectsByTheirFlags)
+{
+    std::unique_ptr<VFormContext> enclosing = FormWithSubform(2);
+    VFormObject_Subform* subform = SubformOf(*enclosing);
+    ASSERT_NE(subform, nullptr);
+    SubformSettings settings;
+    ASSERT_TRUE(ReadSubformSettings(*subform->Description(), &settings));
+    sousrec list(enclosing.get(), subform, 1, 2, settings);
+    FormBuilder rows(1);
+    FormObject* title = rows.Add(1, FormObjectKind::kStaticText, Rect{0, 150, 14, 190}, "Title");
+    title->resizeFlags = kResizeMoveH;
+    FormObject* fixed = rows.Add(1, FormObjectKind::kStaticText, Rect{0, 0, 14, 60}, "Fixed");
+    FormObject* item = rows.Add(1, FormObjectKind::kField, Rect{16, 0, 32, 100}, "Item");
+    item->resizeFlags = kResizeGrowH;
+    ASSERT_TRUE(list.TakeFormRecord(rows.Release(), 26001));
+    ASSERT_TRUE(list.ApplyListLines(40, 16, 32, 48));
+    const Rect before{100, 50, 200, 250};
+    list.PlaceOn(before);
+    list.Resize(before, Rect{100, 50, 220, 290});
+    EXPECT_EQ(title->bounds.left, 190);
+    EXPECT_EQ(title->bounds.right, 230);
+    EXPECT_EQ(fixed->bounds.right, 60);
+    EXPECT_EQ(item->bounds.left, 0);
+    EXPECT_EQ(item->bounds.right, 140);
+    const Rect content = list.GetContentRect(false);
+    EXPECT_EQ(content.right, 290);
+    EXPECT_EQ(content.bottom, 220);
+    EXPECT_EQ(list.PageRows(), 6);
+}
+
+// A vertical bar to the right of a subform 100 high: its arrows, the page
+// areas either side of the thumb and the thumb itself, the value a thumb
+// dragged to a point stands for; a bar with nothing to scroll has no thumb.
+TEST(FormScrollerTest, TheBarsLieOutsideTheContentAndAnswerTheirParts)
+{
+    VFormScroller scroller(/*vertical=*/true, /*horizontal=*/true, /*visible=*/true);
+    scroller.Relayout(Rect{100, 50, 200, 250});
+    const Rect bar = scroller.VerticalRect();
+    EXPECT_EQ(bar.left, 250);
+    EXPECT_EQ(bar.right, 250 + kFormScrollBarWidth);
+    EXPECT_EQ(bar.top, 100);
+    EXPECT_EQ(bar.bottom, 200);
+    EXPECT_EQ(scroller.HorizontalRect().top, 200);
+    bool vertical = false;
+    EXPECT_TRUE(scroller.HitTest(Point{150, 255}, &vertical));
+    EXPECT_TRUE(vertical);
+    EXPECT_TRUE(scroller.HitTest(Point{205, 100}, &vertical));
+    EXPECT_FALSE(vertical);
+    EXPECT_FALSE(scroller.HitTest(Point{150, 150}, &vertical));
+
+    // Nothing to scroll: the arrows only.
+    EXPECT_TRUE(scroller.UpdateVertical(0, 0, 5));
+    EXPECT_EQ(scroller.PartAt(Point{150, 255}, true), kScrollPartNone);
+    EXPECT_EQ(scroller.PartAt(Point{105, 255}, true), kScrollPartBackArrow);
+
+    // Ten rows past the five in view, scrolled to the top: the thumb's
+    // third of the 68-pixel track lies at its top.
+    EXPECT_TRUE(scroller.UpdateVertical(0, 10, 5));
+    EXPECT_FALSE(scroller.UpdateVertical(0, 10, 5)) << "nothing changed";
+    struct Case {
+        int16_t v;
+        int16_t part;
+    } const cases[] = {
+        {100, kScrollPartBackArrow}, {195, kScrollPartForwardArrow}, {120, kScrollPartThumb},
+        {170, kScrollPartForwardPage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(scroller.PartAt(Point{c.v, 255}, true), c.part);
+    }
+    EXPECT_EQ(scroller.ValueAt(Point{126, 255}, true), 0);
+    EXPECT_EQ(scroller.ValueAt(Point{300, 255}, true), 10);
+    // At the bottom the page above the thumb is back.
+    EXPECT_TRUE(scroller.UpdateVertical(99, 10, 5));
+    EXPECT_EQ(scroller.VerticalValue(), 10) << "kept within the maximum";
+    EXPECT_EQ(scroller.PartAt(Point{120, 255}, true), kScrollPartBackPage);
+    scroller.Show(false);
+    EXPECT_FALSE(scroller.HitTest(Point{150, 255}, &vertical));
 }
 
 } // namespace subform_test

@@ -1,0 +1,80 @@
+// The scroll bars of a form context shown inside another form (a subform):
+// a vertical bar to the right of the context's rectangle and a horizontal
+// one below it, each present or not. The scroller keeps each bar's value,
+// maximum and page, draws the bars, and tells which part of a bar lies
+// under a point; the context that owns it moves its content when a bar is
+// clicked. One thread: the fiber of the process that shows the form.
+#pragma once
+
+#include "platform/toolbox/TbPort.h"
+
+#include <cstdint>
+
+class VPainter;
+
+// The parts of a bar.
+constexpr int16_t kScrollPartNone = 0;
+constexpr int16_t kScrollPartBackArrow = 20;
+constexpr int16_t kScrollPartForwardArrow = 21;
+constexpr int16_t kScrollPartBackPage = 22;
+constexpr int16_t kScrollPartForwardPage = 23;
+constexpr int16_t kScrollPartThumb = 129;
+
+// A bar's thickness.
+constexpr int16_t kFormScrollBarWidth = 16;
+
+class VFormScroller {
+public:
+    VFormScroller(bool vertical, bool horizontal, bool visible);
+
+    bool HasVertical() const { return fVertical; }
+    bool HasHorizontal() const { return fHorizontal; }
+    bool IsVisible() const { return fVisible; }
+    void Show(bool visible) { fVisible = visible; }
+    bool IsActive() const { return fActive; }
+    void SetActive(bool active) { fActive = active; }
+
+    // Places the bars along the content rectangle (outside it: to its right
+    // and below).
+    void Relayout(const Rect& content);
+    Rect VerticalRect() const;
+    Rect HorizontalRect() const;
+
+    // A bar's values: the value is kept within 0 and the maximum (at least
+    // 0); the page is what the context shows of it. True when any changed.
+    bool UpdateVertical(int32_t value, int32_t maximum, int32_t page);
+    bool UpdateHorizontal(int32_t value, int32_t maximum, int32_t page);
+    int32_t VerticalValue() const { return fV.value; }
+    int32_t VerticalMaximum() const { return fV.maximum; }
+    int32_t HorizontalValue() const { return fH.value; }
+    int32_t HorizontalMaximum() const { return fH.maximum; }
+
+    // Whether a shown bar lies under the point (*vertical: which one).
+    bool HitTest(Point point, bool* vertical) const;
+    // The part of the bar under the point (kScrollPartNone: none).
+    int16_t PartAt(Point point, bool vertical) const;
+    // The value the thumb stands for when its middle is at the point.
+    int32_t ValueAt(Point point, bool vertical) const;
+
+    void Draw(VPainter& painter) const;
+
+private:
+    struct Bar {
+        int32_t value = 0;
+        int32_t maximum = 0;
+        int32_t page = 0;
+    };
+    static bool Update(Bar* bar, int32_t value, int32_t maximum, int32_t page);
+    // The thumb's start and length along the bar's track (length 0: no
+    // thumb, nothing to scroll).
+    void Thumb(const Rect& rect, const Bar& bar, bool vertical, int32_t* start, int32_t* length) const;
+    void DrawBar(VPainter& painter, const Rect& rect, const Bar& bar, bool vertical) const;
+
+    bool fVertical;
+    bool fHorizontal;
+    bool fVisible;
+    bool fActive = true;
+    Rect fContent = {};
+    Bar fV;
+    Bar fH;
+};
