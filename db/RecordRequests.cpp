@@ -1,6 +1,7 @@
 #include "db/RecordRequests.h"
 
 #include "db/DatabaseClientHooks.h"
+#include "db/QuerySettings.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/UserSets.h"
@@ -433,6 +434,8 @@ int32_t RunQuery(int16_t table, int16_t flag)
     }
     ClearQueryLines(table);
     ReleaseConnection();
+    if (send)
+        FinishQueryDestination(table, found);
     DbUpdateOKVariable(process.okStatus);
     return found;
 }
@@ -560,9 +563,9 @@ int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* 
         RequestResult answer = SendServerRequest(req_QueryWithArray, BufferLock(&buffer), buffer.used, 0, kSwapLong);
         err = answer.Error();
         OwnedHandle reply = answer.TakeReply();
-        if (process.queryDestinationKind == kQueryDestinationVariable && reply) {
+        if (reply) {
             const int32_t found = ReplyLong(reply);
-            DbAssignQueryDestination(err != 0 || found < 0 ? 0 : found);
+            FinishQueryDestination(table, err != 0 || found < 0 ? 0 : found);
         }
     }
     BufferDispose(&buffer);

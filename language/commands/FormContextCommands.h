@@ -71,6 +71,8 @@ public:
     // Marks the record (field 0) or the field rejected in the entry that
     // runs; false when the form is not an entry.
     virtual bool Reject(void* form, int16_t table, int16_t field) = 0;
+    // Whether the form is shown as a list of its table's records.
+    virtual bool IsListForm(void*) { return false; }
 };
 // A program without forms: none of these reach anything.
 class NullFormContextDelegate final : public FormContextDelegate {
@@ -120,5 +122,9 @@ void CmdEditedText(CommandFrame* frame);
 void CmdFormTablePointer(CommandFrame* frame);
 // A pointer to what the focused object shows; the nil pointer when none.
 void CmdFocusedObject(CommandFrame* frame);
+
+// The table of the list form the running call belongs to (else of the
+// entry under way when it is a list), 0 when it is none.
+int16_t CurrentListFormTable(const CommandFrame* frame);
 
 void RegisterFormContextCommands();

@@ -18,6 +18,7 @@
 #include "language/commands/ErrorHandlerCommands.h"
 #include "language/commands/FieldAggregateCommands.h"
 #include "language/commands/HierListCommands.h"
+#include "language/commands/HighlightCommands.h"
 #include "language/commands/ListBoxCommands.h"
 #include "language/commands/MethodContextCommands.h"
 #include "language/commands/QueryCommands.h"
@@ -34,6 +35,7 @@
 #include "language/commands/SessionCommands.h"
 #include "language/commands/SpellingCommands.h"
 #include "language/commands/ToolbarCommands.h"
+#include "language/commands/SearchSettingCommands.h"
 #include "language/commands/SetCommands.h"
 #include "language/commands/SortCommands.h"
 #include "language/commands/TableQueryCommands.h"
@@ -145,6 +147,8 @@ void StartLanguageCommands()
     RegisterEventWatcherCommands();
     RegisterFormContextCommands();
     RegisterTableQueryCommands();
+    RegisterSearchSettingCommands();
+    RegisterHighlightCommands();
     RegisterQueryCommands();
     RegisterRecordSelectionCommands();
     RegisterSortCommands();

@@ -1,0 +1,66 @@
+// The query settings and the highlight commands in the built kqclient
+// against the built kqserver serving the sample, on SQLite and on
+// PostgreSQL: the start-up's "QuerySettingsCheck" queries the cities into
+// a variable, a client set, a server set and a named selection while the
+// selection of all four stays, cuts a query to one record, runs a locking
+// query, makes a set the highlighted records and copies them into another
+// set, and reads a field's entry and layout properties. A second run
+// answers the same.
+#include "app/kqclient/tests/PostgresSampleTest.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace querysettingstest {
+
+// The method's lines and the values they leave.
+const std::vector<std::string> kQuerySettingsLines = {
+    // Into a variable: the two Oslos counted, the four cities still selected.
+    "variable vQsCount = 2",
+    "variable vQsKept = 4",
+    // Into a client set and a server set.
+    "variable vQsClientSet = 2",
+    "variable vQsServerSet = 2",
+    // Into a named selection (the cities 20, 30 and 40), used afterwards.
+    "variable vQsStill = 4",
+    "variable vQsNamed = 3",
+    // A variable destination given by value queries into the selection.
+    "variable vQsByValue = 2",
+    // Cut to one record, then all again.
+    "variable vQsLimited = 1",
+    "variable vQsUnlimited = 2",
+    // A locking query: Rome is this process's to lock, nothing refused.
+    "variable vQsLocking = 1",
+    "variable vQsNotLocked = 0",
+    // The Oslos highlighted, then copied from the highlight.
+    "variable vQsHighlighted = 2",
+    // Customers' Name: no choice list, mandatory, enterable, modifiable;
+    // unique and mandatory; the text field Notes is neither.
+    "variable vQsList = ",
+    "variable vQsMandatory = True",
+    "variable vQsEnterable = True",
+    "variable vQsModifiable = True",
+    "variable vQsUnique = True",
+    "variable vQsLayoutMandatory = True",
+    "variable vQsTextWord = 0",
+    "variable vQsTextUnique = False",
+};
+
+class QuerySettingsSampleTest : public ServedSampleTest {};
+
+TEST_F(QuerySettingsSampleTest, QueriesGoWhereTheMethodSaysAndHighlightsCopyIntoSets)
+{
+    ExpectOutputOnEveryRun(kQuerySettingsLines);
+}
+
+class QuerySettingsPostgresTest : public PostgresSampleTest {};
+
+TEST_F(QuerySettingsPostgresTest, TheSameSettingsHoldOverPostgres)
+{
+    ExpectOutputOnEveryRun(kQuerySettingsLines);
+}
+
+} // namespace querysettingstest
