@@ -1107,6 +1107,13 @@ void ConnectionStreamSeeds()
         + request(req_search, query) + request(req_SetSearchDest, destination(0, "", true, 0).substr(0, 135))
         + request(req_SetSearchLimit, s32(-5).substr(0, 3)) + request(req_ens_getset, name81("LockedSet"));
     Seed("serverrequests", "query-settings", std::string(1, '\0') + settings);
+    // Database parameters: one set and read back, another table's, a short one.
+    auto parameter = [&](uint8_t set, int16_t table, int32_t selector, int32_t value) {
+        return std::string(1, char(set)) + std::string(1, '\0') + s16(table) + s32(selector) + s32(value);
+    };
+    Seed("serverrequests", "database-parameters",
+        std::string(1, '\0') + request(172, parameter(1, 1, 13, -7200)) + request(172, parameter(0, 1, 13, 0))
+            + request(172, parameter(0, 2, 13, 0)) + request(172, parameter(0, 1, 13, 0).substr(0, 9)));
     Seed("serverrequests", "query-settings-other-order", std::string(1, '\1') + settings);
 }
 

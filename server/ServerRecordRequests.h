@@ -156,6 +156,9 @@ public:
     std::map<std::string, NamedSelection> sharedSelections;
     // Each table's sequence number (request 88), kept while the server runs.
     std::map<int16_t, int32_t> sequenceNumbers;
+    // The database parameters the clients set (request 172) by table and
+    // selector, kept while the server runs; one never set reads 0.
+    std::map<std::pair<int16_t, int32_t>, int32_t> parameters;
 
     // The link's state, made on first use.
     LinkRecordState& Link(int16_t client) { return fLinks[client]; }
@@ -226,6 +229,7 @@ void RegisterArrayRequests(RequestDispatcher& dispatcher);       // ServerArrayR
 void RegisterPrefetchRequests(RequestDispatcher& dispatcher);    // ServerPrefetchRequests.cpp
 void RegisterTableCountRequests(RequestDispatcher& dispatcher);  // ServerTableCountRequests.cpp
 void RegisterAggregateRequests(RequestDispatcher& dispatcher);   // ServerAggregateRequests.cpp
+void RegisterParameterRequests(RequestDispatcher& dispatcher);   // ServerParameterRequests.cpp
 
 // What a link sees of one record, its open transaction first: 0 and the
 // image, kStoreErrNoRecord (deleted or unknown) or the store's error.

@@ -10,6 +10,7 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
 #include "language/commands/DataSessionCommands.h"
+#include "language/commands/DatabaseParameterCommands.h"
 #include "language/commands/DateFunctions.h"
 #include "language/commands/EntryCommands.h"
 #include "language/commands/EventWatcherCommands.h"
@@ -149,6 +150,7 @@ void StartLanguageCommands()
     RegisterTableQueryCommands();
     RegisterSearchSettingCommands();
     RegisterHighlightCommands();
+    RegisterDatabaseParameterCommands();
     RegisterQueryCommands();
     RegisterRecordSelectionCommands();
     RegisterSortCommands();

@@ -561,6 +561,51 @@ TEST_F(QueryRequestsTest, BadQuerySettingsAreRefusedAndChangeNothing)
     EXPECT_EQ(link.queryDestinationName, "Kept");
 }
 
+TEST_F(QueryRequestsTest, DatabaseParametersAreKeptPerTableAndSelectorForEveryLink)
+{
+    constexpr int16_t kParameterRequest = 172;
+    auto parameter = [&](uint8_t set, int16_t table, int32_t selector, int32_t value) {
+        WireWriter w(OtherOrder());
+        w.PutU8(set);
+        w.PutU8(0);
+        w.PutS16(table);
+        w.PutS32(selector);
+        w.PutS32(value);
+        return w.Bytes();
+    };
+    const int16_t other = fDispatcher->ConnectClient();
+    struct Case {
+        const char* what;
+        int16_t client;
+        std::vector<uint8_t> payload;
+        int16_t error;
+        int32_t answer;
+    };
+    std::vector<uint8_t> shortPayload = parameter(0, kPeople, 13, 0);
+    shortPayload.pop_back();
+    std::vector<uint8_t> longPayload = parameter(0, kPeople, 13, 0);
+    longPayload.push_back(0);
+    const std::vector<Case> cases = {
+        { "never set", fClient, parameter(0, kPeople, 13, 99), 0, 0 },
+        { "set", fClient, parameter(1, kPeople, 13, -7200), 0, -7200 },
+        { "read back by another link", other, parameter(0, kPeople, 13, 0), 0, -7200 },
+        { "another table's", other, parameter(0, kTowns, 13, 0), 0, 0 },
+        { "set again", other, parameter(1, kPeople, 13, 5), 0, 5 },
+        { "a table outside", fClient, parameter(0, 9, 13, 0), kStoreErrNoTable, 0 },
+        { "a set flag of 2", fClient, parameter(2, kPeople, 13, 1), kServerErrBadPayload, 0 },
+        { "a byte short", fClient, shortPayload, kServerErrBadPayload, 0 },
+        { "a byte over", fClient, longPayload, kServerErrBadPayload, 0 },
+    };
+    for (const Case& c : cases) {
+        DispatchResult r;
+        fDispatcher->Dispatch(c.client, kParameterRequest, c.payload.data(), int32_t(c.payload.size()), &r);
+        EXPECT_EQ(r.error, c.error) << c.what;
+        if (c.error == 0) {
+            EXPECT_EQ(Numbers(r.reply), std::vector<int32_t>{ c.answer }) << c.what;
+        }
+    }
+}
+
 TEST_F(QueryRequestsTest, BadQueryBlocksGetTheirErrors)
 {
     std::vector<uint8_t> shortBlock = Block(kPeople, { { kName, 0, 1, kFieldAlpha, Text("Ann"), 0 } });

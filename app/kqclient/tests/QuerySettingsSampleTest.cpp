@@ -4,8 +4,8 @@
 // a variable, a client set, a server set and a named selection while the
 // selection of all four stays, cuts a query to one record, runs a locking
 // query, makes a set the highlighted records and copies them into another
-// set, and reads a field's entry and layout properties. A second run
-// answers the same.
+// set, reads a field's entry and layout properties, and sets and reads
+// database parameters. A second run answers the same.
 #include "app/kqclient/tests/PostgresSampleTest.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -47,6 +47,16 @@ const std::vector<std::string> kQuerySettingsLines = {
     "variable vQsLayoutMandatory = True",
     "variable vQsTextWord = 0",
     "variable vQsTextUnique = False",
+    // A parameter the server keeps for a table; the client's own, clamped.
+    "variable vDpServer = 7",
+    "variable vDpOtherTable = 0",
+    "variable vDpConnections = 100000",
+    "variable vDpPort = 80",
+    "variable vDpProcesses = 10",
+    "variable vDpTimeout = 2",
+    "variable vDpPoll = 0",
+    "variable vDpName = ",
+    "variable vDpNameAnswer = 0",
 };
 
 class QuerySettingsSampleTest : public ServedSampleTest {};
