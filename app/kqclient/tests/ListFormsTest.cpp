@@ -208,9 +208,10 @@ TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
 
 TEST_F(ListFormsTest, TheHighlightedCustomersShowInverted)
 {
-    // The method queries the customers of city 20 into a set and
-    // highlights them: rows 1, 5 and 9 of the page (Customer 01, 05, 09)
-    // show inverted, the first one as the current row too.
+    // The method queries the customers of city 20 into a set, highlights
+    // them and shows the selection with Show selection: rows 1, 5 and 9 of
+    // the page (Customer 01, 05, 09) show inverted, the first one as the
+    // current row too; Escape closes the list, cancelled.
     const std::string temporary = fFolder + "/highlight-tmp";
     std::filesystem::create_directories(temporary);
     std::ofstream(temporary + "/kq-list-highlight") << "on";

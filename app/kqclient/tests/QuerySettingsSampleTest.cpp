@@ -37,6 +37,10 @@ const std::vector<std::string> kQuerySettingsLines = {
     "variable vQsNotLocked = 0",
     // The Oslos highlighted, then copied from the highlight.
     "variable vQsHighlighted = 2",
+    // A set of another table, a set that does not exist, a bad list mode.
+    "variable vQsOtherTable = 35/0",
+    "variable vQsNoSet = 39/0",
+    "variable vQsBadMode = 48",
     // Customers' Name: no choice list, mandatory, enterable, modifiable;
     // unique and mandatory; the text field Notes is neither.
     "variable vQsList = ",
