@@ -4,7 +4,8 @@
 // a variable, a client set, a server set and a named selection while the
 // selection of all four stays, cuts a query to one record, runs a locking
 // query, makes a set the highlighted records and copies them into another
-// set, reads a field's entry and layout properties, and sets and reads
+// set, reads a field's entry and layout properties, writes a city's name
+// from an array into the selection and back, and sets and reads
 // database parameters. A second run answers the same.
 #include "app/kqclient/tests/PostgresSampleTest.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -51,6 +52,9 @@ const std::vector<std::string> kQuerySettingsLines = {
     "variable vQsLayoutMandatory = True",
     "variable vQsTextWord = 0",
     "variable vQsTextUnique = False",
+    // City 30's name written from an array, then back; no record made.
+    "variable vSaWritten = Lima again",
+    "variable vSaBack = Lima/4",
     // A parameter the server keeps for a table; the client's own, clamped.
     "variable vDpServer = 7",
     "variable vDpOtherTable = 0",
