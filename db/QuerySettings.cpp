@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -19,13 +20,35 @@ namespace {
 // writes (it begins with a control character).
 constexpr unsigned char kClientSetCarrier[] = "\x0D\x01QueryResult$";
 
+// What was last sent on a link; a link never sent to holds the plain
+// settings (as the server starts it).
+struct SentSettings {
+    int16_t kind = 0;
+    unsigned char name[82] = {};
+    int32_t lockNumber = 0;
+    int32_t limit = 0;
+};
+std::map<const void*, SentSettings> sSent;
+
+const void* CurrentLink()
+{
+    return CurrentConnectionRecord().link;
+}
+
+bool SameDestination(const SentSettings& sent, const DatabaseProcess& process)
+{
+    return sent.kind == process.queryDestinationKind && sent.lockNumber == process.queryLockNumber
+        && std::memcmp(sent.name, process.queryDestinationName, size_t(process.queryDestinationName[0]) + 1) == 0;
+}
+
 bool IntoClientSet(const DatabaseProcess& process)
 {
     return process.queryDestinationKind == kDestinationSet && IsClientSetName(process.queryDestinationName);
 }
 
-// The block in the wire order; withNumber adds the lock number.
-int16_t SendDestinationBlock(const DatabaseProcess& process, bool withNumber)
+// The block in the wire order, always with the lock number; remembered as
+// the link's when the server took it.
+int16_t SendDestinationBlock(const DatabaseProcess& process)
 {
     uint8_t block[kQueryDestinationLockedSize] = {};
     StoreI16(block + kQueryDestinationKindOffset, process.queryDestinationKind);
@@ -34,16 +57,34 @@ int16_t SendDestinationBlock(const DatabaseProcess& process, bool withNumber)
     block[kQueryDestinationNameOffset] = length;
     std::memcpy(block + kQueryDestinationNameOffset + 1, name + 1, length);
     // The variable's reference is the client's own: the server is sent none.
-    StoreI16(block + kQueryDestinationLockWordOffset, process.queryLockWord);
+    // The lock word goes as 1: the number is always sent with it.
+    StoreI16(block + kQueryDestinationLockWordOffset, 1);
     std::memcpy(block + kQueryDestinationLockNumberOffset, &process.queryLockNumber, 4);
     if (ServerOrderDiffers()) {
         Swap16At(block + kQueryDestinationKindOffset);
         Swap16At(block + kQueryDestinationLockWordOffset);
         Swap32At(block + kQueryDestinationLockNumberOffset);
     }
-    return SendServerRequest(req_SetSearchDest, block,
-        withNumber ? kQueryDestinationLockedSize : kQueryDestinationBlockSize, 0, 0)
-        .Error();
+    const int16_t err = SendServerRequest(req_SetSearchDest, block, kQueryDestinationLockedSize, 0, 0).Error();
+    if (err == 0) {
+        SentSettings& sent = sSent[CurrentLink()];
+        sent.kind = process.queryDestinationKind;
+        std::memcpy(sent.name, process.queryDestinationName, sizeof sent.name);
+        sent.lockNumber = process.queryLockNumber;
+    }
+    return err;
+}
+
+int16_t SendLimit(const DatabaseProcess& process)
+{
+    uint8_t payload[kQueryLimitPayloadSize];
+    std::memcpy(payload, &process.queryLimit, 4);
+    if (ServerOrderDiffers())
+        Swap32At(payload);
+    const int16_t err = SendServerRequest(req_SetSearchLimit, payload, kQueryLimitPayloadSize, 0, 0).Error();
+    if (err == 0)
+        sSent[CurrentLink()].limit = process.queryLimit;
+    return err;
 }
 
 } // namespace
@@ -52,11 +93,7 @@ int16_t SetQueryLimit(int32_t limit)
 {
     DatabaseProcess& process = CurrentDatabaseProcess();
     process.queryLimit = limit > 0 ? limit : 0;
-    uint8_t payload[kQueryLimitPayloadSize];
-    std::memcpy(payload, &process.queryLimit, 4);
-    if (ServerOrderDiffers())
-        Swap32At(payload);
-    return SendServerRequest(req_SetSearchLimit, payload, kQueryLimitPayloadSize, 0, 0).Error();
+    return SendLimit(process);
 }
 
 int16_t SetQueryDestination(int16_t kind, const unsigned char* name)
@@ -71,7 +108,7 @@ int16_t SetQueryDestination(int16_t kind, const unsigned char* name)
     process.queryDestinationName[0] = length;
     if (length > 0)
         std::memcpy(process.queryDestinationName + 1, name + 1, length);
-    return SendDestinationBlock(process, /*withNumber=*/false);
+    return SendDestinationBlock(process);
 }
 
 int16_t SetQueryLock(int32_t number)
@@ -79,7 +116,23 @@ int16_t SetQueryLock(int32_t number)
     DatabaseProcess& process = CurrentDatabaseProcess();
     process.queryLockWord = 1;
     process.queryLockNumber = number;
-    return SendDestinationBlock(process, /*withNumber=*/true);
+    return SendDestinationBlock(process);
+}
+
+int16_t SendQuerySettingsForQuery()
+{
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    const auto found = sSent.find(CurrentLink());
+    const SentSettings sent = found != sSent.end() ? found->second : SentSettings();
+    int16_t err = 0;
+    if (!SameDestination(sent, process))
+        err = SendDestinationBlock(process);
+    if (sent.limit != process.queryLimit) {
+        const int16_t limitErr = SendLimit(process);
+        if (err == 0)
+            err = limitErr;
+    }
+    return err;
 }
 
 void FinishQueryDestination(int16_t table, int32_t count)
@@ -100,36 +153,31 @@ void FinishQueryDestination(int16_t table, int32_t count)
         (void)ClearSet(kClientSetCarrier);
 }
 
+void ForgetSentQuerySettings()
+{
+    sSent.clear();
+}
+
 PlainQueryScope::PlainQueryScope()
 {
     DatabaseProcess& process = CurrentDatabaseProcess();
-    fChanged = process.queryDestinationKind != kDestinationSelection || process.queryLimit != 0
-        || process.queryLockNumber != 0;
-    if (!fChanged)
-        return;
     fKind = process.queryDestinationKind;
     std::memcpy(fName, process.queryDestinationName, sizeof fName);
     fLockWord = process.queryLockWord;
     fLockNumber = process.queryLockNumber;
     fLimit = process.queryLimit;
-    // A refused request leaves the server's settings: the query then runs
-    // with them, as the process asked before.
     process.queryDestinationKind = kDestinationSelection;
     process.queryDestinationName[0] = 0;
     process.queryLockNumber = 0;
-    (void)SendDestinationBlock(process, /*withNumber=*/true);
-    (void)SetQueryLimit(0);
+    process.queryLimit = 0;
 }
 
 PlainQueryScope::~PlainQueryScope()
 {
-    if (!fChanged)
-        return;
     DatabaseProcess& process = CurrentDatabaseProcess();
     process.queryDestinationKind = fKind;
     std::memcpy(process.queryDestinationName, fName, sizeof fName);
     process.queryLockWord = fLockWord;
     process.queryLockNumber = fLockNumber;
-    (void)SendDestinationBlock(process, /*withNumber=*/true);
-    (void)SetQueryLimit(fLimit);
+    process.queryLimit = fLimit;
 }

@@ -1,11 +1,14 @@
 // The process's query settings: the most records its queries keep, where
 // they put them (the table's selection, a set, a named selection, or only
 // their count into a variable) and whether they lock them. The process's
-// record (DatabaseProcess) keeps them and its link's server holds the same
-// (requests 150 and 151, protocol/QueryDestination.h), which cuts, locks
-// and places each query's records. A client set (UserSets.h) cannot be
-// kept by the server: a query into one goes into a server set under a
-// name of the client's own, which the client takes over after the query
+// record (DatabaseProcess) keeps them; the server keeps them per link
+// (requests 150 and 151, protocol/QueryDestination.h) and cuts, locks and
+// places each query's records by them. Processes may share a link: what
+// was last sent on each link is remembered, and before every query the
+// running process's settings are sent again when the link holds others
+// (SendQuerySettingsForQuery). A client set (UserSets.h) cannot be kept by
+// the server: a query into one goes into a server set under a name of the
+// client's own, which the client takes over after the query
 // (FinishQueryDestination). One thread; the requests yield.
 #pragma once
 
@@ -20,15 +23,20 @@ int16_t SetQueryDestination(int16_t kind, const unsigned char* name);
 // Sets the lock word and number (non-zero: queries lock what they find)
 // and sends the block with the number; the request's error.
 int16_t SetQueryLock(int32_t number);
+// Before a query: sends the running process's settings when its link
+// holds others. The first request's error that failed (0: none).
+int16_t SendQuerySettingsForQuery();
 // After a query of the table that found count records: a variable
 // destination receives the count (DbAssignQueryDestination); a client set
 // takes over the server set the query filled.
 void FinishQueryDestination(int16_t table, int32_t count);
+// Forgets what was sent on every link (a new session).
+void ForgetSentQuerySettings();
 
 // For the queries the layer runs for itself (related records): while the
 // scope lasts the process's queries go to the selection, unlimited and
-// unlocked; the settings come back at its end. Nothing is sent when they
-// are the plain ones already.
+// unlocked; its own settings come back at the scope's end (and are sent
+// again before its next query).
 class PlainQueryScope {
 public:
     PlainQueryScope();
@@ -37,7 +45,6 @@ public:
     PlainQueryScope& operator=(const PlainQueryScope&) = delete;
 
 private:
-    bool fChanged = false;
     int16_t fKind = 0;
     unsigned char fName[82] = {};
     int16_t fLockWord = 0;

@@ -369,6 +369,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method Split salaries", "method Splitter moved", "method Input form check", "method Dialog form check",
         "method District events", "method District list", "method Order lines", "method Line in form",
         "method Bar check", "method Bar entry", "method DocumentsCheck", "method PluginAccessCheck",
+        "method QuerySettingsCheck",
     };
     EXPECT_EQ(listing, expected);
 }
