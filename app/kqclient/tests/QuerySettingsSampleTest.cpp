@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -67,10 +69,19 @@ const std::vector<std::string> kQuerySettingsLines = {
     "variable vDpNameAnswer = 0",
 };
 
+// The file that lets the method write a city's name from an array, in the
+// temporary folder of this test's clients alone.
+void AskForArrayWrites(const std::string& folder)
+{
+    std::filesystem::create_directories(folder + "/tmp");
+    std::ofstream(folder + "/tmp/kq-select-by-arrays") << "on";
+}
+
 class QuerySettingsSampleTest : public ServedSampleTest {};
 
 TEST_F(QuerySettingsSampleTest, QueriesGoWhereTheMethodSaysAndHighlightsCopyIntoSets)
 {
+    AskForArrayWrites(fFolder);
     ExpectOutputOnEveryRun(kQuerySettingsLines);
 }
 
@@ -78,6 +89,7 @@ class QuerySettingsPostgresTest : public PostgresSampleTest {};
 
 TEST_F(QuerySettingsPostgresTest, TheSameSettingsHoldOverPostgres)
 {
+    AskForArrayWrites(fFolder);
     ExpectOutputOnEveryRun(kQuerySettingsLines);
 }
 
