@@ -1,6 +1,8 @@
 #include "db/QuerySettings.h"
 
 #include "db/DatabaseClientHooks.h"
+#include "db/RecordLocks.h"
+#include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/UserSets.h"
 
@@ -9,9 +11,13 @@
 
 #include "net/RequestChannel.h"
 
+#include "platform/toolbox/TbMemory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -151,6 +157,80 @@ void FinishQueryDestination(int16_t table, int32_t count)
     // fill leaves the client set as it was.
     if (CopySet(kClientSetCarrier, name) == 0)
         (void)ClearSet(kClientSetCarrier);
+}
+
+int32_t PlaceClientQueryResult(Handle bits, int32_t bitCount, int16_t table, int16_t* error)
+{
+    *error = 0;
+    if (bits == nullptr || *bits == nullptr)
+        return 0;
+    const DatabaseProcess& process = CurrentDatabaseProcess();
+    auto* bytes = reinterpret_cast<uint8_t*>(*bits);
+    const int32_t usable = std::min<int32_t>(bitCount, TbGetHandleSize(bits) * 8);
+    std::vector<int32_t> numbers;
+    for (int32_t n = 0; n < usable; ++n) {
+        if ((bytes[n / 8] >> (n % 8)) & 1) {
+            if (process.queryLimit > 0 && int32_t(numbers.size()) >= process.queryLimit)
+                bytes[n / 8] = uint8_t(bytes[n / 8] & ~(1u << (n % 8)));   // past the limit
+            else
+                numbers.push_back(n);
+        }
+    }
+    auto keep = [error](int16_t err) {
+        if (*error == 0)
+            *error = err;
+    };
+    if (process.queryLockNumber != 0) {
+        std::vector<int32_t> refused;
+        for (int32_t record : numbers) {
+            if (SetRecordLockState(record, table) != 0)
+                refused.push_back(record);
+        }
+        keep(SendLockedSet(table, int32_t(refused.size()), refused.data()));
+    }
+    const int32_t count = int32_t(numbers.size());
+    switch (process.queryDestinationKind) {
+    case kDestinationSet:
+        keep(MakeSetFromRecordNumbers(table, process.queryDestinationName, kNumbersToSet, count, numbers.data()));
+        break;
+    case kDestinationNamedSelection: {
+        // The records found pass through the selection into the named one;
+        // the selection comes back with its position.
+        KeptSelection kept(table);
+        keep(BitTableToSelection(bits, table));
+        keep(CopyNamedSelection(process.queryDestinationName, table));
+        break;
+    }
+    case kDestinationVariable:
+        DbAssignQueryDestination(count);
+        break;
+    default:
+        keep(BitTableToSelection(bits, table));
+        break;
+    }
+    return count;
+}
+
+namespace {
+int32_t sKeptSelections = 0;
+} // namespace
+
+KeptSelection::KeptSelection(int16_t table)
+{
+    // Each scope its own name: scopes nest.
+    const std::string name = "\x01Kept" + std::to_string(++sKeptSelections) + "$";
+    fName[0] = uint8_t(std::min<size_t>(name.size(), sizeof fName - 1));
+    std::memcpy(fName + 1, name.data(), fName[0]);
+    fKept = CopyNamedSelection(fName, table) == 0;   // a failure is reported by the copy
+}
+
+KeptSelection::~KeptSelection()
+{
+    --sKeptSelections;
+    if (!fKept)
+        return;
+    (void)UseNamedSelection(fName);     // reports its own failure
+    (void)ClearNamedSelection(fName);   // a named selection left behind goes with the link
 }
 
 void ForgetSentQuerySettings()

@@ -12,6 +12,8 @@
 // (FinishQueryDestination). One thread; the requests yield.
 #pragma once
 
+#include "platform/toolbox/TbTypes.h"
+
 #include <cstdint>
 
 // Stores the limit (0 or less: none) and sends it; the request's error.
@@ -30,6 +32,27 @@ int16_t SendQuerySettingsForQuery();
 // destination receives the count (DbAssignQueryDestination); a client set
 // takes over the server set the query filled.
 void FinishQueryDestination(int16_t table, int32_t count);
+// A query the client ran itself (a formula's): the records whose bits are
+// set (bit n: record n, bit n % 8 of byte n / 8, bitCount bits) go where
+// the process's settings say, cut to its limit and locked when it asks
+// (those another link holds go into "LockedSet"). The records kept; the
+// first failed request's error in *error.
+int32_t PlaceClientQueryResult(Handle bits, int32_t bitCount, int16_t table, int16_t* error);
+// Keeps the table's selection (and its position) aside under a name of
+// the client's own while the scope lasts, and makes it the selection again
+// at its end (a query the client runs over all the records when its
+// results go elsewhere).
+class KeptSelection {
+public:
+    explicit KeptSelection(int16_t table);
+    ~KeptSelection();
+    KeptSelection(const KeptSelection&) = delete;
+    KeptSelection& operator=(const KeptSelection&) = delete;
+
+private:
+    bool fKept = false;
+    unsigned char fName[32] = {};
+};
 // Forgets what was sent on every link (a new session).
 void ForgetSentQuerySettings();
 

@@ -30,6 +30,13 @@ const std::vector<std::string> kQuerySettingsLines = {
     // Into a named selection (the cities 20, 30 and 40), used afterwards.
     "variable vQsStill = 4",
     "variable vQsNamed = 3",
+    // A query by formula into a client set, into a named selection (cut
+    // to one record) and into a variable; the selection (the two Oslos)
+    // stays.
+    "variable vQsFormulaSet = 2",
+    "variable vQsFormulaStill = 2",
+    "variable vQsFormulaCount = 3",
+    "variable vQsFormulaNamed = 1",
     // A variable destination given by value queries into the selection.
     "variable vQsByValue = 2",
     // Cut to one record, then all again.
