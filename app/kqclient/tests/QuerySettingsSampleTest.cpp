@@ -64,6 +64,10 @@ const std::vector<std::string> kQuerySettingsLines = {
     // City 30's name written from an array, then back; no record made.
     "variable vSaWritten = Lima again",
     "variable vSaBack = Lima/4",
+    // Another process's query goes into its selection; this one's then
+    // into its set again.
+    "variable vQsWorker = 1",
+    "variable vQsMainSet = 2",
     // A parameter the server keeps for a table; the client's own, clamped.
     "variable vDpServer = 7",
     "variable vDpOtherTable = 0",
