@@ -65,7 +65,8 @@ void CmdHighlightToSet(CommandFrame* frame)
         table = TableReferenceArgument(frame, 1);
         (void)SetNameArgument(frame, 2, name);
     }
-    SetOKStatus(table != 0 && CopyHighlightToSet(table, name) ? 1 : 0);
+    // A set needs a name: nothing is copied without one.
+    SetOKStatus(table != 0 && name[0] != 0 && CopyHighlightToSet(table, name) ? 1 : 0);
 }
 
 void RegisterHighlightCommands()

@@ -47,6 +47,8 @@ const std::vector<std::string> kQuerySettingsLines = {
     "variable vQsNotLocked = 0",
     // The Oslos highlighted, then copied from the highlight.
     "variable vQsHighlighted = 2",
+    // No set without a name.
+    "variable vQsNoName = 0",
     // A set of another table, a set that does not exist, a bad list mode.
     "variable vQsOtherTable = 35/0",
     "variable vQsNoSet = 39/0",
