@@ -63,6 +63,14 @@ const std::vector<std::string> kQuerySettingsLines = {
     "variable vQsLayoutMandatory = True",
     "variable vQsTextWord = 0",
     "variable vQsTextUnique = False",
+    // A subtable field: the list alone is written; its layout is all 0.
+    "variable vQsSubList = ",
+    "variable vQsSubMandatory = True",
+    "variable vQsSubWord = 0",
+    "variable vQsSubUnique = False",
+    // Designated by a pointer: Cities' Name is neither mandatory nor locked.
+    "variable vQsPointerMandatory = False",
+    "variable vQsPointerEnterable = True",
     // City 30's name written from an array, then back; no record made.
     "variable vSaWritten = Lima again",
     "variable vSaBack = Lima/4",
