@@ -154,6 +154,11 @@ int32_t AccessDatabaseParameter(int16_t table, int32_t selector, bool set, int32
             sNoDelay = value != 0;
         return sNoDelay ? 1 : 0;
     }
+    case kParamSettingsWord:
+    case kParamDebugLog:
+        // The structure's settings record and the debug log are not kept
+        // by this client: nothing to read or change.
+        return 0;
     case kParamPollInterval:
         if (set)
             SetNetPollInterval(std::max(value, 0));

@@ -4,6 +4,7 @@
 // resources of the structure or the preferences, or settings of the
 // scheduler and the connection layer. The web server's settings (19 to 25,
 // 29, 30) are kept and answered; no web server runs here to apply them.
+// The structure's settings word (32) and the debug log (34) answer 0.
 // One thread; the request yields.
 #pragma once
 
@@ -22,7 +23,9 @@ constexpr int32_t kParamSchedulerTimeSlices = 12;
 constexpr int32_t kParamConnectionTimeout = 14;
 constexpr int32_t kParamWebFirst = 19;
 constexpr int32_t kParamWebLast = 30;
+constexpr int32_t kParamSettingsWord = 32;
 constexpr int32_t kParamNoDelay = 33;
+constexpr int32_t kParamDebugLog = 34;
 constexpr int32_t kParamRightToLeft = 37;
 constexpr int32_t kParamPollInterval = 38;
 constexpr int32_t kParamDebugText = 666;
