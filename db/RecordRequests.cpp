@@ -1,6 +1,7 @@
 #include "db/RecordRequests.h"
 
 #include "db/DatabaseClientHooks.h"
+#include "db/QuerySettings.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 #include "db/UserSets.h"
@@ -403,6 +404,8 @@ int32_t RunQuery(int16_t table, int16_t flag)
     }
     int32_t found = 0;
     if (send) {
+        // A refused setting leaves the link's: the query runs all the same.
+        (void)SendQuerySettingsForQuery();
         DbAdjustBusyCount(0, false);
         RequestResult answer = SendServerRequest(process.queryInSelection ? req_searchinsel : req_search,
             *state->queryLines.Get(), TbGetHandleSize(state->queryLines.Get()), 0, kSwapLong);
@@ -433,6 +436,8 @@ int32_t RunQuery(int16_t table, int16_t flag)
     }
     ClearQueryLines(table);
     ReleaseConnection();
+    if (send)
+        FinishQueryDestination(table, found);
     DbUpdateOKVariable(process.okStatus);
     return found;
 }
@@ -557,12 +562,14 @@ int16_t QueryWithArray(const uint8_t* fieldReference, int16_t table, ValueCell* 
     if (err == 0)
         err = BufferPutTypedValue(&buffer, array);
     if (err == 0) {
+        // A refused setting leaves the link's: the query runs all the same.
+        (void)SendQuerySettingsForQuery();
         RequestResult answer = SendServerRequest(req_QueryWithArray, BufferLock(&buffer), buffer.used, 0, kSwapLong);
         err = answer.Error();
         OwnedHandle reply = answer.TakeReply();
-        if (process.queryDestinationKind == kQueryDestinationVariable && reply) {
+        if (reply) {
             const int32_t found = ReplyLong(reply);
-            DbAssignQueryDestination(err != 0 || found < 0 ? 0 : found);
+            FinishQueryDestination(table, err != 0 || found < 0 ? 0 : found);
         }
     }
     BufferDispose(&buffer);

@@ -1,6 +1,7 @@
 #include "db/RelatedLookup.h"
 
 #include "db/DatabaseClientHooks.h"
+#include "db/QuerySettings.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
@@ -313,6 +314,7 @@ int32_t FindRecordByFieldValue(int16_t field, int16_t table, int16_t option, con
     } else {
         ClearQueryLines(table);
         AddQueryLine(table, table, field, kQueryIsEqual, &cell, kQueryFirstLine, type);
+        PlainQueryScope plain;   // the search reads the table's selection, whatever the process's settings
         (void)RunQuery(table, 0);   // the query reports its own error; its selection is read below
     }
     state = GetTableState(table);

@@ -2,6 +2,7 @@
 
 #include "db/DatabaseClientHooks.h"
 #include "db/RecordPlaceholders.h"
+#include "db/QuerySettings.h"
 #include "db/RecordRequests.h"
 #include "db/RelatedLookup.h"
 #include "db/SelectionCache.h"
@@ -823,6 +824,7 @@ void RelateManyForField(TableState& one, int16_t oneField, TableState& many, int
         ClearQueryLines(many.table);
         AddQueryLine(many.table, many.table, manyField, kQueryIsEqual, &value, kQueryFirstLine,
             definition->FieldType(oneField));
+        PlainQueryScope plain;   // related records go to the selection, whatever the process's settings
         (void)RunQuery(many.table, 0);   // the query reports its own error and leaves an empty selection
         ++many.selectionStamp;
         UnloadCurrentRecord(many.table);

@@ -149,6 +149,13 @@ struct DatabaseProcess {
     bool queryInSelection = false;
     int16_t okStatus = 1;
     int16_t queryDestinationKind = 0;   // 0 the table's selection, 3 a variable
+    // The rest of the query settings (QuerySettings.h): the destination's
+    // name (Pascal, at most 80 characters), the lock word and number, the
+    // limit.
+    unsigned char queryDestinationName[82] = {};
+    int16_t queryLockWord = 0;
+    int32_t queryLockNumber = 0;
+    int32_t queryLimit = 0;
     // Transactions (Transactions.h): an operation inside failed (validation
     // cancels instead); a validation or cancellation is running.
     bool transactionFailed = false;

@@ -1255,6 +1255,57 @@ int16_t CopySet(const unsigned char* source, const unsigned char* destination)
     return err;
 }
 
+namespace {
+
+// A set node's bits become the highlighted part (main or transaction) of
+// its table's highlight set.
+int16_t ApplyNodeToHighlight(Handle node, int16_t table, bool transaction)
+{
+    const int16_t setTable = int16_t(std::abs(SetNodeTable(node)));
+    if (table != 0 && setTable != table)
+        return kErrSetOtherTable;
+    TableState* state = GetTableState(setTable);
+    if (state == nullptr || !state->userSet)
+        return kErrSetMissing;
+    return state->userSet->ReadFromNode(node, transaction) ? 0 : kErrOutOfMemory;
+}
+
+} // namespace
+
+int16_t HighlightSetRecords(const unsigned char* name, int16_t table)
+{
+    if (name == nullptr)
+        return kErrSetMissing;
+    if (IsClientSetName(name)) {
+        Handle node = FindSetNode(name);
+        if (node == nullptr)
+            return kErrSetMissing;
+        int16_t err = ApplyNodeToHighlight(node, table, /*transaction=*/false);
+        if (err == 0 && InTransaction()) {
+            CompanionChain companion;
+            if (Handle companionNode = FindSetNode(name))
+                err = ApplyNodeToHighlight(companionNode, table, /*transaction=*/true);
+        }
+        return err;
+    }
+    RequestResult answer = NameRequest(req_ens_getset, name, kSwapSetNode);
+    const int16_t err = SetError(answer);
+    if (err != 0)
+        return err;
+    OwnedHandle node = answer.TakeReply();
+    if (!node || *node.Get() == nullptr || TbGetHandleSize(node.Get()) < kSetNodeHeaderSize
+        || SetNodeBitCount(node.Get()) < 0
+        || NodeBitBytes(node.Get()) < (int64_t(SetNodeBitCount(node.Get())) + 7) / 8)
+        return kRequestErrBadReply;
+    return ApplyNodeToHighlight(node.Get(), table, /*transaction=*/false);
+}
+
+bool CopyHighlightToSet(int16_t table, const unsigned char* name)
+{
+    TableState* state = GetTableState(table);
+    return state != nullptr && state->userSet && name != nullptr && state->userSet->SaveAs(name);
+}
+
 int16_t MakeSetFromRecordNumbers(int16_t table, const unsigned char* name, int16_t mode, int32_t count,
     const int32_t* numbers)
 {

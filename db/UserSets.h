@@ -165,6 +165,18 @@ OwnedHandle GetRecordNumbers(int16_t table, const unsigned char* name, int16_t* 
 // an empty set).
 [[nodiscard]] int16_t SendLockedSet(int16_t table, int32_t count, const int32_t* numbers);
 
+// --- the highlighted records of a table's list ---
+
+// The named set's records become the highlighted records of its table
+// (VUserSet of the table's state): a client set with its companion in a
+// transaction, or a server set (request 158). table (0: any) must be the
+// set's table. 0, kErrSetMissing, kErrSetOtherTable, the memory error or
+// the server's.
+[[nodiscard]] int16_t HighlightSetRecords(const unsigned char* name, int16_t table);
+// The table's highlighted records go into the named set (VUserSet::SaveAs);
+// false when the table has no highlight set or the copy failed.
+bool CopyHighlightToSet(int16_t table, const unsigned char* name);
+
 // --- named selections ---
 
 [[nodiscard]] int16_t CopyNamedSelection(const unsigned char* name, int16_t table);

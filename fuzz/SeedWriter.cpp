@@ -96,6 +96,7 @@
 #include "framework/util/ValueSerialisation.h"
 
 #include "protocol/FieldTypes.h"
+#include "protocol/QueryDestination.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/StructureBytes.h"
 #include "protocol/StructureFormat.h"
@@ -1091,6 +1092,29 @@ void ConnectionStreamSeeds()
         + request(req_selTOarray, s32(0) + s32(2000000000) + s16(1) + s16(1) + s16(1) + s16(1) + s16(12) + s16(0))
         + request(req_arrayTOsel, s16(1) + s16(1) + s16(0) + s16(1) + s16(1) + texts);
     Seed("serverrequests", "selections", std::string(1, '\0') + selections);
+
+    // The query settings: a limit, a query into a set and into a named
+    // selection, a locking query, and the block of each form cut short.
+    auto destination = [&](int16_t kind, const std::string& name, bool withNumber, int32_t number) {
+        std::string bytes = s16(kind) + name81(name) + std::string(47, '\0') + s16(1);
+        return withNumber ? bytes + s32(number) : bytes;
+    };
+    std::string settings = request(req_saverec, recordKey(-3, 1) + image)
+        + request(req_saverec, recordKey(-3, 1) + image) + request(req_SetSearchLimit, s32(1))
+        + request(req_SetSearchDest, destination(1, "Found", false, 0)) + request(req_search, query)
+        + request(req_SetSearchDest, destination(2, "<>Kept", false, 0)) + request(req_search, query)
+        + request(req_SetSearchLimit, s32(0)) + request(req_SetSearchDest, destination(3, "", true, 1))
+        + request(req_search, query) + request(req_SetSearchDest, destination(0, "", true, 0).substr(0, 135))
+        + request(req_SetSearchLimit, s32(-5).substr(0, 3)) + request(req_ens_getset, name81("LockedSet"));
+    Seed("serverrequests", "query-settings", std::string(1, '\0') + settings);
+    // Database parameters: one set and read back, another table's, a short one.
+    auto parameter = [&](uint8_t set, int16_t table, int32_t selector, int32_t value) {
+        return std::string(1, char(set)) + std::string(1, '\0') + s16(table) + s32(selector) + s32(value);
+    };
+    Seed("serverrequests", "database-parameters",
+        std::string(1, '\0') + request(172, parameter(1, 1, 13, -7200)) + request(172, parameter(0, 1, 13, 0))
+            + request(172, parameter(0, 2, 13, 0)) + request(172, parameter(0, 1, 13, 0).substr(0, 9)));
+    Seed("serverrequests", "query-settings-other-order", std::string(1, '\1') + settings);
 }
 
 void ConnectionSeeds()

@@ -10,7 +10,9 @@
 // relations between them, with the same exchange (a join then sends its
 // 12-byte trailer); a query with an array (184) selects the records whose
 // field holds one of the array's values, at once; request 129 precedes a
-// sort the client makes itself.
+// sort the client makes itself. The link's query settings (150, 151:
+// protocol/QueryDestination.h) cut, lock and place what a query finds
+// (PlaceQueryResult).
 //
 // Criterion lines (96 bytes): s16 field, s16 table of the field (0: the
 // query's table), u8 operator (1 =, 2 #, 3 >, 4 >=, 5 <, 6 <=; sort lines:
@@ -27,6 +29,7 @@
 #include "server/RequestHandlerSupport.h"
 
 #include "protocol/PasswordRequests.h"
+#include "protocol/QueryDestination.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/RequestFrames.h"
 #include "protocol/FieldTypes.h"
@@ -780,13 +783,13 @@ void RunQuery(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
     const int16_t client = call.client;
     const bool swap = Swaps(dispatcher);
     result->finish = [records, client, table, range, swap, found = std::move(found)](bool completed,
-                         std::vector<uint8_t>* trailing) {
-        LinkRecordState::Selection& selection = records->Link(client).selections[table];
-        if (completed) {
-            selection.records = found;
-            selection.stamp = records->NextStamp();
-        }
-        PutS32(trailing, completed ? int32_t(found.size()) : 0, swap);
+                         std::vector<uint8_t>* trailing) mutable {
+        // The link's limit, destination and lock apply to what was found.
+        int32_t kept = 0;
+        if (completed)
+            kept = int32_t(PlaceQueryResult(*records, client, table, std::move(found)).size());
+        const LinkRecordState::Selection& selection = records->Link(client).selections[table];
+        PutS32(trailing, kept, swap);
         PutS32(trailing, range, swap);
         PutS32(trailing, int32_t(selection.records.size()), swap);
         PutS32(trailing, selection.stamp, swap);
@@ -1335,12 +1338,60 @@ void QueryWithArray(RequestDispatcher& dispatcher, const RequestCall& call, Disp
     StoreReadingGuard reading(records->store);
     if (Failed(RecordsWithKeys(*records, call.client, table, field, keys, &found, &examined), result))
         return;
-    LinkRecordState::Selection& selection = records->Link(call.client).selections[table];
-    selection.records = std::move(found);
-    selection.stamp = records->NextStamp();
+    const std::vector<int32_t> kept = PlaceQueryResult(*records, call.client, table, std::move(found));
     WireWriter writer = dispatcher.NewReply();
-    writer.PutS32(int32_t(selection.records.size()));
+    writer.PutS32(int32_t(kept.size()));
     SetReply(result, writer);
+}
+
+// 150: {s32 limit}; the link's queries keep at most that many records (0
+// or less: all). No reply.
+void SetQueryLimit(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    int32_t limit = 0;
+    if (records == nullptr || !PayloadRead(call.reader->GetS32(&limit), result))
+        return;
+    if (call.reader->Remaining() != 0) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    records->Link(call.client).queryLimit = limit > 0 ? limit : 0;
+}
+
+// 151: the destination block (protocol/QueryDestination.h), with or
+// without the lock number. A kind outside 0..3 or a name longer than 80
+// characters is refused and the settings stay. No reply.
+void SetQueryDestination(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
+{
+    ServedRecords* records = ServedRecordsOf(dispatcher, result);
+    if (records == nullptr)
+        return;
+    WireReader& reader = *call.reader;
+    const bool withNumber = call.length == kQueryDestinationLockedSize;
+    if (call.length != kQueryDestinationBlockSize && !withNumber) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    int16_t kind = 0;
+    uint8_t name[kQueryDestinationNameSize] = {};
+    int16_t lockWord = 0;
+    int32_t lockNumber = 0;
+    if (!PayloadRead(reader.GetS16(&kind) && reader.GetBytes(name, kQueryDestinationNameSize)
+                && reader.Skip(kQueryDestinationLockWordOffset - kQueryDestinationNameOffset - kQueryDestinationNameSize)
+                && reader.GetS16(&lockWord) && (!withNumber || reader.GetS32(&lockNumber)),
+            result))
+        return;
+    if (kind < kDestinationSelection || kind > kDestinationVariable || name[0] > kQueryDestinationMaxName
+        || ((kind == kDestinationSet || kind == kDestinationNamedSelection) && name[0] == 0)) {
+        result->error = kServerErrBadPayload;
+        return;
+    }
+    LinkRecordState& link = records->Link(call.client);
+    link.queryDestination = kind;
+    link.queryDestinationName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    if (withNumber)
+        link.queryLockNumber = lockWord != 0 ? lockNumber : 0;
 }
 
 // 129: {s16 table}, before the client orders the table's selection itself
@@ -1369,4 +1420,6 @@ void RegisterQueryRequests(RequestDispatcher& dispatcher)
     dispatcher.SetHandler(req_join, &JoinSelection);
     dispatcher.SetHandler(req_QueryWithArray, &QueryWithArray);
     dispatcher.SetHandler(req_ficselverstabfic, &PrepareClientSort);
+    dispatcher.SetHandler(req_SetSearchLimit, &SetQueryLimit);
+    dispatcher.SetHandler(req_SetSearchDest, &SetQueryDestination);
 }

@@ -676,5 +676,6 @@ void RequestDispatcher::RegisterRecordRequests()
     RegisterArrayRequests(*this);
     RegisterPrefetchRequests(*this);
     RegisterTableCountRequests(*this);
+    RegisterParameterRequests(*this);
     RegisterAggregateRequests(*this);
 }

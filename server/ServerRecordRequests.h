@@ -129,6 +129,14 @@ struct LinkRecordState {
     // are ServedRecords' own.
     std::map<std::string, ServerRecordSet> sets;
     std::map<std::string, NamedSelection> namedSelections;
+    // The link's query settings (requests 150 and 151,
+    // protocol/QueryDestination.h): the most records a query keeps (0 no
+    // limit), where it puts them (the kind and the set's or named
+    // selection's name as sent) and whether it locks them.
+    int32_t queryLimit = 0;
+    int16_t queryDestination = 0;
+    std::string queryDestinationName;
+    int32_t queryLockNumber = 0;
 };
 
 // The holder named for a lock or a semaphore that a client of another
@@ -148,6 +156,9 @@ public:
     std::map<std::string, NamedSelection> sharedSelections;
     // Each table's sequence number (request 88), kept while the server runs.
     std::map<int16_t, int32_t> sequenceNumbers;
+    // The database parameters the clients set (request 172) by table and
+    // selector, kept while the server runs; one never set reads 0.
+    std::map<std::pair<int16_t, int32_t>, int32_t> parameters;
 
     // The link's state, made on first use.
     LinkRecordState& Link(int16_t client) { return fLinks[client]; }
@@ -218,6 +229,7 @@ void RegisterArrayRequests(RequestDispatcher& dispatcher);       // ServerArrayR
 void RegisterPrefetchRequests(RequestDispatcher& dispatcher);    // ServerPrefetchRequests.cpp
 void RegisterTableCountRequests(RequestDispatcher& dispatcher);  // ServerTableCountRequests.cpp
 void RegisterAggregateRequests(RequestDispatcher& dispatcher);   // ServerAggregateRequests.cpp
+void RegisterParameterRequests(RequestDispatcher& dispatcher);   // ServerParameterRequests.cpp
 
 // What a link sees of one record, its open transaction first: 0 and the
 // image, kStoreErrNoRecord (deleted or unknown) or the store's error.
@@ -235,6 +247,15 @@ void RegisterAggregateRequests(RequestDispatcher& dispatcher);   // ServerAggreg
 // Drops the link's transaction: its changes, its temporary numbers in the
 // link's selections and the locks taken for it.
 void EndLinkTransaction(ServedRecords& records, int16_t client);
+
+// Where a query of the link leaves the records it found (ascending): cut to
+// the link's limit, locked when the link asked for it (those another link
+// holds go into the link's set "LockedSet"), then put into the table's
+// selection, the named set or named selection, or nowhere for a variable.
+// The records kept, whose count the query answers
+// (ServerSetRequests.cpp).
+std::vector<int32_t> PlaceQueryResult(ServedRecords& records, int16_t client, int16_t table,
+    std::vector<int32_t> found);
 
 // What the record handlers share. The served records, or the no-database
 // error.

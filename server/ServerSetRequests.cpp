@@ -18,6 +18,7 @@
 #include "server/RequestHandlerSupport.h"
 
 #include "protocol/PasswordRequests.h"
+#include "protocol/QueryDestination.h"
 #include "protocol/VStructure.h"
 
 #include <algorithm>
@@ -612,6 +613,47 @@ void ClearNamedSelection(RequestDispatcher& dispatcher, const RequestCall& call,
 }
 
 } // namespace
+
+std::vector<int32_t> PlaceQueryResult(ServedRecords& records, int16_t client, int16_t table,
+    std::vector<int32_t> found)
+{
+    LinkRecordState& link = records.Link(client);
+    if (link.queryLimit > 0 && int64_t(found.size()) > link.queryLimit)
+        found.resize(size_t(link.queryLimit));
+    if (link.queryLockNumber != 0) {
+        ServerRecordSet refused;
+        refused.table = table;
+        for (int32_t record : found) {
+            if (!records.TakeLock(client, table, record))
+                refused.records.insert(record);
+        }
+        link.sets[NameOf(reinterpret_cast<const uint8_t*>("LockedSet"), 9).key] = std::move(refused);
+    }
+    const SetName name = NameOf(reinterpret_cast<const uint8_t*>(link.queryDestinationName.data()),
+        int32_t(link.queryDestinationName.size()));
+    switch (link.queryDestination) {
+    case kDestinationSet: {
+        ServerRecordSet set;
+        set.table = table;
+        set.records.insert(found.begin(), found.end());
+        SetsFor(records, client, name)[name.key] = std::move(set);
+        break;
+    }
+    case kDestinationNamedSelection: {
+        NamedSelection kept;
+        kept.table = table;
+        kept.records = found;
+        SelectionsFor(records, client, name)[name.key] = std::move(kept);
+        break;
+    }
+    case kDestinationVariable:
+        break;
+    default:
+        ReplaceSelection(records, client, table, found);
+        break;
+    }
+    return found;
+}
 
 void RegisterSetRequests(RequestDispatcher& dispatcher)
 {

@@ -8,6 +8,7 @@
 #include "db/RelatedLookup.h"
 #include "db/StructureSync.h"
 #include "language/commands/ArrayCommands.h"
+#include "language/commands/SearchSettingCommands.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LanguageVocabulary.h"
 #include "language/runtime/MethodNameTables.h"
@@ -124,6 +125,9 @@ void RegisterDatabaseClientHooks()
     hooks.syncStructureDefinitions = &SyncStructure;
     hooks.adjustBusyCount = &AdjustBusyCount;
     hooks.sortArrayAscending = &SortAscending;
+    // A query into a variable writes its count where the destination
+    // command named it.
+    hooks.assignQueryDestination = [](int32_t value, void*) { AssignQueryDestinationVariable(value); };
     // Automatic relations search their related record with the layer's
     // related-record search (the choice among several included).
     hooks.findRecordByFieldValue = &FindRelatedRecordForLoad;

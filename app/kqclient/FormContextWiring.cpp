@@ -66,6 +66,7 @@ public:
     void SetTimer(void* form, int32_t ticks) override { Context(form)->SetTimer(ticks, TbTickCount()); }
     void SetFormCharacter(void* form, uint8_t character) override { Context(form)->SetFormCharacter(character); }
     uint8_t FormCharacter(void* form) override { return Context(form)->FormCharacter(); }
+    bool IsListForm(void* form) override { return dynamic_cast<const VFormListContext*>(Context(form)) != nullptr; }
     int32_t ListFormRow(void* form) override
     {
         const auto* list = dynamic_cast<const VFormListContext*>(Context(form));

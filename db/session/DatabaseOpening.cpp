@@ -3,6 +3,8 @@
 
 #include "db/session/DatabaseTables.h"
 
+#include "db/QuerySettings.h"
+
 #include "structure/Modules.h"
 #include "structure/PasswordLogIn.h"
 #include "structure/PasswordModule.h"
@@ -459,6 +461,8 @@ bool ConnectAndSyncServer(ServerRecord& record)
         if (err == 0) {
             SetServerAddress(address);
             err = ConnectToServer(address);
+            // A new link holds the plain query settings.
+            ForgetSentQuerySettings();
         }
     }
     if (err == -13 || err == -12 || err == -108)

@@ -9,6 +9,7 @@
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
+#include "db/UserSets.h"
 
 #include "structure/FormObjects.h"
 #include "structure/OpenStructure.h"
@@ -241,8 +242,13 @@ int32_t VFormListContext::RowAt(Point point) const
 bool VFormListContext::SyncWithSelection()
 {
     const TableState* state = GetTableState(TableNumber());
-    if (state == nullptr || (state->selectionStamp == fSelectionStamp && state->selectionSize == fSelectionSize))
+    if (state == nullptr)
         return false;
+    const int32_t highlightChanges = state->userSet ? state->userSet->ChangeCount() : 0;
+    if (state->selectionStamp == fSelectionStamp && state->selectionSize == fSelectionSize
+        && highlightChanges == fHighlightChanges)
+        return false;
+    fHighlightChanges = highlightChanges;
     fSelectionStamp = state->selectionStamp;
     fSelectionSize = state->selectionSize;
     const int32_t count = RecordCount();
@@ -301,7 +307,7 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
                 continue;
             fDrawRow = row;
             DrawBand(painter, rowRect, Band::kRow);
-            if (row == fCurrentRow)
+            if (row == fCurrentRow || (state->userSet && state->userSet->Contains(state->recordNumber)))
                 painter.InvertRect(VShape(rowRect.left, rowRect.top, int32_t(rowRect.right) - rowRect.left,
                     int32_t(rowRect.bottom) - rowRect.top));
             fDrawRow = -1;

@@ -49,7 +49,9 @@ public:
     // The row at a window point (-1: none, or below the last record).
     int32_t RowAt(Point point) const;
     // Takes a change of the selection made elsewhere (a saved, added or
-    // deleted record): the rows are drawn again; true when it changed.
+    // deleted record), or of the table's highlighted records (its highlight
+    // set, whose rows are drawn inverted as the current row is): the rows
+    // are drawn again; true when it changed.
     bool SyncWithSelection();
     // Draws the whole list at the next update.
     void InvalidateList();
@@ -78,5 +80,6 @@ private:
     int32_t fDrawRow = -1;
     int32_t fSelectionStamp = 0;
     int32_t fSelectionSize = 0;
+    int32_t fHighlightChanges = 0;
     int32_t fPrefetchedPasses = 0;
 };

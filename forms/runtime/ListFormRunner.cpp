@@ -254,6 +254,8 @@ int16_t RunListForm(const ListFormRequest& request, bool* accepted)
             }
         }
         if (!run.ended) {
+            // A method may have changed the selection or the highlighted records.
+            (void)list->SyncWithSelection();
             list->DrawPendingUpdate();
             TbWindowDrawn(window->Window());
         }

@@ -33,6 +33,11 @@ struct CommandProcessState {
     // failure), and the memory error met while building it.
     uint8_t arraySharesVariable = 0;
     int16_t arrayMemoryError = 0;
+    // The variable a query into a variable writes its count to: a copy of
+    // the variable argument's reference record (token kind 9 layout of
+    // CommandFrame.h), kept while the destination is a variable.
+    bool hasQueryDestinationVariable = false;
+    uint8_t queryDestinationVariable[88] = {};
 };
 
 // One variable access: the reference record (token kind 9 layout of

@@ -111,6 +111,40 @@ void CmdModifySelection(CommandFrame* frame)
     RunList(frame, true);
 }
 
+void CmdPresentSelection(CommandFrame* frame)
+{
+    int16_t next = 1;
+    int16_t table = OptionalTableArgument(frame, &next);
+    constexpr int16_t kMostArguments = 5;
+    if (frame->argumentCount > kMostArguments) {
+        RaiseCommandError(kErrPresentSelectionArguments);
+        return;
+    }
+    int32_t mode = 2;
+    if (next <= frame->argumentCount && !IsArgOmitted(frame, next))
+        mode = GetArgLong(frame, next);
+    if (mode < 0 || mode > 2) {
+        RaiseCommandError(kErrPresentSelectionArguments);
+        return;
+    }
+    const bool marker = frame->argumentCount >= next + 2;
+    if (table == 0 && marker)
+        table = 1;
+    if (table == 0) {
+        RaiseCommandError(kErrNoTable);
+        return;
+    }
+    if (GetTableState(table) == nullptr) {
+        RaiseCommandError(kErrBadTableOrField);
+        return;
+    }
+    bool accepted = false;
+    // A list that cannot run shows nothing: OK tells the method.
+    (void)sDelegate->RunListForm(table, frame->commandNumber == kCommandPresentSelectionEnterable,
+        /*alwaysList=*/true, &accepted);
+    SetOKStatus(accepted ? 1 : 0);
+}
+
 void CmdSetEntryForm(CommandFrame* frame)
 {
     int16_t table = 0;
@@ -158,4 +192,6 @@ void RegisterEntryCommands()
     (void)RegisterCommandHandler(kCommandCancelEntry, CmdCancelEntry);
     (void)RegisterCommandHandler(kCommandDisplaySelection, CmdDisplaySelection);
     (void)RegisterCommandHandler(kCommandModifySelection, CmdModifySelection);
+    (void)RegisterCommandHandler(kCommandPresentSelection, CmdPresentSelection);
+    (void)RegisterCommandHandler(kCommandPresentSelectionEnterable, CmdPresentSelection);
 }

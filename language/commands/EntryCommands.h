@@ -19,6 +19,10 @@ constexpr int16_t kCommandModifySelection = 71;
 constexpr int16_t kCommandSetInputForm = 54;
 constexpr int16_t kCommandSetOutputForm = 55;
 constexpr int16_t kCommandShowFormAsDialog = 40;
+constexpr int16_t kCommandPresentSelection = 59;
+constexpr int16_t kCommandPresentSelectionEnterable = 204;
+// Present selection's errors: a bad mode or too many arguments.
+constexpr int16_t kErrPresentSelectionArguments = 48;
 
 // What the entry commands ask of the form runtime.
 class EntryFormDelegate {
@@ -89,6 +93,14 @@ void CmdCancelEntry(CommandFrame* frame);
 void CmdDisplaySelection(CommandFrame* frame);
 // The same, the records modifiable from the list.
 void CmdModifySelection(CommandFrame* frame);
+
+// 59, 204: [table]{; mode {; option {; marker {; marker}}}}: the table's
+// selection in its list form, always as a list, modifiable for 204. The
+// mode is 0, 1 or 2 (2 when left out), else error 48, as for more than
+// five arguments. Without a table argument the method's table, else table
+// 1 when a marker is given, else error 5. OK 1 unless the list was closed
+// cancelled.
+void CmdPresentSelection(CommandFrame* frame);
 
 // {table;} form: the form the table's entries (54) or lists (55) use from
 // now on in the process; an unknown form changes nothing.

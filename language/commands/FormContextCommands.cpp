@@ -272,6 +272,12 @@ void CmdSelf(CommandFrame* frame)
         SetResultVariablePointer(frame, source.variableKind, source.name, source.element);
 }
 
+int16_t CurrentListFormTable(const CommandFrame* frame)
+{
+    void* form = CallForm(frame);
+    return form != nullptr && sDelegate->IsListForm(form) ? sDelegate->FormTable(form) : int16_t(0);
+}
+
 void RegisterFormContextCommands()
 {
     struct Entry {

@@ -89,6 +89,8 @@ public:
     // What the object whose method runs shows (the process's self object,
     // as the form runtime keeps it); false when it shows nothing.
     virtual bool SelfSource(void* object, FocusedSource* source) = 0;
+    // Whether the form is shown as a list of its table's records.
+    virtual bool IsListForm(void*) { return false; }
 };
 // A program without forms: none of these reach anything.
 class NullFormContextDelegate final : public FormContextDelegate {
@@ -150,5 +152,8 @@ void CmdFormObjects(CommandFrame* frame);
 // object's method (a project method it calls included), the nil field
 // pointer.
 void CmdSelf(CommandFrame* frame);
+// The table of the list form the running call belongs to (else of the
+// entry under way when it is a list), 0 when it is none.
+int16_t CurrentListFormTable(const CommandFrame* frame);
 
 void RegisterFormContextCommands();

@@ -10,6 +10,7 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/CommandProcess.h"
 #include "language/commands/DataSessionCommands.h"
+#include "language/commands/DatabaseParameterCommands.h"
 #include "language/commands/DateFunctions.h"
 #include "language/commands/EntryCommands.h"
 #include "language/commands/EventWatcherCommands.h"
@@ -18,6 +19,7 @@
 #include "language/commands/ErrorHandlerCommands.h"
 #include "language/commands/FieldAggregateCommands.h"
 #include "language/commands/HierListCommands.h"
+#include "language/commands/HighlightCommands.h"
 #include "language/commands/ListBoxCommands.h"
 #include "language/commands/MethodContextCommands.h"
 #include "language/commands/QueryCommands.h"
@@ -34,6 +36,7 @@
 #include "language/commands/SessionCommands.h"
 #include "language/commands/SpellingCommands.h"
 #include "language/commands/ToolbarCommands.h"
+#include "language/commands/SearchSettingCommands.h"
 #include "language/commands/SetCommands.h"
 #include "language/commands/SortCommands.h"
 #include "language/commands/TableQueryCommands.h"
@@ -145,6 +148,9 @@ void StartLanguageCommands()
     RegisterEventWatcherCommands();
     RegisterFormContextCommands();
     RegisterTableQueryCommands();
+    RegisterSearchSettingCommands();
+    RegisterHighlightCommands();
+    RegisterDatabaseParameterCommands();
     RegisterQueryCommands();
     RegisterRecordSelectionCommands();
     RegisterSortCommands();

@@ -12,6 +12,7 @@
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCells.h"
 
+#include "db/QuerySettings.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
@@ -36,6 +37,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,6 +144,10 @@ int16_t QueryByFormula(Handle formula, int16_t table, bool withinSelection)
     int32_t count = 0;
     if (RequestTableRecordCount(table, &count) == 0)
         SetTableRecordCount(table, count);
+    // Results that go elsewhere leave the selection as it was.
+    std::optional<KeptSelection> kept;
+    if (CurrentDatabaseProcess().queryDestinationKind != kQueryDestinationSelection)
+        kept.emplace(table);
     if (!withinSelection)
         (void)SelectAllRecords(table);   // a refused request leaves an empty selection to search
     const std::vector<int32_t> candidates = SelectionRecords(table);
@@ -160,8 +166,12 @@ int16_t QueryByFormula(Handle formula, int16_t table, bool withinSelection)
             reinterpret_cast<uint8_t*>(*bits.Get())[record / 8] |= uint8_t(1u << (record % 8));
     }
     UnloadCurrentRecord(table);
-    if (err == 0)
-        (void)BitTableToSelection(bits.Get(), table);   // a refused request keeps the server's selection
+    if (err == 0) {
+        // The process's query settings place what was found; a refused
+        // request keeps what the server had.
+        int16_t placed = 0;
+        (void)PlaceClientQueryResult(bits.Get(), TableRecordCount(table), table, &placed);
+    }
     return err;
 }
 

@@ -12,6 +12,7 @@
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VariableSets.h"
 
@@ -315,6 +316,43 @@ void CmdSelectionToArrays(CommandFrame* frame)
     }
 }
 
+void CmdArraysToSelection(CommandFrame* frame)
+{
+    constexpr int16_t kMessageBadPair = 2;
+    const MethodFrame* method = CurrentMethodFrame;
+    ACVCritArray transfer(method != nullptr && method->tableNumber > 0 ? method->tableNumber : int16_t(0));
+    if (frame->argumentCount < 2) {
+        (void)transfer.ArraysToSelection(/*quiet=*/false, /*mode=*/false);   // no pair: nothing to send
+        return;
+    }
+    // The variables' values stay theirs: the transfer reads them as they are.
+    std::vector<ValueCell> values;
+    values.reserve(size_t(frame->argumentCount / 2));
+    for (int16_t n = 1; n + 1 <= frame->argumentCount; n += 2) {
+        const uint8_t* field = ArgRecord(frame, int16_t(n + 1));
+        FieldReference reference;
+        if (field == nullptr || !IsReferenceArg(field) || !FieldReferenceFromToken(field, &reference)
+            || reference.field == 0) {
+            RaiseCommandError(kErrNotAField);
+            return;
+        }
+        const int16_t table = reference.table > 0 ? reference.table : transfer.MainTable();
+        if (reference.depth != 0 || FieldTypeOf(table, reference.field) == kFieldSubtable) {
+            ReportRuntimeError(kMessageBadPair, 0);
+            return;
+        }
+        const uint8_t* array = ArgRecord(frame, n);
+        if (array == nullptr || !ReadVariableArgument(array))
+            return;
+        values.push_back(*VariableValueCell());
+        ReleaseVariableValue(false);
+        if (transfer.AddValuePair(values.back(), table, reference.field) < 0)
+            return;
+    }
+    // A failed transfer has been reported by it.
+    (void)transfer.ArraysToSelection(/*quiet=*/false, /*mode=*/false);
+}
+
 void CmdSelectByArray(CommandFrame* frame)
 {
     int16_t table = 0;
@@ -505,6 +543,7 @@ void RegisterSelectionArrayCommands()
     // The command numbers are constants within range: registration cannot fail.
     (void)RegisterCommandHandler(kCommandSelectionToArrays, CmdSelectionToArrays);
     (void)RegisterCommandHandler(kCommandSelectionRangeToArrays, CmdSelectionToArrays);
+    (void)RegisterCommandHandler(kCommandArraysToSelection, CmdArraysToSelection);
     (void)RegisterCommandHandler(kCommandSelectByArray, CmdSelectByArray);
     (void)RegisterCommandHandler(kCommandDistinctValues, CmdDistinctValues);
     (void)RegisterCommandHandler(kCommandSetToBooleanArray, CmdSetToBooleanArray);

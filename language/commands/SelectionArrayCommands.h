@@ -11,6 +11,7 @@
 struct CommandFrame;
 
 constexpr int16_t kCommandSelectionToArrays = 260;
+constexpr int16_t kCommandArraysToSelection = 261;
 constexpr int16_t kCommandSelectionRangeToArrays = 368;
 constexpr int16_t kCommandDistinctValues = 339;
 constexpr int16_t kCommandSelectByArray = 644;
@@ -28,6 +29,13 @@ constexpr int16_t kMessageSelectionToNumbers = 87;
 // {field; array}: command 260 over the whole selection, 368 over the
 // positions argument 1 to argument 2 (from 1) with the pairs after them.
 void CmdSelectionToArrays(CommandFrame* frame);
+// array; field {; array; field ...}: element i of each array goes into
+// its field of the record at position i of the table's selection (the
+// method's table, else the first field's), records made past its end. A
+// field through a subtable path or a subtable field: runtime error 2, and
+// nothing is sent; arrays of different kinds or not arrays: the
+// transfer's error. No pair: nothing.
+void CmdArraysToSelection(CommandFrame* frame);
 // field; array: the field's values over the selection, each once, in
 // ascending order; OK 1 when they came.
 void CmdDistinctValues(CommandFrame* frame);

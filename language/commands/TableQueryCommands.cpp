@@ -27,6 +27,7 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -309,6 +310,63 @@ void CmdGetFieldProperties(CommandFrame* frame)
         SetVarArgBool(frame, int16_t(next + 2 + i), flags[i] ? 1 : 0);
 }
 
+void CmdGetFieldEntryProperties(CommandFrame* frame)
+{
+    SyncStructureDefinitions();
+    int16_t table = 0;
+    int16_t field = 0;
+    int16_t next = 0;
+    if (!Designation(frame, true, &table, &field, &next))
+        return;
+    const VTableDef* definition = DatabaseStructure()->TableDef(table);
+    const uint8_t type = definition->FieldType(field);
+    // No field of this structure's format carries a choice list.
+    unsigned char list[1] = {0};
+    if (next <= frame->argumentCount)
+        SetVarArgString(frame, next, list);
+    if (type == kFieldSubtable)
+        return;
+    const uint8_t flags = definition->FieldFlags(field);
+    const bool outputs[] = {(flags & kFieldMandatory) != 0, (flags & kFieldNonEnterable) == 0,
+        (flags & kFieldReadOnly) == 0};
+    for (int16_t i = 0; i < 3 && next + 1 + i <= frame->argumentCount && LastLanguageError == 0; ++i)
+        SetVarArgBool(frame, int16_t(next + 1 + i), outputs[i] ? 1 : 0);
+}
+
+void CmdGetFieldDisplayProperties(CommandFrame* frame)
+{
+    SyncStructureDefinitions();
+    int16_t table = 0;
+    int16_t field = 0;
+    int16_t next = 0;
+    if (!Designation(frame, true, &table, &field, &next))
+        return;
+    const VTableDef* definition = DatabaseStructure()->TableDef(table);
+    const uint8_t type = definition->FieldType(field);
+    int32_t numbers[3] = {0, 0, 0};
+    bool flags[2] = {false, false};
+    if (type != kFieldPicture && type != kFieldSubtable && type != kFieldBlob) {
+        // The entry's display words (offsets 44, 46 and 62) and flag bits 6
+        // and 5 (unique, mandatory).
+        const std::vector<uint8_t>& bytes = definition->Bytes();
+        const size_t entry = size_t(kTableDefHeaderSize) + size_t(kFieldEntrySize) * size_t(field - 1);
+        const size_t offsets[3] = {44, 46, 62};
+        for (size_t i = 0; i < 3; ++i) {
+            int16_t word = 0;
+            if (entry + offsets[i] + 2 <= bytes.size())
+                std::memcpy(&word, bytes.data() + entry + offsets[i], 2);
+            numbers[i] = word;
+        }
+        const uint8_t fieldFlags = definition->FieldFlags(field);
+        flags[0] = (fieldFlags & 0x40) != 0;
+        flags[1] = (fieldFlags & 0x20) != 0;
+    }
+    for (int16_t i = 0; i < 3 && next + i <= frame->argumentCount && LastLanguageError == 0; ++i)
+        SetVarArgLong(frame, int16_t(next + i), numbers[i]);
+    for (int16_t i = 0; i < 2 && next + 3 + i <= frame->argumentCount && LastLanguageError == 0; ++i)
+        SetVarArgBool(frame, int16_t(next + 3 + i), flags[i] ? 1 : 0);
+}
+
 void CmdGetTableState(CommandFrame* frame)
 {
     SyncStructureDefinitions();
@@ -341,4 +399,6 @@ void RegisterTableQueryCommands()
     (void)RegisterCommandHandler(kCommandHasCurrentRecord, CmdIsNewRecord);
     (void)RegisterCommandHandler(kCommandGetFieldProperties, CmdGetFieldProperties);
     (void)RegisterCommandHandler(kCommandGetTableState, CmdGetTableState);
+    (void)RegisterCommandHandler(kCommandGetFieldEntryProperties, CmdGetFieldEntryProperties);
+    (void)RegisterCommandHandler(kCommandGetFieldDisplayProperties, CmdGetFieldDisplayProperties);
 }

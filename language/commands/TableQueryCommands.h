@@ -46,6 +46,8 @@ constexpr int16_t kCommandNextSequenceNumber = 244;
 constexpr int16_t kCommandSelectedRecordNumber = 246;
 constexpr int16_t kCommandGetFieldProperties = 258;
 constexpr int16_t kCommandGetTableState = 687;
+constexpr int16_t kCommandGetFieldEntryProperties = 685;
+constexpr int16_t kCommandGetFieldDisplayProperties = 686;
 constexpr int16_t kCommandIsTableModified = 314;
 constexpr int16_t kCommandIsTableFlagged = 362;
 constexpr int16_t kCommandIsNewRecord = 668;
@@ -93,6 +95,14 @@ void CmdIsNewRecord(CommandFrame* frame);
 // variables: type, alpha length, indexed, unique, invisible. Nothing for a
 // designation outside the structure.
 void CmdGetFieldProperties(CommandFrame* frame);
+// 685: the same designation; then up to four variables: the field's
+// choice list (empty: this structure's fields carry none), mandatory,
+// enterable, modifiable. A subtable field writes the first only.
+void CmdGetFieldEntryProperties(CommandFrame* frame);
+// 686: the same designation; then up to five variables: the three display
+// words of the field's entry and whether it is unique and mandatory; for
+// picture, subtable and BLOB fields 0, 0, 0, false, false.
+void CmdGetFieldDisplayProperties(CommandFrame* frame);
 // 687: a table number or pointer; then up to five variables: whether the
 // table is invisible, then the state bytes of its current record (loaded,
 // read-only, table read-only, modified).

@@ -149,7 +149,7 @@ TEST_F(ClientServerTest, RequestAndReplyRoundTrip)
     ASSERT_EQ(GetResource(128, &back), 0);
     EXPECT_EQ(back, big);
 
-    OwnedHandle none(sendxrequest(150, nullptr, 0, 0, 0));
+    OwnedHandle none(sendxrequest(200, nullptr, 0, 0, 0));
     EXPECT_EQ(GetClientError(), kServerErrUnknownRequest) << "a negative final kind is the error";
 
     CloseServerConnection();
@@ -186,11 +186,11 @@ TEST_F(ClientServerTest, EveryRequestAnswersItsOwnErrorWithItsReply)
         int32_t replySize;   // -1: no reply
     };
     const std::vector<Case> cases = {
-        { "unknown request", 150, {}, kServerErrUnknownRequest, -1 },
+        { "unknown request", 200, {}, kServerErrUnknownRequest, -1 },
         { "current time", req_currenttime, { uint8_t(one & 0xFF), uint8_t(one >> 8) }, 0, 4 },
         { "missing resource", req_getres, key(131), kServerErrNoResource, -1 },
         { "present resource", req_getres, key(130), 0, 4 + 4 },   // the data, then its stamp
-        { "unknown request again", 150, {}, kServerErrUnknownRequest, -1 },
+        { "unknown request again", 200, {}, kServerErrUnknownRequest, -1 },
     };
     std::vector<RequestResult> results;
     for (const Case& c : cases)
@@ -239,7 +239,7 @@ TEST_F(ClientServerTest, AnInterceptorAnswersChosenRequestsAndPassesTheRest)
     SetRequestInterceptor(&refuser);
     const int16_t one = 1;
     RequestResult refused = SendServerRequest(req_currenttime, &one, 2, 0, 0);
-    RequestResult passed = SendServerRequest(150, nullptr, 0, 0, 0);
+    RequestResult passed = SendServerRequest(200, nullptr, 0, 0, 0);
     uint8_t trailer[3] = {};
     const int16_t received = ReceiveFromServer(trailer, 3);
     SetRequestInterceptor(nullptr);
@@ -252,7 +252,7 @@ TEST_F(ClientServerTest, AnInterceptorAnswersChosenRequestsAndPassesTheRest)
     EXPECT_EQ(trailer[2], 0x5A);
     EXPECT_EQ(after.Error(), 0);
     EXPECT_NE(after.ReplyBytes(4), nullptr);
-    EXPECT_EQ(refuser.seen, (std::vector<int16_t>{ req_currenttime, 150 }));
+    EXPECT_EQ(refuser.seen, (std::vector<int16_t>{ req_currenttime, 200 }));
 }
 
 // The yields a request made with the record free: a process that asked

@@ -18,6 +18,7 @@
 #include "structure/StructureWriter.h"
 
 #include "protocol/FieldTypes.h"
+#include "protocol/QueryDestination.h"
 #include "protocol/RecordBuffer.h"
 #include "protocol/VStructure.h"
 
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -412,6 +414,196 @@ TEST_F(QueryRequestsTest, SortsOrderTheSelection)
     DispatchResult r = Send(req_sort, Block(kPeople, { { kName, 0, 5, 5, {}, 0 } }));
     Finish(r, false);
     EXPECT_EQ(Selected(), cases.back().expected);
+}
+
+// The destination block of request 151 in the wire order; withNumber adds
+// the lock number.
+std::vector<uint8_t> DestinationBlock(bool otherOrder, int16_t kind, const std::string& name, int16_t lockWord,
+    bool withNumber, int32_t lockNumber)
+{
+    WireWriter w(otherOrder);
+    w.PutS16(kind);
+    uint8_t field[kQueryDestinationNameSize] = {};
+    field[0] = uint8_t(name.size());
+    std::memcpy(field + 1, name.data(), std::min<size_t>(name.size(), kQueryDestinationNameSize - 1));
+    w.PutBytes(field, kQueryDestinationNameSize);
+    const std::vector<uint8_t> rest(kQueryDestinationLockWordOffset - kQueryDestinationNameOffset
+        - kQueryDestinationNameSize, 0);
+    w.PutBytes(rest.data(), int32_t(rest.size()));
+    w.PutS16(lockWord);
+    if (withNumber)
+        w.PutS32(lockNumber);
+    return w.Bytes();
+}
+
+TEST_F(QueryRequestsTest, TheLinksLimitDestinationAndLockPlaceWhatAQueryFinds)
+{
+    const int16_t other = fDispatcher->ConnectClient();
+    ServedRecords& records = fDispatcher->Records();
+    // Another link holds Cy: a locking query cannot lock it.
+    ASSERT_TRUE(records.TakeLock(other, kPeople, fNumbers[2]));
+    const Names all{ "Ann", "Bob", "Cy", "Bea", "di" };
+    const LineSpec members{ kMember, 0, 1, kFieldBoolean, Word(1), 0 };
+    struct Case {
+        const char* what;
+        int32_t limit;
+        int16_t kind;
+        std::string name;
+        int32_t lock;
+        Names selection;              // the link's selection afterwards
+        int32_t found;                // the trailer's count
+        std::vector<int32_t> placed;  // the set's or named selection's records (person indexes)
+        std::vector<int32_t> locked;  // the persons whose locks the link holds
+        std::vector<int32_t> refused; // the persons in "LockedSet"
+    };
+    const std::vector<Case> cases = {
+        { "the selection", 0, kDestinationSelection, "", 0, { "Ann", "Cy", "di" }, 3, {}, {}, {} },
+        { "cut to two", 2, kDestinationSelection, "", 0, { "Ann", "Cy" }, 2, {}, {}, {} },
+        { "a variable: the count alone", 0, kDestinationVariable, "", 0, all, 3, {}, {}, {} },
+        { "a set, cut to one", 1, kDestinationSet, "Found", 0, all, 1, { 0 }, {}, {} },
+        { "a shared set", 0, kDestinationSet, "<>Found", 0, all, 3, { 0, 2, 4 }, {}, {} },
+        { "a named selection", 0, kDestinationNamedSelection, "Kept", 0, all, 3, { 0, 2, 4 }, {}, {} },
+        { "locked, Cy refused", 0, kDestinationSelection, "", 1, { "Ann", "Cy", "di" }, 3, {}, { 0, 4 }, { 2 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Query({ { kAge, 0, 3, kFieldInteger, Word(0), 0 } }), all);
+        for (int16_t table : { kPeople })
+            for (int32_t record : records.LockedRecords(fClient, table))
+                while (records.LockCount(fClient, table, record) > 0)
+                    records.ReleaseLock(fClient, table, record);
+        EXPECT_EQ(Send(req_SetSearchLimit, Long(c.limit)).error, 0);
+        EXPECT_EQ(Send(req_SetSearchDest, DestinationBlock(OtherOrder(), c.kind, c.name, 1, true, c.lock)).error, 0);
+        DispatchResult r = Send(req_search, Block(kPeople, { members }));
+        ASSERT_EQ(r.error, 0);
+        const std::vector<int32_t> trailer = Finish(r, true);
+        ASSERT_EQ(trailer.size(), 4u);
+        EXPECT_EQ(trailer[0], c.found);
+        EXPECT_EQ(trailer[2], int32_t(c.selection.size()));
+        EXPECT_EQ(Selected(), c.selection);
+        std::vector<int32_t> placed;
+        const LinkRecordState& link = records.Link(fClient);
+        std::string key = c.name;
+        std::transform(key.begin(), key.end(), key.begin(), [](char ch) { return char(std::toupper(ch)); });
+        if (c.kind == kDestinationSet) {
+            const auto& sets = key.rfind("<>", 0) == 0 ? records.sharedSets : link.sets;
+            ASSERT_EQ(sets.count(key), 1u);
+            EXPECT_EQ(sets.at(key).table, kPeople);
+            placed.assign(sets.at(key).records.begin(), sets.at(key).records.end());
+        } else if (c.kind == kDestinationNamedSelection) {
+            ASSERT_EQ(link.namedSelections.count(key), 1u);
+            placed = link.namedSelections.at(key).records;
+        }
+        std::vector<int32_t> expected;
+        for (int32_t i : c.placed)
+            expected.push_back(fNumbers[size_t(i)]);
+        EXPECT_EQ(placed, expected);
+        expected.clear();
+        for (int32_t i : c.locked)
+            expected.push_back(fNumbers[size_t(i)]);
+        EXPECT_EQ(records.LockedRecords(fClient, kPeople), expected);
+        if (c.lock != 0) {
+            ASSERT_EQ(link.sets.count("LOCKEDSET"), 1u);
+            std::vector<int32_t> refused;
+            for (int32_t i : c.refused)
+                refused.push_back(fNumbers[size_t(i)]);
+            EXPECT_EQ(std::vector<int32_t>(link.sets.at("LOCKEDSET").records.begin(),
+                          link.sets.at("LOCKEDSET").records.end()),
+                refused);
+        }
+        // Back to the plain settings for the next case.
+        EXPECT_EQ(Send(req_SetSearchLimit, Long(0)).error, 0);
+        EXPECT_EQ(Send(req_SetSearchDest, DestinationBlock(OtherOrder(), 0, "", 1, true, 0)).error, 0);
+    }
+    // The block without the lock number keeps the lock as it was.
+    EXPECT_EQ(Send(req_SetSearchDest, DestinationBlock(OtherOrder(), 0, "", 1, true, 7)).error, 0);
+    EXPECT_EQ(Send(req_SetSearchDest, DestinationBlock(OtherOrder(), 0, "", 0, false, 0)).error, 0);
+    EXPECT_EQ(records.Link(fClient).queryLockNumber, 7);
+    // Another link's settings are its own.
+    EXPECT_EQ(records.Link(other).queryLockNumber, 0);
+    EXPECT_EQ(records.Link(other).queryDestination, kDestinationSelection);
+}
+
+TEST_F(QueryRequestsTest, BadQuerySettingsAreRefusedAndChangeNothing)
+{
+    EXPECT_EQ(Send(req_SetSearchLimit, Long(3)).error, 0);
+    EXPECT_EQ(Send(req_SetSearchDest, DestinationBlock(OtherOrder(), kDestinationSet, "Kept", 0, false, 0)).error, 0);
+    std::vector<uint8_t> longName = DestinationBlock(OtherOrder(), kDestinationSet, "x", 0, false, 0);
+    longName[kQueryDestinationNameOffset] = uint8_t(kQueryDestinationMaxName + 1);
+    std::vector<uint8_t> shortBlock = DestinationBlock(OtherOrder(), 0, "", 0, false, 0);
+    shortBlock.pop_back();
+    std::vector<uint8_t> longBlock = DestinationBlock(OtherOrder(), 0, "", 0, true, 0);
+    longBlock.push_back(0);
+    struct Case {
+        const char* what;
+        int16_t code;
+        std::vector<uint8_t> payload;
+    };
+    const std::vector<Case> cases = {
+        { "limit: 3 bytes", req_SetSearchLimit, { 0, 0, 1 } },
+        { "limit: 5 bytes", req_SetSearchLimit, { 0, 0, 0, 1, 0 } },
+        { "limit: none", req_SetSearchLimit, {} },
+        { "destination: kind 4", req_SetSearchDest, DestinationBlock(OtherOrder(), 4, "x", 0, false, 0) },
+        { "destination: kind -1", req_SetSearchDest, DestinationBlock(OtherOrder(), -1, "x", 0, false, 0) },
+        { "destination: a name of 81", req_SetSearchDest, longName },
+        { "destination: a set without name", req_SetSearchDest,
+            DestinationBlock(OtherOrder(), kDestinationSet, "", 0, false, 0) },
+        { "destination: a byte short", req_SetSearchDest, shortBlock },
+        { "destination: a byte over", req_SetSearchDest, longBlock },
+        { "destination: none", req_SetSearchDest, {} },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Send(c.code, c.payload).error, kServerErrBadPayload) << c.what;
+    }
+    const LinkRecordState& link = fDispatcher->Records().Link(fClient);
+    EXPECT_EQ(link.queryLimit, 3);
+    EXPECT_EQ(link.queryDestination, kDestinationSet);
+    EXPECT_EQ(link.queryDestinationName, "Kept");
+}
+
+TEST_F(QueryRequestsTest, DatabaseParametersAreKeptPerTableAndSelectorForEveryLink)
+{
+    constexpr int16_t kParameterRequest = 172;
+    auto parameter = [&](uint8_t set, int16_t table, int32_t selector, int32_t value) {
+        WireWriter w(OtherOrder());
+        w.PutU8(set);
+        w.PutU8(0);
+        w.PutS16(table);
+        w.PutS32(selector);
+        w.PutS32(value);
+        return w.Bytes();
+    };
+    const int16_t other = fDispatcher->ConnectClient();
+    struct Case {
+        const char* what;
+        int16_t client;
+        std::vector<uint8_t> payload;
+        int16_t error;
+        int32_t answer;
+    };
+    std::vector<uint8_t> shortPayload = parameter(0, kPeople, 13, 0);
+    shortPayload.pop_back();
+    std::vector<uint8_t> longPayload = parameter(0, kPeople, 13, 0);
+    longPayload.push_back(0);
+    const std::vector<Case> cases = {
+        { "never set", fClient, parameter(0, kPeople, 13, 99), 0, 0 },
+        { "set", fClient, parameter(1, kPeople, 13, -7200), 0, -7200 },
+        { "read back by another link", other, parameter(0, kPeople, 13, 0), 0, -7200 },
+        { "another table's", other, parameter(0, kTowns, 13, 0), 0, 0 },
+        { "set again", other, parameter(1, kPeople, 13, 5), 0, 5 },
+        { "a table outside", fClient, parameter(0, 9, 13, 0), kStoreErrNoTable, 0 },
+        { "a set flag of 2", fClient, parameter(2, kPeople, 13, 1), kServerErrBadPayload, 0 },
+        { "a byte short", fClient, shortPayload, kServerErrBadPayload, 0 },
+        { "a byte over", fClient, longPayload, kServerErrBadPayload, 0 },
+    };
+    for (const Case& c : cases) {
+        DispatchResult r;
+        fDispatcher->Dispatch(c.client, kParameterRequest, c.payload.data(), int32_t(c.payload.size()), &r);
+        EXPECT_EQ(r.error, c.error) << c.what;
+        if (c.error == 0) {
+            EXPECT_EQ(Numbers(r.reply), std::vector<int32_t>{ c.answer }) << c.what;
+        }
+    }
 }
 
 TEST_F(QueryRequestsTest, BadQueryBlocksGetTheirErrors)

@@ -79,7 +79,8 @@ protected:
     // its own (two clients run at once), scripted from the file at
     // *scriptPath; false when it did not reach its application environment.
     bool StartScripted(const std::string& user, const std::string& password, const std::string& name,
-        NativeChildProcess* client, std::string* output, std::string* scriptPath)
+        NativeChildProcess* client, std::string* output, std::string* scriptPath,
+        const std::vector<std::string>& extra = {})
     {
         namespace fs = std::filesystem;
         const std::string home = fFolder + "/" + name;
@@ -89,9 +90,11 @@ protected:
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
-            if (text.rfind("XDG_", 0) != 0 && text.rfind("KQ_HEADLESS_INPUT=", 0) != 0)
+            if (text.rfind("XDG_", 0) != 0 && text.rfind("KQ_HEADLESS_INPUT=", 0) != 0
+                && (extra.empty() || text.rfind("TMPDIR=", 0) != 0))
                 environment.push_back(text);
         }
+        environment.insert(environment.end(), extra.begin(), extra.end());
         environment.push_back("XDG_RUNTIME_DIR=" + home + "/run");
         environment.push_back("XDG_CONFIG_HOME=" + home + "/config");
         environment.push_back("XDG_DATA_HOME=" + home + "/data");
@@ -145,12 +148,13 @@ protected:
 
     // Runs Alice's client: the menu keys, then, once the form is open,
     // the script; to its end.
-    std::string RunScripted(const std::string& menu, const std::string& formLine, const std::string& script)
+    std::string RunScripted(const std::string& menu, const std::string& formLine, const std::string& script,
+        const std::vector<std::string>& extra = {})
     {
         NativeChildProcess client;
         std::string output;
         std::string path;
-        if (!StartScripted("Alice", "alice-pw", "alice", &client, &output, &path)) {
+        if (!StartScripted("Alice", "alice-pw", "alice", &client, &output, &path, extra)) {
             ADD_FAILURE() << "the application environment did not start\n" << output;
             return output;
         }
@@ -200,6 +204,22 @@ TEST_F(ListFormsTest, TheListShowsAPageOfCustomersAndScrolls)
     ExpectLines(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
     ExpectGolden(first, "kqclient-customer-list");
     ExpectGolden(scrolled, "kqclient-customer-list-scrolled");
+}
+
+TEST_F(ListFormsTest, TheHighlightedCustomersShowInverted)
+{
+    // The method queries the customers of city 20 into a set, highlights
+    // them and shows the selection with Show selection: rows 1, 5 and 9 of
+    // the page (Customer 01, 05, 09) show inverted, the first one as the
+    // current row too; Escape closes the list, cancelled.
+    const std::string temporary = fFolder + "/highlight-tmp";
+    std::filesystem::create_directories(temporary);
+    std::ofstream(temporary + "/kq-list-highlight") << "on";
+    const std::string shot = fFolder + "/highlighted.png";
+    const std::string output = RunScripted(kCustomerList, kListShown, "screenshot " + shot + "\n" + kEscape + kQuit,
+        {"TMPDIR=" + temporary});
+    ExpectLines(output, {"alert: List OK: 0; customers: 36; first: Customer 01; last: Customer 36"});
+    ExpectGolden(shot, "kqclient-customer-list-highlighted");
 }
 
 TEST_F(ListFormsTest, ADoubleClickedRowIsChangedOnTheServerAfterOKAndNotAfterCancel)

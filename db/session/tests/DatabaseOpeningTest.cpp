@@ -267,7 +267,7 @@ TEST_F(DatabaseOpeningTest, EachSampleUserOpensTheDatabaseAndRunsTheStartUpMetho
         EXPECT_EQ(OpenDatabaseName(), "Sample");
         ASSERT_NE(OpenStructure(), nullptr);
         EXPECT_EQ(OpenStructure()->CountTables(), 4);
-        ASSERT_EQ(OpenDatabaseMethods().size(), 77u);
+        ASSERT_EQ(OpenDatabaseMethods().size(), 79u);
         EXPECT_EQ(Text(OpenDatabaseMethods()[0].name), "On Startup");
         // The sample's menu bars 1 and 2 ('BAKQ' 1 and 2).
         EXPECT_EQ(OpenDatabaseMenuBars(), (std::vector<int16_t>{1, 2}));
@@ -370,6 +370,7 @@ TEST_F(DatabaseOpeningTest, TheListingNamesTablesFieldsFormsAndMethods)
         "method District events", "method District list", "method Order lines", "method Line in form",
         "method Bar check", "method Bar entry", "method DocumentsCheck", "method PluginAccessCheck",
         "method Customer orders", "method Customer orders form", "method Customer list form",
+        "method QuerySettingsCheck", "method Query worker",
     };
     EXPECT_EQ(listing, expected);
 }

@@ -1,0 +1,217 @@
+#include "language/commands/DatabaseParameterCommands.h"
+
+#include "language/commands/CommandFrame.h"
+#include "language/commands/CommandHandlers.h"
+#include "language/commands/TableQueryCommands.h"
+#include "language/commands/VariableArguments.h"
+
+#include "language/runtime/LanguageErrors.h"
+#include "language/runtime/MethodExecution.h"
+
+#include "app/process/ProcessScheduler.h"
+
+#include "db/TableState.h"
+
+#include "net/NetComponents.h"
+#include "net/RequestChannel.h"
+
+#include "framework/util/ResourceHelpers.h"
+#include "platform/toolbox/TbDebug.h"
+#include "platform/toolbox/TbTypes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The reply description of one s32.
+constexpr int16_t kSwapLong = 66;
+
+// A client selector kept as a 4-byte resource: its resource, default, and
+// the range a set is clamped to.
+struct StoredParameter {
+    int32_t selector;
+    uint32_t type;
+    int16_t id;
+    int32_t defaultValue;
+    int32_t lowest;
+    int32_t highest;
+};
+
+constexpr StoredParameter kStored[] = {
+    { kParamConnectionTimeout, FourCC("tim!"), 0, 2, 0, INT32_MAX },
+    { 19, FourCC("wprs"), -101, 0, 0, 32767 },
+    { 20, FourCC("wprs"), -102, 10, 0, 32767 },
+    { 21, FourCC("rmax"), -101, INT32_MAX, 100000, INT32_MAX },
+    { 22, FourCC("wcpt"), -101, 80, INT32_MIN, INT32_MAX },
+    { 23, FourCC("webl"), -101, 0, INT32_MIN, INT32_MAX },
+    { 24, FourCC("cset"), -101, 0, INT32_MIN, INT32_MAX },
+    { 25, FourCC("wprs"), -103, 0, 10, 32000 },
+    { 29, FourCC("wlog"), -1, 0, 0, 1 },
+    { 30, FourCC("wlog"), -101, 0, 0, 1 },
+    { kParamRightToLeft, FourCC("RTOL"), -1, 0, INT32_MIN, INT32_MAX },
+};
+
+const StoredParameter* StoredOf(int32_t selector)
+{
+    for (const StoredParameter& stored : kStored) {
+        if (stored.selector == selector)
+            return &stored;
+    }
+    return nullptr;
+}
+
+// The scheduler's time slices a value of selector 12 stands for.
+SchedulerSettings TimeSlicesOf(int32_t value)
+{
+    SchedulerSettings settings = CurrentSchedulerSettings();
+    switch (value) {
+    case -3:
+        settings.ticksBetween = 0;
+        settings.maxTime = 4096;
+        settings.minTime = 256;
+        break;
+    case -2:
+        settings.ticksBetween = 0;
+        settings.maxTime = 256;
+        settings.minTime = 0;
+        break;
+    case -1:
+        settings.ticksBetween = 5;
+        settings.maxTime = 256;
+        settings.minTime = 0;
+        break;
+    default: {
+        settings.ticksBetween = int16_t(std::min(value & 0x7F, 20));
+        const int32_t maximum = std::min((value >> 8) & 0x7F, 100) * 256;
+        const int32_t minimum = std::min((value >> 16) & 0x7F, 100) * 256;
+        settings.maxTime = int16_t(maximum);
+        settings.minTime = int16_t(std::min(minimum, maximum));
+        break;
+    }
+    }
+    return settings;
+}
+
+bool sNoDelay = false;
+
+// The server's parameter: request 172; 0 when it does not answer.
+int32_t ServerParameter(int16_t table, int32_t selector, bool set, int32_t value)
+{
+    uint8_t payload[kDatabaseParameterPayloadSize] = {};
+    payload[0] = set ? 1 : 0;
+    std::memcpy(payload + 2, &table, 2);
+    std::memcpy(payload + 4, &selector, 4);
+    std::memcpy(payload + 8, &value, 4);
+    if (ServerOrderDiffers()) {
+        std::reverse(payload + 2, payload + 4);
+        std::reverse(payload + 4, payload + 8);
+        std::reverse(payload + 8, payload + 12);
+    }
+    RequestResult answer = SendServerRequest(req_dbparam, payload, kDatabaseParameterPayloadSize, 0, kSwapLong);
+    const uint8_t* reply = answer.ReplyBytes(4);
+    int32_t current = 0;
+    if (answer.Succeeded() && reply != nullptr)
+        std::memcpy(&current, reply, 4);
+    return current;
+}
+
+} // namespace
+
+int32_t AccessDatabaseParameter(int16_t table, int32_t selector, bool set, int32_t value,
+    const unsigned char* text)
+{
+    if (const StoredParameter* stored = StoredOf(selector)) {
+        const int32_t kept = ReadResourceLong(stored->type, stored->id, stored->defaultValue);
+        if (!set) {
+            // An unset maximum of connections answers the value asked with, within its range.
+            if (selector == 25 && kept == stored->defaultValue)
+                return std::clamp(value, stored->lowest, stored->highest);
+            return kept;
+        }
+        if (selector == kParamConnectionTimeout && value < 0)
+            return kept;
+        int32_t now = std::clamp(value, stored->lowest, stored->highest);
+        if (selector == 22 && value == 0)
+            now = 80;
+        if ((selector == 29 || selector == 30) && value != 1)
+            now = 0;
+        WriteResourceLong(stored->type, stored->id, now);
+        if (selector == kParamConnectionTimeout)
+            (void)NetSetConnectionTime(now);   // a component without the option keeps its own
+        return now;
+    }
+    switch (selector) {
+    case kParamSchedulerTimeSlices:
+        if (set)
+            SetSchedulerSettings(TimeSlicesOf(value));
+        return ServerParameter(table, selector, set, value);
+    case kParamNoDelay: {
+        void* link = MainConnectionRecord().link;
+        if (link == nullptr)
+            return 0;
+        if (set && NetSetNoDelay(link, value != 0) == 0)
+            sNoDelay = value != 0;
+        return sNoDelay ? 1 : 0;
+    }
+    case kParamSettingsWord:
+    case kParamDebugLog:
+        // The structure's settings record and the debug log are not kept
+        // by this client: nothing to read or change.
+        return 0;
+    case kParamPollInterval:
+        if (set)
+            SetNetPollInterval(std::max(value, 0));
+        return GetNetPollInterval();
+    case kParamDebugText: {
+        if (set && text != nullptr) {
+            unsigned char line[256];
+            const uint8_t length = std::min<uint8_t>(text[0], 253);
+            std::memcpy(line + 1, text + 1, length);
+            line[length + 1] = '\r';
+            line[length + 2] = '\n';
+            line[0] = uint8_t(length + 2);
+            TbDebugString(line);
+        }
+        return 0;
+    }
+    default:
+        return ServerParameter(table, selector, set, value);
+    }
+}
+
+void CmdDatabaseParameter(CommandFrame* frame)
+{
+    const bool set = frame->commandNumber == kCommandSetDatabaseParameter;
+    int16_t table = TableReferenceArgument(frame, 1);
+    const int16_t first = table != 0 ? 2 : 1;
+    if (table == 0) {
+        const MethodFrame* method = CurrentMethodFrame;
+        table = method != nullptr && method->tableNumber > 0 ? method->tableNumber : int16_t(1);
+    }
+    if (first > frame->argumentCount)
+        return;
+    const int32_t selector = GetArgLong(frame, first);
+    int32_t value = 0;
+    unsigned char text[256] = {};
+    if (set && first + 1 <= frame->argumentCount) {
+        if (selector == kParamNameText || selector == kParamDebugText)
+            GetArgPString(frame, int16_t(first + 1), text);
+        else
+            value = GetArgLong(frame, int16_t(first + 1));
+    }
+    const int32_t current = AccessDatabaseParameter(table, selector, set, value, set ? text : nullptr);
+    if (set)
+        return;
+    SetResultLong(frame, current);
+    if (selector == kParamNameText && first + 1 <= frame->argumentCount && LastLanguageError == 0) {
+        const unsigned char empty[1] = { 0 };
+        SetVarArgString(frame, int16_t(first + 1), empty);
+    }
+}
+
+void RegisterDatabaseParameterCommands()
+{
+    (void)RegisterCommandHandler(kCommandSetDatabaseParameter, CmdDatabaseParameter);
+    (void)RegisterCommandHandler(kCommandDatabaseParameter, CmdDatabaseParameter);
+}
