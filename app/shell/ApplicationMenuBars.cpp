@@ -565,8 +565,12 @@ void RestoreMenusAfterDialog(DimmedMenus* dimmed)
 {
     if (dimmed == nullptr)
         return;
+    VKQMenuBar* fixed = StandardMenuBar(kUserEnvironmentBar);
     for (const auto& [id, item] : dimmed->items) {
-        MenuHandle menu = dimmed->bar->GetMenuHandle(id);
+        // The program's own menus are shared by every bar and outlive a
+        // process's bar; a custom menu is found in the bar, while it lasts.
+        MenuHandle menu = id < kFirstCustomMenuId && fixed != nullptr ? fixed->GetMenuHandle(id)
+                                                                      : dimmed->bar->GetMenuHandle(id);
         if (menu != nullptr && item <= TbCountMenuItems(menu))
             TbEnableMenuItem(menu, item);
     }
