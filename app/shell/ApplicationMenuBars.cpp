@@ -568,9 +568,11 @@ void RestoreMenusAfterDialog(DimmedMenus* dimmed)
     VKQMenuBar* fixed = StandardMenuBar(kUserEnvironmentBar);
     for (const auto& [id, item] : dimmed->items) {
         // The program's own menus are shared by every bar and outlive a
-        // process's bar; a custom menu is found in the bar, while it lasts.
-        MenuHandle menu = id < kFirstCustomMenuId && fixed != nullptr ? fixed->GetMenuHandle(id)
-                                                                      : dimmed->bar->GetMenuHandle(id);
+        // process's bar (and go with the fixed bars at the program's end); a
+        // custom menu is found in the bar, while it lasts.
+        MenuHandle menu = id >= kFirstCustomMenuId ? dimmed->bar->GetMenuHandle(id)
+            : fixed != nullptr                     ? fixed->GetMenuHandle(id)
+                                                   : nullptr;
         if (menu != nullptr && item <= TbCountMenuItems(menu))
             TbEnableMenuItem(menu, item);
     }
