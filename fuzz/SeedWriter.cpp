@@ -2595,6 +2595,27 @@ void GridSeeds()
     }
 }
 
+// The structure's named formats ('STKQ' 0): a 16-bit count, then 114-byte
+// entries of a 32-byte name and an 82-byte format, as Pascal strings; the
+// seed looks up the first, and one looks up a name no entry has.
+void NamedFormatSeeds()
+{
+    const std::pair<const char*, const char*> entries[] = {{"Money", "###,##0.00"}, {"Percent", "##0%;-##0%"}};
+    std::string resource(2 + 114 * std::size(entries), '\0');
+    const int16_t count = int16_t(std::size(entries));
+    std::memcpy(resource.data(), &count, 2);
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        char* entry = resource.data() + 2 + 114 * i;
+        entry[0] = char(std::strlen(entries[i].first));
+        std::memcpy(entry + 1, entries[i].first, std::strlen(entries[i].first));
+        entry[32] = char(std::strlen(entries[i].second));
+        std::memcpy(entry + 33, entries[i].second, std::strlen(entries[i].second));
+    }
+    Seed("namedformats", "money", std::string(1, char(5)) + "Money" + resource);
+    Seed("namedformats", "missing", std::string(1, char(4)) + "None" + resource);
+    Seed("namedformats", "cut", std::string(1, char(7)) + "Percent" + resource.substr(0, 150));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2647,6 +2668,7 @@ int main(int argc, char** argv)
     PrintDialogSeeds();
     StructureTextSeeds();
     GridSeeds();
+    NamedFormatSeeds();
     if (gFailures != 0)
         std::fprintf(stderr, "%d seeds failed\n", gFailures);
     return gFailures == 0 ? 0 : 1;

@@ -3,11 +3,13 @@
 // the bar list ('LIBA' 0), a bar ('BAKQ', every id) and a menu ('MENK',
 // every id): two 16-bit lengths, then the parts. Building the bar must
 // refuse what is damaged and never read past a part; every item it kept
-// answers its command, and the bar goes again.
+// answers its command, a modal dialog's dimming and restoring leaves every
+// item as it found it, and the bar goes again.
 #include "fuzz/FuzzSupport.h"
 
 #include "app/shell/ApplicationMenuBars.h"
 
+#include "app/process/ProcessScheduler.h"
 #include "platform/toolbox/TbMenus.h"
 
 #include <cstdlib>
@@ -59,6 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (custom.methodName[0] > 31 || custom.standardAction < 0 || custom.standardAction > 33)
                     std::abort();
             }
+        std::vector<bool> before;
+        for (int16_t m = 1; m <= CountApplicationMenus(); ++m)
+            for (int16_t j = 0; j <= TbCountMenuItems(ApplicationMenuAt(m)); ++j)
+                before.push_back(TbIsMenuItemEnabled(ApplicationMenuAt(m), j));
+        RestoreMenusAfterDialog(DimMenusForDialog(CurrentProcessNumber()));
+        size_t at = 0;
+        for (int16_t m = 1; m <= CountApplicationMenus(); ++m)
+            for (int16_t j = 0; j <= TbCountMenuItems(ApplicationMenuAt(m)); ++j)
+                if (at >= before.size() || before[at++] != TbIsMenuItemEnabled(ApplicationMenuAt(m), j))
+                    std::abort();
     }
     ReleaseApplicationMenuBar();
     return 0;

@@ -43,6 +43,10 @@ DialogHostDelegate* sHost = &sNullHost;
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kHostSlotListed = (RegisterDelegateSlot("DialogHostDelegate",
     [](const void*) { return sHost != &sNullHost; }, nullptr), true);
+NullDialogMenuDelegate sNullMenus;
+DialogMenuDelegate* sMenus = &sNullMenus;
+const bool kMenusSlotListed = (RegisterDelegateSlot("DialogMenuDelegate",
+    [](const void*) { return sMenus != &sNullMenus; }, nullptr), true);
 int16_t sLastError = 0;
 // Every record alive, so that a process disposed of while it holds one
 // does not leave it behind.
@@ -338,6 +342,8 @@ DialogRecord::DialogRecord()
 DialogRecord::~DialogRecord()
 {
     sRecords.erase(std::remove(sRecords.begin(), sRecords.end(), this), sRecords.end());
+    if (menusDimmed)
+        sMenus->RestoreMenus(dimmedMenus);
     WipeDialogSecret(&secretText);
     context.reset();
     if (variables != nullptr)
@@ -352,6 +358,16 @@ void SetDialogHostDelegate(DialogHostDelegate& delegate)
 void ResetDialogHostDelegate()
 {
     sHost = &sNullHost;
+}
+
+void SetDialogMenuDelegate(DialogMenuDelegate& delegate)
+{
+    sMenus = &delegate;
+}
+
+void ResetDialogMenuDelegate()
+{
+    sMenus = &sNullMenus;
 }
 
 bool DialogProcessStopping()
@@ -606,6 +622,11 @@ bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectNam
     record->finished = false;
     record->cancelled = false;
     record->objectName[0] = 0;
+    if (record->mode == kDialogModal && !record->menusDimmed) {
+        // The menus stay dimmed for the dialog's life, not one pass.
+        record->dimmedMenus = sMenus->DimMenus(record->process);
+        record->menusDimmed = true;
+    }
     if (!sHost->UserCanAnswer()) {
         // Nobody can answer: the dialog ends at once, as if cancelled.
         EndPass(record, kCancelName, true, true);

@@ -104,6 +104,10 @@ struct DialogRecord {
     int16_t lastEventKind = 0;
     // The dialog's own handling (null: none); not owned.
     DialogEventHandler* handler = nullptr;
+    // A modal dialog's loop dimmed its process's menus (what the menus
+    // delegate kept to give them back when the record goes).
+    bool menusDimmed = false;
+    void* dimmedMenus = nullptr;
 };
 
 // Ends the current pass as if the object of that name (a button) had been
@@ -128,6 +132,25 @@ public:
 };
 void SetDialogHostDelegate(DialogHostDelegate& delegate);
 void ResetDialogHostDelegate();
+
+// The menus while a modal dialog runs: when its loop first runs the
+// program dims the menus of the dialog's process (the Edit items stay as
+// the focus sets them) and keeps what it dimmed; when the record goes,
+// the program enables exactly those again. The null delegate changes
+// nothing.
+class DialogMenuDelegate {
+public:
+    virtual ~DialogMenuDelegate() = default;
+    virtual void* DimMenus(int16_t process) = 0;
+    virtual void RestoreMenus(void* dimmed) = 0;
+};
+class NullDialogMenuDelegate final : public DialogMenuDelegate {
+public:
+    void* DimMenus(int16_t) override { return nullptr; }
+    void RestoreMenus(void*) override {}
+};
+void SetDialogMenuDelegate(DialogMenuDelegate& delegate);
+void ResetDialogMenuDelegate();
 
 // Errors kept by the layer for its caller.
 constexpr int16_t kErrDialogNoForm = -10530;     // no form of that name in the resource chain

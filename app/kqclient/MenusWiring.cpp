@@ -1,5 +1,6 @@
 #include "app/kqclient/MenusWiring.h"
 
+#include "app/dialogs/DialogLayer.h"
 #include "app/process/LanguageProcess.h"
 #include "app/process/ProcessControl.h"
 #include "app/process/ShellSession.h"
@@ -72,6 +73,14 @@ public:
 };
 ProgramEntryMenus sProgramEntryMenus;
 
+// A modal dialog dims its process's menus while it runs.
+class ProgramDialogMenus final : public DialogMenuDelegate {
+public:
+    void* DimMenus(int16_t process) override { return DimMenusForDialog(process); }
+    void RestoreMenus(void* dimmed) override { RestoreMenusAfterDialog(static_cast<DimmedMenus*>(dimmed)); }
+};
+ProgramDialogMenus sProgramDialogMenus;
+
 } // namespace
 
 void RegisterMenusWiring()
@@ -138,6 +147,8 @@ void RegisterMenusWiring()
     SetMenuBarDelegate(sProgramMenuBars);
     // Input forms take the commands chosen while they run.
     SetEntryMenuDelegate(sProgramEntryMenus);
+    // Modal dialogs dim the menus.
+    SetDialogMenuDelegate(sProgramDialogMenus);
     // Commands refresh the framework's menus, and frames pop up text menus.
     RegisterMenuLayer();
     // The menus show the shortcuts that 'XKEY' resources give.
@@ -152,6 +163,7 @@ void UnregisterMenusWiring()
 {
     SetDefaultProcessListener(nullptr);
     UnregisterMenuTrackingScheduler();
+    ResetDialogMenuDelegate();
     ResetEntryMenuDelegate();
     ResetMenuBarDelegate();
     sAboutMethod[0] = 0;

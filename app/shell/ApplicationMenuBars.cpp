@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -480,4 +482,101 @@ void NoteApplicationItemDeleted(int16_t position, int16_t item)
     if (item >= 1 && item <= int16_t(items.size()))
         items.erase(items.begin() + (item - 1));
     TbDrawMenuBar();
+}
+
+struct DimmedMenus {
+    VKQMenuBar* bar = nullptr;   // retained
+    // {menu id, item}; item 0 is the whole menu.
+    std::vector<std::pair<int16_t, int16_t>> items;
+};
+
+namespace {
+
+bool IsEditAction(int16_t action)
+{
+    return std::find(std::begin(kEditActions), std::end(kEditActions), action) != std::end(kEditActions);
+}
+
+// The custom items of a menu built for one of the bars (null: not custom).
+const std::vector<CustomMenuItem>* CustomItemsOf(MenuHandle menu)
+{
+    for (const auto& [process, bar] : sProcessBars)
+        for (const LoadedMenu& m : bar.menus)
+            if (m.menu == menu)
+                return &m.items;
+    return nullptr;
+}
+
+void DrawIfShown(VKQMenuBar* bar)
+{
+    if (bar != nullptr && bar->IsInstalled())
+        TbDrawMenuBar();
+}
+
+} // namespace
+
+DimmedMenus* DimMenusForDialog(int16_t process)
+{
+    auto found = sProcessBars.find(process);
+    VKQMenuBar* bar = found != sProcessBars.end() && found->second.bar != nullptr
+        ? found->second.bar
+        : StandardMenuBar(kUserEnvironmentBar);
+    if (bar == nullptr)
+        return nullptr;
+    auto* dimmed = new DimmedMenus;
+    dimmed->bar = bar;
+    (void)VKQMenuBar::Retain(bar);
+    for (int16_t n = 1;; ++n) {
+        MenuHandle menu = bar->GetMenuAt(n);
+        if (menu == nullptr)
+            break;
+        const int16_t id = TbGetMenuID(menu);
+        if (id == kUserEditMenu || id == kApplicationEditMenu)
+            continue;   // the focus sets the edit items
+        if (id == kApplicationMenu) {
+            if (TbIsMenuItemEnabled(menu, 1)) {
+                TbDisableMenuItem(menu, 1);
+                dimmed->items.emplace_back(id, int16_t(1));
+            }
+            continue;
+        }
+        const std::vector<CustomMenuItem>* items = CustomItemsOf(menu);
+        if (items == nullptr) {
+            if (TbIsMenuItemEnabled(menu, 0)) {
+                TbDisableMenuItem(menu, 0);
+                dimmed->items.emplace_back(id, int16_t(0));
+            }
+            continue;
+        }
+        const int16_t count = TbCountMenuItems(menu);
+        for (int16_t j = 1; j <= count; ++j) {
+            const int16_t action = size_t(j) <= items->size() ? (*items)[size_t(j - 1)].standardAction : int16_t(0);
+            if (IsEditAction(action) || !TbIsMenuItemEnabled(menu, j))
+                continue;
+            TbDisableMenuItem(menu, j);
+            dimmed->items.emplace_back(id, j);
+        }
+    }
+    DrawIfShown(bar);
+    return dimmed;
+}
+
+void RestoreMenusAfterDialog(DimmedMenus* dimmed)
+{
+    if (dimmed == nullptr)
+        return;
+    VKQMenuBar* fixed = StandardMenuBar(kUserEnvironmentBar);
+    for (const auto& [id, item] : dimmed->items) {
+        // The program's own menus are shared by every bar and outlive a
+        // process's bar (and go with the fixed bars at the program's end); a
+        // custom menu is found in the bar, while it lasts.
+        MenuHandle menu = id >= kFirstCustomMenuId ? dimmed->bar->GetMenuHandle(id)
+            : fixed != nullptr                     ? fixed->GetMenuHandle(id)
+                                                   : nullptr;
+        if (menu != nullptr && item <= TbCountMenuItems(menu))
+            TbEnableMenuItem(menu, item);
+    }
+    DrawIfShown(dimmed->bar);
+    (void)VKQMenuBar::Release(dimmed->bar);
+    delete dimmed;
 }

@@ -67,3 +67,13 @@ MenuHandle ApplicationMenuAt(int16_t position);
 // the bar.
 void NoteApplicationItemsInserted(int16_t position, int16_t after, int16_t count);
 void NoteApplicationItemDeleted(int16_t position, int16_t item);
+
+// The menus while a modal dialog of process runs: the bar it shows (its
+// own, else the User environment's) keeps its Edit menus as the focus sets
+// them and its custom items that carry an edit action; the other custom
+// items, the About item and the other menus as a whole are dimmed, and
+// what was dimmed is kept. Restoring enables exactly those again (menus
+// or items that went meanwhile are skipped) and frees what was kept.
+struct DimmedMenus;
+DimmedMenus* DimMenusForDialog(int16_t process);
+void RestoreMenusAfterDialog(DimmedMenus* dimmed);

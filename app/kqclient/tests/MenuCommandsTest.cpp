@@ -101,10 +101,20 @@ TEST_F(MenuCommandsTest, ItemsTheMethodsAddedOrChangedRunTheirMethods)
         {"a click on the About item, then Escape in the pop-up",
             std::string("click 10 10\nmove 20 30\nclick 20 30\nkey 27 27\n") + kControlQ,
             "alert: Menu selected: 65537; pop-up: 0\n"},
+        // The Checks menu (its title at x 115 to 181): a click on the
+        // disabled "Inserted" (item 2, y 41 to 58) chooses nothing and
+        // leaves the menu open; then "Renamed" (item 3, y 59 to 76) is
+        // chosen.
+        {"a click on a disabled item, then one on an enabled item",
+            std::string("click 145 10\nmove 160 50\nclick 160 50\nmove 160 68\nclick 160 68\nkey 27 27\n")
+                + kControlQ,
+            "alert: Menu selected: 65539; pop-up: 0\n"},
     };
     for (const Case& c : cases) {
         const std::string output = RunMenusScript(c.script);
         EXPECT_NE(output.find(c.alert), std::string::npos) << c.name << "\n" << output;
+        EXPECT_EQ(output.find("alert: Menu selected: "), output.rfind("alert: Menu selected: "))
+            << "one choice only\n" << c.name << "\n" << output;
         EXPECT_NE(output.find("the session closed for good"), std::string::npos) << c.name << "\n" << output;
     }
 }

@@ -2,9 +2,16 @@
 // its own menu bar, and the frame shows the bar of the front process. Alice's
 // Cities > Bar check (Ctrl+F) starts a process that installs the sample's bar
 // 2 ("Checks") and shows an alert: while the alert is in front the frame
-// shows bar 2 (the golden image tests/data/kqclient-process-bar.png); once
+// shows bar 2, its File menu dimmed by the alert (the golden image
+// tests/data/kqclient-process-bar.png); once
 // the process ended the frame shows Alice's bar 1 again, whose Ctrl+K runs
 // "Count cities".
+// While a modal dialog runs its process's menus are dimmed (the File menu
+// as a whole, the custom items that carry no edit action); once it closed
+// they are as before: the golden image
+// tests/data/kqclient-dialog-menus.png shows the frame with Count cities'
+// alert up, tests/data/kqclient-dialog-menus-after.png the Cities menu
+// open after it, its items enabled again.
 #include "app/kqclient/tests/SteppedSampleTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
@@ -45,6 +52,61 @@ TEST_F(ProcessMenuBarsTest, TheFrameShowsTheBarOfTheFrontProcess)
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-process-bar.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-process-bar-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
+}
+
+// The menu bar's strip of a screenshot (the rows above the windows).
+PngImage MenuBarStrip(const PngImage& image)
+{
+    constexpr int32_t kStripRows = 20;
+    PngImage strip;
+    strip.width = image.width;
+    strip.height = image.height < kStripRows ? image.height : kStripRows;
+    strip.pixels.assign(image.pixels.begin(), image.pixels.begin() + int64_t(strip.width) * strip.height);
+    return strip;
+}
+
+TEST_F(ProcessMenuBarsTest, AModalDialogDimsItsProcessMenusUntilItCloses)
+{
+    // The strip alone is compared, so that a dimmed title is not lost among
+    // the frame's pixels: a channel may move by 48, and 0.2 % of the strip's
+    // pixels (about 40) may differ. The open menu is compared whole.
+    constexpr ImageTolerance kStripTolerance = {48, 0.002};
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string during = fFolder + "/dialog-menus.png";
+    const std::string after = fFolder + "/dialog-menus-after.png";
+    const std::string controlK = "keydown 17\nkey 75 107\nkeyup 17\n";
+    const std::string controlQ = "keydown 17\nkey 81 113\nkeyup 17\n";
+    // The Cities menu's title lies at x 123 to 172 of the bar.
+    const std::string openCities = "click 150 10\n";
+    bool allRan = false;
+    const std::string output = RunSteps(
+        {
+            {"kqclient: the application environment runs\n", controlK},
+            {"kqclient: alert: Cities: 3\nkqclient: dialog shown: ",
+                "screenshot " + during + "\nkey 13 13\n" + openCities + "screenshot " + after + "\nkey 27 27\n"
+                    + controlK,
+                true},
+            {"kqclient: alert: Cities: 3\nkqclient: dialog shown: ", "key 13 13\n" + controlQ, true},
+        },
+        "Alice", "alice-pw", &allRan);
+    EXPECT_TRUE(allRan) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    PngImage shot;
+    PngImage golden;
+    ASSERT_TRUE(LoadPng(during, &shot)) << output;
+    const std::string goldenPath = std::string(KQ_TEST_DATA_DIR) + "/kqclient-dialog-menus.png";
+    ASSERT_TRUE(LoadPng(goldenPath, &golden)) << goldenPath;
+    const ImageComparison strip = CompareImages(MenuBarStrip(shot), MenuBarStrip(golden), kStripTolerance.channelDelta);
+    if (!strip.Within(kStripTolerance)) {
+        std::ifstream in(during, std::ios::binary);
+        std::ofstream(std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-dialog-menus-actual.png", std::ios::binary)
+            << in.rdbuf();
+    }
+    EXPECT_TRUE(strip.Within(kStripTolerance)) << strip.differing << " of " << strip.total << " pixels differ";
+    const std::string mismatch = CompareScreenshot(after,
+        std::string(KQ_TEST_DATA_DIR) + "/kqclient-dialog-menus-after.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-dialog-menus-after-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
 }
 

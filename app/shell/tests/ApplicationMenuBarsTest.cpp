@@ -3,10 +3,14 @@
 // the first one when its title is the File menu's (item 1 of string list
 // 79), and nowhere when the bar's option says so; the standard actions'
 // states enable and disable the Edit menu's items and the bar's own items
-// that carry an action, and a command tells the item's action.
+// that carry an action, and a command tells the item's action. A modal
+// dialog dims the bar's menus but its Edit items, and gives back exactly
+// what it dimmed, also when two dialogs nest.
 #include "app/shell/ApplicationMenuBars.h"
 
 #include "app/shell/StandardMenuBars.h"
+
+#include "app/process/ProcessScheduler.h"
 
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbResources.h"
@@ -189,6 +193,60 @@ TEST_F(ApplicationMenuBarsTest, TheActionStatesReachTheEditItemsAndTheItemsThatC
     EXPECT_FALSE(hasMethod);
     EXPECT_EQ(ApplicationItemAction(MakeMenuCommand(kApplicationEditMenu, 4), nullptr), -1)
         << "the Edit menu is the program's, not the application's";
+}
+
+TEST_F(ApplicationMenuBarsTest, AModalDialogDimsTheBarButItsEditItemsAndGivesBackExactlyWhatItDimmed)
+{
+    sResources.firstTitle = "Cities";
+    sResources.firstItems = {{"Copy here", 19}, {"Method", 0}, {"Dim already", 0}, {"Show clipboard", 23}};
+    ASSERT_TRUE(InstallApplicationMenuBar(1, &Reader));
+    MenuHandle own = ApplicationMenuAt(1);
+    MenuHandle application = TbGetMenuHandle(kApplicationMenu);
+    MenuHandle file = TbGetMenuHandle(kUserFileMenu);
+    MenuHandle edit = ApplicationEditMenu();
+    ASSERT_TRUE(own != nullptr && application != nullptr && file != nullptr && edit != nullptr);
+    TbEnableMenuItem(own, 1);   // the focus lets Copy be chosen
+    TbDisableMenuItem(own, 3);
+    TbEnableMenuItem(edit, 5);
+    // Each menu's whole-menu state (item 0) and its items', as a text.
+    auto states = [](MenuHandle menu) {
+        std::string text;
+        for (int16_t j = 0; j <= TbCountMenuItems(menu); ++j)
+            text += TbIsMenuItemEnabled(menu, j) ? '1' : '0';
+        return text;
+    };
+    const std::string ownBefore = states(own);
+    const std::string applicationBefore = states(application);
+    const std::string fileBefore = states(file);
+    const std::string editBefore = states(edit);
+    ASSERT_EQ(ownBefore, "11101");
+    ASSERT_EQ(fileBefore.substr(0, 1), "1");
+
+    DimmedMenus* outer = DimMenusForDialog(CurrentProcessNumber());
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(states(own), "11000") << "the edit action's item stays; Show Clipboard is no edit action";
+    EXPECT_FALSE(TbIsMenuItemEnabled(application, 1)) << "the About item";
+    EXPECT_FALSE(TbIsMenuItemEnabled(file, 0)) << "the File menu as a whole";
+    EXPECT_EQ(states(edit), editBefore) << "the focus sets the Edit items";
+    // A second dialog over the first dims nothing more; closing it first
+    // leaves the first one's dimming in place.
+    DimmedMenus* inner = DimMenusForDialog(CurrentProcessNumber());
+    EXPECT_EQ(states(own), "11000");
+    RestoreMenusAfterDialog(inner);
+    EXPECT_EQ(states(own), "11000");
+    EXPECT_FALSE(TbIsMenuItemEnabled(file, 0));
+    RestoreMenusAfterDialog(outer);
+    EXPECT_EQ(states(own), ownBefore) << "the item dim before the dialog stays dim";
+    EXPECT_EQ(states(application), applicationBefore);
+    EXPECT_EQ(states(file), fileBefore);
+    EXPECT_EQ(states(edit), editBefore);
+
+    // The bar replaced while the dialog ran: the restore skips what went.
+    DimmedMenus* replaced = DimMenusForDialog(CurrentProcessNumber());
+    ReleaseApplicationMenuBar();
+    RestoreMenusAfterDialog(replaced);
+    EXPECT_TRUE(TbIsMenuItemEnabled(file, 0)) << "the shared File menu is enabled again";
+    RestoreMenusAfterDialog(nullptr);
 }
 
 } // namespace application_menu_bars_test
