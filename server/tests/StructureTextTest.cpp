@@ -620,6 +620,7 @@ const char* const kEveryKindLayout =
     "    picture 1 2 3 4 010203\n"
     "    subform 5 6 7 8 Sub\n"
     "    subform 5 6 7 8 Lines subtable Orders enterable deletable highlight 2 border 3 double-click 12 14\n"
+    "    list-box 9 10 60 200 aSel aA 40 A vSort aB 30 B - show=checkbox\n"
     "    matrix 9 10 11 12 colors 13 14\n"
     "    object-group\n"
     "      active 80 10 96 120 vSingle radio title \"Single\" size 9\n"

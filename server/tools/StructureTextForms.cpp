@@ -1,6 +1,7 @@
 // The form layouts of the structure text, written as form descriptions.
 #include "server/tools/StructureTextForms.h"
 
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "framework/core/ByteSwap.h"
 
 #include "forms/grid/GridView.h"
+#include "forms/gridobject/GridFormObject.h"
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
 #include "structure/StructureWriter.h"
@@ -618,8 +620,8 @@ bool ListBoxColumnOptions(const std::vector<std::string>& options, VGridColumn& 
 }
 
 // A list box: its bounds and selection array's name in big-endian order,
-// then the grid's stream form (big-endian, whatever the description's
-// order), so that the description's order never touches them.
+// then the list box object of the form with its grid as a chunk file ('GDTL'
+// and the grid's chunks), which says its own byte order.
 bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* reason)
 {
     const char* usage =
@@ -704,11 +706,15 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
         if (!ListBoxColumnOptions(groups[c].options, column, reason))
             return false;
     }
-    GridByteStream stream;
-    stream.SetByteOrder(1, kStreamOrderHost);
-    const bool written =
-        stream.OpenWriting() == 0 && view.WriteToStream(stream, 0) == 0 && stream.CloseWriting(true) == 0;
-    const std::vector<uint8_t>& grid = stream.Bytes();
+    // The list box object with its grid, as a chunk file of its own in
+    // big-endian order whatever the description's, as the block before it.
+    VGridObjectRecord object;
+    object.bounds = {bounds[0], bounds[1], bounds[2], bounds[3]};
+    object.name = words[5];
+    object.variable.assign(words[5].begin(), words[5].end());
+    object.variableScope = 1;
+    std::vector<uint8_t> grid;
+    const bool written = WriteGridObjectFile(object, view, /*otherOrder=*/std::endian::native == std::endian::little, &grid) == 0;
     if (!written || grid.size() > size_t(kListGridStreamMax)) {
         *reason = "the list box's grid cannot be written";
         return false;
