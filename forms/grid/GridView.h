@@ -296,8 +296,13 @@ public:
     bool ControlValueChanged(int32_t message, GridEventDelegate& events);
     // The in-cell drop-down whose list is open (null: none), and its cell.
     VGridControlView* OpenDropDown() const;
-    // The rectangle of the open list relative to the view.
+    // The rectangle of the open list relative to the view: below its cell
+    // when the view has room for it there, else above the cell when it has
+    // room there, else on the side with more room, cut to whole items.
     bool DropDownListRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const;
+    // The index (from 0) of the first choice the open list shows in a
+    // height: the highlighted choice stays in sight.
+    int32_t DropDownFirstShown(int32_t height) const;
     // Opens the drop-down of a cell (its value given); true when it opened.
     bool OpenCellDropDown(int32_t column, int32_t row);
     // Closes the open list; the highlighted choice is taken unless cancelled.

@@ -448,7 +448,7 @@ void VGridView::Draw(VPainter& painter, int32_t left, int32_t top, int32_t width
         const int32_t item = VGridDropDownList::ItemHeight();
         const int32_t shown = std::min<int32_t>(int32_t(choices.size()), lh / std::max(1, item));
         // The highlighted item stays in sight.
-        const int32_t first = std::clamp(list.Highlighted() - shown, 0, std::max(0, int32_t(choices.size()) - shown));
+        const int32_t first = DropDownFirstShown(lh);
         for (int32_t i = 0; i < shown; ++i) {
             const int32_t index = first + i + 1;
             const bool lit = index == list.Highlighted();

@@ -218,7 +218,7 @@ bool VGridView::ClickWhileEditing(const VClic& click, int32_t column, int32_t ro
         const bool onList = DropDownListRect(&lx, &ly, &lw, &lh) && click.X() >= lx && click.X() < lx + lw
             && click.Y() >= ly && click.Y() < ly + lh;
         if (onList)
-            list.Highlight((click.Y() - ly) / VGridDropDownList::ItemHeight() + 1);
+            list.Highlight(DropDownFirstShown(lh) + (click.Y() - ly) / VGridDropDownList::ItemHeight() + 1);
         CloseDropDown(!onList, events);
         return true;
     }

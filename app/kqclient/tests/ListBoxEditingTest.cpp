@@ -19,6 +19,11 @@
 // Eve's row dragged to the top moves it there, the only selected row (the
 // frame then matches tests/data/kqclient-listbox-moved.png).
 //
+// Choices: the City column offers the structure's choice list "Cities"
+// (Kyiv, Lima, Oslo, Paris, Rome) in a drop-down in each cell; Dave's
+// arrow opens it on his Kyiv, Down twice highlights Oslo (the frame then
+// matches tests/data/kqclient-listbox-choices.png) and Return writes it.
+//
 // Escape ends the entry; the sample's method then shows the names in their
 // order, the selected names, the count of the events of the during phase
 // the form's method heard (the sample form takes clicks and changed
@@ -79,6 +84,7 @@ constexpr int kAgeH = 168;
 constexpr int kCityH = 250;
 constexpr int kMemberBoxH = 306;
 constexpr int kPaidArrowH = 406;
+constexpr int kCityArrowH = 292;
 constexpr int kPaidArrowDown = 3;   // the arrow lies in the lower part of its row
 constexpr ImageTolerance kTolerance = {48, 0.01};
 
@@ -158,6 +164,22 @@ TEST_F(ListBoxEditingTest, CheckBoxesDropDownsAndDragsChangeTheArrays)
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     ExpectScreenshot(shot, "kqclient-listbox-dropdown.png", output);
     ExpectScreenshot(moved, "kqclient-listbox-moved.png", output);
+}
+
+TEST_F(ListBoxEditingTest, ACityIsChosenFromTheStoredChoiceList)
+{
+    const std::string shot = fFolder + "/choices.png";
+    const std::string output = RunScripted({
+        {Line("click", kCityArrowH, kRowV[4] + kPaidArrowDown) + "key 40 31\nkey 40 31\n", 200},   // Kyiv, Down to Oslo
+        {"screenshot " + shot + "\n", 200},
+        {"key 13 13\n", 200},                                                              // Oslo is chosen
+    });
+    EXPECT_NE(output.find("kqclient: alert: List box rows: Alice/29/Rome Bob/35/Oslo/member "
+                          "Carol/41/Oslo/member Dave/29/Oslo Eve/52/Lima/paid\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    ExpectScreenshot(shot, "kqclient-listbox-choices.png", output);
 }
 
 } // namespace listboxediting
