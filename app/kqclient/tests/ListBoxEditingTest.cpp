@@ -19,6 +19,13 @@
 // Eve's row dragged to the top moves it there, the only selected row (the
 // frame then matches tests/data/kqclient-listbox-moved.png).
 //
+// Drags show where they land: while the Age header is dragged to the right
+// of the City header it follows the mouse half through, with a mark at the
+// City header's right edge (tests/data/kqclient-listbox-header-drag.png);
+// while Eve's row is dragged to the top a bar lies above Alice's row
+// (tests/data/kqclient-listbox-row-drag.png). Neither mark stays after the
+// drop (tests/data/kqclient-listbox-dropped.png).
+//
 // Choices: the City column offers the structure's choice list "Cities"
 // (Kyiv, Lima, Oslo, Paris, Rome) in a drop-down in each cell; Dave's
 // arrow opens it on his Kyiv, Down twice highlights Oslo (the frame then
@@ -164,6 +171,31 @@ TEST_F(ListBoxEditingTest, CheckBoxesDropDownsAndDragsChangeTheArrays)
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     ExpectScreenshot(shot, "kqclient-listbox-dropdown.png", output);
     ExpectScreenshot(moved, "kqclient-listbox-moved.png", output);
+}
+
+TEST_F(ListBoxEditingTest, DraggedHeadersAndRowsShowWhereTheyLand)
+{
+    const std::string header = fFolder + "/header-drag.png";
+    const std::string row = fFolder + "/row-drag.png";
+    const std::string dropped = fFolder + "/dropped.png";
+    auto dragWithShot = [](int fromH, int fromV, int toH, int toV, const std::string& shot) {
+        return Line("press", fromH, fromV) + Line("move", (fromH + toH) / 2, (fromV + toV) / 2)
+            + Line("move", toH, toV) + "screenshot " + shot + "\n" + Line("release", toH, toV);
+    };
+    const std::string output = RunScripted({
+        {dragWithShot(kAgeH, kHeaderV, kCityH + 30, kHeaderV, header), 200},   // Age after City
+        {dragWithShot(kNameH, kRowV[5], kNameH, kRowV[1] - 5, row), 200},       // Eve to the top
+        {"screenshot " + dropped + "\n", 200},
+    });
+    EXPECT_NE(output.find("kqclient: alert: List box rows: Eve/52/Lima/paid Alice/29/Rome Bob/35/Oslo/member "
+                          "Carol/41/Oslo/member Dave/29/Kyiv\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    ExpectScreenshot(header, "kqclient-listbox-header-drag.png", output);
+    ExpectScreenshot(row, "kqclient-listbox-row-drag.png", output);
+    // After the drops the list box shows the moves and no mark.
+    ExpectScreenshot(dropped, "kqclient-listbox-dropped.png", output);
 }
 
 TEST_F(ListBoxEditingTest, ACityIsChosenFromTheStoredChoiceList)
