@@ -2214,6 +2214,23 @@ void FormSeeds()
             + std::to_string(r.id);
         Seed("forms", name.c_str(), std::string(1, r.type == kFormDescriptionType ? '\10' : '\11') + bytes);
     }
+    // A list box between other objects: its record holds the list box
+    // object's chunk file, which the form runtime reads when it draws it.
+    const std::string listBox = "table T\n field A alpha\n form F\nend\n"
+        "form-layout T F\n page\n  text 1 2 3 4 Title\n"
+        "  list-box 8 8 100 150 aSel aA 60 A vSort aB 40 B - show=checkbox aC 40 C - show=dropdown true=Y false=N\n"
+        "  oval 30 40 10 20\n end\nend\n";
+    StructureDescription listDescription;
+    std::vector<StructureResource> listForms;
+    Check(ParseStructureText(listBox, &listDescription, &error) == 0, "list box structure");
+    Check(ParseFormsText(listBox, listDescription, &listForms, &error) == 0, "list box layout");
+    for (const StructureResource& r : listForms) {
+        if (r.type != kFormDescriptionType)
+            continue;
+        std::string bytes(reinterpret_cast<const char*>(r.data.data()), r.data.size());
+        Seed("forms", "list-box", std::string(1, '\0') + bytes);
+        Seed("formdrawing", "list-box", std::string(1, '\x21') + bytes);
+    }
 }
 
 // Subforms: a mode byte, the list lines (footer, header, detail, break), a
@@ -2557,6 +2574,11 @@ void GridSeeds()
         GridSeedChunks chunks(reversed);
         Check(record.Write(chunks, view) == 0, "grid object chunks");
         Seed("gridchunks", reversed ? "object-other-order" : "object", std::string(1, '\x7F') + chunks.File());
+        // As a form description's list box holds it.
+        std::vector<uint8_t> file;
+        Check(WriteGridObjectFile(record, view, reversed, &file) == 0, "grid object file");
+        Seed("gridchunks", reversed ? "object-file-other-order" : "object-file",
+            std::string(1, '\x7F') + std::string(file.begin(), file.end()));
     }
     // Texts typed into cells of each kind.
     const std::pair<uint8_t, const char*> typed[] = {{2, "-32768"}, {3, " 2147483647 "}, {5, "-1.5e3"},

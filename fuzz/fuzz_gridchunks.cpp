@@ -1,7 +1,8 @@
 // Fuzz target: the grid's chunk readers. The first byte chooses what the
 // rest is: 0 a chunk file whose first FORM holds a grid ('GRID' and the
 // chunks after it), 0x7F a chunk file whose first FORM holds a list box
-// object of a stored form ('GDTL', then the grid's chunks), else the data
+// object of a stored form ('GDTL', then the grid's chunks; read both as any
+// chunk file and as the list box of a form description), else the data
 // of one chunk for one reader ('GFON',
 // 'GCLR', 'GFOR', 'GCLM', 'GHDR' of a column header, 'GVDT', and the
 // 32-bit column number of a 'GCOL' or a header sub-object's 'GHDR'), bit 7
@@ -109,6 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (data[0] == 0 || data[0] == 0x7F) {
         ReadFile(data + 1, size - 1, data[0] == 0x7F);
+        if (data[0] == 0x7F) {
+            // The same bytes as the list box of a form description holds
+            // them: a chunk file of its own.
+            VGridObjectRecord record;
+            VGridView view;
+            if (ReadGridObjectFile(std::vector<uint8_t>(data + 1, data + size), &record, &view) == 0)
+                view.ColumnsChanged(300);
+        }
         return 0;
     }
     std::vector<uint8_t> bytes(data + 1, data + size);

@@ -46,7 +46,10 @@ constexpr int32_t kMatrixBlockSize = 38;
 constexpr int32_t kDisplayFormatBlockSize = 68;
 // Kind 22: the bounds and the selection array's name (a Pascal string of
 // at most 31 characters), both kept in big-endian order whatever the
-// description's, then a 32-bit big-endian length and the grid's stream form.
+// description's, then a 32-bit big-endian length and the list box object as a
+// chunk file ('GDTL' and the grid's chunks; written big-endian, read in the
+// order its headers say), or the grid's stream form alone (big-endian) in
+// descriptions written before.
 constexpr int32_t kListGridBlockSize = 40;
 constexpr int32_t kListGridName = 8;
 // The largest grid a stored list box may hold.

@@ -305,6 +305,8 @@ VGridControlView* VGridColumn::ControlView()
     key.push_back(char16_t(format.booleanDisplay));
     key.push_back(char16_t(displayMode));
     key.push_back(char16_t(enterable));
+    key.push_back(char16_t(uint16_t(requiredList)));
+    key.push_back(char16_t(uint16_t(choiceList)));
     key += format.trueText + u'\x1F' + format.falseText;
     for (const std::u16string& label : fLabelTexts)
         key += u'\x1F' + label;
@@ -322,6 +324,12 @@ VGridControlView* VGridColumn::ControlView()
         fControl = std::make_unique<VGridCheckBoxView>(/*threeState=*/true);
     } else if (kind != 10 && fHasLabelArray) {
         fControl = std::make_unique<VGridDropDownView>(fLabelTexts);
+    } else if (kind >= 2 && kind <= 8 && (requiredList != -1 || choiceList != -1)) {
+        // The texts of the stored list: the required one, else the
+        // choice list.
+        std::vector<std::u16string> texts;
+        (void)GridVariables().LoadListTexts(requiredList != -1 ? requiredList : choiceList, &texts);
+        fControl = std::make_unique<VGridDropDownView>(std::move(texts));
     }
     if (fControl != nullptr)
         fControl->SetEnabled(enterable != 0);

@@ -127,9 +127,11 @@ public:
     // The in-cell control the column's settings call for (with in-cell
     // controls on): a Boolean array makes a check box (check box display)
     // or a drop-down of its true and false texts; a number array shown as
-    // check boxes a three-state check box; other arrays with a label array
-    // a drop-down of its texts. Null when none; rebuilt when the settings
-    // or the array's kind changed since it was made.
+    // check boxes a three-state check box; other arrays (no pictures) with
+    // a label array a drop-down of its texts, else with a required list or
+    // a choice list a drop-down of that stored list's texts. Null when
+    // none; rebuilt when the settings or the array's kind changed since it
+    // was made.
     VGridControlView* ControlView();
 
     // Cell column part.

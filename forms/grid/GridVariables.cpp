@@ -47,6 +47,12 @@ int16_t GridVariableDelegate::SortArrays(const std::vector<GridSortArray>&)
     return 0;
 }
 
+bool GridVariableDelegate::LoadListTexts(int16_t, std::vector<std::u16string>* texts)
+{
+    texts->clear();
+    return false;
+}
+
 bool GridVariableDelegate::ErrorPending()
 {
     return false;

@@ -88,6 +88,10 @@ public:
     virtual int16_t SortArrays(const std::vector<GridSortArray>& arrays);
     // Whether a language error is pending (sorts are skipped then).
     virtual bool ErrorPending();
+    // The item texts of a stored choice list in list order (sub-lists
+    // after their item); false, with no texts, for -1 or a list that cannot
+    // be loaded.
+    virtual bool LoadListTexts(int16_t list, std::vector<std::u16string>* texts);
 };
 
 // The delegate in use: the one handed in, else the null delegate.

@@ -90,6 +90,10 @@ class GridEventDelegate {
 public:
     virtual ~GridEventDelegate() = default;
     virtual int32_t GridEvent(uint8_t code, int32_t column) = 0;
+    // Draws the list box again at once: a drag follows the mouse in a loop
+    // of its own, where no update of the window comes through, and shows
+    // where a drop would land this way.
+    virtual void RedrawNow() {}
 };
 // A list box nobody listens to: every event answers 0.
 class NullGridEventDelegate final : public GridEventDelegate {
@@ -296,8 +300,13 @@ public:
     bool ControlValueChanged(int32_t message, GridEventDelegate& events);
     // The in-cell drop-down whose list is open (null: none), and its cell.
     VGridControlView* OpenDropDown() const;
-    // The rectangle of the open list relative to the view.
+    // The rectangle of the open list relative to the view: below its cell
+    // when the view has room for it there, else above the cell when it has
+    // room there, else on the side with more room, cut to whole items.
     bool DropDownListRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const;
+    // The index (from 0) of the first choice the open list shows in a
+    // height: the highlighted choice stays in sight.
+    int32_t DropDownFirstShown(int32_t height) const;
     // Opens the drop-down of a cell (its value given); true when it opened.
     bool OpenCellDropDown(int32_t column, int32_t row);
     // Closes the open list; the highlighted choice is taken unless cancelled.
@@ -316,6 +325,17 @@ public:
     int32_t movedColumnTo = 0;
     int32_t movedRowFrom = 0;
     int32_t movedRowTo = 0;
+    // What a drag in progress shows. A row: the row a drop lands on or
+    // before (-1 none) and how (0 nothing, 1 onto the row: a frame around
+    // it, 2 between rows: a bar at the top of the row). A header: its
+    // column (0 none), how far it was dragged, and the column before which
+    // it would land (0 none), where a mark is drawn.
+    int32_t dropRow = -1;
+    uint8_t dropFeedback = 0;
+    int32_t draggedColumn = 0;
+    int32_t draggedColumnOffset = 0;
+    int32_t draggedColumnInsertion = 0;
+    void ClearDropFeedback();
     // The column before which a header dropped at a point of the view
     // lands (see GridColumnTarget); 0 outside the header strip.
     int32_t ColumnInsertionIndex(int32_t x) const;
@@ -346,6 +366,10 @@ public:
     // geometry): column 0 when outside, row 0 in the header, row -1 below
     // the last row.
     void HitTest(int32_t x, int32_t y, int32_t* column, int32_t* row);
+    // The drag feedback over the drawn panes (see dropRow and
+    // draggedColumn), in RGB (0, 0, 128); the dragged header drawn half
+    // through where the mouse took it.
+    void DrawDragFeedback(VPainter& painter, int32_t left, int32_t top);
     // The left edge of a column relative to the view, and its drawn width.
     int32_t ColumnLeft(int32_t column) const;
     int32_t ColumnWidth(int32_t column) const;

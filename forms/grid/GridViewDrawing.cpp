@@ -11,6 +11,8 @@
 #include "framework/controls/VViewScroller.h"
 
 #include "framework/core/VText.h"
+#include "framework/graphics/PaintingLayer.h"
+#include "framework/graphics/VOffscreenPainter.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VShape.h"
@@ -435,6 +437,8 @@ void VGridView::Draw(VPainter& painter, int32_t left, int32_t top, int32_t width
         }
     }
 
+    DrawDragFeedback(painter, left, top);
+
     // The open list of an in-cell drop-down, below its cell.
     if (int32_t lx = 0, ly = 0, lw = 0, lh = 0; DropDownListRect(&lx, &ly, &lw, &lh) && lw > 0 && lh > 0) {
         const VGridDropDownList& list = static_cast<VGridDropDownView*>(OpenDropDown())->List();
@@ -448,7 +452,7 @@ void VGridView::Draw(VPainter& painter, int32_t left, int32_t top, int32_t width
         const int32_t item = VGridDropDownList::ItemHeight();
         const int32_t shown = std::min<int32_t>(int32_t(choices.size()), lh / std::max(1, item));
         // The highlighted item stays in sight.
-        const int32_t first = std::clamp(list.Highlighted() - shown, 0, std::max(0, int32_t(choices.size()) - shown));
+        const int32_t first = DropDownFirstShown(lh);
         for (int32_t i = 0; i < shown; ++i) {
             const int32_t index = first + i + 1;
             const bool lit = index == list.Highlighted();
@@ -463,6 +467,78 @@ void VGridView::Draw(VPainter& painter, int32_t left, int32_t top, int32_t width
         painter.SetLineRGB(0, 0, 0);
         painter.FrameRectXYWH(left + lx, top + ly, lw, lh);
     }
+}
+
+void VGridView::ClearDropFeedback()
+{
+    dropRow = -1;
+    dropFeedback = 0;
+    draggedColumn = 0;
+    draggedColumnOffset = 0;
+    draggedColumnInsertion = 0;
+}
+
+void VGridView::DrawDragFeedback(VPainter& painter, int32_t left, int32_t top)
+{
+    constexpr uint32_t kFeedbackColor = 0x000080;
+    VCellScrolledView* cells = GetCellArea();
+    if (cells == nullptr)
+        return;
+    int32_t px = 0, py = 0, sx = 0, sy = 0;
+    GetPanePosition(*cells, &px, &py);
+    cells->GetScrollPosition(&sx, &sy);
+    const int32_t paneWidth = cells->GetWidth();
+
+    // A dragged row: where it would land, over the cells.
+    if (dropFeedback != 0 && dropRow >= 1 && dropRow <= GetRowCount()) {
+        VPainterClipSaver clip(painter);
+        painter.ClipToRect(VShape(left + px, top + py, paneWidth, cells->GetHeight()), /*intersect=*/true);
+        const int32_t y = top + py + GetRowPosition(dropRow, /*scaled=*/true) - sy;
+        if (dropFeedback == 2) {
+            SetFill(painter, kFeedbackColor);
+            painter.FillRectXYWH(left + px, y, paneWidth, 2);
+        } else {
+            painter.SetLineRGB(0, 0, 0x80);
+            painter.FrameRectXYWH(left + px, y, paneWidth, RowHeight() - (horizontalLines ? 1 : 0));
+        }
+    }
+
+    // A dragged header: the mark before the column where it would land
+    // (never among the locked columns) and the header itself, half through.
+    VCellScrolledView* headers = headerPanesShown ? GetColumnHeaderView() : nullptr;
+    if (headers == nullptr || !IsColumnNumber(draggedColumn))
+        return;
+    int32_t hx = 0, hy = 0;
+    GetPanePosition(*headers, &hx, &hy);
+    const int32_t height = headerHeight;
+    const int32_t count = GetColumnCount();
+    VPainterClipSaver clip(painter);
+    painter.ClipToRect(VShape(left + hx, top + hy, headers->GetWidth(), height), /*intersect=*/true);
+    const int32_t insertion = draggedColumnInsertion;
+    auto drawMark = [&] {
+        if (insertion <= lockedColumns || insertion < 1 || insertion > count + 1)
+            return;
+        const int32_t x = insertion == count + 1 ? ColumnLeft(count) + ColumnWidth(count) - sx - 3
+                                                 : ColumnLeft(insertion) - sx;
+        SetFill(painter, kFeedbackColor);
+        painter.FillRectXYWH(left + hx + x, top + hy, 2, height);
+    };
+    // Blended, the header lies over the mark, which shows through; copied
+    // whole (without the blending routine) the mark goes over it.
+    const bool blend = PainterAlphaBlendRoutine() != nullptr;
+    if (blend)
+        drawMark();
+    const int32_t width = ColumnWidth(draggedColumn);
+    VOffscreenPainter image(std::max(width, 1), std::max(height, 1), 0);
+    if (width > 0 && height > 0 && image.HasBitmap()) {
+        DrawColumnHeaderCell(image, draggedColumn, 0, 0, width, height, 0);
+        (void)image.SetBlendAlpha(128);
+        const int32_t x = ColumnLeft(draggedColumn) - sx + draggedColumnOffset;
+        image.CopyBitsTo(VShape(0, 0, width, height), painter, VShape(left + hx + x, top + hy, width, height),
+            blend ? 10 : 0);
+    }
+    if (!blend)
+        drawMark();
 }
 
 void VGridView::GetBestColumnSize(VPainter& painter, int32_t column, int32_t* width, int32_t* height) const

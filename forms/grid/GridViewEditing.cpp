@@ -387,11 +387,37 @@ bool VGridView::DropDownListRect(int32_t* x, int32_t* y, int32_t* width, int32_t
         return false;
     const GridRect& cell = open->Bounds();
     const VGridDropDownList& list = static_cast<VGridDropDownView*>(open)->List();
+    const int32_t wanted = list.GetPopupHeight();
+    const int32_t item = VGridDropDownList::ItemHeight();
+    const int32_t below = std::max(0, GetHeight() - (cell.y + cell.height));
+    const int32_t above = std::max(0, cell.y);
     *x = cell.x;
-    *y = cell.y + cell.height;
     *width = std::max(0, cell.width - 5);
-    *height = list.GetPopupHeight();
+    if (wanted <= below || GetHeight() <= 0) {
+        *y = cell.y + cell.height;
+        *height = wanted;
+    } else if (wanted <= above) {
+        *y = cell.y - wanted;
+        *height = wanted;
+    } else if (below >= above) {
+        *y = cell.y + cell.height;
+        *height = below / item * item;
+    } else {
+        *height = above / item * item;
+        *y = cell.y - *height;
+    }
     return true;
+}
+
+int32_t VGridView::DropDownFirstShown(int32_t height) const
+{
+    VGridControlView* open = OpenDropDown();
+    if (open == nullptr)
+        return 0;
+    const int32_t count = int32_t(open->Command().choices.size());
+    const int32_t shown = std::min(count, height / VGridDropDownList::ItemHeight());
+    const int32_t highlighted = static_cast<VGridDropDownView*>(open)->List().Highlighted();
+    return std::clamp(highlighted - shown, 0, std::max(0, count - shown));
 }
 
 void VGridView::CloseDropDown(bool cancel, GridEventDelegate& events)

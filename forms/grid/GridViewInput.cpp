@@ -69,9 +69,10 @@ private:
 // half of it (below the last row: after the last).
 class RowMoveDragger final : public VDragger {
 public:
-    RowMoveDragger(VGridView& grid, const VClic& click)
+    RowMoveDragger(VGridView& grid, const VClic& click, GridEventDelegate& events)
         : VDragger(&grid, click.X(), click.Y())
         , fGrid(grid)
+        , fEvents(events)
     {
     }
     void Move(VFrame*, VFrame*, int32_t, int32_t) override
@@ -93,10 +94,16 @@ public:
         int32_t row = fGrid.RowAtPosition(content, /*scaled=*/true);
         if (row < 1 || row > rows) {
             fDropRow = rows + 1;
-            return;
+        } else {
+            const int32_t top = fGrid.GetRowPosition(row, /*scaled=*/true);
+            fDropRow = content - top >= fGrid.RowHeight() / 2 ? row + 1 : row;
         }
-        const int32_t top = fGrid.GetRowPosition(row, /*scaled=*/true);
-        fDropRow = content - top >= fGrid.RowHeight() / 2 ? row + 1 : row;
+        // The bar between the rows where the row would land.
+        if (fDropRow != fGrid.dropRow || fGrid.dropFeedback != 2) {
+            fGrid.dropRow = fDropRow;
+            fGrid.dropFeedback = 2;
+            fEvents.RedrawNow();
+        }
     }
     bool Moving() const { return fMoving; }
     int32_t DropRow() const { return fDropRow; }
@@ -104,6 +111,7 @@ public:
 private:
     static constexpr int32_t kDragStart = 4;
     VGridView& fGrid;
+    GridEventDelegate& fEvents;
     bool fMoving = false;
     int32_t fDropRow = 0;
 };
@@ -112,8 +120,11 @@ private:
 // mouse lies more than 4 pixels from the press.
 class ColumnMoveDragger final : public VDragger {
 public:
-    ColumnMoveDragger(VGridView& grid, const VClic& click)
+    ColumnMoveDragger(VGridView& grid, const VClic& click, int32_t column, GridEventDelegate& events)
         : VDragger(&grid, click.X(), click.Y())
+        , fGrid(grid)
+        , fEvents(events)
+        , fColumn(column)
         , fX(click.X())
         , fY(click.Y())
         , fStartX(click.X())
@@ -127,6 +138,13 @@ public:
         fLastDy = dy;
         if (std::abs(fX - fStartX) > kDragStart)
             fMoving = true;
+        if (!fMoving || fX - fStartX == fGrid.draggedColumnOffset)
+            return;
+        // The header follows the mouse, a mark where it would land.
+        fGrid.draggedColumn = fColumn;
+        fGrid.draggedColumnOffset = fX - fStartX;
+        fGrid.draggedColumnInsertion = fGrid.ColumnInsertionIndex(fX);
+        fEvents.RedrawNow();
     }
     bool Moving() const { return fMoving; }
     int32_t X() const { return fX; }
@@ -134,6 +152,9 @@ public:
 
 private:
     static constexpr int32_t kDragStart = 4;
+    VGridView& fGrid;
+    GridEventDelegate& fEvents;
+    int32_t fColumn;
     int32_t fX;
     int32_t fY;
     int32_t fStartX;
@@ -218,7 +239,7 @@ bool VGridView::ClickWhileEditing(const VClic& click, int32_t column, int32_t ro
         const bool onList = DropDownListRect(&lx, &ly, &lw, &lh) && click.X() >= lx && click.X() < lx + lw
             && click.Y() >= ly && click.Y() < ly + lh;
         if (onList)
-            list.Highlight((click.Y() - ly) / VGridDropDownList::ItemHeight() + 1);
+            list.Highlight(DropDownFirstShown(lh) + (click.Y() - ly) / VGridDropDownList::ItemHeight() + 1);
         CloseDropDown(!onList, events);
         return true;
     }
@@ -263,9 +284,10 @@ bool VGridView::ClickOnControl(const VClic& click, int32_t column, int32_t row, 
 
 bool VGridView::TrackRowMove(const VClic& click, int32_t row, GridEventDelegate& events)
 {
-    RowMoveDragger drag(*this, click);
+    RowMoveDragger drag(*this, click, events);
     drag.SetNotifyTarget(GetCellArea(), /*noHorizontal=*/true, /*noVertical=*/false);
     drag.Run();
+    ClearDropFeedback();
     int32_t target = drag.Moving() ? drag.DropRow() : 0;
     if (target == 0 || target == row || target == row + 1)
         return false;
@@ -418,9 +440,10 @@ bool VGridView::ClickInHeader(const VClic& click, int32_t column, GridEventDeleg
     // take a column among them); otherwise the click is the header's, and
     // the sort follows when the button goes up over the same header.
     SetHeaderPressed(column);
-    ColumnMoveDragger drag(*this, click);
+    ColumnMoveDragger drag(*this, click, column, events);
     drag.SetNotifyTarget(GetCellArea(), /*noHorizontal=*/false, /*noVertical=*/true);
     drag.Run();
+    ClearDropFeedback();
     std::fill(headerFlags.begin(), headerFlags.end(), false);
     if (drag.Moving()) {
         const int32_t target = ColumnMoveTarget(column, drag.X());

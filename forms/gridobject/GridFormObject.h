@@ -13,6 +13,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 constexpr int32_t kGridObjectChunk = FourCC("GDTL");
 // The longest object name and variable name a form holds.
@@ -49,3 +50,21 @@ struct VGridObjectRecord {
     int32_t Read(GridChunkInput& in, VGridView* grid);
     bool operator==(const VGridObjectRecord& other) const = default;
 };
+
+// The list box of a form as a chunk file of its own, the form that a form
+// description keeps for it: one FORM of kind 'GDTL' holding the 'GDTL'
+// chunk and the grid's chunks, in the host's byte order or (otherOrder) in
+// the other one, headers included.
+constexpr int32_t kGridObjectFileKind = kGridObjectChunk;
+
+// Whether the bytes begin as such a file does (a FORM header of kind
+// 'GDTL' in either byte order).
+bool IsGridObjectFile(const uint8_t* bytes, size_t size);
+// Writes the file; 0, or the record's or the chunk layer's error with
+// nothing in *bytes.
+int32_t WriteGridObjectFile(const VGridObjectRecord& record, const VGridView& grid, bool otherOrder,
+    std::vector<uint8_t>* bytes);
+// Reads the file's first FORM into the record and a grid without columns:
+// 0, kIffBadIff when the bytes hold no such FORM, or the reader's error.
+// On an error the record is unchanged.
+int32_t ReadGridObjectFile(const std::vector<uint8_t>& bytes, VGridObjectRecord* record, VGridView* grid);

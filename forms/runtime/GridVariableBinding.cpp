@@ -3,6 +3,8 @@
 #include "framework/core/VStr.h"
 #include "framework/util/ValueCell.h"
 #include "language/runtime/ArrayValues.h"
+#include "language/runtime/ChoiceLists.h"
+#include "language/runtime/HierList.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/ValueCellText.h"
 #include "language/runtime/ValueCells.h"
@@ -10,6 +12,7 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
+#include <memory>
 
 void GridVariablePName(const GridVariableName& variable, unsigned char* out)
 {
@@ -283,6 +286,43 @@ bool FormGridVariables::CreateArray(const GridVariableName& variable, uint8_t ki
     unsigned char name[256] = {};
     GridVariablePName(variable, name);
     return SetVariableByName(nullptr, variable.scope, name, &made);
+}
+
+namespace {
+
+// A stored list's nesting is bounded when it is read; this only guards the
+// walk.
+constexpr int32_t kMaxListTextDepth = 64;
+
+void AppendItemTexts(const hier::HListItem* item, std::vector<std::u16string>* texts, int32_t depth)
+{
+    if (depth > kMaxListTextDepth)
+        return;
+    for (; item != nullptr; item = item->next) {
+        VStr<255> text;
+        text.FromMacPString(item->text);
+        std::u16string wide;
+        for (int32_t i = 1; i <= text.GetLength(); ++i)
+            wide.push_back(char16_t(text.GetUniChar(i)));
+        texts->push_back(std::move(wide));
+        AppendItemTexts(hier::HListChildren(item), texts, depth + 1);
+    }
+}
+
+} // namespace
+
+bool FormGridVariables::LoadListTexts(int16_t list, std::vector<std::u16string>* texts)
+{
+    texts->clear();
+    if (list == -1)
+        return false;
+    auto record = std::make_unique<hier::HListRecord>();
+    hier::HListInit(record.get(), 0, 255);
+    const bool loaded = LoadChoiceListIntoHList(list, record.get(), /*takeEditable=*/false) == 0;
+    if (loaded)
+        AppendItemTexts(record->firstItem, texts, 0);
+    hier::HListDispose(record.get());
+    return loaded;
 }
 
 bool FormGridVariables::ErrorPending()

@@ -21,6 +21,9 @@ public:
     bool SetCurrentElement(const GridVariableName& variable, int32_t index) override;
     bool CreateArray(const GridVariableName& variable, uint8_t kind) override;
     bool ErrorPending() override;
+    // The stored choice list loaded from the structure, its items' texts
+    // (Mac Roman) in list order, sub-lists after their item.
+    bool LoadListTexts(int16_t list, std::vector<std::u16string>* texts) override;
 
 protected:
     // A shallow copy of the variable's value (never cleared by the caller)

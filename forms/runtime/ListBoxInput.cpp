@@ -40,6 +40,12 @@ public:
     {
         return fExecutor.ExecuteFormEvent(code, 0, &fObject, nullptr, /*notify=*/true);
     }
+    void RedrawNow() override
+    {
+        fObject.Invalidate(/*force=*/false);
+        if (VFormContext* context = fObject.Context())
+            (void)context->DrawPendingUpdate();
+    }
 
 private:
     FormEventExecutor& fExecutor;

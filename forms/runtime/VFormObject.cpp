@@ -16,6 +16,7 @@
 #include "structure/FormObjects.h"
 
 #include "forms/grid/GridView.h"
+#include "forms/gridobject/GridFormObject.h"
 #include "forms/appearance/VIObj.h"
 #include "forms/appearance/VI_FormObjectFacts.h"
 #include "forms/appearance/VI_TabInfoBlock.h"
@@ -509,21 +510,30 @@ VGridView* VFormObject::ListBoxGrid()
         return fGrid.get();
     fGridRead = true;
     auto grid = std::make_unique<VGridView>();
-    {
-        // The stored grid is big-endian whatever the description's order.
-        GridByteStream stream(fDescription->gridStream);
+    // The object's variable is the boolean array of the selected rows.
+    std::u16string selection;
+    const std::vector<uint8_t>& stored = fDescription->gridStream;
+    if (IsGridObjectFile(stored.data(), stored.size())) {
+        // The list box object of the form ('GDTL') with its grid's chunks,
+        // in the byte order they say: the object names the variable.
+        VGridObjectRecord object;
+        if (ReadGridObjectFile(stored, &object, grid.get()) != 0)
+            return nullptr;
+        selection = object.variable;
+    } else {
+        // The grid's stream form alone, big-endian whatever the
+        // description's order; the object's name is its variable.
+        GridByteStream stream(stored);
         stream.SetByteOrder(1, kStreamOrderHost);
         const bool read = stream.OpenReading() == 0 && grid->ReadFromStream(stream, 0) == 0;
         (void)stream.CloseReading();
         if (!read)
             return nullptr;
+        VStr<31> name;
+        name.FromMacPString(fDescription->name);
+        for (int32_t i = 1; i <= name.GetLength(); ++i)
+            selection.push_back(char16_t(name.GetUniChar(i)));
     }
-    // The object's variable is the boolean array of the selected rows.
-    VStr<31> name;
-    name.FromMacPString(fDescription->name);
-    std::u16string selection;
-    for (int32_t i = 1; i <= name.GetLength(); ++i)
-        selection.push_back(char16_t(name.GetUniChar(i)));
     grid->SetSelectionVariable(selection, kGridScopeUnbound);
     grid->PrepareRunningColumns();
     // A header whose variable holds a sort direction asks for that sort:

@@ -235,6 +235,20 @@ int64_t FormObjectList(Layout& l, int64_t pos, int depth)
                 return -1;
             pos += 40;
             break;
+        case 22: {
+            // A list box: its block, its length and its grid are kept in
+            // big-endian order whatever the description's; nothing to
+            // convert, only to pass over.
+            const int64_t lengthAt = pos + 42;
+            if (!l.Fits(lengthAt, 4))
+                return l.Stop(), -1;
+            const uint8_t* p = l.At(lengthAt);
+            const int64_t gridLength = int64_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+            if (!l.Fits(lengthAt + 4, EvenUp(gridLength)))
+                return l.Stop(), -1;
+            pos = lengthAt + 4 + EvenUp(gridLength);
+            break;
+        }
         default:
             return pos + 2;
         }

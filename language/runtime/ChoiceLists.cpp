@@ -232,22 +232,41 @@ int16_t ReplaceResource(uint32_t type, int16_t id, const std::vector<uint8_t>& b
 
 int16_t WriteDirectory(const Directory& directory)
 {
-    if (directory.entries.size() > 32767)
-        return kErrChoiceListTooLong;
-    const int32_t count = int32_t(directory.entries.size());
-    std::vector<uint8_t> bytes(size_t(kChoiceDirectoryEntrySize * count + kChoiceDirectoryFixedSize), 0);
-    PutWord(bytes.data(), int16_t(count));
-    PutLong(bytes.data() + 2, directory.stamp + 1);
-    for (int32_t i = 0; i < count; ++i) {
-        uint8_t* entry = bytes.data() + 6 + i * kChoiceDirectoryEntrySize;
-        const DirectoryEntry& written = directory.entries[size_t(i)];
-        std::memcpy(entry, written.name, size_t(written.name[0]) + 1);
-        PutWord(entry + 32, written.id);
-    }
+    std::vector<ChoiceDirectoryEntry> entries;
+    entries.reserve(directory.entries.size());
+    for (const DirectoryEntry& entry : directory.entries)
+        entries.push_back({std::vector<unsigned char>(entry.name + 1, entry.name + 1 + entry.name[0]), entry.id});
+    std::vector<uint8_t> bytes;
+    const int16_t err = WriteChoiceDirectoryBytes(directory.stamp + 1, entries, &bytes);
+    if (err != 0)
+        return err;
     return ReplaceResource(kChoiceDirectoryType, 0, bytes);
 }
 
 } // namespace
+
+int16_t WriteChoiceDirectoryBytes(int32_t stamp, const std::vector<ChoiceDirectoryEntry>& entries,
+    std::vector<uint8_t>* out)
+{
+    if (entries.size() > 32767)
+        return kErrChoiceListTooLong;
+    const int32_t count = int32_t(entries.size());
+    std::vector<uint8_t> bytes(size_t(kChoiceDirectoryEntrySize * count + kChoiceDirectoryFixedSize), 0);
+    PutWord(bytes.data(), int16_t(count));
+    PutLong(bytes.data() + 2, stamp);
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t* entry = bytes.data() + 6 + i * kChoiceDirectoryEntrySize;
+        const ChoiceDirectoryEntry& written = entries[size_t(i)];
+        const size_t length = written.name.size() > size_t(kMaxChoiceListName) ? size_t(kMaxChoiceListName)
+                                                                              : written.name.size();
+        entry[0] = uint8_t(length);
+        if (length != 0)
+            std::memcpy(entry + 1, written.name.data(), length);
+        PutWord(entry + 32, written.id);
+    }
+    *out = std::move(bytes);
+    return 0;
+}
 
 int16_t ReadChoiceListBytes(const uint8_t* bytes, int32_t size, HListRecord* list, bool takeEditable)
 {

@@ -43,6 +43,16 @@ int16_t ReadChoiceListBytes(const uint8_t* bytes, int32_t size, hier::HListRecor
 // nothing written.
 int16_t WriteChoiceListBytes(const hier::HListRecord* list, std::vector<uint8_t>* out);
 
+// The directory's stored form: the change stamp, then each list's name
+// (Mac Roman, cut to kMaxChoiceListName) and id. 0, or kErrChoiceListTooLong
+// with nothing written for more lists than a directory holds.
+struct ChoiceDirectoryEntry {
+    std::vector<unsigned char> name;
+    int16_t id = 0;
+};
+int16_t WriteChoiceDirectoryBytes(int32_t stamp, const std::vector<ChoiceDirectoryEntry>& entries,
+    std::vector<uint8_t>* out);
+
 // --- the directory on the structure's resources ---
 
 // The 'List' id of the list named so (names compare as the structure's

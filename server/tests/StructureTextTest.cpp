@@ -7,6 +7,8 @@
 #include "server/tools/StructureTextForms.h"
 #include "server/tests/ServerTestSupport.h"
 
+#include "language/runtime/ChoiceLists.h"
+#include "language/runtime/HierList.h"
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
 #include "structure/StructureWriter.h"
@@ -456,7 +458,7 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
 {
     const std::string tables = "table T\n field A alpha\n form F\nend\n";
     struct Case {
-        const char* layout;
+        std::string layout;
         const char* reason;
     } const cases[] = {
         {"form-layout T G\nend\n", "line 5: no form \"G\" in a table \"T\""},
@@ -489,10 +491,18 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
             "line 7: \"pattern\" needs two patterns of 16 hexadecimal digits"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - show=radio\n end\nend\n",
             "line 7: a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most 80 "
-            "characters) or enterable=0 or 1, not show=radio"},
+            "characters), enterable=0 or 1 or choices=LIST, not show=radio"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - enterable=2\n end\nend\n",
             "line 7: a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most 80 "
-            "characters) or enterable=0 or 1, not enterable=2"},
+            "characters), enterable=0 or 1 or choices=LIST, not enterable=2"},
+        {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - choices=Towns\n end\nend\n"
+         "choice-list Towns Brest\n",
+            "line 7: a list box column's choices name a choice-list line above, not Towns"},
+        {"choice-list Towns\n", "line 5: expected: choice-list NAME ITEM... (a name of 1 to 31 characters, at least "
+                                 "one item)"},
+        {"choice-list Towns Brest\nchoice-list Towns Lyon\n", "line 6: the choice list \"Towns\" is given twice"},
+        {"choice-list Towns Brest " + std::string(256, 'x') + "\n",
+            "line 5: a choice list's items have 1 to 255 characters"},
         {"form-layout T F\n page\n  list-box 1 2 30 40 aSel aA 20 A - show=checkbox aB 20\n end\nend\n",
             "line 7: expected: list-box TOP LEFT BOTTOM RIGHT SELECTION ARRAY WIDTH TITLE SORT [ARRAY WIDTH TITLE "
             "SORT]..."},
@@ -509,6 +519,47 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
         EXPECT_EQ(ParseFormsText(text, description, &resources, &error), -1) << c.layout;
         EXPECT_EQ(error, c.reason) << c.layout;
         EXPECT_TRUE(resources.empty()) << c.layout;
+    }
+}
+
+// Choice lists the structure keeps: each a 'List' resource with ids from 1
+// in the order of the lines, its items' references from 1, and the
+// directory 'LEKQ' 0 naming them; the same bytes in either order.
+TEST(StructureTextForms, ChoiceListLinesStoreTheListsAndTheirDirectory)
+{
+    const std::string text = "table T\n field A alpha\n form F\nend\n"
+                             "choice-list Towns Brest Lyon \"Le Havre\"\nchoice-list Rivers Loire\n";
+    StructureDescription description;
+    std::string error;
+    ASSERT_EQ(ParseStructureText(text, &description, &error), 0) << error;
+    for (bool otherOrder : {false, true}) {
+        SCOPED_TRACE(otherOrder ? "other order" : "host order");
+        std::vector<StructureResource> resources;
+        ASSERT_EQ(ParseFormsText(text, description, &resources, &error, otherOrder), 0) << error;
+        ASSERT_EQ(resources.size(), 3u);
+        EXPECT_EQ(resources[0].type, kChoiceListType);
+        EXPECT_EQ(resources[0].id, 1);
+        EXPECT_EQ(resources[1].id, 2);
+        hier::HListRecord list;
+        hier::HListInit(&list, 0, 255);
+        ASSERT_EQ(ReadChoiceListBytes(resources[0].data.data(), int32_t(resources[0].data.size()), &list, false), 0);
+        std::vector<std::pair<std::string, int32_t>> items;
+        for (const hier::HListItem* item = list.firstItem; item != nullptr; item = item->next)
+            items.emplace_back(std::string(reinterpret_cast<const char*>(item->text) + 1, item->text[0]),
+                item->reference);
+        hier::HListDispose(&list);
+        const std::vector<std::pair<std::string, int32_t>> expected = {{"Brest", 1}, {"Lyon", 2}, {"Le Havre", 3}};
+        EXPECT_EQ(items, expected);
+        const StructureResource& directory = resources[2];
+        EXPECT_EQ(directory.type, kChoiceDirectoryType);
+        EXPECT_EQ(directory.id, 0);
+        ASSERT_EQ(directory.data.size(), size_t(2 * kChoiceDirectoryEntrySize + kChoiceDirectoryFixedSize));
+        EXPECT_EQ(directory.data[1], 2) << "two lists, big-endian";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(directory.data.data()) + 7, directory.data[6]), "Towns");
+        EXPECT_EQ(directory.data[6 + 33], 1) << "the first list's id";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(directory.data.data()) + 7 + 34, directory.data[6 + 34]),
+            "Rivers");
+        EXPECT_EQ(directory.data[6 + 34 + 33], 2);
     }
 }
 
@@ -620,6 +671,7 @@ const char* const kEveryKindLayout =
     "    picture 1 2 3 4 010203\n"
     "    subform 5 6 7 8 Sub\n"
     "    subform 5 6 7 8 Lines subtable Orders enterable deletable highlight 2 border 3 double-click 12 14\n"
+    "    list-box 9 10 60 200 aSel aA 40 A vSort aB 30 B - show=checkbox\n"
     "    matrix 9 10 11 12 colors 13 14\n"
     "    object-group\n"
     "      active 80 10 96 120 vSingle radio title \"Single\" size 9\n"

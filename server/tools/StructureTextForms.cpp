@@ -1,6 +1,8 @@
 // The form layouts of the structure text, written as form descriptions.
 #include "server/tools/StructureTextForms.h"
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <utility>
@@ -14,6 +16,9 @@
 #include "framework/core/ByteSwap.h"
 
 #include "forms/grid/GridView.h"
+#include "forms/gridobject/GridFormObject.h"
+#include "language/runtime/ChoiceLists.h"
+#include "language/runtime/HierList.h"
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
 #include "structure/StructureWriter.h"
@@ -52,7 +57,9 @@ const char* const kFormTextHelp =
     "                                    or show=dropdown (a Boolean array shown\n"
     "                                    in a check box or chosen from its two\n"
     "                                    texts), true=TEXT, false=TEXT,\n"
-    "                                    enterable=0\n"
+    "                                    enterable=0, choices=LIST (the cells\n"
+    "                                    offer the items of a choice-list line\n"
+    "                                    above in a drop-down)\n"
     "      object-group                  a group; its objects follow up to \"end\"\n"
     "      end\n"
     "    end\n"
@@ -77,6 +84,11 @@ const char* const kFormTextHelp =
     "  form-layout TABLE.SUBTABLE FORM   the objects of a subtable's form (the path\n"
     "                                    of subtable fields after the table)\n"
     "\n"
+    "  choice-list NAME ITEM...          a choice list the structure keeps (names\n"
+    "                                    of 1 to 31 characters, each once; items\n"
+    "                                    of 1 to 255 characters, their references\n"
+    "                                    1, 2, ... in order; ids 1, 2, ... in the\n"
+    "                                    order of the lines)\n"
     "  picture-resource ID HEX           a picture the structure keeps as its\n"
     "                                    'PICT' resource ID (1 to 32767), its bytes\n"
     "                                    in hexadecimal as a picture file holds\n"
@@ -93,6 +105,9 @@ constexpr const char* kDialogLayoutKeyword = "dialog-layout";
 // The ids the program's own forms get, in the order of their layouts.
 constexpr int16_t kFirstDialogFormId = 15001;
 constexpr const char* kPictureResourceKeyword = "picture-resource";
+constexpr const char* kChoiceListKeyword = "choice-list";
+// The longest item text of a choice list written here.
+constexpr size_t kChoiceItemTextMax = 255;
 constexpr uint32_t kPictureResourceType = 0x50494354;   // 'PICT'
 // A picture's header: its 16-bit size and its frame, four 16-bit words.
 constexpr size_t kPictureHeaderSize = 10;
@@ -221,6 +236,11 @@ public:
     // One line of a layout; false with the reason.
     bool Line(const std::vector<std::string>& words, std::string* reason);
     bool Open() const { return fInLayout; }
+    // "choice-list NAME ITEM...": the list's 'List' resource; its name and
+    // id are kept for the list boxes' columns below it.
+    bool ChoiceList(const std::vector<std::string>& words, std::string* reason);
+    // The choice lists' directory ('LEKQ' 0), when there are lists.
+    bool FinishChoiceLists(std::string* reason);
     // Reads the program's own forms ("dialog-layout NAME") instead of the
     // table's: their names, by id, go to names.
     void ReadDialogLayouts(std::vector<std::pair<int16_t, std::string>>* names) { fDialogNames = names; }
@@ -250,7 +270,72 @@ private:
     std::string fOpen;
     std::vector<std::pair<int16_t, std::string>> fFonts;
     std::vector<std::pair<int16_t, std::string>>* fDialogNames = nullptr;
+    std::vector<std::pair<std::string, int16_t>> fChoiceLists;
 };
+
+bool LayoutParser::ChoiceList(const std::vector<std::string>& words, std::string* reason)
+{
+    if (words.size() < 3 || words[1].empty() || words[1].size() > size_t(kMaxChoiceListName)) {
+        *reason = "expected: choice-list NAME ITEM... (a name of 1 to 31 characters, at least one item)";
+        return false;
+    }
+    for (const auto& [name, id] : fChoiceLists)
+        if (name == words[1]) {
+            *reason = "the choice list \"" + words[1] + "\" is given twice";
+            return false;
+        }
+    if (fChoiceLists.size() >= size_t(std::numeric_limits<int16_t>::max())) {
+        *reason = "too many choice lists";
+        return false;
+    }
+    hier::HListRecord list;
+    hier::HListInit(&list, 0, int16_t(kChoiceItemTextMax));
+    hier::HListItem* last = nullptr;
+    bool fits = true;
+    for (size_t i = 2; i < words.size() && fits; ++i) {
+        const std::string& text = words[i];
+        if (text.empty() || text.size() > kChoiceItemTextMax) {
+            fits = false;
+            break;
+        }
+        unsigned char pascal[256] = {};
+        pascal[0] = uint8_t(text.size());
+        std::memcpy(pascal + 1, text.data(), text.size());
+        hier::HListItem* item =
+            hier::HListAppendItem(&list, pascal, 0, 0, 0, 0, 0, 0, &list.firstItem, &last);
+        if (item == nullptr)
+            fits = false;
+        else
+            item->reference = int32_t(i - 1);
+    }
+    std::vector<uint8_t> bytes;
+    const bool written = fits && WriteChoiceListBytes(&list, &bytes) == 0;
+    hier::HListDispose(&list);
+    if (!written) {
+        *reason = "a choice list's items have 1 to " + std::to_string(kChoiceItemTextMax) + " characters";
+        return false;
+    }
+    const int16_t id = int16_t(fChoiceLists.size() + 1);
+    fChoiceLists.emplace_back(words[1], id);
+    fResources->push_back({kChoiceListType, id, std::move(bytes)});
+    return true;
+}
+
+bool LayoutParser::FinishChoiceLists(std::string* reason)
+{
+    if (fChoiceLists.empty())
+        return true;
+    std::vector<ChoiceDirectoryEntry> entries;
+    for (const auto& [name, id] : fChoiceLists)
+        entries.push_back({std::vector<unsigned char>(name.begin(), name.end()), id});
+    std::vector<uint8_t> bytes;
+    if (WriteChoiceDirectoryBytes(1, entries, &bytes) != 0) {
+        *reason = "the choice lists' directory cannot be written";
+        return false;
+    }
+    fResources->push_back({kChoiceDirectoryType, 0, std::move(bytes)});
+    return true;
+}
 
 bool LayoutParser::Begin(const std::vector<std::string>& words, std::string* reason)
 {
@@ -582,7 +667,8 @@ void LayoutParser::ExtensionWords(const Options& options)
 // A list box column's KEY=VALUE options: how a Boolean array shows (a
 // check box, or a drop-down of its two texts), the two texts, and whether
 // the cells take entry.
-bool ListBoxColumnOptions(const std::vector<std::string>& options, VGridColumn& column, std::string* reason)
+bool ListBoxColumnOptions(const std::vector<std::string>& options, VGridColumn& column,
+    const std::vector<std::pair<std::string, int16_t>>& choiceLists, std::string* reason)
 {
     VGridFormat format;
     column.GetEffectiveFormat(&format);
@@ -607,9 +693,18 @@ bool ListBoxColumnOptions(const std::vector<std::string>& options, VGridColumn& 
                 format.SetFalseText(text16(value));
         } else if (key == "enterable" && (value == "0" || value == "1")) {
             column.enterable = value == "1" ? 1 : 0;
+        } else if (key == "choices") {
+            const auto found = std::find_if(choiceLists.begin(), choiceLists.end(),
+                [&](const std::pair<std::string, int16_t>& list) { return list.first == value; });
+            if (found == choiceLists.end()) {
+                *reason = "a list box column's choices name a choice-list line above, not " + value;
+                return false;
+            }
+            column.choiceList = found->second;
         } else {
             *reason = "a list box column's option is show=checkbox, show=dropdown, true=TEXT, false=TEXT (at most "
-                + std::to_string(kGridFormatTextCapacity) + " characters) or enterable=0 or 1, not " + option;
+                + std::to_string(kGridFormatTextCapacity) + " characters), enterable=0 or 1 or choices=LIST, not "
+                + option;
             return false;
         }
     }
@@ -618,8 +713,8 @@ bool ListBoxColumnOptions(const std::vector<std::string>& options, VGridColumn& 
 }
 
 // A list box: its bounds and selection array's name in big-endian order,
-// then the grid's stream form (big-endian, whatever the description's
-// order), so that the description's order never touches them.
+// then the list box object of the form with its grid as a chunk file ('GDTL'
+// and the grid's chunks), which says its own byte order.
 bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* reason)
 {
     const char* usage =
@@ -701,14 +796,18 @@ bool LayoutParser::ListBox(const std::vector<std::string>& words, std::string* r
         column.Header().SetTitle(text);
         if (sort != "-")
             column.Header().SetVariableName(std::u16string(sort.begin(), sort.end()), kGridScopeUnbound);
-        if (!ListBoxColumnOptions(groups[c].options, column, reason))
+        if (!ListBoxColumnOptions(groups[c].options, column, fChoiceLists, reason))
             return false;
     }
-    GridByteStream stream;
-    stream.SetByteOrder(1, kStreamOrderHost);
-    const bool written =
-        stream.OpenWriting() == 0 && view.WriteToStream(stream, 0) == 0 && stream.CloseWriting(true) == 0;
-    const std::vector<uint8_t>& grid = stream.Bytes();
+    // The list box object with its grid, as a chunk file of its own in
+    // big-endian order whatever the description's, as the block before it.
+    VGridObjectRecord object;
+    object.bounds = {bounds[0], bounds[1], bounds[2], bounds[3]};
+    object.name = words[5];
+    object.variable.assign(words[5].begin(), words[5].end());
+    object.variableScope = 1;
+    std::vector<uint8_t> grid;
+    const bool written = WriteGridObjectFile(object, view, /*otherOrder=*/std::endian::native == std::endian::little, &grid) == 0;
     if (!written || grid.size() > size_t(kListGridStreamMax)) {
         *reason = "the list box's grid cannot be written";
         return false;
@@ -1072,7 +1171,7 @@ bool SkipFormLayoutLine(const std::vector<std::string>& words, int* depth)
     if (words.empty())
         return *depth > 0;
     if (*depth == 0) {
-        if (words[0] == kPictureResourceKeyword)
+        if (words[0] == kPictureResourceKeyword || words[0] == kChoiceListKeyword)
             return true;
         if (words[0] != kLayoutKeyword)
             return false;
@@ -1128,6 +1227,13 @@ int16_t ParseFormsText(const std::string& text, const StructureDescription& stru
             built.push_back(std::move(picture));
             continue;
         }
+        if (depth == 0 && words[0] == kChoiceListKeyword) {
+            if (!parser.ChoiceList(words, &reason)) {
+                *error = "line " + std::to_string(number) + ": " + reason;
+                return -1;
+            }
+            continue;
+        }
         if (!parser.Line(words, &reason)) {
             *error = "line " + std::to_string(number) + ": " + reason;
             return -1;
@@ -1135,6 +1241,11 @@ int16_t ParseFormsText(const std::string& text, const StructureDescription& stru
     }
     if (parser.Open()) {
         *error = "line " + std::to_string(number) + ": the last form layout has no \"end\"";
+        return -1;
+    }
+    std::string reason;
+    if (!parser.FinishChoiceLists(&reason)) {
+        *error = reason;
         return -1;
     }
     *resources = std::move(built);
@@ -1156,7 +1267,8 @@ int16_t WriteFormResources(const char* path, const std::vector<StructureResource
     for (const ServerTypeMap& type : map) {
         if (err != 0)
             break;
-        if (type.type != kFormDescriptionType && type.type != kFormFontListType && type.type != kPictureResourceType)
+        if (type.type != kFormDescriptionType && type.type != kFormFontListType && type.type != kPictureResourceType
+            && type.type != kChoiceListType && type.type != kChoiceDirectoryType)
             continue;
         for (int16_t id : type.ids)
             if (err == 0)

@@ -1,7 +1,8 @@
 // Hierarchical lists in the built kqclient against the built kqserver
 // serving the sample: the start-up's "HierListCheck" builds a list with a
 // sub-list, sorts it, selects an item by reference, copies it, stores the
-// copy on the server as a choice list and loads it back, and clears.
+// copy on the server as a choice list and loads it back, and clears; the
+// choice list the structure keeps ("Cities") loads with its five items.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,8 @@ TEST_F(HierListSampleTest, AListIsBuiltSortedSelectedCopiedAndCleared)
         "variable vHlStored = 1",
         "variable vHlNamesRows = 3",
         "variable vHlMissing = 0",
+        "variable vHlChoices = 5",
+        "variable vHlChoice = Oslo",
     };
     ExpectOutputOnEveryRun(expected);
 }

@@ -19,6 +19,18 @@
 // Eve's row dragged to the top moves it there, the only selected row (the
 // frame then matches tests/data/kqclient-listbox-moved.png).
 //
+// Drags show where they land: while the Age header is dragged to the right
+// of the City header it follows the mouse half through, with a mark at the
+// City header's right edge (tests/data/kqclient-listbox-header-drag.png);
+// while Eve's row is dragged to the top a bar lies above Alice's row
+// (tests/data/kqclient-listbox-row-drag.png). Neither mark stays after the
+// drop (tests/data/kqclient-listbox-dropped.png).
+//
+// Choices: the City column offers the structure's choice list "Cities"
+// (Kyiv, Lima, Oslo, Paris, Rome) in a drop-down in each cell; Dave's
+// arrow opens it on his Kyiv, Down twice highlights Oslo (the frame then
+// matches tests/data/kqclient-listbox-choices.png) and Return writes it.
+//
 // Escape ends the entry; the sample's method then shows the names in their
 // order, the selected names, the count of the events of the during phase
 // the form's method heard (the sample form takes clicks and changed
@@ -79,6 +91,7 @@ constexpr int kAgeH = 168;
 constexpr int kCityH = 250;
 constexpr int kMemberBoxH = 306;
 constexpr int kPaidArrowH = 406;
+constexpr int kCityArrowH = 292;
 constexpr int kPaidArrowDown = 3;   // the arrow lies in the lower part of its row
 constexpr ImageTolerance kTolerance = {48, 0.01};
 
@@ -158,6 +171,47 @@ TEST_F(ListBoxEditingTest, CheckBoxesDropDownsAndDragsChangeTheArrays)
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     ExpectScreenshot(shot, "kqclient-listbox-dropdown.png", output);
     ExpectScreenshot(moved, "kqclient-listbox-moved.png", output);
+}
+
+TEST_F(ListBoxEditingTest, DraggedHeadersAndRowsShowWhereTheyLand)
+{
+    const std::string header = fFolder + "/header-drag.png";
+    const std::string row = fFolder + "/row-drag.png";
+    const std::string dropped = fFolder + "/dropped.png";
+    auto dragWithShot = [](int fromH, int fromV, int toH, int toV, const std::string& shot) {
+        return Line("press", fromH, fromV) + Line("move", (fromH + toH) / 2, (fromV + toV) / 2)
+            + Line("move", toH, toV) + "screenshot " + shot + "\n" + Line("release", toH, toV);
+    };
+    const std::string output = RunScripted({
+        {dragWithShot(kAgeH, kHeaderV, kCityH + 30, kHeaderV, header), 200},   // Age after City
+        {dragWithShot(kNameH, kRowV[5], kNameH, kRowV[1] - 5, row), 200},       // Eve to the top
+        {"screenshot " + dropped + "\n", 200},
+    });
+    EXPECT_NE(output.find("kqclient: alert: List box rows: Eve/52/Lima/paid Alice/29/Rome Bob/35/Oslo/member "
+                          "Carol/41/Oslo/member Dave/29/Kyiv\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    ExpectScreenshot(header, "kqclient-listbox-header-drag.png", output);
+    ExpectScreenshot(row, "kqclient-listbox-row-drag.png", output);
+    // After the drops the list box shows the moves and no mark.
+    ExpectScreenshot(dropped, "kqclient-listbox-dropped.png", output);
+}
+
+TEST_F(ListBoxEditingTest, ACityIsChosenFromTheStoredChoiceList)
+{
+    const std::string shot = fFolder + "/choices.png";
+    const std::string output = RunScripted({
+        {Line("click", kCityArrowH, kRowV[4] + kPaidArrowDown) + "key 40 31\nkey 40 31\n", 200},   // Kyiv, Down to Oslo
+        {"screenshot " + shot + "\n", 200},
+        {"key 13 13\n", 200},                                                              // Oslo is chosen
+    });
+    EXPECT_NE(output.find("kqclient: alert: List box rows: Alice/29/Rome Bob/35/Oslo/member "
+                          "Carol/41/Oslo/member Dave/29/Oslo Eve/52/Lima/paid\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    ExpectScreenshot(shot, "kqclient-listbox-choices.png", output);
 }
 
 } // namespace listboxediting

@@ -381,6 +381,8 @@ TEST_F(DatabaseOpeningTest, MissingPreferenceResourcesAreCreatedWithTheirDefault
         // A DBPR of six words: the four missing ones are added as -1.
         const int16_t words[6] = {1, 2, 3, 4, 5, 6};
         ASSERT_EQ(store.Put(ref, kDatabasePrefsType, 0, reinterpret_cast<const uint8_t*>(words), 12, 1), 0);
+        // No 'LEKQ' 0 (the sample's choice lists have one).
+        ASSERT_EQ(store.Remove(ref, kLegacyPrefsType, 0, 1), 0);
     });
     Start();
     ASSERT_EQ(Open("Alice", {"alice-pw"}), 0);

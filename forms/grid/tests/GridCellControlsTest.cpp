@@ -3,7 +3,9 @@
 // drop-down's list is as high as its choices allow, moves its highlight by
 // keys and gives its choice once; a header dropped among the columns gives
 // the column's new place; an edited text reads back as a value of the
-// column's kind or as none; a column's settings decide its control.
+// column's kind or as none; a column's settings decide its control (a
+// stored list's texts in a drop-down), and the open list lies below its
+// cell, or above it when only there the view has room.
 #include "forms/grid/GridEditors.h"
 #include "forms/grid/GridView.h"
 
@@ -217,6 +219,143 @@ TEST(GridCellControlsTest, TheBoxKeepsOrSelectsTheWholeText)
     numbers.Editor().SetCharacters(u"4x", kTextEditReplaceAll);
     EXPECT_FALSE(numbers.GetValue().has_value()) << "no number: no value, the text stays";
     EXPECT_EQ(numbers.Text(), u"4x");
+}
+
+// Arrays of every kind by their names' first letter (b Boolean, i long,
+// t text, p picture), eight elements each, and two stored lists.
+class ListsAndArrays : public GridVariableDelegate {
+public:
+    bool GetArrayInfo(const GridVariableName& variable, GridArrayInfo* info) override
+    {
+        const char16_t first = variable.name.empty() ? u'?' : variable.name[0];
+        info->kind = first == u'b' ? kGridArrayBoolean
+            : first == u'i'        ? kGridArrayLong
+            : first == u't'        ? kGridArrayText
+            : first == u'p'        ? kGridArrayPicture
+                                   : kGridUndefined;
+        info->count = 8;
+        return info->kind != kGridUndefined;
+    }
+    bool GetElement(const GridVariableName& variable, int32_t index, GridCellValue* value) override
+    {
+        value->kind = 8;
+        value->text = variable.name + char16_t(u'0' + index);
+        return true;
+    }
+    bool LoadListTexts(int16_t list, std::vector<std::u16string>* texts) override
+    {
+        texts->clear();
+        ++loads;
+        if (list == 7)
+            *texts = {u"Kyiv", u"Lima", u"Oslo", u"Paris", u"Rome"};
+        else if (list == 9)
+            *texts = {u"Yes", u"No"};
+        return list == 7 || list == 9;
+    }
+    int32_t loads = 0;
+};
+
+TEST(GridCellControlsTest, AStoredListGivesTheCellsADropDownOfItsTexts)
+{
+    ListsAndArrays arrays;
+    SetGridVariableDelegate(&arrays);
+    struct Case {
+        const char16_t* array;
+        int16_t choiceList;
+        int16_t requiredList;
+        std::vector<std::u16string> expected;   // empty: no drop-down
+    };
+    const Case cases[] = {
+        {u"tCities", 7, -1, {u"Kyiv", u"Lima", u"Oslo", u"Paris", u"Rome"}},
+        {u"iAges", 7, -1, {u"Kyiv", u"Lima", u"Oslo", u"Paris", u"Rome"}},
+        {u"tCities", 7, 9, {u"Yes", u"No"}},   // the required list before the choice list
+        {u"tCities", -1, -1, {}},
+        {u"pPhotos", 7, -1, {}},               // no control over pictures
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.array, c.array + std::char_traits<char16_t>::length(c.array)) + " "
+            + std::to_string(c.choiceList) + " " + std::to_string(c.requiredList));
+        VGridColumn column;
+        column.SetData(std::make_unique<VGridVarData>(std::u16string(c.array), kGridScopeProcess));
+        column.inCellControls = 1;
+        column.choiceList = c.choiceList;
+        column.SetRequiredList(c.requiredList);
+        VGridControlView* control = column.ControlView();
+        if (c.expected.empty()) {
+            EXPECT_EQ(control, nullptr);
+            continue;
+        }
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->DrawsInCell());
+        EXPECT_EQ(control->Command().choices, c.expected);
+        const int32_t loads = arrays.loads;
+        EXPECT_EQ(column.ControlView(), control) << "the same settings keep the control";
+        EXPECT_EQ(arrays.loads, loads) << "and do not load the list again";
+    }
+    SetGridVariableDelegate(nullptr);
+}
+
+TEST(GridCellControlsTest, TheOpenListLiesWhereTheViewHasRoomForIt)
+{
+    ListsAndArrays arrays;
+    SetGridVariableDelegate(&arrays);
+    VGridView view;
+    view.InsertColumns(1, 1);
+    VGridColumn& column = *view.GetColumn(1);
+    column.SetData(std::make_unique<VGridVarData>(u"tCities", kGridScopeProcess));
+    column.width = 100;
+    column.choiceList = 7;
+    view.PrepareRunningColumns();
+    const int32_t item = VGridDropDownList::ItemHeight();
+    const int32_t full = 5 * item;
+    // Views of three heights: room below the first row, room only above the
+    // seventh, and room on neither side in full (the larger side, cut to
+    // whole items).
+    struct Case {
+        const char* name;
+        int32_t height;
+        int32_t row;
+        bool below;
+        int32_t listHeight;
+    };
+    view.ColumnsChanged(120);
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    int32_t rowHeight = 0;
+    NullGridEventDelegate events;
+    {
+        // The first row's cell, where its control lies.
+        view.Resize(120, 400, kInvalidateNone);
+        view.SyncCellGeometry();
+        ASSERT_TRUE(view.OpenCellDropDown(1, 1));
+        y = view.OpenDropDown()->Bounds().y;
+        rowHeight = view.OpenDropDown()->Bounds().height;
+        view.CloseDropDown(/*cancel=*/true, events);
+    }
+    const int32_t top = y;
+    const Case cases[] = {
+        {"room below", top + 2 * rowHeight + full, 1, true, full},
+        {"room above only", top + 7 * rowHeight + 2, 7, false, full},
+        {"room on neither side", top + rowHeight * 2 + 3 * item, 2, true, 3 * item},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.Resize(120, c.height, kInvalidateNone);
+        view.SyncCellGeometry();
+        ASSERT_TRUE(view.OpenCellDropDown(1, c.row));
+        const GridRect cell = view.OpenDropDown()->Bounds();
+        const int32_t cx = cell.x, cy = cell.y, ch = cell.height;
+        ASSERT_TRUE(view.DropDownListRect(&x, &y, &w, &h));
+        EXPECT_EQ(x, cx);
+        if (c.below)
+            EXPECT_EQ(y, cy + ch);
+        else
+            EXPECT_EQ(y + h, cy);
+        EXPECT_EQ(h, c.listHeight);
+        EXPECT_LE(y + h, view.GetHeight());
+        EXPECT_GE(y, 0);
+        view.CloseDropDown(/*cancel=*/true, events);
+    }
+    SetGridVariableDelegate(nullptr);
 }
 
 } // namespace gridcellcontrols

@@ -175,4 +175,46 @@ TEST(GridFormObjectTest, WhatDoesNotFitIsRefusedAndDamageIsFound)
     EXPECT_EQ(read.Read(chunks, &readGrid), kIffBadIff);
 }
 
+// The list box as a chunk file of its own, as a form description keeps it:
+// read back the same from either byte order; bytes of another kind (the
+// grid's stream form, a FORM of another kind, a cut file) are refused and
+// leave the record unchanged.
+TEST(GridFormObjectTest, TheObjectFileReadsBackInEitherOrderAndRefusesOtherBytes)
+{
+    VGridView grid;
+    SampleGrid(grid);
+    const VGridObjectRecord written = SampleRecord();
+    std::vector<uint8_t> files[2];
+    for (bool other : {false, true}) {
+        SCOPED_TRACE(other ? "other order" : "host order");
+        std::vector<uint8_t>& bytes = files[other ? 1 : 0];
+        ASSERT_EQ(WriteGridObjectFile(written, grid, other, &bytes), kIffOkay);
+        EXPECT_TRUE(IsGridObjectFile(bytes.data(), bytes.size()));
+        VGridObjectRecord read;
+        VGridView readGrid;
+        ASSERT_EQ(ReadGridObjectFile(bytes, &read, &readGrid), kIffOkay);
+        EXPECT_EQ(read, written);
+        EXPECT_TRUE(readGrid.IsStoredEqual(grid));
+    }
+    EXPECT_NE(files[0], files[1]) << "the two orders differ in their bytes";
+
+    VGridObjectRecord tooLong = written;
+    tooLong.name = std::string(32, 'n');
+    std::vector<uint8_t> none = {1, 2, 3};
+    EXPECT_EQ(WriteGridObjectFile(tooLong, grid, false, &none), kGridErrBadData);
+    EXPECT_TRUE(none.empty());
+
+    std::vector<uint8_t> otherKind = files[0];
+    std::memcpy(otherKind.data() + 8, "TEST", 4);
+    std::vector<uint8_t> cut = files[1];
+    cut.resize(cut.size() - 7);
+    std::vector<uint8_t> stream = {0, 0, 0, 2, 0, 0};
+    for (const std::vector<uint8_t>* bytes : {&otherKind, &cut, &stream}) {
+        VGridObjectRecord read;
+        VGridView readGrid;
+        EXPECT_NE(ReadGridObjectFile(*bytes, &read, &readGrid), kIffOkay);
+        EXPECT_EQ(read, VGridObjectRecord());
+    }
+}
+
 } // namespace gridformobject
