@@ -164,8 +164,7 @@ void CmdPluginList(CommandFrame* frame)
 
 void RegisterPluginAccessCommands()
 {
-    (void)RegisterCommandHandler(kCommandSetPluginAccess, CmdSetPluginAccess);   // numbers within the table
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandPluginAccess, CmdPluginAccess);
-    (void)RegisterCommandHandler(kCommandPluginList, CmdPluginList);
+    RegisterCommand(kCommandSetPluginAccess, CmdSetPluginAccess);
+    RegisterCommand(kCommandPluginAccess, CmdPluginAccess);
+    RegisterCommand(kCommandPluginList, CmdPluginList);
 }

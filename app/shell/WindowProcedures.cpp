@@ -233,13 +233,13 @@ void ReportUnavailableCommand(int16_t command)
 void RegisterUnavailableCommands()
 {
     for (int16_t command : kUnavailableCommands)
-        (void)RegisterCommandHandler(command, &RunUnavailableCommand);   // the numbers are in range
+        RegisterCommand(command, &RunUnavailableCommand);
 }
 
 void UnregisterUnavailableCommands()
 {
     for (int16_t command : kUnavailableCommands) {
         if (CommandHandlerFor(command) == &RunUnavailableCommand)
-            (void)RegisterCommandHandler(command, nullptr);   // the numbers are in range
+            RegisterCommand(command, nullptr);
     }
 }

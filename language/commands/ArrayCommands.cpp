@@ -965,18 +965,17 @@ int16_t InsertDeleteArrayElements(ValueCell* array, int32_t count, bool insert, 
 
 void RegisterArrayCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
     for (const int16_t command : {kCommandStringArray, kCommandRealArray, kCommandIntegerArray, kCommandLongintArray,
              kCommandTextArray, kCommandBooleanArray, kCommandDateArray, kCommandPictureArray, kCommandPointerArray})
-        (void)RegisterCommandHandler(command, CmdDeclareArray);
-    (void)RegisterCommandHandler(kCommandSortArray, CmdSortArrays);
-    (void)RegisterCommandHandler(kCommandSortArrays, CmdSortArrays);
-    (void)RegisterCommandHandler(kCommandArraySize, CmdArraySize);
-    (void)RegisterCommandHandler(kCommandRandom, CmdRandom);
-    (void)RegisterCommandHandler(kCommandCopyArray, CmdCopyArray);
-    (void)RegisterCommandHandler(kCommandFindInArray, CmdFindInArray);
-    (void)RegisterCommandHandler(kCommandCountInArray, CmdCountInArray);
-    (void)RegisterCommandHandler(kCommandAppendToArray, CmdAppendToArray);
-    (void)RegisterCommandHandler(kCommandInsertInArray, CmdInsertOrDeleteElements);
-    (void)RegisterCommandHandler(kCommandDeleteFromArray, CmdInsertOrDeleteElements);
+        RegisterCommand(command, CmdDeclareArray);
+    RegisterCommand(kCommandSortArray, CmdSortArrays);
+    RegisterCommand(kCommandSortArrays, CmdSortArrays);
+    RegisterCommand(kCommandArraySize, CmdArraySize);
+    RegisterCommand(kCommandRandom, CmdRandom);
+    RegisterCommand(kCommandCopyArray, CmdCopyArray);
+    RegisterCommand(kCommandFindInArray, CmdFindInArray);
+    RegisterCommand(kCommandCountInArray, CmdCountInArray);
+    RegisterCommand(kCommandAppendToArray, CmdAppendToArray);
+    RegisterCommand(kCommandInsertInArray, CmdInsertOrDeleteElements);
+    RegisterCommand(kCommandDeleteFromArray, CmdInsertOrDeleteElements);
 }

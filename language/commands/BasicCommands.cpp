@@ -98,5 +98,5 @@ void RegisterBasicCommands()
         {kCommandIsProcessAborted, CmdIsProcessAborted},
     };
     for (const auto& entry : handlers)
-        (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table
+        RegisterCommand(entry.command, entry.handler);
 }

@@ -660,5 +660,5 @@ void RegisterBlobCommands()
         {kCommandSetBlobSize, CmdSetBlobSize},
     };
     for (const auto& [command, handler] : handlers)
-        (void)RegisterCommandHandler(command, handler);   // every number is within the table
+        RegisterCommand(command, handler);
 }

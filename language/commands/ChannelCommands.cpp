@@ -751,16 +751,15 @@ void CmdReceiveRecord(CommandFrame* frame)
 
 void RegisterChannelCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandSetChannel, CmdSetChannel);
-    (void)RegisterCommandHandler(kCommandSendVariable, CmdSendVariable);
-    (void)RegisterCommandHandler(kCommandReceiveVariable, CmdReceiveVariable);
-    (void)RegisterCommandHandler(kCommandSendPacket, CmdSendPacket);
-    (void)RegisterCommandHandler(kCommandReceivePacket, CmdReceivePacket);
-    (void)RegisterCommandHandler(kCommandSetChannelTimeout, CmdSetChannelTimeout);
-    (void)RegisterCommandHandler(kCommandDrainInputQueue, CmdDrainInputQueue);
-    (void)RegisterCommandHandler(kCommandLoadCharacterMap, CmdLoadCharacterMap);
-    (void)RegisterCommandHandler(kCommandListSerialPorts, CmdListSerialPorts);
-    (void)RegisterCommandHandler(kCommandSendRecord, CmdSendRecord);
-    (void)RegisterCommandHandler(kCommandReceiveRecord, CmdReceiveRecord);
+    RegisterCommand(kCommandSetChannel, CmdSetChannel);
+    RegisterCommand(kCommandSendVariable, CmdSendVariable);
+    RegisterCommand(kCommandReceiveVariable, CmdReceiveVariable);
+    RegisterCommand(kCommandSendPacket, CmdSendPacket);
+    RegisterCommand(kCommandReceivePacket, CmdReceivePacket);
+    RegisterCommand(kCommandSetChannelTimeout, CmdSetChannelTimeout);
+    RegisterCommand(kCommandDrainInputQueue, CmdDrainInputQueue);
+    RegisterCommand(kCommandLoadCharacterMap, CmdLoadCharacterMap);
+    RegisterCommand(kCommandListSerialPorts, CmdListSerialPorts);
+    RegisterCommand(kCommandSendRecord, CmdSendRecord);
+    RegisterCommand(kCommandReceiveRecord, CmdReceiveRecord);
 }

@@ -193,13 +193,12 @@ void CmdGetClipboardText(CommandFrame* frame)
 
 void RegisterClipboardCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandClipboardDataSize, CmdClipboardDataSize);
-    (void)RegisterCommandHandler(kCommandGetClipboardData, CmdGetClipboardData);
-    (void)RegisterCommandHandler(kCommandClearClipboard, CmdClearClipboard);
-    (void)RegisterCommandHandler(kCommandAppendClipboardData, CmdAppendClipboardData);
-    (void)RegisterCommandHandler(kCommandSetPictureToClipboard, CmdSetPictureToClipboard);
-    (void)RegisterCommandHandler(kCommandGetPictureFromClipboard, CmdGetPictureFromClipboard);
-    (void)RegisterCommandHandler(kCommandSetClipboardText, CmdSetClipboardText);
-    (void)RegisterCommandHandler(kCommandGetClipboardText, CmdGetClipboardText);
+    RegisterCommand(kCommandClipboardDataSize, CmdClipboardDataSize);
+    RegisterCommand(kCommandGetClipboardData, CmdGetClipboardData);
+    RegisterCommand(kCommandClearClipboard, CmdClearClipboard);
+    RegisterCommand(kCommandAppendClipboardData, CmdAppendClipboardData);
+    RegisterCommand(kCommandSetPictureToClipboard, CmdSetPictureToClipboard);
+    RegisterCommand(kCommandGetPictureFromClipboard, CmdGetPictureFromClipboard);
+    RegisterCommand(kCommandSetClipboardText, CmdSetClipboardText);
+    RegisterCommand(kCommandGetClipboardText, CmdGetClipboardText);
 }

@@ -1,6 +1,9 @@
 // The table of command handlers and the dispatch into it.
 #include "language/commands/CommandHandlers.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "language/commands/CommandFrame.h"
 
 #include "language/runtime/CommandDispatch.h"
@@ -25,6 +28,14 @@ bool RegisterCommandHandler(int16_t command, CommandHandler handler)
         return false;
     sHandlers[size_t(command)] = handler;
     return true;
+}
+
+void RegisterCommand(int16_t command, CommandHandler handler)
+{
+    if (!RegisterCommandHandler(command, handler)) {
+        std::fprintf(stderr, "kqclient: command number %d is outside the command table\n", int(command));
+        std::abort();
+    }
 }
 
 CommandHandler CommandHandlerFor(int16_t command)

@@ -20,6 +20,10 @@ using CommandHandler = void (*)(CommandFrame* frame);
 // Registers (or, with null, removes) the handler of a command number;
 // false for a number outside 1..kMaxCommandNumber.
 [[nodiscard]] bool RegisterCommandHandler(int16_t command, CommandHandler handler);
+// The same for the program's own commands, whose numbers are constants: a
+// number outside the table is a fault of the program, which stops at once
+// with a message saying which.
+void RegisterCommand(int16_t command, CommandHandler handler);
 CommandHandler CommandHandlerFor(int16_t command);
 
 // Builds the frame (a negative number is the compiled-code form of the

@@ -238,20 +238,19 @@ void CmdStartBackup(CommandFrame*)
 
 void RegisterDataSessionCommands()
 {
-    (void)RegisterCommandHandler(kCommandStartBackup, CmdStartBackup);
-    (void)RegisterCommandHandler(kCommandModuleResourceNumber, CmdModuleResourceNumber);
-    (void)RegisterCommandHandler(kCommandSetLogFile, CmdSetLogFile);
-    (void)RegisterCommandHandler(kCommandStructureUserValue, CmdStructureUserValue);
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandSetDefaultTable, CmdSetDefaultTable);
-    (void)RegisterCommandHandler(kCommandDuplicateRecord, CmdDuplicateRecord);
-    (void)RegisterCommandHandler(kCommandMakeTableReadOnly, CmdMakeTableReadOnly);
-    (void)RegisterCommandHandler(kCommandMakeTableReadWrite, CmdMakeTableReadOnly);
-    (void)RegisterCommandHandler(kCommandStartTransaction, CmdStartTransaction);
-    (void)RegisterCommandHandler(kCommandValidateTransaction, CmdValidateTransaction);
-    (void)RegisterCommandHandler(kCommandCancelTransaction, CmdCancelTransaction);
-    (void)RegisterCommandHandler(kCommandGetLockOwner, CmdGetLockOwner);
-    (void)RegisterCommandHandler(kCommandCountUsers, CmdCountConnected);
-    (void)RegisterCommandHandler(kCommandCountUserProcesses, CmdCountConnected);
-    (void)RegisterCommandHandler(kCommandIsDatabaseLocked, CmdIsDatabaseLocked);
+    RegisterCommand(kCommandStartBackup, CmdStartBackup);
+    RegisterCommand(kCommandModuleResourceNumber, CmdModuleResourceNumber);
+    RegisterCommand(kCommandSetLogFile, CmdSetLogFile);
+    RegisterCommand(kCommandStructureUserValue, CmdStructureUserValue);
+    RegisterCommand(kCommandSetDefaultTable, CmdSetDefaultTable);
+    RegisterCommand(kCommandDuplicateRecord, CmdDuplicateRecord);
+    RegisterCommand(kCommandMakeTableReadOnly, CmdMakeTableReadOnly);
+    RegisterCommand(kCommandMakeTableReadWrite, CmdMakeTableReadOnly);
+    RegisterCommand(kCommandStartTransaction, CmdStartTransaction);
+    RegisterCommand(kCommandValidateTransaction, CmdValidateTransaction);
+    RegisterCommand(kCommandCancelTransaction, CmdCancelTransaction);
+    RegisterCommand(kCommandGetLockOwner, CmdGetLockOwner);
+    RegisterCommand(kCommandCountUsers, CmdCountConnected);
+    RegisterCommand(kCommandCountUserProcesses, CmdCountConnected);
+    RegisterCommand(kCommandIsDatabaseLocked, CmdIsDatabaseLocked);
 }

@@ -212,6 +212,6 @@ void CmdDatabaseParameter(CommandFrame* frame)
 
 void RegisterDatabaseParameterCommands()
 {
-    (void)RegisterCommandHandler(kCommandSetDatabaseParameter, CmdDatabaseParameter);
-    (void)RegisterCommandHandler(kCommandDatabaseParameter, CmdDatabaseParameter);
+    RegisterCommand(kCommandSetDatabaseParameter, CmdDatabaseParameter);
+    RegisterCommand(kCommandDatabaseParameter, CmdDatabaseParameter);
 }

@@ -251,14 +251,13 @@ void CmdSetDefaultCentury(CommandFrame* frame)
 
 void RegisterDateFunctions()
 {
-    // The command numbers are constants within range: registration cannot fail.
     for (int16_t command : {kCommandDayOf, kCommandMonthOf, kCommandYearOf, kCommandDayNumber})
-        (void)RegisterCommandHandler(command, CmdDatePart);
-    (void)RegisterCommandHandler(kCommandCurrentDate, CmdCurrentDate);
-    (void)RegisterCommandHandler(kCommandCurrentTime, CmdCurrentTime);
-    (void)RegisterCommandHandler(kCommandTextToDate, CmdTextToDate);
-    (void)RegisterCommandHandler(kCommandTextToTime, CmdTextToTime);
-    (void)RegisterCommandHandler(kCommandTimeToText, CmdTimeToText);
-    (void)RegisterCommandHandler(kCommandAddToDate, CmdAddToDate);
-    (void)RegisterCommandHandler(kCommandSetDefaultCentury, CmdSetDefaultCentury);
+        RegisterCommand(command, CmdDatePart);
+    RegisterCommand(kCommandCurrentDate, CmdCurrentDate);
+    RegisterCommand(kCommandCurrentTime, CmdCurrentTime);
+    RegisterCommand(kCommandTextToDate, CmdTextToDate);
+    RegisterCommand(kCommandTextToTime, CmdTextToTime);
+    RegisterCommand(kCommandTimeToText, CmdTimeToText);
+    RegisterCommand(kCommandAddToDate, CmdAddToDate);
+    RegisterCommand(kCommandSetDefaultCentury, CmdSetDefaultCentury);
 }

@@ -655,5 +655,5 @@ void RegisterDocumentCommands()
         {kCommandSelectDocuments, CmdSelectDocuments},
     };
     for (const auto& entry : handlers)
-        (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table
+        RegisterCommand(entry.command, entry.handler);
 }

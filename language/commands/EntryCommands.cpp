@@ -182,16 +182,15 @@ void CmdShowFormAsDialog(CommandFrame* frame)
 
 void RegisterEntryCommands()
 {
-    (void)RegisterCommandHandler(kCommandSetInputForm, CmdSetEntryForm);
-    (void)RegisterCommandHandler(kCommandSetOutputForm, CmdSetEntryForm);
-    (void)RegisterCommandHandler(kCommandShowFormAsDialog, CmdShowFormAsDialog);
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandAddRecord, CmdAddRecord);
-    (void)RegisterCommandHandler(kCommandModifyRecord, CmdModifyRecord);
-    (void)RegisterCommandHandler(kCommandAcceptEntry, CmdAcceptEntry);
-    (void)RegisterCommandHandler(kCommandCancelEntry, CmdCancelEntry);
-    (void)RegisterCommandHandler(kCommandDisplaySelection, CmdDisplaySelection);
-    (void)RegisterCommandHandler(kCommandModifySelection, CmdModifySelection);
-    (void)RegisterCommandHandler(kCommandPresentSelection, CmdPresentSelection);
-    (void)RegisterCommandHandler(kCommandPresentSelectionEnterable, CmdPresentSelection);
+    RegisterCommand(kCommandSetInputForm, CmdSetEntryForm);
+    RegisterCommand(kCommandSetOutputForm, CmdSetEntryForm);
+    RegisterCommand(kCommandShowFormAsDialog, CmdShowFormAsDialog);
+    RegisterCommand(kCommandAddRecord, CmdAddRecord);
+    RegisterCommand(kCommandModifyRecord, CmdModifyRecord);
+    RegisterCommand(kCommandAcceptEntry, CmdAcceptEntry);
+    RegisterCommand(kCommandCancelEntry, CmdCancelEntry);
+    RegisterCommand(kCommandDisplaySelection, CmdDisplaySelection);
+    RegisterCommand(kCommandModifySelection, CmdModifySelection);
+    RegisterCommand(kCommandPresentSelection, CmdPresentSelection);
+    RegisterCommand(kCommandPresentSelectionEnterable, CmdPresentSelection);
 }

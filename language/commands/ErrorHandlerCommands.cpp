@@ -35,7 +35,6 @@ void CmdErrorHandlerName(CommandFrame* frame)
 
 void RegisterErrorHandlerCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandInstallErrorHandler, CmdInstallErrorHandler);
-    (void)RegisterCommandHandler(kCommandErrorHandlerName, CmdErrorHandlerName);
+    RegisterCommand(kCommandInstallErrorHandler, CmdInstallErrorHandler);
+    RegisterCommand(kCommandErrorHandlerName, CmdErrorHandlerName);
 }

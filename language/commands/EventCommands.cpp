@@ -263,5 +263,5 @@ void RegisterEventCommands()
         {kCommandRightClick, CmdRightClick},
     };
     for (const auto& entry : handlers)
-        (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table
+        RegisterCommand(entry.command, entry.handler);
 }

@@ -150,6 +150,5 @@ std::string EventWatcherMethod()
 
 void RegisterEventWatcherCommands()
 {
-    // The command number is a constant within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandInstallEventWatcher, CmdInstallEventWatcher);
+    RegisterCommand(kCommandInstallEventWatcher, CmdInstallEventWatcher);
 }

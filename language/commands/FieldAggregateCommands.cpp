@@ -211,9 +211,8 @@ void CmdFieldDispersion(CommandFrame* frame)
 
 void RegisterFieldAggregateCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
     for (int16_t command : {kCommandSum, kCommandAverage, kCommandMin, kCommandMax})
-        (void)RegisterCommandHandler(command, CmdFieldAggregate);
+        RegisterCommand(command, CmdFieldAggregate);
     for (int16_t command : {kCommandStandardDeviation, kCommandVariance, kCommandSumOfSquares})
-        (void)RegisterCommandHandler(command, CmdFieldDispersion);
+        RegisterCommand(command, CmdFieldDispersion);
 }

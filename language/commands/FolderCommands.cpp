@@ -440,5 +440,5 @@ void RegisterFolderCommands()
         {kCommandSelectFolder, CmdSelectFolder},
     };
     for (const auto& entry : handlers)
-        (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table
+        RegisterCommand(entry.command, entry.handler);
 }

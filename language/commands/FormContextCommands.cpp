@@ -302,7 +302,6 @@ void RegisterFormContextCommands()
         {kCommandFormObjects, CmdFormObjects},
         {kCommandSelf, CmdSelf},
     };
-    // The command numbers are constants within range: registration cannot fail.
     for (const Entry& entry : kEntries)
-        (void)RegisterCommandHandler(entry.command, entry.handler);
+        RegisterCommand(entry.command, entry.handler);
 }

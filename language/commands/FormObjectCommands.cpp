@@ -498,5 +498,5 @@ void RegisterFormObjectCommands()
         {kCmdObjectFormat, CmdObjectFormat},
     };
     for (const auto& entry : table)
-        (void)RegisterCommandHandler(entry.number, entry.handler);
+        RegisterCommand(entry.number, entry.handler);
 }

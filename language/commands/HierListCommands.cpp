@@ -745,5 +745,5 @@ void RegisterHierListCommands()
         {kCommandListItemParent, CmdListItemParent},
     };
     for (const Entry& entry : kEntries)
-        (void)RegisterCommandHandler(entry.command, entry.handler);
+        RegisterCommand(entry.command, entry.handler);
 }

@@ -71,6 +71,6 @@ void CmdHighlightToSet(CommandFrame* frame)
 
 void RegisterHighlightCommands()
 {
-    (void)RegisterCommandHandler(kCommandHighlightSetRecords, CmdHighlightSetRecords);
-    (void)RegisterCommandHandler(kCommandHighlightToSet, CmdHighlightToSet);
+    RegisterCommand(kCommandHighlightSetRecords, CmdHighlightSetRecords);
+    RegisterCommand(kCommandHighlightToSet, CmdHighlightToSet);
 }

@@ -518,5 +518,5 @@ void RegisterListBoxCommands()
         {kCmdCurrentCell, CmdCurrentCell},
     };
     for (const auto& entry : table)
-        (void)RegisterCommandHandler(entry.number, entry.handler);
+        RegisterCommand(entry.number, entry.handler);
 }

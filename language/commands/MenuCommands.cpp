@@ -616,7 +616,6 @@ void RegisterMenuCommands()
         {kCommandMenuBarScreen, CmdMenuBarScreen},
         {kCommandPopUpMenu, CmdPopUpMenu},
     };
-    // The command numbers are constants within range: registration cannot fail.
     for (const Entry& entry : kEntries)
-        (void)RegisterCommandHandler(entry.number, entry.handler);
+        RegisterCommand(entry.number, entry.handler);
 }

@@ -261,7 +261,6 @@ void CmdGoToMessagePosition(CommandFrame* frame)
 
 void RegisterMessageCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandShowMessage, CmdShowMessage);
-    (void)RegisterCommandHandler(kCommandGoToMessagePosition, CmdGoToMessagePosition);
+    RegisterCommand(kCommandShowMessage, CmdShowMessage);
+    RegisterCommand(kCommandGoToMessagePosition, CmdGoToMessagePosition);
 }

@@ -87,11 +87,10 @@ void CmdCurrentMethodName(CommandFrame* frame)
 
 void RegisterMethodContextCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
     for (const int16_t command : {kCommandInBeforePhase, kCommandInDuringPhase, kCommandInAfterPhase,
              kCommandInHeaderPhase, kCommandInDetailPhase, kCommandInBreakPhase, kCommandIsOutsideCall,
              kCommandIsWindowActivated, kCommandIsWindowDeactivated})
-        (void)RegisterCommandHandler(command, CmdIsPhaseEvent);
-    (void)RegisterCommandHandler(kCommandCurrentMethodName, CmdCurrentMethodName);
-    (void)RegisterCommandHandler(kCommandCallFrameEvent, CmdCallFrameEvent);
+        RegisterCommand(command, CmdIsPhaseEvent);
+    RegisterCommand(kCommandCurrentMethodName, CmdCurrentMethodName);
+    RegisterCommand(kCommandCallFrameEvent, CmdCallFrameEvent);
 }

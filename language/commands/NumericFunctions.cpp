@@ -399,13 +399,12 @@ void CmdConvertCurrency(CommandFrame* frame)
 
 void RegisterNumericFunctions()
 {
-    // The command numbers are constants within range: registration cannot fail.
     for (int16_t command : {kCommandIntegerPart, kCommandDecimalPart, kCommandRound, kCommandTruncate,
              kCommandModulo, kCommandAbsoluteValue})
-        (void)RegisterCommandHandler(command, CmdNumberFunction);
+        RegisterCommand(command, CmdNumberFunction);
     for (int16_t command = kCommandSine; command <= kCommandNaturalLog; ++command)
-        (void)RegisterCommandHandler(command, CmdElementaryFunction);
-    (void)RegisterCommandHandler(kCommandTextToNumber, CmdTextToNumber);
-    (void)RegisterCommandHandler(kCommandSetRealTolerance, CmdSetRealTolerance);
-    (void)RegisterCommandHandler(kCommandConvertCurrency, CmdConvertCurrency);
+        RegisterCommand(command, CmdElementaryFunction);
+    RegisterCommand(kCommandTextToNumber, CmdTextToNumber);
+    RegisterCommand(kCommandSetRealTolerance, CmdSetRealTolerance);
+    RegisterCommand(kCommandConvertCurrency, CmdConvertCurrency);
 }

@@ -419,10 +419,9 @@ void CmdShowNotification(CommandFrame* frame)
 
 void RegisterOutsideProgramCommands()
 {
-    (void)RegisterCommandHandler(kCommandShowNotification, CmdShowNotification);
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandCreateShortcut, CmdCreateShortcut);
-    (void)RegisterCommandHandler(kCommandResolveShortcut, CmdResolveShortcut);
-    (void)RegisterCommandHandler(kCommandLaunchExternalProcess, CmdLaunchExternalProcess);
-    (void)RegisterCommandHandler(kCommandSetEnvironmentVariable, CmdSetEnvironmentVariable);
+    RegisterCommand(kCommandShowNotification, CmdShowNotification);
+    RegisterCommand(kCommandCreateShortcut, CmdCreateShortcut);
+    RegisterCommand(kCommandResolveShortcut, CmdResolveShortcut);
+    RegisterCommand(kCommandLaunchExternalProcess, CmdLaunchExternalProcess);
+    RegisterCommand(kCommandSetEnvironmentVariable, CmdSetEnvironmentVariable);
 }

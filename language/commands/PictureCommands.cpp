@@ -131,8 +131,7 @@ void CmdGetPictureResource(CommandFrame* frame)
 
 void RegisterPictureCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandPictureSize, CmdPictureSize);
-    (void)RegisterCommandHandler(kCommandPictureProperties, CmdPictureProperties);
-    (void)RegisterCommandHandler(kCommandGetPictureResource, CmdGetPictureResource);
+    RegisterCommand(kCommandPictureSize, CmdPictureSize);
+    RegisterCommand(kCommandPictureProperties, CmdPictureProperties);
+    RegisterCommand(kCommandGetPictureResource, CmdGetPictureResource);
 }

@@ -446,5 +446,5 @@ void RegisterPictureConversionCommands()
         {kCommandConvertPicture, CmdConvertPicture},
     };
     for (const auto& entry : kHandlers)
-        (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table
+        RegisterCommand(entry.command, entry.handler);
 }

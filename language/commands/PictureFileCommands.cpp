@@ -240,5 +240,5 @@ void RegisterPictureFileCommands()
         {kCommandCompressPictureDocument, CmdCompressPictureDocument},
     };
     for (const auto& entry : handlers)
-        (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table
+        RegisterCommand(entry.command, entry.handler);
 }

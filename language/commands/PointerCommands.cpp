@@ -359,13 +359,12 @@ void CmdFieldPointerOrNumber(CommandFrame* frame)
 
 void RegisterPointerCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandPointerFromName, CmdPointerFromName);
-    (void)RegisterCommandHandler(kCommandIsNilPointer, CmdIsNilPointer);
-    (void)RegisterCommandHandler(kCommandResolvePointer, CmdResolvePointer);
-    (void)RegisterCommandHandler(kCommandDefaultTablePointer, CmdDefaultTablePointer);
+    RegisterCommand(kCommandPointerFromName, CmdPointerFromName);
+    RegisterCommand(kCommandIsNilPointer, CmdIsNilPointer);
+    RegisterCommand(kCommandResolvePointer, CmdResolvePointer);
+    RegisterCommand(kCommandDefaultTablePointer, CmdDefaultTablePointer);
     for (const int16_t command : {kCommandTablePointerOrNumber, kCommandTableNumber, kCommandTableName})
-        (void)RegisterCommandHandler(command, CmdTablePointerOrNumber);
-    (void)RegisterCommandHandler(kCommandFieldPointerOrNumber, CmdFieldPointerOrNumber);
-    (void)RegisterCommandHandler(kCommandFieldName, CmdFieldPointerOrNumber);
+        RegisterCommand(command, CmdTablePointerOrNumber);
+    RegisterCommand(kCommandFieldPointerOrNumber, CmdFieldPointerOrNumber);
+    RegisterCommand(kCommandFieldName, CmdFieldPointerOrNumber);
 }

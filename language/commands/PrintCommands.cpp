@@ -1281,5 +1281,5 @@ void RegisterPrintCommands()
         {kCommandPrinterList, CmdPrinterList},
     };
     for (const auto& entry : kHandlers)
-        (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table
+        RegisterCommand(entry.command, entry.handler);
 }

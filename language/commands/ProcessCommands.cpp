@@ -461,23 +461,22 @@ void CmdRunTextAsCode(CommandFrame* frame)
 
 void RegisterProcessCommands()
 {
-    (void)RegisterCommandHandler(kCommandCallProcess, CmdCallProcess);
-    (void)RegisterCommandHandler(kCommandSetProcessFlag, CmdSetProcessFlag);
-    (void)RegisterCommandHandler(kCommandProcessFlag, CmdProcessFlag);
-    (void)RegisterCommandHandler(kCommandProcessOrigin, CmdProcessOrigin);
-    (void)RegisterCommandHandler(kCommandRunTextAsCode, CmdRunTextAsCode);
-    (void)RegisterCommandHandler(kCommandSetProcessVariables, CmdSetProcessVariables);
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandNewProcess, CmdNewProcess);
-    (void)RegisterCommandHandler(kCommandPauseProcess, CmdPauseProcess);
-    (void)RegisterCommandHandler(kCommandResumeProcess, CmdResumeProcess);
-    (void)RegisterCommandHandler(kCommandCurrentProcess, CmdCurrentProcess);
-    (void)RegisterCommandHandler(kCommandDelayProcess, CmdDelayProcess);
-    (void)RegisterCommandHandler(kCommandHideProcess, CmdHideProcess);
-    (void)RegisterCommandHandler(kCommandShowProcess, CmdShowProcess);
-    (void)RegisterCommandHandler(kCommandBringProcessToFront, CmdBringProcessToFront);
-    (void)RegisterCommandHandler(kCommandProcessState, CmdProcessState);
-    (void)RegisterCommandHandler(kCommandCountProcesses, CmdCountProcesses);
-    (void)RegisterCommandHandler(kCommandProcessProperties, CmdProcessProperties);
-    (void)RegisterCommandHandler(kCommandProcessNumber, CmdProcessNumber);
+    RegisterCommand(kCommandCallProcess, CmdCallProcess);
+    RegisterCommand(kCommandSetProcessFlag, CmdSetProcessFlag);
+    RegisterCommand(kCommandProcessFlag, CmdProcessFlag);
+    RegisterCommand(kCommandProcessOrigin, CmdProcessOrigin);
+    RegisterCommand(kCommandRunTextAsCode, CmdRunTextAsCode);
+    RegisterCommand(kCommandSetProcessVariables, CmdSetProcessVariables);
+    RegisterCommand(kCommandNewProcess, CmdNewProcess);
+    RegisterCommand(kCommandPauseProcess, CmdPauseProcess);
+    RegisterCommand(kCommandResumeProcess, CmdResumeProcess);
+    RegisterCommand(kCommandCurrentProcess, CmdCurrentProcess);
+    RegisterCommand(kCommandDelayProcess, CmdDelayProcess);
+    RegisterCommand(kCommandHideProcess, CmdHideProcess);
+    RegisterCommand(kCommandShowProcess, CmdShowProcess);
+    RegisterCommand(kCommandBringProcessToFront, CmdBringProcessToFront);
+    RegisterCommand(kCommandProcessState, CmdProcessState);
+    RegisterCommand(kCommandCountProcesses, CmdCountProcesses);
+    RegisterCommand(kCommandProcessProperties, CmdProcessProperties);
+    RegisterCommand(kCommandProcessNumber, CmdProcessNumber);
 }

@@ -634,11 +634,10 @@ void CmdSelectByIndex(CommandFrame* frame)
 
 void RegisterQueryCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
     for (int16_t command : {kCommandSelectByFormula, kCommandSelectByFormulaInSelection, kCommandApplyFormula})
-        (void)RegisterCommandHandler(command, CmdSelectByFormula);
-    (void)RegisterCommandHandler(kCommandQueryCriteria, CmdSelectByCriteria);
-    (void)RegisterCommandHandler(kCommandQueryCriteriaInSelection, CmdSelectByCriteria);
-    (void)RegisterCommandHandler(kCommandRunQuery, CmdRunQueryEditor);
-    (void)RegisterCommandHandler(kCommandSelectByIndex, CmdSelectByIndex);
+        RegisterCommand(command, CmdSelectByFormula);
+    RegisterCommand(kCommandQueryCriteria, CmdSelectByCriteria);
+    RegisterCommand(kCommandQueryCriteriaInSelection, CmdSelectByCriteria);
+    RegisterCommand(kCommandRunQuery, CmdRunQueryEditor);
+    RegisterCommand(kCommandSelectByIndex, CmdSelectByIndex);
 }

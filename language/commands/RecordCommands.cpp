@@ -56,7 +56,6 @@ void CmdIsFieldModified(CommandFrame* frame)
 
 void RegisterRecordCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandIsFieldModified, CmdIsFieldModified);
-    (void)RegisterCommandHandler(kCommandPrepareNewRecord, CmdPrepareNewRecord);
+    RegisterCommand(kCommandIsFieldModified, CmdIsFieldModified);
+    RegisterCommand(kCommandPrepareNewRecord, CmdPrepareNewRecord);
 }

@@ -301,21 +301,20 @@ void CmdSelectFirstByIndex(CommandFrame* frame)
 
 void RegisterRecordSelectionCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
     for (int16_t command : {kCommandFirstRecord, kCommandNextRecord, kCommandPreviousRecord, kCommandLastRecord})
-        (void)RegisterCommandHandler(command, CmdMoveInSelection);
-    (void)RegisterCommandHandler(kCommandSelectAllRecords, CmdSelectAllRecords);
-    (void)RegisterCommandHandler(kCommandSaveRecord, CmdSaveRecord);
-    (void)RegisterCommandHandler(kCommandReloadRecord, CmdReloadCurrentRecord);
-    (void)RegisterCommandHandler(kCommandDeleteRecord, CmdDeleteRecord);
-    (void)RegisterCommandHandler(kCommandDeleteSelection, CmdDeleteSelection);
-    (void)RegisterCommandHandler(kCommandUnloadRecord, CmdUnloadRecord);
-    (void)RegisterCommandHandler(kCommandPushRecord, CmdPushRecord);
-    (void)RegisterCommandHandler(kCommandPopRecord, CmdPopRecord);
-    (void)RegisterCommandHandler(kCommandSelectCurrentRecordOnly, CmdSelectCurrentRecordOnly);
-    (void)RegisterCommandHandler(kCommandGoToRecord, CmdMakeRecordNumberCurrent);
-    (void)RegisterCommandHandler(kCommandGoToSelectedRecord, CmdMoveToSelectionPosition);
-    (void)RegisterCommandHandler(kCommandReduceSelection, CmdTruncateSelection);
-    (void)RegisterCommandHandler(kCommandUnlockTableRecords, CmdUnlockTableRecords);
-    (void)RegisterCommandHandler(kCommandSelectFirstByIndex, CmdSelectFirstByIndex);
+        RegisterCommand(command, CmdMoveInSelection);
+    RegisterCommand(kCommandSelectAllRecords, CmdSelectAllRecords);
+    RegisterCommand(kCommandSaveRecord, CmdSaveRecord);
+    RegisterCommand(kCommandReloadRecord, CmdReloadCurrentRecord);
+    RegisterCommand(kCommandDeleteRecord, CmdDeleteRecord);
+    RegisterCommand(kCommandDeleteSelection, CmdDeleteSelection);
+    RegisterCommand(kCommandUnloadRecord, CmdUnloadRecord);
+    RegisterCommand(kCommandPushRecord, CmdPushRecord);
+    RegisterCommand(kCommandPopRecord, CmdPopRecord);
+    RegisterCommand(kCommandSelectCurrentRecordOnly, CmdSelectCurrentRecordOnly);
+    RegisterCommand(kCommandGoToRecord, CmdMakeRecordNumberCurrent);
+    RegisterCommand(kCommandGoToSelectedRecord, CmdMoveToSelectionPosition);
+    RegisterCommand(kCommandReduceSelection, CmdTruncateSelection);
+    RegisterCommand(kCommandUnlockTableRecords, CmdUnlockTableRecords);
+    RegisterCommand(kCommandSelectFirstByIndex, CmdSelectFirstByIndex);
 }

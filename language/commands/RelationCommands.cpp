@@ -301,14 +301,13 @@ void CmdJoinSelection(CommandFrame* frame)
 
 void RegisterRelationCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandLoadRelatedOne, CmdLoadRelatedOne);
-    (void)RegisterCommandHandler(kCommandLoadOldRelatedOne, CmdLoadRelatedOne);
-    (void)RegisterCommandHandler(kCommandLoadOrCreateRelatedOne, CmdLoadOrCreateRelatedOne);
-    (void)RegisterCommandHandler(kCommandSaveRelatedOne, CmdSaveRelatedOneRecord);
-    (void)RegisterCommandHandler(kCommandSaveOldRelatedOne, CmdSaveRelatedOneRecord);
-    (void)RegisterCommandHandler(kCommandSelectRelatedMany, CmdSelectRelatedMany);
-    (void)RegisterCommandHandler(kCommandSelectOldRelatedMany, CmdSelectRelatedMany);
-    (void)RegisterCommandHandler(kCommandSelectThroughRelation, CmdSelectThroughRelation);
-    (void)RegisterCommandHandler(kCommandJoinSelection, CmdJoinSelection);
+    RegisterCommand(kCommandLoadRelatedOne, CmdLoadRelatedOne);
+    RegisterCommand(kCommandLoadOldRelatedOne, CmdLoadRelatedOne);
+    RegisterCommand(kCommandLoadOrCreateRelatedOne, CmdLoadOrCreateRelatedOne);
+    RegisterCommand(kCommandSaveRelatedOne, CmdSaveRelatedOneRecord);
+    RegisterCommand(kCommandSaveOldRelatedOne, CmdSaveRelatedOneRecord);
+    RegisterCommand(kCommandSelectRelatedMany, CmdSelectRelatedMany);
+    RegisterCommand(kCommandSelectOldRelatedMany, CmdSelectRelatedMany);
+    RegisterCommand(kCommandSelectThroughRelation, CmdSelectThroughRelation);
+    RegisterCommand(kCommandJoinSelection, CmdJoinSelection);
 }

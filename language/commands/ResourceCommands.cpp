@@ -931,5 +931,5 @@ void RegisterResourceCommands()
         {kCommandRemovePictureFromLibrary, CmdRemovePictureFromLibrary},
     };
     for (const auto& entry : kHandlers)
-        (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table
+        RegisterCommand(entry.command, entry.handler);
 }

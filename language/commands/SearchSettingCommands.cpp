@@ -95,7 +95,7 @@ void AssignQueryDestinationVariable(int32_t value)
 
 void RegisterSearchSettingCommands()
 {
-    (void)RegisterCommandHandler(kCommandSetQueryLimit, CmdSetSearchLimit);
-    (void)RegisterCommandHandler(kCommandSetQueryDestination, CmdSetSearchDestination);
-    (void)RegisterCommandHandler(kCommandSetQueryAndLock, CmdSetSearchLock);
+    RegisterCommand(kCommandSetQueryLimit, CmdSetSearchLimit);
+    RegisterCommand(kCommandSetQueryDestination, CmdSetSearchDestination);
+    RegisterCommand(kCommandSetQueryAndLock, CmdSetSearchLock);
 }

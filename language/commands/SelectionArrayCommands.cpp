@@ -540,13 +540,12 @@ void CmdFindIndexKey(CommandFrame* frame)
 
 void RegisterSelectionArrayCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandSelectionToArrays, CmdSelectionToArrays);
-    (void)RegisterCommandHandler(kCommandSelectionRangeToArrays, CmdSelectionToArrays);
-    (void)RegisterCommandHandler(kCommandArraysToSelection, CmdArraysToSelection);
-    (void)RegisterCommandHandler(kCommandSelectByArray, CmdSelectByArray);
-    (void)RegisterCommandHandler(kCommandDistinctValues, CmdDistinctValues);
-    (void)RegisterCommandHandler(kCommandSetToBooleanArray, CmdSetToBooleanArray);
-    (void)RegisterCommandHandler(kCommandSelectionToRecordNumbers, CmdSelectionToRecordNumbers);
-    (void)RegisterCommandHandler(kCommandFindIndexKey, CmdFindIndexKey);
+    RegisterCommand(kCommandSelectionToArrays, CmdSelectionToArrays);
+    RegisterCommand(kCommandSelectionRangeToArrays, CmdSelectionToArrays);
+    RegisterCommand(kCommandArraysToSelection, CmdArraysToSelection);
+    RegisterCommand(kCommandSelectByArray, CmdSelectByArray);
+    RegisterCommand(kCommandDistinctValues, CmdDistinctValues);
+    RegisterCommand(kCommandSetToBooleanArray, CmdSetToBooleanArray);
+    RegisterCommand(kCommandSelectionToRecordNumbers, CmdSelectionToRecordNumbers);
+    RegisterCommand(kCommandFindIndexKey, CmdFindIndexKey);
 }

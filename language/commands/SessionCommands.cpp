@@ -179,13 +179,12 @@ void SetSessionQuitDelegate(SessionQuitDelegate* delegate)
 
 void RegisterSessionCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandShowAlert, CmdShowAlert);
-    (void)RegisterCommandHandler(kCommandConfirm, CmdConfirm);
-    (void)RegisterCommandHandler(kCommandRequestText, CmdRequestText);
-    (void)RegisterCommandHandler(kCommandTestAndSetSemaphore, CmdTestAndSetSemaphore);
-    (void)RegisterCommandHandler(kCommandReleaseSemaphore, CmdReleaseSemaphore);
-    (void)RegisterCommandHandler(kCommandCountTables, CmdCountTables);
-    (void)RegisterCommandHandler(kCommandTestSemaphore, CmdTestSemaphore);
-    (void)RegisterCommandHandler(kCommandQuitApplication, CmdQuitApplication);
+    RegisterCommand(kCommandShowAlert, CmdShowAlert);
+    RegisterCommand(kCommandConfirm, CmdConfirm);
+    RegisterCommand(kCommandRequestText, CmdRequestText);
+    RegisterCommand(kCommandTestAndSetSemaphore, CmdTestAndSetSemaphore);
+    RegisterCommand(kCommandReleaseSemaphore, CmdReleaseSemaphore);
+    RegisterCommand(kCommandCountTables, CmdCountTables);
+    RegisterCommand(kCommandTestSemaphore, CmdTestSemaphore);
+    RegisterCommand(kCommandQuitApplication, CmdQuitApplication);
 }

@@ -427,25 +427,24 @@ void CmdLoadSet(CommandFrame* frame)
 
 void RegisterSetCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandCreateSet, CmdCreateSet);
-    (void)RegisterCommandHandler(kCommandCreateEmptySet, CmdCreateSet);
-    (void)RegisterCommandHandler(kCommandAddToSet, CmdAddOrRemoveCurrent);
-    (void)RegisterCommandHandler(kCommandRemoveFromSet, CmdAddOrRemoveCurrent);
-    (void)RegisterCommandHandler(kCommandIsInSet, CmdIsCurrentRecordInSet);
-    (void)RegisterCommandHandler(kCommandRecordsInSet, CmdCountRecordsInSet);
-    (void)RegisterCommandHandler(kCommandClearSet, CmdDeleteSet);
-    (void)RegisterCommandHandler(kCommandUseSet, CmdSelectionFromSet);
-    (void)RegisterCommandHandler(kCommandUnion, CmdCombineSets);
-    (void)RegisterCommandHandler(kCommandIntersection, CmdCombineSets);
-    (void)RegisterCommandHandler(kCommandDifference, CmdCombineSets);
-    (void)RegisterCommandHandler(kCommandCopySet, CmdCopySet);
-    (void)RegisterCommandHandler(kCommandSaveSet, CmdSaveSet);
-    (void)RegisterCommandHandler(kCommandLoadSet, CmdLoadSet);
-    (void)RegisterCommandHandler(kCommandCopyNamedSelection, CmdStoreNamedSelection);
-    (void)RegisterCommandHandler(kCommandCutNamedSelection, CmdStoreNamedSelection);
-    (void)RegisterCommandHandler(kCommandUseNamedSelection, CmdRestoreNamedSelection);
-    (void)RegisterCommandHandler(kCommandClearNamedSelection, CmdDeleteNamedSelection);
-    (void)RegisterCommandHandler(kCommandArrayToSet, CmdSetFromArray);
-    (void)RegisterCommandHandler(kCommandArrayToSelection, CmdSelectionFromArray);
+    RegisterCommand(kCommandCreateSet, CmdCreateSet);
+    RegisterCommand(kCommandCreateEmptySet, CmdCreateSet);
+    RegisterCommand(kCommandAddToSet, CmdAddOrRemoveCurrent);
+    RegisterCommand(kCommandRemoveFromSet, CmdAddOrRemoveCurrent);
+    RegisterCommand(kCommandIsInSet, CmdIsCurrentRecordInSet);
+    RegisterCommand(kCommandRecordsInSet, CmdCountRecordsInSet);
+    RegisterCommand(kCommandClearSet, CmdDeleteSet);
+    RegisterCommand(kCommandUseSet, CmdSelectionFromSet);
+    RegisterCommand(kCommandUnion, CmdCombineSets);
+    RegisterCommand(kCommandIntersection, CmdCombineSets);
+    RegisterCommand(kCommandDifference, CmdCombineSets);
+    RegisterCommand(kCommandCopySet, CmdCopySet);
+    RegisterCommand(kCommandSaveSet, CmdSaveSet);
+    RegisterCommand(kCommandLoadSet, CmdLoadSet);
+    RegisterCommand(kCommandCopyNamedSelection, CmdStoreNamedSelection);
+    RegisterCommand(kCommandCutNamedSelection, CmdStoreNamedSelection);
+    RegisterCommand(kCommandUseNamedSelection, CmdRestoreNamedSelection);
+    RegisterCommand(kCommandClearNamedSelection, CmdDeleteNamedSelection);
+    RegisterCommand(kCommandArrayToSet, CmdSetFromArray);
+    RegisterCommand(kCommandArrayToSelection, CmdSelectionFromArray);
 }

@@ -281,11 +281,10 @@ void CmdSortByFormula(CommandFrame* frame)
 
 void RegisterSortCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandSortByFields, CmdSortByFields);
-    (void)RegisterCommandHandler(kCommandSortByIndex, CmdSortByIndexedField);
-    (void)RegisterCommandHandler(kCommandSortByFormula, CmdSortByFormula);
-    (void)RegisterCommandHandler(kCommandCheckSortFormula, CmdSortByFormula);
+    RegisterCommand(kCommandSortByFields, CmdSortByFields);
+    RegisterCommand(kCommandSortByIndex, CmdSortByIndexedField);
+    RegisterCommand(kCommandSortByFormula, CmdSortByFormula);
+    RegisterCommand(kCommandCheckSortFormula, CmdSortByFormula);
     OrderByHooks hooks;
     hooks.evaluateFormula = EvaluateSortFormula;
     hooks.disposeFormula = DisposeSortFormula;

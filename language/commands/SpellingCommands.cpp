@@ -46,7 +46,6 @@ void CmdSetSpellingDictionary(CommandFrame* frame)
 
 void RegisterSpellingCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandSpellCheck, CmdSpellCheck);
-    (void)RegisterCommandHandler(kCommandSetSpellingDictionary, CmdSetSpellingDictionary);
+    RegisterCommand(kCommandSpellCheck, CmdSpellCheck);
+    RegisterCommand(kCommandSetSpellingDictionary, CmdSetSpellingDictionary);
 }

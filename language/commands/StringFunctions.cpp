@@ -291,17 +291,16 @@ void CmdOverwriteText(CommandFrame* frame)
 
 void RegisterStringFunctions()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandValueToText, CmdValueToText);
-    (void)RegisterCommandHandler(kCommandSubstring, CmdSubstring);
-    (void)RegisterCommandHandler(kCommandUppercase, CmdChangeCase);
-    (void)RegisterCommandHandler(kCommandLowercase, CmdChangeCase);
-    (void)RegisterCommandHandler(kCommandFindInText, CmdFindInText);
-    (void)RegisterCommandHandler(kCommandTextLength, CmdTextLength);
-    (void)RegisterCommandHandler(kCommandCharacterCode, CmdTextLength);
-    (void)RegisterCommandHandler(kCommandCharFromCode, CmdCharFromCode);
-    (void)RegisterCommandHandler(kCommandInsertText, CmdInsertText);
-    (void)RegisterCommandHandler(kCommandDeleteText, CmdDeleteText);
-    (void)RegisterCommandHandler(kCommandReplaceText, CmdReplaceText);
-    (void)RegisterCommandHandler(kCommandOverwriteText, CmdOverwriteText);
+    RegisterCommand(kCommandValueToText, CmdValueToText);
+    RegisterCommand(kCommandSubstring, CmdSubstring);
+    RegisterCommand(kCommandUppercase, CmdChangeCase);
+    RegisterCommand(kCommandLowercase, CmdChangeCase);
+    RegisterCommand(kCommandFindInText, CmdFindInText);
+    RegisterCommand(kCommandTextLength, CmdTextLength);
+    RegisterCommand(kCommandCharacterCode, CmdTextLength);
+    RegisterCommand(kCommandCharFromCode, CmdCharFromCode);
+    RegisterCommand(kCommandInsertText, CmdInsertText);
+    RegisterCommand(kCommandDeleteText, CmdDeleteText);
+    RegisterCommand(kCommandReplaceText, CmdReplaceText);
+    RegisterCommand(kCommandOverwriteText, CmdOverwriteText);
 }

@@ -521,19 +521,19 @@ void ResetSubrecordFormDelegate()
 
 void RegisterSubrecordCommands()
 {
-    (void)RegisterCommandHandler(kCommandCountSubrecords, CmdSubrecordCount);
-    (void)RegisterCommandHandler(kCommandNoCurrentSubrecord, CmdNoCurrentSubrecord);
-    (void)RegisterCommandHandler(kCommandHasNoSubrecords, CmdNoCurrentSubrecord);
-    (void)RegisterCommandHandler(kCommandFirstSubrecord, CmdMoveSubrecord);
-    (void)RegisterCommandHandler(kCommandNextSubrecord, CmdMoveSubrecord);
-    (void)RegisterCommandHandler(kCommandPreviousSubrecord, CmdMoveSubrecord);
-    (void)RegisterCommandHandler(kCommandLastSubrecord, CmdMoveSubrecord);
-    (void)RegisterCommandHandler(kCommandAllSubrecords, CmdSelectAllSubrecords);
-    (void)RegisterCommandHandler(kCommandAddSubrecord, CmdAppendSubrecord);
-    (void)RegisterCommandHandler(kCommandDeleteSubrecord, CmdDeleteSubrecord);
-    (void)RegisterCommandHandler(kCommandApplyToSubrecords, CmdRunOnSubrecords);
-    (void)RegisterCommandHandler(kCommandFilterSubrecords, CmdRunOnSubrecords);
-    (void)RegisterCommandHandler(kCommandSortSubrecords, CmdSortSubrecords);
-    (void)RegisterCommandHandler(kCommandAddSubrecordInForm, CmdEnterSubrecord);
-    (void)RegisterCommandHandler(kCommandModifySubrecordInForm, CmdEnterSubrecord);
+    RegisterCommand(kCommandCountSubrecords, CmdSubrecordCount);
+    RegisterCommand(kCommandNoCurrentSubrecord, CmdNoCurrentSubrecord);
+    RegisterCommand(kCommandHasNoSubrecords, CmdNoCurrentSubrecord);
+    RegisterCommand(kCommandFirstSubrecord, CmdMoveSubrecord);
+    RegisterCommand(kCommandNextSubrecord, CmdMoveSubrecord);
+    RegisterCommand(kCommandPreviousSubrecord, CmdMoveSubrecord);
+    RegisterCommand(kCommandLastSubrecord, CmdMoveSubrecord);
+    RegisterCommand(kCommandAllSubrecords, CmdSelectAllSubrecords);
+    RegisterCommand(kCommandAddSubrecord, CmdAppendSubrecord);
+    RegisterCommand(kCommandDeleteSubrecord, CmdDeleteSubrecord);
+    RegisterCommand(kCommandApplyToSubrecords, CmdRunOnSubrecords);
+    RegisterCommand(kCommandFilterSubrecords, CmdRunOnSubrecords);
+    RegisterCommand(kCommandSortSubrecords, CmdSortSubrecords);
+    RegisterCommand(kCommandAddSubrecordInForm, CmdEnterSubrecord);
+    RegisterCommand(kCommandModifySubrecordInForm, CmdEnterSubrecord);
 }

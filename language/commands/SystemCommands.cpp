@@ -495,5 +495,5 @@ void RegisterSystemCommands()
         {kCommandLogFileName, CmdLogFileName},
     };
     for (const auto& entry : handlers)
-        (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table
+        RegisterCommand(entry.command, entry.handler);
 }

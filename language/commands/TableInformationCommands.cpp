@@ -490,14 +490,13 @@ void CmdGetFieldRelation(CommandFrame* frame)
 
 void RegisterTableInformationCommands()
 {
-    (void)RegisterCommandHandler(kCommandSetAutomaticRelations, CmdSetAutomaticRelations);
-    (void)RegisterCommandHandler(kCommandGetAutomaticRelations, CmdGetAutomaticRelations);
-    (void)RegisterCommandHandler(kCommandGetFieldRelation, CmdGetFieldRelation);
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandGetTableList, CmdGetTableList);
-    (void)RegisterCommandHandler(kCommandGetFieldList, CmdGetFieldList);
-    (void)RegisterCommandHandler(kCommandSetFieldTitles, CmdSetFieldTitles);
-    (void)RegisterCommandHandler(kCommandSetTableTitles, CmdSetTableTitles);
-    (void)RegisterCommandHandler(kCommandOldValue, CmdOldValue);
-    (void)RegisterCommandHandler(kCommandSetRelationModes, CmdSetRelationModes);
+    RegisterCommand(kCommandSetAutomaticRelations, CmdSetAutomaticRelations);
+    RegisterCommand(kCommandGetAutomaticRelations, CmdGetAutomaticRelations);
+    RegisterCommand(kCommandGetFieldRelation, CmdGetFieldRelation);
+    RegisterCommand(kCommandGetTableList, CmdGetTableList);
+    RegisterCommand(kCommandGetFieldList, CmdGetFieldList);
+    RegisterCommand(kCommandSetFieldTitles, CmdSetFieldTitles);
+    RegisterCommand(kCommandSetTableTitles, CmdSetTableTitles);
+    RegisterCommand(kCommandOldValue, CmdOldValue);
+    RegisterCommand(kCommandSetRelationModes, CmdSetRelationModes);
 }

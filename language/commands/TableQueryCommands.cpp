@@ -388,17 +388,16 @@ void CmdGetTableState(CommandFrame* frame)
 
 void RegisterTableQueryCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
     for (int16_t command : {kCommandAtEndOfSelection, kCommandIsSelectionEmpty, kCommandRecordsInSelection,
              kCommandIsTableReadOnly, kCommandIsTableModified, kCommandIsTableFlagged})
-        (void)RegisterCommandHandler(command, CmdSelectionState);
-    (void)RegisterCommandHandler(kCommandRecordsInTable, CmdRecordsInTable);
+        RegisterCommand(command, CmdSelectionState);
+    RegisterCommand(kCommandRecordsInTable, CmdRecordsInTable);
     for (int16_t command : {kCommandRecordNumber, kCommandNextSequenceNumber, kCommandSelectedRecordNumber})
-        (void)RegisterCommandHandler(command, CmdCurrentRecordNumber);
-    (void)RegisterCommandHandler(kCommandIsNewRecord, CmdIsNewRecord);
-    (void)RegisterCommandHandler(kCommandHasCurrentRecord, CmdIsNewRecord);
-    (void)RegisterCommandHandler(kCommandGetFieldProperties, CmdGetFieldProperties);
-    (void)RegisterCommandHandler(kCommandGetTableState, CmdGetTableState);
-    (void)RegisterCommandHandler(kCommandGetFieldEntryProperties, CmdGetFieldEntryProperties);
-    (void)RegisterCommandHandler(kCommandGetFieldDisplayProperties, CmdGetFieldDisplayProperties);
+        RegisterCommand(command, CmdCurrentRecordNumber);
+    RegisterCommand(kCommandIsNewRecord, CmdIsNewRecord);
+    RegisterCommand(kCommandHasCurrentRecord, CmdIsNewRecord);
+    RegisterCommand(kCommandGetFieldProperties, CmdGetFieldProperties);
+    RegisterCommand(kCommandGetTableState, CmdGetTableState);
+    RegisterCommand(kCommandGetFieldEntryProperties, CmdGetFieldEntryProperties);
+    RegisterCommand(kCommandGetFieldDisplayProperties, CmdGetFieldDisplayProperties);
 }

@@ -45,7 +45,6 @@ void CmdHideToolbar(CommandFrame*)
 
 void RegisterToolbarCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandShowToolbar, CmdShowToolbar);
-    (void)RegisterCommandHandler(kCommandHideToolbar, CmdHideToolbar);
+    RegisterCommand(kCommandShowToolbar, CmdShowToolbar);
+    RegisterCommand(kCommandHideToolbar, CmdHideToolbar);
 }

@@ -550,5 +550,5 @@ void RegisterUserCommands()
         {kCommandChangeCurrentUser, CmdChangeCurrentUser},
     };
     for (const auto& entry : handlers)
-        (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table
+        RegisterCommand(entry.command, entry.handler);
 }

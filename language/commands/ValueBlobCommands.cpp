@@ -428,5 +428,5 @@ void RegisterValueBlobCommands()
         {kCommandDecodeBase64, CmdDecodeBase64},
     };
     for (const auto& entry : kHandlers)
-        (void)RegisterCommandHandler(entry.command, entry.handler);   // numbers within the table
+        RegisterCommand(entry.command, entry.handler);
 }

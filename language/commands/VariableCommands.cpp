@@ -289,12 +289,11 @@ void CmdGetProcessVariables(CommandFrame* frame)
 
 void RegisterVariableCommands()
 {
-    // The command numbers are constants within range: registration cannot fail.
-    (void)RegisterCommandHandler(kCommandIsUndefined, CmdIsUndefined);
-    (void)RegisterCommandHandler(kCommandClearVariable, CmdClearVariable);
-    (void)RegisterCommandHandler(kCommandTypeOf, CmdTypeOf);
-    (void)RegisterCommandHandler(kCommandCountParameters, CmdCountParameters);
-    (void)RegisterCommandHandler(kCommandSetVariablesOfProcess, CmdSetVariablesOfProcess);
-    (void)RegisterCommandHandler(kCommandGetProcessVariables, CmdGetProcessVariables);
+    RegisterCommand(kCommandIsUndefined, CmdIsUndefined);
+    RegisterCommand(kCommandClearVariable, CmdClearVariable);
+    RegisterCommand(kCommandTypeOf, CmdTypeOf);
+    RegisterCommand(kCommandCountParameters, CmdCountParameters);
+    RegisterCommand(kCommandSetVariablesOfProcess, CmdSetVariablesOfProcess);
+    RegisterCommand(kCommandGetProcessVariables, CmdGetProcessVariables);
     RegisterVariableDeclarations();
 }

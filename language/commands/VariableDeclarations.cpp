@@ -259,11 +259,10 @@ void CmdDeclareVariables(CommandFrame* frame)
 
 void RegisterVariableDeclarations()
 {
-    // The command numbers are constants within range: registration cannot fail.
     const int16_t commands[] = {kCommandIntegerVariables, kCommandLongintVariables, kCommandTextVariables,
         kCommandRealVariables, kCommandPictureVariables, kCommandStringVariables, kCommandPointerVariables,
         kCommandBooleanVariables, kCommandTimeVariables, kCommandDateVariables, kCommandLongintParameters,
         kCommandLong64Variables, kCommandBlobVariables};
     for (const int16_t command : commands)
-        (void)RegisterCommandHandler(command, CmdDeclareVariables);
+        RegisterCommand(command, CmdDeclareVariables);
 }

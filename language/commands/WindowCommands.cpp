@@ -826,8 +826,7 @@ void RegisterWindowCommands()
         {kCommandSetFormVerticalResizing, CmdSetFormResizing},
         {kCommandSetPlatformLook, CmdSetPlatformLook},
     };
-    // The command numbers are constants within range: registration cannot fail.
     for (const Entry& entry : kEntries)
-        (void)RegisterCommandHandler(entry.command, entry.handler);
+        RegisterCommand(entry.command, entry.handler);
     RegisterMessageCommands();
 }
