@@ -923,6 +923,7 @@ int16_t InsertDeleteArrayElements(ValueCell* array, int32_t count, bool insert, 
         GetArrayElementValue(array, from, -1, /*copy=*/true, &value);
         variables->currentIndex = to;
         variables->currentElement = -1;
+        // Same kind of element: the assignment cannot be refused.
         (void)ArrayElementAssign(array, &value);
         ClearValue(&value);
     };
@@ -943,6 +944,7 @@ int16_t InsertDeleteArrayElements(ValueCell* array, int32_t count, bool insert, 
         for (int32_t i = position; i < position + count; ++i) {
             variables->currentIndex = i;
             variables->currentElement = -1;
+            // Same kind of element: the assignment cannot be refused.
             (void)ArrayElementAssign(array, &empty);
         }
         ClearValue(&empty);

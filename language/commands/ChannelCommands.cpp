@@ -213,6 +213,7 @@ bool SendToChannel(const std::string& bytes)
         return false;
     }
     uint32_t count = uint32_t(bytes.size());
+    // The driver records its error, read just below.
     (void)SerWriteN(PortKey(), &count, bytes.data());
     if (ReportSerialError())
         return false;
@@ -384,6 +385,7 @@ void ReceivePacketFromDocument(CommandFrame* frame, int16_t variable, int16_t li
         received.resize(size_t(count));
         int32_t read = 0;
         if (count > 0)
+            // What was read counts: the end of the document is no error.
             (void)ReceiveFromDocument(received.data(), count, &read, /*quiet=*/false);
         received.resize(size_t(read));
         complete = read == count;
@@ -727,6 +729,7 @@ void CmdReceiveRecord(CommandFrame* frame)
     uint16_t marker = 0;
     std::memcpy(&marker, bytes, 2);
     if (marker == kOtherOrderRecordMarker)
+        // An image that runs past its bytes stops the flip there; the read below refuses it.
         (void)SwapByTemplate(bytes, int32_t(image.size()), /*alreadyLocal=*/false);
     // The record that was current is let go; the image becomes a new record.
     UnloadCurrentRecord(table);

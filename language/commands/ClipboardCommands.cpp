@@ -53,7 +53,7 @@ void CmdGetClipboardData(CommandFrame* frame)
     if (!TypeArgument(frame, 1, &type)) {
         // No type is read: the BLOB is emptied all the same.
         if (LastLanguageError == 0)
-            (void)StoreBlob(frame, 2, BlobBytes());
+            (void)StoreBlob(frame, 2, BlobBytes());   // a failure is reported as it happens
         return;
     }
     OwnedHandle data(TbNewHandle(0));
@@ -79,7 +79,7 @@ void CmdGetClipboardData(CommandFrame* frame)
 
 void CmdClearClipboard(CommandFrame*)
 {
-    (void)ClearScrap();
+    (void)ClearScrap();   // emptying the program's scrap cannot fail
 }
 
 void CmdAppendClipboardData(CommandFrame* frame)
@@ -93,7 +93,7 @@ void CmdAppendClipboardData(CommandFrame* frame)
         return;
     // The type's data is replaced, and with it every other type.
     if (ScrapHasType(type))
-        (void)ClearScrap();
+        (void)ClearScrap();   // emptying the program's scrap cannot fail
     if (PutScrapData(int32_t(bytes.size()), type, bytes.data()) == kTbNoErr)
         SetOKStatus(1);
 }
@@ -122,7 +122,7 @@ void CmdSetPictureToClipboard(CommandFrame* frame)
     ReleaseVariableValue(/*written=*/false);
     if (LastLanguageError != 0)
         return;
-    (void)ClearScrap();
+    (void)ClearScrap();   // emptying the program's scrap cannot fail
     if (copy && PutScrapData(length, kPictureType, *copy.Get()) == kTbNoErr)
         SetOKStatus(1);
 }
@@ -166,7 +166,7 @@ void CmdGetPictureFromClipboard(CommandFrame* frame)
 void CmdSetClipboardText(CommandFrame* frame)
 {
     SetOKStatus(0);
-    (void)ClearScrap();
+    (void)ClearScrap();   // emptying the program's scrap cannot fail
     OwnedHandle text(GetArgTextHandle(frame, 1));
     if (!text || LastLanguageError != 0)
         return;

@@ -364,7 +364,7 @@ void CmdSetDocumentProperties(CommandFrame* frame)
     if (frame->argumentCount >= 7) {
         DateTimeRecord modified;
         if (GetOptionalArgDate(frame, 6, &modified))
-            (void)GetOptionalArgTime(frame, 7, &modified);
+            (void)GetOptionalArgTime(frame, 7, &modified);   // absent: the default stays
         tm local {};
         local.tm_year = modified.year - 1900;
         local.tm_mon = modified.month - 1;
@@ -456,6 +456,7 @@ void CmdSetDocumentPosition(CommandFrame* frame)
     int32_t base = 0;
     switch (mode) {
     case kTbFromStart: break;
+    // An open document always has a length and a mark.
     case kTbFromEnd: (void)TbGetEOF(document, &base); break;
     case kTbFromMark: (void)TbGetFPos(document, &base); break;
     default: return;   // other modes change nothing

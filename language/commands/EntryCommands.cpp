@@ -93,11 +93,13 @@ void CmdModifyRecord(CommandFrame* frame)
 
 void CmdAcceptEntry(CommandFrame*)
 {
+    // Without an entry under way there is nothing to end.
     (void)sDelegate->EndEntry(true);
 }
 
 void CmdCancelEntry(CommandFrame*)
 {
+    // Without an entry under way there is nothing to end.
     (void)sDelegate->EndEntry(false);
 }
 
@@ -174,6 +176,7 @@ void CmdShowFormAsDialog(CommandFrame* frame)
     bool accepted = false;
     if (position != 0) {
         sDialogFormProcesses.insert(process);
+        // OK is set from what the dialog answered.
         (void)sDelegate->RunDialogForm(table, position, &accepted);
         sDialogFormProcesses.erase(process);
     }

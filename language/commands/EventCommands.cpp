@@ -85,7 +85,7 @@ void CmdPostKey(CommandFrame* frame)
 WindowPtr WindowAt(Point where)
 {
     WindowPtr window = nullptr;
-    (void)TbFindWindow(where, &window);
+    (void)TbFindWindow(where, &window);   // no window there leaves it null
     return window;
 }
 

@@ -48,6 +48,7 @@ void SetProcessLong(const char* name, int32_t value)
     SetCellType(&cell, kCellLongint);
     SetCellLong(&cell, kCellValueOffset, value);
     constexpr uint8_t kProcessVariableKind = 1;
+    // A process variable of the watcher: always settable.
     (void)SetVarRefValue(kProcessVariableKind, pascal, &cell, 0);
 }
 
@@ -56,7 +57,7 @@ void DescribeEvent(const TbEventRecord& record)
 {
     if (record.what == kTbMouseDownEvent) {
         WindowPtr window = nullptr;
-        (void)TbFindWindow(record.where, &window);
+        (void)TbFindWindow(record.where, &window);   // no window there leaves it null
         int32_t x = record.where.h;
         int32_t y = record.where.v;
         if (window != nullptr) {
@@ -90,6 +91,7 @@ void WatcherBody(void*)
         int16_t destination = 0;
         if (!TakeWatchedEvent(&record, &destination)) {
             TbEventRecord none{};
+            // Only waits: the event comes through the watch.
             (void)ProcessWaitNextEvent(kEveryProcessEventMask, &none, kWatcherSleepTicks);
             continue;
         }
@@ -100,6 +102,7 @@ void WatcherBody(void*)
             RunProjectMethod(codeId, 0, nullptr);
         // What the method left is the watcher's own.
         LastLanguageError = 0;
+        // A full process queue drops the event, as the toolbox's would.
         (void)DeliverProcessEvent(record, destination);
     }
     if (EventWatcher() == CurrentProcessNumber())

@@ -128,7 +128,7 @@ std::string WithSlash(std::string path)
 void CmdClientFolder(CommandFrame* frame)
 {
     int32_t kind = 0;
-    (void)GetOptionalArgLong(frame, 1, &kind);
+    (void)GetOptionalArgLong(frame, 1, &kind);   // absent: the default stays
     // The kinds' client folders: the preferences folder, the extras
     // folder (made when missing) and the client-local folder. Kind 1 names
     // folders this client does not keep.
@@ -203,7 +203,7 @@ std::string SystemFolderOfKind(int32_t kind)
 void CmdSystemFolder(CommandFrame* frame)
 {
     int32_t kind = 0;
-    (void)GetOptionalArgLong(frame, 1, &kind);
+    (void)GetOptionalArgLong(frame, 1, &kind);   // absent: the default stays
     const std::string path = SystemFolderOfKind(kind);
     SetResultStringText(frame, path.size() > size_t(kNameLimit) ? std::string() : path);
 }

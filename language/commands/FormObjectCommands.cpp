@@ -132,7 +132,7 @@ void RunSimple(CommandFrame* frame, FormObjectRequest request)
         break;
     }
     FormObjectReply reply;
-    (void)Apply(frame, &target, request, &reply);
+    (void)Apply(frame, &target, request, &reply);   // without a form nothing changes
 }
 
 FormObjectRequest Request(FormObjectOperation operation)
@@ -169,7 +169,7 @@ void CmdObjectFormat(CommandFrame* frame)
     if (!TargetFirst(frame, &target, &next))
         return;
     FormObjectReply reply;
-    (void)Apply(frame, &target, Request(FormObjectOperation::kGetFormat), &reply);
+    (void)Apply(frame, &target, Request(FormObjectOperation::kGetFormat), &reply);   // without a form nothing changes
     unsigned char text[256];
     text[0] = uint8_t(std::min<size_t>(reply.text.size(), 255));
     std::memcpy(text + 1, reply.text.data(), text[0]);
@@ -214,7 +214,7 @@ void CmdObjectFont(CommandFrame* frame)
         request.operation = FormObjectOperation::kSetColors;
         const int32_t foreIndex = GetArgLong(frame, next);
         int32_t backIndex = foreIndex;
-        (void)GetOptionalArgLong(frame, int16_t(next + 1), &backIndex);
+        (void)GetOptionalArgLong(frame, int16_t(next + 1), &backIndex);   // absent: the default stays
         // An index of 0 or below carries a pair: -(foreground + 256 x
         // background).
         auto pair = [](int32_t index, bool back) {
@@ -236,7 +236,7 @@ void CmdObjectFont(CommandFrame* frame)
     if (LastLanguageError != 0)
         return;
     FormObjectReply reply;
-    (void)Apply(frame, &target, request, &reply);
+    (void)Apply(frame, &target, request, &reply);   // without a form nothing changes
 }
 
 void CmdSetButtonMarker(CommandFrame* frame)
@@ -248,7 +248,7 @@ void CmdSetButtonMarker(CommandFrame* frame)
     FormObjectRequest request = Request(FormObjectOperation::kSetMarker);
     request.flag = frame->commandNumber == kCmdSetButtonMarker;
     FormObjectReply reply;
-    (void)Apply(frame, &target, request, &reply);
+    (void)Apply(frame, &target, request, &reply);   // without a form nothing changes
 }
 
 void CmdMoveObject(CommandFrame* frame)
@@ -275,7 +275,7 @@ void CmdMoveObject(CommandFrame* frame)
     if (LastLanguageError != 0)
         return;
     FormObjectReply reply;
-    (void)Apply(frame, &target, request, &reply);
+    (void)Apply(frame, &target, request, &reply);   // without a form nothing changes
 }
 
 // The object, then the item to edit in it (-1 when not given).
@@ -290,7 +290,7 @@ void CmdFocusObjectAndEditItem(CommandFrame* frame)
     if (LastLanguageError != 0)
         return;
     FormObjectReply reply;
-    (void)Apply(frame, &target, request, &reply);
+    (void)Apply(frame, &target, request, &reply);   // without a form nothing changes
 }
 
 // The object, then the line (-1 when not given) and the star that scrolls
@@ -315,7 +315,7 @@ void CmdScrollObjectToLine(CommandFrame* frame)
     if (LastLanguageError != 0)
         return;
     FormObjectReply reply;
-    (void)Apply(frame, &target, request, &reply);
+    (void)Apply(frame, &target, request, &reply);   // without a form nothing changes
 }
 
 void CmdObjectRect(CommandFrame* frame)
@@ -325,7 +325,7 @@ void CmdObjectRect(CommandFrame* frame)
     if (!TargetFirst(frame, &target, &next))
         return;
     FormObjectReply reply;
-    (void)Apply(frame, &target, Request(FormObjectOperation::kGetRect), &reply);
+    (void)Apply(frame, &target, Request(FormObjectOperation::kGetRect), &reply);   // without a form nothing changes
     for (int16_t i = 0; i < 4; ++i) {
         SetVarArgLong(frame, int16_t(next + i), reply.values[i]);
         if (LastLanguageError != 0)
@@ -347,7 +347,7 @@ void CmdBestObjectSize(CommandFrame* frame)
     if (LastLanguageError != 0)
         return;
     FormObjectReply reply;
-    (void)Apply(frame, &target, request, &reply);
+    (void)Apply(frame, &target, request, &reply);   // without a form nothing changes
     SetVarArgLong(frame, next, reply.values[0]);
     if (LastLanguageError == 0)
         SetVarArgLong(frame, int16_t(next + 1), reply.values[1]);
@@ -363,6 +363,7 @@ void CmdGetTextSelection(CommandFrame* frame)
     FormObjectReply reply;
     reply.values[0] = -1;
     reply.values[1] = -2;
+    // Without a form nothing changes.
     (void)Apply(frame, withObject ? &target : nullptr, Request(FormObjectOperation::kGetSelection), &reply);
     SetVarArgLong(frame, next, reply.values[0]);
     if (LastLanguageError == 0)
@@ -378,7 +379,7 @@ void CmdSetTextSelection(CommandFrame* frame)
         if (!ParseObjectArgument(frame, &next, &target))
             return;
         FormObjectReply focus;
-        (void)Apply(frame, &target, Request(FormObjectOperation::kFocus), &focus);
+        (void)Apply(frame, &target, Request(FormObjectOperation::kFocus), &focus);   // without a form nothing changes
     }
     FormObjectRequest request = Request(FormObjectOperation::kSetSelection);
     request.values[0] = std::max(0, GetArgLong(frame, next) - 1);
@@ -386,7 +387,7 @@ void CmdSetTextSelection(CommandFrame* frame)
     if (LastLanguageError != 0)
         return;
     FormObjectReply reply;
-    (void)Apply(frame, nullptr, request, &reply);
+    (void)Apply(frame, nullptr, request, &reply);   // without a form nothing changes
 }
 
 } // namespace

@@ -39,6 +39,7 @@ void CmdHighlightSetRecords(CommandFrame* frame)
     }
     unsigned char name[256];
     std::memcpy(name, kUserSetName, size_t(kUserSetName[0]) + 1);
+    // No name argument: the user set.
     (void)SetNameArgument(frame, next, name);
     const int16_t err = HighlightSetRecords(name, table);
     if (err == kErrSetOtherTable) {
@@ -60,9 +61,11 @@ void CmdHighlightToSet(CommandFrame* frame)
     unsigned char name[256] = {};
     if (frame->argumentCount == 1) {
         table = CurrentListFormTable(frame);
+        // An empty name is refused below.
         (void)SetNameArgument(frame, 1, name);
     } else if (frame->argumentCount >= 2) {
         table = TableReferenceArgument(frame, 1);
+        // An empty name is refused below.
         (void)SetNameArgument(frame, 2, name);
     }
     // A set needs a name: nothing is copied without one.

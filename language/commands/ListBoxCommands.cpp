@@ -152,7 +152,7 @@ void CmdInsertColumn(CommandFrame* frame)
     if (!VariableArgument(frame, int16_t(next + 4), &request.variables[1]) || LastLanguageError != 0)
         return;
     ListBoxReply reply;
-    (void)Apply(frame, target, request, &reply);
+    (void)Apply(frame, target, request, &reply);   // without a form nothing changes
 }
 
 // Delete list box columns (object; position {; count}): one without a count.
@@ -165,11 +165,11 @@ void CmdDeleteColumns(CommandFrame* frame)
     ListBoxRequest request = Request(ListBoxOperation::kDeleteColumns);
     request.values[0] = GetArgLong(frame, next);
     request.values[1] = 1;
-    (void)GetOptionalArgLong(frame, int16_t(next + 1), &request.values[1]);
+    (void)GetOptionalArgLong(frame, int16_t(next + 1), &request.values[1]);   // absent: the default stays
     if (LastLanguageError != 0)
         return;
     ListBoxReply reply;
-    (void)Apply(frame, target, request, &reply);
+    (void)Apply(frame, target, request, &reply);   // without a form nothing changes
 }
 
 // The commands that take one number after the object.
@@ -204,7 +204,7 @@ void CmdSetNumber(CommandFrame* frame)
         request.values[0] = std::max(request.values[0], 1);
     }
     ListBoxReply reply;
-    (void)Apply(frame, target, request, &reply);
+    (void)Apply(frame, target, request, &reply);   // without a form nothing changes
 }
 
 // The commands whose result is a number of the first list box (0 when none).
@@ -258,7 +258,7 @@ void CmdGetArrays(CommandFrame* frame)
         }
     }
     ListBoxReply reply;
-    (void)Apply(frame, target, Request(ListBoxOperation::kGetArrays), &reply);
+    (void)Apply(frame, target, Request(ListBoxOperation::kGetArrays), &reply);   // without a form nothing changes
     const int32_t count = int32_t(reply.columns.size());
     const uint8_t kinds[6] = {kCellStringArray, kCellStringArray, kCellPointerArray, kCellPointerArray,
         kCellBooleanArray, kCellPointerArray};
@@ -330,7 +330,7 @@ void CmdSetGridLines(CommandFrame* frame)
     if (LastLanguageError != 0)
         return;
     ListBoxReply reply;
-    (void)Apply(frame, target, request, &reply);
+    (void)Apply(frame, target, request, &reply);   // without a form nothing changes
 }
 
 // Set list box grid color (object; colour; horizontal; vertical): the
@@ -348,7 +348,7 @@ void CmdSetGridColor(CommandFrame* frame)
     if (LastLanguageError != 0)
         return;
     ListBoxReply reply;
-    (void)Apply(frame, target, request, &reply);
+    (void)Apply(frame, target, request, &reply);   // without a form nothing changes
 }
 
 // Get list box first cell and Get list box cell position (object; column
@@ -380,11 +380,11 @@ void CmdSelectRow(CommandFrame* frame)
         return;
     ListBoxRequest request = Request(ListBoxOperation::kSelectRow);
     request.values[0] = GetArgLong(frame, next);
-    (void)GetOptionalArgLong(frame, int16_t(next + 1), &request.values[1]);
+    (void)GetOptionalArgLong(frame, int16_t(next + 1), &request.values[1]);   // absent: the default stays
     if (LastLanguageError != 0 || request.values[0] < 0)
         return;
     ListBoxReply reply;
-    (void)Apply(frame, target, request, &reply);
+    (void)Apply(frame, target, request, &reply);   // without a form nothing changes
 }
 
 // Sort list box (object; column {; > or <} {; column {; > or <}}...).
@@ -414,7 +414,7 @@ void CmdSortListBox(CommandFrame* frame)
     if (request.columns.empty())
         return;
     ListBoxReply reply;
-    (void)Apply(frame, target, request, &reply);
+    (void)Apply(frame, target, request, &reply);   // without a form nothing changes
 }
 
 // Get list box current cell (object; column variable; row variable {;

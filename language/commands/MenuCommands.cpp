@@ -560,7 +560,7 @@ void CmdPopUpMenu(CommandFrame* frame)
         return;
     }
     int32_t proposed = 1;
-    (void)GetOptionalArgLong(frame, 2, &proposed);
+    (void)GetOptionalArgLong(frame, 2, &proposed);   // absent: the default stays
     proposed = std::clamp<int32_t>(proposed, 1, int32_t(items.size()));
     int16_t id = kFirstPopUpMenuId;
     while (id < kLastPopUpMenuId && TbGetMenuHandle(id) != nullptr)

@@ -342,7 +342,7 @@ void CmdTextToNumber(CommandFrame* frame)
     if (type != kCellText && type != kCellFixedString && type != kCellString)
         return;
     unsigned char text[256] = {};
-    (void)ValueToPString(x, text);
+    (void)ValueToPString(x, text);   // a value without a text gives an empty one
     if (text[0] > kMaxNumberText)
         text[0] = kMaxNumberText;
     if (CellType(frame->result) == kCellLongint) {

@@ -339,9 +339,9 @@ void CmdMakeThumbnail(CommandFrame* frame)
     int32_t width = kDefaultThumbnailSide;
     int32_t height = kDefaultThumbnailSide;
     int32_t mode = kThumbnailCentred;
-    (void)GetOptionalArgLong(frame, 3, &width);
-    (void)GetOptionalArgLong(frame, 4, &height);
-    (void)GetOptionalArgLong(frame, 5, &mode);
+    (void)GetOptionalArgLong(frame, 3, &width);   // absent: the default stays
+    (void)GetOptionalArgLong(frame, 4, &height);   // absent: the default stays
+    (void)GetOptionalArgLong(frame, 5, &mode);   // absent: the default stays
     if (width < 1)
         width = kDefaultThumbnailSide;
     if (height < 1)
@@ -376,7 +376,7 @@ void CmdMakeThumbnail(CommandFrame* frame)
     const std::vector<uint8_t> made = TakeHandle(ImportPictureFromData(data, &err));
     TbDisposeHandle(data);
     if (!made.empty())
-        (void)StorePictureArg(frame, 2, made);
+        (void)StorePictureArg(frame, 2, made);   // a failure is reported as it happens
 }
 
 } // namespace

@@ -187,6 +187,7 @@ void CmdWritePictureDocument(CommandFrame* frame)
 
 void CmdCompressPictureDocument(CommandFrame* frame)
 {
+    // Only the check matters: the command keeps no setting.
     (void)NormaliseCodecType(CodecArg(frame, 2));
     ReportRuntimeError(kMessageCodec, kErrNoCodecs);
 }

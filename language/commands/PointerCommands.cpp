@@ -226,7 +226,7 @@ void CmdResolvePointer(CommandFrame* frame)
 
 void SetResultFieldPointer(CommandFrame* frame, int16_t table, int16_t field)
 {
-    (void)NewFieldTarget(frame, table, field);
+    (void)NewFieldTarget(frame, table, field);   // without memory the result stays nil
 }
 
 void SetResultVariablePointer(CommandFrame* frame, uint8_t kind, const unsigned char* name, int32_t index)
@@ -248,7 +248,7 @@ void CmdDefaultTablePointer(CommandFrame* frame)
     const MethodFrame* call = CurrentMethodFrame;
     const int16_t table = call != nullptr && call->tableNumber > 0 ? call->tableNumber : int16_t(0);
     if (table != 0) {
-        (void)NewFieldTarget(frame, table, 0);
+        (void)NewFieldTarget(frame, table, 0);   // without memory the result stays nil
         return;
     }
     SetResultVariablePointer(frame, kArgProcessVariable, nullptr, -1);
@@ -280,7 +280,7 @@ void CmdTablePointerOrNumber(CommandFrame* frame)
         return;
     }
     if (frame->commandNumber == kCommandTablePointerOrNumber) {
-        (void)NewFieldTarget(frame, table, 0);
+        (void)NewFieldTarget(frame, table, 0);   // without memory the result stays nil
     } else if (frame->commandNumber == kCommandTableNumber) {
         SetResultLong(frame, table);
     } else {

@@ -658,6 +658,7 @@ void CmdPrintSelection(CommandFrame* frame)
     process.printing = true;
     bool printed = true;
     for (int32_t i = 0; i < state->selectionSize && printed; ++i) {
+        // A failed load is reported by the load.
         (void)MakeRecordCurrent(GetSelectedRecordNumber(i, table), table, false);
         state->selectionPosition = i;
         AddToAccumulators(process, table);
@@ -675,9 +676,10 @@ void CmdPrintSelection(CommandFrame* frame)
     process.printing = false;
     // The record that was current before comes back.
     if (saved >= 0 && saved < state->selectionSize)
+        // A failed load is reported by the load.
         (void)MakeRecordCurrent(GetSelectedRecordNumber(saved, table), table, false);
     else
-        (void)MakeRecordCurrent(kNoRecord, table, false);
+        (void)MakeRecordCurrent(kNoRecord, table, false);   // a failed load is reported by the load
     state->selectionPosition = saved;
     if (!keepOpen && JobOpen())
         CloseJob(/*cancelled=*/false);
@@ -974,7 +976,7 @@ void CmdSetPrintOption(CommandFrame* frame)
     case 11: {
         const int32_t a = GetArgLong(frame, 2);
         int32_t b = 0;
-        (void)GetOptionalArgLong(frame, 3, &b);
+        (void)GetOptionalArgLong(frame, 3, &b);   // absent: the default stays
         if (a == 0)
             sRecord.spooling = 1;
         else if (b == 0 || b == 1)

@@ -170,6 +170,7 @@ int16_t QueryByFormula(Handle formula, int16_t table, bool withinSelection)
         // The process's query settings place what was found; a refused
         // request keeps what the server had.
         int16_t placed = 0;
+        // The count placed is not needed here.
         (void)PlaceClientQueryResult(bits.Get(), TableRecordCount(table), table, &placed);
     }
     return err;
@@ -448,6 +449,7 @@ void CmdSelectByFormula(CommandFrame* frame)
     const int32_t keptRecord = state->recordNumber;
     const uint8_t keptModified = state->modified;
     if (keepRecord)
+        // A stack that is full keeps the record as it is.
         (void)PushRecord(table);
     if (haveFormula) {
         if (apply)
@@ -537,6 +539,7 @@ void CmdSelectByCriteria(CommandFrame* frame)
     const int32_t keptRecord = state->recordNumber;
     const uint8_t keptModified = state->modified;
     if (keepRecord)
+        // A stack that is full keeps the record as it is.
         (void)PushRecord(table);
     process.queryInSelection = withinSelection;
     (void)RunQuery(table, 1);   // the count shows in the selection; a failure in OK

@@ -39,9 +39,10 @@ void LoadRecordAtPosition(int16_t table)
     TableState* state = GetTableState(table);
     const int32_t position = state->selectionPosition;
     if (position >= 0 && position < state->selectionSize && position != kBeforeFirstPosition)
+        // A failed load is reported by the load.
         (void)MakeRecordCurrent(GetSelectedRecordNumber(position, table), table, false);
     else
-        (void)MakeRecordCurrent(kNoRecord, table, false);
+        (void)MakeRecordCurrent(kNoRecord, table, false);   // a failed load is reported by the load
     // The load keeps the position the command chose.
     state->selectionPosition = position;
 }
@@ -152,6 +153,7 @@ void CmdDeleteSelection(CommandFrame* frame)
             records.push_back(GetSelectedRecordNumber(position, table));
         for (int32_t record : records) {
             if (record >= 0)
+                // A refusal (a locked record) leaves that record, as deleting one by one does.
                 (void)DeleteRecordOnServer(table, record, false);
         }
     } else if (err != 0) {

@@ -55,6 +55,7 @@ void ReloadDefaultWithRelations()
         RaiseCommandError(kErrNoTable);
         return;
     }
+    // Only the relations run; errors are reported by the load.
     (void)LoadCurrentRecord(kRelationsOnly, table, true, false);
 }
 
@@ -72,7 +73,7 @@ int32_t FindByKey(int16_t table, int16_t field, FieldValue* value)
 // selection; none unloads it.
 void MakeRelatedCurrent(int16_t table, int32_t record)
 {
-    (void)MakeRecordCurrent(record, table, record >= 0);
+    (void)MakeRecordCurrent(record, table, record >= 0);   // a failed load is reported by the load
     if (TableState* state = GetTableState(table); state != nullptr && record >= 0)
         state->selectionPosition = 0;
 }
@@ -118,6 +119,7 @@ void CmdLoadRelatedOne(CommandFrame* frame)
     if (intoSubtable) {
         TableState* state = GetTableState(table);
         if (state->record != nullptr)
+            // Only the relations run; errors are reported by the load.
             (void)LoadCurrentRecord(kRelationsOnly, table, true, false, state->definition, state->record, field);
         return;
     }
@@ -186,6 +188,7 @@ void CmdLoadOrCreateRelatedOne(CommandFrame* frame)
     TableState* related = GetTableState(relatedTable);
     SetRecordFieldValue(related->definition, related->record, relatedField, value);
     related->modified = 1;
+    // A refused save is reported by the save.
     (void)SaveCurrentRecord(relatedTable, nullptr, false);
     if (related->recordNumber >= 0) {
         SelectOnlyRecord(relatedTable, related->recordNumber);

@@ -46,7 +46,7 @@ void CmdSetSearchDestination(CommandFrame* frame)
             std::memcpy(state->queryDestinationVariable, second, kArgReferenceSize);
             state->hasQueryDestinationVariable = true;
         } else if (ReadVariableArgument(second)) {
-            (void)ValueToPString(VariableValueCell(), name);
+            (void)ValueToPString(VariableValueCell(), name);   // a value without a text gives an empty one
             ReleaseVariableValue(false);
         }
     } else if (second != nullptr && !IsArgOmitted(frame, 2)) {
@@ -59,6 +59,7 @@ void CmdSetSearchDestination(CommandFrame* frame)
     name[0] = std::min<uint8_t>(name[0], uint8_t(kQueryDestinationMaxName));
     if (kind != kDestinationVariable)
         state->hasQueryDestinationVariable = false;
+    // A failed request leaves the client error, which the method may read.
     (void)SetQueryDestination(kind, name);
 }
 
@@ -70,6 +71,7 @@ void CmdSetSearchLock(CommandFrame* frame)
         number = value != nullptr && CellType(value) == kCellBoolean ? (GetArgBoolean(frame, 1) ? 1 : 0)
                                                                       : GetArgLong(frame, 1);
     }
+    // A failed request leaves the client error, which the method may read.
     (void)SetQueryLock(number);
 }
 

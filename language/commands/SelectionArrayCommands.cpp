@@ -88,7 +88,7 @@ bool KeyOfValue(const ValueCell* cell, uint8_t fieldType, FieldValue* key)
         if (!text)
             return false;
         unsigned char string[256] = {};
-        (void)ValueToPString(cell, string);
+        (void)ValueToPString(cell, string);   // a value without a text gives an empty one
         key->alpha[0] = std::min<uint8_t>(string[0], 80);
         std::memcpy(key->alpha + 1, string + 1, key->alpha[0]);
         return true;
@@ -148,6 +148,7 @@ bool FieldValuesOfSelection(int16_t table, int16_t field, uint8_t kind, int32_t 
     ResetCell(&asked);
     if (IsTransferKind(kind))
         SetCellType(&asked, kind);
+    // A refused pair is left out of the transfer.
     (void)transfer.AddValuePair(asked, table, field);
     if (transfer.SelectionToArrays(first, last, /*quiet=*/false) != 0)
         return false;
@@ -205,6 +206,7 @@ void CmdDistinctValues(CommandFrame* frame)
     SortedArray sorted;
     sorted.cell = &values;
     sorted.direction = 1;
+    // Values of one kind always sort.
     (void)SortMultipleArrays(&sorted, 1);
     // Each value once: the sorted run keeps its first element.
     const int32_t last = ArrayLastIndex(&values);
@@ -221,6 +223,7 @@ void CmdDistinctValues(CommandFrame* frame)
         }
         ++kept;
         if (kept != i)
+            // Same kind of element: the assignment cannot be refused.
             (void)AssignElement(&values, kept, &value);
         ClearValue(&previous);
         previous = value;
@@ -299,6 +302,7 @@ void CmdSelectionToArrays(CommandFrame* frame)
         const uint8_t kind = VariableArrayKind(frame, pairs[i].variable);
         if (IsTransferKind(kind))
             SetCellType(&asked, kind);
+        // A refused pair is left out of the transfer.
         (void)transfer.AddValuePair(asked, table, pairs[i].field);
     }
     // A failed request has been reported by the transfer.
@@ -480,6 +484,7 @@ void CmdSelectionToRecordNumbers(CommandFrame* frame)
     ResetCell(&element);
     SetCellType(&element, kCellLongint);
     SetCellLong(&element, kCellValueOffset, -1);
+    // Same kind of element: the assignment cannot be refused.
     (void)AssignElement(&array, 0, &element);
     for (int32_t i = 0; i < count; ++i) {
         SetCellLong(&element, kCellValueOffset, values[i]);
@@ -529,6 +534,7 @@ void CmdFindIndexKey(CommandFrame* frame)
         ResetCell(&completed);
         PStringToTextValue(key.alpha, &completed);
         if (secondIsField) {
+            // A refused value is reported by the write.
             (void)WriteFieldArg(second, &completed);
             ClearValue(&completed);
         } else {

@@ -77,9 +77,10 @@ void LoadRecordAtPosition(int16_t table)
         return;
     const int32_t position = state->selectionPosition;
     if (position >= 0 && position < state->selectionSize && position != kBeforeFirstPosition)
+        // A failed load is reported by the load.
         (void)MakeRecordCurrent(GetSelectedRecordNumber(position, table), table, false);
     else
-        (void)MakeRecordCurrent(kNoRecord, table, false);
+        (void)MakeRecordCurrent(kNoRecord, table, false);   // a failed load is reported by the load
     state->selectionPosition = position;
 }
 
@@ -262,6 +263,7 @@ void CmdStoreNamedSelection(CommandFrame* frame)
     const int16_t table = RequireTableArgument(frame, &next);
     if (table == 0)
         return;
+    // No name argument leaves the name empty.
     (void)NameArgument(frame, next, name);
     // A refusal has been reported by the request.
     if (frame->commandNumber == kCommandCutNamedSelection) {
@@ -275,6 +277,7 @@ void CmdStoreNamedSelection(CommandFrame* frame)
 void CmdRestoreNamedSelection(CommandFrame* frame)
 {
     unsigned char name[kMaxSetNameLength + 1] = {};
+    // No name argument leaves the name empty.
     (void)NameArgument(frame, 1, name);
     // The table's selection, position and record follow; -1: no such
     // named selection, nothing changes.
@@ -284,6 +287,7 @@ void CmdRestoreNamedSelection(CommandFrame* frame)
 void CmdDeleteNamedSelection(CommandFrame* frame)
 {
     unsigned char name[kMaxSetNameLength + 1] = {};
+    // No name argument leaves the name empty.
     (void)NameArgument(frame, 1, name);
     const int16_t error = ClearNamedSelection(name);
     if (error > 0)

@@ -163,7 +163,7 @@ void CmdSubstring(CommandFrame* frame)
     const int32_t length = int32_t(text.size());
     const int32_t start = std::max(1, ArgPosition(frame, 2));
     int32_t count = kRestOfText;
-    (void)GetOptionalArgLong(frame, 3, &count);
+    (void)GetOptionalArgLong(frame, 3, &count);   // absent: the default stays
     if (start > length || (count < 0 && count != kRestOfText)) {
         SetResultText(frame, std::string());
         return;

@@ -256,6 +256,7 @@ bool SortKeysOf(const CommandFrame* frame, const SubtableField& f, std::vector<S
 {
     const uint8_t* first = ArgRecord(frame, 1);
     FieldReference subtableReference;
+    // Not a reference: the path stays empty.
     (void)FieldReferenceFromToken(first, &subtableReference);
     for (int16_t n = 2; n <= frame->argumentCount; ++n) {
         int32_t code = 0;
@@ -498,6 +499,7 @@ void CmdEnterSubrecord(CommandFrame* frame)
     const TableState* state = GetTableState(f.table);
     bool accepted = false;
     if (state != nullptr && f.ownerDefinition == state->definition && formName[0] <= 31)
+        // OK is set from what the entry answered.
         (void)sFormDelegate->EnterSubrecord(f.table, f.field, formName, adding, &accepted);
     if (accepted) {
         SetOKStatus(1);

@@ -260,6 +260,7 @@ void CmdSetUserProperties(CommandFrame* frame)
     // The star keeps the stored password; a password travels scrambled and
     // the server keeps only its hash.
     unsigned char none[1] = {0};
+    // An empty password always fits.
     (void)record.SetPassword(none);
     if (!IsArgOmitted(frame, 4)) {
         unsigned char password[256];

@@ -396,7 +396,7 @@ void CmdEncodeBase64(CommandFrame* frame)
     if (!Base64Source(frame, &bytes))
         return;
     const std::string encoded = EncodeBase64(bytes.data(), bytes.size());
-    (void)StoreBlob(frame, 1, BlobBytes(encoded.begin(), encoded.end()));
+    (void)StoreBlob(frame, 1, BlobBytes(encoded.begin(), encoded.end()));   // a failure is reported as it happens
 }
 
 void CmdDecodeBase64(CommandFrame* frame)
@@ -407,7 +407,7 @@ void CmdDecodeBase64(CommandFrame* frame)
     std::vector<uint8_t> decoded;
     if (!DecodeBase64(bytes.data(), bytes.size(), &decoded))
         return;   // not Base64: the argument stays as it was
-    (void)StoreBlob(frame, 1, decoded);
+    (void)StoreBlob(frame, 1, decoded);   // a failure is reported as it happens
 }
 
 } // namespace

@@ -122,6 +122,7 @@ bool DeclareVariable(const uint8_t* argument, uint8_t type, int32_t capacity)
     if (LastLanguageError != before)
         return false;
     if (VKQVariables* set = SetOfArgument(whole))
+        // A variable already of another type keeps it; the declaration reports that.
         (void)set->FixType(whole + kArgVariableNameOffset);
     return true;
 }
@@ -170,7 +171,7 @@ bool ConvertToDeclaredType(const ValueCell* from, uint8_t type, int32_t capacity
     case kCellText:
         SetCellType(out, kCellText);
         if (source == kCellFixedString) {
-            (void)ValueToPString(from, string);
+            (void)ValueToPString(from, string);   // a value without a text gives an empty one
             PStringToTextValue(string, out);
             if (string[0] != 0 && CellHandle(out, kCellTextHandleOffset) == nullptr) {
                 ResetCell(out);
@@ -187,7 +188,7 @@ bool ConvertToDeclaredType(const ValueCell* from, uint8_t type, int32_t capacity
         SetCellType(out, kCellFixedString);
         SetCellWord(out, kCellFixedCapacityOffset, int16_t(capacity));
         if (source == kCellText || source == kCellFixedString) {
-            (void)ValueToPString(from, string);
+            (void)ValueToPString(from, string);   // a value without a text gives an empty one
             if (string[0] > capacity)
                 string[0] = uint8_t(capacity);
             std::memcpy(out->bytes + kCellFixedStringOffset, string, size_t(string[0]) + 1);

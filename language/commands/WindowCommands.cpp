@@ -269,11 +269,11 @@ void CmdOpenWindow(CommandFrame* frame)
     const int32_t right = GetArgLong(frame, 3);
     const int32_t bottom = GetArgLong(frame, 4);
     int32_t type = 1;
-    (void)GetOptionalArgLong(frame, 5, &type);
+    (void)GetOptionalArgLong(frame, 5, &type);   // absent: the default stays
     unsigned char title[256] = {};
-    (void)GetOptionalArgPString(frame, 6, title);
+    (void)GetOptionalArgPString(frame, 6, title);   // absent: the default stays
     unsigned char closeMethod[256] = {};
-    (void)GetOptionalArgPString(frame, 7, closeMethod);
+    (void)GetOptionalArgPString(frame, 7, closeMethod);   // absent: the default stays
     bool variant = false;
     if (type < 0) {
         variant = true;
@@ -742,6 +742,7 @@ void CmdSetFormSize(CommandFrame* frame)
         rules.height = margins ? -height : height;
         rules.objectName.clear();
     }
+    // Without a form there is nothing to size.
     (void)sDelegate->ApplyFormSizeRules(rules);
 }
 
@@ -771,6 +772,7 @@ void CmdSetFormResizing(CommandFrame* frame)
         rules.minHeight = minimum;
         rules.maxHeight = maximum;
     }
+    // Without a form there is nothing to size.
     (void)sDelegate->ApplyFormSizeRules(rules);
 }
 

@@ -776,6 +776,7 @@ void StatementReadField(const ResolvedField* field, ValueCell* value, void*)
 // The store takes over the cell: its storage is released once copied.
 void StatementWriteField(const ResolvedField* field, ValueCell* value, void*)
 {
+    // A refused value is reported by the store.
     (void)StoreCellInField(static_cast<Handle>(field->table), static_cast<RecordBuffer*>(field->record),
         field->field, value);   // an unpaired value leaves the field as it was
     ClearValue(value);
