@@ -147,6 +147,7 @@ ProgramDialogHost sHost;
 // A process disposed of while its dialog waits: its records go with it.
 class DialogProcessDisposal : public ProcessDisposalDelegate {
 public:
+    // How many closed is of no interest.
     void ProcessDisposing(int16_t n) override { (void)CloseDialogsOfProcess(n); }
 };
 DialogProcessDisposal sDisposal;

@@ -141,6 +141,7 @@ private:
             SetObjectColors(object, request.values[0], request.values[1]);
             break;
         case FormObjectOperation::kSetMarker:
+            // An object without a variable keeps no marker.
             (void)SetObjectVariableMarker(object, request.flag);
             break;
         case FormObjectOperation::kMove: {
@@ -164,6 +165,7 @@ private:
                 values.right = clamp(request.values[2]);
                 values.bottom = clamp(request.values[3]);
             }
+            // A move out of range is refused and the object stays.
             (void)MoveFormObject(object, values, request.flag);
             break;
         }
@@ -174,6 +176,7 @@ private:
             break;   // measured by the caller, on one painter for every object
         case FormObjectOperation::kFocus:
             if (entry != nullptr && first)
+                // An object that does not take the focus is passed over.
                 (void)entry->GiveFocus(object.Description());
             break;
         case FormObjectOperation::kRedraw:
@@ -181,6 +184,7 @@ private:
             object.Invalidate(/*force=*/false);
             break;
         case FormObjectOperation::kToggle:
+            // An object without a button is passed over.
             (void)ToggleObjectButton(object);
             break;
         case FormObjectOperation::kGetSelection:
@@ -208,6 +212,7 @@ private:
             if (auto* subform = dynamic_cast<VFormObject_Subform*>(&object)) {
                 if (entry->FocusSubform(subform)) {
                     reply->values[0] = 1;
+                    // A row out of range leaves the subform as it is.
                     (void)subform->EditLine(request.values[0], entry->ModificationAllowed());
                 }
             } else if (entry->IsObjectEnterable(object.Description()) && entry->GiveFocus(object.Description())) {
@@ -216,6 +221,7 @@ private:
             break;
         case FormObjectOperation::kScrollToLine:
             if (auto* subform = dynamic_cast<VFormObject_Subform*>(&object))
+                // A line out of range leaves the subform as it is.
                 (void)subform->ScrollToLine(request.values[0], request.flag);
             break;
         }

@@ -276,6 +276,7 @@ int16_t OpenSessionDatabase(void*)
             QuitRequested = true;
     }
     for (const std::string& dialog : options.showDialogs)
+        // The dialog says what was chosen as it ends.
         (void)ShowDialogFromOption(dialog);
     if (!options.showDialogs.empty() && options.headless)
         QuitRequested = true;   // headless, the drawing was the point

@@ -268,6 +268,7 @@ private:
     {
         for (const GridVariableName& variable : RowArrays(grid))
             if (FirstTimeFor(variable))
+                // A row out of range changes nothing.
                 (void)ChangeArrayRow(variable, row, insert);
     }
 
@@ -319,6 +320,7 @@ private:
                 break;
             }
             const int32_t mode = std::clamp(request.values[1], 0, 2);
+            // A row out of range selects nothing.
             (void)grid.SelectRows(row, 1, mode);
             if (row >= 1 && mode != 2)
                 grid.anchorRow = row;

@@ -78,6 +78,7 @@ public:
         ResizeFormObjects(*entry, oldWidth, oldHeight, width - oldWidth, height - oldHeight);
         entry->SetAreaWidth(int16_t(width));
         entry->SetAreaHeight(int16_t(height));
+        // Without a window there is nothing to draw.
         (void)entry->RedrawTopWindow();
         TbWindowDrawn(window);
     }

@@ -137,7 +137,7 @@ void ReleaseBar(int16_t process)
         if (released.bar->IsInstalled())
             ShowFrontOrMainBar();
         released.bar->Clear();
-        (void)VKQMenuBar::Release(released.bar);
+        (void)VKQMenuBar::Release(released.bar);   // the count left is of no interest
     }
     DisposeMenus(released.menus);
 }
@@ -277,6 +277,7 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
         old = std::move(previous->second);
         sProcessBars.erase(previous);
     }
+    // A program without the standard bars shows the custom menus alone.
     (void)BuildStandardMenuBars();
     auto* shown = new VKQMenuBar(kMenuBarNew);
     // The application menu and the File menu of the User environment's bar
@@ -284,6 +285,7 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
     if (VKQMenuBar* standard = StandardMenuBar(kUserEnvironmentBar)) {
         for (int16_t id : {kApplicationMenu, kUserFileMenu})
             if (MenuHandle menu = standard->GetMenuHandle(id))
+                // A bar full of menus keeps those it has.
                 (void)shown->InsertMenu(menu, kTbInsertAtEnd);
     }
     // The Edit menu goes before the bar's menus, or after the first one when
@@ -299,10 +301,13 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
         editAfterFirst = place[0] != 0 && SameTitle(first, place);
     }
     if (edit != nullptr && !editAfterFirst)
+        // A bar full of menus keeps those it has.
         (void)shown->InsertMenu(edit, kTbInsertAtEnd);
     for (LoadedMenu& m : menus) {
+        // A bar full of menus keeps those it has.
         (void)shown->InsertMenu(m.menu, kTbInsertAtEnd);
         if (editAfterFirst && &m == &menus.front())
+            // A bar full of menus keeps those it has.
             (void)shown->InsertMenu(edit, kTbInsertAtEnd);
     }
     ProcessBar& entry = sProcessBars[process];
@@ -317,7 +322,7 @@ bool InstallApplicationMenuBar(int16_t bar, MenuBarResourceReader reader)
     // The old bar leaves once the new one took its place.
     if (old.bar != nullptr) {
         old.bar->Clear();
-        (void)VKQMenuBar::Release(old.bar);
+        (void)VKQMenuBar::Release(old.bar);   // the count left is of no interest
     }
     DisposeMenus(old.menus);
     // Nothing is being edited yet: the edit actions' items are dim, the
@@ -525,6 +530,7 @@ DimmedMenus* DimMenusForDialog(int16_t process)
         return nullptr;
     auto* dimmed = new DimmedMenus;
     dimmed->bar = bar;
+    // The count is of no interest: the record keeps the bar.
     (void)VKQMenuBar::Retain(bar);
     for (int16_t n = 1;; ++n) {
         MenuHandle menu = bar->GetMenuAt(n);
@@ -577,6 +583,6 @@ void RestoreMenusAfterDialog(DimmedMenus* dimmed)
             TbEnableMenuItem(menu, item);
     }
     DrawIfShown(dimmed->bar);
-    (void)VKQMenuBar::Release(dimmed->bar);
+    (void)VKQMenuBar::Release(dimmed->bar);   // the count left is of no interest
     delete dimmed;
 }

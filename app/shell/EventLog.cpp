@@ -44,5 +44,6 @@ void LogEvent(uint32_t code, const std::vector<std::string>& items)
             text += ' ';
         text += MacTextToUtf8(item);
     }
+    // A log that cannot be written loses the event, as syslog does.
     (void)NativeEventLogWrite(code, text);
 }

@@ -201,10 +201,12 @@ void DrawChanges()
     // process, whose event loop gives them to the toolbar.
     sToolbar->dock->Idle();
     PurgeClosedWindows();
+    // Nothing to update is no error.
     (void)sToolbar->window->DrawUpdate();
     for (VToolBar* bar : sToolbar->dock->BarsOnSide(kDockFloating)) {
         if (VToolBarWindow* floating = bar->GetFloatingWindow()) {
             RegisterWindow(kWindowClassFloating, floating->GetWindowRecord(), 1, false);
+            // Nothing to update is no error.
             (void)floating->DrawUpdate();
         }
     }
@@ -264,6 +266,7 @@ bool MainToolbarTakesEvent(const TbEventRecord& event)
             // drags it back onto the toolbar or elsewhere.
             if (part == kTbInContent) {
                 VClic click(event, floating->GetNativeWindow());
+                // A click on no button does nothing.
                 (void)floating->DispatchClick(click);
                 sToolbar->keys = true;
             }
@@ -278,6 +281,7 @@ bool MainToolbarTakesEvent(const TbEventRecord& event)
         if (part != kTbInContent)
             return true;
         VClic click(event, sToolbar->window->GetNativeWindow());
+        // A click on no button does nothing.
         (void)sToolbar->window->DispatchClick(click);
         sToolbar->keys = true;
         DrawChanges();
@@ -288,11 +292,13 @@ bool MainToolbarTakesEvent(const TbEventRecord& event)
         // Keys with Ctrl stay the menus'.
         if (!FieldHasKeys() || (event.modifiers & kTbCommandKeyModifier) != 0)
             return false;
+        // A key the bar does not take goes nowhere else.
         (void)sToolbar->window->DoKey(VKeySwitch(event, false));
         return true;
     }
     case kTbUpdateEvent:
         if (VToolBarWindow* floating = FloatingWindowOf(TbGetEventWindow(event))) {
+            // Nothing to update is no error.
             (void)floating->DrawUpdate();
             return true;
         }

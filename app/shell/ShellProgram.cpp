@@ -324,6 +324,7 @@ void MainProcessBody(void* argument)
         YieldNow();
     // The previous context it answers does not matter: the process ends.
     if (taskuser* context = CurrentLanguageContext())
+        // Ending: nothing is left to tell.
         (void)EndProcessContext(context->contextNumber);
     EndCurrentProcess();
 }

@@ -180,6 +180,7 @@ MenuHandle VKQMenuBar::GetMenuHandle(int16_t id)
 
 void VKQMenuBar::DeleteMenu(int16_t id)
 {
+    // A list without the menu changes nothing.
     (void)WithList(fList, [id] {
         TbDeleteMenu(id);
         return 0;
@@ -298,6 +299,7 @@ bool IsShellMenuBarHidden()
 
 void SetAboutItemText(const unsigned char* text)
 {
+    // Bars that cannot be built leave the program without them.
     (void)BuildStandardMenuBars();
     VKQMenuBar* bar = StandardMenuBar(kUserEnvironmentBar);
     MenuHandle menu = bar != nullptr ? bar->GetMenuHandle(kApplicationMenu) : nullptr;
@@ -310,6 +312,7 @@ void SetAboutItemText(const unsigned char* text)
 
 MenuHandle ApplicationEditMenu()
 {
+    // Bars that cannot be built leave the program without them.
     (void)BuildStandardMenuBars();
     return sApplicationEditMenu;
 }
@@ -321,7 +324,7 @@ void ReleaseStandardMenuBars()
     TbSetMenuBarList(nullptr);
     TbSetMenuBarHeight(0);
     for (VKQMenuBar*& bar : sBars) {
-        (void)VKQMenuBar::Release(bar);
+        (void)VKQMenuBar::Release(bar);   // the count left is of no interest
         bar = nullptr;
     }
     for (MenuHandle menu : sMenus) {
@@ -451,6 +454,7 @@ int32_t MenuCommandForEvent(const TbEventRecord& event)
     if (event.what == kTbMouseDownEvent || event.what == kTbKeyDownEvent) {
         // The Windows menu lists the windows open now.
         if (sWindowsMenu != nullptr && TbGetMenuHandle(kWindowsMenu) == sWindowsMenu)
+            // A menu that cannot be rebuilt keeps its items.
             (void)RebuildWindowsMenu();
     }
     if (event.what == kTbMouseDownEvent)

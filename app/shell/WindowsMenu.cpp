@@ -68,6 +68,7 @@ int16_t RebuildWindowsMenu()
     if (main != nullptr && (!TbIsWindow(main) || !TbIsWindowVisible(main)))
         main = nullptr;
     if (main != nullptr)
+        // A full menu keeps the entries it has.
         (void)Add(EntryOf(main, kMainWindowCode));
     int16_t position = 0;
     bool separated = main == nullptr;

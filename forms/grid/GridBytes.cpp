@@ -112,6 +112,7 @@ bool GridChunkCursor::Text(std::u16string* out, size_t capacity)
     text.reserve(std::min(size_t(count), capacity));
     for (int32_t i = 0; i <= count; ++i) {
         int16_t unit = 0;
+        // The room was checked above.
         (void)Word(&unit);
         if (i < count && text.size() < capacity)
             text.push_back(char16_t(uint16_t(unit)));

@@ -102,6 +102,7 @@ int16_t VGridHeader::WriteToStream(VStream& stream, int32_t) const
     PutGridString(stream, title);
     stream.PutByte(fFont != nullptr ? 1 : 0);
     if (fFont != nullptr)
+        // A write error stays with the stream, checked when it closes.
         (void)fFont->WriteToStream(stream, 0);
     stream.PutByte(pictureSource);
     PutGridString(stream, pictureReference);
@@ -328,6 +329,7 @@ VGridControlView* VGridColumn::ControlView()
         // The texts of the stored list: the required one, else the
         // choice list.
         std::vector<std::u16string> texts;
+        // A list that does not load offers no texts.
         (void)GridVariables().LoadListTexts(requiredList != -1 ? requiredList : choiceList, &texts);
         fControl = std::make_unique<VGridDropDownView>(std::move(texts));
     }
@@ -358,16 +360,21 @@ int16_t VGridColumn::WriteToStreamWithWidth(VStream& stream, int16_t storedWidth
     stream.PutData(eventSet.data(), uint32_t(eventSet.size()));
     stream.PutWord(method);
     stream.PutByte(1);
+    // A write error stays with the stream, checked when it closes.
     (void)fHeader->WriteToStream(stream, 0);
     stream.PutByte(VarData() != nullptr ? 1 : 0);
     if (VarData() != nullptr)
+        // A write error stays with the stream, checked when it closes.
         (void)VarData()->WriteToStream(stream, 0);
     stream.PutByte(fFont != nullptr ? 1 : 0);
     if (fFont != nullptr)
+        // A write error stays with the stream, checked when it closes.
         (void)fFont->WriteToStream(stream, 0);
     stream.PutByte(fFormat != nullptr ? 1 : 0);
     if (fFormat != nullptr)
+        // A write error stays with the stream, checked when it closes.
         (void)fFormat->WriteToStream(stream, 0);
+    // A write error stays with the stream, checked when it closes.
     (void)colors.WriteToStream(stream, 0);
     return stream.PutByte(displayMode);
 }
@@ -498,6 +505,7 @@ int32_t VGridColumn::ReadChunk(const std::vector<uint8_t>& data, bool otherOrder
         return kIffShortChunk;
     eventSet.fill(0);
     std::vector<uint8_t> set(size_t(length), 0);
+    // The room was checked above; a short set stays zero.
     (void)c.Bytes(set.data(), set.size());
     if (!set.empty())
         std::memcpy(eventSet.data(), set.data(), std::min(set.size(), eventSet.size()));

@@ -69,6 +69,7 @@ void VGridView::SortByColumns(const std::vector<int32_t>& columns, const std::ve
         carry(RowArray(kind));
     if (keyCount == -1 || GridVariables().ErrorPending())
         return;
+    // Arrays the variables refuse to sort keep their order.
     (void)GridVariables().SortArrays(arrays);
 }
 

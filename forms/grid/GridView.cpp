@@ -55,6 +55,7 @@ void VGridView::DeleteColumns(int32_t first, int32_t count, bool, bool)
     count = std::min(count, GetColumnCount() - first + 1);
     // An edit in the range ends (committed); one after it moves along.
     if (IsEditing() && editColumn >= first && editColumn < first + count)
+        // An edit the method refuses is dropped with the columns.
         (void)CloseEdit(editColumn, /*commit=*/true);
     else if (IsEditing() && editColumn >= first + count)
         editColumn -= count;

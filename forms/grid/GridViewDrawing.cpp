@@ -532,6 +532,7 @@ void VGridView::DrawDragFeedback(VPainter& painter, int32_t left, int32_t top)
     VOffscreenPainter image(std::max(width, 1), std::max(height, 1), 0);
     if (width > 0 && height > 0 && image.HasBitmap()) {
         DrawColumnHeaderCell(image, draggedColumn, 0, 0, width, height, 0);
+        // Without the blending routine the header is copied opaque.
         (void)image.SetBlendAlpha(128);
         const int32_t x = ColumnLeft(draggedColumn) - sx + draggedColumnOffset;
         image.CopyBitsTo(VShape(0, 0, width, height), painter, VShape(left + hx + x, top + hy, width, height),

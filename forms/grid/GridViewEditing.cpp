@@ -146,7 +146,7 @@ bool VGridView::EnterCell(int32_t column, int32_t row, GridEventDelegate& events
 {
     if (!BeginEdit(column, row))
         return false;
-    (void)events.GridEvent(kGridEventGettingFocus, column);
+    (void)events.GridEvent(kGridEventGettingFocus, column);   // a notice: no reaction of the list box to stop
     return true;
 }
 
@@ -164,6 +164,7 @@ bool VGridView::CommitEdit()
     if (start.has_value() && SameValue(*start, *value))
         return false;
     VGridData& data = *c->Data();
+    // The editor starts from what the cell could take.
     (void)data.SetCellValue(0, start.has_value() ? *start : EmptyValue(value->kind));
     if (!data.SetCellValue(editRow, *value))
         return false;
@@ -189,8 +190,8 @@ void VGridView::EndEdit(int32_t column, bool commit, GridEventDelegate& events)
     if (!IsEditing() || column != editColumn)
         return;
     if (CloseEdit(column, commit))
-        (void)events.GridEvent(kGridEventDataChange, column);
-    (void)events.GridEvent(kGridEventLosingFocus, column);
+        (void)events.GridEvent(kGridEventDataChange, column);   // a notice: no reaction of the list box to stop
+    (void)events.GridEvent(kGridEventLosingFocus, column);   // a notice: no reaction of the list box to stop
 }
 
 bool VGridView::FindNextEnterableCell(int32_t column, int32_t row, int32_t* nextColumn, int32_t* nextRow,
@@ -242,6 +243,7 @@ bool VGridView::HandleEditKey(uint8_t character, bool shift, const VKeySwitch& k
         return false;
     VGridColumn* column = GetColumn(editColumn);
     if (fEditor != nullptr)
+        // A notice: no reaction of the list box to stop.
         (void)events.GridEvent(kGridEventBeforeKeystroke, editColumn);
     *redraw = true;
     auto moveToNext = [&](bool back) {
@@ -256,6 +258,7 @@ bool VGridView::HandleEditKey(uint8_t character, bool shift, const VKeySwitch& k
             SetCurrentRow(r);
         clickedColumn = c;
         clickedRow = r;
+        // A refused cell leaves the list as it was.
         (void)EnterCell(c, r, events);
     };
     switch (character) {
@@ -268,7 +271,7 @@ bool VGridView::HandleEditKey(uint8_t character, bool shift, const VKeySwitch& k
         const int32_t row = editRow;
         EndEdit(editColumn, /*commit=*/character != kGridKeyEscape, events);
         if (SelectRows(row, 1, 0))
-            (void)events.GridEvent(kGridEventSelectionChange, 0);
+            (void)events.GridEvent(kGridEventSelectionChange, 0);   // a notice: no reaction of the list box to stop
         anchorRow = row;
         return true;
     }
@@ -287,9 +290,11 @@ bool VGridView::HandleEditKey(uint8_t character, bool shift, const VKeySwitch& k
                 if (column->Data()->GetCellValue(editRow, &value)) {
                     control->SetValue(value);
                     if (control->Click())
+                        // The method's answer stops nothing here: the box is already clicked.
                         (void)ControlValueChanged(kGridCheckBoxCommand, events);
                 }
             } else {
+                // A column without a list opens nothing.
                 (void)OpenCellDropDown(editColumn, editRow);
             }
             return true;
@@ -297,25 +302,27 @@ bool VGridView::HandleEditKey(uint8_t character, bool shift, const VKeySwitch& k
         *redraw = false;
         return false;   // the list box's own keys
     }
+    // A key the editor does not take goes nowhere else.
     (void)fEditor->DoKey(key);
-    (void)events.GridEvent(kGridEventAfterKeystroke, editColumn);
-    (void)events.GridEvent(kGridEventAfterEdit, editColumn);
+    (void)events.GridEvent(kGridEventAfterKeystroke, editColumn);   // a notice: no reaction of the list box to stop
+    (void)events.GridEvent(kGridEventAfterEdit, editColumn);   // a notice: no reaction of the list box to stop
     return true;
 }
 
 bool VGridView::EditCommand(int32_t message, GridEventDelegate& events)
 {
     if (IsEditing() && fEditor != nullptr) {
+        // A command the editor does not take goes nowhere else.
         (void)fEditor->Editor().SendMessage(nullptr, message, 0);
         if (message == kEditMsgCut || message == kEditMsgPaste || message == kEditMsgClear
             || message == kEditMsgUndo || message == kEditMsgRedo)
-            (void)events.GridEvent(kGridEventAfterEdit, editColumn);
+            (void)events.GridEvent(kGridEventAfterEdit, editColumn);   // a notice: no reaction of the list box to stop
         return true;
     }
     if (message != kEditMsgSelectAll || IsEditing())
         return false;
     if (selectionMode == 3 && SelectRows(0, 0, 0))
-        (void)events.GridEvent(kGridEventSelectionChange, 0);
+        (void)events.GridEvent(kGridEventSelectionChange, 0);   // a notice: no reaction of the list box to stop
     return true;
 }
 
@@ -333,8 +340,9 @@ bool VGridView::RunPendingWork(GridEventDelegate& events, bool buttonDown, uint3
     const VGridColumn* column = GetColumn(pendingColumn);
     if (column == nullptr || !column->IsTextEnterable() || pendingRow < 1 || pendingRow > GetRowCount())
         return false;
-    (void)events.GridEvent(kGridEventBeforeDataEntry, pendingColumn);
+    (void)events.GridEvent(kGridEventBeforeDataEntry, pendingColumn);   // a notice: no reaction of the list box to stop
     ScrollRowIntoView(pendingRow);
+    // A refused cell leaves the list as it was.
     (void)EnterCell(pendingColumn, pendingRow, events);
     return true;
 }
@@ -431,6 +439,7 @@ void VGridView::CloseDropDown(bool cancel, GridEventDelegate& events)
     VGridDropDownList& list = static_cast<VGridDropDownView*>(control)->List();
     list.Close(cancel);
     if (list.ChoiceMade(list.Highlighted()))
+        // The method's answer stops nothing here: the choice is made.
         (void)ControlValueChanged(kGridDropDownCommand, events);
 }
 
@@ -468,11 +477,12 @@ bool VGridView::ControlValueChanged(int32_t message, GridEventDelegate& events)
     }
     if (SameValue(old, value))
         return false;
+    // The old value went in before: it goes back in.
     (void)data.SetCellValue(0, old);
     if (!data.SetCellValue(controlRow, value))
         return false;
     data.SetCurrentRow(controlRow, false);
-    (void)events.GridEvent(kGridEventDataChange, controlColumn);
+    (void)events.GridEvent(kGridEventDataChange, controlColumn);   // a notice: no reaction of the list box to stop
     return true;
 }
 
@@ -489,7 +499,9 @@ void VGridView::MoveRowData(int32_t from, int32_t to)
         if (!data->GetCellValue(from, &value))
             return;
         if (data->DeleteRows(from, 1) && data->InsertRows(to, 1))
+            // The value came from that array: it fits.
             (void)data->SetCellValue(to, value);
+        // Only the drawing follows from it.
         (void)data->Refresh();
         data->SetCurrentRow(to, false);
     };

@@ -181,6 +181,7 @@ bool VGridView::ClickInScrollBar(const VClic& click)
             continue;
         VClic local(click);
         local.Offset(x - click.X(), y - click.Y());
+        // A press the bar does not take falls through to nothing.
         (void)bar->OnMouseDown(local);
         return true;
     }
@@ -225,6 +226,7 @@ bool VGridView::WheelInGrid(const VClic& click)
     if (click.X() < 0 || click.Y() < 0 || click.X() >= GetWidth() || click.Y() >= GetHeight())
         return false;
     VClic wheel(click);
+    // A wheel turn with nothing to scroll does nothing.
     (void)DispatchWheel(wheel);
     return true;
 }
@@ -278,6 +280,7 @@ bool VGridView::ClickOnControl(const VClic& click, int32_t column, int32_t row, 
     control->SetValue(value);
     if (!control->TrackClick(click.X(), click.Y()))
         return false;
+    // The method's answer stops nothing here: the box is already clicked.
     (void)ControlValueChanged(kGridCheckBoxCommand, events);
     return true;
 }
@@ -294,6 +297,7 @@ bool VGridView::TrackRowMove(const VClic& click, int32_t row, GridEventDelegate&
     if (row < target)
         --target;
     MoveRowData(row, target);
+    // The row moved is there: selecting it cannot fail.
     (void)SelectRows(target, 1, 0);
     anchorRow = target;
     clickedRow = target;
@@ -302,7 +306,7 @@ bool VGridView::TrackRowMove(const VClic& click, int32_t row, GridEventDelegate&
     movedRowTo = target;
     sortColumn = 0;   // the rows are no longer in the header's order
     ScrollRowIntoView(target);
-    (void)events.GridEvent(kGridEventRowMoved, 0);
+    (void)events.GridEvent(kGridEventRowMoved, 0);   // a notice: no reaction of the list box to stop
     return true;
 }
 
@@ -338,18 +342,18 @@ bool VGridView::ClickInGrid(const VClic& click, GridEventDelegate& events)
         changed = SelectRows(0, 0, 2);
         anchorRow = 0;
         shiftAnchor = 0;
-        (void)events.GridEvent(kGridEventClick, column);
+        (void)events.GridEvent(kGridEventClick, column);   // a notice: no reaction of the list box to stop
     } else if (click.IsRightButton()) {
         if (!IsRowSelected(row))
             changed = SelectRows(row, 1, 0);
-        (void)events.GridEvent(kGridEventClick, column);
+        (void)events.GridEvent(kGridEventClick, column);   // a notice: no reaction of the list box to stop
     } else if (click.IsDoubleClick()) {
         // The double click's first click selected the row already.
         (void)SelectRows(row, 1, 1);
-        (void)events.GridEvent(kGridEventDoubleClick, column);
+        (void)events.GridEvent(kGridEventDoubleClick, column);   // a notice: no reaction of the list box to stop
         return true;
     } else if (modified) {
-        (void)events.GridEvent(kGridEventClick, column);
+        (void)events.GridEvent(kGridEventClick, column);   // a notice: no reaction of the list box to stop
         const bool control = click.IsCommandKey();
         if (selectionMode == 1) {
             changed = control && IsRowSelected(row) ? SelectRows(row, 1, 2) : SelectRows(row, 1, 0);
@@ -378,6 +382,7 @@ bool VGridView::ClickInGrid(const VClic& click, GridEventDelegate& events)
             // A drag moves the row to where it is dropped.
             if (TrackRowMove(click, row, events)) {
                 if (changed)
+                    // A notice: no reaction of the list box to stop.
                     (void)events.GridEvent(kGridEventSelectionChange, 0);
                 return true;
             }
@@ -397,17 +402,17 @@ bool VGridView::ClickInGrid(const VClic& click, GridEventDelegate& events)
             pendingColumn = column;
             pendingRow = row;
         }
-        (void)events.GridEvent(kGridEventClick, column);
+        (void)events.GridEvent(kGridEventClick, column);   // a notice: no reaction of the list box to stop
     }
     if (changed)
-        (void)events.GridEvent(kGridEventSelectionChange, 0);
+        (void)events.GridEvent(kGridEventSelectionChange, 0);   // a notice: no reaction of the list box to stop
     return true;
 }
 
 bool VGridView::ClickInHeader(const VClic& click, int32_t column, GridEventDelegate& events)
 {
     if (click.IsRightButton()) {
-        (void)events.GridEvent(kGridEventHeaderClick, column);
+        (void)events.GridEvent(kGridEventHeaderClick, column);   // a notice: no reaction of the list box to stop
         return false;
     }
     VCellScrolledView* header = GetColumnHeaderView();
@@ -430,7 +435,7 @@ bool VGridView::ClickInHeader(const VClic& click, int32_t column, GridEventDeleg
             ColumnsChanged(GetWidth());
             SyncCellGeometry();
         }
-        (void)events.GridEvent(kGridEventColumnResized, edge);
+        (void)events.GridEvent(kGridEventColumnResized, edge);   // a notice: no reaction of the list box to stop
         return true;
     }
     if (click.IsShiftKey() || click.IsCommandKey() || click.IsOptionKey())
@@ -453,7 +458,7 @@ bool VGridView::ClickInHeader(const VClic& click, int32_t column, GridEventDeleg
             SyncCellGeometry();
             movedColumnFrom = column;
             movedColumnTo = target;
-            (void)events.GridEvent(kGridEventColumnMoved, target);
+            (void)events.GridEvent(kGridEventColumnMoved, target);   // a notice: no reaction of the list box to stop
         }
         return true;
     }
@@ -462,7 +467,7 @@ bool VGridView::ClickInHeader(const VClic& click, int32_t column, GridEventDeleg
     HitTest(drag.X(), drag.Y(), &releasedColumn, &releasedRow);
     if (!stop && sortable && releasedColumn == column && releasedRow == 0) {
         SortFromHeader(column, -1);
-        (void)events.GridEvent(kGridEventHeaderSorted, column);
+        (void)events.GridEvent(kGridEventHeaderSorted, column);   // a notice: no reaction of the list box to stop
     }
     return true;
 }
@@ -529,7 +534,7 @@ bool VGridView::HandleKey(uint8_t character, bool shift, GridEventDelegate& even
     clickedRow = next;
     ScrollRowIntoView(next);
     if (changed)
-        (void)events.GridEvent(kGridEventSelectionChange, 0);
+        (void)events.GridEvent(kGridEventSelectionChange, 0);   // a notice: no reaction of the list box to stop
     *redraw = true;
     return true;
 }

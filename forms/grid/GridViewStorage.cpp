@@ -8,6 +8,7 @@ int16_t VGridView::WriteToStream(VStream& stream, int32_t) const
 {
     stream.PutLong(GetColumnCount());
     for (int32_t n = 1; n <= GetColumnCount(); ++n)
+        // A write error stays with the stream, checked when it closes.
         (void)GetColumn(n)->WriteToStreamWithWidth(stream, StoredWidth(n));
     stream.PutWord(defaultRowHeight);
     stream.PutWord(headerHeight);
@@ -17,7 +18,9 @@ int16_t VGridView::WriteToStream(VStream& stream, int32_t) const
     stream.PutByte(sortable ? 1 : 0);
     stream.PutWord(selectionMode);
     stream.PutByte(rowsMovable ? 1 : 0);
+    // A write error stays with the stream, checked when it closes.
     (void)defaultFont.WriteToStream(stream, 0);
+    // A write error stays with the stream, checked when it closes.
     (void)defaultColors.WriteToStream(stream, 0);
     for (const auto& array : fRowArrays)
         PutGridString(stream, array != nullptr ? array->GetVariableName() : std::u16string());
@@ -201,6 +204,7 @@ int32_t VGridView::ReadChunks(GridChunkInput& input)
         int32_t locked = 0;
         if (c.Long(&locked))
             lockedColumns = locked;
+        // Absent in older grids: the default stays.
         (void)c.Byte(&defaults);
     }
     defaultFont = VGridFont();

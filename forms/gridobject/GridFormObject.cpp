@@ -232,7 +232,7 @@ int32_t ReadGridObjectFile(const std::vector<uint8_t>& bytes, VGridObjectRecord*
         return kIffIOError;
     GridObjectFileReader reader(&stream, record, grid);
     const int32_t status = reader.ReadIFF();
-    (void)stream.CloseReading();
+    (void)stream.CloseReading();   // a memory stream closes without error
     if (reader.result != kIffOkay)
         return reader.result;
     return status < 0 && status != kIffEndMark ? status : kIffOkay;

@@ -108,6 +108,7 @@ protected:
         if (client->Start(request) != 0)
             return false;
         const std::string input = password + "\n";
+        // The output tells what the client read.
         (void)client->Write(input.data(), int32_t(input.size()), 5000);
         client->CloseInput();
         return ReadUntil(client, "kqclient: the application environment runs\n", output);

@@ -145,6 +145,7 @@ protected:
             return;
         fRecordCharacters = characters;
         const std::string back = length + image;
+        // A short write fails the receive the test checks.
         (void)write(fMaster, back.data(), back.size());
     }
 

@@ -115,6 +115,7 @@ TEST_F(WindowCommandsTest, TheMessageWindowShowsTheMethodsText)
     const bool haveGolden = LoadPng(std::string(KQ_TEST_DATA_DIR) + "/kqclient-message-window.png", &golden);
     const ImageComparison comparison = CompareImages(actual, golden, kTolerance.channelDelta);
     if (!haveGolden || !comparison.Within(kTolerance))
+        // Only a kept shot is looked at.
         (void)WriteMessageShot(actual, kept);
     ASSERT_TRUE(haveGolden) << "no golden image; the actual one is at " << kept;
     EXPECT_TRUE(comparison.Within(kTolerance))

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -35,8 +38,9 @@ public:
     }
     ~RuntimeFolder()
     {
+        std::error_code ignored;   // a folder already gone is fine
         if (!fPath.empty())
-            (void)std::system(("rm -rf '" + fPath + "'").c_str());
+            std::filesystem::remove_all(fPath, ignored);
     }
     const std::string& Path() const { return fPath; }
 
@@ -72,6 +76,7 @@ public:
         if (fStarted && !fEnded) {
             ::kill(fProcess.ProcessId(), SIGKILL);
             int32_t status = 0;
+            // Ended on purpose: its status says nothing.
             (void)fProcess.WaitExit(5000, &status);
         }
     }

@@ -253,6 +253,7 @@ TEST_F(QuitSequenceTest, EndingAContextTwiceDoesNothingTheSecondTime)
     EXPECT_EQ(LiveProcessCount, 0) << "one fewer than the one NewLanguageProcess counted";
     // The context each answers is the current one again: none here.
     (void)EndProcessContext(1);
+    // Numbers with no context: only a crash counts.
     (void)EndProcessContext(0);
     (void)EndProcessContext(99);
     EXPECT_EQ(LiveProcessCount, 0);

@@ -18,6 +18,7 @@ class ShellSplashTest : public ShellWindowTest {
 protected:
     void TearDown() override
     {
+        // Clean-up: a splash already gone is fine.
         (void)DestroySplashWindow();
         if (fRefNum >= 0)
             TbCloseResFile(fRefNum);

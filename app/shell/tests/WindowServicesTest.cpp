@@ -31,6 +31,7 @@ protected:
     void TearDown() override
     {
         RightToLeftSetting = 0;
+        // Clean-up: the settings the test changed go back.
         (void)SetWindowsRightToLeft(false);
         (void)ShowMenuBar();
         SetMnemonicButtonHooks({});

@@ -144,7 +144,7 @@ int32_t ReadGridFile(const std::string& bytes, VGridView& view)
     EXPECT_EQ(stream.OpenReading(), 0);
     GridFileReader reader(&stream, view);
     EXPECT_EQ(reader.ReadIFF(), kIffOkay);
-    (void)stream.CloseReading();
+    (void)stream.CloseReading();   // a memory stream closes without error
     TbDisposeHandle(h);
     return reader.result;
 }
@@ -193,7 +193,7 @@ int16_t ReadGridStream(const std::string& bytes, int16_t order, VGridView& view)
     stream.SetByteOrder(order, kStreamOrderHost);
     EXPECT_EQ(stream.OpenReading(), 0);
     int16_t err = view.ReadFromStream(stream, 0);
-    (void)stream.CloseReading();
+    (void)stream.CloseReading();   // a memory stream closes without error
     TbDisposeHandle(h);
     return err;
 }
@@ -382,6 +382,7 @@ TEST(GridStorageTest, DamagedBytesGiveAnErrorAtEveryLength)
             damaged.next = 0;
             damaged.chunks[i].second.resize(cut);
             VGridView target;
+            // Only a crash or a leak counts here.
             (void)target.ReadChunks(damaged);
             EXPECT_LE(target.GetColumnCount(), 3);
         }
