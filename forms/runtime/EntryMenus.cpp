@@ -112,7 +112,7 @@ bool saisierec::HandleMenuEvent(const TbEventRecord& event)
     const int32_t command = menus.MenuCommandForEvent(event);
     if (command == 0)
         return (event.modifiers & kTbCommandKeyModifier) != 0 || event.what == kTbMouseDownEvent;
-    (void)HandleMenuCommand(command);
+    (void)HandleMenuCommand(command);   // a command the form does not take does nothing
     return true;
 }
 
@@ -123,7 +123,7 @@ bool saisierec::HandleMenuCommand(int32_t command)
         return false;
     if (menu == kEntryUserEditMenu || menu == kEntryDesignEditMenu || menu == kEntryApplicationEditMenu
         || menu == kEntryEditorEditMenu) {
-        (void)HandleEditMenuCommand(command);
+        (void)HandleEditMenuCommand(command);   // a command the form does not take does nothing
         return true;
     }
     EntryMenuDelegate& menus = CurrentEntryMenuDelegate();
@@ -139,12 +139,14 @@ bool saisierec::HandleMenuCommand(int32_t command)
         // the current object, then the form hears of the choice.
         (void)PerformMenuAction(action);
         if (!EndRequested())
+            // A notice: the method's answer stops nothing here.
             (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
         return true;
     }
     // The item's method (or its other action) first, then the form hears.
     menus.PerformCommand(command);
     if (!EndRequested())
+        // A notice: the method's answer stops nothing here.
         (void)Executor().ExecuteFormEvent(kFormEventMenuSelected, 0, nullptr, nullptr, true);
     return true;
 }

@@ -223,8 +223,10 @@ void ResizeFormObjects(VFormContext& context, int32_t oldWidth, int32_t oldHeigh
             if (object->GetPage() == 0 && page != context.PageCount())
                 continue;
             const Rect right = ProbeRect(-kUnbounded, oldWidth, kUnbounded, oldWidth + 1);
+            // An edge that cannot move stays.
             (void)MoveEdgeH(*object, context, nullptr, right, dh, /*pusher=*/true, true, true);
             const Rect bottom = ProbeRect(oldHeight, -kUnbounded, oldHeight + 1, kUnbounded);
+            // An edge that cannot move stays.
             (void)MoveEdgeV(*object, context, nullptr, bottom, dv, /*pusher=*/true, true, true);
         }
     }
@@ -340,7 +342,7 @@ void BuildPanes(VFormContext& context, int32_t page, VPanesArray& panes, const F
     first.rightKey = kPaneKeyRight;
     panes.Add(first);
     if (splitter != nullptr)
-        (void)IsSplitterObject(splitter, &vertical);
+        (void)IsSplitterObject(splitter, &vertical);   // only the direction is wanted
     PageWalk walk(context, page);
     int16_t key = 1;
     for (FormObject* entry = context.CurrentChain(); entry != nullptr; entry = context.NextObjectEntry(entry, false)) {
@@ -545,8 +547,10 @@ void MoveEdgeOnAll(VFormContext& context, VFormObject& splitter, const Rect& lin
             if (object == nullptr || object == &splitter || object->IsHidden())
                 continue;
             if (horizontal)
+                // An edge that cannot move stays.
                 (void)MoveEdgeH(*object, context, &splitter, line, distance, pusher, nearSide, farSide);
             else
+                // An edge that cannot move stays.
                 (void)MoveEdgeV(*object, context, &splitter, line, distance, pusher, nearSide, farSide);
         }
     };
@@ -565,8 +569,10 @@ void MoveEdgeOnAll(VFormContext& context, VFormObject& splitter, const Rect& lin
             if (object == nullptr || object == &splitter || object->IsHidden() || object->GetPage() == 0)
                 continue;
             if (horizontal)
+                // An edge that cannot move stays.
                 (void)MoveEdgeH(*object, context, &splitter, line, distance, pusher, nearSide, farSide);
             else
+                // An edge that cannot move stays.
                 (void)MoveEdgeV(*object, context, &splitter, line, distance, pusher, nearSide, farSide);
         }
     }
@@ -599,7 +605,7 @@ void MoveSplitter(VFormContext& context, int32_t distance, VFormObject& splitter
             b.top += distance;
             b.bottom += distance;
         }
-        (void)object->MoveTo(RectOf(b), /*redraw=*/true);
+        (void)object->MoveTo(RectOf(b), /*redraw=*/true);   // a place out of range keeps the object where it is
     }
     MoveEdgeOnAll(context, splitter, line, horizontal, pusher, distance, distance > 0, distance < 0);
     context.UpdateContentSize(/*force=*/true);
@@ -644,6 +650,7 @@ void AddToSplitterVariable(VFormObject& splitter, int32_t distance)
     SetCellType(&sum, kCellLongint);
     SetCellLong(&sum, kCellValueOffset, int32_t(std::clamp<int64_t>(value + distance, INT32_MIN, INT32_MAX)));
     const uint8_t kind = pointer.Scope() == 2 ? kInterprocessVariableKind : kProcessVariableKind;
+    // The sum goes to a variable of the form: always settable.
     (void)SetVariableByName(nullptr, kind, pointer.VariableName(), &sum);
 }
 
@@ -696,7 +703,7 @@ int32_t TrackSplitter(VFormContext& context, VFormObject& splitter, bool pusher,
         total += distance;
         if (hooks.moved != nullptr)
             hooks.moved(hooks.context, splitter, distance);
-        (void)context.RedrawTopWindow();
+        (void)context.RedrawTopWindow();   // nothing to draw is no error
     };
     while (TbHasInputSource() && stillDown())
         step(GlobalMouse());

@@ -190,14 +190,19 @@ void HierListInput::Report(VFormObject& object, const HListRecord& list, bool cl
     const bool edited = list.editedPosition != 0;
     const bool doubleClick = list.doubleClickEvent != 0;
     if (collapsed)
+        // A notice: the method's answer stops nothing here.
         (void)fExecutor.ExecuteFormEvent(kFormEventCollapse, 0, &object, nullptr, /*notify=*/true);
     if (expanded)
+        // A notice: the method's answer stops nothing here.
         (void)fExecutor.ExecuteFormEvent(kFormEventExpand, 0, &object, nullptr, /*notify=*/true);
     if (selection)
+        // A notice: the method's answer stops nothing here.
         (void)fExecutor.ExecuteFormEvent(kFormEventSelectionChange, 0, &object, nullptr, /*notify=*/true);
     if (edited)
+        // A notice: the method's answer stops nothing here.
         (void)fExecutor.ExecuteFormEvent(kFormEventDataChange, 0, &object, nullptr, /*notify=*/true);
     if (click)
+        // A notice: the method's answer stops nothing here.
         (void)fExecutor.ExecuteFormEvent(doubleClick ? kFormEventDoubleClick : kFormEventClick, 0, &object, nullptr,
             /*notify=*/true);
 }

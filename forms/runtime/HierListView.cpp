@@ -236,7 +236,7 @@ void MoveSelection(HListRecord* list, int32_t to)
     list->selected = Clamp16(to);
     list->selectionChangedEvent = 1;
     list->actionTaken = 1;
-    (void)HListScrollToSelection(list);
+    (void)HListScrollToSelection(list);   // nothing to do there is no error
 }
 
 void ClearEventFlags(HListRecord* list)
@@ -338,7 +338,7 @@ void HListLayoutWithMetrics(HListRecord* list, int16_t ascent, int16_t descent, 
     } else if (list->selected > 0) {
         if (!list->laidOut) {
             list->firstRow = 0;
-            (void)HListScrollToSelection(list);
+            (void)HListScrollToSelection(list);   // nothing to do there is no error
         }
     } else {
         list->firstRow = 0;
@@ -594,9 +594,9 @@ bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t whe
         list->lastClickTicks = 0;
         list->doubleClickEvent = 1;
         if (hasChildren && list->doubleClickExpands)
-            (void)HListToggleItem(list, row);
+            (void)HListToggleItem(list, row);   // nothing to do there is no error
         else if (Editable(list, item) && list->editOnDoubleClick)
-            (void)HListEditSelectedItem(list);
+            (void)HListEditSelectedItem(list);   // nothing to do there is no error
         list->actionTaken = 1;
         return true;
     }
@@ -655,7 +655,7 @@ bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t whe
             list->selected = Clamp16(row);
             list->selectionChangedEvent = 1;
             list->actionTaken = 1;
-            (void)HListScrollToSelection(list);
+            (void)HListScrollToSelection(list);   // nothing to do there is no error
         }
     }
 
@@ -671,13 +671,13 @@ bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t whe
         }
     }
     if (toggled)
-        (void)HListToggleItem(list, row);
+        (void)HListToggleItem(list, row);   // nothing to do there is no error
     else
         list->lastClickTicks = when != 0 ? when : 1;
     // With the option key an item is edited at once.
     if ((modifiers & kTbOptionKeyModifier) != 0 && Editable(list, item) && row == list->selected) {
         list->pendingEdit = 0;
-        (void)HListEditSelectedItem(list);
+        (void)HListEditSelectedItem(list);   // nothing to do there is no error
     }
     return true;
 }
@@ -707,6 +707,7 @@ bool HListKey(HListRecord* list, uint8_t character, uint16_t modifiers, uint32_t
         }
         if (character >= 32 || character == 8 || character == kHListKeyHome || character == kHListKeyEnd
             || (character >= kHListKeyLeft && character <= kHListKeyDown)) {
+            // A key the box does not take goes nowhere else.
             (void)box->DoKey(TextEditKeyOfToolboxKey(character, modifiers));
             return true;
         }
@@ -763,7 +764,7 @@ bool HListKey(HListRecord* list, uint8_t character, uint16_t modifiers, uint32_t
     }
     if (character < 32)
         return false;
-    (void)HListSelectByTypedPrefix(list, character, when);
+    (void)HListSelectByTypedPrefix(list, character, when);   // nothing to do there is no error
     return true;
 }
 
@@ -803,7 +804,7 @@ bool HListToggleItem(HListRecord* list, int32_t position)
         list->selected = Clamp16(now);
     }
     HListUpdateScrollBar(list);
-    (void)HListScrollToSelection(list);
+    (void)HListScrollToSelection(list);   // nothing to do there is no error
     return true;
 }
 
@@ -1086,7 +1087,7 @@ bool HListEditSelectedItem(HListRecord* list)
         HListSetMultiSelecting(list, 0);
         item->marked = 1;
     }
-    (void)HListScrollToSelection(list);
+    (void)HListScrollToSelection(list);   // nothing to do there is no error
     auto box = std::make_unique<VFrameTextEdit>(nullptr, kTextEditCreateVisible, nullptr, nullptr);
     box->GainFocus();
     box->SetCharacters(TextEditUnitsOfMacText(std::string(reinterpret_cast<const char*>(item->text + 1), item->text[0])),

@@ -103,7 +103,7 @@ void RunEntryEvents(saisierec& entry, FormWindow& window)
         if (!entry.EndRequested() && entry.TakeTimer(TbTickCount()))
             entry.RunFormMethod(kFormEventTimer, 0, 0);
         if (!entry.EndRequested())
-            (void)entry.ShowRequestedPage();
+            (void)entry.ShowRequestedPage();   // a page out of range is not shown
         if (!entry.EndRequested()) {
             entry.Idle();
             ShowPending(window);
@@ -169,7 +169,7 @@ void DropEntryRecord(const InputFormRequest& request, TableState& state)
         UnloadCurrentRecord(request.table);
     } else if (state.recordNumber >= 0) {
         const int32_t position = state.selectionPosition;
-        (void)MakeRecordCurrent(state.recordNumber, request.table, false);
+        (void)MakeRecordCurrent(state.recordNumber, request.table, false);   // a failed load is reported by the load
         state.selectionPosition = position;
     }
 }
@@ -252,6 +252,7 @@ int16_t RunInputForm(const InputFormRequest& request, bool* accepted)
                 && state->recordNumber >= 0) {
                 // The record goes from the server; the selection follows.
                 const int32_t position = state->selectionPosition;
+                // A refusal (a locked record) is shown by the request.
                 (void)DeleteRecordOnServer(request.table, state->recordNumber, /*current=*/true);
                 state->selectionPosition = std::clamp(position, 0, std::max(0, state->selectionSize - 1));
             } else {

@@ -44,7 +44,7 @@ public:
     {
         fObject.Invalidate(/*force=*/false);
         if (VFormContext* context = fObject.Context())
-            (void)context->DrawPendingUpdate();
+            (void)context->DrawPendingUpdate();   // nothing to draw is no error
     }
 
 private:
@@ -104,7 +104,7 @@ bool ListBoxInput::HandleMouseDown(Point local, const TbEventRecord& event)
         command, (event.modifiers & kTbOptionKeyModifier) != 0, (event.modifiers & kTbShiftKeyModifier) != 0,
         int16_t(isDouble ? 2 : 1), /*wheel=*/0);
     ListBoxEvents events(fExecutor, *object);
-    (void)grid->ClickInGrid(click, events);
+    (void)grid->ClickInGrid(click, events);   // a click on nothing does nothing
     object->Invalidate(/*force=*/false);
     return true;
 }
@@ -181,7 +181,7 @@ void ListBoxInput::LeaveKeyTarget()
         const int32_t row = grid->editRow;
         grid->EndEdit(grid->editColumn, /*commit=*/false, events);
         if (grid->SelectRows(row, 1, 0))
-            (void)events.GridEvent(kGridEventSelectionChange, 0);
+            (void)events.GridEvent(kGridEventSelectionChange, 0);   // a notice: no reaction of the list box to stop
         grid->anchorRow = row;
     }
     grid->pendingFlags = 0;

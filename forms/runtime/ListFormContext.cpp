@@ -317,7 +317,7 @@ void VFormListContext::DrawRows(VPainter& painter, const Rect& area)
     if (hadRecord) {
         const uint8_t noLock = state->tableReadOnly;
         state->tableReadOnly = 1;
-        (void)MakeRecordCurrent(keptRecord, table, false);
+        (void)MakeRecordCurrent(keptRecord, table, false);   // a failed load is reported by the load
         state->tableReadOnly = noLock;
     }
     state->selectionPosition = keptPosition;

@@ -77,11 +77,11 @@ void OpenRow(ListRun& run, int32_t row)
     request.position = row;
     request.modifiable = run.modifiable;
     bool accepted = false;
-    (void)RunInputForm(request, &accepted);
+    (void)RunInputForm(request, &accepted);   // the list shows what the entry left
     UnloadCurrentRecord(request.table);
     // The list's window is the process's front window again.
     TbSelectWindow(run.window->Window());
-    (void)list.SyncWithSelection();
+    (void)list.SyncWithSelection();   // the rows follow; nothing else depends on it
     if (TableState* state = GetTableState(request.table); state != nullptr && state->selectionPosition >= 0)
         list.SelectRow(state->selectionPosition);
     list.InvalidateList();

@@ -184,6 +184,7 @@ public:
     ~RelatedRowsPass() { SetProcessPrefetcher(nullptr); }
     RelatedRowsPass(const RelatedRowsPass&) = delete;
     RelatedRowsPass& operator=(const RelatedRowsPass&) = delete;
+    // Rows not fetched are loaded one by one.
     void Fetch(int32_t first, int32_t count) { (void)fPrefetcher.PrefetchListRows(first, count); }
 
 private:
@@ -595,7 +596,7 @@ std::string sousrec::CellText(FormObject* entry, int32_t row)
             return text;
         RecordBuffer* const kept = field->currentSubrecord;
         field->currentSubrecord = node;
-        (void)object->GetDisplayString(&text, &alignment);
+        (void)object->GetDisplayString(&text, &alignment);   // an undefined value shows nothing
         field->currentSubrecord = kept;
         return text;
     }
@@ -609,12 +610,12 @@ std::string sousrec::CellText(FormObject* entry, int32_t row)
     const int32_t keptPosition = state->selectionPosition;
     const bool hadRecord = state->loaded != 0 && keptRecord >= 0;
     if (LoadRelatedRow(table, row))
-        (void)object->GetDisplayString(&text, &alignment);
+        (void)object->GetDisplayString(&text, &alignment);   // an undefined value shows nothing
     UnloadCurrentRecord(table);
     if (hadRecord) {
         const uint8_t noLock = state->tableReadOnly;
         state->tableReadOnly = 1;
-        (void)MakeRecordCurrent(keptRecord, table, false);
+        (void)MakeRecordCurrent(keptRecord, table, false);   // a failed load is reported by the load
         state->tableReadOnly = noLock;
     }
     state->selectionPosition = keptPosition;
@@ -739,7 +740,7 @@ void sousrec::DrawRelatedRows(VPainter& painter, const Rect& rows)
     if (hadRecord) {
         const uint8_t noLock = state->tableReadOnly;
         state->tableReadOnly = 1;
-        (void)MakeRecordCurrent(keptRecord, table, false);
+        (void)MakeRecordCurrent(keptRecord, table, false);   // a failed load is reported by the load
         state->tableReadOnly = noLock;
     }
     state->selectionPosition = keptPosition;
@@ -811,6 +812,7 @@ void VFormObject_Subform::UpdateScroller()
     // Rows scroll vertically a row at a time; the rows are as wide as the
     // subform, so nothing scrolls horizontally.
     const int32_t page = fList->PageRows();
+    // The bars follow; nothing else depends on it.
     (void)fScroller->UpdateVertical(fList->TopRow(), std::max(0, fList->RowCount() - page), page);
     (void)fScroller->UpdateHorizontal(0, 0, std::max(0, int32_t(rect.right) - rect.left));
     fScroller->Show(!IsHidden());
@@ -861,7 +863,7 @@ void VFormObject_Subform::DrawObject(VPainter& painter, int32_t)
     if (list == nullptr)
         return;
     list->PlaceOn(GetLocalRect());
-    (void)list->SyncWithField();
+    (void)list->SyncWithField();   // the rows follow; nothing else depends on it
     list->DrawSubform(painter);
     UpdateScroller();
     if (fScroller != nullptr)
@@ -871,7 +873,7 @@ void VFormObject_Subform::DrawObject(VPainter& painter, int32_t)
 void VFormObject_Subform::PrepareForRecord()
 {
     fLastClickRow = -1;
-    (void)EndCellEdit(false);
+    (void)EndCellEdit(false);   // a refused cell stays as it was
     if (fList != nullptr) {
         fList->PlaceOn(GetLocalRect());
         fList->Reload();
@@ -971,7 +973,7 @@ bool VFormObject_Subform::EditLine(int32_t line, bool typingAllowed)
     UpdateScroller();
     Invalidate(false);
     if (FormObject* cell = typingAllowed && RowsEnterable() ? list->NextCell(nullptr, false) : nullptr)
-        (void)StartCellEdit(row, cell);
+        (void)StartCellEdit(row, cell);   // a refused cell stays as it was
     return true;
 }
 
@@ -1037,14 +1039,14 @@ bool VFormObject_Subform::HandleClick(Point point, bool modificationAllowed)
     }
     if (!CanEnter())
         return false;
-    (void)list->SyncWithField();
+    (void)list->SyncWithField();   // the rows follow; nothing else depends on it
     const int32_t row = list->RowAt(point);
     // A click on an enterable cell of a row starts typing there.
     if (FormObject* cell = modificationAllowed && RowsEnterable() ? list->CellAt(point, row) : nullptr) {
         fLastClickRow = -1;
         return StartCellEdit(row, cell) || true;
     }
-    (void)EndCellEdit(true);
+    (void)EndCellEdit(true);   // a refused cell stays as it was
     const uint32_t now = TbTickCount();
     const bool twice = row == fLastClickRow && now - fLastClickTicks <= TbGetDoubleClickTime();
     fLastClickRow = twice ? -2 : row;
@@ -1059,13 +1061,13 @@ bool VFormObject_Subform::HandleClick(Point point, bool modificationAllowed)
         row >= 0 ? list->Settings().doubleClickAction : list->Settings().emptyDoubleClickAction;
     switch (action) {
     case kSubformActionModify:
-        (void)ModifyHighlighted();
+        (void)ModifyHighlighted();   // a refusal is shown by the entry itself
         break;
     case kSubformActionDelete:
-        (void)DeleteHighlighted();
+        (void)DeleteHighlighted();   // a refusal is shown by the entry itself
         break;
     case kSubformActionAdd:
-        (void)AddSubrecord();
+        (void)AddSubrecord();   // a refusal is shown by the entry itself
         break;
     default:
         break;
@@ -1083,7 +1085,7 @@ bool VFormObject_Subform::AddSubrecord()
     bool accepted = false;
     if (RunSubrecordForm(list->TableNumber(), list->SubtableField(), nullptr, /*newSubrecord=*/true, &accepted) != 0)
         return false;
-    (void)list->SyncWithField();
+    (void)list->SyncWithField();   // the rows follow; nothing else depends on it
     Invalidate(false);
     return accepted;
 }
@@ -1099,7 +1101,7 @@ bool VFormObject_Subform::ModifyHighlighted()
     bool accepted = false;
     if (RunSubrecordForm(list->TableNumber(), list->SubtableField(), nullptr, /*newSubrecord=*/false, &accepted) != 0)
         return false;
-    (void)list->SyncWithField();
+    (void)list->SyncWithField();   // the rows follow; nothing else depends on it
     Invalidate(false);
     return accepted;
 }
@@ -1111,9 +1113,9 @@ bool VFormObject_Subform::DeleteHighlighted()
         return DeleteRelatedRecord();
     if (list == nullptr || list->HighlightedRow() < 0 || list->TableContext() == nullptr)
         return false;
-    (void)list->TableContext()->DeleteAt(list->HighlightedRow(), 0);
+    (void)list->TableContext()->DeleteAt(list->HighlightedRow(), 0);   // a row already gone is no error
     list->SelectRow(-1);
-    (void)list->SyncWithField();
+    (void)list->SyncWithField();   // the rows follow; nothing else depends on it
     Invalidate(false);
     return true;
 }
@@ -1133,7 +1135,7 @@ VFrameTextEdit* VFormObject_Subform::CellEditorFor(const VFormObject* object, in
 bool VFormObject_Subform::StartCellEdit(int32_t row, FormObject* cell)
 {
     sousrec* list = List();
-    (void)EndCellEdit(true);
+    (void)EndCellEdit(true);   // a refused cell stays as it was
     if (list == nullptr || cell == nullptr || !RowsEnterable() || row < 0 || row >= list->RowCount())
         return false;
     list->PlaceOn(GetLocalRect());
@@ -1197,7 +1199,7 @@ bool VFormObject_Subform::EndCellEdit(bool keep)
         return false;
     const int32_t keptPosition = state->selectionPosition;
     UnloadCurrentRecord(table);
-    (void)LoadCurrentRecord(record, table, false, false);
+    (void)LoadCurrentRecord(record, table, false, false);   // a failed load is reported by the load
     bool saved = false;
     if (state->loaded != 0 && state->recordNumber == record) {
         if (state->recordBusy != 0 || state->readOnly != 0)
@@ -1214,7 +1216,7 @@ bool VFormObject_Subform::CellEditMessage(int32_t message)
 {
     if (fCellEditor == nullptr)
         return false;
-    (void)fCellEditor->SendMessage(nullptr, message, 0);
+    (void)fCellEditor->SendMessage(nullptr, message, 0);   // a message nobody takes changes nothing
     Invalidate(false);
     return true;
 }
@@ -1238,17 +1240,17 @@ bool VFormObject_Subform::HandleCellKey(uint8_t character, uint16_t modifiers)
     case kKeyTab: {
         const int32_t row = fCellRow;
         FormObject* next = fList->NextCell(fCell, (modifiers & kTbShiftKeyModifier) != 0);
-        (void)EndCellEdit(true);
+        (void)EndCellEdit(true);   // a refused cell stays as it was
         if (next != nullptr)
-            (void)StartCellEdit(row, next);
+            (void)StartCellEdit(row, next);   // a refused cell stays as it was
         return true;
     }
     case kKeyReturn:
     case kKeyEnter:
-        (void)EndCellEdit(true);
+        (void)EndCellEdit(true);   // a refused cell stays as it was
         return true;
     case kKeyEscape:
-        (void)EndCellEdit(false);
+        (void)EndCellEdit(false);   // a refused cell stays as it was
         return true;
     default:
         break;
@@ -1258,6 +1260,7 @@ bool VFormObject_Subform::HandleCellKey(uint8_t character, uint16_t modifiers)
         || (character >= kKeyLeft && character <= kKeyDown) || character == kKeyHome || character == kKeyEnd;
     if (character < 0x20 && !editingKey)
         return true;
+    // A key the box does not take goes nowhere else.
     (void)fCellEditor->DoKey(TextEditKeyOfToolboxKey(character, modifiers, /*returnIsKey=*/false));
     Invalidate(false);
     return true;

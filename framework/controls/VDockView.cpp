@@ -771,7 +771,7 @@ void VDockView::DragBar(VToolBar* bar, VFrame* pressed, const VClic& click)
         DockBar(bar, kDockFloating, x, y, /*layoutNow=*/true);
         if (VToolBarWindow* window = bar->GetFloatingWindow())
             window->InvalidateAll(kInvalidateLater);
-        (void)SendMessage(bar, kBarMsgBarsChanged, 0);
+        (void)SendMessage(bar, kBarMsgBarsChanged, 0);   // a message nobody takes changes nothing
         return;
     }
     RemoveBar(bar, /*layoutNow=*/zone != side);
@@ -782,5 +782,5 @@ void VDockView::DragBar(VToolBar* bar, VFrame* pressed, const VClic& click)
         bar->SetEnabled(true);
     }
     DockBar(bar, zone, x - 2, y - 2, /*layoutNow=*/true);
-    (void)SendMessage(bar, kBarMsgBarsChanged, 0);
+    (void)SendMessage(bar, kBarMsgBarsChanged, 0);   // a message nobody takes changes nothing
 }

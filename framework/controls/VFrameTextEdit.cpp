@@ -330,6 +330,7 @@ void VFrameTextEdit::Cut()
     if (gClipScrap != nullptr && HasStylesIn(fSelStart, fSelEnd)) {
         const std::string rtf = RichTextOf(fSelStart, fSelEnd);
         gClipScrap->RegisterFlavor(kClipKindRichText);
+        // A clipboard keeping the text alone still serves its readers.
         (void)gClipScrap->PutFlavorData(kClipKindRichText, rtf.data(), int32_t(rtf.size()));
     }
     ReplaceRange(fSelStart, fSelEnd, u"");
@@ -347,6 +348,7 @@ void VFrameTextEdit::Copy()
     if (gClipScrap != nullptr && HasStylesIn(fSelStart, fSelEnd)) {
         const std::string rtf = RichTextOf(fSelStart, fSelEnd);
         gClipScrap->RegisterFlavor(kClipKindRichText);
+        // A clipboard keeping the text alone still serves its readers.
         (void)gClipScrap->PutFlavorData(kClipKindRichText, rtf.data(), int32_t(rtf.size()));
     }
 }
@@ -1127,7 +1129,7 @@ void VFrameTextEdit::MirrorChange(int32_t start, int32_t removed, const std::u16
     TextChanged();
     if (fRich == nullptr)
         return;
-    (void)fRich->Replace(start, start + removed, inserted);
+    (void)fRich->Replace(start, start + removed, inserted);   // a range outside the text changes nothing
     // The runs are the frame's own: no limit, no history, so the mirror
     // cannot fall out of step with the text.
 }
@@ -1145,7 +1147,7 @@ int16_t VFrameTextEdit::ApplyStyle(const NativeCharFormat& format, uint32_t mask
     if (start >= end)
         return 0;
     EnsureRich();
-    (void)fRich->SetCharFormat(start, end, format, mask);
+    (void)fRich->SetCharFormat(start, end, format, mask);   // a range outside the text changes nothing
     TextChanged();
     fModifiedMark = true;
     fChanged = 1;
@@ -1364,7 +1366,7 @@ void VFrameTextEdit::SetRichFragment(const NativeRichFragment& fragment, int32_t
     for (const NativeParaFormat& para : fragment.paras) {
         if (!(para == NativeParaFormat{})) {
             EnsureRich();
-            (void)fRich->SetParaFormat(at, at, para);
+            (void)fRich->SetParaFormat(at, at, para);   // a range outside the text changes nothing
             TextChanged();
         }
         const auto next = fText.find(kLineBreak, size_t(at));
@@ -1435,7 +1437,7 @@ int16_t VFrameTextEdit::SetAlignment(NativeRichAlign align, int32_t scope)
         NativeParaFormat para = fRich->ParaFormat(p);
         para.align = align;
         const int32_t at = fRich->ParagraphStart(p);
-        (void)fRich->SetParaFormat(at, at, para);
+        (void)fRich->SetParaFormat(at, at, para);   // a range outside the text changes nothing
     }
     TextChanged();
     fModifiedMark = true;
@@ -1500,6 +1502,7 @@ void VFrameTextEdit::ApplyFragmentStyles(int32_t start, const NativeRichFragment
             const int32_t selEnd = fSelEnd;
             fSelStart = at;
             fSelEnd = at + run.length;
+            // A run outside the text changes nothing.
             (void)ApplyStyle(run.format, kNativeRichMaskAll, kTextEditScopeSelection);
             fSelStart = selStart;
             fSelEnd = selEnd;

@@ -122,7 +122,7 @@ int32_t VMenu::TrackPopup(int32_t x, int32_t y, bool align)
     if (align)
         x -= TbMenuBounds(fNative, Point{0, 0}).right;
     const int32_t choice = TbPopUpMenuSelect(fNative, int16_t(y), int16_t(x), 0);
-    (void)DeliverChoice(choice);
+    (void)DeliverChoice(choice);   // no choice made is no error
     DisposeNative();
     return choice;
 }

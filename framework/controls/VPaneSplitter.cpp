@@ -98,7 +98,7 @@ uint8_t VSplittedPane::SendMessage(VFrame* sender, int32_t code, intptr_t data)
 
 void VSplittedPane::HandleScrollBatch(int32_t code)
 {
-    (void)VViewScroller::SendMessage(this, code, 0);
+    (void)VViewScroller::SendMessage(this, code, 0);   // a message nobody takes changes nothing
 }
 
 VFrame* VSplittedPane::Clone(VView* newParent, bool flag) const
@@ -347,6 +347,7 @@ bool VMultiSplitBar::OnMouseDown(VClic& click)
     const int32_t position = GetSplitPosition(rows, index);
     const int32_t packed = rows ? -position : position;
     if (click.IsDoubleClick()) {
+        // A message nobody takes changes nothing.
         (void)fSplitter->SendMessage(this, kFrameMsgSplitBarDoubleClicked, packed);
         return true;
     }
@@ -373,6 +374,7 @@ bool VMultiSplitBar::OnMouseDown(VClic& click)
     const int32_t movement = rows ? dy : dx;
     if (movement != 0) {
         const uint32_t data = (uint32_t(uint16_t(int16_t(packed))) << 16) | uint16_t(int16_t(movement));
+        // A message nobody takes changes nothing.
         (void)fSplitter->SendMessage(this, kFrameMsgMoveSplit, intptr_t(data));
     }
     return true;
@@ -1016,7 +1018,7 @@ uint8_t VPaneSplitter::SendMessage(VFrame* sender, int32_t code, intptr_t data)
             return 0;
         *out = nullptr;
         for (VSplittedPane* each : fPanes) {
-            (void)each->SendMessage(nullptr, code, data);
+            (void)each->SendMessage(nullptr, code, data);   // a message nobody takes changes nothing
             if (*out != nullptr)
                 break;
         }

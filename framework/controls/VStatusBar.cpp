@@ -64,6 +64,7 @@ void VStatusBar::SaveState(VResourceFile* file)
     if (!LoadControlResourceBytes(file, kBarResourceToolbar, fResourceId, &bytes))
         return;
     if (WriteBarState(kBarResourceToolbar, bytes.data(), int64_t(bytes.size()), IsShown(), true, 0, 0, 0))
+        // A state that cannot be kept leaves the stored one.
         (void)file->AddResource(kBarResourceToolbar, fResourceId, nullptr, bytes.data(), uint32_t(bytes.size()));
 }
 

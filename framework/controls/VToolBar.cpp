@@ -195,6 +195,7 @@ void VToolBar::SaveState(VResourceFile* file)
     }
     if (!WriteBarState(kBarResourceToolbar, bytes.data(), int64_t(bytes.size()), IsShown(), false, side, x, y))
         return;
+    // A state that cannot be kept leaves the stored one.
     (void)file->AddResource(kBarResourceToolbar, fResourceId, nullptr, bytes.data(), uint32_t(bytes.size()));
 }
 

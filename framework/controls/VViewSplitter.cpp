@@ -53,6 +53,7 @@ void VSplitArea::DrawContent(VPainter& painter)
 bool VSplitArea::OnMouseDown(VClic& click)
 {
     if (GetParent() != nullptr)
+        // A message nobody takes changes nothing.
         (void)GetParent()->SendMessage(this, kFrameMsgSplitAreaPressed, reinterpret_cast<intptr_t>(&click));
     return true;
 }
@@ -97,8 +98,9 @@ void VSplitBar::DrawContent(VPainter& painter)
 bool VSplitBar::OnMouseDown(VClic& click)
 {
     if (click.IsDoubleClick())
-        (void)SendMessage(this, kFrameMsgSplitBarDoubleClicked, 0);
+        (void)SendMessage(this, kFrameMsgSplitBarDoubleClicked, 0);   // a message nobody takes changes nothing
     else
+        // A message nobody takes changes nothing.
         (void)SendMessage(this, kFrameMsgSplitBarPressed, reinterpret_cast<intptr_t>(&click));
     return true;
 }
@@ -340,6 +342,7 @@ VScrolledView* VViewSplitter::GetScrolledView() const
 VScrolledView* VViewSplitter::GetFocusedScrolledView()
 {
     VScrolledView* view = nullptr;
+    // A message nobody takes changes nothing.
     (void)GetRoot()->SendMessage(nullptr, kFrameMsgGetFocusedScrolledView, reinterpret_cast<intptr_t>(&view));
     return view;
 }
@@ -515,7 +518,7 @@ bool VViewSplitter::Split(bool stacked, int32_t position)
     // The focused frame moved with the view into the first pane; it keeps
     // the focus.
     if (focusInside && GetFocusedFrame() != focused)
-        (void)focused->TakeFocus();
+        (void)focused->TakeFocus();   // a frame that refuses the focus leaves it where it is
     InvalidateAll(kInvalidateLater);
     return true;
 }
@@ -535,7 +538,7 @@ void VViewSplitter::Unsplit(bool removeFirst)
     kept->CollectLeaves(keptLeaves);
     VScrolledView* heir = keptLeaves.empty() ? nullptr : keptLeaves.front()->VViewScroller::GetScrolledView();
     if (focusLost && heir != nullptr)
-        (void)heir->TakeFocus();
+        (void)heir->TakeFocus();   // a frame that refuses the focus leaves it where it is
 
     removed->Close();
     delete removed;
@@ -660,7 +663,7 @@ void VViewSplitter::BeginSplitDrag(VSplitArea& area, VClic& click)
     drag.GetDelta(&dx, &dy);
     const int32_t movement = stacked ? dy : dx;
     if (movement > kSplitDragThreshold || movement < -kSplitDragThreshold)
-        (void)Split(stacked, movement);
+        (void)Split(stacked, movement);   // a split that does not fit is refused
 }
 
 void VViewSplitter::BeginBarDrag(VClic& click)
@@ -687,8 +690,8 @@ uint8_t VViewSplitter::SendMessage(VFrame* sender, int32_t code, intptr_t data)
         if (fParentNode != nullptr && sender != fParentNode)
             return fParentNode->SendMessage(this, code, data);
         if (IsSplit()) {
-            (void)fFirst->SendMessage(this, code, data);
-            (void)fSecond->SendMessage(this, code, data);
+            (void)fFirst->SendMessage(this, code, data);   // a message nobody takes changes nothing
+            (void)fSecond->SendMessage(this, code, data);   // a message nobody takes changes nothing
         } else if (VViewScroller::GetScrolledView() != nullptr) {
             LayoutScrollBars(int16_t(data));
         }
@@ -716,9 +719,9 @@ uint8_t VViewSplitter::SendMessage(VFrame* sender, int32_t code, intptr_t data)
         if (out == nullptr)
             return 0;
         if (IsSplit()) {
-            (void)fFirst->SendMessage(this, code, data);
+            (void)fFirst->SendMessage(this, code, data);   // a message nobody takes changes nothing
             if (*out == nullptr)
-                (void)fSecond->SendMessage(this, code, data);
+                (void)fSecond->SendMessage(this, code, data);   // a message nobody takes changes nothing
         } else {
             VScrolledView* view = VViewScroller::GetScrolledView();
             *out = view != nullptr && view->IsFocused() ? view : nullptr;
