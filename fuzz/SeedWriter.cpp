@@ -156,7 +156,7 @@ std::string HandleBytes(Handle h)
 Handle HandleOf(const std::string& bytes)
 {
     Handle h = nullptr;
-    (void)TbPtrToHand(bytes.data(), &h, int32_t(bytes.size()));
+    (void)TbPtrToHand(bytes.data(), &h, int32_t(bytes.size()));   // a seed the writer cannot make is left out
     return h;
 }
 
@@ -215,7 +215,7 @@ void PseudoFileSeeds()
         std::string path = FuzzScratchPath(names[i]);
         std::remove(path.c_str());
         TbFSSpec spec{};
-        (void)TbNativePathToFSSpec(path.c_str(), &spec);
+        (void)TbNativePathToFSSpec(path.c_str(), &spec);   // a seed the writer cannot make is left out
         int16_t ref = PseudoCreateResFile(&spec, FourCC("6+QK"), FourCC("LOCK"));
         Check(ref != 0, "PseudoCreateResFile");
         CPseudoResFile* file = PseudoFindResFile(ref);
@@ -298,7 +298,7 @@ std::string WriteChunkFile(bool nested)
     std::string bytes;
     {
         VHandleStream stream(&h);
-        (void)stream.OpenWriting();
+        (void)stream.OpenWriting();   // a seed the writer cannot make is left out
         CIFF_File file(&stream);
         file.OpenWrite();
         if (nested) {
@@ -335,7 +335,7 @@ std::string WriteChunkFile(bool nested)
         if (nested)
             file.EndWriteGroup();
         Check(file.CloseWriteGroup() == kIffOkay, "CIFF_File::CloseWriteGroup");
-        (void)stream.CloseWriting(true);
+        (void)stream.CloseWriting(true);   // a seed the writer cannot make is left out
     }
     bytes = HandleBytes(h);
     TbDisposeHandle(h);
@@ -443,7 +443,7 @@ void ValueStreamSeeds()
         Handle h = nullptr;
         {
             VHandleStream stream(&h);
-            (void)stream.OpenWriting();
+            (void)stream.OpenWriting();   // a seed the writer cannot make is left out
             stream.SetByteOrder(order, kStreamOrderHost);
             VDateRecord day = { 29, 2, 2004 };
             stream.PutObject(VBoolean(true), true);
@@ -486,7 +486,7 @@ void ValueStreamSeeds()
             words.AppendWord(12, false);
             stream.PutObject(words, true);
             Check(stream.GetError() == kStreamNoErr, "writing tagged values");
-            (void)stream.CloseWriting(true);
+            (void)stream.CloseWriting(true);   // a seed the writer cannot make is left out
         }
         std::string bytes = std::string(1, char(order == 1 ? 1 : 0)) + HandleBytes(h);
         TbDisposeHandle(h);
@@ -625,6 +625,7 @@ private:
 void ServerSessionSeeds()
 {
     std::string program = ReadWhole(KQ_BYTESWAP_PATH);
+    // A seed the writer cannot make is left out.
     (void)LoadByteSwapDescriptionsFromText(program.data(), int32_t(program.size()));
     struct Session {
         const char* name;
@@ -646,13 +647,16 @@ void ServerSessionSeeds()
         const uint32_t stamp = PseudoClockSeconds();
         for (int16_t id = 1; id <= 3; ++id) {
             std::string data = "text resource " + std::to_string(id);
+            // A seed the writer cannot make is left out.
             (void)store.Put(structureRef, FourCC("TEXT"), id, reinterpret_cast<const uint8_t*>(data.data()),
                 int32_t(data.size()), stamp);
         }
+        // A seed the writer cannot make is left out.
         (void)store.Put(structureRef, FourCC("DATA"), 200, reinterpret_cast<const uint8_t*>("\0\1\2\3"), 4, stamp);
         (void)store.Put(structureRef, FourCC("DATA"), 201, nullptr, 0, stamp);
         unsigned char name[256];
         PString(name, "first text");
+        // A seed the writer cannot make is left out.
         (void)store.SetName(structureRef, FourCC("TEXT"), 1, name, stamp);
         RequestDispatcher dispatcher(store);
         dispatcher.SetWireOrder(s.wireOrder);
@@ -679,6 +683,7 @@ void ServerSessionSeeds()
 void ServerFilesSeeds()
 {
     std::string program = ReadWhole(KQ_BYTESWAP_PATH);
+    // A seed the writer cannot make is left out.
     (void)LoadByteSwapDescriptionsFromText(program.data(), int32_t(program.size()));
     const std::string files = FuzzScratchPath("server-files") + "/";
     std::filesystem::create_directories(files + "4");
@@ -788,11 +793,11 @@ void PictureSeeds()
         Handle h = nullptr;
         {
             VHandleStream stream(&h);
-            (void)stream.OpenWriting();
+            (void)stream.OpenWriting();   // a seed the writer cannot make is left out
             bool swapped = order != HostByteOrder();
             stream.SetByteOrder(order, kStreamOrderHost);
             Check(picture.WriteToStream(stream, kTagValue) == 0, "writing a picture value");
-            (void)stream.CloseWriting(true);
+            (void)stream.CloseWriting(true);   // a seed the writer cannot make is left out
             Seed("picture", order == 1 ? "big.value" : "little.value",
                 std::string(1, char(swapped ? 2 : 1)) + HandleBytes(h));
         }
@@ -1813,6 +1818,7 @@ void TableReplySeeds()
         std::string(1, '\0') + load + NoReply() + withRelations + Reply(s16(0) + relatedImage) + NoReply()
             + selection);
     std::string flipped = image;
+    // A seed the writer cannot make is left out.
     (void)SwapByTemplate(reinterpret_cast<uint8_t*>(flipped.data()), int32_t(flipped.size()), false);
     Seed("tablereplies", "other-order", std::string(1, '\1') + Reply(s16(0) + flipped));
 }
@@ -1883,7 +1889,7 @@ void UserSeeds()
     UserRecord ann = UserRecord::NewRecord();
     unsigned char name[32];
     PString(name, "Ann");
-    (void)ann.SetName(name);
+    (void)ann.SetName(name);   // a seed the writer cannot make is left out
     tables.users[0].push_back(ann);
     tables.users[1].push_back(UserRecord::NewRecord());
     GroupDefinition sales;
@@ -2089,7 +2095,7 @@ void EngineObjectSeeds()
         Handle h = nullptr;
         {
             VHandleStream stream(&h);
-            (void)stream.OpenWriting();
+            (void)stream.OpenWriting();   // a seed the writer cannot make is left out
             stream.SetByteOrder(order, kStreamOrderHost);
             stream.PutLong(int32_t(FourCC("5OBJ")));
             stream.PutWord(1);
@@ -2102,7 +2108,7 @@ void EngineObjectSeeds()
             stream.PutLong(4);
             stream.PutData("\x01\x02\x03\x04", 4);
             Check(stream.GetError() == kStreamNoErr, "writing an expression object");
-            (void)stream.CloseWriting(true);
+            (void)stream.CloseWriting(true);   // a seed the writer cannot make is left out
         }
         std::string bytes = std::string(1, char(order == 1 ? 1 : 0)) + HandleBytes(h);
         TbDisposeHandle(h);
@@ -2111,7 +2117,7 @@ void EngineObjectSeeds()
     Handle h = nullptr;
     {
         VHandleStream stream(&h);
-        (void)stream.OpenWriting();
+        (void)stream.OpenWriting();   // a seed the writer cannot make is left out
         stream.SetByteOrder(1, kStreamOrderHost);
         stream.PutLong(int32_t(FourCC("4OBJ")));
         stream.PutWord(0);
@@ -2120,7 +2126,7 @@ void EngineObjectSeeds()
         VStr<255> format;
         Check(format.WriteToStream(stream, 0) == kStreamNoErr, "writing an empty display format");
         stream.PutLong(0);
-        (void)stream.CloseWriting(true);
+        (void)stream.CloseWriting(true);   // a seed the writer cannot make is left out
     }
     Seed("engineobject", "old.4obj", std::string(1, char(1)) + HandleBytes(h));
     TbDisposeHandle(h);

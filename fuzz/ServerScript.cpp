@@ -135,7 +135,7 @@ int32_t RunClientSession(const std::string& cachePath)
             }
             unsigned char name[256] = {};
             if (PseudoGetResourceName(type, id, name) && name[0] != 0)
-                (void)PseudoGetResourceIDByName(type, name);
+                (void)PseudoGetResourceIDByName(type, name);   // only a crash or a leak counts
         }
         types = file->CountTypes();
     }

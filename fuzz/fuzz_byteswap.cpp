@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t payloadSize = size_t(data + size - payload);
 
     int16_t err = LoadByteSwapDescriptionsFromText(reinterpret_cast<const char*>(data), int32_t(textSize));
-    (void)ByteSwapErrorText();
+    (void)ByteSwapErrorText();   // only a crash or a leak counts
     if (err == 0 && payloadSize > 0) {
         int32_t count = CountSwapDescriptions();
         for (int32_t number = 1; number <= count; ++number) {
@@ -59,14 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (int16_t flag : { int16_t(0), int16_t(1) }) {
                 Buffer in(payload, payloadSize);
                 int32_t consumed = 0;
-                (void)SwapResourceIn(number, in.Data(), flag, &consumed, in.Size());
+                (void)SwapResourceIn(number, in.Data(), flag, &consumed, in.Size());   // only a crash or a leak counts
                 Buffer out(payload, payloadSize);
+                // Only a crash or a leak counts.
                 (void)SwapResourceOut(number, out.Data(), flag, &consumed, out.Size());
             }
             if (description->name != nullptr) {
                 Buffer in(payload, payloadSize);
+                // Only a crash or a leak counts.
                 (void)SwapResourceInByName(description->name, in.Data(), 0, in.Size());
                 Buffer out(payload, payloadSize);
+                // Only a crash or a leak counts.
                 (void)SwapResourceOutByName(description->name, out.Data(), 0, out.Size());
                 (void)FindSwapDescription(description->name);
             }
@@ -76,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (uint32_t type : kFrameworkTypes) {
             for (int16_t direction : { int16_t(0), int16_t(1) }) {
                 Buffer buffer(payload, payloadSize);
+                // Only a crash or a leak counts.
                 (void)SwapFrameworkResource(direction, type, buffer.Size(), buffer.Data());
             }
         }

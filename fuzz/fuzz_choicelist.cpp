@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     hier::HListRecord* list = hier::HListNewLanguageList(255);
     hier::HListRecord* again = hier::HListNewLanguageList(255);
-    (void)ReadChoiceListBytes(data, int32_t(size), list, /*takeEditable=*/true);
+    (void)ReadChoiceListBytes(data, int32_t(size), list, /*takeEditable=*/true);   // only a crash or a leak counts
     std::vector<uint8_t> written;
     if (WriteChoiceListBytes(list, &written) == 0) {
         if (ReadChoiceListBytes(written.data(), int32_t(written.size()), again, true) != 0)

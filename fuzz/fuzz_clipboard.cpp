@@ -58,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     frame->TakeClipboardFromOutside(what == 0 ? std::string(content.begin(), content.end()) : std::string());
     if (what == 1)
-        (void)frame->PutClipboardData("Mac-PICT", content);
+        (void)frame->PutClipboardData("Mac-PICT", content);   // only a crash or a leak counts
     else if (what == 2)
-        (void)frame->PutClipboardData("MAC KQrw", content);
+        (void)frame->PutClipboardData("MAC KQrw", content);   // only a crash or a leak counts
     else if (what == 3)
-        (void)frame->PutClipboardData("Rich Text Format", content);
+        (void)frame->PutClipboardData("Rich Text Format", content);   // only a crash or a leak counts
 
     for (const uint32_t type : {FourCC("TEXT"), FourCC("utxt")}) {
         bool present = false;
@@ -85,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     VText text;
-    (void)scrap.GetTextInto(text);
+    (void)scrap.GetTextInto(text);   // only a crash or a leak counts
     return 0;
 }

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(*code.Get(), data, size);
     WalkInPlace(code.Get());
     (void)CheckCodeBlock(nullptr, code.Get());   // any answer; it must end
-    (void)CheckCodeBlock(reinterpret_cast<Handle>(&sTables[1]), code.Get());
+    (void)CheckCodeBlock(reinterpret_cast<Handle>(&sTables[1]), code.Get());   // only a crash or a leak counts
     CopyInto(code.Get(), /*oldLayout=*/false, /*buffered=*/false);
     CopyInto(code.Get(), /*oldLayout=*/true, /*buffered=*/true);
     return 0;

@@ -23,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FavouriteRecord record;
     if (ReadFavouriteRecord(bytes.data(), length, &record) == 0) {
         uint8_t again[kFavouriteRecordSize];
-        (void)WriteFavouriteRecord(record, again);
+        (void)WriteFavouriteRecord(record, again);   // only a crash or a leak counts
     }
     std::vector<SearchReply> replies;
-    (void)ParseSearchReplies(bytes.data(), length, count, &replies);
+    (void)ParseSearchReplies(bytes.data(), length, count, &replies);   // only a crash or a leak counts
     unsigned char wanted[256] = { 4, 'M', 'a', 'i', 'n' };
     unsigned char address[256];
-    (void)MatchServerName(bytes.data(), length, count, wanted, address);
+    (void)MatchServerName(bytes.data(), length, count, wanted, address);   // only a crash or a leak counts
     return 0;
 }

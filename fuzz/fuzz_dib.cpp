@@ -44,14 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             header[12] = 1;
             header[14] = uint8_t(depth);
             std::vector<uint8_t> out(size_t((width * depth + 31) / 32 * 4) * size_t(height));
+            // Only a crash or a leak counts.
             (void)NativeBitmapGetDibBits(image, 0, height, out.data(), uint32_t(out.size()), header.data(),
                 uint32_t(header.size()), nullptr);
         }
         NativeBitmapDelete(image);
     }
     NativeBitmapRef small = NativeBitmapCreate(16, 12);
+    // Only a crash or a leak counts.
     (void)NativeBitmapSetDibBits(small, startScan, scanCount, bits, bitsSize, info, infoBytes, nullptr);
     NativeDCRef dc = NativeDCCreateForBitmap(small);
+    // Only a crash or a leak counts.
     (void)NativeDCStretchDib(dc, -3, -2, 20 + stretch, 15 - stretch, stretch, -stretch, format.width + stretch,
         format.height - stretch, bits, bitsSize, info, infoBytes, rop);
     NativeDCDelete(dc);

@@ -29,16 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const DocumentTypeCodes parsed = ParseDocumentTypeList(types);
     if (parsed.codes.size() > 128)
         std::abort();   // 255 characters hold at most 128 items
-    (void)FileNameMatchesTypes(parsed.codes, name);
+    (void)FileNameMatchesTypes(parsed.codes, name);   // only a crash or a leak counts
     FileDialogBrowser browser("/nonexistent-folder", types);
     const bool allowsAll = browser.Allows("noextension");
     if (!allowsAll && browser.Allows(""))
         std::abort();
-    (void)browser.Allows(name);
+    (void)browser.Allows(name);   // only a crash or a leak counts
 
     ATreeView_Mac tree(/*windowsLook=*/true);
     tree.SetStyle(kTreeSelectable | kTreeDeleteKeys | kTreeReportDeletions);
-    (void)tree.Init(nullptr);
+    (void)tree.Init(nullptr);   // only a crash or a leak counts
     tree.SetBounds(Rect{0, 0, 100, 200});
     int32_t parent = kNoTreeItem;
     int32_t inserted = 0;
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     uint32_t ticks = 0;
     for (const char c : name) {
-        (void)tree.KeyDown(uint8_t(c), 0, ticks += 7);
+        (void)tree.KeyDown(uint8_t(c), 0, ticks += 7);   // only a crash or a leak counts
         if (tree.CountItems() > inserted || tree.VisibleCount() > tree.CountItems())
             std::abort();
     }

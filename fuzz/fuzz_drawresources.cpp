@@ -60,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DisposePaletteResource();
         const int32_t count = GetPaletteResource();
         for (int32_t i = -1; i <= count + 1 && i < 300; ++i)
-            (void)PaletteEntryToLong(i);
-        (void)FindPaletteIndexOfColor(0x336699);
-        (void)MatchPaletteIndex(RGBColor{0x3333, 0x6666, 0x9999});
+            (void)PaletteEntryToLong(i);   // only a crash or a leak counts
+        (void)FindPaletteIndexOfColor(0x336699);   // only a crash or a leak counts
+        (void)MatchPaletteIndex(RGBColor{0x3333, 0x6666, 0x9999});   // only a crash or a leak counts
         RGBColor colour;
         SetColorFromPaletteIndex(count / 2, &colour);
         DisposePaletteResource();
@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TbGetGWorld(&savedPort, &savedDevice);
     TbSetGWorld(TbGWorldPort(world), nullptr);
     for (int16_t index = 0; index < 8; ++index)
+        // Only a crash or a leak counts.
         (void)DrawSmallIcon(kIconList, index, Point{int16_t(16 + index), int16_t(16 + index)}, (index & 1) != 0);
     TbSetGWorld(savedPort, savedDevice);
     TbDisposeGWorld(world);

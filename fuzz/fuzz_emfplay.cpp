@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NativeDCRef dc = NativeDCCreateForBitmap(bitmap);
     const NativeRegionRect rects[] = {{0, 0, 16, 12}, {-7, 3, 40, 9}, {5, 5, 6, 6}};
     for (const NativeRegionRect& rect : rects)
-        (void)NativeMetafilePlay(dc, metafile, rect);
+        (void)NativeMetafilePlay(dc, metafile, rect);   // only a crash or a leak counts
     NativeDCDelete(dc);
     NativeBitmapDelete(bitmap);
     NativeMetafileDelete(metafile);

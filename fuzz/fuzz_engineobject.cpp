@@ -31,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             stream.SetByteOrder(order, kStreamOrderHost);
             VEngineObject object;
             const int16_t err = object.ReadFromStream(stream, 0);
-            (void)stream.CloseReading();
+            (void)stream.CloseReading();   // only a crash or a leak counts
             if (err == kStreamNoErr) {
                 Handle copy = nullptr;
                 VHandleStream out(&copy);
                 if (out.OpenWriting() == kStreamNoErr && object.WriteToStream(out, 0) == kStreamNoErr) {
-                    (void)out.CloseWriting(true);
+                    (void)out.CloseWriting(true);   // only a crash or a leak counts
                     VHandleStream again(&copy);
                     VEngineObject reread;
                     if (again.OpenReading() == kStreamNoErr) {
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                             || reread.Field() != object.Field() || reread.DateFormat() != object.DateFormat()
                             || reread.TimeFormat() != object.TimeFormat())
                             std::abort();
-                        (void)again.CloseReading();
+                        (void)again.CloseReading();   // only a crash or a leak counts
                     }
                 }
                 if (copy != nullptr)

@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 1; i <= mask[0]; ++i)
         editor.fText.push_back(char16_t(mask[i]));
     const size_t maskLength = editor.fText.size();
-    (void)MergeIntoFilteredText(u"0123456789abc", editor, filter, true);
+    (void)MergeIntoFilteredText(u"0123456789abc", editor, filter, true);   // only a crash or a leak counts
     for (int keys = 0; keys < 64 && reader.Remaining() >= 2; ++keys)
-        (void)FilteredTextKey(reader.U16(), editor, 0, filter);
+        (void)FilteredTextKey(reader.U16(), editor, 0, filter);   // only a crash or a leak counts
     FilteredTextClick(editor, filter);
     std::u16string value;
     ExtractFilteredValue(editor.fText, &value, filter);

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TbTextEditHandle te = NewEntryTextEdit(Rect{0, 0, 16, 300}, 0, 12, 0, 0, 0, 0, nullptr);
     if (!te || TbTextEditSetText(recordMask + 1, recordMask[0], te.get()) != kTbNoErr)
         std::abort();
-    (void)MergeIntoFilteredText(nullptr, 0, te.get(), recordFilter, true);
+    (void)MergeIntoFilteredText(nullptr, 0, te.get(), recordFilter, true);   // only a crash or a leak counts
     Check(edit, te.get());
     const size_t maskLength = edit.GetCharacters().size();
 
@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (kind % 3) {
         case 0: {
             const uint16_t key = uint16_t(argument & 0xFF);
-            (void)edit.DoKeyDown(key, 0);
-            (void)FilteredTextKey(key, te.get(), 0, recordFilter);
+            (void)edit.DoKeyDown(key, 0);   // only a crash or a leak counts
+            (void)FilteredTextKey(key, te.get(), 0, recordFilter);   // only a crash or a leak counts
             break;
         }
         case 1: {
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     VText value;
-    (void)edit.GetFilteredValue(value);
+    (void)edit.GetFilteredValue(value);   // only a crash or a leak counts
     edit.SetFilter(nullptr);
     DisposeEntryFilter(filter);
     DisposeEntryFilter(recordFilter);

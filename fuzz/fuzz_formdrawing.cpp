@@ -75,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FormObject* entry = nullptr;
         for (int i = 0; i < 8; ++i)
             entry = context.NextEnterableEntry(entry, true);
-        (void)context.FindObjectAt(point, (mode & 1) != 0);
+        (void)context.FindObjectAt(point, (mode & 1) != 0);   // only a crash or a leak counts
         context.UpdateForm();
     }
     unsigned char name[] = "\x01@";
-    (void)context.FindObjectByName(name);
+    (void)context.FindObjectByName(name);   // only a crash or a leak counts
     context.SortObjectChains();
     TbDisposeRegion(region);
     return 0;

@@ -27,7 +27,7 @@ void Walk(FormObject* chain, int depth)
     for (FormObject* o = chain; o != nullptr; o = o->next) {
         unsigned char name[256];
         GetObjectName(nullptr, o, name, 255);
-        (void)GetObjectCodeId(o);
+        (void)GetObjectCodeId(o);   // only a crash or a leak counts
         if (depth < 64)
             Walk(o->members, depth + 1);
     }
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = false;
     if (!ready) {
         ready = true;
-        (void)LoadByteSwapDescriptionsFromPath(KQ_BYTESWAP_PATH);
+        (void)LoadByteSwapDescriptionsFromPath(KQ_BYTESWAP_PATH);   // only a crash or a leak counts
         std::atexit(UnloadByteSwapDescriptions);
     }
     if (size < 1 || size > (1u << 20))
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         converted.reset(new uint8_t[size_t(restSize) + 1]);
         std::memcpy(converted.get(), rest, size_t(restSize));
         const uint32_t type = (mode & 1) != 0 ? kFormFontListType : kFormDescriptionType;
-        (void)SwapStructureResourceIn(true, type, restSize, converted.get());
+        (void)SwapStructureResourceIn(true, type, restSize, converted.get());   // only a crash or a leak counts
         // Out and in again: the host bytes come back unchanged.
         std::vector<uint8_t> host(converted.get(), converted.get() + restSize);
         if (SwapStructureResourceOut(true, type, restSize, converted.get())
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if ((mode & 1) != 0) {
         std::vector<FormFontEntry> fonts;
-        (void)ReadFormFontList(rest, restSize, &fonts);
+        (void)ReadFormFontList(rest, restSize, &fonts);   // only a crash or a leak counts
         return 0;
     }
     sKeepGroups = (mode & 2) != 0;
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RemapFormFonts(form, fonts);
         for (int16_t page = 0; page <= form->form->pageCount; ++page)
             Walk(GetFormPageObjects(form, page), 0);
-        (void)GetFormPageObjects(form, 0);
+        (void)GetFormPageObjects(form, 0);   // only a crash or a leak counts
         DisposeFormChain(&form);
     }
     SetFormLoaderHooks({});

@@ -31,9 +31,9 @@ public:
         GridIffInput input(*this);
         if (fObject) {
             VGridObjectRecord record;
-            (void)record.Read(input, &view);
+            (void)record.Read(input, &view);   // only a crash or a leak counts
         } else {
-            (void)view.ReadChunks(input);
+            (void)view.ReadChunks(input);   // only a crash or a leak counts
         }
         view.ColumnsChanged(300);
         CloseReadGroup();
@@ -54,8 +54,8 @@ void ReadFile(const uint8_t* data, size_t size, bool object)
     VHandleStream stream(&h);
     if (stream.OpenReading() == 0) {
         GridFileReader reader(&stream, object);
-        (void)reader.ReadIFF();
-        (void)stream.CloseReading();
+        (void)reader.ReadIFF();   // only a crash or a leak counts
+        (void)stream.CloseReading();   // only a crash or a leak counts
     }
     TbDisposeHandle(h);
 }
@@ -65,37 +65,37 @@ void ReadOne(uint8_t which, const std::vector<uint8_t>& bytes, bool other)
     switch (which % 7) {
     case 0: {
         VGridFont font;
-        (void)font.ReadChunk(bytes, other);
+        (void)font.ReadChunk(bytes, other);   // only a crash or a leak counts
         break;
     }
     case 1: {
         VGridColor color;
-        (void)color.ReadChunk(bytes, other);
+        (void)color.ReadChunk(bytes, other);   // only a crash or a leak counts
         break;
     }
     case 2: {
         VGridFormat format;
-        (void)format.ReadChunk(bytes, other);
+        (void)format.ReadChunk(bytes, other);   // only a crash or a leak counts
         break;
     }
     case 3: {
         VGridColumn column;
-        (void)column.ReadChunk(bytes, other);
+        (void)column.ReadChunk(bytes, other);   // only a crash or a leak counts
         break;
     }
     case 4: {
         VGridColumn column;
-        (void)column.Header().ReadChunk(bytes, other);
+        (void)column.Header().ReadChunk(bytes, other);   // only a crash or a leak counts
         break;
     }
     case 5: {
         VGridVarData source;
-        (void)source.ReadChunk(bytes, other);
+        (void)source.ReadChunk(bytes, other);   // only a crash or a leak counts
         break;
     }
     default: {
         int32_t number = 0;
-        (void)ReadGridSubObjectChunk(bytes, other, &number);
+        (void)ReadGridSubObjectChunk(bytes, other, &number);   // only a crash or a leak counts
         break;
     }
     }

@@ -30,18 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             VHandleStream writer(&out);
             writer.SetByteOrder(order, kStreamOrderHost);
             if (writer.OpenWriting() == 0) {
-                (void)view.WriteToStream(writer, 0);
-                (void)writer.CloseWriting(true);
+                (void)view.WriteToStream(writer, 0);   // only a crash or a leak counts
+                (void)writer.CloseWriting(true);   // only a crash or a leak counts
                 VGridView again;
                 if (writer.OpenReading() == 0) {
-                    (void)again.ReadFromStream(writer, 0);
-                    (void)writer.CloseReading();
+                    (void)again.ReadFromStream(writer, 0);   // only a crash or a leak counts
+                    (void)writer.CloseReading();   // only a crash or a leak counts
                 }
             }
             if (out != nullptr)
                 TbDisposeHandle(out);
         }
-        (void)stream.CloseReading();
+        (void)stream.CloseReading();   // only a crash or a leak counts
     }
     TbDisposeHandle(h);
     return 0;

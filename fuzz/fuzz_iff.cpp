@@ -86,8 +86,8 @@ void ReadWithChunkLayer(const uint8_t* data, size_t size)
     procs.form = &WalkContents;
     procs.cat = &WalkList;
     if (IffChannel* channel = IffOpenHandleChannel(h, 0)) {
-        (void)IffDispatchGroupChunk(channel, &procs);
-        (void)IffCloseChannel(channel);
+        (void)IffDispatchGroupChunk(channel, &procs);   // only a crash or a leak counts
+        (void)IffCloseChannel(channel);   // only a crash or a leak counts
     }
     TbDisposeHandle(h);
 }
@@ -162,8 +162,8 @@ void ReadWithChunkFile(const uint8_t* data, size_t size)
         VHandleStream stream(&h);
         if (stream.OpenReading() == kStreamNoErr) {
             Reader reader(&stream);
-            (void)reader.ReadIFF();
-            (void)stream.CloseReading();
+            (void)reader.ReadIFF();   // only a crash or a leak counts
+            (void)stream.CloseReading();   // only a crash or a leak counts
         }
     }
     TbDisposeHandle(h);

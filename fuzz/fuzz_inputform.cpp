@@ -60,20 +60,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static constexpr uint8_t kCommanded[8] = {'z', 'y', 'x', 'c', 'v', 'a', kKeyCharLeft, kKeyCharRight};
         const uint8_t b = input[i];
         if (b < 0xE0) {
-            (void)entry.HandleKey(b, 0);
+            (void)entry.HandleKey(b, 0);   // only a crash or a leak counts
         } else if (b < 0xE8) {
-            (void)entry.HandleKey(kShifted[b & 7], kTbShiftKeyModifier);
+            (void)entry.HandleKey(kShifted[b & 7], kTbShiftKeyModifier);   // only a crash or a leak counts
         } else if (b < 0xF0) {
-            (void)entry.HandleKey(kCommanded[b & 7], kTbCommandKeyModifier);
+            (void)entry.HandleKey(kCommanded[b & 7], kTbCommandKeyModifier);   // only a crash or a leak counts
         } else if (b < 0xF8) {
-            (void)entry.HandleKey(kKeyCharTab, kTbShiftKeyModifier);
+            (void)entry.HandleKey(kKeyCharTab, kTbShiftKeyModifier);   // only a crash or a leak counts
         } else {
             const int16_t step = int16_t(b & 7);
+            // Only a crash or a leak counts.
             (void)entry.HandleClick(Point{int16_t(step * 20), int16_t(step * 30)},
                 (b & 1) != 0 ? kTbShiftKeyModifier : 0);
         }
     }
-    (void)entry.PerformAction(kActionAccept);
+    (void)entry.PerformAction(kActionAccept);   // only a crash or a leak counts
     entry.Close();
     return 0;
 }

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (end < 0 || end > first[0] + 1)
         std::abort();
     if (bevel.parsed != 0 && bevel.popupKind != 0)
-        (void)bevel.HitPopupPart(Point{0, 0});
+        (void)bevel.HitPopupPart(Point{0, 0});   // only a crash or a leak counts
 
     unsigned char merged[256];
     ParamStringMerger(first, second, merged);

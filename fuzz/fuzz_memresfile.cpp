@@ -37,7 +37,7 @@ std::vector<Resource> Walk(VMemResFile& file)
             int16_t id = file.GetIndResourceID(type, i);
             VText name;
             file.GetResourceNameByID(&name, type, id);
-            (void)file.GetResourceSizeByID(type, id);
+            (void)file.GetResourceSizeByID(type, id);   // only a crash or a leak counts
             bool wasLoaded = false;
             Handle h = file.GetResource(type, id, &wasLoaded);
             std::string data;
@@ -52,7 +52,7 @@ std::vector<Resource> Walk(VMemResFile& file)
         }
         delete file.GetResourceNames(type);
         delete file.GetResourceIDs(type);
-        (void)file.UniqueID(type);
+        (void)file.UniqueID(type);   // only a crash or a leak counts
     }
     delete types;
     VText item;

@@ -33,14 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (text[0] == 0)
             std::abort();   // an empty text would have ended the items
         TbMenuKeyText(menu, item, text);
-        (void)TbIsMenuItemEnabled(menu, item);
-        (void)TbItemSubmenu(menu, item);
+        (void)TbIsMenuItemEnabled(menu, item);   // only a crash or a leak counts
+        (void)TbItemSubmenu(menu, item);   // only a crash or a leak counts
     }
     TbCalcMenuSize(menu);
     Handle list = TbNewHandleClear(kTbMenuListHeader);
     TbSetMenuBarList(list);
     if (TbInsertMenu(menu, kTbInsertAtEnd) == kTbNoErr)
-        (void)TbMenuTitleRect(1);
+        (void)TbMenuTitleRect(1);   // only a crash or a leak counts
     if (count > 0)
         TbDeleteMenuItem(menu, 1);
     if (TbCountMenuItems(menu) != (count > 0 ? count - 1 : 0))

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = false;
     if (!ready) {
         ready = true;
-        (void)LoadByteSwapDescriptionsFromPath(KQ_BYTESWAP_PATH);
+        (void)LoadByteSwapDescriptionsFromPath(KQ_BYTESWAP_PATH);   // only a crash or a leak counts
         std::atexit(UnloadByteSwapDescriptions);
     }
     if (size < 1)
@@ -57,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Handle chunk = nullptr;
     if (ReadCodeChunkFromStream(&stream, &chunk) == 0 && chunk != nullptr)
         TbDisposeHandle(chunk);
-    (void)stream.CloseReading();
+    (void)stream.CloseReading();   // only a crash or a leak counts
     return 0;
 }

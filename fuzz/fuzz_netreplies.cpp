@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = false;
     if (!ready) {
         RegisterRequestChannel();
-        (void)LoadNetworkComponentsFrom("");
+        (void)LoadNetworkComponentsFrom("");   // only a crash or a leak counts
         // The component goes before the registry's own storage does.
         std::atexit(UnloadNetworkComponents);
         SetConnectionComponent(NetFindComponent(kNetKindTcp));
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // Whatever the client left behind goes with the next polls.
     for (int32_t i = 0; i < 4; ++i)
-        (void)NetIdle(ConnectionComponent());
+        (void)NetIdle(ConnectionComponent());   // only a crash or a leak counts
     MainConnectionRecord() = ConnectionRecord();
     ConnectionByteOrder = kConnectionSameOrder;
     NativeSocketAbort(sPeer.socket);

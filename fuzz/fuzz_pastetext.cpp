@@ -76,7 +76,7 @@ extern "C" const char* __lsan_default_suppressions()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzInitFramework();
-    (void)Font();
+    (void)Font();   // only a crash or a leak counts
     return 0;
 }
 
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gClipScrap = &scrap;
     const uint32_t kind = (flags & 1) != 0 ? kClipKindText : kClipKindUnicodeText;
     scrap.Clear();
-    (void)scrap.PutFlavorData(kind, bytes, int32_t(got));
+    (void)scrap.PutFlavorData(kind, bytes, int32_t(got));   // only a crash or a leak counts
 
     VRect bounds{0, 0, 160, 48};
     VFrameTextEdit edit(nullptr, kTextEditCreateVisible, &bounds, nullptr);

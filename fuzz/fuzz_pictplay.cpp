@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const NativeRegionRect rects[] = {{0, 0, 24, 16}, {-7, 3, 60, 9}, {5, 5, 6, 6}, {2, 1, 10, 40}};
     for (const NativeRegionRect& rect : rects)
-        (void)PlayPicture(data, uint32_t(size), false, painter.GetDC(), rect);
-    (void)PlayPicture(data, uint32_t(size), true, painter.GetDC(), rects[0]);
+        (void)PlayPicture(data, uint32_t(size), false, painter.GetDC(), rect);   // only a crash or a leak counts
+    (void)PlayPicture(data, uint32_t(size), true, painter.GetDC(), rects[0]);   // only a crash or a leak counts
     return 0;
 }

@@ -67,7 +67,7 @@ void ReadTaggedValue(const uint8_t* data, size_t size, bool swapped)
         delete copy;
         delete value;
     }
-    (void)stream.CloseReading();
+    (void)stream.CloseReading();   // only a crash or a leak counts
 }
 
 void MakeMetafiles(const uint8_t* data, size_t size)

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text[0] = uint8_t(restSize < 255 ? restSize : 255);
         std::memcpy(text + 1, rest, text[0]);
         PluginCommandEntry entry{};
-        (void)ParsePluginCommandItem(text, &entry);
+        (void)ParsePluginCommandItem(text, &entry);   // only a crash or a leak counts
         if (entry.parameterCount > kPluginCommandMaxParameters || entry.name[0] > 30)
             std::abort();
         AddPluginCommand(1, 0, 1, text);
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (ReadPluginReferences(rest, int32_t(restSize)) && int64_t(CountPluginReferences()) * 64 > int64_t(restSize))
             std::abort();
         for (int16_t i = 0; i <= CountPluginReferences() + 1; ++i)
-            (void)PluginReferenceFile(i);
+            (void)PluginReferenceFile(i);   // only a crash or a leak counts
         MarkPluginReference(reinterpret_cast<const unsigned char*>("\x04Test"), 3);
-        (void)ReadPluginReferences(nullptr, 0);
+        (void)ReadPluginReferences(nullptr, 0);   // only a crash or a leak counts
         break;
     }
     return 0;

@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (!read.empty() || !trailer.empty()) {
         std::abort();
     }
-    (void)ReleasePrefetchRows(&read);
+    (void)ReleasePrefetchRows(&read);   // only a crash or a leak counts
     return 0;
 }

@@ -41,10 +41,10 @@ std::vector<Entry> Walk(CPseudoResFile* file)
             int16_t id = 0;
             uint16_t attributes = 0;
             file->GetIndResourceInfo(&id, type, i, &attributes);
-            (void)file->GetResourceSize(type, id);
-            (void)file->GetResourceStamp(type, id, true);
+            (void)file->GetResourceSize(type, id);   // only a crash or a leak counts
+            (void)file->GetResourceStamp(type, id, true);   // only a crash or a leak counts
             unsigned char name[256] = {};
-            (void)file->GetResourceName(type, id, name);
+            (void)file->GetResourceName(type, id, name);   // only a crash or a leak counts
             Handle h = file->GetResource(type, id, /*includeScrambled=*/true);
             std::string data;
             if (h != nullptr && *h != nullptr)
@@ -53,14 +53,14 @@ std::vector<Entry> Walk(CPseudoResFile* file)
             if (h != nullptr)
                 file->MakePurgeable(h);
         }
-        (void)file->GetResourceNames(type);
-        (void)file->GetResourceIDs(type);
-        (void)file->UniqueID(type);
+        (void)file->GetResourceNames(type);   // only a crash or a leak counts
+        (void)file->GetResourceIDs(type);   // only a crash or a leak counts
+        (void)file->UniqueID(type);   // only a crash or a leak counts
     }
-    (void)file->GetResourceTypes();
-    (void)file->ListResources();
-    (void)file->FindDuplicateIDs(nullptr, nullptr);
-    (void)file->CheckFile(nullptr, nullptr);
+    (void)file->GetResourceTypes();   // only a crash or a leak counts
+    (void)file->ListResources();   // only a crash or a leak counts
+    (void)file->FindDuplicateIDs(nullptr, nullptr);   // only a crash or a leak counts
+    (void)file->CheckFile(nullptr, nullptr);   // only a crash or a leak counts
     file->PurgeLoadedData(255, 1 << 30);
     return all;
 }

@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInitFramework();
     std::vector<uint8_t> flipped(data, data + size);
-    (void)SwapByTemplate(flipped.data(), int32_t(flipped.size()), false);
+    (void)SwapByTemplate(flipped.data(), int32_t(flipped.size()), false);   // only a crash or a leak counts
 
     const VTableDef* definitions[] = {nullptr, Definitions()->TableDef(1)};
     for (const VTableDef* definition : definitions) {

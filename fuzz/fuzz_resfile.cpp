@@ -36,8 +36,8 @@ std::vector<Resource> WalkCurrentFile()
             uint32_t gotType = 0;
             unsigned char name[256] = {};
             TbGetResInfo(h, &id, &gotType, name);
-            (void)TbGetResAttrs(h);
-            (void)TbGetResourceSizeOnDisk(h);
+            (void)TbGetResAttrs(h);   // only a crash or a leak counts
+            (void)TbGetResourceSizeOnDisk(h);   // only a crash or a leak counts
             TbLoadResource(h);
             std::string data;
             if (*h != nullptr)
@@ -46,9 +46,9 @@ std::vector<Resource> WalkCurrentFile()
             // The lookups by id and by name find a resource again.
             (void)TbGet1Resource(type, id);
             if (name[0] != 0)
-                (void)TbGet1NamedResource(type, name);
+                (void)TbGet1NamedResource(type, name);   // only a crash or a leak counts
         }
-        (void)TbUnique1ID(type);
+        (void)TbUnique1ID(type);   // only a crash or a leak counts
     }
     unsigned char item[256];
     TbGetIndString(item, 128, 1);

@@ -62,10 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         && (parsed.computer.size() > 31 || parsed.published.size() > 31 || parsed.server.size() > 31))
         std::abort();
 
+    // Only a crash or a leak counts.
     (void)NativeDatagramSend(peers->sender, data, int32_t(size), 0x7F000001u, peers->announcerPort);
     peers->announcer.Answer(false);
     Drain(peers->sender);
 
+    // Only a crash or a leak counts.
     (void)NativeDatagramSend(peers->sender, data, int32_t(size), 0x7F000001u, peers->searchPort);
     int32_t count = peers->search->Collect();
     const std::vector<uint8_t>& list = peers->search->List();

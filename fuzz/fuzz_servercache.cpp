@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     static const std::string cachePath = FuzzScratchPath("cache.res");
     ScriptedServer server(data, size);
-    (void)RunClientSession(cachePath);
+    (void)RunClientSession(cachePath);   // only a crash or a leak counts
     return 0;
 }

@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = false;
     if (!ready) {
         RegisterRequestChannel();
-        (void)LoadByteSwapDescriptionsFromPath(KQ_BYTESWAP_PATH);
+        (void)LoadByteSwapDescriptionsFromPath(KQ_BYTESWAP_PATH);   // only a crash or a leak counts
         std::atexit(UnloadByteSwapDescriptions);
         ready = true;
     }
     static const std::string root = FuzzScratchPath("files") + "/";
     ScriptedServer server(data, size);
-    (void)RunServerFilesSession(root);
+    (void)RunServerFilesSession(root);   // only a crash or a leak counts
     return 0;
 }

@@ -87,26 +87,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sInput = &input;
     SetDatabaseStructure(sStructure.get());
 
-    (void)StartServerTransaction((order & 2) != 0);
+    (void)StartServerTransaction((order & 2) != 0);   // only a crash or a leak counts
     GetTableState(1)->newRecordCount = input.U8();
-    (void)CreateSet(kClient, 1, 0);
-    (void)CopySet(kServer, kOther);
-    (void)CombineSets(kSetUnion, kClient, kOther, kClient);
-    (void)CountSet(kClient);
+    (void)CreateSet(kClient, 1, 0);   // only a crash or a leak counts
+    (void)CopySet(kServer, kOther);   // only a crash or a leak counts
+    (void)CombineSets(kSetUnion, kClient, kOther, kClient);   // only a crash or a leak counts
+    (void)CountSet(kClient);   // only a crash or a leak counts
     int16_t table = 0;
     int32_t position = 0;
-    (void)UseSet(kOther, &table, &position);
-    (void)UseSet(kServer, &table, &position);
+    (void)UseSet(kOther, &table, &position);   // only a crash or a leak counts
+    (void)UseSet(kServer, &table, &position);   // only a crash or a leak counts
     int16_t err = 0;
-    (void)IsInSet(kServer, -1, &err);
-    (void)IsInSet(kClient, kFirstTransactionRecord + 3, &err);
+    (void)IsInSet(kServer, -1, &err);   // only a crash or a leak counts
+    (void)IsInSet(kClient, kFirstTransactionRecord + 3, &err);   // only a crash or a leak counts
     OwnedHandle numbers = GetRecordNumbers(1, kServer, &err);
     VUserSet* set = GetTableState(1)->userSet.get();
-    (void)set->LoadHighlighted(0, 10);
-    (void)set->NextMember(0, true);
-    (void)set->Count();
-    (void)UseNamedSelection(kServer);
-    (void)ValidateServerTransaction();
+    (void)set->LoadHighlighted(0, 10);   // only a crash or a leak counts
+    (void)set->NextMember(0, true);   // only a crash or a leak counts
+    (void)set->Count();   // only a crash or a leak counts
+    (void)UseNamedSelection(kServer);   // only a crash or a leak counts
+    (void)ValidateServerTransaction();   // only a crash or a leak counts
 
     sInput = nullptr;
     SetDatabaseStructure(nullptr);

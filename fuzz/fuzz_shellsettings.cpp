@@ -16,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     ShellSettingsFile file;
     file.Parse(text);
-    (void)ReadStationSettings(file, SchedulerSettings());
-    (void)ReadClipboardPrintSettings(file);
-    (void)ReadDebugSettings(file);
-    (void)file.Integer("", "", 7);
+    (void)ReadStationSettings(file, SchedulerSettings());   // only a crash or a leak counts
+    (void)ReadClipboardPrintSettings(file);   // only a crash or a leak counts
+    (void)ReadDebugSettings(file);   // only a crash or a leak counts
+    (void)file.Integer("", "", 7);   // only a crash or a leak counts
 
     Rect placement{};
     if (ParseFramePlacement(file.Text("KQ_Station", "MDI"), &placement))
-        (void)ChooseFrameRect(true, placement, Rect{0, 0, 1080, 1920});
+        (void)ChooseFrameRect(true, placement, Rect{0, 0, 1080, 1920});   // only a crash or a leak counts
 
     bool written = false;
     const std::string updated = WithSettingsValue(text, "KQ_Station", "MDI", "10 20 810 620", &written);

@@ -45,20 +45,20 @@ void Walk(const VStructure& structure, VTableDef* definition, int depth)
     unsigned char name[256];
     for (int16_t field = 0; field <= definition->CountFields() + 1; ++field) {
         GetFieldName(definition, field, name, 31, false);
-        (void)definition->FieldType(field);
-        (void)definition->RelationPathAt(field, 4);
+        (void)definition->FieldType(field);   // only a crash or a leak counts
+        (void)definition->RelationPathAt(field, 4);   // only a crash or a leak counts
         if (VTableDef* subtable = definition->Subtable(field)) {
             if (FindOwnerTableDef(&structure, subtable) == nullptr)
                 std::abort();
             Walk(structure, subtable, depth + 1);
         }
     }
-    (void)CountRelationFields(definition);
+    (void)CountRelationFields(definition);   // only a crash or a leak counts
     if (const VFormList* forms = definition->Forms())
         for (int16_t position = 0; position <= forms->CountForms() + 1; ++position) {
             unsigned char formName[32];
             forms->FormName(position, formName);
-            (void)forms->IsNotOffered(position);
+            (void)forms->IsNotOffered(position);   // only a crash or a leak counts
         }
 
     Handle h = nullptr;
@@ -73,7 +73,7 @@ void Walk(const VStructure& structure, VTableDef* definition, int depth)
     int16_t table = 0, field = 0;
     if (ReadTableRefFromStream(stream, &structure, &back, &table, &field) != 0 || back != definition)
         std::abort();
-    (void)stream.CloseReading();
+    (void)stream.CloseReading();   // only a crash or a leak counts
 }
 
 } // namespace
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         Walk(*structure, definition, 0);
         std::vector<int16_t> visited;
-        (void)FindRelationToTable(structure.get(), definition, 1, false, &visited);
+        (void)FindRelationToTable(structure.get(), definition, 1, false, &visited);   // only a crash or a leak counts
     }
     return 0;
 }

@@ -152,20 +152,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                     Word(lines + 6))) {
             list.PlaceOn(object->GetLocalRect());
             const Point point = {int16_t((mode & 0x0F) * 12), int16_t((mode >> 4) * 10)};
-            (void)list.RowAt(point);
+            (void)list.RowAt(point);   // only a crash or a leak counts
             list.SelectRow(mode % 3 - 1);
             list.ScrollToRow(mode);
-            (void)list.SyncWithField();
-            (void)list.FormToLocal(subform->bounds);
+            (void)list.SyncWithField();   // only a crash or a leak counts
+            (void)list.FormToLocal(subform->bounds);   // only a crash or a leak counts
             if (painter.HasBitmap())
                 list.DrawSubform(painter);
-            (void)list.RowsRect();
+            (void)list.RowsRect();   // only a crash or a leak counts
             // The row band's cells, the smallest form and a resize by the
             // mode's amounts.
             (void)list.CellAt(point, mode % 4);
-            (void)list.NextCell(nullptr, (mode & 1) != 0);
-            (void)MinFormWidth(list);
-            (void)MinFormHeight(list);
+            (void)list.NextCell(nullptr, (mode & 1) != 0);   // only a crash or a leak counts
+            (void)MinFormWidth(list);   // only a crash or a leak counts
+            (void)MinFormHeight(list);   // only a crash or a leak counts
             const Rect from = object->GetLocalRect();
             list.Resize(from, Rect{from.top, from.left, int16_t(from.bottom + (mode & 0x0F) - 8),
                                   int16_t(from.right + (mode >> 4) - 8)});
@@ -178,14 +178,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // their parts and values at the points the mode gives.
         VFormScroller scroller((mode & 1) != 0, (mode & 2) != 0, true);
         scroller.Relayout(subform->bounds);
-        (void)scroller.UpdateVertical(mode, Word(lines), Word(lines + 2));
-        (void)scroller.UpdateHorizontal(mode >> 2, Word(lines + 4), Word(lines + 6));
+        (void)scroller.UpdateVertical(mode, Word(lines), Word(lines + 2));   // only a crash or a leak counts
+        (void)scroller.UpdateHorizontal(mode >> 2, Word(lines + 4), Word(lines + 6));   // only a crash or a leak counts
         for (const Point point : {Point{int16_t(subform->bounds.top + mode), int16_t(subform->bounds.right + 4)},
                  Point{int16_t(subform->bounds.bottom + 4), int16_t(subform->bounds.left + mode)}}) {
             bool vertical = false;
             if (scroller.HitTest(point, &vertical)) {
-                (void)scroller.PartAt(point, vertical);
-                (void)scroller.ValueAt(point, vertical);
+                (void)scroller.PartAt(point, vertical);   // only a crash or a leak counts
+                (void)scroller.ValueAt(point, vertical);   // only a crash or a leak counts
             }
         }
         if (painter.HasBitmap())

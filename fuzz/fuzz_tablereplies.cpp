@@ -114,24 +114,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sInput = &input;
     SetDatabaseStructure(sStructure.get());
 
-    (void)LoadCurrentRecord(1, 1, false, false);
+    (void)LoadCurrentRecord(1, 1, false, false);   // only a crash or a leak counts
     ReadEveryField(1);
-    (void)LoadCurrentRecord(2, 1, true, true);
+    (void)LoadCurrentRecord(2, 1, true, true);   // only a crash or a leak counts
     ReadEveryField(1);
     ReadEveryField(2);
-    (void)PushRecord(1);
+    (void)PushRecord(1);   // only a crash or a leak counts
     SelectAllRecords(1);
     for (int32_t position = 0; position < 140; position += 7)
-        (void)GetSelectedRecordNumber(position, 1);
+        (void)GetSelectedRecordNumber(position, 1);   // only a crash or a leak counts
     SyncSelectionStates(-1);
     FieldValue key;
     key.alpha[0] = 1;
     key.alpha[1] = 'k';
-    (void)FindKeyValue(&key, kFieldAlpha, 2, 2);
-    (void)PopTempSelection(1);
+    (void)FindKeyValue(&key, kFieldAlpha, 2, 2);   // only a crash or a leak counts
+    (void)PopTempSelection(1);   // only a crash or a leak counts
     AddQueryLine(1, 0, 1, kQueryIsEqual, &key, kQueryFirstLine, kFieldAlpha);
-    (void)RunQuery(1, 0);
-    (void)JoinSelection(1, 2);
+    (void)RunQuery(1, 0);   // only a crash or a leak counts
+    (void)JoinSelection(1, 2);   // only a crash or a leak counts
     PopRecord(1);
 
     sInput = nullptr;

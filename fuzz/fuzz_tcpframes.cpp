@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (n > 0)
                 at += size_t(n);
         }
-        (void)NativeSocketRead(peer, sink, int32_t(sizeof sink));
+        (void)NativeSocketRead(peer, sink, int32_t(sizeof sink));   // only a crash or a leak counts
         Pump(l);
     }
     NativeSocketAbort(peer);

@@ -62,9 +62,9 @@ void Exercise(const NativeTextLayout& layout)
     for (int64_t x : {int64_t(-5), int64_t(0), width / 3, width / 2, width - 1, width + 5}) {
         const NativeLayoutCaret hit = layout.HitTest(int32_t(x));
         Check(hit.index >= 0 && hit.index <= length);
-        (void)layout.IsCaretStop(hit.index);
+        (void)layout.IsCaretStop(hit.index);   // only a crash or a leak counts
     }
-    (void)layout.SelectionSpans(length / 3, length);
+    (void)layout.SelectionSpans(length / 3, length);   // only a crash or a leak counts
 }
 
 } // namespace
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzInitFramework();
     for (uint8_t choice = 0; choice < 4; ++choice)
-        (void)FontFor(choice);
+        (void)FontFor(choice);   // only a crash or a leak counts
     return 0;
 }
 
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Exercise(fixed);
     for (int32_t p : NativeTextLineBreaks(units, count))
         Check(p > 0 && p <= count);
-    (void)NativeTextIsSimple(font, units, count);
+    (void)NativeTextIsSimple(font, units, count);   // only a crash or a leak counts
 
     NativeBitmapRef bitmap = NativeBitmapCreate(64, 32);
     NativeDCRef dc = NativeDCCreateForBitmap(bitmap);

@@ -43,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TextToDate(pascal, &date);
     int32_t seconds = 0;
     TextToTime(pascal, &seconds);
-    (void)ParseISODateTime(pascal, &date, &seconds);
+    (void)ParseISODateTime(pascal, &date, &seconds);   // only a crash or a leak counts
     double real = 0;
-    (void)TextToReal(pascal, &real, /*dot=*/false);
-    (void)TextToReal(pascal, &real, /*dot=*/true);
+    (void)TextToReal(pascal, &real, /*dot=*/false);   // only a crash or a leak counts
+    (void)TextToReal(pascal, &real, /*dot=*/true);   // only a crash or a leak counts
 
     // Typed text as a display format for a number read from it.
     unsigned char formatted[256];
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LookupNamedFormat(named, pascal);
     unsigned char alpha[256];
     PascalOf(text, textSize, alpha);
-    (void)ApplyTextFormat(alpha, pascal);
+    (void)ApplyTextFormat(alpha, pascal);   // only a crash or a leak counts
     unsigned char shown[256];
     FormatDate(date, shown, kDateShort);
     FormatTime(seconds, shown, kTimeHMS);
@@ -72,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         value.FromChars(units.data(), 0, int32_t(units.size()), charSet);
     } else
         value.FromChars(text, 0, int32_t(textSize), charSet);
-    (void)value.GetLong(-1);
-    (void)value.GetLong8(-1);
-    (void)value.GetReal(-1);
-    (void)value.GetDate(-1);
-    (void)value.GetTime(-1);
+    (void)value.GetLong(-1);   // only a crash or a leak counts
+    (void)value.GetLong8(-1);   // only a crash or a leak counts
+    (void)value.GetReal(-1);   // only a crash or a leak counts
+    (void)value.GetDate(-1);   // only a crash or a leak counts
+    (void)value.GetTime(-1);   // only a crash or a leak counts
     return 0;
 }

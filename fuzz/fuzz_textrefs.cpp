@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         string[0] = uint8_t(size - 1 < 255 ? size - 1 : 255);
         std::memcpy(string + 1, data + 1, string[0]);
         ExpandPStringReferences(string, int16_t(data[0] >> 2), &sRecord, &sRecord, 0);
-        (void)FillDefaultPlaceholder(string, 1, nullptr);
-        (void)CountTextReferences(text.Get());
+        (void)FillDefaultPlaceholder(string, 1, nullptr);   // only a crash or a leak counts
+        (void)CountTextReferences(text.Get());   // only a crash or a leak counts
         RemoveTextReferences(text.Get());
     }
     if (TbHeapUsed() != heap)

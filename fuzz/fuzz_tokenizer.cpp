@@ -105,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!printed)
         return 0;
     OwnedHandle again(NewCodeBlock());
+    // Only a crash or a leak counts.
     (void)CheckTokenizedText(definition, again.Get(), printed.Get(),
         static_cast<int16_t>(TbGetHandleSize(printed.Get()) > 32767 ? 32767 : TbGetHandleSize(printed.Get())),
         keepTable0, &offset);   // the printed text may be longer than a block holds

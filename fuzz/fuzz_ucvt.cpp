@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ? int32_t(UcvtRead32(data + kUcvtConverterIdOffset))
         : 0;
     VIntlConverterData* converter = new VIntlConverterData(converterId);
-    (void)converter->GetKind();
+    (void)converter->GetKind();   // only a crash or a leak counts
     VConverterDescriptor descriptor;
     converter->GetDescriptor(&descriptor);
 
@@ -66,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RoundTrip(*converter, converter->MacToUnicodeTable(), converter->UnicodeToMacTable(), text, textSize);
     RoundTrip(*converter, converter->WinToUnicodeTable(), converter->UnicodeToWinTable(), text, textSize);
     for (size_t i = 0; i < textSize; ++i) {
-        (void)converter->IsLeadByte(text + i, (i & 1) != 0);
+        (void)converter->IsLeadByte(text + i, (i & 1) != 0);   // only a crash or a leak counts
         if (i + 1 < textSize)
-            (void)converter->ByteKindAt(text, int32_t(i), (i & 1) != 0);
+            (void)converter->ByteKindAt(text, int32_t(i), (i & 1) != 0);   // only a crash or a leak counts
     }
     converter->Release();
     return 0;

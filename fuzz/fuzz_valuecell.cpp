@@ -32,11 +32,11 @@ void Exercise(const ValueCell& cell, const ValueCell& previous)
     ValueCell deep;
     ResetCell(&deep);
     DuplicateValue(&cell, &deep);
-    (void)ValuesDiffer(&cell, &deep);
-    (void)ValueStoredSize(&cell);
-    (void)ArrayElementSize(&cell);
+    (void)ValuesDiffer(&cell, &deep);   // only a crash or a leak counts
+    (void)ValueStoredSize(&cell);   // only a crash or a leak counts
+    (void)ArrayElementSize(&cell);   // only a crash or a leak counts
     unsigned char text[256];
-    (void)ValueToPString(&cell, text);
+    (void)ValueToPString(&cell, text);   // only a crash or a leak counts
     ValueToName(&cell, text);
     OwnedHandle characters = ValueToTextHandle(&cell);
     for (uint8_t type : kSimpleTypes) {
@@ -46,14 +46,14 @@ void Exercise(const ValueCell& cell, const ValueCell& previous)
             SetCellType(&target, type);
             if (type == kCellFixedString)
                 SetCellWord(&target, kCellFixedCapacityOffset, 12);
-            (void)AssignWithConversion(&cell, &target, lenient);
+            (void)AssignWithConversion(&cell, &target, lenient);   // only a crash or a leak counts
             ClearValue(&target);
         }
     }
     ValueCell inPlace;
     ResetCell(&inPlace);
     DuplicateValue(&cell, &inPlace);
-    (void)CopyValueInPlace(&deep, &inPlace);
+    (void)CopyValueInPlace(&deep, &inPlace);   // only a crash or a leak counts
     ClearValue(&inPlace);
     for (uint8_t op = 0; op <= kOpTestBit; ++op) {
         ValueCell left;

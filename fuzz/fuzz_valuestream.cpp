@@ -39,7 +39,7 @@ void ReadValues(VHandleStream& stream)
             // What was read is usable: as text and compared with itself.
             VText text;
             value->GetText(text, nullptr, -1);
-            (void)value->IsNull(-1);
+            (void)value->IsNull(-1);   // only a crash or a leak counts
         }
         delete value;
         if (err != kStreamNoErr && stream.GetError() != kStreamNoErr)
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (stream.OpenReading() == kStreamNoErr) {
             stream.SetByteOrder(order, kStreamOrderHost);
             ReadValues(stream);
-            (void)stream.CloseReading();
+            (void)stream.CloseReading();   // only a crash or a leak counts
         }
     }
     TbDisposeHandle(h);

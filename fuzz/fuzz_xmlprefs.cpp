@@ -99,30 +99,31 @@ void ReadEverything(VXmlPrefs& prefs)
     for (const std::u16string& p : paths) {
         VText path = PathText(p);
         VText text;
-        (void)prefs.GetValue(path, text);
+        (void)prefs.GetValue(path, text);   // only a crash or a leak counts
         int32_t number = 0;
-        (void)prefs.GetLong(path, number);
+        (void)prefs.GetLong(path, number);   // only a crash or a leak counts
         bool flag = false;
-        (void)prefs.GetBoolean(path, flag);
+        (void)prefs.GetBoolean(path, flag);   // only a crash or a leak counts
         VDate date;
-        (void)prefs.GetDate(path, date);
+        (void)prefs.GetDate(path, date);   // only a crash or a leak counts
         VHour time(0);
-        (void)prefs.GetTime(path, time);
+        (void)prefs.GetTime(path, time);   // only a crash or a leak counts
         VArrayString strings(0);
-        (void)prefs.GetStringArray(path, strings);
+        (void)prefs.GetStringArray(path, strings);   // only a crash or a leak counts
         VArrayLong longs(0);
-        (void)prefs.GetLongArray(path, longs);
+        (void)prefs.GetLongArray(path, longs);   // only a crash or a leak counts
         VArrayDate dates(0);
-        (void)prefs.GetDateArray(path, dates);
+        (void)prefs.GetDateArray(path, dates);   // only a crash or a leak counts
         VArrayHour times(0);
-        (void)prefs.GetTimeArray(path, times);
+        (void)prefs.GetTimeArray(path, times);   // only a crash or a leak counts
         AnyRecord record("Entry");
-        (void)prefs.ReadComplexNode(path, record);
+        (void)prefs.ReadComplexNode(path, record);   // only a crash or a leak counts
         VArrayListPtrOf<VXmlComplexNode*> list;
         VText entry;
         entry.FromAnsiCString("Entry");
-        (void)prefs.ReadNodeList(path, entry, record, list);
+        (void)prefs.ReadNodeList(path, entry, record, list);   // only a crash or a leak counts
         list.RemoveAll(/*keep=*/false);
+        // Only a crash or a leak counts.
         (void)prefs.Dom().FindNode(nullptr, path, /*create=*/false, /*append=*/false);
     }
 }
