@@ -254,6 +254,14 @@ void AddRunTime(ProcessRecord& record)
     record.recentRunTicks += ran;
 }
 
+// The same at a reading of the clock taken at the end of the run.
+void AddRunTimeAt(ProcessRecord& record, uint32_t now)
+{
+    const uint32_t ran = now - record.runStartTick;
+    record.totalRunTicks += ran;
+    record.recentRunTicks += ran;
+}
+
 bool AbortRequested(const ProcessRecord& record)
 {
     const taskuser* context = record.context.taskContext;
@@ -564,10 +572,16 @@ namespace {
 // into the step, so that the main fiber's side of a switch is one frame
 // deep: every frame between the step and the fiber switch is a return the
 // processor mispredicts once the stacks have changed.
-[[gnu::always_inline]] inline int16_t SwitchInto(int16_t n, ProcessRecord& record)
+// The clock is read once at each end of the run. A step that switches from
+// one process straight to the next, with only the readiness tests between,
+// passes the reading that ended the first run as the start of the second
+// (startTick); endTick receives the reading that ended this run when
+// nothing ran after it (no process created or disposed of), else nothing.
+[[gnu::always_inline]] inline int16_t SwitchInto(int16_t n, ProcessRecord& record,
+    const uint32_t* startTick = nullptr, uint32_t* endTick = nullptr, bool* endTickSet = nullptr)
 {
     // One reading of the clock starts the run and its slice.
-    const uint32_t now = SchedulerTicks();
+    const uint32_t now = startTick != nullptr ? *startTick : SchedulerTicks();
     record.runStartTick = now;
     if (record.waitingForEvent && !record.inUpdateCallIn) {
         record.waitingForEvent = false;
@@ -582,10 +596,16 @@ namespace {
     LeaveProcessGlobals(record);
     sState.current = 0;
     UseApplicationResourceFile();
-    AddRunTime(record);
+    const uint32_t end = SchedulerTicks();
+    AddRunTimeAt(record, end);
     const int16_t created = ServePendingCreation();
-    if (record.finished)
+    const bool finished = record.finished;
+    if (finished)
         DisposeProcessFiber(n);
+    if (endTickSet != nullptr) {
+        *endTickSet = created == 0 && !finished;
+        *endTick = end;
+    }
     if (ExclusiveProcessNumber == 0)
         sState.exclusiveTimerRunning = false;
     if (CurrentLanguageContext() != nullptr)
@@ -898,6 +918,10 @@ void RunSchedulerStep(bool pollEvents)
             break;
     }
 
+    // The reading of the clock that ended the last run, while the loop has
+    // done nothing since but test readiness.
+    uint32_t lastEnd = 0;
+    bool lastEndSet = false;
     for (int16_t i = 1; i <= CountProcesses(); ++i) {
         bool tooLong = false;
         if (!ExclusiveNoTimeout) {
@@ -917,6 +941,7 @@ void RunSchedulerStep(bool pollEvents)
             continue;
         if (record->finished) {
             DisposeProcessFiber(i);
+            lastEndSet = false;
             continue;
         }
         if (!IsEligible(i, *record, tooLong) || !IsReady(i, *record))
@@ -925,7 +950,7 @@ void RunSchedulerStep(bool pollEvents)
         // main fiber.
         if (sState.current != 0)
             continue;
-        if (SwitchInto(i, *record) > 0)
+        if (SwitchInto(i, *record, lastEndSet ? &lastEnd : nullptr, &lastEnd, &lastEndSet) > 0)
             --i;
     }
 }
